@@ -1,0 +1,225 @@
+#include "core/io/atomic_file.h"
+
+#include "utils/errors.h"
+
+#include <QtConcurrent/QtConcurrent>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFileInfo>
+#include <QtCore/QPromise>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace atomic_file {
+namespace {
+
+IoError ioError(const QString& what, const QString& path, int err) {
+    const QString reason = QString::fromLocal8Bit(std::strerror(err));
+    return IoError(QStringLiteral("%1 failed for %2: %3").arg(what, path, reason),
+                   QStringLiteral("%1 失败：%2：%3").arg(what, path, reason),
+                   QStringLiteral("write_failed"));
+}
+
+void writeAll(int fd, const QByteArray& data, const QString& path) {
+    const char* p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw ioError(QStringLiteral("write"), path, errno);
+        }
+        p += n;
+        left -= n;
+    }
+}
+
+void ensureParent(const QString& path) {
+    const QString parent = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(parent)) {
+        throw ioError(QStringLiteral("mkdir"), parent, errno ? errno : EACCES);
+    }
+}
+
+// Overwrites the target in place, without ever removing it first.
+void copyInto(const QString& target, const QByteArray& data) {
+    const QByteArray native = QFile::encodeName(target);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throw ioError(QStringLiteral("open"), target, errno);
+    try {
+        writeAll(fd, data, target);
+        if (::fsync(fd) != 0) throw ioError(QStringLiteral("fsync"), target, errno);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+}
+
+}  // namespace
+
+void syncDirectory(const QString& dirPath) {
+    const QByteArray native = QFile::encodeName(dirPath);
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+void writeAndSync(const QString& path, const QByteArray& data) {
+    ensureParent(path);
+    copyInto(path, data);
+}
+
+void replaceFile(const QString& target, const QByteArray& data, const QString& tmpPath) {
+    ensureParent(target);
+    const QByteArray nativeTmp = QFile::encodeName(tmpPath);
+    const QByteArray nativeTarget = QFile::encodeName(target);
+
+    // Keep the mode of the file being replaced; new files are private.
+    mode_t mode = 0600;
+    struct stat st {};
+    if (::stat(nativeTarget.constData(), &st) == 0) mode = st.st_mode & 07777;
+
+    const int fd = ::open(nativeTmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) throw ioError(QStringLiteral("open"), tmpPath, errno);
+    try {
+        writeAll(fd, data, tmpPath);
+        if (::fsync(fd) != 0) throw ioError(QStringLiteral("fsync"), tmpPath, errno);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(nativeTmp.constData());
+        throw;
+    }
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(nativeTmp.constData());
+        throw ioError(QStringLiteral("close"), tmpPath, err);
+    }
+
+    const QString dir = QFileInfo(target).absolutePath();
+    int renameErr = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (::rename(nativeTmp.constData(), nativeTarget.constData()) == 0) {
+            syncDirectory(dir);
+            return;
+        }
+        renameErr = errno;
+        if (renameErr == ENOENT && !QFileInfo::exists(tmpPath)) {
+            throw ioError(QStringLiteral("rename"), target, renameErr);
+        }
+        QThread::msleep(50);
+    }
+    // The rename keeps failing: put the content into the target in place so it
+    // is not lost, and drop the temporary only once the copy is on disk.
+    copyInto(target, data);
+    ::unlink(nativeTmp.constData());
+    syncDirectory(dir);
+}
+
+}  // namespace atomic_file
+
+struct AtomicWriter::Job {
+    QByteArray data;
+    QPromise<void> promise;
+};
+
+AtomicWriter::AtomicWriter() {
+    // Its own pool, so a blocking write from a worker never waits on a pool
+    // that is full of such workers.
+    pool_.setMaxThreadCount(4);
+}
+
+AtomicWriter::~AtomicWriter() { pool_.waitForDone(); }
+
+const QString& AtomicWriter::writeToken() {
+    static const QString token = QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(
+        QRandomGenerator::system()->bounded(2147483647u));
+    return token;
+}
+
+QString AtomicWriter::tmpSiblingOf(const QString& path) {
+    return path + QLatin1Char('.') + writeToken() + QStringLiteral(".tmp");
+}
+
+QFuture<void> AtomicWriter::write(const QString& path, const QByteArray& data) {
+    auto job = std::make_shared<Job>();
+    job->data = data;
+    job->promise.start();
+    QFuture<void> future = job->promise.future();
+    bool startDrain = false;
+    {
+        std::lock_guard lock(mutex_);
+        Queue& q = queues_[path];
+        q.jobs.push_back(job);
+        if (!q.running) {
+            q.running = true;
+            startDrain = true;
+        }
+    }
+    if (startDrain) {
+        pool_.start([this, path] { drain(path); });
+    }
+    return future;
+}
+
+void AtomicWriter::writeBlocking(const QString& path, const QByteArray& data) {
+    QFuture<void> f = write(path, data);
+    f.waitForFinished();  // rethrows the write's failure
+}
+
+void AtomicWriter::drain(const QString& path) {
+    for (;;) {
+        std::shared_ptr<Job> job;
+        {
+            std::lock_guard lock(mutex_);
+            Queue& q = queues_[path];
+            if (q.jobs.empty()) {
+                queues_.erase(path);
+                return;
+            }
+            job = q.jobs.front();
+            q.jobs.pop_front();
+        }
+        try {
+            writeOne(path, job->data);
+        } catch (...) {
+            job->promise.setException(std::current_exception());
+        }
+        job->promise.finish();
+    }
+}
+
+void AtomicWriter::writeOne(const QString& path, const QByteArray& data) {
+    bool sweep = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!swept_.contains(path)) {
+            swept_.insert(path);
+            sweep = true;
+        }
+    }
+    if (sweep) purgeStaleTmpSiblings(path);
+    atomic_file::replaceFile(path, data, tmpSiblingOf(path));
+}
+
+void AtomicWriter::purgeStaleTmpSiblings(const QString& path) {
+    const QFileInfo target(path);
+    const QDir dir = target.absoluteDir();
+    if (!dir.exists()) return;
+    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-staleAgeSecs_);
+    const QString prefix = target.fileName() + QLatin1Char('.');
+    const auto entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System);
+    for (const QFileInfo& fi : entries) {
+        if (!fi.fileName().startsWith(prefix) || !fi.fileName().endsWith(QStringLiteral(".tmp"))) continue;
+        if (fi.lastModified().toUTC() < cutoff) QFile::remove(fi.absoluteFilePath());
+    }
+}

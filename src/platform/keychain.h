@@ -1,0 +1,69 @@
+#pragma once
+// The platform keychain: named text entries per user, kept on this device.
+// Secrets (vault passwords, API keys, tokens) live here and never in files.
+#include <QCoro/QCoroTask>
+
+#include <QtCore/QHash>
+#include <QtCore/QMutex>
+#include <QtCore/QString>
+
+#include <memory>
+#include <optional>
+
+class Keychain {
+public:
+    virtual ~Keychain() = default;
+
+    // The entry's value, or nullopt when there is none. Throws IoError when
+    // the keychain cannot be reached.
+    virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
+    virtual QCoro::Task<void> write(QString key, QString value) = 0;
+    // Removing a missing entry is not an error.
+    virtual QCoro::Task<void> remove(QString key) = 0;
+
+    // False when secrets last only as long as this process.
+    virtual bool persistent() const = 0;
+
+    static Keychain& instance();
+    // Replaces the process-wide keychain (tests, or a fallback at start-up).
+    static void setInstance(std::unique_ptr<Keychain> keychain);
+    // Chooses the keychain at start-up: the desktop's Secret Service when it
+    // answers, otherwise an in-memory one (and says so in the log).
+    static void installDefault();
+};
+
+// Secrets kept in memory only: tests, and machines without a Secret Service.
+class MemoryKeychain : public Keychain {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<void> write(QString key, QString value) override;
+    QCoro::Task<void> remove(QString key) override;
+    bool persistent() const override { return false; }
+
+    // Synchronous view for tests.
+    std::optional<QString> peek(const QString& key) const;
+    int size() const;
+    // Makes every following call fail, to test callers' error paths.
+    void setFailing(bool failing) { failing_ = failing; }
+
+private:
+    mutable QMutex mutex_;
+    QHash<QString, QString> entries_;
+    bool failing_ = false;
+};
+
+// The freedesktop Secret Service (GNOME Keyring, KWallet) via QtKeychain.
+class SecretServiceKeychain : public Keychain {
+public:
+    explicit SecretServiceKeychain(QString service = QStringLiteral("Tessik Notes"));
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<void> write(QString key, QString value) override;
+    QCoro::Task<void> remove(QString key) override;
+    bool persistent() const override { return true; }
+
+    // Round-trips a probe entry; false when no Secret Service answers.
+    static bool probe(const QString& service);
+
+private:
+    QString service_;
+};

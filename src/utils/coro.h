@@ -1,0 +1,102 @@
+#pragma once
+// Helpers around QCoro tasks.
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QtConcurrent/QtConcurrent>
+#include <QtCore/QEventLoop>
+#include <QtCore/QThreadPool>
+
+#include <exception>
+#include <optional>
+#include <type_traits>
+
+namespace coro {
+
+// Runs a task to completion in a nested event loop and hands back its result
+// or rethrows its failure. (QCoro's own waitFor never returns when the task
+// throws.) For start-up, tools and tests only: views and services await.
+template <typename T>
+T waitFor(QCoro::Task<T>&& task) {
+    QEventLoop loop;
+    bool done = false;
+    std::exception_ptr failure;
+    if constexpr (std::is_void_v<T>) {
+        auto runner = [&]() -> QCoro::Task<> {
+            try {
+                co_await std::move(task);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            done = true;
+            loop.quit();
+        };
+        auto running = runner();
+        if (!done) loop.exec();
+        if (failure) std::rethrow_exception(failure);
+    } else {
+        std::optional<T> result;
+        auto runner = [&]() -> QCoro::Task<> {
+            try {
+                result.emplace(co_await std::move(task));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            done = true;
+            loop.quit();
+        };
+        auto running = runner();
+        if (!done) loop.exec();
+        if (failure) std::rethrow_exception(failure);
+        return std::move(*result);
+    }
+}
+
+// Runs `fn` on a worker of `pool` (the global pool when null) and awaits it.
+// A failure reaches the awaiting side with its own type (QtConcurrent alone
+// would wrap it in QUnhandledException).
+// Note for coroutine code in this project: g++ 12 mishandles temporaries
+// that live across a co_await (they can be destroyed twice). Build futures
+// and callables as named locals before awaiting them.
+template <typename F>
+auto inBackground(QThreadPool* pool, F fn) -> QCoro::Task<std::invoke_result_t<F>> {
+    using R = std::invoke_result_t<F>;
+    if (!pool) pool = QThreadPool::globalInstance();
+    if constexpr (std::is_void_v<R>) {
+        auto job = [fn = std::move(fn)]() mutable {
+            try {
+                fn();
+                return std::exception_ptr();
+            } catch (...) {
+                return std::current_exception();
+            }
+        };
+        QFuture<std::exception_ptr> future = QtConcurrent::run(pool, std::move(job));
+        std::exception_ptr failure = co_await future;
+        if (failure) std::rethrow_exception(failure);
+    } else {
+        struct Outcome {
+            std::optional<R> value;
+            std::exception_ptr failure;
+        };
+        auto job = [fn = std::move(fn)]() mutable {
+            Outcome o;
+            try {
+                o.value.emplace(fn());
+            } catch (...) {
+                o.failure = std::current_exception();
+            }
+            return o;
+        };
+        QFuture<Outcome> future = QtConcurrent::run(pool, std::move(job));
+        Outcome out = co_await future;
+        if (out.failure) std::rethrow_exception(out.failure);
+        co_return std::move(*out.value);
+    }
+}
+
+template <typename F>
+auto inBackground(F fn) {
+    return inBackground(nullptr, std::move(fn));
+}
+
+}  // namespace coro

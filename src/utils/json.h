@@ -1,0 +1,40 @@
+#pragma once
+// The one JSON type of every file and wire format. Member order and the
+// integer/real distinction are part of the formats, so this is an ordered
+// nlohmann object rather than Qt's key-sorted one.
+#include <nlohmann/json.hpp>
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <optional>
+#include <string>
+
+using Json = nlohmann::ordered_json;
+
+namespace json {
+
+inline std::string toStd(const QString& s) { return s.toStdString(); }
+inline QString toQ(const std::string& s) { return QString::fromStdString(s); }
+
+// A string member as QString, or the fallback when missing or not a string.
+QString str(const Json& obj, const char* key, const QString& fallback = {});
+// The value as QString when it is a JSON string.
+std::optional<QString> optStr(const Json& value);
+QStringList toStringList(const Json& array);
+Json fromStringList(const QStringList& list);
+
+// Compact UTF-8 text ("no indentation, no spaces between tokens").
+QByteArray dump(const Json& value);
+QString dumpString(const Json& value);
+// Indented text, for files a person may read.
+QByteArray dumpPretty(const Json& value, int indent = 2);
+
+// Parses text; nullopt on any syntax or encoding error.
+std::optional<Json> parse(const QByteArray& utf8);
+std::optional<Json> parse(const QString& text);
+// Parses text and requires an object at the top level.
+std::optional<Json> parseObject(const QByteArray& utf8);
+
+}  // namespace json

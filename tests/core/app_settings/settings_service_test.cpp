@@ -1,0 +1,218 @@
+#include "core/app_settings/settings_service.h"
+#include "platform/keychain.h"
+#include "support/coro.h"
+#include "utils/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+
+namespace {
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto kc = std::make_unique<MemoryKeychain>();
+        keychain = kc.get();
+        Keychain::setInstance(std::move(kc));
+        path = dir.filePath("app_settings.json");
+        service = std::make_unique<SettingsService>(path);
+    }
+
+    void writeRaw(const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray readRaw() const {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    Json readJson() const { return json::parse(readRaw()).value_or(Json()); }
+    QStringList asideCopies() const {
+        return QDir(dir.path()).entryList({"app_settings.json.damaged-*"}, QDir::Files);
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    MemoryKeychain* keychain = nullptr;
+    std::unique_ptr<SettingsService> service;
+};
+
+Json obj(std::initializer_list<std::pair<const char*, Json>> items) {
+    Json j = Json::object();
+    for (const auto& [k, v] : items) j[k] = v;
+    return j;
+}
+
+}  // namespace
+
+TEST_F(SettingsFileTest, MissingFileLoadsDefaultsAndEmptySections) {
+    const AppSettings s = runSync(service->loadApp());
+    EXPECT_EQ(s.themeMode, "system");
+    EXPECT_TRUE(runSync(service->loadUiAndEditor()).empty());
+    EXPECT_TRUE(runSync(service->loadTemplates()).empty());
+    EXPECT_TRUE(runSync(service->loadVaultRegistry()).empty());
+    EXPECT_FALSE(QFileInfo::exists(path)) << "loading must not create the file";
+}
+
+TEST_F(SettingsFileTest, FileIsCompactAndKeepsTopLevelOrderAndUnknownKeys) {
+    writeRaw(R"({"zzz_future":{"x":1},"ui_editor":{"mode":"dark"}})");
+    runSync(service->saveVaultRegistry(obj({{"recent", Json::array()}})));
+    runSync(service->saveApp(AppSettings()));
+    const QByteArray raw = readRaw();
+    EXPECT_FALSE(raw.contains(' ')) << raw.toStdString();
+    EXPECT_FALSE(raw.contains('\n'));
+    const Json all = readJson();
+    std::vector<std::string> keys;
+    for (auto& [k, v] : all.items()) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"zzz_future", "ui_editor", "vault_registry", "app"}));
+    EXPECT_EQ(all["zzz_future"], obj({{"x", 1}}));
+}
+
+TEST_F(SettingsFileTest, UiEditorMergesByKeyAndAGivenKeyReplacesWhole) {
+    writeRaw(R"({"ui_editor":{"mode":"dark","navPrefs":{"sidebarWidth":300}}})");
+    runSync(service->saveUiAndEditor(obj({{"navPrefs", obj({{"toolboxOpen", true}})}})));
+    const Json ui = runSync(service->loadUiAndEditor());
+    EXPECT_EQ(ui["mode"], "dark");
+    EXPECT_EQ(ui["navPrefs"], obj({{"toolboxOpen", true}}));
+}
+
+TEST_F(SettingsFileTest, VaultRegistryIsReplacedWholeAndAppUnknownKeysDropped) {
+    writeRaw(R"({"vault_registry":{"a":1,"b":2},"app":{"themeMode":"dark","noSuchKey":5}})");
+    runSync(service->saveVaultRegistry(obj({{"c", 3}})));
+    EXPECT_EQ(runSync(service->loadVaultRegistry()), obj({{"c", 3}}));
+    AppSettings s = runSync(service->loadApp());
+    EXPECT_EQ(s.themeMode, "dark");
+    runSync(service->saveApp(s));
+    EXPECT_FALSE(readJson()["app"].contains("noSuchKey"));
+}
+
+TEST_F(SettingsFileTest, EmptyMapSavesDoNotTouchTheFile) {
+    writeRaw(R"({"ui_editor":{"mode":"light"}})");
+    const QDateTime before = QFileInfo(path).lastModified();
+    QThread::msleep(20);
+    runSync(service->saveUiAndEditor(Json::object()));
+    runSync(service->saveTemplates(Json::object()));
+    runSync(service->saveVaultRegistry(Json::object()));
+    EXPECT_EQ(QFileInfo(path).lastModified(), before);
+}
+
+TEST_F(SettingsFileTest, StaleTemporaryIsRemovedByTheNextWrite) {
+    QFile tmp(path + ".tmp");
+    ASSERT_TRUE(tmp.open(QIODevice::WriteOnly));
+    tmp.write("{half");
+    tmp.close();
+    runSync(service->saveTemplates(obj({{"t", 1}})));
+    EXPECT_FALSE(QFileInfo::exists(path + ".tmp"));
+    EXPECT_EQ(readJson()["templates"], obj({{"t", 1}}));
+}
+
+TEST_F(SettingsFileTest, SectionOfWrongTypeFailsItsLoadAndMergingSaves) {
+    writeRaw(R"({"app":"oops","ui_editor":[1,2]})");
+    EXPECT_THROW(runSync(service->loadApp()), TypeError);
+    EXPECT_THROW(runSync(service->loadUiAndEditor()), TypeError);
+    EXPECT_THROW(runSync(service->saveUiAndEditor(obj({{"mode", "dark"}}))), TypeError);
+    // The failed step does not stop the chain.
+    runSync(service->saveTemplates(obj({{"x", 1}})));
+    EXPECT_EQ(readJson()["templates"], obj({{"x", 1}}));
+}
+
+// A damaged file is set aside before the first overwrite, not silently lost.
+TEST_F(SettingsFileTest, DamagedFileIsKeptAsideBeforeTheFirstOverwrite) {
+    const struct {
+        const char* name;
+        QByteArray content;
+    } cases[] = {{"not json", "{\"app\": {\"themeMode\": \"da"}, {"array", "[1,2,3]"}, {"binary", "\xff\xfe\x00x"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : asideCopies()) QFile::remove(dir.filePath(f));
+        writeRaw(c.content);
+        EXPECT_TRUE(runSync(service->loadUiAndEditor()).empty());
+        runSync(service->saveUiAndEditor(obj({{"mode", "dark"}})));
+        EXPECT_EQ(readJson(), obj({{"ui_editor", obj({{"mode", "dark"}})}}));
+        const QStringList aside = asideCopies();
+        ASSERT_EQ(aside.size(), 1);
+        QFile copy(dir.filePath(aside.first()));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), c.content);
+        // Once the file is healthy again, no more copies are made.
+        runSync(service->saveUiAndEditor(obj({{"mode", "light"}})));
+        EXPECT_EQ(asideCopies().size(), 1);
+    }
+}
+
+TEST_F(SettingsFileTest, OneWronglyTypedKeyDoesNotResetTheOtherSettings) {
+    writeRaw(R"({"app":{"themeMode":42,"locale":"zh"}})");
+    AppSettings s = runSync(service->loadApp());
+    EXPECT_EQ(s.locale, "zh");
+    EXPECT_EQ(s.themeMode, "system");
+    runSync(service->saveApp(s));
+    EXPECT_EQ(readJson()["app"]["locale"], "zh");
+    EXPECT_EQ(asideCopies().size(), 1) << "the original file is kept before the first overwrite";
+}
+
+TEST_F(SettingsFileTest, BackToBackSavesOfDifferentSectionsBothLand) {
+    AppSettings s;
+    s.themeMode = "dark";
+    auto a = service->saveApp(s);
+    auto b = service->saveUiAndEditor(obj({{"seed", "#112233"}}));
+    auto c = service->saveTemplates(obj({{"user", Json::array()}}));
+    runSync(std::move(a));
+    runSync(std::move(b));
+    runSync(std::move(c));
+    const Json all = readJson();
+    EXPECT_EQ(all["app"]["themeMode"], "dark");
+    EXPECT_EQ(all["ui_editor"]["seed"], "#112233");
+    EXPECT_TRUE(all["templates"].contains("user"));
+}
+
+TEST_F(SettingsFileTest, ManyConcurrentSavesNeverTearAndTheLastWins) {
+    std::vector<QCoro::Task<void>> pending;
+    for (int i = 0; i < 60; ++i) {
+        pending.push_back(service->saveUiAndEditor(obj({{"counter", i}, {"pad", std::string(4000, 'x')}})));
+    }
+    for (auto& t : pending) runSync(std::move(t));
+    const Json all = readJson();
+    ASSERT_TRUE(all.is_object());
+    EXPECT_EQ(all["ui_editor"]["counter"], 59);
+}
+
+TEST_F(SettingsFileTest, SecretKeysLiveInTheKeychainNeverInTheFile) {
+    // A key left in the file by an older version moves into the keychain.
+    writeRaw(R"({"app":{"themeMode":"light"}})");
+    AppSettings s = runSync(service->loadApp());
+    s.aiApiKey = "sk-test-123";
+    runSync(service->saveApp(s));
+    EXPECT_FALSE(readRaw().contains("sk-test-123"));
+    EXPECT_EQ(keychain->peek(SettingsService::kApiKeyEntry), std::optional<QString>("sk-test-123"));
+    EXPECT_EQ(runSync(service->loadApp()).aiApiKey, "sk-test-123");
+
+    s.aiApiKey.clear();
+    runSync(service->saveApp(s));
+    EXPECT_FALSE(keychain->peek(SettingsService::kApiKeyEntry).has_value());
+}
+
+TEST_F(SettingsFileTest, KeychainFailureIsReportedButTheFileIsWritten) {
+    AppSettings s;
+    s.themeMode = "dark";
+    s.aiApiKey = "k";
+    keychain->setFailing(true);
+    EXPECT_ANY_THROW(runSync(service->saveApp(s)));
+    EXPECT_EQ(readJson()["app"]["themeMode"], "dark");
+    EXPECT_FALSE(readRaw().contains("\"k\""));
+}
+
+TEST_F(SettingsFileTest, SmartGuidesMirrorFollowsLoadsAndSaves) {
+    AppSettings s;
+    s.canvasSmartGuides = false;
+    runSync(service->saveApp(s));
+    EXPECT_FALSE(SettingsService::smartGuidesEnabled.load());
+    writeRaw(R"({"app":{}})");
+    runSync(service->loadApp());
+    EXPECT_TRUE(SettingsService::smartGuidesEnabled.load());
+}

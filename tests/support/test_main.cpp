@@ -1,0 +1,33 @@
+// Shared main of every test executable: a Qt application object on the
+// offscreen platform so that signals, timers and coroutines run without a display.
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+
+#ifdef TESSIK_GUI_TESTS
+#include <QtGui/QGuiApplication>
+#include <QtQml/qqmlextensionplugin.h>
+Q_IMPORT_QML_PLUGIN(TessikPlugin)
+#endif
+
+#include "platform/app_paths.h"
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+#ifdef TESSIK_GUI_TESTS
+    QGuiApplication app(argc, argv);
+#else
+    QCoreApplication app(argc, argv);
+#endif
+    QCoreApplication::setOrganizationName(QStringLiteral("TessikTests"));
+    QCoreApplication::setApplicationName(QStringLiteral("tessik-notes-tests"));
+    // Nothing a test does may touch the real user's support folder.
+    QTemporaryDir support;
+    AppPaths::setSupportDirOverride(support.path());
+    return RUN_ALL_TESTS();
+}
