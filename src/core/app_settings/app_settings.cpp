@@ -162,7 +162,7 @@ public:
         const Json* v = find(key);
         if (!v || !v->is_object()) return;
         for (const auto& [vault, mode] : v->items()) {
-            out.insert(json::toQ(vault), asText(mode).value_or(unlock_mode::password));
+            out.insert(json::toQ(vault), asText(mode).value_or(QString(unlock_mode::password)));
         }
     }
 
@@ -654,7 +654,7 @@ QString AppSettings::normalizeVaultKey(const QString& vaultPath) {
 }
 
 QString AppSettings::getUnlockModeForVault(const QString& vaultPath) const {
-    return vaultUnlockModes.value(normalizeVaultKey(vaultPath), unlock_mode::password);
+    return vaultUnlockModes.value(normalizeVaultKey(vaultPath), QString(unlock_mode::password));
 }
 
 bool AppSettings::requireBiometricFor(const QString& vaultPath) const {

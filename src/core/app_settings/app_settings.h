@@ -36,10 +36,11 @@ struct KindCustomization {
     bool operator==(const KindCustomization&) const = default;
 };
 
+// The unlock modes of a vault.
 namespace unlock_mode {
-inline const QString password = QStringLiteral("password");
-inline const QString biometric = QStringLiteral("biometric");
-inline const QString trustDevice = QStringLiteral("trust_device");
+inline constexpr QLatin1String password("password");
+inline constexpr QLatin1String biometric("biometric");
+inline constexpr QLatin1String trustDevice("trust_device");
 }  // namespace unlock_mode
 
 class AppSettings {
@@ -168,7 +169,7 @@ public:
 
     // ---- Security ----
     // Application-wide mode of older versions; per-vault modes win.
-    QString vaultUnlockMode = unlock_mode::password;
+    QString vaultUnlockMode{unlock_mode::password};
     // Normalised vault folder -> "password", "biometric" or "trust_device".
     OrderedMap<QString, QString> vaultUnlockModes;
     qint64 autoLockMinutes = 0;
