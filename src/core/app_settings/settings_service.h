@@ -1,5 +1,3 @@
-// TEAM RULES (remove this line block when you rewrite the file): before writing any code, read
-// /work/brief-common.md whole -- the owner's hard rules, test policy and how to work. They bind you.
 #pragma once
 // The single owner of "app_settings.json". Every save reads the whole file,
 // replaces or merges one section and writes the whole file back atomically;
