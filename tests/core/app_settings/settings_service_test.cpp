@@ -216,3 +216,39 @@ TEST_F(SettingsFileTest, SmartGuidesMirrorFollowsLoadsAndSaves) {
     runSync(service->loadApp());
     EXPECT_TRUE(SettingsService::smartGuidesEnabled.load());
 }
+
+TEST_F(SettingsFileTest, AiKeysFromAnOlderFileMoveToTheKeychain) {
+    writeRaw(R"({"app":{"ai":{"apiKey":"sk-old","backupApiKey":"sk-file","model":"m","agentApiToken":"tok"}}})");
+    runSync(keychain->write(SettingsService::kBackupApiKeyEntry, "sk-keychain"));
+
+    AppSettings s = runSync(service->loadApp());
+    EXPECT_EQ(s.aiApiKey, "sk-old");
+    EXPECT_EQ(keychain->peek(SettingsService::kApiKeyEntry), std::optional<QString>("sk-old"));
+    EXPECT_EQ(s.aiBackupApiKey, "sk-keychain") << "the keychain wins over the file";
+    EXPECT_EQ(s.aiAgentApiToken, "tok");
+
+    runSync(service->saveApp(s));
+    const QByteArray raw = readRaw();
+    for (const char* gone : {"apiKey", "backupApiKey", "agentApiToken", "sk-", "tok"}) {
+        EXPECT_FALSE(raw.contains(gone)) << gone;
+    }
+    EXPECT_EQ(readJson()["app"]["ai"]["model"], "m");
+}
+
+// The save after a partly unreadable load keeps every setting that was readable.
+TEST_F(SettingsFileTest, NestedBadKeysDoNotCostTheRestOfTheSection) {
+    writeRaw(R"({"app":{"locale":"zh","editor":{"size":"big","lineHeight":2.0},"aiMaxToolRounds":12.0,)"
+             R"("vaultUnlockModes":{"/v/a":"biometric"},"kindThemes":{"task":{"font_size":"x"},"note":{"lined":true}},)"
+             R"("weights":{"tag":2}}})");
+    AppSettings s = runSync(service->loadApp());
+    runSync(service->saveApp(s));
+    const Json app = readJson()["app"];
+    EXPECT_EQ(app["locale"], "zh");
+    EXPECT_EQ(app["editor"]["lineHeight"], 2.0);
+    EXPECT_EQ(app["editor"]["size"], 16.0);
+    EXPECT_EQ(app["aiMaxToolRounds"], 10);
+    EXPECT_EQ(app["vaultUnlockModes"], (Json{{"/v/a", "biometric"}}));
+    EXPECT_EQ(app["kindThemes"], (Json{{"note", {{"lined", true}}}}));
+    EXPECT_EQ(app["weights"]["tag"], 2.0);
+    EXPECT_EQ(asideCopies().size(), 1);
+}
