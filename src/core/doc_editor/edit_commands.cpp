@@ -90,6 +90,13 @@ void DeleteContentCommand::execute(CommandContext& ctx) {
                 std::nullopt);
         } else if (r.start.position == startNode->beginningPosition() && r.end.position == startNode->endPosition()) {
             DeleteNodeCommand(startNode->id()).execute(ctx);
+            if (doc.isEmpty()) {
+                // Deleting the only block must not leave the caret nowhere.
+                auto p = std::make_shared<ParagraphNode>(newNodeId(), AttributedText());
+                doc.insertNodeAt(0, p);
+                ctx.composer.setSelection(DocumentSelection::collapsed(DocumentPosition::text(p->id(), 0)),
+                                          reason::kContentChange);
+            }
         }
         return;
     }

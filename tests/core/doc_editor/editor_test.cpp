@@ -100,8 +100,10 @@ TEST_F(EditorTest, DeletingEverythingLeavesOneEmptyParagraphForTheCaret) {
     Editor ed(&only, &comp);
     ed.execute(request<DeleteContentRequest>(
         DocumentRange{{"hr", NodePosition::upstream()}, {"hr", NodePosition::downstream()}}));
-    // A lone block deleted through a range goes; the document may become empty.
-    EXPECT_EQ(only.nodeCount(), 0);
+    ASSERT_EQ(only.nodeCount(), 1);
+    EXPECT_TRUE(only.firstNode()->isTextNode());
+    ASSERT_TRUE(comp.selection());
+    EXPECT_EQ(comp.selection()->extent.nodeId, only.firstNode()->id());
 
     Document two({std::make_shared<HorizontalRuleNode>("r1"), std::make_shared<HorizontalRuleNode>("r2")});
     Editor ed2(&two, &comp);
