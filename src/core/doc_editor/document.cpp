@@ -102,12 +102,13 @@ bool Document::moveNode(const QString& id, int newIndex) {
 
 void Document::beginTransaction() { ++transactionDepth_; }
 
-void Document::endTransaction() {
-    if (transactionDepth_ == 0) return;
-    if (--transactionDepth_ > 0 || pending_.isEmpty()) return;
+DocumentChangeLog Document::endTransaction() {
+    if (transactionDepth_ == 0) return {};
+    if (--transactionDepth_ > 0 || pending_.isEmpty()) return {};
     DocumentChangeLog log;
     log.swap(pending_);
     Q_EMIT changed(log);
+    return log;
 }
 
 void Document::record(DocumentChange change) {

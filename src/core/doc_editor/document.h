@@ -54,7 +54,8 @@ public:
     // Changes inside a transaction are reported together when the outermost
     // transaction ends.
     void beginTransaction();
-    void endTransaction();
+    // Reports and returns the changes when the outermost transaction ends.
+    DocumentChangeLog endTransaction();
     bool inTransaction() const { return transactionDepth_ > 0; }
 
 Q_SIGNALS:

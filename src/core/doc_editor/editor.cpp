@@ -10,24 +10,21 @@ Editor::Editor(Document* document, DocumentComposer* composer, QList<RequestHand
 void Editor::execute(const RequestBatch& batch) {
     if (batch.isEmpty()) return;
     const bool outermost = depth_ == 0;
-    QMetaObject::Connection logger;
     if (outermost) {
         Q_EMIT aboutToExecute(batch);
-        batchLog_.clear();
-        logger = connect(document_, &Document::changed, this,
-                         [this](const DocumentChangeLog& log) { batchLog_ += log; });
         document_->beginTransaction();
         composer_->pauseNotifications();
     }
     ++depth_;
     CommandContext ctx{*this, *document_, *composer_};
+    DocumentChangeLog log;
+    // Depth drops before the notifications, so listeners that edit start batches of their own.
     auto finish = [&] {
         --depth_;
         if (!outermost) return;
         keepSelectionValid();
-        document_->endTransaction();
+        log = document_->endTransaction();
         composer_->resumeNotifications();
-        disconnect(logger);
     };
     try {
         for (const auto& request : batch) {
@@ -49,11 +46,7 @@ void Editor::execute(const RequestBatch& batch) {
         throw;
     }
     finish();
-    if (outermost) {
-        DocumentChangeLog log;
-        log.swap(batchLog_);
-        Q_EMIT executed(batch, log);
-    }
+    if (outermost) Q_EMIT executed(batch, log);
 }
 
 void Editor::keepSelectionValid() {

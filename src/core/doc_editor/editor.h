@@ -77,7 +77,6 @@ private:
     DocumentComposer* composer_;
     QList<RequestHandler> handlers_;
     int depth_ = 0;
-    DocumentChangeLog batchLog_;
 };
 
 }  // namespace docedit

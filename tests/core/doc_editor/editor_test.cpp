@@ -185,6 +185,23 @@ TEST_F(EditorTest, ABatchNotifiesDocumentComposerAndEditorOnce) {
     EXPECT_EQ(docSpy.count(), 2);
 }
 
+TEST_F(EditorTest, AListenerThatEditsStartsABatchOfItsOwn) {
+    // A reaction to a change (a typing shortcut, say) edits from the listener.
+    bool reacted = false;
+    QObject::connect(&doc, &Document::changed, &editor, [&](const DocumentChangeLog&) {
+        if (std::exchange(reacted, true)) return;
+        editor.execute(request<InsertTextRequest>(at("b", 0), QStringLiteral("#")));
+    });
+    QList<int> logSizes;
+    QObject::connect(&editor, &Editor::executed,
+            [&](const RequestBatch&, const DocumentChangeLog& log) { logSizes << int(log.size()); });
+    editor.execute(RequestBatch{request<InsertTextRequest>(at("a", 0), QStringLiteral("1")),
+                                request<InsertTextRequest>(at("c", 0), QStringLiteral("2"))});
+    EXPECT_EQ(textOf(doc, "b"), QStringLiteral("#big"));
+    // The reaction's batch finishes first, inside the outer notification; each reports its own changes.
+    EXPECT_EQ(logSizes, (QList<int>{1, 2}));
+}
+
 TEST_F(EditorTest, SettingAnEqualSelectionNotifiesNobody) {
     caret("a", 1);
     QSignalSpy selSpy(&composer, &DocumentComposer::selectionChanged);
