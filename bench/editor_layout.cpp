@@ -1,0 +1,166 @@
+// Keystroke-to-layout and first frame of a 5,000-block note, reported against
+// the 16 ms frame budget of a 60 Hz display.
+#include "core/doc_editor/edit_requests.h"
+#include "widgets/rich_doc_editor/framework/document_editor_item.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+
+#include <chrono>
+
+using namespace docedit;
+
+namespace {
+
+constexpr double kFrameBudgetMs = 16.0;
+constexpr int kBlocks = 5000;
+
+QList<NodePtr> makeNote() {
+    QList<NodePtr> nodes;
+    nodes.reserve(kBlocks);
+    const QString sentence =
+        QStringLiteral("Notes grow one block at a time, with a bold phrase, a link and some 中文 text. ");
+    for (int i = 0; i < kBlocks; ++i) {
+        const QString id = QStringLiteral("n%1").arg(i);
+        AttributedText t(sentence.repeated(1 + i % 3));
+        t.addAttribution(named(attr::kBold), 42, 52);
+        t.addAttribution(std::make_shared<LinkAttribution>(QStringLiteral("https://example.org")), 56, 59);
+        switch (i % 10) {
+        case 3:
+            nodes << std::make_shared<ListItemNode>(id, ListItemType::Ordered, t, i % 2);
+            break;
+        case 5:
+            nodes << std::make_shared<TaskNode>(id, t, i % 4 == 1);
+            break;
+        case 7:
+            if (i % 50 == 7) {
+                nodes << std::make_shared<ImageNode>(id, QStringLiteral("att://img%1").arg(i));
+                break;
+            }
+            [[fallthrough]];
+        default:
+            nodes << std::make_shared<ParagraphNode>(id, t);
+        }
+    }
+    return nodes;
+}
+
+struct Setup {
+    std::unique_ptr<Document> doc;
+    std::unique_ptr<DocumentComposer> composer;
+    std::unique_ptr<Editor> editor;
+    std::unique_ptr<DocumentEditorItem> item;
+};
+
+Setup open(const QList<NodePtr>& nodes) {
+    Setup s;
+    s.doc = std::make_unique<Document>(nodes);
+    s.composer = std::make_unique<DocumentComposer>();
+    s.editor = std::make_unique<Editor>(s.doc.get(), s.composer.get());
+    s.item = std::make_unique<DocumentEditorItem>();
+    s.item->setSize(QSizeF(900, 1000));
+    s.item->setEditor(s.editor.get());
+    return s;
+}
+
+void paintFrame(DocumentEditorItem& item, QImage& target) {
+    QPainter p(&target);
+    item.paint(&p);
+}
+
+void report(benchmark::State& state, double totalMs) {
+    const double perOp = totalMs / double(state.iterations());
+    state.counters["ms_per_op"] = perOp;
+    state.counters["frame_budget_ms"] = kFrameBudgetMs;
+    state.counters["share_of_frame_budget"] = perOp / kFrameBudgetMs;
+}
+
+// Document, editor and item created, visible blocks laid out, first frame painted.
+void BM_OpenFirstFrame(benchmark::State& state) {
+    const auto nodes = makeNote();
+    QImage target(900, 1000, QImage::Format_ARGB32_Premultiplied);
+    double totalMs = 0;
+    int laid = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        Setup s = open(nodes);
+        paintFrame(*s.item, target);
+        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        laid = s.item->laidOutNodeCount();
+        state.PauseTiming();
+        s = Setup();
+        state.ResumeTiming();
+    }
+    report(state, totalMs);
+    state.counters["blocks"] = kBlocks;
+    state.counters["blocks_laid_out"] = laid;
+}
+
+// One typed character in a visible block in the middle of the note, through
+// the key handling, the edit, the re-layout and the repaint of the frame.
+void BM_KeystrokeToUpdatedLayout(benchmark::State& state) {
+    Setup s = open(makeNote());
+    QImage target(900, 1000, QImage::Format_ARGB32_Premultiplied);
+    s.item->setContentY(s.item->contentHeight() / 2);
+    paintFrame(*s.item, target);
+    const auto mid = s.item->positionAt(s.item->itemToDocument(QPointF(200, 300)));
+    const QString id = mid->nodeId;
+    s.editor->execute(request<ChangeSelectionRequest>(DocumentSelection::collapsed(DocumentPosition::text(id, 10))));
+    paintFrame(*s.item, target);
+    double totalMs = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QCoreApplication::sendEvent(s.item.get(), &press);
+        paintFrame(*s.item, target);
+        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (asText(s.doc->nodeById(id))->text().length() > 2000) {
+            state.PauseTiming();
+            s.editor->execute(request<DeleteContentRequest>(
+                DocumentRange{DocumentPosition::text(id, 10), DocumentPosition::text(id, 1900)}));
+            state.ResumeTiming();
+        }
+    }
+    report(state, totalMs);
+    state.counters["blocks_laid_out"] = s.item->laidOutNodeCount();
+}
+
+// Scrolling a viewport of new blocks into view (estimates replaced by layouts).
+void BM_ScrollOneScreen(benchmark::State& state) {
+    Setup s = open(makeNote());
+    QImage target(900, 1000, QImage::Format_ARGB32_Premultiplied);
+    paintFrame(*s.item, target);
+    double totalMs = 0;
+    for (auto _ : state) {
+        if (s.item->contentY() + 2000 > s.item->contentHeight()) {
+            state.PauseTiming();
+            s = open(makeNote());
+            paintFrame(*s.item, target);
+            state.ResumeTiming();
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        s.item->setContentY(s.item->contentY() + 1000);
+        paintFrame(*s.item, target);
+        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    }
+    report(state, totalMs);
+}
+
+BENCHMARK(BM_OpenFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_KeystrokeToUpdatedLayout)->Unit(benchmark::kMillisecond)->Iterations(500);
+BENCHMARK(BM_ScrollOneScreen)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

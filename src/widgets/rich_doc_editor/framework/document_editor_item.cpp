@@ -1,0 +1,571 @@
+#include "widgets/rich_doc_editor/framework/document_editor_item.h"
+
+#include "core/doc_editor/edit_requests.h"
+
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QInputMethod>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtQml/QQmlEngine>
+
+#include <algorithm>
+
+namespace docedit {
+
+DocumentEditorItem::DocumentEditorItem(QQuickItem* parent)
+    : QQuickPaintedItem(parent), fallback_(fallbackComponentBuilder()), stylesheet_(defaultStylesheet()) {
+    setFlag(ItemAcceptsInputMethod, true);
+    setFlag(ItemIsFocusScope, true);
+    setActiveFocusOnTab(true);
+    setAcceptedMouseButtons(Qt::LeftButton);
+    setFillColor(Qt::white);
+    builders_ = defaultComponentBuilders();
+    appendDefaultKeyboardActions(keyActions_);
+}
+
+DocumentEditorItem::~DocumentEditorItem() {
+    for (const auto& c : std::as_const(connections_)) disconnect(c);
+}
+
+void DocumentEditorItem::registerQmlType() {
+    qmlRegisterType<DocumentEditorItem>("Tessik", 1, 0, "DocumentEditorItem");
+}
+
+void DocumentEditorItem::setEditor(Editor* editor) {
+    for (const auto& c : std::as_const(connections_)) disconnect(c);
+    connections_.clear();
+    ime_.reset();
+    editor_ = editor;
+    entries_.clear();
+    topsDirty_ = true;
+    contentY_ = 0;
+    if (editor_) {
+        ime_ = std::make_unique<ImeInputClient>(editor_);
+        connections_ << connect(&editor_->document(), &Document::changed, this,
+                                &DocumentEditorItem::onDocumentChanged);
+        connections_ << connect(&editor_->composer(), &DocumentComposer::selectionChanged, this,
+                                &DocumentEditorItem::onSelectionChanged);
+        connections_ << connect(&editor_->composer(), &DocumentComposer::composingRegionChanged, this,
+                                [this] { update(); });
+        connections_ << connect(editor_, &QObject::destroyed, this, [this] { setEditor(nullptr); });
+        rebuildEntries();
+    }
+    Q_EMIT viewportChanged();
+    Q_EMIT cursorRectangleChanged();
+    update();
+}
+
+void DocumentEditorItem::setComponentBuilders(QList<BuilderPtr> builders) {
+    builders_ = std::move(builders);
+    for (auto& e : entries_) e.checkedRevision = kUnchecked;
+    update();
+}
+
+void DocumentEditorItem::setStylesheet(Stylesheet stylesheet) {
+    stylesheet_ = std::move(stylesheet);
+    for (auto& e : entries_) e.checkedRevision = kUnchecked;
+    topsDirty_ = true;
+    update();
+}
+
+void DocumentEditorItem::setCaretHidden(bool hidden) {
+    if (caretHidden_ == hidden) return;
+    caretHidden_ = hidden;
+    update();
+}
+
+void DocumentEditorItem::setInputRole(const QString& role) {
+    if (role == inputRole_) return;
+    inputRole_ = role;
+    Q_EMIT inputRoleChanged();
+}
+
+qreal DocumentEditorItem::contentWidth() const {
+    return std::max<qreal>(40, width() - stylesheet_.documentPadding.left() - stylesheet_.documentPadding.right());
+}
+
+qreal DocumentEditorItem::estimateHeight(const NodePtr& node) const {
+    // One line per this many characters of the current width; exactness is
+    // not needed, the guess is replaced once the node scrolls into view.
+    const qreal lineHeight = 22.4 + 8;
+    if (auto t = asText(node)) {
+        const qreal charsPerLine = std::max<qreal>(10, contentWidth() / 8.5);
+        const int lines = std::max(1, int(std::ceil(t->text().length() / charsPerLine)));
+        return lines * 22.4 + 8;
+    }
+    if (nodeAs<ImageNode>(node)) return 168;
+    return lineHeight;
+}
+
+void DocumentEditorItem::rebuildEntries() {
+    if (!editor_) return;
+    const auto& nodes = editor_->document().nodes();
+    QHash<QString, int> old;
+    old.reserve(entries_.size());
+    for (int i = 0; i < entryCount(); ++i) old.insert(entries_[i].node->id(), i);
+    std::vector<Entry> next;
+    next.reserve(nodes.size());
+    for (const auto& n : nodes) {
+        const int o = old.value(n->id(), -1);
+        if (o >= 0) {
+            Entry e = std::move(entries_[o]);
+            if (e.node != n) e.checkedRevision = kUnchecked;
+            e.node = n;
+            next.push_back(std::move(e));
+        } else {
+            Entry e;
+            e.node = n;
+            e.height = estimateHeight(n);
+            next.push_back(std::move(e));
+        }
+    }
+    entries_ = std::move(next);
+    topsDirty_ = true;
+}
+
+void DocumentEditorItem::onDocumentChanged(const DocumentChangeLog& changes) {
+    bool structural = false;
+    for (const auto& c : changes) structural = structural || c.type != DocumentChange::Type::NodeChanged;
+    if (structural) {
+        rebuildEntries();
+    } else {
+        const auto& doc = editor_->document();
+        for (const auto& c : changes) {
+            const int i = doc.indexOf(c.nodeId);
+            if (i < 0 || i >= entryCount()) continue;
+            entries_[i].node = doc.nodeAt(i);
+            entries_[i].checkedRevision = kUnchecked;
+        }
+    }
+    Q_EMIT viewportChanged();
+    update();
+}
+
+void DocumentEditorItem::onSelectionChanged(const QString& reason) {
+    if (reason == reason::kUserInteraction) scrollToCaret();
+    Q_EMIT cursorRectangleChanged();
+    if (hasActiveFocus()) QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
+    update();
+}
+
+void DocumentEditorItem::ensureTops() const {
+    if (!topsDirty_ && tops_.size() == entryCount() + 1) return;
+    tops_.resize(entryCount() + 1);
+    qreal y = 0;
+    for (int i = 0; i < entryCount(); ++i) {
+        tops_[i] = y;
+        y += entries_[i].height;
+    }
+    tops_[entryCount()] = y;
+    topsDirty_ = false;
+}
+
+int DocumentEditorItem::indexAtY(qreal docY) const {
+    ensureTops();
+    if (entries_.empty()) return -1;
+    auto it = std::upper_bound(tops_.begin(), tops_.end() - 1, docY);
+    return std::clamp(int(it - tops_.begin()) - 1, 0, entryCount() - 1);
+}
+
+DocumentEditorItem::Entry* DocumentEditorItem::realize(int index) {
+    if (!editor_ || index < 0 || index >= entryCount()) return nullptr;
+    const Document& doc = editor_->document();
+    Entry& e = entries_[index];
+    if (e.checkedRevision != doc.revision() || !e.viewModel) {
+        ViewModelPtr vm;
+        const ComponentBuilder* owner = nullptr;
+        for (const auto& b : std::as_const(builders_)) {
+            vm = b->createViewModel(doc, index, e.node);
+            if (vm) {
+                owner = b.get();
+                break;
+            }
+        }
+        if (!vm) {
+            vm = fallback_->createViewModel(doc, index, e.node);
+            owner = fallback_.get();
+        }
+        vm->style = stylesheet_.styleFor(doc, index);
+        if (!e.viewModel || !e.viewModel->equals(*vm)) {
+            e.viewModel = vm;
+            e.builder = owner;
+            e.component.reset();
+        }
+        e.checkedRevision = doc.revision();
+    }
+    if (!e.component) {
+        ComponentContext ctx{doc, stylesheet_, this};
+        for (const auto& b : std::as_const(builders_)) {
+            e.component = b->createComponent(ctx, *e.viewModel);
+            if (e.component) break;
+        }
+        if (!e.component) e.component = fallback_->createComponent(ctx, *e.viewModel);
+        e.measured = false;
+    }
+    if (!e.measured) {
+        ensureTops();
+        const qreal oldHeight = e.height;
+        const qreal top = tops_[index];
+        e.height = e.component->layout(contentWidth());
+        e.measured = true;
+        if (e.height != oldHeight) {
+            topsDirty_ = true;
+            // A node above the viewport that changes height must not move what is shown.
+            if (top + oldHeight <= contentY_) contentY_ = std::max<qreal>(0, contentY_ + e.height - oldHeight);
+        }
+    }
+    if (auto* child = e.component->item()) {
+        ensureTops();
+        const QPointF p = documentToItem(QPointF(0, tops_[index]));
+        child->setParentItem(this);
+        child->setPosition(p);
+        child->setWidth(contentWidth());
+        child->setHeight(e.height);
+    }
+    return &e;
+}
+
+void DocumentEditorItem::updateLayout() {
+    if (!editor_) return;
+    const qreal w = contentWidth();
+    if (w != laidWidth_) {
+        for (auto& e : entries_) e.measured = false;
+        laidWidth_ = w;
+    }
+    if (entries_.empty()) return;
+    // Laying out the viewport replaces estimated heights, which can push a
+    // position that was just revealed out of view again; a few rounds settle it.
+    for (int round = 0; round < 4; ++round) {
+        const qreal top = contentY_ - stylesheet_.documentPadding.top();
+        const qreal bottom = contentY_ + height();
+        int i = indexAtY(std::max<qreal>(0, top));
+        ensureTops();
+        qreal y = tops_[i];
+        for (; i < entryCount() && y < bottom; ++i) {
+            realize(i);
+            y += entries_[i].height;
+        }
+        ensureTops();
+        if (!pendingReveal_) break;
+        const qreal before = contentY_;
+        if (auto r = rectForPosition(*pendingReveal_)) ensureVisible(*r);
+        if (qFuzzyCompare(before + 1, contentY_ + 1)) break;
+    }
+    pendingReveal_.reset();
+}
+
+int DocumentEditorItem::laidOutNodeCount() const {
+    int n = 0;
+    for (const auto& e : entries_) n += e.measured ? 1 : 0;
+    return n;
+}
+
+qreal DocumentEditorItem::contentHeight() const {
+    ensureTops();
+    return stylesheet_.documentPadding.top() + (tops_.isEmpty() ? 0 : tops_.last()) +
+           stylesheet_.documentPadding.bottom();
+}
+
+void DocumentEditorItem::setContentY(qreal y) {
+    const qreal maxY = std::max<qreal>(0, contentHeight() - height());
+    y = std::clamp(y, 0.0, maxY);
+    if (qFuzzyCompare(y + 1, contentY_ + 1)) return;
+    contentY_ = y;
+    Q_EMIT viewportChanged();
+    Q_EMIT cursorRectangleChanged();
+    update();
+}
+
+QPointF DocumentEditorItem::documentToItem(const QPointF& p) const {
+    return QPointF(p.x() + stylesheet_.documentPadding.left(), p.y() + stylesheet_.documentPadding.top() - contentY_);
+}
+
+QPointF DocumentEditorItem::itemToDocument(const QPointF& p) const {
+    return QPointF(p.x() - stylesheet_.documentPadding.left(), p.y() - stylesheet_.documentPadding.top() + contentY_);
+}
+
+std::optional<QRectF> DocumentEditorItem::rectForPosition(const DocumentPosition& p) {
+    if (!editor_) return std::nullopt;
+    const int i = editor_->document().indexOf(p.nodeId);
+    Entry* e = realize(i);
+    if (!e) return std::nullopt;
+    ensureTops();
+    return e->component->rectForPosition(p.position).translated(0, tops_[i]);
+}
+
+std::optional<DocumentPosition> DocumentEditorItem::positionAt(const QPointF& docPoint) {
+    if (!editor_ || entries_.empty()) return std::nullopt;
+    const int i = indexAtY(docPoint.y());
+    Entry* e = realize(i);
+    ensureTops();
+    return DocumentPosition{e->node->id(), e->component->positionAt(docPoint - QPointF(0, tops_[i]))};
+}
+
+std::optional<QRectF> DocumentEditorItem::componentRect(const QString& nodeId) {
+    if (!editor_) return std::nullopt;
+    const int i = editor_->document().indexOf(nodeId);
+    if (!realize(i)) return std::nullopt;
+    ensureTops();
+    return QRectF(0, tops_[i], contentWidth(), entries_[i].height);
+}
+
+Component* DocumentEditorItem::componentForNode(const QString& nodeId) {
+    if (!editor_) return nullptr;
+    Entry* e = realize(editor_->document().indexOf(nodeId));
+    return e ? e->component.get() : nullptr;
+}
+
+void DocumentEditorItem::ensureVisible(const QRectF& r) {
+    const qreal top = r.top() + stylesheet_.documentPadding.top();
+    const qreal bottom = r.bottom() + stylesheet_.documentPadding.top();
+    if (top < contentY_) {
+        setContentY(top - 8);
+    } else if (bottom > contentY_ + height()) {
+        setContentY(bottom - height() + 8);
+    }
+}
+
+void DocumentEditorItem::scrollToCaret() {
+    if (!editor_) return;
+    if (const auto& sel = editor_->composer().selection()) reveal(sel->extent);
+}
+
+void DocumentEditorItem::reveal(const DocumentPosition& p) {
+    if (height() <= 0) return;
+    if (auto r = rectForPosition(p)) ensureVisible(*r);
+    pendingReveal_ = p;
+    update();
+}
+
+QRectF DocumentEditorItem::cursorRectangle() const {
+    if (!editor_) return {};
+    const auto& sel = editor_->composer().selection();
+    if (!sel) return {};
+    auto r = const_cast<DocumentEditorItem*>(this)->rectForPosition(sel->extent);
+    if (!r) return {};
+    return QRectF(documentToItem(r->topLeft()), r->size());
+}
+
+std::optional<DocumentPosition> DocumentEditorItem::verticalStep(const DocumentPosition& p, bool up) const {
+    auto* self = const_cast<DocumentEditorItem*>(this);
+    if (!editor_) return std::nullopt;
+    const Document& doc = editor_->document();
+    const int i = doc.indexOf(p.nodeId);
+    Entry* e = self->realize(i);
+    if (!e) return std::nullopt;
+    const qreal x = e->component->rectForPosition(p.position).x();
+    auto inner = up ? e->component->positionAbove(p.position, x) : e->component->positionBelow(p.position, x);
+    if (inner) return DocumentPosition{p.nodeId, *inner};
+    Entry* next = self->realize(up ? i - 1 : i + 1);
+    if (!next) return DocumentPosition{p.nodeId, up ? e->node->beginningPosition() : e->node->endPosition()};
+    return DocumentPosition{next->node->id(), next->component->positionEntering(x, !up)};
+}
+
+std::optional<DocumentPosition> DocumentEditorItem::positionAbove(const DocumentPosition& p) const {
+    return verticalStep(p, true);
+}
+
+std::optional<DocumentPosition> DocumentEditorItem::positionBelow(const DocumentPosition& p) const {
+    return verticalStep(p, false);
+}
+
+std::optional<DocumentPosition> DocumentEditorItem::lineStart(const DocumentPosition& p) const {
+    auto* self = const_cast<DocumentEditorItem*>(this);
+    if (!editor_) return std::nullopt;
+    Entry* e = self->realize(editor_->document().indexOf(p.nodeId));
+    if (!e) return std::nullopt;
+    auto r = e->component->lineStart(p.position);
+    return r ? std::optional<DocumentPosition>(DocumentPosition{p.nodeId, *r}) : std::nullopt;
+}
+
+std::optional<DocumentPosition> DocumentEditorItem::lineEnd(const DocumentPosition& p) const {
+    auto* self = const_cast<DocumentEditorItem*>(this);
+    if (!editor_) return std::nullopt;
+    Entry* e = self->realize(editor_->document().indexOf(p.nodeId));
+    if (!e) return std::nullopt;
+    auto r = e->component->lineEnd(p.position);
+    return r ? std::optional<DocumentPosition>(DocumentPosition{p.nodeId, *r}) : std::nullopt;
+}
+
+void DocumentEditorItem::paint(QPainter* painter) {
+    if (!editor_) return;
+    updateLayout();
+    if (entries_.empty()) return;
+    const Document& doc = editor_->document();
+    const auto& composer = editor_->composer();
+    std::optional<DocumentRange> range;
+    int si = -1;
+    int ei = -1;
+    if (const auto& sel = composer.selection()) {
+        range = normalize(doc, *sel);
+        si = doc.indexOf(range->start.nodeId);
+        ei = doc.indexOf(range->end.nodeId);
+    }
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setRenderHint(QPainter::TextAntialiasing, true);
+    painter->translate(documentToItem(QPointF(0, 0)));
+    const qreal visibleTop = contentY_ - stylesheet_.documentPadding.top();
+    const qreal visibleBottom = visibleTop + height();
+    ensureTops();
+    for (int i = indexAtY(std::max<qreal>(0, visibleTop)); i < entryCount() && tops_[i] < visibleBottom; ++i) {
+        Entry* e = realize(i);
+        ensureTops();
+        PaintContext ctx;
+        ctx.stylesheet = &stylesheet_;
+        ctx.paintCaret = hasActiveFocus() && !caretHidden_;
+        const NodePtr& node = e->node;
+        if (range && si >= 0 && ei >= 0 && i >= si && i <= ei && !range->isCollapsed()) {
+            ctx.selection = std::make_pair(i == si ? range->start.position : node->beginningPosition(),
+                                           i == ei ? range->end.position : node->endPosition());
+        }
+        if (const auto& sel = composer.selection(); sel && sel->extent.nodeId == node->id()) ctx.caret = sel->extent.position;
+        if (const auto& reg = composer.composingRegion();
+            reg && reg->start.nodeId == node->id() && reg->end.nodeId == node->id())
+            ctx.composing = std::make_pair(reg->start.position.offset, reg->end.position.offset);
+        painter->save();
+        painter->translate(0, tops_[i]);
+        e->component->paint(painter, ctx);
+        painter->restore();
+    }
+    for (const auto& overlay : std::as_const(overlays_)) {
+        overlay(painter, QRectF(0, visibleTop, contentWidth(), height()));
+    }
+    painter->restore();
+}
+
+KeyEventInfo DocumentEditorItem::toKeyInfo(const QKeyEvent* e, KeyEventInfo::Type type) const {
+    KeyEventInfo info;
+    info.type = e->isAutoRepeat() && type == KeyEventInfo::Type::Down ? KeyEventInfo::Type::Repeat : type;
+    info.key = e->key();
+    info.modifiers = e->modifiers();
+    info.text = e->text();
+    info.keypad = e->modifiers() & Qt::KeypadModifier;
+    return info;
+}
+
+void DocumentEditorItem::keyPressEvent(QKeyEvent* event) {
+    if (!editor_) {
+        event->ignore();
+        return;
+    }
+    KeyContext ctx{*editor_, *ime_, this};
+    const KeyEventInfo info = toKeyInfo(event, KeyEventInfo::Type::Down);
+    const auto result = keyActions_.run(ctx, info);
+    const bool used = result.instruction == ExecutionInstruction::Handled || applyTextInputKey(ctx, info);
+    event->setAccepted(used);
+    if (used) {
+        scrollToCaret();
+        update();
+    }
+}
+
+void DocumentEditorItem::keyReleaseEvent(QKeyEvent* event) {
+    if (!editor_) {
+        event->ignore();
+        return;
+    }
+    KeyContext ctx{*editor_, *ime_, this};
+    event->setAccepted(keyActions_.run(ctx, toKeyInfo(event, KeyEventInfo::Type::Up)).instruction ==
+                       ExecutionInstruction::Handled);
+}
+
+void DocumentEditorItem::inputMethodEvent(QInputMethodEvent* event) {
+    if (!editor_ || !ime_) {
+        event->ignore();
+        return;
+    }
+    int cursor = -1;
+    for (const auto& a : event->attributes()) {
+        if (a.type == QInputMethodEvent::Cursor) cursor = a.start;
+    }
+    const bool composing = editor_->composer().composingRegion().has_value();
+    if (!composing && event->commitString().isEmpty() && event->preeditString().isEmpty() &&
+        event->replacementLength() == 0) {
+        event->accept();  // attribute-only updates carry nothing to apply here
+        return;
+    }
+    const QString preedit = event->preeditString();
+    ime_->applyInputMethodUpdate(event->commitString(), event->replacementStart(), event->replacementLength(), preedit,
+                                 cursor < 0 ? int(preedit.size()) : cursor);
+    event->accept();
+    scrollToCaret();
+    update();
+}
+
+QVariant DocumentEditorItem::inputMethodQuery(Qt::InputMethodQuery query) const {
+    const auto value = ime_ ? ime_->currentEditingValue() : std::nullopt;
+    switch (query) {
+    case Qt::ImEnabled:
+        return editor_ != nullptr;
+    case Qt::ImCursorRectangle:
+    case Qt::ImAnchorRectangle:
+        return cursorRectangle();
+    case Qt::ImCursorPosition:
+    case Qt::ImAbsolutePosition:
+        return value ? value->selection.extent : 0;
+    case Qt::ImAnchorPosition:
+        return value ? value->selection.base : 0;
+    case Qt::ImSurroundingText:
+        return value ? value->text : QString();
+    case Qt::ImCurrentSelection:
+        return value ? value->text.mid(value->selection.start(), value->selection.end() - value->selection.start())
+                     : QString();
+    case Qt::ImHints:
+        return int(Qt::ImhMultiLine);
+    case Qt::ImFont:
+        if (editor_) return stylesheet_.styleFor(editor_->document(), 0).font;
+        return QQuickPaintedItem::inputMethodQuery(query);
+    default:
+        return QQuickPaintedItem::inputMethodQuery(query);
+    }
+}
+
+void DocumentEditorItem::mousePressEvent(QMouseEvent* event) {
+    forceActiveFocus(Qt::MouseFocusReason);
+    if (!editor_) return;
+    auto p = positionAt(itemToDocument(event->position()));
+    if (!p) return;
+    ime_->finishComposing();
+    const auto& sel = editor_->composer().selection();
+    DocumentSelection next = (event->modifiers() & Qt::ShiftModifier) && sel ? DocumentSelection{sel->base, *p}
+                                                                               : DocumentSelection::collapsed(*p);
+    editor_->execute(request<ChangeSelectionRequest>(next, reason::kUserInteraction));
+    selecting_ = true;
+    event->accept();
+}
+
+void DocumentEditorItem::mouseMoveEvent(QMouseEvent* event) {
+    if (!selecting_ || !editor_) return;
+    auto p = positionAt(itemToDocument(event->position()));
+    const auto& sel = editor_->composer().selection();
+    if (!p || !sel) return;
+    editor_->execute(request<ChangeSelectionRequest>(DocumentSelection{sel->base, *p}, reason::kUserInteraction));
+}
+
+void DocumentEditorItem::mouseReleaseEvent(QMouseEvent*) { selecting_ = false; }
+
+void DocumentEditorItem::wheelEvent(QWheelEvent* event) {
+    const qreal dy = !event->pixelDelta().isNull() ? event->pixelDelta().y() : event->angleDelta().y() / 120.0 * 60;
+    setContentY(contentY_ - dy);
+    event->accept();
+}
+
+void DocumentEditorItem::focusInEvent(QFocusEvent* event) {
+    QQuickPaintedItem::focusInEvent(event);
+    update();
+}
+
+void DocumentEditorItem::focusOutEvent(QFocusEvent* event) {
+    QQuickPaintedItem::focusOutEvent(event);
+    update();
+}
+
+void DocumentEditorItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    Q_EMIT viewportChanged();
+    update();
+}
+
+}  // namespace docedit

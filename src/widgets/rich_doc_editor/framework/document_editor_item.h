@@ -1,0 +1,146 @@
+#pragma once
+// The editing surface: one Qt Quick item that shows a document, owns focus,
+// key and input-method events, and answers layout questions (rectangle of a
+// position, position at a point, component of a node) for menus, drag,
+// decorations and ink.
+//
+// Only what is on screen is laid out. Every other node keeps an estimated
+// height until it scrolls into view; laid-out components are cached per node
+// and rebuilt only when their view model changes.
+#include "core/doc_editor/keyboard.h"
+#include "widgets/rich_doc_editor/framework/components.h"
+
+#include <QtQuick/QQuickPaintedItem>
+
+#include <vector>
+
+namespace docedit {
+
+class DocumentEditorItem : public QQuickPaintedItem, public DocumentLayoutQuery {
+    Q_OBJECT
+    Q_PROPERTY(qreal contentY READ contentY WRITE setContentY NOTIFY viewportChanged)
+    Q_PROPERTY(qreal contentHeight READ contentHeight NOTIFY viewportChanged)
+    Q_PROPERTY(QRectF cursorRectangle READ cursorRectangle NOTIFY cursorRectangleChanged)
+    Q_PROPERTY(QString inputRole READ inputRole WRITE setInputRole NOTIFY inputRoleChanged)
+
+public:
+    explicit DocumentEditorItem(QQuickItem* parent = nullptr);
+    ~DocumentEditorItem() override;
+    // Makes the item available to QML as Tessik.DocumentEditorItem.
+    static void registerQmlType();
+
+    // The editor (with its document and composer) comes from the owner, which
+    // makes a new one for every load. The item keeps no reference past the
+    // next setEditor.
+    void setEditor(Editor* editor);
+    Editor* editor() const { return editor_; }
+    ImeInputClient* ime() const { return ime_.get(); }
+
+    KeyboardActionChain& keyboardActions() { return keyActions_; }
+    // Builders in the order they are asked; the fallback follows them.
+    void setComponentBuilders(QList<BuilderPtr> builders);
+    const QList<BuilderPtr>& componentBuilders() const { return builders_; }
+    void setStylesheet(Stylesheet stylesheet);
+    const Stylesheet& stylesheet() const { return stylesheet_; }
+
+    // Painted over the content, in document coordinates, with the visible
+    // rectangle (breathing caret, raised text layers, decorations).
+    using OverlayPainter = std::function<void(QPainter*, const QRectF& visibleDocRect)>;
+    void setOverlayPainters(QList<OverlayPainter> painters) { overlays_ = std::move(painters); update(); }
+    void setCaretHidden(bool hidden);
+
+    qreal contentY() const { return contentY_; }
+    void setContentY(qreal y);
+    qreal contentHeight() const;
+    QRectF cursorRectangle() const;  // item coordinates
+    QString inputRole() const { return inputRole_; }
+    void setInputRole(const QString& role);
+
+    // Layout API, in document coordinates (0,0 is the top of the first node).
+    std::optional<QRectF> rectForPosition(const DocumentPosition& p);
+    std::optional<DocumentPosition> positionAt(const QPointF& docPoint);
+    std::optional<QRectF> componentRect(const QString& nodeId);
+    Component* componentForNode(const QString& nodeId);
+    QPointF documentToItem(const QPointF& p) const;
+    QPointF itemToDocument(const QPointF& p) const;
+    // Scrolls the least needed to show the rectangle (document coordinates).
+    void ensureVisible(const QRectF& docRect);
+    // Lays out what the viewport shows now; painting does the same.
+    void updateLayout();
+    int laidOutNodeCount() const;
+
+    // DocumentLayoutQuery
+    std::optional<DocumentPosition> positionAbove(const DocumentPosition& p) const override;
+    std::optional<DocumentPosition> positionBelow(const DocumentPosition& p) const override;
+    std::optional<DocumentPosition> lineStart(const DocumentPosition& p) const override;
+    std::optional<DocumentPosition> lineEnd(const DocumentPosition& p) const override;
+
+    void paint(QPainter* painter) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+Q_SIGNALS:
+    void viewportChanged();
+    void cursorRectangleChanged();
+    void inputRoleChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
+private:
+    static constexpr quint64 kUnchecked = ~quint64(0);
+    struct Entry {
+        NodePtr node;
+        ViewModelPtr viewModel;
+        std::unique_ptr<Component> component;
+        const ComponentBuilder* builder = nullptr;
+        qreal height = 0;
+        bool measured = false;
+        quint64 checkedRevision = kUnchecked;  // document revision the view model was checked at
+    };
+
+    void rebuildEntries();
+    void onDocumentChanged(const DocumentChangeLog& changes);
+    void onSelectionChanged(const QString& reason);
+    qreal estimateHeight(const NodePtr& node) const;
+    qreal contentWidth() const;
+    void ensureTops() const;
+    int indexAtY(qreal docY) const;
+    // Brings an entry's view model up to date and lays it out when needed.
+    Entry* realize(int index);
+    std::optional<DocumentPosition> verticalStep(const DocumentPosition& p, bool up) const;
+    KeyEventInfo toKeyInfo(const QKeyEvent* e, KeyEventInfo::Type type) const;
+    void scrollToCaret();
+    void reveal(const DocumentPosition& p);
+
+    Editor* editor_ = nullptr;
+    std::unique_ptr<ImeInputClient> ime_;
+    QList<QMetaObject::Connection> connections_;
+    KeyboardActionChain keyActions_;
+    QList<BuilderPtr> builders_;
+    BuilderPtr fallback_;
+    Stylesheet stylesheet_;
+    QList<OverlayPainter> overlays_;
+
+    mutable std::vector<Entry> entries_;
+    int entryCount() const { return int(entries_.size()); }
+    mutable QList<qreal> tops_;  // tops_[i] = y of entry i; tops_[n] = total
+    mutable bool topsDirty_ = true;
+    qreal laidWidth_ = -1;
+    qreal contentY_ = 0;
+    bool caretHidden_ = false;
+    // A position to keep in view once the layout around it has settled.
+    std::optional<DocumentPosition> pendingReveal_;
+    bool selecting_ = false;
+    QString inputRole_;
+};
+
+}  // namespace docedit

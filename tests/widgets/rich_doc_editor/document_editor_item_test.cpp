@@ -1,0 +1,244 @@
+#include "core/doc_editor/edit_requests.h"
+#include "widgets/rich_doc_editor/framework/document_editor_item.h"
+
+#include <QtGui/QImage>
+#include <QtGui/QInputMethodEvent>
+#include <QtGui/QPainter>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace docedit;
+
+namespace {
+
+NodePtr para(const QString& id, const QString& text) {
+    return std::make_shared<ParagraphNode>(id, AttributedText(text));
+}
+
+// QTest::keyClicks exists only for widgets.
+void typeInto(QWindow* w, const QString& s) {
+    for (const QChar c : s) QTest::keyClick(w, c.toLatin1());
+}
+
+QString textOf(const Document& doc, const QString& id) { return asText(doc.nodeById(id))->text().text(); }
+
+// One editor in a real window on the offscreen platform.
+class EditorView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.resize(640, 400);
+        item = new DocumentEditorItem(window.contentItem());
+        item->setSize(QSizeF(640, 400));
+        load({para("a", "Hello"), para("b", "second line")});
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        item->forceActiveFocus();
+        ASSERT_TRUE(item->hasActiveFocus());
+    }
+
+    void load(QList<NodePtr> nodes) {
+        item->setEditor(nullptr);
+        editor.reset();
+        composer = std::make_unique<DocumentComposer>();
+        doc = std::make_unique<Document>(std::move(nodes));
+        editor = std::make_unique<Editor>(doc.get(), composer.get());
+        installTypingStylesFollowCaret(*editor);
+        item->setEditor(editor.get());
+    }
+
+    void caret(const QString& id, int o) {
+        editor->execute(request<ChangeSelectionRequest>(DocumentSelection::collapsed(DocumentPosition::text(id, o))));
+    }
+
+    QImage render() {
+        QImage img(640, 400, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        item->paint(&p);
+        return img;
+    }
+
+    QQuickWindow window;
+    DocumentEditorItem* item = nullptr;
+    std::unique_ptr<Document> doc;
+    std::unique_ptr<DocumentComposer> composer;
+    std::unique_ptr<Editor> editor;
+};
+
+TEST_F(EditorView, TypedKeysEditTheDocumentAndMoveTheCaret) {
+    caret("a", 5);
+    const QRectF before = item->cursorRectangle();
+    QSignalSpy moved(item, &DocumentEditorItem::cursorRectangleChanged);
+    typeInto(&window, QStringLiteral(" world"));
+    EXPECT_EQ(textOf(*doc, "a"), QStringLiteral("Hello world"));
+    EXPECT_GT(moved.count(), 0);
+    const QRectF afterTyping = item->cursorRectangle();
+    EXPECT_GT(afterTyping.x(), before.x() + 20);
+    EXPECT_DOUBLE_EQ(afterTyping.y(), before.y());
+
+    QTest::keyClick(&window, Qt::Key_Return);
+    ASSERT_EQ(doc->nodeCount(), 3);
+    const QRectF onNewLine = item->cursorRectangle();
+    EXPECT_GT(onNewLine.y(), afterTyping.y());
+    EXPECT_LT(onNewLine.x(), afterTyping.x());
+
+    QTest::keyClick(&window, Qt::Key_Backspace);
+    EXPECT_EQ(doc->nodeCount(), 2);
+    QTest::keyClick(&window, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(&window, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(&window, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_TRUE(asText(doc->nodeById("a"))->text().hasAttributionThroughout(named(attr::kBold), 9, 10));
+
+    // Down moves to the next block by geometry.
+    QTest::keyClick(&window, Qt::Key_Down);
+    EXPECT_EQ(composer->selection()->extent.nodeId, QStringLiteral("b"));
+}
+
+TEST_F(EditorView, InputMethodPreeditShowsThenCommits) {
+    caret("b", 6);
+    const QImage plain = render();
+    {
+        QInputMethodEvent ev(QStringLiteral("zhong"), {{QInputMethodEvent::Cursor, 5, 1, QVariant()}});
+        QCoreApplication::sendEvent(item, &ev);
+    }
+    EXPECT_EQ(textOf(*doc, "b"), QStringLiteral("secondzhong line"));
+    ASSERT_TRUE(composer->composingRegion());
+    EXPECT_EQ(composer->composingRegion()->start.position.offset, 6);
+    EXPECT_EQ(composer->composingRegion()->end.position.offset, 11);
+    EXPECT_EQ(item->inputMethodQuery(Qt::ImCursorPosition).toInt(), 11);
+    EXPECT_EQ(item->inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("secondzhong line"));
+    const QImage composing = render();
+    EXPECT_NE(plain, composing);
+
+    {
+        QInputMethodEvent ev;
+        ev.setCommitString(QString::fromUtf8("中"));
+        QCoreApplication::sendEvent(item, &ev);
+    }
+    EXPECT_EQ(textOf(*doc, "b"), QString::fromUtf8("second中 line"));
+    EXPECT_FALSE(composer->composingRegion());
+    EXPECT_EQ(composer->selection()->extent.position.offset, 7);
+
+    // A cancelled composition leaves no trace.
+    {
+        QInputMethodEvent ev(QStringLiteral("x"), {});
+        QCoreApplication::sendEvent(item, &ev);
+    }
+    {
+        QInputMethodEvent ev;
+        QCoreApplication::sendEvent(item, &ev);
+    }
+    EXPECT_EQ(textOf(*doc, "b"), QString::fromUtf8("second中 line"));
+}
+
+TEST_F(EditorView, PositionsAndRectanglesRoundTripThroughTheLayoutApi) {
+    load({para("a", "The quick brown fox jumps over the lazy dog, again and again and again and again and again."),
+          std::make_shared<HorizontalRuleNode>("hr"), para("c", "tail")});
+    item->updateLayout();
+    for (int o : {0, 4, 10, 40, 80}) {
+        const auto p = DocumentPosition::text("a", o);
+        const auto r = item->rectForPosition(p);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(item->positionAt(r->center()), p) << o;
+    }
+    const auto a = item->componentRect("a");
+    const auto hr = item->componentRect("hr");
+    ASSERT_TRUE(a && hr);
+    EXPECT_GT(a->height(), 40);  // the long paragraph wraps
+    EXPECT_DOUBLE_EQ(hr->top(), a->bottom());
+    EXPECT_EQ(item->positionAt(QPointF(5, hr->center().y()))->position, NodePosition::upstream());
+    EXPECT_EQ(item->positionAt(QPointF(hr->right() - 5, hr->center().y()))->position, NodePosition::downstream());
+    EXPECT_TRUE(item->componentForNode("c"));
+    EXPECT_FALSE(item->componentForNode("missing"));
+}
+
+TEST_F(EditorView, HiddenRunsTakeNoRoomAndPlaceholdersDo) {
+    AttributedText t(QStringLiteral("a[[Note]]b"));
+    auto syntax = std::make_shared<WikiSyntaxAttribution>();
+    t.addAttribution(syntax, 1, 2);
+    t.addAttribution(syntax, 7, 8);
+    AttributedText m(QStringLiteral("xy"));
+    m.insertPlaceholder(1, std::make_shared<InlineMathPlaceholder>(QStringLiteral("\\frac{a}{b}")));
+    load({std::make_shared<ParagraphNode>("w", t), std::make_shared<ParagraphNode>("m", m)});
+    item->updateLayout();
+    auto* text = dynamic_cast<TextComponent*>(item->componentForNode("w"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->layoutText(), QStringLiteral("aNoteb"));
+    const auto r1 = item->rectForPosition(DocumentPosition::text("w", 1));
+    const auto r3 = item->rectForPosition(DocumentPosition::text("w", 3));
+    EXPECT_DOUBLE_EQ(r1->x(), r3->x());  // "[[" has no width
+
+    const auto before = item->rectForPosition(DocumentPosition::text("m", 1));
+    const auto after = item->rectForPosition(DocumentPosition::text("m", 2));
+    EXPECT_GT(after->x() - before->x(), 30);  // the placeholder keeps room for itself
+}
+
+TEST_F(EditorView, OnlyVisibleNodesAreLaidOutAndEditsRelayoutOneNode) {
+    QList<NodePtr> nodes;
+    for (int i = 0; i < 5000; ++i) nodes << para(QStringLiteral("n%1").arg(i), QStringLiteral("Block %1 of a long note").arg(i));
+    load(nodes);
+    render();
+    const int laid = item->laidOutNodeCount();
+    EXPECT_GT(laid, 5);
+    EXPECT_LT(laid, 60);
+    EXPECT_GT(item->contentHeight(), 5000 * 20.0);
+
+    item->setContentY(item->contentHeight() / 2);
+    render();
+    EXPECT_LT(item->laidOutNodeCount(), 2 * laid + 10);
+    const auto mid = item->positionAt(item->itemToDocument(QPointF(100, 200)));
+    ASSERT_TRUE(mid);
+    const QString midId = mid->nodeId;
+    const QString nextId = doc->nodeAfter(midId)->id();
+    Component* neighbour = item->componentForNode(nextId);
+
+    caret(midId, 0);
+    const qreal yBefore = item->contentY();
+    typeInto(&window, QStringLiteral("x"));
+    render();
+    EXPECT_TRUE(textOf(*doc, midId).startsWith('x'));
+    EXPECT_EQ(item->componentForNode(nextId), neighbour);  // untouched node kept its layout
+    EXPECT_DOUBLE_EQ(item->contentY(), yBefore);
+
+    // Jumping far away lays out the destination, not what lies between.
+    caret("n4999", 0);
+    render();
+    EXPECT_LT(item->laidOutNodeCount(), 3 * laid + 20);
+    const auto caretRect = item->cursorRectangle();
+    EXPECT_GE(caretRect.top(), 0);
+    EXPECT_LE(caretRect.bottom(), item->height());
+}
+
+TEST_F(EditorView, AppBuildersGoFirstAndBlockedKeysFallThroughToShortcuts) {
+    struct NoteBuilder : ComponentBuilder {
+        ViewModelPtr createViewModel(const Document&, int, const NodePtr& node) const override {
+            if (node->id() != QLatin1String("a")) return nullptr;
+            auto vm = std::make_shared<BlockViewModel>();
+            vm->nodeId = node->id();
+            vm->node = node;
+            vm->label = QStringLiteral("custom");
+            vm->height = 77;
+            return vm;
+        }
+        std::unique_ptr<Component> createComponent(const ComponentContext&, const ViewModel& vm) const override {
+            auto b = dynamic_cast<const BlockViewModel*>(&vm);
+            return b && b->label == QLatin1String("custom") ? std::make_unique<BlockComponent>(*b) : nullptr;
+        }
+    };
+    auto builders = defaultComponentBuilders();
+    builders.prepend(std::make_shared<NoteBuilder>());
+    item->setComponentBuilders(builders);
+    item->updateLayout();
+    EXPECT_DOUBLE_EQ(item->componentRect("a")->height(), 77 + 8);
+
+    item->keyboardActions().prepend("block", blockKeyCombinations({{Qt::Key_Z, Qt::ControlModifier}}));
+    caret("b", 0);
+    QKeyEvent ctrlZ(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a"));
+    QCoreApplication::sendEvent(item, &ctrlZ);
+    EXPECT_FALSE(ctrlZ.isAccepted());  // left for the app's undo shortcut
+    EXPECT_EQ(textOf(*doc, "b"), QStringLiteral("second line"));
+}
+
+}  // namespace
