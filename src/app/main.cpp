@@ -1,11 +1,12 @@
 #include "app/window_geometry.h"
+#include "config/app_config.h"
 #include "core/app_settings/settings_service.h"
+#include "l10n/s.h"
 #include "platform/keychain.h"
 #include "utils/bilingual.h"
 #include "utils/coro.h"
 
 #include <QCoro/QCoroTask>
-#include <QtCore/QLocale>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPalette>
 #include <QtGui/QScreen>
@@ -42,12 +43,6 @@ StartupSettings loadStartupSettings() {
     return out;
 }
 
-bool resolveChinese(const QString& locale) {
-    if (locale == QLatin1String("zh")) return true;
-    if (locale == QLatin1String("en")) return false;
-    return QLocale::system().language() == QLocale::Chinese;
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -55,11 +50,16 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setOrganizationName(QStringLiteral("Tessik"));
     QGuiApplication::setApplicationName(QStringLiteral("tessik-notes"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tessik Notes"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(TESSIK_VERSION));
+    try {
+        AppConfig::init();
+    } catch (const std::exception& e) {
+        qWarning("[main] AppConfig.init failed: %s", e.what());
+    }
+    QGuiApplication::setApplicationVersion(AppConfig::version());
 
     Keychain::installDefault();
     const StartupSettings startup = loadStartupSettings();
-    setInterfaceChinese(resolveChinese(startup.locale));
+    S::initFromSetting(startup.locale);
 
     std::optional<QSizeF> screenSize;
     if (QScreen* screen = QGuiApplication::primaryScreen()) screenSize = screen->availableSize().toSizeF();

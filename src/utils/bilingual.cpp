@@ -1,12 +1,13 @@
 #include "utils/bilingual.h"
 
-#include <atomic>
+#include "l10n/s.h"
 
-namespace {
-std::atomic<bool> g_chinese{false};
+// Before any window has stored a catalogue (start-up, headless tools, error
+// paths) the text is English rather than a failure of its own.
+bool interfaceIsChinese() { return S::currentIsChinese(); }
+
+void setInterfaceChinese(bool chinese) {
+    S::init(lookupAppLocalizations(AppLocale{chinese ? QStringLiteral("zh") : QStringLiteral("en"), {}}));
 }
-
-bool interfaceIsChinese() { return g_chinese.load(std::memory_order_relaxed); }
-void setInterfaceChinese(bool chinese) { g_chinese.store(chinese, std::memory_order_relaxed); }
 
 QString bilingual(const QString& en, const QString& zh) { return interfaceIsChinese() ? zh : en; }

@@ -1,0 +1,74 @@
+#include "core/http/platform_client.h"
+
+#include "utils/errors.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QtCore/QMutex>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+
+namespace {
+
+QMutex g_overrideMutex;
+std::shared_ptr<HttpClient> g_override;
+
+}  // namespace
+
+QByteArray HttpResponse::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+    }
+    return {};
+}
+
+NetworkAccessHttpClient::NetworkAccessHttpClient() : manager_(std::make_unique<QNetworkAccessManager>()) {}
+
+NetworkAccessHttpClient::~NetworkAccessHttpClient() = default;
+
+QCoro::Task<HttpResponse> NetworkAccessHttpClient::send(HttpRequest request) {
+    QNetworkRequest req(request.url);
+    for (const auto& [name, value] : request.headers) req.setRawHeader(name, value);
+    if (request.timeout.count() > 0) req.setTransferTimeout(int(request.timeout.count()));
+
+    QNetworkReply* reply = manager_->sendCustomRequest(req, request.method, request.body);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
+    co_await reply;
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        // No HTTP answer at all. A transfer timeout shows as a cancelled operation.
+        const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError;
+        const QString detail = reply->errorString();
+        if (timedOut) {
+            throw IoError(QStringLiteral("The server did not answer in time: %1").arg(detail),
+                          QStringLiteral("服务器响应超时：%1").arg(detail), QStringLiteral("timeout"));
+        }
+        throw IoError(QStringLiteral("The server could not be reached: %1").arg(detail),
+                      QStringLiteral("无法连接服务器：%1").arg(detail), QStringLiteral("network_error"));
+    }
+
+    HttpResponse response;
+    response.status = status.toInt();
+    for (const auto& pair : reply->rawHeaderPairs()) response.headers.append({pair.first, pair.second});
+    response.body = reply->readAll();
+    co_return response;
+}
+
+std::shared_ptr<HttpClient> createPlatformHttpClient() {
+    {
+        QMutexLocker lock(&g_overrideMutex);
+        if (g_override) return g_override;
+    }
+    return std::make_shared<NetworkAccessHttpClient>();
+}
+
+ScopedHttpClientOverride::ScopedHttpClientOverride(std::shared_ptr<HttpClient> client) {
+    QMutexLocker lock(&g_overrideMutex);
+    previous_ = std::exchange(g_override, std::move(client));
+}
+
+ScopedHttpClientOverride::~ScopedHttpClientOverride() {
+    QMutexLocker lock(&g_overrideMutex);
+    g_override = std::move(previous_);
+}

@@ -1,0 +1,50 @@
+#include "utils/platform_utils.h"
+
+#include "platform/url_launcher.h"
+
+#include <QtCore/QDebug>
+
+namespace {
+const QString kContainers = QStringLiteral("/Library/Containers/");
+}
+
+bool isMacSandbox() { return false; }
+
+QString realUserDocumentsPath() {
+    QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty()) home = QStringLiteral("/Users/unknown");
+    return home + QStringLiteral("/Documents");
+}
+
+bool isInsideSandboxContainer(const QString& path) { return path.contains(kContainers); }
+
+std::optional<QUrl> launchableUrl(const QString& text) {
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    if (!url.isValid()) return std::nullopt;
+    const QString scheme = url.scheme();  // QUrl keeps schemes in lower case
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        if (url.host().isEmpty()) return std::nullopt;
+        return url;
+    }
+    if (scheme == QLatin1String("mailto")) {
+        if (url.path().isEmpty()) return std::nullopt;
+        return url;
+    }
+    return std::nullopt;
+}
+
+bool safeLaunchUrl(const QString& text) {
+    const std::optional<QUrl> url = launchableUrl(text);
+    if (!url) return false;
+    try {
+        UrlLauncher& launcher = UrlLauncher::instance();
+        if (!launcher.canOpen(*url)) return false;
+        return launcher.open(*url);
+    } catch (const std::exception& e) {
+        // Credentials and query values stay out of the log.
+        const QString shown = url->toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+        qDebug().noquote() << QStringLiteral("launchUrl error (") + shown + QStringLiteral("): ") +
+                                  QString::fromUtf8(e.what());
+        return false;
+    }
+}

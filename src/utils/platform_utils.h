@@ -1,0 +1,27 @@
+#pragma once
+// Facts about where the application runs, and opening links safely.
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+
+#include <optional>
+
+// Whether the application runs inside an application sandbox container.
+// Linux builds run unconfined, so the answer is always false here.
+bool isMacSandbox();
+
+// The user's own documents folder outside any sandbox: $HOME/Documents
+// ("/Users/unknown/Documents" when HOME is not set).
+QString realUserDocumentsPath();
+
+// Whether a path lies inside a sandbox container ("/Library/Containers/").
+bool isInsideSandboxContainer(const QString& path);
+
+// The URL a link text may open: http and https with a host, or mailto.
+// Anything else (file:, javascript:, custom schemes) is refused, since such
+// texts come from notes and remote pages.
+std::optional<QUrl> launchableUrl(const QString& text);
+
+// Opens the link in the desktop's default handler when `launchableUrl`
+// admits it and the handler is available. Never throws: a failure is logged.
+// Returns whether the link was handed over. Call on the UI thread.
+bool safeLaunchUrl(const QString& text);
