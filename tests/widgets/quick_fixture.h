@@ -34,9 +34,26 @@ protected:
 
     QQuickWindow* window() const { return qobject_cast<QQuickWindow*>(root_.get()); }
 
+    // Searches the visual item tree (delegates and overlays have no QObject
+    // parent there) and then the object tree.
     template <typename T = QQuickItem>
     T* find(const QString& name) const {
-        return root_ ? root_->findChild<T*>(name) : nullptr;
+        if (!root_) return nullptr;
+        if (auto* w = window()) {
+            if (QQuickItem* hit = findItem(w->contentItem(), name)) {
+                if (auto* t = qobject_cast<T*>(hit)) return t;
+            }
+        }
+        return root_->findChild<T*>(name);
+    }
+
+    static QQuickItem* findItem(QQuickItem* item, const QString& name) {
+        if (!item) return nullptr;
+        if (item->objectName() == name) return item;
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* hit = findItem(child, name)) return hit;
+        }
+        return nullptr;
     }
 
     // Lets bindings, animations and layout run for a while.
