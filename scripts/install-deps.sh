@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build g++ pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
-  qt6-5compat-dev qml6-module-qt5compat-graphicaleffects
+  qt6-5compat-dev qml6-module-qt5compat-graphicaleffects qt6-shadertools-dev qt6-shader-baker
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-layouts
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qml6-module-qtquick-shapes qml6-module-qtqml-models qml6-module-qtquick-dialogs

@@ -1,0 +1,91 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+
+// The blurred, colour-adjusted backdrop under a frosted surface, cut to its
+// rounded shape. Drawn only on a GPU scene graph; the software renderer
+// keeps the item without the effect.
+Item {
+    id: layer
+
+    property Item backdrop: null
+    property real blur: 26
+    property matrix4x4 colorMatrix: Qt.matrix4x4()
+    property vector4d colorOffset: Qt.vector4d(0, 0, 0, 0)
+    property real topLeftRadius: 0
+    property real topRightRadius: 0
+    property real bottomRightRadius: 0
+    property real bottomLeftRadius: 0
+
+    readonly property bool active: backdrop !== null && FrostStyles.effectsSupported(layer) && width > 0 && height > 0
+    // Blurring a smaller copy keeps the kernel short for large sigmas.
+    readonly property real downscale: blur > 8 ? 4 : 1
+    readonly property real margin: Math.ceil(blur * 2)
+    property rect sampleRect: Qt.rect(0, 0, 0, 0)
+
+    function updateSampleRect() {
+        if (!backdrop)
+            return
+        const p = layer.mapToItem(backdrop, 0, 0)
+        const r = Qt.rect(p.x - margin, p.y - margin, width + 2 * margin, height + 2 * margin)
+        if (r.x !== sampleRect.x || r.y !== sampleRect.y || r.width !== sampleRect.width || r.height !== sampleRect.height)
+            sampleRect = r
+    }
+
+    Connections {
+        target: layer.active ? layer.Window.window : null
+        function onAfterAnimating() { layer.updateSampleRect() }
+    }
+    onWidthChanged: updateSampleRect()
+    onHeightChanged: updateSampleRect()
+    Component.onCompleted: updateSampleRect()
+
+    ShaderEffectSource {
+        id: sampled
+        visible: false
+        live: true
+        sourceItem: layer.active ? layer.backdrop : null
+        sourceRect: layer.sampleRect
+        textureSize: Qt.size(Math.max(1, Math.ceil(layer.sampleRect.width / layer.downscale)),
+                             Math.max(1, Math.ceil(layer.sampleRect.height / layer.downscale)))
+    }
+
+    Item {
+        id: blurHost
+        visible: false
+        width: Math.max(1, Math.ceil(layer.sampleRect.width / layer.downscale))
+        height: Math.max(1, Math.ceil(layer.sampleRect.height / layer.downscale))
+
+        GaussianBlur {
+            id: gaussian
+            objectName: "frostGaussian"
+            anchors.fill: parent
+            source: sampled
+            visible: layer.active
+            deviation: layer.blur / layer.downscale
+            radius: Math.ceil(deviation * 2.5)
+            samples: radius * 2 + 1
+        }
+    }
+
+    ShaderEffectSource {
+        id: blurred
+        visible: false
+        sourceItem: layer.active ? blurHost : null
+        // Only the part under the panel, without the sampling margin.
+        sourceRect: Qt.rect(layer.margin / layer.downscale, layer.margin / layer.downscale,
+                            layer.width / layer.downscale, layer.height / layer.downscale)
+    }
+
+    ShaderEffect {
+        objectName: "frostSaturation"
+        anchors.fill: parent
+        visible: layer.active
+        property variant source: blurred
+        property matrix4x4 colorMatrix: layer.colorMatrix
+        property vector4d colorOffset: layer.colorOffset
+        property vector4d radii: Qt.vector4d(layer.topLeftRadius, layer.topRightRadius,
+                                             layer.bottomRightRadius, layer.bottomLeftRadius)
+        property size itemSize: Qt.size(width, height)
+        fragmentShader: "qrc:/qt/qml/Tessik/widgets/shaders/frost_backdrop.frag.qsb"
+    }
+}

@@ -1,0 +1,274 @@
+#include "widgets/frosted_chrome.h"
+
+#include "utils/color_utils.h"
+
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtQuick/QQuickWindow>
+#include <QtQuick/QSGRendererInterface>
+
+#include <algorithm>
+#include <cmath>
+
+std::array<double, 20> saturationMatrix(double s) {
+    const double r = 0.2126 * (1 - s);
+    const double g = 0.7152 * (1 - s);
+    const double b = 0.0722 * (1 - s);
+    return {r + s, g, b, 0, 0,  //
+            r, g + s, b, 0, 0,  //
+            r, g, b + s, 0, 0,  //
+            0, 0, 0, 1, 0};
+}
+
+FrostedLook resolveFrostedPanel(const FrostStyle& style, const QColor& surface, const QColor& onSurface,
+                                double shadowAlpha) {
+    FrostedLook look;
+    const double luminance = QVrelativeLuminance(surface);
+    // A luminance that is not a number renders light.
+    look.dark = !std::isnan(luminance) && luminance < 0.5;
+    look.tint = look.dark ? QColor(Qt::black) : onSurface;
+    look.fill = QVwithOpacity(surface, style.fillAlpha);
+    look.effectiveHighlight = style.highlight * (look.dark ? 0.6 : 1.0);
+    look.top = look.effectiveHighlight > 0 ? QValphaBlend(QVwithOpacity(Qt::white, 0.14 * look.effectiveHighlight), look.fill)
+                                           : look.fill;
+    look.bottom = style.shade > 0 ? QValphaBlend(QVwithOpacity(look.tint, style.shade * 0.1), look.fill) : look.fill;
+    look.shadow = QVwithOpacity(look.tint, shadowAlpha);
+    look.saturation = look.dark ? 1.25 : 1.4;
+    return look;
+}
+
+// --- FrostStyles
+
+FrostStyle FrostStyles::copyWith(const FrostStyle& style, double blur, double fillAlpha) const {
+    return style.copyWith(blur, fillAlpha < 0 ? std::nullopt : std::optional<double>(fillAlpha));
+}
+
+bool FrostStyles::effectsSupported(QQuickItem* item) const {
+    if (!item || !item->window()) return false;
+    QSGRendererInterface* ri = item->window()->rendererInterface();
+    return ri && ri->graphicsApi() != QSGRendererInterface::Software;
+}
+
+QQuickItem* FrostStyles::backdropFor(QQuickItem* panel) const {
+    if (!panel || !panel->window()) return nullptr;
+    auto* attached = qobject_cast<FrostBackdrop*>(qmlAttachedPropertiesObject<FrostBackdrop>(panel->window(), false));
+    if (!attached || !attached->source()) return nullptr;
+    for (QQuickItem* p = panel; p; p = p->parentItem()) {
+        if (p == attached->source()) return nullptr;
+    }
+    return attached->source();
+}
+
+void FrostBackdrop::setSource(QQuickItem* item) {
+    if (source_ == item) return;
+    source_ = item;
+    Q_EMIT sourceChanged();
+}
+
+// --- FrostedPanelStyle
+
+void FrostedPanelStyle::resolve() {
+    look_ = resolveFrostedPanel(style_, surface_, onSurface_, shadowAlpha_);
+    Q_EMIT changed();
+}
+
+void FrostedPanelStyle::setStyle(const FrostStyle& s) {
+    if (style_ == s) return;
+    style_ = s;
+    resolve();
+}
+
+void FrostedPanelStyle::setSurface(const QColor& c) {
+    if (surface_ == c) return;
+    surface_ = c;
+    resolve();
+}
+
+void FrostedPanelStyle::setOnSurface(const QColor& c) {
+    if (onSurface_ == c) return;
+    onSurface_ = c;
+    resolve();
+}
+
+void FrostedPanelStyle::setShadowAlpha(double a) {
+    if (shadowAlpha_ == a) return;
+    shadowAlpha_ = a;
+    resolve();
+}
+
+QMatrix4x4 FrostedPanelStyle::colorMatrix() const {
+    const auto m = saturationMatrix(look_.saturation);
+    QMatrix4x4 out;
+    for (int row = 0; row < 4; ++row) {
+        for (int col = 0; col < 4; ++col) out(row, col) = static_cast<float>(m[row * 5 + col]);
+    }
+    return out;
+}
+
+QVector4D FrostedPanelStyle::colorOffset() const {
+    const auto m = saturationMatrix(look_.saturation);
+    return QVector4D(m[4], m[9], m[14], m[19]);
+}
+
+// --- shapes
+
+QPainterPath roundedPath(const QRectF& rect, qreal tl, qreal tr, qreal br, qreal bl) {
+    const qreal limit = std::min(rect.width(), rect.height()) / 2.0;
+    tl = std::clamp(tl, 0.0, limit);
+    tr = std::clamp(tr, 0.0, limit);
+    br = std::clamp(br, 0.0, limit);
+    bl = std::clamp(bl, 0.0, limit);
+    QPainterPath path;
+    path.moveTo(rect.left() + tl, rect.top());
+    path.lineTo(rect.right() - tr, rect.top());
+    if (tr > 0) path.arcTo(QRectF(rect.right() - 2 * tr, rect.top(), 2 * tr, 2 * tr), 90, -90);
+    path.lineTo(rect.right(), rect.bottom() - br);
+    if (br > 0) path.arcTo(QRectF(rect.right() - 2 * br, rect.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
+    path.lineTo(rect.left() + bl, rect.bottom());
+    if (bl > 0) path.arcTo(QRectF(rect.left(), rect.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
+    path.lineTo(rect.left(), rect.top() + tl);
+    if (tl > 0) path.arcTo(QRectF(rect.left(), rect.top(), 2 * tl, 2 * tl), 180, -90);
+    path.closeSubpath();
+    return path;
+}
+
+RoundedBox::RoundedBox(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+
+void RoundedBox::changedShape() {
+    update();
+    Q_EMIT shapeChanged();
+}
+
+void RoundedBox::setTopLeftRadius(qreal r) { topLeft_ = r, changedShape(); }
+void RoundedBox::setTopRightRadius(qreal r) { topRight_ = r, changedShape(); }
+void RoundedBox::setBottomRightRadius(qreal r) { bottomRight_ = r, changedShape(); }
+void RoundedBox::setBottomLeftRadius(qreal r) { bottomLeft_ = r, changedShape(); }
+void RoundedBox::setColor(const QColor& c) { color_ = c, changedShape(); }
+void RoundedBox::setTopColor(const QColor& c) { top_ = c, changedShape(); }
+void RoundedBox::setBottomColor(const QColor& c) { bottom_ = c, changedShape(); }
+void RoundedBox::setBorderColor(const QColor& c) { borderColor_ = c, changedShape(); }
+void RoundedBox::setBorderWidth(qreal w) { borderWidth_ = w, changedShape(); }
+
+void RoundedBox::paint(QPainter* painter) {
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF r(0, 0, width(), height());
+    const QPainterPath path = roundedPath(r, topLeft_, topRight_, bottomRight_, bottomLeft_);
+    if (top_.isValid() && bottom_.isValid()) {
+        QLinearGradient g(r.topLeft(), r.bottomLeft());
+        g.setColorAt(0, top_);
+        g.setColorAt(middleStop_, color_);
+        g.setColorAt(1, bottom_);
+        painter->fillPath(path, g);
+    } else if (color_.alpha() > 0) {
+        painter->fillPath(path, color_);
+    }
+    if (borderWidth_ > 0 && borderColor_.isValid() && borderColor_.alpha() > 0) {
+        // Stroke inside the edge so the border keeps the outer shape.
+        const qreal h = borderWidth_ / 2;
+        const QPainterPath inner = roundedPath(r.adjusted(h, h, -h, -h), std::max(0.0, topLeft_ - h),
+                                               std::max(0.0, topRight_ - h), std::max(0.0, bottomRight_ - h),
+                                               std::max(0.0, bottomLeft_ - h));
+        painter->strokePath(inner, QPen(borderColor_, borderWidth_));
+    }
+}
+
+GlassEdge::GlassEdge(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+
+void GlassEdge::setStrength(qreal s) {
+    // Repaint only when what is drawn changes.
+    if (strength_ == s) return;
+    strength_ = s;
+    update();
+    Q_EMIT changed();
+}
+
+void GlassEdge::setRadius(int corner, qreal r) {
+    if (radii_[corner] == r) return;
+    radii_[corner] = r;
+    update();
+    Q_EMIT changed();
+}
+
+void GlassEdge::paint(QPainter* painter) {
+    ++paintCount_;
+    Q_EMIT painted();
+    if (strength_ <= 0) return;
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF area(0, 0, width(), height());
+    const qreal inset = 0.6;
+    const QPainterPath path =
+        roundedPath(area.adjusted(inset, inset, -inset, -inset), std::max(0.0, radii_[0] - inset),
+                    std::max(0.0, radii_[1] - inset), std::max(0.0, radii_[2] - inset), std::max(0.0, radii_[3] - inset));
+    QLinearGradient g(area.topLeft(), area.bottomLeft());
+    g.setColorAt(0, QVwithOpacity(Qt::white, 0.55 * strength_));
+    g.setColorAt(0.4, QVwithOpacity(Qt::white, 0.14 * strength_));
+    g.setColorAt(1, QVwithOpacity(Qt::white, 0.02 * strength_));
+    painter->strokePath(path, QPen(QBrush(g), 1.2));
+}
+
+BoxShadow::BoxShadow(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+    connect(this, &BoxShadow::changed, this, [this] { update(); });
+}
+
+qreal BoxShadow::boxMargin() const { return std::ceil(blurRadius_ * 1.5 + spread_ + std::max(std::abs(offsetX_), std::abs(offsetY_))); }
+
+namespace {
+
+// Three box blurs approximate a Gaussian; enough for a shadow's soft edge.
+void boxBlurAlpha(QImage& img, int radius) {
+    if (radius <= 0) return;
+    const int w = img.width();
+    const int h = img.height();
+    std::vector<int> line(std::max(w, h));
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < w; ++x) line[x] = qAlpha(row[x]);
+            int sum = 0;
+            for (int x = -radius; x <= radius; ++x) sum += line[std::clamp(x, 0, w - 1)];
+            for (int x = 0; x < w; ++x) {
+                row[x] = qRgba(0, 0, 0, sum / (2 * radius + 1));
+                sum += line[std::min(x + radius + 1, w - 1)] - line[std::max(x - radius, 0)];
+            }
+        }
+        for (int x = 0; x < w; ++x) {
+            for (int y = 0; y < h; ++y) line[y] = qAlpha(reinterpret_cast<QRgb*>(img.scanLine(y))[x]);
+            int sum = 0;
+            for (int y = -radius; y <= radius; ++y) sum += line[std::clamp(y, 0, h - 1)];
+            for (int y = 0; y < h; ++y) {
+                reinterpret_cast<QRgb*>(img.scanLine(y))[x] = qRgba(0, 0, 0, sum / (2 * radius + 1));
+                sum += line[std::min(y + radius + 1, h - 1)] - line[std::max(y - radius, 0)];
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void BoxShadow::paint(QPainter* painter) {
+    if (color_.alpha() == 0 || width() <= 0 || height() <= 0) return;
+    const qreal m = boxMargin();
+    const QRectF box = QRectF(m, m, width() - 2 * m, height() - 2 * m)
+                           .translated(offsetX_, offsetY_)
+                           .adjusted(-spread_, -spread_, spread_, spread_);
+    QImage mask(std::max(1, int(std::ceil(width()))), std::max(1, int(std::ceil(height()))), QImage::Format_ARGB32);
+    mask.fill(Qt::transparent);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(roundedPath(box, tl_, tr_, br_, bl_), Qt::black);
+    }
+    // A blur radius r is drawn as a Gaussian of sigma about r / 2.
+    const double sigma = blurRadius_ * 0.57735 + 0.5;
+    boxBlurAlpha(mask, static_cast<int>(std::round(sigma * 0.9)));
+    QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    tinted.fill(Qt::transparent);
+    {
+        QPainter p(&tinted);
+        p.drawImage(0, 0, mask);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(tinted.rect(), color_);
+    }
+    painter->drawImage(0, 0, tinted);
+}

@@ -1,0 +1,228 @@
+#include "quick_fixture.h"
+#include "utils/color_utils.h"
+#include "widgets/frosted_chrome.h"
+
+#include <QtQml/QQmlProperty>
+
+namespace {
+
+struct Level {
+    const char* name;
+    FrostStyle style;
+};
+const Level kLevels[] = {{"dialog", FrostStyle::dialog()},
+                         {"menu", FrostStyle::menu()},
+                         {"sheet", FrostStyle::sheet()},
+                         {"sidebar", FrostStyle::sidebar()},
+                         {"floating", FrostStyle::floating()}};
+
+struct Theme {
+    const char* name;
+    QRgb surface, onSurface, backdrop;
+};
+const Theme kThemes[] = {{"light", 0xFFFAF9F6, 0xFF1E2320, 0xFF8090A0}, {"dark", 0xFF141414, 0xFFE3E3E3, 0xFF304050}};
+
+QByteArray panelScene(const Level& level, const Theme& theme, const char* extra = "") {
+    return QStringLiteral(R"(
+import QtQuick
+import Tessik
+Window {
+    width: 320; height: 240; color: "%3"
+    Item {
+        id: backdrop
+        objectName: "backdrop"
+        anchors.fill: parent
+        Rectangle { x: 0; y: 0; width: 320; height: 240; color: "%3" }
+    }
+    FrostBackdrop.source: backdrop
+    FrostedPanel {
+        objectName: "panel"
+        x: 60; y: 40; width: 200; height: 140
+        style: FrostStyles.%1
+        surface: "%2"
+        onSurface: "%4"
+        shadowAlpha: 0
+        %5
+        Text { objectName: "label"; text: "Frost"; color: "%4" }
+    }
+}
+)")
+        .arg(QLatin1String(level.name), QColor::fromRgba(theme.surface).name(), QColor::fromRgba(theme.backdrop).name(),
+             QColor::fromRgba(theme.onSurface).name(), QLatin1String(extra))
+        .toUtf8();
+}
+
+}  // namespace
+
+TEST(FrostStyle, LevelsAndCopyWith) {
+    struct {
+        FrostStyle style;
+        double blur, fill, highlight, shade;
+    } cases[] = {
+        {FrostStyle::dialog(), 26, 0.42, 0.22, 0.04}, {FrostStyle::menu(), 26, 0.40, 0.18, 0.03},
+        {FrostStyle::sheet(), 26, 0.44, 0.20, 0.05},  {FrostStyle::sidebar(), 28, 0.66, 0, 0.04},
+        {FrostStyle::floating(), 30, 0.62, 0.18, 0.06},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.style.blur, c.blur);
+        EXPECT_EQ(c.style.fillAlpha, c.fill);
+        EXPECT_EQ(c.style.highlight, c.highlight);
+        EXPECT_EQ(c.style.shade, c.shade);
+    }
+    const FrostStyle blurOnly = FrostStyle::sidebar().copyWith(16);
+    EXPECT_EQ(blurOnly, (FrostStyle{16, 0.66, 0, 0.04}));
+    EXPECT_EQ(FrostStyle::floating().copyWith(10, 0.96), (FrostStyle{10, 0.96, 0.18, 0.06}));
+}
+
+TEST(FrostStyle, SaturationMatrix) {
+    const auto identity = saturationMatrix(1.0);
+    const std::array<double, 20> expectedIdentity{1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
+    for (int i = 0; i < 20; ++i) EXPECT_NEAR(identity[i], expectedIdentity[i], 1e-12) << i;
+    const auto m = saturationMatrix(1.4);
+    EXPECT_NEAR(m[0], 0.2126 * -0.4 + 1.4, 1e-12);
+    EXPECT_NEAR(m[1], 0.7152 * -0.4, 1e-12);
+    EXPECT_NEAR(m[12], 0.0722 * -0.4 + 1.4, 1e-12);
+    // Greys stay grey: every row sums to one.
+    for (int row = 0; row < 3; ++row) EXPECT_NEAR(m[row * 5] + m[row * 5 + 1] + m[row * 5 + 2], 1.0, 1e-12);
+}
+
+TEST(FrostedPanelLook, LightAndDarkDifferInThreeWays) {
+    const QColor onSurface = QColor::fromRgba(0xFF1E2320);
+    const FrostedLook light = resolveFrostedPanel(FrostStyle::dialog(), QColor::fromRgba(0xFFFAF9F6), onSurface);
+    const FrostedLook dark = resolveFrostedPanel(FrostStyle::dialog(), QColor::fromRgba(0xFF141414), onSurface);
+    EXPECT_FALSE(light.dark);
+    EXPECT_TRUE(dark.dark);
+    EXPECT_DOUBLE_EQ(light.effectiveHighlight, 0.22);
+    EXPECT_DOUBLE_EQ(dark.effectiveHighlight, 0.22 * 0.6);
+    EXPECT_EQ(light.tint, onSurface);
+    EXPECT_EQ(dark.tint, QColor(Qt::black));
+    EXPECT_EQ(light.shadow.rgba(), QVwithOpacity(onSurface, 0.15).rgba());
+    EXPECT_EQ(dark.shadow.rgba(), 0x26000000u);
+    EXPECT_EQ(light.saturation, 1.4);
+    EXPECT_EQ(dark.saturation, 1.25);
+    EXPECT_EQ(light.fill.rgba(), 0x6BFAF9F6u);  // 0.42 of 255
+}
+
+TEST(FrostedPanelLook, GradientColours) {
+    const QColor surface = QColor::fromRgba(0xFFFAF9F6);
+    const QColor ink = QColor::fromRgba(0xFF000000);
+    const FrostedLook menu = resolveFrostedPanel(FrostStyle::menu(), surface, ink);
+    // 0.14 x 0.18 white over the fill, and 0.03 x 0.1 ink under it.
+    EXPECT_EQ(menu.top, QValphaBlend(QVwithOpacity(Qt::white, 0.14 * 0.18), menu.fill));
+    EXPECT_EQ(menu.bottom, QValphaBlend(QVwithOpacity(ink, 0.003), menu.fill));
+    EXPECT_NE(menu.top, menu.fill);
+    const FrostedLook sidebar = resolveFrostedPanel(FrostStyle::sidebar(), surface, ink);
+    EXPECT_EQ(sidebar.top, sidebar.fill);
+    EXPECT_EQ(sidebar.effectiveHighlight, 0.0);
+    const FrostedLook noShade = resolveFrostedPanel(FrostStyle{26, 0.4, 0.1, 0}, surface, ink);
+    EXPECT_EQ(noShade.bottom, noShade.fill);
+}
+
+TEST(FrostedPanelLook, LuminanceExactlyHalfRendersLight) {
+    // No 8-bit grey has luminance 0.5 exactly; 0xBC (0.503) and 0xBB (0.497) straddle it.
+    EXPECT_FALSE(resolveFrostedPanel(FrostStyle::menu(), QColor(0xBC, 0xBC, 0xBC), Qt::black).dark);
+    EXPECT_TRUE(resolveFrostedPanel(FrostStyle::menu(), QColor(0xBB, 0xBB, 0xBB), Qt::black).dark);
+}
+
+class FrostedPanelRender : public QuickFixture {};
+
+TEST_F(FrostedPanelRender, EveryLevelInLightAndDark) {
+    for (const Theme& theme : kThemes) {
+        for (const Level& level : kLevels) {
+            SCOPED_TRACE(std::string(theme.name) + " " + level.name);
+            ASSERT_TRUE(load(panelScene(level, theme)));
+            auto* panel = find(QStringLiteral("panel"));
+            ASSERT_TRUE(panel);
+            EXPECT_EQ(panel->width(), 200);
+            EXPECT_EQ(panel->height(), 140);
+
+            // The blur layer is in the tree, with the level's sigma and the
+            // window's backdrop.
+            auto* blur = find(QStringLiteral("frostBlur"));
+            ASSERT_TRUE(blur);
+            EXPECT_EQ(blur->property("blur").toDouble(), level.style.blur);
+            EXPECT_EQ(blur->property("backdrop").value<QQuickItem*>(), find(QStringLiteral("backdrop")));
+            EXPECT_TRUE(find(QStringLiteral("frostGaussian")));
+
+            const QImage img = grab();
+            keep(img, QStringLiteral("panel-%1-%2").arg(QLatin1String(theme.name), QLatin1String(level.name)));
+            const QRgb backdrop = theme.backdrop;
+            // Outside the rounded corner the backdrop shows; inside, the fill.
+            EXPECT_TRUE(near(img.pixel(itemPoint(panel, 1, 1)), backdrop)) << std::hex << img.pixel(itemPoint(panel, 1, 1));
+            EXPECT_TRUE(near(img.pixel(itemPoint(panel, 198, 138)), backdrop));
+            const QRgb inside = img.pixel(itemPoint(panel, 100, 80));
+            const QRgb expectedInside = QValphaBlend(QVwithOpacity(QColor::fromRgba(theme.surface), level.style.fillAlpha),
+                                                     QColor::fromRgba(backdrop))
+                                            .rgba();
+            EXPECT_TRUE(near(inside, expectedInside, 4)) << std::hex << inside << " vs " << expectedInside;
+            // Corner radius 16: a point 5 px in along the diagonal is filled.
+            EXPECT_FALSE(near(img.pixel(itemPoint(panel, 6, 6)), backdrop, 1));
+            // The rim brightens the top edge unless the level has no highlight.
+            const QRgb topEdge = img.pixel(itemPoint(panel, 100, 0));
+            const QRgb belowEdge = img.pixel(itemPoint(panel, 100, 4));
+            if (level.style.highlight > 0) {
+                EXPECT_GT(qGray(topEdge), qGray(belowEdge));
+            } else {
+                EXPECT_TRUE(near(topEdge, belowEdge, 2));
+            }
+        }
+    }
+}
+
+TEST_F(FrostedPanelRender, BorderIsDrawnOnlyWhenGivenAndInFront) {
+    ASSERT_TRUE(load(panelScene(kLevels[0], kThemes[0], R"(borderColor: "#ff0000"; padding: 0
+        Rectangle { objectName: "under"; width: 200; height: 140; color: "#0000ff" })")));
+    auto* panel = find(QStringLiteral("panel"));
+    QImage img = grab();
+    keep(img, QStringLiteral("panel-border"));
+    // Content fills the panel in blue; the red border still shows on top.
+    EXPECT_GT(qRed(img.pixel(itemPoint(panel, 0, 70))), 200);
+    EXPECT_LT(qBlue(img.pixel(itemPoint(panel, 0, 70))), 60);
+    EXPECT_GT(qBlue(img.pixel(itemPoint(panel, 100, 70))), 200);
+
+    ASSERT_TRUE(load(panelScene(kLevels[0], kThemes[0])));
+    EXPECT_FALSE(find(QStringLiteral("frostBorder"))->isVisible());
+}
+
+TEST_F(FrostedPanelRender, RimRepaintsOnlyWhenItsInputsChange) {
+    ASSERT_TRUE(load(panelScene(kLevels[1], kThemes[0])));
+    auto* rim = find(QStringLiteral("frostRim"));
+    ASSERT_TRUE(rim);
+    EXPECT_DOUBLE_EQ(rim->property("strength").toDouble(), 0.18);
+    const int painted = rim->property("paintCount").toInt();
+    // Moving the panel does not repaint the rim.
+    find(QStringLiteral("panel"))->setX(70);
+    grab();
+    EXPECT_EQ(rim->property("paintCount").toInt(), painted);
+    find(QStringLiteral("panel"))->setProperty("surface", QColor(Qt::black));
+    grab();
+    EXPECT_DOUBLE_EQ(rim->property("strength").toDouble(), 0.18 * 0.6);
+    EXPECT_GT(rim->property("paintCount").toInt(), painted);
+}
+
+TEST_F(FrostedPanelRender, ChromeHasBlurAndTintButNoRimOrShadow) {
+    ASSERT_TRUE(load(R"(
+import QtQuick
+import Tessik
+Window {
+    width: 200; height: 120; color: "#ffffff"
+    Item { id: bg; anchors.fill: parent }
+    FrostBackdrop.source: bg
+    FrostedChrome {
+        objectName: "chrome"
+        x: 20; y: 20; width: 160; height: 60
+        color: "black"; blur: 18; opacityOfTint: 0.4; radius: 22
+    }
+}
+)"));
+    auto* chrome = find(QStringLiteral("chrome"));
+    EXPECT_TRUE(find(QStringLiteral("frostBlur")));
+    EXPECT_FALSE(find(QStringLiteral("frostRim")));
+    EXPECT_FALSE(find(QStringLiteral("frostShadow")));
+    const QImage img = grab();
+    keep(img, QStringLiteral("chrome"));
+    EXPECT_TRUE(near(img.pixel(itemPoint(chrome, 80, 30)), qRgb(153, 153, 153), 2));  // 40% black on white
+    EXPECT_TRUE(near(img.pixel(itemPoint(chrome, 1, 1)), qRgb(255, 255, 255), 1));
+    // Shadowless: just outside the bottom edge is the plain background.
+    EXPECT_TRUE(near(img.pixel(itemPoint(chrome, 80, 62)), qRgb(255, 255, 255), 1));
+}
