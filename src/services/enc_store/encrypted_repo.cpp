@@ -353,3 +353,11 @@ std::optional<QString> EncryptedRepo::decryptWithMk(const QByteArray& sealed) co
         return std::nullopt;
     }
 }
+
+Wrapped EncryptedRepo::wrapWithMk(const SecureBytes& key) const {
+    return crypto_core::wrapDek(requireMk(enc_errors::vaultNotUnlocked), key);
+}
+
+SecureBytes EncryptedRepo::unwrapWithMk(const Wrapped& wrapped) const {
+    return crypto_core::unwrapDek(requireMk(enc_errors::vaultNotUnlocked), wrapped);
+}

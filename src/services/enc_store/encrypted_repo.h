@@ -113,6 +113,11 @@ public:
     QByteArray encryptWithMk(const QString& text) const;
     // nullopt when locked or when the text does not open.
     std::optional<QString> decryptWithMk(const QByteArray& sealed) const;
+    // A note's data key wrapped under the master key (its "mk" wrap), and
+    // back. StateError "Vault not unlocked" when locked; unwrapping a wrap
+    // that does not open throws CryptoError.
+    Wrapped wrapWithMk(const SecureBytes& key) const;
+    SecureBytes unwrapWithMk(const Wrapped& wrapped) const;
 
     // ---- mk.json state and the key guard (keyguard.cpp) -----------------
     const std::optional<QString>& hint() const { return mkState_.hint; }
