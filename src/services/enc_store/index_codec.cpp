@@ -32,9 +32,11 @@ Json readMarkers(const VaultLayout& layout) {
 
 bool isSealed(const QByteArray& fileBytes) {
     if (crypto_core::looksLikeSecretBoxJson(fileBytes)) return true;
-    auto decoded = QByteArray::fromBase64Encoding(fileBytes.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
-    return decoded.decodingStatus == QByteArray::Base64DecodingStatus::Ok &&
-           crypto_core::looksLikeSecretBoxJson(decoded.decoded);
+    try {
+        return crypto_core::looksLikeSecretBoxJson(crypto_core::b64d(fileBytes.trimmed()));
+    } catch (const CryptoError&) {
+        return false;
+    }
 }
 
 std::optional<std::vector<IndexRecord>> openSealed(const SecureBytes& key, const QByteArray& fileBytes) {
@@ -67,11 +69,13 @@ std::vector<IndexRecord> parseDocument(const QByteArray& jsonText) {
 
 std::vector<IndexRecord> parseLegacy(const QByteArray& fileBytes) {
     QByteArray text = fileBytes;
-    auto decoded = QByteArray::fromBase64Encoding(fileBytes.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
-    if (decoded.decodingStatus == QByteArray::Base64DecodingStatus::Ok && !decoded.decoded.isEmpty()) {
+    try {
+        const QByteArray decoded = crypto_core::b64d(fileBytes.trimmed());
         QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString s = utf8.decode(decoded.decoded);
-        if (!utf8.hasError()) text = s.toUtf8();
+        const QString s = utf8.decode(decoded);
+        if (!decoded.isEmpty() && !utf8.hasError()) text = s.toUtf8();
+    } catch (const CryptoError&) {
+        // not base64: the JSON text itself
     }
     return parseDocument(text);
 }

@@ -157,6 +157,22 @@ TEST(CryptoCore, SealedTextHasTheStoredShapeAndRoundTrips) {
     EXPECT_EQ(decryptTextWithDek(key, json::dumpPretty(reordered)), text);
 }
 
+// Sealing streams through a fixed buffer: sizes around its edges must give
+// exactly what the one-shot cipher and Qt's base64 give.
+TEST(CryptoCore, StreamedSealingMatchesTheOneShotCipherAtEverySize) {
+    const SecureBytes key = testKey(3);
+    for (int size : {0, 1, 2, 3, 4, 12287, 12288, 12289, 3 * 12288, 3 * 12288 + 2, 100000}) {
+        const QByteArray plain = randBytes(size);
+        const QByteArray sealed = encryptBytesWithDekDeterministic(key, plain);
+        const GcmOutput expected = aesGcmEncrypt(key, contentNonce(plain), plain);
+        const Json j = sealedJson(sealed);
+        EXPECT_EQ(QByteArray::fromStdString(j["ct"].get<std::string>()), expected.ciphertext.toBase64()) << size;
+        EXPECT_EQ(QByteArray::fromStdString(j["mac"].get<std::string>()), expected.tag.toBase64()) << size;
+        EXPECT_EQ(decryptBytesWithDek(key, sealed), plain) << size;
+        EXPECT_EQ(b64d(expected.ciphertext.toBase64()), expected.ciphertext) << size;
+    }
+}
+
 TEST(CryptoCore, EveryCorruptionOfSealedTextFailsWithItsReason) {
     const SecureBytes key = testKey();
     const QByteArray good = encryptTextWithDek(key, QStringLiteral("secret body"));
