@@ -190,7 +190,7 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key) {
 
     const QByteArray bytes = *found.index;
     if (index_codec::isSealed(bytes)) {
-        auto open = [key, bytes]() -> std::optional<std::vector<IndexRecord>> {
+        auto open = [key, bytes]() -> std::optional<IndexRecordList> {
             try {
                 return index_codec::openSealed(key, bytes);
             } catch (const std::exception& e) {
@@ -198,7 +198,7 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key) {
                 return std::nullopt;
             }
         };
-        std::optional<std::vector<IndexRecord>> records = co_await enc_io::run(std::move(open));
+        std::optional<IndexRecordList> records = co_await enc_io::run(std::move(open));
         if (!records) {
             mk_.reset();
             records_.clear();
@@ -217,32 +217,31 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key) {
                                 "index; not accepting it";
         co_return false;
     }
-    auto parse = [bytes]() -> std::optional<std::vector<IndexRecord>> {
+    auto parse = [bytes]() -> std::optional<IndexRecordList> {
         try {
             return index_codec::parseLegacy(bytes);
         } catch (const std::exception&) {
             return std::nullopt;
         }
     };
-    std::optional<std::vector<IndexRecord>> legacy = co_await enc_io::run(std::move(parse));
+    std::optional<IndexRecordList> legacy = co_await enc_io::run(std::move(parse));
     if (!legacy || !verifyMkAgainstOldIndex(*legacy, key)) {
         mk_.reset();
         records_.clear();
         co_return false;
     }
     mk_ = std::move(key);
-    records_.clear();
-    for (IndexRecord& r : *legacy) records_.push_back(std::make_shared<IndexRecord>(std::move(r)));
+    records_ = std::move(*legacy);
     co_await saveIndex();
     qDebug().noquote() << "[EncryptedRepo] sealed the older unsealed index," << records_.size() << "record(s)";
     co_return true;
 }
 
-bool EncryptedRepo::verifyMkAgainstOldIndex(const std::vector<IndexRecord>& records, const SecureBytes& key) {
-    for (const IndexRecord& r : records) {
-        if (!r.hasWrap("mk")) continue;
+bool EncryptedRepo::verifyMkAgainstOldIndex(const IndexRecordList& records, const SecureBytes& key) {
+    for (const auto& r : records) {
+        if (!r->hasWrap("mk")) continue;
         try {
-            (void)crypto_core::unwrapDek(key, Wrapped::fromJson(r.wraps.at("mk")));
+            (void)crypto_core::unwrapDek(key, Wrapped::fromJson(r->wraps.at("mk")));
             return true;
         } catch (const std::exception&) {
             return false;

@@ -193,7 +193,7 @@ private:
     QCoro::Task<bool> unlockWithKey(SecureBytes key);
     QCoro::Task<void> finishUnlock();
     QCoro::Task<void> initOrUnwrapVaultDek();
-    static bool verifyMkAgainstOldIndex(const std::vector<IndexRecord>& records, const SecureBytes& key);
+    static bool verifyMkAgainstOldIndex(const IndexRecordList& records, const SecureBytes& key);
     // Whether `key` opens the vault laid out at `layout` (its index, or its
     // legacy index when it never had a sealed one); a missing index passes
     // only when the folder holds no notes or snapshots.
@@ -214,7 +214,7 @@ private:
 
     // Index (index_store.cpp)
     QCoro::Task<void> saveIndexNow();
-    void adoptLoadedRecords(std::vector<IndexRecord> loaded);
+    void adoptLoadedRecords(IndexRecordList loaded);
     void scheduleSave();
     QCoro::Task<void> markIndexSealed();
     QCoro::Task<bool> indexWasSealedBefore();
@@ -231,7 +231,7 @@ private:
     std::optional<MkKdfParams> params_;
     std::optional<SecureBytes> mk_;
     bool rotationInProgress_ = false;
-    std::vector<std::shared_ptr<IndexRecord>> records_;
+    IndexRecordList records_;
     QSet<QString> pendingInserts_;
     MkFile mkState_;  // hint, recovery and wrapsVersion (params_ holds the parameters)
 

@@ -39,35 +39,35 @@ bool isSealed(const QByteArray& fileBytes) {
     }
 }
 
-std::optional<std::vector<IndexRecord>> openSealed(const SecureBytes& key, const QByteArray& fileBytes) {
+std::optional<IndexRecordList> openSealed(const SecureBytes& key, const QByteArray& fileBytes) {
     QByteArray plain;
     try {
         plain = crypto_core::decryptBytesWithDek(key, fileBytes);
     } catch (const CryptoError&) {
         return std::nullopt;
     }
-    std::vector<IndexRecord> records = parseDocument(plain);
+    IndexRecordList records = parseDocument(plain);
     wipeBytes(plain);
     return records;
 }
 
-std::vector<IndexRecord> parseDocument(const QByteArray& jsonText) {
+IndexRecordList parseDocument(const QByteArray& jsonText) {
     std::optional<Json> doc = json::parse(jsonText);
     if (!doc) throw badDocument(QStringLiteral("not JSON"));
     if (!doc->is_object()) throw badDocument(QStringLiteral("not a JSON object"));
-    std::vector<IndexRecord> out;
+    IndexRecordList out;
     auto it = doc->find("items");
     if (it == doc->end() || it->is_null()) return out;
     if (!it->is_array()) throw badDocument(QStringLiteral("\"items\" is not a list"));
     out.reserve(it->size());
     for (const Json& item : *it) {
         if (!item.is_object()) throw badDocument(QStringLiteral("an item is not an object"));
-        out.push_back(IndexRecord::fromJson(item));
+        out.push_back(std::make_shared<IndexRecord>(IndexRecord::fromJson(item)));
     }
     return out;
 }
 
-std::vector<IndexRecord> parseLegacy(const QByteArray& fileBytes) {
+IndexRecordList parseLegacy(const QByteArray& fileBytes) {
     QByteArray text = fileBytes;
     try {
         const QByteArray decoded = crypto_core::b64d(fileBytes.trimmed());

@@ -16,11 +16,12 @@ namespace index_codec {
 bool isSealed(const QByteArray& fileBytes);
 // The records of a sealed index; nullopt when `key` does not open it.
 // TypeError when the opened document is malformed.
-std::optional<std::vector<IndexRecord>> openSealed(const SecureBytes& key, const QByteArray& fileBytes);
-// The records of the plain JSON document.
-std::vector<IndexRecord> parseDocument(const QByteArray& jsonText);
+std::optional<IndexRecordList> openSealed(const SecureBytes& key, const QByteArray& fileBytes);
+// The records of the plain JSON document, made on the calling thread (a
+// worker) so that the UI thread only swaps the list in.
+IndexRecordList parseDocument(const QByteArray& jsonText);
 // An older unsealed index: base64 of the JSON text, or the JSON text itself.
-std::vector<IndexRecord> parseLegacy(const QByteArray& fileBytes);
+IndexRecordList parseLegacy(const QByteArray& fileBytes);
 QByteArray encodeDocument(const std::vector<IndexRecord>& records);
 
 // The key guard's record that this vault has had a sealed index, kept in

@@ -7,7 +7,9 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 struct IndexRecord {
     QString id;
@@ -50,3 +52,7 @@ struct IndexRecord {
 
     bool operator==(const IndexRecord&) const = default;
 };
+
+// The index in memory: the repository hands out the stored records, so they
+// are shared; a reload replaces them with new objects.
+using IndexRecordList = std::vector<std::shared_ptr<IndexRecord>>;

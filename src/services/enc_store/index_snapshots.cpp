@@ -98,7 +98,7 @@ QCoro::Task<bool> EncryptedRepo::recoverIndexFromSnapshot() {
             struct Candidate {
                 bool ok = false;
                 QByteArray bytes;
-                std::vector<IndexRecord> records;
+                IndexRecordList records;
             };
             const SecureBytes k = *key;
             auto test = [k, snap] {
@@ -106,7 +106,7 @@ QCoro::Task<bool> EncryptedRepo::recoverIndexFromSnapshot() {
                 try {
                     c.bytes = enc_io::readOrThrow(snap.path);
                     if (!index_codec::isSealed(c.bytes)) return c;
-                    std::optional<std::vector<IndexRecord>> records = index_codec::openSealed(k, c.bytes);
+                    std::optional<IndexRecordList> records = index_codec::openSealed(k, c.bytes);
                     if (!records) return c;
                     c.records = std::move(*records);
                     c.ok = true;

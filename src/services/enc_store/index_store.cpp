@@ -18,7 +18,7 @@ namespace {
 
 struct OpenedIndex {
     bool opened = false;
-    std::vector<IndexRecord> records;
+    IndexRecordList records;
 };
 
 QCoro::Task<void> saveDetached(std::shared_ptr<EncryptedRepo> repo) {
@@ -43,7 +43,7 @@ QCoro::Task<void> EncryptedRepo::loadIndex() {
     SecureBytes key = requireMk(enc_errors::vaultNotUnlocked);
     auto open = [key = std::move(key), bytes] {
         OpenedIndex out;
-        std::optional<std::vector<IndexRecord>> records = index_codec::openSealed(key, bytes);
+        std::optional<IndexRecordList> records = index_codec::openSealed(key, bytes);
         if (records) {
             out.opened = true;
             out.records = std::move(*records);
@@ -59,12 +59,11 @@ QCoro::Task<void> EncryptedRepo::loadIndex() {
     co_await markIndexSealed();
 }
 
-void EncryptedRepo::adoptLoadedRecords(std::vector<IndexRecord> loaded) {
-    std::vector<std::shared_ptr<IndexRecord>> next;
-    next.reserve(loaded.size() + pendingInserts_.size());
+void EncryptedRepo::adoptLoadedRecords(IndexRecordList loaded) {
+    IndexRecordList next;
     if (!pendingInserts_.isEmpty()) {
         QSet<QString> loadedIds;
-        for (const IndexRecord& r : loaded) loadedIds.insert(r.id);
+        for (const auto& r : loaded) loadedIds.insert(r->id);
         QStringList kept;
         for (const auto& r : records_) {
             if (pendingInserts_.contains(r->id) && !loadedIds.contains(r->id)) {
@@ -79,7 +78,12 @@ void EncryptedRepo::adoptLoadedRecords(std::vector<IndexRecord> loaded) {
             scheduleSave();
         }
     }
-    for (IndexRecord& r : loaded) next.push_back(std::make_shared<IndexRecord>(std::move(r)));
+    if (next.empty()) {
+        records_ = std::move(loaded);
+        return;
+    }
+    next.reserve(next.size() + loaded.size());
+    next.insert(next.end(), std::make_move_iterator(loaded.begin()), std::make_move_iterator(loaded.end()));
     records_ = std::move(next);
 }
 
