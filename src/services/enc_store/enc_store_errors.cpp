@@ -65,6 +65,11 @@ StateError initCalledTwice() {
                       QStringLiteral("笔记库仓库已经打开过"));
 }
 
+StateError notOpened() {
+    return StateError(QStringLiteral("No vault folder is open in this repository"),
+                      QStringLiteral("此仓库尚未打开笔记库文件夹"));
+}
+
 QString reasonUnlock() {
     return bilingual(QStringLiteral("Enter vault password to unlock"), QStringLiteral("请输入库密码（解锁笔记库）"));
 }

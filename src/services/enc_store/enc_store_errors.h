@@ -32,6 +32,7 @@ StateError indexMissing();
 StateError indexNotSealed();
 AppError mkJsonInvalid(const QString& detail);
 StateError initCalledTwice();
+StateError notOpened();
 
 // Reason texts handed to the password prompt.
 QString reasonUnlock();

@@ -230,7 +230,6 @@ private:
 
     std::optional<MkKdfParams> params_;
     std::optional<SecureBytes> mk_;
-    bool rotationInProgress_ = false;
     IndexRecordList records_;
     QSet<QString> pendingInserts_;
     MkFile mkState_;  // hint, recovery and wrapsVersion (params_ holds the parameters)
@@ -238,7 +237,6 @@ private:
     QString vaultId_;
     QString sealedMkHash_;
     std::optional<SecureBytes> vaultDek_;
-    bool vaultBlobFallbackLogged_ = false;
 
     // Saves of the index run one after another, in call order.
     QFuture<void> lastSave_;

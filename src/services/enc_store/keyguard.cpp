@@ -2,6 +2,7 @@
 // fingerprint (also in the keychain), a backup before every change, and the
 // vault id. At open, an mk.json that differs from what is trusted is put back.
 #include "core/vault_keychain/vault_keychain.h"
+#include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/repo_io.h"
 
@@ -188,6 +189,7 @@ QCoro::Task<void> EncryptedRepo::backupMkToKeyguard() {
 
 QCoro::Task<void> EncryptedRepo::setVaultPasswordHint(std::optional<QString> hint) {
     auto self = shared_from_this();
+    if (layout_.root.isEmpty()) throw enc_errors::notOpened();
     const QString trimmed = hint ? hint->trimmed() : QString();
     MkFile next = currentMkFile();
     next.hint = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);

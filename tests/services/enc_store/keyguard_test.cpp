@@ -92,6 +92,12 @@ TEST_F(VaultTest, AMatchingSealedCopyIsRememberedInTheKeychain) {
     EXPECT_EQ(fresh.peek(QStringLiteral("mk_fp_") + repo->vaultId()), fingerprint(read(QStringLiteral("mk.json"))));
 }
 
+TEST_F(VaultTest, AHintNeedsAnOpenedVaultFolder) {
+    auto repo = makeRepo();
+    EXPECT_THROW(runSync(repo->setVaultPasswordHint(QStringLiteral("h"))), StateError);
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("mk.json")));
+}
+
 TEST_F(VaultTest, KeysMkJsonDoesNotKnowAreDroppedAtItsNextWrite) {
     auto repo = open(QStringLiteral("pw"));
     Json mk = json::parse(read(QStringLiteral("mk.json"))).value();
