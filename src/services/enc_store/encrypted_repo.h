@@ -168,7 +168,8 @@ public:
     // Puts the newest snapshot that opens and parses in place of the index.
     // Each candidate is tested in memory first; the index it replaces is kept
     // in the key guard. When the vault is locked (a failed open), asks for
-    // the password and, on success, finishes the unlock. Never throws.
+    // the password and, on success, finishes the unlock; an index that opens
+    // with that password is then kept as it is. Never throws.
     QCoro::Task<bool> recoverIndexFromSnapshot();
 
     // ---- State for colleagues and tests ----------------------------------

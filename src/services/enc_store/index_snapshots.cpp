@@ -92,6 +92,27 @@ QCoro::Task<bool> EncryptedRepo::recoverIndexFromSnapshot() {
             std::optional<QString> password = co_await promptPassword_(enc_errors::reasonRestoreIndex());
             if (!password || password->isEmpty()) co_return false;
             key = co_await crypto_core::deriveMk(*password, *params_);
+            // An open that failed only for a mistyped password leaves a good
+            // index behind: it is kept rather than rolled back to a snapshot.
+            const SecureBytes k = *key;
+            auto current = [k, layout]() -> std::optional<IndexRecordList> {
+                try {
+                    std::optional<QByteArray> bytes = enc_io::readIfExists(layout.indexEnc);
+                    if (!bytes || !index_codec::isSealed(*bytes)) return std::nullopt;
+                    return index_codec::openSealed(k, *bytes);
+                } catch (const std::exception&) {
+                    return std::nullopt;
+                }
+            };
+            std::optional<IndexRecordList> intact = co_await enc_io::run(std::move(current));
+            if (intact) {
+                mk_ = *key;
+                adoptLoadedRecords(std::move(*intact));
+                co_await markIndexSealed();
+                qInfo().noquote() << "[Keyguard] the current index opens with this password; kept it";
+                co_await finishUnlock();
+                co_return true;
+            }
         }
 
         for (const SnapshotFile& snap : snapshots) {

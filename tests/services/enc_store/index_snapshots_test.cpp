@@ -83,6 +83,26 @@ TEST_F(VaultTest, RecoveryTestsEachSnapshotBeforeItReplacesTheIndex) {
     EXPECT_EQ(read(QStringLiteral(".keyguard/index.json.enc.replaced.") + stamp(clock->nowMs())), QByteArray("garbage"));
 }
 
+TEST_F(VaultTest, RecoveryAfterAMistypedPasswordKeepsTheIntactIndex) {
+    {
+        auto repo = open(QStringLiteral("pw"));
+        repo->insertIndexRecord(record(QStringLiteral("older")));
+        runSync(repo->saveIndexPublic());
+        clock->advanceMs(1000);
+        repo->insertIndexRecord(record(QStringLiteral("newest")));
+        runSync(repo->saveIndexPublic());
+    }
+    const QByteArray index = read(QStringLiteral("index.json.enc"));
+    answerNext(QStringLiteral("typo"));
+    auto repo = makeRepo();
+    EXPECT_THROW(runSync(repo->init(root)), StateError);
+    answerNext(QStringLiteral("pw"));
+    EXPECT_TRUE(runSync(repo->recoverIndexFromSnapshot()));
+    EXPECT_TRUE(repo->isUnlocked());
+    EXPECT_EQ(repo->recordCount(), 2);
+    EXPECT_EQ(read(QStringLiteral("index.json.enc")), index);
+}
+
 TEST_F(VaultTest, RecoveryWithoutAUsableSnapshotKeepsTheCurrentIndex) {
     auto repo = open(QStringLiteral("pw"));
     repo->insertIndexRecord(record(QStringLiteral("a")));
