@@ -1,0 +1,45 @@
+#pragma once
+// Bytes of a key or a password. The buffer is wiped when the value goes away
+// or is overwritten, and it never shares its storage with another value, so a
+// copy handed to a worker does not keep the caller's key alive.
+#include <QtCore/QByteArray>
+
+#include <cstddef>
+#include <memory>
+
+class SecureBytes {
+public:
+    SecureBytes() = default;
+    // `size` zero bytes.
+    explicit SecureBytes(qsizetype size);
+    SecureBytes(const void* data, qsizetype size);
+    static SecureBytes fromByteArray(const QByteArray& bytes) { return {bytes.constData(), bytes.size()}; }
+
+    SecureBytes(const SecureBytes& other);
+    SecureBytes& operator=(const SecureBytes& other);
+    SecureBytes(SecureBytes&& other) noexcept;
+    SecureBytes& operator=(SecureBytes&& other) noexcept;
+    ~SecureBytes();
+
+    unsigned char* data() { return data_.get(); }
+    const unsigned char* data() const { return data_.get(); }
+    qsizetype size() const { return size_; }
+    bool isEmpty() const { return size_ == 0; }
+
+    // A plain copy for formats that need one (base64 of a key). The caller
+    // decides how long it lives; prefer keeping keys in SecureBytes.
+    QByteArray toByteArray() const;
+
+    // Constant-time comparison.
+    bool operator==(const SecureBytes& other) const;
+    bool operator!=(const SecureBytes& other) const { return !(*this == other); }
+
+    void wipe();
+
+private:
+    std::unique_ptr<unsigned char[]> data_;
+    qsizetype size_ = 0;
+};
+
+// Wipes a QByteArray's buffer in place (for transient copies of secrets).
+void wipeBytes(QByteArray& bytes);

@@ -1,0 +1,246 @@
+#pragma once
+// The repository of the open vault: every read and write of notes,
+// attachments, blobs, trash and the index goes through the one instance
+// reached with EncryptedRepo::to().
+//
+// The class is one type, but its operations live in files by concern:
+//   encrypted_repo.cpp   construction, opening and unlocking, password checks,
+//                        the vault data key, sealing with the master key
+//   keyguard.cpp         ".keyguard": mk.json integrity, backups, the hint
+//   recovery.cpp         the recovery key block of mk.json
+//   index_store.cpp      the index: load, save, records, updates, orphans
+//   index_snapshots.cpp  index snapshots and recovery from them
+// Later concerns (note files, note passwords, trash, attachments, blobs,
+// password change, migrations) add their own file the same way and build on
+// the protected helpers at the end of the class.
+//
+// Threading: every member runs on the thread that owns the repository (the
+// UI thread). File work and key derivation are awaited on background
+// workers, which get copies and never touch the repository's state.
+#include "services/crypto_core/key_formats.h"
+#include "services/crypto_core/secure_bytes.h"
+#include "services/enc_store/index_record.h"
+#include "services/enc_store/mk_file.h"
+#include "services/enc_store/vault_layout.h"
+#include "utils/clock.h"
+#include "utils/errors.h"
+#include "utils/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QDate>
+#include <QtCore/QFuture>
+#include <QtCore/QList>
+#include <QtCore/QPair>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class VaultKeychain;
+
+// How a repository is made; the defaults are production's.
+struct EncryptedRepoOptions {
+    // Master-key iterations of a vault created here. Production keeps the
+    // default; tests pass a small count to stay fast. Existing vaults
+    // always use what their mk.json says.
+    int newVaultIterations = MkKdfParams::kDefaultIterations;
+    // Iterations of the key that seals the master key for a recovery key.
+    int recoveryIterations = 300000;
+    std::shared_ptr<const Clock> clock = Clock::system();
+    // The process-wide vault keychain when null.
+    VaultKeychain* keychain = nullptr;
+};
+
+class EncryptedRepo : public std::enable_shared_from_this<EncryptedRepo> {
+    struct Token {};
+
+public:
+    // Asks the user for the vault password with a reason text; nullopt means
+    // cancelled. The dialog behind it checks candidates with
+    // verifyVaultPassword and counts failures; the repository trusts only
+    // what opens the index.
+    using PromptPassword = std::function<QCoro::Task<std::optional<QString>>(QString reason)>;
+    // Replaces a file's content atomically.
+    using WriteAtomic = std::function<QCoro::Task<void>(QString path, QByteArray data)>;
+    // Changes a record in place.
+    using Updater = std::function<void(IndexRecord&)>;
+
+    using Options = EncryptedRepoOptions;
+
+    static constexpr int kRecoveryIterations = 300000;
+    static constexpr int kMaxSnapshots = 10;
+    static constexpr qint64 kSnapshotMaxAgeMs = 30LL * 24 * 3600 * 1000;
+
+    // Makes a repository and registers it as the one returned by to(). No
+    // file is touched. Without a writer, a process-wide AtomicWriter is used.
+    static std::shared_ptr<EncryptedRepo> create(PromptPassword promptPassword, WriteAtomic writeAtomic = {},
+                                                 Options options = {});
+    EncryptedRepo(Token, PromptPassword promptPassword, WriteAtomic writeAtomic, Options options);
+    ~EncryptedRepo();
+    EncryptedRepo(const EncryptedRepo&) = delete;
+    EncryptedRepo& operator=(const EncryptedRepo&) = delete;
+
+    // The last repository made, while its owner keeps it. StateError
+    // (code "no_repository") when there is none.
+    static std::shared_ptr<EncryptedRepo> to();
+    static WriteAtomic defaultWriter();
+
+    // ---- Opening and unlocking ------------------------------------------
+    QString rootPath() const { return layout_.root; }
+    const VaultLayout& layout() const { return layout_; }
+
+    // Opens the vault in `folder`, creating what a new vault lacks, and
+    // unlocks it through the prompt. Fails with "Password incorrect or
+    // cancelled" when the prompt is refused, with code "index_missing" when
+    // the index is gone from a folder that still holds notes or snapshots
+    // (recoverIndexFromSnapshot can then restore it), and with the error of
+    // a damaged mk.json or a file-system failure. Called once.
+    QCoro::Task<void> init(QString folder);
+    bool isUnlocked() const { return mk_.has_value(); }
+    // Prompts once with `reason` when locked; StateError "Vault password not
+    // provided or incorrect" when that does not unlock.
+    QCoro::Task<void> ensureUnlocked(QString reason);
+    // Whether the password opens this vault; changes nothing.
+    QCoro::Task<bool> verifyVaultPassword(QString password);
+    // The same check against another vault folder, from its own files.
+    static QCoro::Task<bool> verifyPasswordForVault(QString vaultPath, QString password);
+
+    // Sealed text under the master key (reminders, chat history, ...).
+    // StateError "Vault not unlocked" when locked.
+    QByteArray encryptWithMk(const QString& text) const;
+    // nullopt when locked or when the text does not open.
+    std::optional<QString> decryptWithMk(const QByteArray& sealed) const;
+    // A note's data key wrapped under the master key (its "mk" wrap), and
+    // back. StateError "Vault not unlocked" when locked; unwrapping a wrap
+    // that does not open throws CryptoError.
+    Wrapped wrapWithMk(const SecureBytes& key) const;
+    SecureBytes unwrapWithMk(const Wrapped& wrapped) const;
+
+    // ---- mk.json state and the key guard (keyguard.cpp) -----------------
+    const std::optional<QString>& hint() const { return mkState_.hint; }
+    const std::optional<Json>& recovery() const { return mkState_.recovery; }
+    bool hasRecoveryKey() const { return mkState_.recovery.has_value(); }
+    int wrapsVersion() const { return mkState_.wrapsVersion; }
+    const std::optional<MkKdfParams>& params() const { return params_; }
+    const QString& vaultId() const { return vaultId_; }
+    // Trims; empty or nullopt removes the hint. mk.json is backed up,
+    // rewritten and sealed into the key guard at once.
+    QCoro::Task<void> setVaultPasswordHint(std::optional<QString> hint);
+
+    // ---- Recovery key (recovery.cpp) -------------------------------------
+    // Makes a new recovery key, replaces any earlier one in mk.json and
+    // returns its text, which is kept nowhere. StateError "MK not unlocked".
+    QCoro::Task<QString> setupRecoveryKey();
+    // The master key opened with a typed recovery key, or nullopt when the
+    // vault has none, the text does not decode or does not open the block.
+    // TypeError when the block lacks "salt", "iter" or "wrapped_mk".
+    QCoro::Task<std::optional<SecureBytes>> unwrapMkWithRecoveryKey(QString text);
+
+    // ---- The index (index_store.cpp) -------------------------------------
+    // Replaces the records by the file's, keeping pending inserts.
+    QCoro::Task<void> loadIndex();
+    QCoro::Task<void> saveIndexPublic() { return saveIndex(); }
+    // Puts the record at the front and protects it from reloads until the
+    // next save. ArgumentError when its id cannot name a file.
+    void insertIndexRecord(IndexRecord record);
+    QCoro::Task<void> atomicSavePublic(QString path, QByteArray data);
+    // The records that are not trashed, in index order (copies).
+    QCoro::Task<QList<IndexRecord>> list();
+    // Every record, trashed ones included (copies).
+    QList<IndexRecord> allRecords() const;
+    std::optional<IndexRecord> recordCopy(const QString& id) const;
+    // The stored record, reloading the index once when it is not in memory;
+    // "Index missing record for id=" otherwise. Do not keep it across a
+    // reload, which replaces the record objects.
+    QCoro::Task<std::shared_ptr<IndexRecord>> getRecord(QString id);
+    bool isPendingInsert(const QString& id) const { return pendingInserts_.contains(id); }
+    QCoro::Task<void> updateIndexMeta(QString id, Updater updater);
+    QCoro::Task<void> batchUpdateMeta(QList<QPair<QString, Updater>> updates, bool preserveUpdatedMs = false);
+    QCoro::Task<void> updateCreatedMs(QString id, QDate date);
+    // Removes records whose note file is gone; stops when so many look gone
+    // that the folder view is more likely wrong than the index.
+    QCoro::Task<int> pruneOrphanedRecords();
+
+    // ---- Snapshots (index_snapshots.cpp) ---------------------------------
+    // Puts the newest snapshot that opens and parses in place of the index.
+    // Each candidate is tested in memory first; the index it replaces is kept
+    // in the key guard. When the vault is locked (a failed open), asks for
+    // the password and, on success, finishes the unlock; an index that opens
+    // with that password is then kept as it is. Never throws.
+    QCoro::Task<bool> recoverIndexFromSnapshot();
+
+    // ---- State for colleagues and tests ----------------------------------
+    bool hasVaultDek() const { return vaultDek_.has_value(); }
+    const std::optional<SecureBytes>& vaultDek() const { return vaultDek_; }
+    int recordCount() const { return static_cast<int>(records_.size()); }
+
+protected:
+    // The master key; throws `error` when locked.
+    const SecureBytes& requireMk(StateError (*error)()) const;
+    // The stored record, or null.
+    std::shared_ptr<IndexRecord> findRecord(const QString& id) const;
+    QCoro::Task<void> saveIndex();
+    QCoro::Task<void> writeAtomic(QString path, QByteArray data);
+    qint64 nowMs() const { return options_.clock->nowMs(); }
+    const Options& options() const { return options_; }
+    VaultKeychain& keychain() const;
+
+private:
+    // Opening (encrypted_repo.cpp)
+    QCoro::Task<bool> tryUnlockOnce(QString reason);
+    QCoro::Task<bool> unlockWithKey(SecureBytes key);
+    QCoro::Task<void> finishUnlock();
+    QCoro::Task<void> initOrUnwrapVaultDek();
+    static bool verifyMkAgainstOldIndex(const IndexRecordList& records, const SecureBytes& key);
+    // Whether `key` opens the vault laid out at `layout` (its index, or its
+    // legacy index when it never had a sealed one); a missing index passes
+    // only when the folder holds no notes or snapshots.
+    static QCoro::Task<bool> keyOpensVault(VaultLayout layout, SecureBytes key);
+    QCoro::Task<void> moveLegacyAttachments();
+
+    // Key guard (keyguard.cpp)
+    QCoro::Task<void> initKeyguard();
+    QCoro::Task<void> verifyMkIntegrity();
+    QCoro::Task<void> sealMkIfChanged();
+    QCoro::Task<bool> restoreMkFromSealed();
+    QCoro::Task<void> backupMkToKeyguard();
+    // Writes `next` over mk.json and then makes it the state in memory.
+    QCoro::Task<void> writeMkJson(MkFile next);
+    MkFile currentMkFile() const;
+    void applyMkFile(const MkFile& file);
+    QString stampNow() const;
+
+    // Index (index_store.cpp)
+    QCoro::Task<void> saveIndexNow();
+    void adoptLoadedRecords(IndexRecordList loaded);
+    void scheduleSave();
+    QCoro::Task<void> markIndexSealed();
+    QCoro::Task<bool> indexWasSealedBefore();
+
+    // Snapshots (index_snapshots.cpp)
+    QCoro::Task<void> snapshotIndex();
+
+    PromptPassword promptPassword_;
+    WriteAtomic writeAtomic_;
+    Options options_;
+    bool initStarted_ = false;
+    VaultLayout layout_;
+
+    std::optional<MkKdfParams> params_;
+    std::optional<SecureBytes> mk_;
+    IndexRecordList records_;
+    QSet<QString> pendingInserts_;
+    MkFile mkState_;  // hint, recovery and wrapsVersion (params_ holds the parameters)
+
+    QString vaultId_;
+    QString sealedMkHash_;
+    std::optional<SecureBytes> vaultDek_;
+
+    // Saves of the index run one after another, in call order.
+    QFuture<void> lastSave_;
+    // Known to have had a sealed index (the key guard's record of it).
+    bool indexSealedKnown_ = false;
+};

@@ -1,0 +1,58 @@
+#pragma once
+// A note's entry in the vault index ("index.json.enc"): what lists, sorts,
+// filters and schedules need without opening the note, and the wraps of the
+// note's data key.
+#include "utils/json.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct IndexRecord {
+    QString id;
+    QString kind = QStringLiteral("note");
+    QString title;
+    QStringList aliases;
+    QStringList tags;
+    bool pinned = false;
+    bool hidden = false;
+    bool hasNp = false;
+    std::optional<QString> npHint;
+    qint64 created = 0;
+    qint64 updated = 0;
+    bool trashed = false;
+    std::optional<qint64> dueDateMs;
+    std::optional<qint64> reminderMinutesBefore;
+    std::optional<qint64> remindAtMs;
+    std::optional<qint64> remindFiredMs;
+    std::optional<QString> recurringPattern;
+    std::optional<qint64> recurringEndMs;
+    std::optional<QString> recurringDays;
+    std::optional<QString> taskStatus;
+    std::optional<QString> taskPriority;
+    std::optional<qint64> titleUpdatedMs;
+    bool isDeck = false;
+    // Wrap name ("mk", "np", or any other kept as is) -> JSON object.
+    Json wraps = Json::object();
+
+    // The required fields; the rest take their defaults.
+    static IndexRecord make(QString id, QString kind, QString title, QStringList tags, bool pinned, bool hidden,
+                            bool hasNp, qint64 created, qint64 updated, Json wraps);
+
+    bool hasWrap(const char* name) const { return wraps.is_object() && wraps.contains(name); }
+
+    // Keys in the fixed order; optional keys only when set.
+    Json toJson() const;
+    // TypeError on a missing id, title, created or updated, or a member of
+    // the wrong type.
+    static IndexRecord fromJson(const Json& j);
+
+    bool operator==(const IndexRecord&) const = default;
+};
+
+// The index in memory: the repository hands out the stored records, so they
+// are shared; a reload replaces them with new objects.
+using IndexRecordList = std::vector<std::shared_ptr<IndexRecord>>;

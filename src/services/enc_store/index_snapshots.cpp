@@ -1,0 +1,166 @@
+// Index snapshots: before the index is overwritten, the file as it stands is
+// copied into ".keyguard/index_snapshots" (at most 10, none older than 30
+// days), so that an earlier index can be put back.
+#include "services/crypto_core/crypto_core.h"
+#include "services/enc_store/enc_store_errors.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/index_codec.h"
+#include "services/enc_store/repo_io.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+struct SnapshotFile {
+    QString path;
+    QString name;
+    qint64 mtimeMs = 0;
+};
+
+// Regular files ending in ".enc", newest first.
+std::vector<SnapshotFile> listSnapshots(const QString& dir) {
+    std::vector<SnapshotFile> out;
+    const QDir d(dir);
+    if (!d.exists()) return out;
+    const auto entries = d.entryInfoList({QStringLiteral("*.enc")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& fi : entries) {
+        if (!fi.isFile() || fi.isSymLink()) continue;
+        const QDateTime t = fi.lastModified();
+        if (!t.isValid()) continue;
+        out.push_back({fi.absoluteFilePath(), fi.fileName(), t.toMSecsSinceEpoch()});
+    }
+    std::sort(out.begin(), out.end(), [](const SnapshotFile& a, const SnapshotFile& b) {
+        return a.mtimeMs != b.mtimeMs ? a.mtimeMs > b.mtimeMs : a.name > b.name;
+    });
+    return out;
+}
+
+void pruneSnapshots(const QString& dir, qint64 nowMs) {
+    for (const SnapshotFile& s : listSnapshots(dir)) {
+        if (nowMs - s.mtimeMs > EncryptedRepo::kSnapshotMaxAgeMs) QFile::remove(s.path);
+    }
+    const std::vector<SnapshotFile> left = listSnapshots(dir);
+    for (size_t i = EncryptedRepo::kMaxSnapshots; i < left.size(); ++i) QFile::remove(left[i].path);
+}
+
+}  // namespace
+
+QCoro::Task<void> EncryptedRepo::snapshotIndex() {
+    const VaultLayout layout = layout_;
+    const QString name = stampNow() + QStringLiteral(".enc");
+    const qint64 now = nowMs();
+    auto snapshot = [layout, name, now] {
+        try {
+            std::optional<QByteArray> current = enc_io::readIfExists(layout.indexEnc);
+            if (!current) return;
+            const QString target = QDir(layout.indexSnapshotsDir).filePath(name);
+            enc_io::writeReplacing(target, *current);
+            // The age of a snapshot is its file time; stamp it with the
+            // repository's clock so that name and age agree.
+            QFile f(target);
+            if (f.open(QIODevice::ReadWrite)) {
+                f.setFileTime(QDateTime::fromMSecsSinceEpoch(now), QFileDevice::FileModificationTime);
+            }
+            pruneSnapshots(layout.indexSnapshotsDir, now);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[Keyguard] _snapshotIndex failed:" << e.what();
+        }
+    };
+    co_await enc_io::run(std::move(snapshot));
+}
+
+QCoro::Task<bool> EncryptedRepo::recoverIndexFromSnapshot() {
+    auto self = shared_from_this();
+    try {
+        const VaultLayout layout = layout_;
+        if (layout.root.isEmpty()) co_return false;
+        auto listAll = [layout] { return listSnapshots(layout.indexSnapshotsDir); };
+        const std::vector<SnapshotFile> snapshots = co_await enc_io::run(std::move(listAll));
+        if (snapshots.empty()) co_return false;
+
+        // A vault whose open failed is still locked: the password for the
+        // snapshots is asked here, and nothing changes unless one opens.
+        const bool wasLocked = !mk_;
+        std::optional<SecureBytes> key = mk_;
+        if (!key) {
+            if (!params_) co_return false;
+            std::optional<QString> password = co_await promptPassword_(enc_errors::reasonRestoreIndex());
+            if (!password || password->isEmpty()) co_return false;
+            key = co_await crypto_core::deriveMk(*password, *params_);
+            // An open that failed only for a mistyped password leaves a good
+            // index behind: it is kept rather than rolled back to a snapshot.
+            const SecureBytes k = *key;
+            auto current = [k, layout]() -> std::optional<IndexRecordList> {
+                try {
+                    std::optional<QByteArray> bytes = enc_io::readIfExists(layout.indexEnc);
+                    if (!bytes || !index_codec::isSealed(*bytes)) return std::nullopt;
+                    return index_codec::openSealed(k, *bytes);
+                } catch (const std::exception&) {
+                    return std::nullopt;
+                }
+            };
+            std::optional<IndexRecordList> intact = co_await enc_io::run(std::move(current));
+            if (intact) {
+                mk_ = *key;
+                adoptLoadedRecords(std::move(*intact));
+                co_await markIndexSealed();
+                qInfo().noquote() << "[Keyguard] the current index opens with this password; kept it";
+                co_await finishUnlock();
+                co_return true;
+            }
+        }
+
+        for (const SnapshotFile& snap : snapshots) {
+            struct Candidate {
+                bool ok = false;
+                QByteArray bytes;
+                IndexRecordList records;
+            };
+            const SecureBytes k = *key;
+            auto test = [k, snap] {
+                Candidate c;
+                try {
+                    c.bytes = enc_io::readOrThrow(snap.path);
+                    if (!index_codec::isSealed(c.bytes)) return c;
+                    std::optional<IndexRecordList> records = index_codec::openSealed(k, c.bytes);
+                    if (!records) return c;
+                    c.records = std::move(*records);
+                    c.ok = true;
+                } catch (const std::exception& e) {
+                    qDebug().noquote() << "[Keyguard] snapshot" << snap.name << "is not usable:" << e.what();
+                }
+                return c;
+            };
+            Candidate candidate = co_await enc_io::run(std::move(test));
+            if (!candidate.ok) {
+                qDebug().noquote() << "[Keyguard] skipping snapshot" << snap.name;
+                continue;
+            }
+
+            // The index being replaced is kept aside first; if that fails,
+            // nothing is replaced.
+            const QString aside =
+                QDir(layout.keyguardDir).filePath(QStringLiteral("index.json.enc.replaced.") + stampNow());
+            auto readCurrent = [layout] { return enc_io::readIfExists(layout.indexEnc); };
+            std::optional<QByteArray> current = co_await enc_io::run(std::move(readCurrent));
+            if (current) co_await writeAtomic(aside, *current);
+            co_await writeAtomic(layout.indexEnc, candidate.bytes);
+
+            if (wasLocked) mk_ = *key;
+            adoptLoadedRecords(std::move(candidate.records));
+            co_await markIndexSealed();
+            qInfo().noquote() << "[Keyguard] ✅ Recovered index from snapshot:" << snap.name;
+            if (wasLocked) co_await finishUnlock();
+            co_return true;
+        }
+        co_return false;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[Keyguard] recoverIndexFromSnapshot failed:" << e.what();
+        co_return false;
+    }
+}

@@ -1,0 +1,201 @@
+// The key guard: ".keyguard" keeps the last trusted mk.json and its
+// fingerprint (also in the keychain), a backup before every change, and the
+// vault id. At open, an mk.json that differs from what is trusted is put back.
+#include "core/vault_keychain/vault_keychain.h"
+#include "services/enc_store/enc_store_errors.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/repo_io.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QDir>
+
+namespace {
+
+std::optional<QByteArray> readQuietly(const QString& path) {
+    try {
+        return enc_io::readIfExists(path);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+QString EncryptedRepo::stampNow() const {
+    return options_.clock->nowLocal().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+void EncryptedRepo::applyMkFile(const MkFile& file) {
+    params_ = file.params;
+    mkState_ = file;
+}
+
+MkFile EncryptedRepo::currentMkFile() const {
+    MkFile f = mkState_;
+    if (params_) f.params = *params_;
+    return f;
+}
+
+QCoro::Task<void> EncryptedRepo::writeMkJson(MkFile next) {
+    co_await writeAtomic(layout_.mkJson, next.toBytes());
+    applyMkFile(next);
+}
+
+QCoro::Task<void> EncryptedRepo::initKeyguard() {
+    const VaultLayout layout = layout_;
+    auto setUp = [layout]() -> std::optional<QString> {
+        enc_io::makePath(layout.keyguardDir);
+        enc_io::makePath(layout.indexSnapshotsDir);
+        std::optional<QByteArray> id = enc_io::readIfExists(layout.vaultIdFile);
+        if (!id) return std::nullopt;
+        return QString::fromUtf8(*id).trimmed();
+    };
+    std::optional<QString> id = co_await enc_io::run(std::move(setUp));
+    if (id) {
+        vaultId_ = *id;
+        co_return;
+    }
+    // The first fingerprint of mk.json names the vault for good.
+    auto readMk = [layout] { return enc_io::readOrThrow(layout.mkJson); };
+    const QByteArray mk = co_await enc_io::run(std::move(readMk));
+    vaultId_ = mkFingerprintOf(mk);
+    co_await writeAtomic(layout.vaultIdFile, vaultId_.toUtf8());
+}
+
+QCoro::Task<void> EncryptedRepo::verifyMkIntegrity() {
+    const VaultLayout layout = layout_;
+    auto readMk = [layout] { return enc_io::readIfExists(layout.mkJson); };
+    std::optional<QByteArray> mk = co_await enc_io::run(std::move(readMk));
+    if (!mk) co_return;
+    const QString current = mkFingerprintOf(*mk);
+
+    std::optional<QString> kc;
+    try {
+        kc = co_await keychain().readMkFingerprintOrThrow(vaultId_);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[Keyguard] Keychain read failed (degraded mode):" << e.what();
+    }
+
+    if (kc && !kc->isEmpty()) {
+        if (*kc == current) {
+            sealedMkHash_ = current;
+            co_return;
+        }
+        qWarning().noquote() << "[Keyguard] mk.json fingerprint MISMATCH (keychain)! expected=" + *kc +
+                                    " actual=" + current;
+        const bool restored = co_await restoreMkFromSealed();
+        if (!restored) {
+            qWarning().noquote() << "[Keyguard] WARNING: mk.json may be compromised, no sealed backup";
+            sealedMkHash_ = current;
+        }
+        co_return;
+    }
+
+    std::optional<QByteArray> sealed;
+    bool sealedUnreadable = false;
+    try {
+        auto readSealed = [layout] { return enc_io::readIfExists(layout.mkSealed); };
+        sealed = co_await enc_io::run(std::move(readSealed));
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[Keyguard] Error reading sealed:" << e.what();
+        sealedUnreadable = true;
+    }
+    if (sealed && !sealedUnreadable) {
+        const QString s = mkFingerprintOf(*sealed);
+        if (s != current) {
+            qWarning().noquote() << "[Keyguard] mk.json differs from sealed (no keychain data) sealed=" + s +
+                                        " current=" + current;
+            const bool restored = co_await restoreMkFromSealed();
+            if (!restored) sealedMkHash_ = current;
+            co_return;
+        }
+        sealedMkHash_ = current;
+        try {
+            co_await keychain().saveMkFingerprint(vaultId_, current);
+        } catch (const std::exception&) {
+        }
+        co_return;
+    }
+
+    // Trust on first use: nothing vouches for another mk.json.
+    sealedMkHash_ = current;
+    auto readFp = [layout] { return readQuietly(layout.mkFingerprint); };
+    std::optional<QByteArray> fp = co_await enc_io::run(std::move(readFp));
+    if (fp) {
+        const QString text = QString::fromUtf8(*fp).trimmed();
+        if (!text.isEmpty() && text != current) {
+            qWarning().noquote() << "[Keyguard] mk.json differs from file fingerprint (TOFU with warning) fp=" +
+                                        text + " current=" + current;
+        }
+    }
+}
+
+QCoro::Task<void> EncryptedRepo::sealMkIfChanged() {
+    const VaultLayout layout = layout_;
+    try {
+        auto readMk = [layout] { return enc_io::readIfExists(layout.mkJson); };
+        std::optional<QByteArray> mk = co_await enc_io::run(std::move(readMk));
+        if (!mk) co_return;
+        const QString h = mkFingerprintOf(*mk);
+        if (!sealedMkHash_.isEmpty() && h == sealedMkHash_) co_return;
+        co_await writeAtomic(layout.mkSealed, *mk);
+        co_await writeAtomic(layout.mkFingerprint, h.toUtf8());
+        try {
+            co_await keychain().saveMkFingerprint(vaultId_, h);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[Keyguard] Failed to save fingerprint to OS keychain:" << e.what();
+        }
+        sealedMkHash_ = h;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[Keyguard] _sealMkIfChanged failed:" << e.what();
+    }
+}
+
+QCoro::Task<bool> EncryptedRepo::restoreMkFromSealed() {
+    const VaultLayout layout = layout_;
+    try {
+        auto readSealed = [layout] { return enc_io::readIfExists(layout.mkSealed); };
+        std::optional<QByteArray> sealed = co_await enc_io::run(std::move(readSealed));
+        if (!sealed) {
+            qWarning().noquote() << "[Keyguard] No mk.sealed available for recovery";
+            co_return false;
+        }
+        // Parsed before it replaces anything: a damaged copy must not
+        // overwrite a usable mk.json.
+        const MkFile restored = MkFile::parse(*sealed);
+        co_await writeAtomic(layout.mkJson, *sealed);
+        applyMkFile(restored);
+        sealedMkHash_ = mkFingerprintOf(*sealed);
+        qInfo().noquote() << "[Keyguard] ✅ Restored mk.json from mk.sealed";
+        co_return true;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[Keyguard] Failed to restore from mk.sealed:" << e.what();
+        co_return false;
+    }
+}
+
+QCoro::Task<void> EncryptedRepo::backupMkToKeyguard() {
+    const VaultLayout layout = layout_;
+    try {
+        auto readMk = [layout] { return enc_io::readIfExists(layout.mkJson); };
+        std::optional<QByteArray> mk = co_await enc_io::run(std::move(readMk));
+        if (!mk) co_return;
+        const QString target = QDir(layout.keyguardDir).filePath(QStringLiteral("mk.json.bak.") + stampNow());
+        co_await writeAtomic(target, *mk);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[Keyguard] _backupMkToKeyguard failed:" << e.what();
+    }
+}
+
+QCoro::Task<void> EncryptedRepo::setVaultPasswordHint(std::optional<QString> hint) {
+    auto self = shared_from_this();
+    if (layout_.root.isEmpty()) throw enc_errors::notOpened();
+    const QString trimmed = hint ? hint->trimmed() : QString();
+    MkFile next = currentMkFile();
+    next.hint = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+    co_await backupMkToKeyguard();
+    co_await writeMkJson(next);
+    // Sealed now rather than at the next index save: an open before that save
+    // would otherwise put the sealed copy back and lose the change.
+    co_await sealMkIfChanged();
+}

@@ -1,0 +1,51 @@
+#include "services/enc_store/repo_io.h"
+
+#include "core/io/atomic_file.h"
+#include "utils/errors.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+namespace enc_io {
+
+QThreadPool* pool() {
+    static QThreadPool* p = [] {
+        auto* tp = new QThreadPool;
+        tp->setMaxThreadCount(4);
+        return tp;
+    }();
+    return p;
+}
+
+std::optional<QByteArray> readIfExists(const QString& path) {
+    QFile f(path);
+    if (!f.exists()) return std::nullopt;
+    if (!f.open(QIODevice::ReadOnly)) {
+        throw IoError(QStringLiteral("Cannot read %1: %2").arg(path, f.errorString()),
+                      QStringLiteral("无法读取 %1：%2").arg(path, f.errorString()), QStringLiteral("read_failed"));
+    }
+    return f.readAll();
+}
+
+QByteArray readOrThrow(const QString& path) {
+    std::optional<QByteArray> bytes = readIfExists(path);
+    if (!bytes) {
+        throw IoError(QStringLiteral("File not found: %1").arg(path), QStringLiteral("找不到文件：%1").arg(path),
+                      QStringLiteral("not_found"));
+    }
+    return std::move(*bytes);
+}
+
+void makePath(const QString& dir) {
+    if (!QDir().mkpath(dir)) {
+        throw IoError(QStringLiteral("Cannot create the folder %1").arg(dir),
+                      QStringLiteral("无法创建文件夹 %1").arg(dir), QStringLiteral("mkdir_failed"));
+    }
+}
+
+void writeReplacing(const QString& path, const QByteArray& data) {
+    atomic_file::replaceFile(path, data, AtomicWriter::tmpSiblingOf(path));
+}
+
+}  // namespace enc_io

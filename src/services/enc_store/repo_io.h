@@ -1,0 +1,33 @@
+#pragma once
+// File helpers of the vault repository. They run on the repository's I/O
+// workers; none of them touches repository state.
+#include "utils/coro.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <QtCore/QThreadPool>
+
+#include <optional>
+
+namespace enc_io {
+
+QThreadPool* pool();
+
+// Runs blocking file work off the UI thread.
+template <typename F>
+auto run(F fn) {
+    return coro::inBackground(pool(), std::move(fn));
+}
+
+// The file's bytes, nullopt when it does not exist; IoError when it exists
+// but cannot be read.
+std::optional<QByteArray> readIfExists(const QString& path);
+// IoError when missing or unreadable.
+QByteArray readOrThrow(const QString& path);
+// Creates the folder and its parents; IoError on failure.
+void makePath(const QString& dir);
+// Writes a whole file through a temporary sibling and a rename (for files
+// that are not written through the repository's injected writer).
+void writeReplacing(const QString& path, const QByteArray& data);
+
+}  // namespace enc_io

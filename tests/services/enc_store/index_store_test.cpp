@@ -1,0 +1,212 @@
+#include "services/enc_store/enc_store_errors.h"
+#include "services/enc_store/index_codec.h"
+#include "services/enc_store/vault_fixture.h"
+
+#include <QtTest/QTest>
+
+using namespace vault_test;
+
+namespace {
+
+
+qint64 localMs(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms)).toMSecsSinceEpoch();
+}
+
+}  // namespace
+
+TEST_F(VaultTest, APendingInsertSurvivesAReloadAndIsWrittenByTheSaveItSchedules) {
+    auto repo = open(QStringLiteral("pw"));
+    repo->insertIndexRecord(record(QStringLiteral("saved")));
+    runSync(repo->saveIndexPublic());
+    EXPECT_FALSE(repo->isPendingInsert(QStringLiteral("saved")));
+
+    repo->insertIndexRecord(record(QStringLiteral("pending")));
+    runSync(repo->loadIndex());
+    EXPECT_EQ(repo->recordCount(), 2);
+    EXPECT_TRUE(repo->recordCopy(QStringLiteral("pending")).has_value());
+    // The save the reload scheduled runs on the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !repo->isPendingInsert(QStringLiteral("pending")); }, 5000));
+    EXPECT_EQ(indexDocument(*repo)["items"][0]["id"], "pending");
+    EXPECT_EQ(indexDocument(*repo)["items"].size(), 2u);
+
+    EXPECT_THROW(repo->insertIndexRecord(record(QStringLiteral("../escape"))), ArgumentError);
+}
+
+TEST_F(VaultTest, SavesRunInCallOrderAndNeverLoseALaterChange) {
+    auto repo = open(QStringLiteral("pw"));
+    // Two saves in flight at once, with an insert between them.
+    auto first = repo->saveIndexPublic();
+    repo->insertIndexRecord(record(QStringLiteral("late")));
+    auto second = repo->saveIndexPublic();
+    runSync(std::move(first));
+    runSync(std::move(second));
+    EXPECT_EQ(indexDocument(*repo)["items"][0]["id"], "late");
+    EXPECT_FALSE(repo->isPendingInsert(QStringLiteral("late")));
+}
+
+TEST_F(VaultTest, SavingNormalisesTheNotePasswordFlag) {
+    auto repo = open(QStringLiteral("pw"));
+    IndexRecord claims = record(QStringLiteral("a"));
+    claims.hasNp = true;  // but no "np" wrap
+    repo->insertIndexRecord(claims);
+    runSync(repo->saveIndexPublic());
+    EXPECT_EQ(indexDocument(*repo)["items"][0]["has_np"], false);
+}
+
+TEST_F(VaultTest, BatchUpdatesSaveOnceAndMayKeepTheUpdatedTime) {
+    auto repo = open(QStringLiteral("pw"));
+    repo->insertIndexRecord(record(QStringLiteral("a")));
+    repo->insertIndexRecord(record(QStringLiteral("b")));
+    runSync(repo->saveIndexPublic());
+    const QByteArray before = read(QStringLiteral("index.json.enc"));
+
+    runSync(repo->batchUpdateMeta({}));
+    EXPECT_EQ(read(QStringLiteral("index.json.enc")), before) << "an empty batch writes nothing";
+
+    runSync(repo->batchUpdateMeta({{QStringLiteral("nobody"), [](IndexRecord&) {}}}));
+    EXPECT_NE(read(QStringLiteral("index.json.enc")), before) << "unknown ids still save";
+
+    clock->advanceMs(5000);
+    runSync(repo->batchUpdateMeta({{QStringLiteral("a"), [](IndexRecord& r) { r.pinned = true; }}}, true));
+    EXPECT_TRUE(repo->recordCopy(QStringLiteral("a"))->pinned);
+    EXPECT_EQ(repo->recordCopy(QStringLiteral("a"))->updated, 1000);
+    runSync(repo->batchUpdateMeta({{QStringLiteral("a"), [](IndexRecord& r) { r.title = QStringLiteral("A"); }},
+                                   {QStringLiteral("b"), [](IndexRecord& r) { r.tags << QStringLiteral("t"); }}}));
+    EXPECT_EQ(repo->recordCopy(QStringLiteral("a"))->updated, clock->nowMs());
+    EXPECT_EQ(repo->recordCopy(QStringLiteral("b"))->updated, clock->nowMs());
+    EXPECT_EQ(indexDocument(*repo)["items"][1]["title"], "A");
+
+    clock->advanceMs(1000);
+    runSync(repo->updateIndexMeta(QStringLiteral("b"), [](IndexRecord& r) { r.hidden = true; }));
+    EXPECT_EQ(repo->recordCopy(QStringLiteral("b"))->updated, clock->nowMs());
+    EXPECT_NO_THROW(runSync(repo->updateIndexMeta(QStringLiteral("nobody"), [](IndexRecord&) {})));
+}
+
+TEST_F(VaultTest, ChangesAreRefusedWhileLockedAndLeaveRecordsAlone) {
+    auto repo = open(QStringLiteral("pw"));
+    repo->insertIndexRecord(record(QStringLiteral("a")));
+    runSync(repo->saveIndexPublic());
+    write(QStringLiteral("index.json.enc"), crypto_core::encryptTextWithDek(crypto_core::randKey(), QStringLiteral("{}")));
+    EXPECT_THROW(runSync(repo->loadIndex()), StateError);
+    ASSERT_FALSE(repo->isUnlocked());
+
+    try {
+        runSync(repo->batchUpdateMeta({{QStringLiteral("a"), [](IndexRecord& r) { r.pinned = true; }}}));
+        ADD_FAILURE();
+    } catch (const StateError& e) {
+        EXPECT_EQ(e.en(), QStringLiteral("Vault not unlocked: modifications prohibited"));
+        EXPECT_EQ(e.zh(), QStringLiteral("仓库未解锁：禁止修改操作"));
+    }
+    try {
+        runSync(repo->updateIndexMeta(QStringLiteral("a"), [](IndexRecord& r) { r.pinned = true; }));
+        ADD_FAILURE();
+    } catch (const StateError& e) {
+        EXPECT_EQ(e.en(), QStringLiteral("Vault not unlocked"));
+    }
+    EXPECT_FALSE(repo->recordCopy(QStringLiteral("a"))->pinned);
+    EXPECT_THROW(runSync(repo->saveIndexPublic()), StateError);
+    EXPECT_EQ(runSync(repo->pruneOrphanedRecords()), 0);
+}
+
+TEST_F(VaultTest, ListingSkipsTrashedNotesAndAsksForThePasswordWhenLocked) {
+    auto repo = open(QStringLiteral("pw"));
+    IndexRecord trashed = record(QStringLiteral("gone"));
+    trashed.trashed = true;
+    repo->insertIndexRecord(trashed);
+    repo->insertIndexRecord(record(QStringLiteral("here")));
+    runSync(repo->saveIndexPublic());
+    QStringList ids;
+    for (const IndexRecord& r : runSync(repo->list())) ids << r.id;
+    EXPECT_EQ(ids, QStringList{QStringLiteral("here")});
+
+    auto locked = makeRepo();
+    prompt.reasons.clear();
+    answerNext(std::nullopt);
+    EXPECT_TRUE(runSync(locked->list()).isEmpty());
+    EXPECT_EQ(prompt.reasons, QStringList{QStringLiteral("Enter vault password to view notes")});
+}
+
+TEST_F(VaultTest, ACorruptRecordFailsTheReloadAndKeepsTheList) {
+    auto repo = open(QStringLiteral("pw"));
+    repo->insertIndexRecord(record(QStringLiteral("a")));
+    runSync(repo->saveIndexPublic());
+    write(QStringLiteral("index.json.enc"), repo->encryptWithMk(QStringLiteral(R"({"version":1,"items":[{"id":"x"}]})")));
+    EXPECT_THROW(runSync(repo->loadIndex()), TypeError);
+    EXPECT_TRUE(repo->isUnlocked());
+    EXPECT_EQ(repo->recordCount(), 1);
+
+    write(QStringLiteral("index.json.enc"), repo->encryptWithMk(QStringLiteral(R"({"version":1,"items":null})")));
+    runSync(repo->loadIndex());
+    EXPECT_EQ(repo->recordCount(), 0);
+}
+
+TEST_F(VaultTest, LookupReloadsOnceThenReportsTheMissingRecord) {
+    auto repo = open(QStringLiteral("pw"));
+    // Another writer (a sync) put a record into the file.
+    std::vector<IndexRecord> onDisk{record(QStringLiteral("from-disk"))};
+    write(QStringLiteral("index.json.enc"), repo->encryptWithMk(QString::fromUtf8(index_codec::encodeDocument(onDisk))));
+    EXPECT_EQ(runSync(repo->getRecord(QStringLiteral("from-disk")))->id, QStringLiteral("from-disk"));
+    try {
+        runSync(repo->getRecord(QStringLiteral("nope")));
+        ADD_FAILURE();
+    } catch (const StateError& e) {
+        EXPECT_EQ(e.en(), QStringLiteral("Index missing record for id=nope"));
+    }
+}
+
+TEST_F(VaultTest, CreationDatesKeepTheTimeOfDayAndStayInRange) {
+    auto repo = open(QStringLiteral("pw"));
+    struct Case {
+        qint64 created;
+        QDate date;
+        qint64 expected;
+    };
+    const Case cases[] = {
+        {localMs(2020, 5, 5, 14, 30, 15, 250), QDate(2021, 2, 3), localMs(2021, 2, 3, 14, 30, 15, 250)},
+        {0, QDate(2021, 2, 3), localMs(2021, 2, 3)},
+        {localMs(2020, 5, 5, 8), QDate(1969, 6, 1), localMs(1970, 1, 1)},
+        {localMs(2020, 5, 5, 8), QDate(2150, 1, 1), localMs(2099, 12, 31, 23, 59, 59, 999)},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString id = QStringLiteral("n%1").arg(n++);
+        IndexRecord r = record(id);
+        r.created = c.created;
+        repo->insertIndexRecord(r);
+        clock->advanceMs(1000);
+        runSync(repo->updateCreatedMs(id, c.date));
+        EXPECT_EQ(repo->recordCopy(id)->created, c.expected) << qPrintable(c.date.toString());
+        EXPECT_EQ(repo->recordCopy(id)->updated, clock->nowMs());
+    }
+    EXPECT_THROW(runSync(repo->updateCreatedMs(QStringLiteral("nope"), QDate(2021, 1, 1))), StateError);
+}
+
+TEST_F(VaultTest, OrphanRemovalStopsWhenTooManyFilesSeemGone) {
+    struct Case {
+        int records;
+        int orphans;
+        int removed;
+    };
+    const Case cases[] = {{5, 3, 3}, {8, 4, 0}, {9, 4, 4}, {1, 1, 0}, {3, 1, 1}, {4, 0, 0}};
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        root = folder.path();
+        auto repo = open(QStringLiteral("pw"));
+        for (int i = 0; i < c.records; ++i) {
+            const QString id = QStringLiteral("r%1").arg(i);
+            repo->insertIndexRecord(record(id));
+            // Each surviving note has one of the names a note file may have.
+            if (i >= c.orphans) write(QStringLiteral("notes/") + id + VaultLayout::noteSuffixes()[i % 3], "x");
+        }
+        IndexRecord trashed = record(QStringLiteral("in-trash"));
+        trashed.trashed = true;
+        repo->insertIndexRecord(trashed);
+        runSync(repo->saveIndexPublic());
+
+        EXPECT_EQ(runSync(repo->pruneOrphanedRecords()), c.removed) << c.records << "/" << c.orphans;
+        EXPECT_EQ(repo->recordCount(), c.records + 1 - c.removed);
+        EXPECT_TRUE(repo->recordCopy(QStringLiteral("in-trash")).has_value());
+        EXPECT_EQ(indexDocument(*repo)["items"].size(), static_cast<size_t>(c.records + 1 - c.removed));
+    }
+}

@@ -1,0 +1,113 @@
+#include "services/enc_store/vault_fixture.h"
+
+using namespace vault_test;
+
+namespace {
+
+QString fingerprint(const QByteArray& bytes) { return crypto_core::sha256Hex(bytes); }
+
+}  // namespace
+
+TEST_F(VaultTest, AHintChangeIsSealedIntoTheKeyGuardAtOnce) {
+    auto repo = open(QStringLiteral("pw"));
+    // First open on this device: nothing vouches for mk.json yet.
+    EXPECT_FALSE(exists(QStringLiteral(".keyguard/mk.sealed")));
+    EXPECT_FALSE(exists(QStringLiteral(".keyguard/mk.fingerprint")));
+    EXPECT_EQ(keychain->peek(QStringLiteral("mk_fp_") + repo->vaultId()), std::nullopt);
+    const QByteArray before = read(QStringLiteral("mk.json"));
+    const QString vaultId = repo->vaultId();
+
+    runSync(repo->setVaultPasswordHint(QStringLiteral("  the usual one  ")));
+    const QByteArray mk = read(QStringLiteral("mk.json"));
+    EXPECT_EQ(json::parse(mk).value()["hint"], "the usual one");
+    EXPECT_EQ(repo->hint(), QStringLiteral("the usual one"));
+    EXPECT_EQ(read(QStringLiteral(".keyguard/mk.sealed")), mk);
+    EXPECT_EQ(read(QStringLiteral(".keyguard/mk.fingerprint")), fingerprint(mk).toUtf8());
+    EXPECT_EQ(keychain->peek(QStringLiteral("mk_fp_") + vaultId), fingerprint(mk));
+    const QStringList backups = QDir(path(QStringLiteral(".keyguard"))).entryList({QStringLiteral("mk.json.bak.*")});
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_EQ(backups[0], QStringLiteral("mk.json.bak.") + clock->nowLocal().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    EXPECT_EQ(read(QStringLiteral(".keyguard/") + backups[0]), before);
+
+    // The change survives the next open, which would otherwise put back an
+    // older sealed copy, and the vault id never follows mk.json.
+    auto again = open(QStringLiteral("pw"));
+    EXPECT_EQ(again->hint(), QStringLiteral("the usual one"));
+    EXPECT_EQ(again->vaultId(), vaultId);
+
+    clock->advanceMs(1000);
+    runSync(again->setVaultPasswordHint(QStringLiteral("   ")));
+    EXPECT_FALSE(json::parse(read(QStringLiteral("mk.json"))).value().contains("hint"));
+    EXPECT_EQ(again->hint(), std::nullopt);
+    EXPECT_EQ(QDir(path(QStringLiteral(".keyguard"))).entryList({QStringLiteral("mk.json.bak.*")}).size(), 2);
+}
+
+TEST_F(VaultTest, AnAlteredOrDeletedMkJsonIsPutBackFromTheSealedCopy) {
+    {
+        auto repo = open(QStringLiteral("pw"));
+        runSync(repo->setVaultPasswordHint(QStringLiteral("h")));
+    }
+    const QByteArray trusted = read(QStringLiteral("mk.json"));
+    Json edited = json::parse(trusted).value();
+    edited["iter"] = 1001;
+    const std::vector<std::pair<const char*, std::optional<QByteArray>>> damage = {
+        {"iter edited", json::dump(edited)},
+        {"deleted", std::nullopt},
+    };
+    for (bool keychainWorks : {true, false}) {
+        for (const auto& [name, content] : damage) {
+            keychain->setFailing(!keychainWorks);
+            if (content) {
+                write(QStringLiteral("mk.json"), *content);
+            } else {
+                QFile::remove(path(QStringLiteral("mk.json")));
+            }
+            auto repo = open(QStringLiteral("pw"));
+            EXPECT_EQ(read(QStringLiteral("mk.json")), trusted) << name << " keychain=" << keychainWorks;
+            EXPECT_EQ(repo->hint(), QStringLiteral("h"));
+            EXPECT_EQ(repo->params()->iter, kTestIterations);
+        }
+    }
+    keychain->setFailing(false);
+}
+
+TEST_F(VaultTest, WithoutTrustedDataMkJsonIsTrustedOnFirstUse) {
+    { open(QStringLiteral("pw")); }
+    write(QStringLiteral(".keyguard/mk.fingerprint"), QByteArray(64, 'a'));
+    const auto before = folderState();
+    auto repo = open(QStringLiteral("pw"));
+    EXPECT_EQ(folderState(), before);
+    EXPECT_EQ(keychain->size(), 0);
+}
+
+TEST_F(VaultTest, AMatchingSealedCopyIsRememberedInTheKeychain) {
+    {
+        auto repo = open(QStringLiteral("pw"));
+        runSync(repo->setVaultPasswordHint(QStringLiteral("h")));
+    }
+    Keychain::setInstance(std::make_unique<MemoryKeychain>());
+    MemoryKeychain fresh;
+    vaultKeychain = std::make_unique<VaultKeychain>(&fresh);
+    auto repo = open(QStringLiteral("pw"));
+    EXPECT_EQ(fresh.peek(QStringLiteral("mk_fp_") + repo->vaultId()), fingerprint(read(QStringLiteral("mk.json"))));
+}
+
+TEST_F(VaultTest, AHintNeedsAnOpenedVaultFolder) {
+    auto repo = makeRepo();
+    EXPECT_THROW(runSync(repo->setVaultPasswordHint(QStringLiteral("h"))), StateError);
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("mk.json")));
+}
+
+TEST_F(VaultTest, KeysMkJsonDoesNotKnowAreDroppedAtItsNextWrite) {
+    auto repo = open(QStringLiteral("pw"));
+    Json mk = json::parse(read(QStringLiteral("mk.json"))).value();
+    mk["future"] = "x";
+    write(QStringLiteral("mk.json"), json::dump(mk));
+    auto again = open(QStringLiteral("pw"));
+    runSync(again->setVaultPasswordHint(QStringLiteral("h")));
+    const Json written = json::parse(read(QStringLiteral("mk.json"))).value();
+    EXPECT_FALSE(written.contains("future"));
+    std::vector<std::string> keys;
+    for (auto it = written.begin(); it != written.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"salt", "iter", "kdf", "hint"}));
+}

@@ -1,0 +1,80 @@
+#include "core/recovery_key/recovery_key.h"
+#include "services/enc_store/enc_store_errors.h"
+#include "services/enc_store/vault_fixture.h"
+
+using namespace vault_test;
+
+namespace {
+
+// Whether `mk` is the repository's master key: it opens what the repository sealed.
+bool isMasterKey(EncryptedRepo& repo, const std::optional<SecureBytes>& mk) {
+    if (!mk) return false;
+    try {
+        return crypto_core::decryptTextWithDek(*mk, repo.encryptWithMk(QStringLiteral("probe"))) ==
+               QStringLiteral("probe");
+    } catch (const CryptoError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+TEST_F(VaultTest, ARecoveryKeyOpensTheMasterKeyUntilItIsReplaced) {
+    auto repo = open(QStringLiteral("pw"));
+    EXPECT_EQ(runSync(repo->unwrapMkWithRecoveryKey(RecoveryKey::encode(RecoveryKey::generate()))), std::nullopt)
+        << "no recovery block yet";
+
+    const QString first = runSync(repo->setupRecoveryKey());
+    EXPECT_TRUE(RecoveryKey::isValid(first));
+    const QByteArray mkBytes = read(QStringLiteral("mk.json"));
+    const Json mk = json::parse(mkBytes).value();
+    EXPECT_EQ(mk["wrapsVersion"], 2);
+    EXPECT_EQ(mk["recovery"]["iter"], kTestIterations);
+    EXPECT_EQ(mk["recovery"]["kdf"], "pbkdf2-hmac-sha256");
+    EXPECT_EQ(crypto_core::b64d(json::toQ(mk["recovery"]["salt"].get<std::string>())).size(), 16);
+    EXPECT_EQ(crypto_core::b64d(json::toQ(mk["recovery"]["wrapped_mk"].get<std::string>())).size(), 60);
+    EXPECT_EQ(read(QStringLiteral(".keyguard/mk.sealed")), mkBytes) << "sealed into the key guard at once";
+    EXPECT_TRUE(repo->hasRecoveryKey());
+
+    QString typed = first;
+    typed.replace(QLatin1Char('-'), QLatin1Char(' '));
+    EXPECT_TRUE(isMasterKey(*repo, runSync(repo->unwrapMkWithRecoveryKey(typed))));
+
+    const QString second = runSync(repo->setupRecoveryKey());
+    EXPECT_TRUE(isMasterKey(*repo, runSync(repo->unwrapMkWithRecoveryKey(second))));
+    EXPECT_EQ(runSync(repo->unwrapMkWithRecoveryKey(first)), std::nullopt);
+
+    // A reopened vault reads the block from mk.json.
+    auto again = open(QStringLiteral("pw"));
+    EXPECT_TRUE(isMasterKey(*again, runSync(again->unwrapMkWithRecoveryKey(second))));
+}
+
+TEST_F(VaultTest, WrongOrMalformedRecoveryInput) {
+    auto repo = open(QStringLiteral("pw"));
+    const QString key = runSync(repo->setupRecoveryKey());
+    QString typo = key;
+    typo[0] = typo[0] == QLatin1Char('2') ? QLatin1Char('3') : QLatin1Char('2');
+    EXPECT_EQ(runSync(repo->unwrapMkWithRecoveryKey(typo)), std::nullopt);
+    EXPECT_EQ(runSync(repo->unwrapMkWithRecoveryKey(QString())), std::nullopt);
+    // A well-formed key of another vault passes the checksum but opens nothing.
+    EXPECT_EQ(runSync(repo->unwrapMkWithRecoveryKey(RecoveryKey::encode(RecoveryKey::generate()))), std::nullopt);
+
+    Json mk = json::parse(read(QStringLiteral("mk.json"))).value();
+    mk["recovery"].erase("salt");
+    write(QStringLiteral("mk.json"), json::dump(mk));
+    write(QStringLiteral(".keyguard/mk.sealed"), json::dump(mk));
+    keychain->setFailing(true);  // nothing vouches for the old copy
+    auto damaged = open(QStringLiteral("pw"));
+    keychain->setFailing(false);
+    EXPECT_THROW(runSync(damaged->unwrapMkWithRecoveryKey(key)), TypeError);
+}
+
+TEST_F(VaultTest, SettingUpARecoveryKeyNeedsTheUnlockedVault) {
+    auto repo = makeRepo();
+    try {
+        runSync(repo->setupRecoveryKey());
+        ADD_FAILURE() << "set up while locked";
+    } catch (const StateError& e) {
+        EXPECT_EQ(e.en(), QStringLiteral("MK not unlocked"));
+    }
+}
