@@ -33,7 +33,7 @@ bool isPartialArchiveOf(const QString& vaultName, const QString& fileName);
 }  // namespace backup_naming
 
 struct BackupOptions {
-    QString backupsDir;  // empty: defaultBackupsDir()
+    QString backupsDir = {};  // empty: defaultBackupsDir()
     // Archives older than this are pruned; zero or less keeps every archive by age.
     std::chrono::seconds retention = std::chrono::hours(24 * 14);
     int maxCount = 0;  // newest archives kept by pruning; 0 means no limit

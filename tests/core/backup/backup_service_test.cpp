@@ -82,7 +82,7 @@ TEST(BackupService, OptionsAreClampedAtConstruction) {
     EXPECT_EQ(s.backupsDir(), QStringLiteral("/b"));
     EXPECT_EQ(s.maxCount(), 0);
     EXPECT_EQ(s.zipLevel(), 9);
-    EXPECT_EQ(BackupService("/v", {.backupsDir = {}, .zipLevel = -1}).zipLevel(), 0);
+    EXPECT_EQ(BackupService("/v", {.zipLevel = -1}).zipLevel(), 0);
 }
 
 TEST(BackupService, DefaultFolderPrefersDocumentsInHome) {
