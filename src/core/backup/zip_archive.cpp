@@ -15,9 +15,22 @@
 namespace zip_archive {
 namespace {
 
-IoError archiveError(const QString& what, const QString& target, const QString& reason) {
-    return IoError(QStringLiteral("%1 failed for %2: %3").arg(what, target, reason),
-                   QStringLiteral("%1 失败：%2：%3").arg(what, target, reason), QStringLiteral("archive_failed"));
+// The step that failed, in both languages.
+struct Step {
+    QString en;
+    QString zh;
+};
+
+Step creating() { return {QStringLiteral("Creating the archive"), QStringLiteral("创建归档")}; }
+Step writing() { return {QStringLiteral("Writing the archive"), QStringLiteral("写入归档")}; }
+Step opening() { return {QStringLiteral("Opening the archive"), QStringLiteral("打开归档")}; }
+Step listing() { return {QStringLiteral("Reading the entry list"), QStringLiteral("读取归档目录")}; }
+Step adding(const QString& name) { return {QStringLiteral("Adding %1").arg(name), QStringLiteral("添加 %1").arg(name)}; }
+Step reading(const QString& name) { return {QStringLiteral("Reading %1").arg(name), QStringLiteral("读取 %1").arg(name)}; }
+
+IoError archiveError(const Step& step, const QString& target, const QString& reason) {
+    return IoError(QStringLiteral("%1 failed for %2: %3").arg(step.en, target, reason),
+                   QStringLiteral("%1失败：%2：%3").arg(step.zh, target, reason), QStringLiteral("archive_failed"));
 }
 
 QString zipErrorText(zip_error_t* error) { return QString::fromLocal8Bit(zip_error_strerror(error)); }
@@ -132,7 +145,7 @@ void addEntry(zip_t* za, const QString& name, zip_source_t* src, int level, cons
     const zip_int64_t idx = zip_file_add(za, utf8.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (idx < 0) {
         zip_source_free(src);
-        throw archiveError(QStringLiteral("Adding %1").arg(name), label, zipErrorText(zip_get_error(za)));
+        throw archiveError(adding(name), label, zipErrorText(zip_get_error(za)));
     }
     const auto u = static_cast<zip_uint64_t>(idx);
     zip_set_file_compression(za, u, methodFor(level), levelFor(level));
@@ -145,7 +158,7 @@ void writeFiles(const QString& path, const QList<FileEntry>& entries, int level,
     int code = 0;
     const QByteArray native = QFile::encodeName(path);
     zip_t* za = zip_open(native.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!za) throw archiveError(QStringLiteral("Creating the archive"), path, zipErrorText(code));
+    if (!za) throw archiveError(creating(), path, zipErrorText(code));
 
     WriteFailure failure;
     try {
@@ -158,7 +171,7 @@ void writeFiles(const QString& path, const QList<FileEntry>& entries, int level,
             if (!src) {
                 zip_error_fini(&state->error);
                 delete state;
-                throw archiveError(QStringLiteral("Adding %1").arg(e.name), path, zipErrorText(zip_get_error(za)));
+                throw archiveError(adding(e.name), path, zipErrorText(zip_get_error(za)));
             }
             addEntry(za, e.name, src, level, path);
         }
@@ -173,7 +186,7 @@ void writeFiles(const QString& path, const QList<FileEntry>& entries, int level,
         QString reason = failure.message;
         if (reason.isEmpty()) reason = zipErrorText(zip_get_error(za));
         zip_discard(za);
-        throw archiveError(QStringLiteral("Writing the archive"), path, reason);
+        throw archiveError(writing(), path, reason);
     }
 }
 
@@ -184,14 +197,14 @@ QByteArray writeToMemory(const QList<MemoryEntry>& entries, int level) {
     if (!buffer) {
         const QString reason = zipErrorText(&error);
         zip_error_fini(&error);
-        throw archiveError(QStringLiteral("Creating the archive"), QStringLiteral("memory"), reason);
+        throw archiveError(creating(), QStringLiteral("memory"), reason);
     }
     zip_t* za = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
     if (!za) {
         const QString reason = zipErrorText(&error);
         zip_source_free(buffer);
         zip_error_fini(&error);
-        throw archiveError(QStringLiteral("Creating the archive"), QStringLiteral("memory"), reason);
+        throw archiveError(creating(), QStringLiteral("memory"), reason);
     }
     zip_error_fini(&error);
     zip_source_keep(buffer);  // read the bytes after the archive is closed
@@ -199,7 +212,7 @@ QByteArray writeToMemory(const QList<MemoryEntry>& entries, int level) {
     auto fail = [&](const QString& reason) {
         zip_discard(za);
         zip_source_free(buffer);
-        return archiveError(QStringLiteral("Writing the archive"), QStringLiteral("memory"), reason);
+        return archiveError(writing(), QStringLiteral("memory"), reason);
     };
     for (const MemoryEntry& e : entries) {
         zip_source_t* src = zip_source_buffer(za, e.data.constData(), static_cast<zip_uint64_t>(e.data.size()), 0);
@@ -223,7 +236,7 @@ QByteArray writeToMemory(const QList<MemoryEntry>& entries, int level) {
     }
     zip_source_free(buffer);
     if (out.isEmpty()) {
-        throw archiveError(QStringLiteral("Reading the archive"), QStringLiteral("memory"), QStringLiteral("short read"));
+        throw archiveError(writing(), QStringLiteral("memory"), QStringLiteral("short read"));
     }
     return out;
 }
@@ -240,7 +253,7 @@ Reader::Reader(const QString& path) : h_(std::make_unique<Handle>()), label_(pat
     int code = 0;
     const QByteArray native = QFile::encodeName(path);
     h_->za = zip_open(native.constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (!h_->za) throw archiveError(QStringLiteral("Opening the archive"), path, zipErrorText(code));
+    if (!h_->za) throw archiveError(opening(), path, zipErrorText(code));
     load();
 }
 
@@ -255,7 +268,7 @@ Reader::Reader(const QByteArray& bytes) : h_(std::make_unique<Handle>()), label_
     }
     const QString reason = zipErrorText(&error);
     zip_error_fini(&error);
-    if (!h_->za) throw archiveError(QStringLiteral("Opening the archive"), label_, reason);
+    if (!h_->za) throw archiveError(opening(), label_, reason);
     load();
 }
 
@@ -268,7 +281,7 @@ void Reader::load() {
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(h_->za, idx, ZIP_FL_ENC_GUESS, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
-            throw archiveError(QStringLiteral("Reading the entry list"), label_, zipErrorText(zip_get_error(h_->za)));
+            throw archiveError(listing(), label_, zipErrorText(zip_get_error(h_->za)));
         }
         EntryInfo info;
         info.index = idx;
@@ -286,7 +299,7 @@ void Reader::load() {
 
 void Reader::read(const EntryInfo& entry, const std::function<void(const char*, qint64)>& sink) const {
     zip_file_t* f = zip_fopen_index(h_->za, entry.index, 0);
-    if (!f) throw archiveError(QStringLiteral("Opening %1").arg(entry.name), label_, zipErrorText(zip_get_error(h_->za)));
+    if (!f) throw archiveError(reading(entry.name), label_, zipErrorText(zip_get_error(h_->za)));
     char buf[64 * 1024];
     for (;;) {
         const zip_int64_t n = zip_fread(f, buf, sizeof buf);
@@ -294,13 +307,13 @@ void Reader::read(const EntryInfo& entry, const std::function<void(const char*, 
             // libzip reports a checksum mismatch here, once the entry is read through.
             const QString reason = zipErrorText(zip_file_get_error(f));
             zip_fclose(f);
-            throw archiveError(QStringLiteral("Reading %1").arg(entry.name), label_, reason);
+            throw archiveError(reading(entry.name), label_, reason);
         }
         if (n == 0) break;
         sink(buf, n);
     }
     const int rc = zip_fclose(f);
-    if (rc != 0) throw archiveError(QStringLiteral("Reading %1").arg(entry.name), label_, zipErrorText(rc));
+    if (rc != 0) throw archiveError(reading(entry.name), label_, zipErrorText(rc));
 }
 
 QByteArray Reader::readAll(const EntryInfo& entry) const {

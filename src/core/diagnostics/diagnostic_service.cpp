@@ -64,7 +64,7 @@ QString DiagnosticService::mask(const QString& text) const {
     // Longest first, so the vault's own path wins over the home folder above it.
     QStringList known;
     if (!vaultPath_.isEmpty()) {
-        known << QFileInfo(vaultPath_).absoluteFilePath() << QFileInfo(vaultPath_).canonicalFilePath() << vaultPath_;
+        known << QFileInfo(vaultPath_).absoluteFilePath() << vaultPath_;
     }
     known << QDir::homePath() << qEnvironmentVariable("HOME");
     known.removeAll(QString());
