@@ -23,7 +23,7 @@ namespace backup_restore {
 
 std::optional<QStringList> safeEntryParts(const QString& name) {
     if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) return std::nullopt;
-    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+    static thread_local const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
     if (drive.match(name).hasMatch()) return std::nullopt;
     QString body = name;
     if (body.endsWith(QLatin1Char('/'))) body.chop(1);

@@ -153,14 +153,14 @@ const QStringList& V2SchemaValidator::tagSources() {
 }
 
 bool V2SchemaValidator::isValidUuid(const QString& text) {
-    static const QRegularExpression re(
+    static thread_local const QRegularExpression re(
         QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"),
         QRegularExpression::CaseInsensitiveOption);
     return re.match(text).hasMatch();
 }
 
 bool V2SchemaValidator::isHexColor(const QString& text) {
-    static const QRegularExpression re(QStringLiteral("^#?[0-9a-fA-F]{6}([0-9a-fA-F]{2})?$"));
+    static thread_local const QRegularExpression re(QStringLiteral("^#?[0-9a-fA-F]{6}([0-9a-fA-F]{2})?$"));
     return re.match(text).hasMatch();
 }
 
@@ -354,7 +354,7 @@ Findings V2SchemaValidator::validateDecorationExtras(const Json& extras, const Q
     checkString("tape_color", true);
 
     if (const Json* sha = member(extras, "sha256")) {
-        static const QRegularExpression re(QStringLiteral("^[0-9a-f]{64}$"));
+        static thread_local const QRegularExpression re(QStringLiteral("^[0-9a-f]{64}$"));
         if (!sha->is_string()) {
             out << finding("INVALID_DECORATION_EXTRAS_SHA256_TYPE", at(path, "sha256"),
                            QStringLiteral("sha256 must be a string"), ValidationSeverity::warning);

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QtConcurrent/QtConcurrent>
+
+#include <numeric>
+
 namespace {
 
 // A note as the note store writes it: every section, a decoration, a style
@@ -308,6 +312,19 @@ TEST(V2SchemaValidator, AnyShapeYieldsAResultAndTheInputIsUntouched) {
         EXPECT_FALSE(r.isValid()) << shape.dump();
         EXPECT_EQ(shape, before);
     }
+}
+
+TEST(V2SchemaValidator, OneInstanceServesManyThreadsAtOnce) {
+    Json bad = healthyNote();
+    bad["note_id"] = "not-a-uuid";
+    bad["meta"]["decorations"][0]["extras"]["bg_color"] = "red";
+    const QStringList expected = V2SchemaValidator::instance().validate(bad).codes();
+    QList<int> rounds(64);
+    std::iota(rounds.begin(), rounds.end(), 0);
+    const QList<QStringList> results = QtConcurrent::blockingMapped(rounds, [&](int i) {
+        return V2SchemaValidator::instance().validate(i % 2 ? bad : healthyNote()).codes();
+    });
+    for (int i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], i % 2 ? expected : QStringList()) << i;
 }
 
 }  // namespace
