@@ -106,14 +106,16 @@ void BackupScheduler::arm(const std::shared_ptr<Shared>& d) {
         if (!self || self->disposed || self->generation != generation) return;
         self->nextRun.reset();
         qDebug() << "[Backup] daily run";
-        auto run = [](std::shared_ptr<Shared> s, quint64 gen) -> QCoro::Task<void> {
-            auto attempts = runAttempts(s, s->options.retryOnFail);
-            co_await std::move(attempts);
-            if (!s->disposed && s->generation == gen) arm(s);
-        };
         // Runs on by itself; its frame owns what it needs.
-        auto task = run(self, generation);
+        auto task = dailyRun(self, generation);
     });
+}
+
+QCoro::Task<void> BackupScheduler::dailyRun(std::shared_ptr<Shared> d, quint64 generation) {
+    auto attempts = runAttempts(d, d->options.retryOnFail);
+    co_await std::move(attempts);
+    // Re-arm only the schedule this run belongs to.
+    if (!d->disposed && d->generation == generation) arm(d);
 }
 
 QCoro::Task<void> BackupScheduler::runOnce() {
@@ -137,9 +139,9 @@ void BackupScheduler::dispose() {
     ++d_->generation;
     d_->nextRun.reset();
     // Dropping the timers cancels them; a retry wait then ends at once.
-    auto daily = std::move(d_->dailyTimer);
-    auto delayed = std::move(d_->delayedRunTimer);
-    auto retry = std::move(d_->retryTimer);
+    d_->dailyTimer.reset();
+    d_->delayedRunTimer.reset();
+    d_->retryTimer.reset();
 }
 
 QCoro::Task<bool> BackupScheduler::wait(std::shared_ptr<Shared> d, std::chrono::milliseconds delay) {

@@ -69,6 +69,7 @@ public:
 private:
     struct Shared;
     static void arm(const std::shared_ptr<Shared>& d);
+    static QCoro::Task<void> dailyRun(std::shared_ptr<Shared> d, quint64 generation);
     static QCoro::Task<void> runAttempts(std::shared_ptr<Shared> d, bool retry);
     static QCoro::Task<bool> wait(std::shared_ptr<Shared> d, std::chrono::milliseconds delay);
 
