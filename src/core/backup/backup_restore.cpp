@@ -1,0 +1,213 @@
+#include "core/backup/backup_restore.h"
+
+#include "core/backup/zip_archive.h"
+#include "core/io/atomic_file.h"
+#include "utils/coro.h"
+#include "utils/errors.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace backup_restore {
+
+std::optional<QStringList> safeEntryParts(const QString& name) {
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) return std::nullopt;
+    static thread_local const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+    if (drive.match(name).hasMatch()) return std::nullopt;
+    QString body = name;
+    if (body.endsWith(QLatin1Char('/'))) body.chop(1);
+    const QStringList parts = body.split(QLatin1Char('/'));
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")) return std::nullopt;
+        for (QChar c : part) {
+            if (c.unicode() < 0x20) return std::nullopt;
+        }
+    }
+    return parts;
+}
+
+}  // namespace backup_restore
+
+namespace {
+
+ArgumentError unsafeEntry(const QString& name) {
+    return ArgumentError(QStringLiteral("The backup archive holds an unsafe entry and was not restored: %1").arg(name),
+                         QStringLiteral("备份归档包含不安全的条目，未进行恢复：%1").arg(name), QStringLiteral("unsafe_entry"));
+}
+
+IoError restoreIoError(const QString& path, int err) {
+    const QString reason = QString::fromLocal8Bit(std::strerror(err));
+    return IoError(QStringLiteral("Restoring the backup failed at %1: %2").arg(path, reason),
+                   QStringLiteral("恢复备份失败：%1：%2").arg(path, reason), QStringLiteral("restore_failed"));
+}
+
+struct Plan {
+    QString vaultName;
+    struct Item {
+        zip_archive::EntryInfo entry;
+        QString relative;  // below the vault folder, "/"-separated; empty for the folder itself
+    };
+    QList<Item> items;
+    quint64 totalBytes = 0;
+};
+
+// Checks every entry before a single byte is written.
+Plan planRestore(const zip_archive::Reader& reader) {
+    Plan plan;
+    for (const zip_archive::EntryInfo& e : reader.entries()) {
+        auto parts = backup_restore::safeEntryParts(e.name);
+        if (!parts || e.isSymlink) throw unsafeEntry(e.name);
+        if (parts->size() < 2 && !e.isDirectory) throw unsafeEntry(e.name);  // a file outside the vault folder
+        if (plan.vaultName.isEmpty()) plan.vaultName = parts->first();
+        if (parts->first() != plan.vaultName) throw unsafeEntry(e.name);
+        plan.items.append({e, parts->mid(1).join(QLatin1Char('/'))});
+        if (!e.isDirectory) plan.totalBytes += e.size;
+    }
+    if (plan.vaultName.isEmpty()) {
+        throw ArgumentError(QStringLiteral("The backup archive is empty"), QStringLiteral("备份归档为空"),
+                            QStringLiteral("unsafe_entry"));
+    }
+    return plan;
+}
+
+void writeEntry(const zip_archive::Reader& reader, const zip_archive::EntryInfo& entry, const QString& path,
+                const std::function<void(qint64)>& onBytes) {
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) throw restoreIoError(path, errno ? errno : EACCES);
+    const QByteArray native = QFile::encodeName(path);
+    // Never through a link and never over a file: the staging folder is ours alone.
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throw restoreIoError(path, errno);
+    try {
+        reader.read(entry, [&](const char* p, qint64 n) {
+            while (n > 0) {
+                const ssize_t w = ::write(fd, p, static_cast<size_t>(n));
+                if (w < 0) {
+                    if (errno == EINTR) continue;
+                    throw restoreIoError(path, errno);
+                }
+                p += w;
+                n -= w;
+                onBytes(w);
+            }
+        });
+        if (::fsync(fd) != 0) throw restoreIoError(path, errno);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+}
+
+struct Staged {
+    QString staging;
+    QString target;
+    qint64 files = 0;
+    qint64 bytes = 0;
+};
+
+Staged stage(const RestoreOptions& o, const zip_archive::ProgressFn& progress) {
+    zip_archive::Reader reader(o.archivePath);
+    const Plan plan = planRestore(reader);
+    const QString name = o.folderName.isEmpty() ? plan.vaultName : o.folderName;
+    if (!backup_restore::safeEntryParts(name) || name.contains(QLatin1Char('/'))) throw unsafeEntry(name);
+
+    if (!QDir().mkpath(o.destinationDir)) throw restoreIoError(o.destinationDir, errno ? errno : EACCES);
+    Staged s;
+    s.target = QDir(o.destinationDir).filePath(name);
+    if (QFileInfo::exists(s.target) || QFileInfo(s.target).isSymLink()) {
+        throw ArgumentError(QStringLiteral("A folder named %1 already exists there; choose another name").arg(name),
+                            QStringLiteral("该位置已存在名为 %1 的文件夹，请换一个名称").arg(name),
+                            QStringLiteral("target_exists"));
+    }
+    s.staging = QDir(o.destinationDir).filePath(QStringLiteral(".%1.restore-%2").arg(name).arg(
+        QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0')));
+    if (::mkdir(QFile::encodeName(s.staging).constData(), 0700) != 0) throw restoreIoError(s.staging, errno);
+
+    try {
+        quint64 done = 0;
+        for (const Plan::Item& item : plan.items) {
+            const QString path = item.relative.isEmpty() ? s.staging : QDir(s.staging).filePath(item.relative);
+            if (item.entry.isDirectory) {
+                if (!QDir().mkpath(path)) throw restoreIoError(path, errno ? errno : EACCES);
+                continue;
+            }
+            writeEntry(reader, item.entry, path, [&](qint64 n) {
+                done += static_cast<quint64>(n);
+                s.bytes += n;
+                if (progress && plan.totalBytes > 0) progress(0.95 * static_cast<double>(done) / static_cast<double>(plan.totalBytes));
+            });
+            ++s.files;
+        }
+    } catch (...) {
+        QDir(s.staging).removeRecursively();
+        throw;
+    }
+    return s;
+}
+
+void placeStaged(const Staged& s) {
+    // RENAME_NOREPLACE: a folder that appeared meanwhile is never replaced.
+    if (::renameat2(AT_FDCWD, QFile::encodeName(s.staging).constData(), AT_FDCWD,
+                    QFile::encodeName(s.target).constData(), RENAME_NOREPLACE) != 0) {
+        const int err = errno;
+        QDir(s.staging).removeRecursively();
+        if (err == EEXIST || err == ENOTEMPTY) {
+            throw ArgumentError(QStringLiteral("A folder named %1 already exists there; choose another name")
+                                    .arg(QFileInfo(s.target).fileName()),
+                                QStringLiteral("该位置已存在名为 %1 的文件夹，请换一个名称").arg(QFileInfo(s.target).fileName()),
+                                QStringLiteral("target_exists"));
+        }
+        throw restoreIoError(s.target, err);
+    }
+    atomic_file::syncDirectory(QFileInfo(s.target).absolutePath());
+}
+
+}  // namespace
+
+QCoro::Task<RestoreResult> restoreBackup(RestoreOptions options) {
+    QObject relay;
+    zip_archive::ProgressFn forward;
+    if (options.onProgress) {
+        QObject* target = &relay;
+        auto fn = options.onProgress;
+        forward = [target, fn](double f) {
+            QMetaObject::invokeMethod(target, [fn, f] { fn(f); }, Qt::QueuedConnection);
+        };
+    }
+    auto stageJob = [options, forward] { return stage(options, forward); };
+    auto staging = coro::inBackground(BackupService::workerPool(), std::move(stageJob));
+    const Staged staged = co_await std::move(staging);
+
+    if (options.verify) {
+        std::exception_ptr failure;
+        try {
+            auto check = options.verify(staged.staging);
+            co_await std::move(check);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            auto cleanup = [dir = staged.staging] { QDir(dir).removeRecursively(); };
+            auto removal = coro::inBackground(BackupService::workerPool(), std::move(cleanup));
+            co_await std::move(removal);
+            std::rethrow_exception(failure);
+        }
+    }
+    auto placeJob = [staged] { placeStaged(staged); };
+    auto placing = coro::inBackground(BackupService::workerPool(), std::move(placeJob));
+    co_await std::move(placing);
+    if (options.onProgress) options.onProgress(1.0);
+    qDebug().noquote() << "[Backup] restored" << staged.files << "files into" << staged.target;
+    co_return RestoreResult{staged.target, staged.files, staged.bytes};
+}

@@ -1,0 +1,330 @@
+#include "core/validation/v2_schema_validator.h"
+#include "support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QtConcurrent/QtConcurrent>
+
+#include <numeric>
+
+namespace {
+
+// A note as the note store writes it: every section, a decoration, a style
+// override, a heading with a span, a rule block and one tag assignment.
+Json healthyNote() {
+    return Json::parse(R"({
+      "format": "qvnote.primary",
+      "schema_version": 2,
+      "note_id": "3f2b8c1e-9a4d-4c6e-8f1a-2b3c4d5e6f70",
+      "meta": {
+        "title": "Plan", "created_at": 1700000000000, "updated_at": 1700000005000,
+        "status": "active", "pinned": false, "kind": "task", "sort_hints": {}, "flags": {},
+        "style_override": {"show_decorations": true, "decoration_density": "normal", "favorite_pack_ids": ["pack-a"]},
+        "decorations": [{
+          "id": "d1", "kind": "sticky_note", "resource_id": "sticky-note-yellow",
+          "anchor": {"block_id": "n_1", "rel": "free", "dx": 0, "dy": 0},
+          "transform": {"scale": 1.0, "rotation": 0, "z_index": 0, "opacity": 1.0},
+          "locked": false,
+          "extras": {"bg_color": "#FFEB3B", "text_color": "#212121", "text": "",
+                     "sha256": "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"}
+        }]
+      },
+      "doc": {
+        "payload_kind": "blocks_v2_primary",
+        "root": ["n_1", "n_2"],
+        "blocks": {
+          "n_1": {"id": "n_1", "type": "heading", "attrs": {"level": 1},
+                  "content": {"text": "Hello", "spans": [{"kind": "bold", "start": 0, "end": 4}]}},
+          "n_2": {"id": "n_2", "type": "hr", "content": {}, "attrs": {}}
+        }
+      },
+      "security": {"secondary_lock": {"required": false, "title_visible": true, "cache_policy": "session"},
+                   "access": {}, "rules_version": 1},
+      "resources": {"registry_version": 1, "items": {}, "inline_refs": [], "attachments": []},
+      "refs": {"declared": {}},
+      "tags": {
+        "assignments": [{"tag_id": "t1", "kind": "static", "source": "user", "visibility": "public",
+                         "confidence": 1.0, "confirmed": true, "created_at": 1700000005000}],
+        "policy": {"dynamic_enabled": true, "allow_multi_parent": false},
+        "styles": {}
+      }
+    })");
+}
+
+const QStringList kWarnings{"UPDATED_BEFORE_CREATED", "INVALID_DECORATION_EXTRAS_HEX",
+                            "INVALID_DECORATION_EXTRAS_SHA256_TYPE", "INVALID_DECORATION_EXTRAS_SHA256_FORMAT"};
+
+struct Case {
+    const char* name;
+    const char* patch;  // RFC 6902 operations applied to the healthy note
+    QStringList codes;  // every finding, in order
+    QString firstPath = {};
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class ValidatorTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ValidatorTable, FindsExactlyTheBrokenRules) {
+    const Case& c = GetParam();
+    const Json doc = healthyNote().patch(Json::parse(c.patch));
+    const ValidationResult r = V2SchemaValidator::instance().validate(doc);
+    EXPECT_EQ(r.codes(), c.codes);
+
+    bool onlyWarnings = true;
+    for (const auto& e : r.errors) {
+        const bool warning = kWarnings.contains(e.code);
+        EXPECT_EQ(e.severity, warning ? ValidationSeverity::warning : ValidationSeverity::error) << e.code.toStdString();
+        onlyWarnings = onlyWarnings && warning;
+    }
+    EXPECT_EQ(r.isValid(), onlyWarnings);
+    EXPECT_EQ(r.errorsOnly().isEmpty(), onlyWarnings);
+    if (!c.firstPath.isEmpty() && !r.errors.isEmpty()) {
+        EXPECT_EQ(r.errors.first().path, c.firstPath);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, ValidatorTable,
+    ::testing::Values(
+        Case{"healthy", "[]", {}},
+        // Tag sources the app writes itself must never make a note invalid.
+        Case{"rule_and_import_sources",
+             R"([{"op":"add","path":"/tags/assignments/-","value":{"tag_id":"t2","kind":"static","source":"rule","confirmed":true}},
+                 {"op":"add","path":"/tags/assignments/-","value":{"tag_id":"t3","kind":"static","source":"import","confirmed":true,"evidence":"Migrated from v1 tags"}},
+                 {"op":"add","path":"/tags/assignments/-","value":{"tag_id":"t4","kind":"dynamic","source":"ai","confidence":0.4,"confirmed":false}}])",
+             {}},
+        Case{"unknown_tag_source", R"([{"op":"replace","path":"/tags/assignments/0/source","value":"bot"}])",
+             {"INVALID_TAG_SOURCE"}, "tags.assignments[0].source"},
+        Case{"meta_is_a_list", R"([{"op":"replace","path":"/meta","value":[1,2]}])", {"INVALID_META_TYPE"}, "meta"},
+        Case{"meta_null_counts_as_absent", R"([{"op":"replace","path":"/meta","value":null}])", {"MISSING_META"}},
+        Case{"title_null_is_absent", R"([{"op":"replace","path":"/meta/title","value":null}])", {}},
+        Case{"title_number", R"([{"op":"replace","path":"/meta/title","value":7}])", {"INVALID_TITLE_TYPE"}},
+        Case{"updated_one_ms_before_created", R"([{"op":"replace","path":"/meta/updated_at","value":1699999999999}])",
+             {"UPDATED_BEFORE_CREATED"}, "meta.updated_at"},
+        Case{"created_zero", R"([{"op":"replace","path":"/meta/created_at","value":0}])", {"INVALID_CREATED_AT"}},
+        Case{"created_fraction", R"([{"op":"replace","path":"/meta/created_at","value":1.5}])", {"INVALID_CREATED_AT"}},
+        Case{"created_text", R"([{"op":"replace","path":"/meta/created_at","value":"1700000000000"}])", {"INVALID_CREATED_AT"}},
+        Case{"created_whole_real", R"([{"op":"replace","path":"/meta/created_at","value":1700000000000.0}])", {"INVALID_CREATED_AT"}},
+        Case{"updated_missing", R"([{"op":"remove","path":"/meta/updated_at"}])", {"INVALID_UPDATED_AT"}},
+        Case{"status_unknown_kind_legacy_and_pinned_text",
+             R"([{"op":"replace","path":"/meta/status","value":"trashed"},{"op":"replace","path":"/meta/pinned","value":"no"},
+                 {"op":"replace","path":"/meta/kind","value":"diary"}])",
+             {"INVALID_STATUS", "INVALID_PINNED_TYPE"}},
+        Case{"kind_unknown", R"([{"op":"replace","path":"/meta/kind","value":"todo"}])", {"INVALID_KIND"}},
+        Case{"uppercase_note_id", R"([{"op":"replace","path":"/note_id","value":"3F2B8C1E-9A4D-4C6E-8F1A-2B3C4D5E6F70"}])", {}},
+        Case{"version1_uuid", R"([{"op":"replace","path":"/note_id","value":"3f2b8c1e-9a4d-1c6e-8f1a-2b3c4d5e6f70"}])",
+             {"INVALID_NOTE_ID"}},
+        Case{"schema_version_real_two", R"([{"op":"replace","path":"/schema_version","value":2.0}])", {}},
+        Case{"schema_version_text", R"([{"op":"replace","path":"/schema_version","value":"2"}])", {"INVALID_SCHEMA_VERSION"}},
+        Case{"wrong_format", R"([{"op":"replace","path":"/format","value":"qvnote.draft"}])", {"INVALID_FORMAT"}},
+        // Decorations.
+        Case{"decorations_not_a_list", R"([{"op":"replace","path":"/meta/decorations","value":{}}])",
+             {"INVALID_DECORATIONS_TYPE"}},
+        Case{"decoration_not_an_object_is_skipped",
+             R"([{"op":"add","path":"/meta/decorations/-","value":"x"},{"op":"add","path":"/meta/decorations/-","value":{"kind":"tape"}}])",
+             {"INVALID_DECORATION_TYPE", "INVALID_DECORATION_ID", "INVALID_DECORATION_RESOURCE_ID"},
+             "meta.decorations[1]"},
+        Case{"decoration_without_resource_id", R"([{"op":"remove","path":"/meta/decorations/0/resource_id"}])",
+             {"INVALID_DECORATION_RESOURCE_ID"}, "meta.decorations[0].resource_id"},
+        Case{"decoration_kind_and_anchor",
+             R"([{"op":"replace","path":"/meta/decorations/0/kind","value":"balloon"},{"op":"remove","path":"/meta/decorations/0/anchor/rel"}])",
+             {"INVALID_DECORATION_KIND", "INVALID_ANCHOR_REL"}},
+        Case{"anchor_and_transform_not_objects",
+             R"([{"op":"replace","path":"/meta/decorations/0/anchor","value":"top"},{"op":"replace","path":"/meta/decorations/0/transform","value":3}])",
+             {"INVALID_ANCHOR_TYPE", "INVALID_TRANSFORM_TYPE"}},
+        Case{"scale_at_both_bounds",
+             R"([{"op":"replace","path":"/meta/decorations/0/transform/scale","value":0.1},
+                 {"op":"add","path":"/meta/decorations/-","value":{"id":"d2","kind":"stamp","resource_id":"stamp-done","anchor":{"rel":"after"},"transform":{"scale":20.0,"opacity":0.0}}}])",
+             {}},
+        Case{"scale_below_and_opacity_above",
+             R"([{"op":"replace","path":"/meta/decorations/0/transform/scale","value":0.09},{"op":"replace","path":"/meta/decorations/0/transform/opacity","value":1.01}])",
+             {"INVALID_TRANSFORM_SCALE", "INVALID_TRANSFORM_OPACITY"}},
+        Case{"colour_with_alpha_and_without_hash", R"([{"op":"replace","path":"/meta/decorations/0/extras/bg_color","value":"ff0000AA"}])", {}},
+        Case{"colour_word_is_a_warning", R"([{"op":"replace","path":"/meta/decorations/0/extras/bg_color","value":"red"}])",
+             {"INVALID_DECORATION_EXTRAS_HEX"}},
+        Case{"colour_number_is_an_error_without_hex_warning",
+             R"([{"op":"replace","path":"/meta/decorations/0/extras/bg_color","value":12}])",
+             {"INVALID_DECORATION_EXTRAS_STRING"}, "meta.decorations[0].extras.bg_color"},
+        Case{"sha256_upper_case",
+             R"([{"op":"replace","path":"/meta/decorations/0/extras/sha256","value":"9F86D081884C7D659A2FEAA0C55AD015A3BF4F1B2B0B822CD15D6C15B0F00A08"}])",
+             {"INVALID_DECORATION_EXTRAS_SHA256_FORMAT"}},
+        Case{"sha256_number", R"([{"op":"replace","path":"/meta/decorations/0/extras/sha256","value":5}])",
+             {"INVALID_DECORATION_EXTRAS_SHA256_TYPE"}},
+        Case{"extras_enumerations",
+             R"([{"op":"add","path":"/meta/decorations/0/extras/render","value":"polaroid"},
+                 {"op":"add","path":"/meta/decorations/0/extras/tape_pattern","value":"dots"},
+                 {"op":"add","path":"/meta/decorations/0/extras/stamp_border","value":"yes"},
+                 {"op":"add","path":"/meta/decorations/0/extras/stamp_shape","value":"star"},
+                 {"op":"add","path":"/meta/decorations/0/extras/stamp_font","value":"mono"},
+                 {"op":"add","path":"/meta/decorations/0/extras/stamp_text_pos","value":"top"},
+                 {"op":"add","path":"/meta/decorations/0/extras/stamp_ink","value":"relief"},
+                 {"op":"add","path":"/meta/decorations/0/extras/polaroid_filter","value":"sepia"},
+                 {"op":"add","path":"/meta/decorations/0/extras/photo_filter","value":"blur"}])",
+             {"INVALID_DECORATION_EXTRAS_TAPE_PATTERN", "INVALID_DECORATION_EXTRAS_STAMP_BORDER",
+              "INVALID_DECORATION_EXTRAS_STAMP_SHAPE", "INVALID_DECORATION_EXTRAS_STAMP_TEXT_POS",
+              "INVALID_DECORATION_EXTRAS_PHOTO_FILTER"}},
+        Case{"extras_not_an_object", R"([{"op":"replace","path":"/meta/decorations/0/extras","value":[]}])",
+             {"INVALID_DECORATION_EXTRAS_TYPE"}},
+        // Style override.
+        Case{"style_override_not_an_object", R"([{"op":"replace","path":"/meta/style_override","value":"dark"}])",
+             {"INVALID_STYLE_OVERRIDE_TYPE"}},
+        Case{"style_override_fields",
+             R"([{"op":"replace","path":"/meta/style_override/show_decorations","value":1},
+                 {"op":"replace","path":"/meta/style_override/decoration_density","value":"dense"},
+                 {"op":"replace","path":"/meta/style_override/favorite_pack_ids","value":["ok","   ",4]}])",
+             {"INVALID_SHOW_DECORATIONS_TYPE", "INVALID_DECORATION_DENSITY", "INVALID_FAVORITE_PACK_ID_ENTRY",
+              "INVALID_FAVORITE_PACK_ID_ENTRY"}},
+        Case{"favorite_pack_ids_not_a_list", R"([{"op":"replace","path":"/meta/style_override/favorite_pack_ids","value":"a"}])",
+             {"INVALID_FAVORITE_PACK_IDS_TYPE"}},
+        // Doc and blocks.
+        Case{"doc_not_an_object", R"([{"op":"replace","path":"/doc","value":"text"}])", {"INVALID_DOC_TYPE"}},
+        Case{"root_and_blocks_wrong_stop_the_doc",
+             R"([{"op":"replace","path":"/doc/root","value":{}},{"op":"remove","path":"/doc/blocks"},{"op":"remove","path":"/doc/payload_kind"}])",
+             {"INVALID_PAYLOAD_KIND", "INVALID_ROOT_TYPE", "INVALID_BLOCKS_TYPE"}},
+        Case{"root_entries",
+             R"([{"op":"add","path":"/doc/root/-","value":5},{"op":"add","path":"/doc/root/-","value":"n_9"}])",
+             {"INVALID_ROOT_ID_TYPE", "ROOT_ID_NOT_IN_BLOCKS"}, "doc.root[2]"},
+        Case{"unrooted_block_is_fine",
+             R"([{"op":"add","path":"/doc/blocks/n_3","value":{"id":"n_3","type":"paragraph","content":{"text":"x","spans":[]}}}])",
+             {}},
+        Case{"paragraph_without_content",
+             R"([{"op":"add","path":"/doc/blocks/n_3","value":{"id":"n_3","type":"paragraph"}}])",
+             {"INVALID_CONTENT_TYPE"}, "doc.blocks.n_3.content"},
+        Case{"block_not_an_object", R"([{"op":"replace","path":"/doc/blocks/n_2","value":[]}])", {"INVALID_BLOCK_TYPE"},
+             "doc.blocks.n_2"},
+        Case{"block_id_and_type",
+             R"([{"op":"replace","path":"/doc/blocks/n_2/id","value":"n_7"},{"op":"replace","path":"/doc/blocks/n_2/type","value":"callout"}])",
+             {"BLOCK_ID_MISMATCH", "INVALID_BLOCK_TYPE_VALUE"}, "doc.blocks.n_2.id"},
+        Case{"span_past_absent_text",
+             R"([{"op":"remove","path":"/doc/blocks/n_1/content/text"},{"op":"replace","path":"/doc/blocks/n_1/content/spans/0/end","value":5}])",
+             {"SPAN_BEYOND_TEXT"}, "doc.blocks.n_1.content.spans[0].end"},
+        Case{"span_ending_at_text_length", R"([{"op":"replace","path":"/doc/blocks/n_1/content/spans/0/end","value":5}])", {}},
+        Case{"empty_span", R"([{"op":"replace","path":"/doc/blocks/n_1/content/spans/0/end","value":0}])", {}},
+        Case{"span_start_after_end",
+             R"([{"op":"replace","path":"/doc/blocks/n_1/content/spans/0","value":{"kind":"italic","start":4,"end":2}}])",
+             {"SPAN_START_AFTER_END"}, "doc.blocks.n_1.content.spans[0]"},
+        Case{"span_fields_wrong",
+             R"([{"op":"replace","path":"/doc/blocks/n_1/content/spans","value":[7,{"kind":"blink","start":-1,"end":1.5}]}])",
+             {"INVALID_SPAN_TYPE", "INVALID_SPAN_KIND", "INVALID_SPAN_START", "INVALID_SPAN_END"}},
+        Case{"spans_not_a_list", R"([{"op":"replace","path":"/doc/blocks/n_1/content/spans","value":{}}])", {"INVALID_SPANS_TYPE"}},
+        Case{"text_not_text", R"([{"op":"replace","path":"/doc/blocks/n_1/content/text","value":3}])",
+             {"INVALID_TEXT_TYPE", "SPAN_BEYOND_TEXT"}},
+        Case{"sentinel_in_text", "[{\"op\":\"replace\",\"path\":\"/doc/blocks/n_1/content/text\",\"value\":\"He\u2066llo\"}]",
+             {"SENTINEL_IN_TEXT"}},
+        Case{"neighbours_of_sentinels",
+             "[{\"op\":\"replace\",\"path\":\"/doc/blocks/n_1/content/text\",\"value\":\"\u2060e\u2067\U0001F600\"}]", {}},
+        Case{"private_use_sentinel", "[{\"op\":\"replace\",\"path\":\"/doc/blocks/n_1/content/text\",\"value\":\"ab\ue001cd\"}]",
+             {"SENTINEL_IN_TEXT"}},
+        Case{"content_of_non_text_types_unchecked",
+             "[{\"op\":\"replace\",\"path\":\"/doc/blocks/n_2/content\",\"value\":{\"text\":5,\"spans\":{}}}]", {}},
+        // Security, resources, refs, tags.
+        Case{"security_not_an_object", R"([{"op":"replace","path":"/security","value":[]}])", {"INVALID_SECURITY_TYPE"}},
+        Case{"secondary_lock_fields",
+             R"([{"op":"replace","path":"/security/secondary_lock","value":{"required":"no","title_visible":0,"cache_policy":"disk"}}])",
+             {"INVALID_LOCK_REQUIRED", "INVALID_TITLE_VISIBLE", "INVALID_CACHE_POLICY"}},
+        Case{"secondary_lock_not_an_object_yields_nothing", R"([{"op":"replace","path":"/security/secondary_lock","value":1}])", {}},
+        Case{"resource_kind",
+             R"([{"op":"replace","path":"/resources/items","value":{"r1":{"kind":"pdf"},"r2":{"kind":"image"},"r3":"x","r4":{}}}])",
+             {"INVALID_RESOURCE_KIND"}, "resources.items.r1.kind"},
+        Case{"resources_not_an_object", R"([{"op":"replace","path":"/resources","value":1}])", {"INVALID_RESOURCES_TYPE"}},
+        Case{"declared_refs",
+             R"([{"op":"replace","path":"/refs/declared","value":{
+                  "ref_a":{"ref_id":"ref_a","target":{"note_id":"3f2b8c1e-9a4d-4c6e-8f1a-2b3c4d5e6f70"},"mode":"embed"},
+                  "ref_b":{"ref_id":"other","target":{"note_id":"Some Title"},"mode":"link"}}}])",
+             {"REF_ID_MISMATCH", "INVALID_TARGET_NOTE_ID", "INVALID_REF_MODE"}, "refs.declared.ref_b.ref_id"},
+        Case{"refs_not_an_object", R"([{"op":"replace","path":"/refs","value":"x"}])", {"INVALID_REFS_TYPE"}},
+        Case{"assignment_fields",
+             R"([{"op":"replace","path":"/tags/assignments","value":["skip",
+                  {"tag_id":"","kind":"sticky","confidence":1.5,"confirmed":"yes"},{"kind":"static","confidence":"high"}]}])",
+             {"INVALID_TAG_ID", "INVALID_TAG_KIND", "INVALID_CONFIDENCE", "INVALID_CONFIRMED", "INVALID_TAG_ID",
+              "INVALID_CONFIDENCE"},
+             "tags.assignments[1].tag_id"},
+        Case{"policy_fields",
+             R"([{"op":"replace","path":"/tags/policy","value":{"dynamic_enabled":"on","allow_multi_parent":1}}])",
+             {"INVALID_DYNAMIC_ENABLED", "INVALID_MULTI_PARENT"}},
+        Case{"tags_wrong_shapes_inside_yield_nothing",
+             R"([{"op":"replace","path":"/tags","value":{"assignments":{},"policy":[],"tag_ids":[1]}}])", {}},
+        Case{"tags_not_an_object", R"([{"op":"replace","path":"/tags","value":[]}])", {"INVALID_TAGS_TYPE"}},
+        // Findings of several sections keep the order in which the sections run.
+        Case{"sections_in_order",
+             R"([{"op":"replace","path":"/tags","value":1},{"op":"replace","path":"/refs","value":1},
+                 {"op":"replace","path":"/security","value":1},{"op":"remove","path":"/doc"},
+                 {"op":"replace","path":"/meta/pinned","value":1},{"op":"remove","path":"/format"}])",
+             {"INVALID_FORMAT", "INVALID_PINNED_TYPE", "MISSING_DOC", "INVALID_SECURITY_TYPE", "INVALID_REFS_TYPE",
+              "INVALID_TAGS_TYPE"}}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(V2SchemaValidator, EmptyObjectListsTheFiveHeaderFindingsWithTheirMessages) {
+    const ValidationResult r = V2SchemaValidator::instance().validate(Json::object());
+    EXPECT_EQ(r.codes(), (QStringList{"INVALID_FORMAT", "INVALID_SCHEMA_VERSION", "INVALID_NOTE_ID", "MISSING_META", "MISSING_DOC"}));
+    EXPECT_FALSE(r.isValid());
+    EXPECT_EQ(r.errors[0].message, QStringLiteral("format must be \"qvnote.primary\", got: null"));
+    EXPECT_EQ(r.errors[1].message, QStringLiteral("schema_version must be 2, got: null"));
+    EXPECT_EQ(r.errors[3].toString(),
+              QStringLiteral("[ValidationSeverity.error] meta: meta section is required (MISSING_META)"));
+}
+
+TEST(V2SchemaValidator, MessagesNameTheAllowedValuesAndTheOffendingValue) {
+    Json doc = healthyNote();
+    doc["schema_version"] = 1.5;
+    doc["meta"]["kind"] = Json::parse(R"({"a":1,"b":"x"})");
+    doc["meta"]["decorations"][0]["kind"] = true;
+    doc["tags"]["assignments"][0]["source"] = "bot";
+    doc["doc"]["blocks"]["n_2"]["id"] = Json::array({1, "z"});
+    const ValidationResult r = V2SchemaValidator::instance().validate(doc);
+    ASSERT_EQ(r.errors.size(), 5);
+    EXPECT_EQ(r.errors[0].message, QStringLiteral("schema_version must be 2, got: 1.5"));
+    EXPECT_EQ(r.errors[1].message, QStringLiteral("kind must be one of {note, task, project, meeting, reference, journal, "
+                                                  "diary, idea, other}, got: {a: 1, b: x}"));
+    EXPECT_EQ(r.errors[2].message, QStringLiteral("kind must be one of {sticker, tape, stamp, sticky_note}, got: true"));
+    EXPECT_EQ(r.errors[3].message, QStringLiteral("block id must match key, expected: n_2, got: [1, z]"));
+    EXPECT_EQ(r.errors[4].message, QStringLiteral("source must be one of {user, ai, rule, import}"));
+    EXPECT_EQ(r.errors[4].toString(), QStringLiteral("[ValidationSeverity.error] tags.assignments[0].source: source must be "
+                                                     "one of {user, ai, rule, import} (INVALID_TAG_SOURCE)"));
+}
+
+TEST(V2SchemaValidator, WarningsAloneKeepTheNoteValid) {
+    Json doc = healthyNote();
+    doc["meta"]["updated_at"] = 1699999999999;
+    doc["meta"]["decorations"][0]["extras"]["text_color"] = "black";
+    const ValidationResult r = V2SchemaValidator::instance().validate(doc);
+    EXPECT_EQ(r.errors.size(), 2);
+    EXPECT_TRUE(r.isValid());
+    EXPECT_TRUE(r.errorsOnly().isEmpty());
+    EXPECT_EQ(r.errors[1].toString(), QStringLiteral("[ValidationSeverity.warning] meta.decorations[0].extras.text_color: "
+                                                     "text_color should be a hex color (#RRGGBB or #AARRGGBB) "
+                                                     "(INVALID_DECORATION_EXTRAS_HEX)"));
+}
+
+TEST(V2SchemaValidator, AnyShapeYieldsAResultAndTheInputIsUntouched) {
+    const Json shapes[] = {
+        Json(), Json::array({1, 2}), Json("text"), Json(3.5),
+        Json::parse(R"({"format":1,"schema_version":{},"note_id":[],"meta":"m","doc":1,"security":null,
+                        "resources":[],"refs":true,"tags":"t"})"),
+        Json::parse(R"({"meta":{"created_at":18446744073709551615,"updated_at":-3,"decorations":[null,{"extras":null}]},
+                        "doc":{"root":[null],"blocks":{"a":null,"b":{"content":{"spans":[null,{"start":9223372036854775807}]}}}}})"),
+    };
+    for (const Json& shape : shapes) {
+        const Json before = shape;
+        ValidationResult r;
+        EXPECT_NO_THROW(r = V2SchemaValidator::instance().validate(shape)) << shape.dump();
+        EXPECT_FALSE(r.isValid()) << shape.dump();
+        EXPECT_EQ(shape, before);
+    }
+}
+
+TEST(V2SchemaValidator, OneInstanceServesManyThreadsAtOnce) {
+    Json bad = healthyNote();
+    bad["note_id"] = "not-a-uuid";
+    bad["meta"]["decorations"][0]["extras"]["bg_color"] = "red";
+    const QStringList expected = V2SchemaValidator::instance().validate(bad).codes();
+    QList<int> rounds(64);
+    std::iota(rounds.begin(), rounds.end(), 0);
+    const QList<QStringList> results = QtConcurrent::blockingMapped(rounds, [&](int i) {
+        return V2SchemaValidator::instance().validate(i % 2 ? bad : healthyNote()).codes();
+    });
+    for (int i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], i % 2 ? expected : QStringList()) << i;
+}
+
+}  // namespace
