@@ -1,6 +1,6 @@
 #include "core/app_settings/app_settings.h"
 #include "core/backup/backup_scheduler.h"
-#include "manual_clock.h"
+#include "manual_schedule_clock.h"
 #include "support/coro.h"
 #include "support/qt_printers.h"
 #include "utils/bilingual.h"
@@ -60,7 +60,7 @@ TEST_F(SchedulerTest, DailyTimerAimsAtTheNextSetTime) {
         {local(1, 0), 25, 70, local(23, 59)},  // out-of-range values are clamped
     };
     for (const Row& r : rows) {
-        ManualClock clock(ManualClock::at(r.now));
+        ManualScheduleClock clock(ManualScheduleClock::at(r.now));
         BackupScheduler s(BackupService(vault_, {.backupsDir = backups_}, &clock), {}, &clock);
         EXPECT_EQ(s.state(), BackupScheduler::State::idle);
         s.startDailyAt(r.hour, r.minute);
@@ -71,7 +71,7 @@ TEST_F(SchedulerTest, DailyTimerAimsAtTheNextSetTime) {
 }
 
 TEST_F(SchedulerTest, RunsAtTheSetTimeThenArmsForTheNextDay) {
-    ManualClock clock(ManualClock::at(local(2, 59)));
+    ManualScheduleClock clock(ManualScheduleClock::at(local(2, 59)));
     BackupScheduler s(BackupService(vault_, {.backupsDir = backups_}, &clock), recording(), &clock);
     s.startDailyAt(3, 0);
     s.startDailyAt(3, 0);  // a second call replaces the timer
@@ -91,7 +91,7 @@ TEST_F(SchedulerTest, RunsAtTheSetTimeThenArmsForTheNextDay) {
 
 TEST_F(SchedulerTest, AFailedRunIsRetriedAfter8_16_32SecondsThenWaitsForTheNextDay) {
     const QString missing = tmp_.filePath("Gone");
-    ManualClock clock(ManualClock::at(local(2, 0)));
+    ManualScheduleClock clock(ManualScheduleClock::at(local(2, 0)));
     BackupScheduler s(BackupService(missing, {.backupsDir = backups_}, &clock), recording(), &clock);
     s.startDailyAt(2, 30);
     clock.advance(30min);
@@ -113,7 +113,7 @@ TEST_F(SchedulerTest, ARetryThatSucceedsEndsTheRunAndPrunes) {
     const QString later = tmp_.filePath("Late");
     writeFile(QDir(backups_).filePath("Late_20200101T000000000Z.nbk"), "ancient");
     setModified(QDir(backups_).filePath("Late_20200101T000000000Z.nbk"), std::chrono::system_clock::now() - 24h * 400);
-    ManualClock clock(ManualClock::at(local(2, 0)));
+    ManualScheduleClock clock(ManualScheduleClock::at(local(2, 0)));
     BackupScheduler s(BackupService(later, {.backupsDir = backups_, .retention = 24h * 14}), recording(), &clock);
     s.startDailyAt(2, 0);
     clock.advance(24h);
@@ -129,7 +129,7 @@ TEST_F(SchedulerTest, ARetryThatSucceedsEndsTheRunAndPrunes) {
 }
 
 TEST_F(SchedulerTest, RunOnceNeverRetriesAndNoRetryWhenSwitchedOff) {
-    ManualClock clock(ManualClock::at(local(12, 0)));
+    ManualScheduleClock clock(ManualScheduleClock::at(local(12, 0)));
     BackupScheduler once(BackupService(tmp_.filePath("Gone"), {.backupsDir = backups_}), recording(), &clock);
     runSync(once.runOnce());
     EXPECT_EQ(errors_.size(), 1);
@@ -143,7 +143,7 @@ TEST_F(SchedulerTest, RunOnceNeverRetriesAndNoRetryWhenSwitchedOff) {
 }
 
 TEST_F(SchedulerTest, DisposeDuringARetryWaitEndsTheRunWithoutReArming) {
-    ManualClock clock(ManualClock::at(local(2, 0)));
+    ManualScheduleClock clock(ManualScheduleClock::at(local(2, 0)));
     BackupScheduler s(BackupService(tmp_.filePath("Gone"), {.backupsDir = backups_}), recording(), &clock);
     s.startDailyAt(2, 1);
     clock.advance(1min);
@@ -159,7 +159,7 @@ TEST_F(SchedulerTest, DisposeDuringARetryWaitEndsTheRunWithoutReArming) {
 }
 
 TEST_F(SchedulerTest, ARunUnderWayDoesNotUndoANewerSchedule) {
-    ManualClock clock(ManualClock::at(local(2, 0)));
+    ManualScheduleClock clock(ManualScheduleClock::at(local(2, 0)));
     BackupScheduler s(BackupService(vault_, {.backupsDir = backups_}), recording(), &clock);
     s.startDailyAt(2, 0);
     clock.advance(24h);           // the 02:00 run starts on a worker
@@ -175,7 +175,7 @@ TEST_F(SchedulerTest, OpeningAVaultArmsTheDailyRunAndBacksUpTenSecondsLater) {
     settings.backupDir = "  " + backups_ + "  ";
     settings.autoBackupHour = 3;
     settings.autoBackupMinute = 0;
-    ManualClock clock(ManualClock::at(local(9, 0)));
+    ManualScheduleClock clock(ManualScheduleClock::at(local(9, 0)));
     auto s = BackupScheduler::forOpenedVault(vault_, settings, &clock);
     EXPECT_EQ(s->service().backupsDir(), backups_);
     EXPECT_EQ(s->service().retention(), std::chrono::seconds(24h * 14));
@@ -191,7 +191,7 @@ TEST_F(SchedulerTest, OpeningAVaultArmsTheDailyRunAndBacksUpTenSecondsLater) {
 
     // Switched off: nothing armed and no run after opening.
     settings.autoBackupEnabled = false;
-    ManualClock quiet(ManualClock::at(local(9, 0)));
+    ManualScheduleClock quiet(ManualScheduleClock::at(local(9, 0)));
     auto off = BackupScheduler::forOpenedVault(vault_, settings, &quiet);
     EXPECT_EQ(off->state(), BackupScheduler::State::idle);
     EXPECT_TRUE(quiet.pendingDelays().isEmpty());
@@ -200,7 +200,7 @@ TEST_F(SchedulerTest, OpeningAVaultArmsTheDailyRunAndBacksUpTenSecondsLater) {
 TEST_F(SchedulerTest, ClosingTheVaultWithinTenSecondsCancelsTheFirstRun) {
     AppSettings settings;
     settings.backupDir = backups_;
-    ManualClock clock(ManualClock::at(local(9, 0)));
+    ManualScheduleClock clock(ManualScheduleClock::at(local(9, 0)));
     auto s = BackupScheduler::forOpenedVault(vault_, settings, &clock);
     s.reset();
     clock.advance(20s);
@@ -213,7 +213,7 @@ TEST_F(SchedulerTest, SavedSettingsNotifyOnlyWhenAskedInTheInterfaceLanguage) {
     settings.backupDir = backups_;
     settings.autoBackupHour = 4;
     settings.backupKeepDays = 0;  // a file may hold it: keeps everything
-    ManualClock clock(ManualClock::at(local(3, 0)));
+    ManualScheduleClock clock(ManualScheduleClock::at(local(3, 0)));
     QStringList shown;
 
     auto silent = BackupScheduler::forSavedSettings(vault_, settings, [&](const QString& m) { shown << m; }, &clock);

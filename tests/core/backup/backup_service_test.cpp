@@ -1,6 +1,6 @@
 #include "core/backup/backup_service.h"
 #include "core/backup/zip_archive.h"
-#include "manual_clock.h"
+#include "manual_schedule_clock.h"
 #include "support/coro.h"
 #include "support/helpers.h"
 #include "support/qt_printers.h"
@@ -98,7 +98,7 @@ TEST(BackupService, DefaultFolderPrefersDocumentsInHome) {
 }
 
 TEST_F(BackupServiceTest, ArchiveHoldsEveryRegularFileUnderTheVaultNameAndOutsideToolsReadIt) {
-    ManualClock clock(utc(2026, 12, 15, 16, 34, 26, 123, 456));
+    ManualScheduleClock clock(utc(2026, 12, 15, 16, 34, 26, 123, 456));
     BackupService service(vault_, {.backupsDir = backups_}, &clock);
     const QString archive = runSync(service.createBackup());
 
@@ -143,7 +143,7 @@ TEST_F(BackupServiceTest, TwoBackupsInOneSecondGetDifferentNames) {
     EXPECT_EQ(filesIn(backups_).size(), 2);
 
     // The same instant on a stopped clock never overwrites the first archive.
-    ManualClock clock(utc(2026, 1, 2, 3, 4, 5, 6));
+    ManualScheduleClock clock(utc(2026, 1, 2, 3, 4, 5, 6));
     BackupService frozen(vault_, {.backupsDir = backups_}, &clock);
     const QString c = runSync(frozen.createBackup());
     const QString d = runSync(frozen.createBackup());
@@ -285,7 +285,7 @@ TEST_F(PurgeTest, AgeAndNameRules) {
     writeFile(backups_ + "/sub/Work_20260101T000000000Z.nbk", "zip");
     setModified(backups_ + "/sub/Work_20260101T000000000Z.nbk", now_ - 150 * day);
 
-    ManualClock clock(now_);
+    ManualScheduleClock clock(now_);
     runSync(BackupService(vault_, {.backupsDir = backups_}, &clock).purgeOld());
     EXPECT_EQ(filesIn(backups_),
               (QStringList{".Work_20260531T230000000Z.nbk.part", "Work_20260101T000000000Z.zip",
@@ -302,7 +302,7 @@ TEST_F(PurgeTest, CountKeepsTheNewestByModificationTime) {
     archiveAged("Work_20260101T000000004Z.nbk", 2h);
     archiveAged("Work_20260101T000000005Z.nbk", 3h);
     archiveAged("Other_20260101T000000000Z.nbk", 9h);
-    ManualClock clock(now_);
+    ManualScheduleClock clock(now_);
     runSync(BackupService(vault_, {.backupsDir = backups_, .maxCount = 3}, &clock).purgeOld());
     EXPECT_EQ(filesIn(backups_), (QStringList{"Other_20260101T000000000Z.nbk", "Work_20260101T000000002Z.nbk",
                                               "Work_20260101T000000004Z.nbk", "Work_20260101T000000005Z.nbk"}));

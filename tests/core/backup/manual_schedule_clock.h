@@ -9,9 +9,9 @@
 #include <map>
 #include <memory>
 
-class ManualClock final : public ScheduleClock {
+class ManualScheduleClock final : public ScheduleClock {
 public:
-    explicit ManualClock(TimePoint start) : state_(std::make_shared<State>()) { state_->now = start; }
+    explicit ManualScheduleClock(TimePoint start) : state_(std::make_shared<State>()) { state_->now = start; }
 
     // A local wall time as a clock reading.
     static TimePoint at(const QDateTime& local) {
