@@ -67,19 +67,23 @@ public:
     }
 
     // Removes every entry for which `pred(key, value)` holds; keeps the order.
+    // The predicate runs once per entry and may change the values it keeps.
     template <typename Pred>
     qsizetype removeIf(Pred pred) {
-        std::vector<Entry> kept;
-        kept.reserve(entries_.size());
+        std::vector<bool> drop(entries_.size(), false);
         qsizetype removed = 0;
-        for (auto& e : entries_) {
-            if (pred(e.first, e.second)) {
+        for (size_t i = 0; i < entries_.size(); ++i) {
+            if (pred(entries_[i].first, entries_[i].second)) {
+                drop[i] = true;
                 ++removed;
-            } else {
-                kept.push_back(std::move(e));
             }
         }
         if (removed == 0) return 0;
+        std::vector<Entry> kept;
+        kept.reserve(entries_.size() - static_cast<size_t>(removed));
+        for (size_t i = 0; i < entries_.size(); ++i) {
+            if (!drop[i]) kept.push_back(std::move(entries_[i]));
+        }
         entries_ = std::move(kept);
         reindex();
         return removed;

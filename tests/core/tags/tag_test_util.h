@@ -1,0 +1,14 @@
+#pragma once
+// Readable failure output for the Qt types the tag tests compare.
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '[';
+    for (qsizetype i = 0; i < l.size(); ++i) *os << (i ? ", " : "") << '"' << l[i].toStdString() << '"';
+    *os << ']';
+}
+inline void PrintTo(const QByteArray& b, std::ostream* os) { *os << b.toStdString(); }
