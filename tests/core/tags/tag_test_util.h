@@ -3,6 +3,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include "core/tags/tag_events.h"
+
 #include <ostream>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -12,3 +14,6 @@ inline void PrintTo(const QStringList& l, std::ostream* os) {
     *os << ']';
 }
 inline void PrintTo(const QByteArray& b, std::ostream* os) { *os << b.toStdString(); }
+inline void PrintTo(const TagUpdateEvent& e, std::ostream* os) {
+    *os << describe(e.type).toStdString() << '(' << e.tagId.toStdString() << ')';
+}
