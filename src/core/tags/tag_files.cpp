@@ -20,6 +20,17 @@ AtomicWriter& tagWriter() {
     return writer;
 }
 
+// One worker hands the writes to the atomic writer in the order they were
+// started, so of two overlapping saves of a file the later state lands last.
+QThreadPool* serialWrites() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return pool;
+}
+
 IoError untouchedError(const QString& path) {
     return IoError(QStringLiteral("The tag file %1 could not be read and was left untouched").arg(path),
                    QStringLiteral("无法读取标签文件 %1，已保持原样").arg(path), QStringLiteral("write_failed"));
@@ -101,17 +112,16 @@ TagFiles TagFiles::forVaultFolder(const QString& folder) {
         const std::shared_ptr<VaultTagFileState> st = state;
         const QString path = tag_files::pathFor(st->folder, key);
         if (st->blocked.contains(key)) throw untouchedError(path);
-        if (const std::shared_ptr<QFuture<bool>> aside = st->asideJobs.value(key)) {
-            auto waitAside = [aside] { return QFuture<bool>(*aside).result(); };
-            auto waiting = coro::inBackground(std::move(waitAside));
-            const bool kept = co_await std::move(waiting);
-            if (!kept) throw untouchedError(path);
-            // Only the copy we waited for is done; a newer one keeps its place.
-            if (st->asideJobs.value(key) == aside) st->asideJobs.remove(key);
-        }
-        auto job = [path, text] { tagWriter().writeBlocking(path, text); };
-        auto writing = coro::inBackground(std::move(job));
+        // Taken now, on the calling thread: the job order is the call order.
+        const std::shared_ptr<QFuture<bool>> aside = st->asideJobs.value(key);
+        auto job = [path, text, aside] {
+            if (aside && !QFuture<bool>(*aside).result()) throw untouchedError(path);
+            tagWriter().writeBlocking(path, text);
+        };
+        auto writing = coro::inBackground(serialWrites(), std::move(job));
         co_await std::move(writing);
+        // Only the copy this write waited for is done; a newer one keeps its place.
+        if (aside && st->asideJobs.value(key) == aside) st->asideJobs.remove(key);
     };
 
     files.readLegacyStyles = [state]() -> QCoro::Task<std::optional<QByteArray>> {
