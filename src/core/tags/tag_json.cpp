@@ -1,13 +1,25 @@
 #include "core/tags/tag_json.h"
 
+#include <QtCore/QHash>
+
 #include <cmath>
 
 namespace tag_json {
 
 void typeError(const char* key, const char* expected) {
-    throw TypeError(QStringLiteral("\"%1\" is not %2").arg(QLatin1String(key), QLatin1String(expected)),
-                    QStringLiteral("“%1”不是%2").arg(QLatin1String(key), QLatin1String(expected)),
-                    QStringLiteral("type_error"));
+    static const QHash<QString, QString> zh = {
+        {QStringLiteral("a string"), QStringLiteral("字符串")},
+        {QStringLiteral("an integer"), QStringLiteral("整数")},
+        {QStringLiteral("a number"), QStringLiteral("数字")},
+        {QStringLiteral("a boolean"), QStringLiteral("布尔值")},
+        {QStringLiteral("an object"), QStringLiteral("对象")},
+        {QStringLiteral("an array"), QStringLiteral("数组")},
+        {QStringLiteral("a list of strings"), QStringLiteral("字符串列表")},
+        {QStringLiteral("a JSON object"), QStringLiteral("JSON 对象")},
+    };
+    const QString en = QLatin1String(expected);
+    throw TypeError(QStringLiteral("\"%1\" is not %2").arg(QLatin1String(key), en),
+                    QStringLiteral("“%1”不是%2").arg(QLatin1String(key), zh.value(en, en)), QStringLiteral("type_error"));
 }
 
 std::optional<QString> optString(const Json& obj, const char* key) {

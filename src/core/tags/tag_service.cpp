@@ -31,6 +31,21 @@ TagServiceV2::ProviderFactory& aiFactory() {
 
 void log(const char* prefix, const std::exception& e) { qDebug().noquote() << prefix << e.what(); }
 
+// The graph refuses parents with fixed English texts; the user sees them in
+// the interface language.
+StateError refusal(const QString& text) {
+    static const std::pair<const char*, const char*> prefixes[] = {
+        {"Cycle detected: ", "检测到循环："},
+        {"Child tag not found: ", "未找到子标签："},
+        {"Parent tag not found: ", "未找到父标签："},
+    };
+    for (const auto& [en, zh] : prefixes) {
+        const QString p = QString::fromUtf8(en);
+        if (text.startsWith(p)) return StateError(text, QString::fromUtf8(zh) + text.mid(p.size()), QStringLiteral("parent_refused"));
+    }
+    return StateError(text, text, QStringLiteral("parent_refused"));
+}
+
 QString errorText(const std::exception& e) {
     if (const auto* app = dynamic_cast<const AppError*>(&e)) return app->message();
     return QString::fromLocal8Bit(e.what());
@@ -538,7 +553,7 @@ QCoro::Task<void> TagServiceV2::emptyRecycleBin() {
 
 QCoro::Task<void> TagServiceV2::addParent(QString childId, QString parentId) {
     if (const std::optional<QString> refused = graph_.addParent(childId, parentId)) {
-        throw StateError(*refused, *refused, QStringLiteral("parent_refused"));
+        throw refusal(*refused);
     }
     co_await save();
     postUpdate(TagUpdateEvent::tagUpdated(childId));
@@ -552,7 +567,7 @@ QCoro::Task<void> TagServiceV2::removeParent(QString childId, QString parentId) 
 
 QCoro::Task<void> TagServiceV2::confirmInferredEdge(QString childId, QString parentId) {
     if (const std::optional<QString> refused = graph_.confirmInferredEdge(childId, parentId)) {
-        throw StateError(*refused, *refused, QStringLiteral("parent_refused"));
+        throw refusal(*refused);
     }
     co_await save();
     co_await saveInferenceCache();

@@ -473,3 +473,21 @@ TEST_F(TagStoreTest, InferenceCacheOfVersionZeroIsIgnored) {
     EXPECT_TRUE(store.graph().tagCounts().isEmpty());
     EXPECT_FALSE(store.graph().inferenceReady());
 }
+
+TEST_F(TagStoreTest, RefusedParentsReadInBothLanguages) {
+    loadMemory();
+    runSync(store.createTag("A", "a"));
+    try {
+        runSync(store.addParent("a", "a"));
+        FAIL();
+    } catch (const StateError& e) {
+        EXPECT_EQ(e.en(), QString("Cycle detected: a \u2192 a"));
+        EXPECT_EQ(e.zh(), QString("检测到循环：a \u2192 a"));
+    }
+    try {
+        runSync(store.addParent("a", "nope"));
+        FAIL();
+    } catch (const StateError& e) {
+        EXPECT_EQ(e.zh(), QString("未找到父标签：nope"));
+    }
+}
