@@ -122,9 +122,9 @@ const QRegularExpression& wholeWordPattern(const QString& word) {
     auto it = cache.find(key);
     if (it == cache.end()) {
         // The word is text, never pattern: tag names such as "c++" or "a.b" match literally.
-        it = cache.insert(key, QRegularExpression(QStringLiteral("\\b") + QRegularExpression::escape(key) +
-                                                      QStringLiteral("\\b"),
-                                                  QRegularExpression::CaseInsensitiveOption));
+        it = cache.insert(
+            key, QRegularExpression(QStringLiteral("\\b") + QRegularExpression::escape(key) + QStringLiteral("\\b"),
+                                    QRegularExpression::CaseInsensitiveOption));
     }
     return *it;
 }
@@ -170,8 +170,9 @@ QList<TagRecommendation> RuleBasedProvider::recommend(const QString& content, co
     all += matchStructure(content, existing);
     all += matchDataCoOccurrence(existing);
     all += matchStaticCoOccurrence(existing);
-    std::stable_sort(all.begin(), all.end(),
-                     [](const TagRecommendation& a, const TagRecommendation& b) { return a.confidence > b.confidence; });
+    std::stable_sort(all.begin(), all.end(), [](const TagRecommendation& a, const TagRecommendation& b) {
+        return a.confidence > b.confidence;
+    });
     QList<TagRecommendation> out;
     QSet<QString> kept;
     for (const TagRecommendation& r : all) {
@@ -274,8 +275,8 @@ QList<TagRecommendation> RuleBasedProvider::matchStructure(const QString& conten
     OrderedMap<QString, Accumulator> acc;
     for (const StructureRow& row : structureTable()) {
         const QString source = QString::fromUtf8(row.pattern);
-        const QRegularExpression re(source, QRegularExpression::CaseInsensitiveOption |
-                                                QRegularExpression::MultilineOption);
+        const QRegularExpression re(source,
+                                    QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
         qint64 matches = 0;
         auto it = re.globalMatch(content);
         while (it.hasNext()) {
@@ -332,10 +333,10 @@ QList<TagRecommendation> RuleBasedProvider::matchDataCoOccurrence(const QStringL
             meta["co_count"] = count;
             meta["count_a"] = countA;
             const int percent = static_cast<int>(std::trunc(100 * p));
-            out.append(rule(b, std::clamp(0.8 * p, 0.3, 0.85),
-                            {QStringLiteral("Often used with ") + quoted(a) +
-                             QStringLiteral(" (%1% co-occurrence)").arg(percent)},
-                            meta));
+            out.append(rule(
+                b, std::clamp(0.8 * p, 0.3, 0.85),
+                {QStringLiteral("Often used with ") + quoted(a) + QStringLiteral(" (%1% co-occurrence)").arg(percent)},
+                meta));
         }
     }
     return out;

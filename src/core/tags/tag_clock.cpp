@@ -15,9 +15,7 @@ qint64 nowMs() {
 
 QDateTime now() { return QDateTime::fromMSecsSinceEpoch(nowMs()); }
 
-ScopedOverride::ScopedOverride(std::function<qint64()> nowMsFn) : previous_(source()) {
-    source() = std::move(nowMsFn);
-}
+ScopedOverride::ScopedOverride(std::function<qint64()> nowMsFn) : previous_(source()) { source() = std::move(nowMsFn); }
 
 ScopedOverride::~ScopedOverride() { source() = std::move(previous_); }
 

@@ -162,8 +162,7 @@ void TagDomainService::sortDomains() {
                      [](const TagDomain& a, const TagDomain& b) { return a.sortOrder < b.sortOrder; });
 }
 
-QCoro::Task<void> TagDomainService::loadForVault(TagFileWriter writer, TagFileReader reader,
-                                                 TagFileSetAside setAside) {
+QCoro::Task<void> TagDomainService::loadForVault(TagFileWriter writer, TagFileReader reader, TagFileSetAside setAside) {
     const quint64 generation = ++generation_;
     writer_ = std::move(writer);
     reader_ = std::move(reader);

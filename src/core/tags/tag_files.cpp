@@ -62,8 +62,8 @@ namespace tag_files {
 QString pathFor(const QString& folder, const QString& key) {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]+$"));
     if (!plain.match(key).hasMatch()) {
-        throw ArgumentError(QStringLiteral("Invalid tag file key: ") + key,
-                            QStringLiteral("无效的标签文件键：") + key, QStringLiteral("invalid_key"));
+        throw ArgumentError(QStringLiteral("Invalid tag file key: ") + key, QStringLiteral("无效的标签文件键：") + key,
+                            QStringLiteral("invalid_key"));
     }
     return folder + QLatin1Char('/') + key + QStringLiteral(".json");
 }
@@ -93,8 +93,8 @@ TagFiles TagFiles::forVaultFolder(const QString& folder) {
 
     files.setAside = [state](QString key, QByteArray bytes) {
         const QString path = tag_files::pathFor(state->folder, key);
-        const QString aside =
-            path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+        const QString aside = path + QStringLiteral(".damaged-") +
+                              QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
         qWarning("[TagFiles] keeping a copy of the unreadable %s as %s", qPrintable(path), qPrintable(aside));
         auto copy = [aside, bytes] {
             try {

@@ -35,7 +35,8 @@ Json TagGraph::toJson() const {
         for (const auto& [k, v] : suppressedEdges_) s[k.toStdString()] = v;
         j["suppressed_edges"] = std::move(s);
     }
-    if (!allowedSuperParents_.isEmpty()) j["allowed_super_parents"] = json::fromStringList(allowedSuperParents_.items());
+    if (!allowedSuperParents_.isEmpty())
+        j["allowed_super_parents"] = json::fromStringList(allowedSuperParents_.items());
     j["inference_version"] = 1;
     return j;
 }

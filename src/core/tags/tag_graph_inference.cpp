@@ -19,12 +19,12 @@ double log2Of(double x) { return std::log(x) / std::log(2.0); }
 
 QString inferredEdgeStateName(InferredEdgeState s) {
     switch (s) {
-    case InferredEdgeState::active:
-        return QStringLiteral("active");
-    case InferredEdgeState::fading:
-        return QStringLiteral("fading");
-    case InferredEdgeState::pending:
-        break;
+        case InferredEdgeState::active:
+            return QStringLiteral("active");
+        case InferredEdgeState::fading:
+            return QStringLiteral("fading");
+        case InferredEdgeState::pending:
+            break;
     }
     return QStringLiteral("pending");
 }
@@ -224,18 +224,18 @@ InferredEdgeState TagGraph::applyEdgeDamping(const QString& key, qint64 now) {
         return InferredEdgeState::pending;
     }
     switch (rec->state) {
-    case InferredEdgeState::fading:
-        *rec = EdgeStateRecord{InferredEdgeState::pending, 1, now};
-        return InferredEdgeState::pending;
-    case InferredEdgeState::active:
-        return InferredEdgeState::active;
-    case InferredEdgeState::pending:
-        if (rec->consecutiveCount + 1 < 2) {
-            rec->consecutiveCount += 1;
+        case InferredEdgeState::fading:
+            *rec = EdgeStateRecord{InferredEdgeState::pending, 1, now};
             return InferredEdgeState::pending;
-        }
-        *rec = EdgeStateRecord{InferredEdgeState::active, 0, now};
-        return InferredEdgeState::active;
+        case InferredEdgeState::active:
+            return InferredEdgeState::active;
+        case InferredEdgeState::pending:
+            if (rec->consecutiveCount + 1 < 2) {
+                rec->consecutiveCount += 1;
+                return InferredEdgeState::pending;
+            }
+            *rec = EdgeStateRecord{InferredEdgeState::active, 0, now};
+            return InferredEdgeState::active;
     }
     return InferredEdgeState::pending;
 }
@@ -304,8 +304,7 @@ void TagGraph::updatePrimaryStates(const OrderedMap<QString, QList<InferredEdge>
                 break;
             }
         }
-        const bool allowed =
-            best->score >= currentScore + kSwitchMargin && now - st->lastSwitchMs > kSwitchCooldownMs;
+        const bool allowed = best->score >= currentScore + kSwitchMargin && now - st->lastSwitchMs > kSwitchCooldownMs;
         if (allowed) {
             challenge(best->parentId);
         } else {
@@ -313,7 +312,8 @@ void TagGraph::updatePrimaryStates(const OrderedMap<QString, QList<InferredEdge>
             st->pendingCount = 0;
         }
     }
-    primaryStates_.removeIf([&](const QString& childId, const InferredPrimaryState&) { return !edges.contains(childId); });
+    primaryStates_.removeIf(
+        [&](const QString& childId, const InferredPrimaryState&) { return !edges.contains(childId); });
 }
 
 void TagGraph::recomputeInference() {
@@ -391,9 +391,7 @@ void TagGraph::recomputeInference() {
 
 // ---------------------------------------------------------------- queries and decisions
 
-QList<InferredEdge> TagGraph::getInferredEdges(const QString& childId) const {
-    return inferredParents_.value(childId);
-}
+QList<InferredEdge> TagGraph::getInferredEdges(const QString& childId) const { return inferredParents_.value(childId); }
 
 std::optional<QString> TagGraph::getInferredParent(const QString& childId) const {
     for (const InferredEdge& e : inferredParents_.value(childId)) {
@@ -487,7 +485,8 @@ void TagGraph::importInferenceCache(const Json& record) {
 
     OrderedMap<QString, qint64> counts;
     if (const Json* c = tag_json::optObject(record, "tag_counts")) {
-        for (const auto& [k, v] : c->items()) counts.insert(tag_json::qstr(k), tag_json::truncatedValue(v, "tag_counts"));
+        for (const auto& [k, v] : c->items())
+            counts.insert(tag_json::qstr(k), tag_json::truncatedValue(v, "tag_counts"));
     }
     tagCounts_ = counts;
     OrderedMap<QString, qint64> co;

@@ -23,26 +23,27 @@ QStringList tagsOf(const TaggedNote& note) {
 
 QString TagInsight::text() const {
     switch (type) {
-    case TagInsightType::untaggedNotes: {
-        const QString n = QString::number(data.value(QStringLiteral("count")).toInt());
-        return bilingual(n + QStringLiteral(" notes have no tags"), n + QStringLiteral(" 篇笔记未打标签"));
-    }
-    case TagInsightType::dormantTag: {
-        const QString tag = data.value(QStringLiteral("tag")).toString();
-        const QString n = QString::number(data.value(QStringLiteral("noteCount")).toInt());
-        return bilingual(QLatin1Char('"') + tag + QStringLiteral("\" has ") + n +
-                             QStringLiteral(" notes but hasn't been used recently"),
-                         QStringLiteral("「") + tag + QStringLiteral("」有 ") + n + QStringLiteral(" 篇笔记，但近期未使用"));
-    }
-    case TagInsightType::overlappingTags: {
-        const QString a = data.value(QStringLiteral("tag1")).toString();
-        const QString b = data.value(QStringLiteral("tag2")).toString();
-        const QString pct = QString::number(data.value(QStringLiteral("similarity")).toInt());
-        return bilingual(QLatin1Char('"') + a + QStringLiteral("\" and \"") + b + QStringLiteral("\" overlap by ") +
-                             pct + QLatin1Char('%'),
-                         QStringLiteral("「") + a + QStringLiteral("」与「") + b + QStringLiteral("」笔记重叠 ") + pct +
-                             QLatin1Char('%'));
-    }
+        case TagInsightType::untaggedNotes: {
+            const QString n = QString::number(data.value(QStringLiteral("count")).toInt());
+            return bilingual(n + QStringLiteral(" notes have no tags"), n + QStringLiteral(" 篇笔记未打标签"));
+        }
+        case TagInsightType::dormantTag: {
+            const QString tag = data.value(QStringLiteral("tag")).toString();
+            const QString n = QString::number(data.value(QStringLiteral("noteCount")).toInt());
+            return bilingual(
+                QLatin1Char('"') + tag + QStringLiteral("\" has ") + n +
+                    QStringLiteral(" notes but hasn't been used recently"),
+                QStringLiteral("「") + tag + QStringLiteral("」有 ") + n + QStringLiteral(" 篇笔记，但近期未使用"));
+        }
+        case TagInsightType::overlappingTags: {
+            const QString a = data.value(QStringLiteral("tag1")).toString();
+            const QString b = data.value(QStringLiteral("tag2")).toString();
+            const QString pct = QString::number(data.value(QStringLiteral("similarity")).toInt());
+            return bilingual(QLatin1Char('"') + a + QStringLiteral("\" and \"") + b + QStringLiteral("\" overlap by ") +
+                                 pct + QLatin1Char('%'),
+                             QStringLiteral("「") + a + QStringLiteral("」与「") + b + QStringLiteral("」笔记重叠 ") +
+                                 pct + QLatin1Char('%'));
+        }
     }
     return {};
 }

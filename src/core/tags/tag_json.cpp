@@ -19,7 +19,8 @@ void typeError(const char* key, const char* expected) {
     };
     const QString en = QLatin1String(expected);
     throw TypeError(QStringLiteral("\"%1\" is not %2").arg(QLatin1String(key), en),
-                    QStringLiteral("“%1”不是%2").arg(QLatin1String(key), zh.value(en, en)), QStringLiteral("type_error"));
+                    QStringLiteral("“%1”不是%2").arg(QLatin1String(key), zh.value(en, en)),
+                    QStringLiteral("type_error"));
 }
 
 std::optional<QString> optString(const Json& obj, const char* key) {

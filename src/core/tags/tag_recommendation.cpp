@@ -11,7 +11,8 @@ QString valueText(const Json& v) {
     }
     if (v.is_object()) {
         QStringList parts;
-        for (const auto& [k, e] : v.items()) parts.append(QString::fromStdString(k) + QStringLiteral(": ") + valueText(e));
+        for (const auto& [k, e] : v.items())
+            parts.append(QString::fromStdString(k) + QStringLiteral(": ") + valueText(e));
         return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
     }
     if (v.is_null()) return QStringLiteral("null");

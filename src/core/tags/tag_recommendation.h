@@ -32,6 +32,5 @@ public:
     virtual ~TagRecommendationProvider() = default;
     virtual QString providerId() const = 0;
     // Parameters by value: the task may outlive the caller's arguments.
-    virtual QCoro::Task<QList<TagRecommendation>> suggest(QString content, QStringList existingTags,
-                                                          QString title) = 0;
+    virtual QCoro::Task<QList<TagRecommendation>> suggest(QString content, QStringList existingTags, QString title) = 0;
 };

@@ -41,7 +41,8 @@ StateError refusal(const QString& text) {
     };
     for (const auto& [en, zh] : prefixes) {
         const QString p = QString::fromUtf8(en);
-        if (text.startsWith(p)) return StateError(text, QString::fromUtf8(zh) + text.mid(p.size()), QStringLiteral("parent_refused"));
+        if (text.startsWith(p))
+            return StateError(text, QString::fromUtf8(zh) + text.mid(p.size()), QStringLiteral("parent_refused"));
     }
     return StateError(text, text, QStringLiteral("parent_refused"));
 }
@@ -473,8 +474,8 @@ QCoro::Task<TagNodePtr> TagServiceV2::createTag(QString name, QString tagId, QSt
     const CycleCheckResult check = graph_.validateNoCycles();
     if (check.hasCycle) {
         graph_.removeTag(tagId);
-        const QString path = QLatin1Char('[') + check.cyclePath.value_or(QStringList()).join(QStringLiteral(", ")) +
-                             QLatin1Char(']');
+        const QString path =
+            QLatin1Char('[') + check.cyclePath.value_or(QStringList()).join(QStringLiteral(", ")) + QLatin1Char(']');
         throw StateError(QStringLiteral("Creating tag would cause cycle: ") + path,
                          QStringLiteral("创建该标签会形成循环：") + path, QStringLiteral("cycle"));
     }
@@ -712,8 +713,9 @@ QCoro::Task<QList<TagRecommendation>> TagServiceV2::getRecommendations(QString c
             qDebug().noquote() << "[TagServiceV2] Provider" << provider->providerId() << "error:" << e.what();
         }
     }
-    std::stable_sort(all.begin(), all.end(),
-                     [](const TagRecommendation& a, const TagRecommendation& b) { return a.confidence > b.confidence; });
+    std::stable_sort(all.begin(), all.end(), [](const TagRecommendation& a, const TagRecommendation& b) {
+        return a.confidence > b.confidence;
+    });
     QList<TagRecommendation> ai;
     QList<TagRecommendation> other;
     QSet<QString> aiIds;

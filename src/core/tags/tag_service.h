@@ -106,8 +106,8 @@ public:
     OrderedMap<QString, int> getTagNoteCounts(const QList<TaggedNote>& notes) const;
 
     // ---- Suggestions and recommendations ----
-    QCoro::Task<QList<TagRecommendation>> getRecommendations(QString content, QStringList currentTagIds,
-                                                             QString noteId, QString title, bool autoProcess = true);
+    QCoro::Task<QList<TagRecommendation>> getRecommendations(QString content, QStringList currentTagIds, QString noteId,
+                                                             QString title, bool autoProcess = true);
     void processSuggestion(const QString& noteId, const TagSuggestion& suggestion);
     void rejectSuggestion(const QString& noteId, const QString& tagId);
     QList<TagSuggestion> getPendingSuggestions(const QString& noteId) const;

@@ -7,8 +7,8 @@
 
 namespace {
 
-const char* const kSemanticNames[] = {"neutral", "primary",  "secondary", "success",  "warning",
-                                      "danger",  "info",     "work",      "personal", "creative",
+const char* const kSemanticNames[] = {"neutral",  "primary", "secondary", "success",  "warning",
+                                      "danger",   "info",    "work",      "personal", "creative",
                                       "learning", "health",  "finance",   "travel",   "social"};
 const char* const kVariantNames[] = {"filled", "outlined", "soft", "ghost", "glass", "gradient"};
 const char* const kShapeNames[] = {"rounded", "capsule", "square"};
@@ -161,7 +161,8 @@ GradientSpec GradientSpec::fromJson(const Json& obj) {
     }
     g.angle = tag_json::optReal(obj, "angle").value_or(135);
     const auto type = tag_json::optString(obj, "type");
-    g.type = type ? parseName<GradientType>(kGradientNames, *type).value_or(GradientType::linear) : GradientType::linear;
+    g.type =
+        type ? parseName<GradientType>(kGradientNames, *type).value_or(GradientType::linear) : GradientType::linear;
     return g;
 }
 
@@ -287,7 +288,8 @@ TagStyle TagStyle::fromJson(const Json& obj) {
     s.colorHex = tag_json::optString(obj, "color_hex");
     s.bgHex = tag_json::optString(obj, "bg_hex");
     s.textHex = tag_json::optString(obj, "text_hex");
-    if (const auto v = tag_json::optString(obj, "variant")) s.variant = parsePillVariant(*v).value_or(PillVariant::soft);
+    if (const auto v = tag_json::optString(obj, "variant"))
+        s.variant = parsePillVariant(*v).value_or(PillVariant::soft);
     if (const Json* icon = tag_json::optObject(obj, "icon")) s.icon = TagIcon::fromJson(*icon);
     if (const Json* g = tag_json::optObject(obj, "gradient")) s.gradient = GradientSpec::fromJson(*g);
     if (const auto v = tag_json::optString(obj, "shape")) s.shape = parsePillShape(*v).value_or(PillShape::rounded);

@@ -14,8 +14,21 @@
 enum class Brightness { light, dark };
 
 enum class SemanticColor {
-    neutral, primary, secondary, success, warning, danger, info,
-    work, personal, creative, learning, health, finance, travel, social
+    neutral,
+    primary,
+    secondary,
+    success,
+    warning,
+    danger,
+    info,
+    work,
+    personal,
+    creative,
+    learning,
+    health,
+    finance,
+    travel,
+    social
 };
 enum class PillVariant { filled, outlined, soft, ghost, glass, gradient };
 enum class PillShape { rounded, capsule, square };

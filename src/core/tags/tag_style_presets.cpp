@@ -94,7 +94,8 @@ TagStyle styleFromHash(const QString& name) { return TagStyle::fromSemantic(kHas
 TagStyle suggestForName(const QString& name) {
     const QString lowered = name.toLower();
     for (const KeywordGroup& g : keywordGroups()) {
-        if (matchesAny(lowered, g.keywords)) return TagStyle::fromSemantic(g.color, TagIcon::material(QLatin1String(g.icon)));
+        if (matchesAny(lowered, g.keywords))
+            return TagStyle::fromSemantic(g.color, TagIcon::material(QLatin1String(g.icon)));
     }
     return styleFromHash(name);
 }
@@ -134,8 +135,9 @@ QList<TagStylePreset> all() {
         preset("aurora", "Aurora", "极光", gradientStyle("#8B5CF6", "#EC4899", M::material("bolt"))),
         preset("journal", "Journal", "日记",
                paletteStyle(SemanticColor::warning, PillVariant::soft, M::emoji(QStringLiteral("📝")))),
-        preset("favorite", "Favorite", "收藏",
-               paletteStyle(SemanticColor::creative, PillVariant::filled, M::emoji(QStringLiteral("\u2764\uFE0F")), 0.2)),
+        preset(
+            "favorite", "Favorite", "收藏",
+            paletteStyle(SemanticColor::creative, PillVariant::filled, M::emoji(QStringLiteral("\u2764\uFE0F")), 0.2)),
         preset("travel", "Travel", "旅行",
                paletteStyle(SemanticColor::travel, PillVariant::soft, M::emoji(QStringLiteral("\u2708\uFE0F")))),
         preset("inspiration", "Inspiration", "灵感板",

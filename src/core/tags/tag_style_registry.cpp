@@ -11,9 +11,9 @@ TagStyle TagStyleRegistry::getStyle(const QString& tagId, const std::optional<QS
                                     const std::optional<QString>& name) const {
     if (const TagStyle* own = styles_.find(tagId)) return *own;
     if (parentId) {
-        if (const TagStyle* parent = styles_.find(*parentId);
-            parent && parent->dynamic && parent->dynamic->hierarchyBased &&
-            parent->dynamic->hierarchyBased->inheritFromParent) {
+        if (const TagStyle* parent = styles_.find(*parentId); parent && parent->dynamic &&
+                                                              parent->dynamic->hierarchyBased &&
+                                                              parent->dynamic->hierarchyBased->inheritFromParent) {
             return *parent;
         }
     }

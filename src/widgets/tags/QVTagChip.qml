@@ -95,12 +95,15 @@ Item {
         anchors.fill: body
         sourceComponent: Item {
             layer.enabled: true
-            layer.effect: Effects.OpacityMask { maskSource: Rectangle { width: body.width; height: body.height; radius: root.cornerRadius } }
+            layer.effect: Effects.OpacityMask {
+                maskSource: Rectangle { width: body.width; height: body.height; radius: root.cornerRadius }
+            }
             ShaderEffectSource {
                 id: behind
                 anchors.fill: parent
                 sourceItem: root.backdrop
-                sourceRect: root.backdrop ? root.mapToItem(root.backdrop, 0, 0, body.width, body.height) : Qt.rect(0, 0, 0, 0)
+                sourceRect: root.backdrop ? root.mapToItem(root.backdrop, 0, 0, body.width, body.height)
+                                          : Qt.rect(0, 0, 0, 0)
                 visible: false
             }
             Effects.GaussianBlur { anchors.fill: parent; source: behind; radius: 16; samples: 33; deviation: 8 }
@@ -134,8 +137,10 @@ Item {
                 function stopsFor(target) {
                     const colors = chipModel.gradientColors
                     const made = []
-                    for (let i = 0; i < colors.length; ++i)
-                        made.push(stopComponent.createObject(target, { position: colors.length > 1 ? i / (colors.length - 1) : 0, color: colors[i] }))
+                    for (let i = 0; i < colors.length; ++i) {
+                        const position = colors.length > 1 ? i / (colors.length - 1) : 0
+                        made.push(stopComponent.createObject(target, { position: position, color: colors[i] }))
+                    }
                     return made
                 }
                 function rebuild() {
@@ -246,7 +251,9 @@ Item {
                 lineHeight: 1.1
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                width: Math.min(implicitWidth, Math.max(0, body.width - 2 * chipModel.paddingH - (content.implicitWidth - implicitWidth)))
+                // Takes what the row leaves and elides past that.
+                width: Math.min(implicitWidth, Math.max(0, body.width - 2 * chipModel.paddingH
+                                                           - (content.implicitWidth - implicitWidth)))
                 anchors.verticalCenter: parent.verticalCenter
             }
 

@@ -85,21 +85,21 @@ void CachedTagChipModel::recompute() {
     label_ = node ? node->name : tagId_;
     const QColor primary = style.getPrimaryColor(dark_ ? Brightness::dark : Brightness::light);
     switch (variant_) {
-    case Variant::filled:
-        background_ = primary;
-        foreground_ = TagColorUtils::contrastColor(primary);
-        border_ = QColor::fromRgba(0x00000000);
-        break;
-    case Variant::soft:
-        background_ = TagColorUtils::withAlpha(primary, 0.15);
-        foreground_ = primary;
-        border_ = TagColorUtils::withAlpha(primary, 0.3);
-        break;
-    case Variant::outlined:
-        background_ = QColor::fromRgba(0x00000000);
-        foreground_ = primary;
-        border_ = primary;
-        break;
+        case Variant::filled:
+            background_ = primary;
+            foreground_ = TagColorUtils::contrastColor(primary);
+            border_ = QColor::fromRgba(0x00000000);
+            break;
+        case Variant::soft:
+            background_ = TagColorUtils::withAlpha(primary, 0.15);
+            foreground_ = primary;
+            border_ = TagColorUtils::withAlpha(primary, 0.3);
+            break;
+        case Variant::outlined:
+            background_ = QColor::fromRgba(0x00000000);
+            foreground_ = primary;
+            border_ = primary;
+            break;
     }
     const std::optional<TagIconGlyph> glyph = style.icon.iconData();
     iconGlyph_ = glyph ? glyph->text() : QString();

@@ -23,12 +23,12 @@ TagStyle overrideSemantic(TagStyle s, SemanticColor c) {
 double cornerRadius(const TagStyle& s) {
     if (s.borderRadius) return *s.borderRadius;
     switch (s.shape) {
-    case PillShape::capsule:
-        return 999;
-    case PillShape::square:
-        return 0;
-    case PillShape::rounded:
-        break;
+        case PillShape::capsule:
+            return 999;
+        case PillShape::square:
+            return 0;
+        case PillShape::rounded:
+            break;
     }
     return 6;
 }
@@ -157,46 +157,47 @@ void TagChipModel::recompute() {
     r.borderColor = transparent;
 
     switch (s.variant) {
-    case PillVariant::filled:
-        r.background = selected_ && dark_ ? primaryContainer_ : primary;
-        r.foreground = !selected_ ? TagColorUtils::contrastColor(primary) : (dark_ ? containerForeground_ : white);
-        break;
-    case PillVariant::outlined:
-        r.background = selected_ ? withAlpha(primary, 0.15) : transparent;
-        r.borderColor = primary;
-        r.foreground = primary;
-        break;
-    case PillVariant::soft: {
-        const TagColorUtils::ProColors pro = TagColorUtils::getProColors(primary, dark_);
-        r.background = selected_ ? withAlpha(primary, 0.25) : pro.bg;
-        r.foreground = selected_ ? primary : pro.text;
-        break;
-    }
-    case PillVariant::ghost:
-        r.background = selected_ ? withAlpha(primary, 0.10) : transparent;
-        r.foreground = primary;
-        break;
-    case PillVariant::glass:
-        r.background = dark_ ? withAlpha(white, 0.10) : withAlpha(primary, 0.10);
-        r.borderColor = withAlpha(primary, 0.20);
-        r.foreground = primary;
-        break;
-    case PillVariant::gradient: {
-        const GradientSpec spec = s.gradient ? *s.gradient
-                                             : GradientSpec{{tag_color::colorToHex(primary),
-                                                             tag_color::colorToHex(TagColorUtils::shiftLightness(
-                                                                 primary, -0.2, 0.0, 1.0))},
-                                                            135,
-                                                            GradientType::linear};
-        const PaintGradient paint = spec.toPaintGradient();
-        for (const QColor& c : paint.colors) r.gradientColors.append(c);
-        r.gradientBegin = paint.begin;
-        r.gradientEnd = paint.end;
-        r.gradientRadial = paint.type == GradientType::radial;
-        r.background = paint.colors.first();
-        r.foreground = white;
-        break;
-    }
+        case PillVariant::filled:
+            r.background = selected_ && dark_ ? primaryContainer_ : primary;
+            r.foreground = !selected_ ? TagColorUtils::contrastColor(primary) : (dark_ ? containerForeground_ : white);
+            break;
+        case PillVariant::outlined:
+            r.background = selected_ ? withAlpha(primary, 0.15) : transparent;
+            r.borderColor = primary;
+            r.foreground = primary;
+            break;
+        case PillVariant::soft: {
+            const TagColorUtils::ProColors pro = TagColorUtils::getProColors(primary, dark_);
+            r.background = selected_ ? withAlpha(primary, 0.25) : pro.bg;
+            r.foreground = selected_ ? primary : pro.text;
+            break;
+        }
+        case PillVariant::ghost:
+            r.background = selected_ ? withAlpha(primary, 0.10) : transparent;
+            r.foreground = primary;
+            break;
+        case PillVariant::glass:
+            r.background = dark_ ? withAlpha(white, 0.10) : withAlpha(primary, 0.10);
+            r.borderColor = withAlpha(primary, 0.20);
+            r.foreground = primary;
+            break;
+        case PillVariant::gradient: {
+            const GradientSpec spec =
+                s.gradient
+                    ? *s.gradient
+                    : GradientSpec{{tag_color::colorToHex(primary),
+                                    tag_color::colorToHex(TagColorUtils::shiftLightness(primary, -0.2, 0.0, 1.0))},
+                                   135,
+                                   GradientType::linear};
+            const PaintGradient paint = spec.toPaintGradient();
+            for (const QColor& c : paint.colors) r.gradientColors.append(c);
+            r.gradientBegin = paint.begin;
+            r.gradientEnd = paint.end;
+            r.gradientRadial = paint.type == GradientType::radial;
+            r.background = paint.colors.first();
+            r.foreground = white;
+            break;
+        }
     }
     const bool baseVariant = s.variant != PillVariant::glass && s.variant != PillVariant::gradient;
     if (baseVariant && s.bgHex) r.background = TagColorUtils::parseHex(s.bgHex);

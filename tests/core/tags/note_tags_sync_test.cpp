@@ -36,7 +36,8 @@ TEST_F(NoteTagsSyncTest, LegacyListShowsNamesOfPublicStaticTags) {
     runSync(store.createTag("Machine learning", "ml"));
     TagAssignment hidden = TagAssignment::userStatic("secret");
     hidden.visibility = TagVisibility::private_;
-    const NoteTags tags({TagAssignment::userStatic("ml"), hidden, dynamicAi("x"), TagAssignment::userStatic("unknown")});
+    const NoteTags tags(
+        {TagAssignment::userStatic("ml"), hidden, dynamicAi("x"), TagAssignment::userStatic("unknown")});
     EXPECT_EQ(note_tags_sync::legacyTagList(tags, &store), (QStringList{"Machine learning", "unknown"}));
     EXPECT_EQ(note_tags_sync::legacyTagList(tags, nullptr), (QStringList{"ml", "unknown"}));
 }

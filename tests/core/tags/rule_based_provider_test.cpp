@@ -61,10 +61,12 @@ TEST(RuleWordMatching, WholeWordsLiteralTextAndCjkSubstrings) {
         bool match;
     };
     const Case cases[] = {
-        {"a debug session", "bug", false}, {"a bug, again", "bug", true},  {"BUG report", "bug", true},
-        {"工作日", "工作", true},          {"c++ tips", "c++", false},      {"a.b rules", "a.b", true},
-        {"axb rules", "a.b", false},       {"(x) marks", "(x)", false},     {"see (x) here", "x", true},
-        {"python3", "python", false},      {"my_tag here", "tag", false},   {"naïve", "na", true} /* ASCII word boundaries */,
+        {"a debug session", "bug", false}, {"a bug, again", "bug", true},
+        {"BUG report", "bug", true},       {"工作日", "工作", true},
+        {"c++ tips", "c++", false},        {"a.b rules", "a.b", true},
+        {"axb rules", "a.b", false},       {"(x) marks", "(x)", false},
+        {"see (x) here", "x", true},       {"python3", "python", false},
+        {"my_tag here", "tag", false},     {"naïve", "na", true} /* ASCII word boundaries */,
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RuleBasedProvider::matchesWord(QString::fromUtf8(c.text), QString::fromUtf8(c.word)), c.match)
@@ -166,8 +168,11 @@ TEST_F(RuleProviderTest, DataDrivenCoOccurrence) {
     for (const char* t : {"B", "C", "D"}) addTag(t, t);
     store.graph().softDeleteTag("D");
     // A on notes 1-10; B with it on 7, C on 2, D (recycled) on 5, E (no tag) on 5.
-    counts(12, {{"A", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}, {"B", {1, 2, 3, 4, 5, 6, 7}}, {"C", {1, 2}},
-                {"D", {1, 2, 3, 4, 5}}, {"E", {1, 2, 3, 4, 5}}});
+    counts(12, {{"A", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+                {"B", {1, 2, 3, 4, 5, 6, 7}},
+                {"C", {1, 2}},
+                {"D", {1, 2, 3, 4, 5}},
+                {"E", {1, 2, 3, 4, 5}}});
     const QList<TagRecommendation> recs = suggest("", {"A"});
     const TagRecommendation* b = find(recs, "B");
     ASSERT_TRUE(b);

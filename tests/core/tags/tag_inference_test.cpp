@@ -102,7 +102,8 @@ TEST(TagInference, Thresholds) {
         Notes notes;
         bool proposed;
     };
-    auto make = [](int total, std::initializer_list<std::pair<int, int>> p, std::initializer_list<std::pair<int, int>> c) {
+    auto make = [](int total, std::initializer_list<std::pair<int, int>> p,
+                   std::initializer_list<std::pair<int, int>> c) {
         Notes n(total);
         n.on("P", p).on("C", c);
         return n;
@@ -318,7 +319,8 @@ TEST(TagInferenceCache, RoundTripKeepsEffectiveParentsAndKeyOrder) {
     TagGraph fresh = graphWith({"P", "C", "lone"});
     EXPECT_FALSE(fresh.getEffectiveParent("C")) << "inferred edges count only after inference or import";
     fresh.importInferenceCache(json::parse(json::dump(cache)).value());
-    for (const QString& id : {"P", "C", "lone"}) EXPECT_EQ(fresh.getEffectiveParent(id), g.getEffectiveParent(id)) << id.toStdString();
+    for (const QString& id : {"P", "C", "lone"})
+        EXPECT_EQ(fresh.getEffectiveParent(id), g.getEffectiveParent(id)) << id.toStdString();
     EXPECT_EQ(fresh.exportInferenceCache(), cache);
 }
 
@@ -328,7 +330,8 @@ TEST(TagInferenceCache, VersionZeroIsIgnoredAndBadValuesFail) {
     EXPECT_FALSE(g.inferenceReady());
     EXPECT_TRUE(g.tagCounts().isEmpty());
 
-    g.importInferenceCache(Json::parse(R"({"cache_version":1,"inferred_parents":{"C":[{"parent_id":"P","state":"odd"},7],
+    g.importInferenceCache(
+        Json::parse(R"({"cache_version":1,"inferred_parents":{"C":[{"parent_id":"P","state":"odd"},7],
                                            "X":null}})"));
     EXPECT_EQ(g.getInferredEdges("C").first().state, InferredEdgeState::pending);
     EXPECT_TRUE(g.getInferredEdges("X").isEmpty());

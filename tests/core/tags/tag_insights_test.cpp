@@ -74,8 +74,12 @@ TEST_F(InsightTest, UntaggedNotesAndTheirText) {
 }
 
 TEST_F(InsightTest, DormantTagsSkipRecentAndRareOnesAndStopAtThree) {
-    tagNotes(10, {{"recent", range(1, 10)}, {"rare", {1, 2}}, {"d1", range(1, 3)}, {"d2", range(1, 4)},
-                  {"d3", range(1, 5)}, {"d4", range(1, 6)}});
+    tagNotes(10, {{"recent", range(1, 10)},
+                  {"rare", {1, 2}},
+                  {"d1", range(1, 3)},
+                  {"d2", range(1, 4)},
+                  {"d3", range(1, 5)},
+                  {"d4", range(1, 6)}});
     store.recordTagUsage("recent");
     const QList<TagInsight> dormant = ofType(analyze(), TagInsightType::dormantTag);
     ASSERT_EQ(dormant.size(), 3);

@@ -82,11 +82,11 @@ TEST_F(TagStoreFolderTest, EmptyVaultWritesNothingUntilTheFirstChange) {
 }
 
 TEST_F(TagStoreFolderTest, FilesRoundTripByteForByte) {
-    const QByteArray graph =
-        R"({"version":3,"tags":{"z":{"tag_id":"z","name":"Zed","parents":["a"],"aliases":["zz"]},)"
-        R"("a":{"tag_id":"a","name":"A","created_at":5,"deleted_at":9}},"blocked_edges":["z::q"],)"
-        R"("suppressed_edges":{"q::z":4},"allowed_super_parents":["a"],"inference_version":1})";
-    const QByteArray styles = R"({"z":{"semantic":"work","variant":"filled"},"a":{"color_hex":"#112233","variant":"soft"}})";
+    const QByteArray graph = R"({"version":3,"tags":{"z":{"tag_id":"z","name":"Zed","parents":["a"],"aliases":["zz"]},)"
+                             R"("a":{"tag_id":"a","name":"A","created_at":5,"deleted_at":9}},"blocked_edges":["z::q"],)"
+                             R"("suppressed_edges":{"q::z":4},"allowed_super_parents":["a"],"inference_version":1})";
+    const QByteArray styles =
+        R"({"z":{"semantic":"work","variant":"filled"},"a":{"color_hex":"#112233","variant":"soft"}})";
     const QByteArray cache =
         R"({"cache_version":1,"total_notes":12,"tag_counts":{"z":6,"a":9},"co_counts":{"a::z":5},)"
         R"("inferred_parents":{"z":[{"parent_id":"a","support":5,"child_total":6,"parent_total":9,"contain":0.75,)"
@@ -108,9 +108,10 @@ TEST_F(TagStoreFolderTest, FilesRoundTripByteForByte) {
 }
 
 TEST_F(TagStoreFolderTest, SuggestionsAndUsageFilesKeepTheirShape) {
-    writeFile(path("tag_suggestions.json"),
-              R"({"suggestions":{"n1":[{"tag_id":"t","confidence":0.7,"reason":"because","state":"accepted","proposed_at":3}]},)"
-              R"("rejections":{}})");
+    writeFile(
+        path("tag_suggestions.json"),
+        R"({"suggestions":{"n1":[{"tag_id":"t","confidence":0.7,"reason":"because","state":"accepted","proposed_at":3}]},)"
+        R"("rejections":{}})");
     writeFile(path("tag_usage.json"), R"({"counts":{"b":2,"a":1},"recent":["a","b"]})");
     load();
     EXPECT_EQ(store.allSuggestions("n1").first().evidence, QString("because"));
@@ -126,10 +127,11 @@ TEST_F(TagStoreFolderTest, SuggestionsAndUsageFilesKeepTheirShape) {
     s.proposedAt = 10;
     store.processSuggestion("n1", s);
     ASSERT_TRUE(waitUntil([&] { return readFile(path("tag_suggestions.json")).contains("\"u\""); }));
-    EXPECT_EQ(readFile(path("tag_suggestions.json")),
-              QByteArray(R"({"suggestions":{"n1":[{"tag_id":"t","confidence":0.7,"evidence":"because","state":"accepted",)"
-                         R"("proposed_at":3,"reason":"because"},{"tag_id":"u","confidence":0.5,"state":"proposed",)"
-                         R"("proposed_at":10}]},"rejections":{}})"));
+    EXPECT_EQ(
+        readFile(path("tag_suggestions.json")),
+        QByteArray(R"({"suggestions":{"n1":[{"tag_id":"t","confidence":0.7,"evidence":"because","state":"accepted",)"
+                   R"("proposed_at":3,"reason":"because"},{"tag_id":"u","confidence":0.5,"state":"proposed",)"
+                   R"("proposed_at":10}]},"rejections":{}})"));
 }
 
 TEST_F(TagStoreFolderTest, UnreadableGraphIsKeptAsideAndStylesStillLoad) {
@@ -160,7 +162,8 @@ TEST_F(TagStoreFolderTest, WrongTypesInUsageAreKeptAsideToo) {
 
 TEST_F(TagStoreFolderTest, LegacyStylesMigrateOnce) {
     writeFile(path("tag_styles.json"), R"({"Work":{"color":"#FF0000","filled":false},"Old":"skip"})");
-    writeFile(path("tag_graph_v2.json"), R"({"version":3,"tags":{"Old":{"tag_id":"Old","name":"Old","deleted_at":1}}})");
+    writeFile(path("tag_graph_v2.json"),
+              R"({"version":3,"tags":{"Old":{"tag_id":"Old","name":"Old","deleted_at":1}}})");
     load();
     EXPECT_EQ(store.getTag("Work")->name, "Work");
     EXPECT_TRUE(store.getTag("Old")->isDeleted()) << "a recycled tag of that id is left as it is";
@@ -342,7 +345,8 @@ TEST_F(TagStoreTest, PermanentDeletionAndTheRecycleBin) {
     updates.clear();
     runSync(store.emptyRecycleBin());
     QCoreApplication::processEvents();
-    EXPECT_EQ(updatesOf(updates), (QList<TagUpdateEvent>{TagUpdateEvent::tagDeleted("a"), TagUpdateEvent::tagDeleted("b")}));
+    EXPECT_EQ(updatesOf(updates),
+              (QList<TagUpdateEvent>{TagUpdateEvent::tagDeleted("a"), TagUpdateEvent::tagDeleted("b")}));
     EXPECT_TRUE(store.graph().allNodes().isEmpty());
 }
 
@@ -417,7 +421,10 @@ TEST_F(TagStoreTest, StyleOfATagLooksAtItsFirstParentOnly) {
 TEST_F(TagStoreTest, NoteCountsSkipUnreadableNotes) {
     loadMemory();
     const QList<TaggedNote> notes = {
-        {"a.md", [] { return QStringList{"x", "y"}; }},
+        {"a.md",
+         [] {
+             return QStringList{"x", "y"};
+         }},
         {"b.md", []() -> QStringList { throw TypeError("damaged"); }},
         {"c.md", [] { return QStringList{"y"}; }},
     };
@@ -431,8 +438,8 @@ TEST_F(TagStoreTest, ColourTextsParseLikeTheTagTree) {
         const char* text;
         QRgb rgba;
     };
-    const Case cases[] = {{"#ff8800", 0xFFFF8800}, {"80112233", 0x80112233}, {"#zz", 0xFF9E9E9E},
-                          {"", 0xFF9E9E9E},        {"abc", 0x00000ABC}};
+    const Case cases[] = {
+        {"#ff8800", 0xFFFF8800}, {"80112233", 0x80112233}, {"#zz", 0xFF9E9E9E}, {"", 0xFF9E9E9E}, {"abc", 0x00000ABC}};
     for (const Case& c : cases) EXPECT_EQ(TagServiceV2::parseHex(c.text).rgba(), c.rgba) << c.text;
 }
 

@@ -56,7 +56,8 @@ TEST(TagStyleJson, UnknownNamesAndEmptyParts) {
         {R"({"dynamic":{}})", R"({"variant":"soft"})"},
         {R"({"dynamic":{"hierarchy_based":{}}})",
          R"({"variant":"soft","dynamic":{"hierarchy_based":{"inherit_from_parent":true,"show_depth_indicator":false}}})"},
-        {R"({"gradient":{}})", R"({"variant":"soft","gradient":{"colors":["#808080","#606060"],"angle":135.0,"type":"linear"}})"},
+        {R"({"gradient":{}})",
+         R"({"variant":"soft","gradient":{"colors":["#808080","#606060"],"angle":135.0,"type":"linear"}})"},
         {R"({"icon":{"type":"lucide","value":"x"}})", R"({"variant":"soft","icon":{"type":"lucide","value":"x"}})"},
         {R"({"icon":{}})", R"({"variant":"soft"})"},
     };
@@ -177,8 +178,8 @@ TEST(TagStylePresetManager, UserPresetsGetTimeIds) {
     const TagStylePreset p = TagStylePresetManager::createPresetFromStyle("Mine", TagStyle());
     EXPECT_TRUE(p.id.startsWith("custom_"));
     EXPECT_FALSE(p.isBuiltIn);
-    EXPECT_EQ(json::dump(p.toJson()),
-              QByteArray(R"({"id":")" + p.id.toUtf8() + R"(","name":"Mine","style":{"variant":"soft"},"is_built_in":false})"));
+    EXPECT_EQ(json::dump(p.toJson()), QByteArray(R"({"id":")" + p.id.toUtf8() +
+                                                 R"(","name":"Mine","style":{"variant":"soft"},"is_built_in":false})"));
 }
 
 TEST(TagIcons, MapHasTheVocabularyAndGlyphs) {

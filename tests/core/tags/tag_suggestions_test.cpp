@@ -95,7 +95,8 @@ TEST_F(SuggestionTest, RejectionCooldownLastsSevenWholeDays) {
         clock.set(now);
         store.processSuggestion(note, proposal("t", 0.9));
         EXPECT_EQ(store.allSuggestions(note).size(), c.stored ? 2 : 1) << c.what;
-        EXPECT_EQ(store.rejectionTime(note, "t").has_value(), !c.stored) << c.what << ": expired rejections are dropped";
+        EXPECT_EQ(store.rejectionTime(note, "t").has_value(), !c.stored)
+            << c.what << ": expired rejections are dropped";
     }
 }
 
@@ -146,8 +147,8 @@ TEST_F(SuggestionTest, PendingSuggestionsHighestConfidenceFirst) {
 }
 
 TEST_F(SuggestionTest, SuggestionRecordsReadOldKeys) {
-    const TagSuggestion s = TagSuggestion::fromJson(
-        Json::parse(R"({"tag_id":"x","tag_name":"X","reason":"why","confidence":1})"));
+    const TagSuggestion s =
+        TagSuggestion::fromJson(Json::parse(R"({"tag_id":"x","tag_name":"X","reason":"why","confidence":1})"));
     EXPECT_EQ(s.evidence, QString("why"));
     EXPECT_EQ(s.suggestedName, QString("X"));
     EXPECT_EQ(s.state, TagSuggestionState::proposed);
@@ -158,11 +159,11 @@ TEST_F(SuggestionTest, SuggestionRecordsReadOldKeys) {
 
 TEST_F(SuggestionTest, MergeInterleavesTwoRuleThenOneAi) {
     store.setRecommendProviders({
-        std::make_shared<FixedProvider>("rule", QList<TagRecommendation>{rec("r1", 0.9, "rule"), rec("r2", 0.8, "rule"),
-                                                                         rec("r3", 0.7, "rule")}),
+        std::make_shared<FixedProvider>(
+            "rule", QList<TagRecommendation>{rec("r1", 0.9, "rule"), rec("r2", 0.8, "rule"), rec("r3", 0.7, "rule")}),
         std::make_shared<FixedProvider>("broken", QList<TagRecommendation>{}, true),
-        std::make_shared<FixedProvider>("ai", QList<TagRecommendation>{rec("a1", 0.95, "ai"), rec("a2", 0.6, "ai"),
-                                                                       rec("a3", 0.4, "ai")}),
+        std::make_shared<FixedProvider>(
+            "ai", QList<TagRecommendation>{rec("a1", 0.95, "ai"), rec("a2", 0.6, "ai"), rec("a3", 0.4, "ai")}),
     });
     const QList<TagRecommendation> merged =
         runSync(store.getRecommendations("text", {}, "note", "title", /*autoProcess=*/false));
@@ -172,7 +173,8 @@ TEST_F(SuggestionTest, MergeInterleavesTwoRuleThenOneAi) {
 
 TEST_F(SuggestionTest, SameTagFromRuleAndAiMergesWithTheRuleValues) {
     store.setRecommendProviders({
-        std::make_shared<FixedProvider>("rule", QList<TagRecommendation>{rec("t", 0.6, "rule"), rec("low", 0.2, "rule")}),
+        std::make_shared<FixedProvider>("rule",
+                                        QList<TagRecommendation>{rec("t", 0.6, "rule"), rec("low", 0.2, "rule")}),
         std::make_shared<FixedProvider>("ai", QList<TagRecommendation>{rec("t", 0.9, "ai")}),
     });
     const QList<TagRecommendation> merged = runSync(store.getRecommendations("text", {}, "note", "title"));

@@ -91,8 +91,8 @@ TEST(TagChipModel, VariantColours) {
         {R"({"semantic":"danger","variant":"ghost"})", false, false, 0x00000000, 0xFFDC2626, 0x00000000},
         {R"({"semantic":"danger","variant":"filled"})", true, false, 0xFFDC2626, 0xFFFFFFFF, 0x00000000},
         {R"({"semantic":"danger","variant":"filled"})", true, true, 0xFFEADDFF, 0xFF21005D, 0x00000000},
-        {R"({"semantic":"danger","variant":"filled","bg_hex":"#000000","text_hex":"#00FF00"})", false, false, 0xFF000000,
-         0xFF00FF00, 0x00000000},
+        {R"({"semantic":"danger","variant":"filled","bg_hex":"#000000","text_hex":"#00FF00"})", false, false,
+         0xFF000000, 0xFF00FF00, 0x00000000},
         {R"({"semantic":"danger","variant":"gradient","bg_hex":"#000000","text_hex":"#00FF00"})", false, false,
          0xFFDC2626, 0xFFFFFFFF, 0x00000000},
     };
@@ -159,7 +159,8 @@ TEST(TagChipModel, LeadingCountIconsAndTypography) {
 
 TEST(TagChipModel, DeadlineRules) {
     tag_clock::ManualClock clock(1'700'000'000'000);
-    const TagStyle urgent = style(R"({"semantic":"work","dynamic":{"time_based":{"urgent_color":"danger","pulse_when_urgent":true}}})");
+    const TagStyle urgent =
+        style(R"({"semantic":"work","dynamic":{"time_based":{"urgent_color":"danger","pulse_when_urgent":true}}})");
     struct Case {
         const char* what;
         qint64 ahead;
@@ -189,7 +190,8 @@ TEST(TagChipModel, DeadlineRules) {
 
 TEST(TagChipModel, CompletionOpacityAndStrikeThrough) {
     TagChipModel m;
-    m.setStyle(style(R"({"opacity":0.8,"dynamic":{"state_based":{"completed_opacity":0.4,"completed_strikethrough":true}}})"));
+    m.setStyle(
+        style(R"({"opacity":0.8,"dynamic":{"state_based":{"completed_opacity":0.4,"completed_strikethrough":true}}})"));
     EXPECT_DOUBLE_EQ(m.chipOpacity(), 0.8);
     EXPECT_FALSE(m.strikeout());
     m.setIsCompleted(true);
@@ -205,7 +207,8 @@ TEST(TagChipModel, CompletionOpacityAndStrikeThrough) {
 
 TEST(TagChipModel, DepthDarkensAndShowsTheBar) {
     TagChipModel m;
-    m.setStyle(style(R"({"color_hex":"#FF0000","dynamic":{"hierarchy_based":{"depth_darken_percent":10,"show_depth_indicator":true}}})"));
+    m.setStyle(style(
+        R"({"color_hex":"#FF0000","dynamic":{"hierarchy_based":{"depth_darken_percent":10,"show_depth_indicator":true}}})"));
     EXPECT_FALSE(m.depthBar());
     m.setDepth(3);
     EXPECT_TRUE(m.depthBar());

@@ -137,9 +137,10 @@ TEST_F(ChipViewTest, EffectChipsBuildWithoutErrors) {
     QStringList warnings;
     static QStringList* sink = nullptr;
     sink = &warnings;
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
-        if (type != QtDebugMsg && sink) sink->append(msg);
-    });
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+            if (type != QtDebugMsg && sink) sink->append(msg);
+        });
     QQuickItem* chip = create(R"(Item {
         width: 300; height: 80
         Rectangle { id: back; anchors.fill: parent; color: "orange" }
