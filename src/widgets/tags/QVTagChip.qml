@@ -113,7 +113,8 @@ Item {
     Rectangle {
         id: body
         objectName: "chipBody"
-        implicitWidth: content.implicitWidth + 2 * chipModel.paddingH
+        // From the label's own width, not its elided one.
+        implicitWidth: leadingBox.width + labelText.implicitWidth + checkSlot.width + 2 * chipModel.paddingH
         implicitHeight: content.implicitHeight + 2 * chipModel.paddingV
         width: root.width > 0 ? root.width : implicitWidth
         height: root.height > 0 ? root.height : implicitHeight
@@ -192,52 +193,56 @@ Item {
             x: chipModel.paddingH
             anchors.verticalCenter: parent.verticalCenter
 
-            Rectangle {
-                objectName: "depthBar"
-                visible: chipModel.depthBar
-                width: 2
-                height: chipModel.labelFontSize
-                radius: 1
-                color: chipModel.depthBarColor
+            Row {
+                id: leadingBox
                 anchors.verticalCenter: parent.verticalCenter
-            }
-            Item { visible: chipModel.depthBar; width: 4; height: 1 }
-
-            Text {
-                objectName: "materialIcon"
-                visible: chipModel.leading === "material"
-                text: chipModel.iconGlyph
-                font.family: chipModel.iconFontFamily
-                font.pixelSize: chipModel.iconSize
-                color: chipModel.iconColor
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            Text {
-                objectName: "emojiIcon"
-                visible: chipModel.leading === "emoji"
-                text: chipModel.emoji
-                font.pixelSize: chipModel.iconSize
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            Rectangle {
-                objectName: "countBadge"
-                visible: chipModel.leading === "count"
-                width: countLabel.implicitWidth + 8
-                height: countLabel.implicitHeight + 2
-                radius: 4
-                color: chipModel.badgeBackground
-                anchors.verticalCenter: parent.verticalCenter
-                Text {
-                    id: countLabel
-                    anchors.centerIn: parent
-                    text: chipModel.countText
-                    color: chipModel.foreground
-                    font.pixelSize: 0.75 * chipModel.labelFontSize
-                    font.weight: 800
-                    lineHeight: 1.0
+                Rectangle {
+                    objectName: "depthBar"
+                    visible: chipModel.depthBar
+                    width: 2
+                    height: chipModel.labelFontSize
+                    radius: 1
+                    color: chipModel.depthBarColor
+                    anchors.verticalCenter: parent.verticalCenter
                 }
+                Item { visible: chipModel.depthBar; width: 4; height: 1 }
+
+                Text {
+                    objectName: "materialIcon"
+                    visible: chipModel.leading === "material"
+                    text: chipModel.iconGlyph
+                    font.family: chipModel.iconFontFamily
+                    font.pixelSize: chipModel.iconSize
+                    color: chipModel.iconColor
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Text {
+                    objectName: "emojiIcon"
+                    visible: chipModel.leading === "emoji"
+                    text: chipModel.emoji
+                    font.pixelSize: chipModel.iconSize
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Rectangle {
+                    objectName: "countBadge"
+                    visible: chipModel.leading === "count"
+                    width: countLabel.implicitWidth + 8
+                    height: countLabel.implicitHeight + 2
+                    radius: 4
+                    color: chipModel.badgeBackground
+                    anchors.verticalCenter: parent.verticalCenter
+                    Text {
+                        id: countLabel
+                        anchors.centerIn: parent
+                        text: chipModel.countText
+                        color: chipModel.foreground
+                        font.pixelSize: 0.75 * chipModel.labelFontSize
+                        font.weight: 800
+                        lineHeight: 1.0
+                    }
+                }
+                Item { objectName: "leadingGap"; visible: chipModel.leading !== "none"; width: 4; height: 1 }
             }
-            Item { objectName: "leadingGap"; visible: chipModel.leading !== "none"; width: 4; height: 1 }
 
             Text {
                 id: labelText
@@ -251,16 +256,17 @@ Item {
                 lineHeight: 1.1
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                // Takes what the row leaves and elides past that.
+                // Takes what the leading items and the check slot leave, eliding past that.
                 width: Math.min(implicitWidth, Math.max(0, body.width - 2 * chipModel.paddingH
-                                                           - (content.implicitWidth - implicitWidth)))
+                                                           - leadingBox.width - checkSlot.width))
                 anchors.verticalCenter: parent.verticalCenter
             }
 
             Item {
+                id: checkSlot
                 objectName: "checkSlot"
                 visible: root.selectable
-                width: root.selected ? chipModel.iconSize + 4 : 0
+                width: root.selectable && root.selected ? chipModel.iconSize + 4 : 0
                 height: chipModel.iconSize
                 clip: true
                 anchors.verticalCenter: parent.verticalCenter

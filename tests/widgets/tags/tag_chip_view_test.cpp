@@ -70,6 +70,25 @@ TEST_F(ChipViewTest, ChipShowsLabelCountAndSize) {
     EXPECT_LT(dense, chip->implicitHeight());
 }
 
+TEST_F(ChipViewTest, NarrowChipElidesItsLabel) {
+    QStringList warnings;
+    static QStringList* sink = nullptr;
+    sink = &warnings;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+            if (type != QtDebugMsg && sink) sink->append(msg);
+        });
+    QQuickItem* chip = create(R"(QVTagChip { width: 70; label: "A rather long tag name"; count: 3 })");
+    qInstallMessageHandler(previous);
+    sink = nullptr;
+    ASSERT_TRUE(chip);
+    auto* label = child<QQuickItem>("label");
+    EXPECT_LT(label->width(), label->implicitWidth());
+    EXPECT_TRUE(label->property("truncated").toBool());
+    EXPECT_LE(child<QQuickItem>("content")->width(), 70);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
 TEST_F(ChipViewTest, StyleJsonDrivesIconCheckAndColours) {
     QQuickItem* chip = create(R"(QVTagChip {
         label: "Code"
