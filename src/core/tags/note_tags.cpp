@@ -1,0 +1,174 @@
+#include "core/tags/note_tags.h"
+
+#include "core/tags/tag_clock.h"
+#include "core/tags/tag_json.h"
+
+#include <QtCore/QHashFunctions>
+
+namespace {
+
+template <typename E, size_t N>
+E parseOr(const char* const (&names)[N], const std::optional<QString>& name, E fallback) {
+    if (!name) return fallback;
+    for (size_t i = 0; i < N; ++i) {
+        if (*name == QLatin1String(names[i])) return static_cast<E>(i);
+    }
+    return fallback;
+}
+
+const char* const kKindNames[] = {"static", "dynamic"};
+const char* const kSourceNames[] = {"user", "ai", "rule", "import"};
+const char* const kVisibilityNames[] = {"public", "private"};
+
+}  // namespace
+
+QString enumName(TagKind v) { return QLatin1String(kKindNames[static_cast<int>(v)]); }
+QString enumName(TagSource v) { return QLatin1String(kSourceNames[static_cast<int>(v)]); }
+QString enumName(TagVisibility v) { return QLatin1String(kVisibilityNames[static_cast<int>(v)]); }
+QString describe(TagKind v) { return QStringLiteral("TagKind.") + enumName(v); }
+QString describe(TagSource v) { return QStringLiteral("TagSource.") + enumName(v); }
+QString describe(TagVisibility v) { return QStringLiteral("TagVisibility.") + enumName(v); }
+
+// ---------------------------------------------------------------- assignment
+
+TagAssignment TagAssignment::userStatic(const QString& tagId) {
+    TagAssignment a;
+    a.tagId = tagId;
+    a.createdAt = tag_clock::nowMs();
+    return a;
+}
+
+Json TagAssignment::toJson() const {
+    Json j = Json::object();
+    j["tag_id"] = tag_json::str(tagId);
+    j["kind"] = tag_json::str(enumName(kind));
+    j["source"] = tag_json::str(enumName(source));
+    j["visibility"] = tag_json::str(enumName(visibility));
+    if (confidence) j["confidence"] = *confidence;
+    j["confirmed"] = confirmed;
+    j["created_at"] = createdAt;
+    if (evidence) j["evidence"] = tag_json::str(*evidence);
+    return j;
+}
+
+TagAssignment TagAssignment::fromJson(const Json& obj) {
+    TagAssignment a;
+    a.tagId = tag_json::string(obj, "tag_id");
+    a.kind = parseOr(kKindNames, tag_json::optString(obj, "kind"), TagKind::static_);
+    a.source = parseOr(kSourceNames, tag_json::optString(obj, "source"), TagSource::user);
+    a.visibility = parseOr(kVisibilityNames, tag_json::optString(obj, "visibility"), TagVisibility::public_);
+    a.confidence = tag_json::optReal(obj, "confidence");
+    a.confirmed = tag_json::optBool(obj, "confirmed").value_or(true);
+    a.createdAt = tag_json::optInteger(obj, "created_at").value_or(0);
+    a.evidence = tag_json::optString(obj, "evidence");
+    return a;
+}
+
+size_t qHash(const TagAssignment& a, size_t seed) {
+    return qHashMulti(seed, a.tagId, static_cast<int>(a.kind), a.confirmed);
+}
+
+// ---------------------------------------------------------------- policy
+
+Json TagPolicy::toJson() const {
+    Json j = Json::object();
+    j["auto_suggest"] = autoSuggest;
+    j["max_tags"] = maxTags;
+    j["inherit_parent_tags"] = inheritParentTags;
+    j["dynamic_enabled"] = dynamicEnabled;
+    j["allow_multi_parent"] = allowMultiParent;
+    return j;
+}
+
+TagPolicy TagPolicy::fromJson(const Json& obj) {
+    TagPolicy p;
+    const auto dynamicEnabled = tag_json::optBool(obj, "dynamic_enabled");
+    // Older notes stored only "dynamic_enabled"; it also stood for suggestions.
+    p.autoSuggest = tag_json::optBool(obj, "auto_suggest").value_or(dynamicEnabled.value_or(true));
+    p.maxTags = tag_json::optInteger(obj, "max_tags").value_or(20);
+    p.inheritParentTags = tag_json::optBool(obj, "inherit_parent_tags").value_or(false);
+    p.dynamicEnabled = dynamicEnabled.value_or(true);
+    p.allowMultiParent = tag_json::optBool(obj, "allow_multi_parent").value_or(false);
+    return p;
+}
+
+// ---------------------------------------------------------------- container
+
+NoteTags::NoteTags(QList<TagAssignment> a, TagPolicy p, Json s)
+    : assignments(std::move(a)), policy(std::move(p)), styles(s.is_object() ? std::move(s) : Json::object()) {}
+
+QList<TagAssignment> NoteTags::staticTags() const {
+    QList<TagAssignment> out;
+    for (const auto& a : assignments) {
+        if (a.kind == TagKind::static_) out.append(a);
+    }
+    return out;
+}
+
+QStringList NoteTags::staticTagIds() const {
+    QStringList out;
+    for (const auto& a : assignments) {
+        if (a.kind == TagKind::static_) out.append(a.tagId);
+    }
+    return out;
+}
+
+QList<TagAssignment> NoteTags::publicStaticTags() const {
+    QList<TagAssignment> out;
+    for (const auto& a : assignments) {
+        if (a.kind == TagKind::static_ && a.visibility == TagVisibility::public_) out.append(a);
+    }
+    return out;
+}
+
+bool NoteTags::hasTag(const QString& tagId) const {
+    for (const auto& a : assignments) {
+        if (a.tagId == tagId) return true;
+    }
+    return false;
+}
+
+void NoteTags::removeTag(const QString& tagId) {
+    assignments.removeIf([&](const TagAssignment& a) { return a.tagId == tagId; });
+}
+
+void NoteTags::addUserTag(const QString& tagId) {
+    removeTag(tagId);
+    assignments.append(TagAssignment::userStatic(tagId));
+}
+
+Json NoteTags::toJson() const {
+    Json j = Json::object();
+    Json arr = Json::array();
+    for (const auto& a : assignments) arr.push_back(a.toJson());
+    j["assignments"] = std::move(arr);
+    j["policy"] = policy.toJson();
+    if (styles.is_object() && !styles.empty()) j["styles"] = styles;
+    return j;
+}
+
+NoteTags NoteTags::fromJson(const Json& obj) {
+    if (!obj.is_object()) tag_json::typeError("tags", "an object");
+    NoteTags t;
+    if (const Json* arr = tag_json::optArray(obj, "assignments")) {
+        for (const auto& v : *arr) {
+            if (v.is_object()) t.assignments.append(TagAssignment::fromJson(v));
+        }
+    }
+    const Json* policy = tag_json::optObject(obj, "policy");
+    t.policy = TagPolicy::fromJson(policy ? *policy : Json::object());
+    if (const Json* styles = tag_json::optObject(obj, "styles")) t.styles = *styles;
+    return t;
+}
+
+// ---------------------------------------------------------------- index view
+
+TagAssignmentData TagAssignmentData::fromJson(const Json& obj) {
+    TagAssignmentData d;
+    d.tagId = tag_json::string(obj, "tag_id");
+    d.kind = tag_json::string(obj, "kind", QStringLiteral("static"));
+    d.source = tag_json::string(obj, "source", QStringLiteral("user"));
+    d.confidence = tag_json::optReal(obj, "confidence");
+    d.confirmed = tag_json::optBool(obj, "confirmed").value_or(true);
+    return d;
+}

@@ -1,0 +1,300 @@
+import QtQuick
+import QtQuick.Shapes
+import Qt5Compat.GraphicalEffects as Effects
+import Tessik
+
+// One tag drawn as a pill. TagChipModel holds every decision; this file lays
+// the resolved values out.
+Item {
+    id: root
+
+    property string label
+    // The tag's style as its JSON object; empty for none.
+    property var tagStyle: ({})
+    property string colorHex
+    property bool filled: false
+    property bool selected: false
+    property bool selectable: false
+    property bool dense: false
+    property int count: -1
+    property bool isCompleted: false
+    property date deadline
+    property int depth: 0
+    property bool dark: false
+    property color primaryContainer: "#EADDFF"
+    property color containerForeground: "#21005D"
+    // Whether a tap goes to `tapped` (it wins) or toggles the selection.
+    property bool tapEnabled: false
+    property bool selectionEnabled: false
+    // What lies behind a glass chip, blurred through it when given.
+    property Item backdrop: null
+
+    readonly property alias model: chipModel
+
+    signal tapped()
+    signal selectionToggled(bool selected)
+
+    implicitWidth: body.implicitWidth
+    implicitHeight: body.implicitHeight
+    opacity: chipModel.chipOpacity
+
+    TagChipModel {
+        id: chipModel
+        label: root.label
+        styleJson: root.tagStyle
+        colorHex: root.colorHex
+        filled: root.filled
+        selected: root.selected
+        selectable: root.selectable
+        dense: root.dense
+        count: root.count
+        isCompleted: root.isCompleted
+        deadline: root.deadline
+        depth: root.depth
+        dark: root.dark
+        primaryContainer: root.primaryContainer
+        containerForeground: root.containerForeground
+        tapEnabled: root.tapEnabled
+        selectionEnabled: root.selectionEnabled
+        onTapped: root.tapped()
+        onSelectionToggled: (value) => root.selectionToggled(value)
+    }
+
+    readonly property real cornerRadius: Math.min(chipModel.radius, height / 2)
+
+    Loader {
+        objectName: "glow"
+        active: chipModel.glowIntensity > 0
+        anchors.fill: body
+        z: -2
+        sourceComponent: Effects.RectangularGlow {
+            glowRadius: 8 * chipModel.glowIntensity
+            spread: Math.min(1, 2 * chipModel.glowIntensity / 10)
+            color: chipModel.glowColor
+            cornerRadius: 8
+        }
+    }
+
+    Loader {
+        objectName: "shadow"
+        active: chipModel.elevation > 0 && chipModel.variant !== "glass"
+        anchors.fill: body
+        anchors.topMargin: chipModel.elevation
+        anchors.bottomMargin: -chipModel.elevation
+        z: -1
+        sourceComponent: Effects.RectangularGlow {
+            glowRadius: chipModel.variant === "gradient" ? 2 * chipModel.elevation : chipModel.elevation
+            color: chipModel.shadowColor
+            cornerRadius: root.cornerRadius
+        }
+    }
+
+    Loader {
+        objectName: "backdropBlur"
+        active: chipModel.variant === "glass" && root.backdrop !== null
+        anchors.fill: body
+        sourceComponent: Item {
+            layer.enabled: true
+            layer.effect: Effects.OpacityMask {
+                maskSource: Rectangle { width: body.width; height: body.height; radius: root.cornerRadius }
+            }
+            ShaderEffectSource {
+                id: behind
+                anchors.fill: parent
+                sourceItem: root.backdrop
+                sourceRect: root.backdrop ? root.mapToItem(root.backdrop, 0, 0, body.width, body.height)
+                                          : Qt.rect(0, 0, 0, 0)
+                visible: false
+            }
+            Effects.GaussianBlur { anchors.fill: parent; source: behind; radius: 16; samples: 33; deviation: 8 }
+        }
+    }
+
+    Rectangle {
+        id: body
+        objectName: "chipBody"
+        // From the label's own width, not its elided one.
+        implicitWidth: leadingBox.width + labelText.implicitWidth + checkSlot.width + 2 * chipModel.paddingH
+        implicitHeight: content.implicitHeight + 2 * chipModel.paddingV
+        width: root.width > 0 ? root.width : implicitWidth
+        height: root.height > 0 ? root.height : implicitHeight
+        radius: root.cornerRadius
+        color: chipModel.variant === "gradient" ? "transparent" : chipModel.background
+        border.color: chipModel.borderColor
+        border.width: chipModel.borderColor.a > 0 ? chipModel.borderWidth : 0
+        clip: true
+
+        Behavior on color { ColorAnimation { duration: 200 } }
+
+        Loader {
+            objectName: "gradientFill"
+            active: chipModel.variant === "gradient"
+            anchors.fill: parent
+            // A shape rather than a shader effect: it also paints on the software renderer.
+            sourceComponent: Shape {
+                id: fill
+                readonly property real r: Math.min(root.cornerRadius, width / 2, height / 2)
+                Component { id: stopComponent; GradientStop {} }
+                function stopsFor(target) {
+                    const colors = chipModel.gradientColors
+                    const made = []
+                    for (let i = 0; i < colors.length; ++i) {
+                        const position = colors.length > 1 ? i / (colors.length - 1) : 0
+                        made.push(stopComponent.createObject(target, { position: position, color: colors[i] }))
+                    }
+                    return made
+                }
+                function rebuild() {
+                    linear.stops = stopsFor(linear)
+                    radial.stops = stopsFor(radial)
+                }
+                Component.onCompleted: rebuild()
+                Connections { target: chipModel; function onAppearanceChanged() { fill.rebuild() } }
+                LinearGradient {
+                    id: linear
+                    x1: (chipModel.gradientBegin.x + 1) / 2 * fill.width
+                    y1: (chipModel.gradientBegin.y + 1) / 2 * fill.height
+                    x2: (chipModel.gradientEnd.x + 1) / 2 * fill.width
+                    y2: (chipModel.gradientEnd.y + 1) / 2 * fill.height
+                }
+                RadialGradient {
+                    id: radial
+                    centerX: fill.width / 2; centerY: fill.height / 2
+                    focalX: centerX; focalY: centerY
+                    centerRadius: Math.max(fill.width, fill.height) / 2
+                }
+                ShapePath {
+                    strokeWidth: -1
+                    strokeColor: "transparent"
+                    fillGradient: chipModel.gradientRadial ? radial : linear
+                    startX: fill.r; startY: 0
+                    PathLine { x: fill.width - fill.r; y: 0 }
+                    PathArc { x: fill.width; y: fill.r; radiusX: fill.r; radiusY: fill.r }
+                    PathLine { x: fill.width; y: fill.height - fill.r }
+                    PathArc { x: fill.width - fill.r; y: fill.height; radiusX: fill.r; radiusY: fill.r }
+                    PathLine { x: fill.r; y: fill.height }
+                    PathArc { x: 0; y: fill.height - fill.r; radiusX: fill.r; radiusY: fill.r }
+                    PathLine { x: 0; y: fill.r }
+                    PathArc { x: fill.r; y: 0; radiusX: fill.r; radiusY: fill.r }
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "inkResponse"
+            anchors.fill: parent
+            radius: parent.radius
+            color: touch.pressed ? chipModel.splashColor : (touch.containsMouse ? chipModel.highlightColor : "transparent")
+        }
+
+        Row {
+            id: content
+            objectName: "content"
+            x: chipModel.paddingH
+            anchors.verticalCenter: parent.verticalCenter
+
+            Row {
+                id: leadingBox
+                anchors.verticalCenter: parent.verticalCenter
+                Rectangle {
+                    objectName: "depthBar"
+                    visible: chipModel.depthBar
+                    width: 2
+                    height: chipModel.labelFontSize
+                    radius: 1
+                    color: chipModel.depthBarColor
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Item { visible: chipModel.depthBar; width: 4; height: 1 }
+
+                Text {
+                    objectName: "materialIcon"
+                    visible: chipModel.leading === "material"
+                    text: chipModel.iconGlyph
+                    font.family: chipModel.iconFontFamily
+                    font.pixelSize: chipModel.iconSize
+                    color: chipModel.iconColor
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Text {
+                    objectName: "emojiIcon"
+                    visible: chipModel.leading === "emoji"
+                    text: chipModel.emoji
+                    font.pixelSize: chipModel.iconSize
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Rectangle {
+                    objectName: "countBadge"
+                    visible: chipModel.leading === "count"
+                    width: countLabel.implicitWidth + 8
+                    height: countLabel.implicitHeight + 2
+                    radius: 4
+                    color: chipModel.badgeBackground
+                    anchors.verticalCenter: parent.verticalCenter
+                    Text {
+                        id: countLabel
+                        anchors.centerIn: parent
+                        text: chipModel.countText
+                        color: chipModel.foreground
+                        font.pixelSize: 0.75 * chipModel.labelFontSize
+                        font.weight: 800
+                        lineHeight: 1.0
+                    }
+                }
+                Item { objectName: "leadingGap"; visible: chipModel.leading !== "none"; width: 4; height: 1 }
+            }
+
+            Text {
+                id: labelText
+                objectName: "label"
+                text: chipModel.text
+                color: chipModel.foreground
+                font.pixelSize: chipModel.labelFontSize
+                font.weight: chipModel.labelWeight
+                font.letterSpacing: chipModel.letterSpacing
+                font.strikeout: chipModel.strikeout
+                lineHeight: 1.1
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                // Takes what the leading items and the check slot leave, eliding past that.
+                width: Math.min(implicitWidth, Math.max(0, body.width - 2 * chipModel.paddingH
+                                                           - leadingBox.width - checkSlot.width))
+                anchors.verticalCenter: parent.verticalCenter
+            }
+
+            Item {
+                id: checkSlot
+                objectName: "checkSlot"
+                visible: root.selectable
+                width: root.selectable && root.selected ? chipModel.iconSize + 4 : 0
+                height: chipModel.iconSize
+                clip: true
+                anchors.verticalCenter: parent.verticalCenter
+                Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+                Text {
+                    x: 4
+                    text: chipModel.checkGlyph
+                    font.family: chipModel.iconFontFamily
+                    font.pixelSize: chipModel.iconSize
+                    color: chipModel.foreground
+                }
+            }
+        }
+
+        MouseArea {
+            id: touch
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: chipModel.tap()
+        }
+    }
+
+    SequentialAnimation {
+        id: pulseAnimation
+        running: chipModel.pulse
+        loops: Animation.Infinite
+        NumberAnimation { target: root; property: "scale"; from: 1.0; to: 1.05; duration: 1500; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: root; property: "scale"; from: 1.05; to: 1.0; duration: 1500; easing.type: Easing.InOutQuad }
+        onRunningChanged: if (!running) root.scale = 1.0
+    }
+}

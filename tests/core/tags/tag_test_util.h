@@ -1,0 +1,19 @@
+#pragma once
+// Readable failure output for the Qt types the tag tests compare.
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include "core/tags/tag_events.h"
+
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '[';
+    for (qsizetype i = 0; i < l.size(); ++i) *os << (i ? ", " : "") << '"' << l[i].toStdString() << '"';
+    *os << ']';
+}
+inline void PrintTo(const QByteArray& b, std::ostream* os) { *os << b.toStdString(); }
+inline void PrintTo(const TagUpdateEvent& e, std::ostream* os) {
+    *os << describe(e.type).toStdString() << '(' << e.tagId.toStdString() << ')';
+}
