@@ -106,8 +106,8 @@ struct DecorationFile {
 std::vector<DecorationFile> listDecorationBlobs(const QString& dir) {
     std::vector<DecorationFile> out;
     const QFileInfo info(dir);
-    if (!info.exists()) return out;
-    if (!info.isDir() || !info.isReadable()) {
+    if (!info.isDir()) return out;  // no such folder (a file of that name is not one)
+    if (!info.isReadable()) {
         throw IoError(QStringLiteral("Cannot list %1").arg(dir), QStringLiteral("无法列出 %1").arg(dir),
                       QStringLiteral("list_failed"));
     }

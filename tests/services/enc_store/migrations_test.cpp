@@ -167,6 +167,13 @@ TEST_F(MigrationTest, AMarkerFileThatIsNotJsonCountsAsEmpty) {
     EXPECT_EQ(m["index_sealed"], true);
 }
 
+TEST_F(MigrationTest, AFileWhereTheDecorationFolderWouldBeIsLeftAlone) {
+    write(QStringLiteral("decoration_blobs"), "a file, not a folder");
+    reopen();
+    EXPECT_TRUE(repo->isUnlocked());
+    EXPECT_EQ(read(QStringLiteral("decoration_blobs")), QByteArray("a file, not a folder"));
+}
+
 TEST_F(MigrationTest, ADecorationFolderThatCannotBeListedFailsTheOpen) {
     if (::geteuid() == 0) GTEST_SKIP() << "root lists every folder";
     QDir().mkpath(path(QStringLiteral("decoration_blobs")));
