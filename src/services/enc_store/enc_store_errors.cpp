@@ -70,6 +70,71 @@ StateError notOpened() {
                       QStringLiteral("此仓库尚未打开笔记库文件夹"));
 }
 
+// ---- Attachments and vault blobs ----
+
+StateError writeProhibited() {
+    return StateError(QStringLiteral("Vault not unlocked: write prohibited"), QStringLiteral("仓库未解锁：禁止写入操作"),
+                      kLocked);
+}
+
+StateError readProhibited() {
+    return StateError(QStringLiteral("Vault not unlocked: read prohibited"), QStringLiteral("仓库未解锁：禁止读取操作"),
+                      kLocked);
+}
+
+StateError recordMissingMkWrap() {
+    return StateError(QStringLiteral("Record missing MK wrap, cannot save"),
+                      QStringLiteral("记录缺少 MK 包裹，无法保存"), QStringLiteral("record_missing_mk_wrap"));
+}
+
+StateError attachmentNotFound(const QString& name) {
+    return StateError(QStringLiteral("Attachment not found: ") + name, QStringLiteral("附件不存在: ") + name,
+                      kAttachmentNotFound);
+}
+
+StateError notePasswordRequired() {
+    return StateError(QStringLiteral("Note password required"), QStringLiteral("需要笔记密码"), kNpRequired);
+}
+
+StateError notePasswordParamsMissing() {
+    return StateError(QStringLiteral("Note password parameters missing (salt/iter)"),
+                      QStringLiteral("笔记密码参数缺失（salt/iter）"), QStringLiteral("np_params_missing"));
+}
+
+StateError npBadPassword() { return StateError(kNpBadPassword, kNpBadPassword, kNpBadPassword); }
+
+StateError attachmentAliasTooDeep(const QString& name, const QString& target) {
+    const QString tail = name + QStringLiteral(" -> ") + target;
+    return StateError(QStringLiteral("Attachment alias chain too deep: ") + tail,
+                      QStringLiteral("附件 alias 链过深: ") + tail, kAliasChainTooDeep);
+}
+
+StateError attachmentAliasLoop(const QString& name, const QString& target) {
+    const QString tail = name + QStringLiteral(" -> ") + target;
+    return StateError(QStringLiteral("Attachment alias loop: ") + tail, QStringLiteral("附件 alias 环: ") + tail,
+                      kAliasLoop);
+}
+
+ArgumentError invalidVaultBlobKey(const QString& key) {
+    return ArgumentError(QStringLiteral("Invalid vault blob key: ") + key, QStringLiteral("无效的库数据块键: ") + key,
+                         kInvalidBlobKey);
+}
+
+ArgumentError invalidDecorationBlobKey(const QString& key) {
+    return ArgumentError(QStringLiteral("Invalid decoration blob key: ") + key,
+                         QStringLiteral("无效的装饰数据块键: ") + key, kInvalidBlobKey);
+}
+
+ArgumentError decorationHashMalformed() {
+    return ArgumentError(QStringLiteral("sha256Hex must be 64-char lowercase hex"),
+                         QStringLiteral("sha256Hex 必须是 64 位小写十六进制"), kBadContentHash);
+}
+
+ArgumentError decorationHashMismatch() {
+    return ArgumentError(QStringLiteral("sha256Hex does not match the bytes"),
+                         QStringLiteral("sha256Hex 与数据内容不符"), kBadContentHash);
+}
+
 QString reasonUnlock() {
     return bilingual(QStringLiteral("Enter vault password to unlock"), QStringLiteral("请输入库密码（解锁笔记库）"));
 }

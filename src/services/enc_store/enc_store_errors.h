@@ -34,6 +34,30 @@ AppError mkJsonInvalid(const QString& detail);
 StateError initCalledTwice();
 StateError notOpened();
 
+// ---- Attachments and vault blobs ----
+inline const QString kNpBadPassword = QStringLiteral("NP_BAD_PASSWORD");
+inline const QString kNpRequired = QStringLiteral("np_required");
+inline const QString kAttachmentNotFound = QStringLiteral("attachment_not_found");
+inline const QString kAliasChainTooDeep = QStringLiteral("alias_chain_too_deep");
+inline const QString kAliasLoop = QStringLiteral("alias_loop");
+inline const QString kInvalidBlobKey = QStringLiteral("invalid_blob_key");
+inline const QString kBadContentHash = QStringLiteral("bad_content_hash");
+
+StateError writeProhibited();
+StateError readProhibited();
+StateError recordMissingMkWrap();
+StateError attachmentNotFound(const QString& name);
+StateError notePasswordRequired();
+StateError notePasswordParamsMissing();
+StateError npBadPassword();
+StateError attachmentAliasTooDeep(const QString& name, const QString& target);
+StateError attachmentAliasLoop(const QString& name, const QString& target);
+ArgumentError invalidVaultBlobKey(const QString& key);
+ArgumentError invalidDecorationBlobKey(const QString& key);
+ArgumentError decorationHashMalformed();
+// The bytes given with a decoration hash are not the bytes it names.
+ArgumentError decorationHashMismatch();
+
 // Reason texts handed to the password prompt.
 QString reasonUnlock();
 QString reasonNewVault();

@@ -106,6 +106,7 @@ QCoro::Task<void> EncryptedRepo::init(QString folder) {
     };
     co_await enc_io::run(std::move(makeFolders));
     co_await moveLegacyAttachments();
+    co_await openResourceRegistry();
 
     if (existing) {
         applyMkFile(*existing);
@@ -116,6 +117,7 @@ QCoro::Task<void> EncryptedRepo::init(QString folder) {
     }
 
     co_await initKeyguard();
+    co_await migrateOldBackups();
     co_await verifyMkIntegrity();
 
     mk_.reset();
@@ -132,6 +134,7 @@ QCoro::Task<void> EncryptedRepo::init(QString folder) {
     const bool unlocked = co_await tryUnlockOnce(reason);
     if (!unlocked) throw enc_errors::passwordIncorrectOrCancelled();
     co_await finishUnlock();
+    co_await runUnlockedMigrations();
 }
 
 QCoro::Task<void> EncryptedRepo::finishUnlock() { co_await initOrUnwrapVaultDek(); }

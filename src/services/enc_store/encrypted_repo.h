@@ -22,6 +22,7 @@
 #include "services/enc_store/index_record.h"
 #include "services/enc_store/mk_file.h"
 #include "services/enc_store/vault_layout.h"
+#include "services/resource_registry/resource_registry.h"
 #include "utils/clock.h"
 #include "utils/errors.h"
 #include "utils/json.h"
@@ -243,4 +244,64 @@ private:
     QFuture<void> lastSave_;
     // Known to have had a sealed index (the key guard's record of it).
     bool indexSealedKnown_ = false;
+
+    // ---- Attachments, resource registry, vault blobs and migrations at open ----
+public:
+    // Attachments (attachments.cpp). A note's attachments are files
+    // "notes/attachments/<note id>/<name>.enc" sealed under the note's data
+    // key. Names become file names: the part after the last "/" is used and
+    // must be a safe single path segment (ArgumentError otherwise).
+    //
+    // Stores the bytes and returns the file's path. Bytes the file already
+    // holds are not written again; bytes another attachment of the note
+    // holds become a small alias file naming it. Aliases that name this
+    // attachment keep their bytes when it changes. Needs no note password.
+    QCoro::Task<QString> saveAttachment(QByteArray bytes, QString noteId, QString name);
+    // The attachment's bytes, aliases followed (at most four steps). A note
+    // with a note password is read only with that password.
+    QCoro::Task<QByteArray> readAttachment(QString noteId, QString name,
+                                           std::optional<QString> npPassword = std::nullopt);
+    // Names of the note's attachment files, in folder order; empty when the
+    // note has no folder.
+    QCoro::Task<QStringList> listAttachmentNames(QString noteId);
+    // Where (noteId, name) is stored; creates nothing.
+    QString attachmentPath(const QString& noteId, const QString& name) const;
+    // Set while the vault is open; device-local.
+    const std::shared_ptr<ResourceRegistryV1>& resourceRegistry() const { return resourceRegistry_; }
+
+    // Vault blobs (vault_blobs.cpp): "<key>.enc.json" in the vault folder,
+    // sealed under the vault data key (the master key when there is none).
+    QCoro::Task<void> writeVaultBlob(QString key, QByteArray bytes);
+    // nullopt when locked, missing, or opened by neither key.
+    QCoro::Task<std::optional<QByteArray>> readVaultBlob(QString key);
+    // "decoration_blobs/<sha256>.png", sealed under the master key with the
+    // nonce taken from the hash, so one image always gives the same file.
+    // The hash must be the SHA-256 of `bytes`.
+    QCoro::Task<void> writeDecorationBlob(QString sha256Hex, QByteArray bytes);
+    QCoro::Task<std::optional<QByteArray>> readDecorationBlob(QString sha256Hex);
+    static bool isUnsafeVaultBlobKey(const QString& key);
+    QString vaultBlobPath(const QString& key) const;
+
+private:
+    struct AttachmentSaveQueue;
+    QCoro::Task<void> openResourceRegistry();
+    QCoro::Task<SecureBytes> attachmentReadKey(std::shared_ptr<IndexRecord> record,
+                                               std::optional<QString> npPassword);
+    QCoro::Task<QByteArray> readAttachmentInternal(int depth, QString noteId, QString name,
+                                                   std::optional<QString> npPassword, QSet<QString> visited,
+                                                   std::optional<SecureBytes> key);
+    QCoro::Task<void> keepAliasesOf(SecureBytes dek, QString noteId, QString name, QString newHash);
+    QCoro::Task<void> touchAttachment(QString noteId, QString name);
+
+    // Migrations at open (migrations.cpp)
+    QCoro::Task<void> migrateOldBackups();
+    QCoro::Task<void> runUnlockedMigrations();
+    QCoro::Task<void> migrateDerivedPlaintext();
+    QCoro::Task<void> migrateV1BlobsToV2();
+    QCoro::Task<void> migrateDecorationBlobsToMk();
+
+    std::shared_ptr<ResourceRegistryV1> resourceRegistry_;
+    std::shared_ptr<AttachmentSaveQueue> attachmentSaves_;
+    bool vaultBlobFallbackLogged_ = false;
 };
+

@@ -1,0 +1,348 @@
+// Format migrations run inside the vault open, so that the rest of the system
+// only ever sees current files and keys. Steps that would be costly to repeat
+// record their completion in ".keyguard/migrations.json"; the others look at
+// the files and do nothing when there is nothing to move. No failure here
+// reaches the user; only a decoration folder that cannot be listed ends the
+// open.
+#include "services/crypto_core/crypto_core.h"
+#include "services/enc_store/enc_store_errors.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/repo_io.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+
+namespace {
+
+const char* kDerivedV1 = "derived_encryption_v1";
+const char* kDerivedV1Ts = "derived_encryption_v1_ts";
+const char* kDerivedV2 = "derived_encryption_v2";
+const char* kDerivedV2Ts = "derived_encryption_v2_ts";
+const char* kDerivedV2DekFp = "derived_encryption_v2_dek_fp";
+
+const QStringList& derivedBlobKeys() {
+    static const QStringList keys{QStringLiteral("derived_index"), QStringLiteral("derived/ai_topic_cache"),
+                                  QStringLiteral("derived/agent_audit")};
+    return keys;
+}
+
+// Missing, unreadable, not JSON or not an object: an empty object.
+Json readMarkers(const QString& path) {
+    try {
+        std::optional<QByteArray> bytes = enc_io::readIfExists(path);
+        if (!bytes) return Json::object();
+        std::optional<Json> obj = json::parseObject(*bytes);
+        return obj ? std::move(*obj) : Json::object();
+    } catch (const std::exception&) {
+        return Json::object();
+    }
+}
+
+bool markerSet(const Json& markers, const char* key) {
+    auto it = markers.find(key);
+    return it != markers.end() && it->is_boolean() && it->get<bool>();
+}
+
+// Read afresh and written back with `keys` added, so that entries of other
+// steps (the sealed-index record among them) stay.
+void addMarkers(const VaultLayout& layout, const Json& keys) {
+    Json markers = readMarkers(layout.migrationsJson);
+    for (auto it = keys.begin(); it != keys.end(); ++it) markers[it.key()] = it.value();
+    enc_io::makePath(layout.keyguardDir);
+    enc_io::writeReplacing(layout.migrationsJson, json::dump(markers));
+}
+
+void moveOldBackups(const VaultLayout& layout) {
+    const QDir root(layout.root);
+    const auto entries = root.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Unsorted);
+    for (const QFileInfo& fi : entries) {
+        if (fi.isSymLink() || !fi.isFile()) continue;
+        const QString name = fi.fileName();
+        QString target;
+        static const QString kIndexBak = QStringLiteral("index.json.enc.bak.");
+        static const QString kMkBak = QStringLiteral("mk.json.bak.");
+        if (name.startsWith(kIndexBak)) {
+            enc_io::makePath(layout.indexSnapshotsDir);
+            target = QDir(layout.indexSnapshotsDir).filePath(name.mid(kIndexBak.size()) + QStringLiteral(".enc"));
+        } else if (name.startsWith(kMkBak)) {
+            enc_io::makePath(layout.keyguardDir);
+            target = QDir(layout.keyguardDir).filePath(name);
+        } else {
+            continue;
+        }
+        const QString source = fi.absoluteFilePath();
+        if (QFileInfo::exists(target)) {
+            QFile::remove(source);
+            continue;
+        }
+        if (QFile::rename(source, target)) continue;
+        // Left for the next open when the copy or the removal fails.
+        if (QFile::copy(source, target)) QFile::remove(source);
+    }
+}
+
+enum class BlobState { Absent, Current, Resealed };
+
+struct BlobCheck {
+    BlobState state = BlobState::Absent;
+    QByteArray sealed;
+};
+
+enum class DecorationState { AlreadyMk, OtherDevice, Resealed };
+
+struct DecorationCheck {
+    DecorationState state = DecorationState::AlreadyMk;
+    QByteArray sealed;
+};
+
+struct DecorationFile {
+    QString hash;
+    QString path;
+};
+
+std::vector<DecorationFile> listDecorationBlobs(const QString& dir) {
+    std::vector<DecorationFile> out;
+    const QFileInfo info(dir);
+    if (!info.isDir()) return out;  // no such folder (a file of that name is not one)
+    if (!info.isReadable()) {
+        throw IoError(QStringLiteral("Cannot list %1").arg(dir), QStringLiteral("无法列出 %1").arg(dir),
+                      QStringLiteral("list_failed"));
+    }
+    static const QString kSuffix = QStringLiteral(".png.enc.json");
+    static const QRegularExpression kHex(QStringLiteral("^[0-9a-f]{64}$"));
+    const auto entries = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+    for (const QFileInfo& fi : entries) {
+        if (fi.isSymLink() || !fi.isFile()) continue;
+        const QString name = fi.fileName();
+        if (!name.endsWith(kSuffix)) continue;
+        const QString hash = name.chopped(kSuffix.size());
+        if (hash.size() != 64 || !kHex.match(hash).hasMatch()) continue;
+        out.push_back({hash, fi.absoluteFilePath()});
+    }
+    return out;
+}
+
+}  // namespace
+
+QCoro::Task<void> EncryptedRepo::migrateOldBackups() {
+    const VaultLayout layout = layout_;
+    try {
+        auto move = [layout] { moveOldBackups(layout); };
+        co_await enc_io::run(std::move(move));
+    } catch (const std::exception& e) {
+        qInfo().noquote() << "[Keyguard] Migration of old .bak files failed: " + QString::fromUtf8(e.what());
+    }
+}
+
+QCoro::Task<void> EncryptedRepo::runUnlockedMigrations() {
+    auto self = shared_from_this();
+    try {
+        co_await migrateDerivedPlaintext();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[EncryptedRepo] derived plaintext migration failed:" << e.what();
+    }
+    try {
+        co_await migrateV1BlobsToV2();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[EncryptedRepo] v1→v2 blob migration failed:" << e.what();
+    }
+    co_await migrateDecorationBlobsToMk();
+}
+
+QCoro::Task<void> EncryptedRepo::migrateDerivedPlaintext() {
+    auto self = shared_from_this();
+    if (!mk_) co_return;
+    const VaultLayout layout = layout_;
+    auto readFn = [layout] { return readMarkers(layout.migrationsJson); };
+    const Json markers = co_await enc_io::run(std::move(readFn));
+    if (markerSet(markers, kDerivedV1)) co_return;
+
+    bool failed = false;
+    const QString plainIndex = QDir(layout.root).filePath(QStringLiteral("derived_index.json"));
+    try {
+        auto removeIndex = [plainIndex] {
+            if (!QFileInfo::exists(plainIndex)) return false;
+            QFile f(plainIndex);
+            if (!f.remove()) {
+                throw IoError(QStringLiteral("cannot delete: ") + f.errorString(),
+                              QStringLiteral("无法删除：") + f.errorString());
+            }
+            return true;
+        };
+        if (co_await enc_io::run(std::move(removeIndex))) {
+            qDebug().noquote() << "[EncryptedRepo] Migrated: deleted plaintext derived_index.json";
+        }
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[EncryptedRepo] Migrate derived_index.json failed: " + QString::fromUtf8(e.what());
+        failed = true;
+    }
+
+    const QList<QPair<QString, QString>> pairs{
+        {QStringLiteral("derived/ai_topic_cache.json"), QStringLiteral("derived/ai_topic_cache")},
+        {QStringLiteral("derived/agent_audit.json"), QStringLiteral("derived/agent_audit")},
+    };
+    for (const auto& [rel, blobKey] : pairs) {
+        const QString plain = QDir(layout.root).filePath(rel);
+        try {
+            auto readPlain = [plain]() -> std::optional<QByteArray> {
+                std::optional<QByteArray> bytes = enc_io::readIfExists(plain);
+                if (!bytes) return std::nullopt;
+                if (!json::parse(*bytes)) {
+                    throw AppError(QStringLiteral("not valid JSON"), QStringLiteral("不是有效的 JSON"));
+                }
+                return bytes;
+            };
+            std::optional<QByteArray> text = co_await enc_io::run(std::move(readPlain));
+            if (!text) continue;
+            co_await writeVaultBlob(blobKey, *text);
+            auto removePlain = [plain] {
+                QFile f(plain);
+                if (!f.remove()) {
+                    throw IoError(QStringLiteral("cannot delete: ") + f.errorString(),
+                                  QStringLiteral("无法删除：") + f.errorString());
+                }
+            };
+            co_await enc_io::run(std::move(removePlain));
+            qDebug().noquote() << "[EncryptedRepo] Migrated: " + plain + " → " + blobKey + ".enc.json";
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "[EncryptedRepo] Migrate " + plain + " failed: " + QString::fromUtf8(e.what());
+            failed = true;
+        }
+    }
+    if (failed) co_return;
+
+    Json done = Json::object();
+    done[kDerivedV1] = true;
+    done[kDerivedV1Ts] = nowMs();
+    try {
+        auto write = [layout, done] { addMarkers(layout, done); };
+        co_await enc_io::run(std::move(write));
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[EncryptedRepo] Write migration marker failed: " + QString::fromUtf8(e.what());
+    }
+}
+
+QCoro::Task<void> EncryptedRepo::migrateV1BlobsToV2() {
+    auto self = shared_from_this();
+    if (!mk_ || !vaultDek_) co_return;
+    const VaultLayout layout = layout_;
+    auto readFn = [layout] { return readMarkers(layout.migrationsJson); };
+    const Json markers = co_await enc_io::run(std::move(readFn));
+    if (markerSet(markers, kDerivedV2)) co_return;
+
+    const SecureBytes mk = *mk_;
+    const SecureBytes dek = *vaultDek_;
+    bool failed = false;
+    for (const QString& key : derivedBlobKeys()) {
+        try {
+            const QString path = vaultBlobPath(key);
+            auto check = [path, mk, dek] {
+                BlobCheck c;
+                std::optional<QByteArray> sealed = enc_io::readIfExists(path);
+                if (!sealed) return c;
+                try {
+                    (void)crypto_core::decryptBytesWithDek(dek, *sealed);
+                    c.state = BlobState::Current;
+                    return c;
+                } catch (const CryptoError&) {
+                }
+                QByteArray plain = crypto_core::decryptBytesWithDek(mk, *sealed);
+                c.sealed = crypto_core::encryptBytesWithDek(dek, plain);
+                wipeBytes(plain);
+                c.state = BlobState::Resealed;
+                return c;
+            };
+            BlobCheck c = co_await enc_io::run(std::move(check));
+            if (c.state != BlobState::Resealed) continue;
+            co_await writeAtomic(path, c.sealed);
+            qDebug().noquote() << "[EncryptedRepo] Migrated v1→v2: " + key;
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "[EncryptedRepo] Migrate v1→v2 " + key + " failed: " + QString::fromUtf8(e.what());
+            failed = true;
+        }
+    }
+    if (failed) co_return;
+
+    Json done = Json::object();
+    done[kDerivedV2] = true;
+    done[kDerivedV2Ts] = nowMs();
+    QByteArray raw = dek.toByteArray();
+    done[kDerivedV2DekFp] = json::toStd(crypto_core::sha256Hex(raw).left(16));
+    wipeBytes(raw);
+    try {
+        auto write = [layout, done] { addMarkers(layout, done); };
+        co_await enc_io::run(std::move(write));
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[EncryptedRepo] Write v2 migration marker failed: " + QString::fromUtf8(e.what());
+    }
+}
+
+QCoro::Task<void> EncryptedRepo::migrateDecorationBlobsToMk() {
+    auto self = shared_from_this();
+    if (!mk_) co_return;
+    const QString dir = QDir(layout_.root).filePath(QStringLiteral("decoration_blobs"));
+    auto list = [dir] { return listDecorationBlobs(dir); };
+    // A folder that cannot be listed fails the open.
+    const std::vector<DecorationFile> files = co_await enc_io::run(std::move(list));
+
+    const SecureBytes mk = *mk_;
+    const std::optional<SecureBytes> dek = vaultDek_;
+    int migrated = 0;
+    int alreadyMk = 0;
+    int otherDevice = 0;
+    for (const DecorationFile& f : files) {
+        try {
+            auto check = [f, mk, dek] {
+                DecorationCheck c;
+                const QByteArray sealed = enc_io::readOrThrow(f.path);
+                try {
+                    (void)crypto_core::decryptBytesWithDek(mk, sealed);
+                    c.state = DecorationState::AlreadyMk;
+                    return c;
+                } catch (const CryptoError&) {
+                }
+                QByteArray plain;
+                try {
+                    if (!dek) throw CryptoError(QStringLiteral("no vault data key"));
+                    plain = crypto_core::decryptBytesWithDek(*dek, sealed);
+                } catch (const CryptoError&) {
+                    c.state = DecorationState::OtherDevice;
+                    return c;
+                }
+                // Refused when the name is not the hash of the content: the
+                // nonce must never be chosen any other way.
+                const QByteArray nonce = QByteArray::fromHex(f.hash.left(24).toLatin1());
+                c.sealed = crypto_core::encryptBytesWithDekDeterministic(mk, plain, nonce);
+                wipeBytes(plain);
+                c.state = DecorationState::Resealed;
+                return c;
+            };
+            DecorationCheck c = co_await enc_io::run(std::move(check));
+            switch (c.state) {
+            case DecorationState::AlreadyMk:
+                ++alreadyMk;
+                break;
+            case DecorationState::OtherDevice:
+                ++otherDevice;
+                break;
+            case DecorationState::Resealed:
+                co_await writeAtomic(f.path, c.sealed);
+                ++migrated;
+                break;
+            }
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "[EncryptedRepo] decoration blob migrate skipped " + f.hash.left(8) +
+                                      "…: " + QString::fromUtf8(e.what());
+        }
+    }
+    if (migrated > 0 || otherDevice > 0) {
+        qDebug().noquote() << QStringLiteral("[EncryptedRepo] decoration blob migration: migrated=%1, already_mk=%2, "
+                                             "other_device=%3")
+                                  .arg(migrated)
+                                  .arg(alreadyMk)
+                                  .arg(otherDevice);
+    }
+}

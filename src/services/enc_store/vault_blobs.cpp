@@ -1,0 +1,119 @@
+// Vault blobs: data of the whole vault (rebuildable indexes, caches,
+// thumbnails) in "<key>.enc.json" files, and decoration images sealed so that
+// one image always gives the same file.
+#include "services/crypto_core/crypto_core.h"
+#include "services/enc_store/enc_store_errors.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/repo_io.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+
+namespace {
+
+const QString kBlobSuffix = QStringLiteral(".enc.json");
+
+bool isLowerHex64(const QString& s) {
+    static const QRegularExpression re(QStringLiteral("^[0-9a-f]{64}$"));
+    return s.size() == 64 && re.match(s).hasMatch();
+}
+
+QString decorationKey(const QString& sha256Hex) {
+    return QStringLiteral("decoration_blobs/") + sha256Hex + QStringLiteral(".png");
+}
+
+struct OpenedBlob {
+    std::optional<QByteArray> bytes;
+    bool fellBack = false;
+    QString error;
+};
+
+}  // namespace
+
+bool EncryptedRepo::isUnsafeVaultBlobKey(const QString& key) {
+    return key.isEmpty() || key.contains(QLatin1String("..")) || key.startsWith(QLatin1Char('/')) ||
+           key.startsWith(QLatin1Char('\\')) || key.contains(QLatin1Char(':'));
+}
+
+QString EncryptedRepo::vaultBlobPath(const QString& key) const {
+    if (layout_.root.isEmpty()) throw enc_errors::notOpened();
+    if (isUnsafeVaultBlobKey(key)) throw enc_errors::invalidVaultBlobKey(key);
+    return layout_.root + QLatin1Char('/') + key + kBlobSuffix;
+}
+
+QCoro::Task<void> EncryptedRepo::writeVaultBlob(QString key, QByteArray bytes) {
+    auto self = shared_from_this();
+    const SecureBytes& mk = requireMk(enc_errors::writeProhibited);
+    const SecureBytes sealKey = vaultDek_ ? *vaultDek_ : mk;
+    const QString path = vaultBlobPath(key);
+    auto seal = [sealKey, bytes, path] {
+        enc_io::makePath(QFileInfo(path).absolutePath());
+        return crypto_core::encryptBytesWithDek(sealKey, bytes);
+    };
+    const QByteArray sealed = co_await enc_io::run(std::move(seal));
+    co_await writeAtomic(path, sealed);
+}
+
+QCoro::Task<std::optional<QByteArray>> EncryptedRepo::readVaultBlob(QString key) {
+    auto self = shared_from_this();
+    if (!mk_) co_return std::nullopt;
+    const QString path = vaultBlobPath(key);
+    const std::optional<SecureBytes> dek = vaultDek_;
+    const SecureBytes mk = *mk_;
+    auto open = [path, dek, mk] {
+        OpenedBlob out;
+        try {
+            std::optional<QByteArray> sealed = enc_io::readIfExists(path);
+            if (!sealed) return out;
+            if (dek) {
+                try {
+                    out.bytes = crypto_core::decryptBytesWithDek(*dek, *sealed);
+                    return out;
+                } catch (const std::exception&) {
+                    out.fellBack = true;
+                }
+            }
+            out.bytes = crypto_core::decryptBytesWithDek(mk, *sealed);
+        } catch (const std::exception& e) {
+            out.bytes.reset();
+            out.error = QString::fromUtf8(e.what());
+        }
+        return out;
+    };
+    OpenedBlob blob = co_await enc_io::run(std::move(open));
+    if (blob.fellBack && !vaultBlobFallbackLogged_) {
+        vaultBlobFallbackLogged_ = true;
+        qDebug().noquote() << "[EncryptedRepo] readVaultBlob fell back to MK path (v1 blob or vault DEK mismatch) — key=" +
+                                  key;
+    }
+    if (!blob.error.isEmpty()) {
+        qDebug().noquote() << "[EncryptedRepo] readVaultBlob " + key + " decrypt failed: " + blob.error;
+    }
+    co_return blob.bytes;
+}
+
+QCoro::Task<void> EncryptedRepo::writeDecorationBlob(QString sha256Hex, QByteArray bytes) {
+    auto self = shared_from_this();
+    const SecureBytes mk = requireMk(enc_errors::writeProhibited);
+    if (!isLowerHex64(sha256Hex)) throw enc_errors::decorationHashMalformed();
+    const QString key = decorationKey(sha256Hex);
+    if (isUnsafeVaultBlobKey(key)) throw enc_errors::invalidDecorationBlobKey(key);
+    const QString path = vaultBlobPath(key);
+    const QByteArray nonce = QByteArray::fromHex(sha256Hex.left(24).toLatin1());
+    auto seal = [mk, bytes, nonce, path] {
+        // The nonce comes from the hash: a hash that is not the bytes' own
+        // would let two images share a nonce under the master key.
+        if (crypto_core::contentNonce(bytes) != nonce) throw enc_errors::decorationHashMismatch();
+        enc_io::makePath(QFileInfo(path).absolutePath());
+        return crypto_core::encryptBytesWithDekDeterministic(mk, bytes, nonce);
+    };
+    const QByteArray sealed = co_await enc_io::run(std::move(seal));
+    co_await writeAtomic(path, sealed);
+}
+
+QCoro::Task<std::optional<QByteArray>> EncryptedRepo::readDecorationBlob(QString sha256Hex) {
+    std::optional<QByteArray> bytes = co_await readVaultBlob(decorationKey(sha256Hex));
+    co_return bytes;
+}

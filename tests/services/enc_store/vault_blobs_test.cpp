@@ -1,0 +1,98 @@
+#include "services/enc_store/attachment_fixture.h"
+
+using namespace vault_test;
+
+class VaultBlobTest : public OpenVaultTest {
+protected:
+    std::optional<QByteArray> readBlob(const QString& key) { return runSync(repo->readVaultBlob(key)); }
+};
+
+TEST_F(VaultBlobTest, UnsafeKeysAreRefusedAndALockedVaultReadsNothing) {
+    const auto before = folderState();
+    for (const char* bad : {"", "../x", "a..b", "/x", "c:x", "\\x", "derived/../../mk"}) {
+        const QString key = QString::fromLatin1(bad);
+        const AppError w = expectAppError([&] { runSync(repo->writeVaultBlob(key, "data")); });
+        EXPECT_EQ(w.en(), QStringLiteral("Invalid vault blob key: ") + key) << bad;
+        EXPECT_FALSE(w.zh().isEmpty());
+        const AppError r = expectAppError([&] { readBlob(key); });
+        EXPECT_EQ(r.en(), QStringLiteral("Invalid vault blob key: ") + key) << bad;
+    }
+    EXPECT_EQ(folderState(), before);
+
+    auto locked = EncryptedRepo::create(prompt.fn(), {}, options());
+    for (const char* key : {"derived_index", "../x", ""}) {
+        EXPECT_EQ(runSync(locked->readVaultBlob(QString::fromLatin1(key))), std::nullopt) << key;
+    }
+    const AppError w = expectAppError([&] { runSync(locked->writeVaultBlob(QStringLiteral("k"), "x")); });
+    EXPECT_EQ(w.en(), QStringLiteral("Vault not unlocked: write prohibited"));
+}
+
+TEST_F(VaultBlobTest, BlobsAreSealedUnderTheVaultDataKeyInFoldersOfTheirKey) {
+    ASSERT_TRUE(repo->hasVaultDek());
+    EXPECT_FALSE(exists(QStringLiteral("thumbnails")));
+    runSync(repo->writeVaultBlob(QStringLiteral("thumbnails/n1_w200"), "{\"png_b64\":\"\"}"));
+    ASSERT_TRUE(exists(QStringLiteral("thumbnails/n1_w200.enc.json")));
+    EXPECT_EQ(crypto_core::decryptBytesWithDek(*repo->vaultDek(), read(QStringLiteral("thumbnails/n1_w200.enc.json"))),
+              QByteArray("{\"png_b64\":\"\"}"));
+    EXPECT_EQ(readBlob(QStringLiteral("thumbnails/n1_w200")), QByteArray("{\"png_b64\":\"\"}"));
+    EXPECT_EQ(readBlob(QStringLiteral("thumbnails/missing")), std::nullopt);
+
+    // Sealed under a key this vault does not have: nothing to read.
+    write(QStringLiteral("derived_index.enc.json"), crypto_core::encryptBytesWithDek(crypto_core::randKey(), "x"));
+    EXPECT_EQ(readBlob(QStringLiteral("derived_index")), std::nullopt);
+}
+
+TEST_F(VaultBlobTest, ABlobWrittenBeforeTheVaultHadADataKeyStaysReadable) {
+    // A vault data key file that does not open: blobs go under the master key.
+    write(QStringLiteral(".keyguard/vault.dek.sealed"), R"({"ct":"AAAA","nonce":"AAAAAAAAAAAAAAAA","mac":"AAAAAAAAAAAAAAAAAAAAAA=="})");
+    repo = open(QStringLiteral("pw"));
+    ASSERT_FALSE(repo->hasVaultDek());
+    runSync(repo->writeVaultBlob(QStringLiteral("thumbnails/t"), "made under the master key"));
+    EXPECT_EQ(crypto_core::decryptBytesWithDek(masterKey(), read(QStringLiteral("thumbnails/t.enc.json"))),
+              QByteArray("made under the master key"));
+
+    QFile::remove(path(QStringLiteral(".keyguard/vault.dek.sealed")));
+    repo = open(QStringLiteral("pw"));
+    ASSERT_TRUE(repo->hasVaultDek());
+    EXPECT_EQ(readBlob(QStringLiteral("thumbnails/t")), QByteArray("made under the master key"));
+}
+
+TEST_F(VaultBlobTest, DecorationBlobsAreDeterministicAndReadableAfterSavingAgain) {
+    const QByteArray image("\x89PNG sticker image", 18);
+    const QString hash = crypto_core::sha256Hex(image);
+    const QString rel = QStringLiteral("decoration_blobs/") + hash + QStringLiteral(".png.enc.json");
+    EXPECT_EQ(runSync(repo->readDecorationBlob(hash)), std::nullopt);
+
+    runSync(repo->writeDecorationBlob(hash, image));
+    const QByteArray first = read(rel);
+    runSync(repo->writeDecorationBlob(hash, image));
+    EXPECT_EQ(read(rel), first) << "one image under one master key gives one file";
+    EXPECT_EQ(runSync(repo->readDecorationBlob(hash)), image);
+
+    // Under the master key (not the vault data key), nonce from the hash.
+    EXPECT_EQ(crypto_core::decryptBytesWithDek(masterKey(), first), image);
+    const Json sealed = json::parse(first).value();
+    EXPECT_EQ(crypto_core::b64d(json::toQ(sealed["nonce"].get<std::string>())),
+              QByteArray::fromHex(hash.left(24).toLatin1()));
+
+    // A reopened vault reads it too.
+    repo = open(QStringLiteral("pw"));
+    EXPECT_EQ(runSync(repo->readDecorationBlob(hash)), image);
+}
+
+TEST_F(VaultBlobTest, DecorationHashesMustBeTheLowerCaseHashOfTheBytes) {
+    const QByteArray image("sticker");
+    const QString hash = crypto_core::sha256Hex(image);
+    const auto before = folderState();
+    for (const QString& bad : {hash.toUpper(), hash.left(63), hash + QLatin1Char('0'), QStringLiteral("../x")}) {
+        const AppError e = expectAppError([&] { runSync(repo->writeDecorationBlob(bad, image)); });
+        EXPECT_EQ(e.en(), QStringLiteral("sha256Hex must be 64-char lowercase hex")) << qPrintable(bad);
+        EXPECT_FALSE(e.zh().isEmpty());
+    }
+    // A well-formed hash of other bytes would reuse that image's nonce.
+    const AppError e =
+        expectAppError([&] { runSync(repo->writeDecorationBlob(crypto_core::sha256Hex("other"), image)); });
+    EXPECT_EQ(e.code(), enc_errors::kBadContentHash);
+    EXPECT_EQ(e.en(), QStringLiteral("sha256Hex does not match the bytes"));
+    EXPECT_EQ(folderState(), before);
+}
