@@ -1,5 +1,6 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
+import Tessik
 
 // The blurred, colour-adjusted backdrop under a frosted surface, cut to its
 // rounded shape. Drawn only on a GPU scene graph; the software renderer
@@ -16,7 +17,7 @@ Item {
     property real bottomRightRadius: 0
     property real bottomLeftRadius: 0
 
-    readonly property bool active: backdrop !== null && FrostStyles.effectsSupported(layer) && width > 0 && height > 0
+    readonly property bool active: backdrop !== null && Window.window !== null && FrostStyles.effectsSupported(layer) && width > 0 && height > 0
     // Blurring a smaller copy keeps the kernel short for large sigmas.
     readonly property real downscale: blur > 8 ? 4 : 1
     readonly property real margin: Math.ceil(blur * 2)

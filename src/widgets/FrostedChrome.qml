@@ -45,9 +45,18 @@ Item {
         bottomLeftRadius: chrome.bottomLeftRadius
     }
 
-    Item {
-        id: content
+    FrostClip {
+        objectName: "frostClip"
         anchors.fill: parent
-        anchors.margins: chrome.padding
+        topLeftRadius: chrome.topLeftRadius
+        topRightRadius: chrome.topRightRadius
+        bottomRightRadius: chrome.bottomRightRadius
+        bottomLeftRadius: chrome.bottomLeftRadius
+
+        Item {
+            id: content
+            anchors.fill: parent
+            anchors.margins: chrome.padding
+        }
     }
 }

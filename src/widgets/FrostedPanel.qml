@@ -82,12 +82,21 @@ Item {
         bottomLeftRadius: panel.bottomLeftRadius
     }
 
-    Item {
-        id: content
-        x: panel.leftPadding
-        y: panel.topPadding
-        width: Math.max(0, panel.width - panel.leftPadding - panel.rightPadding)
-        height: Math.max(0, panel.height - panel.topPadding - panel.bottomPadding)
+    FrostClip {
+        objectName: "frostClip"
+        anchors.fill: parent
+        topLeftRadius: panel.topLeftRadius
+        topRightRadius: panel.topRightRadius
+        bottomRightRadius: panel.bottomRightRadius
+        bottomLeftRadius: panel.bottomLeftRadius
+
+        Item {
+            id: content
+            x: panel.leftPadding
+            y: panel.topPadding
+            width: Math.max(0, panel.width - panel.leftPadding - panel.rightPadding)
+            height: Math.max(0, panel.height - panel.topPadding - panel.bottomPadding)
+        }
     }
 
     GlassEdge {

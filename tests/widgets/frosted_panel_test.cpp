@@ -226,3 +226,17 @@ Window {
     // Shadowless: just outside the bottom edge is the plain background.
     EXPECT_TRUE(near(img.pixel(itemPoint(chrome, 80, 62)), qRgb(255, 255, 255), 1));
 }
+
+TEST_F(FrostedPanelRender, ContentStaysInsideThePanel) {
+    // Content larger than the panel is cut at its edges (on the software
+    // renderer to the rectangle; the rounded cut is checked on OpenGL).
+    ASSERT_TRUE(load(panelScene(kLevels[0], kThemes[0],
+                                R"(Rectangle { x: -20; y: -20; width: 240; height: 180; color: "#00ff00" })")));
+    auto* panel = find(QStringLiteral("panel"));
+    const QImage img = grab();
+    keep(img, QStringLiteral("panel-clip"));
+    EXPECT_GT(qGreen(img.pixel(itemPoint(panel, 100, 2))), 200);
+    EXPECT_TRUE(near(img.pixel(itemPoint(panel, 100, -6)), kThemes[0].backdrop));
+    EXPECT_TRUE(near(img.pixel(itemPoint(panel, -6, 70)), kThemes[0].backdrop));
+    EXPECT_TRUE(near(img.pixel(itemPoint(panel, 206, 70)), kThemes[0].backdrop));
+}
