@@ -14,7 +14,7 @@ Item {
     property real bottomRightRadius: radius
     property real bottomLeftRadius: radius
     property real padding: 0
-    property Item backdrop: FrostStyles.backdropFor(chrome)
+    property Item backdrop: FrostStyles.backdropRevision >= 0 && Window.window ? FrostStyles.backdropFor(chrome) : null
 
     readonly property alias contentItem: content
     default property alias contentData: content.data

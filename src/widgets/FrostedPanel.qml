@@ -24,8 +24,9 @@ Item {
     property real shadowAlpha: 0.15
     property real shadowBlur: 24
     property point shadowOffset: Qt.point(0, 8)
-    // What the blur samples; by default the window's FrostBackdrop.source.
-    property Item backdrop: FrostStyles.backdropFor(panel)
+    // What the blur samples; by default the window's FrostBackdrop.source, looked up
+    // again when the panel joins a window or a window names another backdrop.
+    property Item backdrop: FrostStyles.backdropRevision >= 0 && Window.window ? FrostStyles.backdropFor(panel) : null
 
     readonly property alias look: look
     readonly property alias contentItem: content

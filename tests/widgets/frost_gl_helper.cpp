@@ -3,6 +3,7 @@
 // display with OpenGL (Mesa's llvmpipe on machines without a GPU) and checks
 // the pixels the blur produces. Started by CTest through xvfb-run.
 #include "quick_fixture.h"
+#include "widgets/frosted_bottom_sheet.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtQml/qqmlextensionplugin.h>
@@ -131,6 +132,47 @@ TEST_F(FrostGl, ContentIsClippedToTheRoundedCorners) {
     }
     EXPECT_LT(qGreen(img.pixel(itemPoint(panel, 100, -4))), 40);
     EXPECT_LT(qGreen(img.pixel(itemPoint(panel, -4, 80))), 40);
+}
+
+TEST_F(FrostGl, BottomSheetIsFrostedOverTheWindow) {
+    ASSERT_TRUE(load(R"(
+import QtQuick
+import Tessik
+Window {
+    id: win
+    width: 400; height: 300; color: "black"
+    Item {
+        id: backdrop
+        anchors.fill: parent
+        Repeater {
+            model: 67
+            Rectangle { x: index * 6; width: 6; height: 300; color: index % 2 ? "#2020d0" : "#d02020" }
+        }
+    }
+    FrostBackdrop.source: backdrop
+    Component { id: empty; Item { height: 120 } }
+    function open() { FrostedSheets.showFrostedBottomSheet(empty, win.contentItem, "#000000", "#ffffff", {}) }
+}
+)"));
+    QMetaObject::invokeMethod(window(), "open");
+    settle(400);
+    const QImage img = grab();
+    keep(img, QStringLiteral("gl-sheet"));
+    // Above the sheet the scrim only darkens the stripes; inside it they are blurred away.
+    EXPECT_GT(std::abs(qRed(img.pixel(30, 60)) - qRed(img.pixel(36, 60))), 60);
+    // Down to the window's bottom edge, where the blur has nothing below to sample.
+    for (int y : {250, 290, 299}) {
+        int minRed = 255, maxRed = 0;
+        for (int x = 60; x < 340; ++x) {
+            const int red = qRed(img.pixel(x, y));
+            minRed = std::min(minRed, red);
+            maxRed = std::max(maxRed, red);
+        }
+        EXPECT_LT(maxRed - minRed, 16) << y;
+    }
+    for (auto* sheet = FrostedBottomSheetController::topSheet(); sheet; sheet = FrostedBottomSheetController::topSheet())
+        sheet->dismiss();
+    settle(300);
 }
 
 }  // namespace
