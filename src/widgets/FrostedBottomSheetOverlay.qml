@@ -7,6 +7,7 @@ FocusScope {
     id: overlay
     required property FrostedBottomSheetController controller
     required property Item content
+    objectName: "frostedSheetOverlay"
     anchors.fill: parent
 
     // 0: below the bottom edge, 1: at rest.

@@ -6,6 +6,7 @@
 #include "widgets/frosted_bottom_sheet.h"
 
 #include <QtGui/QGuiApplication>
+#include <QtTest/QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuick/QSGRendererInterface>
 
@@ -155,7 +156,12 @@ Window {
 }
 )"));
     QMetaObject::invokeMethod(window(), "open");
-    settle(400);
+    // Until it has risen; animations run late on a loaded machine.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto* overlay = find(QStringLiteral("frostedSheetOverlay"));
+        return overlay && overlay->property("presented").toDouble() == 1.0;
+    }, 5000));
+    settle(50);
     const QImage img = grab();
     keep(img, QStringLiteral("gl-sheet"));
     // Above the sheet the scrim only darkens the stripes; inside it they are blurred away.

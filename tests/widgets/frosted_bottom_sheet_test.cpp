@@ -203,7 +203,7 @@ protected:
     void TearDown() override {
         // Close what a test left open while its window is still there.
         while (auto* open = FrostedBottomSheetController::topSheet()) open->dismiss();
-        settle(250);
+        waitUntilStill();
     }
     QObject* open(const char* builder = "form", const QString& opts = QStringLiteral("{}"),
                   const char* from = nullptr) {
@@ -212,8 +212,30 @@ protected:
         QMetaObject::invokeMethod(window(), "open", Q_RETURN_ARG(QVariant, c), Q_ARG(QVariant, QString::fromLatin1(builder)),
                                   Q_ARG(QVariant, engine_.evaluate(QStringLiteral("(") + opts + QStringLiteral(")")).toVariant()),
                                   Q_ARG(QVariant, fromItem));
-        settle(350);  // the sheet has risen
+        waitUntilStill();
         return c.value<QObject*>();
+    }
+    // Until every sheet has risen or gone and none is moving back to rest
+    // (animations run late on a loaded machine).
+    void waitUntilStill() {
+        const bool still = QTest::qWaitFor([&] {
+            QList<QQuickItem*> overlays;
+            collect(window()->contentItem(), overlays);
+            for (QQuickItem* o : overlays) {
+                auto* c = o->property("controller").value<FrostedBottomSheetController*>();
+                if (!c || c->closed() || o->property("presented").toDouble() != 1.0) return false;
+                if (o->property("shownOffset").toDouble() != c->dragOffset()) return false;
+            }
+            return true;
+        }, 5000);
+        ASSERT_TRUE(still);
+        settle(20);
+    }
+    static void collect(QQuickItem* item, QList<QQuickItem*>& out) {
+        for (QQuickItem* child : item->childItems()) {
+            if (child->objectName() == QLatin1String("frostedSheetOverlay")) out.append(child);
+            collect(child, out);
+        }
     }
     QString result() const { return window()->property("result").toString(); }
     QQuickItem* sheetItem() const { return find(QStringLiteral("frostedSheet")); }
@@ -225,7 +247,7 @@ protected:
             QTest::mouseMove(window(), start + QPoint(0, int(dy * i / steps)), msPerStep);
         }
         QTest::mouseRelease(window(), Qt::LeftButton, {}, start + QPoint(0, int(dy)), msPerStep);
-        settle(300);
+        waitUntilStill();
     }
 };
 
@@ -255,7 +277,7 @@ TEST_F(FrostedSheetView, FixedSheetRisesToTheHeightOfItsContent) {
 
     // The content closes the sheet with its value.
     QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(200, 490));
-    settle(300);
+    waitUntilStill();
     EXPECT_EQ(result(), QStringLiteral("ok"));
     EXPECT_FALSE(sheetItem());
     EXPECT_FALSE(FrostedSheets().isSheetOpen());
@@ -273,7 +295,7 @@ TEST_F(FrostedSheetView, ScrimTapAndEscapeDismiss) {
     ASSERT_TRUE(load(kSheetScene));
     ASSERT_TRUE(open());
     QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(200, 100));
-    settle(300);
+    waitUntilStill();
     EXPECT_EQ(result(), QStringLiteral("none"));
     // The scrim is modal: the tap did not reach the window beneath.
     EXPECT_EQ(window()->property("underTaps").toInt(), 0);
@@ -282,7 +304,7 @@ TEST_F(FrostedSheetView, ScrimTapAndEscapeDismiss) {
     window()->setProperty("result", QStringLiteral("pending"));
     ASSERT_TRUE(open());
     QTest::keyClick(window(), Qt::Key_Escape);
-    settle(300);
+    waitUntilStill();
     EXPECT_EQ(result(), QStringLiteral("none"));
 }
 
@@ -297,7 +319,7 @@ TEST_F(FrostedSheetView, EscapeClosesOnlyTheSheetInFront) {
     EXPECT_FALSE(first->closed());
     EXPECT_EQ(FrostedBottomSheetController::topSheet(), first);
     first->close(1);
-    settle(300);
+    waitUntilStill();
 }
 
 TEST_F(FrostedSheetView, DraggableSheetOpensAtItsInitialSizeAndFollowsTheHandle) {
@@ -344,7 +366,7 @@ TEST_F(FrostedSheetView, OpensInItsHostUnlessAskedForTheWindow) {
     EXPECT_EQ(sheetItem()->parentItem()->parentItem(), pane);
     EXPECT_EQ(sceneRect(sheetItem()), QRectF(0, 80, 400, 120));  // 0.6 of the pane's 200
     c->close(QVariant());
-    settle(300);
+    waitUntilStill();
     ASSERT_TRUE(open("tall", QStringLiteral("{draggable: true, useRootNavigator: true}"), "pane"));
     EXPECT_EQ(sceneRect(sheetItem()).height(), 300);
 }

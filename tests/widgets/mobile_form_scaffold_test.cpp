@@ -188,6 +188,14 @@ protected:
     }
     // Where a field's top lies in the form's viewport.
     double viewportTop(QQuickItem* item) { return item->mapToItem(form(), QPointF(0, 0)).y(); }
+    void focusField(int i) {
+        field(i)->forceActiveFocus();
+        settle(300);
+    }
+    // Waits (animations run late on a loaded machine) for a field to reach a place in the viewport.
+    bool reaches(int i, double top) {
+        return QTest::qWaitFor([&] { return std::abs(viewportTop(field(i)) - top) < 1; }, 3000);
+    }
 };
 
 TEST_F(MobileFormView, BarRidesOnTheKeyboardAndTheFadeShowsOnlyWhileItIsUp) {
@@ -225,30 +233,25 @@ TEST_F(MobileFormView, FocusedFieldsScrollToFortyPercentOnlyOnce) {
     const double viewport = form()->height();
     const double expected = 0.4 * (viewport - 60);
 
-    field(8)->forceActiveFocus();
-    settle(400);
-    EXPECT_NEAR(viewportTop(field(8)), expected, 1);
-    field(5)->forceActiveFocus();
-    settle(400);
-    EXPECT_NEAR(viewportTop(field(5)), expected, 1);
+    focusField(8);
+    EXPECT_TRUE(reaches(8, expected)) << viewportTop(field(8));
+    focusField(5);
+    EXPECT_TRUE(reaches(5, expected)) << viewportTop(field(5));
     // Near the top the form cannot scroll far enough; it stops at its start.
-    field(1)->forceActiveFocus();
-    settle(400);
-    EXPECT_EQ(form()->property("contentY").toDouble(), 0);
+    focusField(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form()->property("contentY").toDouble() == 0; }, 3000));
 
     // Field 5 loses the focus and gets it back with no other field between: no second scroll.
-    field(5)->forceActiveFocus();
-    settle(400);
+    focusField(5);
+    ASSERT_TRUE(reaches(5, expected));
     form()->setProperty("contentY", 0);
     window()->contentItem()->forceActiveFocus();
-    field(5)->forceActiveFocus();
-    settle(400);
+    focusField(5);
     EXPECT_EQ(form()->property("contentY").toDouble(), 0);
 
     // With the keyboard down focus changes are left alone.
     setKeyboard(0);
-    field(10)->forceActiveFocus();
-    settle(400);
+    focusField(10);
     EXPECT_EQ(form()->property("contentY").toDouble(), 0);
 }
 
