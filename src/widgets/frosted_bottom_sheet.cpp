@@ -191,6 +191,7 @@ void FrostedBottomSheetController::close(const QVariant& value) {
         dragging_ = false;
         Q_EMIT draggingChanged();
     }
+    if (previousFocus_ && view_ && view_->hasActiveFocus()) previousFocus_->forceActiveFocus();
     Q_EMIT finished(value);
     // With a view, it goes when the view has slid away.
     if (!view_ && window_) deleteLater();
@@ -216,6 +217,7 @@ FrostedBottomSheetController* FrostedBottomSheetController::topSheet() {
 void FrostedBottomSheetController::attachTo(QQuickItem* host, QQuickItem* view) {
     view_ = view;
     window_ = host->window();
+    if (host->window()) previousFocus_ = host->window()->activeFocusItem();
     if (window_) window_->installEventFilter(this);
     g_sheets.append(this);
 }

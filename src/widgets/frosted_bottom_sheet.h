@@ -154,6 +154,8 @@ private:
     QVariant result_;
     QPointer<QQuickItem> view_;
     QPointer<QObject> window_;
+    // Had the keyboard before the sheet took it; gets it back on close.
+    QPointer<QQuickItem> previousFocus_;
 };
 
 // Feeds pointer drags and wheel turns over a sheet to its controller, with

@@ -155,6 +155,7 @@ Window {
     property int underTaps: 0
     property var controller: null
     MouseArea { anchors.fill: parent; onClicked: win.underTaps++ }
+    TextInput { objectName: "editor"; x: 10; y: 10; width: 100; height: 20; text: "note" }
 
     Component {
         id: form
@@ -301,11 +302,17 @@ TEST_F(FrostedSheetView, ScrimTapAndEscapeDismiss) {
     EXPECT_EQ(window()->property("underTaps").toInt(), 0);
     EXPECT_FALSE(sheetItem());
 
+    // The sheet takes the keyboard and gives it back when it closes.
+    auto* editor = find(QStringLiteral("editor"));
+    editor->forceActiveFocus();
     window()->setProperty("result", QStringLiteral("pending"));
     ASSERT_TRUE(open());
+    EXPECT_FALSE(editor->hasActiveFocus());
     QTest::keyClick(window(), Qt::Key_Escape);
     waitUntilStill();
     EXPECT_EQ(result(), QStringLiteral("none"));
+    EXPECT_TRUE(editor->hasActiveFocus());
+    EXPECT_EQ(editor->property("text").toString(), QStringLiteral("note"));
 }
 
 TEST_F(FrostedSheetView, EscapeClosesOnlyTheSheetInFront) {
