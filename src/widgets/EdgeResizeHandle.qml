@@ -50,7 +50,7 @@ Item {
         FrostBlurLayer {
             anchors.fill: parent
             objectName: "frostBlur"
-            backdrop: FrostStyles.backdropFor(handle)
+            backdrop: FrostStyles.backdropRevision >= 0 && Window.window ? FrostStyles.backdropFor(handle) : null
             blur: 5
             topLeftRadius: style.radius; topRightRadius: style.radius
             bottomRightRadius: style.radius; bottomLeftRadius: style.radius

@@ -1,5 +1,6 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
+import Tessik
 
 // The blurred, colour-adjusted backdrop under a frosted surface, cut to its
 // rounded shape. Drawn only on a GPU scene graph; the software renderer
@@ -16,19 +17,31 @@ Item {
     property real bottomRightRadius: 0
     property real bottomLeftRadius: 0
 
-    readonly property bool active: backdrop !== null && FrostStyles.effectsSupported(layer) && width > 0 && height > 0
+    readonly property bool active: backdrop !== null && Window.window !== null && FrostStyles.effectsSupported(layer) && width > 0 && height > 0
     // Blurring a smaller copy keeps the kernel short for large sigmas.
     readonly property real downscale: blur > 8 ? 4 : 1
     readonly property real margin: Math.ceil(blur * 2)
     property rect sampleRect: Qt.rect(0, 0, 0, 0)
+    // Where the layer's top-left lies inside sampleRect.
+    property point layerOffset: Qt.point(0, 0)
 
+    // The blur samples a margin around the layer, but never beyond the
+    // backdrop: there it would mix in transparency and let what lies under
+    // the panel show through its edges. The blur repeats the edge instead.
     function updateSampleRect() {
         if (!backdrop)
             return
         const p = layer.mapToItem(backdrop, 0, 0)
-        const r = Qt.rect(p.x - margin, p.y - margin, width + 2 * margin, height + 2 * margin)
+        const left = Math.max(0, p.x - margin)
+        const top = Math.max(0, p.y - margin)
+        const right = Math.min(backdrop.width, p.x + width + margin)
+        const bottom = Math.min(backdrop.height, p.y + height + margin)
+        const r = Qt.rect(left, top, Math.max(1, right - left), Math.max(1, bottom - top))
         if (r.x !== sampleRect.x || r.y !== sampleRect.y || r.width !== sampleRect.width || r.height !== sampleRect.height)
             sampleRect = r
+        const o = Qt.point(p.x - left, p.y - top)
+        if (o.x !== layerOffset.x || o.y !== layerOffset.y)
+            layerOffset = o
     }
 
     Connections {
@@ -72,7 +85,7 @@ Item {
         visible: false
         sourceItem: layer.active ? blurHost : null
         // Only the part under the panel, without the sampling margin.
-        sourceRect: Qt.rect(layer.margin / layer.downscale, layer.margin / layer.downscale,
+        sourceRect: Qt.rect(layer.layerOffset.x / layer.downscale, layer.layerOffset.y / layer.downscale,
                             layer.width / layer.downscale, layer.height / layer.downscale)
     }
 

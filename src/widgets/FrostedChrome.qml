@@ -14,7 +14,7 @@ Item {
     property real bottomRightRadius: radius
     property real bottomLeftRadius: radius
     property real padding: 0
-    property Item backdrop: FrostStyles.backdropFor(chrome)
+    property Item backdrop: FrostStyles.backdropRevision >= 0 && Window.window ? FrostStyles.backdropFor(chrome) : null
 
     readonly property alias contentItem: content
     default property alias contentData: content.data
@@ -45,9 +45,18 @@ Item {
         bottomLeftRadius: chrome.bottomLeftRadius
     }
 
-    Item {
-        id: content
+    FrostClip {
+        objectName: "frostClip"
         anchors.fill: parent
-        anchors.margins: chrome.padding
+        topLeftRadius: chrome.topLeftRadius
+        topRightRadius: chrome.topRightRadius
+        bottomRightRadius: chrome.bottomRightRadius
+        bottomLeftRadius: chrome.bottomLeftRadius
+
+        Item {
+            id: content
+            anchors.fill: parent
+            anchors.margins: chrome.padding
+        }
     }
 }

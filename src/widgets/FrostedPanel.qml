@@ -24,8 +24,9 @@ Item {
     property real shadowAlpha: 0.15
     property real shadowBlur: 24
     property point shadowOffset: Qt.point(0, 8)
-    // What the blur samples; by default the window's FrostBackdrop.source.
-    property Item backdrop: FrostStyles.backdropFor(panel)
+    // What the blur samples; by default the window's FrostBackdrop.source, looked up
+    // again when the panel joins a window or a window names another backdrop.
+    property Item backdrop: FrostStyles.backdropRevision >= 0 && Window.window ? FrostStyles.backdropFor(panel) : null
 
     readonly property alias look: look
     readonly property alias contentItem: content
@@ -82,12 +83,21 @@ Item {
         bottomLeftRadius: panel.bottomLeftRadius
     }
 
-    Item {
-        id: content
-        x: panel.leftPadding
-        y: panel.topPadding
-        width: Math.max(0, panel.width - panel.leftPadding - panel.rightPadding)
-        height: Math.max(0, panel.height - panel.topPadding - panel.bottomPadding)
+    FrostClip {
+        objectName: "frostClip"
+        anchors.fill: parent
+        topLeftRadius: panel.topLeftRadius
+        topRightRadius: panel.topRightRadius
+        bottomRightRadius: panel.bottomRightRadius
+        bottomLeftRadius: panel.bottomLeftRadius
+
+        Item {
+            id: content
+            x: panel.leftPadding
+            y: panel.topPadding
+            width: Math.max(0, panel.width - panel.leftPadding - panel.rightPadding)
+            height: Math.max(0, panel.height - panel.topPadding - panel.bottomPadding)
+        }
     }
 
     GlassEdge {

@@ -39,6 +39,23 @@ FrostedLook resolveFrostedPanel(const FrostStyle& style, const QColor& surface, 
 
 // --- FrostStyles
 
+namespace {
+// Every engine has its own singleton; all of them hear about new backdrops.
+QList<FrostStyles*> g_styles;
+int g_backdropRevision = 0;
+}  // namespace
+
+FrostStyles::FrostStyles(QObject* parent) : QObject(parent) { g_styles.append(this); }
+
+FrostStyles::~FrostStyles() { g_styles.removeAll(this); }
+
+int FrostStyles::backdropRevision() const { return g_backdropRevision; }
+
+void FrostStyles::backdropsChanged() {
+    ++g_backdropRevision;
+    for (FrostStyles* s : std::as_const(g_styles)) Q_EMIT s->backdropRevisionChanged();
+}
+
 FrostStyle FrostStyles::copyWith(const FrostStyle& style, double blur, double fillAlpha) const {
     return style.copyWith(blur, fillAlpha < 0 ? std::nullopt : std::optional<double>(fillAlpha));
 }
@@ -63,6 +80,7 @@ void FrostBackdrop::setSource(QQuickItem* item) {
     if (source_ == item) return;
     source_ = item;
     Q_EMIT sourceChanged();
+    FrostStyles::backdropsChanged();
 }
 
 // --- FrostedPanelStyle

@@ -67,8 +67,12 @@ class FrostStyles : public QObject {
     Q_PROPERTY(FrostStyle sheet READ sheet CONSTANT)
     Q_PROPERTY(FrostStyle sidebar READ sidebar CONSTANT)
     Q_PROPERTY(FrostStyle floating READ floating CONSTANT)
+    // Changes whenever a window names another backdrop, so bindings that
+    // call backdropFor look again.
+    Q_PROPERTY(int backdropRevision READ backdropRevision NOTIFY backdropRevisionChanged)
 public:
-    using QObject::QObject;
+    explicit FrostStyles(QObject* parent = nullptr);
+    ~FrostStyles() override;
     FrostStyle dialog() const { return FrostStyle::dialog(); }
     FrostStyle menu() const { return FrostStyle::menu(); }
     FrostStyle sheet() const { return FrostStyle::sheet(); }
@@ -81,6 +85,11 @@ public:
     // What a panel blurs: the item marked with FrostBackdrop.source on its
     // window, unless the panel lies inside it (it would sample itself).
     Q_INVOKABLE QQuickItem* backdropFor(QQuickItem* panel) const;
+    int backdropRevision() const;
+    static void backdropsChanged();
+
+Q_SIGNALS:
+    void backdropRevisionChanged();
 };
 
 // Window { FrostBackdrop.source: content } names what frosted panels blur.

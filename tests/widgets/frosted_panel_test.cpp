@@ -226,3 +226,45 @@ Window {
     // Shadowless: just outside the bottom edge is the plain background.
     EXPECT_TRUE(near(img.pixel(itemPoint(chrome, 80, 62)), qRgb(255, 255, 255), 1));
 }
+
+TEST_F(FrostedPanelRender, ContentStaysInsideThePanel) {
+    // Content larger than the panel is cut at its edges (on the software
+    // renderer to the rectangle; the rounded cut is checked on OpenGL).
+    ASSERT_TRUE(load(panelScene(kLevels[0], kThemes[0],
+                                R"(Rectangle { x: -20; y: -20; width: 240; height: 180; color: "#00ff00" })")));
+    auto* panel = find(QStringLiteral("panel"));
+    const QImage img = grab();
+    keep(img, QStringLiteral("panel-clip"));
+    EXPECT_GT(qGreen(img.pixel(itemPoint(panel, 100, 2))), 200);
+    EXPECT_TRUE(near(img.pixel(itemPoint(panel, 100, -6)), kThemes[0].backdrop));
+    EXPECT_TRUE(near(img.pixel(itemPoint(panel, -6, 70)), kThemes[0].backdrop));
+    EXPECT_TRUE(near(img.pixel(itemPoint(panel, 206, 70)), kThemes[0].backdrop));
+}
+
+TEST_F(FrostedPanelRender, PanelFindsTheBackdropWhenItJoinsAWindowLater) {
+    // Menus and sheets build their panel first and put it in the window after.
+    ASSERT_TRUE(load(R"(
+import QtQuick
+import Tessik
+Window {
+    id: win
+    width: 200; height: 120
+    Item { id: first; objectName: "first"; anchors.fill: parent }
+    Item { id: second; objectName: "second"; anchors.fill: parent }
+    Component { id: panelComponent; FrostedPanel { objectName: "late"; surface: "white"; onSurface: "black" } }
+    property Item late: null
+    function build() { late = panelComponent.createObject(null) }
+    function attach() { late.parent = win.contentItem }
+    function nameBackdrop(item) { win.FrostBackdrop.source = item }
+}
+)"));
+    QMetaObject::invokeMethod(window(), "build");
+    auto* late = window()->property("late").value<QQuickItem*>();
+    ASSERT_TRUE(late);
+    EXPECT_FALSE(late->property("backdrop").value<QQuickItem*>());
+    QMetaObject::invokeMethod(window(), "nameBackdrop", Q_ARG(QVariant, QVariant::fromValue<QObject*>(find("first"))));
+    QMetaObject::invokeMethod(window(), "attach");
+    EXPECT_EQ(late->property("backdrop").value<QQuickItem*>(), find(QStringLiteral("first")));
+    QMetaObject::invokeMethod(window(), "nameBackdrop", Q_ARG(QVariant, QVariant::fromValue<QObject*>(find("second"))));
+    EXPECT_EQ(late->property("backdrop").value<QQuickItem*>(), find(QStringLiteral("second")));
+}
