@@ -150,21 +150,32 @@ QCoro::Task<std::optional<Json>> EncryptedRepo::readPrimaryJson(QString noteId, 
     auto self = shared_from_this();
     const QString inNotes = layout_.noteFile(noteId, kJsonEnc);
     const QString inTrash = layout_.trashFile(noteId, kJsonEnc);
-    auto look = [inNotes, inTrash] { return std::make_pair(QFileInfo::exists(inNotes), QFileInfo::exists(inTrash)); };
-    const std::pair<bool, bool> found = co_await enc_io::run(std::move(look));
-    if (!found.first && !found.second) co_return std::nullopt;
-
-    std::shared_ptr<IndexRecord> stored = co_await getRecord(noteId);
-    const IndexRecord record = *stored;
     // Where the note lives first; a copy in the other folder only when that
-    // is all there is.
-    const bool useTrash = record.trashed ? found.second : !found.first;
-    const QString path = useTrash ? inTrash : inNotes;
-    auto readFile = [path] { return enc_io::readOrThrow(path); };
-    QByteArray sealed = co_await enc_io::run(std::move(readFile));
+    // is all there is. One trip to the disk when the record is at hand.
+    std::shared_ptr<IndexRecord> known = findRecord(noteId);
+    const bool trashedFirst = known && known->trashed;
+    auto readFile = [first = trashedFirst ? inTrash : inNotes, second = trashedFirst ? inNotes : inTrash] {
+        std::optional<QByteArray> bytes = enc_io::readIfExists(first);
+        return bytes ? bytes : enc_io::readIfExists(second);
+    };
+    std::optional<QByteArray> sealed = co_await enc_io::run(std::move(readFile));
+    if (!sealed) co_return std::nullopt;
+    if (!known) {
+        known = co_await getRecord(noteId);
+        if (known->trashed) {
+            // Reloaded as trashed: read again, the trash first.
+            auto reread = [inNotes, inTrash] {
+                std::optional<QByteArray> bytes = enc_io::readIfExists(inTrash);
+                return bytes ? bytes : enc_io::readIfExists(inNotes);
+            };
+            sealed = co_await enc_io::run(std::move(reread));
+            if (!sealed) co_return std::nullopt;
+        }
+    }
+    const IndexRecord record = *known;
 
     SecureBytes key = co_await openNoteKey(record, npPassword, npKeyB64, false);
-    Json doc = co_await openNoteJson(std::move(key), std::move(sealed));
+    Json doc = co_await openNoteJson(std::move(key), std::move(*sealed));
     if (!primary_note::isKnownDocument(doc)) throw enc_errors::unknownSchema(schemaOf(doc));
     co_return doc;
 }
