@@ -32,10 +32,28 @@ QString describe(TagVisibility v) { return QStringLiteral("TagVisibility.") + en
 // ---------------------------------------------------------------- assignment
 
 TagAssignment TagAssignment::userStatic(const QString& tagId) {
+    return userStatic(tagId, tag_clock::nowMs());
+}
+
+TagAssignment TagAssignment::userStatic(const QString& tagId, qint64 createdAtMs) {
     TagAssignment a;
     a.tagId = tagId;
-    a.createdAt = tag_clock::nowMs();
+    a.createdAt = createdAtMs;
     return a;
+}
+
+bool TagAssignment::sameAs(const TagAssignment& o) const {
+    return tagId == o.tagId && kind == o.kind && source == o.source && visibility == o.visibility &&
+           confidence == o.confidence && confirmed == o.confirmed && createdAt == o.createdAt &&
+           evidence == o.evidence;
+}
+
+bool NoteTags::sameAs(const NoteTags& o) const {
+    if (assignments.size() != o.assignments.size() || !(policy == o.policy) || styles != o.styles) return false;
+    for (qsizetype i = 0; i < assignments.size(); ++i) {
+        if (!assignments[i].sameAs(o.assignments[i])) return false;
+    }
+    return true;
 }
 
 Json TagAssignment::toJson() const {

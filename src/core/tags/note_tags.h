@@ -34,6 +34,12 @@ struct TagAssignment {
 
     // Confirmed, static, public user assignment created now.
     static TagAssignment userStatic(const QString& tagId);
+    static TagAssignment userStatic(const QString& tagId, qint64 createdAtMs);
+
+    bool isStatic() const { return kind == TagKind::static_; }
+    bool isPublic() const { return visibility == TagVisibility::public_; }
+    // Every field equal (operator== compares identity only).
+    bool sameAs(const TagAssignment& o) const;
 
     Json toJson() const;
     // Throws TypeError for a member of the wrong type.
@@ -55,6 +61,7 @@ struct TagPolicy {
 
     Json toJson() const;
     static TagPolicy fromJson(const Json& obj);
+    bool operator==(const TagPolicy&) const = default;
 };
 
 class NoteTags {
@@ -78,6 +85,9 @@ public:
 
     Json toJson() const;
     static NoteTags fromJson(const Json& obj);
+
+    // Every assignment, the policy and the styles equal.
+    bool sameAs(const NoteTags& o) const;
 };
 
 // The read-only view of one stored assignment that the derived tag index uses.

@@ -4,7 +4,7 @@
 // (one parent per tag) that tree views draw. An in-memory model used on the
 // UI thread only; it never persists anything itself and reports refused parent
 // changes as returned texts.
-#include "core/tags/ordered_map.h"
+#include "utils/ordered_map.h"
 #include "core/tags/tag_node.h"
 #include "utils/json.h"
 

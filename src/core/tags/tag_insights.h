@@ -1,7 +1,7 @@
 #pragma once
 // Short observations on tag hygiene over the notes listed in the sidebar:
 // untagged notes, well-used tags not used lately, nearly identical tags.
-#include "core/tags/ordered_map.h"
+#include "utils/ordered_map.h"
 #include "core/tags/tagged_note.h"
 
 #include <QtCore/QList>

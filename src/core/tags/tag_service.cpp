@@ -91,6 +91,7 @@ TagServiceV2::TagServiceV2(QObject* parent) : QObject(parent), domains_(&TagDoma
 
 TagServiceV2::~TagServiceV2() {
     if (g_override == this) g_override = nullptr;
+    if (TagLookup::current() == this) TagLookup::setCurrent(nullptr);
 }
 
 void TagServiceV2::post(std::function<void()> emitFn) {
@@ -117,6 +118,7 @@ void TagServiceV2::resetVaultState() {
 
 void TagServiceV2::unloadVault() {
     ++loadGeneration_;
+    if (TagLookup::current() == this) TagLookup::setCurrent(nullptr);
     files_ = TagFiles();
     resetVaultState();
 }
@@ -148,6 +150,14 @@ QCoro::Task<void> TagServiceV2::loadWithFiles(TagFiles files) {
     if (styleRegistry_.isEmpty()) co_await tryMigrateLegacyStyles(generation);
     if (generation != loadGeneration_) co_return;
     isLoaded_ = true;
+    // The note model resolves tag names through the store of the open vault.
+    if (this == &instance()) TagLookup::setCurrent(this);
+}
+
+std::optional<QString> TagServiceV2::tagName(const QString& tagId) const {
+    TagNodePtr node = graph_.getNode(tagId);
+    if (!node || node->isDeleted()) return std::nullopt;
+    return node->name;
 }
 
 QCoro::Task<std::optional<QByteArray>> TagServiceV2::readKey(QString key) {

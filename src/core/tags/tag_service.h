@@ -6,7 +6,7 @@
 // changes on three signals (delivered queued, after the posting code's next
 // await or its end).
 #include "core/tags/note_tags.h"
-#include "core/tags/ordered_map.h"
+#include "utils/ordered_map.h"
 #include "core/tags/tag_events.h"
 #include "core/tags/tag_files.h"
 #include "core/tags/tag_graph.h"
@@ -18,12 +18,14 @@
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
 
+#include "core/tags/tag_lookup.h"
+
 #include <functional>
 #include <memory>
 
 class TagDomainService;
 
-class TagServiceV2 : public QObject {
+class TagServiceV2 : public QObject, public TagLookup {
     Q_OBJECT
 public:
     static TagServiceV2& instance();
@@ -68,8 +70,10 @@ public:
     QString displayNameFor(const QString& tagId) const;
 
     // ---- Text to tag id (synchronous; a created tag is saved in the background) ----
-    QString ensureTagSync(const QString& text);
-    QString resolveOrCreateTagId(const QString& text);
+    QString ensureTagSync(const QString& text) override;
+    QString resolveOrCreateTagId(const QString& text) override;
+    // The name of a live tag (what the note model shows for an id).
+    std::optional<QString> tagName(const QString& tagId) const override;
 
     // ---- Changing operations (complete after their save) ----
     QCoro::Task<TagNodePtr> createTag(QString name, QString tagId, QStringList parentIds = {});

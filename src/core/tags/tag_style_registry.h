@@ -1,7 +1,7 @@
 #pragma once
 // Tag id to its registered style, in the order tags first received one, and
 // the resolution of the style to show for any tag.
-#include "core/tags/ordered_map.h"
+#include "utils/ordered_map.h"
 #include "core/tags/tag_style.h"
 
 #include <optional>

@@ -173,6 +173,143 @@ public:
     // with that password is then kept as it is. Never throws.
     QCoro::Task<bool> recoverIndexFromSnapshot();
 
+    // ---- Notes: files, note passwords, trash and index exchange ----------
+    // (note_files.cpp, note_passwords.cpp, trash.cpp, index_exchange.cpp)
+
+    // Note documents up to this many characters are sealed and opened on the
+    // calling thread; longer ones on a worker.
+    static constexpr int kInlineSealLimit = 5120;
+    static constexpr int kNotePasswordIterations = 200000;
+
+    // A new note with a fresh id and data key: its first primary document
+    // (or, with non-empty `initialPlain`, its legacy text) is written and
+    // its record put first in the index, which is saved. Named apart from
+    // the factory create().
+    QCoro::Task<IndexRecord> createNote(QString kind, QStringList tags, QString title,
+                                        std::optional<QString> initialPlain = std::nullopt);
+    // The note's primary document, from "notes" or ".trash"; nullopt when
+    // the note has no primary file. A protected note needs its note password
+    // or the key derived from it (base64); NP_BAD_PASSWORD when neither opens it.
+    QCoro::Task<std::optional<Json>> readPrimaryJson(QString noteId, std::optional<QString> npKeyB64 = std::nullopt,
+                                                     std::optional<QString> npPassword = std::nullopt);
+    struct PrimaryWrite {
+        Updater mutateMeta;                       // changes the record; the index is then saved
+        std::optional<QString> preEncodedJson;    // the document's compact JSON, when the caller has it
+        bool silent = false;                      // keep the record's updated time
+    };
+    // Seals the document with the note key (through "mk"; no note password
+    // needed) and writes it where the note lives: "notes", or ".trash" while
+    // the record is trashed.
+    QCoro::Task<void> writePrimaryJson(QString noteId, Json document, PrimaryWrite options);
+    QCoro::Task<void> writePrimaryJson(QString noteId, Json document);
+    // Whether notes/<id>.json.enc exists (the trash is not looked at).
+    bool primaryJsonExists(const QString& noteId) const;
+    // The legacy Markdown text of a note.
+    QCoro::Task<QString> readPlain(QString noteId, std::optional<QString> npPassword = std::nullopt);
+    // The document sealed with the note key; nullopt instead of any failure.
+    QCoro::Task<std::optional<QByteArray>> encryptPrimaryJsonContent(QString noteId, Json document);
+    // The document in `file` opened with the note key; nullopt instead of any
+    // failure. A protected note opens only with its password or key.
+    QCoro::Task<std::optional<Json>> decryptPrimaryJsonFile(QString noteId, QString file,
+                                                            std::optional<QString> npPassword = std::nullopt,
+                                                            std::optional<QString> npKeyB64 = std::nullopt);
+    // Drafts and history files, sealed with the note key.
+    QCoro::Task<QByteArray> encryptDraftPayloadWithNoteDek(QString payload, QString noteId);
+    QCoro::Task<QString> decryptDraftPayloadWithNoteDek(QString noteId, QByteArray sealed,
+                                                        std::optional<QString> npPassword = std::nullopt);
+    // The note's data key through its "mk" wrap, for sealing what belongs to
+    // the note (attachments). Never use it to open what a note password
+    // guards: readers go through noteDataKeyForRead.
+    QCoro::Task<SecureBytes> noteDataKey(QString noteId);
+    // The note's data key for reading: through "mk" for an unprotected note,
+    // through "np" with the note password (or its derived key) for a
+    // protected one. A password given for an unprotected note fails with
+    // "This note is not locked"; ask noteHasNp() first when that is not wanted.
+    QCoro::Task<SecureBytes> noteDataKeyForRead(QString noteId, std::optional<QString> npPassword = std::nullopt,
+                                                std::optional<QString> npKeyB64 = std::nullopt);
+
+    // Note passwords: a second wrap "np" of the note key under a key derived
+    // from the password. "mk" stays, so writes never need the password.
+    QCoro::Task<void> setNotePassword(QString noteId, QString password, std::optional<QString> hint = std::nullopt);
+    QCoro::Task<void> clearNotePassword(QString noteId);
+    QCoro::Task<bool> hasNotePassword(QString noteId);
+    bool noteHasNp(const QString& noteId) const;
+    std::optional<QString> getNpHint(const QString& noteId) const;
+
+    // Trash.
+    struct TrashItem {
+        QString id;
+        QString title;
+        qint64 trashedAtMs = 0;
+        QStringList tags;
+        static TrashItem fromRecord(const IndexRecord& record);
+    };
+    struct TrashBatchResult {
+        QStringList failedIds;
+        int moved = 0;
+    };
+    QCoro::Task<void> moveToTrash(QString noteId);
+    QCoro::Task<TrashBatchResult> batchMoveToTrash(QStringList noteIds);
+    // Brings the files back; a copy in "notes" that is newer than the
+    // trashed one is kept.
+    QCoro::Task<void> restoreFromTrash(QString noteId);
+    // Removes a trashed note's files (wherever they are), its editor drafts,
+    // its history folder and its record. A note that is not in the trash is
+    // refused (code "not_trashed").
+    QCoro::Task<void> deleteForever(QString noteId);
+    // Deletes every trashed note as deleteForever does; a note whose files
+    // could not be removed keeps its record. The number deleted.
+    QCoro::Task<int> deleteAllTrashed();
+    QCoro::Task<QList<IndexRecord>> listTrash();
+
+    // Index exchange with sync, and entries of other vaults.
+    struct ForeignIndexEntry {
+        QString id;
+        QString title;
+    };
+    struct ForeignIndexDiagnosis {
+        int total = 0;
+        QList<ForeignIndexEntry> foreign;
+    };
+    // (note id, trashed) -> whether the note's primary file is there.
+    using NoteFileTest = std::function<bool(const QString& id, bool trashed)>;
+    QList<Json> exportIndexItemsForSync() const;
+    QCoro::Task<void> mergeIndexFromSync(QList<Json> items);
+    QCoro::Task<QList<Json>> filterOwnVaultItems(QList<Json> items);
+    static QList<Json> filterDecryptableItems(const SecureBytes& mk, const QList<Json>& items,
+                                              const NoteFileTest& noteFileExists);
+    static bool isForeignVaultItem(const SecureBytes& mk, const QString& id, const Json& mkWrap,
+                                   const NoteFileTest& noteFileExists, bool trashed);
+    bool noteJsonExistsForDiagnosis(const QString& id, bool trashed) const;
+    QCoro::Task<ForeignIndexDiagnosis> diagnoseForeignIndexEntries();
+    QCoro::Task<int> purgeForeignIndexEntries();
+    // Set by a master-key rotation while it re-seals wraps; sync filtering
+    // passes everything through meanwhile.
+    void setRotationInProgress(bool on) { rotationInProgress_ = on; }
+    bool rotationInProgress() const { return rotationInProgress_; }
+
+private:
+    // Opens the note key from a record copy: "np" with a password or key,
+    // else "mk". `hasNpFlagProtects` also treats a set hasNp as protected.
+    QCoro::Task<SecureBytes> openNoteKey(IndexRecord record, std::optional<QString> npPassword,
+                                         std::optional<QString> npKeyB64, bool hasNpFlagProtects);
+    // The stored record; one reload when missing; recordMissing without a log line.
+    QCoro::Task<std::shared_ptr<IndexRecord>> getRecordQuiet(QString id);
+    // Trash steps: move one note's files and mark its record (no save);
+    // a placeholder record for an id the index does not know; removal of
+    // every file, draft and the history of a note (IoError when a note file
+    // or draft stays).
+    QCoro::Task<void> trashOne(QString id, qint64 now);
+    void appendTrashPlaceholder(const QString& id, qint64 now, bool titled);
+    QCoro::Task<void> deleteNoteFiles(QString id);
+    // Ids of records whose key is not ours and whose file is not here; fails
+    // when the record list changes while the check runs.
+    QCoro::Task<QStringList> foreignRecordIds();
+
+    bool rotationInProgress_ = false;
+
+public:
+
     // ---- State for colleagues and tests ----------------------------------
     bool hasVaultDek() const { return vaultDek_.has_value(); }
     const std::optional<SecureBytes>& vaultDek() const { return vaultDek_; }

@@ -1,7 +1,7 @@
 #pragma once
 // A process-wide, time-limited cache of resolved tag styles by tag id, and the
 // light chip drawn from a tag id through it (link previews).
-#include "core/tags/ordered_map.h"
+#include "utils/ordered_map.h"
 #include "core/tags/tag_style.h"
 
 #include <QtCore/QObject>

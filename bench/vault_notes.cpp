@@ -1,0 +1,161 @@
+// Creating 10,000 notes in one batch (in memory, then persisted with one
+// index save at the end) and reading them all back, against the baseline of
+// sealing and opening the same document bytes with crypto_core alone in the
+// same run. "ratio" is our per-note time over the baseline's per-note time;
+// the difference is the file system (atomic write with fsync, reads) and the
+// repository's bookkeeping. The second run swaps the process writer for one
+// that does the same temporary-file write, fsync and rename without the
+// writer's once-per-path sweep of the folder for stale temporary files,
+// which lists the whole "notes" folder on the first write of every new note.
+#include "models/primary_note_doc.h"
+#include "services/crypto_core/crypto_core.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "services/note_creation_service/note_creation_service.h"
+#include "core/io/atomic_file.h"
+#include "utils/coro.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTemporaryDir>
+
+#include <chrono>
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+double seconds(SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+constexpr int kNotes = 10000;
+
+const QString& noteContent() {
+    static const QString text = [] {
+        QStringList lines{QStringLiteral("# Weekly review")};
+        for (int i = 0; i < 6; ++i) {
+            lines << QStringLiteral("- [ ] follow up on item %1 with the team").arg(i)
+                  << QStringLiteral("A paragraph of ordinary prose that a note would hold, line %1.").arg(i);
+        }
+        lines << QStringLiteral("> a closing quote");
+        return lines.join(QLatin1Char('\n'));
+    }();
+    return text;
+}
+
+struct Vault {
+    QTemporaryDir dir;
+    std::shared_ptr<EncryptedRepo> repo;
+
+    explicit Vault(bool sweep) {
+        EncryptedRepo::Options o;
+        o.newVaultIterations = 1000;
+        EncryptedRepo::WriteAtomic writer;
+        if (!sweep) {
+            writer = [](QString path, QByteArray data) -> QCoro::Task<void> {
+                static QThreadPool* pool = [] {
+                    auto* p = new QThreadPool;
+                    p->setMaxThreadCount(4);
+                    return p;
+                }();
+                auto write = [path, data] { atomic_file::replaceFile(path, data, AtomicWriter::tmpSiblingOf(path)); };
+                co_await coro::inBackground(pool, std::move(write));
+            };
+        }
+        repo = EncryptedRepo::create(
+            [](QString) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("bench"); }, writer, o);
+        coro::waitFor(repo->init(dir.filePath(QStringLiteral("vault"))));
+    }
+};
+
+// The document a created note gets, built the same way (ids differ, sizes do not).
+QString sampleDocument() {
+    InitialDoc blocks = NoteCreationService::blocksFromContent(noteContent());
+    primary_note::FirstDocument first;
+    first.noteId = QStringLiteral("00000000-0000-4000-8000-000000000000");
+    first.title = QStringLiteral("Note 00000");
+    first.kind = QStringLiteral("note");
+    first.createdMs = 1'700'000'000'000;
+    first.root = blocks.root;
+    first.blocks = blocks.blocks;
+    first.tags = {QStringLiteral("work"), QStringLiteral("review")};
+    return json::dumpString(primary_note::firstDocument(first));
+}
+
+void createAndReadBack(benchmark::State& state, bool sweep) {
+    double createSec = 0, readSec = 0, sealSec = 0, openSec = 0;
+    qsizetype docChars = 0;
+    for (auto _ : state) {
+        Vault v(sweep);
+        NoteCreationService svc;
+        PersistOptions options;
+        options.deferIndexSave = true;
+        options.initialContent = noteContent();
+
+        auto t0 = SteadyClock::now();
+        std::vector<QCoro::Task<void>> persists;
+        QStringList ids;
+        persists.reserve(kNotes);
+        for (int i = 0; i < kNotes; ++i) {
+            NoteCreationResult r = coro::waitFor(svc.createInMemory(
+                QStringLiteral("note"), {QStringLiteral("work"), QStringLiteral("review")},
+                QStringLiteral("Note %1").arg(i, 5, 10, QLatin1Char('0')), v.repo));
+            ids << r.record.id;
+            persists.push_back(svc.persistToStorage(std::move(r), options));
+        }
+        coro::waitFor(svc.awaitInflightPersists());
+        for (auto& p : persists) coro::waitFor(std::move(p));
+        coro::waitFor(v.repo->saveIndexPublic());
+        auto t1 = SteadyClock::now();
+
+        std::vector<QCoro::Task<std::optional<Json>>> reads;
+        reads.reserve(kNotes);
+        for (const QString& id : ids) reads.push_back(v.repo->readPrimaryJson(id));
+        int found = 0;
+        for (auto& r : reads) found += coro::waitFor(std::move(r)).has_value() ? 1 : 0;
+        auto t2 = SteadyClock::now();
+        if (found != kNotes || v.repo->recordCount() != kNotes) state.SkipWithError("notes went missing");
+
+        // Baseline: the same bytes sealed and opened with the note key alone.
+        const QString doc = sampleDocument();
+        docChars = doc.size();
+        const SecureBytes key = crypto_core::randKey();
+        std::vector<QByteArray> sealed;
+        sealed.reserve(kNotes);
+        auto t3 = SteadyClock::now();
+        for (int i = 0; i < kNotes; ++i) sealed.push_back(crypto_core::encryptTextWithDek(key, doc));
+        auto t4 = SteadyClock::now();
+        for (const QByteArray& s : sealed) benchmark::DoNotOptimize(crypto_core::decryptBytesWithDek(key, s));
+        auto t5 = SteadyClock::now();
+
+        createSec += seconds(t1 - t0);
+        readSec += seconds(t2 - t1);
+        sealSec += seconds(t4 - t3);
+        openSec += seconds(t5 - t4);
+        state.SetIterationTime(seconds(t2 - t0));
+    }
+    const double n = static_cast<double>(state.iterations()) * kNotes;
+    state.counters["create_notes_per_s"] = n / createSec;
+    state.counters["read_notes_per_s"] = n / readSec;
+    state.counters["create_us_per_note"] = createSec / n * 1e6;
+    state.counters["read_us_per_note"] = readSec / n * 1e6;
+    state.counters["raw_seal_us"] = sealSec / n * 1e6;
+    state.counters["raw_open_us"] = openSec / n * 1e6;
+    state.counters["create_ratio"] = createSec / sealSec;
+    state.counters["read_ratio"] = readSec / openSec;
+    state.counters["doc_chars"] = static_cast<double>(docChars);
+}
+
+void BM_CreateAndReadBack10k(benchmark::State& state) { createAndReadBack(state, true); }
+void BM_CreateAndReadBack10k_WriterWithoutSweep(benchmark::State& state) { createAndReadBack(state, false); }
+
+}  // namespace
+
+BENCHMARK(BM_CreateAndReadBack10k)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_CreateAndReadBack10k_WriterWithoutSweep)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

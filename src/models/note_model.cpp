@@ -1,0 +1,189 @@
+#include "models/note_model.h"
+
+#include "core/tags/tag_lookup.h"
+#include "services/enc_store/index_record.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QSet>
+
+namespace {
+
+constexpr qint64 kDayMs = 86'400'000;
+
+qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+}  // namespace
+
+// ---- NoteMeta --------------------------------------------------------------
+
+NoteMeta::NoteMeta(QString title, QStringList legacyTags)
+    : title(std::move(title)), legacyTags_(std::move(legacyTags)) {}
+
+QStringList NoteMeta::tags() const {
+    if (!tagsV2) return legacyTags_;
+    const TagLookup* lookup = TagLookup::current();
+    QStringList out;
+    for (const TagAssignment& a : tagsV2->publicStaticTags()) {
+        std::optional<QString> name = lookup ? lookup->tagName(a.tagId) : std::nullopt;
+        out << name.value_or(a.tagId);
+    }
+    return out;
+}
+
+void NoteMeta::setTags(const QStringList& tags, qint64 now) {
+    if (legacyTags_ == tags) return;
+    legacyTags_ = tags;
+    if (!tagsV2) return;
+    syncV2FromLegacy(now);
+}
+
+void NoteMeta::setTags(const QStringList& tags) { setTags(tags, nowMs()); }
+
+void NoteMeta::syncV2FromLegacy(qint64 now) {
+    NoteTags& v2 = *tagsV2;
+    const QStringList staticBefore = v2.staticTagIds();
+    const QSet<QString> staticIds(staticBefore.begin(), staticBefore.end());
+    // Only what the tag view showed can have been taken out of the list.
+    QStringList shown;
+    for (const TagAssignment& a : v2.publicStaticTags()) shown << a.tagId;
+
+    TagLookup* lookup = TagLookup::current();
+    QSet<QString> written;
+    for (const QString& t : legacyTags_) {
+        const QString id = lookup ? lookup->ensureTagSync(t) : t;
+        written.insert(id);
+        if (!staticIds.contains(id)) {
+            v2.removeTag(id);
+            v2.assignments << TagAssignment::userStatic(id, now);
+        }
+    }
+    for (const QString& id : shown) {
+        if (!written.contains(id)) v2.removeTag(id);
+    }
+}
+
+void NoteMeta::addAlias(const QString& alias) {
+    const QString a = alias.trimmed();
+    if (a.isEmpty()) return;
+    if (a.compare(title, Qt::CaseInsensitive) == 0) return;
+    for (const QString& existing : aliases) {
+        if (existing.compare(a, Qt::CaseInsensitive) == 0) return;
+    }
+    aliases << a;
+}
+
+std::optional<QDateTime> NoteMeta::dueDate() const {
+    if (!dueDateMs) return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(*dueDateMs);
+}
+
+void NoteMeta::setDueDate(const std::optional<QDateTime>& when) {
+    dueDateMs = when ? std::optional<qint64>(when->toMSecsSinceEpoch()) : std::nullopt;
+}
+
+std::optional<QDateTime> NoteMeta::created() const {
+    if (!createdMs) return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(*createdMs);
+}
+
+void NoteMeta::setCreated(const QDateTime& when) { createdMs = when.toMSecsSinceEpoch(); }
+
+bool NoteMeta::isDueSoon(qint64 now) const {
+    if (kind != NoteKind::task || !dueDateMs) return false;
+    const qint64 left = *dueDateMs - now;
+    return left > 0 && left <= kDayMs;
+}
+
+bool NoteMeta::isDueSoon() const { return isDueSoon(nowMs()); }
+
+bool NoteMeta::isOverdue(qint64 now) const { return kind == NoteKind::task && dueDateMs && *dueDateMs < now; }
+
+bool NoteMeta::isOverdue() const { return isOverdue(nowMs()); }
+
+bool NoteMeta::sameAs(const NoteMeta& o) const {
+    const bool tagsSame = tagsV2.has_value() == o.tagsV2.has_value() && (!tagsV2 || tagsV2->sameAs(*o.tagsV2));
+    return tagsSame && legacyTags_ == o.legacyTags_ && title == o.title && aliases == o.aliases &&
+           pinned == o.pinned && kind == o.kind && hidden == o.hidden && enc == o.enc && alg == o.alg &&
+           salt == o.salt && nonce == o.nonce && mac == o.mac && hasNp == o.hasNp && createdMs == o.createdMs &&
+           updatedMs == o.updatedMs && headerPresetId == o.headerPresetId && subtitle == o.subtitle &&
+           authorLine == o.authorLine && abstractText == o.abstractText && coverImageId == o.coverImageId &&
+           customPresetId == o.customPresetId && dropCapEnabled == o.dropCapEnabled && titleAlign == o.titleAlign &&
+           pageZoom == o.pageZoom && dueDateMs == o.dueDateMs && reminderMinutesBefore == o.reminderMinutesBefore &&
+           remindAtMs == o.remindAtMs && remindFiredMs == o.remindFiredMs && taskStatus == o.taskStatus &&
+           taskPriority == o.taskPriority && aiTopic == o.aiTopic && isDeck == o.isDeck &&
+           styleOverride == o.styleOverride && decorations == o.decorations && pageInkBlobId == o.pageInkBlobId &&
+           pageInkAnchors == o.pageInkAnchors;
+}
+
+// ---- NoteEntry -------------------------------------------------------------
+
+NoteEntry::NoteEntry(QString file, NoteMeta meta, QString text, std::optional<QDateTime> updated, bool masked,
+                     QObject* parent)
+    : QObject(parent), file_(std::move(file)), meta_(std::move(meta)), text_(std::move(text)), masked_(masked) {
+    if (updated) meta_.updatedMs = updated->toMSecsSinceEpoch();
+}
+
+std::shared_ptr<NoteEntry> NoteEntry::fromIndexRecord(const IndexRecord& r, const QString& vaultRoot) {
+    NoteMeta m(r.title, r.tags);
+    m.aliases = r.aliases;
+    m.pinned = r.pinned;
+    m.hidden = r.hidden;
+    m.kind = migrateKind(r.kind);
+    m.hasNp = r.hasNp || r.hasWrap("np");
+    m.createdMs = r.created;
+    m.updatedMs = r.updated;
+    m.dueDateMs = r.dueDateMs;
+    if (r.reminderMinutesBefore) m.reminderMinutesBefore = static_cast<int>(*r.reminderMinutesBefore);
+    m.remindAtMs = r.remindAtMs;
+    m.remindFiredMs = r.remindFiredMs;
+    m.isDeck = r.isDeck;
+    m.enc = true;
+    m.alg = QStringLiteral("aes-gcm");
+    const QString file = QDir(vaultRoot).filePath(QStringLiteral("notes/") + r.id + QStringLiteral(".md.enc"));
+    return std::make_shared<NoteEntry>(file, std::move(m), maskedText(), std::nullopt, true);
+}
+
+QString NoteEntry::idFromFile(const QString& file) {
+    QString name = file;
+    const qsizetype slash = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    if (slash >= 0) name = name.mid(slash + 1);
+    for (const char* suffix : {".md.enc", ".enc", ".md"}) {
+        const QLatin1String s(suffix);
+        if (name.endsWith(s)) return name.left(name.size() - s.size());
+    }
+    return name;
+}
+
+void NoteEntry::setTitle(const QString& title) {
+    if (title == meta_.title) return;
+    meta_.title = title;
+    dirty_ = true;
+    Q_EMIT changed();
+}
+
+void NoteEntry::setPinned(bool pinned) {
+    if (pinned == meta_.pinned) return;
+    meta_.pinned = pinned;
+    dirty_ = true;
+    Q_EMIT changed();
+}
+
+void NoteEntry::setTags(const QStringList& tags) {
+    if (!meta_.tagsV2 && tags == meta_.legacyTags()) return;
+    meta_.setTags(tags);
+    dirty_ = true;
+    Q_EMIT changed();
+}
+
+void NoteEntry::setBody(const QString& text, qint64 now) {
+    if (text == text_) return;
+    text_ = text;
+    dirty_ = true;
+    meta_.updatedMs = now;
+}
+
+void NoteEntry::setBody(const QString& text) { setBody(text, nowMs()); }
+
+QDateTime NoteEntry::updated() const { return QDateTime::fromMSecsSinceEpoch(meta_.updatedMs.value_or(0)); }
+
+void NoteEntry::setUpdated(const QDateTime& when) { meta_.updatedMs = when.toMSecsSinceEpoch(); }

@@ -1,0 +1,171 @@
+#pragma once
+// The in-memory form of a note that the rest of the application passes
+// around: its metadata (NoteMeta) and a listed note (NoteEntry) that views
+// observe.
+//
+// A note's tags exist twice: as the legacy flat list and as the per-note
+// assignments (NoteTags). The tag accessors keep the two in step; the
+// assignments are the truth whenever a note has them.
+#include "core/decoration/decoration.h"
+#include "core/tags/note_tags.h"
+#include "models/ink/page_ink_anchor.h"
+#include "models/note_kind.h"
+#include "models/note_style_override.h"
+#include "utils/json.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <optional>
+
+struct IndexRecord;
+
+class NoteMeta {
+public:
+    explicit NoteMeta(QString title = QString(), QStringList legacyTags = {});
+
+    QString title;
+    QStringList aliases;
+    bool pinned = false;
+    NoteKind kind = NoteKind::note;
+    bool hidden = false;
+    // Header of the older per-note encrypted text format. Notes of the
+    // current format carry enc true and alg "aes-gcm"; their keys live in the
+    // index record's wraps.
+    bool enc = false;
+    QString alg;
+    QString salt;
+    QString nonce;
+    QString mac;
+    bool hasNp = false;
+    std::optional<qint64> createdMs;
+    std::optional<qint64> updatedMs;
+    std::optional<QString> headerPresetId;
+    std::optional<QString> subtitle;
+    std::optional<QString> authorLine;
+    std::optional<QString> abstractText;
+    std::optional<QString> coverImageId;
+    std::optional<QString> customPresetId;
+    bool dropCapEnabled = false;
+    std::optional<QString> titleAlign;
+    double pageZoom = 1.0;
+    std::optional<qint64> dueDateMs;
+    std::optional<int> reminderMinutesBefore;
+    std::optional<qint64> remindAtMs;
+    std::optional<qint64> remindFiredMs;
+    std::optional<QString> taskStatus;
+    std::optional<QString> taskPriority;
+    std::optional<Json> aiTopic;  // an object
+    bool isDeck = false;
+    std::optional<NoteStyleOverride> styleOverride;
+    std::optional<QList<Decoration>> decorations;
+    std::optional<QString> pageInkBlobId;
+    std::optional<PageInkAnchors> pageInkAnchors;
+    std::optional<NoteTags> tagsV2;
+
+    // The tags to show: the legacy list for a note without assignments,
+    // otherwise the names of its public static assignments in stored order
+    // (the tag store's name when it knows the id, else the id).
+    QStringList tags() const;
+    // Replaces the legacy list and brings the assignments in step: tags new
+    // to the list become user assignments, shown tags missing from it are
+    // removed. Assignments the tag view never shows (private ones) are kept,
+    // since a list read from tags() cannot mention them. `nowMs` stamps new
+    // assignments.
+    void setTags(const QStringList& tags, qint64 nowMs);
+    void setTags(const QStringList& tags);
+    // The legacy list as stored, for writers of the older formats.
+    const QStringList& legacyTags() const { return legacyTags_; }
+    // A copy whose legacy list is `tags`, as the constructor would set it
+    // (the assignments are not touched).
+    NoteMeta withLegacyTags(QStringList tags) const {
+        NoteMeta copy = *this;
+        copy.legacyTags_ = std::move(tags);
+        return copy;
+    }
+
+    // Adds an alternative title unless it is blank or already the title or
+    // an alias (letter case ignored).
+    void addAlias(const QString& alias);
+
+    std::optional<QDateTime> dueDate() const;
+    void setDueDate(const std::optional<QDateTime>& when);
+    std::optional<QDateTime> created() const;
+    void setCreated(const QDateTime& when);
+
+    // A task due within the next 24 hours (exactly 24 hours ahead counts).
+    bool isDueSoon(qint64 nowMs) const;
+    bool isDueSoon() const;
+    // A task whose due time has passed.
+    bool isOverdue(qint64 nowMs) const;
+    bool isOverdue() const;
+
+    // Every field equal (assignments compared field by field).
+    bool sameAs(const NoteMeta& other) const;
+
+private:
+    void syncV2FromLegacy(qint64 nowMs);
+
+    QStringList legacyTags_;
+};
+
+// One listed note: its file, metadata and body text. Views listen to
+// `changed`, which fires only when the title, tags or pinned state change; a
+// body change marks the entry dirty without a notification.
+class NoteEntry : public QObject {
+    Q_OBJECT
+
+public:
+    // Placeholder body of an entry listed from the index without reading
+    // the note; such an entry is masked and never saved.
+    static QString maskedText() { return QStringLiteral("(Encrypted)"); }
+
+    NoteEntry(QString file, NoteMeta meta, QString text, std::optional<QDateTime> updated = std::nullopt,
+              bool masked = false, QObject* parent = nullptr);
+
+    // A masked entry built from an index record: the listed fields of the
+    // record, enc true and alg "aes-gcm", file <vault>/notes/<id>.md.enc.
+    static std::shared_ptr<NoteEntry> fromIndexRecord(const IndexRecord& record, const QString& vaultRoot);
+
+    // The last path segment without the first of ".md.enc", ".enc", ".md"
+    // that ends it (a.md.enc, a.enc and a.md give a; a.json stays a.json).
+    static QString idFromFile(const QString& file);
+
+    const QString& file() const { return file_; }
+    QString id() const { return idFromFile(file_); }
+    NoteMeta& meta() { return meta_; }
+    const NoteMeta& meta() const { return meta_; }
+    const QString& text() const { return text_; }
+    bool isDirty() const { return dirty_; }
+    void clearDirty() { dirty_ = false; }
+    bool isMasked() const { return masked_; }
+
+    const QString& title() const { return meta_.title; }
+    void setTitle(const QString& title);
+    bool pinned() const { return meta_.pinned; }
+    void setPinned(bool pinned);
+    QStringList tags() const { return meta_.tags(); }
+    // With assignments the list always goes through (and notifies), since
+    // the view is rebuilt on every read; without, an unchanged list is a
+    // no-op.
+    void setTags(const QStringList& tags);
+    // A new body marks the entry dirty and stamps the change time.
+    void setBody(const QString& text, qint64 nowMs);
+    void setBody(const QString& text);
+    // The change time, the epoch when unset.
+    QDateTime updated() const;
+    void setUpdated(const QDateTime& when);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QString file_;
+    NoteMeta meta_;
+    QString text_;
+    bool dirty_ = false;
+    bool masked_ = false;
+};

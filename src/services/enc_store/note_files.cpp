@@ -1,0 +1,321 @@
+// Note files: each note's content is one sealed file in "notes" (or ".trash"
+// while the note is trashed), sealed with the note's own data key. The key
+// opens through the record's "mk" wrap, or through "np" with the note
+// password while the note has one.
+#include "models/primary_note_doc.h"
+#include "services/crypto_core/crypto_core.h"
+#include "services/enc_store/enc_store_errors.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/note_errors.h"
+#include "services/enc_store/repo_io.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QFileInfo>
+#include <QtCore/QUuid>
+
+namespace {
+
+const QString kJsonEnc = QStringLiteral(".json.enc");
+const QString kMdEnc = QStringLiteral(".md.enc");
+const QString kMd = QStringLiteral(".md");
+
+// Small texts are sealed where the caller runs; large ones on a worker, so
+// that a long note never stalls the interface.
+QCoro::Task<QByteArray> sealNoteText(SecureBytes key, QString text) {
+    if (text.size() <= EncryptedRepo::kInlineSealLimit) co_return crypto_core::encryptTextWithDek(key, text);
+    QByteArray sealed = co_await crypto_core::encryptStringInBackground(std::move(key), std::move(text));
+    co_return sealed;
+}
+
+QCoro::Task<Json> openNoteJson(SecureBytes key, QByteArray sealed) {
+    if (sealed.size() <= EncryptedRepo::kInlineSealLimit) {
+        QByteArray plain = crypto_core::decryptBytesWithDek(key, sealed);
+        std::optional<Json> obj = json::parseObject(plain);
+        wipeBytes(plain);
+        if (!obj) {
+            throw CryptoError(QStringLiteral("The note document is not a JSON object"),
+                              QStringLiteral("笔记文档不是 JSON 对象"), QStringLiteral("sealed_format"));
+        }
+        co_return std::move(*obj);
+    }
+    Json doc = co_await crypto_core::decryptAndParseInBackground(std::move(key), std::move(sealed));
+    co_return doc;
+}
+
+QCoro::Task<QString> openNoteText(SecureBytes key, QByteArray sealed) {
+    if (sealed.size() <= EncryptedRepo::kInlineSealLimit) co_return crypto_core::decryptTextWithDek(key, sealed);
+    auto job = [key = std::move(key), sealed = std::move(sealed)] { return crypto_core::decryptTextWithDek(key, sealed); };
+    QString text = co_await enc_io::run(std::move(job));
+    co_return text;
+}
+
+QString schemaOf(const Json& doc) {
+    auto text = [](const Json& v) { return v.is_string() ? json::toQ(v.get<std::string>()) : json::toQ(v.dump()); };
+    if (auto f = doc.find("format"); f != doc.end()) return text(*f);
+    if (auto s = doc.find("schema"); s != doc.end()) return text(*s);
+    return QStringLiteral("null");
+}
+
+}  // namespace
+
+QCoro::Task<std::shared_ptr<IndexRecord>> EncryptedRepo::getRecordQuiet(QString id) {
+    auto self = shared_from_this();
+    if (auto r = findRecord(id)) co_return r;
+    co_await loadIndex();
+    if (auto r = findRecord(id)) co_return r;
+    throw enc_errors::recordMissing(id);
+}
+
+QCoro::Task<SecureBytes> EncryptedRepo::openNoteKey(IndexRecord record, std::optional<QString> npPassword,
+                                                    std::optional<QString> npKeyB64, bool hasNpFlagProtects) {
+    auto self = shared_from_this();
+    const bool isProtected = record.hasWrap("np") || (hasNpFlagProtects && record.hasNp);
+    if (!npPassword) {
+        if (!npKeyB64 || !isProtected) {
+            if (isProtected) throw enc_errors::notePasswordRequired();
+            const SecureBytes& mk = requireMk(enc_errors::vaultNotUnlocked);
+            if (!record.hasWrap("mk")) throw enc_errors::noDekWrap();
+            co_return crypto_core::unwrapDek(mk, Wrapped::fromJson(record.wraps.at("mk")));
+        }
+        if (!record.hasWrap("np")) throw enc_errors::noDekWrap();
+        try {
+            const SecureBytes key = SecureBytes::fromByteArray(crypto_core::b64d(*npKeyB64));
+            co_return crypto_core::unwrapDek(key, Wrapped::fromJson(record.wraps.at("np")));
+        } catch (const std::exception&) {
+            throw enc_errors::npBadPassword();
+        }
+    }
+
+    if (!record.hasWrap("np")) throw enc_errors::noteNotLocked();
+    const Json& np = record.wraps.at("np");
+    auto salt = np.find("salt");
+    auto iter = np.find("iter");
+    if (salt == np.end() || !salt->is_string() || iter == np.end() || !iter->is_number()) {
+        throw enc_errors::notePasswordParamsMissing();
+    }
+    const double rounds = iter->get<double>();
+    if (!(rounds >= 1 && rounds <= 2147483647.0)) throw enc_errors::notePasswordParamsMissing();
+    const MkKdfParams params(json::toQ(salt->get<std::string>()), static_cast<int>(rounds));
+    SecureBytes passwordKey = co_await crypto_core::deriveMk(*npPassword, params);
+    try {
+        co_return crypto_core::unwrapDek(passwordKey, Wrapped::fromJson(np));
+    } catch (const std::exception&) {
+        throw enc_errors::npBadPassword();
+    }
+}
+
+// ---- Creating --------------------------------------------------------------
+
+QCoro::Task<IndexRecord> EncryptedRepo::createNote(QString kind, QStringList tags, QString title,
+                                                   std::optional<QString> initialPlain) {
+    auto self = shared_from_this();
+    const SecureBytes& mk = requireMk(enc_errors::createProhibited);
+    const qint64 now = nowMs();
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    SecureBytes dek = crypto_core::randKey();
+    Json wraps = Json::object();
+    wraps["mk"] = crypto_core::wrapDek(mk, dek).toJson();
+
+    QString path;
+    QString text;
+    if (initialPlain && !initialPlain->isEmpty()) {
+        path = layout_.noteFile(id, kMdEnc);
+        text = *initialPlain;
+    } else {
+        const QString blockId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        primary_note::FirstDocument first;
+        first.noteId = id;
+        first.title = title;
+        first.kind = kind;
+        first.createdMs = now;
+        first.root = Json::array({json::toStd(blockId)});
+        first.blocks = Json::object();
+        first.blocks[json::toStd(blockId)] = primary_note::textBlock(blockId, QStringLiteral("paragraph"), QString());
+        path = layout_.noteFile(id, kJsonEnc);
+        text = json::dumpString(primary_note::firstDocument(first));
+    }
+    const QByteArray sealed = co_await sealNoteText(dek, text);
+    co_await writeAtomic(path, sealed);
+
+    IndexRecord record = IndexRecord::make(id, kind, title, tags, false, false, false, now, now, wraps);
+    records_.insert(records_.begin(), std::make_shared<IndexRecord>(record));
+    co_await saveIndex();
+    co_return record;
+}
+
+// ---- Primary documents -----------------------------------------------------
+
+QCoro::Task<std::optional<Json>> EncryptedRepo::readPrimaryJson(QString noteId, std::optional<QString> npKeyB64,
+                                                                std::optional<QString> npPassword) {
+    auto self = shared_from_this();
+    const QString inNotes = layout_.noteFile(noteId, kJsonEnc);
+    const QString inTrash = layout_.trashFile(noteId, kJsonEnc);
+    // Where the note lives first; a copy in the other folder only when that
+    // is all there is. One trip to the disk when the record is at hand.
+    std::shared_ptr<IndexRecord> known = findRecord(noteId);
+    const bool trashedFirst = known && known->trashed;
+    auto readFile = [first = trashedFirst ? inTrash : inNotes, second = trashedFirst ? inNotes : inTrash] {
+        std::optional<QByteArray> bytes = enc_io::readIfExists(first);
+        return bytes ? bytes : enc_io::readIfExists(second);
+    };
+    std::optional<QByteArray> sealed = co_await enc_io::run(std::move(readFile));
+    if (!sealed) co_return std::nullopt;
+    if (!known) {
+        known = co_await getRecord(noteId);
+        if (known->trashed) {
+            // Reloaded as trashed: read again, the trash first.
+            auto reread = [inNotes, inTrash] {
+                std::optional<QByteArray> bytes = enc_io::readIfExists(inTrash);
+                return bytes ? bytes : enc_io::readIfExists(inNotes);
+            };
+            sealed = co_await enc_io::run(std::move(reread));
+            if (!sealed) co_return std::nullopt;
+        }
+    }
+    const IndexRecord record = *known;
+
+    SecureBytes key = co_await openNoteKey(record, npPassword, npKeyB64, false);
+    Json doc = co_await openNoteJson(std::move(key), std::move(*sealed));
+    if (!primary_note::isKnownDocument(doc)) throw enc_errors::unknownSchema(schemaOf(doc));
+    co_return doc;
+}
+
+QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document, PrimaryWrite options) {
+    auto self = shared_from_this();
+    requireMk(enc_errors::writeProhibited);
+    std::shared_ptr<IndexRecord> stored = co_await getRecord(noteId);
+    if (!stored->hasWrap("mk")) throw enc_errors::noMkWrapForSave();
+    SecureBytes dek = crypto_core::unwrapDek(requireMk(enc_errors::writeProhibited),
+                                             Wrapped::fromJson(stored->wraps.at("mk")));
+    // A trashed note is written where its files are, so that the trash
+    // never holds an older copy than "notes" and a restore never has to
+    // choose between two.
+    const QString path = stored->trashed ? layout_.trashFile(noteId, kJsonEnc) : layout_.noteFile(noteId, kJsonEnc);
+    QString text = options.preEncodedJson ? std::move(*options.preEncodedJson) : json::dumpString(document);
+    const QByteArray sealed = co_await sealNoteText(std::move(dek), std::move(text));
+    co_await writeAtomic(path, sealed);
+
+    if (options.mutateMeta) {
+        // Looked up again: a reload during the write replaces the records.
+        if (std::shared_ptr<IndexRecord> r = findRecord(noteId)) {
+            options.mutateMeta(*r);
+            if (!options.silent) r->updated = nowMs();
+        } else {
+            qWarning().noquote() << "[EncryptedRepo] writePrimaryJson: record vanished during the write, id="
+                                 << noteId;
+        }
+        co_await saveIndex();
+    } else if (options.silent) {
+        co_await saveIndex();
+    }
+}
+
+QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document) {
+    PrimaryWrite plain;
+    co_await writePrimaryJson(std::move(noteId), std::move(document), std::move(plain));
+}
+
+bool EncryptedRepo::primaryJsonExists(const QString& noteId) const {
+    if (!vault_names::isSafePathPart(noteId)) return false;
+    return QFileInfo::exists(layout_.noteFile(noteId, kJsonEnc));
+}
+
+QCoro::Task<QString> EncryptedRepo::readPlain(QString noteId, std::optional<QString> npPassword) {
+    auto self = shared_from_this();
+    std::shared_ptr<IndexRecord> stored = co_await getRecord(noteId);
+    const IndexRecord record = *stored;
+    QStringList candidates{layout_.noteFile(noteId, kMdEnc), layout_.noteFile(noteId, kMd),
+                           layout_.trashFile(noteId, kMdEnc), layout_.trashFile(noteId, kMd)};
+    if (record.trashed) candidates = {candidates[2], candidates[3], candidates[0], candidates[1]};
+    auto readFirst = [candidates]() -> std::optional<QByteArray> {
+        for (const QString& p : candidates) {
+            if (std::optional<QByteArray> bytes = enc_io::readIfExists(p)) return bytes;
+        }
+        return std::nullopt;
+    };
+    std::optional<QByteArray> sealed = co_await enc_io::run(std::move(readFirst));
+    if (!sealed) throw enc_errors::noteFileNotFound(noteId);
+    SecureBytes key = co_await openNoteKey(record, npPassword, std::nullopt, false);
+    QString text = co_await openNoteText(std::move(key), std::move(*sealed));
+    co_return text;
+}
+
+QCoro::Task<std::optional<QByteArray>> EncryptedRepo::encryptPrimaryJsonContent(QString noteId, Json document) {
+    auto self = shared_from_this();
+    try {
+        if (!mk_) co_return std::nullopt;
+        std::shared_ptr<IndexRecord> r = findRecord(noteId);
+        if (!r || !r->hasWrap("mk")) co_return std::nullopt;
+        SecureBytes dek = crypto_core::unwrapDek(*mk_, Wrapped::fromJson(r->wraps.at("mk")));
+        QByteArray sealed = co_await sealNoteText(std::move(dek), json::dumpString(document));
+        co_return sealed;
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[EncryptedRepo] encryptPrimaryJsonContent failed:" << e.what();
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<Json>> EncryptedRepo::decryptPrimaryJsonFile(QString noteId, QString file,
+                                                                       std::optional<QString> npPassword,
+                                                                       std::optional<QString> npKeyB64) {
+    auto self = shared_from_this();
+    try {
+        if (!mk_) co_return std::nullopt;
+        auto readFile = [file] { return enc_io::readIfExists(file); };
+        std::optional<QByteArray> sealed = co_await enc_io::run(std::move(readFile));
+        if (!sealed) co_return std::nullopt;
+        std::shared_ptr<IndexRecord> r = findRecord(noteId);
+        if (!r || !r->hasWrap("mk")) co_return std::nullopt;
+        const IndexRecord record = *r;
+        // The master key alone never opens a protected note; a password
+        // handed in for an unprotected one is simply not needed.
+        const bool isProtected = record.hasWrap("np") || record.hasNp;
+        std::optional<QString> password = isProtected ? npPassword : std::nullopt;
+        std::optional<QString> derivedKey = isProtected ? npKeyB64 : std::nullopt;
+        SecureBytes key = co_await openNoteKey(record, std::move(password), std::move(derivedKey), true);
+        Json doc = co_await openNoteJson(std::move(key), std::move(*sealed));
+        co_return doc;
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[EncryptedRepo] decryptPrimaryJsonFile failed:" << e.what();
+        co_return std::nullopt;
+    }
+}
+
+// ---- Other payloads sealed with the note key -------------------------------
+
+QCoro::Task<QByteArray> EncryptedRepo::encryptDraftPayloadWithNoteDek(QString payload, QString noteId) {
+    auto self = shared_from_this();
+    requireMk(enc_errors::writeProhibited);
+    std::shared_ptr<IndexRecord> r = co_await getRecord(noteId);
+    if (!r->hasWrap("mk")) throw enc_errors::noMkWrapForDraft();
+    SecureBytes dek = crypto_core::unwrapDek(requireMk(enc_errors::writeProhibited), Wrapped::fromJson(r->wraps.at("mk")));
+    QByteArray sealed = co_await sealNoteText(std::move(dek), std::move(payload));
+    co_return sealed;
+}
+
+QCoro::Task<QString> EncryptedRepo::decryptDraftPayloadWithNoteDek(QString noteId, QByteArray sealed,
+                                                                   std::optional<QString> npPassword) {
+    auto self = shared_from_this();
+    std::shared_ptr<IndexRecord> r = co_await getRecordQuiet(noteId);
+    const IndexRecord record = *r;
+    SecureBytes key = co_await openNoteKey(record, npPassword, std::nullopt, true);
+    QString text = co_await openNoteText(std::move(key), std::move(sealed));
+    co_return text;
+}
+
+QCoro::Task<SecureBytes> EncryptedRepo::noteDataKey(QString noteId) {
+    auto self = shared_from_this();
+    requireMk(enc_errors::writeProhibited);
+    std::shared_ptr<IndexRecord> r = co_await getRecord(noteId);
+    if (!r->hasWrap("mk")) throw enc_errors::noMkWrapForSave();
+    co_return crypto_core::unwrapDek(requireMk(enc_errors::writeProhibited), Wrapped::fromJson(r->wraps.at("mk")));
+}
+
+QCoro::Task<SecureBytes> EncryptedRepo::noteDataKeyForRead(QString noteId, std::optional<QString> npPassword,
+                                                           std::optional<QString> npKeyB64) {
+    auto self = shared_from_this();
+    std::shared_ptr<IndexRecord> r = co_await getRecord(noteId);
+    const IndexRecord record = *r;
+    SecureBytes key = co_await openNoteKey(record, std::move(npPassword), std::move(npKeyB64), false);
+    co_return key;
+}

@@ -1,0 +1,209 @@
+// Trash: a deleted note's files move from "notes" to ".trash" and its record
+// is marked trashed; it can be restored or deleted for good. File moves keep
+// modification times, so the trash's age-based cleanup counts from the
+// note's last write.
+#include "services/enc_store/enc_store_errors.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/note_drafts.h"
+#include "services/enc_store/note_errors.h"
+#include "services/enc_store/repo_io.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+std::filesystem::path fsPath(const QString& p) { return std::filesystem::path(p.toStdU16String()); }
+
+// Replaces the target when it exists (an older copy of the same note).
+void moveReplacing(const QString& from, const QString& to) {
+    std::error_code ec;
+    std::filesystem::rename(fsPath(from), fsPath(to), ec);
+    if (ec) {
+        const QString why = QString::fromStdString(ec.message());
+        throw IoError(QStringLiteral("Cannot move %1 to %2: %3").arg(from, to, why),
+                      QStringLiteral("无法将 %1 移动到 %2：%3").arg(from, to, why), QStringLiteral("move_failed"));
+    }
+}
+
+void removeIfExists(const QString& path) {
+    if (!QFileInfo::exists(path)) return;
+    QFile f(path);
+    if (!f.remove()) {
+        throw IoError(QStringLiteral("Cannot delete %1: %2").arg(path, f.errorString()),
+                      QStringLiteral("无法删除 %1：%2").arg(path, f.errorString()), QStringLiteral("delete_failed"));
+    }
+}
+
+}  // namespace
+
+EncryptedRepo::TrashItem EncryptedRepo::TrashItem::fromRecord(const IndexRecord& record) {
+    return TrashItem{record.id, record.title, record.updated, record.tags};
+}
+
+void EncryptedRepo::appendTrashPlaceholder(const QString& id, qint64 now, bool titled) {
+    Json wraps = Json::object();
+    if (!records_.empty()) {
+        const IndexRecord& first = *records_.front();
+        if (first.hasWrap("mk") && !first.wraps.at("mk").empty()) wraps["mk"] = first.wraps.at("mk");
+    }
+    IndexRecord r = IndexRecord::make(id, QStringLiteral("note"), titled ? id.left(8) : QString(), {}, false, false,
+                                      false, now, now, std::move(wraps));
+    r.trashed = true;
+    records_.push_back(std::make_shared<IndexRecord>(std::move(r)));
+}
+
+QCoro::Task<void> EncryptedRepo::trashOne(QString id, qint64 now) {
+    auto self = shared_from_this();
+    vault_names::requireSafePathPart(id, "note id");
+    if (!findRecord(id)) {
+        co_await loadIndex();
+        if (!findRecord(id)) appendTrashPlaceholder(id, now, true);
+    }
+    const VaultLayout layout = layout_;
+    auto move = [layout, id] {
+        enc_io::makePath(layout.trashDir);
+        for (const QString& suffix : VaultLayout::noteSuffixes()) {
+            const QString from = layout.noteFile(id, suffix);
+            if (QFileInfo::exists(from)) moveReplacing(from, layout.trashFile(id, suffix));
+        }
+    };
+    co_await enc_io::run(std::move(move));
+    if (std::shared_ptr<IndexRecord> r = findRecord(id)) {
+        r->trashed = true;
+        r->updated = now;
+    } else {
+        appendTrashPlaceholder(id, now, false);
+    }
+}
+
+QCoro::Task<void> EncryptedRepo::moveToTrash(QString noteId) {
+    auto self = shared_from_this();
+    requireMk(enc_errors::modificationsProhibited);
+    co_await trashOne(noteId, nowMs());
+    co_await saveIndex();
+}
+
+QCoro::Task<EncryptedRepo::TrashBatchResult> EncryptedRepo::batchMoveToTrash(QStringList noteIds) {
+    auto self = shared_from_this();
+    requireMk(enc_errors::modificationsProhibited);
+    const qint64 now = nowMs();
+    TrashBatchResult result;
+    for (const QString& id : noteIds) {
+        try {
+            co_await trashOne(id, now);
+            ++result.moved;
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[EncryptedRepo] batchMoveToTrash failed for" << id << ":" << e.what();
+            result.failedIds << id;
+        }
+    }
+    if (result.moved > 0) co_await saveIndex();
+    co_return result;
+}
+
+QCoro::Task<void> EncryptedRepo::restoreFromTrash(QString noteId) {
+    auto self = shared_from_this();
+    requireMk(enc_errors::modificationsProhibited);
+    if (!findRecord(noteId)) throw enc_errors::recordMissing(noteId);
+    const VaultLayout layout = layout_;
+    auto restore = [layout, noteId] {
+        for (const QString& suffix : VaultLayout::noteSuffixes()) {
+            const QString trashed = layout.trashFile(noteId, suffix);
+            if (!QFileInfo::exists(trashed)) continue;
+            const QString live = layout.noteFile(noteId, suffix);
+            // A copy in "notes" at least as new as the trashed one stays; the
+            // older copy is left in the trash for its cleanup.
+            const QFileInfo liveInfo(live);
+            if (liveInfo.exists() && liveInfo.lastModified() >= QFileInfo(trashed).lastModified()) {
+                qWarning().noquote() << "[EncryptedRepo] restoreFromTrash: keeping the newer" << suffix
+                                     << "in notes for" << noteId;
+                continue;
+            }
+            moveReplacing(trashed, live);
+        }
+        return VaultLayout::anyNoteFileIn(layout.notesDir, noteId);
+    };
+    const bool restored = co_await enc_io::run(std::move(restore));
+    if (!restored) throw enc_errors::trashFileMissing(noteId);
+    std::shared_ptr<IndexRecord> r = findRecord(noteId);
+    if (!r) throw enc_errors::recordMissing(noteId);
+    r->trashed = false;
+    r->updated = nowMs();
+    co_await saveIndex();
+}
+
+QCoro::Task<void> EncryptedRepo::deleteNoteFiles(QString id) {
+    const VaultLayout layout = layout_;
+    auto remove = [layout, id] {
+        for (const QString& suffix : VaultLayout::noteSuffixes()) {
+            removeIfExists(layout.trashFile(id, suffix));
+            removeIfExists(layout.noteFile(id, suffix));
+        }
+        for (const QString& draft : note_drafts::candidateFilesForNote(layout.notesDir, id)) removeIfExists(draft);
+        QDir history(QDir(layout.root).filePath(QStringLiteral("history/") + id));
+        if (history.exists() && !history.removeRecursively()) {
+            qWarning().noquote() << "[EncryptedRepo] could not delete the history folder of" << id;
+        }
+    };
+    co_await enc_io::run(std::move(remove));
+}
+
+QCoro::Task<void> EncryptedRepo::deleteForever(QString noteId) {
+    auto self = shared_from_this();
+    requireMk(enc_errors::modificationsProhibited);
+    std::shared_ptr<IndexRecord> r = findRecord(noteId);
+    if (!r) throw enc_errors::recordMissing(noteId);
+    // A live note goes through the trash first; deleting its record alone
+    // would leave its files in "notes" with nothing pointing at them.
+    if (!r->trashed) throw enc_errors::notInTrash(noteId);
+    co_await deleteNoteFiles(noteId);
+    std::erase_if(records_, [&](const std::shared_ptr<IndexRecord>& x) { return x->id == noteId; });
+    co_await saveIndex();
+}
+
+QCoro::Task<int> EncryptedRepo::deleteAllTrashed() {
+    auto self = shared_from_this();
+    requireMk(enc_errors::modificationsProhibited);
+    QStringList ids;
+    for (const auto& r : records_) {
+        if (r->trashed) ids << r->id;
+    }
+    if (ids.isEmpty()) co_return 0;
+    QSet<QString> deleted;
+    for (const QString& id : ids) {
+        try {
+            co_await deleteNoteFiles(id);
+            deleted.insert(id);
+        } catch (const std::exception& e) {
+            // The record stays in the trash so that the files can be
+            // deleted later instead of lingering unlisted.
+            qWarning().noquote() << "[EncryptedRepo] deleteAllTrashed kept" << id << ":" << e.what();
+        }
+    }
+    if (deleted.isEmpty()) co_return 0;
+    std::erase_if(records_, [&](const std::shared_ptr<IndexRecord>& x) { return x->trashed && deleted.contains(x->id); });
+    co_await saveIndex();
+    co_return static_cast<int>(deleted.size());
+}
+
+QCoro::Task<QList<IndexRecord>> EncryptedRepo::listTrash() {
+    auto self = shared_from_this();
+    if (!mk_) {
+        try {
+            co_await ensureUnlocked(enc_errors::reasonViewTrash());
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "[EncryptedRepo] listTrash while locked:" << e.what();
+        }
+    }
+    QList<IndexRecord> out;
+    for (const auto& r : records_) {
+        if (r->trashed) out.push_back(*r);
+    }
+    co_return out;
+}

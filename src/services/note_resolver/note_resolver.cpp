@@ -1,0 +1,59 @@
+#include "services/note_resolver/note_resolver.h"
+
+NoteResolver& NoteResolver::instance() {
+    static NoteResolver resolver;
+    return resolver;
+}
+
+NoteResolver::NoteResolver(QObject* parent) : QObject(parent) {}
+
+void NoteResolver::indexKeys(const NoteEntry& entry, const QString& noteId) {
+    const QString titleKey = keyOf(entry.title());
+    if (!titleKey.isEmpty()) byTitle_.insert(titleKey, noteId);
+    for (const QString& alias : entry.meta().aliases) {
+        const QString k = keyOf(alias);
+        if (!k.isEmpty() && k != titleKey) byAlias_.insert(k, noteId);
+    }
+}
+
+void NoteResolver::rebuild(const QList<std::shared_ptr<NoteEntry>>& entries, const IdOfPath& idOf) {
+    byId_.clear();
+    byTitle_.clear();
+    byAlias_.clear();
+    for (const std::shared_ptr<NoteEntry>& e : entries) {
+        if (!e) continue;
+        const QString id = idOf ? idOf(e->file()) : e->id();
+        byId_.insert(id, e);
+        indexKeys(*e, id);
+    }
+    Q_EMIT changed();
+}
+
+void NoteResolver::updateNote(std::shared_ptr<NoteEntry> entry, const QString& noteId) {
+    if (!entry) return;
+    byTitle_.removeIf([&](const QHash<QString, QString>::iterator it) { return it.value() == noteId; });
+    byAlias_.removeIf([&](const QHash<QString, QString>::iterator it) { return it.value() == noteId; });
+    byId_.insert(noteId, entry);
+    indexKeys(*entry, noteId);
+    Q_EMIT changed();
+}
+
+std::optional<QString> NoteResolver::resolveToId(const QString& text) const {
+    const QString k = keyOf(text);
+    if (k.isEmpty()) return std::nullopt;
+    if (auto it = byTitle_.constFind(k); it != byTitle_.constEnd()) return it.value();
+    if (auto it = byAlias_.constFind(k); it != byAlias_.constEnd()) return it.value();
+    return std::nullopt;
+}
+
+bool NoteResolver::handleTitleChange(const QString& noteId, const QString& oldTitle, const QString& newTitle) {
+    if (oldTitle.trimmed() == newTitle.trimmed()) return false;
+    std::shared_ptr<NoteEntry> e = byId_.value(noteId);
+    if (!e) return false;
+    // The title first, so that the alias check compares against the new one
+    // whether or not the caller has set it already.
+    e->meta().title = newTitle;
+    if (!oldTitle.trimmed().isEmpty()) e->meta().addAlias(oldTitle);
+    updateNote(e, noteId);
+    return true;
+}

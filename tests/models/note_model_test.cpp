@@ -1,0 +1,223 @@
+#include "models/note_model.h"
+
+#include "services/enc_store/index_record.h"
+#include "support/memory_tag_lookup.h"
+#include "support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QtTest/QSignalSpy>
+
+namespace {
+
+TagAssignment assignment(const QString& id, TagKind kind = TagKind::static_,
+                         TagVisibility visibility = TagVisibility::public_, TagSource source = TagSource::user) {
+    TagAssignment a = TagAssignment::userStatic(id, 5);
+    a.kind = kind;
+    a.visibility = visibility;
+    a.source = source;
+    return a;
+}
+
+QStringList ids(const NoteTags& tags) {
+    QStringList out;
+    for (const TagAssignment& a : tags.assignments) out << a.tagId;
+    return out;
+}
+
+}  // namespace
+
+TEST(NoteEntry, IdIsTheFileNameWithoutTheNoteSuffix) {
+    const struct {
+        const char* file;
+        const char* id;
+    } cases[] = {
+        {"notes/9f.md.enc", "9f"}, {"/v/notes/a.enc", "a"}, {"a.md", "a"},         {"x.tar.enc", "x.tar"},
+        {"a.json", "a.json"},      {"C:\\v\\b.md.enc", "b"}, {"a.md.enc.md", "a.md.enc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(NoteEntry::idFromFile(QString::fromUtf8(c.file)), QString::fromUtf8(c.id));
+    }
+}
+
+TEST(NoteEntry, ListedFieldsNotifyAndMarkDirtyOnlyWhenTheyChange) {
+    NoteEntry e(QStringLiteral("n.md.enc"), NoteMeta(QStringLiteral("A")), QStringLiteral("body"));
+    QSignalSpy spy(&e, &NoteEntry::changed);
+
+    e.setTitle(QStringLiteral("A"));
+    e.setPinned(false);
+    e.setBody(QStringLiteral("body"), 99);
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_FALSE(e.isDirty());
+    EXPECT_FALSE(e.meta().updatedMs.has_value());
+
+    e.setBody(QStringLiteral("new body"), 1234);
+    EXPECT_EQ(spy.count(), 0) << "a body change is not announced";
+    EXPECT_TRUE(e.isDirty());
+    EXPECT_EQ(e.meta().updatedMs, 1234);
+
+    e.clearDirty();
+    e.setTitle(QStringLiteral("B"));
+    e.setPinned(true);
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_TRUE(e.isDirty());
+    EXPECT_EQ(e.title(), QStringLiteral("B"));
+}
+
+TEST(NoteEntry, WritingTheTagViewBackIsANoOpOnlyWithoutAssignments) {
+    NoteEntry legacy(QStringLiteral("n.md.enc"), NoteMeta(QStringLiteral("t"), {QStringLiteral("a")}), QString());
+    QSignalSpy legacySpy(&legacy, &NoteEntry::changed);
+    legacy.setTags(legacy.tags());
+    EXPECT_EQ(legacySpy.count(), 0);
+    EXPECT_FALSE(legacy.isDirty());
+
+    NoteMeta meta(QStringLiteral("t"));
+    meta.tagsV2 = NoteTags{{assignment(QStringLiteral("a")), assignment(QStringLiteral("b"))}, {}, Json::object()};
+    NoteEntry v2(QStringLiteral("n.md.enc"), meta, QString());
+    const NoteTags before = *v2.meta().tagsV2;
+    QSignalSpy v2Spy(&v2, &NoteEntry::changed);
+    v2.setTags(v2.tags());
+    EXPECT_EQ(v2Spy.count(), 1);
+    EXPECT_TRUE(v2.isDirty());
+    EXPECT_TRUE(v2.meta().tagsV2->sameAs(before)) << "same names resolve to the same ids";
+}
+
+TEST(NoteMeta, TagViewShowsPublicStaticAssignmentsByName) {
+    NoteMeta m(QStringLiteral("t"), {QStringLiteral("stale")});
+    EXPECT_EQ(m.tags(), QStringList{QStringLiteral("stale")});
+
+    m.tagsV2 = NoteTags{{assignment(QStringLiteral("id1")), assignment(QStringLiteral("dyn"), TagKind::dynamic),
+                         assignment(QStringLiteral("secret"), TagKind::static_, TagVisibility::private_),
+                         assignment(QStringLiteral("id2"))},
+                        {},
+                        Json::object()};
+    EXPECT_EQ(m.tags(), (QStringList{QStringLiteral("id1"), QStringLiteral("id2")})) << "no tag store: the ids";
+
+    MemoryTagLookup store;
+    store.add(QStringLiteral("id1"), QStringLiteral("Reading"));
+    EXPECT_EQ(m.tags(), (QStringList{QStringLiteral("Reading"), QStringLiteral("id2")}));
+}
+
+TEST(NoteMeta, WritingTagsKeepsAssignmentsInStep) {
+    // A dynamic assignment of a written tag becomes a user one; new tags are
+    // appended; a shown tag left out is removed.
+    NoteMeta m(QStringLiteral("t"));
+    m.tagsV2 = NoteTags{{assignment(QStringLiteral("a"), TagKind::dynamic, TagVisibility::public_, TagSource::ai),
+                         assignment(QStringLiteral("gone"))},
+                        {},
+                        Json::object()};
+    m.setTags({QStringLiteral("a"), QStringLiteral("b")}, 777);
+    EXPECT_EQ(ids(*m.tagsV2), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    for (const TagAssignment& a : m.tagsV2->assignments) {
+        EXPECT_TRUE(a.isStatic());
+        EXPECT_EQ(a.source, TagSource::user);
+        EXPECT_EQ(a.createdAt, 777);
+    }
+    EXPECT_EQ(m.legacyTags(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+TEST(NoteMeta, WritingTheTagViewBackKeepsPrivateTags) {
+    NoteMeta m(QStringLiteral("t"));
+    m.tagsV2 = NoteTags{{assignment(QStringLiteral("pub")),
+                         assignment(QStringLiteral("secret"), TagKind::static_, TagVisibility::private_)},
+                        {},
+                        Json::object()};
+    QStringList shown = m.tags();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("pub")});
+    shown << QStringLiteral("new");
+    m.setTags(shown, 1);
+    EXPECT_EQ(ids(*m.tagsV2), (QStringList{QStringLiteral("pub"), QStringLiteral("secret"), QStringLiteral("new")}));
+    EXPECT_EQ(m.tagsV2->assignments[1].visibility, TagVisibility::private_);
+
+    m.setTags({}, 2);
+    EXPECT_EQ(ids(*m.tagsV2), QStringList{QStringLiteral("secret")}) << "clearing the view clears only what it showed";
+}
+
+TEST(NoteMeta, WrittenNamesResolveThroughTheTagStore) {
+    MemoryTagLookup store;
+    store.add(QStringLiteral("t-1"), QStringLiteral("Work"));
+    NoteMeta m(QStringLiteral("t"));
+    m.tagsV2 = NoteTags{{assignment(QStringLiteral("t-1"))}, {}, Json::object()};
+    m.setTags({QStringLiteral("Work"), QStringLiteral("Fresh")}, 3);
+    EXPECT_EQ(ids(*m.tagsV2), (QStringList{QStringLiteral("t-1"), QStringLiteral("Fresh")}));
+    EXPECT_EQ(m.tags(), (QStringList{QStringLiteral("Work"), QStringLiteral("Fresh")}));
+    EXPECT_EQ(store.tags.size(), 2) << "an unknown name makes a tag";
+}
+
+TEST(NoteMeta, AddAliasSkipsBlanksTheTitleAndKnownAliases) {
+    const struct {
+        const char* title;
+        QStringList aliases;
+        const char* add;
+        QStringList expected;
+    } cases[] = {
+        {"old", {}, "  Old  ", {}},
+        {"New", {"OLD"}, "  Old ", {"OLD"}},
+        {"New", {}, "  Old ", {"Old"}},
+        {"New", {}, "   ", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.add);
+        NoteMeta m(QString::fromUtf8(c.title));
+        m.aliases = c.aliases;
+        m.addAlias(QString::fromUtf8(c.add));
+        EXPECT_EQ(m.aliases, c.expected);
+    }
+}
+
+TEST(NoteMeta, DueSoonAndOverdueOnlyForTasks) {
+    const qint64 now = 1'700'000'000'000;
+    const struct {
+        NoteKind kind;
+        std::optional<qint64> due;
+        bool soon;
+        bool overdue;
+    } cases[] = {
+        {NoteKind::task, now, false, false},
+        {NoteKind::task, now + 86'400'000, true, false},
+        {NoteKind::task, now + 86'400'001, false, false},
+        {NoteKind::task, now + 1, true, false},
+        {NoteKind::task, now - 1, false, true},
+        {NoteKind::task, std::nullopt, false, false},
+        {NoteKind::note, now + 10, false, false},
+        {NoteKind::project, now - 10, false, false},
+    };
+    for (const auto& c : cases) {
+        NoteMeta m(QStringLiteral("t"));
+        m.kind = c.kind;
+        m.dueDateMs = c.due;
+        SCOPED_TRACE(c.due.value_or(-1) - now);
+        EXPECT_EQ(m.isDueSoon(now), c.soon);
+        EXPECT_EQ(m.isOverdue(now), c.overdue);
+    }
+}
+
+TEST(NoteEntry, AListedEntryTakesTheRecordsFieldsAndIsMasked) {
+    IndexRecord r = IndexRecord::make(QStringLiteral("abc"), QStringLiteral("diary"), QStringLiteral("T"),
+                                      {QStringLiteral("x")}, true, true, false, 10, 20, Json::object());
+    r.aliases = {QStringLiteral("al")};
+    r.dueDateMs = 30;
+    r.reminderMinutesBefore = 15;
+    r.remindAtMs = 40;
+    r.remindFiredMs = 50;
+    r.isDeck = true;
+    r.wraps["np"] = Json::object();
+    std::shared_ptr<NoteEntry> e = NoteEntry::fromIndexRecord(r, QStringLiteral("/vault"));
+    EXPECT_TRUE(e->isMasked());
+    EXPECT_EQ(e->text(), QStringLiteral("(Encrypted)"));
+    EXPECT_EQ(e->file(), QStringLiteral("/vault/notes/abc.md.enc"));
+    EXPECT_EQ(e->id(), QStringLiteral("abc"));
+    const NoteMeta& m = e->meta();
+    EXPECT_EQ(m.kind, NoteKind::journal);
+    EXPECT_EQ(m.tags(), QStringList{QStringLiteral("x")});
+    EXPECT_EQ(m.aliases, QStringList{QStringLiteral("al")});
+    EXPECT_TRUE(m.pinned && m.hidden && m.hasNp && m.isDeck && m.enc);
+    EXPECT_EQ(m.alg, QStringLiteral("aes-gcm"));
+    EXPECT_EQ(m.createdMs, 10);
+    EXPECT_EQ(m.updatedMs, 20);
+    EXPECT_EQ(m.dueDateMs, 30);
+    EXPECT_EQ(m.reminderMinutesBefore, 15);
+    EXPECT_EQ(m.remindAtMs, 40);
+    EXPECT_EQ(m.remindFiredMs, 50);
+}

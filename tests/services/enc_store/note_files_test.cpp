@@ -1,0 +1,264 @@
+#include "services/enc_store/enc_store_errors.h"
+#include "services/enc_store/note_errors.h"
+#include "services/enc_store/vault_fixture.h"
+#include "models/primary_note_doc.h"
+#include "support/note_fixtures.h"
+
+#include <QtCore/QUuid>
+
+using namespace vault_test;
+
+namespace {
+
+std::vector<std::string> keys(const Json& obj) {
+    std::vector<std::string> out;
+    for (auto it = obj.begin(); it != obj.end(); ++it) out.push_back(it.key());
+    return out;
+}
+
+Json docWithText(const QString& id, const QString& text) {
+    Json d = Json::object();
+    d["format"] = "qvnote.primary";
+    d["schema_version"] = 2;
+    d["note_id"] = id.toStdString();
+    d["body"] = text.toStdString();
+    return d;
+}
+
+template <typename F>
+QString failureCode(F&& f) {
+    try {
+        f();
+    } catch (const AppError& e) {
+        return e.code().isEmpty() ? e.en() : e.code();
+    }
+    return QStringLiteral("(no failure)");
+}
+
+}  // namespace
+
+TEST_F(VaultTest, CreateWritesTheFirstDocumentAndPutsTheRecordFirst) {
+    auto repo = open(QStringLiteral("pw"));
+    const IndexRecord older = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("older")));
+    const IndexRecord r =
+        runSync(repo->createNote(QStringLiteral("diary"), {QStringLiteral("t1")}, QStringLiteral("Fresh")));
+
+    EXPECT_TRUE(QUuid::fromString(r.id).version() == QUuid::Random) << qPrintable(r.id);
+    EXPECT_EQ(r.id, r.id.toLower());
+    EXPECT_EQ(r.kind, QStringLiteral("diary"));
+    EXPECT_EQ(r.tags, QStringList{QStringLiteral("t1")});
+    EXPECT_EQ(r.created, clock->nowMs());
+    EXPECT_TRUE(r.hasWrap("mk"));
+    EXPECT_FALSE(repo->isPendingInsert(r.id));
+    const Json index = indexDocument(*repo);
+    EXPECT_EQ(index["items"][0]["id"], r.id.toStdString());
+    EXPECT_EQ(index["items"][1]["id"], older.id.toStdString());
+    EXPECT_TRUE(repo->primaryJsonExists(r.id));
+    EXPECT_FALSE(exists(QStringLiteral("notes/") + r.id + QStringLiteral(".md.enc")));
+
+    const Json d = *runSync(repo->readPrimaryJson(r.id));
+    EXPECT_EQ(keys(d), (std::vector<std::string>{"format", "schema_version", "note_id", "meta", "doc", "security",
+                                                 "resources", "refs", "tags"}));
+    const std::string now = std::to_string(clock->nowMs());
+    EXPECT_EQ(d["meta"].dump(), R"({"title":"Fresh","created_at":)" + now + R"(,"updated_at":)" + now +
+                                    R"(,"status":"active","pinned":false,"kind":"diary","sort_hints":{},"flags":{}})");
+    ASSERT_EQ(d["doc"]["root"].size(), 1u);
+    const std::string b = d["doc"]["root"][0];
+    EXPECT_EQ(d["doc"]["blocks"][b].dump(),
+              R"({"id":")" + b + R"(","type":"paragraph","content":{"text":"","spans":[]},"attrs":{}})");
+    EXPECT_EQ(d["tags"]["assignments"], Json::array()) << "the first document carries no assignments";
+}
+
+TEST_F(VaultTest, CreateWithInitialTextWritesOnlyTheLegacyFile) {
+    auto repo = open(QStringLiteral("pw"));
+    const IndexRecord r =
+        runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("T"), QStringLiteral("x")));
+    EXPECT_TRUE(exists(QStringLiteral("notes/") + r.id + QStringLiteral(".md.enc")));
+    EXPECT_FALSE(repo->primaryJsonExists(r.id));
+    EXPECT_EQ(runSync(repo->readPlain(r.id)), QStringLiteral("x"));
+    EXPECT_EQ(runSync(repo->readPrimaryJson(r.id)), std::nullopt);
+}
+
+TEST_F(VaultTest, CreateAndWriteNeedAnUnlockedVault) {
+    auto locked = makeRepo();
+    EXPECT_EQ(failureCode([&] { runSync(locked->createNote(QStringLiteral("note"), {}, QStringLiteral("t"))); }),
+              enc_errors::kLocked);
+    EXPECT_EQ(failureCode([&] { runSync(locked->writePrimaryJson(QStringLiteral("x"), Json::object())); }),
+              enc_errors::kLocked);
+    EXPECT_EQ(runSync(locked->encryptPrimaryJsonContent(QStringLiteral("x"), Json::object())), std::nullopt);
+    EXPECT_EQ(runSync(locked->decryptPrimaryJsonFile(QStringLiteral("x"), path(QStringLiteral("nothing")))),
+              std::nullopt);
+}
+
+TEST_F(VaultTest, DocumentsReadBackTheSameOnEitherSideOfTheWorkerLimit) {
+    auto repo = open(QStringLiteral("pw"));
+    const IndexRecord r = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("T")));
+    const QString notePath = QStringLiteral("notes/") + r.id + QStringLiteral(".json.enc");
+    const SecureBytes key = runSync(repo->noteDataKey(r.id));
+    const Json doc = docWithText(r.id, QString(3600, QLatin1Char('a')));
+    const QByteArray sealed = crypto_core::encryptTextWithDek(key, json::dumpString(doc));
+    ASSERT_LT(sealed.size(), EncryptedRepo::kInlineSealLimit);
+    // Blanks inside the sealed JSON change its length, not its content.
+    for (int size : {EncryptedRepo::kInlineSealLimit, EncryptedRepo::kInlineSealLimit + 1}) {
+        SCOPED_TRACE(size);
+        QByteArray padded = sealed;
+        padded.insert(1, QByteArray(size - sealed.size(), ' '));
+        write(notePath, padded);
+        EXPECT_EQ(*runSync(repo->readPrimaryJson(r.id)), doc);
+    }
+    for (const QString& body : {QString(200'000, QLatin1Char('b')), QString(6000, QChar(0x4E2D))}) {
+        const Json big = docWithText(r.id, body);
+        runSync(repo->writePrimaryJson(r.id, big));
+        EXPECT_EQ(*runSync(repo->readPrimaryJson(r.id)), big);
+    }
+}
+
+TEST_F(VaultTest, WritePrimaryJsonUpdatesTheRecordAsAsked) {
+    auto repo = open(QStringLiteral("pw"));
+    const IndexRecord r = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("T")));
+    const QByteArray indexBefore = read(QStringLiteral("index.json.enc"));
+
+    clock->advanceMs(1000);
+    runSync(repo->writePrimaryJson(r.id, docWithText(r.id, QStringLiteral("one"))));
+    EXPECT_EQ(read(QStringLiteral("index.json.enc")), indexBefore) << "no updater, not silent: index untouched";
+
+    clock->advanceMs(1000);
+    EncryptedRepo::PrimaryWrite silent;
+    silent.silent = true;
+    silent.mutateMeta = [](IndexRecord& rec) { rec.title = QStringLiteral("Renamed"); };
+    runSync(repo->writePrimaryJson(r.id, docWithText(r.id, QStringLiteral("two")), silent));
+    EXPECT_EQ(repo->recordCopy(r.id)->title, QStringLiteral("Renamed"));
+    EXPECT_EQ(repo->recordCopy(r.id)->updated, r.updated) << "silent keeps the time";
+    EXPECT_EQ(indexDocument(*repo)["items"][0]["title"], "Renamed");
+
+    clock->advanceMs(1000);
+    EncryptedRepo::PrimaryWrite loud;
+    loud.mutateMeta = [](IndexRecord& rec) { rec.pinned = true; };
+    loud.preEncodedJson = json::dumpString(docWithText(r.id, QStringLiteral("pre")));
+    runSync(repo->writePrimaryJson(r.id, Json::object(), loud));
+    EXPECT_EQ(repo->recordCopy(r.id)->updated, clock->nowMs());
+    EXPECT_EQ((*runSync(repo->readPrimaryJson(r.id)))["body"], "pre") << "the pre-encoded text is what is sealed";
+
+    EXPECT_EQ(failureCode([&] { runSync(repo->writePrimaryJson(QStringLiteral("missing"), Json::object())); }),
+              enc_errors::kRecordMissing);
+}
+
+TEST_F(VaultTest, ReadPrimaryJsonChecksTheDocumentKind) {
+    auto repo = open(QStringLiteral("pw"));
+    const IndexRecord r = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("T")));
+    const struct {
+        const char* doc;
+        bool ok;
+    } cases[] = {
+        {R"({"format":"qvnote.primary","schema":"anything"})", true},
+        {R"({"schema":"blocks_v1_primary"})", true},
+        {R"({"format":"qvnote.draft"})", false},
+        {R"({"title":"no kind"})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.doc);
+        runSync(repo->writePrimaryJson(r.id, Json::parse(c.doc)));
+        if (c.ok) {
+            EXPECT_EQ(*runSync(repo->readPrimaryJson(r.id)), Json::parse(c.doc));
+        } else {
+            EXPECT_EQ(failureCode([&] { runSync(repo->readPrimaryJson(r.id)); }), enc_errors::kUnknownSchema);
+        }
+    }
+    try {
+        runSync(repo->readPrimaryJson(r.id));
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.en(), QStringLiteral("Unknown schema: null (expected qvnote.primary or blocks_v1_primary)"));
+    }
+}
+
+TEST_F(VaultTest, DraftPayloadsAndSealedContentUseTheNoteKey) {
+    auto repo = open(QStringLiteral("pw"));
+    const IndexRecord a = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("A")));
+    const IndexRecord b = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("B")));
+    const QString big(9000, QLatin1Char('d'));
+    for (const QString& payload : {QStringLiteral("{\"draft\":1}"), big}) {
+        const QByteArray sealed = runSync(repo->encryptDraftPayloadWithNoteDek(payload, a.id));
+        EXPECT_EQ(runSync(repo->decryptDraftPayloadWithNoteDek(a.id, sealed)), payload);
+        EXPECT_THROW(runSync(repo->decryptDraftPayloadWithNoteDek(b.id, sealed)), CryptoError) << "another note's key";
+        EXPECT_EQ(repo->decryptWithMk(sealed), std::nullopt) << "not the master key";
+    }
+
+    const Json doc = docWithText(a.id, QStringLiteral("sync copy"));
+    const QByteArray sealed = *runSync(repo->encryptPrimaryJsonContent(a.id, doc));
+    write(QStringLiteral("conflict.json.enc"), sealed);
+    EXPECT_EQ(*runSync(repo->decryptPrimaryJsonFile(a.id, path(QStringLiteral("conflict.json.enc")))), doc);
+    EXPECT_EQ(runSync(repo->decryptPrimaryJsonFile(b.id, path(QStringLiteral("conflict.json.enc")))), std::nullopt);
+    EXPECT_EQ(runSync(repo->encryptPrimaryJsonContent(QStringLiteral("unknown"), doc)), std::nullopt);
+
+    const SecureBytes key = runSync(repo->noteDataKey(a.id));
+    EXPECT_EQ(key.size(), 32);
+    EXPECT_EQ(crypto_core::decryptTextWithDek(key, sealed), json::dumpString(doc));
+    EXPECT_EQ(runSync(repo->noteDataKeyForRead(a.id)), key);
+}
+
+TEST_F(VaultTest, ReadPlainLooksWhereTheNoteLivesFirst) {
+    auto repo = open(QStringLiteral("pw"));
+    const IndexRecord r = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("T"), QStringLiteral("live")));
+    const SecureBytes key = runSync(repo->noteDataKey(r.id));
+    write(QStringLiteral(".trash/") + r.id + QStringLiteral(".md.enc"),
+          crypto_core::encryptTextWithDek(key, QStringLiteral("trashed copy")));
+    EXPECT_EQ(runSync(repo->readPlain(r.id)), QStringLiteral("live"));
+    runSync(repo->batchUpdateMeta({{r.id, [](IndexRecord& rec) { rec.trashed = true; }}}));
+    EXPECT_EQ(runSync(repo->readPlain(r.id)), QStringLiteral("trashed copy"));
+
+    const IndexRecord empty = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("E")));
+    EXPECT_EQ(failureCode([&] { runSync(repo->readPlain(empty.id)); }), enc_errors::kNoteFileMissing);
+}
+
+TEST_F(VaultTest, EveryNoteFieldSurvivesAWriteAndReadThroughTheVault) {
+    auto repo = open(QStringLiteral("pw"));
+    const IndexRecord r = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("T")));
+    NoteMeta original = note_test::everyField();
+    original.taskStatus = QStringLiteral("completed");
+    original.taskPriority = QStringLiteral("urgent");
+    original.reminderMinutesBefore = 30;
+    original.remindAtMs = 1'750'000'000'000;
+    original.remindFiredMs = 1'750'000'000'500;
+    const Json editor = Json::parse(R"({"root":["b1"],"blocks":{"b1":{"id":"b1","type":"paragraph",)"
+                                    R"("content":{"text":"x","spans":[]},"attrs":{}}}})");
+    const Json doc = primary_note::build(editor, original, r.id, *original.updatedMs);
+
+    EncryptedRepo::PrimaryWrite w;
+    w.silent = true;
+    w.preEncodedJson = json::dumpString(doc);
+    w.mutateMeta = [&original](IndexRecord& rec) {
+        rec.title = original.title;
+        rec.aliases = original.aliases;
+        rec.tags = original.tags();
+        rec.pinned = original.pinned;
+        rec.hidden = original.hidden;
+        rec.kind = noteKindName(original.kind);
+        rec.dueDateMs = original.dueDateMs;
+        rec.isDeck = original.isDeck;
+        rec.taskStatus = original.taskStatus;
+        rec.taskPriority = original.taskPriority;
+        rec.reminderMinutesBefore = *original.reminderMinutesBefore;
+        rec.remindAtMs = original.remindAtMs;
+        rec.remindFiredMs = original.remindFiredMs;
+    };
+    runSync(repo->writePrimaryJson(r.id, doc, w));
+
+    // A fresh repository reads both files back.
+    answerNext(QStringLiteral("pw"));
+    auto reopened = makeRepo();
+    runSync(reopened->init(root));
+    const Json readDoc = *runSync(reopened->readPrimaryJson(r.id));
+    EXPECT_EQ(readDoc.dump(), doc.dump()) << "member order survives sealing";
+    NoteMeta read = primary_note::readMeta(readDoc);
+    const IndexRecord rec = *reopened->recordCopy(r.id);
+    read.taskStatus = rec.taskStatus;
+    read.taskPriority = rec.taskPriority;
+    read.reminderMinutesBefore = static_cast<int>(*rec.reminderMinutesBefore);
+    read.remindAtMs = rec.remindAtMs;
+    read.remindFiredMs = rec.remindFiredMs;
+    EXPECT_TRUE(read.sameAs(original));
+    const std::shared_ptr<NoteEntry> listed = NoteEntry::fromIndexRecord(rec, root);
+    EXPECT_EQ(listed->meta().tags(), original.tags());
+    EXPECT_EQ(listed->meta().kind, original.kind);
+    EXPECT_EQ(listed->meta().dueDateMs, original.dueDateMs);
+}

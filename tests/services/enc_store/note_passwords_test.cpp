@@ -1,0 +1,143 @@
+#include "services/enc_store/enc_store_errors.h"
+#include "services/enc_store/note_errors.h"
+#include "services/enc_store/vault_fixture.h"
+
+using namespace vault_test;
+
+namespace {
+
+template <typename F>
+QString failureCode(F&& f) {
+    try {
+        f();
+    } catch (const AppError& e) {
+        return e.code().isEmpty() ? e.en() : e.code();
+    }
+    return QStringLiteral("(no failure)");
+}
+
+class NotePasswordTest : public VaultTest {
+protected:
+    void SetUp() override {
+        VaultTest::SetUp();
+        repo = open(QStringLiteral("pw"));
+        note = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Locked"))).id;
+        legacy = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Old"), QStringLiteral("text"))).id;
+        doc = *runSync(repo->readPrimaryJson(note));
+    }
+
+    Json recordJson(const QString& id) {
+        const Json index = indexDocument(*repo);
+        for (const Json& item : index["items"]) {
+            if (item["id"] == id.toStdString()) return item;
+        }
+        return Json();
+    }
+
+    std::shared_ptr<EncryptedRepo> repo;
+    QString note;
+    QString legacy;
+    Json doc;
+};
+
+}  // namespace
+
+TEST_F(NotePasswordTest, SetOpensWithTheRightPasswordOnly) {
+    clock->advanceMs(500);
+    runSync(repo->setNotePassword(note, QStringLiteral("secret"), QStringLiteral("  the usual  ")));
+    EXPECT_TRUE(repo->noteHasNp(note));
+    EXPECT_TRUE(runSync(repo->hasNotePassword(note)));
+    EXPECT_EQ(repo->getNpHint(note), QStringLiteral("the usual"));
+    const Json rec = recordJson(note);
+    EXPECT_EQ(rec["has_np"], true);
+    EXPECT_EQ(rec["np_hint"], "the usual");
+    EXPECT_EQ(rec["wraps"]["np"]["iter"], 200000);
+    EXPECT_EQ(crypto_core::b64d(QString::fromStdString(rec["wraps"]["np"]["salt"])).size(), 16);
+    EXPECT_TRUE(rec["wraps"].contains("mk"));
+    EXPECT_EQ(rec["updated"], clock->nowMs());
+
+    EXPECT_EQ(*runSync(repo->readPrimaryJson(note, std::nullopt, QStringLiteral("secret"))), doc);
+    const Json before = recordJson(note);
+    EXPECT_EQ(failureCode([&] { runSync(repo->readPrimaryJson(note, std::nullopt, QStringLiteral("wrong"))); }),
+              QStringLiteral("NP_BAD_PASSWORD"));
+    EXPECT_EQ(recordJson(note), before) << "a failed open changes nothing";
+
+    // The key derived from the password opens it too; a wrong key does not.
+    const Json np = rec["wraps"]["np"];
+    const SecureBytes derived = crypto_core::deriveMkBlocking(
+        QStringLiteral("secret"), MkKdfParams(QString::fromStdString(np["salt"]), np["iter"].get<int>()));
+    EXPECT_EQ(*runSync(repo->readPrimaryJson(note, crypto_core::b64e(derived))), doc);
+    EXPECT_EQ(failureCode([&] { runSync(repo->readPrimaryJson(note, crypto_core::b64e(crypto_core::randKey()))); }),
+              QStringLiteral("NP_BAD_PASSWORD"));
+    EXPECT_EQ(failureCode([&] { runSync(repo->readPrimaryJson(note, QStringLiteral("not base64!"))); }),
+              QStringLiteral("NP_BAD_PASSWORD"));
+}
+
+TEST_F(NotePasswordTest, AProtectedNoteNeverOpensWithTheMasterKeyAlone) {
+    runSync(repo->setNotePassword(note, QStringLiteral("secret")));
+    runSync(repo->setNotePassword(legacy, QStringLiteral("secret")));
+    const QByteArray draft = runSync(repo->encryptDraftPayloadWithNoteDek(QStringLiteral("draft"), note));
+    write(QStringLiteral("copy.json.enc"), *runSync(repo->encryptPrimaryJsonContent(note, doc)));
+
+    const QString required = enc_errors::kNpRequired;
+    EXPECT_EQ(failureCode([&] { runSync(repo->readPrimaryJson(note)); }), required);
+    EXPECT_EQ(failureCode([&] { runSync(repo->readPlain(legacy)); }), required);
+    EXPECT_EQ(failureCode([&] { runSync(repo->decryptDraftPayloadWithNoteDek(note, draft)); }), required);
+    EXPECT_EQ(failureCode([&] { runSync(repo->noteDataKeyForRead(note)); }), required);
+    EXPECT_EQ(runSync(repo->decryptPrimaryJsonFile(note, path(QStringLiteral("copy.json.enc")))), std::nullopt);
+
+    // With the password every read path opens.
+    const QString pw = QStringLiteral("secret");
+    EXPECT_EQ(runSync(repo->readPlain(legacy, pw)), QStringLiteral("text"));
+    EXPECT_EQ(runSync(repo->decryptDraftPayloadWithNoteDek(note, draft, pw)), QStringLiteral("draft"));
+    EXPECT_EQ(*runSync(repo->decryptPrimaryJsonFile(note, path(QStringLiteral("copy.json.enc")), pw)), doc);
+    EXPECT_EQ(runSync(repo->noteDataKeyForRead(note, pw)), runSync(repo->noteDataKey(note)));
+
+    // Writing needs no note password.
+    Json changed = doc;
+    changed["meta"]["title"] = "Changed";
+    runSync(repo->writePrimaryJson(note, changed));
+    EXPECT_EQ(*runSync(repo->readPrimaryJson(note, std::nullopt, pw)), changed);
+}
+
+TEST_F(NotePasswordTest, SettingAgainReplacesTheWrapAndClearingRemovesIt) {
+    runSync(repo->setNotePassword(note, QStringLiteral("first")));
+    const Json firstNp = recordJson(note)["wraps"]["np"];
+    runSync(repo->setNotePassword(note, QStringLiteral("second"), QStringLiteral("   ")));
+    const Json rec = recordJson(note);
+    EXPECT_NE(rec["wraps"]["np"]["salt"], firstNp["salt"]);
+    EXPECT_FALSE(rec.contains("np_hint"));
+    EXPECT_EQ(failureCode([&] { runSync(repo->readPrimaryJson(note, std::nullopt, QStringLiteral("first"))); }),
+              QStringLiteral("NP_BAD_PASSWORD"));
+    EXPECT_EQ(*runSync(repo->readPrimaryJson(note, std::nullopt, QStringLiteral("second"))), doc);
+
+    const auto notesBefore = folderState().value(QStringLiteral("notes/") + note + QStringLiteral(".json.enc"));
+    runSync(repo->clearNotePassword(note));
+    const Json cleared = recordJson(note);
+    EXPECT_EQ(cleared["has_np"], false);
+    EXPECT_FALSE(cleared["wraps"].contains("np"));
+    EXPECT_FALSE(cleared.contains("np_hint"));
+    EXPECT_EQ(folderState().value(QStringLiteral("notes/") + note + QStringLiteral(".json.enc")), notesBefore)
+        << "no note file is rewritten";
+    EXPECT_EQ(*runSync(repo->readPrimaryJson(note)), doc);
+    EXPECT_EQ(failureCode([&] { runSync(repo->readPrimaryJson(note, std::nullopt, QStringLiteral("second"))); }),
+              enc_errors::kNpNotSet);
+}
+
+TEST_F(NotePasswordTest, RefusalsAndMissingParameters) {
+    EXPECT_FALSE(repo->noteHasNp(QStringLiteral("unknown")));
+    EXPECT_EQ(repo->getNpHint(QStringLiteral("unknown")), std::nullopt);
+    EXPECT_EQ(failureCode([&] { runSync(repo->hasNotePassword(QStringLiteral("unknown"))); }),
+              enc_errors::kRecordMissing);
+    EXPECT_THROW(runSync(repo->setNotePassword(note, QString())), ArgumentError);
+
+    // A record of another writer without "salt"/"iter", and one with no "mk".
+    runSync(repo->setNotePassword(note, QStringLiteral("pw1")));
+    runSync(repo->batchUpdateMeta({{note, [](IndexRecord& r) { r.wraps["np"].erase("iter"); }}}));
+    EXPECT_EQ(failureCode([&] { runSync(repo->readPrimaryJson(note, std::nullopt, QStringLiteral("pw1"))); }),
+              enc_errors::kNpParamsMissing);
+    runSync(repo->batchUpdateMeta({{legacy, [](IndexRecord& r) { r.wraps = Json::object(); }}}));
+    EXPECT_EQ(failureCode([&] { runSync(repo->setNotePassword(legacy, QStringLiteral("x"))); }),
+              enc_errors::kNoMkWrap);
+    EXPECT_EQ(failureCode([&] { runSync(repo->readPlain(legacy)); }), enc_errors::kNoDekWrap);
+}

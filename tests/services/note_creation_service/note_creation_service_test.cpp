@@ -1,0 +1,183 @@
+#include "services/enc_store/vault_fixture.h"
+#include "services/note_creation_service/note_creation_service.h"
+#include "services/signal_service/signal_service.h"
+#include "models/primary_note_doc.h"
+
+#include <QtCore/QPromise>
+#include <QtTest/QSignalSpy>
+
+using namespace vault_test;
+
+namespace {
+
+struct Expected {
+    const char* type;
+    const char* text;
+    const char* attrs;
+};
+
+void expectBlocks(const InitialDoc& doc, std::initializer_list<Expected> expected) {
+    ASSERT_EQ(doc.root.size(), expected.size());
+    size_t i = 0;
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(i);
+        const Json& b = doc.blocks.at(doc.root[i].get<std::string>());
+        EXPECT_EQ(b["id"], doc.root[i]);
+        EXPECT_EQ(b["type"], e.type);
+        EXPECT_EQ(b["content"]["text"], e.text);
+        EXPECT_EQ(b["content"]["spans"], Json::array());
+        EXPECT_EQ(b["attrs"].dump(), e.attrs);
+        ++i;
+    }
+}
+
+Json primary_note_block() { return primary_note::textBlock(QStringLiteral("only"), QStringLiteral("paragraph"), QString()); }
+
+}  // namespace
+
+TEST(NoteCreation, ContentLinesBecomeBlocks) {
+    expectBlocks(NoteCreationService::blocksFromContent(
+                     QStringLiteral("# Title\n- [x] done\n  - sub\n3. third\n> quote\nplain")),
+                 {{"heading", "Title", R"({"level":1})"},
+                  {"todo_item", "done", R"({"checked":true,"indent":0})"},
+                  {"list_item", "sub", R"({"list_type":"unordered","indent":1})"},
+                  {"list_item", "third", R"({"list_type":"ordered","indent":0})"},
+                  {"blockquote", "quote", "{}"},
+                  {"paragraph", "plain", "{}"}});
+    expectBlocks(NoteCreationService::blocksFromContent(QStringLiteral("####### word\n- [ ] open\n    - [X] Done\n\nx")),
+                 {{"paragraph", "####### word", "{}"},
+                  {"todo_item", "open", R"({"checked":false,"indent":0})"},
+                  {"todo_item", "Done", R"({"checked":true,"indent":2})"},
+                  {"paragraph", "", "{}"},
+                  {"paragraph", "x", "{}"}});
+}
+
+TEST(NoteCreation, WindowsLineEndsKeepListsAndTasks) {
+    expectBlocks(NoteCreationService::blocksFromContent(QStringLiteral("- [ ] task\r\n* item\r\n1. one\r\n## Head\r\nend")),
+                 {{"todo_item", "task", R"({"checked":false,"indent":0})"},
+                  {"list_item", "item", R"({"list_type":"unordered","indent":0})"},
+                  {"list_item", "one", R"({"list_type":"ordered","indent":0})"},
+                  {"heading", "Head", R"({"level":2})"},
+                  {"paragraph", "end", "{}"}});
+}
+
+TEST_F(VaultTest, CreationIsInMemoryFirstAndPersistWritesTheFirstDocument) {
+    auto repo = open(QStringLiteral("pw"));
+    NoteCreationService svc;
+    const QByteArray indexBefore = read(QStringLiteral("index.json.enc"));
+    NoteCreationResult res =
+        runSync(svc.createInMemory(QStringLiteral("diary"), {QStringLiteral("a"), QStringLiteral("b")},
+                                   QStringLiteral("Today")));
+    EXPECT_EQ(read(QStringLiteral("index.json.enc")), indexBefore);
+    EXPECT_FALSE(repo->recordCopy(res.record.id).has_value());
+    EXPECT_EQ(res.entry->file(), repo->layout().noteFile(res.record.id, QStringLiteral(".md.enc")));
+    EXPECT_EQ(res.entry->meta().kind, NoteKind::journal);
+    EXPECT_EQ(res.record.kind, QStringLiteral("diary"));
+    EXPECT_TRUE(res.entry->meta().enc);
+    EXPECT_EQ(res.entry->meta().alg, QStringLiteral("aes-gcm"));
+    EXPECT_EQ(res.entry->meta().tags(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(repo->unwrapWithMk(Wrapped::fromJson(res.record.wraps["mk"])), res.dek);
+
+    PersistOptions options;
+    options.initialContent = QStringLiteral("# Hello\nworld");
+    options.metaOverrides = Json{{"pinned", true}, {"taskStatus", "open"}};
+    runSync(svc.persistToStorage(res, options));
+    EXPECT_EQ(repo->allRecords().front().id, res.record.id);
+    EXPECT_EQ(indexDocument(*repo)["items"][0]["id"], res.record.id.toStdString());
+
+    const Json d = *runSync(repo->readPrimaryJson(res.record.id));
+    const std::string c = std::to_string(res.record.created);
+    EXPECT_EQ(d["meta"].dump(), R"({"title":"Today","created_at":)" + c + R"(,"updated_at":)" + c +
+                                    R"(,"status":"active","pinned":true,"kind":"diary","sort_hints":{},"flags":{},)"
+                                    R"("taskStatus":"open"})");
+    EXPECT_EQ(d["doc"]["root"].size(), 2u);
+    EXPECT_EQ(d["doc"]["blocks"][d["doc"]["root"][0].get<std::string>()]["type"], "heading");
+    EXPECT_EQ(d["tags"].dump(),
+              R"({"assignments":[{"tag_id":"a","kind":"static","source":"user","confirmed":true,"created_at":)" + c +
+                  R"(},{"tag_id":"b","kind":"static","source":"user","confirmed":true,"created_at":)" + c +
+                  R"(}],"policy":{"dynamic_enabled":true,"allow_multi_parent":false},"styles":{}})");
+}
+
+TEST_F(VaultTest, ADeferredPersistLeavesTheRecordForTheNextIndexSave) {
+    auto repo = open(QStringLiteral("pw"));
+    NoteCreationService svc;
+    EXPECT_EQ(svc.inflightCount(), 0);
+    runSync(svc.awaitInflightPersists());
+
+    NoteCreationResult res = runSync(svc.createInMemory(QStringLiteral("note"), {}, QStringLiteral("Later")));
+    PersistOptions deferred;
+    deferred.deferIndexSave = true;
+    deferred.initialDoc = InitialDoc{Json{{"only", primary_note_block()}}, Json::array({"only"})};
+    runSync(svc.persistToStorage(res, deferred));
+    EXPECT_TRUE(repo->isPendingInsert(res.record.id));
+    EXPECT_EQ(indexDocument(*repo)["items"].size(), 0u);
+    EXPECT_EQ((*runSync(repo->readPrimaryJson(res.record.id)))["doc"]["root"], Json::array({"only"}));
+    runSync(repo->saveIndexPublic());
+    EXPECT_EQ(indexDocument(*repo)["items"].size(), 1u);
+}
+
+TEST_F(VaultTest, TheBarrierWaitsForPersistsInFlightAndReportsTheirFailure) {
+    // Note files are held back until the test lets them go, so that the
+    // persists are surely in flight when the barrier starts.
+    auto gate = std::make_shared<QPromise<void>>();
+    gate->start();
+    bool failNotes = false;
+    EncryptedRepo::WriteAtomic plain = EncryptedRepo::defaultWriter();
+    EncryptedRepo::WriteAtomic held = [&gate, &failNotes, plain](QString target, QByteArray data) -> QCoro::Task<void> {
+        if (target.contains(QStringLiteral("/notes/"))) {
+            QFuture<void> open = gate->future();
+            co_await open;
+            if (failNotes) throw IoError(QStringLiteral("disk full"));
+        }
+        co_await plain(target, data);
+    };
+    answerNext(QStringLiteral("pw"));
+    auto repo = EncryptedRepo::create(prompt.fn(), held, options());
+    runSync(repo->init(root));
+
+    NoteCreationService svc;
+    NoteCreationResult a = runSync(svc.createInMemory(QStringLiteral("note"), {}, QStringLiteral("a")));
+    NoteCreationResult b = runSync(svc.createInMemory(QStringLiteral("note"), {}, QStringLiteral("b")));
+    auto first = svc.persistToStorage(a);
+    auto second = svc.persistToStorage(b);
+    EXPECT_EQ(svc.inflightCount(), 2);
+    auto barrier = svc.awaitInflightPersists();
+    auto later = svc.persistToStorage(runSync(svc.createInMemory(QStringLiteral("note"), {}, QStringLiteral("c"))));
+    gate->finish();
+    runSync(std::move(barrier));
+    EXPECT_TRUE(repo->primaryJsonExists(a.record.id));
+    EXPECT_TRUE(repo->recordCopy(b.record.id).has_value());
+    runSync(std::move(first));
+    runSync(std::move(second));
+    runSync(std::move(later));
+    EXPECT_EQ(svc.inflightCount(), 0);
+
+    gate = std::make_shared<QPromise<void>>();
+    gate->start();
+    failNotes = true;
+    NoteCreationResult broken = runSync(svc.createInMemory(QStringLiteral("note"), {}, QStringLiteral("d")));
+    QSignalSpy spy(&SignalService::instance(), &SignalService::posted);
+    auto failing = svc.persistToStorage(broken);
+    auto failingBarrier = svc.awaitInflightPersists();
+    gate->finish();
+    EXPECT_THROW(runSync(std::move(failingBarrier)), IoError);
+    EXPECT_THROW(runSync(std::move(failing)), IoError);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(SignalService::instance().lastType(), SignalService::SignalType::error);
+    EXPECT_TRUE(SignalService::instance().lastMessage().startsWith(QStringLiteral("Note persist failed: ")) ||
+                SignalService::instance().lastMessage().startsWith(QStringLiteral("笔记持久化失败: ")));
+    EXPECT_FALSE(repo->recordCopy(broken.record.id).has_value());
+}
+
+TEST_F(VaultTest, ANoteMadeForOneVaultIsNotWrittenIntoAnother) {
+    auto repo = open(QStringLiteral("pw"));
+    NoteCreationService svc;
+    NoteCreationResult res = runSync(svc.createInMemory(QStringLiteral("note"), {}, QStringLiteral("x")));
+    QTemporaryDir otherDir;
+    answerNext(QStringLiteral("pw2"));
+    auto other = makeRepo();
+    runSync(other->init(otherDir.path()));
+    EXPECT_THROW(runSync(svc.persistToStorage(res)), StateError);
+    EXPECT_EQ(other->recordCount(), 0);
+    EXPECT_FALSE(other->primaryJsonExists(res.record.id));
+}

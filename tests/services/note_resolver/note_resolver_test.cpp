@@ -1,0 +1,60 @@
+#include "services/note_resolver/note_resolver.h"
+
+#include "support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QtTest/QSignalSpy>
+
+namespace {
+
+std::shared_ptr<NoteEntry> note(const QString& id, const QString& title, QStringList aliases = {}) {
+    NoteMeta m(title);
+    m.aliases = std::move(aliases);
+    return std::make_shared<NoteEntry>(QStringLiteral("/v/notes/") + id + QStringLiteral(".md.enc"), m, QString());
+}
+
+}  // namespace
+
+TEST(NoteResolver, ResolvesTitlesBeforeAliasesWithLaterEntriesWinning) {
+    NoteResolver r;
+    QSignalSpy spy(&r, &NoteResolver::changed);
+    auto planA = note(QStringLiteral("a"), QStringLiteral("Plan"), {QStringLiteral("B"), QStringLiteral(" plan ")});
+    auto planB = note(QStringLiteral("b"), QStringLiteral("plan"));
+    auto titledB = note(QStringLiteral("c"), QStringLiteral("B"));
+    auto meeting = note(QStringLiteral("m"), QStringLiteral("meeting notes"));
+    auto untitled = note(QStringLiteral("u"), QStringLiteral("  "));
+    r.rebuild({planA, planB, titledB, meeting, untitled}, NoteEntry::idFromFile);
+    EXPECT_EQ(spy.count(), 1);
+
+    EXPECT_EQ(r.resolveToId(QStringLiteral("  Meeting Notes  ")), QStringLiteral("m"));
+    EXPECT_EQ(r.resolveToId(QStringLiteral("plan")), QStringLiteral("b")) << "the later of two equal titles";
+    EXPECT_EQ(r.resolveToId(QStringLiteral("b")), QStringLiteral("c")) << "a title beats an alias";
+    EXPECT_EQ(r.resolveToId(QStringLiteral("   ")), std::nullopt);
+    EXPECT_EQ(r.resolveToId(QStringLiteral("unknown")), std::nullopt);
+
+    r.updateNote(planA, QStringLiteral("a"));
+    EXPECT_EQ(r.resolveToId(QStringLiteral("plan")), QStringLiteral("a"));
+    EXPECT_EQ(spy.count(), 2);
+}
+
+TEST(NoteResolver, ATitleChangeKeepsTheOldTitleAsAnAlias) {
+    NoteResolver r;
+    auto sketch = note(QStringLiteral("s"), QStringLiteral("Sketch"));
+    r.rebuild({sketch}, NoteEntry::idFromFile);
+
+    EXPECT_TRUE(r.handleTitleChange(QStringLiteral("s"), QStringLiteral("Sketch"), QStringLiteral("Final")));
+    EXPECT_EQ(r.resolveToId(QStringLiteral("sketch")), QStringLiteral("s"));
+    EXPECT_EQ(r.resolveToId(QStringLiteral("final")), QStringLiteral("s"));
+    EXPECT_EQ(sketch->meta().aliases, QStringList{QStringLiteral("Sketch")});
+    EXPECT_FALSE(sketch->isDirty()) << "the caller saves";
+
+    EXPECT_FALSE(r.handleTitleChange(QStringLiteral("s"), QStringLiteral("Final"), QStringLiteral("Final ")));
+    EXPECT_FALSE(r.handleTitleChange(QStringLiteral("nobody"), QStringLiteral("x"), QStringLiteral("y")));
+
+    // Only letter case changed: re-indexed, no alias equal to the title.
+    auto old = note(QStringLiteral("o"), QStringLiteral("old"));
+    r.updateNote(old, QStringLiteral("o"));
+    EXPECT_TRUE(r.handleTitleChange(QStringLiteral("o"), QStringLiteral("Old"), QStringLiteral("old")));
+    EXPECT_TRUE(old->meta().aliases.isEmpty());
+}
