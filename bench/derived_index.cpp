@@ -54,6 +54,8 @@ struct Fixture {
     // The texts a plain scan reads: every title and paragraph.
     QStringList texts;
     qint64 textChars = 0;
+    // Notes whose title or text holds the query.
+    qsizetype scanHits = 0;
 
     Fixture() {
         QRandomGenerator rng(42);
@@ -82,14 +84,19 @@ struct Fixture {
             textChars += title.size() + body.size();
         }
         coro::waitFor(
-            service.init([this](QString) -> QCoro::Task<std::optional<QString>> { co_return saved; },
-                         [this]() -> QCoro::Task<QStringList> { co_return ids; },
-                         [this](QString id) -> QCoro::Task<std::optional<Json>> { co_return notes.value(id); },
-                         [this](QString, QString text) -> QCoro::Task<void> {
-                             saved = std::move(text);
-                             co_return;
-                         }));
+            // Copies: QCoro moves from a non-const lvalue that is co_returned.
+            service.init(
+                [this](QString) -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(saved); },
+                [this]() -> QCoro::Task<QStringList> { co_return QStringList(ids); },
+                [this](QString id) -> QCoro::Task<std::optional<Json>> { co_return notes.value(id); },
+                [this](QString, QString text) -> QCoro::Task<void> {
+                    saved = std::move(text);
+                    co_return;
+                }));
         coro::waitFor(service.rebuildAll());
+        for (int i = 0; i < texts.size(); i += 2) {
+            if (texts[i].contains(kQuery) || texts[i + 1].contains(kQuery)) ++scanHits;
+        }
     }
 
     // One pass of plain substring search over every text.
@@ -130,7 +137,7 @@ void BM_KeywordQuery10k(benchmark::State& state) {
     qsizetype found = 0;
     for (auto _ : state) {
         auto t0 = SteadyClock::now();
-        const QList<SearchResult> hits = f.service.searchNotes(kQuery);
+        const QList<SearchResult> hits = f.service.searchNotes(kQuery, kNotes);
         auto t1 = SteadyClock::now();
         benchmark::DoNotOptimize(f.scan(kQuery));
         auto t2 = SteadyClock::now();
@@ -139,7 +146,7 @@ void BM_KeywordQuery10k(benchmark::State& state) {
         base += seconds(t2 - t1);
         state.SetIterationTime(seconds(t1 - t0));
     }
-    if (found != kNotes / 100) state.SkipWithError("unexpected number of hits");
+    if (found != f.scanHits) state.SkipWithError("the index and the scan disagree");
     state.counters["ratio"] = ours / base;
     state.counters["hits"] = static_cast<double>(found);
 }

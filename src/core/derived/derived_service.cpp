@@ -1,5 +1,6 @@
 #include "core/derived/derived_service.h"
 
+#include "core/derived/json_read.h"
 #include "core/derived/note_index_entries.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
@@ -78,7 +79,7 @@ QCoro::Task<void> DerivedService::loadFromPersistence(quint64 generation) {
         if (!text) co_return;
         // Decoding some megabytes of JSON stays off the UI thread.
         auto decode = [text = std::move(*text)]() {
-            std::optional<Json> parsed = json::parse(text);
+            std::optional<Json> parsed = derived::jsonread::parseAppending(text.toUtf8());
             if (!parsed || !parsed->is_object()) {
                 throw TypeError(QStringLiteral("The saved derived index is not a JSON object"),
                                 QStringLiteral("保存的派生索引不是 JSON 对象"));

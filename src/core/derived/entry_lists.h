@@ -138,11 +138,16 @@ public:
     }
 
     // A whole list as read from a saved index (which may hold an empty one).
+    // A key read twice keeps the entries of both.
     void putList(const QString& key, QList<E> list) {
         if (list.isEmpty()) holdsEmptyLists_ = true;
         for (const E& e : list) keysByNote_[e.noteId].insert(key);
         entries_ += list.size();
-        lists_.insert(key, std::move(list));
+        if (QList<E>* existing = lists_.find(key)) {
+            existing->append(std::move(list));
+        } else {
+            lists_.insert(key, std::move(list));
+        }
     }
 
     // Drops every entry of the note and every key left without entries.

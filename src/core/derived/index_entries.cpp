@@ -7,8 +7,8 @@ using namespace derived::jsonread;
 namespace {
 
 void writeBase(Json& out, const IndexEntry& e) {
-    out["note_id"] = jstr(e.noteId);
-    out["updated_at"] = e.updatedAt;
+    appendNew(out, "note_id", jstr(e.noteId));
+    appendNew(out, "updated_at", e.updatedAt);
 }
 
 void readBase(IndexEntry& e, const Json& obj) {
@@ -32,9 +32,9 @@ std::shared_ptr<const SearchFold> SearchIndexEntry::foldOrMake() const {
 Json SearchIndexEntry::toJson() const {
     Json out = Json::object();
     writeBase(out, *this);
-    out["title"] = jstr(title);
-    out["plain_text"] = jstr(plainText);
-    if (headings && !headings->isEmpty()) out["headings"] = json::fromStringList(*headings);
+    appendNew(out, "title", jstr(title));
+    appendNew(out, "plain_text", jstr(plainText));
+    if (headings && !headings->isEmpty()) appendNew(out, "headings", json::fromStringList(*headings));
     return out;
 }
 
@@ -57,9 +57,9 @@ SearchIndexEntry SearchIndexEntry::fromJson(const Json& obj) {
 Json TagIndexEntry::toJson() const {
     Json out = Json::object();
     writeBase(out, *this);
-    out["tag_id"] = jstr(tagId);
-    out["is_static"] = isStatic;
-    if (confidence) out["confidence"] = *confidence;
+    appendNew(out, "tag_id", jstr(tagId));
+    appendNew(out, "is_static", isStatic);
+    if (confidence) appendNew(out, "confidence", *confidence);
     return out;
 }
 
@@ -77,9 +77,9 @@ TagIndexEntry TagIndexEntry::fromJson(const Json& obj) {
 Json ResourceIndexEntry::toJson() const {
     Json out = Json::object();
     writeBase(out, *this);
-    out["resource_id"] = jstr(resourceId);
-    out["resource_type"] = jstr(resourceType);
-    if (blockId) out["block_id"] = jstr(*blockId);
+    appendNew(out, "resource_id", jstr(resourceId));
+    appendNew(out, "resource_type", jstr(resourceType));
+    if (blockId) appendNew(out, "block_id", jstr(*blockId));
     return out;
 }
 
@@ -97,10 +97,10 @@ ResourceIndexEntry ResourceIndexEntry::fromJson(const Json& obj) {
 Json BacklinkIndexEntry::toJson() const {
     Json out = Json::object();
     writeBase(out, *this);
-    out["target_note_id"] = jstr(targetNoteId);
-    if (targetBlockId) out["target_block_id"] = jstr(*targetBlockId);
-    out["ref_id"] = jstr(refId);
-    if (context) out["context"] = jstr(*context);
+    appendNew(out, "target_note_id", jstr(targetNoteId));
+    if (targetBlockId) appendNew(out, "target_block_id", jstr(*targetBlockId));
+    appendNew(out, "ref_id", jstr(refId));
+    if (context) appendNew(out, "context", jstr(*context));
     return out;
 }
 

@@ -29,6 +29,12 @@ inline void appendNew(Json& obj, std::string key, Json value) {
     members.emplace_back(std::move(key), std::move(value));
 }
 
+// Parses a large JSON text whose objects are known to hold each key once (the
+// saved index). Members are appended as read instead of being looked up
+// first, which keeps maps of many thousand keys linear. Nullopt on a syntax
+// error.
+std::optional<Json> parseAppending(const QByteArray& utf8);
+
 std::optional<QString> optString(const Json& obj, const char* key);
 QString string(const Json& obj, const char* key, const QString& fallback = {});
 // A JSON integer (a real fails).

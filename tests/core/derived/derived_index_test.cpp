@@ -1,5 +1,6 @@
 #include "core/derived/derived_index.h"
 #include "core/derived/index_builders.h"
+#include "core/derived/json_read.h"
 #include "utils/errors.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,19 @@ TEST(DerivedIndexFile, SavedEmptyListIsDroppedOnTheNextRemoval) {
     TagIndexBuilder().removeNoteFromIndex(index.mutableTags(), "someone else");
     EXPECT_EQ(index.tags().keyCount(), 1);
     EXPECT_EQ(index.tags().value("t").size(), 1);
+}
+
+// The saved index is parsed without looking up earlier keys; it must read
+// exactly as the ordinary parser reads it.
+TEST(DerivedIndexFile, AppendingParserReadsLikeTheOrdinaryOne) {
+    const QByteArray text = R"({"version":1,"nested":{"b":[1,-2,3.5,true,null,"x\u00e9\n",{"z":{},"a":[]}],"a":{}},)"
+                            R"("empty":[],"text":"日记 😀","big":18446744073709551615})";
+    const std::optional<Json> appended = derived::jsonread::parseAppending(text);
+    ASSERT_TRUE(appended);
+    EXPECT_EQ(*appended, *json::parse(text));
+    EXPECT_EQ(appended->dump(), json::parse(text)->dump());
+    EXPECT_FALSE(derived::jsonread::parseAppending("{\"a\":1,"));
+    EXPECT_FALSE(derived::jsonread::parseAppending(""));
 }
 
 }  // namespace

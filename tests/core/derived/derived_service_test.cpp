@@ -218,6 +218,11 @@ TEST_F(DerivedServiceTest, RebuildReportsProgressAndSkipsUnreadableNotes) {
     EXPECT_EQ(vault.state->writes, 1);
     EXPECT_EQ(vault.savedJson()["search"].size(), 8u);
     EXPECT_FALSE(service.isRebuilding());
+
+    // Rebuilding the same notes again gives the same text, which is not written again.
+    runSync(service.rebuildAll());
+    EXPECT_EQ(service.index().search().size(), 8);
+    EXPECT_EQ(vault.state->writes, 1);
 }
 
 TEST_F(DerivedServiceTest, RebuildLeavesOutANoteItCannotReadAndKeepsTheRest) {

@@ -40,14 +40,17 @@ struct MemoryVault {
         return [st](QString key) -> QCoro::Task<std::optional<QString>> {
             auto s = st;
             if (key != DerivedService::persistKey()) co_return std::nullopt;
-            co_return s->saved;
+            // A copy: QCoro moves from a non-const lvalue that is co_returned.
+            std::optional<QString> saved = s->saved;
+            co_return saved;
         };
     }
     DerivedService::ListNoteIds listNoteIds() const {
         auto st = state;
         return [st]() -> QCoro::Task<QStringList> {
             auto s = st;
-            co_return s->order;
+            QStringList ids = s->order;
+            co_return ids;
         };
     }
     DerivedService::NoteLoader noteLoader() const {
