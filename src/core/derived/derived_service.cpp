@@ -12,7 +12,11 @@ namespace {
 
 DerivedService* g_override = nullptr;
 
-QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+// In the interface's language when the error carries both.
+QString errorText(const std::exception& e) {
+    if (const auto* app = dynamic_cast<const AppError*>(&e)) return app->message();
+    return QString::fromUtf8(e.what());
+}
 
 }  // namespace
 
@@ -72,8 +76,9 @@ void DerivedService::cancelPendingTimers() {
 QCoro::Task<void> DerivedService::loadFromPersistence(quint64 generation) {
     if (!readPersisted_) co_return;
     auto alive = alive_;
+    const ReadPersisted read = readPersisted_;
     try {
-        auto reading = readPersisted_(persistKey());
+        auto reading = read(persistKey());
         std::optional<QString> text = co_await std::move(reading);
         if (!*alive || generation != generation_) co_return;
         if (!text) co_return;
@@ -124,7 +129,9 @@ QCoro::Task<void> DerivedService::updateNote(QString noteId) {
     auto alive = alive_;
     const quint64 generation = generation_;
     noteTouched(noteId);
-    auto loading = noteLoader_(noteId);
+    // A copy: a loader that suspends keeps its closure even when init swaps it.
+    const NoteLoader loader = noteLoader_;
+    auto loading = loader(noteId);
     std::optional<Json> note = co_await std::move(loading);
     if (!*alive || generation != generation_) co_return;
     noteTouched(noteId);

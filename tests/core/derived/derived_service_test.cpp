@@ -1,4 +1,5 @@
 #include "core/derived/derived_service.h"
+#include "import/note_index_json.h"
 #include "support/coro.h"
 #include "utils/errors.h"
 
@@ -108,6 +109,18 @@ TEST_F(DerivedServiceTest, MissingMetaGetsNowAndUntitled) {
     ASSERT_TRUE(e);
     EXPECT_EQ(e->title, "Untitled");
     EXPECT_EQ(e->updatedAt, 1'800'000'000'000);
+}
+
+// A legacy Markdown note keeps its whole body in one block's "attrs".
+TEST_F(DerivedServiceTest, LegacyMarkdownNotesAreFoundByTheirBody) {
+    vault.put("legacy", note_index_json::markdownToIndexJson(
+                            "---\ntitle: Shopping\n---\nRemember the oat milk and 燕麦.\n", 1'000));
+    runSync(service.updateNote("legacy"));
+    const QList<SearchResult> hits = service.searchNotes(QStringLiteral("燕麦"));
+    ASSERT_EQ(hits.size(), 1);
+    EXPECT_EQ(hits[0].noteId, "legacy");
+    EXPECT_EQ(hits[0].title, "Shopping");
+    EXPECT_EQ(hits[0].snippet, QString("Remember the oat milk and 燕麦."));
 }
 
 TEST_F(DerivedServiceTest, GoneNoteIsRemovedAndSavedAtOnce) {
