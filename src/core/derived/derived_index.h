@@ -1,0 +1,73 @@
+#pragma once
+// The four derived indexes of a vault (search, tags, resources, backlinks)
+// and their saved form, the vault blob "derived_index". Everything here can be
+// rebuilt from the notes, so a missing or damaged file is never fatal.
+#include "core/derived/entry_lists.h"
+#include "core/derived/index_entries.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+
+#include <memory>
+
+class DerivedIndex {
+public:
+    using BacklinkMap = derived::EntryLists<BacklinkIndexEntry>;
+    using ResourceMap = derived::EntryLists<ResourceIndexEntry>;
+    using TagMap = derived::EntryLists<TagIndexEntry>;
+    using SearchMap = derived::OrderedHash<SearchIndexEntry>;
+
+    explicit DerivedIndex(qint64 builtAt, int version = 1) : version_(version), builtAt_(builtAt) {}
+    // Version 1, built at `nowMs`, four empty maps.
+    static DerivedIndex empty(qint64 nowMs) { return DerivedIndex(nowMs); }
+
+    int version() const { return version_; }
+    qint64 builtAt() const { return builtAt_; }
+
+    const BacklinkMap& backlinks() const { return backlinks_; }
+    const ResourceMap& resources() const { return resources_; }
+    const TagMap& tags() const { return tags_; }
+    const SearchMap& search() const { return search_; }
+    // Changing the backlinks drops the cached outgoing links.
+    BacklinkMap& mutableBacklinks() {
+        dropOutgoingCache();
+        return backlinks_;
+    }
+    ResourceMap& mutableResources() { return resources_; }
+    TagMap& mutableTags() { return tags_; }
+    SearchMap& mutableSearch() { return search_; }
+
+    // "backlink_targets", "backlink_entries", "resource_ids", "resource_entries",
+    // "tag_ids", "tag_entries", "search_entries".
+    Json stats() const;
+
+    Json toJson() const;
+    // Throws TypeError when a value has the wrong type; there is no partial read.
+    static DerivedIndex fromJson(const Json& obj);
+
+    // ---- Link and tag queries ----
+    QList<BacklinkIndexEntry> getBacklinksTo(const QString& noteId) const { return backlinks_.value(noteId); }
+    // The references the note declares, in backlink-map order.
+    QList<BacklinkIndexEntry> getOutgoingLinksFrom(const QString& noteId) const;
+    // Counts entries, not notes: two references from one note count twice.
+    int getInDegree(const QString& noteId) const;
+    int getOutDegree(const QString& noteId) const;
+    // Tag ids holding an entry of the note, in tag-map order, each once.
+    QStringList getTagsForNote(const QString& noteId) const { return tags_.keysOfNote(noteId); }
+    QList<TagIndexEntry> getNotesWithTag(const QString& tagId) const { return tags_.value(tagId); }
+
+    void dropOutgoingCache() { outgoing_.reset(); }
+
+private:
+    using OutgoingMap = QHash<QString, QList<BacklinkIndexEntry>>;
+    const OutgoingMap& outgoing() const;
+
+    int version_ = 1;
+    qint64 builtAt_ = 0;
+    BacklinkMap backlinks_;
+    ResourceMap resources_;
+    TagMap tags_;
+    SearchMap search_;
+    // Built on the first outgoing query after a change of the backlinks; never saved.
+    mutable std::shared_ptr<const OutgoingMap> outgoing_;
+};

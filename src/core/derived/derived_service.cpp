@@ -1,0 +1,324 @@
+#include "core/derived/derived_service.h"
+
+#include "core/derived/json_read.h"
+#include "core/derived/note_index_entries.h"
+#include "utils/coro.h"
+#include "utils/errors.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QHash>
+
+namespace {
+
+DerivedService* g_override = nullptr;
+
+// In the interface's language when the error carries both.
+QString errorText(const std::exception& e) {
+    if (const auto* app = dynamic_cast<const AppError*>(&e)) return app->message();
+    return QString::fromUtf8(e.what());
+}
+
+}  // namespace
+
+DerivedService& DerivedService::instance() {
+    if (g_override) return *g_override;
+    static DerivedService service;
+    return service;
+}
+
+void DerivedService::setInstance(DerivedService* service) { g_override = service; }
+
+DerivedService::DerivedService(std::shared_ptr<const Clock> clock, std::shared_ptr<TimerSource> timers, QObject* parent)
+    : QObject(parent),
+      clock_(std::move(clock)),
+      timers_(std::move(timers)),
+      index_(DerivedIndex::empty(clock_->nowMs())) {
+    qRegisterMetaType<DerivedIndexEvent>();
+}
+
+DerivedService::~DerivedService() {
+    *alive_ = false;
+    if (g_override == this) g_override = nullptr;
+}
+
+void DerivedService::post(const DerivedIndexEvent& event) {
+    QMetaObject::invokeMethod(
+        this, [this, event] { Q_EMIT updates(event); }, Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+QCoro::Task<void> DerivedService::init(ReadPersisted readPersisted, ListNoteIds listNoteIds, NoteLoader noteLoader,
+                                       WritePersisted writePersisted) {
+    const quint64 generation = ++generation_;
+    cancelPendingTimers();
+    readPersisted_ = std::move(readPersisted);
+    listNoteIds_ = std::move(listNoteIds);
+    noteLoader_ = std::move(noteLoader);
+    writePersisted_ = std::move(writePersisted);
+    // The hash describes what went to the previous vault's store.
+    lastWrittenHash_ = 0;
+    // Nothing of the previous vault stays visible while the new one loads.
+    index_ = DerivedIndex::empty(clock_->nowMs());
+    rebuildTouches_.clear();
+    auto alive = alive_;
+    auto loading = loadFromPersistence(generation);
+    co_await std::move(loading);
+    if (!*alive || generation != generation_) co_return;
+    isInitialized_ = true;
+}
+
+void DerivedService::cancelPendingTimers() {
+    updateTimers_.clear();
+    persistTimer_.reset();
+}
+
+QCoro::Task<void> DerivedService::loadFromPersistence(quint64 generation) {
+    if (!readPersisted_) co_return;
+    auto alive = alive_;
+    const ReadPersisted read = readPersisted_;
+    try {
+        auto reading = read(persistKey());
+        std::optional<QString> text = co_await std::move(reading);
+        if (!*alive || generation != generation_) co_return;
+        if (!text) co_return;
+        // Decoding some megabytes of JSON stays off the UI thread.
+        auto decode = [text = std::move(*text)]() {
+            std::optional<Json> parsed = derived::jsonread::parseAppending(text.toUtf8());
+            if (!parsed || !parsed->is_object()) {
+                throw TypeError(QStringLiteral("The saved derived index is not a JSON object"),
+                                QStringLiteral("保存的派生索引不是 JSON 对象"));
+            }
+            return DerivedIndex::fromJson(*parsed);
+        };
+        auto decoding = coro::inBackground(std::move(decode));
+        DerivedIndex loaded = co_await std::move(decoding);
+        if (!*alive || generation != generation_) co_return;
+        index_ = std::move(loaded);
+        qDebug().noquote() << "[DerivedService] Loaded index:" << json::dumpString(index_.stats());
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[DerivedService] Load error:" << e.what();
+        if (*alive && generation == generation_) index_ = DerivedIndex::empty(clock_->nowMs());
+    }
+}
+
+// ---------------------------------------------------------------- updates
+
+void DerivedService::updateNoteDebounced(const QString& noteId) {
+    updateTimers_[noteId] = timers_->startSingleShot(kUpdateDelay, [this, noteId] {
+        updateTimers_.erase(noteId);
+        updateNoteLogged(noteId);
+    });
+}
+
+QCoro::Task<void> DerivedService::updateNoteLogged(QString noteId) {
+    try {
+        auto updating = updateNote(noteId);
+        co_await std::move(updating);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QStringLiteral("[DerivedService] Update error for %1: %2").arg(noteId, errorText(e));
+    }
+}
+
+void DerivedService::noteTouched(const QString& noteId) {
+    for (const auto& touched : rebuildTouches_) touched->insert(noteId);
+}
+
+QCoro::Task<void> DerivedService::updateNote(QString noteId) {
+    if (!noteLoader_) co_return;
+    auto alive = alive_;
+    const quint64 generation = generation_;
+    noteTouched(noteId);
+    // A copy: a loader that suspends keeps its closure even when init swaps it.
+    const NoteLoader loader = noteLoader_;
+    auto loading = loader(noteId);
+    std::optional<Json> note = co_await std::move(loading);
+    if (!*alive || generation != generation_) co_return;
+    noteTouched(noteId);
+    if (!note) {
+        auto removing = removeNote(noteId);
+        co_await std::move(removing);
+        co_return;
+    }
+    // Throws before anything changes when a section cannot be read.
+    const NoteIndexEntries entries = NoteIndexEntries::build(noteId, std::move(*note), clock_->nowMs());
+    entries.applyTo(index_);
+    persistDebounced();
+    post(DerivedIndexEvent::noteUpdated(noteId));
+}
+
+QCoro::Task<void> DerivedService::removeNote(QString noteId) {
+    auto alive = alive_;
+    const quint64 generation = generation_;
+    noteTouched(noteId);
+    index_.mutableBacklinks().removeNote(noteId);
+    index_.mutableResources().removeNote(noteId);
+    index_.mutableTags().removeNote(noteId);
+    index_.mutableSearch().remove(noteId);
+    auto saving = saveToPersistence();
+    co_await std::move(saving);
+    if (!*alive || generation != generation_) co_return;
+    post(DerivedIndexEvent::noteRemoved(noteId));
+}
+
+// ---------------------------------------------------------------- rebuild
+
+QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
+    if (!listNoteIds_ || !noteLoader_) co_return;
+    auto alive = alive_;
+    const quint64 generation = generation_;
+    const ListNoteIds list = listNoteIds_;
+    const NoteLoader loader = noteLoader_;
+    auto touched = std::make_shared<QSet<QString>>();
+    rebuildTouches_.append(touched);
+    isRebuilding_ = true;
+    post(DerivedIndexEvent::rebuildStarted());
+    const auto current = [&] { return *alive && generation == generation_; };
+    try {
+        auto listing = list();
+        const QStringList ids = co_await std::move(listing);
+        const int total = static_cast<int>(ids.size());
+        // One note at a time: a vault's notes are never all read at once.
+        std::vector<std::pair<QString, Json>> notes;
+        notes.reserve(static_cast<size_t>(total));
+        for (int i = 0; i < total && current(); ++i) {
+            if (onProgress) onProgress(i + 1, total);
+            auto loading = loader(ids[i]);
+            std::optional<Json> note = co_await std::move(loading);
+            if (note) notes.emplace_back(ids[i], std::move(*note));
+        }
+        if (current()) {
+            const qint64 now = clock_->nowMs();
+            auto assemble = [notes = std::move(notes), now]() mutable {
+                return assembleDerivedIndex(std::move(notes), now);
+            };
+            auto assembling = coro::inBackground(std::move(assemble));
+            DerivedIndex built = co_await std::move(assembling);
+            if (current()) {
+                // Queries saw the old index until now.
+                index_ = std::move(built);
+                auto saving = saveToPersistence();
+                co_await std::move(saving);
+                if (current()) {
+                    post(DerivedIndexEvent::rebuildCompleted(total));
+                    qDebug().noquote() << "[DerivedService] Rebuild completed:" << total << "notes";
+                    // Notes saved while the rebuild read the vault may be stale in it.
+                    for (const QString& id : std::as_const(*touched)) updateNoteLogged(id);
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[DerivedService] Rebuild error:" << e.what();
+        if (current()) post(DerivedIndexEvent::rebuildFailed(errorText(e)));
+    }
+    if (!*alive) co_return;
+    rebuildTouches_.removeOne(touched);
+    isRebuilding_ = false;
+}
+
+// ---------------------------------------------------------------- persistence
+
+void DerivedService::persistDebounced() {
+    persistTimer_ = timers_->startSingleShot(kPersistDelay, [this] {
+        persistTimer_.reset();
+        saveToPersistence();
+    });
+}
+
+QCoro::Task<void> DerivedService::saveToPersistence() {
+    if (!writePersisted_) co_return;
+    auto alive = alive_;
+    const quint64 generation = generation_;
+    const WritePersisted write = writePersisted_;
+    try {
+        // A copy shares its data with the live index; serialising it is the
+        // expensive part and runs off the UI thread.
+        auto serialise = [snapshot = index_]() {
+            QString text = json::dumpString(snapshot.toJson());
+            const size_t hash = qHash(text, 0);
+            return std::make_pair(std::move(text), hash);
+        };
+        auto serialising = coro::inBackground(std::move(serialise));
+        std::pair<QString, size_t> out = co_await std::move(serialising);
+        if (!*alive || generation != generation_) co_return;
+        if (out.second == lastWrittenHash_) {
+            qDebug("[DerivedService] persist skipped (content unchanged)");
+            co_return;
+        }
+        auto writing = write(persistKey(), std::move(out.first));
+        co_await std::move(writing);
+        if (!*alive || generation != generation_) co_return;
+        lastWrittenHash_ = out.second;
+    } catch (const std::exception& e) {
+        // The next save tries again: the remembered hash is unchanged.
+        qDebug().noquote() << "[DerivedService] Save error:" << e.what();
+    }
+}
+
+// ---------------------------------------------------------------- queries
+
+std::optional<SearchIndexEntry> DerivedService::getSearchEntry(const QString& noteId) const {
+    const SearchIndexEntry* e = index_.search().find(noteId);
+    if (!e) return std::nullopt;
+    return *e;
+}
+
+QList<SearchResult> DerivedService::searchNotes(const QString& query, int limit) const {
+    return SearchIndexBuilder().search(index_.search(), query, limit);
+}
+
+GraphSlice DerivedService::getGraphSlice(const QString& centerId, int depth, int maxNodes) const {
+    GraphSlice slice;
+    slice.centerId = centerId;
+    slice.depth = depth;
+
+    QStringList visitedOrder{centerId};
+    QSet<QString> visited{centerId};
+    QStringList frontier{centerId};
+    QSet<QString> edgeKeys;
+    const auto visit = [&](const QString& id, QStringList& next) {
+        // False when the note is new and the slice is full.
+        if (visited.contains(id)) return true;
+        if (visited.size() >= maxNodes) return false;
+        visited.insert(id);
+        visitedOrder << id;
+        next << id;
+        return true;
+    };
+    const auto addEdge = [&](const QString& from, const QString& to, const QString& refId) {
+        const QString key = from + QStringLiteral("->") + to + QLatin1Char(':') + refId;
+        if (edgeKeys.contains(key)) return;
+        edgeKeys.insert(key);
+        slice.edges.append({from, to, refId});
+    };
+
+    for (int level = 0; level < depth && visited.size() < maxNodes; ++level) {
+        QStringList next;
+        for (const QString& n : std::as_const(frontier)) {
+            if (const QList<BacklinkIndexEntry>* incoming = index_.backlinks().find(n)) {
+                for (const BacklinkIndexEntry& e : *incoming) {
+                    if (!visit(e.noteId, next)) break;
+                    addEdge(e.noteId, n, e.refId);
+                }
+            }
+            for (const BacklinkIndexEntry& e : index_.getOutgoingLinksFrom(n)) {
+                if (!visit(e.targetNoteId, next)) break;
+                addEdge(n, e.targetNoteId, e.refId);
+            }
+        }
+        if (next.isEmpty()) break;
+        frontier = next;
+    }
+
+    for (const QString& id : std::as_const(visitedOrder)) {
+        GraphSliceNode node;
+        node.id = id;
+        const SearchIndexEntry* entry = index_.search().find(id);
+        node.label = entry ? entry->title : id;
+        node.inDegree = index_.getInDegree(id);
+        node.outDegree = index_.getOutDegree(id);
+        node.tags = index_.getTagsForNote(id);
+        slice.nodes.append(std::move(node));
+    }
+    return slice;
+}

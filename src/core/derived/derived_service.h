@@ -1,0 +1,169 @@
+#pragma once
+// The derived indexes of the open vault: search, tags, resources and
+// backlinks, with their queries. A cache of what the notes hold: it updates a
+// note's entries 1.5 s after the note's last save, saves itself 3 s after the
+// last change, rebuilds on request and announces every change on `updates`
+// (queued, in order).
+//
+// It knows nothing of files, keys or note formats: whoever opens a vault hands
+// it four callbacks bound to that vault (read and write the saved index text,
+// list the note ids, load one note as a note index JSON).
+#include "core/derived/derived_index.h"
+#include "core/derived/search_index_builder.h"
+#include "utils/clock.h"
+#include "utils/json.h"
+#include "utils/timer_source.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QMetaType>
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+enum class DerivedIndexEventType { noteUpdated, noteRemoved, rebuildStarted, rebuildCompleted, rebuildFailed };
+
+struct DerivedIndexEvent {
+    DerivedIndexEventType type = DerivedIndexEventType::rebuildStarted;
+    // The note of `noteUpdated` and `noteRemoved`.
+    QString noteId;
+    // `rebuildCompleted`: every listed id, skipped notes included.
+    std::optional<int> noteCount;
+    // `rebuildFailed`: the error's text.
+    QString error;
+
+    static DerivedIndexEvent noteUpdated(const QString& id) { return {DerivedIndexEventType::noteUpdated, id, {}, {}}; }
+    static DerivedIndexEvent noteRemoved(const QString& id) { return {DerivedIndexEventType::noteRemoved, id, {}, {}}; }
+    static DerivedIndexEvent rebuildStarted() { return {}; }
+    static DerivedIndexEvent rebuildCompleted(int count) {
+        return {DerivedIndexEventType::rebuildCompleted, {}, count, {}};
+    }
+    static DerivedIndexEvent rebuildFailed(const QString& error) {
+        return {DerivedIndexEventType::rebuildFailed, {}, {}, error};
+    }
+    bool operator==(const DerivedIndexEvent&) const = default;
+};
+Q_DECLARE_METATYPE(DerivedIndexEvent)
+
+struct GraphSliceNode {
+    QString id;
+    // The note's title, or its id when the search index does not know it.
+    QString label;
+    int inDegree = 0;
+    int outDegree = 0;
+    QStringList tags;
+};
+
+struct GraphSliceEdge {
+    QString from;
+    QString to;
+    QString refId;
+    bool operator==(const GraphSliceEdge&) const = default;
+};
+
+// The notes within `depth` links of a note, walking links both ways.
+struct GraphSlice {
+    QString centerId;
+    // The depth asked for, not the depth reached.
+    int depth = 0;
+    QList<GraphSliceNode> nodes;
+    QList<GraphSliceEdge> edges;
+};
+
+class DerivedService : public QObject {
+    Q_OBJECT
+public:
+    using ReadPersisted = std::function<QCoro::Task<std::optional<QString>>(QString key)>;
+    using ListNoteIds = std::function<QCoro::Task<QStringList>()>;
+    // None when the note is gone, protected by a note password or unreadable.
+    using NoteLoader = std::function<QCoro::Task<std::optional<Json>>(QString noteId)>;
+    using WritePersisted = std::function<QCoro::Task<void>(QString key, QString text)>;
+    // 1-based position and total, before each note of a rebuild is loaded.
+    using Progress = std::function<void(int position, int total)>;
+
+    static constexpr std::chrono::milliseconds kUpdateDelay{1500};
+    static constexpr std::chrono::milliseconds kPersistDelay{3000};
+    static constexpr int kDefaultSearchLimit = 50;
+    static QString persistKey() { return QStringLiteral("derived_index"); }
+
+    static DerivedService& instance();
+    // Replaces the application-wide service (tests, tools); null restores it.
+    static void setInstance(DerivedService* service);
+
+    explicit DerivedService(std::shared_ptr<const Clock> clock = Clock::system(),
+                            std::shared_ptr<TimerSource> timers = TimerSource::system(), QObject* parent = nullptr);
+    ~DerivedService() override;
+
+    // Binds the service to a vault: takes its callbacks, drops everything of
+    // the previous vault (index, pending timers) and loads the saved index.
+    QCoro::Task<void> init(ReadPersisted readPersisted, ListNoteIds listNoteIds, NoteLoader noteLoader,
+                           WritePersisted writePersisted);
+    // (Re)starts the note's 1.5 s timer; when it fires the note is updated
+    // (errors are logged).
+    void updateNoteDebounced(const QString& noteId);
+    // Reloads the note and replaces its entries in all four indexes; a note
+    // the loader no longer gives is removed. Throws when the note's sections
+    // cannot be read, leaving its previous entries as they were.
+    QCoro::Task<void> updateNote(QString noteId);
+    // Removes the note's entries and saves at once.
+    QCoro::Task<void> removeNote(QString noteId);
+    // Loads every note again and replaces the whole index when done.
+    QCoro::Task<void> rebuildAll(Progress onProgress = {});
+    // Drops pending note updates and the pending save without running them.
+    void cancelPendingTimers();
+
+    bool isInitialized() const { return isInitialized_; }
+    bool isRebuilding() const { return isRebuilding_; }
+    Json stats() const { return index_.stats(); }
+    const DerivedIndex& index() const { return index_; }
+    int pendingUpdateCount() const { return static_cast<int>(updateTimers_.size()); }
+    bool hasPendingSave() const { return persistTimer_ != nullptr; }
+
+    // ---- Queries ----
+    std::optional<SearchIndexEntry> getSearchEntry(const QString& noteId) const;
+    QList<SearchResult> searchNotes(const QString& query, int limit = kDefaultSearchLimit) const;
+    QList<BacklinkIndexEntry> getBacklinksTo(const QString& noteId) const { return index_.getBacklinksTo(noteId); }
+    QList<BacklinkIndexEntry> getOutgoingLinksFrom(const QString& noteId) const {
+        return index_.getOutgoingLinksFrom(noteId);
+    }
+    int getInDegree(const QString& noteId) const { return index_.getInDegree(noteId); }
+    GraphSlice getGraphSlice(const QString& centerId, int depth, int maxNodes) const;
+
+Q_SIGNALS:
+    void updates(const DerivedIndexEvent& event);
+
+private:
+    QCoro::Task<void> loadFromPersistence(quint64 generation);
+    QCoro::Task<void> saveToPersistence();
+    QCoro::Task<void> updateNoteLogged(QString noteId);
+    void persistDebounced();
+    void post(const DerivedIndexEvent& event);
+    void noteTouched(const QString& noteId);
+
+    std::shared_ptr<const Clock> clock_;
+    std::shared_ptr<TimerSource> timers_;
+    DerivedIndex index_;
+
+    ReadPersisted readPersisted_;
+    ListNoteIds listNoteIds_;
+    NoteLoader noteLoader_;
+    WritePersisted writePersisted_;
+
+    bool isInitialized_ = false;
+    bool isRebuilding_ = false;
+    std::unordered_map<QString, std::unique_ptr<TimerSource::Handle>> updateTimers_;
+    std::unique_ptr<TimerSource::Handle> persistTimer_;
+    size_t lastWrittenHash_ = 0;
+
+    // Bumped by every init: work begun for one vault never lands in the next.
+    quint64 generation_ = 0;
+    // Notes updated or removed while a rebuild runs, one set per running
+    // rebuild; they are updated again once its index is in place.
+    QList<std::shared_ptr<QSet<QString>>> rebuildTouches_;
+    // Cleared on destruction, so coroutines still suspended leave this alone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

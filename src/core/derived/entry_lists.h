@@ -1,0 +1,197 @@
+#pragma once
+// The containers of the derived index. Every map keeps insertion order (the
+// saved file and several queries depend on it) and must stay cheap to change
+// one note at a time in a vault of many thousand notes, so lookups are hashed
+// and a removed key leaves a tombstone that is swept once they pile up.
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace derived {
+
+template <class V>
+class OrderedHash {
+public:
+    qsizetype size() const { return index_.size(); }
+    bool isEmpty() const { return index_.isEmpty(); }
+    bool contains(const QString& key) const { return index_.contains(key); }
+
+    const V* find(const QString& key) const {
+        auto it = index_.constFind(key);
+        return it == index_.constEnd() ? nullptr : &slots_[static_cast<size_t>(*it)].value;
+    }
+    V* find(const QString& key) {
+        auto it = index_.constFind(key);
+        return it == index_.constEnd() ? nullptr : &slots_[static_cast<size_t>(*it)].value;
+    }
+
+    // Replaces the value in place, or appends a new key at the end.
+    V& insert(const QString& key, V value) {
+        if (V* v = find(key)) {
+            *v = std::move(value);
+            return *v;
+        }
+        index_.insert(key, static_cast<qsizetype>(slots_.size()));
+        slots_.push_back(Slot{key, std::move(value), true});
+        return slots_.back().value;
+    }
+
+    // The value under `key`, default-constructed at the end when absent.
+    V& operator[](const QString& key) {
+        if (V* v = find(key)) return *v;
+        return insert(key, V());
+    }
+
+    bool remove(const QString& key) {
+        auto it = index_.constFind(key);
+        if (it == index_.constEnd()) return false;
+        Slot& s = slots_[static_cast<size_t>(*it)];
+        s.live = false;
+        s.value = V();
+        s.key = QString();
+        index_.erase(it);
+        ++dead_;
+        if (dead_ > 64 && dead_ > size()) sweep();
+        return true;
+    }
+
+    void clear() {
+        slots_.clear();
+        index_.clear();
+        dead_ = 0;
+    }
+
+    // A number that orders keys as the map does (valid until the next removal).
+    qsizetype position(const QString& key) const { return index_.value(key, -1); }
+
+    template <class F>
+    void forEach(F&& f) const {
+        for (const Slot& s : slots_) {
+            if (s.live) f(s.key, s.value);
+        }
+    }
+    template <class F>
+    void forEachMutable(F&& f) {
+        for (Slot& s : slots_) {
+            if (s.live) f(s.key, s.value);
+        }
+    }
+
+    QStringList keys() const {
+        QStringList out;
+        out.reserve(size());
+        forEach([&](const QString& k, const V&) { out << k; });
+        return out;
+    }
+
+private:
+    struct Slot {
+        QString key;
+        V value;
+        bool live = true;
+    };
+
+    void sweep() {
+        std::vector<Slot> kept;
+        kept.reserve(static_cast<size_t>(size()));
+        for (Slot& s : slots_) {
+            if (!s.live) continue;
+            index_[s.key] = static_cast<qsizetype>(kept.size());
+            kept.push_back(std::move(s));
+        }
+        slots_ = std::move(kept);
+        dead_ = 0;
+    }
+
+    std::vector<Slot> slots_;
+    QHash<QString, qsizetype> index_;
+    qsizetype dead_ = 0;
+};
+
+// Key -> ordered list of entries, each entry carrying the `noteId` it comes
+// from. Remembers which keys hold entries of which note, so that replacing one
+// note's entries touches only its own keys.
+template <class E>
+class EntryLists {
+public:
+    qsizetype keyCount() const { return lists_.size(); }
+    qsizetype entryCount() const { return entries_; }
+    bool isEmpty() const { return lists_.isEmpty(); }
+
+    const QList<E>* find(const QString& key) const { return lists_.find(key); }
+    QList<E> value(const QString& key) const {
+        const QList<E>* l = lists_.find(key);
+        return l ? *l : QList<E>();
+    }
+
+    // Appends under `key`, creating the key at the end of the map when new.
+    void append(const QString& key, E entry) {
+        keysByNote_[entry.noteId].insert(key);
+        lists_[key].append(std::move(entry));
+        ++entries_;
+    }
+
+    // A whole list as read from a saved index (which may hold an empty one).
+    // A key read twice keeps the entries of both.
+    void putList(const QString& key, QList<E> list) {
+        if (list.isEmpty()) holdsEmptyLists_ = true;
+        for (const E& e : list) keysByNote_[e.noteId].insert(key);
+        entries_ += list.size();
+        if (QList<E>* existing = lists_.find(key)) {
+            existing->append(std::move(list));
+        } else {
+            lists_.insert(key, std::move(list));
+        }
+    }
+
+    // Drops every entry of the note and every key left without entries.
+    void removeNote(const QString& noteId) {
+        const QSet<QString> keys = keysByNote_.take(noteId);
+        for (const QString& key : keys) {
+            QList<E>* list = lists_.find(key);
+            if (!list) continue;
+            const qsizetype before = list->size();
+            list->removeIf([&](const E& e) { return e.noteId == noteId; });
+            entries_ -= before - list->size();
+            if (list->isEmpty()) lists_.remove(key);
+        }
+        if (holdsEmptyLists_) {
+            QStringList empty;
+            lists_.forEach([&](const QString& k, const QList<E>& l) {
+                if (l.isEmpty()) empty << k;
+            });
+            for (const QString& k : empty) lists_.remove(k);
+            holdsEmptyLists_ = false;
+        }
+    }
+
+    // The keys holding entries of the note, in map order, each once.
+    QStringList keysOfNote(const QString& noteId) const {
+        const auto it = keysByNote_.constFind(noteId);
+        if (it == keysByNote_.constEnd()) return {};
+        QStringList keys(it->cbegin(), it->cend());
+        keys.removeIf([&](const QString& k) { return !lists_.contains(k); });
+        std::sort(keys.begin(), keys.end(),
+                  [&](const QString& a, const QString& b) { return lists_.position(a) < lists_.position(b); });
+        return keys;
+    }
+
+    template <class F>
+    void forEach(F&& f) const {
+        lists_.forEach(std::forward<F>(f));
+    }
+
+private:
+    OrderedHash<QList<E>> lists_;
+    QHash<QString, QSet<QString>> keysByNote_;
+    qsizetype entries_ = 0;
+    bool holdsEmptyLists_ = false;
+};
+
+}  // namespace derived

@@ -1,0 +1,115 @@
+#include "core/derived/index_entries.h"
+
+#include "core/derived/json_read.h"
+
+using namespace derived::jsonread;
+
+namespace {
+
+void writeBase(Json& out, const IndexEntry& e) {
+    appendNew(out, "note_id", jstr(e.noteId));
+    appendNew(out, "updated_at", e.updatedAt);
+}
+
+void readBase(IndexEntry& e, const Json& obj) {
+    e.noteId = string(obj, "note_id");
+    e.updatedAt = optInteger(obj, "updated_at").value_or(0);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- search
+
+void SearchIndexEntry::prepareFold() {
+    fold = std::make_shared<const SearchFold>(SearchFold{derived::FoldedText(title), derived::FoldedText(plainText)});
+}
+
+std::shared_ptr<const SearchFold> SearchIndexEntry::foldOrMake() const {
+    if (fold) return fold;
+    return std::make_shared<const SearchFold>(SearchFold{derived::FoldedText(title), derived::FoldedText(plainText)});
+}
+
+Json SearchIndexEntry::toJson() const {
+    Json out = Json::object();
+    writeBase(out, *this);
+    appendNew(out, "title", jstr(title));
+    appendNew(out, "plain_text", jstr(plainText));
+    if (headings && !headings->isEmpty()) appendNew(out, "headings", json::fromStringList(*headings));
+    return out;
+}
+
+SearchIndexEntry SearchIndexEntry::fromJson(const Json& obj) {
+    SearchIndexEntry e;
+    readBase(e, obj);
+    e.title = string(obj, "title");
+    e.plainText = string(obj, "plain_text");
+    if (const Json* hs = optArray(obj, "headings")) {
+        QStringList list;
+        for (const Json& h : *hs) list << (h.is_string() ? qstr(h) : QString::fromStdString(h.dump()));
+        e.headings = list;
+    }
+    e.prepareFold();
+    return e;
+}
+
+// ---------------------------------------------------------------- tag
+
+Json TagIndexEntry::toJson() const {
+    Json out = Json::object();
+    writeBase(out, *this);
+    appendNew(out, "tag_id", jstr(tagId));
+    appendNew(out, "is_static", isStatic);
+    if (confidence) appendNew(out, "confidence", *confidence);
+    return out;
+}
+
+TagIndexEntry TagIndexEntry::fromJson(const Json& obj) {
+    TagIndexEntry e;
+    readBase(e, obj);
+    e.tagId = string(obj, "tag_id");
+    e.isStatic = optBool(obj, "is_static").value_or(true);
+    e.confidence = optNumber(obj, "confidence");
+    return e;
+}
+
+// ---------------------------------------------------------------- resource
+
+Json ResourceIndexEntry::toJson() const {
+    Json out = Json::object();
+    writeBase(out, *this);
+    appendNew(out, "resource_id", jstr(resourceId));
+    appendNew(out, "resource_type", jstr(resourceType));
+    if (blockId) appendNew(out, "block_id", jstr(*blockId));
+    return out;
+}
+
+ResourceIndexEntry ResourceIndexEntry::fromJson(const Json& obj) {
+    ResourceIndexEntry e;
+    readBase(e, obj);
+    e.resourceId = string(obj, "resource_id");
+    e.resourceType = string(obj, "resource_type", QStringLiteral("unknown"));
+    e.blockId = optString(obj, "block_id");
+    return e;
+}
+
+// ---------------------------------------------------------------- backlink
+
+Json BacklinkIndexEntry::toJson() const {
+    Json out = Json::object();
+    writeBase(out, *this);
+    appendNew(out, "target_note_id", jstr(targetNoteId));
+    if (targetBlockId) appendNew(out, "target_block_id", jstr(*targetBlockId));
+    appendNew(out, "ref_id", jstr(refId));
+    if (context) appendNew(out, "context", jstr(*context));
+    return out;
+}
+
+BacklinkIndexEntry BacklinkIndexEntry::fromJson(const Json& obj) {
+    BacklinkIndexEntry e;
+    readBase(e, obj);
+    e.targetNoteId = string(obj, "target_note_id");
+    e.targetBlockId = optString(obj, "target_block_id");
+    e.refId = string(obj, "ref_id");
+    e.context = optString(obj, "context");
+    return e;
+}

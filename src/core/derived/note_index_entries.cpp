@@ -1,0 +1,151 @@
+#include "core/derived/note_index_entries.h"
+
+#include "core/derived/index_builders.h"
+#include "core/derived/json_read.h"
+#include "core/derived/search_index_builder.h"
+#include "models/canvas/canvas_data.h"
+
+#include <QtCore/QDebug>
+
+using namespace derived::jsonread;
+
+namespace {
+
+// A section of the note index JSON: absent or null reads as an empty object.
+Json takeSection(Json& note, const char* key) {
+    if (!note.is_object()) return Json::object();
+    auto it = note.find(key);
+    if (it == note.end() || it->is_null()) return Json::object();
+    if (!it->is_object()) typeError(key, "an object");
+    return std::move(*it);
+}
+
+const Json* blocksObject(const Json& note) {
+    const Json* doc = member(note, "doc");
+    if (!doc || !doc->is_object()) return nullptr;
+    const Json* blocks = member(*doc, "blocks");
+    return blocks && blocks->is_object() ? blocks : nullptr;
+}
+
+// The block list: an object's values in order, an array as it is, else none.
+QList<Json> takeBlocks(Json& note) {
+    QList<Json> out;
+    if (!note.is_object()) return out;
+    auto doc = note.find("doc");
+    if (doc == note.end() || !doc->is_object()) return out;
+    auto blocks = doc->find("blocks");
+    if (blocks == doc->end() || !(blocks->is_object() || blocks->is_array())) return out;
+    out.reserve(static_cast<qsizetype>(blocks->size()));
+    for (Json& b : *blocks) out.append(std::move(b));
+    return out;
+}
+
+}  // namespace
+
+QList<BacklinkIndexEntry> extractCanvasEdgeBacklinks(const QString& noteId, qint64 updatedAt, const Json& note) {
+    QList<BacklinkIndexEntry> out;
+    const Json* blocks = blocksObject(note);
+    if (!blocks) return out;
+    const auto entry = [&](const QString& target, const QString& refId, std::optional<QString> context) {
+        BacklinkIndexEntry e;
+        e.noteId = noteId;
+        e.updatedAt = updatedAt;
+        e.targetNoteId = target;
+        e.refId = refId;
+        e.context = std::move(context);
+        return e;
+    };
+    for (const Json& block : *blocks) {
+        if (!block.is_object()) continue;
+        const Json* type = member(block, "type");
+        if (!type || !type->is_string() || type->get_ref<const std::string&>() != "canvas") continue;
+        const Json* content = member(block, "content");
+        const Json* canvasJson = content && content->is_object() ? member(*content, "canvas_data") : nullptr;
+        if (!canvasJson || !canvasJson->is_object()) continue;
+        const CanvasData canvas = CanvasData::tryFromJson(*canvasJson);
+
+        // By id, a later node replacing an earlier one in its place.
+        derived::OrderedHash<CanvasNode> nodes;
+        for (const CanvasNode& n : canvas.nodes) nodes.insert(n.id, n);
+        const auto linksNote = [](const CanvasNode* n) {
+            return n && n->isNoteRef() && n->targetNoteId && !n->targetNoteId->isEmpty();
+        };
+        nodes.forEach([&](const QString&, const CanvasNode& n) {
+            if (!linksNote(&n)) return;
+            out.append(entry(*n.targetNoteId, QStringLiteral("canvas_") + n.id, n.targetTitle));
+        });
+        for (const CanvasEdge& edge : canvas.edges) {
+            const CanvasNode* from = nodes.find(edge.fromNode);
+            const CanvasNode* to = nodes.find(edge.toNode);
+            if (!linksNote(from) || !linksNote(to)) continue;
+            QString context = edge.label.value_or(QString());
+            if (context.isEmpty()) {
+                context =
+                    from->targetTitle.value_or(QString()) + QStringLiteral(" → ") + to->targetTitle.value_or(QString());
+            }
+            out.append(entry(*to->targetNoteId, QStringLiteral("canvas_edge_") + edge.id, context));
+        }
+    }
+    return out;
+}
+
+NoteIndexEntries NoteIndexEntries::build(const QString& noteId, Json note, qint64 nowMs) {
+    NoteIndexEntries out;
+    out.noteId = noteId;
+
+    const Json* meta = member(note, "meta");
+    const Json* updated = meta ? member(*meta, "updated_at") : nullptr;
+    const qint64 updatedAt = updated && updated->is_number_integer() ? updated->get<qint64>() : nowMs;
+    const Json* titleValue = meta ? member(*meta, "title") : nullptr;
+    const QString title = titleValue && titleValue->is_string() ? qstr(*titleValue) : QStringLiteral("Untitled");
+
+    // The whiteboard scan reads the blocks before they are moved out.
+    out.canvasLinks = extractCanvasEdgeBacklinks(noteId, updatedAt, note);
+
+    NoteRefData refs{noteId, updatedAt, takeSection(note, "refs")};
+    NoteResourceData resources{noteId, updatedAt, takeSection(note, "resources"), {}};
+    NoteTagData tags{noteId, updatedAt, takeSection(note, "tags")};
+    const QList<Json> blocks = takeBlocks(note);
+    resources.blocks = blocks;
+
+    out.refLinks = BacklinksBuilder().buildForNote(refs);
+    out.resources = ResourceIndexBuilder().buildForNote(resources);
+    out.tags = TagIndexBuilder().buildForNote(tags);
+    out.search = SearchIndexBuilder().buildForNote(NoteSearchData{noteId, updatedAt, title, blocks});
+    return out;
+}
+
+void NoteIndexEntries::applyTo(DerivedIndex& index) const {
+    DerivedIndex::BacklinkMap& backlinks = index.mutableBacklinks();
+    backlinks.removeNote(noteId);
+    BacklinksBuilder::appendAll(backlinks, refLinks);
+    BacklinksBuilder::appendAll(backlinks, canvasLinks);
+    index.mutableResources().removeNote(noteId);
+    ResourceIndexBuilder::appendAll(index.mutableResources(), resources);
+    index.mutableTags().removeNote(noteId);
+    TagIndexBuilder::appendAll(index.mutableTags(), tags);
+    index.mutableSearch().insert(noteId, search);
+}
+
+DerivedIndex assembleDerivedIndex(std::vector<std::pair<QString, Json>> notes, qint64 nowMs) {
+    std::vector<NoteIndexEntries> built;
+    built.reserve(notes.size());
+    for (auto& [id, json] : notes) {
+        try {
+            built.push_back(NoteIndexEntries::build(id, std::move(json), nowMs));
+        } catch (const std::exception& e) {
+            qDebug().noquote() << QStringLiteral("[DerivedService] Skipping unreadable note %1: %2")
+                                      .arg(id, QString::fromUtf8(e.what()));
+        }
+    }
+    DerivedIndex index(nowMs);
+    // The declared references of every note first, then every note's
+    // whiteboard entries.
+    DerivedIndex::BacklinkMap& backlinks = index.mutableBacklinks();
+    for (const NoteIndexEntries& n : built) BacklinksBuilder::appendAll(backlinks, n.refLinks);
+    for (const NoteIndexEntries& n : built) BacklinksBuilder::appendAll(backlinks, n.canvasLinks);
+    for (const NoteIndexEntries& n : built) ResourceIndexBuilder::appendAll(index.mutableResources(), n.resources);
+    for (const NoteIndexEntries& n : built) TagIndexBuilder::appendAll(index.mutableTags(), n.tags);
+    for (const NoteIndexEntries& n : built) index.mutableSearch().insert(n.noteId, n.search);
+    return index;
+}

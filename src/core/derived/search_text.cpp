@@ -1,0 +1,129 @@
+#include "core/derived/search_text.h"
+
+#include <QtCore/QChar>
+
+namespace derived {
+
+namespace {
+
+// The lower case of one code point as one or two UTF-16 units. U+0130 is the one character whose full lower case is
+// two characters (QString::toLower applies no conditional mappings).
+struct Lowered {
+    char16_t first;
+    char16_t second;
+    int units;
+};
+
+inline Lowered lowerOf(char32_t cp) {
+    if (cp < 0x80) {
+        const char16_t c = static_cast<char16_t>(cp >= u'A' && cp <= u'Z' ? cp + 32 : cp);
+        return {c, 0, 1};
+    }
+    if (cp == 0x130) return {u'i', 0x307, 2};
+    const char32_t l = QChar::toLower(cp);
+    if (QChar::requiresSurrogates(l)) return {QChar::highSurrogate(l), QChar::lowSurrogate(l), 2};
+    return {static_cast<char16_t>(l), 0, 1};
+}
+
+// Reads the code point at `i`; `units` is 2 for a surrogate pair, else 1
+// (an unpaired surrogate stands for itself).
+inline char32_t codePointAt(QStringView s, qsizetype i, int& units) {
+    const char16_t c = s[i].unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1].unicode())) {
+        units = 2;
+        return QChar::surrogateToUcs4(c, s[i + 1].unicode());
+    }
+    units = 1;
+    return c;
+}
+
+// Lower-cases `s` into `out`. When a character's lower case has another
+// length than the character, fills `starts`/`ends` (when given) with the
+// original range of the character behind each unit of `out`.
+void lowerInto(QStringView s, QString& out, std::vector<qint32>* starts, std::vector<qint32>* ends) {
+    const qsizetype n = s.size();
+    // Fast path: lengths agree, one output unit per input unit.
+    out.resize(n);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    qsizetype i = 0;
+    while (i < n) {
+        const char16_t c = s[i].unicode();
+        if (c < 0x80) {
+            d[i] = (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+            ++i;
+            continue;
+        }
+        int units = 1;
+        const char32_t cp = codePointAt(s, i, units);
+        const Lowered l = lowerOf(cp);
+        if (l.units != units) break;
+        d[i] = l.first;
+        if (units == 2) d[i + 1] = l.second;
+        i += units;
+    }
+    if (i == n) return;
+
+    // Slow path from the first character whose length changes.
+    QString slow;
+    slow.reserve(n + 16);
+    slow.append(QStringView(out).left(i));
+    if (starts) {
+        starts->clear();
+        ends->clear();
+        starts->reserve(static_cast<size_t>(n + 16));
+        ends->reserve(static_cast<size_t>(n + 16));
+        // Everything before `i` was one to one, character by character.
+        for (qsizetype k = 0; k < i;) {
+            int units = 1;
+            codePointAt(s, k, units);
+            for (int u = 0; u < units; ++u) {
+                starts->push_back(static_cast<qint32>(k));
+                ends->push_back(static_cast<qint32>(k + units));
+            }
+            k += units;
+        }
+    }
+    while (i < n) {
+        int units = 1;
+        const char32_t cp = codePointAt(s, i, units);
+        const Lowered l = lowerOf(cp);
+        slow.append(QChar(l.first));
+        if (l.units == 2) slow.append(QChar(l.second));
+        if (starts) {
+            for (int u = 0; u < l.units; ++u) {
+                starts->push_back(static_cast<qint32>(i));
+                ends->push_back(static_cast<qint32>(i + units));
+            }
+        }
+        i += units;
+    }
+    out = std::move(slow);
+}
+
+}  // namespace
+
+QString lowerForSearch(QStringView text) {
+    QString out;
+    lowerInto(text, out, nullptr, nullptr);
+    return out;
+}
+
+FoldedText::FoldedText(QStringView original) : originalLength_(original.size()) {
+    lowerInto(original, lower_, &starts_, &ends_);
+}
+
+qsizetype FoldedText::originalStart(qsizetype i) const {
+    if (starts_.empty()) return qBound<qsizetype>(0, i, originalLength_);
+    if (i <= 0) return 0;
+    if (i >= lower_.size()) return originalLength_;
+    return starts_[static_cast<size_t>(i)];
+}
+
+qsizetype FoldedText::originalEnd(qsizetype end) const {
+    if (starts_.empty()) return qBound<qsizetype>(0, end, originalLength_);
+    if (end <= 0) return 0;
+    if (end >= lower_.size()) return originalLength_;
+    return ends_[static_cast<size_t>(end - 1)];
+}
+
+}  // namespace derived

@@ -1,0 +1,203 @@
+#include "import/note_index_json.h"
+
+#include <QtCore/QStringList>
+
+#include <algorithm>
+
+namespace note_index_json {
+
+namespace {
+
+constexpr qsizetype kContextChars = 50;
+constexpr qsizetype kWholeTextLimit = 121;
+
+const Json* member(const Json& obj, const char* key) {
+    if (!obj.is_object()) return nullptr;
+    auto it = obj.find(key);
+    if (it == obj.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+std::optional<qint64> integerAt(const Json& obj, const char* key) {
+    const Json* v = member(obj, key);
+    if (!v || !v->is_number_integer()) return std::nullopt;
+    return v->get<qint64>();
+}
+
+QString stringAt(const Json& obj, const char* key) {
+    const Json* v = member(obj, key);
+    return v && v->is_string() ? QString::fromStdString(v->get_ref<const std::string&>()) : QString();
+}
+
+Json stringsOf(const Json* arr) {
+    Json out = Json::array();
+    if (!arr || !arr->is_array()) return out;
+    for (const Json& v : *arr) {
+        if (v.is_string()) out.push_back(v);
+    }
+    return out;
+}
+
+Json tagIdsOf(const Json& primary) {
+    const Json* tags = member(primary, "tags");
+    if (!tags || !tags->is_object()) {
+        const Json* meta = member(primary, "meta");
+        return stringsOf(meta ? member(*meta, "tags") : nullptr);
+    }
+    const Json* assignments = member(*tags, "assignments");
+    if (assignments && assignments->is_array() && !assignments->empty()) {
+        Json out = Json::array();
+        for (const Json& a : *assignments) {
+            const QString id = stringAt(a, "tag_id");
+            if (!id.isEmpty()) out.push_back(id.toStdString());
+        }
+        return out;
+    }
+    return stringsOf(member(*tags, "tag_ids"));
+}
+
+QString spanKind(const Json& span) {
+    const Json* kind = member(span, "kind");
+    if (kind && kind->is_string()) return QString::fromStdString(kind->get_ref<const std::string&>());
+    return stringAt(span, "type");
+}
+
+Json declaredRefs(const QString& noteId, const Json& doc, const NoteResolver& resolve) {
+    Json declared = Json::object();
+    const Json* blocks = member(doc, "blocks");
+    if (!blocks || !(blocks->is_object() || blocks->is_array())) return declared;
+    int n = 0;
+    for (const Json& block : *blocks) {
+        const Json* content = member(block, "content");
+        const Json* spans = content ? member(*content, "spans") : nullptr;
+        if (!spans || !spans->is_array()) continue;
+        const QString blockText = stringAt(*content, "text");
+        for (const Json& span : *spans) {
+            if (!span.is_object()) continue;
+            const QString kind = spanKind(span);
+            if (kind != QLatin1String("wiki") && kind != QLatin1String("wikilink")) continue;
+            const Json* data = member(span, "data");
+            const QString target = data ? stringAt(*data, "target") : QString();
+            if (target.isEmpty()) continue;
+            const std::optional<QString> resolved = resolve ? resolve(target.trimmed().toLower()) : std::nullopt;
+            Json ref = Json::object();
+            ref["target"] = Json{{"note_id", resolved.value_or(target).toStdString()}, {"block_id", nullptr}};
+            ref["mode"] = "reference";
+            const std::optional<QString> context = extractRefContext(blockText, target);
+            ref["context"] = context ? Json(context->toStdString()) : Json(nullptr);
+            declared[QStringLiteral("ref_%1_%2").arg(noteId).arg(n++).toStdString()] = std::move(ref);
+        }
+    }
+    return declared;
+}
+
+QString unquote(QString s) {
+    s = s.trimmed();
+    if (s.size() >= 2 && (s.front() == QLatin1Char('"') || s.front() == QLatin1Char('\'')) && s.back() == s.front()) {
+        s = s.mid(1, s.size() - 2);
+    }
+    return s;
+}
+
+}  // namespace
+
+Json primaryJsonToIndexJson(const QString& noteId, const Json& primary, const NoteResolver& resolve, qint64 nowMs) {
+    const Json empty = Json::object();
+    const Json* metaPtr = member(primary, "meta");
+    const Json& meta = metaPtr && metaPtr->is_object() ? *metaPtr : empty;
+    const Json* titleValue = member(meta, "title");
+    const qint64 created = integerAt(meta, "created_at").value_or(nowMs);
+
+    const Json* doc = member(primary, "doc");
+    Json docOut = doc && doc->is_object() ? *doc : Json::object();
+    if (!member(docOut, "blocks")) docOut["blocks"] = Json::object();
+    Json refs = Json{{"declared", declaredRefs(noteId, docOut, resolve)}};
+    const Json* resources = member(primary, "resources");
+
+    Json out = Json::object();
+    out["meta"] = Json{{"title", titleValue && titleValue->is_string() ? titleValue->get<std::string>() : "Untitled"},
+                       {"created_at", created},
+                       {"updated_at", integerAt(meta, "updated_at").value_or(created)}};
+    out["tags"] = Json{{"tag_ids", tagIdsOf(primary)}};
+    out["doc"] = std::move(docOut);
+    out["refs"] = std::move(refs);
+    out["resources"] = resources && resources->is_object() ? *resources : Json::object();
+    return out;
+}
+
+Json markdownToIndexJson(const QString& text, qint64 nowMs) {
+    QString title = QStringLiteral("Untitled");
+    Json tagIds = Json::array();
+    qint64 created = nowMs;
+    qint64 updated = nowMs;
+    QString body = text;
+    if (text.startsWith(QLatin1String("---"))) {
+        const qsizetype close = text.indexOf(QLatin1String("\n---"), 3);
+        if (close >= 0) {
+            const QStringList lines = text.mid(3, close - 3).split(QLatin1Char('\n'));
+            for (const QString& raw : lines) {
+                const QString line = raw.trimmed();
+                const auto valueOf = [&](QLatin1String key) { return unquote(line.mid(key.size())); };
+                if (line.startsWith(QLatin1String("title:"))) {
+                    title = valueOf(QLatin1String("title:"));
+                } else if (line.startsWith(QLatin1String("tags:"))) {
+                    QString list = valueOf(QLatin1String("tags:"));
+                    if (list.startsWith(QLatin1Char('[')) && list.endsWith(QLatin1Char(']')))
+                        list = list.mid(1, list.size() - 2);
+                    for (const QString& item : list.split(QLatin1Char(','))) {
+                        const QString tag = unquote(item);
+                        if (!tag.isEmpty()) tagIds.push_back(tag.toStdString());
+                    }
+                } else if (line.startsWith(QLatin1String("created_ms:"))) {
+                    bool ok = false;
+                    const qint64 v = valueOf(QLatin1String("created_ms:")).toLongLong(&ok);
+                    if (ok) created = v;
+                } else if (line.startsWith(QLatin1String("updated_ms:"))) {
+                    bool ok = false;
+                    const qint64 v = valueOf(QLatin1String("updated_ms:")).toLongLong(&ok);
+                    if (ok) updated = v;
+                }
+            }
+            // The body starts on the line after the closing "---".
+            const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), close + 4);
+            body = lineEnd < 0 ? QString() : text.mid(lineEnd + 1);
+        }
+    }
+    Json out = Json::object();
+    out["meta"] = Json{{"title", title.toStdString()}, {"created_at", created}, {"updated_at", updated}};
+    out["tags"] = Json{{"tag_ids", std::move(tagIds)}};
+    Json paragraph = Json::object();
+    paragraph["type"] = "paragraph";
+    paragraph["attrs"] = Json{{"text", body.toStdString()}};
+    out["doc"] = Json{{"blocks", Json::array({std::move(paragraph)})}};
+    out["refs"] = Json{{"declared", Json::object()}};
+    out["resources"] = Json::object();
+    return out;
+}
+
+std::optional<QString> extractRefContext(const QString& text, const QString& target) {
+    qsizetype at = -1;
+    qsizetype length = 0;
+    if (!target.isEmpty()) {
+        const QString link = QStringLiteral("[[") + target + QStringLiteral("]]");
+        at = text.indexOf(link);
+        length = link.size();
+        if (at < 0) {
+            at = text.indexOf(target);
+            length = target.size();
+        }
+    }
+    if (at < 0) {
+        const QString whole = text.trimmed();
+        if (whole.size() < kWholeTextLimit) return whole;
+        return std::nullopt;
+    }
+    const qsizetype from = std::max<qsizetype>(0, at - kContextChars);
+    const qsizetype to = std::min<qsizetype>(text.size(), at + length + kContextChars);
+    QString context = text.mid(from, to - from).simplified();
+    if (from > 0) context.prepend(QStringLiteral("…"));
+    if (to < text.size()) context.append(QStringLiteral("…"));
+    return context;
+}
+
+}  // namespace note_index_json

@@ -1,0 +1,98 @@
+#pragma once
+// One-shot timers as a dependency, so that debounces can be driven by tests
+// without sleeping. The real source uses Qt timers on the calling thread.
+#include "utils/clock.h"
+
+#include <QtCore/QtGlobal>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+
+class TimerSource {
+public:
+    // A pending timer; destroying it cancels it.
+    class Handle {
+    public:
+        virtual ~Handle() = default;
+    };
+
+    virtual ~TimerSource() = default;
+    // Calls `onFire` once, on the calling thread's event loop, after `delay`.
+    // The callback may destroy its own handle.
+    virtual std::unique_ptr<Handle> startSingleShot(std::chrono::milliseconds delay, std::function<void()> onFire) = 0;
+
+    // Qt timers, shared by everyone who is not given another source.
+    static std::shared_ptr<TimerSource> system();
+};
+
+// Timers that fire only when a test moves time on. Moves a ManualClock along,
+// so code that reads the clock sees the time at which each timer fires.
+class ManualTimerSource final : public TimerSource {
+public:
+    explicit ManualTimerSource(std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>())
+        : state_(std::make_shared<State>()) {
+        state_->clock = std::move(clock);
+    }
+
+    std::shared_ptr<ManualClock> clock() const { return state_->clock; }
+
+    std::unique_ptr<Handle> startSingleShot(std::chrono::milliseconds delay, std::function<void()> onFire) override {
+        const quint64 id = ++state_->nextId;
+        state_->timers.emplace(id, Entry{state_->clock->nowMs() + delay.count(), std::move(onFire)});
+        return std::make_unique<ManualHandle>(state_, id);
+    }
+
+    // Moves time forward, firing every timer that falls due on the way, in
+    // order of due time (then of start).
+    void advance(std::chrono::milliseconds by) {
+        const qint64 end = state_->clock->nowMs() + by.count();
+        for (;;) {
+            auto next = state_->timers.end();
+            for (auto it = state_->timers.begin(); it != state_->timers.end(); ++it) {
+                if (it->second.due <= end && (next == state_->timers.end() || it->second.due < next->second.due)) {
+                    next = it;
+                }
+            }
+            if (next == state_->timers.end()) break;
+            state_->clock->setMs(next->second.due);
+            auto fire = std::move(next->second.onFire);
+            state_->timers.erase(next);
+            fire();
+        }
+        state_->clock->setMs(end);
+    }
+
+    int pendingCount() const { return static_cast<int>(state_->timers.size()); }
+
+private:
+    struct Entry {
+        qint64 due;
+        std::function<void()> onFire;
+    };
+    struct State {
+        std::shared_ptr<ManualClock> clock;
+        quint64 nextId = 0;
+        std::map<quint64, Entry> timers;
+    };
+    class ManualHandle final : public Handle {
+    public:
+        ManualHandle(std::weak_ptr<State> s, quint64 id) : state_(std::move(s)), id_(id) {}
+        ~ManualHandle() override {
+            if (auto s = state_.lock()) {
+                auto it = s->timers.find(id_);
+                if (it == s->timers.end()) return;
+                // Destroy the callback after the entry is gone: what it owns may reach back here.
+                auto fn = std::move(it->second.onFire);
+                s->timers.erase(it);
+            }
+        }
+
+    private:
+        std::weak_ptr<State> state_;
+        quint64 id_;
+    };
+
+    std::shared_ptr<State> state_;
+};

@@ -1,0 +1,129 @@
+#include "core/derived/derived_index.h"
+#include "core/derived/index_builders.h"
+#include "core/derived/json_read.h"
+#include "utils/errors.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+BacklinkIndexEntry link(const QString& from, const QString& to, const QString& refId) {
+    BacklinkIndexEntry e;
+    e.noteId = from;
+    e.updatedAt = 5;
+    e.targetNoteId = to;
+    e.refId = refId;
+    return e;
+}
+
+TEST(DerivedIndexFile, EmptyIndexWritesFourEmptyMapsInOrder) {
+    const DerivedIndex index = DerivedIndex::empty(1'700'000'000'123);
+    EXPECT_EQ(index.toJson().dump(),
+              R"({"version":1,"built_at":1700000000123,"backlinks":{},"resources":{},"tags":{},"search":{}})");
+}
+
+TEST(DerivedIndexFile, EntriesWriteOptionalKeysOnlyWhenPresent) {
+    DerivedIndex index(7);
+    BacklinkIndexEntry full = link("a", "b", "ref_a_0");
+    full.targetBlockId = QStringLiteral("blk");
+    full.context = QStringLiteral("see b");
+    index.mutableBacklinks().append("b", full);
+    index.mutableBacklinks().append("b", link("c", "b", "canvas_n1"));
+    TagIndexEntry tag;
+    tag.noteId = "a";
+    tag.tagId = "t";
+    tag.isStatic = false;
+    tag.confidence = 0.5;
+    index.mutableTags().append("t", tag);
+    ResourceIndexEntry res;
+    res.noteId = "a";
+    res.resourceId = "r";
+    res.resourceType = "image";
+    index.mutableResources().append("r", res);
+    SearchIndexEntry s;
+    s.noteId = "a";
+    s.title = "A";
+    s.plainText = "text";
+    index.mutableSearch().insert("a", s);
+
+    EXPECT_EQ(
+        index.toJson().dump(),
+        R"({"version":1,"built_at":7,)"
+        R"("backlinks":{"b":[{"note_id":"a","updated_at":5,"target_note_id":"b","target_block_id":"blk","ref_id":"ref_a_0","context":"see b"},)"
+        R"({"note_id":"c","updated_at":5,"target_note_id":"b","ref_id":"canvas_n1"}]},)"
+        R"("resources":{"r":[{"note_id":"a","updated_at":0,"resource_id":"r","resource_type":"image"}]},)"
+        R"("tags":{"t":[{"note_id":"a","updated_at":0,"tag_id":"t","is_static":false,"confidence":0.5}]},)"
+        R"("search":{"a":{"note_id":"a","updated_at":0,"title":"A","plain_text":"text"}}})");
+
+    // And it reads back to the same text.
+    EXPECT_EQ(DerivedIndex::fromJson(index.toJson()).toJson(), index.toJson());
+}
+
+TEST(DerivedIndexFile, ReadingFillsDefaults) {
+    const DerivedIndex onlyVersion = DerivedIndex::fromJson(Json::parse(R"({"version":1})"));
+    EXPECT_EQ(onlyVersion.builtAt(), 0);
+    EXPECT_EQ(
+        onlyVersion.stats().dump(),
+        R"({"backlink_targets":0,"backlink_entries":0,"resource_ids":0,"resource_entries":0,"tag_ids":0,"tag_entries":0,"search_entries":0})");
+
+    const DerivedIndex index = DerivedIndex::fromJson(Json::parse(R"({
+        "resources":{"r":[{"note_id":"a","resource_id":"r"}]},
+        "tags":{"t":[{"note_id":"a","tag_id":"t"}]},
+        "search":{"a":{"note_id":"a","title":"A"}}})"));
+    EXPECT_EQ(index.version(), 1);
+    EXPECT_EQ(index.resources().value("r").at(0).resourceType, "unknown");
+    EXPECT_FALSE(index.resources().value("r").at(0).blockId);
+    EXPECT_TRUE(index.tags().value("t").at(0).isStatic);
+    EXPECT_FALSE(index.tags().value("t").at(0).confidence);
+    // No headings stays no headings, not an empty list.
+    EXPECT_FALSE(index.search().find("a")->headings);
+    EXPECT_EQ(index.search().find("a")->plainText, "");
+}
+
+TEST(DerivedIndexFile, WrongTypesFailTheWholeRead) {
+    const char* bad[] = {
+        R"({"backlinks":{"b":{"note_id":"a"}}})",  // an object instead of an array
+        R"({"backlinks":[]})",                     // a map that is not an object
+        R"({"version":"1"})",                      // a version that is not an integer
+        R"({"built_at":1.5})",
+        R"({"tags":{"t":[{"tag_id":"t","is_static":"yes"}]}})",
+        R"({"search":{"a":{"title":5}}})",
+        R"({"search":{"a":{"headings":"h"}}})",
+        R"({"resources":{"r":["not an object"]}})",
+    };
+    for (const char* text : bad) {
+        EXPECT_THROW(DerivedIndex::fromJson(Json::parse(text)), TypeError) << text;
+    }
+}
+
+TEST(DerivedIndexFile, StatsCountKeysAndEntries) {
+    DerivedIndex index(1);
+    for (const QString from : {"a", "b", "c"}) index.mutableBacklinks().append("x", link(from, "x", "ref_" + from));
+    const Json stats = index.stats();
+    EXPECT_EQ(stats["backlink_targets"], 1);
+    EXPECT_EQ(stats["backlink_entries"], 3);
+}
+
+TEST(DerivedIndexFile, SavedEmptyListIsDroppedOnTheNextRemoval) {
+    DerivedIndex index =
+        DerivedIndex::fromJson(Json::parse(R"({"tags":{"empty":[],"t":[{"note_id":"a","tag_id":"t"}]}})"));
+    EXPECT_EQ(index.tags().keyCount(), 2);
+    TagIndexBuilder().removeNoteFromIndex(index.mutableTags(), "someone else");
+    EXPECT_EQ(index.tags().keyCount(), 1);
+    EXPECT_EQ(index.tags().value("t").size(), 1);
+}
+
+// The saved index is parsed without looking up earlier keys; it must read
+// exactly as the ordinary parser reads it.
+TEST(DerivedIndexFile, AppendingParserReadsLikeTheOrdinaryOne) {
+    const QByteArray text = R"({"version":1,"nested":{"b":[1,-2,3.5,true,null,"x\u00e9\n",{"z":{},"a":[]}],"a":{}},)"
+                            R"("empty":[],"text":"日记 😀","big":18446744073709551615})";
+    const std::optional<Json> appended = derived::jsonread::parseAppending(text);
+    ASSERT_TRUE(appended);
+    EXPECT_EQ(*appended, *json::parse(text));
+    EXPECT_EQ(appended->dump(), json::parse(text)->dump());
+    EXPECT_FALSE(derived::jsonread::parseAppending("{\"a\":1,"));
+    EXPECT_FALSE(derived::jsonread::parseAppending(""));
+}
+
+}  // namespace

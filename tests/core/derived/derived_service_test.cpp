@@ -1,0 +1,371 @@
+#include "core/derived/derived_service.h"
+#include "import/note_index_json.h"
+#include "support/coro.h"
+#include "utils/errors.h"
+
+#include "memory_vault.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoro/QCoroSignal>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class DerivedServiceTest : public ::testing::Test {
+protected:
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
+    DerivedService service{timers->clock(), timers};
+    MemoryVault vault;
+
+    void SetUp() override {
+        vault.put("a", noteJson("Alpha", {paragraph("p1", "first note about apples")}));
+        vault.put("b", noteJson("Beta", {paragraph("p1", "second note")}));
+        runSync(vault.init(service));
+    }
+
+    QString titleOf(const QString& id) const {
+        const auto e = service.getSearchEntry(id);
+        return e ? e->title : QString();
+    }
+};
+
+TEST_F(DerivedServiceTest, UpdatesRunOncePerNoteAfterTheLastCall) {
+    EventLog log(service);
+    service.updateNoteDebounced("a");
+    timers->advance(1000ms);
+    service.updateNoteDebounced("a");
+    service.updateNoteDebounced("b");
+    timers->advance(1499ms);
+    EXPECT_EQ(vault.state->loads, 0);
+    timers->advance(1ms);
+    EXPECT_EQ(vault.state->loads, 2);
+    EXPECT_EQ(titleOf("a"), "Alpha");
+    EXPECT_EQ(titleOf("b"), "Beta");
+    EXPECT_EQ(service.pendingUpdateCount(), 0);
+    // Events arrive queued, in the order they were sent.
+    EXPECT_TRUE(log.events.isEmpty());
+    log.flush();
+    EXPECT_EQ(log.events,
+              (QList<DerivedIndexEvent>{DerivedIndexEvent::noteUpdated("a"), DerivedIndexEvent::noteUpdated("b")}));
+}
+
+TEST_F(DerivedServiceTest, CancelledTimersNeverRun) {
+    EventLog log(service);
+    runSync(service.updateNote("a"));
+    ASSERT_TRUE(service.hasPendingSave());
+    service.updateNoteDebounced("b");
+    service.cancelPendingTimers();
+    timers->advance(10s);
+    EXPECT_EQ(vault.state->loads, 1);
+    EXPECT_EQ(vault.state->writes, 0);
+    EXPECT_FALSE(service.getSearchEntry("b"));
+    EXPECT_EQ(timers->pendingCount(), 0);
+}
+
+TEST_F(DerivedServiceTest, SavesThreeSecondsAfterTheLastUpdate) {
+    runSync(service.updateNote("a"));
+    timers->advance(2s);
+    runSync(service.updateNote("b"));
+    timers->advance(2999ms);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(vault.state->writes, 0);
+    timers->advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return vault.state->writes == 1; }));
+    const Json saved = vault.savedJson();
+    EXPECT_TRUE(saved["search"].contains("a"));
+    EXPECT_TRUE(saved["search"].contains("b"));
+    EXPECT_EQ(saved["search"]["b"]["plain_text"], "second note");
+}
+
+TEST_F(DerivedServiceTest, UnchangedTextIsNotWrittenAgain) {
+    runSync(service.updateNote("a"));
+    runSync(service.removeNote("not-indexed"));
+    EXPECT_EQ(vault.state->writes, 1);
+    runSync(service.updateNote("a"));
+    runSync(service.removeNote("not-indexed"));
+    EXPECT_EQ(vault.state->writes, 1);
+    runSync(service.removeNote("a"));
+    EXPECT_EQ(vault.state->writes, 2);
+}
+
+TEST_F(DerivedServiceTest, FailedWriteIsRetriedByTheNextSave) {
+    runSync(service.updateNote("a"));
+    vault.state->failWrites = true;
+    EXPECT_NO_THROW(runSync(service.removeNote("not-indexed")));
+    EXPECT_EQ(vault.state->writes, 0);
+    EXPECT_TRUE(service.getSearchEntry("a"));
+    vault.state->failWrites = false;
+    runSync(service.removeNote("not-indexed"));
+    EXPECT_EQ(vault.state->writes, 1);
+}
+
+TEST_F(DerivedServiceTest, MissingMetaGetsNowAndUntitled) {
+    vault.put("bare", Json{{"doc", Json{{"blocks", Json::object()}}}});
+    timers->clock()->setMs(1'800'000'000'000);
+    runSync(service.updateNote("bare"));
+    const auto e = service.getSearchEntry("bare");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->title, "Untitled");
+    EXPECT_EQ(e->updatedAt, 1'800'000'000'000);
+}
+
+// A legacy Markdown note keeps its whole body in one block's "attrs".
+TEST_F(DerivedServiceTest, LegacyMarkdownNotesAreFoundByTheirBody) {
+    vault.put("legacy", note_index_json::markdownToIndexJson(
+                            "---\ntitle: Shopping\n---\nRemember the oat milk and 燕麦.\n", 1'000));
+    runSync(service.updateNote("legacy"));
+    const QList<SearchResult> hits = service.searchNotes(QStringLiteral("燕麦"));
+    ASSERT_EQ(hits.size(), 1);
+    EXPECT_EQ(hits[0].noteId, "legacy");
+    EXPECT_EQ(hits[0].title, "Shopping");
+    EXPECT_EQ(hits[0].snippet, QString("Remember the oat milk and 燕麦."));
+}
+
+TEST_F(DerivedServiceTest, GoneNoteIsRemovedAndSavedAtOnce) {
+    runSync(service.updateNote("a"));
+    EventLog log(service);
+    vault.state->hidden.insert("a");
+    runSync(service.updateNote("a"));
+    log.flush();
+    EXPECT_FALSE(service.getSearchEntry("a"));
+    EXPECT_EQ(vault.state->writes, 1);
+    EXPECT_FALSE(vault.savedJson()["search"].contains("a"));
+    EXPECT_EQ(log.events, (QList<DerivedIndexEvent>{DerivedIndexEvent::noteRemoved("a")}));
+}
+
+TEST_F(DerivedServiceTest, WhiteboardCardsAndEdgesLinkTheirNotes) {
+    Json board = noteJson(
+        "Board", {canvasBlock("c1", {{"n1", "a", "A"}, {"n2", "b", "B"}, {"n3", "", "Nothing"}},
+                              {{"e1", "n1", "n2", {}}, {"e2", "n2", "n1", QString("back")}, {"e3", "n1", "n3", {}}})});
+    addRef(board, "ref_board_0", "a", QString("see A"));
+    vault.put("board", board);
+    runSync(service.updateNote("board"));
+
+    const auto describe = [](const QList<BacklinkIndexEntry>& list) {
+        QStringList out;
+        for (const auto& e : list) out << e.noteId + "|" + e.refId + "|" + e.context.value_or("<none>");
+        return out;
+    };
+    EXPECT_EQ(describe(service.getBacklinksTo("a")),
+              (QStringList{"board|ref_board_0|see A", "board|canvas_n1|A", "board|canvas_edge_e2|back"}));
+    EXPECT_EQ(describe(service.getBacklinksTo("b")), (QStringList{"board|canvas_n2|B", "board|canvas_edge_e1|A → B"}));
+    EXPECT_EQ(service.getInDegree("a"), 3);
+
+    // Saving again does not duplicate the whiteboard entries.
+    runSync(service.updateNote("board"));
+    EXPECT_EQ(service.getInDegree("b"), 2);
+
+    // Blocks given as an array are searched but carry no whiteboard links.
+    Json listed = noteJson("Listed");
+    listed["doc"]["blocks"] = Json::array({canvasBlock("c1", {{"n1", "a", "A"}}), paragraph("p", "array text")});
+    vault.put("listed", listed);
+    runSync(service.updateNote("listed"));
+    EXPECT_EQ(service.getInDegree("a"), 3);
+    EXPECT_EQ(service.getSearchEntry("listed")->plainText, "A\narray text");
+}
+
+// A section of the wrong type must not leave the note half updated: its old
+// entries stay whole in all four indexes.
+TEST_F(DerivedServiceTest, WronglyTypedSectionKeepsTheOldEntriesWhole) {
+    Json good = noteJson("Kept title", {paragraph("p", "kept text")});
+    addRef(good, "ref_a_0", "b");
+    addTag(good, "t1");
+    good["resources"] = Json{{"images", Json{{"img", Json::object()}}}};
+    vault.put("a", good);
+    runSync(service.updateNote("a"));
+    const Json before = service.index().toJson()["backlinks"];
+
+    for (const char* broken :
+         {R"({"resources":"oops"})", R"({"tags":{"assignments":{}}})", R"({"refs":{"declared":[1]}})"}) {
+        Json bad = noteJson("New title", {paragraph("p", "new text")});
+        addTag(bad, "t2");
+        bad.update(Json::parse(broken));
+        vault.put("a", bad);
+        EXPECT_THROW(runSync(service.updateNote("a")), TypeError) << broken;
+        EXPECT_EQ(titleOf("a"), "Kept title");
+        EXPECT_EQ(service.index().getTagsForNote("a"), QStringList{"t1"});
+        EXPECT_EQ(service.index().resources().value("img").size(), 1);
+        EXPECT_EQ(service.index().toJson()["backlinks"], before);
+    }
+
+    // On the debounced path the failure is logged and nothing is announced.
+    EventLog log(service);
+    service.updateNoteDebounced("a");
+    timers->advance(1500ms);
+    log.flush();
+    EXPECT_TRUE(log.events.isEmpty());
+    EXPECT_EQ(titleOf("a"), "Kept title");
+}
+
+// ---------------------------------------------------------------- rebuild
+
+TEST(DerivedServiceRebuild, DoesNothingBeforeInit) {
+    auto timers = std::make_shared<ManualTimerSource>();
+    DerivedService service(timers->clock(), timers);
+    EventLog log(service);
+    runSync(service.rebuildAll());
+    log.flush();
+    EXPECT_TRUE(log.events.isEmpty());
+    EXPECT_FALSE(service.isRebuilding());
+}
+
+TEST_F(DerivedServiceTest, RebuildReportsProgressAndSkipsUnreadableNotes) {
+    vault.erase("a");
+    vault.erase("b");
+    for (int i = 0; i < 10; ++i) vault.put(QString("n%1").arg(i), noteJson(QString("Note %1").arg(i)));
+    vault.state->hidden = {"n3", "n7"};
+    EventLog log(service);
+    QList<QPair<int, int>> progress;
+    runSync(service.rebuildAll([&](int at, int total) { progress << qMakePair(at, total); }));
+    log.flush();
+
+    ASSERT_EQ(progress.size(), 10);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(progress[i], qMakePair(i + 1, 10));
+    EXPECT_EQ(service.index().search().size(), 8);
+    EXPECT_EQ(log.types(), (QList<DerivedIndexEventType>{DerivedIndexEventType::rebuildStarted,
+                                                         DerivedIndexEventType::rebuildCompleted}));
+    EXPECT_EQ(log.events.last().noteCount, 10);
+    // Written before the completion is announced.
+    EXPECT_EQ(vault.state->writes, 1);
+    EXPECT_EQ(vault.savedJson()["search"].size(), 8u);
+    EXPECT_FALSE(service.isRebuilding());
+
+    // Rebuilding the same notes again gives the same text, which is not written again.
+    runSync(service.rebuildAll());
+    EXPECT_EQ(service.index().search().size(), 8);
+    EXPECT_EQ(vault.state->writes, 1);
+}
+
+TEST_F(DerivedServiceTest, RebuildLeavesOutANoteItCannotReadAndKeepsTheRest) {
+    Json broken = noteJson("Broken");
+    broken["tags"] = Json{{"assignments", "not a list"}};
+    vault.put("broken", broken);
+    EventLog log(service);
+    runSync(service.rebuildAll());
+    log.flush();
+    EXPECT_EQ(log.types().last(), DerivedIndexEventType::rebuildCompleted);
+    EXPECT_EQ(log.events.last().noteCount, 3);
+    EXPECT_TRUE(service.getSearchEntry("a"));
+    EXPECT_TRUE(service.getSearchEntry("b"));
+    EXPECT_FALSE(service.getSearchEntry("broken"));
+}
+
+TEST_F(DerivedServiceTest, RebuildThatThrowsKeepsTheOldIndex) {
+    runSync(service.updateNote("a"));
+    runSync(service.removeNote("not-indexed"));
+    auto failing = [](QString) -> QCoro::Task<std::optional<Json>> {
+        throw IoError(QStringLiteral("disk gone"));
+        co_return std::nullopt;
+    };
+    runSync(service.init(vault.readPersisted(), vault.listNoteIds(), failing, vault.writePersisted()));
+    ASSERT_EQ(titleOf("a"), "Alpha");
+    EventLog log(service);
+    runSync(service.rebuildAll());
+    log.flush();
+    ASSERT_EQ(log.types(), (QList<DerivedIndexEventType>{DerivedIndexEventType::rebuildStarted,
+                                                         DerivedIndexEventType::rebuildFailed}));
+    EXPECT_EQ(log.events.last().error, "disk gone");
+    EXPECT_EQ(titleOf("a"), "Alpha");
+    EXPECT_FALSE(service.isRebuilding());
+}
+
+TEST_F(DerivedServiceTest, CorruptSavedIndexStartsEmpty) {
+    for (const QString& saved : {QString("{not json"), QString(R"({"backlinks":[]})"), QString("[]")}) {
+        vault.state->saved = saved;
+        runSync(vault.init(service));
+        EXPECT_TRUE(service.isInitialized());
+        EXPECT_EQ(service.index().search().size(), 0);
+        EXPECT_TRUE(service.index().backlinks().isEmpty());
+    }
+}
+
+TEST_F(DerivedServiceTest, SavedIndexIsLoadedAtInit) {
+    runSync(service.updateNote("a"));
+    runSync(service.removeNote("b"));
+    ASSERT_EQ(vault.state->writes, 1);
+
+    DerivedService other(timers->clock(), timers);
+    runSync(vault.init(other));
+    EXPECT_EQ(other.index().toJson(), service.index().toJson());
+    // Loaded entries are searchable like built ones.
+    EXPECT_EQ(other.searchNotes("APPLES").size(), 1);
+}
+
+TEST_F(DerivedServiceTest, NothingOfOneVaultReachesTheNext) {
+    runSync(service.updateNote("a"));
+    runSync(service.removeNote("b"));
+    const QString firstSaved = *vault.state->saved;
+
+    MemoryVault second;
+    second.put("z", noteJson("Zeta", {paragraph("p", "other vault")}));
+    service.updateNoteDebounced("a");
+    service.cancelPendingTimers();
+    runSync(second.init(service));
+    EXPECT_EQ(service.index().search().size(), 0);
+
+    runSync(service.updateNote("z"));
+    timers->advance(3s);
+    ASSERT_TRUE(waitUntil([&] { return second.state->writes == 1; }));
+    EXPECT_EQ(second.savedJson()["search"].size(), 1u);
+    EXPECT_TRUE(second.savedJson()["search"].contains("z"));
+    EXPECT_EQ(*vault.state->saved, firstSaved);
+}
+
+// A loader that holds one note until the test opens the gate (names the gate
+// object "open"), so a test can act while a rebuild is between two notes.
+class Gate {
+public:
+    bool isOpen() const { return object.objectName() == QLatin1String("open"); }
+    void release() { object.setObjectName(QStringLiteral("open")); }
+    QObject object;
+};
+
+DerivedService::NoteLoader gatedLoader(MemoryVault vault, Gate* gate, QString gatedId) {
+    auto inner = vault.noteLoader();
+    return [inner, gate, gatedId](QString id) -> QCoro::Task<std::optional<Json>> {
+        auto load = inner;
+        auto g = gate;
+        if (id == gatedId && !g->isOpen()) co_await qCoro(&g->object, &QObject::objectNameChanged);
+        auto loading = load(id);
+        co_return co_await std::move(loading);
+    };
+}
+
+TEST_F(DerivedServiceTest, UpdatesMadeDuringARebuildSurviveIt) {
+    Gate gate;
+    runSync(service.init(vault.readPersisted(), vault.listNoteIds(), gatedLoader(vault, &gate, "b"),
+                         vault.writePersisted()));
+    auto rebuilding = service.rebuildAll();
+    // The rebuild has read "a" and waits on "b"; "a" changes meanwhile.
+    ASSERT_TRUE(service.isRebuilding());
+    vault.put("a", noteJson("Alpha v2"));
+    runSync(service.updateNote("a"));
+    EXPECT_EQ(titleOf("a"), "Alpha v2");
+    gate.release();
+    runSync(std::move(rebuilding));
+    ASSERT_TRUE(waitUntil([&] { return titleOf("a") == "Alpha v2"; }));
+    EXPECT_EQ(titleOf("b"), "Beta");
+}
+
+TEST_F(DerivedServiceTest, RebuildOfAClosedVaultNeverLandsInTheNext) {
+    Gate gate;
+    runSync(service.init(vault.readPersisted(), vault.listNoteIds(), gatedLoader(vault, &gate, "b"),
+                         vault.writePersisted()));
+    auto rebuilding = service.rebuildAll();
+    MemoryVault second;
+    service.cancelPendingTimers();
+    runSync(second.init(service));
+    EventLog log(service);
+    gate.release();
+    runSync(std::move(rebuilding));
+    log.flush();
+    EXPECT_EQ(service.index().search().size(), 0);
+    EXPECT_EQ(second.state->writes, 0);
+    EXPECT_EQ(vault.state->writes, 0);
+    EXPECT_FALSE(log.types().contains(DerivedIndexEventType::rebuildCompleted));
+    EXPECT_FALSE(service.isRebuilding());
+}
+
+}  // namespace

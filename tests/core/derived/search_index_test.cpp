@@ -1,0 +1,193 @@
+#include "core/derived/search_index_builder.h"
+
+#include "memory_vault.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Json parse(const char* text) { return Json::parse(text); }
+
+QList<Json> blocks(const char* arrayText) {
+    const Json arr = Json::parse(arrayText);
+    return QList<Json>(arr.begin(), arr.end());
+}
+
+// ---------------------------------------------------------------- plain text
+
+struct PlainTextCase {
+    const char* name;
+    const char* blocks;
+    const char* expected;
+};
+
+class PlainText : public ::testing::TestWithParam<PlainTextCase> {};
+
+TEST_P(PlainText, Extracts) {
+    EXPECT_EQ(SearchIndexBuilder::extractPlainText(blocks(GetParam().blocks)), QString::fromUtf8(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, PlainText,
+    ::testing::Values(
+        PlainTextCase{"children_on_their_own_line",
+                      R"([{"type":"paragraph","content":{"text":"Hello"},
+                          "children":[{"type":"paragraph","content":{"text":"World"}}]}])",
+                      "Hello\nWorld"},
+        PlainTextCase{"block_text_before_content_text",
+                      R"([{"type":"paragraph","text":"direct","content":{"text":"nested"}}])", "direct"},
+        PlainTextCase{"code_from_attrs_only_without_text",
+                      R"([{"type":"code_block","attrs":{"code":"let x = 1"}},
+                          {"type":"code","content":{"text":"shown"},"attrs":{"code":"hidden"}}])",
+                      "let x = 1\nshown"},
+        PlainTextCase{
+            "math_from_content_then_attrs",
+            R"([{"type":"math_block","content":{"latex":"a^2"}},{"type":"math_block","attrs":{"latex":"b^2"}}])",
+            "a^2\nb^2"},
+        PlainTextCase{"table_cells_with_a_space_after_each",
+                      R"([{"type":"table","attrs":{"rows":[{"cells":[{"text":"a"},{"text":"b"}]},
+                                                             {"cells":[{"text":"c"},{"text":""}]}]}},
+                          {"type":"paragraph","content":{"text":"after"}}])",
+                      "a b c after"},
+        PlainTextCase{"skipped_kinds",
+                      R"([{"type":"hr","content":{"text":"x"}},{"type":"image","content":{"text":"alt"}},
+                          {"type":"asset","content":{"text":"file"}},"not a block",{"type":"paragraph","content":{"text":"kept"}}])",
+                      "kept"},
+        PlainTextCase{"canvas_nodes_then_edges",
+                      R"([{"type":"canvas","content":{"text":"ignored","canvas_data":{
+                            "nodes":[{"id":"n1","text":"Idea"},{"id":"g","type":"group","label":"Box"},
+                                     {"id":"n2","type":"note_ref","target_note_id":"x","target_title":"Plan"}],
+                            "edges":[{"id":"e","from":"n1","to":"n2","label":"leads to"}]}}}])",
+                      "Idea\nBox\nPlan\nleads to"},
+        PlainTextCase{
+            "unreadable_canvas_adds_nothing",
+            R"([{"type":"canvas","content":{"canvas_data":{"nodes":[{"id":"n","width":"200","text":"lost"}]}}},
+                          {"type":"paragraph","content":{"text":"still here"}}])",
+            "still here"},
+        // A legacy Markdown note keeps its body in the block's "attrs".
+        PlainTextCase{"legacy_body_in_attrs", R"([{"type":"paragraph","attrs":{"text":"# Old note\nbody text"}}])",
+                      "# Old note\nbody text"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SearchHeadings, HeaderKindsWithTextInDocumentOrder) {
+    const QList<Json> b = blocks(R"([
+        {"type":"header2","content":{"text":"Second level"}},
+        {"type":"heading","content":{"text":""}},
+        {"type":"paragraph","content":{"text":"p"},
+         "children":[{"type":"heading","content":{"text":"Nested"}}]},
+        {"type":"header1","text":"Top"}])");
+    EXPECT_EQ(SearchIndexBuilder::extractHeadings(b), (QStringList{"Second level", "Nested", "Top"}));
+    EXPECT_FALSE(
+        SearchIndexBuilder().buildForNote({"n", 1, "T", blocks(R"([{"type":"paragraph","text":"x"}])")}).headings);
+}
+
+// ---------------------------------------------------------------- search
+
+SearchIndexBuilder::SearchMap mapOf(const QList<NoteSearchData>& notes) {
+    return SearchIndexBuilder().buildFull(notes);
+}
+
+NoteSearchData note(const QString& id, const QString& title, const QString& text) {
+    return NoteSearchData{id, 1, title, {paragraph(QStringLiteral("p"), text)}};
+}
+
+TEST(NoteSearch, ScoresFollowTitleAndContentMatches) {
+    const auto map = mapOf({note("exact", "Plan", "nothing here"), note("exact_and_text", "plan", "the plan is set"),
+                            note("longer_title", "Plans", "none"), note("title_and_text", "My plans", "a plan"),
+                            note("text_only", "Other", "make a PLAN"), note("miss", "Other", "nothing")});
+    QHash<QString, int> scores;
+    for (const SearchResult& r : SearchIndexBuilder().search(map, "plan", 50)) scores.insert(r.noteId, r.score);
+    EXPECT_EQ(
+        scores,
+        (QHash<QString, int>{
+            {"exact", 30}, {"exact_and_text", 31}, {"longer_title", 10}, {"title_and_text", 11}, {"text_only", 1}}));
+}
+
+TEST(NoteSearch, OrdersByScoreAndCutsAtLimit) {
+    QList<NoteSearchData> notes;
+    for (int i = 0; i < 7; ++i) notes << note(QString("t%1").arg(i), "x", QString("apple %1").arg(i));
+    notes << note("title", "Apple pie", "") << note("both", "apple", "apple") << note("plain", "Apple", "");
+    const QList<SearchResult> hits = SearchIndexBuilder().search(mapOf(notes), "apple", 3);
+    ASSERT_EQ(hits.size(), 3);
+    EXPECT_EQ(hits[0].noteId, "both");
+    EXPECT_EQ(hits[1].noteId, "plain");
+    EXPECT_EQ(hits[2].noteId, "title");
+}
+
+TEST(NoteSearch, EmptyQueryFindsNothingAndSpaceIsASubstring) {
+    const auto map = mapOf({note("a", "One", "two words"), note("b", "Single", "word")});
+    EXPECT_TRUE(SearchIndexBuilder().search(map, "", 50).isEmpty());
+    const QList<SearchResult> hits = SearchIndexBuilder().search(map, " ", 50);
+    ASSERT_EQ(hits.size(), 1);
+    EXPECT_EQ(hits[0].noteId, "a");
+}
+
+TEST(NoteSearch, TitleOnlyHitHasNoSnippet) {
+    const QList<SearchResult> hits =
+        SearchIndexBuilder().search(mapOf({note("a", "Garden", "tomatoes")}), "garden", 50);
+    ASSERT_EQ(hits.size(), 1);
+    EXPECT_FALSE(hits[0].snippet);
+    EXPECT_EQ(hits[0].toJson().dump(),
+              R"({"note_id":"a","title":"Garden","score":30,"title_match":true,"content_match":false})");
+}
+
+struct SnippetCase {
+    const char* name;
+    QString text;
+    QString query;
+    QString expected;
+};
+
+class Snippet : public ::testing::TestWithParam<SnippetCase> {};
+
+TEST_P(Snippet, CutsFiftyCharactersAroundTheFirstMatch) {
+    const SnippetCase& c = GetParam();
+    const QList<SearchResult> hits = SearchIndexBuilder().search(mapOf({note("n", "title", c.text)}), c.query, 50);
+    ASSERT_EQ(hits.size(), 1);
+    ASSERT_TRUE(hits[0].snippet);
+    EXPECT_EQ(*hits[0].snippet, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Snippet,
+    ::testing::Values(
+        // A match 10 characters in: no "..." in front, one at the end.
+        SnippetCase{"near_the_start", QString(10, 'a') + "needle" + QString(484, 'b'), "needle",
+                    QString(10, 'a') + "needle" + QString(50, 'b') + "..."},
+        SnippetCase{"whole_short_text", "short\n\ttext   with  space", "TEXT", "short text with space"},
+        SnippetCase{"cjk", QString(60, QChar(0x6587)) + QStringLiteral("番茄") + QString(60, QChar(0x82B1)),
+                    QStringLiteral("番茄"),
+                    "..." + QString(50, QChar(0x6587)) + QStringLiteral("番茄") + QString(50, QChar(0x82B1)) + "..."},
+        SnippetCase{"mixed_cjk_and_latin", QStringLiteral("今天 we planted 番茄 tomatoes in the garden"),
+                    QStringLiteral("番茄 TOMATO"), QStringLiteral("今天 we planted 番茄 tomatoes in the garden")},
+        // Lower-casing "İ" adds a character per occurrence; the cut must
+        // still be taken around the match in the stored text.
+        SnippetCase{"text_that_grows_when_lower_cased", QString(60, QChar(0x130)) + "needle" + QString(60, 'x'),
+                    "needle", "..." + QString(50, QChar(0x130)) + "needle" + QString(50, 'x') + "..."},
+        SnippetCase{"capital_sharp_s", QString(70, 'y') + QStringLiteral("GROẞE Straße") + QString(70, 'z'),
+                    QStringLiteral("große"),
+                    "..." + QString(50, 'y') + QStringLiteral("GROẞE Straße") + QString(43, 'z') + "..."},
+        // A surrogate pair at the edge of the cut is kept whole.
+        SnippetCase{"emoji_at_the_edge", QStringLiteral("aaa😀") + QString(49, 'c') + "needle" + QString(10, 'b'),
+                    "needle", QStringLiteral("...😀") + QString(49, 'c') + "needle" + QString(10, 'b')}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NoteSearch, MatchesInsideGrownTextAreFoundAtAll) {
+    // Title and query fold alike even where folding changes lengths.
+    const auto map = mapOf({note("a", QStringLiteral("İSTANBUL"), "")});
+    const QList<SearchResult> hits = SearchIndexBuilder().search(map, QStringLiteral("i\u0307stanbul"), 50);
+    ASSERT_EQ(hits.size(), 1);
+    EXPECT_EQ(hits[0].score, 30);
+}
+
+TEST(NoteSearch, LegacyNotesAreFoundByTheirBody) {
+    const Json legacy = parse(
+        R"({"meta":{"title":"Old"},"doc":{"blocks":[{"type":"paragraph","attrs":{"text":"remember the milk"}}]}})");
+    const auto map = mapOf(
+        {NoteSearchData{"old", 1, "Old", QList<Json>(legacy["doc"]["blocks"].begin(), legacy["doc"]["blocks"].end())}});
+    const QList<SearchResult> hits = SearchIndexBuilder().search(map, "milk", 50);
+    ASSERT_EQ(hits.size(), 1);
+    EXPECT_EQ(hits[0].snippet, QString("remember the milk"));
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#include "core/derived/search_text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using derived::FoldedText;
+using derived::lowerForSearch;
+
+// The folding must agree with Qt's full lower-casing everywhere, or the title
+// equality and containment tests would drift from what callers lower-case.
+TEST(SearchText, LowerForSearchEqualsQtLowerForEveryCodePoint) {
+    int mismatches = 0;
+    QString firstMismatch;
+    for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        const QString s = QString::fromUcs4(&cp, 1);
+        if (lowerForSearch(s) != s.toLower()) {
+            if (mismatches++ == 0) firstMismatch = QString::number(cp, 16);
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << "first at U+" << firstMismatch.toStdString();
+}
+
+TEST(SearchText, MixedTextLowersLikeQt) {
+    const QString text = QStringLiteral("Ünïcode İstanbul ẞTRASSE ΣΊΣΥΦΟΣ 北京 😀 Ⅻ\U00010400 tail");
+    EXPECT_EQ(lowerForSearch(text), text.toLower());
+}
+
+TEST(SearchText, PositionsMapBackWhereLengthsDiffer) {
+    // "İ" lower-cases to two units: "i" and a combining dot.
+    const QString original = QStringLiteral("aİbİc");
+    const FoldedText f(original);
+    ASSERT_EQ(f.lower(), QStringLiteral("ai\u0307bi\u0307c"));
+    // "b" sits at 3 in the folded text and at 2 in the original.
+    EXPECT_EQ(f.originalStart(3), 2);
+    EXPECT_EQ(f.originalEnd(4), 3);
+    // A range that ends inside the expansion of "İ" covers the whole character.
+    EXPECT_EQ(f.originalStart(1), 1);
+    EXPECT_EQ(f.originalEnd(2), 2);
+    EXPECT_EQ(f.originalStart(f.lower().size()), original.size());
+}
+
+TEST(SearchText, AlignedTextMapsOneToOne) {
+    const FoldedText f(QStringLiteral("Hello 世界 😀"));
+    EXPECT_EQ(f.lower(), QStringLiteral("hello 世界 😀"));
+    for (qsizetype i = 0; i <= f.lower().size(); ++i) {
+        EXPECT_EQ(f.originalStart(i), i);
+        EXPECT_EQ(f.originalEnd(i), i);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include "import/note_index_json.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace note_index_json;
+
+constexpr qint64 kNow = 1'700'000'000'000;
+
+TEST(PrimaryToIndexJson, WikiSpansBecomeDeclaredReferences) {
+    const Json primary = Json::parse(R"({"format":"qvnote.primary","note_id":"n1",
+        "meta":{"title":"Trip","created_at":100,"updated_at":200},
+        "doc":{"payload_kind":"blocks_v2_primary","root":["b1","b2"],"blocks":{
+            "b1":{"id":"b1","type":"paragraph","content":{"text":"Read [[ Packing List ]] first","spans":[
+                {"kind":"wiki","data":{"target":" Packing List "}},{"kind":"bold","data":{}}]}},
+            "b2":{"id":"b2","type":"paragraph","content":{"text":"Then [[Nowhere]]","spans":[
+                {"type":"wikilink","data":{"target":"Nowhere"}},{"kind":"wiki","data":{"target":""}}]}}}},
+        "resources":{"images":{"img":{}}},
+        "tags":{"assignments":[{"tag_id":"t1"},{"tag_id":""},{"tag_id":"t2"}],"tag_ids":["ignored"]}})");
+    QStringList asked;
+    const NoteResolver resolve = [&](const QString& key) -> std::optional<QString> {
+        asked << key;
+        if (key == "packing list") return QString("note-packing");
+        return std::nullopt;
+    };
+    const Json out = primaryJsonToIndexJson("n1", primary, resolve, kNow);
+
+    EXPECT_EQ(asked, (QStringList{"packing list", "nowhere"}));
+    QStringList keys;
+    for (auto it = out.begin(); it != out.end(); ++it) keys << QString::fromStdString(it.key());
+    EXPECT_EQ(keys, (QStringList{"meta", "tags", "doc", "refs", "resources"}));
+    EXPECT_EQ(out["meta"].dump(), R"({"title":"Trip","created_at":100,"updated_at":200})");
+    EXPECT_EQ(out["tags"].dump(), R"({"tag_ids":["t1","t2"]})");
+    EXPECT_EQ(out["doc"], primary["doc"]);
+    EXPECT_EQ(out["resources"], primary["resources"]);
+    EXPECT_EQ(
+        out["refs"].dump(),
+        R"({"declared":{)"
+        R"("ref_n1_0":{"target":{"note_id":"note-packing","block_id":null},"mode":"reference","context":"Read [[ Packing List ]] first"},)"
+        R"("ref_n1_1":{"target":{"note_id":"Nowhere","block_id":null},"mode":"reference","context":"Then [[Nowhere]]"}}})");
+}
+
+TEST(PrimaryToIndexJson, DefaultsAndTagFallbacks) {
+    const Json out = primaryJsonToIndexJson(
+        "n", Json::parse(R"({"meta":{"created_at":50,"tags":["legacy"]},"tags":"broken"})"), {}, kNow);
+    EXPECT_EQ(out["meta"].dump(), R"({"title":"Untitled","created_at":50,"updated_at":50})");
+    EXPECT_EQ(out["tags"].dump(), R"({"tag_ids":["legacy"]})");
+    EXPECT_EQ(out["doc"].dump(), R"({"blocks":{}})");
+    EXPECT_EQ(out["resources"].dump(), "{}");
+
+    const Json ids =
+        primaryJsonToIndexJson("n", Json::parse(R"({"tags":{"assignments":[],"tag_ids":["a","b"]}})"), {}, kNow);
+    EXPECT_EQ(ids["tags"].dump(), R"({"tag_ids":["a","b"]})");
+    EXPECT_EQ(ids["meta"]["created_at"], kNow);
+}
+
+TEST(MarkdownToIndexJson, FrontMatterAndBody) {
+    const Json out = markdownToIndexJson(
+        "---\ntitle: \"Old Note\"\ntags: [alpha, 'beta', ]\ncreated_ms: 123\nupdated_ms: 456\n---\n# Heading\nbody "
+        "with [[Link]]\n",
+        kNow);
+    EXPECT_EQ(out.dump(),
+              R"({"meta":{"title":"Old Note","created_at":123,"updated_at":456},"tags":{"tag_ids":["alpha","beta"]},)"
+              R"("doc":{"blocks":[{"type":"paragraph","attrs":{"text":"# Heading\nbody with [[Link]]\n"}}]},)"
+              R"("refs":{"declared":{}},"resources":{}})");
+
+    const Json plain = markdownToIndexJson("just text", kNow);
+    EXPECT_EQ(plain["meta"].dump(), R"({"title":"Untitled","created_at":1700000000000,"updated_at":1700000000000})");
+    EXPECT_EQ(plain["doc"]["blocks"][0]["attrs"]["text"], "just text");
+}
+
+struct ContextCase {
+    const char* name;
+    QString text;
+    QString target;
+    std::optional<QString> expected;
+};
+
+class RefContext : public ::testing::TestWithParam<ContextCase> {};
+
+TEST_P(RefContext, Extracts) { EXPECT_EQ(extractRefContext(GetParam().text, GetParam().target), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RefContext,
+    ::testing::Values(
+        ContextCase{"short_text_whole", "  see   [[Plan]]\tnow ", "Plan", QString("see [[Plan]] now")},
+        ContextCase{"cut_both_sides", QString(60, 'a') + "[[Plan]]" + QString(60, 'b'), "Plan",
+                    QStringLiteral("…") + QString(50, 'a') + "[[Plan]]" + QString(50, 'b') + QStringLiteral("…")},
+        ContextCase{"bare_target_when_no_brackets", "about Plan only", "Plan", QString("about Plan only")},
+        // Characters that mean something in a pattern are matched as written.
+        ContextCase{"pattern_characters_are_plain", QString(70, 'x') + "[[C++ (draft) [v2]*]]", "C++ (draft) [v2]*",
+                    QStringLiteral("…") + QString(50, 'x') + "[[C++ (draft) [v2]*]]"},
+        ContextCase{"absent_target_short_text", "no link here", ".*", QString("no link here")},
+        ContextCase{"absent_target_long_text", QString(121, 'z'), "Plan", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
