@@ -6,6 +6,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPromise>
@@ -199,27 +200,31 @@ void AtomicWriter::drain(const QString& path) {
 }
 
 void AtomicWriter::writeOne(const QString& path, const QByteArray& data) {
+    // One sweep per folder: listing the folder on the first write of every new
+    // file would make creating many notes quadratic.
+    const QString folder = QFileInfo(path).absolutePath();
     bool sweep = false;
     {
         std::lock_guard lock(mutex_);
-        if (!swept_.contains(path)) {
-            swept_.insert(path);
+        if (!swept_.contains(folder)) {
+            swept_.insert(folder);
             sweep = true;
         }
     }
-    if (sweep) purgeStaleTmpSiblings(path);
+    if (sweep) purgeStaleTmpFiles(folder);
     atomic_file::replaceFile(path, data, tmpSiblingOf(path));
 }
 
-void AtomicWriter::purgeStaleTmpSiblings(const QString& path) {
-    const QFileInfo target(path);
-    const QDir dir = target.absoluteDir();
+void AtomicWriter::purgeStaleTmpFiles(const QString& folder) {
+    const QDir dir(folder);
     if (!dir.exists()) return;
+    // Only the temporaries this writer leaves behind: "<name>.<pid>-<random>.tmp".
+    static const QRegularExpression ours(QStringLiteral("^.+\\.\\d+-\\d+\\.tmp$"));
     const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-staleAgeSecs_);
-    const QString prefix = target.fileName() + QLatin1Char('.');
-    const auto entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System);
+    const auto entries = dir.entryInfoList({QStringLiteral("*.tmp")},
+                                           QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System);
     for (const QFileInfo& fi : entries) {
-        if (!fi.fileName().startsWith(prefix) || !fi.fileName().endsWith(QStringLiteral(".tmp"))) continue;
+        if (!ours.match(fi.fileName()).hasMatch()) continue;
         if (fi.lastModified().toUTC() < cutoff) QFile::remove(fi.absoluteFilePath());
     }
 }

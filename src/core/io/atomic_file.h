@@ -63,11 +63,11 @@ private:
 
     void drain(const QString& path);
     void writeOne(const QString& path, const QByteArray& data);
-    void purgeStaleTmpSiblings(const QString& path);
+    void purgeStaleTmpFiles(const QString& folder);
 
     std::mutex mutex_;
     std::unordered_map<QString, Queue> queues_;
-    QSet<QString> swept_;
+    QSet<QString> swept_;  // folders already swept of stale temporaries
     qint64 staleAgeSecs_ = 6 * 3600;
     QThreadPool pool_;
 };

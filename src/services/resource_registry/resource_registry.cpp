@@ -145,7 +145,7 @@ ResourceRegistryV1::ResourceRegistryV1(Token, Writer writer, QString registryFil
       vaultRoot_(QDir::cleanPath(std::move(vaultRoot))),
       options_(std::move(options)) {
     if (!options_.clock) options_.clock = Clock::system();
-    if (!options_.timerFactory) options_.timerFactory = QtOneShotTimer::factory();
+    if (!options_.timers) options_.timers = TimerSource::system();
 }
 
 ResourceRegistryV1::~ResourceRegistryV1() = default;
@@ -258,12 +258,13 @@ QCoro::Task<void> ResourceRegistryV1::touch(QString noteId, QString resourceId) 
 }
 
 void ResourceRegistryV1::scheduleSave() {
-    if (!saveTimer_) saveTimer_ = options_.timerFactory();
-    saveTimer_->cancel();
     std::weak_ptr<ResourceRegistryV1> weak = weak_from_this();
-    saveTimer_->start(kTouchSaveDelayMs, [weak] {
+    // Replacing the handle cancels the previous timer.
+    saveTimer_ = options_.timers->startSingleShot(std::chrono::milliseconds(kTouchSaveDelayMs), [weak] {
         std::shared_ptr<ResourceRegistryV1> self = weak.lock();
-        if (!self || !self->dirty_) return;
+        if (!self) return;
+        self->saveTimer_.reset();
+        if (!self->dirty_) return;
         std::function<QCoro::Task<void>()> save = [self] { return self->saveNow(); };
         // Runs on; its failure only leaves the changes for the next save.
         saveIgnoringFailure(self, std::move(save));

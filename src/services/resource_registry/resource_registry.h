@@ -10,7 +10,7 @@
 // thread); file checks and reads are awaited on background workers.
 #include "utils/clock.h"
 #include "utils/json.h"
-#include "utils/one_shot_timer.h"
+#include "utils/timer_source.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QByteArray>
@@ -63,7 +63,7 @@ public:
 
     struct Options {
         std::shared_ptr<const Clock> clock = Clock::system();
-        OneShotTimerFactory timerFactory = QtOneShotTimer::factory();
+        std::shared_ptr<TimerSource> timers = TimerSource::system();
     };
 
     struct NameInfo {
@@ -134,5 +134,5 @@ private:
     bool loaded_ = false;
     std::shared_ptr<QPromise<void>> loading_;
     bool dirty_ = false;
-    std::unique_ptr<OneShotTimer> saveTimer_;
+    std::unique_ptr<TimerSource::Handle> saveTimer_;
 };

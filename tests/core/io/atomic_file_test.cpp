@@ -85,26 +85,29 @@ TEST(AtomicWriter, AFailedWriteReachesItsCallerAndLaterWritesStillRun) {
     EXPECT_EQ(readFile(p), "after");
 }
 
-TEST(AtomicWriter, SweepsOnlyStaleTemporarySiblingsOncePerPath) {
+TEST(AtomicWriter, SweepsOnlyStaleTemporariesOncePerFolder) {
     QTemporaryDir dir;
     const QString p = dir.filePath("index.json.enc");
     const QString stale = p + ".999-1.tmp";
+    const QString staleOfAnotherFile = dir.filePath("n1.json.enc.998-7.tmp");
     const QString young = p + ".999-2.tmp";
     const QString unrelated = dir.filePath("index.json.enc-other.tmp");
-    for (const QString& f : {stale, young, unrelated}) {
+    const QString notOurs = dir.filePath("draft.tmp");
+    for (const QString& f : {stale, staleOfAnotherFile, young, unrelated, notOurs}) {
         QFile file(f);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("old");
     }
-    setAge(stale, 7 * 3600);
+    for (const QString& f : {stale, staleOfAnotherFile, unrelated, notOurs}) setAge(f, 7 * 3600);
     setAge(young, 5 * 3600);
-    setAge(unrelated, 7 * 3600);
 
     AtomicWriter writer;
     writer.writeBlocking(p, "1");
     EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_FALSE(QFileInfo::exists(staleOfAnotherFile));
     EXPECT_TRUE(QFileInfo::exists(young));
     EXPECT_TRUE(QFileInfo::exists(unrelated));
+    EXPECT_TRUE(QFileInfo::exists(notOurs));
 
     const QString staleAgain = p + ".999-3.tmp";
     {
@@ -113,7 +116,18 @@ TEST(AtomicWriter, SweepsOnlyStaleTemporarySiblingsOncePerPath) {
     }
     setAge(staleAgain, 7 * 3600);
     writer.writeBlocking(p, "2");
-    EXPECT_TRUE(QFileInfo::exists(staleAgain)) << "a second write of the path must not sweep again";
+    writer.writeBlocking(dir.filePath("n2.json.enc"), "3");
+    EXPECT_TRUE(QFileInfo::exists(staleAgain)) << "later writes in the same folder must not list it again";
+
+    QDir(dir.path()).mkdir("sub");
+    const QString staleInSub = dir.filePath("sub/a.1-2.tmp");
+    {
+        QFile file(staleInSub);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    setAge(staleInSub, 7 * 3600);
+    writer.writeBlocking(dir.filePath("sub/a"), "4");
+    EXPECT_FALSE(QFileInfo::exists(staleInSub)) << "each folder is swept on its first write";
 }
 
 TEST(AtomicWriter, KeepsTheModeOfTheReplacedFile) {

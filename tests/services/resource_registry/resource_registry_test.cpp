@@ -20,11 +20,7 @@ protected:
     std::shared_ptr<ResourceRegistryV1> makeRegistry() {
         ResourceRegistryV1::Options o;
         o.clock = clock;
-        o.timerFactory = [this] {
-            auto t = std::make_unique<ManualOneShotTimer>(clock);
-            timer = t.get();
-            return t;
-        };
+        o.timers = timers;
         auto writer = [this](QString path, QByteArray text) -> QCoro::Task<void> {
             ++writes;
             QFile f(path);
@@ -58,7 +54,7 @@ protected:
     QString root;
     QString file;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    ManualOneShotTimer* timer = nullptr;
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>(clock);
     int writes = 0;
 };
 
@@ -219,19 +215,18 @@ TEST_F(RegistryTest, TouchesAreSavedOnce800MsAfterTheLastOne) {
                                   attPath(QStringLiteral("n1"), QStringLiteral("a"))));
     ASSERT_EQ(writes, 1);
     runSync(reg->touch(QStringLiteral("n1"), QStringLiteral("unknown")));
-    EXPECT_EQ(timer, nullptr) << "touching an unknown id changes nothing";
+    EXPECT_EQ(timers->pendingCount(), 0) << "touching an unknown id changes nothing";
 
     for (int i = 0; i < 5; ++i) {
-        clock->advanceMs(100);
+        timers->advance(std::chrono::milliseconds(100));
         runSync(reg->touch(QStringLiteral("n2"), QStringLiteral("a")));
-        ASSERT_NE(timer, nullptr);
-        EXPECT_FALSE(timer->fireIfDue());
+        EXPECT_EQ(timers->pendingCount(), 1) << "each touch restarts the one pending save";
+        EXPECT_EQ(writes, 1);
     }
     const qint64 lastTouch = clock->nowMs();
-    clock->advanceMs(799);
-    EXPECT_FALSE(timer->fireIfDue());
-    clock->advanceMs(1);
-    EXPECT_TRUE(timer->fireIfDue());
+    timers->advance(std::chrono::milliseconds(799));
+    EXPECT_EQ(writes, 1);
+    timers->advance(std::chrono::milliseconds(1));
     EXPECT_EQ(writes, 2);
     EXPECT_EQ(stored()["resources"]["a"]["last_seen_at"], lastTouch);
     EXPECT_EQ(stored()["resources"]["a"]["note_refs"], Json::parse(R"(["n1","n2"])"));
