@@ -1,5 +1,7 @@
 #include "core/diagnostics/diagnostic_service.h"
 
+#include "config/app_config.h"
+
 #include "core/backup/zip_archive.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
@@ -77,9 +79,10 @@ QString DiagnosticService::maskedError(std::exception_ptr failure) const { retur
 
 Json DiagnosticService::collectSystemInfo() const {
     Json j = Json::object();
-    j["appVersion"] = json::toStd(sources_.appVersion);
-    j["buildNumber"] = json::toStd(sources_.buildNumber);
-    j["displayVersion"] = json::toStd(sources_.displayVersion.isEmpty() ? sources_.appVersion : sources_.displayVersion);
+    const auto orBuilt = [](const QString& given, QString built) { return given.isEmpty() ? built : given; };
+    j["appVersion"] = json::toStd(orBuilt(sources_.appVersion, AppConfig::version()));
+    j["buildNumber"] = json::toStd(orBuilt(sources_.buildNumber, AppConfig::buildNumber()));
+    j["displayVersion"] = json::toStd(orBuilt(sources_.displayVersion, AppConfig::displayVersion()));
     j["platform"] = json::toStd(QSysInfo::kernelType());
     j["platformVersion"] = json::toStd(QStringLiteral("%1 (%2 %3)").arg(QSysInfo::prettyProductName(), QSysInfo::kernelType(),
                                                                         QSysInfo::kernelVersion()));

@@ -49,9 +49,10 @@ struct SyncSnapshot {
 // initialised, sync not configured) or, for the vault and the migration,
 // as an "error" entry.
 struct DiagnosticSources {
-    QString appVersion = QStringLiteral(TESSIK_VERSION);
+    // Empty: what the running build says (AppConfig).
+    QString appVersion;
     QString buildNumber;
-    QString displayVersion;  // empty: the plain version
+    QString displayVersion;
     // Notes in the vault index that are not in the trash.
     std::function<QCoro::Task<qint64>()> noteCount;
     std::function<DerivedIndexSnapshot()> indexState;

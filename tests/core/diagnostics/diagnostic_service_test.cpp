@@ -1,5 +1,6 @@
 #include "core/backup/zip_archive.h"
 #include "core/diagnostics/diagnostic_service.h"
+#include "config/app_config.h"
 #include "support/coro.h"
 #include "support/qt_printers.h"
 #include "utils/errors.h"
@@ -125,6 +126,7 @@ TEST_F(DiagnosticPackageTest, SixEntriesInOrderWithTheVaultSummary) {
     EXPECT_EQ(keys(system), (QStringList{"appVersion", "buildNumber", "displayVersion", "platform", "platformVersion",
                                          "qtVersion", "locale", "numberOfProcessors", "collectedAt"}));
     EXPECT_EQ(system["buildNumber"], "42");
+    EXPECT_EQ(system["appVersion"], AppConfig::version().toStdString()) << "what the build says when not given";
     EXPECT_GT(system["numberOfProcessors"].get<int>(), 0);
 
     const Json meta = jsonEntry(p, "vault_meta.json");
