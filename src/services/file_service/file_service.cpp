@@ -92,8 +92,8 @@ std::shared_ptr<EncryptedRepo> FileService::repo() const {
 
 QCoro::Task<bool> FileService::hasNotePassword(QString noteId) {
     std::shared_ptr<EncryptedRepo> r = repo();
-    std::shared_ptr<IndexRecord> record = co_await r->getRecord(noteId);
-    co_return record->hasWrap("np");
+    const bool result = co_await r->hasNotePassword(noteId);
+    co_return result;
 }
 
 QCoro::Task<std::optional<ResolvedResource>> FileService::resolveResource(QString noteId, QString resourceId) {
