@@ -8,6 +8,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QDirIterator>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPromise>
 #include <QtCore/QRandomGenerator>
@@ -78,6 +79,16 @@ void syncDirectory(const QString& dirPath) {
 void writeAndSync(const QString& path, const QByteArray& data) {
     ensureParent(path);
     copyInto(path, data);
+}
+
+std::optional<QByteArray> readIfExists(const QString& path) {
+    QFile f(path);
+    if (!f.exists()) return std::nullopt;
+    if (!f.open(QIODevice::ReadOnly)) {
+        throw IoError(QStringLiteral("Cannot read %1: %2").arg(path, f.errorString()),
+                      QStringLiteral("无法读取 %1：%2").arg(path, f.errorString()), QStringLiteral("read_failed"));
+    }
+    return f.readAll();
 }
 
 void replaceFile(const QString& target, const QByteArray& data, const QString& tmpPath) {

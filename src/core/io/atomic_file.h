@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 namespace atomic_file {
@@ -27,6 +28,10 @@ void syncDirectory(const QString& dirPath);
 
 // Writes a whole file and fsyncs it (not atomic; for temporaries and copies).
 void writeAndSync(const QString& path, const QByteArray& data);
+
+// The file's bytes, nullopt when it does not exist; IoError when it exists
+// but cannot be read.
+std::optional<QByteArray> readIfExists(const QString& path);
 
 }  // namespace atomic_file
 

@@ -45,16 +45,6 @@ struct VaultTagFileState {
     QSet<QString> blocked;
 };
 
-std::optional<QByteArray> readFile(const QString& path) {
-    QFile f(path);
-    if (!f.exists()) return std::nullopt;
-    if (!f.open(QIODevice::ReadOnly)) {
-        throw IoError(QStringLiteral("Cannot read %1: %2").arg(path, f.errorString()),
-                      QStringLiteral("无法读取 %1：%2").arg(path, f.errorString()), QStringLiteral("read_failed"));
-    }
-    return f.readAll();
-}
-
 }  // namespace
 
 namespace tag_files {
@@ -80,7 +70,7 @@ TagFiles TagFiles::forVaultFolder(const QString& folder) {
     files.read = [state](QString key) -> QCoro::Task<std::optional<QByteArray>> {
         const std::shared_ptr<VaultTagFileState> st = state;
         const QString path = tag_files::pathFor(st->folder, key);
-        auto job = [path] { return readFile(path); };
+        auto job = [path] { return atomic_file::readIfExists(path); };
         auto task = coro::inBackground(std::move(job));
         try {
             std::optional<QByteArray> bytes = co_await std::move(task);
@@ -126,7 +116,7 @@ TagFiles TagFiles::forVaultFolder(const QString& folder) {
 
     files.readLegacyStyles = [state]() -> QCoro::Task<std::optional<QByteArray>> {
         const QString path = state->folder + QStringLiteral("/tag_styles.json");
-        auto job = [path] { return readFile(path); };
+        auto job = [path] { return atomic_file::readIfExists(path); };
         auto task = coro::inBackground(std::move(job));
         std::optional<QByteArray> bytes = co_await std::move(task);
         co_return bytes;

@@ -18,15 +18,7 @@ QThreadPool* pool() {
     return p;
 }
 
-std::optional<QByteArray> readIfExists(const QString& path) {
-    QFile f(path);
-    if (!f.exists()) return std::nullopt;
-    if (!f.open(QIODevice::ReadOnly)) {
-        throw IoError(QStringLiteral("Cannot read %1: %2").arg(path, f.errorString()),
-                      QStringLiteral("无法读取 %1：%2").arg(path, f.errorString()), QStringLiteral("read_failed"));
-    }
-    return f.readAll();
-}
+std::optional<QByteArray> readIfExists(const QString& path) { return atomic_file::readIfExists(path); }
 
 QByteArray readOrThrow(const QString& path) {
     std::optional<QByteArray> bytes = readIfExists(path);
