@@ -7,7 +7,26 @@
 
 namespace {
 const QString kSep = QStringLiteral("::");
+
+// Every id reachable from `start` through `next`, nearest first, each once.
+template <typename Next>
+QStringList breadthFirst(const QString& start, Next next) {
+    QStringList result;
+    QSet<QString> seen;
+    std::deque<QString> queue;
+    for (const QString& c : next(start)) queue.push_back(c);
+    while (!queue.empty()) {
+        const QString id = queue.front();
+        queue.pop_front();
+        if (seen.contains(id)) continue;
+        seen.insert(id);
+        result.append(id);
+        for (const QString& c : next(id)) queue.push_back(c);
+    }
+    return result;
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------- cycles
 
@@ -282,19 +301,7 @@ QStringList TagGraph::getChildren(const QString& tagId) const {
 }
 
 QStringList TagGraph::getDescendants(const QString& tagId) const {
-    QStringList result;
-    QSet<QString> seen;
-    std::deque<QString> queue;
-    for (const QString& c : getChildren(tagId)) queue.push_back(c);
-    while (!queue.empty()) {
-        const QString id = queue.front();
-        queue.pop_front();
-        if (seen.contains(id)) continue;
-        seen.insert(id);
-        result.append(id);
-        for (const QString& c : getChildren(id)) queue.push_back(c);
-    }
-    return result;
+    return breadthFirst(tagId, [this](const QString& id) { return getChildren(id); });
 }
 
 QStringList TagGraph::getAncestors(const QString& tagId) const {
@@ -370,19 +377,7 @@ QStringList TagGraph::getEffectiveChildren(const std::optional<QString>& parentI
 }
 
 QStringList TagGraph::getEffectiveDescendants(const QString& tagId) const {
-    QStringList result;
-    QSet<QString> seen;
-    std::deque<QString> queue;
-    for (const QString& c : getEffectiveChildren(tagId)) queue.push_back(c);
-    while (!queue.empty()) {
-        const QString id = queue.front();
-        queue.pop_front();
-        if (seen.contains(id)) continue;
-        seen.insert(id);
-        result.append(id);
-        for (const QString& c : getEffectiveChildren(id)) queue.push_back(c);
-    }
-    return result;
+    return breadthFirst(tagId, [this](const QString& id) { return getEffectiveChildren(id); });
 }
 
 QStringList TagGraph::getEffectiveAncestors(const QString& tagId) const {
