@@ -1,8 +1,7 @@
 #pragma once
-// Typed reads for the derived index: a member of the wrong JSON type throws a
-// TypeError naming it; an absent or null member gives the caller's default.
-#include "utils/errors.h"
-#include "utils/json.h"
+// JSON reads of the derived index: the shared typed member reads, plus the
+// appending parse and writes that keep large maps linear.
+#include "utils/json_read.h"
 
 #include <QtCore/QString>
 
@@ -10,14 +9,7 @@
 
 namespace derived::jsonread {
 
-[[noreturn]] void typeError(const char* key, const char* expected);
-
-inline const Json* member(const Json& obj, const char* key) {
-    if (!obj.is_object()) return nullptr;
-    auto it = obj.find(key);
-    if (it == obj.end() || it->is_null()) return nullptr;
-    return &*it;
-}
+using namespace json_read;
 
 inline QString qstr(const Json& v) { return QString::fromStdString(v.get_ref<const std::string&>()); }
 inline Json jstr(const QString& s) { return Json(s.toStdString()); }
@@ -35,14 +27,7 @@ inline void appendNew(Json& obj, std::string key, Json value) {
 // error.
 std::optional<Json> parseAppending(const QByteArray& utf8);
 
-std::optional<QString> optString(const Json& obj, const char* key);
-QString string(const Json& obj, const char* key, const QString& fallback = {});
-// A JSON integer (a real fails).
-std::optional<qint64> optInteger(const Json& obj, const char* key);
 // Any JSON number, as a real.
-std::optional<double> optNumber(const Json& obj, const char* key);
-std::optional<bool> optBool(const Json& obj, const char* key);
-const Json* optObject(const Json& obj, const char* key);
-const Json* optArray(const Json& obj, const char* key);
+inline std::optional<double> optNumber(const Json& obj, const char* key) { return optReal(obj, key); }
 
 }  // namespace derived::jsonread

@@ -1,44 +1,11 @@
 #pragma once
-// Typed reads of the tag files. A member of the wrong JSON type fails the whole
-// read with a TypeError; a missing (or null) member gives the caller's default.
-#include "utils/errors.h"
-#include "utils/json.h"
-
-#include <QtCore/QString>
-#include <QtCore/QStringList>
-
-#include <optional>
+// Typed reads of the tag files: the shared JSON member reads, plus the string
+// conversions the tag code uses.
+#include "utils/json_read.h"
 
 namespace tag_json {
 
-[[noreturn]] void typeError(const char* key, const char* expected);
-
-inline const Json* member(const Json& obj, const char* key) {
-    if (!obj.is_object()) return nullptr;
-    auto it = obj.find(key);
-    if (it == obj.end() || it->is_null()) return nullptr;
-    return &*it;
-}
-
-// A string member; throws when present and not a string.
-std::optional<QString> optString(const Json& obj, const char* key);
-QString string(const Json& obj, const char* key, const QString& fallback = {});
-// A JSON integer member; throws for a real or any other type.
-std::optional<qint64> optInteger(const Json& obj, const char* key);
-// Any JSON number, truncated towards zero.
-std::optional<qint64> optTruncated(const Json& obj, const char* key);
-// Any JSON number as a real.
-std::optional<double> optReal(const Json& obj, const char* key);
-std::optional<bool> optBool(const Json& obj, const char* key);
-// The string elements of an array member; other elements are skipped, a
-// missing member or a non-array gives an empty list.
-QStringList lenientStrings(const Json& obj, const char* key);
-// An object member; throws when present and not an object.
-const Json* optObject(const Json& obj, const char* key);
-const Json* optArray(const Json& obj, const char* key);
-
-// Number value (not a member) truncated; throws when not a number.
-qint64 truncatedValue(const Json& v, const char* what);
+using namespace json_read;
 
 inline Json str(const QString& s) { return Json(s.toStdString()); }
 inline QString qstr(const std::string& s) { return QString::fromStdString(s); }

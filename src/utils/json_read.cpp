@@ -1,10 +1,10 @@
-#include "core/tags/tag_json.h"
+#include "utils/json_read.h"
 
 #include <QtCore/QHash>
 
 #include <cmath>
 
-namespace tag_json {
+namespace json_read {
 
 void typeError(const char* key, const char* expected) {
     static const QHash<QString, QString> zh = {
@@ -27,7 +27,7 @@ std::optional<QString> optString(const Json& obj, const char* key) {
     const Json* v = member(obj, key);
     if (!v) return std::nullopt;
     if (!v->is_string()) typeError(key, "a string");
-    return qstr(v->get_ref<const std::string&>());
+    return QString::fromStdString(v->get_ref<const std::string&>());
 }
 
 QString string(const Json& obj, const char* key, const QString& fallback) {
@@ -91,4 +91,4 @@ const Json* optArray(const Json& obj, const char* key) {
     return v;
 }
 
-}  // namespace tag_json
+}  // namespace json_read
