@@ -109,8 +109,16 @@ NoteService& NoteService::instance() {
 
 void NoteService::setInstanceForTests(NoteService* service) { g_override = service; }
 
-NoteService::NoteService(std::shared_ptr<const Clock> clock, QObject* parent)
-    : QObject(parent), clock_(clock ? std::move(clock) : Clock::system()) {}
+NoteService::NoteService(std::shared_ptr<const Clock> clock, std::shared_ptr<TimerSource> timers, QObject* parent)
+    : QObject(parent),
+      clock_(clock ? std::move(clock) : Clock::system()),
+      timers_(timers ? std::move(timers) : TimerSource::system()) {}
+
+NoteService::~NoteService() {
+    *alive_ = false;
+    // Timers first: their callbacks reach back into the maps below.
+    saveTimers_.clear();
+}
 
 // ---- Older note text -------------------------------------------------------
 
@@ -333,8 +341,8 @@ QCoro::Task<bool> NoteService::saveNote(std::shared_ptr<NoteEntry> entry) {
         r.isDeck = meta.isDeck;
     };
     try {
-        std::shared_ptr<EncryptedRepo> repo = EncryptedRepo::to();
-        co_await repo->updateIndexMeta(id, update);
+        std::shared_ptr<EncryptedRepo> r = repo();
+        co_await r->updateIndexMeta(id, update);
     } catch (const std::exception& e) {
         qWarning().noquote() << "[NoteService] saveNote failed for" << id << ":" << e.what();
         throw;
@@ -354,7 +362,6 @@ void NoteService::notifyDerived(const QString& noteId) {
     }
 }
 
-void NoteService::clearAllDebounceMetadata() { legacyFingerprints_.clear(); }
 
 // ---- Primary document ------------------------------------------------------
 

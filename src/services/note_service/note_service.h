@@ -5,19 +5,36 @@
 // note for editor drafts), the migration of flat tag lists into
 // assignments, the in-memory fingerprint of a note, saveNote (a note's
 // listed fields into its index record) and the builder of the primary
-// document. The debounced primary-document saves with their flush barrier
-// build on the same object.
+// document; the debounced primary-document saves with their read cache and
+// flush barrier (primary_json_saves.cpp), the editor's draft files
+// (note_drafts_store.cpp) and the whole-note operations of outside callers
+// (agent_note_ops.cpp).
+#include "markdown/markdown_to_blocks.h"
 #include "models/note_model.h"
+#include "services/window_channel/window_channel.h"
 #include "utils/clock.h"
 #include "utils/json.h"
+#include "utils/timer_source.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
+#include <QtCore/QFuture>
+#include <QtCore/QMap>
+#include <QtCore/QPair>
+#include <QtCore/QSet>
+#include <QtCore/QVariantMap>
+
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+
+class EncryptedRepo;
+class SaveManager;
 
 // What the note store needs of the derived-index service: whether it runs
 // for the open vault, and a debounced rebuild of one note's entries.
@@ -28,6 +45,24 @@ public:
     virtual void updateNoteDebounced(const QString& noteId) = 0;
 };
 
+// Optional inputs of a note created by an outside caller.
+struct ApiCreateNoteOptions {
+    QString content;
+    QString kind = QStringLiteral("journal");
+    bool pinned = false;
+    std::optional<QString> dueDate;
+    std::optional<QString> headerPreset;
+    std::optional<QString> subtitle;
+    std::optional<bool> dropCap;
+    std::optional<QString> coverImageId;
+    std::optional<QString> taskStatus;
+    std::optional<QString> taskPriority;
+    std::optional<QString> paperStyle;
+    std::optional<Json> styleOverride;
+    WikiLinkResolver resolveWikiLink;
+    bool deferIndexSave = false;
+};
+
 class NoteService : public QObject {
     Q_OBJECT
 
@@ -36,9 +71,41 @@ public:
     // Tests put a fresh store in place; null restores the process one.
     static void setInstanceForTests(NoteService* service);
 
-    explicit NoteService(std::shared_ptr<const Clock> clock = Clock::system(), QObject* parent = nullptr);
+    // `timers` drive the debounce, gap and retry timers; a ManualTimerSource
+    // in tests (give it the same clock).
+    explicit NoteService(std::shared_ptr<const Clock> clock = Clock::system(),
+                         std::shared_ptr<TimerSource> timers = TimerSource::system(), QObject* parent = nullptr);
+    ~NoteService() override;
 
     void setDerivedIndex(DerivedIndexUpdates* derived) { derived_ = derived; }
+
+    // ---- Wiring ------------------------------------------------------------
+    // Where the repository comes from (EncryptedRepo::to by default). A
+    // provider that throws the "no_repository" state error makes this store
+    // a sub-window's.
+    using RepoProvider = std::function<std::shared_ptr<EncryptedRepo>()>;
+    void setRepoProvider(RepoProvider provider);
+    // Sub-window: its line to the main window, which reads and writes for it.
+    void setMainWindowChannel(std::shared_ptr<WindowChannel> channel) { mainWindow_ = std::move(channel); }
+    // Main window: the lines to every open sub-window (may throw).
+    using SubWindowLister = std::function<QList<std::shared_ptr<WindowChannel>>()>;
+    void setSubWindowLister(SubWindowLister lister) { subWindows_ = std::move(lister); }
+    // Whether primary documents are written (the setting primaryJsonEnabled
+    // by default; a failure to read it counts as enabled).
+    using EnabledReader = std::function<QCoro::Task<bool>()>;
+    void setPrimaryJsonEnabledReader(EnabledReader reader) { enabledReader_ = std::move(reader); }
+    // The repository this store works on; StateError "no_repository" in a
+    // sub-window.
+    std::shared_ptr<EncryptedRepo> mainWindowRepo() const;
+    // Main window: answers a sub-window's "read_primary_json" and
+    // "write_primary_json" with this store's repository.
+    void servePrimaryJsonRequests(WindowChannel& fromSubWindow);
+    // Sub-window: answers the main window's "flush_primary_json".
+    void answerFlushRequests(WindowChannel& fromMainWindow);
+    // The folder of editor drafts (<support folder>/drafts by default).
+    void setDraftRootOverride(const QString& dir) { draftRootOverride_ = dir; }
+    // The writer of draft files; process-wide by default.
+    void setDraftSaveManager(std::shared_ptr<SaveManager> manager) { draftSave_ = std::move(manager); }
 
     // ---- Older note text -------------------------------------------------
     struct FrontMatter {
@@ -74,12 +141,172 @@ public:
     Json buildV2PrimaryJson(const Json& doc, const NoteEntry& entry, const QString& noteId,
                             std::optional<qint64> overrideUpdatedAt = std::nullopt) const;
 
+    // ---- Primary-document saves (primary_json_saves.cpp) ------------------
+    static constexpr qint64 kDebounceMs = 800;
+    static constexpr qint64 kMinGapMs = 2000;
+    static constexpr qint64 kCacheTtlMs = 5000;
+    static constexpr qint64 kSubWindowFlushTimeoutMs = 2000;
+    // A failed write is retried after this, doubling up to the maximum.
+    static constexpr qint64 kFirstRetryMs = 2000;
+    static constexpr qint64 kMaxRetryMs = 60000;
+
+    // What the editor pane knew when it asked; kept with the pending save
+    // and cleared by an explicit flush. No step of the write reads it.
+    struct SaveContext {
+        std::optional<QString> requestNoteId;
+        std::optional<qint64> requestGeneration;
+        std::function<QString()> readCurrentNoteId;
+        std::function<qint64()> readCurrentGeneration;
+    };
+    struct PrimaryJsonPending {
+        QString noteId;
+        std::shared_ptr<NoteEntry> entry;  // its meta is read when the document is built
+        Json doc;                          // {"root", "blocks"}
+        SaveContext context;
+    };
+
+    // Records the newest document of a note and (re)starts its 800 ms timer.
+    void savePrimaryJsonDebounced(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId,
+                                  SaveContext context = {});
+    // Records it without a timer (a running timer still writes it).
+    void cachePrimaryJsonPending(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId,
+                                 SaveContext context = {});
+    bool hasPendingPrimaryJson(const QString& noteId) const;
+    const PrimaryJsonPending* pendingPrimaryJson(const QString& noteId) const;
+    // Writes the note's pending save now. A failed write keeps the pending
+    // save (retried later) and is raised.
+    QCoro::Task<void> flushPrimaryJson(QString noteId);
+    // Writes every pending save and waits for the writes already running.
+    QCoro::Task<void> flushAllPrimaryJson();
+    // Notes being created, then every pending save, then (main window)
+    // every sub-window, each given at most 2 s.
+    QCoro::Task<void> flushAllPrimaryJsonBarrier();
+    // Writes at once, keeping the note's change time; false when the
+    // content was unchanged. Failures reach the caller.
+    QCoro::Task<bool> writePrimaryJsonSilent(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId);
+    void eagerCachePendingPrimaryJson(const QString& noteId);
+    bool refreshPrimaryJsonCacheTtl(const QString& noteId);
+    // The note's document, from the cache when read or written within 5 s;
+    // nullopt on any failure.
+    QCoro::Task<std::optional<Json>> tryReadPrimaryJson(QString noteId,
+                                                        std::optional<QString> npPassword = std::nullopt);
+    bool primaryJsonExists(const QString& noteId);
+    void clearPrimaryJsonCache(const QString& noteId);
+    void clearAllPrimaryJsonCache();
+    bool isPrimaryJsonCached(const QString& noteId) const { return primaryJsonCache_.contains(noteId); }
+    // Forgets the note's last write time and content hash.
+    void cleanupDebounceState(const QString& noteId);
+    QCoro::Task<std::optional<QByteArray>> readAttachmentSmart(QString noteId, QString resourceId);
+    // Whether the last write of the note failed and is waiting for a retry.
+    bool hasFailedPrimaryJsonWrite(const QString& noteId) const { return retryDelayMs_.contains(noteId); }
+    // The hash that decides whether a document is written: the block
+    // document and every field the written document and index record get
+    // from the metadata (the change time aside).
+    static QString primaryJsonContentHash(const Json& doc, const NoteEntry& entry, const QString& noteId);
+
+    // ---- Editor drafts (note_drafts_store.cpp) -----------------------------
+    QCoro::Task<void> saveDraftPayloadJson(std::shared_ptr<NoteEntry> entry, QString draftJson, bool seal);
+    QCoro::Task<std::optional<QString>> tryReadDraftPayloadJson(std::shared_ptr<NoteEntry> entry, bool open,
+                                                                std::optional<QString> npPassword = std::nullopt);
+    bool isDraftMatchingBase(const QString& draftJson, const NoteEntry& entry) const;
+    QCoro::Task<void> deleteDraft(std::shared_ptr<NoteEntry> entry);
+    static QString computeBaseMarkdownHash(const NoteEntry& entry);
+    static QString draftKeyForNote(const NoteEntry& entry);
+    QString draftFileForNote(const NoteEntry& entry) const;
+    // The draft folder, created when missing.
+    QString draftRootDir() const;
+
+    // ---- Whole-note operations for outside callers (agent_note_ops.cpp) ---
+    using ApiCreateOptions = ApiCreateNoteOptions;
+    // {"id", "title", "tags", "kind", "createdMs"}
+    QCoro::Task<Json> apiCreateNote(std::optional<QStringList> tagNames, std::optional<QString> title,
+                                    ApiCreateOptions options = {});
+    // {"results", "successCount"}; TypeError when a "title" or "tags" has the wrong type.
+    QCoro::Task<Json> apiCreateNoteBatch(Json notes, WikiLinkResolver resolveWikiLink = {});
+    QCoro::Task<void> apiAppendToNote(QString markdown, QString noteId, WikiLinkResolver resolveWikiLink = {});
+    QCoro::Task<void> apiPrependToNote(QString markdown, QString noteId, WikiLinkResolver resolveWikiLink = {});
+    QCoro::Task<void> apiReplaceContent(QString markdown, QString noteId, WikiLinkResolver resolveWikiLink = {});
+    QCoro::Task<void> apiDeleteNote(QString noteId);
+    QCoro::Task<QString> apiCreateDeckNote(Json deckData, QString title);
+    QCoro::Task<QString> apiCreateCanvasNote(Json canvasData, QString title);
+    QCoro::Task<bool> updateDeckData(Json deckData, QString noteId);
+    QCoro::Task<std::optional<QString>> saveDeckAttachment(QByteArray bytes, QString fileName, QString noteId);
+    QCoro::Task<QStringList> listDeckAttachments(QString noteId);
+
+    // Default title of a note made at `when`: 2025-03-07 09:05.
+    static QString defaultTitle(const QDateTime& when);
+
+Q_SIGNALS:
+    // The note's document was changed on disk by someone other than its
+    // editor (an outside client); an open editor should reload it.
+    void primaryJsonReplaced(const QString& noteId);
+
 private:
     qint64 nowMs() const { return clock_->nowMs(); }
     void notifyDerived(const QString& noteId);
+
+    // Primary-document saves
+    struct FlushOutcome {
+        std::exception_ptr failure;
+    };
+    std::shared_ptr<EncryptedRepo> repo() const;
+    bool isChildWindow() const;
+    void recordPending(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId, SaveContext context,
+                       bool restartTimer);
+    void armTimer(const QString& noteId, qint64 delayMs, bool tracked);
+    // Runs flushNote as a tracked or untracked background operation.
+    QFuture<FlushOutcome> startFlush(const QString& noteId, bool bypassMinGap, std::optional<bool> enabledOverride,
+                                     bool tracked);
+    QCoro::Task<FlushOutcome> flushNote(QString noteId, bool bypassMinGap, std::optional<bool> enabledOverride);
+    QCoro::Task<bool> writePrimaryJsonNow(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId, bool silent);
+    QCoro::Task<bool> readPrimaryJsonEnabled();
+    void cachePut(const QString& noteId, Json document);
+    void storage(const QString& action, const QString& result, const QString& noteId,
+                 const std::optional<QString>& caller = std::nullopt,
+                 const std::optional<QString>& detail = std::nullopt) const;
+    QFuture<void> flushSubWindow(std::shared_ptr<WindowChannel> channel);
+
+    // Agent operations
+    enum class ContentEdit { append, prepend, replace };
+    QCoro::Task<void> editContent(ContentEdit edit, QString markdown, QString noteId,
+                                  WikiLinkResolver resolveWikiLink);
+    // Writes what the editor has pending for the note and forgets the
+    // store's view of it, so an outside edit is neither overwritten by an
+    // older pending save nor hidden by the read cache.
+    QCoro::Task<void> yieldNoteToOutsideEdit(QString noteId);
+    void forgetNoteAfterOutsideEdit(const QString& noteId);
+    SaveManager& draftSaver();
+    void deleteDraftFilesOfNote(const QString& noteId, const QString& notesDir);
 
     std::shared_ptr<const Clock> clock_;
     DerivedIndexUpdates* derived_ = nullptr;
     // Note file path -> fingerprint (decimal text) at its last saveNote.
     QHash<QString, QString> legacyFingerprints_;
+
+    std::shared_ptr<TimerSource> timers_;
+    RepoProvider repoProvider_;
+    std::shared_ptr<WindowChannel> mainWindow_;
+    SubWindowLister subWindows_;
+    EnabledReader enabledReader_;
+    QString draftRootOverride_;
+    std::shared_ptr<SaveManager> draftSave_;
+
+    std::unordered_map<QString, std::unique_ptr<TimerSource::Handle>> saveTimers_;
+    QHash<QString, PrimaryJsonPending> pendingPrimaryJson_;
+    QHash<QString, qint64> lastPrimaryJsonWrite_;
+    QHash<QString, QString> lastPrimaryJsonHash_;
+    QHash<QString, Json> primaryJsonCache_;
+    QHash<QString, qint64> primaryJsonCacheTime_;
+    QSet<QString> protectedCacheIds_;
+    QMap<quint64, QFuture<FlushOutcome>> inflightWrites_;
+    quint64 nextFlush_ = 0;
+    // Note id -> delay of its next retry after a failed write.
+    QHash<QString, qint64> retryDelayMs_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+// Puts deck data into the first deck block (in stored order) of a primary
+// document and stamps "meta"."updated_at"; false when there is none.
+bool patchDeckDataInPrimaryJson(Json& document, const Json& deckData, qint64 nowMs);
+// (extension, MIME type) of a deck image's file name.
+QPair<QString, QString> deckImageExtAndMime(const QString& fileName, bool forceJpeg);

@@ -1,0 +1,602 @@
+// The primary-document half of the note store: debounced, thinned and
+// hash-skipped writes of the editor's documents, a short read cache, the
+// flush barrier, and the routing of a sub-window's reads and writes through
+// the main window.
+#include "core/app_settings/settings_service.h"
+#include "core/diagnostics/diagnostic_log.h"
+#include "models/primary_note_doc.h"
+#include "services/enc_store/enc_store_errors.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "services/file_service/file_service.h"
+#include "services/note_creation_service/note_creation_service.h"
+#include "services/note_service/note_service.h"
+#include "services/signal_service/signal_service.h"
+#include "utils/bilingual.h"
+
+#include <QCoro/QCoroFuture>
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDebug>
+#include <QtCore/QPromise>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+QString errorText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AppError& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+QCoro::Task<Json> answerFlush(NoteService* store) {
+    co_await store->flushAllPrimaryJson();
+    co_return Json();
+}
+
+QString textArg(const Json& args, const char* key) {
+    if (!args.is_object() || !args.contains(key) || !args[key].is_string()) {
+        throw ArgumentError(QStringLiteral("Missing argument \"%1\"").arg(QLatin1String(key)),
+                            QStringLiteral("缺少参数“%1”").arg(QLatin1String(key)));
+    }
+    return json::toQ(args[key].get<std::string>());
+}
+
+QCoro::Task<Json> answerRead(NoteService* store, Json args) {
+    const QString noteId = textArg(args, "note_id");
+    std::optional<QString> np;
+    if (args.contains("np_password") && args["np_password"].is_string()) {
+        np = json::toQ(args["np_password"].get<std::string>());
+    } else {
+        np = FileService::instance().getCachedNpPassword(noteId);
+    }
+    std::shared_ptr<EncryptedRepo> repo = store->mainWindowRepo();
+    std::optional<Json> document = co_await repo->readPrimaryJson(noteId, std::nullopt, np);
+    if (!document) co_return Json();
+    co_return std::move(*document);
+}
+
+// The record's listed fields from a document a sub-window sends.
+void applyDocumentToRecord(const Json& document, qint64 now, IndexRecord& r) {
+    const Json meta = document.contains("meta") && document["meta"].is_object() ? document["meta"] : Json::object();
+    if (meta.contains("title") && meta["title"].is_string()) r.title = json::toQ(meta["title"].get<std::string>());
+    if (meta.contains("pinned") && meta["pinned"].is_boolean()) r.pinned = meta["pinned"].get<bool>();
+    r.hidden = meta.contains("status") && meta["status"] == "hidden";
+    const qint64 updated = meta.contains("updated_at") && meta["updated_at"].is_number_integer()
+                               ? meta["updated_at"].get<qint64>()
+                               : now;
+    r.updated = updated;
+    r.titleUpdatedMs = updated;
+    QStringList tags;
+    const Json tagSection = document.contains("tags") && document["tags"].is_object() ? document["tags"] : Json::object();
+    const Json assignments = tagSection.contains("assignments") ? tagSection["assignments"] : Json::array();
+    if (assignments.is_array() && !assignments.empty()) {
+        for (const Json& a : assignments) {
+            if (a.is_object() && a.contains("tag_id") && a["tag_id"].is_string()) {
+                tags << json::toQ(a["tag_id"].get<std::string>());
+            }
+        }
+    } else if (tagSection.contains("tag_ids") && tagSection["tag_ids"].is_array()) {
+        for (const Json& t : tagSection["tag_ids"]) {
+            if (t.is_string()) tags << json::toQ(t.get<std::string>());
+        }
+    }
+    r.tags = tags;
+}
+
+QCoro::Task<Json> answerWrite(NoteService* store, std::shared_ptr<const Clock> clock, Json args) {
+    const QString noteId = textArg(args, "note_id");
+    if (!args.contains("primary_json") || !args["primary_json"].is_object()) {
+        throw ArgumentError(QStringLiteral("Missing argument \"primary_json\""), QStringLiteral("缺少参数“primary_json”"));
+    }
+    Json document = std::move(args["primary_json"]);
+    const qint64 now = clock->nowMs();
+    EncryptedRepo::PrimaryWrite write;
+    write.mutateMeta = [document, now](IndexRecord& r) { applyDocumentToRecord(document, now, r); };
+    SignalService::instance().post(SignalService::SignalType::saving);
+    try {
+        std::shared_ptr<EncryptedRepo> repo = store->mainWindowRepo();
+        co_await repo->writePrimaryJson(noteId, std::move(document), std::move(write));
+    } catch (...) {
+        SignalService::instance().post(SignalService::SignalType::error,
+                                       bilingual(QStringLiteral("Save failed"), QStringLiteral("保存失败")));
+        throw;
+    }
+    SignalService::instance().post(SignalService::SignalType::saved);
+    co_return Json();
+}
+
+}  // namespace
+
+// ---- Wiring -------------------------------------------------------------------
+
+void NoteService::setRepoProvider(RepoProvider provider) { repoProvider_ = std::move(provider); }
+
+std::shared_ptr<EncryptedRepo> NoteService::repo() const { return repoProvider_ ? repoProvider_() : EncryptedRepo::to(); }
+
+std::shared_ptr<EncryptedRepo> NoteService::mainWindowRepo() const { return repo(); }
+
+bool NoteService::isChildWindow() const {
+    try {
+        repo();
+        return false;
+    } catch (const StateError& e) {
+        if (e.code() == enc_errors::kNoRepository) return true;
+        throw;
+    }
+}
+
+void NoteService::servePrimaryJsonRequests(WindowChannel& fromSubWindow) {
+    fromSubWindow.setMethodHandler(window_methods::kReadPrimaryJson, [this](Json args) {
+        return answerRead(this, std::move(args));
+    });
+    std::shared_ptr<const Clock> clock = clock_;
+    fromSubWindow.setMethodHandler(window_methods::kWritePrimaryJson, [this, clock](Json args) {
+        return answerWrite(this, clock, std::move(args));
+    });
+}
+
+void NoteService::answerFlushRequests(WindowChannel& fromMainWindow) {
+    fromMainWindow.setMethodHandler(window_methods::kFlushPrimaryJson, [this](Json) { return answerFlush(this); });
+}
+
+void NoteService::storage(const QString& action, const QString& result, const QString& noteId,
+                          const std::optional<QString>& caller, const std::optional<QString>& detail) const {
+    StorageLogFields fields;
+    fields.caller = caller;
+    fields.detail = detail;
+    fields.noteId = noteId.isEmpty() ? std::nullopt : std::optional<QString>(noteId);
+    DiagnosticLog::instance().recordStorage(action, result, fields);
+}
+
+QCoro::Task<bool> NoteService::readPrimaryJsonEnabled() {
+    try {
+        if (enabledReader_) {
+            EnabledReader reader = enabledReader_;
+            const bool enabled = co_await reader();
+            co_return enabled;
+        }
+        AppSettings settings = co_await SettingsService::instance().loadApp();
+        co_return settings.primaryJsonEnabled;
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[NoteService] settings unreadable, primary documents stay enabled:" << e.what();
+        co_return true;
+    }
+}
+
+// ---- Content hash ---------------------------------------------------------------
+
+QString NoteService::primaryJsonContentHash(const Json& doc, const NoteEntry& entry, const QString& noteId) {
+    // The document the metadata alone builds, at a fixed change time, holds
+    // every saved field: title, tags, pinned, kind, dates, header, style,
+    // decorations, ink. A rename alone must reach the disk.
+    const Json shell = primary_note::build(Json::object(), entry.meta(), noteId, 0);
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    const std::string body = doc.dump();
+    const std::string rest = shell.dump();
+    h.addData(QByteArrayView(body.data(), static_cast<qsizetype>(body.size())));
+    h.addData(QByteArrayView("\x1e", 1));
+    h.addData(QByteArrayView(rest.data(), static_cast<qsizetype>(rest.size())));
+    return QString::fromLatin1(h.result().toHex());
+}
+
+// ---- Recording ---------------------------------------------------------------------
+
+void NoteService::recordPending(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId, SaveContext context,
+                                bool restartTimer) {
+    PrimaryJsonPending pending{noteId, std::move(entry), std::move(doc), std::move(context)};
+    pendingPrimaryJson_.insert(noteId, std::move(pending));
+    if (restartTimer) armTimer(noteId, kDebounceMs, true);
+}
+
+void NoteService::savePrimaryJsonDebounced(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId,
+                                           SaveContext context) {
+    recordPending(std::move(doc), std::move(entry), std::move(noteId), std::move(context), true);
+}
+
+void NoteService::cachePrimaryJsonPending(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId,
+                                          SaveContext context) {
+    recordPending(std::move(doc), std::move(entry), std::move(noteId), std::move(context), false);
+}
+
+bool NoteService::hasPendingPrimaryJson(const QString& noteId) const { return pendingPrimaryJson_.contains(noteId); }
+
+const NoteService::PrimaryJsonPending* NoteService::pendingPrimaryJson(const QString& noteId) const {
+    auto it = pendingPrimaryJson_.constFind(noteId);
+    return it == pendingPrimaryJson_.constEnd() ? nullptr : &*it;
+}
+
+void NoteService::armTimer(const QString& noteId, qint64 delayMs, bool tracked) {
+    std::weak_ptr<bool> alive = alive_;
+    saveTimers_[noteId] = timers_->startSingleShot(std::chrono::milliseconds(delayMs), [this, alive, noteId, tracked] {
+        if (alive.expired()) return;
+        // Copies: dropping the handle below may free this callback.
+        const QString id = noteId;
+        const bool track = tracked;
+        saveTimers_.erase(id);
+        startFlush(id, false, std::nullopt, track);
+    });
+}
+
+// ---- Flushing --------------------------------------------------------------------
+
+QFuture<NoteService::FlushOutcome> NoteService::startFlush(const QString& noteId, bool bypassMinGap,
+                                                           std::optional<bool> enabledOverride, bool tracked) {
+    auto promise = std::make_shared<QPromise<FlushOutcome>>();
+    promise->start();
+    QFuture<FlushOutcome> future = promise->future();
+    quint64 key = 0;
+    if (tracked) {
+        key = ++nextFlush_;
+        inflightWrites_.insert(key, future);
+    }
+    auto run = [](NoteService* self, std::weak_ptr<bool> alive, QString id, bool bypass, std::optional<bool> enabled,
+                  std::shared_ptr<QPromise<FlushOutcome>> done, quint64 slot) -> QCoro::Task<void> {
+        FlushOutcome out;
+        try {
+            out = co_await self->flushNote(id, bypass, enabled);
+        } catch (...) {
+            out.failure = std::current_exception();
+        }
+        if (!alive.expired() && slot) self->inflightWrites_.remove(slot);
+        done->addResult(out);
+        done->finish();
+    };
+    run(this, alive_, noteId, bypassMinGap, enabledOverride, promise, key);
+    return future;
+}
+
+QCoro::Task<NoteService::FlushOutcome> NoteService::flushNote(QString noteId, bool bypassMinGap,
+                                                              std::optional<bool> enabledOverride) {
+    std::weak_ptr<bool> alive = alive_;
+    auto it = pendingPrimaryJson_.find(noteId);
+    if (it == pendingPrimaryJson_.end()) {
+        protectedCacheIds_.remove(noteId);
+        storage(QStringLiteral("flushPJ"), QStringLiteral("no-pending"), noteId);
+        co_return FlushOutcome{};
+    }
+    PrimaryJsonPending pending = std::move(*it);
+    pendingPrimaryJson_.erase(it);
+
+    bool enabled = true;
+    if (enabledOverride) {
+        enabled = *enabledOverride;
+    } else {
+        enabled = co_await readPrimaryJsonEnabled();
+        if (alive.expired()) co_return FlushOutcome{};
+    }
+    if (!enabled) {
+        protectedCacheIds_.remove(noteId);
+        co_return FlushOutcome{};
+    }
+
+    if (!bypassMinGap) {
+        auto last = lastPrimaryJsonWrite_.constFind(noteId);
+        const qint64 since = last == lastPrimaryJsonWrite_.constEnd() ? kMinGapMs : nowMs() - *last;
+        if (since < kMinGapMs) {
+            // A newer save recorded meanwhile wins over this one.
+            if (!pendingPrimaryJson_.contains(noteId)) pendingPrimaryJson_.insert(noteId, std::move(pending));
+            if (saveTimers_.find(noteId) == saveTimers_.end()) armTimer(noteId, kMinGapMs - since, false);
+            co_return FlushOutcome{};
+        }
+    }
+
+    std::exception_ptr failure;
+    bool written = false;
+    try {
+        written = co_await writePrimaryJsonNow(pending.doc, pending.entry, noteId, false);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (alive.expired()) co_return FlushOutcome{failure};
+
+    if (!failure) {
+        retryDelayMs_.remove(noteId);
+        if (written) {
+            lastPrimaryJsonWrite_.insert(noteId, nowMs());
+            storage(QStringLiteral("flushPJ"), QStringLiteral("written"), noteId);
+        } else {
+            storage(QStringLiteral("flushPJ"), QStringLiteral("hash-skip"), noteId);
+        }
+        protectedCacheIds_.remove(noteId);
+        co_return FlushOutcome{};
+    }
+
+    // The edit stays pending and is tried again; dropping it would lose
+    // what the user typed while the file on disk stays old.
+    const QString why = errorText(failure);
+    qWarning().noquote() << "[NoteService] primary document write failed for" << noteId << ":" << why;
+    storage(QStringLiteral("flushPJ"), QStringLiteral("error"), noteId, std::nullopt, why);
+    if (!pendingPrimaryJson_.contains(noteId)) pendingPrimaryJson_.insert(noteId, std::move(pending));
+    const qint64 previous = retryDelayMs_.value(noteId, 0);
+    const qint64 delay = previous ? std::min(previous * 2, kMaxRetryMs) : kFirstRetryMs;
+    retryDelayMs_.insert(noteId, delay);
+    if (saveTimers_.find(noteId) == saveTimers_.end()) armTimer(noteId, delay, true);
+    SignalService::instance().post(SignalService::SignalType::error,
+                                   bilingual(QStringLiteral("Save failed: "), QStringLiteral("保存失败：")) + why);
+    co_return FlushOutcome{failure};
+}
+
+QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId,
+                                                   bool silent) {
+    std::weak_ptr<bool> alive = alive_;
+    const QString hash = primaryJsonContentHash(doc, *entry, noteId);
+    if (lastPrimaryJsonHash_.value(noteId) == hash) co_return false;
+
+    qint64 updated = nowMs();
+    if (silent && entry->meta().updatedMs) updated = *entry->meta().updatedMs;
+    Json document = buildV2PrimaryJson(doc, *entry, noteId, updated);
+    cachePut(noteId, document);
+    QString text = json::dumpString(document);
+
+    if (isChildWindow()) {
+        std::shared_ptr<WindowChannel> main = mainWindow_;
+        if (!main) {
+            throw StateError(QStringLiteral("No main window to save through"), QStringLiteral("没有可代为保存的主窗口"),
+                             enc_errors::kNoRepository);
+        }
+        Json args = Json::object();
+        args["note_id"] = json::toStd(noteId);
+        args["primary_json"] = std::move(document);
+        co_await main->invokeMethod(window_methods::kWritePrimaryJson, std::move(args));
+    } else {
+        const NoteMeta meta = entry->meta();
+        EncryptedRepo::PrimaryWrite write;
+        write.mutateMeta = [meta, updated, silent](IndexRecord& r) {
+            r.title = meta.title;
+            r.aliases = meta.aliases;
+            r.tags = meta.tags();
+            r.pinned = meta.pinned;
+            r.hidden = meta.hidden;
+            if (!silent) r.updated = updated;
+            r.kind = noteKindName(meta.kind);
+            r.dueDateMs = meta.dueDateMs;
+            r.isDeck = meta.isDeck;
+        };
+        write.preEncodedJson = std::move(text);
+        write.silent = silent;
+        std::shared_ptr<EncryptedRepo> r = repo();
+        co_await r->writePrimaryJson(noteId, std::move(document), std::move(write));
+    }
+    if (alive.expired()) co_return true;
+    lastPrimaryJsonHash_.insert(noteId, hash);
+    notifyDerived(noteId);
+    co_return true;
+}
+
+QCoro::Task<bool> NoteService::writePrimaryJsonSilent(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId) {
+    const bool written = co_await writePrimaryJsonNow(std::move(doc), std::move(entry), std::move(noteId), true);
+    co_return written;
+}
+
+QCoro::Task<void> NoteService::flushPrimaryJson(QString noteId) {
+    saveTimers_.erase(noteId);
+    auto it = pendingPrimaryJson_.find(noteId);
+    if (it != pendingPrimaryJson_.end()) it->context = SaveContext{};
+    QFuture<FlushOutcome> running = startFlush(noteId, true, std::nullopt, true);
+    const FlushOutcome out = co_await running;
+    if (out.failure) std::rethrow_exception(out.failure);
+}
+
+QCoro::Task<void> NoteService::flushAllPrimaryJson() {
+    const QStringList ids = pendingPrimaryJson_.keys();
+    if (ids.isEmpty() && inflightWrites_.isEmpty()) co_return;
+    if (!ids.isEmpty()) {
+        for (const QString& id : ids) saveTimers_.erase(id);
+        const bool enabled = co_await readPrimaryJsonEnabled();
+        QList<QFuture<FlushOutcome>> flushes;
+        for (const QString& id : ids) flushes << startFlush(id, true, enabled, false);
+        for (QFuture<FlushOutcome> f : flushes) {
+            const FlushOutcome out = co_await f;
+            if (out.failure) qWarning().noquote() << "[NoteService] flush failed:" << errorText(out.failure);
+        }
+    }
+    const QList<QFuture<FlushOutcome>> running = inflightWrites_.values();
+    for (QFuture<FlushOutcome> f : running) {
+        const FlushOutcome out = co_await f;
+        if (out.failure) qWarning().noquote() << "[NoteService] running flush failed:" << errorText(out.failure);
+    }
+}
+
+QCoro::Task<void> NoteService::flushAllPrimaryJsonBarrier() {
+    try {
+        co_await NoteCreationService::instance().awaitInflightPersists();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[NoteService] a note creation failed before the barrier:" << e.what();
+    }
+    co_await flushAllPrimaryJson();
+
+    bool child = false;
+    try {
+        child = isChildWindow();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[NoteService] barrier: repository unavailable:" << e.what();
+    }
+    if (child || !subWindows_) co_return;
+    QList<std::shared_ptr<WindowChannel>> windows;
+    try {
+        windows = subWindows_();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[NoteService] barrier: listing windows failed:" << e.what();
+        co_return;
+    }
+    QList<QFuture<void>> calls;
+    for (const std::shared_ptr<WindowChannel>& w : windows) {
+        if (w) calls << flushSubWindow(w);
+    }
+    for (QFuture<void> f : calls) co_await f;
+}
+
+QFuture<void> NoteService::flushSubWindow(std::shared_ptr<WindowChannel> channel) {
+    // Finished by the answer or by the 2 s timer, whichever comes first.
+    struct Call {
+        QPromise<void> done;
+        bool finished = false;
+        std::unique_ptr<TimerSource::Handle> timer;
+        void finish() {
+            if (finished) return;
+            finished = true;
+            timer.reset();
+            done.finish();
+        }
+    };
+    auto call = std::make_shared<Call>();
+    call->done.start();
+    QFuture<void> future = call->done.future();
+    std::weak_ptr<Call> weak = call;
+    call->timer = timers_->startSingleShot(std::chrono::milliseconds(kSubWindowFlushTimeoutMs), [weak] {
+        if (auto c = weak.lock()) {
+            qWarning().noquote() << "[NoteService] a sub-window did not flush within 2 s";
+            // The handle is this callback's owner; let it go after the call.
+            auto keep = std::move(c->timer);
+            c->finished = true;
+            c->done.finish();
+        }
+    });
+    auto ask = [](std::shared_ptr<WindowChannel> ch, std::shared_ptr<Call> c) -> QCoro::Task<void> {
+        try {
+            co_await ch->invokeMethod(window_methods::kFlushPrimaryJson, Json::object());
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[NoteService] sub-window flush failed:" << e.what();
+        }
+        c->finish();
+    };
+    ask(std::move(channel), call);
+    return future;
+}
+
+// ---- Cache ------------------------------------------------------------------------
+
+void NoteService::cachePut(const QString& noteId, Json document) {
+    primaryJsonCache_.insert(noteId, std::move(document));
+    primaryJsonCacheTime_.insert(noteId, nowMs());
+}
+
+void NoteService::eagerCachePendingPrimaryJson(const QString& noteId) {
+    auto it = pendingPrimaryJson_.constFind(noteId);
+    if (it == pendingPrimaryJson_.constEnd()) return;
+    cachePut(noteId, buildV2PrimaryJson(it->doc, *it->entry, noteId));
+    protectedCacheIds_.insert(noteId);
+}
+
+bool NoteService::refreshPrimaryJsonCacheTtl(const QString& noteId) {
+    if (!primaryJsonCache_.contains(noteId)) return false;
+    primaryJsonCacheTime_.insert(noteId, nowMs());
+    return true;
+}
+
+void NoteService::clearPrimaryJsonCache(const QString& noteId) {
+    primaryJsonCache_.remove(noteId);
+    primaryJsonCacheTime_.remove(noteId);
+}
+
+void NoteService::clearAllPrimaryJsonCache() {
+    const int cached = static_cast<int>(primaryJsonCache_.size());
+    const int kept = static_cast<int>(protectedCacheIds_.size());
+    if (kept == 0) {
+        primaryJsonCache_.clear();
+        primaryJsonCacheTime_.clear();
+    } else {
+        for (const QString& id : primaryJsonCache_.keys()) {
+            if (!protectedCacheIds_.contains(id)) clearPrimaryJsonCache(id);
+        }
+    }
+    storage(QStringLiteral("clearAllCache"), QStringLiteral("ok"), QString(), QStringLiteral("_scan"),
+            QStringLiteral("cleared=%1 protected=%2").arg(cached).arg(kept));
+}
+
+void NoteService::cleanupDebounceState(const QString& noteId) {
+    lastPrimaryJsonWrite_.remove(noteId);
+    lastPrimaryJsonHash_.remove(noteId);
+}
+
+void NoteService::clearAllDebounceMetadata() {
+    lastPrimaryJsonWrite_.clear();
+    lastPrimaryJsonHash_.clear();
+    legacyFingerprints_.clear();
+    primaryJsonCache_.clear();
+    primaryJsonCacheTime_.clear();
+}
+
+// ---- Reading ------------------------------------------------------------------------
+
+QCoro::Task<std::optional<Json>> NoteService::tryReadPrimaryJson(QString noteId, std::optional<QString> npPassword) {
+    auto cached = primaryJsonCache_.constFind(noteId);
+    if (cached != primaryJsonCache_.constEnd()) {
+        auto time = primaryJsonCacheTime_.constFind(noteId);
+        if (time != primaryJsonCacheTime_.constEnd() && nowMs() - *time < kCacheTtlMs) {
+            storage(QStringLiteral("readPJ"), QStringLiteral("cache-hit"), noteId);
+            co_return *cached;
+        }
+        clearPrimaryJsonCache(noteId);
+    }
+    try {
+        if (isChildWindow()) {
+            std::shared_ptr<WindowChannel> main = mainWindow_;
+            if (!main) co_return std::nullopt;
+            Json args = Json::object();
+            args["note_id"] = json::toStd(noteId);
+            args["np_password"] = npPassword ? Json(json::toStd(*npPassword)) : Json();
+            Json answer = co_await main->invokeMethod(window_methods::kReadPrimaryJson, std::move(args));
+            if (!answer.is_object()) co_return std::nullopt;
+            co_return answer;
+        }
+        std::shared_ptr<EncryptedRepo> r = repo();
+        std::optional<Json> document = co_await r->readPrimaryJson(noteId, std::nullopt, npPassword);
+        if (!document) {
+            storage(QStringLiteral("readPJ"), QStringLiteral("null"), noteId);
+            co_return std::nullopt;
+        }
+        cachePut(noteId, *document);
+        qsizetype rootLen = -1;
+        const Json& doc = document->contains("doc") ? (*document)["doc"] : Json();
+        if (doc.is_object() && doc.contains("root") && doc["root"].is_array()) rootLen = doc["root"].size();
+        QString format;
+        if (document->contains("format") && (*document)["format"].is_string()) {
+            format = json::toQ((*document)["format"].get<std::string>());
+        } else if (document->contains("schema") && (*document)["schema"].is_string()) {
+            format = json::toQ((*document)["schema"].get<std::string>());
+        }
+        storage(QStringLiteral("readPJ"), QStringLiteral("disk"), noteId, std::nullopt,
+                QStringLiteral("rootLen=%1 format=%2").arg(rootLen).arg(format));
+        co_return document;
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[NoteService] primary document read failed for" << noteId << ":" << e.what();
+        co_return std::nullopt;
+    }
+}
+
+bool NoteService::primaryJsonExists(const QString& noteId) {
+    try {
+        if (isChildWindow()) return true;
+        return repo()->primaryJsonExists(noteId);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[NoteService] primaryJsonExists:" << e.what();
+        return false;
+    }
+}
+
+QCoro::Task<std::optional<QByteArray>> NoteService::readAttachmentSmart(QString noteId, QString resourceId) {
+    try {
+        if (isChildWindow()) {
+            std::shared_ptr<WindowChannel> main = mainWindow_;
+            if (!main) co_return std::nullopt;
+            std::optional<QByteArray> bytes =
+                co_await FileService::readAttachmentThroughMainWindow(*main, noteId, resourceId);
+            co_return bytes;
+        }
+        std::shared_ptr<EncryptedRepo> r = repo();
+        QByteArray bytes =
+            co_await r->readAttachment(noteId, resourceId, FileService::instance().getCachedNpPassword(noteId));
+        co_return bytes;
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[NoteService] attachment read failed for" << noteId << ":" << e.what();
+        co_return std::nullopt;
+    }
+}

@@ -1,0 +1,296 @@
+#include "primary_save_fixture.h"
+#include "support/memory_tag_lookup.h"
+
+#include "services/enc_store/enc_store_errors.h"
+#include "services/note_creation_service/note_creation_service.h"
+#include "services/signal_service/signal_service.h"
+
+#include <QtCore/QPromise>
+
+using namespace save_test;
+
+TEST_F(PrimarySaveTest, SavesAreDebouncedAndOnlyTheNewestIsWritten) {
+    auto repo = open(QStringLiteral("pw"));
+    auto entry = newNote(*repo);
+    const QString id = entry->id();
+
+    for (const char* text : {"one", "two", "three"}) {
+        store->savePrimaryJsonDebounced(blockDoc(QString::fromLatin1(text)), entry, id);
+        advance(300);
+    }
+    advance(499);  // 799 ms after the third
+    EXPECT_TRUE(store->hasPendingPrimaryJson(id));
+    EXPECT_TRUE(log.written.isEmpty());
+    advance(1);
+    ASSERT_TRUE(waitWrites(1));
+    EXPECT_FALSE(store->hasPendingPrimaryJson(id));
+    EXPECT_EQ(onDisk(*repo, id), QStringLiteral("three"));
+    EXPECT_EQ(log.written.size(), 1);
+}
+
+TEST_F(PrimarySaveTest, WritesOfOneNoteAreAtLeastTwoSecondsApartUnlessFlushed) {
+    auto repo = open(QStringLiteral("pw"));
+    auto entry = newNote(*repo);
+    const QString id = entry->id();
+
+    store->savePrimaryJsonDebounced(blockDoc(QStringLiteral("first")), entry, id);
+    runSync(store->flushPrimaryJson(id));
+    ASSERT_EQ(log.written.size(), 1);
+
+    // The debounce falls due 1.5 s after the write: re-armed for the rest.
+    advance(700);
+    store->savePrimaryJsonDebounced(blockDoc(QStringLiteral("second")), entry, id);
+    advance(800);
+    EXPECT_TRUE(store->hasPendingPrimaryJson(id));
+    advance(499);
+    EXPECT_TRUE(store->hasPendingPrimaryJson(id));
+    advance(1);
+    ASSERT_TRUE(waitWrites(2));
+    EXPECT_EQ(onDisk(*repo, id), QStringLiteral("second"));
+
+    // An explicit flush does not wait for the gap.
+    advance(100);
+    store->savePrimaryJsonDebounced(blockDoc(QStringLiteral("third")), entry, id);
+    runSync(store->flushPrimaryJson(id));
+    EXPECT_EQ(log.written.size(), 3);
+    EXPECT_EQ(onDisk(*repo, id), QStringLiteral("third"));
+}
+
+TEST_F(PrimarySaveTest, UnchangedContentIsSkippedButEveryMetadataChangeIsWritten) {
+    auto repo = open(QStringLiteral("pw"));
+    MemoryTagLookup tags;
+    auto entry = newNote(*repo);
+    const QString id = entry->id();
+    const Json doc = blockDoc(QStringLiteral("body"));
+
+    store->savePrimaryJsonDebounced(doc, entry, id);
+    runSync(store->flushPrimaryJson(id));
+    ASSERT_EQ(log.written.size(), 1);
+    const QByteArray file = read(QStringLiteral("notes/") + id + QStringLiteral(".json.enc"));
+    store->savePrimaryJsonDebounced(doc, entry, id);
+    runSync(store->flushPrimaryJson(id));
+    EXPECT_EQ(log.written.size(), 1) << "same document: hash-skip";
+    EXPECT_EQ(read(QStringLiteral("notes/") + id + QStringLiteral(".json.enc")), file);
+
+    struct Case {
+        const char* what;
+        std::function<void(NoteEntry&)> change;
+        std::function<bool(const IndexRecord&, const Json& meta)> stored;
+    };
+    const std::vector<Case> cases{
+        {"rename", [](NoteEntry& e) { e.setTitle(QStringLiteral("Renamed")); },
+         [](const IndexRecord& r, const Json& m) { return r.title == QStringLiteral("Renamed") && m["title"] == "Renamed"; }},
+        {"pin", [](NoteEntry& e) { e.setPinned(true); },
+         [](const IndexRecord& r, const Json& m) { return r.pinned && m["pinned"] == true; }},
+        {"tags", [](NoteEntry& e) { e.setTags({QStringLiteral("work")}); },
+         [](const IndexRecord& r, const Json&) { return r.tags == QStringList{QStringLiteral("work")}; }},
+        {"kind", [](NoteEntry& e) { e.meta().kind = NoteKind::task; },
+         [](const IndexRecord& r, const Json& m) { return r.kind == QStringLiteral("task") && m["kind"] == "task"; }},
+        {"hidden", [](NoteEntry& e) { e.meta().hidden = true; },
+         [](const IndexRecord& r, const Json& m) { return r.hidden && m["status"] == "hidden"; }},
+        {"due date", [](NoteEntry& e) { e.meta().dueDateMs = 1'800'000'000'000; },
+         [](const IndexRecord& r, const Json&) { return r.dueDateMs == 1'800'000'000'000; }},
+        {"alias", [](NoteEntry& e) { e.meta().addAlias(QStringLiteral("Other")); },
+         [](const IndexRecord& r, const Json&) { return r.aliases == QStringList{QStringLiteral("Other")}; }},
+        {"subtitle", [](NoteEntry& e) { e.meta().subtitle = QStringLiteral("Sub"); },
+         [](const IndexRecord&, const Json& m) { return m["subtitle"] == "Sub"; }},
+    };
+    int writes = 1;
+    for (const Case& c : cases) {
+        advance(3000);
+        c.change(*entry);
+        store->savePrimaryJsonDebounced(doc, entry, id);
+        runSync(store->flushPrimaryJson(id));
+        EXPECT_EQ(log.written.size(), ++writes) << c.what;
+        const std::optional<Json> stored = runSync(repo->readPrimaryJson(id));
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_TRUE(c.stored(*repo->recordCopy(id), (*stored)["meta"])) << c.what;
+    }
+}
+
+TEST_F(PrimarySaveTest, AFailedWriteKeepsTheEditRetriesAndReportsTheError) {
+    bool failing = true;
+    auto writer = EncryptedRepo::defaultWriter();
+    EncryptedRepo::WriteAtomic flaky = [&failing, writer](QString path, QByteArray data) -> QCoro::Task<void> {
+        if (failing && path.endsWith(QLatin1String(".json.enc")) && path.contains(QLatin1String("/notes/"))) {
+            throw IoError(QStringLiteral("disk full"), QStringLiteral("磁盘已满"));
+        }
+        co_await writer(std::move(path), std::move(data));
+    };
+    answerNext(QStringLiteral("pw"));
+    auto repo = EncryptedRepo::create(prompt.fn(), flaky, options());
+    runSync(repo->init(root));
+    failing = false;
+    auto entry = newNote(*repo);
+    const QString id = entry->id();
+    failing = true;
+
+    store->savePrimaryJsonDebounced(blockDoc(QStringLiteral("typed")), entry, id);
+    advance(800);
+    ASSERT_TRUE(pumpUntil([&] { return store->hasFailedPrimaryJsonWrite(id); }));
+    EXPECT_TRUE(store->hasPendingPrimaryJson(id)) << "the edit is kept";
+    EXPECT_EQ(SignalService::instance().lastType(), SignalService::SignalType::error);
+    EXPECT_TRUE(SignalService::instance().lastMessage().contains(QStringLiteral("disk full")) ||
+                SignalService::instance().lastMessage().contains(QStringLiteral("磁盘已满")));
+
+    // An explicit flush reports the failure to its caller and still keeps the edit.
+    EXPECT_THROW(runSync(store->flushPrimaryJson(id)), IoError);
+    EXPECT_TRUE(store->hasPendingPrimaryJson(id));
+
+    failing = false;
+    advance(4000);  // the retry, with its delay doubled after the second failure
+    ASSERT_TRUE(waitWrites(1));
+    EXPECT_EQ(onDisk(*repo, id), QStringLiteral("typed"));
+    EXPECT_FALSE(store->hasPendingPrimaryJson(id));
+    EXPECT_FALSE(store->hasFailedPrimaryJsonWrite(id));
+}
+
+TEST_F(PrimarySaveTest, ReadsWithinFiveSecondsComeFromTheCache) {
+    auto repo = open(QStringLiteral("pw"));
+    auto entry = newNote(*repo);
+    const QString id = entry->id();
+    store->savePrimaryJsonDebounced(blockDoc(QStringLiteral("mine")), entry, id);
+    runSync(store->flushPrimaryJson(id));
+
+    // Someone else changes the file; the cache still answers for 5 s.
+    std::optional<Json> other = runSync(repo->readPrimaryJson(id));
+    (*other)["doc"]["blocks"]["b1"]["content"]["text"] = "theirs";
+    runSync(repo->writePrimaryJson(id, *other));
+
+    clock->advanceMs(4900);
+    EXPECT_EQ(firstText(runSync(store->tryReadPrimaryJson(id))), QStringLiteral("mine"));
+    clock->advanceMs(200);
+    EXPECT_EQ(firstText(runSync(store->tryReadPrimaryJson(id))), QStringLiteral("theirs"));
+    EXPECT_TRUE(store->isPrimaryJsonCached(id));
+
+    // A protected (eagerly cached, pending) document survives clearing all.
+    auto second = newNote(*repo);
+    store->cachePrimaryJsonPending(blockDoc(QStringLiteral("pending")), second, second->id());
+    store->eagerCachePendingPrimaryJson(second->id());
+    store->clearAllPrimaryJsonCache();
+    EXPECT_FALSE(store->isPrimaryJsonCached(id));
+    EXPECT_TRUE(store->isPrimaryJsonCached(second->id()));
+    runSync(store->flushPrimaryJson(second->id()));
+    store->clearAllPrimaryJsonCache();
+    EXPECT_FALSE(store->isPrimaryJsonCached(second->id()));
+}
+
+TEST_F(PrimarySaveTest, DisabledPrimaryDocumentsDropPendingSaves) {
+    auto repo = open(QStringLiteral("pw"));
+    auto entry = newNote(*repo, QStringLiteral("Kept"));
+    enabled = false;
+    store->savePrimaryJsonDebounced(blockDoc(QStringLiteral("dropped")), entry, entry->id());
+    runSync(store->flushAllPrimaryJson());
+    EXPECT_FALSE(store->hasPendingPrimaryJson(entry->id()));
+    EXPECT_TRUE(log.written.isEmpty());
+    EXPECT_NE(onDisk(*repo, entry->id()), QStringLiteral("dropped"));
+}
+
+TEST_F(PrimarySaveTest, SilentWriteKeepsTheChangeTime) {
+    auto repo = open(QStringLiteral("pw"));
+    auto entry = newNote(*repo);
+    const qint64 before = repo->recordCopy(entry->id())->updated;
+    entry->meta().updatedMs = 1'650'000'000'000;
+    clock->advanceMs(10'000);
+    EXPECT_TRUE(runSync(store->writePrimaryJsonSilent(blockDoc(QStringLiteral("s")), entry, entry->id())));
+    const std::optional<Json> stored = runSync(repo->readPrimaryJson(entry->id()));
+    EXPECT_EQ((*stored)["meta"]["updated_at"], 1'650'000'000'000);
+    EXPECT_EQ(repo->recordCopy(entry->id())->updated, before);
+    EXPECT_FALSE(runSync(store->writePrimaryJsonSilent(blockDoc(QStringLiteral("s")), entry, entry->id())));
+}
+
+// ---- Sub-windows and the barrier ---------------------------------------------------
+
+namespace {
+
+NoteService::RepoProvider noRepository() {
+    return []() -> std::shared_ptr<EncryptedRepo> {
+        throw StateError(QStringLiteral("no repository"), QString(), enc_errors::kNoRepository);
+    };
+}
+
+}  // namespace
+
+class BarrierTest : public PrimarySaveTest {
+protected:
+    void SetUp() override {
+        PrimarySaveTest::SetUp();
+        std::tie(mainEnd, subEnd) = InProcessWindowChannel::makePair();
+        sub = std::make_unique<NoteService>(clock, timers);
+        sub->setRepoProvider(noRepository());
+        sub->setMainWindowChannel(subEnd);
+        sub->setPrimaryJsonEnabledReader([]() -> QCoro::Task<bool> { co_return true; });
+        sub->setDerivedIndex(&subLog);
+        sub->answerFlushRequests(*subEnd);
+        store->servePrimaryJsonRequests(*mainEnd);
+        store->setSubWindowLister([this] { return QList<std::shared_ptr<WindowChannel>>{mainEnd}; });
+        store->setDerivedIndex(&mainLog);
+    }
+
+    std::shared_ptr<InProcessWindowChannel> mainEnd, subEnd;
+    std::unique_ptr<NoteService> sub;
+    QStringList order;
+    WriteLog mainLog{QStringLiteral("main"), &order};
+    WriteLog subLog{QStringLiteral("sub"), &order};
+};
+
+TEST_F(BarrierTest, SubWindowReadsAndWritesGoThroughTheMainWindow) {
+    auto repo = open(QStringLiteral("pw"));
+    auto entry = newNote(*repo);
+    const QString id = entry->id();
+    EXPECT_TRUE(sub->primaryJsonExists(QStringLiteral("no-such-note")));
+
+    sub->savePrimaryJsonDebounced(blockDoc(QStringLiteral("from sub")), entry, id);
+    advance(800);
+    ASSERT_TRUE(pumpUntil([&] { return subLog.written.size() == 1; }));
+    EXPECT_EQ(onDisk(*repo, id), QStringLiteral("from sub"));
+    EXPECT_EQ(mainEnd->answeredCalls(), 1);
+
+    clock->advanceMs(6000);  // past the sub-window's own cache
+    EXPECT_EQ(firstText(runSync(sub->tryReadPrimaryJson(id))), QStringLiteral("from sub"));
+    EXPECT_EQ(mainEnd->answeredCalls(), 2);
+}
+
+TEST_F(BarrierTest, BarrierWaitsForCreationsThenMainThenSubWindows) {
+    auto repo = open(QStringLiteral("pw"));
+    auto a = newNote(*repo, QStringLiteral("A"));
+    auto b = newNote(*repo, QStringLiteral("B"));
+    store->savePrimaryJsonDebounced(blockDoc(QStringLiteral("main edit")), a, a->id());
+    sub->savePrimaryJsonDebounced(blockDoc(QStringLiteral("sub edit")), b, b->id());
+
+    NoteCreationResult created = runSync(NoteCreationService::instance().createInMemory(
+        QStringLiteral("note"), {}, QStringLiteral("New"), repo));
+    const QString newId = created.record.id;
+    Started persist = start(NoteCreationService::instance().persistToStorage(std::move(created)));
+    ASSERT_FALSE(*persist.done) << "the creation must still be in flight";
+
+    runSync(store->flushAllPrimaryJsonBarrier());
+    EXPECT_TRUE(*persist.done);
+    EXPECT_TRUE(repo->primaryJsonExists(newId));
+    EXPECT_TRUE(repo->recordCopy(newId).has_value());
+    EXPECT_EQ(order, (QStringList{QStringLiteral("main:") + a->id(), QStringLiteral("sub:") + b->id()}));
+    EXPECT_EQ(onDisk(*repo, a->id()), QStringLiteral("main edit"));
+    EXPECT_EQ(onDisk(*repo, b->id()), QStringLiteral("sub edit"));
+}
+
+TEST_F(BarrierTest, ASubWindowThatNeverAnswersIsGivenTwoSeconds) {
+    auto repo = open(QStringLiteral("pw"));
+    QPromise<void> never;
+    never.start();
+    QFuture<void> hang = never.future();
+    subEnd->setMethodHandler(window_methods::kFlushPrimaryJson, [hang](Json) -> QCoro::Task<Json> {
+        QFuture<void> f = hang;
+        co_await f;
+        co_return Json();
+    });
+    Started barrier = start(store->flushAllPrimaryJsonBarrier());
+    settle();
+    EXPECT_FALSE(*barrier.done);
+    advance(1999);
+    EXPECT_FALSE(*barrier.done);
+    advance(1);
+    EXPECT_TRUE(pumpUntil([&] { return *barrier.done; }));
+    EXPECT_FALSE(*barrier.failure);
+    never.finish();
+    settle();
+}

@@ -1,0 +1,74 @@
+// Kills a process that is saving notes at random moments; every time, the
+// vault must open, every note must read, and each note must hold at least
+// the last save that was acknowledged before the kill.
+#include "services/enc_store/vault_fixture.h"
+#include "support/helpers.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QProcess>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QRegularExpression>
+
+#include <map>
+
+using namespace vault_test;
+
+TEST_F(VaultTest, SavesSurviveAKillAtAnyMoment) {
+    const QString support = QDir(tmp.path()).filePath(QStringLiteral("support"));
+    QRandomGenerator random(20240611);
+    std::map<QString, qint64> acked;
+    QElapsedTimer budget;
+    budget.start();
+    int kills = 0;
+    for (int run = 1; run <= 40 && budget.elapsed() < 14'000; ++run) {
+        QProcess child;
+        child.start(helperPath(QStringLiteral("primary_save_crash_helper")),
+                    {root, support, QStringLiteral("pw"), QString::number(run)});
+        ASSERT_TRUE(child.waitForStarted(5000));
+        QByteArray out;
+        QElapsedTimer ready;
+        ready.start();
+        while (!out.contains("READY") && ready.elapsed() < 10'000) {
+            child.waitForReadyRead(100);
+            out += child.readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.contains("READY")) << child.readAllStandardError().toStdString();
+        const int wait = random.bounded(10, 250);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < wait) {
+            child.waitForReadyRead(5);
+            out += child.readAllStandardOutput();
+        }
+        child.kill();
+        child.waitForFinished(5000);
+        out += child.readAllStandardOutput();
+        ++kills;
+
+        static const QRegularExpression ack(QStringLiteral("^ACK (\\S+) (\\d+)$"));
+        for (const QByteArray& line : out.split('\n')) {
+            const QRegularExpressionMatch m = ack.match(QString::fromUtf8(line));
+            if (m.hasMatch()) acked[m.captured(1)] = std::max(acked[m.captured(1)], m.captured(2).toLongLong());
+        }
+
+        auto repo = open(QStringLiteral("pw"));
+        const QList<IndexRecord> records = runSync(repo->list());
+        ASSERT_EQ(records.size(), 3) << "run " << run;
+        for (const IndexRecord& r : records) {
+            const std::optional<Json> document = runSync(repo->readPrimaryJson(r.id));
+            ASSERT_TRUE(document.has_value()) << "run " << run;
+            const Json& doc = (*document)["doc"];
+            const QString text = json::toQ(doc["blocks"]["b1"]["content"]["text"].get<std::string>());
+            if (!acked.count(r.id)) continue;
+            ASSERT_TRUE(text.startsWith(QStringLiteral("v:")));
+            const qint64 stored = text.mid(2).toLongLong();
+            EXPECT_GE(stored, acked[r.id]) << "run " << run << ": an acknowledged save was lost";
+            EXPECT_EQ((*document)["meta"]["title"], json::toStd(QStringLiteral("T%1").arg(stored)));
+            // The index is saved after the document, so it may lag an unacknowledged save.
+            ASSERT_TRUE(r.title.startsWith(QLatin1Char('T')));
+            EXPECT_GE(r.title.mid(1).toLongLong(), acked[r.id]) << "run " << run;
+        }
+    }
+    EXPECT_GE(kills, 10);
+    EXPECT_GE(acked.size(), 3u) << "the helper acknowledged saves of every note";
+}
