@@ -173,6 +173,8 @@ QCoro::Task<NoteMigrationResult> MigrationService::migrateRecord(IndexRecord rec
             co_return result;
         }
 
+        // Only a protected note is opened with a password.
+        if (!isProtected(record)) npPassword.reset();
         QString text;
         std::optional<QString> readFailure;
         try {

@@ -18,6 +18,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QSet>
 
+#include <unistd.h>
+
 namespace {
 
 QString errorText(const std::exception& e) {
@@ -91,6 +93,13 @@ int moveFiles(const QString& base, const QStringList& sources, const QString& de
         if (!QFile::copy(source, target) || !QFileInfo::exists(target)) {
             throw IoError(QStringLiteral("Cannot copy %1").arg(source), QStringLiteral("无法复制 %1").arg(source));
         }
+        // The copy is on disk before the only other copy goes.
+        QFile copied(target);
+        if (!copied.open(QIODevice::ReadOnly) || ::fsync(copied.handle()) != 0) {
+            throw IoError(QStringLiteral("Cannot sync %1").arg(target), QStringLiteral("无法写入磁盘 %1").arg(target));
+        }
+        copied.close();
+        atomic_file::syncDirectory(QFileInfo(target).absolutePath());
         if (!QFile::remove(source)) {
             throw IoError(QStringLiteral("Cannot remove %1").arg(source), QStringLiteral("无法删除 %1").arg(source));
         }

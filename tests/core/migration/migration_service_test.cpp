@@ -23,7 +23,7 @@ struct ProgressCall {
     bool operator==(const ProgressCall&) const = default;
 };
 
-class MigrationTest : public VaultTest {
+class FormatMigrationTest : public VaultTest {
 protected:
     void SetUp() override {
         VaultTest::SetUp();
@@ -54,7 +54,7 @@ protected:
 
 }  // namespace
 
-TEST_F(MigrationTest, AFirstGenerationVaultMigratesWithADryRunAndARealRunEachReported) {
+TEST_F(FormatMigrationTest, AFirstGenerationVaultMigratesWithADryRunAndARealRunEachReported) {
     const QString trip = legacyNote(QStringLiteral("Trip"), kFrontMatterNote, {QStringLiteral("travel"), QStringLiteral("家")});
     const QString plain = legacyNote(QStringLiteral("Plain"), QStringLiteral("just text"));
     const QString current = currentNote(QStringLiteral("Current"));
@@ -65,6 +65,9 @@ TEST_F(MigrationTest, AFirstGenerationVaultMigratesWithADryRunAndARealRunEachRep
     EXPECT_EQ(status.needsMigration, 2);
     EXPECT_NEAR(status.progressPercent(), 100.0 / 3, 1e-9);
     EXPECT_FALSE(status.isComplete());
+    const MigrationSnapshot forDiagnostics = runSync(service.diagnosticSource()());
+    EXPECT_EQ(forDiagnostics.alreadyMigrated, 1);
+    EXPECT_EQ(forDiagnostics.needsMigration, 2);
 
     // Dry run: nothing but the report is written.
     clock->advanceMs(1000);
@@ -137,7 +140,7 @@ TEST_F(MigrationTest, AFirstGenerationVaultMigratesWithADryRunAndARealRunEachRep
     EXPECT_EQ(runSync(service.getLatestReport()), real);
 }
 
-TEST_F(MigrationTest, ProtectedNotesMigrateOnlyWithTheirCachedPassword) {
+TEST_F(FormatMigrationTest, ProtectedNotesMigrateOnlyWithTheirCachedPassword) {
     const QString id = legacyNote(QStringLiteral("Secret"), QStringLiteral("hidden text"));
     runSync(repo->setNotePassword(id, QStringLiteral("np")));
 
@@ -168,7 +171,7 @@ TEST_F(MigrationTest, ProtectedNotesMigrateOnlyWithTheirCachedPassword) {
 // A run stopped part-way (here by its own progress callback) leaves the notes
 // it finished migrated and the rest untouched; running again finishes the job
 // and migrates nothing twice.
-TEST_F(MigrationTest, AnInterruptedRunIsSafeToRunAgain) {
+TEST_F(FormatMigrationTest, AnInterruptedRunIsSafeToRunAgain) {
     QStringList ids;
     for (int i = 0; i < 3; ++i) ids << legacyNote(QStringLiteral("N%1").arg(i), QStringLiteral("text %1").arg(i));
 
@@ -204,7 +207,7 @@ TEST_F(MigrationTest, AnInterruptedRunIsSafeToRunAgain) {
     }
 }
 
-TEST_F(MigrationTest, SingleNoteFailuresBecomeResults) {
+TEST_F(FormatMigrationTest, SingleNoteFailuresBecomeResults) {
     NoteMigrationResult missing = runSync(service.migrateNote(QStringLiteral("no-such-note"), false));
     EXPECT_FALSE(missing.success);
     EXPECT_EQ(missing.title, QStringLiteral("Unknown"));
