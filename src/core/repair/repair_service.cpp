@@ -144,9 +144,12 @@ int moveNote(const VaultLayout& layout, const QString& noteId, const QString& st
 
 // Files of the notes folder that no index record owns: note files of an
 // unknown id, attachment folders of an unknown id, and temporaries of another
-// process that are old enough to be left over from a killed write.
-QStringList findStrayFiles(const VaultLayout& layout, const QSet<QString>& knownIds, qint64 nowMs) {
+// process that are old enough to be left over from a killed write. Note files
+// are judged only against a trusted index (`checkIds`).
+QStringList findStrayFiles(const VaultLayout& layout, const QSet<QString>& knownIds, bool checkIds, qint64 nowMs) {
     QStringList stray;
+    QStringList byId;
+    QSet<QString> unknownIds;
     const QDir notes(layout.notesDir);
     const QDir root(layout.root);
     const QFileInfoList entries = notes.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
@@ -161,8 +164,10 @@ QStringList findStrayFiles(const VaultLayout& layout, const QSet<QString>& known
         }
         for (const QString& suffix : VaultLayout::noteSuffixes()) {
             if (name.endsWith(suffix) && name.size() > suffix.size()) {
-                if (!knownIds.contains(name.chopped(suffix.size()))) {
-                    stray << root.relativeFilePath(info.absoluteFilePath());
+                const QString id = name.chopped(suffix.size());
+                if (!knownIds.contains(id)) {
+                    byId << root.relativeFilePath(info.absoluteFilePath());
+                    unknownIds.insert(id);
                 }
                 break;
             }
@@ -172,9 +177,18 @@ QStringList findStrayFiles(const VaultLayout& layout, const QSet<QString>& known
     for (const QString& id : attachments.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
                                                    QDir::Name)) {
         if (knownIds.contains(id)) continue;
-        for (const QString& file : filesBelow(attachments.filePath(id))) stray << root.relativeFilePath(file);
+        for (const QString& file : filesBelow(attachments.filePath(id))) byId << root.relativeFilePath(file);
+        unknownIds.insert(id);
     }
-    return stray;
+    if (!checkIds) return stray;
+    // More unknown notes than known ones: the index is more likely damaged
+    // than the folder, and moving them would hide the vault's notes.
+    if (unknownIds.size() > RepairService::kMaxUnknownNotes && unknownIds.size() > knownIds.size()) {
+        qDebug().noquote() << "[RepairService] Not listing files of" << unknownIds.size()
+                           << "unknown notes: the note index looks damaged";
+        return stray;
+    }
+    return stray + byId;
 }
 
 }  // namespace
@@ -281,8 +295,9 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
 
     QSet<QString> knownIds;
     for (const IndexRecord& r : repo->allRecords()) knownIds.insert(r.id);
-    auto findStray = [layout = repo->layout(), knownIds, now = clock_->nowMs()] {
-        return findStrayFiles(layout, knownIds, now);
+    // A locked vault's index may be missing records; its notes are not stray.
+    auto findStray = [layout = repo->layout(), knownIds, checkIds = repo->isUnlocked(), now = clock_->nowMs()] {
+        return findStrayFiles(layout, knownIds, checkIds, now);
     };
     try {
         auto finding = coro::inBackground(std::move(findStray));

@@ -77,6 +77,9 @@ public:
     // Temporaries of another process count as stray only once this old, so
     // a write still running elsewhere is never taken.
     static constexpr qint64 kStaleTmpAgeMs = 6LL * 3600 * 1000;
+    // Files of unknown notes are listed as stray only while there are at most
+    // this many, or fewer than the notes the index knows.
+    static constexpr int kMaxUnknownNotes = 3;
 
     static RepairService& instance();
     // Tests replace the clock (quarantine stamps) and the derived index service.

@@ -318,3 +318,20 @@ TEST_F(RepairTest, IndexRepairDeletesTheDerivedFilesAndRebuilds) {
     EXPECT_EQ(progress, (QList<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
     EXPECT_EQ(repair_messages::indexRebuilt(rebuilt), QStringLiteral("Index rebuilt (3 entries)"));
 }
+
+// Files of unknown notes are stray only beside an index that knows more: a
+// folder full of notes the index has never heard of means the index is what
+// is broken, and moving them away would hide the vault's notes.
+TEST_F(RepairTest, ManyUnknownNotesAreNotStrayWhenTheIndexKnowsFewer) {
+    newNote(QStringLiteral("Known"));
+    for (int i = 0; i < 4; ++i) {
+        write(QStringLiteral("notes/0b1e2c3d-0000-4000-8000-00000000000%1.json.enc").arg(i), "note of a lost record");
+    }
+    const QString staleTmp = QStringLiteral("notes/x.json.enc.feed.tmp");
+    write(staleTmp, "half written");
+    setOld(path(staleTmp));
+    EXPECT_EQ(runSync(service.scanNotes()).strayFiles, QStringList{staleTmp});
+
+    for (int i = 0; i < 4; ++i) newNote(QStringLiteral("More"));
+    EXPECT_EQ(runSync(service.scanNotes()).strayFiles.size(), 5) << "five known notes: the four files are stray";
+}
