@@ -1,0 +1,427 @@
+#include "core/repair/repair_service.h"
+
+#include "core/derived/derived_service.h"
+#include "core/io/atomic_file.h"
+#include "core/validation/v2_schema_validator.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/note_errors.h"
+#include "services/enc_store/vault_layout.h"
+#include "utils/bilingual.h"
+#include "utils/coro.h"
+#include "utils/errors.h"
+#include "utils/json.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSet>
+
+#include <unistd.h>
+
+namespace {
+
+QString errorText(const std::exception& e) {
+    if (const auto* app = dynamic_cast<const AppError*>(&e)) return app->message();
+    return QString::fromUtf8(e.what());
+}
+
+// A string member, none when absent or null; any other type is a damaged
+// document, which the scan reports as unreadable.
+std::optional<QString> optionalText(const Json& doc, const char* key) {
+    auto it = doc.find(key);
+    if (it == doc.end() || it->is_null()) return std::nullopt;
+    if (!it->is_string()) throw TypeError(QStringLiteral("\"%1\" is not a string").arg(QLatin1String(key)));
+    return json::toQ(it->get<std::string>());
+}
+
+struct Classified {
+    NoteCheckStatus status;
+    QStringList issues;
+};
+
+Classified classify(const Json& doc) {
+    if (!doc.is_object()) throw TypeError(QStringLiteral("note document is not an object"));
+    const std::optional<QString> schema = optionalText(doc, "schema");
+    const std::optional<QString> format = optionalText(doc, "format");
+    if (format == QStringLiteral("qvnote.primary")) {
+        const ValidationResult result = V2SchemaValidator::instance().validate(doc);
+        QStringList issues;
+        for (const ValidationError& e : result.errorsOnly()) issues << e.message;
+        return {issues.isEmpty() ? NoteCheckStatus::valid : NoteCheckStatus::invalid, issues};
+    }
+    if (schema == QStringLiteral("blocks_v1_primary")) {
+        QStringList issues;
+        auto d = doc.find("doc");
+        if (d == doc.end() || !d->is_object()) {
+            issues << QStringLiteral("missing or invalid \"doc\" section");
+        } else {
+            auto root = d->find("root");
+            if (root == d->end() || !root->is_array()) issues << QStringLiteral("doc.root missing or not a list");
+            auto blocks = d->find("blocks");
+            if (blocks == d->end() || !blocks->is_object()) issues << QStringLiteral("doc.blocks missing or not a map");
+        }
+        return {issues.isEmpty() ? NoteCheckStatus::valid : NoteCheckStatus::invalid, issues};
+    }
+    return {NoteCheckStatus::invalid,
+            {QStringLiteral("unknown schema: ") + schema.value_or(format.value_or(QStringLiteral("null")))}};
+}
+
+// ---- File moves (run on a worker) -------------------------------------------
+
+// Copies every regular file of `sources` (relative to `base`) below `dest`,
+// deleting each source once its copy exists. Links are passed over. Returns
+// the number of files moved; throws IoError at the first failure.
+int moveFiles(const QString& base, const QStringList& sources, const QString& dest) {
+    int moved = 0;
+    const QDir baseDir(base);
+    for (const QString& source : sources) {
+        const QFileInfo info(source);
+        if (info.isSymLink() || !info.isFile()) continue;
+        const QString target = QDir(dest).filePath(baseDir.relativeFilePath(source));
+        if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+            throw IoError(QStringLiteral("Cannot create folder %1").arg(QFileInfo(target).absolutePath()),
+                          QStringLiteral("无法创建文件夹 %1").arg(QFileInfo(target).absolutePath()));
+        }
+        // An earlier quarantine in the same second may hold a copy: keep it
+        // and leave the source where it is.
+        if (QFileInfo::exists(target)) {
+            throw IoError(QStringLiteral("Already quarantined: %1").arg(target),
+                          QStringLiteral("已在隔离区中：%1").arg(target));
+        }
+        if (!QFile::copy(source, target) || !QFileInfo::exists(target)) {
+            throw IoError(QStringLiteral("Cannot copy %1").arg(source), QStringLiteral("无法复制 %1").arg(source));
+        }
+        // The copy is on disk before the only other copy goes.
+        QFile copied(target);
+        if (!copied.open(QIODevice::ReadOnly) || ::fsync(copied.handle()) != 0) {
+            throw IoError(QStringLiteral("Cannot sync %1").arg(target), QStringLiteral("无法写入磁盘 %1").arg(target));
+        }
+        copied.close();
+        atomic_file::syncDirectory(QFileInfo(target).absolutePath());
+        if (!QFile::remove(source)) {
+            throw IoError(QStringLiteral("Cannot remove %1").arg(source), QStringLiteral("无法删除 %1").arg(source));
+        }
+        ++moved;
+    }
+    return moved;
+}
+
+QStringList filesBelow(const QString& folder) {
+    QStringList out;
+    if (QFileInfo(folder).isSymLink() || !QFileInfo(folder).isDir()) return out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) out << it.next();
+    out.sort();
+    return out;
+}
+
+// What is stored of one note in the notes folder: its primary document, its
+// legacy text, its attachments and a folder named by its id.
+int moveNote(const VaultLayout& layout, const QString& noteId, const QString& stampDir) {
+    vault_names::requireSafePathPart(noteId, "note id");
+    QStringList sources;
+    for (const QString& suffix : VaultLayout::noteSuffixes()) {
+        const QString file = layout.noteFile(noteId, suffix);
+        if (QFileInfo(file).isFile() && !QFileInfo(file).isSymLink()) sources << file;
+    }
+    const QString attachments = QDir(layout.attRoot).filePath(noteId);
+    const QString ownFolder = QDir(layout.notesDir).filePath(noteId);
+    sources << filesBelow(attachments) << filesBelow(ownFolder);
+    if (sources.isEmpty()) return 0;
+
+    const QString dest = QDir(stampDir).filePath(noteId);
+    if (!QDir().mkpath(dest)) {
+        throw IoError(QStringLiteral("Cannot create folder %1").arg(dest), QStringLiteral("无法创建文件夹 %1").arg(dest));
+    }
+    const int moved = moveFiles(layout.notesDir, sources, dest);
+    for (const QString& folder : {attachments, ownFolder}) {
+        if (QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink()) QDir(folder).removeRecursively();
+    }
+    return moved;
+}
+
+// Files of the notes folder that no index record owns: note files of an
+// unknown id, attachment folders of an unknown id, and temporaries of another
+// process that are old enough to be left over from a killed write. Note files
+// are judged only against a trusted index (`checkIds`).
+QStringList findStrayFiles(const VaultLayout& layout, const QSet<QString>& knownIds, bool checkIds, qint64 nowMs) {
+    QStringList stray;
+    QStringList byId;
+    QSet<QString> unknownIds;
+    const QDir notes(layout.notesDir);
+    const QDir root(layout.root);
+    const QFileInfoList entries = notes.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+    for (const QFileInfo& info : entries) {
+        const QString name = info.fileName();
+        if (name.endsWith(QStringLiteral(".tmp"))) {
+            if (name.contains(AtomicWriter::writeToken())) continue;  // a write of ours under way
+            if (nowMs - info.lastModified().toMSecsSinceEpoch() >= RepairService::kStaleTmpAgeMs) {
+                stray << root.relativeFilePath(info.absoluteFilePath());
+            }
+            continue;
+        }
+        for (const QString& suffix : VaultLayout::noteSuffixes()) {
+            if (name.endsWith(suffix) && name.size() > suffix.size()) {
+                const QString id = name.chopped(suffix.size());
+                if (!knownIds.contains(id)) {
+                    byId << root.relativeFilePath(info.absoluteFilePath());
+                    unknownIds.insert(id);
+                }
+                break;
+            }
+        }
+    }
+    const QDir attachments(layout.attRoot);
+    for (const QString& id : attachments.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                                                   QDir::Name)) {
+        if (knownIds.contains(id)) continue;
+        for (const QString& file : filesBelow(attachments.filePath(id))) byId << root.relativeFilePath(file);
+        unknownIds.insert(id);
+    }
+    if (!checkIds) return stray;
+    // More unknown notes than known ones: the index is more likely damaged
+    // than the folder, and moving them would hide the vault's notes.
+    if (unknownIds.size() > RepairService::kMaxUnknownNotes && unknownIds.size() > knownIds.size()) {
+        qDebug().noquote() << "[RepairService] Not listing files of" << unknownIds.size()
+                           << "unknown notes: the note index looks damaged";
+        return stray;
+    }
+    return stray + byId;
+}
+
+}  // namespace
+
+int RepairNoteReport::countOf(NoteCheckStatus status) const {
+    int n = 0;
+    for (const NoteCheckResult& r : results) n += r.status == status ? 1 : 0;
+    return n;
+}
+
+namespace repair_messages {
+
+QString quarantined(int count) {
+    return bilingual(QString::number(count) + QStringLiteral(" file(s) quarantined"),
+                     QStringLiteral("已隔离 ") + QString::number(count) + QStringLiteral(" 个文件"));
+}
+
+namespace {
+QString failure(const QString& error) {
+    if (error == RepairIndexReport::kNoValidSnapshot) {
+        return bilingual(QStringLiteral("No valid backup snapshot found"), QStringLiteral("未找到可用的备份快照"));
+    }
+    return bilingual(QStringLiteral("Operation failed: ") + error, QStringLiteral("操作失败: ") + error);
+}
+}  // namespace
+
+QString indexRebuilt(const RepairIndexReport& report) {
+    if (report.error) return failure(*report.error);
+    const QString n = QString::number(report.count);
+    return bilingual(QStringLiteral("Index rebuilt (") + n + QStringLiteral(" entries)"),
+                     QStringLiteral("索引已重建（") + n + QStringLiteral(" 条记录）"));
+}
+
+QString registryRecovered(const RepairIndexReport& report) {
+    if (report.error) return failure(*report.error);
+    const QString n = QString::number(report.count);
+    return bilingual(QStringLiteral("Note registry recovered (") + n + QStringLiteral(" notes)"),
+                     QStringLiteral("笔记注册表已恢复（") + n + QStringLiteral(" 条笔记）"));
+}
+
+}  // namespace repair_messages
+
+RepairService& RepairService::instance() {
+    static RepairService service;
+    return service;
+}
+
+RepairService::RepairService(std::shared_ptr<const Clock> clock, DerivedService* derived)
+    : clock_(std::move(clock)), derived_(derived) {}
+
+QString RepairService::quarantineStamp(const QDateTime& local) {
+    QString stamp = local.toString(Qt::ISODateWithMs);
+    stamp.remove(QLatin1Char(':')).remove(QLatin1Char('-'));
+    const qsizetype dot = stamp.indexOf(QLatin1Char('.'));
+    return dot < 0 ? stamp : stamp.left(dot);
+}
+
+QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
+    std::shared_ptr<EncryptedRepo> repo = EncryptedRepo::to();
+    const QList<IndexRecord> records = co_await repo->list();
+    const int total = static_cast<int>(records.size());
+    RepairNoteReport report;
+    for (int i = 0; i < total; ++i) {
+        if (onProgress) onProgress(i + 1, total);
+        const IndexRecord& record = records[i];
+        NoteCheckResult result{record.id, record.title, NoteCheckStatus::valid, {}};
+        if (record.hasNp || record.hasWrap("np")) {
+            result.status = NoteCheckStatus::skippedNp;
+            report.results << result;
+            continue;
+        }
+        try {
+            std::optional<Json> doc;
+            bool unknownSchema = false;
+            try {
+                doc = co_await repo->readPrimaryJson(record.id);
+            } catch (const AppError& e) {
+                if (e.code() != enc_errors::kUnknownSchema) throw;
+                unknownSchema = true;
+            }
+            if (unknownSchema) {
+                // The repository refuses documents it does not know; open the
+                // file as it is so that its schema can be named.
+                const VaultLayout& layout = repo->layout();
+                const QString inNotes = layout.noteFile(record.id, QStringLiteral(".json.enc"));
+                const QString file = QFileInfo::exists(inNotes) ? inNotes
+                                                                : layout.trashFile(record.id, QStringLiteral(".json.enc"));
+                doc = co_await repo->decryptPrimaryJsonFile(record.id, file);
+                if (!doc) throw IoError(QStringLiteral("Cannot open note file"), QStringLiteral("无法打开笔记文件"));
+            }
+            if (!doc) {
+                result.status = NoteCheckStatus::legacyOnly;
+            } else {
+                Classified c = classify(*doc);
+                result.status = c.status;
+                result.issues = c.issues;
+            }
+        } catch (const std::exception& e) {
+            result.status = NoteCheckStatus::unreadable;
+            result.issues = {errorText(e)};
+        }
+        report.results << result;
+    }
+
+    QSet<QString> knownIds;
+    for (const IndexRecord& r : repo->allRecords()) knownIds.insert(r.id);
+    // A locked vault's index may be missing records; its notes are not stray.
+    auto findStray = [layout = repo->layout(), knownIds, checkIds = repo->isUnlocked(), now = clock_->nowMs()] {
+        return findStrayFiles(layout, knownIds, checkIds, now);
+    };
+    try {
+        auto finding = coro::inBackground(std::move(findStray));
+        report.strayFiles = co_await std::move(finding);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[RepairService] Stray file scan failed:" << e.what();
+    }
+    co_return report;
+}
+
+QCoro::Task<RepairNoteReport> RepairService::quarantineInvalid(QString vaultPath, RepairNoteReport report) {
+    const QString stampDir =
+        QDir(vaultPath).filePath(kQuarantineDir + QLatin1Char('/') + quarantineStamp(clock_->nowLocal()));
+    auto makeStamp = [stampDir] {
+        if (!QDir().mkpath(stampDir)) {
+            throw IoError(QStringLiteral("Cannot create quarantine folder %1").arg(stampDir),
+                          QStringLiteral("无法创建隔离文件夹 %1").arg(stampDir));
+        }
+    };
+    auto making = coro::inBackground(std::move(makeStamp));
+    co_await std::move(making);
+
+    const VaultLayout layout = VaultLayout::forRoot(vaultPath);
+    RepairNoteReport out;
+    for (const NoteCheckResult& result : report.results) {
+        out.results << result;
+        if (result.status != NoteCheckStatus::invalid && result.status != NoteCheckStatus::unreadable) continue;
+        auto move = [layout, id = result.noteId, stampDir] { return moveNote(layout, id, stampDir); };
+        try {
+            auto moving = coro::inBackground(std::move(move));
+            const int moved = co_await std::move(moving);
+            // A note with no file left to move is not counted as quarantined.
+            if (moved > 0) ++out.quarantinedCount;
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "[RepairService] Failed to quarantine " + result.noteId + ": " + errorText(e);
+        }
+    }
+
+    for (const QString& rel : report.strayFiles) {
+        const QString source = QDir(vaultPath).filePath(rel);
+        // Only files of the notes folder; a report from elsewhere moves nothing else.
+        const QString inNotes = QDir(layout.notesDir).relativeFilePath(QDir::cleanPath(source));
+        if (rel.contains(QStringLiteral("..")) || QDir::isAbsolutePath(rel) || inNotes.startsWith(QStringLiteral("..")) ||
+            QDir::isAbsolutePath(inNotes)) {
+            qDebug().noquote() << "[RepairService] Stray path outside the notes folder skipped: " + rel;
+            out.strayFiles << rel;
+            continue;
+        }
+        auto move = [notesDir = layout.notesDir, source, dest = QDir(stampDir).filePath(kStrayDir)] {
+            return moveFiles(notesDir, {source}, dest);
+        };
+        try {
+            auto moving = coro::inBackground(std::move(move));
+            const int moved = co_await std::move(moving);
+            out.quarantinedStrayCount += moved;
+            if (moved == 0) out.strayFiles << rel;
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "[RepairService] Failed to quarantine " + rel + ": " + errorText(e);
+            out.strayFiles << rel;
+        }
+    }
+    // Attachment folders of unknown notes that are now empty.
+    auto sweep = [attRoot = layout.attRoot] {
+        const QDir att(attRoot);
+        for (const QString& id : att.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+            if (filesBelow(att.filePath(id)).isEmpty()) QDir(att.filePath(id)).removeRecursively();
+        }
+    };
+    try {
+        auto sweeping = coro::inBackground(std::move(sweep));
+        co_await std::move(sweeping);
+    } catch (const std::exception&) {
+    }
+    co_return out;
+}
+
+QCoro::Task<RepairIndexReport> RepairService::repairIndex(QString vaultPath, Progress onProgress) {
+    RepairIndexReport report;
+    try {
+        auto remove = [vaultPath] {
+            for (const char* name : {"derived_index.json", "derived_index.enc.json"}) {
+                const QString file = QDir(vaultPath).filePath(QLatin1String(name));
+                if (QFileInfo::exists(file) && !QFile::remove(file)) {
+                    throw IoError(QStringLiteral("Cannot remove %1").arg(file), QStringLiteral("无法删除 %1").arg(file));
+                }
+            }
+        };
+        auto removing = coro::inBackground(std::move(remove));
+        co_await std::move(removing);
+        DerivedService& derived = derived_ ? *derived_ : DerivedService::instance();
+        auto lastTotal = std::make_shared<int>(0);
+        DerivedService::Progress progress = [lastTotal, onProgress](int done, int total) {
+            *lastTotal = total;
+            if (onProgress) onProgress(done, total);
+        };
+        auto rebuilding = derived.rebuildAll(progress);
+        co_await std::move(rebuilding);
+        report.count = *lastTotal;
+    } catch (const std::exception& e) {
+        report.count = 0;
+        report.error = errorText(e);
+        qDebug().noquote() << "[RepairService] Index repair failed:" << e.what();
+    }
+    co_return report;
+}
+
+QCoro::Task<RepairIndexReport> RepairService::recoverRegistry(Progress onProgress) {
+    RepairIndexReport report;
+    try {
+        if (onProgress) onProgress(0, 1);
+        std::shared_ptr<EncryptedRepo> repo = EncryptedRepo::to();
+        const bool recovered = co_await repo->recoverIndexFromSnapshot();
+        if (!recovered) {
+            report.error = RepairIndexReport::kNoValidSnapshot;
+            co_return report;
+        }
+        co_await repo->loadIndex();
+        const QList<IndexRecord> listed = co_await repo->list();
+        if (onProgress) onProgress(1, 1);
+        report.count = static_cast<int>(listed.size());
+    } catch (const std::exception& e) {
+        report.count = 0;
+        report.error = errorText(e);
+        qDebug().noquote() << "[RepairService] Registry recovery failed:" << e.what();
+    }
+    co_return report;
+}

@@ -1,0 +1,337 @@
+#include "core/derived/derived_service.h"
+#include "core/repair/repair_service.h"
+#include "services/enc_store/vault_fixture.h"
+#include "support/qt_printers.h"
+#include "utils/bilingual.h"
+#include "utils/timer_source.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/time.h>
+
+using namespace vault_test;
+
+namespace {
+
+// A primary document as the note store writes it, with one tag assignment
+// per source the app writes.
+Json healthyPrimary(const QString& id) {
+    Json doc = Json::parse(R"({
+      "format": "qvnote.primary",
+      "schema_version": 2,
+      "note_id": "",
+      "meta": {"title": "Plan", "created_at": 1700000000000, "updated_at": 1700000005000,
+               "status": "active", "pinned": false, "kind": "note", "sort_hints": {}, "flags": {}},
+      "doc": {"payload_kind": "blocks_v2_primary", "root": ["n_1"],
+              "blocks": {"n_1": {"id": "n_1", "type": "paragraph", "attrs": {}, "content": {"text": "Hello", "spans": []}}}},
+      "security": {"secondary_lock": {"required": false, "title_visible": true, "cache_policy": "session"},
+                   "access": {}, "rules_version": 1},
+      "resources": {"registry_version": 1, "items": {}, "inline_refs": [], "attachments": []},
+      "refs": {"declared": {}},
+      "tags": {"assignments": [], "policy": {"dynamic_enabled": true, "allow_multi_parent": false}, "styles": {}}
+    })");
+    doc["note_id"] = id.toStdString();
+    for (const char* source : {"user", "ai", "rule", "import"}) {
+        Json a = Json::parse(R"({"tag_id": "", "kind": "static", "source": "", "visibility": "public",
+                                 "confidence": 1.0, "confirmed": true, "created_at": 1700000005000})");
+        a["tag_id"] = std::string("t_") + source;
+        a["source"] = source;
+        doc["tags"]["assignments"].push_back(a);
+    }
+    return doc;
+}
+
+void setOld(const QString& path) {
+    struct timeval tv[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(path).constData(), tv), 0);
+}
+
+class RepairTest : public VaultTest {
+protected:
+    void SetUp() override {
+        VaultTest::SetUp();
+        prompt.fallback = QStringLiteral("pw");
+        repo = open(QStringLiteral("pw"));
+    }
+
+    QString newNote(const QString& title, std::optional<QString> plain = std::nullopt) {
+        return runSync(repo->createNote(QStringLiteral("note"), {}, title, plain)).id;
+    }
+
+    void writeDoc(const QString& id, const Json& doc) { runSync(repo->writePrimaryJson(id, doc)); }
+
+    NoteCheckResult resultFor(const RepairNoteReport& report, const QString& id) {
+        for (const NoteCheckResult& r : report.results) {
+            if (r.noteId == id) return r;
+        }
+        ADD_FAILURE() << "no result for " << id.toStdString();
+        return {};
+    }
+
+    std::shared_ptr<EncryptedRepo> repo;
+    RepairService service{clock};
+};
+
+}  // namespace
+
+// The vault is damaged in every way the maintenance centre handles: a note
+// file that does not open, a document that breaks the rules, files of notes
+// the index does not know, a temporary a killed write left, and finally a
+// lost note index. Each is found, moved or restored, and the healthy notes
+// come back intact in a vault that opens.
+TEST_F(RepairTest, PlantedDamageIsFoundRepairedAndTheVaultOpensWithItsHealthyNotes) {
+    const QString healthy = newNote(QStringLiteral("Healthy"));
+    writeDoc(healthy, healthyPrimary(healthy));
+    const QString legacy = newNote(QStringLiteral("Legacy"), QStringLiteral("# old text"));
+    const QString locked = newNote(QStringLiteral("Locked"));
+    runSync(repo->setNotePassword(locked, QStringLiteral("np")));
+    const QString corrupt = newNote(QStringLiteral("Corrupt"));
+    runSync(repo->saveAttachment("image bytes", corrupt, QStringLiteral("photo.png")));
+    write(QStringLiteral("notes/") + corrupt + QStringLiteral(".json.enc"), "not a sealed note");
+    const QString invalid = newNote(QStringLiteral("Invalid"));
+    Json broken = healthyPrimary(invalid);
+    broken.erase("meta");
+    writeDoc(invalid, broken);
+
+    const QString ghost = QStringLiteral("0b1e2c3d-0000-4000-8000-00000000beef");
+    write(QStringLiteral("notes/") + ghost + QStringLiteral(".json.enc"), "orphan");
+    write(QStringLiteral("notes/attachments/") + ghost + QStringLiteral("/a.png.enc"), "orphan attachment");
+    const QString staleTmp = QStringLiteral("notes/") + healthy + QStringLiteral(".json.enc.deadbeef.tmp");
+    write(staleTmp, "half written");
+    setOld(path(staleTmp));
+    const QString freshTmp = QStringLiteral("notes/") + healthy + QStringLiteral(".json.enc.cafe.tmp");
+    write(freshTmp, "being written elsewhere");
+
+    const Json healthyBefore = *runSync(repo->readPrimaryJson(healthy));
+    const QString legacyBefore = runSync(repo->readPlain(legacy));
+
+    // Scan.
+    QList<std::pair<int, int>> progress;
+    const RepairNoteReport scan = runSync(service.scanNotes([&](int d, int t) { progress.append({d, t}); }));
+    ASSERT_EQ(scan.results.size(), 5);
+    EXPECT_EQ(progress, (QList<std::pair<int, int>>{{1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}));
+    EXPECT_EQ(resultFor(scan, healthy).status, NoteCheckStatus::valid);
+    EXPECT_TRUE(resultFor(scan, healthy).issues.isEmpty());
+    EXPECT_EQ(resultFor(scan, legacy).status, NoteCheckStatus::legacyOnly);
+    EXPECT_EQ(resultFor(scan, locked).status, NoteCheckStatus::skippedNp);
+    EXPECT_EQ(resultFor(scan, corrupt).status, NoteCheckStatus::unreadable);
+    EXPECT_EQ(resultFor(scan, corrupt).issues.size(), 1);
+    EXPECT_EQ(resultFor(scan, invalid).status, NoteCheckStatus::invalid);
+    EXPECT_FALSE(resultFor(scan, invalid).issues.isEmpty());
+    EXPECT_EQ(resultFor(scan, invalid).title, QStringLiteral("Invalid"));
+    EXPECT_EQ(scan.problemCount(), 2);
+    EXPECT_EQ(scan.quarantinedCount, 0);
+    QStringList stray = scan.strayFiles;
+    stray.sort();
+    QStringList expectedStray{QStringLiteral("notes/") + ghost + QStringLiteral(".json.enc"),
+                              QStringLiteral("notes/attachments/") + ghost + QStringLiteral("/a.png.enc"), staleTmp};
+    expectedStray.sort();
+    EXPECT_EQ(stray, expectedStray);
+
+    // Quarantine: the broken notes' real files move, with their attachments.
+    const RepairNoteReport moved = runSync(service.quarantineInvalid(root, scan));
+    EXPECT_EQ(moved.results, scan.results);
+    EXPECT_EQ(moved.quarantinedCount, 2);
+    EXPECT_EQ(moved.quarantinedStrayCount, 3);
+    EXPECT_TRUE(moved.strayFiles.isEmpty());
+    const QString stampDir = QStringLiteral(".quarantine/") + RepairService::quarantineStamp(clock->nowLocal());
+    EXPECT_EQ(read(stampDir + "/" + corrupt + "/" + corrupt + ".json.enc"), QByteArray("not a sealed note"));
+    EXPECT_TRUE(exists(stampDir + "/" + corrupt + "/attachments/" + corrupt + "/photo.png.enc"));
+    EXPECT_TRUE(exists(stampDir + "/" + invalid + "/" + invalid + ".json.enc"));
+    EXPECT_EQ(read(stampDir + "/_stray/" + ghost + ".json.enc"), QByteArray("orphan"));
+    EXPECT_TRUE(exists(stampDir + "/_stray/attachments/" + ghost + "/a.png.enc"));
+    EXPECT_FALSE(exists(QStringLiteral("notes/") + corrupt + QStringLiteral(".json.enc")));
+    EXPECT_FALSE(exists(QStringLiteral("notes/attachments/") + corrupt));
+    EXPECT_FALSE(exists(QStringLiteral("notes/attachments/") + ghost));
+    EXPECT_FALSE(exists(staleTmp));
+    EXPECT_TRUE(exists(freshTmp)) << "a recent temporary may belong to a write under way";
+    EXPECT_TRUE(exists(QStringLiteral("notes/") + healthy + QStringLiteral(".json.enc")));
+
+    // The rescan finds nothing left to repair; the index records stay.
+    const RepairNoteReport rescan = runSync(service.scanNotes());
+    EXPECT_EQ(rescan.results.size(), 5);
+    EXPECT_EQ(rescan.problemCount(), 0);
+    EXPECT_TRUE(rescan.strayFiles.isEmpty());
+
+    // The note index is lost; the vault refuses to open until the registry
+    // is recovered from the newest snapshot.
+    clock->advanceMs(2000);
+    runSync(repo->saveIndexPublic());  // the snapshot now holds every record
+    repo.reset();
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("index.json.enc"))));
+    auto broken_open = makeRepo();
+    try {
+        runSync(broken_open->init(root));
+        FAIL() << "a vault without its index must not open as empty";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.code(), QStringLiteral("index_missing"));
+    }
+    QList<std::pair<int, int>> recoverProgress;
+    const RepairIndexReport recovered =
+        runSync(service.recoverRegistry([&](int d, int t) { recoverProgress.append({d, t}); }));
+    EXPECT_EQ(recovered.error, std::nullopt);
+    EXPECT_EQ(recovered.count, 5);
+    EXPECT_EQ(recoverProgress, (QList<std::pair<int, int>>{{0, 1}, {1, 1}}));
+    EXPECT_EQ(repair_messages::registryRecovered(recovered), QStringLiteral("Note registry recovered (5 notes)"));
+    broken_open.reset();
+
+    // A fresh open with the password: the healthy notes read back unchanged.
+    auto reopened = open(QStringLiteral("pw"));
+    EXPECT_EQ(runSync(reopened->list()).size(), 5);
+    EXPECT_EQ(*runSync(reopened->readPrimaryJson(healthy)), healthyBefore);
+    EXPECT_EQ(runSync(reopened->readPlain(legacy)), legacyBefore);
+    EXPECT_TRUE(runSync(reopened->readPrimaryJson(locked, std::nullopt, QStringLiteral("np"))).has_value());
+}
+
+struct ClassifyCase {
+    const char* name;
+    const char* document;
+    NoteCheckStatus status;
+    QStringList issues;  // empty: none; "*": any one issue
+};
+
+void PrintTo(const ClassifyCase& c, std::ostream* os) { *os << c.name; }
+
+class ScanClassifyTest : public RepairTest, public ::testing::WithParamInterface<ClassifyCase> {};
+
+TEST_P(ScanClassifyTest, ClassifiesTheStoredDocument) {
+    const ClassifyCase& c = GetParam();
+    const QString id = newNote(QStringLiteral("N"));
+    writeDoc(id, Json::parse(c.document));
+    const RepairNoteReport report = runSync(service.scanNotes());
+    ASSERT_EQ(report.results.size(), 1);
+    EXPECT_EQ(report.results[0].status, c.status);
+    if (c.issues == QStringList{QStringLiteral("*")}) {
+        EXPECT_EQ(report.results[0].issues.size(), 1);
+    } else {
+        EXPECT_EQ(report.results[0].issues, c.issues);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, ScanClassifyTest,
+    ::testing::Values(
+        ClassifyCase{"v1_well_formed", R"({"schema": "blocks_v1_primary", "doc": {"root": [], "blocks": {}}})",
+                     NoteCheckStatus::valid, {}},
+        ClassifyCase{"v1_doc_is_a_list", R"({"schema": "blocks_v1_primary", "doc": []})", NoteCheckStatus::invalid,
+                     {QStringLiteral("missing or invalid \"doc\" section")}},
+        ClassifyCase{"v1_root_and_blocks_wrong",
+                     R"({"schema": "blocks_v1_primary", "doc": {"root": {}, "blocks": []}})", NoteCheckStatus::invalid,
+                     {QStringLiteral("doc.root missing or not a list"), QStringLiteral("doc.blocks missing or not a map")}},
+        ClassifyCase{"draft_format", R"({"format": "qvnote.draft", "doc": {}})", NoteCheckStatus::invalid,
+                     {QStringLiteral("unknown schema: qvnote.draft")}},
+        ClassifyCase{"schema_before_format", R"({"format": "other", "schema": "mine"})", NoteCheckStatus::invalid,
+                     {QStringLiteral("unknown schema: mine")}},
+        ClassifyCase{"neither_key", R"({"doc": {}})", NoteCheckStatus::invalid,
+                     {QStringLiteral("unknown schema: null")}},
+        ClassifyCase{"schema_is_a_number", R"({"schema": 2})", NoteCheckStatus::unreadable,
+                     {QStringLiteral("*")}}));
+
+TEST_F(RepairTest, PrimaryDocumentsWithWarningsOrAnyTagSourceTheAppWritesAreValid) {
+    const QString id = newNote(QStringLiteral("N"));
+    Json doc = healthyPrimary(id);
+    doc["meta"]["updated_at"] = 1;  // before created_at: a warning only
+    writeDoc(id, doc);
+    const RepairNoteReport report = runSync(service.scanNotes());
+    ASSERT_EQ(report.results.size(), 1);
+    EXPECT_EQ(report.results[0].status, NoteCheckStatus::valid);
+    EXPECT_TRUE(report.results[0].issues.isEmpty());
+    EXPECT_FALSE(report.hasProblems());
+}
+
+TEST_F(RepairTest, EmptyVaultAndEmptyQuarantine) {
+    int calls = 0;
+    const RepairNoteReport report = runSync(service.scanNotes([&](int, int) { ++calls; }));
+    EXPECT_TRUE(report.results.isEmpty());
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(report.validCount() + report.invalidCount() + report.unreadableCount() + report.skippedNpCount() +
+                  report.legacyCount(),
+              0);
+
+    // Nothing to move: the stamp folder is still made, and a second run in
+    // the same second uses it too.
+    const RepairNoteReport first = runSync(service.quarantineInvalid(root, report));
+    clock->advanceMs(100);
+    const RepairNoteReport second = runSync(service.quarantineInvalid(root, report));
+    EXPECT_EQ(first.quarantinedCount, 0);
+    EXPECT_EQ(second.quarantinedCount, 0);
+    const QStringList stamps = QDir(path(QStringLiteral(".quarantine"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    EXPECT_EQ(stamps, QStringList{RepairService::quarantineStamp(clock->nowLocal())});
+}
+
+TEST_F(RepairTest, QuarantineCountsOnlyNotesWhoseFilesMovedAndRefusesUnsafeIds) {
+    const QString id = newNote(QStringLiteral("Gone"));
+    RepairNoteReport report;
+    report.results = {
+        {id, QStringLiteral("Gone"), NoteCheckStatus::invalid, {QStringLiteral("x")}},
+        {QStringLiteral("nothing-here"), QStringLiteral("None"), NoteCheckStatus::unreadable, {QStringLiteral("y")}},
+        {QStringLiteral("../../escape"), QStringLiteral("Bad"), NoteCheckStatus::invalid, {QStringLiteral("z")}},
+    };
+    write(QStringLiteral("outside.json.enc"), "keep");
+    report.strayFiles = {QStringLiteral("outside.json.enc"), QStringLiteral("notes/../mk.json")};
+    const RepairNoteReport out = runSync(service.quarantineInvalid(root, report));
+    EXPECT_EQ(out.quarantinedCount, 1);
+    EXPECT_EQ(out.results, report.results);
+    EXPECT_EQ(out.quarantinedStrayCount, 0);
+    EXPECT_TRUE(exists(QStringLiteral("outside.json.enc")));
+    EXPECT_TRUE(exists(QStringLiteral("mk.json")));
+    EXPECT_FALSE(exists(QStringLiteral("notes/") + id + QStringLiteral(".json.enc")));
+}
+
+TEST_F(RepairTest, RegistryRecoveryWithoutSnapshotsReportsTheToken) {
+    QList<std::pair<int, int>> progress;
+    const RepairIndexReport report = runSync(service.recoverRegistry([&](int d, int t) { progress.append({d, t}); }));
+    EXPECT_EQ(report.count, 0);
+    EXPECT_EQ(report.error, RepairIndexReport::kNoValidSnapshot);
+    EXPECT_EQ(progress, (QList<std::pair<int, int>>{{0, 1}}));
+    EXPECT_EQ(repair_messages::registryRecovered(report), QStringLiteral("No valid backup snapshot found"));
+    setInterfaceChinese(true);
+    EXPECT_EQ(repair_messages::registryRecovered(report), QStringLiteral("未找到可用的备份快照"));
+    EXPECT_EQ(repair_messages::quarantined(2), QStringLiteral("已隔离 2 个文件"));
+    setInterfaceChinese(false);
+}
+
+TEST_F(RepairTest, IndexRepairDeletesTheDerivedFilesAndRebuilds) {
+    write(QStringLiteral("derived_index.json"), "{}");
+    write(QStringLiteral("derived_index.enc.json"), "sealed");
+
+    // Not initialised: the rebuild does nothing.
+    DerivedService idle(clock, std::make_shared<ManualTimerSource>());
+    RepairService withIdle(clock, &idle);
+    const RepairIndexReport none = runSync(withIdle.repairIndex(root));
+    EXPECT_EQ(none.count, 0);
+    EXPECT_EQ(none.error, std::nullopt);
+    EXPECT_FALSE(exists(QStringLiteral("derived_index.json")));
+    EXPECT_FALSE(exists(QStringLiteral("derived_index.enc.json")));
+
+    DerivedService derived(clock, std::make_shared<ManualTimerSource>());
+    const QStringList ids{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    runSync(derived.init([](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
+                         [ids]() -> QCoro::Task<QStringList> { co_return QStringList(ids); },
+                         [](QString) -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; },
+                         [](QString, QString) -> QCoro::Task<void> { co_return; }));
+    RepairService withDerived(clock, &derived);
+    QList<std::pair<int, int>> progress;
+    const RepairIndexReport rebuilt = runSync(withDerived.repairIndex(root, [&](int d, int t) { progress.append({d, t}); }));
+    EXPECT_EQ(rebuilt.count, 3);
+    EXPECT_EQ(rebuilt.error, std::nullopt);
+    EXPECT_EQ(progress, (QList<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(repair_messages::indexRebuilt(rebuilt), QStringLiteral("Index rebuilt (3 entries)"));
+}
+
+// Files of unknown notes are stray only beside an index that knows more: a
+// folder full of notes the index has never heard of means the index is what
+// is broken, and moving them away would hide the vault's notes.
+TEST_F(RepairTest, ManyUnknownNotesAreNotStrayWhenTheIndexKnowsFewer) {
+    newNote(QStringLiteral("Known"));
+    for (int i = 0; i < 4; ++i) {
+        write(QStringLiteral("notes/0b1e2c3d-0000-4000-8000-00000000000%1.json.enc").arg(i), "note of a lost record");
+    }
+    const QString staleTmp = QStringLiteral("notes/x.json.enc.feed.tmp");
+    write(staleTmp, "half written");
+    setOld(path(staleTmp));
+    EXPECT_EQ(runSync(service.scanNotes()).strayFiles, QStringList{staleTmp});
+
+    for (int i = 0; i < 4; ++i) newNote(QStringLiteral("More"));
+    EXPECT_EQ(runSync(service.scanNotes()).strayFiles.size(), 5) << "five known notes: the four files are stray";
+}
