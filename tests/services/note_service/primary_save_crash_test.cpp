@@ -57,9 +57,10 @@ TEST_F(VaultTest, SavesSurviveAKillAtAnyMoment) {
         for (const IndexRecord& r : records) {
             const std::optional<Json> document = runSync(repo->readPrimaryJson(r.id));
             ASSERT_TRUE(document.has_value()) << "run " << run;
+            // A note killed before its first save still holds only its creation text.
+            if (!acked.count(r.id)) continue;
             const Json& doc = (*document)["doc"];
             const QString text = json::toQ(doc["blocks"]["b1"]["content"]["text"].get<std::string>());
-            if (!acked.count(r.id)) continue;
             ASSERT_TRUE(text.startsWith(QStringLiteral("v:")));
             const qint64 stored = text.mid(2).toLongLong();
             EXPECT_GE(stored, acked[r.id]) << "run " << run << ": an acknowledged save was lost";
