@@ -30,11 +30,11 @@ void applyLegacyTagList(NoteTags& tags, const QStringList& names, TagServiceV2* 
     }
 }
 
-NoteTags migrateFromV1Tags(const QStringList& names, qint64 migratedAtMs, TagServiceV2* store) {
+NoteTags migrateFromV1Tags(const QStringList& names, qint64 migratedAtMs, TagLookup* lookup) {
     NoteTags out;
     QSet<QString> seen;
     for (const QString& name : names) {
-        const QString id = store && store->isLoaded() ? store->resolveOrCreateTagId(name) : name;
+        const QString id = lookup ? lookup->resolveOrCreateTagId(name) : name;
         if (seen.contains(id)) {
             qDebug().noquote() << "[Migration] Skip duplicate tag:" << name;
             continue;

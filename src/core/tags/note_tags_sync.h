@@ -6,6 +6,7 @@
 
 #include <QtCore/QStringList>
 
+class TagLookup;
 class TagServiceV2;
 
 namespace note_tags_sync {
@@ -19,7 +20,8 @@ QStringList legacyTagList(const NoteTags& tags, const TagServiceV2* store);
 // are removed; dynamic assignments stay.
 void applyLegacyTagList(NoteTags& tags, const QStringList& names, TagServiceV2* store);
 
-// A container for a note of the first format with a plain tag list.
-NoteTags migrateFromV1Tags(const QStringList& names, qint64 migratedAtMs, TagServiceV2* store);
+// A container for a note of the first format with a plain tag list; names
+// resolve through `lookup` when a store is loaded (null: the names are the ids).
+NoteTags migrateFromV1Tags(const QStringList& names, qint64 migratedAtMs, TagLookup* lookup);
 
 }  // namespace note_tags_sync

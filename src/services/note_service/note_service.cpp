@@ -1,5 +1,6 @@
 #include "services/note_service/note_service.h"
 
+#include "core/tags/note_tags_sync.h"
 #include "core/tags/tag_lookup.h"
 #include "models/primary_note_doc.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -232,32 +233,9 @@ std::shared_ptr<NoteEntry> NoteService::parseNote(const QString& file, const QSt
             }
         }
     }
-    if (!meta.tagsV2 && !tags.isEmpty()) meta.tagsV2 = migrateFromV1Tags(tags, meta.updatedMs.value_or(nowMs()));
+    if (!meta.tagsV2 && !tags.isEmpty()) meta.tagsV2 = note_tags_sync::migrateFromV1Tags(tags, meta.updatedMs.value_or(nowMs()), TagLookup::current());
     NoteMeta result = meta.withLegacyTags(tags);
     return std::make_shared<NoteEntry>(file, std::move(result), split.body);
-}
-
-NoteTags NoteService::migrateFromV1Tags(const QStringList& names, qint64 createdMs) const {
-    NoteTags out;
-    TagLookup* lookup = TagLookup::current();
-    QSet<QString> seen;
-    for (const QString& name : names) {
-        const QString id = lookup ? lookup->resolveOrCreateTagId(name) : name;
-        if (seen.contains(id)) {
-            qDebug().noquote() << "[Migration] Skip duplicate tag:" << name;
-            continue;
-        }
-        seen.insert(id);
-        TagAssignment a;
-        a.tagId = id;
-        a.source = TagSource::import;
-        a.confidence = 1.0;
-        a.confirmed = true;
-        a.createdAt = createdMs;
-        a.evidence = QStringLiteral("Migrated from v1 tags");
-        out.assignments << a;
-    }
-    return out;
 }
 
 QString NoteService::serialize(const NoteMeta& meta, const QString& body) {

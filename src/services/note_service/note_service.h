@@ -118,9 +118,6 @@ public:
     static FrontMatter splitFrontMatter(const QString& text);
     // Never fails: unknown keys and unreadable values fall back to defaults.
     std::shared_ptr<NoteEntry> parseNote(const QString& file, const QString& text) const;
-    // Flat tag names as imported assignments, ids resolved through the tag
-    // store when it is loaded; repeated ids are skipped.
-    NoteTags migrateFromV1Tags(const QStringList& names, qint64 createdMs) const;
     // Values go on one line each: line breaks inside a value become blanks,
     // since a line break would end the value (or the front matter).
     static QString serialize(const NoteMeta& meta, const QString& body);
