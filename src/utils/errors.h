@@ -26,6 +26,10 @@ private:
     std::string what_;
 };
 
+// The text of a caught failure: an AppError's in the interface's language,
+// otherwise what() says.
+QString failureMessage(const std::exception_ptr& failure);
+
 // The repository or a service is in a state that forbids the call (locked
 // vault, no repository, refused password).
 class StateError : public AppError {

@@ -19,18 +19,6 @@ namespace {
 
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-QString errorText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const AppError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("?");
-    }
-}
-
 Json indentAttrs(const char* firstKey, Json firstValue, qsizetype indentChars) {
     Json attrs = Json::object();
     attrs[firstKey] = std::move(firstValue);
@@ -129,7 +117,7 @@ QCoro::Task<void> NoteCreationService::persistToStorage(NoteCreationResult resul
     promise->addResult(failure);
     promise->finish();
     if (failure) {
-        const QString why = errorText(failure);
+        const QString why = failureMessage(failure);
         qWarning().noquote() << "[NoteCreation] persist failed for" << result.record.id << ":" << why;
         SignalService::instance().post(SignalService::SignalType::error,
                                        bilingual(QStringLiteral("Note persist failed: "), QStringLiteral("笔记持久化失败: ")) +

@@ -23,18 +23,6 @@
 
 namespace {
 
-QString errorText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const AppError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 QCoro::Task<Json> answerFlush(NoteService* store) {
     co_await store->flushAllPrimaryJson();
     co_return Json();
@@ -310,7 +298,7 @@ QCoro::Task<NoteService::FlushOutcome> NoteService::flushNote(QString noteId, bo
 
     // The edit stays pending and is tried again; dropping it would lose
     // what the user typed while the file on disk stays old.
-    const QString why = errorText(failure);
+    const QString why = failureMessage(failure);
     qWarning().noquote() << "[NoteService] primary document write failed for" << noteId << ":" << why;
     storage(QStringLiteral("flushPJ"), QStringLiteral("error"), noteId, std::nullopt, why);
     if (!pendingPrimaryJson_.contains(noteId)) pendingPrimaryJson_.insert(noteId, std::move(pending));
@@ -394,13 +382,13 @@ QCoro::Task<void> NoteService::flushAllPrimaryJson() {
         for (const QString& id : ids) flushes << startFlush(id, true, enabled, false);
         for (QFuture<FlushOutcome> f : flushes) {
             const FlushOutcome out = co_await f;
-            if (out.failure) qWarning().noquote() << "[NoteService] flush failed:" << errorText(out.failure);
+            if (out.failure) qWarning().noquote() << "[NoteService] flush failed:" << failureMessage(out.failure);
         }
     }
     const QList<QFuture<FlushOutcome>> running = inflightWrites_.values();
     for (QFuture<FlushOutcome> f : running) {
         const FlushOutcome out = co_await f;
-        if (out.failure) qWarning().noquote() << "[NoteService] running flush failed:" << errorText(out.failure);
+        if (out.failure) qWarning().noquote() << "[NoteService] running flush failed:" << failureMessage(out.failure);
     }
 }
 
