@@ -271,14 +271,31 @@ QCoro::Task<void> EncryptedRepo::rotateTo(SecureBytes oldKey, SecureBytes newKey
             co_await enc_io::run(std::move(unmark));
         }
 
-        for (const auto& r : records_) {
-            auto it = plan->mkWraps.find(r->id);
-            if (it != plan->mkWraps.end()) r->wraps["mk"] = it->second;
-        }
+        // Called right after the master key switches: from then on no wrap
+        // under the old key can appear, and notes created while the change
+        // ran are re-wrapped here with the rest.
+        auto adoptNewWraps = [&] {
+            for (const auto& r : records_) {
+                auto it = plan->mkWraps.find(r->id);
+                if (it != plan->mkWraps.end()) {
+                    r->wraps["mk"] = it->second;
+                } else if (r->hasWrap("mk")) {
+                    const Json old = r->wraps.at("mk");
+                    try {
+                        SecureBytes noteKey = crypto_core::unwrapDek(oldKey, Wrapped::fromJson(old));
+                        oldWraps.emplace_back(r->id, old);
+                        r->wraps["mk"] = crypto_core::wrapDek(newKey, noteKey).toJson();
+                    } catch (const std::exception&) {
+                        // Another vault's entry that arrived meanwhile: not ours to re-wrap.
+                    }
+                }
+            }
+        };
         if (remoteMk) {
             params_ = newParams;
             mkState_ = *remoteFile;
             mk_ = newKey;
+            adoptNewWraps();
             co_await saveIndex();
             reached("index_saved");
             co_await writeAtomic(layout.mkJson, *remoteMk);
@@ -292,6 +309,7 @@ QCoro::Task<void> EncryptedRepo::rotateTo(SecureBytes oldKey, SecureBytes newKey
             co_await writeMkJson(next);
             reached("mk_written");
             mk_ = newKey;
+            adoptNewWraps();
             co_await saveIndex();
             reached("index_saved");
         }

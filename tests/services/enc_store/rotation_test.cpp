@@ -218,3 +218,22 @@ TEST_F(RotationTest, RemoteRotationNeedsProofAndAdoptsTheRemoteMkJson) {
     auto again = open(kNewPassword);
     expectContent(*again, content, root);
 }
+
+TEST_F(RotationTest, ANoteAddedWhileTheChangeRunsIsReWrappedToo) {
+    auto repo = open(kOldPassword);
+    populate(*repo, root, false);
+    const SecureBytes dek = crypto_core::randKey();
+    EncryptedRepo::setRotationStepHook([&](const QString& step) {
+        if (step != QStringLiteral("journal_open")) return;
+        IndexRecord r = record(QStringLiteral("late-note"));
+        r.wraps = Json{{"mk", repo->wrapWithMk(dek).toJson()}};
+        repo->insertIndexRecord(r);
+    });
+    runSync(repo->changeMasterPassword(kOldPassword, kNewPassword));
+    EncryptedRepo::setRotationStepHook({});
+
+    auto again = open(kNewPassword);
+    const std::optional<IndexRecord> late = again->recordCopy(QStringLiteral("late-note"));
+    ASSERT_TRUE(late.has_value());
+    EXPECT_EQ(again->unwrapWithMk(Wrapped::fromJson(late->wraps["mk"])), dek);
+}
