@@ -37,7 +37,8 @@ class CrossVaultTransfer {
 public:
     // The note of the open vault, read with its cached note password. A note
     // with a note password that is not unlocked is refused (code
-    // "np_required"); a trashed or unknown note fails as the Part's texts say.
+    // "np_required"); a trashed or unknown note fails with "Primary JSON not
+    // found" or "Index record not found".
     static QCoro::Task<NoteTransferPackage> exportNoteFromCurrentVault(QString noteId);
     // The target's master key when `password` opens its index. Refused with
     // "mk.json not found in target vault", "wrong_password", or, for a
