@@ -390,6 +390,7 @@ void describe(Io& io, S& s) {
     io.falseUnlessTrue("forceReauthOnSwitch", s.forceReauthOnSwitch);
     io.text("npCachePolicy", s.npCachePolicy);
     io.integer("npIdleTimeoutMinutes", s.npIdleTimeoutMinutes);
+    io.text("exampleVaultPassword", s.exampleVaultPassword);
 
     io.trueUnlessFalse("autoBackupEnabled", s.autoBackupEnabled);
     io.integer("autoBackupHour", s.autoBackupHour);

@@ -179,6 +179,10 @@ public:
     bool forceReauthOnSwitch = false;
     QString npCachePolicy = QStringLiteral("session");
     qint64 npIdleTimeoutMinutes = 0;
+    // The password of the bundled example library. Public by design: it is
+    // offered only for a folder holding the example marker, and only when it
+    // opens that vault.
+    QString exampleVaultPassword = QStringLiteral("tessik-examples");
 
     // ---- Backup ----
     bool autoBackupEnabled = true;

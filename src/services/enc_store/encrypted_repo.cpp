@@ -118,6 +118,7 @@ QCoro::Task<void> EncryptedRepo::init(QString folder) {
 
     co_await initKeyguard();
     co_await migrateOldBackups();
+    co_await recoverInterruptedRotation();
     co_await verifyMkIntegrity();
 
     mk_.reset();

@@ -230,6 +230,10 @@ public:
 
     // Note passwords: a second wrap "np" of the note key under a key derived
     // from the password. "mk" stays, so writes never need the password.
+    // The "np" wrap of a note key under a new password (salt and iterations
+    // included), as setNotePassword stores it; also for notes written into
+    // another vault.
+    static QCoro::Task<Json> notePasswordWrap(SecureBytes dek, QString password);
     QCoro::Task<void> setNotePassword(QString noteId, QString password, std::optional<QString> hint = std::nullopt);
     QCoro::Task<void> clearNotePassword(QString noteId);
     QCoro::Task<bool> hasNotePassword(QString noteId);
@@ -283,6 +287,39 @@ public:
     bool noteJsonExistsForDiagnosis(const QString& id, bool trashed) const;
     QCoro::Task<ForeignIndexDiagnosis> diagnoseForeignIndexEntries();
     QCoro::Task<int> purgeForeignIndexEntries();
+    // ---- Master password change (rotation.cpp) -------------------------
+    // Everything sealed under the master key follows a new password: the
+    // note wraps, the index, the vault data key, decoration blobs and the
+    // files of MkSealedRegistry. A journal in the key guard keeps copies of
+    // what is rewritten, so an interrupted change is rolled back at the next
+    // open (and at once after a failure), and exactly one password opens.
+    //
+    // Fails with "Password incorrect or cancelled" when the old password does
+    // not open this vault; nothing changes then. A recovery key sealed the
+    // old master key, so it is dropped (read hasRecoveryKey() before).
+    QCoro::Task<void> changeMasterPassword(QString oldPassword, QString newPassword);
+    // The same, from the master key that a recovery key gave back; the key
+    // must open this vault.
+    QCoro::Task<void> changeMasterPasswordWithMk(SecureBytes key, QString newPassword);
+    // Adopts a password changed on another device: the sync engine brought
+    // `remoteMkJson`, the caller derived `newKey` with `newParams` from it.
+    // False, with nothing changed, when the vault is locked, the remote
+    // mk.json does not parse or names other parameters, or the key is not
+    // proven by `remoteIndex` (needed whenever the vault has notes).
+    QCoro::Task<bool> acceptRemoteRotation(QByteArray remoteMkJson, std::optional<QByteArray> remoteIndex,
+                                           SecureBytes newKey, MkKdfParams newParams);
+    // Whether a re-encryption of decoration blobs left blobs behind; the
+    // decoration layer then checks and rewrites its stickers. False on error.
+    QCoro::Task<bool> isDecorationHealPending() const;
+    QString rotationJournalFile() const { return layout_.rotationJournal; }
+    QString rotationMkOldFile() const { return layout_.rotationMkOld; }
+    QString rotationIndexOldFile() const { return layout_.rotationIndexOld; }
+    QString decorationHealPendingFile() const { return layout_.decorationHealPending; }
+    // Called with the name of each step of a password change as it is
+    // reached; the crash tests stop the process there.
+    using RotationStepHook = std::function<void(const QString& step)>;
+    static void setRotationStepHook(RotationStepHook hook);
+
     // Set by a master-key rotation while it re-seals wraps; sync filtering
     // passes everything through meanwhile.
     void setRotationInProgress(bool on) { rotationInProgress_ = on; }
@@ -338,6 +375,16 @@ private:
     // only when the folder holds no notes or snapshots.
     static QCoro::Task<bool> keyOpensVault(VaultLayout layout, SecureBytes key);
     QCoro::Task<void> moveLegacyAttachments();
+
+    // Password change (rotation.cpp)
+    struct RotationPlan;
+    QCoro::Task<void> rotateTo(SecureBytes oldKey, SecureBytes newKey, MkKdfParams newParams,
+                               std::optional<QByteArray> remoteMk);
+    QCoro::Task<void> beginRotationJournal(QStringList otherFiles);
+    QCoro::Task<void> endRotationJournal();
+    // Puts the journal's copies back; throws when a copy cannot be restored.
+    QCoro::Task<void> rollBackFromJournal();
+    QCoro::Task<void> recoverInterruptedRotation();
 
     // Key guard (keyguard.cpp)
     QCoro::Task<void> initKeyguard();

@@ -7,14 +7,7 @@
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/note_errors.h"
 
-QCoro::Task<void> EncryptedRepo::setNotePassword(QString noteId, QString password, std::optional<QString> hint) {
-    auto self = shared_from_this();
-    if (password.isEmpty()) throw enc_errors::emptyNotePassword();
-    co_await ensureUnlocked(enc_errors::reasonLockNote());
-    std::shared_ptr<IndexRecord> r = co_await getRecord(noteId);
-    if (!r->hasWrap("mk")) throw enc_errors::noMkWrapForNotePassword();
-    SecureBytes dek = crypto_core::unwrapDek(requireMk(enc_errors::vaultNotUnlocked), Wrapped::fromJson(r->wraps.at("mk")));
-
+QCoro::Task<Json> EncryptedRepo::notePasswordWrap(SecureBytes dek, QString password) {
     const MkKdfParams params(crypto_core::b64e(crypto_core::randBytes(MkKdfParams::kSaltBytes)),
                              kNotePasswordIterations);
     SecureBytes passwordKey = co_await crypto_core::deriveMk(password, params);
@@ -23,13 +16,24 @@ QCoro::Task<void> EncryptedRepo::setNotePassword(QString noteId, QString passwor
         throw CryptoError(QStringLiteral("The new note password wrap does not open"),
                           QStringLiteral("新的笔记密码包裹无法打开"), QStringLiteral("np_wrap_check"));
     }
+    Json np = wrap.toJson();
+    np["salt"] = json::toStd(params.salt);
+    np["iter"] = params.iter;
+    co_return np;
+}
+
+QCoro::Task<void> EncryptedRepo::setNotePassword(QString noteId, QString password, std::optional<QString> hint) {
+    auto self = shared_from_this();
+    if (password.isEmpty()) throw enc_errors::emptyNotePassword();
+    co_await ensureUnlocked(enc_errors::reasonLockNote());
+    std::shared_ptr<IndexRecord> r = co_await getRecord(noteId);
+    if (!r->hasWrap("mk")) throw enc_errors::noMkWrapForNotePassword();
+    SecureBytes dek = crypto_core::unwrapDek(requireMk(enc_errors::vaultNotUnlocked), Wrapped::fromJson(r->wraps.at("mk")));
+    Json np = co_await notePasswordWrap(std::move(dek), password);
 
     // The derivation took a while: the records may have been reloaded.
     r = findRecord(noteId);
     if (!r) throw enc_errors::recordMissing(noteId);
-    Json np = wrap.toJson();
-    np["salt"] = json::toStd(params.salt);
-    np["iter"] = params.iter;
     Json wraps = r->wraps.is_object() ? r->wraps : Json::object();
     wraps["np"] = std::move(np);
     r->wraps = std::move(wraps);

@@ -47,6 +47,12 @@ VaultLayout VaultLayout::forRoot(const QString& root) {
     l.vaultDekSealed = kg.filePath(QStringLiteral("vault.dek.sealed"));
     l.indexSnapshotsDir = kg.filePath(QStringLiteral("index_snapshots"));
     l.migrationsJson = kg.filePath(QStringLiteral("migrations.json"));
+    l.decorationBlobsDir = r.filePath(QStringLiteral("decoration_blobs"));
+    l.rotationJournal = kg.filePath(QStringLiteral("rotation.journal"));
+    l.rotationMkOld = kg.filePath(QStringLiteral("rotation.mk.old"));
+    l.rotationIndexOld = kg.filePath(QStringLiteral("rotation.index.old"));
+    l.rotationFilesOld = kg.filePath(QStringLiteral("rotation.files.old"));
+    l.decorationHealPending = kg.filePath(QStringLiteral("decoration_heal_pending"));
     return l;
 }
 

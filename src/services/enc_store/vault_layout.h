@@ -29,6 +29,12 @@ struct VaultLayout {
     QString vaultDekSealed;   // .keyguard/vault.dek.sealed
     QString indexSnapshotsDir;  // .keyguard/index_snapshots
     QString migrationsJson;   // .keyguard/migrations.json
+    QString decorationBlobsDir;     // decoration_blobs
+    QString rotationJournal;        // .keyguard/rotation.journal
+    QString rotationMkOld;          // .keyguard/rotation.mk.old
+    QString rotationIndexOld;       // .keyguard/rotation.index.old
+    QString rotationFilesOld;       // .keyguard/rotation.files.old (copies of the other re-sealed files)
+    QString decorationHealPending;  // .keyguard/decoration_heal_pending
 
     static VaultLayout forRoot(const QString& root);
 

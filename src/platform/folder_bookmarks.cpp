@@ -1,0 +1,69 @@
+#include "platform/folder_bookmarks.h"
+
+#include "utils/errors.h"
+
+namespace {
+
+std::unique_ptr<FolderBookmarks>& slot() {
+    static std::unique_ptr<FolderBookmarks> instance;
+    return instance;
+}
+
+IoError notNeeded() {
+    return IoError(QStringLiteral("Folder bookmarks are not used on this system"),
+                   QStringLiteral("此系统不使用文件夹书签"), QStringLiteral("bookmarks_not_needed"));
+}
+
+const QString kPrefix = QStringLiteral("memory-bookmark:");
+
+}  // namespace
+
+FolderBookmarks& FolderBookmarks::instance() {
+    auto& s = slot();
+    if (!s) s = std::make_unique<UnneededFolderBookmarks>();
+    return *s;
+}
+
+void FolderBookmarks::setInstance(std::unique_ptr<FolderBookmarks> bookmarks) { slot() = std::move(bookmarks); }
+
+QString UnneededFolderBookmarks::create(const QString&) { throw notNeeded(); }
+
+QString UnneededFolderBookmarks::resolve(const QString&) { throw notNeeded(); }
+
+QString MemoryFolderBookmarks::create(const QString& folder) {
+    QMutexLocker lock(&mutex_);
+    ++calls_;
+    return kPrefix + folder;
+}
+
+QString MemoryFolderBookmarks::resolve(const QString& bookmark) {
+    QMutexLocker lock(&mutex_);
+    ++calls_;
+    const QString folder = bookmark.startsWith(kPrefix) ? bookmark.mid(kPrefix.size()) : QString();
+    if (folder.isEmpty() || broken_.contains(folder)) {
+        throw IoError(QStringLiteral("Stale bookmark"), QStringLiteral("书签已失效"), QStringLiteral("stale_bookmark"));
+    }
+    return folder;
+}
+
+bool MemoryFolderBookmarks::startAccess(const QString& folder) {
+    QMutexLocker lock(&mutex_);
+    ++calls_;
+    accessed_ << folder;
+    return true;
+}
+
+QStringList MemoryFolderBookmarks::accessed() const {
+    QMutexLocker lock(&mutex_);
+    return accessed_;
+}
+
+int MemoryFolderBookmarks::calls() const {
+    QMutexLocker lock(&mutex_);
+    return calls_;
+}
+
+void MemoryFolderBookmarks::breakFolder(const QString& folder) {
+    QMutexLocker lock(&mutex_);
+    broken_ << folder;
+}

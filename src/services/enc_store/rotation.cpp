@@ -1,0 +1,470 @@
+// Master password change. A new password means a new master key, and all
+// that is sealed under the old one follows. Every file the change rewrites is
+// copied into the key guard first and "rotation.journal" is written last; the
+// journal's removal is the commit. Until then a failure, or the next open
+// after a crash, puts the copies back: either the old password opens the
+// vault with everything as before, or the new one opens it with everything
+// re-sealed.
+#include "core/io/atomic_file.h"
+#include "core/vault_keychain/vault_keychain.h"
+#include "services/crypto_core/crypto_core.h"
+#include "services/enc_store/enc_store_errors.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/index_codec.h"
+#include "services/enc_store/mk_sealed_registry.h"
+#include "services/enc_store/repo_io.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+
+#include <map>
+
+namespace {
+
+EncryptedRepo::RotationStepHook& stepHook() {
+    static EncryptedRepo::RotationStepHook hook;
+    return hook;
+}
+
+void reached(const char* step) {
+    if (const auto& hook = stepHook()) hook(QString::fromLatin1(step));
+}
+
+bool isDecorationBlobName(const QString& name) {
+    static const QRegularExpression re(QStringLiteral("^[0-9a-f]{64}\\.png\\.enc\\.json$"));
+    return re.match(name).hasMatch();
+}
+
+StateError rotationBusy() {
+    return StateError(QStringLiteral("A password change is already running"), QStringLiteral("密码修改正在进行中"),
+                      QStringLiteral("rotation_busy"));
+}
+
+void removeQuietly(const QString& path) {
+    if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()) {
+        QDir(path).removeRecursively();
+    } else {
+        QFile::remove(path);
+    }
+}
+
+QString absentListOf(const VaultLayout& layout) { return layout.rotationFilesOld + QStringLiteral(".absent"); }
+
+void copyReplacing(const QString& from, const QString& to) {
+    enc_io::writeReplacing(to, enc_io::readOrThrow(from));
+}
+
+struct ResealedFile {
+    QString path;
+    QString relPath;
+    QByteArray content;
+    const char* step;
+};
+
+}  // namespace
+
+struct EncryptedRepo::RotationPlan {
+    std::map<QString, Json> mkWraps;  // note id -> the new "mk" wrap
+    std::vector<ResealedFile> files;
+    bool hasDecorationDir = false;
+    int decorationFailures = 0;
+};
+
+void EncryptedRepo::setRotationStepHook(RotationStepHook hook) { stepHook() = std::move(hook); }
+
+QCoro::Task<bool> EncryptedRepo::isDecorationHealPending() const {
+    const QString marker = layout_.decorationHealPending;
+    if (marker.isEmpty()) co_return false;
+    try {
+        auto check = [marker] { return QFileInfo::exists(marker); };
+        const bool pending = co_await enc_io::run(std::move(check));
+        co_return pending;
+    } catch (const std::exception&) {
+        co_return false;
+    }
+}
+
+// ---- The three entry points ------------------------------------------------
+
+QCoro::Task<void> EncryptedRepo::changeMasterPassword(QString oldPassword, QString newPassword) {
+    auto self = shared_from_this();
+    if (layout_.root.isEmpty()) throw enc_errors::notOpened();
+    if (!params_ || oldPassword.isEmpty()) throw enc_errors::passwordIncorrectOrCancelled();
+    if (newPassword.isEmpty()) throw enc_errors::passwordNotProvided();
+    SecureBytes oldKey = co_await crypto_core::deriveMk(oldPassword, *params_);
+    // The old password is proven before its key is used for anything: a wrong
+    // one would otherwise re-seal the vault under a key that opens nothing.
+    const bool opens = mk_ ? (*mk_ == oldKey) : co_await keyOpensVault(layout_, oldKey);
+    if (!opens) throw enc_errors::passwordIncorrectOrCancelled();
+    if (!mk_) {
+        mk_ = oldKey;
+        co_await loadIndex();
+        co_await initOrUnwrapVaultDek();
+    }
+    const MkKdfParams newParams = MkKdfParams::newDefault(options_.newVaultIterations);
+    SecureBytes newKey = co_await crypto_core::deriveMk(newPassword, newParams);
+    co_await rotateTo(std::move(oldKey), std::move(newKey), newParams, std::nullopt);
+}
+
+QCoro::Task<void> EncryptedRepo::changeMasterPasswordWithMk(SecureBytes key, QString newPassword) {
+    auto self = shared_from_this();
+    if (layout_.root.isEmpty()) throw enc_errors::notOpened();
+    if (newPassword.isEmpty()) throw enc_errors::passwordNotProvided();
+    const bool opens = co_await keyOpensVault(layout_, key);
+    if (!opens) throw enc_errors::masterKeyIncorrect();
+    mk_ = key;
+    if (records_.empty() && QFileInfo::exists(layout_.indexEnc)) co_await loadIndex();
+    if (!vaultDek_) {
+        // On the recovery path the vault data key is not loaded yet; it is
+        // carried over so vault blobs stay readable under the new key.
+        co_await initOrUnwrapVaultDek();
+    }
+    const MkKdfParams newParams = MkKdfParams::newDefault(options_.newVaultIterations);
+    SecureBytes newKey = co_await crypto_core::deriveMk(newPassword, newParams);
+    co_await rotateTo(std::move(key), std::move(newKey), newParams, std::nullopt);
+}
+
+QCoro::Task<bool> EncryptedRepo::acceptRemoteRotation(QByteArray remoteMkJson, std::optional<QByteArray> remoteIndex,
+                                                      SecureBytes newKey, MkKdfParams newParams) {
+    auto self = shared_from_this();
+    if (!mk_) co_return false;
+    // The remote mk.json replaces ours byte for byte, so it must be one the
+    // new key opens the vault with; anything else would lock the vault for good.
+    MkFile remote;
+    try {
+        remote = MkFile::parse(remoteMkJson);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[EncryptedRepo] acceptRemoteRotation: remote mk.json does not parse:" << e.what();
+        co_return false;
+    }
+    if (remote.params.salt != newParams.salt || remote.params.iter != newParams.iter) {
+        qWarning().noquote() << "[EncryptedRepo] acceptRemoteRotation: the key was not derived from the remote mk.json";
+        co_return false;
+    }
+    const QByteArray proof = remoteIndex ? remoteIndex->trimmed() : QByteArray();
+    if (!proof.isEmpty()) {
+        const SecureBytes k = newKey;
+        auto open = [k, proof] {
+            try {
+                (void)crypto_core::decryptTextWithDek(k, proof);
+                return true;
+            } catch (const std::exception&) {
+                return false;
+            }
+        };
+        const bool opened = co_await enc_io::run(std::move(open));
+        if (!opened) co_return false;
+    } else {
+        for (const auto& r : records_) {
+            if (r->hasWrap("mk")) co_return false;  // nothing to prove the key with
+        }
+    }
+    SecureBytes oldKey = *mk_;
+    co_await rotateTo(std::move(oldKey), std::move(newKey), newParams, remoteMkJson);
+    co_return true;
+}
+
+// ---- The change itself -----------------------------------------------------
+
+QCoro::Task<void> EncryptedRepo::rotateTo(SecureBytes oldKey, SecureBytes newKey, MkKdfParams newParams,
+                                          std::optional<QByteArray> remoteMk) {
+    auto self = shared_from_this();
+    if (rotationInProgress_) throw rotationBusy();
+
+    // Everything is re-sealed in memory first: a wrap or file that fails
+    // here ends the change before any file is touched.
+    std::vector<std::pair<QString, Json>> oldWraps;
+    for (const auto& r : records_) {
+        if (r->hasWrap("mk")) oldWraps.emplace_back(r->id, r->wraps.at("mk"));
+    }
+    const VaultLayout layout = layout_;
+    const std::optional<SecureBytes> dek = vaultDek_;
+    const QList<MkSealedLocation> locations = MkSealedRegistry::instance().locations();
+    auto build = [layout, dek, locations, oldWraps, oldKey, newKey] {
+        auto plan = std::make_shared<RotationPlan>();
+        for (const auto& [id, wrap] : oldWraps) {
+            SecureBytes noteKey = crypto_core::unwrapDek(oldKey, Wrapped::fromJson(wrap));
+            plan->mkWraps[id] = crypto_core::wrapDek(newKey, noteKey).toJson();
+        }
+        const QDir root(layout.root);
+        if (dek) {
+            plan->files.push_back({layout.vaultDekSealed, root.relativeFilePath(layout.vaultDekSealed),
+                                   json::dump(crypto_core::wrapDek(newKey, *dek).toJson()), "vault_dek"});
+        }
+        const QFileInfo decoDir(layout.decorationBlobsDir);
+        if (decoDir.isDir() && !decoDir.isSymLink()) {
+            plan->hasDecorationDir = true;
+            const auto entries = QDir(layout.decorationBlobsDir).entryInfoList(QDir::Files | QDir::Hidden |
+                                                                               QDir::NoSymLinks, QDir::Name);
+            for (const QFileInfo& fi : entries) {
+                const QString name = fi.fileName();
+                if (fi.isSymLink() || !isDecorationBlobName(name)) continue;
+                try {
+                    const QByteArray plain =
+                        crypto_core::decryptBytesWithDek(oldKey, enc_io::readOrThrow(fi.absoluteFilePath()));
+                    const QByteArray nonce = QByteArray::fromHex(name.left(24).toLatin1());
+                    plan->files.push_back({fi.absoluteFilePath(), root.relativeFilePath(fi.absoluteFilePath()),
+                                           crypto_core::encryptBytesWithDekDeterministic(newKey, plain, nonce),
+                                           "decoration_blob"});
+                } catch (const std::exception& e) {
+                    qWarning().noquote() << "[EncryptedRepo] Skip decoration blob re-encrypt for " + name.left(8) +
+                                                "…: " + QString::fromUtf8(e.what());
+                    ++plan->decorationFailures;
+                }
+            }
+        }
+        for (const QString& rel : MkSealedRegistry::filesIn(layout.root, locations)) {
+            const QString path = root.filePath(rel);
+            const QByteArray sealed = enc_io::readOrThrow(path);
+            try {
+                const QByteArray plain = crypto_core::decryptBytesWithDek(oldKey, sealed);
+                plan->files.push_back({path, rel, crypto_core::encryptBytesWithDek(newKey, plain), "sealed_value"});
+            } catch (const std::exception& e) {
+                // Not ours to re-seal (already under the new key, or foreign): left as it is.
+                qWarning().noquote() << "[EncryptedRepo] Skip sealed value re-encrypt for " + rel + ": " +
+                                            QString::fromUtf8(e.what());
+            }
+        }
+        return plan;
+    };
+    std::shared_ptr<RotationPlan> plan = co_await enc_io::run(std::move(build));
+    reached("prepared");
+
+    const std::optional<MkKdfParams> oldParams = params_;
+    const MkFile oldMkState = mkState_;
+    std::optional<MkFile> remoteFile;
+    if (remoteMk) remoteFile = MkFile::parse(*remoteMk);
+
+    QStringList otherFiles;
+    for (const ResealedFile& f : plan->files) otherFiles << f.relPath;
+    // The repair marker is journaled too: a rollback puts back the blobs and
+    // with them the marker's earlier state.
+    if (plan->hasDecorationDir) otherFiles << QDir(layout.root).relativeFilePath(layout.decorationHealPending);
+
+    std::exception_ptr failure;
+    bool journalOpen = false;
+    try {
+        co_await backupMkToKeyguard();
+        co_await beginRotationJournal(otherFiles);
+        journalOpen = true;
+
+        const QString marker = layout.decorationHealPending;
+        if (plan->hasDecorationDir) {
+            auto mark = [marker] {
+                try {
+                    enc_io::writeReplacing(marker, QByteArray());
+                } catch (const std::exception&) {
+                }
+            };
+            co_await enc_io::run(std::move(mark));
+        }
+        for (const ResealedFile& f : plan->files) {
+            co_await writeAtomic(f.path, f.content);
+            reached(f.step);
+        }
+        if (plan->hasDecorationDir && plan->decorationFailures == 0) {
+            auto unmark = [marker] { QFile::remove(marker); };
+            co_await enc_io::run(std::move(unmark));
+        }
+
+        // Called right after the master key switches: from then on no wrap
+        // under the old key can appear, and notes created while the change
+        // ran are re-wrapped here with the rest.
+        auto adoptNewWraps = [&] {
+            for (const auto& r : records_) {
+                auto it = plan->mkWraps.find(r->id);
+                if (it != plan->mkWraps.end()) {
+                    r->wraps["mk"] = it->second;
+                } else if (r->hasWrap("mk")) {
+                    const Json old = r->wraps.at("mk");
+                    try {
+                        SecureBytes noteKey = crypto_core::unwrapDek(oldKey, Wrapped::fromJson(old));
+                        oldWraps.emplace_back(r->id, old);
+                        r->wraps["mk"] = crypto_core::wrapDek(newKey, noteKey).toJson();
+                    } catch (const std::exception&) {
+                        // Another vault's entry that arrived meanwhile: not ours to re-wrap.
+                    }
+                }
+            }
+        };
+        if (remoteMk) {
+            params_ = newParams;
+            mkState_ = *remoteFile;
+            mk_ = newKey;
+            adoptNewWraps();
+            co_await saveIndex();
+            reached("index_saved");
+            co_await writeAtomic(layout.mkJson, *remoteMk);
+            reached("mk_written");
+            co_await sealMkIfChanged();
+        } else {
+            MkFile next = currentMkFile();
+            next.params = newParams;
+            next.recovery.reset();
+            next.wrapsVersion = 1;
+            co_await writeMkJson(next);
+            reached("mk_written");
+            mk_ = newKey;
+            adoptNewWraps();
+            co_await saveIndex();
+            reached("index_saved");
+        }
+        co_await endRotationJournal();
+        journalOpen = false;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        qDebug().noquote() << "[EncryptedRepo] master key rotated;" << plan->mkWraps.size() << "note wrap(s),"
+                           << plan->files.size() << "other file(s)";
+        co_return;
+    }
+
+    // Back to the old key in memory and, through the journal, on disk.
+    mk_ = oldKey;
+    params_ = oldParams;
+    mkState_ = oldMkState;
+    for (const auto& r : records_) {
+        for (const auto& [id, wrap] : oldWraps) {
+            if (id == r->id) r->wraps["mk"] = wrap;
+        }
+    }
+    if (journalOpen) {
+        try {
+            co_await rollBackFromJournal();
+            sealedMkHash_.clear();
+            co_await sealMkIfChanged();
+            co_await endRotationJournal();
+        } catch (const std::exception& e) {
+            // The journal stays: the next open rolls back.
+            qWarning().noquote() << "[Keyguard] rollback after a failed password change failed:" << e.what();
+        }
+    }
+    rotationInProgress_ = false;
+    std::rethrow_exception(failure);
+}
+
+// ---- The journal -----------------------------------------------------------
+
+QCoro::Task<void> EncryptedRepo::beginRotationJournal(QStringList otherFiles) {
+    rotationInProgress_ = true;
+    const VaultLayout layout = layout_;
+    auto copy = [layout, otherFiles] {
+        removeQuietly(layout.rotationFilesOld);
+        removeQuietly(absentListOf(layout));
+        if (QFileInfo::exists(layout.mkJson)) copyReplacing(layout.mkJson, layout.rotationMkOld);
+        if (QFileInfo::exists(layout.indexEnc)) copyReplacing(layout.indexEnc, layout.rotationIndexOld);
+        const QDir root(layout.root);
+        const QDir copies(layout.rotationFilesOld);
+        Json absent = Json::array();
+        for (const QString& rel : otherFiles) {
+            const QString from = root.filePath(rel);
+            if (QFileInfo::exists(from)) {
+                copyReplacing(from, copies.filePath(rel));
+            } else {
+                absent.push_back(json::toStd(rel));
+            }
+        }
+        // Files the change creates are removed again by a rollback.
+        enc_io::writeReplacing(absentListOf(layout), json::dump(absent));
+    };
+    co_await enc_io::run(std::move(copy));
+    reached("journal_copies");
+    // Written last and synced: its presence vouches for complete copies.
+    auto open = [layout] { enc_io::writeReplacing(layout.rotationJournal, QByteArrayLiteral("{\"v\":1}")); };
+    co_await enc_io::run(std::move(open));
+    reached("journal_open");
+}
+
+QCoro::Task<void> EncryptedRepo::endRotationJournal() {
+    const VaultLayout layout = layout_;
+    auto commit = [layout] {
+        QFile::remove(layout.rotationJournal);
+        try {
+            atomic_file::syncDirectory(layout.keyguardDir);
+        } catch (const std::exception&) {
+        }
+    };
+    co_await enc_io::run(std::move(commit));
+    rotationInProgress_ = false;
+    reached("journal_closed");
+    auto tidy = [layout] {
+        removeQuietly(layout.rotationMkOld);
+        removeQuietly(layout.rotationIndexOld);
+        removeQuietly(layout.rotationFilesOld);
+        removeQuietly(absentListOf(layout));
+    };
+    co_await enc_io::run(std::move(tidy));
+}
+
+QCoro::Task<void> EncryptedRepo::rollBackFromJournal() {
+    const VaultLayout layout = layout_;
+    auto restore = [layout] {
+        if (QFileInfo::exists(layout.rotationMkOld)) copyReplacing(layout.rotationMkOld, layout.mkJson);
+        if (QFileInfo::exists(layout.rotationIndexOld)) copyReplacing(layout.rotationIndexOld, layout.indexEnc);
+        const QDir copies(layout.rotationFilesOld);
+        const QDir root(layout.root);
+        QDirIterator it(layout.rotationFilesOld, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString from = it.next();
+            copyReplacing(from, root.filePath(copies.relativeFilePath(from)));
+        }
+        const std::optional<QByteArray> absentBytes = enc_io::readIfExists(absentListOf(layout));
+        const std::optional<Json> absent = absentBytes ? json::parse(*absentBytes) : std::nullopt;
+        if (absent && absent->is_array()) {
+            for (const Json& rel : *absent) {
+                if (!rel.is_string()) continue;
+                const QString relPath = json::toQ(rel.get<std::string>());
+                if (relPath.contains(QLatin1String(".."))) continue;
+                QFile::remove(root.filePath(relPath));
+            }
+        }
+    };
+    co_await enc_io::run(std::move(restore));
+}
+
+QCoro::Task<void> EncryptedRepo::recoverInterruptedRotation() {
+    const VaultLayout layout = layout_;
+    auto hasJournal = [layout] { return QFileInfo::exists(layout.rotationJournal); };
+    const bool journalFound = co_await enc_io::run(std::move(hasJournal));
+    if (!journalFound) {
+        auto tidy = [layout] {
+            removeQuietly(layout.rotationMkOld);
+            removeQuietly(layout.rotationIndexOld);
+            removeQuietly(layout.rotationFilesOld);
+        removeQuietly(absentListOf(layout));
+        };
+        co_await enc_io::run(std::move(tidy));
+        co_return;
+    }
+    qWarning().noquote() << "[Keyguard] ⚠️ interrupted rotation detected — rolling back to old key";
+    try {
+        co_await rollBackFromJournal();
+        try {
+            co_await keychain().deleteMkFingerprint(vaultId_);
+        } catch (const std::exception&) {
+        }
+        auto forget = [layout] {
+            QFile::remove(layout.mkSealed);
+            QFile::remove(layout.mkFingerprint);
+        };
+        co_await enc_io::run(std::move(forget));
+        sealedMkHash_.clear();
+        co_await sealMkIfChanged();
+        auto readMk = [layout]() -> std::optional<MkFile> {
+            std::optional<QByteArray> bytes = enc_io::readIfExists(layout.mkJson);
+            if (!bytes) return std::nullopt;
+            return MkFile::parse(*bytes);
+        };
+        std::optional<MkFile> mk = co_await enc_io::run(std::move(readMk));
+        if (mk) applyMkFile(*mk);
+        co_await endRotationJournal();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[Keyguard] _recoverInterruptedRotation failed: " + QString::fromUtf8(e.what());
+    }
+}
