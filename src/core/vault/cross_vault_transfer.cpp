@@ -5,6 +5,7 @@
 #include "services/crypto_core/key_formats.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/mk_file.h"
+#include "services/enc_store/repo_io.h"
 #include "services/enc_store/vault_layout.h"
 #include "services/file_service/file_service.h"
 #include "utils/coro.h"
@@ -55,27 +56,10 @@ void writeFile(const QString& path, const QByteArray& data) {
     atomic_file::replaceFile(path, data, AtomicWriter::tmpSiblingOf(path));
 }
 
-std::optional<QByteArray> readIfExists(const QString& path) {
-    QFile f(path);
-    if (!f.exists()) return std::nullopt;
-    if (!f.open(QIODevice::ReadOnly)) {
-        throw IoError(QStringLiteral("Cannot read %1: %2").arg(path, f.errorString()),
-                      QStringLiteral("无法读取 %1：%2").arg(path, f.errorString()), QStringLiteral("read_failed"));
-    }
-    return f.readAll();
-}
-
-void makePath(const QString& dir) {
-    if (!QDir().mkpath(dir)) {
-        throw IoError(QStringLiteral("Cannot create the folder %1").arg(dir),
-                      QStringLiteral("无法创建文件夹 %1").arg(dir), QStringLiteral("mkdir_failed"));
-    }
-}
-
 // The previous index beside the target vault's own snapshots, so that the
 // vault can put it back if this import went wrong.
 void snapshotIndex(const VaultLayout& layout, const QByteArray& index) {
-    makePath(layout.indexSnapshotsDir);
+    enc_io::makePath(layout.indexSnapshotsDir);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = QDir(layout.indexSnapshotsDir).filePath(stamp + QStringLiteral(".enc"));
     for (int n = 1; QFileInfo::exists(target); ++n) {
@@ -95,7 +79,7 @@ struct ImportJob {
     Json record;
 
     void run() const {
-        makePath(layout.keyguardDir);
+        enc_io::makePath(layout.keyguardDir);
         // Imports into one vault run one at a time, also across processes.
         QLockFile lock(QDir(layout.keyguardDir).filePath(QStringLiteral("index.lock")));
         lock.setStaleLockTime(60000);
@@ -106,7 +90,7 @@ struct ImportJob {
 
         // The index is proven first: nothing is written into a vault whose
         // index this key does not open.
-        const std::optional<QByteArray> index = readIfExists(layout.indexEnc);
+        const std::optional<QByteArray> index = enc_io::readIfExists(layout.indexEnc);
         if (!index) throw targetIndexMissing(layout.holdsVaultContent());
         Json items = Json::array();
         try {
@@ -125,12 +109,12 @@ struct ImportJob {
             throw cannotReadIndex(error);
         }
 
-        makePath(layout.notesDir);
+        enc_io::makePath(layout.notesDir);
         writeFile(layout.noteFile(noteId, QStringLiteral(".json.enc")), crypto_core::encryptBytesWithDek(dek, documentJson));
 
         if (!attachments.isEmpty()) {
             const QString dir = QDir(layout.attRoot).filePath(noteId);
-            makePath(dir);
+            enc_io::makePath(dir);
             for (auto it = attachments.begin(); it != attachments.end(); ++it) {
                 const QString name = it.key().section(QLatin1Char('/'), -1);
                 if (!vault_names::isSafePathPart(name)) {
@@ -143,7 +127,7 @@ struct ImportJob {
 
         if (!decorations.isEmpty()) {
             const QString dir = layout.decorationBlobsDir;
-            makePath(dir);
+            enc_io::makePath(dir);
             for (auto it = decorations.begin(); it != decorations.end(); ++it) {
                 const QString hash = it.key();
                 if (!isSha256Hex(hash)) {
@@ -295,7 +279,7 @@ QCoro::Task<NoteTransferPackage> CrossVaultTransfer::exportNoteFromCurrentVault(
 
 QCoro::Task<SecureBytes> CrossVaultTransfer::verifyTargetVaultPassword(QString vaultPath, QString password) {
     const VaultLayout layout = VaultLayout::forRoot(QDir::cleanPath(QDir(vaultPath).absolutePath()));
-    auto readMk = [layout] { return readIfExists(layout.mkJson); };
+    auto readMk = [layout] { return enc_io::readIfExists(layout.mkJson); };
     const std::optional<QByteArray> mkBytes = co_await coro::inBackground(std::move(readMk));
     if (!mkBytes) {
         throw StateError(QStringLiteral("mk.json not found in target vault"), QStringLiteral("目标笔记库中找不到 mk.json"),
@@ -304,7 +288,7 @@ QCoro::Task<SecureBytes> CrossVaultTransfer::verifyTargetVaultPassword(QString v
     const MkFile mk = MkFile::parse(*mkBytes);
     SecureBytes key = co_await crypto_core::deriveMk(password, mk.params);
     auto check = [layout, key]() -> int {
-        const std::optional<QByteArray> index = readIfExists(layout.indexEnc);
+        const std::optional<QByteArray> index = enc_io::readIfExists(layout.indexEnc);
         if (!index) return layout.holdsVaultContent() ? 2 : 1;
         try {
             (void)crypto_core::decryptTextWithDek(key, *index);

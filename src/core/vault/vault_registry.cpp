@@ -46,6 +46,16 @@ VaultRegistry::VaultRegistry(SettingsService* settings, FolderBookmarks* bookmar
 
 QString VaultRegistry::lexicalForm(const QString& path) { return QDir::cleanPath(path); }
 
+QStringList VaultRegistry::withFront(const QStringList& recents, const QString& path) {
+    QStringList out{path};
+    const QString key = lexicalForm(path);
+    for (const QString& r : recents) {
+        if (out.size() >= kMaxRecents) break;
+        if (lexicalForm(r) != key) out << r;
+    }
+    return out;
+}
+
 std::optional<QString> VaultRegistry::normalizePath(const QString& path) {
     if (path.isEmpty()) return std::nullopt;
     const QString absolute = QDir(path).absolutePath();
@@ -139,12 +149,7 @@ QCoro::Task<void> VaultRegistry::addRecent(QString path) {
     if (!n) co_return;
     auto hold = co_await acquire();
     const Unified u = co_await readUnified();
-    QStringList recents{*n};
-    const QString key = lexicalForm(*n);
-    for (const QString& r : u.recents) {
-        if (recents.size() >= kMaxRecents) break;
-        if (lexicalForm(r) != key) recents << r;
-    }
+    const QStringList recents = withFront(u.recents, *n);
     co_await writeUnified(u.lastUsed, recents, u.bookmarks);
 }
 
@@ -153,12 +158,7 @@ QCoro::Task<void> VaultRegistry::setLastUsed(QString path) {
     if (!n) co_return;
     auto hold = co_await acquire();
     const Unified u = co_await readUnified();
-    QStringList recents{*n};
-    const QString key = lexicalForm(*n);
-    for (const QString& r : u.recents) {
-        if (recents.size() >= kMaxRecents) break;
-        if (lexicalForm(r) != key) recents << r;
-    }
+    const QStringList recents = withFront(u.recents, *n);
     co_await writeUnified(*n, recents, u.bookmarks);
 }
 

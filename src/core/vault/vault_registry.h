@@ -48,6 +48,8 @@ public:
 
     // Separators collapsed, "." and ".." resolved, no trailing separator.
     static QString lexicalForm(const QString& path);
+    // `path` first, then the others without it, at most kMaxRecents in all.
+    static QStringList withFront(const QStringList& recents, const QString& path);
     // Absolute, links resolved, lexical; nullopt unless a folder is there.
     static std::optional<QString> normalizePath(const QString& path);
 

@@ -54,6 +54,14 @@ void removeQuietly(const QString& path) {
 
 QString absentListOf(const VaultLayout& layout) { return layout.rotationFilesOld + QStringLiteral(".absent"); }
 
+// The journal's copies of the old files, once they are no longer needed.
+void removeJournalCopies(const VaultLayout& layout) {
+    removeQuietly(layout.rotationMkOld);
+    removeQuietly(layout.rotationIndexOld);
+    removeQuietly(layout.rotationFilesOld);
+    removeQuietly(absentListOf(layout));
+}
+
 void copyReplacing(const QString& from, const QString& to) {
     enc_io::writeReplacing(to, enc_io::readOrThrow(from));
 }
@@ -392,12 +400,7 @@ QCoro::Task<void> EncryptedRepo::endRotationJournal() {
     co_await enc_io::run(std::move(commit));
     rotationInProgress_ = false;
     reached("journal_closed");
-    auto tidy = [layout] {
-        removeQuietly(layout.rotationMkOld);
-        removeQuietly(layout.rotationIndexOld);
-        removeQuietly(layout.rotationFilesOld);
-        removeQuietly(absentListOf(layout));
-    };
+    auto tidy = [layout] { removeJournalCopies(layout); };
     co_await enc_io::run(std::move(tidy));
 }
 
@@ -433,12 +436,7 @@ QCoro::Task<void> EncryptedRepo::recoverInterruptedRotation() {
     auto hasJournal = [layout] { return QFileInfo::exists(layout.rotationJournal); };
     const bool journalFound = co_await enc_io::run(std::move(hasJournal));
     if (!journalFound) {
-        auto tidy = [layout] {
-            removeQuietly(layout.rotationMkOld);
-            removeQuietly(layout.rotationIndexOld);
-            removeQuietly(layout.rotationFilesOld);
-        removeQuietly(absentListOf(layout));
-        };
+        auto tidy = [layout] { removeJournalCopies(layout); };
         co_await enc_io::run(std::move(tidy));
         co_return;
     }
