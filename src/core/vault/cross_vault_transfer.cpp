@@ -56,6 +56,22 @@ void writeFile(const QString& path, const QByteArray& data) {
     atomic_file::replaceFile(path, data, AtomicWriter::tmpSiblingOf(path));
 }
 
+// The open vault keeps its index in memory and rewrites it on its next save,
+// which would drop a record written beside it; a note is copied within a
+// vault by duplicating it instead.
+void refuseTheOpenVault(const VaultLayout& target) {
+    std::shared_ptr<EncryptedRepo> open;
+    try {
+        open = EncryptedRepo::to();
+    } catch (const AppError&) {
+        return;
+    }
+    const QString openRoot = QFileInfo(open->layout().root).canonicalFilePath();
+    if (openRoot.isEmpty() || openRoot != QFileInfo(target.root).canonicalFilePath()) return;
+    throw StateError(QStringLiteral("The target is the vault that is open here; choose another vault"),
+                     QStringLiteral("目标就是当前打开的笔记库，请选择另一个笔记库"), QStringLiteral("target_is_open_vault"));
+}
+
 // The previous index beside the target vault's own snapshots, so that the
 // vault can put it back if this import went wrong.
 void snapshotIndex(const VaultLayout& layout, const QByteArray& index) {
@@ -279,6 +295,7 @@ QCoro::Task<NoteTransferPackage> CrossVaultTransfer::exportNoteFromCurrentVault(
 
 QCoro::Task<SecureBytes> CrossVaultTransfer::verifyTargetVaultPassword(QString vaultPath, QString password) {
     const VaultLayout layout = VaultLayout::forRoot(QDir::cleanPath(QDir(vaultPath).absolutePath()));
+    refuseTheOpenVault(layout);
     auto readMk = [layout] { return enc_io::readIfExists(layout.mkJson); };
     const std::optional<QByteArray> mkBytes = co_await coro::inBackground(std::move(readMk));
     if (!mkBytes) {
@@ -308,6 +325,7 @@ QCoro::Task<SecureBytes> CrossVaultTransfer::verifyTargetVaultPassword(QString v
 QCoro::Task<ImportToVaultResult> CrossVaultTransfer::importNoteToVault(NoteTransferPackage package,
                                                                       bool keepCreationDate, SecureBytes targetMk,
                                                                       QString vaultPath) {
+    refuseTheOpenVault(VaultLayout::forRoot(QDir::cleanPath(QDir(vaultPath).absolutePath())));
     const QString id = newId();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     SecureBytes dek = crypto_core::randKey();

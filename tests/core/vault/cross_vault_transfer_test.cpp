@@ -198,6 +198,15 @@ TEST_F(TransferTest, TargetsThatCannotProveTheKeyAreRefusedBeforeAnythingIsWritt
     EXPECT_EQ(QDir(empty).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               (QStringList{QStringLiteral(".keyguard"), QStringLiteral("mk.json")}));
 
+    // The open vault would rewrite its index over the new record on its next save.
+    for (const QString& open : {root, root + QStringLiteral("/.")}) {
+        EXPECT_EQ(failure([&] { runSync(CrossVaultTransfer::verifyTargetVaultPassword(open, kSourcePw)); }).code(),
+                  QStringLiteral("target_is_open_vault"));
+        EXPECT_EQ(failure([&] { runSync(CrossVaultTransfer::importNoteToVault(p, false, mk, open)); }).code(),
+                  QStringLiteral("target_is_open_vault"));
+    }
+    EXPECT_EQ(runSync(repo->list()).size(), 1);
+
     root = target;
     const auto before = folderState();
     const AppError e = failure([&] { runSync(CrossVaultTransfer::importNoteToVault(p, false, crypto_core::randKey(), target)); });
