@@ -35,6 +35,13 @@ QCoro::Task<void> saveDetached(std::shared_ptr<EncryptedRepo> repo) {
 
 QCoro::Task<void> EncryptedRepo::loadIndex() {
     auto self = shared_from_this();
+    // While a password change runs, the records in memory are the truth: the
+    // file is being re-sealed under the other key, and reading it now would
+    // fail or put back records the change has already re-wrapped.
+    if (rotationInProgress_) {
+        qDebug().noquote() << "[EncryptedRepo] index reload skipped during a password change";
+        co_return;
+    }
     const QString path = layout_.indexEnc;
     auto read = [path] { return enc_io::readOrThrow(path); };
     const QByteArray bytes = co_await enc_io::run(std::move(read));

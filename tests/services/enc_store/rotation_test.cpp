@@ -237,3 +237,25 @@ TEST_F(RotationTest, ANoteAddedWhileTheChangeRunsIsReWrappedToo) {
     ASSERT_TRUE(late.has_value());
     EXPECT_EQ(again->unwrapWithMk(Wrapped::fromJson(late->wraps["mk"])), dek);
 }
+
+TEST_F(RotationTest, TheIndexIsNotReloadedFromDiskWhileAChangeRuns) {
+    auto repo = open(kOldPassword);
+    const VaultContent content = populate(*repo, root);
+    const QList<IndexRecord> before = runSync(repo->list());
+    const QByteArray index = read(QStringLiteral("index.json.enc"));
+
+    // Half re-sealed on disk: a reload now would fail or bring back stale wraps.
+    repo->setRotationInProgress(true);
+    write(QStringLiteral("index.json.enc"), QByteArray("not an index"));
+    try {
+        runSync(repo->getRecord(QStringLiteral("unknown-note")));
+        ADD_FAILURE() << "an unknown note was found";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.code(), enc_errors::recordMissing(QString()).code()) << qPrintable(e.en());
+    }
+    EXPECT_EQ(runSync(repo->list()).size(), before.size());
+
+    repo->setRotationInProgress(false);
+    write(QStringLiteral("index.json.enc"), index);
+    EXPECT_EQ(runSync(repo->list()).size(), before.size());
+}
