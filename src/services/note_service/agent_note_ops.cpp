@@ -459,7 +459,7 @@ QCoro::Task<void> NoteService::apiDeleteNote(QString noteId) {
 
 // ---- Decks and canvases ---------------------------------------------------------
 
-QCoro::Task<QString> NoteService::apiCreateDeckNote(Json deckData, QString title) {
+QCoro::Task<std::pair<QString, Json>> NoteService::createNoteForBlock(QString title) {
     ApiCreateOptions options;
     options.kind = QStringLiteral("note");
     const Json created = co_await apiCreateNote(std::nullopt, title, options);
@@ -470,26 +470,28 @@ QCoro::Task<QString> NoteService::apiCreateDeckNote(Json deckData, QString title
         throw StateError(QStringLiteral("Note not found after creation: ") + id,
                          QStringLiteral("创建后未找到笔记：") + id, QStringLiteral("note_not_found"));
     }
-    injectDeckIntoPrimaryJson(QStringLiteral("append"), deckData, *document, nowUs(), nowMs());
+    co_return std::make_pair(id, std::move(*document));
+}
+
+QCoro::Task<QString> NoteService::apiCreateDeckNote(Json deckData, QString title) {
+    std::pair<QString, Json> made = co_await createNoteForBlock(title);
+    const QString id = made.first;
+    Json document = std::move(made.second);
+    std::shared_ptr<EncryptedRepo> r = repo();
+    injectDeckIntoPrimaryJson(QStringLiteral("append"), deckData, document, nowUs(), nowMs());
     EncryptedRepo::PrimaryWrite write;
     write.mutateMeta = [](IndexRecord& rec) { rec.isDeck = true; };
-    co_await r->writePrimaryJson(id, std::move(*document), std::move(write));
+    co_await r->writePrimaryJson(id, std::move(document), std::move(write));
     co_return id;
 }
 
 QCoro::Task<QString> NoteService::apiCreateCanvasNote(Json canvasData, QString title) {
-    ApiCreateOptions options;
-    options.kind = QStringLiteral("note");
-    const Json created = co_await apiCreateNote(std::nullopt, title, options);
-    const QString id = json::toQ(created["id"].get<std::string>());
+    std::pair<QString, Json> made = co_await createNoteForBlock(title);
+    const QString id = made.first;
+    Json document = std::move(made.second);
     std::shared_ptr<EncryptedRepo> r = repo();
-    std::optional<Json> document = co_await r->readPrimaryJson(id);
-    if (!document) {
-        throw StateError(QStringLiteral("Note not found after creation: ") + id,
-                         QStringLiteral("创建后未找到笔记：") + id, QStringLiteral("note_not_found"));
-    }
-    injectCanvasIntoPrimaryJson(QStringLiteral("append"), canvasData, *document, nowUs(), nowMs());
-    co_await r->writePrimaryJson(id, std::move(*document));
+    injectCanvasIntoPrimaryJson(QStringLiteral("append"), canvasData, document, nowUs(), nowMs());
+    co_await r->writePrimaryJson(id, std::move(document));
     co_return id;
 }
 

@@ -247,6 +247,8 @@ private:
         std::exception_ptr failure;
     };
     std::shared_ptr<EncryptedRepo> repo() const;
+    // A new plain note and its document, read back so that a block can be added.
+    QCoro::Task<std::pair<QString, Json>> createNoteForBlock(QString title);
     bool isChildWindow() const;
     void recordPending(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId, SaveContext context,
                        bool restartTimer);
