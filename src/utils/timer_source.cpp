@@ -9,6 +9,8 @@ class QtHandle final : public TimerSource::Handle {
 public:
     QtHandle(std::chrono::milliseconds delay, std::function<void()> onFire) : timer_(new QTimer) {
         timer_->setSingleShot(true);
+        // A coarse timer may drift by 5 %: over a day-long wait that is more than an hour.
+        timer_->setTimerType(Qt::PreciseTimer);
         // The callback may drop this handle; run a copy so nothing it holds goes away mid-call.
         QObject::connect(timer_, &QTimer::timeout, [fn = std::move(onFire)] {
             auto call = fn;

@@ -3,7 +3,10 @@
 // without sleeping. The real source uses Qt timers on the calling thread.
 #include "utils/clock.h"
 
+#include <QtCore/QList>
 #include <QtCore/QtGlobal>
+
+#include <algorithm>
 
 #include <chrono>
 #include <functional>
@@ -65,6 +68,14 @@ public:
     }
 
     int pendingCount() const { return static_cast<int>(state_->timers.size()); }
+
+    // Time left on each pending timer, soonest first.
+    QList<std::chrono::milliseconds> pendingDelays() const {
+        QList<std::chrono::milliseconds> out;
+        for (const auto& [id, e] : state_->timers) out << std::chrono::milliseconds(e.due - state_->clock->nowMs());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
 
 private:
     struct Entry {

@@ -1,6 +1,9 @@
 #pragma once
 // Wall time and one-shot timers for schedules (the daily backup, its
-// retries). Schedulers take a clock so tests can move time themselves.
+// retries). Schedulers take a clock so tests can move time themselves; the
+// time keeps microseconds, which archive names carry.
+#include "utils/timer_source.h"
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -8,12 +11,8 @@
 class ScheduleClock {
 public:
     using TimePoint = std::chrono::system_clock::time_point;
-
     // A pending timer; destroying it cancels it.
-    class Timer {
-    public:
-        virtual ~Timer() = default;
-    };
+    using Timer = TimerSource::Handle;
 
     virtual ~ScheduleClock() = default;
 
@@ -21,6 +20,6 @@ public:
     // Calls `onFire` once, on the calling thread's event loop, after `delay`.
     virtual std::unique_ptr<Timer> startTimer(std::chrono::milliseconds delay, std::function<void()> onFire) = 0;
 
-    // The real clock and Qt timers.
+    // The real clock and the shared timer source.
     static ScheduleClock& system();
 };

@@ -182,14 +182,14 @@ void TagChipModel::recompute() {
             r.foreground = primary;
             break;
         case PillVariant::gradient: {
-            const GradientSpec spec =
+            const GradientSpec gradient =
                 s.gradient
                     ? *s.gradient
                     : GradientSpec{{tag_color::colorToHex(primary),
                                     tag_color::colorToHex(TagColorUtils::shiftLightness(primary, -0.2, 0.0, 1.0))},
                                    135,
                                    GradientType::linear};
-            const PaintGradient paint = spec.toPaintGradient();
+            const PaintGradient paint = gradient.toPaintGradient();
             for (const QColor& c : paint.colors) r.gradientColors.append(c);
             r.gradientBegin = paint.begin;
             r.gradientEnd = paint.end;

@@ -1,86 +1,35 @@
 #pragma once
-// A clock whose time moves only when a test says so; timers fire, in due
-// order, as `advance` passes their time.
+// A schedule clock whose time moves only when a test says so; timers fire, in
+// due order, as `advance` passes their time.
 #include "core/backup/schedule_clock.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
 
-#include <map>
-#include <memory>
-
 class ManualScheduleClock final : public ScheduleClock {
 public:
-    explicit ManualScheduleClock(TimePoint start) : state_(std::make_shared<State>()) { state_->now = start; }
+    explicit ManualScheduleClock(TimePoint start) : start_(start), origin_(timers_.clock()->nowMs()) {}
 
     // A local wall time as a clock reading.
     static TimePoint at(const QDateTime& local) {
         return TimePoint(std::chrono::milliseconds(local.toMSecsSinceEpoch()));
     }
 
-    TimePoint now() const override { return state_->now; }
+    // The start plus the time moved on since, so sub-millisecond parts of the start stay.
+    TimePoint now() const override { return start_ + std::chrono::milliseconds(timers_.clock()->nowMs() - origin_); }
 
     std::unique_ptr<Timer> startTimer(std::chrono::milliseconds delay, std::function<void()> onFire) override {
-        const quint64 id = ++state_->nextId;
-        state_->timers.emplace(id, Entry{state_->now + delay, std::move(onFire)});
-        return std::make_unique<Handle>(state_, id);
+        return timers_.startSingleShot(delay, std::move(onFire));
     }
 
     // Moves time forward by `by`, firing every timer that falls due on the way.
-    void advance(std::chrono::milliseconds by) {
-        const TimePoint end = state_->now + by;
-        for (;;) {
-            auto next = state_->timers.end();
-            for (auto it = state_->timers.begin(); it != state_->timers.end(); ++it) {
-                if (it->second.due <= end && (next == state_->timers.end() || it->second.due < next->second.due)) next = it;
-            }
-            if (next == state_->timers.end()) break;
-            state_->now = next->second.due;
-            auto fire = std::move(next->second.onFire);
-            state_->timers.erase(next);
-            fire();
-        }
-        state_->now = end;
-    }
+    void advance(std::chrono::milliseconds by) { timers_.advance(by); }
 
     // Time left on each pending timer, soonest first.
-    QList<std::chrono::milliseconds> pendingDelays() const {
-        QList<std::chrono::milliseconds> out;
-        for (const auto& [id, e] : state_->timers) {
-            out << std::chrono::duration_cast<std::chrono::milliseconds>(e.due - state_->now);
-        }
-        std::sort(out.begin(), out.end());
-        return out;
-    }
+    QList<std::chrono::milliseconds> pendingDelays() const { return timers_.pendingDelays(); }
 
 private:
-    struct Entry {
-        TimePoint due;
-        std::function<void()> onFire;
-    };
-    struct State {
-        TimePoint now;
-        quint64 nextId = 0;
-        std::map<quint64, Entry> timers;
-    };
-    class Handle final : public Timer {
-    public:
-        Handle(std::weak_ptr<State> s, quint64 id) : state_(std::move(s)), id_(id) {}
-        ~Handle() override {
-            if (auto s = state_.lock()) {
-                auto it = s->timers.find(id_);
-                if (it == s->timers.end()) return;
-                // Destroy the callback after the entry is gone: it may own state
-                // whose destruction reaches back into this clock.
-                auto fn = std::move(it->second.onFire);
-                s->timers.erase(it);
-            }
-        }
-
-    private:
-        std::weak_ptr<State> state_;
-        quint64 id_;
-    };
-
-    std::shared_ptr<State> state_;
+    TimePoint start_;
+    ManualTimerSource timers_;
+    qint64 origin_;
 };
