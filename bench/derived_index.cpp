@@ -2,6 +2,7 @@
 // rebuild, one keyword query and the re-index of one note. Each is reported
 // as "ratio" to a plain substring scan of the same texts in one pass, measured
 // in the same run: the floor that no index walk can beat by much.
+#include "bench_main.h"
 #include "core/derived/derived_service.h"
 #include "utils/coro.h"
 #include "utils/timer_source.h"
@@ -181,10 +182,4 @@ BENCHMARK(BM_FullRebuild10k)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeywordQuery10k)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IncrementalUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runBenchmarks(argc, argv); }

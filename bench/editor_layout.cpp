@@ -1,5 +1,6 @@
 // Keystroke-to-layout and first frame of a 5,000-block note, reported against
 // the 16 ms frame budget of a 60 Hz display.
+#include "bench_main.h"
 #include "core/doc_editor/edit_requests.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 
@@ -158,9 +159,5 @@ BENCHMARK(BM_ScrollOneScreen)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -3,6 +3,7 @@
 // save), against the baseline of the same document bytes sealed with
 // crypto_core and written with a plain temp-file write, fsync and rename in
 // the same run. "ratio" is our time per save over the baseline's.
+#include "bench_main.h"
 #include "models/primary_note_doc.h"
 #include "services/crypto_core/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -95,10 +96,4 @@ BENCHMARK(BM_SaveOneEditIn1000BlockNote)->UseManualTime()->Unit(benchmark::kMill
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runBenchmarks(argc, argv); }

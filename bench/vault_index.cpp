@@ -1,6 +1,7 @@
 // Saving and loading a vault index of 10,000 records, against the baseline of
 // sealing the same plaintext with raw OpenSSL and writing or reading it as a
 // plain file. "ratio" is our time over the baseline's in the same run.
+#include "bench_main.h"
 #include "platform/keychain.h"
 #include "services/crypto_core/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -139,10 +140,4 @@ void BM_IndexLoad10k(benchmark::State& state) {
 BENCHMARK(BM_IndexSave10k)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexLoad10k)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runBenchmarks(argc, argv); }

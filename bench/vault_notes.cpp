@@ -7,6 +7,7 @@
 // that does the same temporary-file write, fsync and rename without the
 // writer's once-per-path sweep of the folder for stale temporary files,
 // which lists the whole "notes" folder on the first write of every new note.
+#include "bench_main.h"
 #include "models/primary_note_doc.h"
 #include "services/crypto_core/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -152,10 +153,4 @@ void BM_CreateAndReadBack10k_WriterWithoutSweep(benchmark::State& state) { creat
 BENCHMARK(BM_CreateAndReadBack10k)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_CreateAndReadBack10k_WriterWithoutSweep)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runBenchmarks(argc, argv); }

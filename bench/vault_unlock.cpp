@@ -1,6 +1,7 @@
 // Unlocking a vault end to end (read mk.json, key guard checks, derivation with
 // the production 600,000 iterations, opening the index and the vault data key)
 // against the baseline of the bare PBKDF2 derivation in the same run.
+#include "bench_main.h"
 #include "services/crypto_core/crypto_core.h"
 #include "services/crypto_core/key_formats.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -59,10 +60,4 @@ void BM_UnlockVault(benchmark::State& state) {
 
 BENCHMARK(BM_UnlockVault)->UseManualTime()->Unit(benchmark::kMillisecond)->Arg(0)->Arg(10000)->Iterations(5);
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runBenchmarks(argc, argv); }

@@ -29,16 +29,6 @@ Json blocksDoc(const QString& id) {
     return d;
 }
 
-template <typename F>
-AppError failure(F&& f) {
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no failure";
-    return AppError(QString());
-}
 
 }  // namespace
 
@@ -154,7 +144,7 @@ TEST_F(TransferTest, CreationDateAndTheSameImageTwice) {
 TEST_F(TransferTest, ANotePasswordTravelsWithTheNote) {
     runSync(repo->setNotePassword(noteId, QStringLiteral("np"), QStringLiteral("hint")));
     FileService::instance().clearSessionCache(noteId);
-    EXPECT_EQ(failure([&] { runSync(CrossVaultTransfer::exportNoteFromCurrentVault(noteId)); }).code(),
+    EXPECT_EQ(expectAppError([&] { runSync(CrossVaultTransfer::exportNoteFromCurrentVault(noteId)); }).code(),
               QStringLiteral("np_required"));
 
     FileService::instance().cacheNpPassword(noteId, QStringLiteral("np"));
@@ -174,42 +164,42 @@ TEST_F(TransferTest, ANotePasswordTravelsWithTheNote) {
 }
 
 TEST_F(TransferTest, TargetsThatCannotProveTheKeyAreRefusedBeforeAnythingIsWritten) {
-    EXPECT_EQ(failure([&] { runSync(CrossVaultTransfer::verifyTargetVaultPassword(target, QStringLiteral("no"))); }).en(),
+    EXPECT_EQ(expectAppError([&] { runSync(CrossVaultTransfer::verifyTargetVaultPassword(target, QStringLiteral("no"))); }).en(),
               QStringLiteral("wrong_password"));
     const QString empty = QDir(tmp.path()).filePath(QStringLiteral("empty"));
     QDir().mkpath(empty);
     EXPECT_FALSE(CrossVaultTransfer::isEncryptedVault(empty));
-    EXPECT_EQ(failure([&] { runSync(CrossVaultTransfer::verifyTargetVaultPassword(empty, kTargetPw)); }).en(),
+    EXPECT_EQ(expectAppError([&] { runSync(CrossVaultTransfer::verifyTargetVaultPassword(empty, kTargetPw)); }).en(),
               QStringLiteral("mk.json not found in target vault"));
 
     // mk.json without an index: no password can be proven there.
     writeBytes(empty + QStringLiteral("/mk.json"), readBytes(target + QStringLiteral("/mk.json")));
     EXPECT_TRUE(CrossVaultTransfer::isEncryptedVault(empty));
     for (const QString& pw : {kTargetPw, QStringLiteral("anything")}) {
-        const AppError e = failure([&] { runSync(CrossVaultTransfer::verifyTargetVaultPassword(empty, pw)); });
+        const AppError e = expectAppError([&] { runSync(CrossVaultTransfer::verifyTargetVaultPassword(empty, pw)); });
         EXPECT_EQ(e.code(), QStringLiteral("target_index_missing"));
         EXPECT_NE(e.zh(), e.en());
     }
 
     const NoteTransferPackage p = runSync(CrossVaultTransfer::exportNoteFromCurrentVault(noteId));
     const SecureBytes mk = runSync(CrossVaultTransfer::verifyTargetVaultPassword(target, kTargetPw));
-    EXPECT_EQ(failure([&] { runSync(CrossVaultTransfer::importNoteToVault(p, false, mk, empty)); }).code(),
+    EXPECT_EQ(expectAppError([&] { runSync(CrossVaultTransfer::importNoteToVault(p, false, mk, empty)); }).code(),
               QStringLiteral("target_index_missing"));
     EXPECT_EQ(QDir(empty).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               (QStringList{QStringLiteral(".keyguard"), QStringLiteral("mk.json")}));
 
     // The open vault would rewrite its index over the new record on its next save.
     for (const QString& open : {root, root + QStringLiteral("/.")}) {
-        EXPECT_EQ(failure([&] { runSync(CrossVaultTransfer::verifyTargetVaultPassword(open, kSourcePw)); }).code(),
+        EXPECT_EQ(expectAppError([&] { runSync(CrossVaultTransfer::verifyTargetVaultPassword(open, kSourcePw)); }).code(),
                   QStringLiteral("target_is_open_vault"));
-        EXPECT_EQ(failure([&] { runSync(CrossVaultTransfer::importNoteToVault(p, false, mk, open)); }).code(),
+        EXPECT_EQ(expectAppError([&] { runSync(CrossVaultTransfer::importNoteToVault(p, false, mk, open)); }).code(),
                   QStringLiteral("target_is_open_vault"));
     }
     EXPECT_EQ(runSync(repo->list()).size(), 1);
 
     root = target;
     const auto before = folderState();
-    const AppError e = failure([&] { runSync(CrossVaultTransfer::importNoteToVault(p, false, crypto_core::randKey(), target)); });
+    const AppError e = expectAppError([&] { runSync(CrossVaultTransfer::importNoteToVault(p, false, crypto_core::randKey(), target)); });
     EXPECT_TRUE(e.en().startsWith(QStringLiteral("Cannot read target vault index: "))) << qPrintable(e.en());
     auto after = folderState();
     after.remove(QStringLiteral(".keyguard/index.lock"));

@@ -7,16 +7,6 @@
 
 namespace vault_test {
 
-template <typename F>
-AppError expectAppError(F&& f) {
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no failure";
-    return AppError(QString());
-}
 
 class OpenVaultTest : public VaultTest {
 protected:

@@ -25,15 +25,6 @@ Json docWithText(const QString& id, const QString& text) {
     return d;
 }
 
-template <typename F>
-QString failureCode(F&& f) {
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.code().isEmpty() ? e.en() : e.code();
-    }
-    return QStringLiteral("(no failure)");
-}
 
 }  // namespace
 

@@ -6,15 +6,6 @@ using namespace vault_test;
 
 namespace {
 
-template <typename F>
-QString failureCode(F&& f) {
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.code().isEmpty() ? e.en() : e.code();
-    }
-    return QStringLiteral("(no failure)");
-}
 
 class NotePasswordTest : public VaultTest {
 protected:

@@ -8,15 +8,6 @@ using namespace vault_test;
 
 namespace {
 
-template <typename F>
-QString failureCode(F&& f) {
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.code().isEmpty() ? e.en() : e.code();
-    }
-    return QStringLiteral("(no failure)");
-}
 
 Json docWithText(const QString& text) {
     return Json{{"format", "qvnote.primary"}, {"schema_version", 2}, {"body", text.toStdString()}};

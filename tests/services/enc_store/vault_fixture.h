@@ -135,4 +135,27 @@ protected:
     ScriptedPrompt prompt;
 };
 
+// The AppError `f` throws; a test failure when it throws none.
+template <typename F>
+AppError expectAppError(F&& f) {
+    try {
+        f();
+    } catch (const AppError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no failure";
+    return AppError(QString());
+}
+
+// The code of the AppError `f` throws (its English text when it has no code).
+template <typename F>
+QString failureCode(F&& f) {
+    try {
+        f();
+    } catch (const AppError& e) {
+        return e.code().isEmpty() ? e.en() : e.code();
+    }
+    return QStringLiteral("(no failure)");
+}
+
 }  // namespace vault_test

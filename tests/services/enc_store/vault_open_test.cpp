@@ -5,16 +5,6 @@ using namespace vault_test;
 
 namespace {
 
-template <typename F>
-AppError expectFailure(F&& f) {
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no failure";
-    return AppError(QString());
-}
 
 QByteArray legacyIndex(const Json& items) {
     Json doc = Json::object();
@@ -74,7 +64,7 @@ TEST_F(VaultTest, ReopeningAsksToUnlockAndRefusalsChangeNothing) {
     const auto before = folderState();
     for (const std::optional<QString>& answer :
          {std::optional<QString>(), std::optional<QString>(QString()), std::optional<QString>(QStringLiteral("wrong"))}) {
-        const AppError e = expectFailure([&] { open(answer); });
+        const AppError e = expectAppError([&] { open(answer); });
         EXPECT_EQ(e.en(), QStringLiteral("Password incorrect or cancelled"));
         EXPECT_EQ(e.zh(), QStringLiteral("口令错误或已取消"));
         EXPECT_EQ(folderState(), before);
@@ -122,7 +112,7 @@ TEST_F(VaultTest, AnOlderUnsealedIndexIsSealedAtItsFirstUnlock) {
     for (const QByteArray& form : {plain, plain.toBase64()}) {
         write(QStringLiteral("index.json.enc"), form);
         QDir(path(QStringLiteral(".keyguard"))).removeRecursively();
-        EXPECT_EQ(expectFailure([&] { open(QStringLiteral("not it")); }).code(), enc_errors::kRefused);
+        EXPECT_EQ(expectAppError([&] { open(QStringLiteral("not it")); }).code(), enc_errors::kRefused);
         EXPECT_EQ(read(QStringLiteral("index.json.enc")), form) << "a refused password rewrites nothing";
 
         auto repo = open(QStringLiteral("old pw"));
@@ -147,11 +137,11 @@ TEST_F(VaultTest, AnUnsealedIndexIsRefusedOnceTheVaultHadASealedOne) {
     const QByteArray plain = legacyIndex(Json::array({legacyItem(QStringLiteral("intruder"), std::nullopt)}));
     write(QStringLiteral("index.json.enc"), plain);
 
-    const AppError reload = expectFailure([&] { runSync(repo->loadIndex()); });
+    const AppError reload = expectAppError([&] { runSync(repo->loadIndex()); });
     EXPECT_EQ(reload.code(), enc_errors::kIndexNotSealed);
     EXPECT_EQ(repo->recordCount(), 0);
 
-    const AppError reopen = expectFailure([&] { open(QStringLiteral("any password")); });
+    const AppError reopen = expectAppError([&] { open(QStringLiteral("any password")); });
     EXPECT_EQ(reopen.code(), enc_errors::kRefused);
     EXPECT_FALSE(runSync(repo->verifyVaultPassword(QStringLiteral("any password"))));
     EXPECT_FALSE(runSync(EncryptedRepo::verifyPasswordForVault(root, QStringLiteral("any password"))));
@@ -170,7 +160,7 @@ TEST_F(VaultTest, AMissingIndexIsNotANewVaultWhileNotesOrSnapshotsRemain) {
     QFile::remove(path(QStringLiteral("index.json.enc")));
     const auto before = folderState();
 
-    const AppError e = expectFailure([&] { open(QStringLiteral("a new password")); });
+    const AppError e = expectAppError([&] { open(QStringLiteral("a new password")); });
     EXPECT_EQ(e.code(), enc_errors::kIndexMissing);
     EXPECT_FALSE(e.zh().isEmpty());
     EXPECT_EQ(folderState(), before);
@@ -224,7 +214,7 @@ TEST_F(VaultTest, TheAccessorReturnsTheLatestRepositoryWhileItIsOwned) {
     EXPECT_EQ(EncryptedRepo::to(), b);
     b.reset();
     a.reset();
-    const AppError e = expectFailure([] { EncryptedRepo::to(); });
+    const AppError e = expectAppError([] { EncryptedRepo::to(); });
     EXPECT_EQ(e.en(), QStringLiteral("EncryptedRepo not initialized! Create instance in main first."));
     EXPECT_EQ(e.zh(), QStringLiteral("EncryptedRepo尚未初始化！请先在main中创建实例。"));
 }
@@ -246,7 +236,7 @@ TEST_F(VaultTest, ALockedRepositoryPromptsAgainWithTheCallersReason) {
     auto repo = open(QStringLiteral("pw"));
     // An index sealed under another key drops the master key at reload.
     write(QStringLiteral("index.json.enc"), crypto_core::encryptTextWithDek(crypto_core::randKey(), QStringLiteral("{}")));
-    const AppError e = expectFailure([&] { runSync(repo->loadIndex()); });
+    const AppError e = expectAppError([&] { runSync(repo->loadIndex()); });
     EXPECT_EQ(e.en(), QStringLiteral("Master key incorrect, cannot unlock index"));
     EXPECT_FALSE(repo->isUnlocked());
 
@@ -254,7 +244,7 @@ TEST_F(VaultTest, ALockedRepositoryPromptsAgainWithTheCallersReason) {
     EXPECT_EQ(repo->decryptWithMk("{}"), std::nullopt);
     prompt.reasons.clear();
     answerNext(std::nullopt);
-    const AppError refused = expectFailure([&] { runSync(repo->ensureUnlocked(QStringLiteral("Why I ask"))); });
+    const AppError refused = expectAppError([&] { runSync(repo->ensureUnlocked(QStringLiteral("Why I ask"))); });
     EXPECT_EQ(refused.en(), QStringLiteral("Vault password not provided or incorrect"));
     EXPECT_EQ(refused.zh(), QStringLiteral("未提供库密码或口令错误"));
     EXPECT_EQ(prompt.reasons, QStringList{QStringLiteral("Why I ask")});
@@ -313,7 +303,7 @@ TEST_F(VaultTest, DamagedFilesFailTheOpenWithTheirReasonAndWriteNothing) {
         write(QStringLiteral("index.json.enc"), goodIndex);
         write(QString::fromLatin1(c.file), c.content);
         const auto before = folderState();
-        const AppError e = expectFailure([&] { open(QStringLiteral("pw")); });
+        const AppError e = expectAppError([&] { open(QStringLiteral("pw")); });
         EXPECT_EQ(e.code(), c.code) << c.name << ": " << e.what();
         EXPECT_FALSE(e.zh().isEmpty()) << c.name;
         EXPECT_EQ(folderState(), before) << c.name;
@@ -322,6 +312,6 @@ TEST_F(VaultTest, DamagedFilesFailTheOpenWithTheirReasonAndWriteNothing) {
     write(QStringLiteral("mk.json"), goodMk);
     write(QStringLiteral("index.json.enc"), goodIndex);
     const auto before = folderState();
-    EXPECT_EQ(expectFailure([&] { open(QStringLiteral("PW")); }).code(), refused);
+    EXPECT_EQ(expectAppError([&] { open(QStringLiteral("PW")); }).code(), refused);
     EXPECT_EQ(folderState(), before);
 }
