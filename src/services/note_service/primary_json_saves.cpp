@@ -321,7 +321,6 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
     if (silent && entry->meta().updatedMs) updated = *entry->meta().updatedMs;
     Json document = buildV2PrimaryJson(doc, *entry, noteId, updated);
     cachePut(noteId, document);
-    QString text = json::dumpString(document);
 
     if (isChildWindow()) {
         std::shared_ptr<WindowChannel> main = mainWindow_;
@@ -347,7 +346,7 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
             r.dueDateMs = meta.dueDateMs;
             r.isDeck = meta.isDeck;
         };
-        write.preEncodedJson = std::move(text);
+        write.preEncodedJson = json::dumpString(document);
         write.silent = silent;
         std::shared_ptr<EncryptedRepo> r = repo();
         co_await r->writePrimaryJson(noteId, std::move(document), std::move(write));
