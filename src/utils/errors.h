@@ -29,6 +29,7 @@ private:
 // The text of a caught failure: an AppError's in the interface's language,
 // otherwise what() says.
 QString failureMessage(const std::exception_ptr& failure);
+QString failureMessage(const std::exception& failure);
 
 // The repository or a service is in a state that forbids the call (locked
 // vault, no repository, refused password).

@@ -12,12 +12,6 @@ namespace {
 
 DerivedService* g_override = nullptr;
 
-// In the interface's language when the error carries both.
-QString errorText(const std::exception& e) {
-    if (const auto* app = dynamic_cast<const AppError*>(&e)) return app->message();
-    return QString::fromUtf8(e.what());
-}
-
 }  // namespace
 
 DerivedService& DerivedService::instance() {
@@ -116,7 +110,7 @@ QCoro::Task<void> DerivedService::updateNoteLogged(QString noteId) {
         auto updating = updateNote(noteId);
         co_await std::move(updating);
     } catch (const std::exception& e) {
-        qDebug().noquote() << QStringLiteral("[DerivedService] Update error for %1: %2").arg(noteId, errorText(e));
+        qDebug().noquote() << QStringLiteral("[DerivedService] Update error for %1: %2").arg(noteId, failureMessage(e));
     }
 }
 
@@ -209,7 +203,7 @@ QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
         }
     } catch (const std::exception& e) {
         qDebug().noquote() << "[DerivedService] Rebuild error:" << e.what();
-        if (current()) post(DerivedIndexEvent::rebuildFailed(errorText(e)));
+        if (current()) post(DerivedIndexEvent::rebuildFailed(failureMessage(e)));
     }
     if (!*alive) co_return;
     rebuildTouches_.removeOne(touched);

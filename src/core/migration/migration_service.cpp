@@ -15,11 +15,6 @@
 
 namespace {
 
-QString errorText(const std::exception& e) {
-    if (const auto* app = dynamic_cast<const AppError*>(&e)) return app->message();
-    return QString::fromUtf8(e.what());
-}
-
 bool isProtected(const IndexRecord& record) { return record.hasNp || record.hasWrap("np"); }
 
 // Clears the run flag however the run ends.
@@ -138,7 +133,7 @@ QCoro::Task<NoteMigrationResult> MigrationService::migrateNote(QString noteId, b
             throw StateError(text, QStringLiteral("未找到笔记: ") + noteId);
         }
     } catch (const std::exception& e) {
-        failure = errorText(e);
+        failure = failureMessage(e);
     }
     if (!record) {
         NoteMigrationResult result;
@@ -181,7 +176,7 @@ QCoro::Task<NoteMigrationResult> MigrationService::migrateRecord(IndexRecord rec
             auto reading = repo->readPlain(record.id, npPassword);
             text = co_await std::move(reading);
         } catch (const std::exception& e) {
-            readFailure = errorText(e);
+            readFailure = failureMessage(e);
         }
         if (readFailure) {
             result.errorReason = QStringLiteral("Read failed: ") + *readFailure;
@@ -218,7 +213,7 @@ QCoro::Task<NoteMigrationResult> MigrationService::migrateRecord(IndexRecord rec
         result = NoteMigrationResult{};
         result.noteId = record.id;
         result.title = bilingual(QStringLiteral("Unknown"), QStringLiteral("未知"));
-        result.errorReason = migration_messages::failed(errorText(e));
+        result.errorReason = migration_messages::failed(failureMessage(e));
         result.timestamp = now();
     }
     co_return result;

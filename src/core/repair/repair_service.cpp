@@ -22,11 +22,6 @@
 
 namespace {
 
-QString errorText(const std::exception& e) {
-    if (const auto* app = dynamic_cast<const AppError*>(&e)) return app->message();
-    return QString::fromUtf8(e.what());
-}
-
 // A string member, none when absent or null; any other type is a damaged
 // document, which the scan reports as unreadable.
 std::optional<QString> optionalText(const Json& doc, const char* key) {
@@ -288,7 +283,7 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
             }
         } catch (const std::exception& e) {
             result.status = NoteCheckStatus::unreadable;
-            result.issues = {errorText(e)};
+            result.issues = {failureMessage(e)};
         }
         report.results << result;
     }
@@ -332,7 +327,7 @@ QCoro::Task<RepairNoteReport> RepairService::quarantineInvalid(QString vaultPath
             // A note with no file left to move is not counted as quarantined.
             if (moved > 0) ++out.quarantinedCount;
         } catch (const std::exception& e) {
-            qDebug().noquote() << "[RepairService] Failed to quarantine " + result.noteId + ": " + errorText(e);
+            qDebug().noquote() << "[RepairService] Failed to quarantine " + result.noteId + ": " + failureMessage(e);
         }
     }
 
@@ -355,7 +350,7 @@ QCoro::Task<RepairNoteReport> RepairService::quarantineInvalid(QString vaultPath
             out.quarantinedStrayCount += moved;
             if (moved == 0) out.strayFiles << rel;
         } catch (const std::exception& e) {
-            qDebug().noquote() << "[RepairService] Failed to quarantine " + rel + ": " + errorText(e);
+            qDebug().noquote() << "[RepairService] Failed to quarantine " + rel + ": " + failureMessage(e);
             out.strayFiles << rel;
         }
     }
@@ -398,7 +393,7 @@ QCoro::Task<RepairIndexReport> RepairService::repairIndex(QString vaultPath, Pro
         report.count = *lastTotal;
     } catch (const std::exception& e) {
         report.count = 0;
-        report.error = errorText(e);
+        report.error = failureMessage(e);
         qDebug().noquote() << "[RepairService] Index repair failed:" << e.what();
     }
     co_return report;
@@ -420,7 +415,7 @@ QCoro::Task<RepairIndexReport> RepairService::recoverRegistry(Progress onProgres
         report.count = static_cast<int>(listed.size());
     } catch (const std::exception& e) {
         report.count = 0;
-        report.error = errorText(e);
+        report.error = failureMessage(e);
         qDebug().noquote() << "[RepairService] Registry recovery failed:" << e.what();
     }
     co_return report;

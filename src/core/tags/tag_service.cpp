@@ -47,11 +47,6 @@ StateError refusal(const QString& text) {
     return StateError(text, text, QStringLiteral("parent_refused"));
 }
 
-QString errorText(const std::exception& e) {
-    if (const auto* app = dynamic_cast<const AppError*>(&e)) return app->message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 }  // namespace
 
 QString describe(TagUpdateType t) {
@@ -317,7 +312,7 @@ QCoro::Task<void> TagServiceV2::writeKey(QString key, QByteArray text, QString l
         co_await std::move(writing);
     } catch (const std::exception& e) {
         qDebug().noquote() << logPrefix << e.what();
-        const QString reason = errorText(e);
+        const QString reason = failureMessage(e);
         Q_EMIT saveFailed(key, bilingual(QStringLiteral("Could not save the tags (%1): %2").arg(key, reason),
                                          QStringLiteral("无法保存标签（%1）：%2").arg(key, reason)));
         throw IoError(QStringLiteral("Could not save the tags (%1): %2").arg(key, reason),

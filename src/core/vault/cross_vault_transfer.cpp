@@ -22,11 +22,6 @@
 
 namespace {
 
-bool isSha256Hex(const QString& s) {
-    static const QRegularExpression re(QStringLiteral("^[0-9a-f]{64}$"));
-    return s.size() == 64 && re.match(s).hasMatch();
-}
-
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(); }
 
 StateError npRequired() {
@@ -50,10 +45,6 @@ StateError targetIndexMissing(bool holdsNotes) {
 StateError cannotReadIndex(const QString& error) {
     return StateError(QStringLiteral("Cannot read target vault index: ") + error,
                       QStringLiteral("无法读取目标笔记库的索引：") + error, QStringLiteral("target_index_unreadable"));
-}
-
-void writeFile(const QString& path, const QByteArray& data) {
-    atomic_file::replaceFile(path, data, AtomicWriter::tmpSiblingOf(path));
 }
 
 // The open vault keeps its index in memory and rewrites it on its next save,
@@ -81,7 +72,7 @@ void snapshotIndex(const VaultLayout& layout, const QByteArray& index) {
     for (int n = 1; QFileInfo::exists(target); ++n) {
         target = QDir(layout.indexSnapshotsDir).filePath(stamp + QStringLiteral("-%1.enc").arg(n));
     }
-    writeFile(target, index);
+    enc_io::writeReplacing(target, index);
 }
 
 struct ImportJob {
@@ -126,7 +117,7 @@ struct ImportJob {
         }
 
         enc_io::makePath(layout.notesDir);
-        writeFile(layout.noteFile(noteId, QStringLiteral(".json.enc")), crypto_core::encryptBytesWithDek(dek, documentJson));
+        enc_io::writeReplacing(layout.noteFile(noteId, QStringLiteral(".json.enc")), crypto_core::encryptBytesWithDek(dek, documentJson));
 
         if (!attachments.isEmpty()) {
             const QString dir = QDir(layout.attRoot).filePath(noteId);
@@ -137,7 +128,7 @@ struct ImportJob {
                     qWarning().noquote() << "[CrossVaultTransfer] Skip attachment with unsafe name: " + it.key();
                     continue;
                 }
-                writeFile(QDir(dir).filePath(name + QStringLiteral(".enc")), crypto_core::encryptBytesWithDek(dek, it.value()));
+                enc_io::writeReplacing(QDir(dir).filePath(name + QStringLiteral(".enc")), crypto_core::encryptBytesWithDek(dek, it.value()));
             }
         }
 
@@ -146,14 +137,14 @@ struct ImportJob {
             enc_io::makePath(dir);
             for (auto it = decorations.begin(); it != decorations.end(); ++it) {
                 const QString hash = it.key();
-                if (!isSha256Hex(hash)) {
+                if (!vault_names::isSha256Hex(hash)) {
                     qWarning().noquote() << "[CrossVaultTransfer] Skip blob with invalid sha256 key: " + hash;
                     continue;
                 }
                 try {
                     const QByteArray nonce = QByteArray::fromHex(hash.left(24).toLatin1());
                     const QByteArray sealed = crypto_core::encryptBytesWithDekDeterministic(mk, it.value(), nonce);
-                    writeFile(QDir(dir).filePath(hash + QStringLiteral(".png.enc.json")), sealed);
+                    enc_io::writeReplacing(QDir(dir).filePath(hash + QStringLiteral(".png.enc.json")), sealed);
                 } catch (const ArgumentError& e) {
                     // Bytes that are not the named image would reuse a nonce under the key.
                     qWarning().noquote() << "[CrossVaultTransfer] Skip decoration blob " + hash.left(8) + "…: " + e.en();
@@ -166,7 +157,7 @@ struct ImportJob {
         Json doc = Json::object();
         doc["version"] = 1;
         doc["items"] = std::move(items);
-        writeFile(layout.indexEnc, crypto_core::encryptBytesWithDek(mk, json::dump(doc)));
+        enc_io::writeReplacing(layout.indexEnc, crypto_core::encryptBytesWithDek(mk, json::dump(doc)));
     }
 };
 
@@ -280,7 +271,7 @@ QCoro::Task<NoteTransferPackage> CrossVaultTransfer::exportNoteFromCurrentVault(
             const Json& sha = deco["extras"].contains("sha256") ? deco["extras"]["sha256"] : Json();
             if (!sha.is_string()) continue;
             const QString hash = json::toQ(sha.get<std::string>());
-            if (!isSha256Hex(hash) || p.decorationBlobs.contains(hash)) continue;
+            if (!vault_names::isSha256Hex(hash) || p.decorationBlobs.contains(hash)) continue;
             try {
                 const std::optional<QByteArray> bytes = co_await repo->readDecorationBlob(hash);
                 if (bytes) p.decorationBlobs.insert(hash, *bytes);

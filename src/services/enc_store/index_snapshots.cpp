@@ -40,12 +40,16 @@ std::vector<SnapshotFile> listSnapshots(const QString& dir) {
     return out;
 }
 
+// One listing per index save: too old, or past the newest kMaxSnapshots.
 void pruneSnapshots(const QString& dir, qint64 nowMs) {
+    size_t kept = 0;
     for (const SnapshotFile& s : listSnapshots(dir)) {
-        if (nowMs - s.mtimeMs > EncryptedRepo::kSnapshotMaxAgeMs) QFile::remove(s.path);
+        if (nowMs - s.mtimeMs > EncryptedRepo::kSnapshotMaxAgeMs || kept >= EncryptedRepo::kMaxSnapshots) {
+            QFile::remove(s.path);
+        } else {
+            ++kept;
+        }
     }
-    const std::vector<SnapshotFile> left = listSnapshots(dir);
-    for (size_t i = EncryptedRepo::kMaxSnapshots; i < left.size(); ++i) QFile::remove(left[i].path);
 }
 
 }  // namespace

@@ -112,14 +112,13 @@ std::vector<DecorationFile> listDecorationBlobs(const QString& dir) {
                       QStringLiteral("list_failed"));
     }
     static const QString kSuffix = QStringLiteral(".png.enc.json");
-    static const QRegularExpression kHex(QStringLiteral("^[0-9a-f]{64}$"));
     const auto entries = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
     for (const QFileInfo& fi : entries) {
         if (fi.isSymLink() || !fi.isFile()) continue;
         const QString name = fi.fileName();
         if (!name.endsWith(kSuffix)) continue;
         const QString hash = name.chopped(kSuffix.size());
-        if (hash.size() != 64 || !kHex.match(hash).hasMatch()) continue;
+        if (!vault_names::isSha256Hex(hash)) continue;
         out.push_back({hash, fi.absoluteFilePath()});
     }
     return out;

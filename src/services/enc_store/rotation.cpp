@@ -35,8 +35,8 @@ void reached(const char* step) {
 }
 
 bool isDecorationBlobName(const QString& name) {
-    static const QRegularExpression re(QStringLiteral("^[0-9a-f]{64}\\.png\\.enc\\.json$"));
-    return re.match(name).hasMatch();
+    static const QString kSuffix = QStringLiteral(".png.enc.json");
+    return name.endsWith(kSuffix) && vault_names::isSha256Hex(name.chopped(kSuffix.size()));
 }
 
 StateError rotationBusy() {

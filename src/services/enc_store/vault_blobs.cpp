@@ -15,11 +15,6 @@ namespace {
 
 const QString kBlobSuffix = QStringLiteral(".enc.json");
 
-bool isLowerHex64(const QString& s) {
-    static const QRegularExpression re(QStringLiteral("^[0-9a-f]{64}$"));
-    return s.size() == 64 && re.match(s).hasMatch();
-}
-
 QString decorationKey(const QString& sha256Hex) {
     return QStringLiteral("decoration_blobs/") + sha256Hex + QStringLiteral(".png");
 }
@@ -97,7 +92,7 @@ QCoro::Task<std::optional<QByteArray>> EncryptedRepo::readVaultBlob(QString key)
 QCoro::Task<void> EncryptedRepo::writeDecorationBlob(QString sha256Hex, QByteArray bytes) {
     auto self = shared_from_this();
     const SecureBytes mk = requireMk(enc_errors::writeProhibited);
-    if (!isLowerHex64(sha256Hex)) throw enc_errors::decorationHashMalformed();
+    if (!vault_names::isSha256Hex(sha256Hex)) throw enc_errors::decorationHashMalformed();
     const QString key = decorationKey(sha256Hex);
     if (isUnsafeVaultBlobKey(key)) throw enc_errors::invalidDecorationBlobKey(key);
     const QString path = vaultBlobPath(key);

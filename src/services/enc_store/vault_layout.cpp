@@ -8,6 +8,16 @@
 
 namespace vault_names {
 
+bool isSha256Hex(const QString& s) {
+    if (s.size() != 64) return false;
+    for (QChar c : s) {
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool isSafePathPart(const QString& name) {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
     if (name.toUtf8().size() > 255) return false;

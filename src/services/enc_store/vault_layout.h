@@ -11,6 +11,8 @@ namespace vault_names {
 bool isSafePathPart(const QString& name);
 // The name itself, or ArgumentError (code "unsafe_name") naming `what`.
 const QString& requireSafePathPart(const QString& name, const char* what);
+// Exactly 64 lower-case hex digits: how content hashes name blobs.
+bool isSha256Hex(const QString& s);
 
 }  // namespace vault_names
 

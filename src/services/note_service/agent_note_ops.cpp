@@ -85,11 +85,6 @@ std::optional<Json> styleOverrideJson(const std::optional<Json>& styleOverride,
     return out;
 }
 
-QString failureText(const std::exception& e) {
-    if (const auto* app = dynamic_cast<const AppError*>(&e)) return app->message();
-    return QString::fromUtf8(e.what());
-}
-
 StateError noteNotFound(const QString& id) {
     return StateError(QStringLiteral("Note not found: ") + id, QStringLiteral("未找到笔记：") + id,
                       QStringLiteral("note_not_found"));
@@ -336,7 +331,7 @@ QCoro::Task<Json> NoteService::apiCreateNoteBatch(Json notes, WikiLinkResolver r
                 sealedIdx.push_back(i);
             } catch (const std::exception& e) {
                 p.path.clear();
-                p.error = failureText(e);
+                p.error = failureMessage(e);
             }
         }
         for (size_t k = 0; k < seals.size(); ++k) {
@@ -346,7 +341,7 @@ QCoro::Task<Json> NoteService::apiCreateNoteBatch(Json notes, WikiLinkResolver r
                 p.sealedText = co_await f;
             } catch (const std::exception& e) {
                 p.path.clear();
-                p.error = failureText(e);
+                p.error = failureMessage(e);
             }
         }
     }
@@ -357,7 +352,7 @@ QCoro::Task<Json> NoteService::apiCreateNoteBatch(Json notes, WikiLinkResolver r
             co_await repo->atomicSavePublic(std::move(path), std::move(data));
             co_return std::nullopt;
         } catch (const std::exception& e) {
-            co_return failureText(e);
+            co_return failureMessage(e);
         }
     };
     std::vector<int> toWrite;
