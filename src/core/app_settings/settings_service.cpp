@@ -68,8 +68,7 @@ Json SettingsService::readAll(bool* damaged) const {
 void SettingsService::keepDamagedCopy() {
     const QString p = filePath();
     if (!QFileInfo::exists(p)) return;
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-    const QString aside = p + QStringLiteral(".damaged-") + stamp;
+    const QString aside = atomic_file::damagedCopyPath(p);
     QFile src(p);
     if (!src.open(QIODevice::ReadOnly)) {
         // A file we cannot even read is never overwritten blindly.

@@ -81,6 +81,11 @@ void writeAndSync(const QString& path, const QByteArray& data) {
     copyInto(path, data);
 }
 
+QString damagedCopyPath(const QString& path) {
+    return path + QStringLiteral(".damaged-") +
+           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+}
+
 std::optional<QByteArray> readIfExists(const QString& path) {
     QFile f(path);
     if (!f.exists()) return std::nullopt;

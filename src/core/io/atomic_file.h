@@ -29,6 +29,10 @@ void syncDirectory(const QString& dirPath);
 // Writes a whole file and fsyncs it (not atomic; for temporaries and copies).
 void writeAndSync(const QString& path, const QByteArray& data);
 
+// "<path>.damaged-<local yyyyMMdd-HHmmss-zzz>": where a copy of a file that
+// could not be read is kept before the file is written anew.
+QString damagedCopyPath(const QString& path);
+
 // The file's bytes, nullopt when it does not exist; IoError when it exists
 // but cannot be read.
 std::optional<QByteArray> readIfExists(const QString& path);

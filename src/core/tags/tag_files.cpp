@@ -83,8 +83,7 @@ TagFiles TagFiles::forVaultFolder(const QString& folder) {
 
     files.setAside = [state](QString key, QByteArray bytes) {
         const QString path = tag_files::pathFor(state->folder, key);
-        const QString aside = path + QStringLiteral(".damaged-") +
-                              QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+        const QString aside = atomic_file::damagedCopyPath(path);
         qWarning("[TagFiles] keeping a copy of the unreadable %s as %s", qPrintable(path), qPrintable(aside));
         auto copy = [aside, bytes] {
             try {

@@ -1,5 +1,7 @@
 #include "core/validation/v2_schema_validator.h"
 
+#include "utils/json_read.h"
+
 #include <QtCore/QRegularExpression>
 
 #include <limits>
@@ -10,12 +12,7 @@ namespace {
 using Findings = QList<ValidationError>;
 
 // A member counts only when it exists and is not null.
-const Json* member(const Json& obj, const char* key) {
-    if (!obj.is_object()) return nullptr;
-    auto it = obj.find(key);
-    if (it == obj.end() || it->is_null()) return nullptr;
-    return &*it;
-}
+using json_read::member;
 
 QString keyText(const std::string& key) { return QString::fromStdString(key); }
 

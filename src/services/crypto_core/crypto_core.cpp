@@ -477,7 +477,7 @@ QByteArray encryptBytesWithDekDeterministic(const SecureBytes& key, const QByteA
         throw ArgumentError(QStringLiteral("fixedNonce does not match the content hash"),
                             QStringLiteral("fixedNonce 与内容哈希不符"), QStringLiteral("nonce_mismatch"));
     }
-    return encryptBytesWithDekDeterministic(key, plaintext);
+    return sealStreaming(key, fixedNonce, plaintext.constData(), plaintext.size());
 }
 
 bool looksLikeSecretBoxJson(const QByteArray& text) {

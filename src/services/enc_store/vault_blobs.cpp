@@ -102,7 +102,7 @@ QCoro::Task<void> EncryptedRepo::writeDecorationBlob(QString sha256Hex, QByteArr
         // would let two images share a nonce under the master key.
         if (crypto_core::contentNonce(bytes) != nonce) throw enc_errors::decorationHashMismatch();
         enc_io::makePath(QFileInfo(path).absolutePath());
-        return crypto_core::encryptBytesWithDekDeterministic(mk, bytes, nonce);
+        return crypto_core::encryptBytesWithDekDeterministic(mk, bytes);
     };
     const QByteArray sealed = co_await enc_io::run(std::move(seal));
     co_await writeAtomic(path, sealed);
