@@ -1,5 +1,7 @@
 #include "import/note_index_json.h"
 
+#include "utils/json_read.h"
+
 #include <QtCore/QStringList>
 
 #include <algorithm>
@@ -11,12 +13,7 @@ namespace {
 constexpr qsizetype kContextChars = 50;
 constexpr qsizetype kWholeTextLimit = 121;
 
-const Json* member(const Json& obj, const char* key) {
-    if (!obj.is_object()) return nullptr;
-    auto it = obj.find(key);
-    if (it == obj.end() || it->is_null()) return nullptr;
-    return &*it;
-}
+using json_read::member;
 
 std::optional<qint64> integerAt(const Json& obj, const char* key) {
     const Json* v = member(obj, key);

@@ -273,10 +273,19 @@ QList<TagRecommendation> RuleBasedProvider::matchHierarchy(const QStringList& ex
 
 QList<TagRecommendation> RuleBasedProvider::matchStructure(const QString& content, const QStringList& existing) const {
     OrderedMap<QString, Accumulator> acc;
-    for (const StructureRow& row : structureTable()) {
-        const QString source = QString::fromUtf8(row.pattern);
-        const QRegularExpression re(source,
-                                    QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+    // Compiled once: recommendations run for every note that is tagged.
+    static const QList<QRegularExpression> compiled = [] {
+        QList<QRegularExpression> out;
+        for (const StructureRow& row : structureTable()) {
+            out.append(QRegularExpression(QString::fromUtf8(row.pattern), QRegularExpression::CaseInsensitiveOption |
+                                                                             QRegularExpression::MultilineOption));
+        }
+        return out;
+    }();
+    for (qsizetype r = 0; r < structureTable().size(); ++r) {
+        const StructureRow& row = structureTable()[r];
+        const QRegularExpression& re = compiled[r];
+        const QString source = re.pattern();
         qint64 matches = 0;
         auto it = re.globalMatch(content);
         while (it.hasNext()) {

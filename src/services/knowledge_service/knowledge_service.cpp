@@ -1,6 +1,8 @@
 #include "services/knowledge_service/knowledge_service.h"
 
 #include "models/canvas/canvas_data.h"
+#include "utils/json_read.h"
+#include "utils/ordered_map.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QRegularExpression>
@@ -13,22 +15,7 @@ namespace {
 
 KnowledgeService* g_override = nullptr;
 
-// Appends when new, keeping first-seen order.
-struct OrderedSet {
-    QStringList items;
-    QSet<QString> seen;
-    void add(const QString& s) {
-        if (seen.contains(s)) return;
-        seen.insert(s);
-        items << s;
-    }
-};
-
-const Json* member(const Json& obj, const char* key) {
-    if (!obj.is_object()) return nullptr;
-    auto it = obj.find(key);
-    return it == obj.end() ? nullptr : &*it;
-}
+using json_read::member;
 
 std::optional<QString> nonEmptyString(const Json* v) {
     if (!v || !v->is_string() || v->get_ref<const std::string&>().empty()) return std::nullopt;
@@ -45,14 +32,14 @@ void addCanvasLinks(OrderedSet& out, const Json& canvasJson) {
     for (const CanvasNode& n : canvas.nodes) {
         // Through the map, so a later node with the same id stands for both.
         const CanvasNode* node = byId.value(n.id);
-        if (node == &n && titled(node)) out.add(node->targetTitle->toLower());
+        if (node == &n && titled(node)) out.insert(node->targetTitle->toLower());
     }
     for (const CanvasEdge& e : canvas.edges) {
         const CanvasNode* from = byId.value(e.fromNode);
         const CanvasNode* to = byId.value(e.toNode);
         if (!titled(from) || !titled(to)) continue;
-        out.add(from->targetTitle->toLower());
-        out.add(to->targetTitle->toLower());
+        out.insert(from->targetTitle->toLower());
+        out.insert(to->targetTitle->toLower());
     }
 }
 
@@ -192,9 +179,9 @@ QStringList KnowledgeService::extractOutgoingLinks(const QString& text) {
         const QString inner = it.next().captured(1);
         // The part before "|" is the target; a "#heading" stays part of it.
         const QString target = inner.section(QLatin1Char('|'), 0, 0).trimmed();
-        if (!target.isEmpty()) out.add(target.toLower());
+        if (!target.isEmpty()) out.insert(target.toLower());
     }
-    return out.items;
+    return out.items();
 }
 
 QStringList KnowledgeService::extractOutgoingLinksFromPrimaryJson(const Json& primary) {
@@ -220,8 +207,8 @@ QStringList KnowledgeService::extractOutgoingLinksFromPrimaryJson(const Json& pr
             if (!kind || !(*kind == "wiki" || *kind == "wikilink")) continue;
             const Json* data = member(span, "data");
             if (const auto target = nonEmptyString(data ? member(*data, "target") : nullptr))
-                out.add(target->toLower());
+                out.insert(target->toLower());
         }
     }
-    return out.items;
+    return out.items();
 }
