@@ -1,12 +1,13 @@
 #include "widgets/tags/tag_color_utils.h"
 
+#include "core/tags/tag_service.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace TagColorUtils {
 
 namespace {
-const QColor kGrey = QColor::fromRgba(0xFF9E9E9E);
 
 double hueOf(const QColor& c) {
     const double h = c.hslHueF();
@@ -15,14 +16,7 @@ double hueOf(const QColor& c) {
 }  // namespace
 
 QColor parseHex(const std::optional<QString>& text) {
-    if (!text || text->isEmpty()) return kGrey;
-    QString s = *text;
-    s.remove(QLatin1Char('#'));
-    if (s.size() == 6) s.prepend(QStringLiteral("FF"));
-    bool ok = false;
-    const qulonglong v = s.toULongLong(&ok, 16);
-    if (!ok || s.isEmpty()) return kGrey;
-    return QColor::fromRgba(static_cast<QRgb>(v & 0xFFFFFFFFull));
+    return TagServiceV2::parseHex(text.value_or(QString()));
 }
 
 QColor withAlpha(const QColor& c, double alpha) {
