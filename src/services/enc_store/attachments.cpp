@@ -339,19 +339,8 @@ QCoro::Task<SecureBytes> EncryptedRepo::attachmentReadKey(std::shared_ptr<IndexR
         co_return crypto_core::unwrapDek(requireMk(enc_errors::readProhibited), Wrapped::fromJson(record->wraps.at("mk")));
     }
     if (!npPassword) throw enc_errors::notePasswordRequired();
-    const Json np = record->wraps.at("np");
-    auto salt = np.find("salt");
-    auto iter = np.find("iter");
-    if (!np.is_object() || salt == np.end() || !salt->is_string() || iter == np.end() || !iter->is_number()) {
-        throw enc_errors::notePasswordParamsMissing();
-    }
-    const MkKdfParams params(json::toQ(salt->get<std::string>()), static_cast<int>(iter->get<double>()));
-    SecureBytes npKey = co_await crypto_core::deriveMk(*npPassword, params);
-    try {
-        co_return crypto_core::unwrapDek(npKey, Wrapped::fromJson(np));
-    } catch (const std::exception&) {
-        throw enc_errors::npBadPassword();
-    }
+    SecureBytes key = co_await openNpWrap(record->wraps.at("np"), *npPassword);
+    co_return key;
 }
 
 QCoro::Task<QByteArray> EncryptedRepo::readAttachment(QString noteId, QString name,

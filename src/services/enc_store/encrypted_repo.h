@@ -469,6 +469,9 @@ public:
 private:
     struct AttachmentSaveQueue;
     QCoro::Task<void> openResourceRegistry();
+    // The note key from its "np" wrap and the note's password: parameters
+    // checked (notePasswordParamsMissing), a wrong password npBadPassword.
+    static QCoro::Task<SecureBytes> openNpWrap(Json np, QString password);
     QCoro::Task<SecureBytes> attachmentReadKey(std::shared_ptr<IndexRecord> record,
                                                std::optional<QString> npPassword);
     QCoro::Task<QByteArray> readAttachmentInternal(int depth, QString noteId, QString name,

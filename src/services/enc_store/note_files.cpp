@@ -87,16 +87,20 @@ QCoro::Task<SecureBytes> EncryptedRepo::openNoteKey(IndexRecord record, std::opt
     }
 
     if (!record.hasWrap("np")) throw enc_errors::noteNotLocked();
-    const Json& np = record.wraps.at("np");
+    SecureBytes key = co_await openNpWrap(record.wraps.at("np"), *npPassword);
+    co_return key;
+}
+
+QCoro::Task<SecureBytes> EncryptedRepo::openNpWrap(Json np, QString password) {
     auto salt = np.find("salt");
     auto iter = np.find("iter");
-    if (salt == np.end() || !salt->is_string() || iter == np.end() || !iter->is_number()) {
+    if (!np.is_object() || salt == np.end() || !salt->is_string() || iter == np.end() || !iter->is_number()) {
         throw enc_errors::notePasswordParamsMissing();
     }
     const double rounds = iter->get<double>();
     if (!(rounds >= 1 && rounds <= 2147483647.0)) throw enc_errors::notePasswordParamsMissing();
     const MkKdfParams params(json::toQ(salt->get<std::string>()), static_cast<int>(rounds));
-    SecureBytes passwordKey = co_await crypto_core::deriveMk(*npPassword, params);
+    SecureBytes passwordKey = co_await crypto_core::deriveMk(password, params);
     try {
         co_return crypto_core::unwrapDek(passwordKey, Wrapped::fromJson(np));
     } catch (const std::exception&) {

@@ -122,11 +122,23 @@ TEST_F(NotePasswordTest, RefusalsAndMissingParameters) {
               enc_errors::kRecordMissing);
     EXPECT_THROW(runSync(repo->setNotePassword(note, QString())), ArgumentError);
 
-    // A record of another writer without "salt"/"iter", and one with no "mk".
+    // A record of another writer without "salt"/"iter", or with a count no
+    // derivation can take, and one with no "mk". Notes and attachments alike.
+    runSync(repo->saveAttachment("picture", note, QStringLiteral("a.png")));
     runSync(repo->setNotePassword(note, QStringLiteral("pw1")));
-    runSync(repo->batchUpdateMeta({{note, [](IndexRecord& r) { r.wraps["np"].erase("iter"); }}}));
-    EXPECT_EQ(failureCode([&] { runSync(repo->readPrimaryJson(note, std::nullopt, QStringLiteral("pw1"))); }),
-              enc_errors::kNpParamsMissing);
+    for (const Json& iter : {Json(), Json(1e12)}) {
+        runSync(repo->batchUpdateMeta({{note, [iter](IndexRecord& r) {
+                                            if (iter.is_null()) {
+                                                r.wraps["np"].erase("iter");
+                                            } else {
+                                                r.wraps["np"]["iter"] = iter;
+                                            }
+                                        }}}));
+        EXPECT_EQ(failureCode([&] { runSync(repo->readPrimaryJson(note, std::nullopt, QStringLiteral("pw1"))); }),
+                  enc_errors::kNpParamsMissing);
+        EXPECT_EQ(failureCode([&] { runSync(repo->readAttachment(note, QStringLiteral("a.png"), QStringLiteral("pw1"))); }),
+                  enc_errors::kNpParamsMissing);
+    }
     runSync(repo->batchUpdateMeta({{legacy, [](IndexRecord& r) { r.wraps = Json::object(); }}}));
     EXPECT_EQ(failureCode([&] { runSync(repo->setNotePassword(legacy, QStringLiteral("x"))); }),
               enc_errors::kNoMkWrap);
