@@ -297,6 +297,17 @@ quint64 NoteService::computeFingerprint(const NoteEntry& entry) {
     return f.value();
 }
 
+void NoteService::copyListedFields(const NoteMeta& meta, IndexRecord& r) {
+    r.title = meta.title;
+    r.aliases = meta.aliases;
+    r.tags = meta.tags();
+    r.pinned = meta.pinned;
+    r.hidden = meta.hidden;
+    r.kind = noteKindName(meta.kind);
+    r.dueDateMs = meta.dueDateMs;
+    r.isDeck = meta.isDeck;
+}
+
 QCoro::Task<bool> NoteService::saveNote(std::shared_ptr<NoteEntry> entry) {
     if (!entry || entry->isMasked()) co_return false;
     const QString file = entry->file();
@@ -308,16 +319,7 @@ QCoro::Task<bool> NoteService::saveNote(std::shared_ptr<NoteEntry> entry) {
     }
     const QString id = savedNoteId(file);
     const NoteMeta meta = entry->meta();
-    auto update = [meta](IndexRecord& r) {
-        r.title = meta.title;
-        r.aliases = meta.aliases;
-        r.tags = meta.tags();
-        r.pinned = meta.pinned;
-        r.hidden = meta.hidden;
-        r.kind = noteKindName(meta.kind);
-        r.dueDateMs = meta.dueDateMs;
-        r.isDeck = meta.isDeck;
-    };
+    auto update = [meta](IndexRecord& r) { copyListedFields(meta, r); };
     try {
         std::shared_ptr<EncryptedRepo> r = repo();
         co_await r->updateIndexMeta(id, update);

@@ -246,6 +246,9 @@ private:
     struct FlushOutcome {
         std::exception_ptr failure;
     };
+    // The note's listed fields (title, aliases, tags, pinned, hidden, kind,
+    // due date, deck) into its index record.
+    static void copyListedFields(const NoteMeta& meta, IndexRecord& r);
     std::shared_ptr<EncryptedRepo> repo() const;
     // A new plain note and its document, read back so that a block can be added.
     QCoro::Task<std::pair<QString, Json>> createNoteForBlock(QString title);

@@ -336,15 +336,8 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
         const NoteMeta meta = entry->meta();
         EncryptedRepo::PrimaryWrite write;
         write.mutateMeta = [meta, updated, silent](IndexRecord& r) {
-            r.title = meta.title;
-            r.aliases = meta.aliases;
-            r.tags = meta.tags();
-            r.pinned = meta.pinned;
-            r.hidden = meta.hidden;
+            copyListedFields(meta, r);
             if (!silent) r.updated = updated;
-            r.kind = noteKindName(meta.kind);
-            r.dueDateMs = meta.dueDateMs;
-            r.isDeck = meta.isDeck;
         };
         write.preEncodedJson = json::dumpString(document);
         write.silent = silent;
