@@ -19,6 +19,8 @@ PACKAGES=(
   fonts-material-design-icons-iconfont
   xvfb xauth dbus-x11 libgl1-mesa-dri imagemagick x11-utils
   python3 python3-cryptography
+  # Runs the ECMAScript oracle of the document codec's tests.
+  nodejs
 )
 
 missing=()
