@@ -19,14 +19,21 @@ using docedit::AttributedText;
 using docedit::DocumentNode;
 using docedit::NodePtr;
 
-// Members in the order given; absent ones (null) are left out.
-Json record(const QString& id, const char* type, std::initializer_list<std::pair<const char*, Json>> members) {
+inline void addMembers(Json&) {}
+
+template <class... Rest>
+void addMembers(Json& r, const char* key, Json value, Rest&&... rest) {
+    if (!value.is_null()) r[key] = std::move(value);
+    addMembers(r, std::forward<Rest>(rest)...);
+}
+
+// Members (key, value, …) in the order given; absent ones (null) are left out.
+template <class... Members>
+Json record(const QString& id, const char* type, Members&&... members) {
     Json r = Json::object();
     r["id"] = json::toStd(id);
     r["type"] = type;
-    for (const auto& [key, value] : members) {
-        if (!value.is_null()) r[key] = value;
-    }
+    addMembers(r, std::forward<Members>(members)...);
     return r;
 }
 
@@ -60,7 +67,7 @@ Json serializeTask(const docedit::TaskNode& n) {
     attrs["checked"] = n.isComplete();
     attrs["indent"] = n.indent();
     addReminderMembers(n.id(), attrs);
-    return record(n.id(), "todo_item", {{"attrs", attrs}, {"content", draftAttributedTextToTextAndSpans(n.text())}});
+    return record(n.id(), "todo_item", "attrs", std::move(attrs), "content", draftAttributedTextToTextAndSpans(n.text()));
 }
 
 Json serializeListItem(const docedit::ListItemNode& n) {
@@ -69,7 +76,7 @@ Json serializeListItem(const docedit::ListItemNode& n) {
     attrs["number"] = 1;
     attrs["indent"] = n.indent();
     if (auto start = blocks::qvGetListStartNumber(n.id())) attrs["start_number"] = *start;
-    return record(n.id(), "list_item", {{"attrs", attrs}, {"content", draftAttributedTextToTextAndSpans(n.text())}});
+    return record(n.id(), "list_item", "attrs", std::move(attrs), "content", draftAttributedTextToTextAndSpans(n.text()));
 }
 
 Json serializeImage(const docedit::ImageNode& n) {
@@ -84,7 +91,7 @@ Json serializeImage(const docedit::ImageNode& n) {
         const QVariant v = n.meta(QString::fromLatin1(key));
         if (v.isValid() && !v.isNull()) attrs[key] = jsonFromMetaValue(v);
     }
-    return record(n.id(), "image", {{"content", content}, {"attrs", attrs}});
+    return record(n.id(), "image", "content", std::move(content), "attrs", std::move(attrs));
 }
 
 Json serializeTable(const table::QVTableNode& n) {
@@ -122,7 +129,7 @@ Json serializeTable(const table::QVTableNode& n) {
         }
         attrs[it.key()] = it.value();
     }
-    return record(n.id(), "table", {{"content", content}, {"attrs", attrs.empty() ? Json() : attrs}});
+    return record(n.id(), "table", "content", std::move(content), "attrs", attrs.empty() ? Json() : attrs);
 }
 
 Json serializeCollapsible(const blocks::QVCollapsibleBlockNode& n) {
@@ -131,7 +138,7 @@ Json serializeCollapsible(const blocks::QVCollapsibleBlockNode& n) {
     content["body"] = draftAttributedTextToTextAndSpans(n.contentText());
     Json attrs = Json::object();
     attrs["expanded"] = n.isExpanded();
-    return record(n.id(), "collapsible", {{"content", content}, {"attrs", attrs}});
+    return record(n.id(), "collapsible", "content", std::move(content), "attrs", std::move(attrs));
 }
 
 bool qvBlockTypeIs(const DocumentNode& node, const char* type) {
@@ -156,18 +163,16 @@ std::optional<Json> typedPrefixBlock(const docedit::ParagraphNode& n, const QStr
         Json attrs = Json::object();
         attrs["indent"] = json::toStd(ws);
         attrs["checked"] = m.captured(2) == QString(QChar(0x2611));
-        return record(n.id(), "todo_item",
-                      {{"attrs", attrs},
-                       {"content", draftStripPrefixAndShiftSpans(int(ws.size()) + 2, vSpans, vText)}});
+        return record(n.id(), "todo_item", "attrs", std::move(attrs), "content",
+                      draftStripPrefixAndShiftSpans(int(ws.size()) + 2, vSpans, vText));
     }
     if (auto m = codecPattern(QStringLiteral("typed_bullet")).match(plain); m.hasMatch()) {
         const QString ws = m.captured(1);
         Json attrs = Json::object();
         attrs["list_type"] = "unordered";
         attrs["indent"] = json::toStd(ws);
-        return record(n.id(), "list_item",
-                      {{"attrs", attrs},
-                       {"content", draftStripPrefixAndShiftSpans(int(ws.size()) + 2, vSpans, vText)}});
+        return record(n.id(), "list_item", "attrs", std::move(attrs), "content",
+                      draftStripPrefixAndShiftSpans(int(ws.size()) + 2, vSpans, vText));
     }
     if (auto m = codecPattern(QStringLiteral("typed_ordered")).match(plain); m.hasMatch()) {
         const QString ws = m.captured(1);
@@ -181,8 +186,8 @@ std::optional<Json> typedPrefixBlock(const docedit::ParagraphNode& n, const QStr
         attrs["indent"] = json::toStd(ws);
         // The digits as typed: "001) x" loses all three, not one.
         const int prefix = int(ws.size() + digits.size()) + 2;
-        return record(n.id(), "list_item",
-                      {{"attrs", attrs}, {"content", draftStripPrefixAndShiftSpans(prefix, vSpans, vText)}});
+        return record(n.id(), "list_item", "attrs", std::move(attrs), "content",
+                      draftStripPrefixAndShiftSpans(prefix, vSpans, vText));
     }
     return std::nullopt;
 }
@@ -192,7 +197,7 @@ Json rawContent(const docedit::ParagraphNode& n) { return draftAttributedTextToT
 Json serializeParagraph(const docedit::ParagraphNode& n) {
     const AttributedText& text = n.text();
     const QString plain = plainTextWithoutPlaceholders(text);
-    const Json visible = paragraphToVisibleTextAndSpans(text);
+    Json visible = paragraphToVisibleTextAndSpans(text);
     const QString vText = json::toQ(visible["text"].get<std::string>());
 
     std::optional<int> level = detectHeadingLevelFromAttr(text);
@@ -205,7 +210,7 @@ Json serializeParagraph(const docedit::ParagraphNode& n) {
         if (auto align = metaString(n, QStringLiteral("textAlign")); align && *align != u"left") {
             attrs["align"] = json::toStd(*align);
         }
-        return record(n.id(), "heading", {{"attrs", attrs}, {"content", visible}});
+        return record(n.id(), "heading", "attrs", std::move(attrs), "content", std::move(visible));
     }
 
     if (!plain.isEmpty()) {
@@ -216,20 +221,20 @@ Json serializeParagraph(const docedit::ParagraphNode& n) {
             attrs["indent"] = "";
             attrs["checked"] = checked;
             addReminderMembers(n.id(), attrs);
-            return record(n.id(), "todo_item", {{"attrs", attrs}, {"content", visible}});
+            return record(n.id(), "todo_item", "attrs", std::move(attrs), "content", std::move(visible));
         }
         if (lineAttrWithin(text, QStringLiteral("list_ul"), len)) {
             Json attrs = Json::object();
             attrs["list_type"] = "unordered";
             attrs["indent"] = "";
-            return record(n.id(), "list_item", {{"attrs", attrs}, {"content", visible}});
+            return record(n.id(), "list_item", "attrs", std::move(attrs), "content", std::move(visible));
         }
         if (lineAttrWithin(text, QStringLiteral("list_ol"), len)) {
             Json attrs = Json::object();
             attrs["list_type"] = "ordered";
             attrs["number"] = 1;
             attrs["indent"] = "";
-            return record(n.id(), "list_item", {{"attrs", attrs}, {"content", visible}});
+            return record(n.id(), "list_item", "attrs", std::move(attrs), "content", std::move(visible));
         }
     }
 
@@ -243,7 +248,7 @@ Json serializeParagraph(const docedit::ParagraphNode& n) {
         if (auto lang = metaString(n, QStringLiteral("language")); lang && !codecTrimmed(*lang).isEmpty()) {
             attrs["language"] = json::toStd(codecTrimmed(*lang));
         }
-        return record(n.id(), "code_block", {{"content", content}, {"attrs", attrs}});
+        return record(n.id(), "code_block", "content", std::move(content), "attrs", std::move(attrs));
     }
 
     if (!metadataNamesBlockKind(n)) {
@@ -255,10 +260,10 @@ Json serializeParagraph(const docedit::ParagraphNode& n) {
         attrs["resource_id"] = json::toStd(metaString(n, QStringLiteral("resource_id")).value_or(QString()));
         attrs["mime"] = json::toStd(metaString(n, QStringLiteral("mime")).value_or(QString()));
         if (auto size = metaNumber(n, QStringLiteral("size_bytes"))) attrs["size_bytes"] = qint64(*size);
-        return record(n.id(), "asset", {{"content", rawContent(n)}, {"attrs", attrs}});
+        return record(n.id(), "asset", "content", rawContent(n), "attrs", std::move(attrs));
     }
     if (blockTypeIs(n, QStringLiteral("math_block")) || qvBlockTypeIs(n, "math_block")) {
-        return record(n.id(), "math_block", {{"content", rawContent(n)}, {"attrs", emptyObject()}});
+        return record(n.id(), "math_block", "content", rawContent(n), "attrs", emptyObject());
     }
     if (blockTypeIs(n, QStringLiteral("diagram")) || qvBlockTypeIs(n, "diagram")) {
         Json attrs = Json::object();
@@ -274,7 +279,7 @@ Json serializeParagraph(const docedit::ParagraphNode& n) {
         if (auto align = metaString(n, QStringLiteral("diagramAlign")); align && *align != u"center") {
             attrs["align"] = json::toStd(*align);
         }
-        return record(n.id(), "diagram", {{"content", rawContent(n)}, {"attrs", attrs}});
+        return record(n.id(), "diagram", "content", rawContent(n), "attrs", std::move(attrs));
     }
     if (blockTypeIs(n, QStringLiteral("ref_block")) || qvBlockTypeIs(n, "ref_block")) {
         Json attrs = Json::object();
@@ -282,17 +287,17 @@ Json serializeParagraph(const docedit::ParagraphNode& n) {
              {"ref_id", "ref_mode", "target_note_id", "target_block_id", "ref_preview", "target_title"}) {
             if (auto v = metaString(n, QString::fromLatin1(key))) attrs[key] = json::toStd(*v);
         }
-        return record(n.id(), "ref_block", {{"content", rawContent(n)}, {"attrs", attrs}});
+        return record(n.id(), "ref_block", "content", rawContent(n), "attrs", std::move(attrs));
     }
     if (qvBlockTypeIs(n, "canvas")) {
         Json content = Json::object();
         if (auto data = metaObject(n.meta(QStringLiteral("canvasData")))) content["canvas_data"] = *data;
-        return record(n.id(), "canvas", {{"content", content}});
+        return record(n.id(), "canvas", "content", std::move(content));
     }
     if (qvBlockTypeIs(n, "deck")) {
         Json content = Json::object();
         if (auto data = metaObject(n.meta(QStringLiteral("deckData")))) content["deck_data"] = *data;
-        return record(n.id(), "deck", {{"content", content}});
+        return record(n.id(), "deck", "content", std::move(content));
     }
     if (qvBlockTypeIs(n, "ink_canvas")) {
         const QVariant v = n.meta(QStringLiteral("qvInkCanvasAttrs"));
@@ -302,26 +307,26 @@ Json serializeParagraph(const docedit::ParagraphNode& n) {
         } else if (auto map = metaObject(v)) {
             attrs = *map;
         }
-        return record(n.id(), "ink_canvas", {{"content", emptyObject()}, {"attrs", attrs}});
+        return record(n.id(), "ink_canvas", "content", emptyObject(), "attrs", std::move(attrs));
     }
     if (qvBlockTypeIs(n, "image_caption")) {
         Json attrs = Json::object();
         attrs["for_node_id"] = json::toStd(metaString(n, QStringLiteral("_captionFor")).value_or(QString()));
-        return record(n.id(), "image_caption", {{"content", rawContent(n)}, {"attrs", attrs}});
+        return record(n.id(), "image_caption", "content", rawContent(n), "attrs", std::move(attrs));
     }
     const bool plainIsEmpty = plain.isEmpty() || plain == kZwsp;
     if (qvBlockTypeIs(n, "hr") || (!plainIsEmpty && text.hasAttributionIdAt(0, ids::kHrLine))) {
-        return record(n.id(), "hr", {{"content", emptyObject()}, {"attrs", emptyObject()}});
+        return record(n.id(), "hr", "content", emptyObject(), "attrs", emptyObject());
     }
     if (blockTypeIs(n, ids::kBlockquote)) {
-        return record(n.id(), "blockquote", {{"content", visible}, {"attrs", alignAttrs(n)}});
+        return record(n.id(), "blockquote", "content", std::move(visible), "attrs", alignAttrs(n));
     }
     if (auto target = metaString(n, QStringLiteral("embedTarget")); target && !target->isEmpty()) {
         Json attrs = Json::object();
         attrs["target"] = json::toStd(*target);
-        return record(n.id(), "embed", {{"attrs", attrs}, {"content", emptyObject()}});
+        return record(n.id(), "embed", "attrs", std::move(attrs), "content", emptyObject());
     }
-    return record(n.id(), "paragraph", {{"content", visible}, {"attrs", alignAttrs(n)}});
+    return record(n.id(), "paragraph", "content", std::move(visible), "attrs", alignAttrs(n));
 }
 
 }  // namespace detail_node_serializer
