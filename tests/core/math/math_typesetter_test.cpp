@@ -76,9 +76,10 @@ TEST(MathTypesetter, WhatTheUserLooksAtGoesAheadOfWaitingWork) {
 
 TEST(MathTypesetter, AFormulaThatRunsTooLongIsBrokenOffAndTheWorkerCarriesOn) {
     MathTypesetter::Options o = oneWorker();
-    o.timeout = std::chrono::milliseconds(300);
+    // Well above what a fresh engine's first formula takes on a busy machine.
+    o.timeout = std::chrono::milliseconds(3000);
     MathTypesetter typesetter(o);
-    // A large matrix of fractions takes seconds, far past the limit.
+    // A large matrix of fractions takes many seconds, far past the limit.
     QString big = QStringLiteral(R"(\begin{pmatrix})");
     for (int r = 0; r < 40; ++r) {
         for (int c = 0; c < 40; ++c) big += QStringLiteral(R"(\frac{\sqrt{x_{%1}}}{y^{%2}}%3)").arg(r).arg(c).arg(c < 39 ? "&" : "");
