@@ -1,6 +1,7 @@
 #include "app/window_geometry.h"
 #include "config/app_config.h"
 #include "core/app_settings/settings_service.h"
+#include "core/math/math_typesetter.h"
 #include "l10n/s.h"
 #include "platform/keychain.h"
 #include "utils/bilingual.h"
@@ -58,6 +59,8 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setApplicationVersion(AppConfig::version());
 
     Keychain::installDefault();
+    // The formula engines load in the background while the window comes up.
+    MathTypesetter::instance().start();
     const StartupSettings startup = loadStartupSettings();
     S::initFromSetting(startup.locale);
 
