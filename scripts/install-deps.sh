@@ -19,6 +19,8 @@ PACKAGES=(
   fonts-material-design-icons-iconfont
   xvfb xauth dbus-x11 libgl1-mesa-dri imagemagick x11-utils
   python3 python3-cryptography
+  # Independent readers the dialog tests check recovery keys and the throttle file with.
+  python3-base58 jq
 )
 
 missing=()
