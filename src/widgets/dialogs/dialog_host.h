@@ -3,6 +3,7 @@
 // derives from, the presentation over a barrier, and the awaitable result.
 // A dialog's view only draws its controller; a controller works without a
 // window, so its behaviour is tested directly.
+#include "utils/bilingual.h"
 #include "widgets/dialogs/dialog_theme.h"
 
 #include <QCoro/QCoroFuture>
@@ -20,6 +21,11 @@
 #include <memory>
 
 class QKeyEvent;
+
+// An inline English and Chinese pair, picked for the interface language.
+inline QString dialogText(const char* en, const char* zh) {
+    return bilingual(QString::fromUtf8(en), QString::fromUtf8(zh));
+}
 
 class DialogController : public QObject {
     Q_OBJECT

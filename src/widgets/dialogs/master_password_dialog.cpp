@@ -12,8 +12,6 @@
 
 namespace tessik::detail_master_password {
 
-QString tr2(const char* en, const char* zh) { return bilingual(QString::fromUtf8(en), QString::fromUtf8(zh)); }
-
 bool isAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
@@ -48,8 +46,6 @@ double easeInOut(double t) {
     return bez(y1, y2, s);
 }
 
-const QColor kAmber(0xFF, 0xC1, 0x07);
-const QColor kAmber700(0xFF, 0xA0, 0x00);
 const QColor kRed(0xF4, 0x43, 0x36);
 const QColor kOrange(0xFF, 0x98, 0x00);
 const QColor kGreen(0x4C, 0xAF, 0x50);
@@ -59,96 +55,96 @@ QVariantMap masterTexts(MasterPasswordMode mode, const MasterPasswordDialogOptio
     QVariantMap t;
     switch (mode) {
     case M::create:
-        t[QStringLiteral("title")] = tr2("Set Vault Password (Required)", "设置库密码（必需）");
-        t[QStringLiteral("subtitle")] = tr2("Used to encrypt this vault. Cannot be recovered if forgotten.",
+        t[QStringLiteral("title")] = dialogText("Set Vault Password (Required)", "设置库密码（必需）");
+        t[QStringLiteral("subtitle")] = dialogText("Used to encrypt this vault. Cannot be recovered if forgotten.",
                                             "用于加密此库，忘记无法恢复。");
-        t[QStringLiteral("confirm")] = tr2("Create Vault", "确认并创建库");
+        t[QStringLiteral("confirm")] = dialogText("Create Vault", "确认并创建库");
         break;
     case M::unlock:
-        t[QStringLiteral("title")] = tr2("Unlock Vault", "解锁笔记库");
+        t[QStringLiteral("title")] = dialogText("Unlock Vault", "解锁笔记库");
         t[QStringLiteral("subtitle")] =
             o.vaultName ? QStringLiteral("「") + *o.vaultName + QStringLiteral("」") : QString();
-        t[QStringLiteral("confirm")] = tr2("Unlock", "解锁");
+        t[QStringLiteral("confirm")] = dialogText("Unlock", "解锁");
         break;
     case M::setNotePassword:
-        t[QStringLiteral("title")] = tr2("Lock Note", "锁定笔记");
-        t[QStringLiteral("subtitle")] = tr2(
+        t[QStringLiteral("title")] = dialogText("Lock Note", "锁定笔记");
+        t[QStringLiteral("subtitle")] = dialogText(
             "A quick access lock that hides this note while the vault is unlocked. It adds no protection against "
             "someone who already has your vault password.",
             "一道快速访问锁，在库已解锁时隐藏此笔记；对已掌握库密码的人不提供额外保护。");
-        t[QStringLiteral("confirm")] = tr2("Confirm", "确认设置");
+        t[QStringLiteral("confirm")] = dialogText("Confirm", "确认设置");
         break;
     case M::unlockNote:
-        t[QStringLiteral("title")] = tr2("Unlock Note", "解锁笔记");
-        t[QStringLiteral("subtitle")] = tr2("This note is locked.", "此笔记已锁定。");
-        t[QStringLiteral("confirm")] = tr2("Unlock", "解锁");
+        t[QStringLiteral("title")] = dialogText("Unlock Note", "解锁笔记");
+        t[QStringLiteral("subtitle")] = dialogText("This note is locked.", "此笔记已锁定。");
+        t[QStringLiteral("confirm")] = dialogText("Unlock", "解锁");
         break;
     case M::enterOldMaster:
-        t[QStringLiteral("title")] = tr2("Verify Current Vault Password", "验证当前库密码");
-        t[QStringLiteral("subtitle")] = tr2("Please enter your current vault password.", "请输入当前的库密码。");
-        t[QStringLiteral("confirm")] = tr2("Verify", "验证");
+        t[QStringLiteral("title")] = dialogText("Verify Current Vault Password", "验证当前库密码");
+        t[QStringLiteral("subtitle")] = dialogText("Please enter your current vault password.", "请输入当前的库密码。");
+        t[QStringLiteral("confirm")] = dialogText("Verify", "验证");
         break;
     case M::setNewMaster:
-        t[QStringLiteral("title")] = tr2("Set New Vault Password", "设置新库密码");
+        t[QStringLiteral("title")] = dialogText("Set New Vault Password", "设置新库密码");
         t[QStringLiteral("subtitle")] =
-            tr2("The new password will be used to encrypt this vault.", "新密码将用于加密此库。");
-        t[QStringLiteral("confirm")] = tr2("Confirm Change", "确认修改");
+            dialogText("The new password will be used to encrypt this vault.", "新密码将用于加密此库。");
+        t[QStringLiteral("confirm")] = dialogText("Confirm Change", "确认修改");
         break;
     }
     const bool note = MasterPasswordDialogState::isNotePasswordMode(mode);
-    t[QStringLiteral("fieldLabel")] = note ? tr2("Note Password", "笔记密码") : tr2("Vault Password", "库密码");
-    t[QStringLiteral("dismiss")] = mode == M::create ? tr2("Go Back", "返回上一步") : tr2("Cancel", "取消");
-    t[QStringLiteral("importantHeading")] = tr2("Important", "重要提示");
+    t[QStringLiteral("fieldLabel")] = note ? dialogText("Note Password", "笔记密码") : dialogText("Vault Password", "库密码");
+    t[QStringLiteral("dismiss")] = mode == M::create ? dialogText("Go Back", "返回上一步") : dialogText("Cancel", "取消");
+    t[QStringLiteral("importantHeading")] = dialogText("Important", "重要提示");
     t[QStringLiteral("important")] =
         mode == M::setNotePassword
-            ? tr2("We cannot recover your note password. If forgotten, this note will be inaccessible. Please store "
+            ? dialogText("We cannot recover your note password. If forgotten, this note will be inaccessible. Please store "
                   "it safely.",
                   "我们无法恢复笔记密码。如果忘记，已锁定的笔记将无法访问，请妥善保管。")
-            : tr2("We cannot recover your vault password. If forgotten, notes will be permanently inaccessible. "
+            : dialogText("We cannot recover your vault password. If forgotten, notes will be permanently inaccessible. "
                   "Please store it safely.",
                   "我们无法恢复库密码。如果忘记，笔记将永久无法访问，请妥善保管。");
-    t[QStringLiteral("showPassword")] = tr2("Show password", "显示密码");
-    t[QStringLiteral("hidePassword")] = tr2("Hide password", "隐藏密码");
+    t[QStringLiteral("showPassword")] = dialogText("Show password", "显示密码");
+    t[QStringLiteral("hidePassword")] = dialogText("Hide password", "隐藏密码");
     t[QStringLiteral("capsLock")] = CapsLockTracker::warningText();
-    t[QStringLiteral("strength")] = tr2("Strength", "强度") + QStringLiteral(": ");
-    t[QStringLiteral("confirmField")] = tr2("Confirm Password", "确认密码");
-    t[QStringLiteral("match")] = tr2("Match", "匹配");
-    t[QStringLiteral("mismatch")] = tr2("Mismatch", "不匹配");
-    t[QStringLiteral("hintField")] = tr2("Password hint (optional)", "密码提示（可选）");
-    t[QStringLiteral("hintPlaceholder")] = tr2("e.g.: Graduation year + pet name", "例如：大学毕业年份 + 宠物名字");
-    t[QStringLiteral("hintPlaintext")] = tr2("Hint is stored in plaintext. Do not include the password itself.",
+    t[QStringLiteral("strength")] = dialogText("Strength", "强度") + QStringLiteral(": ");
+    t[QStringLiteral("confirmField")] = dialogText("Confirm Password", "确认密码");
+    t[QStringLiteral("match")] = dialogText("Match", "匹配");
+    t[QStringLiteral("mismatch")] = dialogText("Mismatch", "不匹配");
+    t[QStringLiteral("hintField")] = dialogText("Password hint (optional)", "密码提示（可选）");
+    t[QStringLiteral("hintPlaceholder")] = dialogText("e.g.: Graduation year + pet name", "例如：大学毕业年份 + 宠物名字");
+    t[QStringLiteral("hintPlaintext")] = dialogText("Hint is stored in plaintext. Do not include the password itself.",
                                              "提示以明文保存在库文件中，请勿包含密码本身。");
-    t[QStringLiteral("hintSimilar")] = tr2("Hint is too similar to the password, reducing security.",
+    t[QStringLiteral("hintSimilar")] = dialogText("Hint is too similar to the password, reducing security.",
                                            "密码提示与密码过于相似，这会降低安全性。");
-    t[QStringLiteral("inputHelp")] = tr2("Please check your input method, Caps Lock, and keyboard layout.",
+    t[QStringLiteral("inputHelp")] = dialogText("Please check your input method, Caps Lock, and keyboard layout.",
                                          "请检查输入法、大写锁定和键盘布局。");
-    t[QStringLiteral("viewHint")] = tr2("View password hint", "查看密码提示");
-    t[QStringLiteral("hintHeading")] = tr2("Password Hint", "密码提示");
-    t[QStringLiteral("tooManyHeading")] = tr2("Too many failed attempts", "尝试次数过多");
+    t[QStringLiteral("viewHint")] = dialogText("View password hint", "查看密码提示");
+    t[QStringLiteral("hintHeading")] = dialogText("Password Hint", "密码提示");
+    t[QStringLiteral("tooManyHeading")] = dialogText("Too many failed attempts", "尝试次数过多");
     t[QStringLiteral("tooMany")] =
         mode == M::unlockNote
-            ? tr2("We cannot recover your note password. If forgotten, this note will be inaccessible. Check if you "
+            ? dialogText("We cannot recover your note password. If forgotten, this note will be inaccessible. Check if you "
                   "saved the password elsewhere.",
                   "我们无法恢复笔记密码。如果忘记，已锁定的笔记将无法访问。请确认是否在其他地方保存了密码。")
-            : tr2("We cannot recover your password. If forgotten, encrypted data will be inaccessible. Check if you "
+            : dialogText("We cannot recover your password. If forgotten, encrypted data will be inaccessible. Check if you "
                   "saved the password elsewhere.",
                   "我们无法恢复您的密码。如果忘记密码，加密数据将无法访问。请确认是否在其他地方保存了密码。");
     t[QStringLiteral("noRecoveryKey")] =
-        tr2("You have no recovery key. Forgetting your password means permanent data loss. Set one up while you "
+        dialogText("You have no recovery key. Forgetting your password means permanent data loss. Set one up while you "
             "still remember your password.",
             "你没有恢复密钥，忘记密码将永久无法恢复数据。建议在记得密码时尽快设置。");
     t[QStringLiteral("tip")] = mode == M::setNotePassword
-                                   ? tr2("This password will be required to view this note",
+                                   ? dialogText("This password will be required to view this note",
                                          "锁定后需要此密码才能查看笔记内容")
-                                   : tr2("Recommended: 8+ characters with letters and numbers",
+                                   : dialogText("Recommended: 8+ characters with letters and numbers",
                                          "建议使用 8 位以上、包含字母和数字的密码");
-    t[QStringLiteral("recoveryKey")] = tr2("Enter Recovery Key", "输入恢复密钥");
+    t[QStringLiteral("recoveryKey")] = dialogText("Enter Recovery Key", "输入恢复密钥");
     return t;
 }
 
 }  // namespace tessik::detail_master_password
 
-using namespace tessik::detail_master_password;
+namespace mpd = tessik::detail_master_password;
 
 // ---- pure rules -------------------------------------------------------------
 
@@ -168,8 +164,8 @@ PasswordStrength MasterPasswordDialogState::calculateStrength(const QString& pas
     if (length < 8) return PasswordStrength::weak;
     bool letter = false, digit = false;
     for (QChar c : password) {
-        letter = letter || isAsciiLetter(c);
-        digit = digit || isAsciiDigit(c);
+        letter = letter || mpd::isAsciiLetter(c);
+        digit = digit || mpd::isAsciiDigit(c);
     }
     if (length >= 12 && letter && digit) return PasswordStrength::strong;
     if (letter || digit) return PasswordStrength::medium;
@@ -181,7 +177,7 @@ bool MasterPasswordDialogState::isHintTooSimilar(const QString& password, const 
     if (hint.isEmpty()) return false;
     if (hint == password || hint.contains(password)) return true;
     if (hint.size() >= 4 && password.contains(hint)) return true;
-    for (const QString& run : digitRuns(hint)) {
+    for (const QString& run : mpd::digitRuns(hint)) {
         // Any four consecutive digits of the run count, not only the whole run.
         for (int i = 0; i + 4 <= run.size(); ++i) {
             if (password.contains(run.mid(i, 4))) return true;
@@ -192,10 +188,10 @@ bool MasterPasswordDialogState::isHintTooSimilar(const QString& password, const 
 
 std::optional<QString> MasterPasswordDialogState::validate(MasterPasswordMode mode, const QString& password,
                                                            const QString& confirmation) {
-    if (password.isEmpty()) return tr2("Please enter vault password", "请输入库密码");
+    if (password.isEmpty()) return dialogText("Please enter vault password", "请输入库密码");
     if (needConfirm(mode)) {
-        if (confirmation.isEmpty()) return tr2("Please confirm your password", "请再次输入密码");
-        if (confirmation != password) return tr2("Passwords do not match", "两次输入不一致");
+        if (confirmation.isEmpty()) return dialogText("Please confirm your password", "请再次输入密码");
+        if (confirmation != password) return dialogText("Passwords do not match", "两次输入不一致");
     }
     return std::nullopt;
 }
@@ -210,7 +206,7 @@ double MasterPasswordDialogState::shakeOffset(double t) {
     // 0 → -10 → +10 → -10 → +10 → 0, segments weighted 1, 2, 2, 2, 1.
     static constexpr std::array<double, 6> kStops{0, -10, 10, -10, 10, 0};
     static constexpr std::array<double, 5> kWeights{1, 2, 2, 2, 1};
-    const double eased = easeInOut(std::clamp(t, 0.0, 1.0));
+    const double eased = mpd::easeInOut(std::clamp(t, 0.0, 1.0));
     double at = eased * 8;
     for (int i = 0; i < 5; ++i) {
         if (at <= kWeights[i] || i == 4) {
@@ -240,13 +236,13 @@ std::optional<QString> paperFor(MasterPasswordMode mode, const std::optional<QSt
 
 MasterPasswordDialogState::MasterPasswordDialogState(MasterPasswordMode mode, MasterPasswordDialogOptions options,
                                                      QObject* parent)
-    : DialogController(masterPasswordColors(paperFor(mode, options.paperColorHex)), parent),
+    : DialogController(masterPasswordColors(mpd::paperFor(mode, options.paperColorHex)), parent),
       mode_(mode),
       options_(std::move(options)),
       timers_(options_.timers ? options_.timers : TimerSource::system()) {
-    options_.paperColorHex = paperFor(mode_, options_.paperColorHex);
+    options_.paperColorHex = mpd::paperFor(mode_, options_.paperColorHex);
     if (options_.paperColorHex) paperColor_ = QVcolorFromHex(options_.paperColorHex);
-    texts_ = masterTexts(mode_, options_);
+    texts_ = mpd::masterTexts(mode_, options_);
     if (options_.existingHint && !options_.existingHint->isEmpty()) hint_ = *options_.existingHint;
     if (options_.initialThrottleState) {
         const ThrottleState& s = *options_.initialThrottleState;
@@ -298,18 +294,18 @@ double MasterPasswordDialogState::strengthFraction() const {
 
 QColor MasterPasswordDialogState::strengthColor() const {
     switch (strength()) {
-    case PasswordStrength::weak: return kRed;
-    case PasswordStrength::medium: return kOrange;
-    case PasswordStrength::strong: return kGreen;
+    case PasswordStrength::weak: return mpd::kRed;
+    case PasswordStrength::medium: return mpd::kOrange;
+    case PasswordStrength::strong: return mpd::kGreen;
     }
-    return kRed;
+    return mpd::kRed;
 }
 
 QString MasterPasswordDialogState::strengthLabel() const {
     switch (strength()) {
-    case PasswordStrength::weak: return tr2("Weak", "弱");
-    case PasswordStrength::medium: return tr2("Medium", "中等");
-    case PasswordStrength::strong: return tr2("Strong", "强");
+    case PasswordStrength::weak: return dialogText("Weak", "弱");
+    case PasswordStrength::medium: return dialogText("Medium", "中等");
+    case PasswordStrength::strong: return dialogText("Strong", "强");
     }
     return {};
 }
@@ -320,9 +316,9 @@ int MasterPasswordDialogState::matchState() const {
 }
 
 QString MasterPasswordDialogState::confirmLabel() const {
-    if (isVerifying_) return tr2("Verifying...", "验证中...");
+    if (isVerifying_) return dialogText("Verifying...", "验证中...");
     if (cooldownSeconds_ > 0)
-        return tr2("Please wait ", "请等待 ") + QString::number(cooldownSeconds_) + tr2(" seconds", " 秒");
+        return dialogText("Please wait ", "请等待 ") + QString::number(cooldownSeconds_) + dialogText(" seconds", " 秒");
     return texts_.value(QStringLiteral("confirm")).toString();
 }
 
@@ -451,7 +447,7 @@ void MasterPasswordDialogState::validationDone(std::optional<QString> refusal, s
     showInputHelp_ = failedAttempts_ >= kHelpFrom;
     tooManyAttempts_ = failedAttempts_ >= kTooManyFrom;
     isVerifying_ = false;
-    errorText_ = showInputHelp_ ? tr2("Incorrect password. Check input method and Caps Lock.",
+    errorText_ = showInputHelp_ ? dialogText("Incorrect password. Check input method and Caps Lock.",
                                       "密码不正确，请检查输入法和大写锁定。")
                                 : *refusal;
     password_.clear();
@@ -527,16 +523,16 @@ QCoro::Task<MasterPasswordResult> showMasterPasswordDialog(QQuickItem* context, 
 RemoveNotePasswordConfirmState::RemoveNotePasswordConfirmState(const std::optional<QString>& paperColorHex,
                                                                QObject* parent)
     : DialogController(masterPasswordColors(paperColorHex), parent) {
-    texts_[QStringLiteral("title")] = tr2("Remove Note Password", "移除笔记密码");
+    texts_[QStringLiteral("title")] = dialogText("Remove Note Password", "移除笔记密码");
     texts_[QStringLiteral("body")] =
-        tr2("This note will no longer require a separate password.", "此笔记将不再需要单独密码。");
-    texts_[QStringLiteral("noticeHeading")] = tr2("Please Note", "请注意");
+        dialogText("This note will no longer require a separate password.", "此笔记将不再需要单独密码。");
+    texts_[QStringLiteral("noticeHeading")] = dialogText("Please Note", "请注意");
     texts_[QStringLiteral("notice")] =
-        tr2("After removing, this note will only be protected by the vault password. You can re-add a note password "
+        dialogText("After removing, this note will only be protected by the vault password. You can re-add a note password "
             "at any time.",
             "移除后，此笔记仅受库密码保护。你可以随时重新设置笔记密码。");
-    texts_[QStringLiteral("cancel")] = tr2("Cancel", "取消");
-    texts_[QStringLiteral("remove")] = tr2("Remove Password", "移除密码");
+    texts_[QStringLiteral("cancel")] = dialogText("Cancel", "取消");
+    texts_[QStringLiteral("remove")] = dialogText("Remove Password", "移除密码");
 }
 
 void RemoveNotePasswordConfirmState::confirm() {

@@ -9,26 +9,20 @@
 
 #include <QtCore/QCryptographicHash>
 
-namespace tessik::detail_recovery_input {
-QString tr2(const char* en, const char* zh) { return bilingual(QString::fromUtf8(en), QString::fromUtf8(zh)); }
-}  // namespace tessik::detail_recovery_input
-
-using tessik::detail_recovery_input::tr2;
-
 RecoveryKeyInputDialogState::RecoveryKeyInputDialogState(QString vaultPath, RecoveryKeyInputDeps deps,
                                                          QObject* parent)
     : DialogController(DialogTheme::current(), parent), vaultPath_(std::move(vaultPath)), deps_(std::move(deps)) {
     if (!deps_.timers) deps_.timers = TimerSource::system();
-    texts_[QStringLiteral("title")] = tr2("Enter Recovery Key", "输入恢复密钥");
+    texts_[QStringLiteral("title")] = dialogText("Enter Recovery Key", "输入恢复密钥");
     texts_[QStringLiteral("explanation")] =
-        tr2("Enter the recovery key you saved when creating the vault", "请输入创建库时保存的恢复密钥");
+        dialogText("Enter the recovery key you saved when creating the vault", "请输入创建库时保存的恢复密钥");
     texts_[QStringLiteral("placeholder")] = QStringLiteral("xxxxx-xxxxx-xxxxx-...");
-    texts_[QStringLiteral("checksumValid")] = tr2("Checksum valid", "校验码正确");
+    texts_[QStringLiteral("checksumValid")] = dialogText("Checksum valid", "校验码正确");
     texts_[QStringLiteral("checksumMismatch")] =
-        tr2("Checksum mismatch, please check input", "校验码不匹配，请检查输入");
-    texts_[QStringLiteral("inputHelp")] = tr2("Please check your input method, Caps Lock, and keyboard layout.",
+        dialogText("Checksum mismatch, please check input", "校验码不匹配，请检查输入");
+    texts_[QStringLiteral("inputHelp")] = dialogText("Please check your input method, Caps Lock, and keyboard layout.",
                                               "请检查输入法、大写锁定和键盘布局。");
-    texts_[QStringLiteral("cancel")] = tr2("Cancel", "取消");
+    texts_[QStringLiteral("cancel")] = dialogText("Cancel", "取消");
     auto running = loadThrottleState(QPointer<RecoveryKeyInputDialogState>(this), deps_.throttle,
                                      throttleKey(vaultPath_));
 }
@@ -60,10 +54,10 @@ bool RecoveryKeyInputDialogState::showChecksum() const {
 }
 
 QString RecoveryKeyInputDialogState::primaryLabel() const {
-    if (passwordChanged_) return tr2("OK", "确定");
+    if (passwordChanged_) return dialogText("OK", "确定");
     if (cooldownSeconds_ > 0)
-        return tr2("Please wait ", "请等待 ") + QString::number(cooldownSeconds_) + tr2(" seconds", " 秒");
-    return tr2("Verify & Reset Password", "验证并重置密码");
+        return dialogText("Please wait ", "请等待 ") + QString::number(cooldownSeconds_) + dialogText(" seconds", " 秒");
+    return dialogText("Verify & Reset Password", "验证并重置密码");
 }
 
 void RecoveryKeyInputDialogState::setKeyText(const QString& text) {
@@ -181,7 +175,7 @@ void RecoveryKeyInputDialogState::refused() {
     if (!throttleLoaded_) attemptedBeforeLoad_ = true;
     ++failedAttempts_;
     verifying_ = false;
-    error_ = tr2("Incorrect password. Please try again.", "密码不正确，请重试。");
+    error_ = dialogText("Incorrect password. Please try again.", "密码不正确，请重试。");
     Q_EMIT changed();
     if (const int seconds = cooldownSecondsFor(failedAttempts_); seconds > 0) startCooldown(seconds);
 }

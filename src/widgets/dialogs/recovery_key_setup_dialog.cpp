@@ -6,8 +6,6 @@
 
 namespace tessik::detail_recovery_setup {
 
-QString tr2(const char* en, const char* zh) { return bilingual(QString::fromUtf8(en), QString::fromUtf8(zh)); }
-
 // Clearings belong to the copy, not to the dialog: they outlive it.
 struct PendingClearings {
     quint64 nextId = 0;
@@ -22,7 +20,7 @@ PendingClearings& pending() {
 
 }  // namespace tessik::detail_recovery_setup
 
-using namespace tessik::detail_recovery_setup;
+namespace rks = tessik::detail_recovery_setup;
 
 RecoveryKeySetupDialogState::RecoveryKeySetupDialogState(QString recoveryKey, bool mandatory,
                                                          std::shared_ptr<TimerSource> timers, Clipboard* clipboard,
@@ -32,23 +30,23 @@ RecoveryKeySetupDialogState::RecoveryKeySetupDialogState(QString recoveryKey, bo
       mandatory_(mandatory),
       timers_(timers ? std::move(timers) : TimerSource::system()),
       clipboard_(clipboard) {
-    texts_[QStringLiteral("title")] = mandatory_ ? tr2("New Recovery Key", "新的恢复密钥")
-                                                 : tr2("Set Up Recovery Key", "设置恢复密钥");
+    texts_[QStringLiteral("title")] = mandatory_ ? dialogText("New Recovery Key", "新的恢复密钥")
+                                                 : dialogText("Set Up Recovery Key", "设置恢复密钥");
     texts_[QStringLiteral("explanation")] =
-        mandatory_ ? tr2("Recovery key only resets vault password, not note passwords. Locked notes still require "
+        mandatory_ ? dialogText("Recovery key only resets vault password, not note passwords. Locked notes still require "
                          "their note passwords.",
                          "恢复密钥仅重置库主密码，不影响笔记密码。如有笔记锁，仍需笔记密码解锁。")
-                   : tr2("If you forget your vault password, the recovery key is the only way to regain access. "
+                   : dialogText("If you forget your vault password, the recovery key is the only way to regain access. "
                          "Write it down or store it securely.",
                          "如果忘记库密码，恢复密钥是找回数据的唯一方式。请将密钥抄写在纸上或保存到安全的地方。");
-    texts_[QStringLiteral("copy")] = tr2("Copy to clipboard", "复制到剪贴板");
+    texts_[QStringLiteral("copy")] = dialogText("Copy to clipboard", "复制到剪贴板");
     texts_[QStringLiteral("copied")] =
-        tr2("Copied (clipboard auto-clears in 30s)", "已复制（30 秒后自动清除剪贴板）");
-    texts_[QStringLiteral("confirm")] = mandatory_ ? tr2("I have securely saved the new recovery key",
+        dialogText("Copied (clipboard auto-clears in 30s)", "已复制（30 秒后自动清除剪贴板）");
+    texts_[QStringLiteral("confirm")] = mandatory_ ? dialogText("I have securely saved the new recovery key",
                                                          "我已安全保存新的恢复密钥")
-                                                   : tr2("I have securely saved the recovery key", "我已安全保存恢复密钥");
-    texts_[QStringLiteral("later")] = tr2("Later", "稍后再说");
-    texts_[QStringLiteral("ok")] = tr2("OK", "确定");
+                                                   : dialogText("I have securely saved the recovery key", "我已安全保存恢复密钥");
+    texts_[QStringLiteral("later")] = dialogText("Later", "稍后再说");
+    texts_[QStringLiteral("ok")] = dialogText("OK", "确定");
 }
 
 RecoveryKeySetupDialogState::~RecoveryKeySetupDialogState() { recoveryKey_.fill(QChar(0)); }
@@ -66,7 +64,7 @@ void RecoveryKeySetupDialogState::copyToClipboard() {
         copied_ = true;
         Q_EMIT changed();
     }
-    PendingClearings& p = pending();
+    rks::PendingClearings& p = rks::pending();
     p.timers.erase(clearing_);
     const quint64 id = ++p.nextId;
     clearing_ = id;
@@ -74,7 +72,7 @@ void RecoveryKeySetupDialogState::copyToClipboard() {
     // pasted elsewhere and copied back.
     p.timers[id] = timers_->startSingleShot(kClipboardClearDelay, [clipboard, id] {
         (clipboard ? *clipboard : Clipboard::instance()).setText(QString());
-        pending().timers.erase(id);
+        rks::pending().timers.erase(id);
     });
 }
 

@@ -82,6 +82,15 @@ Window {
         settle(30);
     }
 
+    // Whether the named item has gone within a few seconds (the view fades
+    // out before it is deleted).
+    bool goneSoon(const QString& name) {
+        QElapsedTimer t;
+        t.start();
+        while (find(name) && t.elapsed() < 3000) settle(20);
+        return !find(name);
+    }
+
     // Whether the item and all its parents are visible.
     static bool shownItem(QQuickItem* item) { return item && item->isVisible() && item->opacity() > 0; }
 

@@ -59,8 +59,7 @@ TEST_F(DialogViewTest, EveryModeInBothThemesAndWidths) {
                 const MasterPasswordResult r = runSync(std::move(task));
                 EXPECT_EQ(r.goBack, m == Mode::create) << what.toStdString();
                 EXPECT_FALSE(r.isSuccess());
-                settle(200);
-                EXPECT_FALSE(find(QStringLiteral("masterPasswordDialog"))) << "the view goes once closed";
+                EXPECT_TRUE(goneSoon(QStringLiteral("masterPasswordDialog"))) << "the view goes once closed";
             }
         }
     }
@@ -133,7 +132,7 @@ TEST_F(DialogViewTest, NotePasswordModesWearThePaperOrTheAmber) {
     keep(grab(), QStringLiteral("master_password_setNotePassword_ink_narrow"));
     key(Qt::Key_Escape);
     runSync(std::move(task));
-    settle(200);
+    ASSERT_TRUE(goneSoon(QStringLiteral("masterPasswordDialog")));
 
     auto amber = showMasterPasswordDialog(page(), Mode::unlockNote);
     shown();
@@ -183,7 +182,8 @@ TEST_F(DialogViewTest, RemovingANotePassword) {
             click(find(QString::fromLatin1(c.removeSecond ? "removeButton" : "cancelButton")));
         }
         EXPECT_EQ(runSync(std::move(task)), c.expected) << c.what;
-        settle(200);
+        ASSERT_TRUE(goneSoon(QStringLiteral("masterPasswordDialog")));
+        ASSERT_TRUE(goneSoon(QStringLiteral("removeNotePasswordDialog")));
         EXPECT_EQ(DialogController::topDialog(), nullptr) << c.what << ": nothing more is shown";
     }
 }

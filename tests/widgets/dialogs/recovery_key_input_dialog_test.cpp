@@ -16,10 +16,6 @@ using State = RecoveryKeyInputDialogState;
 
 namespace {
 
-void settle(int rounds = 5) {
-    for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents();
-}
-
 // Spins the event loop until `done` holds or a few seconds have passed.
 template <typename F>
 bool spinUntil(F done) {

@@ -105,7 +105,9 @@ TEST_F(DialogViewTest, RecoveryInputViewFollowsTheKey) {
             EXPECT_TRUE(d->isValid());
             EXPECT_TRUE(find(QStringLiteral("verifyButton"))->isEnabled());
             keep(grab(), QStringLiteral("recovery_input_%1_%2").arg(dark ? "dark" : "light").arg(width));
-            if (width < 600) EXPECT_EQ(find(QStringLiteral("dialogPanel"))->width(), width);
+            if (width < 600) {
+                EXPECT_EQ(find(QStringLiteral("dialogPanel"))->width(), width);
+            }
             click(find(QStringLiteral("cancelButton")));
             EXPECT_FALSE(runSync(std::move(task)));
         }
