@@ -104,8 +104,10 @@ bool DialogController::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     keyObserved(*key);
+    QQuickItem* focus = window_->activeFocusItem();
+    const bool keyboardHere = !view_ || !focus || focus == view_ || view_->isAncestorOf(focus);
     if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_Escape && !key->isAutoRepeat() &&
-        topDialog() == this) {
+        topDialog() == this && keyboardHere) {
         escapePressed();
         return true;
     }
@@ -143,6 +145,7 @@ bool presentDialog(QQuickItem* context, DialogController* dialog, const QString&
     overlay->setZ(2e5 + DialogController::openDialogs().size());
     dialog->setParent(overlay);
     dialog->attachTo(window);
+    dialog->setView(overlay);
 
     QPointer<QQuickItem> previousFocus = window->activeFocusItem();
     const int fadeMs = how.animate ? 150 : 0;

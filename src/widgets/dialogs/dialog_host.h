@@ -73,6 +73,9 @@ public:
 
     // Starts watching the window's keys (Escape, and what keyObserved sees).
     void attachTo(QQuickWindow* window);
+    // The item that shows the dialog: Escape counts only while the keyboard
+    // is inside it (not, say, in a folder chooser opened from the dialog).
+    void setView(QQuickItem* view) { view_ = view; }
     QQuickWindow* window() const { return window_; }
 
 Q_SIGNALS:
@@ -94,6 +97,7 @@ private:
     double keyboardInset_ = 0;
     bool open_ = true;
     QPointer<QQuickWindow> window_;
+    QPointer<QQuickItem> view_;
 };
 
 struct DialogPresentation {

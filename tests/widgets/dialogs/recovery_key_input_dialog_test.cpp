@@ -52,7 +52,7 @@ protected:
         deps.timers = timers;
         deps.askNewPassword = [this]() -> QCoro::Task<MasterPasswordResult> {
             ++passwordPrompts;
-            co_return newPassword;
+            co_return MasterPasswordResult(newPassword);
         };
         deps.showNewKey = [this](QString shown) -> QCoro::Task<bool> {
             shownKeys << shown;
