@@ -10,6 +10,8 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-layouts
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qml6-module-qtquick-shapes qml6-module-qtqml-models qml6-module-qtquick-dialogs
+  # The folder chooser of Qt Quick Dialogs lists folders with this module.
+  qml6-module-qt-labs-folderlistmodel
   qt6-qpa-plugins libqt6svg6-dev qt6-wayland libxkbcommon-dev
   nlohmann-json3-dev libssl-dev libzip-dev zipcmp zipmerge ziptool unzip zip
   libgtest-dev libgmock-dev libbenchmark-dev
