@@ -182,10 +182,14 @@ TEST_F(VaultViewTest, CreateDialogInBothThemesAndWidths) {
             EXPECT_EQ(find(QStringLiteral("pathField"))->property("suffixIcon").toString(), QStringLiteral("error"));
             EXPECT_TRUE(find(QStringLiteral("statusText"))->property("text").toString().contains(QStringLiteral("Old Notes")));
             keep(grab(), QStringLiteral("create_vault_%1_%2").arg(dark ? "dark" : "light").arg(width));
-            // Browse takes the chosen folder itself.
+            // Typed by hand, then browsed: the field shows the chosen folder itself.
+            find(QStringLiteral("pathFieldInput"))->forceActiveFocus();
+            type(QStringLiteral("x"));
+            EXPECT_TRUE(d->pathEdited());
             picker->answer(tmp.path() + QStringLiteral("/Fresh"));
             click(find(QStringLiteral("browseButton")));
             EXPECT_EQ(d->path(), tmp.path() + QStringLiteral("/Fresh"));
+            EXPECT_EQ(find(QStringLiteral("pathFieldInput"))->property("text").toString(), tmp.path() + QStringLiteral("/Fresh"));
             EXPECT_EQ(find(QStringLiteral("pathField"))->property("suffixIcon").toString(), QStringLiteral("check_circle"));
             click(find(QStringLiteral("cancelButton")));
             EXPECT_EQ(runSync(std::move(task)), std::nullopt);
