@@ -3,7 +3,7 @@
 //                         [--paper #RRGGBB] [--vault FOLDER]
 // DIALOG: create unlock setNotePassword unlockNote enterOldMaster setNewMaster
 //         removeNotePassword recoveryInput recoverySetup recoverySetupMandatory
-//         createVault openVault copyTo moveTo (the picker, over --vaults)
+//         createVault openVault [--cloud] copyTo moveTo (the picker, over --vaults)
 //         newVault (a new vault's password and first recovery key, created in
 //         --vault)
 //         welcome (the full-screen welcome over --vaults, recent vaults from
@@ -137,8 +137,11 @@ QCoro::Task<void> run(QQuickItem* page, QString which, QCommandLineParser* args)
     }
     if (which == QStringLiteral("openVault")) {
         const QStringList recent = args->values(QStringLiteral("recent"));
-        const std::optional<QString> r = co_await showOpenVaultDialog(
-            page, args->value(QStringLiteral("vaults")), [] { print(QStringLiteral("cloud asked")); }, recent);
+        // "Sync from Cloud" only with --cloud: the app offers it once cloud sync exists.
+        std::function<void()> cloud;
+        if (args->isSet(QStringLiteral("cloud"))) cloud = [] { print(QStringLiteral("cloud asked")); };
+        const std::optional<QString> r =
+            co_await showOpenVaultDialog(page, args->value(QStringLiteral("vaults")), cloud, recent);
         print(QStringLiteral("path=%1").arg(r.value_or(QStringLiteral("none"))));
         co_return;
     }
@@ -281,6 +284,7 @@ int main(int argc, char** argv) {
     args.addOption({QStringLiteral("vaults"), QStringLiteral("folder of vaults"), QStringLiteral("folder"), QDir::tempPath()});
     args.addOption({QStringLiteral("recent"), QStringLiteral("a recent vault (repeatable)"), QStringLiteral("folder")});
     args.addOption({QStringLiteral("notes"), QStringLiteral("notes transferred"), QStringLiteral("N"), QStringLiteral("1")});
+    args.addOption({QStringLiteral("cloud"), QStringLiteral("offer Sync from Cloud in the open dialog")});
     args.process(app);
     const QString which = args.positionalArguments().value(0, QStringLiteral("create"));
 
