@@ -16,7 +16,7 @@ Window {
     color: app.colors.surface
     Behavior on color { ColorAnimation { duration: 200 } }
 
-    FrostBackdrop.source: home
+    FrostBackdrop.source: home.backdrop
 
     onClosing: (close) => {
         close.accepted = false

@@ -10,47 +10,64 @@ Item {
     required property HomePageState page
     readonly property string screen: page.screen
 
-    Rectangle {
+    // Everything under the dialogs; frosted panels blur this, never themselves.
+    readonly property alias backdrop: content
+    Item {
+        id: content
         anchors.fill: parent
-        color: home.app.colors.surface
-        Behavior on color { ColorAnimation { duration: 200 } }
-    }
-
-    Loader {
-        id: unlockLoader
-        objectName: "unlockScreenLoader"
-        anchors.fill: parent
-        active: home.screen === "unlock" && home.page.launchUnlock !== null
-        sourceComponent: BootstrapUnlockScreen {
-            app: home.app
-            request: home.page.launchUnlock
+        Rectangle {
+            anchors.fill: parent
+            color: home.app.colors.surface
+            Behavior on color { ColorAnimation { duration: 200 } }
         }
-    }
 
-    // Other subsystems point the gate and the main screen at their views;
-    // each view gets the application and the page.
-    Loader {
-        id: viewLoader
-        objectName: "screenLoader"
-        anchors.fill: parent
-        visible: home.screen !== "unlock"
-        source: home.screen === "unlock" ? "" : home.page.viewFor(home.screen)
-        onLoaded: {
-            if (item.hasOwnProperty("app")) item.app = home.app
-            if (item.hasOwnProperty("page")) item.page = home.page
+        // The screens, above the keychain notice when there is one.
+        Item {
+            id: screenArea
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: notice.visible ? notice.top : parent.bottom
         }
-    }
 
-    Text {
-        objectName: "keychainNotice"
-        visible: text.length > 0
-        text: home.app.keychainNotice
-        color: home.app.colors.onSurfaceVariant
-        font.pixelSize: 12
-        font.family: home.app.fontFamily
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 12
+        Loader {
+            id: unlockLoader
+            objectName: "unlockScreenLoader"
+            anchors.fill: screenArea
+            active: home.screen === "unlock" && home.page.launchUnlock !== null
+            sourceComponent: BootstrapUnlockScreen {
+                app: home.app
+                request: home.page.launchUnlock
+            }
+        }
+
+        // Other subsystems point the gate and the main screen at their views;
+        // each view gets the application and the page.
+        Loader {
+            id: viewLoader
+            objectName: "screenLoader"
+            anchors.fill: screenArea
+            visible: home.screen !== "unlock"
+            source: home.screen === "unlock" ? "" : home.page.viewFor(home.screen)
+            onLoaded: {
+                if (item.hasOwnProperty("app")) item.app = home.app
+                if (item.hasOwnProperty("page")) item.page = home.page
+            }
+        }
+
+        Text {
+            id: notice
+            objectName: "keychainNotice"
+            visible: text.length > 0
+            topPadding: 6
+            text: home.app.keychainNotice
+            color: home.app.colors.onSurfaceVariant
+            font.pixelSize: 12
+            font.family: home.app.fontFamily
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 12
+        }
     }
 
     QuitDialog {

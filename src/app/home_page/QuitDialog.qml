@@ -76,6 +76,7 @@ Item {
                         text: overlay.controller.cancelText
                         accent: overlay.app.colors.primary
                         fontFamily: overlay.app.fontFamily
+                        neutral: overlay.app.colors.onSurface
                         onClicked: overlay.controller.answer(false)
                     }
                     ShellButton {
@@ -85,6 +86,7 @@ Item {
                         accent: overlay.app.colors.primary
                         accentInk: overlay.app.colors.onPrimary
                         fontFamily: overlay.app.fontFamily
+                        neutral: overlay.app.colors.onSurface
                         onClicked: overlay.controller.answer(true)
                     }
                 }

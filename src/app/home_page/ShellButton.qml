@@ -10,20 +10,20 @@ Item {
     property bool busy: false
     property color accent: "#5B7553"
     property color accentInk: "white"
-    property color disabledColor: "#80808080"
+    // The text colour of the page, for the disabled look.
+    property color neutral: "#1B1C18"
     property string fontFamily: Qt.application.font.family
     signal clicked()
 
     implicitHeight: 40
     implicitWidth: Math.max(64, content.implicitWidth + 32)
-    opacity: enabled ? 1 : 0.5
     activeFocusOnTab: true
 
     Rectangle {
         anchors.fill: parent
         radius: height / 2
-        color: button.filled ? (button.enabled ? button.accent : button.disabledColor)
-                             : (mouse.containsMouse || button.activeFocus ? Qt.rgba(button.accent.r, button.accent.g, button.accent.b, 0.10) : "transparent")
+        color: button.filled ? (button.enabled ? button.accent : Qt.rgba(button.neutral.r, button.neutral.g, button.neutral.b, 0.12))
+                             : (button.enabled && (mouse.containsMouse || button.activeFocus) ? Qt.rgba(button.accent.r, button.accent.g, button.accent.b, 0.10) : "transparent")
     }
 
     Row {
@@ -45,7 +45,8 @@ Item {
             font.pixelSize: 14
             font.weight: Font.Medium
             font.family: button.fontFamily
-            color: button.filled ? button.accentInk : button.accent
+            color: !button.enabled ? Qt.rgba(button.neutral.r, button.neutral.g, button.neutral.b, 0.38)
+                 : button.filled ? button.accentInk : button.accent
             anchors.verticalCenter: parent.verticalCenter
         }
     }

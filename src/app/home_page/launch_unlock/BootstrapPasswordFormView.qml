@@ -138,7 +138,7 @@ Item {
             objectName: "capsLockWarning"
             visible: form.capsLockWarning
             spacing: 6
-            Text { text: "\ue002"; font.family: "Material Icons"; font.pixelSize: 16; color: "#FB8C00" }
+            Text { text: "\ue002"; topPadding: 1; font.family: "Material Icons"; font.pixelSize: 16; color: "#FB8C00" }
             Text { text: form.capsLockText; font.pixelSize: 13; font.family: view.app.fontFamily; color: "#FB8C00" }
         }
         Row {
@@ -146,7 +146,7 @@ Item {
             visible: form.error.length > 0
             width: parent.width
             spacing: 6
-            Text { id: errIcon; text: "\ue000"; font.family: "Material Icons"; font.pixelSize: 16; color: view.colors.error }
+            Text { id: errIcon; text: "\ue000"; topPadding: 2; font.family: "Material Icons"; font.pixelSize: 16; color: view.colors.error }
             Text {
                 objectName: "errorText"
                 width: parent.width - errIcon.width - 6
@@ -162,7 +162,7 @@ Item {
             visible: form.hintVisible
             width: parent.width
             spacing: 6
-            Text { id: bulb; text: "\ue0f0"; font.family: "Material Icons"; font.pixelSize: 16; color: view.colors.onSurfaceVariant }
+            Text { id: bulb; text: "\ue0f0"; topPadding: 2; font.family: "Material Icons"; font.pixelSize: 16; color: view.colors.onSurfaceVariant }
             Text {
                 objectName: "hintText"
                 width: parent.width - bulb.width - 6
@@ -186,6 +186,7 @@ Item {
             accent: view.colors.primary
             accentInk: view.colors.onPrimary
             fontFamily: view.app.fontFamily
+            neutral: view.colors.onSurface
             onClicked: form.submit(field.text)
         }
         ShellButton {
@@ -197,6 +198,7 @@ Item {
             text: form.recoveryText
             accent: view.colors.primary
             fontFamily: view.app.fontFamily
+            neutral: view.colors.onSurface
             onClicked: form.useRecoveryKey()
         }
         ShellButton {
@@ -206,6 +208,7 @@ Item {
             text: form.cancelText
             accent: view.colors.onSurfaceVariant
             fontFamily: view.app.fontFamily
+            neutral: view.colors.onSurface
             onClicked: form.cancel()
         }
     }
