@@ -21,6 +21,9 @@ PACKAGES=(
   python3 python3-cryptography
   # Runs the ECMAScript oracle of the document codec's tests.
   nodejs
+  # CommonMark with GitHub tables and task lists: reads the Markdown export
+  # in the codec's tests, and is the floor of the Markdown import benchmark.
+  cmark-gfm libcmark-gfm-dev libcmark-gfm-extensions-dev
 )
 
 missing=()
