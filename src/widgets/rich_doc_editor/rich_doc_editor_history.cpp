@@ -1,6 +1,8 @@
 // The rich editor's own snapshot history: pushes and their throttles.
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
+#include "widgets/rich_doc_editor/wys_controller.h"
+
 #include <QtCore/QDebug>
 
 namespace detail_rich_doc_editor_history {
@@ -81,6 +83,10 @@ void RichDocEditorState::updateHistoryVN() {
     own.canRedo = !redoStack_.isEmpty();
     historyVN_ = own;
     Q_EMIT historyChanged(own);
+    if (params_.controller) params_.controller->syncHistoryState(own.canUndo, own.canRedo);
+    PlatformUndoManager& manager = PlatformUndoManager::instance();
+    // While pen mode is on, the Edit menu follows the page ink's history.
+    if (manager.client() == this) manager.setUndoState(canUndo(), canRedo());
 }
 
 void RichDocEditorState::startCooldown() {

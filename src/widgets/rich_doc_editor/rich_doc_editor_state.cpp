@@ -71,25 +71,6 @@ QString RichDocEditorState::exportMarkdown() const {
     return doc_codec::exportMarkdown(nodes());
 }
 
-void RichDocEditorState::installDocument(const QList<docedit::NodePtr>& nodes) {
-    if (document_) retired_.push_back(std::move(document_));
-    if (composer_) retired_.push_back(std::move(composer_));
-    ime_.reset();
-    editor_.reset();
-    for (const auto& c : std::as_const(documentConnections_)) QObject::disconnect(c);
-    documentConnections_.clear();
-    usedNodeIds_.clear();
-
-    document_ = std::make_unique<docedit::Document>(nodes);
-    composer_ = std::make_unique<docedit::DocumentComposer>();
-    editor_ = std::make_unique<docedit::Editor>(document_.get(), composer_.get());
-    ime_ = std::make_unique<docedit::ImeInputClient>(editor_.get());
-    documentConnections_ << connect(document_.get(), &docedit::Document::changed, this, [this] { markMdDirty(); });
-    addPostFrameCallback([this] { retired_.clear(); });
-    startPolling(activePollInterval_);
-    Q_EMIT documentInstalled();
-}
-
 QString RichDocEditorState::computeLivePlainText() const {
     return doc_codec::computeLivePlainText(params_.noteTitle, nodes());
 }

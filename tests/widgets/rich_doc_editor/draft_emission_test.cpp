@@ -9,7 +9,7 @@ using namespace editor_state_fixture;
 
 TEST_F(EditorStateTest, AnEditReserialisesOneNodeAndAMoveAll) {
     auto& s = make();
-    s.installDocument(paragraphs(300));
+    s.initEditorWithNodes(paragraphs(300));
     ASSERT_TRUE(s.assembleIncrementalDraftJson(false));
     EXPECT_EQ(s.blockCache_.serializedInLastAssembly(), 300);
 
@@ -27,7 +27,7 @@ TEST_F(EditorStateTest, AnEditReserialisesOneNodeAndAMoveAll) {
 
 TEST_F(EditorStateTest, AnInputMethodCompositionDefersAllButUrgentEmissions) {
     auto& s = make();
-    s.installDocument({para(QStringLiteral("a"), QStringLiteral("你好"))});
+    s.initEditorWithNodes({para(QStringLiteral("a"), QStringLiteral("你好"))});
     s.setEditorFocused(true);
     compose(QStringLiteral("a"), 0, 2);
     ASSERT_TRUE(s.isMacOSImeComposingActive());
@@ -60,7 +60,7 @@ TEST_F(EditorStateTest, AnInputMethodCompositionDefersAllButUrgentEmissions) {
 
 TEST_F(EditorStateTest, EmissionsStopDuringAReplacementAndALoad) {
     auto& s = make();
-    s.installDocument({para(QStringLiteral("a"), QStringLiteral("text"))});
+    s.initEditorWithNodes({para(QStringLiteral("a"), QStringLiteral("text"))});
     s.reloadInProgress_ = true;
     s.emitDraftNowFromDoc(QStringLiteral("manual_flush"));
     EXPECT_TRUE(drafts.isEmpty());
@@ -73,7 +73,7 @@ TEST_F(EditorStateTest, EmissionsStopDuringAReplacementAndALoad) {
 
 TEST_F(EditorStateTest, SnapshotTextsOfEqualDocumentsAreEqual) {
     auto& s = make();
-    s.installDocument(paragraphs(3));
+    s.initEditorWithNodes(paragraphs(3));
     const QByteArray first = s.captureDraftJsonForSnapshot();
     EXPECT_TRUE(first.contains("\"updated_at\":0,")) << first.constData();
     advance(5s);
@@ -84,13 +84,18 @@ TEST_F(EditorStateTest, SnapshotTextsOfEqualDocumentsAreEqual) {
 }
 
 TEST_F(EditorStateTest, MarkdownWrappedAsDrafts) {
-    auto& s = make();
-    s.installDocument({std::make_shared<blocks::NoteHeaderNode>(), std::make_shared<blocks::NoteFooterNode>()});
+    auto& s = make([](RichDocEditorParams& p) {
+        p.headerNode = std::make_shared<blocks::NoteHeaderNode>();
+        p.footerNode = std::make_shared<blocks::NoteFooterNode>();
+    });
+    s.initEditorWithNodes({});
+    ASSERT_EQ(s.document()->nodeCount(), 3);
+    s.document()->deleteNode(s.document()->nodeAt(1)->id());
     const Json empty = *json::parseObject(s.wrapMarkdownAsBlocksV1SubDraftJson(QStringLiteral("# T")));
     EXPECT_EQ(empty["doc"]["root"], Json::parse(R"(["_raw_md"])"));
     EXPECT_EQ(empty["doc"]["blocks"]["_raw_md"], Json::parse(R"({"id":"_raw_md","type":"raw","content":{"raw_kind":"markdown","raw":"# T"}})"));
 
-    s.installDocument(paragraphs(2));
+    s.initEditorWithNodes(paragraphs(2));
     const Json both = *json::parseObject(s.wrapMarkdownAsBlocksV1SubDraftJson(QStringLiteral("x")));
     EXPECT_EQ(both["doc"]["root"], Json::parse(R"(["p0","p1","_raw_md"])"));
 
@@ -110,12 +115,12 @@ TEST_F(EditorStateTest, PollIntervalFollowsSizeFocusAndIdleness) {
         std::chrono::milliseconds interval;
     };
     for (const SizeCase c : {SizeCase{99, 120ms}, SizeCase{100, 200ms}, SizeCase{499, 200ms}, SizeCase{500, 350ms}}) {
-        s.installDocument(paragraphs(c.nodes));
+        s.initEditorWithNodes(paragraphs(c.nodes));
         s.setEditorFocused(false);
         s.setEditorFocused(true);
         EXPECT_EQ(s.currentPollInterval(), c.interval) << c.nodes;
     }
-    s.installDocument(paragraphs(10));
+    s.initEditorWithNodes(paragraphs(10));
     s.setEditorFocused(false);
     s.setEditorFocused(true);
     ASSERT_EQ(s.currentPollInterval(), 120ms);
@@ -143,7 +148,7 @@ TEST_F(EditorStateTest, PollIntervalFollowsSizeFocusAndIdleness) {
 
 TEST_F(EditorStateTest, TypingHoldsDraftsBackButNotForLong) {
     auto& s = make();
-    s.installDocument({para(QStringLiteral("a"), QStringLiteral("plain")),
+    s.initEditorWithNodes({para(QStringLiteral("a"), QStringLiteral("plain")),
                        para(QStringLiteral("h"), QStringLiteral("# heading"))});
     s.setEditorFocused(true);
     advance(120ms);
@@ -177,7 +182,7 @@ TEST_F(EditorStateTest, TypingHoldsDraftsBackButNotForLong) {
 
 TEST_F(EditorStateTest, FullAssemblyOnItsCadence) {
     auto& s = make();
-    s.installDocument(paragraphs(20));
+    s.initEditorWithNodes(paragraphs(20));
     s.setEditorFocused(true);
     QList<int> serialised;
     for (int tick = 1; tick <= 50; ++tick) {
@@ -194,7 +199,7 @@ TEST_F(EditorStateTest, FullAssemblyOnItsCadence) {
 
 TEST_F(EditorStateTest, NoTickWorksDuringTheUndoCooldown) {
     auto& s = make();
-    s.installDocument(paragraphs(2));
+    s.initEditorWithNodes(paragraphs(2));
     s.setEditorFocused(true);
     advance(120ms);
     ASSERT_EQ(drafts.size(), 1);
@@ -210,7 +215,7 @@ TEST_F(EditorStateTest, NoTickWorksDuringTheUndoCooldown) {
 
 TEST_F(EditorStateTest, WordCountFollowsImmediateEmissions) {
     auto& s = make([](RichDocEditorParams& p) { p.noteTitle = QStringLiteral("My note"); });
-    s.installDocument({para(QStringLiteral("a"), QStringLiteral("one two")), para(QStringLiteral("b"), QStringLiteral("三四"))});
+    s.initEditorWithNodes({para(QStringLiteral("a"), QStringLiteral("one two")), para(QStringLiteral("b"), QStringLiteral("三四"))});
     s.emitDraftNowFromDoc(QStringLiteral("manual_flush"));
     EXPECT_EQ(wordCounts, (QList<int>{6}));
     EXPECT_EQ(s.computeLivePlainText(), QStringLiteral("My note\n\none two\n三四"));
@@ -222,7 +227,7 @@ TEST_F(EditorStateTest, WordCountFollowsImmediateEmissions) {
 
 TEST_F(EditorStateTest, ExportDuringALoadIsTheMarkdownBeingLoaded) {
     auto& s = make();
-    s.installDocument({para(QStringLiteral("a"), QStringLiteral("Loading document (12.3 KB)..."))});
+    s.initEditorWithNodes({para(QStringLiteral("a"), QStringLiteral("Loading document (12.3 KB)..."))});
     s.isLoading_ = true;
     s.loadingMarkdown_ = QStringLiteral("# The real note\n");
     EXPECT_EQ(s.exportMarkdown(), QStringLiteral("# The real note\n"));
