@@ -20,6 +20,10 @@ constexpr qint64 kTypingThresholdMs = 350;
 constexpr qint64 kHeadingTypingThresholdMs = 50;
 constexpr qint64 kMaxDraftIntervalMs = 3000;
 
+// Whether a draft text ends its root list with the Markdown block of the
+// wrapped form (inside a JSON string the quotes would be escaped).
+bool carriesRawMarkdown(const QByteArray& draft) { return draft.contains("\"_raw_md\"]"); }
+
 // A raw Markdown block with its envelope, written the way the envelope
 // writes every block.
 QByteArray rawBlock(const char* id, const QString& markdown) {
@@ -97,7 +101,12 @@ doc_codec::DraftPayload RichDocEditorState::draftPayloadFromJsonString(const QBy
 }
 
 QByteArray RichDocEditorState::captureDraftJsonForSnapshot() {
-    if (draftDirty_ || lastDraftJson_.isEmpty()) {
+    using namespace detail_rich_doc_editor_drafts;
+    // A draft that carries the note's Markdown (the form loads and outside
+    // changes hand out) differs from the live form of the same document:
+    // snapshots of the two would never compare equal, and undo would spend a
+    // step restoring what is already there.
+    if (draftDirty_ || lastDraftJson_.isEmpty() || carriesRawMarkdown(lastDraftJson_)) {
         std::optional<doc_codec::DraftPayload> payload = assembleIncrementalDraftJson(false);
         if (!payload) payload = assembleIncrementalDraftJson(true);
         lastDraftJson_ = payload ? payload->json() : wrapMarkdownAsBlocksV1SubDraftJson(lastExportedMarkdown_);

@@ -136,6 +136,19 @@ TEST_F(EditorHistoryTest, UndoRedoAndTheCooldown) {
     EXPECT_EQ(textOf(QStringLiteral("a")), "Xone");
 }
 
+TEST_F(EditorHistoryTest, AFreshlyLoadedNoteHasNothingToUndo) {
+    // Its first entry is taken from the draft the load handed out, which
+    // carries the Markdown; it still equals the live document.
+    auto& s = make([](RichDocEditorParams& p) { p.initialMarkdown = QStringLiteral("# Title\n\ntext\n"); });
+    s.initState();
+    frame();
+    ASSERT_EQ(s.undoStack_.size(), 1);
+    s.undoWys();
+    EXPECT_TRUE(s.undoStack_.isEmpty());
+    EXPECT_TRUE(s.redoStack_.isEmpty()) << "nothing was restored";
+    EXPECT_EQ(s.undoPhase(), UndoPhase::Idle);
+}
+
 TEST_F(EditorHistoryTest, TypingAfterAnUndoEndsTheRedoHistory) {
     auto& s = open({para(QStringLiteral("a"), QStringLiteral("text"))});
     s.setEditorFocused(true);
