@@ -3,6 +3,10 @@
 #include "editor_state_fixture.h"
 
 #include "core/doc_codec/draft_envelope.h"
+#include "support/coro.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 
 namespace editor_loading_test {
 
@@ -196,6 +200,54 @@ TEST_F(EditorLoadingTest, IdsAreUniqueWithinAMicrosecondAndSequencesArePerEditor
     EXPECT_TRUE(b.endsWith(QStringLiteral("_1")));
     auto& other = make();
     EXPECT_TRUE(other.nid().endsWith(QStringLiteral("_0")));
+}
+
+}  // namespace editor_loading_test
+
+namespace editor_loading_test {
+
+// Images that name local files: only real images are offered, and nothing is
+// copied without the owner's yes.
+TEST_F(EditorLoadingTest, LocalImageFilesAreImportedOnlyWhenTheyAreImagesAndAllowed) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString png = dir.filePath(QStringLiteral("photo.png"));
+    QImage(4, 4, QImage::Format_ARGB32).save(png);
+    const QString key = dir.filePath(QStringLiteral("id_ed25519.png"));
+    {
+        QFile f(key);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n");
+    }
+
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "allowed" : "refused");
+        QList<QStringList> asked;
+        QStringList saved;
+        auto& s = make([&](RichDocEditorParams& p) {
+            p.confirmLocalImageImport = [&, allowed](QStringList paths) -> QCoro::Task<bool> {
+                asked << paths;
+                co_return allowed;
+            };
+            p.saveImageFromUrl = [&](QString path) -> QCoro::Task<std::optional<QString>> {
+                saved << path;
+                co_return QStringLiteral("att://res-1");
+            };
+        });
+        s.initEditorWithNodes({std::make_shared<ImageNode>(QStringLiteral("img"), QUrl::fromLocalFile(png).toString()),
+                               std::make_shared<ImageNode>(QStringLiteral("keyfile"), key),
+                               std::make_shared<ImageNode>(QStringLiteral("gone"), dir.filePath(QStringLiteral("missing.png")))});
+        runSync(s.migrateLegacyResourcesOnOpen());
+        ASSERT_EQ(asked.size(), 1) << "asked once per note";
+        EXPECT_EQ(asked.first(), QStringList{png});
+        EXPECT_EQ(saved, allowed ? QStringList{png} : QStringList{});
+        auto url = [&](const QString& id) { return nodeAs<ImageNode>(s.document()->nodeById(id))->imageUrl(); };
+        EXPECT_EQ(url(QStringLiteral("img")), allowed ? QStringLiteral("att://res-1") : QUrl::fromLocalFile(png).toString());
+        EXPECT_EQ(url(QStringLiteral("keyfile")), key);
+
+        runSync(s.migrateLegacyResourcesOnOpen());
+        EXPECT_EQ(asked.size(), 1) << "and only once";
+    }
 }
 
 }  // namespace editor_loading_test
