@@ -27,6 +27,9 @@ PACKAGES=(
   poppler-utils
   # Independent readers the dialog tests check recovery keys and the throttle file with.
   python3-base58 jq
+  # CommonMark with GitHub tables and task lists: reads the Markdown export
+  # in the codec's tests, and is the floor of the Markdown import benchmark.
+  cmark-gfm libcmark-gfm-dev libcmark-gfm-extensions-dev
 )
 # Node runs only at build time (bundling) and as the oracle of some tests. A Node.js that is already there
 # (another distribution's, with its own npm) serves as well as Debian's.
