@@ -12,6 +12,8 @@ PACKAGES=(
   qml6-module-qtquick-shapes qml6-module-qtqml-models qml6-module-qtquick-dialogs
   qt6-qpa-plugins libqt6svg6-dev qt6-wayland libxkbcommon-dev
   nlohmann-json3-dev libssl-dev libzip-dev zipcmp zipmerge ziptool unzip zip
+  # The vault index is read with simdjson (the fastest JSON reader Debian keeps).
+  libsimdjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qcoro-qt6-dev qtkeychain-qt6-dev
   fonts-noto-cjk fonts-dejavu-core

@@ -1,6 +1,6 @@
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
 
-#include "services/crypto_core/key_formats.h"
+#include "foundation/crypto/key_formats.h"
 #include "utils/coro.h"
 
 #include <QtCore/QStringDecoder>
@@ -330,6 +330,12 @@ QString b64e(const SecureBytes& bytes) {
     return out;
 }
 
+SecureBytes b64eSecure(const SecureBytes& bytes) {
+    SecureBytes out(b64Length(bytes.size()));
+    b64EncodeInto(bytes.data(), bytes.size(), reinterpret_cast<char*>(out.data()));
+    return out;
+}
+
 QByteArray b64d(const QByteArray& text) {
     std::optional<QByteArray> decoded = fromB64(text);
     if (!decoded) throw base64Error();
@@ -381,6 +387,15 @@ SecureBytes deriveMkBlocking(const QString& password, const MkKdfParams& params)
         wipeBytes(pwd);
         throw;
     }
+}
+
+QCoro::Task<SecureBytes> deriveKey(SecureBytes secret, MkKdfParams params) {
+    auto job = [secret = std::move(secret), params = std::move(params)] {
+        const QByteArray salt = b64d(params.salt);
+        const QByteArray view = QByteArray::fromRawData(reinterpret_cast<const char*>(secret.data()), secret.size());
+        return pbkdf2HmacSha256(view, salt, params.iter, kKeyBytes);
+    };
+    co_return co_await coro::inBackground(std::move(job));
 }
 
 QCoro::Task<SecureBytes> deriveMk(QString password, MkKdfParams params) {
