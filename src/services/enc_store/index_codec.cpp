@@ -322,12 +322,15 @@ Json jsonOf(simdjson::dom::element e) {
     switch (e.type()) {
     case T::ARRAY: {
         Json a = Json::array();
-        for (simdjson::dom::element x : e.get_array().value_unsafe()) a.push_back(jsonOf(x));
+        // A named copy: the result the value comes from ends with the expression.
+        const simdjson::dom::array items = e.get_array().value_unsafe();
+        for (simdjson::dom::element x : items) a.push_back(jsonOf(x));
         return a;
     }
     case T::OBJECT: {
         Json o = Json::object();
-        for (simdjson::dom::key_value_pair kv : e.get_object().value_unsafe()) o[std::string(kv.key)] = jsonOf(kv.value);
+        const simdjson::dom::object members = e.get_object().value_unsafe();
+        for (simdjson::dom::key_value_pair kv : members) o[std::string(kv.key)] = jsonOf(kv.value);
         return o;
     }
     case T::INT64: {
