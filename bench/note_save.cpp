@@ -123,6 +123,9 @@ struct VaultOf {
         entry = std::make_shared<NoteEntry>(repo->layout().noteFile(rec.id, QStringLiteral(".md.enc")),
                                             NoteMeta(QStringLiteral("Edited")), QString());
         store.setPrimaryJsonEnabledReader([]() -> QCoro::Task<bool> { co_return true; });
+        // Two vaults are open at once: each store saves into its own.
+        std::shared_ptr<EncryptedRepo> own = repo;
+        store.setRepoProvider([own] { return own; });
     }
     double saveOnce(int edit) {
         Json doc = Json::object();

@@ -473,7 +473,9 @@ IndexRecord recordOf(simdjson::dom::object obj) {
 
 std::optional<std::vector<StoredRecord>> decodeFast(const QByteArray& jsonText, bool withEncoded) {
     try {
-        simdjson::dom::parser parser;
+        // One parser per worker thread, kept: a fresh one maps and unmaps
+        // buffers the size of the document on every load.
+        thread_local simdjson::dom::parser parser;
         simdjson::dom::element root;
         if (jsonText.capacity() - jsonText.size() >= static_cast<qsizetype>(simdjson::SIMDJSON_PADDING)) {
             if (parser.parse(jsonText.constData(), static_cast<size_t>(jsonText.size()), false).get(root)) {
