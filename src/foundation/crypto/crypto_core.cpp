@@ -252,7 +252,7 @@ void splitSealed(const QByteArray& sealed, QByteArray& inner, SealedView* v) {
     throw formatError(QStringLiteral("the base64 form holds no JSON"));
 }
 
-QByteArray openStreaming(const SecureBytes& key, const SealedView& v) {
+QByteArray openStreaming(const SecureBytes& key, const SealedView& v, qsizetype spare = 0) {
     requireKey(key);
     const std::optional<QByteArray> nonce = fromB64(v.nonce);
     const std::optional<QByteArray> tag = fromB64(v.mac);
@@ -265,7 +265,9 @@ QByteArray openStreaming(const SecureBytes& key, const SealedView& v) {
     const qsizetype size = b64DecodedSize(v.ct.data(), v.ct.size(), &body);
     if (size < 0) throw base64Error();
 
-    QByteArray plain(size, Qt::Uninitialized);
+    QByteArray plain;
+    plain.reserve(size + std::max<qsizetype>(spare, 0));
+    plain.resize(size);
     auto* out = reinterpret_cast<unsigned char*>(plain.data());
     CtxPtr ctx(EVP_CIPHER_CTX_new());
     bool ok = ctx && EVP_DecryptInit_ex2(ctx.get(), gcmCipher(), key.data(),
@@ -465,11 +467,11 @@ QByteArray encryptTextWithDek(const SecureBytes& key, const QString& text) {
     return sealed;
 }
 
-QByteArray decryptBytesWithDek(const SecureBytes& key, const QByteArray& sealed) {
+QByteArray decryptBytesWithDek(const SecureBytes& key, const QByteArray& sealed, qsizetype spareCapacity) {
     QByteArray inner;
     SealedView view;
     splitSealed(sealed, inner, &view);
-    return openStreaming(key, view);
+    return openStreaming(key, view, spareCapacity);
 }
 
 QString decryptTextWithDek(const SecureBytes& key, const QByteArray& sealed) {

@@ -5,6 +5,7 @@
 #include "services/enc_store/vault_markers.h"
 #include "utils/errors.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QStringDecoder>
 
 #include <simdjson.h>
@@ -508,7 +509,121 @@ std::optional<std::vector<StoredRecord>> decodeFast(const QByteArray& jsonText, 
     }
 }
 
+// The items of the document against the encoded forms in memory. Only the
+// shape a save writes is taken ({"version":1,"items":[...]} with nothing
+// between the items but commas); the items' bounds come from an on-demand
+// pass, an item equal to an encoded form is that record, and any other item
+// is read whole by the DOM reader. Anything else goes to the full readers.
+std::optional<std::vector<DecodedItem>> decodeAgainstFast(const QByteArray& jsonText,
+                                                          const std::vector<QByteArray>& known) {
+    static constexpr std::string_view kHead = "{\"version\":1,\"items\":";
+    const std::string_view text(jsonText.constData(), static_cast<size_t>(jsonText.size()));
+    if (!text.starts_with(kHead) || !text.ends_with("]}")) return std::nullopt;
+    // The array alone: from '[' to ']'.
+    const size_t arrayStart = kHead.size();
+    const size_t arrayEnd = text.size() - 1;  // one past ']'
+    if (text[arrayStart] != '[') return std::nullopt;
+    try {
+        simdjson::padded_string copy;
+        simdjson::padded_string_view view;
+        const size_t arrayLen = arrayEnd - arrayStart;
+        const size_t room = static_cast<size_t>(jsonText.capacity()) - arrayStart;
+        if (room >= arrayLen + simdjson::SIMDJSON_PADDING) {
+            view = simdjson::padded_string_view(text.data() + arrayStart, arrayLen, room);
+        } else {
+            copy = simdjson::padded_string(text.data() + arrayStart, arrayLen);
+            view = copy;
+        }
+        thread_local simdjson::ondemand::parser onDemand;
+        simdjson::ondemand::document doc;
+        if (onDemand.iterate(view).get(doc)) return std::nullopt;
+        simdjson::ondemand::array items;
+        if (doc.get_array().get(items)) return std::nullopt;
+
+        // Records keep their order across saves: try the next position first.
+        // Each record in memory matches one item at most.
+        QHash<QByteArrayView, int> byBytes;
+        std::vector<bool> used(known.size(), false);
+        size_t expect = 0;
+        auto match = [&](std::string_view raw) -> int {
+            const QByteArrayView bytes(raw.data(), static_cast<qsizetype>(raw.size()));
+            if (expect < known.size() && !used[expect] && QByteArrayView(known[expect]) == bytes) {
+                used[expect] = true;
+                return static_cast<int>(expect++);
+            }
+            if (byBytes.isEmpty()) {
+                byBytes.reserve(static_cast<qsizetype>(known.size()));
+                for (size_t i = 0; i < known.size(); ++i) {
+                    if (!known[i].isEmpty()) byBytes.insert(QByteArrayView(known[i]), static_cast<int>(i));
+                }
+            }
+            auto it = byBytes.constFind(bytes);
+            if (it == byBytes.constEnd() || used[static_cast<size_t>(*it)]) return -1;
+            used[static_cast<size_t>(*it)] = true;
+            expect = static_cast<size_t>(*it) + 1;
+            return *it;
+        };
+
+        thread_local simdjson::dom::parser dom;
+        std::vector<DecodedItem> out;
+        out.reserve(known.size() + 8);
+        const char* next = view.data() + 1;  // just past '['
+        for (auto element : items) {
+            simdjson::ondemand::object obj;
+            std::string_view raw;
+            if (element.get_object().get(obj) || obj.raw_json().get(raw)) return std::nullopt;
+            if (raw.data() != next) return std::nullopt;
+            next = raw.data() + raw.size();
+            if (*next == ',') ++next;
+            DecodedItem d;
+            d.known = match(raw);
+            if (d.known < 0) {
+                simdjson::dom::element item;
+                simdjson::dom::object domObj;
+                if (dom.parse(raw.data(), raw.size(), true).get(item) || item.get_object().get(domObj)) {
+                    return std::nullopt;
+                }
+                d.stored.record = recordOf(domObj);
+                d.stored.encoded = encodeRecord(d.stored.record, true);
+            }
+            out.push_back(std::move(d));
+        }
+        // Nothing after the last item but the closing bracket.
+        if (next != view.data() + arrayLen - 1 || (!out.empty() && next[-1] == ',')) return std::nullopt;
+        return out;
+    } catch (const NotPlain&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace detail_fast_read
+
+std::vector<DecodedItem> decodeAgainst(const QByteArray& jsonText, const std::vector<QByteArray>& known) {
+    if (std::optional<std::vector<DecodedItem>> fast = detail_fast_read::decodeAgainstFast(jsonText, known)) {
+        return std::move(*fast);
+    }
+    std::vector<DecodedItem> out;
+    for (StoredRecord& s : decodeDocument(jsonText)) out.push_back({-1, std::move(s)});
+    return out;
+}
+
+std::optional<std::vector<DecodedItem>> openSealedAgainst(const SecureBytes& key, const QByteArray& fileBytes,
+                                                          const std::vector<QByteArray>& known) {
+    QByteArray plain;
+    try {
+        plain = crypto_core::decryptBytesWithDek(key, fileBytes, static_cast<qsizetype>(simdjson::SIMDJSON_PADDING));
+    } catch (const CryptoError&) {
+        return std::nullopt;
+    }
+    try {
+        std::vector<DecodedItem> items = decodeAgainst(plain, known);
+        wipeBytes(plain);
+        return items;
+    } catch (...) {
+        wipeBytes(plain);
+        throw;
+    }
+}
 
 std::vector<StoredRecord> decodeDocument(const QByteArray& jsonText) {
     if (std::optional<std::vector<StoredRecord>> fast = detail_fast_read::decodeFast(jsonText, true)) {
@@ -523,7 +638,7 @@ std::vector<StoredRecord> decodeDocument(const QByteArray& jsonText) {
 std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key, const QByteArray& fileBytes) {
     QByteArray plain;
     try {
-        plain = crypto_core::decryptBytesWithDek(key, fileBytes);
+        plain = crypto_core::decryptBytesWithDek(key, fileBytes, static_cast<qsizetype>(simdjson::SIMDJSON_PADDING));
     } catch (const CryptoError&) {
         return std::nullopt;
     }

@@ -36,6 +36,20 @@ std::vector<StoredRecord> decodeDocument(const QByteArray& jsonText);
 // As openSealed, with encoded forms.
 std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key, const QByteArray& fileBytes);
 
+// An item of the document read against the encoded forms of the records in
+// memory: `known` is the position in `known` of the encoded form the item's
+// bytes are exactly (no record is built: the one in memory is the same), or
+// -1 with the record read. A reload of an index that mostly matches memory
+// then costs little more than opening and parsing it.
+struct DecodedItem {
+    int known = -1;
+    StoredRecord stored;
+};
+std::vector<DecodedItem> decodeAgainst(const QByteArray& jsonText, const std::vector<QByteArray>& known);
+// As openSealedStored, against the encoded forms of the records in memory.
+std::optional<std::vector<DecodedItem>> openSealedAgainst(const SecureBytes& key, const QByteArray& fileBytes,
+                                                          const std::vector<QByteArray>& known);
+
 // The key guard's record that this vault has had a sealed index, kept in
 // ".keyguard/migrations.json" beside the other one-time steps. After it, an
 // unsealed index is damage, not an old vault.

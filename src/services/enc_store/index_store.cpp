@@ -9,6 +9,8 @@
 #include <QtCore/QDebug>
 #include <QtCore/QPromise>
 
+#include <algorithm>
+
 namespace tessik::detail_index_store {
 
 // The sealed index as the worker makes it from the encoded records.
@@ -204,50 +206,84 @@ QCoro::Task<bool> IndexStore::reload() {
     // Only what a save finished before the read began is surely in the file.
     const quint64 through = savedThrough_;
     const QString path = ctx_->layout.indexEnc;
-    auto read = [path] { return enc_io::readOrThrow(path); };
-    const QByteArray bytes = co_await enc_io::run(std::move(read));
-    // An unsealed index is taken only by the one-time migration at unlock.
-    if (!index_codec::isSealed(bytes)) throw enc_errors::indexNotSealed();
     SecureBytes key = ctx_->requireMk(enc_errors::vaultNotUnlocked);
-    auto open = [key = std::move(key), bytes] { return index_codec::openSealedStored(key, bytes); };
-    std::optional<std::vector<StoredRecord>> opened = co_await enc_io::run(std::move(open));
+    // Items whose bytes are a record's encoded form in memory are that record:
+    // they are matched, not built again.
+    const std::vector<EntryPtr> snapshot = order_;
+    std::vector<QByteArray> known;
+    known.reserve(snapshot.size());
+    for (const EntryPtr& e : snapshot) known.push_back(e->encoded);
+    auto open = [key = std::move(key), path, known] {
+        const QByteArray bytes = enc_io::readOrThrow(path);
+        // An unsealed index is taken only by the one-time migration at unlock.
+        if (!index_codec::isSealed(bytes)) throw enc_errors::indexNotSealed();
+        return index_codec::openSealedAgainst(key, bytes, known);
+    };
+    std::optional<std::vector<index_codec::DecodedItem>> opened = co_await enc_io::run(std::move(open));
     if (!opened) {
         ctx_->mk.reset();
         throw enc_errors::masterKeyIncorrect();
     }
 
+    // The file's record of each item. A matched entry that changed after the
+    // snapshot is no longer the file's record: its former bytes are read.
+    for (index_codec::DecodedItem& d : *opened) {
+        if (d.known < 0) continue;
+        const QByteArray& was = known[static_cast<size_t>(d.known)];
+        if (snapshot[static_cast<size_t>(d.known)]->encoded == was) continue;
+        std::vector<StoredRecord> one =
+            index_codec::decodeDocument(QByteArrayLiteral("{\"items\":[") + was + QByteArrayLiteral("]}"));
+        d.known = -1;
+        d.stored = std::move(one.at(0));
+    }
+    auto idOf = [&snapshot](const index_codec::DecodedItem& d) -> const QString& {
+        return d.known < 0 ? d.stored.record.id : snapshot[static_cast<size_t>(d.known)]->record.id;
+    };
+
     // Changes since then are newer than the file.
-    QSet<QString> inFile;
-    for (const StoredRecord& s : *opened) inFile.insert(s.record.id);
     std::vector<EntryPtr> next;
     next.reserve(opened->size() + 8);
     QStringList kept;
-    for (const EntryPtr& e : order_) {
-        if (e->changedAt > through && !inFile.contains(e->record.id)) {
-            next.push_back(e);
-            kept << e->record.id.left(8);
+    const bool changedSince = std::any_of(order_.begin(), order_.end(),
+                                          [through](const EntryPtr& e) { return e->changedAt > through; });
+    if (changedSince) {
+        QSet<QString> inFile;
+        inFile.reserve(static_cast<qsizetype>(opened->size()));
+        for (const index_codec::DecodedItem& d : *opened) inFile.insert(idOf(d));
+        for (const EntryPtr& e : order_) {
+            if (e->changedAt > through && !inFile.contains(e->record.id)) {
+                next.push_back(e);
+                kept << e->record.id.left(8);
+            }
         }
     }
-    for (StoredRecord& s : *opened) {
-        const QString id = s.record.id;
+    for (index_codec::DecodedItem& d : *opened) {
+        const QString id = idOf(d);
         auto gone = removedAt_.constFind(id);
         if (gone != removedAt_.constEnd() && *gone > through) {
             kept << id.left(8);
             continue;
         }
-        auto mine = byId_.constFind(id);
+        auto mine = changedSince ? byId_.constFind(id) : byId_.constEnd();
         if (mine != byId_.constEnd() && (*mine)->changedAt > through) {
             next.push_back(*mine);
             kept << id.left(8);
             continue;
         }
+        if (d.known >= 0) {
+            // Unchanged since the snapshot and equal to the file's record.
+            next.push_back(snapshot[static_cast<size_t>(d.known)]);
+            continue;
+        }
         auto e = std::make_shared<Entry>();
-        e->record = std::move(s.record);
-        e->encoded = std::move(s.encoded);
+        e->record = std::move(d.stored.record);
+        e->encoded = std::move(d.stored.encoded);
         next.push_back(std::move(e));
     }
+    // The same entries in the same order: the lookup table stands.
+    const bool same = next == order_;
     order_ = std::move(next);
-    rebuildIds();
+    if (!same) rebuildIds();
     if (!kept.isEmpty()) {
         qDebug().noquote() << QStringLiteral("[EncStore] loadIndex: preserving %1 change(s) not yet on disk: %2")
                                   .arg(kept.size())

@@ -4,6 +4,8 @@
 #include "services/enc_store/index_codec.h"
 #include "services/enc_store/vault_fixture.h"
 
+#include <algorithm>
+
 using namespace vault_test;
 
 namespace {
@@ -50,6 +52,13 @@ std::vector<IndexRecord> varied() {
     flagOnly.wraps = Json::object();
     out.push_back(flagOnly);
     return out;
+}
+
+// The document a save writes.
+QByteArray saved(const std::vector<IndexRecord>& list) {
+    std::vector<QByteArray> items;
+    for (const IndexRecord& r : list) items.push_back(index_codec::encodeRecord(r, true));
+    return index_codec::joinItems(items);
 }
 
 std::vector<IndexRecord> records(const IndexRecordList& list) {
@@ -119,6 +128,69 @@ TEST(IndexEncoding, TheFastReaderGivesTheRecordsOrTheErrorOfTheGeneralOne) {
         for (size_t i = 0; i < fast.size(); ++i) {
             EXPECT_EQ(fast[i].record, general[i]);
             EXPECT_EQ(fast[i].encoded, index_codec::encodeRecord(general[i], true));
+        }
+    }
+}
+
+// A reload reads the file against the encoded forms in memory: an item equal
+// to one of them is that record, any other item is read, and a document of
+// another shape is read whole. In every case the records are the general
+// reader's.
+TEST(IndexEncoding, ReadingAgainstMemoryMatchesEqualItemsAndReadsTheRest) {
+    const std::vector<IndexRecord> base = varied();
+    std::vector<QByteArray> known;
+    for (const IndexRecord& r : base) known.push_back(index_codec::encodeRecord(r, true));
+
+    std::vector<IndexRecord> changed = base;
+    changed[2].title = QStringLiteral("Changed elsewhere");
+    std::vector<IndexRecord> moved = base;
+    std::rotate(moved.begin(), moved.begin() + 3, moved.end());
+    moved.insert(moved.begin() + 1, sample(QStringLiteral("new")));
+    std::vector<IndexRecord> twice = {base[0], base[0], base[1]};
+
+    struct Case {
+        const char* name;
+        QByteArray document;
+        std::vector<int> matched;  // per item: the known position, or -1
+    };
+    const QByteArray spaced = QByteArray("{\"version\":1, \"items\":[") + known[0] + "]}";
+    const std::vector<Case> cases{
+        {"unchanged", saved(base), {0, 1, 2, 3, 4}},
+        {"one changed", saved(changed), {0, 1, -1, 3, 4}},
+        {"moved and inserted", saved(moved), {3, -1, 4, 0, 1, 2}},
+        {"one record twice", saved(twice), {0, -1, 1}},
+        {"empty", saved({}), {}},
+        {"another shape", spaced, {-1}},
+        {"trailing comma", QByteArray("{\"version\":1,\"items\":[") + known[0] + ",]}", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString generalError;
+        std::vector<IndexRecord> general;
+        try {
+            general = records(index_codec::parseDocument(c.document));
+        } catch (const AppError& e) {
+            generalError = e.en();
+        }
+        QString error;
+        std::vector<index_codec::DecodedItem> items;
+        try {
+            items = index_codec::decodeAgainst(c.document, known);
+        } catch (const AppError& e) {
+            error = e.en();
+        }
+        EXPECT_EQ(error, generalError);
+        if (!generalError.isEmpty()) continue;
+        ASSERT_EQ(items.size(), general.size());
+        ASSERT_EQ(items.size(), c.matched.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i].known, c.matched[i]) << i;
+            if (items[i].known >= 0) {
+                EXPECT_EQ(known[static_cast<size_t>(items[i].known)], index_codec::encodeRecord(general[i], true));
+            } else {
+                EXPECT_EQ(items[i].stored.record, general[i]);
+                EXPECT_EQ(items[i].stored.encoded, index_codec::encodeRecord(general[i], true));
+            }
         }
     }
 }
