@@ -1,4 +1,5 @@
 #include "foundation/crypto/crypto_core.h"
+#include "foundation/crypto/crypto_core_padded.h"
 
 #include "foundation/crypto/key_formats.h"
 #include "utils/coro.h"
@@ -467,7 +468,11 @@ QByteArray encryptTextWithDek(const SecureBytes& key, const QString& text) {
     return sealed;
 }
 
-QByteArray decryptBytesWithDek(const SecureBytes& key, const QByteArray& sealed, qsizetype spareCapacity) {
+QByteArray decryptBytesWithDek(const SecureBytes& key, const QByteArray& sealed) {
+    return decryptBytesWithDekPadded(key, sealed, 0);
+}
+
+QByteArray decryptBytesWithDekPadded(const SecureBytes& key, const QByteArray& sealed, qsizetype spareCapacity) {
     QByteArray inner;
     SealedView view;
     splitSealed(sealed, inner, &view);

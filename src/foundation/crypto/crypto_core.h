@@ -68,9 +68,8 @@ QByteArray encryptBytesWithDek(const SecureBytes& key, const QByteArray& plainte
 QByteArray encryptTextWithDek(const SecureBytes& key, const QString& text);
 // Accepts the JSON form and the same text base64-encoded once more.
 // CryptoError on a malformed input (code "sealed_format") or a failed tag
-// check (code "decrypt_failed"). `spareCapacity` bytes are reserved past the
-// end of the result (a parser that reads ahead needs them).
-QByteArray decryptBytesWithDek(const SecureBytes& key, const QByteArray& sealed, qsizetype spareCapacity = 0);
+// check (code "decrypt_failed").
+QByteArray decryptBytesWithDek(const SecureBytes& key, const QByteArray& sealed);
 QString decryptTextWithDek(const SecureBytes& key, const QByteArray& sealed);
 
 // The nonce of deterministic sealing: the first 12 bytes of SHA-256(content).

@@ -1,6 +1,7 @@
 #include "services/enc_store/index_codec.h"
 
 #include "foundation/crypto/crypto_core.h"
+#include "foundation/crypto/crypto_core_padded.h"
 #include "services/enc_store/repo_io.h"
 #include "services/enc_store/vault_markers.h"
 #include "utils/errors.h"
@@ -611,7 +612,7 @@ std::optional<std::vector<DecodedItem>> openSealedAgainst(const SecureBytes& key
                                                           const std::vector<QByteArray>& known) {
     QByteArray plain;
     try {
-        plain = crypto_core::decryptBytesWithDek(key, fileBytes, static_cast<qsizetype>(simdjson::SIMDJSON_PADDING));
+        plain = crypto_core::decryptBytesWithDekPadded(key, fileBytes, static_cast<qsizetype>(simdjson::SIMDJSON_PADDING));
     } catch (const CryptoError&) {
         return std::nullopt;
     }
@@ -638,7 +639,7 @@ std::vector<StoredRecord> decodeDocument(const QByteArray& jsonText) {
 std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key, const QByteArray& fileBytes) {
     QByteArray plain;
     try {
-        plain = crypto_core::decryptBytesWithDek(key, fileBytes, static_cast<qsizetype>(simdjson::SIMDJSON_PADDING));
+        plain = crypto_core::decryptBytesWithDekPadded(key, fileBytes, static_cast<qsizetype>(simdjson::SIMDJSON_PADDING));
     } catch (const CryptoError&) {
         return std::nullopt;
     }
