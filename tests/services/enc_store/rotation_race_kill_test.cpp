@@ -36,7 +36,8 @@ TEST_F(RotationRaceKillTest, KilledWhileChangingAndSavingTheVaultOpensWithOnePas
         child.waitForFinished(5000);
         const QByteArray out = child.readAllStandardOutput();
         changesSeen += static_cast<int>(out.count("changed"));
-        ASSERT_FALSE(child.readAllStandardError().contains("failed")) << out.constData();
+        const QByteArray err = child.readAllStandardError();
+        ASSERT_FALSE(err.contains("failed")) << out.constData() << err.constData();
 
         // A fresh device: the child's keychain is gone.
         auto fresh = std::make_unique<MemoryKeychain>();
