@@ -16,6 +16,8 @@ PACKAGES=(
   qml6-module-qt-labs-folderlistmodel
   qt6-qpa-plugins qt6-svg-dev qt6-wayland libxkbcommon-dev
   nlohmann-json3-dev libssl-dev libzip-dev zipcmp zipmerge ziptool unzip zip
+  # The vault index is read with simdjson (the fastest JSON reader Debian keeps).
+  libsimdjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qcoro-qt6-dev qtkeychain-qt6-dev
   fonts-noto-cjk fonts-dejavu-core

@@ -1,6 +1,6 @@
-#include "services/crypto_core/key_formats.h"
+#include "foundation/crypto/key_formats.h"
 
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
 #include "utils/errors.h"
 
 #include <cmath>
@@ -54,11 +54,16 @@ MkKdfParams MkKdfParams::fromJson(const Json& j) {
     MkKdfParams p;
     p.salt = requiredString(j, "Key parameters", "salt");
     auto it = j.find("iter");
-    if (it == j.end() || !it->is_number()) throw badMember("Key parameters", "iter");
-    const double v = it->get<double>();
-    const double t = std::trunc(v);
-    // PBKDF2 takes a positive int; anything else cannot derive a key.
-    if (!std::isfinite(t) || t < 1 || t > 2147483647.0) throw badMember("Key parameters", "iter");
-    p.iter = it->is_number_integer() ? static_cast<int>(it->get<qint64>()) : static_cast<int>(t);
+    const std::optional<int> iter = it == j.end() ? std::nullopt : iterationsOf(*it);
+    if (!iter) throw badMember("Key parameters", "iter");
+    p.iter = *iter;
     return p;
+}
+
+std::optional<int> MkKdfParams::iterationsOf(const Json& value) {
+    if (!value.is_number()) return std::nullopt;
+    // PBKDF2 takes a positive int; anything else cannot derive a key.
+    const double t = std::trunc(value.get<double>());
+    if (!std::isfinite(t) || t < 1 || t > 2147483647.0) return std::nullopt;
+    return value.is_number_integer() ? static_cast<int>(value.get<qint64>()) : static_cast<int>(t);
 }

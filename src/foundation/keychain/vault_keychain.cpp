@@ -1,7 +1,7 @@
-#include "core/vault_keychain/vault_keychain.h"
+#include "foundation/keychain/vault_keychain.h"
 
 #include "platform/keychain.h"
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
 #include "utils/json.h"
 
 #include <QtCore/QDebug>

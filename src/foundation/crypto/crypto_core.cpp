@@ -1,6 +1,7 @@
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
+#include "foundation/crypto/crypto_core_padded.h"
 
-#include "services/crypto_core/key_formats.h"
+#include "foundation/crypto/key_formats.h"
 #include "utils/coro.h"
 
 #include <QtCore/QStringDecoder>
@@ -252,7 +253,7 @@ void splitSealed(const QByteArray& sealed, QByteArray& inner, SealedView* v) {
     throw formatError(QStringLiteral("the base64 form holds no JSON"));
 }
 
-QByteArray openStreaming(const SecureBytes& key, const SealedView& v) {
+QByteArray openStreaming(const SecureBytes& key, const SealedView& v, qsizetype spare = 0) {
     requireKey(key);
     const std::optional<QByteArray> nonce = fromB64(v.nonce);
     const std::optional<QByteArray> tag = fromB64(v.mac);
@@ -265,7 +266,9 @@ QByteArray openStreaming(const SecureBytes& key, const SealedView& v) {
     const qsizetype size = b64DecodedSize(v.ct.data(), v.ct.size(), &body);
     if (size < 0) throw base64Error();
 
-    QByteArray plain(size, Qt::Uninitialized);
+    QByteArray plain;
+    plain.reserve(size + std::max<qsizetype>(spare, 0));
+    plain.resize(size);
     auto* out = reinterpret_cast<unsigned char*>(plain.data());
     CtxPtr ctx(EVP_CIPHER_CTX_new());
     bool ok = ctx && EVP_DecryptInit_ex2(ctx.get(), gcmCipher(), key.data(),
@@ -330,6 +333,12 @@ QString b64e(const SecureBytes& bytes) {
     return out;
 }
 
+SecureBytes b64eSecure(const SecureBytes& bytes) {
+    SecureBytes out(b64Length(bytes.size()));
+    b64EncodeInto(bytes.data(), bytes.size(), reinterpret_cast<char*>(out.data()));
+    return out;
+}
+
 QByteArray b64d(const QByteArray& text) {
     std::optional<QByteArray> decoded = fromB64(text);
     if (!decoded) throw base64Error();
@@ -381,6 +390,15 @@ SecureBytes deriveMkBlocking(const QString& password, const MkKdfParams& params)
         wipeBytes(pwd);
         throw;
     }
+}
+
+QCoro::Task<SecureBytes> deriveKey(SecureBytes secret, MkKdfParams params) {
+    auto job = [secret = std::move(secret), params = std::move(params)] {
+        const QByteArray salt = b64d(params.salt);
+        const QByteArray view = QByteArray::fromRawData(reinterpret_cast<const char*>(secret.data()), secret.size());
+        return pbkdf2HmacSha256(view, salt, params.iter, kKeyBytes);
+    };
+    co_return co_await coro::inBackground(std::move(job));
 }
 
 QCoro::Task<SecureBytes> deriveMk(QString password, MkKdfParams params) {
@@ -451,10 +469,14 @@ QByteArray encryptTextWithDek(const SecureBytes& key, const QString& text) {
 }
 
 QByteArray decryptBytesWithDek(const SecureBytes& key, const QByteArray& sealed) {
+    return decryptBytesWithDekPadded(key, sealed, 0);
+}
+
+QByteArray decryptBytesWithDekPadded(const SecureBytes& key, const QByteArray& sealed, qsizetype spareCapacity) {
     QByteArray inner;
     SealedView view;
     splitSealed(sealed, inner, &view);
-    return openStreaming(key, view);
+    return openStreaming(key, view, spareCapacity);
 }
 
 QString decryptTextWithDek(const SecureBytes& key, const QByteArray& sealed) {

@@ -5,6 +5,8 @@
 
 #include <QtCore/QString>
 
+#include <optional>
+
 // A 32-byte key sealed under another key: base64 "ct", "nonce" and "mac".
 struct Wrapped {
     QString ct;
@@ -34,6 +36,9 @@ public:
     // ignored. TypeError when either is missing, of another type, or "iter"
     // is outside 1..2^31-1.
     static MkKdfParams fromJson(const Json& j);
+    // A PBKDF2 iteration count as stored: any JSON number, truncated, from 1
+    // to 2^31-1; nullopt for anything else.
+    static std::optional<int> iterationsOf(const Json& value);
 
     QString salt;  // base64 of the salt bytes
     int iter = kDefaultIterations;

@@ -1,6 +1,6 @@
-#include "core/recovery_key/recovery_key.h"
+#include "foundation/crypto/recovery_key.h"
 
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
 
 #include <openssl/crypto.h>
 

@@ -1,4 +1,4 @@
-#include "core/io/atomic_file.h"
+#include "foundation/io/atomic_file.h"
 #include "support/helpers.h"
 #include "utils/errors.h"
 #include "utils/json.h"
@@ -182,3 +182,51 @@ TEST_P(KillMidWrite, TargetIsAlwaysOneWholeVersion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, KillMidWrite, ::testing::Values("writer", "settings"));
+
+// Every part of the process that writes a file (the vault, the file service,
+// the tag store, the unlock throttle) has its own writer object; writes of one
+// path must still run one at a time, in call order, without sharing a
+// temporary file.
+TEST(AtomicWriter, WritersOfOneProcessShareTheOrderOfEachPath) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("index.json.enc");
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        AtomicWriter a;
+        AtomicWriter b;
+        const QByteArray first(2 * 1024 * 1024 + round, 'a');
+        const QByteArray second(1024 * 1024 + round, 'b');
+        QFuture<void> fa = a.write(p, first);
+        QFuture<void> fb = b.write(p, second);
+        EXPECT_NO_THROW(fa.waitForFinished());
+        EXPECT_NO_THROW(fb.waitForFinished());
+        const QByteArray now = readFile(p);
+        EXPECT_TRUE(now == second) << "size " << now.size() << " starts with " << now.left(1).constData();
+        EXPECT_EQ(QDir(dir.path()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden).size(), 0);
+    }
+}
+
+// A rename that keeps failing must not be answered by writing the target in
+// place (a crash then would tear it): the old file stays whole, the new
+// content waits in the temporary, and the caller hears of it.
+TEST(AtomicWriter, WhenTheRenameKeepsFailingTheTargetStaysWholeAndTheErrorIsRaised) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("index.json.enc");
+    AtomicWriter writer;
+    writer.writeBlocking(p, "old whole content");
+    int calls = 0;
+    atomic_file::setRenameForTests([&calls](const char*, const char*) {
+        ++calls;
+        errno = EBUSY;
+        return -1;
+    });
+    EXPECT_THROW(writer.writeBlocking(p, "new content"), IoError);
+    atomic_file::setRenameForTests({});
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(readFile(p), "old whole content");
+    const QStringList temps = QDir(dir.path()).entryList({"index.json.enc.*.tmp"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(temps.size(), 1);
+    EXPECT_EQ(readFile(dir.filePath(temps.first())), "new content");
+    writer.writeBlocking(p, "later");
+    EXPECT_EQ(readFile(p), "later");
+}

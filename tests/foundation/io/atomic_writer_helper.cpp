@@ -2,7 +2,7 @@
 // Every version is a JSON object whose "check" equals the length of its
 // "body", so a torn file is detected by the parent.
 #include "core/app_settings/settings_service.h"
-#include "core/io/atomic_file.h"
+#include "foundation/io/atomic_file.h"
 #include "platform/app_paths.h"
 #include "utils/coro.h"
 #include "utils/json.h"

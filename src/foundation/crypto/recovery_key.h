@@ -2,7 +2,7 @@
 // The text form of a recovery key: Base58 of the key bytes and a 4-byte
 // checksum, in groups of five joined by "-". The checksum catches typing
 // errors before any key derivation runs.
-#include "services/crypto_core/secure_bytes.h"
+#include "foundation/crypto/secure_bytes.h"
 
 #include <QtCore/QString>
 

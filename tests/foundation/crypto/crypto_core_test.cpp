@@ -1,5 +1,5 @@
-#include "services/crypto_core/crypto_core.h"
-#include "services/crypto_core/key_formats.h"
+#include "foundation/crypto/crypto_core.h"
+#include "foundation/crypto/key_formats.h"
 #include "support/coro.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "services/crypto_core/secure_bytes.h"
+#include "foundation/crypto/secure_bytes.h"
 
 #include <openssl/crypto.h>
 

@@ -1,5 +1,5 @@
-#include "core/recovery_key/recovery_key.h"
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/recovery_key.h"
+#include "foundation/crypto/crypto_core.h"
 
 #include <gtest/gtest.h>
 

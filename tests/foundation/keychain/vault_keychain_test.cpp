@@ -1,6 +1,6 @@
-#include "core/vault_keychain/vault_keychain.h"
+#include "foundation/keychain/vault_keychain.h"
 #include "platform/keychain.h"
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
 #include "support/coro.h"
 
 #include <gtest/gtest.h>

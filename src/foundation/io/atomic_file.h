@@ -4,23 +4,22 @@
 // fsync'd. A reader (or a crash) sees the old file or the new one, never a mix.
 #include <QtCore/QByteArray>
 #include <QtCore/QFuture>
-#include <QtCore/QSet>
 #include <QtCore/QString>
-#include <QtCore/QThreadPool>
 
-#include <deque>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
-#include <unordered_map>
 
 namespace atomic_file {
 
-// Writes `data` to `tmpPath`, syncs it and renames it over `target`.
-// Creates missing parent folders. The target is never deleted before the
-// rename; when the rename keeps failing the content is copied into the
-// target in place instead, so the new content is never lost. Throws IoError.
+// Writes `data` to a temporary sibling of its own, syncs it and renames it
+// over `target`. Creates missing parent folders. The target is never deleted
+// or written in place: when the rename keeps failing, the error is raised and
+// the temporary, holding the new content, stays beside the target. Throws
+// IoError. Files that other writes may replace at the same time go through
+// AtomicWriter instead, which orders them.
+void replaceFile(const QString& target, const QByteArray& data);
+// The same through a temporary the caller names (a writer that orders its
+// own writes and keeps one temporary per file).
 void replaceFile(const QString& target, const QByteArray& data, const QString& tmpPath);
 
 // Flushes a folder's entry table to disk (after a rename or a delete).
@@ -37,46 +36,35 @@ QString damagedCopyPath(const QString& path);
 // but cannot be read.
 std::optional<QByteArray> readIfExists(const QString& path);
 
+// Replaces the system's rename in tests (to make it fail); null restores it.
+using RenameFn = std::function<int(const char* from, const char* to)>;
+void setRenameForTests(RenameFn rename);
+
 }  // namespace atomic_file
 
-// Process-wide writer of files that must not tear. Writes of one path run
-// strictly in call order, one at a time, on a worker thread; writes of
-// different paths run independently. Thread-safe.
+// The process's writer of files that must not tear. Every AtomicWriter object
+// shares one queue per path: writes of one path run strictly in call order,
+// one at a time, on the writer's workers, whichever object they were given
+// to; writes of different paths run independently. Each write has its own
+// temporary name. Thread-safe.
 class AtomicWriter {
 public:
-    AtomicWriter();
-    ~AtomicWriter();
+    AtomicWriter() = default;
     AtomicWriter(const AtomicWriter&) = delete;
     AtomicWriter& operator=(const AtomicWriter&) = delete;
 
     // The per-process token that makes temporary names differ between processes.
     static const QString& writeToken();
-    // "<path>.<token>.tmp"
+    // A fresh "<path>.<pid>-<number>.tmp": no two writes of this process share one.
     static QString tmpSiblingOf(const QString& path);
 
     // Queues a write; the future finishes when the file is in place and
     // carries the failure (IoError) if there was one.
     QFuture<void> write(const QString& path, const QByteArray& data);
-    // Same ordering guarantees, but blocks the calling thread (never the UI thread).
+    // Same ordering guarantees, but blocks the calling thread (never the UI
+    // thread; never a thread of the writer itself).
     void writeBlocking(const QString& path, const QByteArray& data);
 
     // The age past which a temporary sibling counts as stale (6 hours by default).
-    void setStaleAgeSecs(qint64 secs) { staleAgeSecs_ = secs; }
-
-private:
-    struct Job;
-    struct Queue {
-        std::deque<std::shared_ptr<Job>> jobs;
-        bool running = false;
-    };
-
-    void drain(const QString& path);
-    void writeOne(const QString& path, const QByteArray& data);
-    void purgeStaleTmpFiles(const QString& folder);
-
-    std::mutex mutex_;
-    std::unordered_map<QString, Queue> queues_;
-    QSet<QString> swept_;  // folders already swept of stale temporaries
-    qint64 staleAgeSecs_ = 6 * 3600;
-    QThreadPool pool_;
+    static void setStaleAgeSecs(qint64 secs);
 };

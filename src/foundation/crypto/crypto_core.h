@@ -3,7 +3,7 @@
 // key wrapping, PBKDF2-HMAC-SHA256 key derivation, SHA-256 and random bytes.
 // Keys are 32 bytes. Nothing here keeps state between calls, so every
 // function may run on any thread.
-#include "services/crypto_core/secure_bytes.h"
+#include "foundation/crypto/secure_bytes.h"
 #include "utils/errors.h"
 #include "utils/json.h"
 
@@ -33,6 +33,8 @@ SecureBytes randKey();
 // Standard base64 (RFC 4648, with "=" padding).
 QString b64e(const QByteArray& bytes);
 QString b64e(const SecureBytes& bytes);
+// The base64 text of a key, kept as secret bytes.
+SecureBytes b64eSecure(const SecureBytes& bytes);
 // Strict decoding; CryptoError (code "bad_base64") on anything malformed.
 QByteArray b64d(const QString& text);
 QByteArray b64d(const QByteArray& text);
@@ -47,6 +49,9 @@ SecureBytes pbkdf2HmacSha256(const QByteArray& password, const QByteArray& salt,
 SecureBytes deriveMkBlocking(const QString& password, const MkKdfParams& params);
 // The master-key derivation on a background worker; never blocks the caller.
 QCoro::Task<SecureBytes> deriveMk(QString password, MkKdfParams params);
+// The same derivation from secret bytes (the text of a recovery key), which
+// stay in wiped buffers throughout.
+QCoro::Task<SecureBytes> deriveKey(SecureBytes secret, MkKdfParams params);
 
 // Raw AES-256-GCM without associated data.
 struct GcmOutput {
