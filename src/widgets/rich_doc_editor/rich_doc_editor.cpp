@@ -1,15 +1,24 @@
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 
 #include "platform/platform_undo.h"
+#include "utils/color_utils.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_layers.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtQuick/QQuickWindow>
 
 RichDocEditor::RichDocEditor(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemIsFocusScope, true);
+    backdrop_ = new EditorBackdropItem(this);
+    backdrop_->setZ(-1);
     surface_ = new docedit::DocumentEditorItem(this);
     surface_->setSize(size());
+    loading_ = new EditorLoadingOverlayItem(this);
+    loading_->setZ(10);
+    loading_->setVisible(false);
+    toast_ = new EditorToastItem(this);
+    toast_->setZ(11);
     surface_->installEventFilter(this);
     // The Edit menu's shortcuts reach the editor's own history, through the
     // host's layers (page ink, decorations) first.
@@ -48,20 +57,43 @@ void RichDocEditor::setTimerSource(std::shared_ptr<TimerSource> timers, std::sha
 void RichDocEditor::setParams(RichDocEditorParams params) {
     if (state_) {
         state_->updateParams(std::move(params));
+        buildersFor_ = nullptr;
+        applyBody();
         return;
     }
     state_ = std::make_unique<RichDocEditorState>(std::move(params), timers_, clock_);
     RichDocEditorState* s = state_.get();
     s->setScrollPort(this);
-    connect(s, &RichDocEditorState::documentInstalled, this, [this] { surface_->setEditor(state_->editor()); });
+    s->setLayoutPort(this);
+    connect(s, &RichDocEditorState::documentInstalled, this, [this] {
+        applyBody();
+        surface_->setEditor(state_->editor());
+    });
     connect(s, &RichDocEditorState::rebuildRequested, this, [this] {
+        applyBody();
         surface_->setOpacity(state_->contentOpacity_);
         surface_->update();
+    });
+    // The caret stays, fully transparent, while another layer takes input.
+    connect(s, &RichDocEditorState::suppressEditorCaretChanged, this, [this] { applyBody(); });
+    connect(surface_, &docedit::DocumentEditorItem::viewportChanged, s, [this, s] {
+        updateBackdrop();
+        Q_EMIT s->viewportChanged();
+        s->notifySelectionRect();
+    });
+    connect(s, &RichDocEditorState::toastChanged, this, [this] {
+        const auto& t = state_->toast();
+        if (!t) return toast_->hide();
+        const QString paper = state_->params().paperColorHex;
+        toast_->setPosition(QPointF(0, height() * 0.4));
+        toast_->setSize(QSizeF(width(), 40));
+        toast_->show(t->message, t->icon, paper.isEmpty() ? QColor(Qt::white) : QVcolorFromHex(paper));
     });
     connect(s, &RichDocEditorState::frameRequested, this, [this] {
         if (window()) window()->update();
     });
     connect(s, &RichDocEditorState::focusRequested, this, [this] { surface_->forceActiveFocus(); });
+    applyBody();
     s->initState();
     if (surface_->hasActiveFocus()) {
         s->setEditorFocused(true);
@@ -71,7 +103,85 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
 
 void RichDocEditor::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (surface_) surface_->setSize(newGeometry.size());
+    if (surface_) layoutSurface();
+}
+
+EditorBodyGeometry RichDocEditor::bodyGeometry() const {
+    const double windowWidth = window() ? window()->width() : width();
+    const bool fixed = state_ && state_->params().fixedPageMode;
+    return editorBodyGeometry(windowWidth, fixed);
+}
+
+void RichDocEditor::layoutSurface() {
+    const EditorBodyGeometry g = bodyGeometry();
+    backdrop_->setSize(size());
+    loading_->setSize(size());
+    surface_->setPosition(QPointF(g.left, g.top));
+    surface_->setSize(QSizeF(std::max(0.0, width() - g.left - g.right - g.rightGutter),
+                             std::max(0.0, height() - g.top - g.bottom)));
+}
+
+void RichDocEditor::applyBody() {
+    if (!state_) return;
+    const RichDocEditorParams& p = state_->params();
+    // A new sheet or builder list drops every laid-out component: only when
+    // something they depend on changed.
+    state_->getOrBuildStylesheet();
+    const auto sheetKey = std::make_tuple(state_->stylesheetBuilds(), state_->suppressEditorCaret_,
+                                          editorDocumentPadding(p).value_or(QMarginsF()));
+    if (sheetKey != appliedSheetKey_) {
+        appliedSheetKey_ = sheetKey;
+        surface_->setStylesheet(state_->surfaceStylesheet());
+    }
+    if (buildersFor_ != &p) {
+        buildersFor_ = &p;
+        QList<docedit::BuilderPtr> builders;
+        for (const auto& named : editorComponentBuilders(p)) builders << named.builder;
+        surface_->setComponentBuilders(builders);
+    }
+    surface_->setInputRole(QStringLiteral("tessik_editor_") + p.noteId);
+    layoutSurface();
+    updateBackdrop();
+    updateOverlays();
+}
+
+void RichDocEditor::updateBackdrop() {
+    if (!state_) return;
+    const RichDocEditorParams& p = state_->params();
+    const EditorLineMetrics metrics = state_->lineMetrics();
+    const double scroll = surface_->editor() ? surface_->contentY() : 0.0;
+    PaperBackgroundSpec paper;
+    paper.paperStyle = p.paperStyle;
+    paper.paper = QVcolorWithFallback(p.paperColorHex, Qt::white);
+    paper.lineColor = colorFromHex(p.lineColor, Qt::black);
+    paper.lineStyle = p.lineStyle;
+    paper.lineSpacing = state_->editorReady() ? metrics.lineHeight : 24;
+    paper.scrollOffset = state_->editorReady() ? scroll : 0;
+    backdrop_->setPaper(paper);
+    std::optional<LinedBackgroundSpec> lines;
+    if (state_->editorReady() && (p.lined || p.paperStyle == QLatin1String("grid"))) {
+        LinedBackgroundSpec l;
+        l.lineSpacing = metrics.lineHeight;
+        l.baseline = metrics.baseline;
+        l.scrollOffset = scroll;
+        l.top = bodyGeometry().top + p.documentTopPadding;
+        l.color = colorFromHex(p.lineColor, Qt::black);
+        l.lineStyle = p.lineStyle;
+        l.devicePixelRatio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+        l.dropBelowBaseline = 0.12 * state_->runtimeFontSize();
+        lines = l;
+    }
+    backdrop_->setLines(lines);
+}
+
+void RichDocEditor::updateOverlays() {
+    if (!state_) return;
+    const RichDocEditorParams& p = state_->params();
+    const QColor paper = QVcolorWithFallback(p.paperColorHex, Qt::white);
+    const QColor ink = colorFromHex(p.fontColorHex, inkColorFor(p.paperColorHex, p.fontColorHex));
+    loading_->setColors(ink, paper);
+    loading_->setLoadingText(state_->loadingMarkdown_);
+    loading_->setVisible(!state_->editorReady() || state_->isLoading_);
 }
 
 void RichDocEditor::itemChange(ItemChange change, const ItemChangeData& value) {
@@ -105,4 +215,18 @@ double RichDocEditor::offset() const { return surface_ ? surface_->contentY() : 
 double RichDocEditor::maxExtent() const { return surface_ ? std::max(0.0, surface_->contentHeight() - surface_->height()) : 0.0; }
 void RichDocEditor::jumpTo(double offset) {
     if (surface_) surface_->setContentY(offset);
+}
+double RichDocEditor::viewportExtent() const { return surface_ ? surface_->height() : 0.0; }
+
+std::optional<QRectF> RichDocEditor::rectForPosition(const docedit::DocumentPosition& position) {
+    if (!surface_ || !surface_->editor()) return std::nullopt;
+    const auto r = surface_->rectForPosition(position);
+    if (!r) return std::nullopt;
+    const QMarginsF pad = surface_->stylesheet().documentPadding;
+    return r->translated(pad.left(), pad.top());
+}
+
+std::optional<QRectF> RichDocEditor::editorGlobalRect() const {
+    if (!surface_ || !window() || surface_->width() <= 0 || surface_->height() <= 0) return std::nullopt;
+    return QRectF(surface_->mapToGlobal(QPointF(0, 0)), surface_->size());
 }

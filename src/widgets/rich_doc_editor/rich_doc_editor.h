@@ -14,8 +14,11 @@
 namespace docedit {
 class DocumentEditorItem;
 }
+class EditorBackdropItem;
+class EditorLoadingOverlayItem;
+class EditorToastItem;
 
-class RichDocEditor : public QQuickItem, private EditorScrollPort {
+class RichDocEditor : public QQuickItem, private EditorScrollPort, private EditorLayoutPort {
     Q_OBJECT
     QML_ELEMENT
 public:
@@ -30,6 +33,10 @@ public:
 
     RichDocEditorState* state() const { return state_.get(); }
     docedit::DocumentEditorItem* surface() const { return surface_; }
+    EditorLoadingOverlayItem* loadingOverlay() const { return loading_; }
+    EditorToastItem* toastItem() const { return toast_; }
+    // Paddings of the body for the present window width.
+    EditorBodyGeometry bodyGeometry() const;
 
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
@@ -42,13 +49,29 @@ private:
     double offset() const override;
     double maxExtent() const override;
     void jumpTo(double offset) override;
+    double viewportExtent() const override;
+    // EditorLayoutPort
+    std::optional<QRectF> rectForPosition(const docedit::DocumentPosition& position) override;
+    std::optional<QRectF> editorGlobalRect() const override;
+
+    // Stylesheet, builders, input role and paddings from the state.
+    void applyBody();
+    void layoutSurface();
+    // Paper and ruled lines follow the scroll position.
+    void updateBackdrop();
+    void updateOverlays();
 
     void connectWindow(QQuickWindow* window);
     void onFrameSwapped();
 
     docedit::DocumentEditorItem* surface_ = nullptr;
+    EditorBackdropItem* backdrop_ = nullptr;
+    EditorLoadingOverlayItem* loading_ = nullptr;
+    EditorToastItem* toast_ = nullptr;
     std::unique_ptr<RichDocEditorState> state_;
     std::shared_ptr<TimerSource> timers_ = TimerSource::system();
     std::shared_ptr<const Clock> clock_ = Clock::system();
     QMetaObject::Connection frameConnection_;
+    std::optional<std::tuple<int, bool, QMarginsF>> appliedSheetKey_;
+    const RichDocEditorParams* buildersFor_ = nullptr;
 };

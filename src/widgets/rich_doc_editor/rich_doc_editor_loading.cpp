@@ -229,6 +229,9 @@ bool RichDocEditorState::acceptOutsideMarkdown() {
 void RichDocEditorState::dispose() {
     if (!mounted_) return;
     undoCooldownTimer_.reset();
+    selectionRectTimer_.reset();
+    toastTimer_.reset();
+    toast_.reset();
     stopPolling();
     if (params_.controller) params_.controller->detach(this);
     for (const auto& c : std::as_const(documentConnections_)) QObject::disconnect(c);
@@ -390,6 +393,13 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
         }
         if (!skipInitSnapshot) pushHistorySnapshot(QStringLiteral("init"));
         updateHistoryVN();
+        if (composer_) {
+            documentConnections_ << connect(composer_.get(), &docedit::DocumentComposer::selectionChanged, this, [this] {
+                notifySelectionRect();
+                syncFormattingToController();
+            });
+            syncFormattingToController();
+        }
     });
     documentConnections_ << connect(document_.get(), &docedit::Document::changed, this, [this] { markMdDirty(); });
     if (mounted_) {

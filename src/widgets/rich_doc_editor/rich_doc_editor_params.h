@@ -5,8 +5,10 @@
 #include "core/doc_codec/incremental_draft.h"
 #include "core/doc_editor/nodes.h"
 #include "utils/json.h"
+#include "widgets/rich_doc_editor/framework/components.h"
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QDateTime>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -21,6 +23,18 @@ struct WysUndoState {
     bool canUndo = false;
     bool canRedo = false;
     bool operator==(const WysUndoState&) const = default;
+};
+
+// Formatting at the caret, as the pane's toolbar shows it. headingLevel is
+// 1..6 for a heading, 0 for a body paragraph, none in other text nodes.
+struct WysActiveFormatting {
+    bool isBold = false;
+    bool isItalic = false;
+    bool isUnderline = false;
+    bool isStrikethrough = false;
+    bool isCode = false;
+    std::optional<int> headingLevel;
+    bool operator==(const WysActiveFormatting&) const = default;
 };
 
 struct RichDocEditorParams {
@@ -43,13 +57,90 @@ struct RichDocEditorParams {
     docedit::NodePtr headerNode;
     docedit::NodePtr footerNode;
 
+    // Builders of the virtual header and footer, placed early in the chain.
+    QList<docedit::BuilderPtr> virtualBlockBuilders;
+
     QString noteTitle;
     QString noteId;
+    // A note with its own password never reaches the AI.
+    bool noteHasPassword = false;
+    bool ghostTextEnabled = false;
+    bool ragWritingEnabled = false;
+
+    // Typography and paper, from the note's resolved page style.
+    QString fontFamily;
     double fontSize = 16.0;
+    double lineHeight = 1.6;
+    bool ligature = true;
+    QString fontColorHex;
+    // "justify", "center", "right"; anything else is left.
+    QString textAlign;
     // Paragraph first lines are indented by the page, so leading ideographic
     // spaces of loaded Markdown are dropped.
     bool firstLineIndent = false;
+    bool dropCapEnabled = false;
+    QString orderedListStyle;
+    QString listBreakBehavior;
+    bool smartPunctuation = true;
+    bool lined = false;
+    QString lineColor;
+    QString lineStyle;
+    QString paperStyle;
+    QString paperColorHex;
+    QString diagramTheme;
+    QStringList latexFavoriteIds;
+    std::function<void(const QStringList&)> onLatexFavoritesChanged;
+
+    // Layout: a fixed page has no flow paddings of its own.
+    bool fixedPageMode = false;
+    double documentTopPadding = 0;
+    double documentBottomPadding = 0;
+    // The lowest page-ink point, added below the document.
+    double pageInkBottomPadding = 0;
+    std::function<void(double delta)> onPageZoomStep;
+    std::function<void()> onPagePinchStart;
+    std::function<void(double scale)> onPagePinchUpdate;
+    std::function<void()> onPagePinchEnd;
+    std::function<void(double size)> onFontSizeChanged;
+    bool showFooterStats = false;
+
     QSet<QString> existingNoteTitles;
+    std::function<void(const QString& url)> onLinkClick;
+    std::function<QStringList(const QString& query)> queryWikiLinks;
+    std::function<QCoro::Task<std::optional<QString>>(QByteArray bytes)> savePastedImage;
+    std::function<QCoro::Task<std::optional<QByteArray>>(QString url)> resolveResourceBytes;
+    std::function<QCoro::Task<>(QString resourceId, QString name, std::optional<QString> mime)> openAttachment;
+    std::function<QCoro::Task<std::optional<QString>>(QString title)> queryNoteContentForPreview;
+    std::function<QCoro::Task<QStringList>(QString title)> queryNoteTagsForPreview;
+    std::function<QCoro::Task<std::optional<QString>>(QString title)> resolveNoteIdByTitle;
+
+    // Pane commands reached from the editor's menus and keys.
+    std::function<void()> onInsertImage;
+    std::function<void()> onInsertTable;
+    std::function<void()> onInsertCodeBlock;
+    std::function<void()> onInlineCode;
+    std::function<void()> onInsertAttachment;
+    std::function<void()> onInsertDiagram;
+    std::function<void()> onInsertWhiteboard;
+    std::function<void()> onInsertDrawing;
+    std::function<void()> onOpenStickerPanel;
+    std::function<void()> onOpenMathFormulaPanel;
+    std::function<void(int level)> onSetHeading;
+    std::function<void(const QString& align)> onTitleAlignChanged;
+    std::function<void()> onBullet;
+    std::function<void()> onOrdered;
+    std::function<void()> onTask;
+    std::function<void()> onQuote;
+    std::function<void()> onInsertFoldMarker;
+    std::function<void()> onActivateSearchBar;
+    std::function<void()> onPrint;
+    std::function<void()> onShowExport;
+    std::function<void()> onShowHistory;
+    std::function<void()> onFocusTitleAtEnd;
+    std::function<void(const QString& nodeId, const QString& text, const QDateTime& due, int remindMinutes)>
+        onTaskReminderSchedule;
+    std::function<void()> onFormatPainterChanged;
+    std::function<void()> onTogglePenMode;
 
     // Imports an image file of the note as an attachment; answers its
     // "att://" address (or a text holding one), or nothing.

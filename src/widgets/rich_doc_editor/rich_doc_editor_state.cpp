@@ -20,12 +20,16 @@ bool chineseInterface() { return S::hasCurrent() && S::currentIsChinese(); }
 
 RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_ptr<TimerSource> timers,
                                        std::shared_ptr<const Clock> clock, QObject* parent)
-    : QObject(parent), params_(std::move(params)), timers_(std::move(timers)), clock_(std::move(clock)) {}
+    : QObject(parent), params_(std::move(params)), timers_(std::move(timers)), clock_(std::move(clock)) {
+    connect(this, &RichDocEditorState::viewportChanged, &viewportChangeCounter_, &ChangeNotifier::notify);
+}
 
 RichDocEditorState::~RichDocEditorState() {
     mounted_ = false;
     pollTimer_.reset();
     undoCooldownTimer_.reset();
+    selectionRectTimer_.reset();
+    toastTimer_.reset();
     tasks_.clear();
     // The editor and composer refer to the document: drop them first.
     ime_.reset();

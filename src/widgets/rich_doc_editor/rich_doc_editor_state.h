@@ -13,10 +13,14 @@
 #include "utils/clock.h"
 #include "platform/platform_undo.h"
 #include "utils/timer_source.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_body.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
+#include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QRectF>
 #include <QtCore/QSet>
+#include <QtCore/QVariantMap>
 
 #include <chrono>
 #include <map>
@@ -35,6 +39,37 @@ public:
     virtual double offset() const = 0;
     virtual double maxExtent() const = 0;
     virtual void jumpTo(double offset) = 0;
+    // The height of the visible part.
+    virtual double viewportExtent() const { return 0; }
+};
+
+// Where the view lays the document out. Rectangles are in content
+// coordinates: the top of the scrolled content (document padding included)
+// is 0, whatever the scroll offset.
+class EditorLayoutPort {
+public:
+    virtual ~EditorLayoutPort() = default;
+    virtual std::optional<QRectF> rectForPosition(const docedit::DocumentPosition& position) = 0;
+    // The editor's own box in global coordinates; none before it is laid out.
+    virtual std::optional<QRectF> editorGlobalRect() const = 0;
+};
+
+// A change signal that carries no value: the viewport moved or the document
+// changed.
+class ChangeNotifier : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    void notify() { Q_EMIT changed(); }
+Q_SIGNALS:
+    void changed();
+};
+
+// A short message over the middle of the editor.
+struct EditorToast {
+    QString message;
+    QString icon;
+    QRectF globalBox;  // the editor's box when the toast appeared
 };
 
 // Only "dispose_flush" and "force_cache_refresh" emit while an input method
@@ -163,8 +198,8 @@ public:
     void updateHistoryVN();
     // Undo and redo hold the poll and most snapshots back for 500 ms.
     void startCooldown();
-    void undoWys();
-    void redoWys();
+    virtual void undoWys();
+    virtual void redoWys();
     void restoreSnapshot(const DocSnapshot& snapshot);
     // Moves the newest snapshot of `from` that differs from the document onto it, keeping the present in `to`;
     // false when `from` holds nothing else.
@@ -200,6 +235,114 @@ public:
     void noteFormatToggle();
     bool isMacOSImeComposingActive() const;
     void setScrollPort(EditorScrollPort* port) { scrollPort_ = port; }
+
+    // ---- Layout, selection report and formatting ---------------------------
+    void setLayoutPort(EditorLayoutPort* port) { layoutPort_ = port; }
+    EditorLayoutPort* layoutPort() const { return layoutPort_; }
+    EditorScrollPort* scrollPort() const { return scrollPort_; }
+    ChangeNotifier* viewportChangeCounter() { return &viewportChangeCounter_; }
+    // Reports a ranged selection after the user pauses 150 ms, anything else
+    // at once.
+    void notifySelectionRect();
+    void computeAndReportSelectionRect();
+    // The selection toolbar's input: the selection's global rectangle, or
+    // none to hide it.
+    virtual void updateSelectionToolbarWys(const std::optional<QRectF>& rect);
+    std::optional<QRectF> lastReportedSelectionRect() const { return reportedSelectionRect_; }
+    void syncFormattingToController();
+    void onFocusChange(bool focused);
+    // Set for 500 ms by a right click in the text: no toolbar meanwhile.
+    bool contextMenuOpen_ = false;
+    // The LaTeX preview may claim the caret rectangle; true when it did.
+    virtual bool maybeShowLatexPreview(const QRectF& caretRect);
+    virtual void dismissLatexPreview() {}
+    bool latexPreviewOpen_ = false;
+    bool latexPreviewPinned_ = false;
+    std::optional<docedit::DocumentPosition> getFirstBodyPosition() const;
+    std::optional<docedit::DocumentPosition> getLastBodyPosition() const;
+    QList<docedit::NodePtr> getCurrentBodyNodes() const { return currentBodyNodes(); }
+
+    // ---- Styles ----------------------------------------------------------------
+    // Rebuilt only when font family, size, line height, font or paper colour,
+    // ligatures or alignment change; lined paper and titles are read live.
+    const RichDocStylesheet& getOrBuildStylesheet();
+    // The stylesheet the surface draws with: the editor's own styler wrapped
+    // around it and the pane's document padding.
+    docedit::Stylesheet surfaceStylesheet();
+    RichTextStyle styleRunForSurface(const docedit::AttributionList& attributions, RichTextStyle style) const;
+    double headingSizeForLevel(int level) const;
+    QColor linkColor() const;
+    // How many times the stylesheet was built (a changed key builds anew).
+    int stylesheetBuilds() const { return stylesheetBuilds_; }
+    // Measured once per font family, scaled size and line-height factor.
+    EditorLineMetrics lineMetrics(double textScale = 1.0);
+    double runtimeFontSize() const { return runtimeFontSize_; }
+    bool editorReady() const { return editorReady_; }
+    double contentOpacity() const { return contentOpacity_; }
+
+    // ---- Toast ---------------------------------------------------------------
+    // Replaces any toast for 1,500 ms; nothing shows before the editor has a box.
+    void showEditorToast(const QString& message, const QString& icon);
+    const std::optional<EditorToast>& toast() const { return toast_; }
+
+    // ---- Editing operations the controller calls -----------------------------
+    // The editing-behaviour and paste layers fill these; until they land the
+    // operations change nothing.
+    virtual void toggleInlineAttribution(const QString& name);
+    virtual void toggleSuperSubscript(bool subscript);
+    virtual void toggleColorAttribution(const docedit::AttributionPtr& attribution);
+    // kind: "text_color", "highlight" or "font_size".
+    virtual void removeAttributionOfType(const QString& kind);
+    virtual void toggleTextColorLastUsed();
+    virtual void toggleHighlightLastUsed();
+    virtual void clearInlineFormatting();
+    virtual bool toggleFormatPainter(bool locked);
+    virtual bool isFormatPainterLocked() const;
+    virtual void safeHeading(int level);
+    virtual void toggleUnorderedListNode();
+    virtual void toggleOrderedListNode();
+    virtual void toggleTaskNode();
+    virtual void toggleBlockquoteNode();
+    virtual void toggleCodeBlockNode();
+    virtual void handleMoveBlockUp();
+    virtual void handleMoveBlockDown();
+    virtual void insertTableNodeAtCaret(int rows, int columns);
+    virtual void insertCharacter(const QString& text);
+    virtual void insertLatexFromToolbar(const QString& latex, bool isBlock);
+    virtual void insertInkCanvasBlock();
+    virtual void insertCanvasBlock();
+    virtual void insertDiagramNodeAtCaret();
+    virtual void insertFoldMarker();
+    virtual void insertHrBlock();
+    virtual void appendTodoSkeleton();
+    virtual void insertAssetBlockNodeAtCaret(const QString& name, const QString& mime, const QString& resourceId,
+                                             std::optional<qint64> sizeBytes);
+    virtual void insertImageNodeAtCaret(const QString& url);
+    struct TableCell {
+        QString tableId;
+        int row = 0;
+        int column = 0;
+    };
+    // The last cell a table of this document reported active; none without one.
+    virtual std::optional<TableCell> activeTableCell() const;
+    virtual void setTableCellImage(const TableCell& cell, const QString& resource);
+    virtual void insertLink();
+    virtual void insertUniversalLink();
+    virtual QCoro::Task<> pasteFromClipboardFromContextMenu();
+    virtual QCoro::Task<> pasteAsPlainText();
+    virtual QCoro::Task<> cutSelectionToClipboardFromContextMenu();
+    virtual QCoro::Task<> copySelectionToClipboardFromContextMenu();
+    virtual void openFindPanel(bool replaceMode, const QString& presetQuery);
+    virtual int navigateMatch(int step);
+    virtual void scrollToBlockById(const QString& id);
+    virtual void scrollToTaskByText(const QString& text);
+    virtual void scrollToHeaderByIndex(int index);
+    virtual void suspendImeForOverlay();
+    virtual void resumeImeAfterOverlay();
+    virtual QString getSelectedTextMultiNode() const;
+    virtual QList<QPair<QString, QString>> getImageResources() const;
+    virtual QStringList getCanvasLabelsFromOutside() const;
+    virtual bool addAiCanvasDataFromOutside(const QVariantMap& data);
 
     // ---- Frames ------------------------------------------------------------
     // Work that waits for the next frame; the view runs it after each frame
@@ -265,6 +408,9 @@ Q_SIGNALS:
     // A new epoch: the view builds its editor afresh.
     void editorEpochChanged(int epoch);
     void viewportChanged();
+    void selectionToolbarRectChanged();
+    void toastChanged();
+    void suppressEditorCaretChanged();
 
 private:
     // Runs `fn` from the event loop after `delay` (0: as a queued task).
@@ -321,6 +467,19 @@ private:
     bool focused_ = false;
     int footerWordCount_ = 0;
     EditorScrollPort* scrollPort_ = nullptr;
+
+    std::optional<RichDocStylesheet> cachedStylesheet_;
+    int stylesheetBuilds_ = 0;
+    mutable std::optional<std::pair<QString, QString>> linkColorKey_;
+    mutable QColor linkColor_;
+    std::optional<std::tuple<QString, double, double>> lineMetricsKey_;
+    EditorLineMetrics cachedLineMetrics_;
+    EditorLayoutPort* layoutPort_ = nullptr;
+    ChangeNotifier viewportChangeCounter_;
+    std::unique_ptr<TimerSource::Handle> selectionRectTimer_;
+    std::optional<QRectF> reportedSelectionRect_;
+    std::optional<EditorToast> toast_;
+    std::unique_ptr<TimerSource::Handle> toastTimer_;
 
     std::vector<std::function<void()>> postFrame_;
     quint64 taskSeq_ = 0;

@@ -1,8 +1,72 @@
 #include "widgets/rich_doc_editor/wys_controller.h"
 
+#include "core/blocks/virtual_nodes.h"
+#include "core/doc_codec/incremental_draft.h"
+#include "core/doc_editor/edit_requests.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QFileInfo>
+
+namespace detail_wys_controller {
+
+// A remembered selection is put back only when both of its nodes are still
+// there; offsets are clamped to the texts as they are now.
+std::optional<docedit::DocumentSelection> restorableSelection(const docedit::Document& doc,
+                                                              const docedit::DocumentSelection& sel) {
+    auto clampEnd = [&doc](const docedit::DocumentPosition& p) -> std::optional<docedit::DocumentPosition> {
+        const docedit::NodePtr node = doc.nodeById(p.nodeId);
+        if (!node) return std::nullopt;
+        const auto* text = docedit::asText(node);
+        if (!text || !p.position.isText()) return p;
+        return docedit::DocumentPosition::text(p.nodeId, std::clamp(p.position.offset, 0, text->text().length()),
+                                               p.position.affinity);
+    };
+    const auto base = clampEnd(sel.base);
+    const auto extent = clampEnd(sel.extent);
+    if (!base || !extent) return std::nullopt;
+    return docedit::DocumentSelection{*base, *extent};
+}
+
+QString guessMimeFromName(const QString& name) {
+    static const QList<QPair<QString, QString>> kTable = {
+        {QStringLiteral(".png"), QStringLiteral("image/png")},
+        {QStringLiteral(".jpg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral(".jpeg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral(".gif"), QStringLiteral("image/gif")},
+        {QStringLiteral(".webp"), QStringLiteral("image/webp")},
+        {QStringLiteral(".bmp"), QStringLiteral("image/bmp")},
+        {QStringLiteral(".heic"), QStringLiteral("image/heic")},
+        {QStringLiteral(".heif"), QStringLiteral("image/heic")},
+        {QStringLiteral(".pdf"), QStringLiteral("application/pdf")},
+        {QStringLiteral(".zip"), QStringLiteral("application/zip")},
+        {QStringLiteral(".md"), QStringLiteral("text/markdown")},
+        {QStringLiteral(".txt"), QStringLiteral("text/plain")},
+        {QStringLiteral(".doc"), QStringLiteral("application/msword")},
+        {QStringLiteral(".docx"),
+         QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document")},
+        {QStringLiteral(".ppt"), QStringLiteral("application/vnd.ms-powerpoint")},
+        {QStringLiteral(".pptx"),
+         QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.presentation")},
+        {QStringLiteral(".xls"), QStringLiteral("application/vnd.ms-excel")},
+        {QStringLiteral(".xlsx"), QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")},
+    };
+    const QString lower = name.toLower();
+    for (const auto& [ext, mime] : kTable) {
+        if (lower.endsWith(ext)) return mime;
+    }
+    return QStringLiteral("application/octet-stream");
+}
+
+// Never notifies: stands in for the viewport signal while no editor is attached.
+ChangeNotifier* detachedViewportFallback() {
+    static ChangeNotifier* fallback = new ChangeNotifier();
+    return fallback;
+}
+
+}  // namespace detail_wys_controller
+
+// ---- Attachment ------------------------------------------------------------
 
 void WysController::attach(RichDocEditorState* state) {
     state_ = state;
@@ -25,6 +89,12 @@ void WysController::syncHistoryState(bool canUndo, bool canRedo) {
     Q_EMIT undoStateChanged();
 }
 
+void WysController::syncActiveFormatting(const WysActiveFormatting& formatting) {
+    if (activeFormatting_ == formatting) return;
+    activeFormatting_ = formatting;
+    Q_EMIT activeFormattingChanged();
+}
+
 bool WysController::mountedEditor() const { return state_ && state_->mounted(); }
 
 void WysController::safeExecute(const std::function<void(RichDocEditorState&)>& command) {
@@ -33,16 +103,306 @@ void WysController::safeExecute(const std::function<void(RichDocEditorState&)>& 
         return;
     }
     RichDocEditorState& s = *state_;
-    if (auto sel = s.getCurrentSelection()) lastKnownSelection_ = sel;
-    if (!s.getCurrentSelection() || !s.editorHasFocus()) {
+    const auto current = s.getCurrentSelection();
+    if (current) lastKnownSelection_ = current;
+    if (!current || !s.editorHasFocus()) {
         if (!s.editorHasFocus()) s.ensureFocus();
-        if (lastKnownSelection_ && s.document() && s.document()->contains(lastKnownSelection_->base.nodeId)) {
-            s.setSelection(lastKnownSelection_);
+        if (lastKnownSelection_ && s.document()) {
+            if (auto sel = detail_wys_controller::restorableSelection(*s.document(), *lastKnownSelection_)) {
+                s.setSelection(sel);
+            }
         }
     }
     s.noteUserInput();
     command(s);
 }
+
+// ---- Formatting --------------------------------------------------------------
+
+void WysController::bold() {
+    safeExecute([](RichDocEditorState& s) { s.toggleInlineAttribution(docedit::attr::kBold); });
+}
+void WysController::italic() {
+    safeExecute([](RichDocEditorState& s) { s.toggleInlineAttribution(docedit::attr::kItalics); });
+}
+void WysController::underline() {
+    safeExecute([](RichDocEditorState& s) { s.toggleInlineAttribution(docedit::attr::kUnderline); });
+}
+void WysController::strike() {
+    safeExecute([](RichDocEditorState& s) { s.toggleInlineAttribution(docedit::attr::kStrikethrough); });
+}
+void WysController::codeInline() {
+    safeExecute([](RichDocEditorState& s) { s.toggleInlineAttribution(docedit::attr::kCode); });
+}
+void WysController::subscript() {
+    safeExecute([](RichDocEditorState& s) { s.toggleSuperSubscript(true); });
+}
+void WysController::superscript() {
+    safeExecute([](RichDocEditorState& s) { s.toggleSuperSubscript(false); });
+}
+
+void WysController::textColor(const std::optional<QString>& hex) {
+    safeExecute([&hex](RichDocEditorState& s) {
+        if (hex) s.toggleColorAttribution(std::make_shared<docedit::QvTextColorAttribution>(*hex));
+        else s.removeAttributionOfType(QStringLiteral("text_color"));
+    });
+}
+
+void WysController::highlight(const std::optional<QString>& hex) {
+    safeExecute([&hex](RichDocEditorState& s) {
+        if (hex) s.toggleColorAttribution(std::make_shared<docedit::QvHighlightAttribution>(*hex));
+        else s.removeAttributionOfType(QStringLiteral("highlight"));
+    });
+}
+
+void WysController::fontSize(double scale) {
+    safeExecute([scale](RichDocEditorState& s) {
+        if (std::abs(scale - 1.0) >= 0.01) s.toggleColorAttribution(std::make_shared<docedit::QvFontSizeAttribution>(scale));
+        else s.removeAttributionOfType(QStringLiteral("font_size"));
+    });
+}
+
+void WysController::toggleTextColorLastUsed() {
+    safeExecute([](RichDocEditorState& s) { s.toggleTextColorLastUsed(); });
+}
+void WysController::toggleHighlightLastUsed() {
+    safeExecute([](RichDocEditorState& s) { s.toggleHighlightLastUsed(); });
+}
+
+void WysController::clearInlineFormatting() {
+    if (state_) state_->clearInlineFormatting();
+}
+
+bool WysController::toggleFormatPainter(bool locked) { return state_ ? state_->toggleFormatPainter(locked) : false; }
+
+bool WysController::isFormatPainterLocked() const { return state_ ? state_->isFormatPainterLocked() : false; }
+
+void WysController::heading(int level) {
+    const int clamped = std::clamp(level, 0, 6);
+    safeExecute([clamped](RichDocEditorState& s) { s.safeHeading(clamped); });
+}
+
+void WysController::bullet() {
+    safeExecute([](RichDocEditorState& s) { s.toggleUnorderedListNode(); });
+}
+void WysController::ordered() {
+    safeExecute([](RichDocEditorState& s) { s.toggleOrderedListNode(); });
+}
+void WysController::task() {
+    safeExecute([](RichDocEditorState& s) { s.toggleTaskNode(); });
+}
+void WysController::quote() {
+    safeExecute([](RichDocEditorState& s) { s.toggleBlockquoteNode(); });
+}
+void WysController::fenceCode() {
+    safeExecute([](RichDocEditorState& s) { s.toggleCodeBlockNode(); });
+}
+void WysController::moveBlockUp() {
+    if (state_) state_->handleMoveBlockUp();
+}
+void WysController::moveBlockDown() {
+    if (state_) state_->handleMoveBlockDown();
+}
+
+void WysController::selectAll() {
+    safeExecute([](RichDocEditorState& s) {
+        const auto first = s.getFirstBodyPosition();
+        const auto last = s.getLastBodyPosition();
+        if (!first || !last || !s.editor()) return;
+        s.editor()->execute(docedit::request<docedit::ChangeSelectionRequest>(docedit::DocumentSelection{*first, *last},
+                                                                              docedit::reason::kUserInteraction));
+    });
+}
+
+// ---- Inserts -------------------------------------------------------------------
+
+void WysController::insertTable(int rows, int columns) {
+    safeExecute([=](RichDocEditorState& s) { s.insertTableNodeAtCaret(rows, columns); });
+}
+void WysController::insertCharacter(const QString& text) {
+    safeExecute([&text](RichDocEditorState& s) { s.insertCharacter(text); });
+}
+void WysController::insertMathInline(const QString& latex) {
+    safeExecute([&latex](RichDocEditorState& s) { s.insertLatexFromToolbar(latex, false); });
+}
+void WysController::insertMathBlock(const QString& latex) {
+    safeExecute([&latex](RichDocEditorState& s) { s.insertLatexFromToolbar(latex, true); });
+}
+void WysController::insertInkCanvasBlock() {
+    safeExecute([](RichDocEditorState& s) { s.insertInkCanvasBlock(); });
+}
+void WysController::insertCanvasBlock() {
+    safeExecute([](RichDocEditorState& s) { s.insertCanvasBlock(); });
+}
+void WysController::insertDiagramBlock() {
+    safeExecute([](RichDocEditorState& s) { s.insertDiagramNodeAtCaret(); });
+}
+void WysController::insertFoldMarker() {
+    safeExecute([](RichDocEditorState& s) { s.insertFoldMarker(); });
+}
+void WysController::insertHrBlock() {
+    safeExecute([](RichDocEditorState& s) { s.insertHrBlock(); });
+}
+void WysController::appendTodoSkeleton() {
+    safeExecute([](RichDocEditorState& s) { s.appendTodoSkeleton(); });
+}
+
+void WysController::insertAsset(const QString& fileName, const QString& resource, bool asImage,
+                                std::optional<qint64> sizeBytes) {
+    if (!asImage) {
+        safeExecute([&](RichDocEditorState& s) {
+            s.insertAssetBlockNodeAtCaret(fileName, detail_wys_controller::guessMimeFromName(fileName), resource,
+                                          sizeBytes);
+        });
+        return;
+    }
+    if (!mountedEditor()) return;
+    const auto cell = state_->activeTableCell();
+    safeExecute([&](RichDocEditorState& s) {
+        if (cell) s.setTableCellImage(*cell, resource);
+        else s.insertImageNodeAtCaret(resource);
+    });
+}
+
+void WysController::link() {
+    safeExecute([](RichDocEditorState& s) { s.insertLink(); });
+}
+void WysController::universalLink() {
+    safeExecute([](RichDocEditorState& s) { s.insertUniversalLink(); });
+}
+
+void WysController::insertMarkdownAtCursor(const QString& markdown) {
+    safeExecute([&markdown](RichDocEditorState& s) { s.insertMarkdownAtCursorFromOutside(markdown); });
+}
+
+void WysController::replaceAllMarkdown(const QString& markdown) {
+    safeExecute([&markdown](RichDocEditorState& s) {
+        try {
+            s.replaceAllMarkdownFromOutside(markdown);
+        } catch (const std::exception& e) {
+            qDebug() << "[WysController] replaceAllMarkdown failed:" << e.what();
+        }
+    });
+}
+
+bool WysController::addWikiLinkToText(const QString& text, int occurrence, const QString& target) {
+    if (!mountedEditor() || text.isEmpty() || !state_->document()) return false;
+    RichDocEditorState& s = *state_;
+    int count = 0;
+    for (const docedit::NodePtr& node : s.document()->nodes()) {
+        const auto* textNode = docedit::asText(node);
+        if (!textNode) continue;
+        const docedit::AttributedText& attributed = textNode->text();
+        const QString& body = attributed.text();
+        // Compared in place, window by window: offsets into a lower-cased copy
+        // drift where lower-casing changes a character's length.
+        for (int from = 0; from + text.size() <= body.size();) {
+            const int at = int(body.indexOf(text, from, Qt::CaseInsensitive));
+            if (at < 0) break;
+            const int end = at + int(text.size()) - 1;
+            from = end + 1;
+            bool linked = false;
+            for (const auto& span : attributed.spansIn(at, end)) {
+                if (dynamic_cast<const docedit::WikiLinkAttribution*>(span.attribution.get())) linked = true;
+            }
+            if (linked) continue;
+            if (count++ != occurrence) continue;
+            docedit::AttributedText updated = attributed;
+            if (!updated.tryAddAttribution(std::make_shared<docedit::WikiLinkAttribution>(target), at, end)) return false;
+            s.editor()->execute(docedit::request<docedit::ReplaceNodeRequest>(
+                node->id(), RichDocEditorState::cloneTextNodeWithNewText(node, updated)));
+            s.draftDirty_ = true;
+            s.emitDraftNowFromDoc(QStringLiteral("addWikiLinkToText"));
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- Clipboard, history, find ---------------------------------------------------
+
+QCoro::Task<> WysController::paste() {
+    if (QPointer<RichDocEditorState> s = state_) co_await s->pasteFromClipboardFromContextMenu();
+}
+QCoro::Task<> WysController::pasteAsPlainText() {
+    if (QPointer<RichDocEditorState> s = state_) co_await s->pasteAsPlainText();
+}
+QCoro::Task<> WysController::cut() {
+    if (QPointer<RichDocEditorState> s = state_) co_await s->cutSelectionToClipboardFromContextMenu();
+}
+QCoro::Task<> WysController::copy() {
+    if (QPointer<RichDocEditorState> s = state_) co_await s->copySelectionToClipboardFromContextMenu();
+}
+
+void WysController::undo() {
+    if (state_) state_->undoWys();
+}
+
+void WysController::redo() {
+    if (state_) state_->redoWys();
+}
+
+void WysController::refreshPlatformUndoState() {
+    if (state_) state_->updateHistoryVN();
+}
+
+void WysController::findAll(const QString& query) {
+    if (state_) state_->openFindPanel(false, query);
+}
+int WysController::findNext() { return state_ ? state_->navigateMatch(1) : 0; }
+int WysController::findPrev() { return state_ ? state_->navigateMatch(-1) : 0; }
+
+// ---- Scrolling and focus ----------------------------------------------------------
+
+void WysController::scrollToBlockById(const QString& id) {
+    safeExecute([&id](RichDocEditorState& s) { s.scrollToBlockById(id); });
+}
+void WysController::scrollToTaskByText(const QString& text) {
+    safeExecute([&text](RichDocEditorState& s) { s.scrollToTaskByText(text); });
+}
+void WysController::scrollToHeader(int index) {
+    safeExecute([index](RichDocEditorState& s) { s.scrollToHeaderByIndex(index); });
+}
+
+void WysController::requestFocus() {
+    if (!mountedEditor()) return;
+    RichDocEditorState& s = *state_;
+    if (s.suppressEditorCaret_) {
+        s.suppressEditorCaret_ = false;
+        Q_EMIT s.suppressEditorCaretChanged();
+    }
+    s.ensureFocus();
+    for (const docedit::NodePtr& n : s.getCurrentBodyNodes()) {
+        const auto pos = n->isTextNode() ? docedit::DocumentPosition::text(n->id(), 0)
+                                         : docedit::DocumentPosition{n->id(), docedit::NodePosition::upstream()};
+        s.setSelection(docedit::DocumentSelection::collapsed(pos));
+        return;
+    }
+}
+
+void WysController::suppressCaret(bool hide) {
+    if (!mountedEditor() || state_->suppressEditorCaret_ == hide) return;
+    state_->suppressEditorCaret_ = hide;
+    if (hide) state_->clearSelection();
+    Q_EMIT state_->suppressEditorCaretChanged();
+}
+
+void WysController::suspendImeForOverlay() {
+    if (state_) state_->suspendImeForOverlay();
+}
+void WysController::resumeImeAfterOverlay() {
+    if (state_) state_->resumeImeAfterOverlay();
+}
+
+bool WysController::editorHasFocus() const { return state_ && state_->editorHasFocus(); }
+
+bool WysController::hasSelection() const {
+    if (!state_) return false;
+    const auto sel = state_->getCurrentSelection();
+    return sel && !sel->isCollapsed();
+}
+
+// ---- Drafts and export -------------------------------------------------------------
 
 bool WysController::flushDraftNow(const QString& reason) {
     if (!mountedEditor() || state_->isLoading_ || !state_->draftDirty_) return false;
@@ -54,6 +414,10 @@ bool WysController::forceEmitDraft() {
     if (!mountedEditor() || state_->isLoading_) return false;
     state_->emitDraftNowFromDoc(QStringLiteral("force_cache_refresh"));
     return true;
+}
+
+void WysController::markMetaDirty() {
+    if (mountedEditor()) state_->draftDirty_ = true;
 }
 
 std::optional<Json> WysController::getCurrentDraftJson() {
@@ -80,20 +444,74 @@ QString WysController::exportMarkdownNow(bool allowCached) {
     return md;
 }
 
-void WysController::replaceAllMarkdown(const QString& markdown) {
-    safeExecute([&markdown](RichDocEditorState& s) {
-        try {
-            s.replaceAllMarkdownFromOutside(markdown);
-        } catch (const std::exception& e) {
-            qDebug() << "[WysController] replaceAllMarkdown failed:" << e.what();
-        }
-    });
+// ---- Queries ---------------------------------------------------------------------------
+
+QString WysController::getLivePlainText() const { return state_ ? state_->computeLivePlainText() : QString(); }
+
+std::optional<QList<docedit::NodePtr>> WysController::getDocumentNodes() const {
+    if (!mountedEditor() || state_->isLoading_) return std::nullopt;
+    return state_->getCurrentBodyNodes();
 }
 
-void WysController::undo() {
-    if (state_) state_->undoWys();
+QString WysController::getSelectedTextMultiNode() const { return state_ ? state_->getSelectedTextMultiNode() : QString(); }
+
+QList<QPair<QString, QString>> WysController::getImageResources() const {
+    return state_ ? state_->getImageResources() : QList<QPair<QString, QString>>();
 }
 
-void WysController::redo() {
-    if (state_) state_->redoWys();
+QStringList WysController::getCanvasLabels() const { return state_ ? state_->getCanvasLabelsFromOutside() : QStringList(); }
+
+bool WysController::addAiCanvasData(const QVariantMap& data) {
+    return state_ ? state_->addAiCanvasDataFromOutside(data) : false;
+}
+
+std::optional<QString> WysController::blockTypeOf(const QString& blockId) const {
+    if (!state_ || !state_->document()) return std::nullopt;
+    const docedit::NodePtr node = state_->document()->nodeById(blockId);
+    if (!node) return std::nullopt;
+    const QVariant v = node->meta(QStringLiteral("qvBlockType"));
+    if (v.typeId() != QMetaType::QString) return std::nullopt;
+    return v.toString();
+}
+
+std::optional<QRectF> WysController::getBlockRect(const QString& blockId, bool isUpstream) const {
+    if (!mountedEditor() || !state_->layoutPort()) return std::nullopt;
+    try {
+        const docedit::DocumentPosition pos = isUpstream
+                                                  ? docedit::DocumentPosition{blockId, docedit::NodePosition::upstream()}
+                                                  : docedit::DocumentPosition::text(blockId, 0);
+        return state_->layoutPort()->rectForPosition(pos);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> WysController::findBlockIdAtViewportY(double y) const {
+    if (!mountedEditor() || !state_->document()) return std::nullopt;
+    const double docY = y + scrollOffset();
+    std::optional<QString> first;
+    std::optional<QString> lastAbove;
+    for (const docedit::NodePtr& node : state_->document()->nodes()) {
+        const auto rect = getBlockRect(node->id());
+        if (!rect) continue;
+        if (!first) first = node->id();
+        if (rect->top() <= docY && rect->bottom() >= docY) return node->id();
+        if (docY < rect->top()) break;
+        lastAbove = node->id();
+    }
+    return lastAbove ? lastAbove : first;
+}
+
+double WysController::scrollOffset() const {
+    if (!state_ || !state_->scrollPort() || !state_->scrollPort()->hasPosition()) return 0;
+    return state_->scrollPort()->offset();
+}
+
+double WysController::contentHeight() const {
+    if (!state_ || !state_->scrollPort() || !state_->scrollPort()->hasPosition()) return 0;
+    return state_->scrollPort()->maxExtent() + state_->scrollPort()->viewportExtent();
+}
+
+ChangeNotifier* WysController::viewportChange() const {
+    return state_ ? state_->viewportChangeCounter() : detail_wys_controller::detachedViewportFallback();
 }

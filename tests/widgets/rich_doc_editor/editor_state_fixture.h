@@ -28,15 +28,19 @@ class EditorStateTest : public ::testing::Test {
 protected:
     void SetUp() override { blocks::qvClearAllTaskReminders(); }
 
-    // Makes the state; `adjust` changes the parameters first.
-    RichDocEditorState& make(const std::function<void(RichDocEditorParams&)>& adjust = {}) {
+    // Makes the state (or a subclass that records what it is asked);
+    // `adjust` changes the parameters first.
+    template <class State = RichDocEditorState>
+    State& make(const std::function<void(RichDocEditorParams&)>& adjust = {}) {
         RichDocEditorParams p;
         p.onDraftPayloadChanged = [this](const doc_codec::DraftPayload& d) { drafts.append(d); };
         p.onMarkdownChanged = [this](const QString& md) { markdownChanges.append(md); };
         p.onFooterWordCountChanged = [this](int n) { wordCounts.append(n); };
         if (adjust) adjust(p);
-        state = std::make_unique<RichDocEditorState>(std::move(p), timers, timers->clock());
-        return *state;
+        auto made = std::make_unique<State>(std::move(p), timers, timers->clock());
+        State& ref = *made;
+        state = std::move(made);
+        return ref;
     }
 
     void advance(std::chrono::milliseconds by) { timers->advance(by); }

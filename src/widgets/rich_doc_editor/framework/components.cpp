@@ -89,6 +89,7 @@ int TextComponent::toDoc(int layoutOffset) const {
 
 qreal TextComponent::layout(qreal width) {
     const auto& st = vm_.style;
+    width_ = width;
     const bool hasMarker = !vm_.marker.isEmpty() || vm_.checkbox;
     gutter_ = vm_.indent * st.indentWidth + (hasMarker ? st.indentWidth : 0);
     qreal textWidth = width - st.padding.left() - st.padding.right() - gutter_;
@@ -123,6 +124,14 @@ int TextComponent::lineIndexAt(int layoutPos) const {
 }
 
 void TextComponent::paint(QPainter* painter, const PaintContext& ctx) const {
+    if (vm_.style.backgroundColor.alpha() > 0) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(vm_.style.backgroundColor);
+        painter->drawRoundedRect(QRectF(0, 0, width_, height_), vm_.style.borderRadius, vm_.style.borderRadius);
+        painter->restore();
+    }
     if (ctx.selection) {
         const QColor c = ctx.stylesheet ? ctx.stylesheet->selectionColor : QColor(0, 0, 0, 77);
         for (const auto& r : selectionRects(ctx.selection->first, ctx.selection->second)) painter->fillRect(r, c);

@@ -89,6 +89,9 @@ public:
     virtual ~ComponentBuilder() = default;
     virtual ViewModelPtr createViewModel(const Document& doc, int index, const NodePtr& node) const = 0;
     virtual std::unique_ptr<Component> createComponent(const ComponentContext& ctx, const ViewModel& vm) const = 0;
+    // Every builder, in order, may change a styled view model (whoever made
+    // it) before components are asked for; the default leaves it alone.
+    virtual void adjustViewModel(const Document&, ViewModel&) const {}
 };
 using BuilderPtr = std::shared_ptr<const ComponentBuilder>;
 
@@ -128,6 +131,7 @@ private:
     };
     QList<PlaceholderSlot> placeholders_;
     QPointF origin_;
+    qreal width_ = 0;
     qreal height_ = 0;
     qreal gutter_ = 0;
 };

@@ -187,6 +187,7 @@ DocumentEditorItem::Entry* DocumentEditorItem::realize(int index) {
             owner = fallback_.get();
         }
         vm->style = stylesheet_.styleFor(doc, index);
+        for (const auto& b : std::as_const(builders_)) b->adjustViewModel(doc, *vm);
         if (!e.viewModel || !e.viewModel->equals(*vm)) {
             e.viewModel = vm;
             e.builder = owner;

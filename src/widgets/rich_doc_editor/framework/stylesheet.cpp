@@ -7,7 +7,8 @@ namespace docedit {
 
 bool BlockStyle::operator==(const BlockStyle& o) const {
     return font == o.font && color == o.color && padding == o.padding && maxWidth == o.maxWidth &&
-           alignment == o.alignment && lineHeight == o.lineHeight && indentWidth == o.indentWidth;
+           alignment == o.alignment && lineHeight == o.lineHeight && indentWidth == o.indentWidth &&
+           backgroundColor == o.backgroundColor && borderRadius == o.borderRadius;
 }
 
 QString Stylesheet::blockTypeOf(const DocumentNode& node) {

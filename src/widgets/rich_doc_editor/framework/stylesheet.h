@@ -25,6 +25,9 @@ struct BlockStyle {
     Qt::Alignment alignment = Qt::AlignLeft;
     qreal lineHeight = 1.0;  // factor of the font's line spacing
     qreal indentWidth = 24;  // per indent level of lists and tasks
+    // Filled behind the whole block, padding included (quote blocks).
+    QColor backgroundColor = Qt::transparent;
+    qreal borderRadius = 0;
     bool operator==(const BlockStyle& o) const;
 };
 

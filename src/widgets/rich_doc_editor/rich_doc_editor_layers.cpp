@@ -1,0 +1,166 @@
+#include "widgets/rich_doc_editor/rich_doc_editor_layers.h"
+
+#include "utils/bilingual.h"
+#include "utils/color_utils.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_body.h"
+
+#include <QtCore/QPropertyAnimation>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+namespace detail_rich_doc_editor_layers {
+
+void paintShadow(QPainter* p, const QRectF& r, qreal radius, const QColor& color, qreal blur, QPointF offset) {
+    // A few widening translucent rings stand in for a blurred shadow.
+    const int steps = 6;
+    for (int i = steps; i >= 1; --i) {
+        QColor c = color;
+        c.setAlphaF(color.alphaF() / steps);
+        const qreal grow = blur * i / steps / 2;
+        p->setPen(Qt::NoPen);
+        p->setBrush(c);
+        p->drawRoundedRect(r.translated(offset).adjusted(-grow, -grow, grow, grow), radius + grow, radius + grow);
+    }
+}
+
+}  // namespace detail_rich_doc_editor_layers
+
+// ---- Paper -------------------------------------------------------------------
+
+EditorBackdropItem::EditorBackdropItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAcceptedMouseButtons(Qt::NoButton);
+}
+
+void EditorBackdropItem::setPaper(const PaperBackgroundSpec& paper) {
+    paper_ = paper;
+    update();
+}
+
+void EditorBackdropItem::setLines(const std::optional<LinedBackgroundSpec>& lines) {
+    lines_ = lines;
+    update();
+}
+
+void EditorBackdropItem::paint(QPainter* painter) {
+    const QRectF area(0, 0, width(), height());
+    paintPaperBackground(painter, area, paper_);
+    if (lines_) paintLinedBackground(painter, area, *lines_);
+}
+
+// ---- Loading card --------------------------------------------------------------
+
+EditorLoadingOverlayItem::EditorLoadingOverlayItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAcceptedMouseButtons(Qt::NoButton);
+}
+
+void EditorLoadingOverlayItem::setColors(const QColor& ink, const QColor& paper) {
+    ink_ = ink;
+    paper_ = paper;
+    update();
+}
+
+void EditorLoadingOverlayItem::setLoadingText(const QString& markdown) {
+    sizeLabel_ = loadingOverlaySizeLabel(markdown);
+    update();
+}
+
+QString EditorLoadingOverlayItem::title() const {
+    return bilingual(QStringLiteral("Loading document"), QStringLiteral("正在加载文档")) + sizeLabel_ + QStringLiteral("…");
+}
+
+QString EditorLoadingOverlayItem::note() const {
+    return bilingual(QStringLiteral("Large documents may take a few seconds to load on first open."),
+                     QStringLiteral("首次打开大文档可能需要几秒，加载完成后会自动显示内容。"));
+}
+
+void EditorLoadingOverlayItem::paint(QPainter* p) {
+    using namespace detail_rich_doc_editor_layers;
+    const bool dark = loadingOverlayDarkPaper(paper_);
+    p->setRenderHint(QPainter::Antialiasing);
+    p->fillRect(QRectF(0, 0, width(), height()), dark ? QColor(0, 0, 0, qRound(255 * 0.18)) : QColor(255, 255, 255, qRound(255 * 0.28)));
+
+    QFont titleFont;
+    titleFont.setPixelSize(15);  // 14.5, to the nearest pixel
+    titleFont.setWeight(QFont::DemiBold);
+    QFont noteFont;
+    noteFont.setPixelSize(12);
+    const qreal cardWidth = std::min<qreal>(460, width() - 48);
+    const qreal textWidth = cardWidth - 18 - 18 - 22 - 14;
+    const QRectF noteBounds = QFontMetricsF(noteFont).boundingRect(QRectF(0, 0, textWidth, 1000), Qt::TextWordWrap, note());
+    const qreal contentHeight = std::max<qreal>(22, QFontMetricsF(titleFont).height() * 1.2 + 6 + noteBounds.height() * 1.25);
+    const QRectF card((width() - cardWidth) / 2, (height() - contentHeight - 30) / 2, cardWidth, contentHeight + 30);
+
+    paintShadow(p, card, 14, dark ? QColor(0, 0, 0, qRound(255 * 0.35)) : QColor(0, 0, 0, qRound(255 * 0.10)), 26, QPointF(0, 12));
+    QColor fill = QValphaBlend(QVwithOpacity(ink_, dark ? 0.10 : 0.06), paper_);
+    fill.setAlphaF(0.94);
+    p->setPen(QPen(QVwithOpacity(ink_, dark ? 0.22 : 0.14), 1));
+    p->setBrush(fill);
+    p->drawRoundedRect(card, 14, 14);
+
+    const QRectF spinner(card.left() + 18, card.top() + 16, 22, 22);
+    p->setPen(QPen(QVwithOpacity(ink_, 0.88), 2.6, Qt::SolidLine, Qt::RoundCap));
+    p->setBrush(Qt::NoBrush);
+    p->drawArc(spinner.adjusted(1.3, 1.3, -1.3, -1.3), 90 * 16, -270 * 16);
+
+    const qreal x = spinner.right() + 14;
+    p->setFont(titleFont);
+    p->setPen(QVwithOpacity(ink_, 0.92));
+    const QRectF titleRect(x, card.top() + 16, textWidth, QFontMetricsF(titleFont).height() * 1.2);
+    p->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, title());
+    p->setFont(noteFont);
+    p->setPen(QVwithOpacity(ink_, 0.70));
+    p->drawText(QRectF(x, titleRect.bottom() + 6, textWidth, noteBounds.height() * 1.25), Qt::TextWordWrap, note());
+}
+
+// ---- Toast -----------------------------------------------------------------------
+
+EditorToastItem::EditorToastItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAcceptedMouseButtons(Qt::NoButton);
+    setVisible(false);
+}
+
+void EditorToastItem::show(const QString& message, const QString& icon, const QColor& surface) {
+    message_ = message;
+    icon_ = icon;
+    surface_ = surface;
+    setVisible(true);
+    setOpacity(0);
+    auto* fade = new QPropertyAnimation(this, "opacity", this);
+    fade->setDuration(150);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    update();
+}
+
+void EditorToastItem::hide() {
+    message_.clear();
+    setVisible(false);
+}
+
+void EditorToastItem::paint(QPainter* p) {
+    if (message_.isEmpty()) return;
+    const QColor ink = QVgetHighContrastInkColor(surface_);
+    QFont font;
+    font.setPixelSize(13);
+    const QFontMetricsF fm(font);
+    const qreal iconSize = 15;
+    const qreal w = 16 + iconSize + 6 + fm.horizontalAdvance(message_) + 16;
+    const qreal h = std::max(iconSize, fm.height()) + 16;
+    const QRectF box((width() - w) / 2, 0, w, h);
+    p->setRenderHint(QPainter::Antialiasing);
+    detail_rich_doc_editor_layers::paintShadow(p, box, 8, QVwithOpacity(ink, 0.15), 12, QPointF(0, 2));
+    p->setPen(QPen(QVwithOpacity(ink, 0.12), 1));
+    p->setBrush(QVwithOpacity(surface_, 0.98));
+    p->drawRoundedRect(box, 8, 8);
+    // The icon: a small mark in the icon's ink.
+    const QRectF iconBox(box.left() + 16, box.top() + (h - iconSize) / 2, iconSize, iconSize);
+    p->setPen(QPen(QVwithOpacity(ink, 0.85), 1.6));
+    p->setBrush(Qt::NoBrush);
+    p->drawEllipse(iconBox.adjusted(2, 2, -2, -2));
+    p->setFont(font);
+    p->setPen(ink);
+    p->drawText(QRectF(iconBox.right() + 6, box.top(), w, h), Qt::AlignLeft | Qt::AlignVCenter, message_);
+}

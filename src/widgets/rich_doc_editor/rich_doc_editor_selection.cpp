@@ -1,0 +1,221 @@
+// The editor's selection report for the toolbar, the formatting it publishes
+// to the controller, its reaction to focus and its toast.
+#include "core/blocks/virtual_nodes.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
+
+#include <QtCore/QDebug>
+
+namespace detail_rich_doc_editor_selection {
+
+constexpr std::chrono::milliseconds kSelectionPause{150};
+constexpr std::chrono::milliseconds kToastLife{1500};
+
+// Images, diagrams and canvases take a ranged selection of their own: no toolbar.
+bool isEmbeddedBlockNode(const docedit::NodePtr& node) {
+    if (!node) return false;
+    if (dynamic_cast<const docedit::ImageNode*>(node.get())) return true;
+    if (!dynamic_cast<const docedit::ParagraphNode*>(node.get())) return false;
+    if (auto a = node->metaAttribution(QStringLiteral("blockType")); a && a->id() == QLatin1String("diagram")) return true;
+    const QString qv = node->meta(QStringLiteral("qvBlockType")).toString();
+    return qv == QLatin1String("canvas") || qv == QLatin1String("ink_canvas");
+}
+
+std::optional<int> headingLevelFromAttributions(const docedit::AttributedText& text) {
+    if (text.isEmpty()) return std::nullopt;
+    for (int level = 1; level <= 6; ++level) {
+        const QString id = QStringLiteral("h%1_body").arg(level);
+        for (const auto& span : text.spans()) {
+            if (span.attribution && span.attribution->id() == id) return level;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace detail_rich_doc_editor_selection
+
+std::optional<docedit::DocumentPosition> RichDocEditorState::getFirstBodyPosition() const {
+    for (const auto& n : currentBodyNodes()) {
+        if (n->isTextNode()) return docedit::DocumentPosition::text(n->id(), 0);
+        return docedit::DocumentPosition{n->id(), docedit::NodePosition::upstream()};
+    }
+    return std::nullopt;
+}
+
+std::optional<docedit::DocumentPosition> RichDocEditorState::getLastBodyPosition() const {
+    const auto body = currentBodyNodes();
+    if (body.isEmpty()) return std::nullopt;
+    const auto& n = body.last();
+    if (const auto* t = docedit::asText(n)) return docedit::DocumentPosition::text(n->id(), t->text().length());
+    return docedit::DocumentPosition{n->id(), docedit::NodePosition::downstream()};
+}
+
+void RichDocEditorState::notifySelectionRect() {
+    using namespace detail_rich_doc_editor_selection;
+    selectionRectTimer_.reset();
+    const auto sel = getCurrentSelection();
+    if (sel && !sel->isCollapsed()) {
+        selectionRectTimer_ = timers_->startSingleShot(kSelectionPause, [this] {
+            auto keep = std::move(selectionRectTimer_);
+            if (mounted_) computeAndReportSelectionRect();
+        });
+        return;
+    }
+    if (mounted_) computeAndReportSelectionRect();
+}
+
+void RichDocEditorState::computeAndReportSelectionRect() {
+    using namespace detail_rich_doc_editor_selection;
+    if (!mounted_) return;
+    if (contextMenuOpen_) return updateSelectionToolbarWys(std::nullopt);
+    const auto sel = getCurrentSelection();
+    if (!sel || !layoutPort_ || !document_) {
+        updateSelectionToolbarWys(std::nullopt);
+        if (!latexPreviewPinned_) dismissLatexPreview();
+        return;
+    }
+    const double scroll = scrollPort_ && scrollPort_->hasPosition() ? scrollPort_->offset() : 0.0;
+    const auto box = layoutPort_->editorGlobalRect();
+    auto toGlobal = [&](const QPointF& p) { return QPointF(box->left() + p.x(), box->top() + p.y() - scroll); };
+    if (box) {
+        if (auto caret = layoutPort_->rectForPosition(sel->extent)) {
+            const QRectF global(toGlobal(caret->topLeft()), caret->size());
+            if (maybeShowLatexPreview(global)) return updateSelectionToolbarWys(std::nullopt);
+        }
+    }
+    if (latexPreviewOpen_ || sel->isCollapsed() || !box) return updateSelectionToolbarWys(std::nullopt);
+    const auto baseRect = layoutPort_->rectForPosition(sel->base);
+    const auto extentRect = layoutPort_->rectForPosition(sel->extent);
+    if (!baseRect || !extentRect) return updateSelectionToolbarWys(std::nullopt);
+    if (sel->base.nodeId == sel->extent.nodeId && isEmbeddedBlockNode(document_->nodeById(sel->base.nodeId))) {
+        return updateSelectionToolbarWys(std::nullopt);
+    }
+    // From the top of the base's caret line to the bottom of the extent's,
+    // whatever their order: a backwards selection gives a lower, shorter box.
+    const QRectF spanned = QRectF(toGlobal(baseRect->topLeft()), toGlobal(extentRect->bottomRight())).normalized();
+    updateSelectionToolbarWys(spanned);
+}
+
+void RichDocEditorState::updateSelectionToolbarWys(const std::optional<QRectF>& rect) {
+    reportedSelectionRect_ = rect;
+    Q_EMIT selectionToolbarRectChanged();
+}
+
+bool RichDocEditorState::maybeShowLatexPreview(const QRectF&) { return false; }
+
+void RichDocEditorState::syncFormattingToController() {
+    using namespace detail_rich_doc_editor_selection;
+    WysController* controller = params_.controller;
+    if (!controller) return;
+    const auto sel = getCurrentSelection();
+    if (!sel || !document_) return controller->syncActiveFormatting({});
+    controller->rememberSelection(*sel);
+    const docedit::NodePtr node = document_->nodeById(sel->extent.nodeId);
+    const auto* textNode = docedit::asText(node);
+    if (!textNode || !sel->extent.position.isText()) return controller->syncActiveFormatting({});
+    const docedit::AttributedText& text = textNode->text();
+    const int offset = std::clamp(sel->extent.position.offset, 0, text.length());
+    const int index = offset == 0 ? 0 : offset - 1;
+    // At a caret, styles switched on for the next typed text win over the text.
+    const bool fromText = (!sel->isCollapsed() || composer_->typingStyles().isEmpty()) && !text.isEmpty();
+    const docedit::AttributionList attrs = fromText ? text.attributionsAt(index) : composer_->typingStyles();
+    WysActiveFormatting f;
+    f.isBold = docedit::containsAttributionId(attrs, docedit::attr::kBold);
+    f.isItalic = docedit::containsAttributionId(attrs, docedit::attr::kItalics);
+    f.isUnderline = docedit::containsAttributionId(attrs, docedit::attr::kUnderline);
+    f.isStrikethrough = docedit::containsAttributionId(attrs, docedit::attr::kStrikethrough);
+    f.isCode = docedit::containsAttributionId(attrs, docedit::attr::kCode);
+    if (dynamic_cast<const docedit::ParagraphNode*>(node.get())) {
+        f.headingLevel = headingLevelFromAttributions(text);
+        if (!f.headingLevel) {
+            const QVariant meta = node->meta(QStringLiteral("qvHeadingLevel"));
+            bool ok = false;
+            const double value = meta.toDouble(&ok);
+            f.headingLevel = ok && meta.typeId() != QMetaType::QString ? int(value) : 0;
+        }
+    }
+    controller->syncActiveFormatting(f);
+}
+
+void RichDocEditorState::onFocusChange(bool focused) {
+    if (focused) {
+        if (suppressEditorCaret_) {
+            suppressEditorCaret_ = false;
+            Q_EMIT suppressEditorCaretChanged();
+        }
+        return;
+    }
+    if (reportedSelectionRect_) updateSelectionToolbarWys(std::nullopt);
+    if (!latexPreviewPinned_) dismissLatexPreview();
+}
+
+void RichDocEditorState::showEditorToast(const QString& message, const QString& icon) {
+    using namespace detail_rich_doc_editor_selection;
+    const bool hadToast = toast_.has_value();
+    toast_.reset();
+    toastTimer_.reset();
+    const auto box = layoutPort_ ? layoutPort_->editorGlobalRect() : std::nullopt;
+    if (!mounted_ || !box || box->isEmpty()) {
+        if (hadToast) Q_EMIT toastChanged();
+        return;
+    }
+    toast_ = EditorToast{message, icon, *box};
+    Q_EMIT toastChanged();
+    toastTimer_ = timers_->startSingleShot(kToastLife, [this] {
+        auto keep = std::move(toastTimer_);
+        toast_.reset();
+        Q_EMIT toastChanged();
+    });
+}
+
+// ---- Operations of the editing-behaviour and paste layers -------------------
+// They land with those layers; until then the controller's calls end here.
+
+void RichDocEditorState::toggleInlineAttribution(const QString&) {}
+void RichDocEditorState::toggleSuperSubscript(bool) {}
+void RichDocEditorState::toggleColorAttribution(const docedit::AttributionPtr&) {}
+void RichDocEditorState::removeAttributionOfType(const QString&) {}
+void RichDocEditorState::toggleTextColorLastUsed() {}
+void RichDocEditorState::toggleHighlightLastUsed() {}
+void RichDocEditorState::clearInlineFormatting() {}
+bool RichDocEditorState::toggleFormatPainter(bool) { return false; }
+bool RichDocEditorState::isFormatPainterLocked() const { return false; }
+void RichDocEditorState::safeHeading(int) {}
+void RichDocEditorState::toggleUnorderedListNode() {}
+void RichDocEditorState::toggleOrderedListNode() {}
+void RichDocEditorState::toggleTaskNode() {}
+void RichDocEditorState::toggleBlockquoteNode() {}
+void RichDocEditorState::toggleCodeBlockNode() {}
+void RichDocEditorState::handleMoveBlockUp() {}
+void RichDocEditorState::handleMoveBlockDown() {}
+void RichDocEditorState::insertTableNodeAtCaret(int, int) {}
+void RichDocEditorState::insertCharacter(const QString&) {}
+void RichDocEditorState::insertLatexFromToolbar(const QString&, bool) {}
+void RichDocEditorState::insertInkCanvasBlock() {}
+void RichDocEditorState::insertCanvasBlock() {}
+void RichDocEditorState::insertDiagramNodeAtCaret() {}
+void RichDocEditorState::insertFoldMarker() {}
+void RichDocEditorState::insertHrBlock() {}
+void RichDocEditorState::appendTodoSkeleton() {}
+void RichDocEditorState::insertAssetBlockNodeAtCaret(const QString&, const QString&, const QString&,
+                                                     std::optional<qint64>) {}
+void RichDocEditorState::insertImageNodeAtCaret(const QString&) {}
+std::optional<RichDocEditorState::TableCell> RichDocEditorState::activeTableCell() const { return std::nullopt; }
+void RichDocEditorState::setTableCellImage(const TableCell&, const QString&) {}
+void RichDocEditorState::insertLink() {}
+void RichDocEditorState::insertUniversalLink() {}
+QCoro::Task<> RichDocEditorState::pasteFromClipboardFromContextMenu() { co_return; }
+QCoro::Task<> RichDocEditorState::pasteAsPlainText() { co_return; }
+QCoro::Task<> RichDocEditorState::cutSelectionToClipboardFromContextMenu() { co_return; }
+QCoro::Task<> RichDocEditorState::copySelectionToClipboardFromContextMenu() { co_return; }
+void RichDocEditorState::openFindPanel(bool, const QString&) {}
+int RichDocEditorState::navigateMatch(int) { return 0; }
+void RichDocEditorState::scrollToBlockById(const QString&) {}
+void RichDocEditorState::scrollToTaskByText(const QString&) {}
+void RichDocEditorState::scrollToHeaderByIndex(int) {}
+void RichDocEditorState::suspendImeForOverlay() {}
+void RichDocEditorState::resumeImeAfterOverlay() {}
+QString RichDocEditorState::getSelectedTextMultiNode() const { return {}; }
+QList<QPair<QString, QString>> RichDocEditorState::getImageResources() const { return {}; }
+QStringList RichDocEditorState::getCanvasLabelsFromOutside() const { return {}; }
+bool RichDocEditorState::addAiCanvasDataFromOutside(const QVariantMap&) { return false; }

@@ -1,0 +1,119 @@
+// When the selection toolbar hears of a selection, and the editor's toast.
+#include "editor_state_fixture.h"
+
+using namespace editor_state_fixture;
+
+namespace {
+
+class FakeLayout : public EditorLayoutPort {
+public:
+    explicit FakeLayout(RichDocEditorState& s) : s_(s) {}
+    // Each node is a 20-high line; offsets step 8 wide.
+    std::optional<QRectF> rectForPosition(const DocumentPosition& p) override {
+        const int i = s_.document()->indexOf(p.nodeId);
+        if (i < 0) return std::nullopt;
+        return QRectF(p.position.isText() ? 8 * p.position.offset : 0, 20 * i, 2, 20);
+    }
+    std::optional<QRectF> editorGlobalRect() const override { return box; }
+    std::optional<QRectF> box = QRectF(100, 200, 600, 400);
+
+private:
+    RichDocEditorState& s_;
+};
+
+class SelectionReportTest : public EditorStateTest {
+protected:
+    RichDocEditorState& ready(QList<NodePtr> nodes) {
+        auto& s = make();
+        s.initEditorWithNodes(std::move(nodes));
+        frame();
+        layout = std::make_unique<FakeLayout>(s);
+        s.setLayoutPort(layout.get());
+        connect();
+        return s;
+    }
+    void connect() {
+        QObject::connect(state.get(), &RichDocEditorState::selectionToolbarRectChanged, [this] {
+            reports << state->lastReportedSelectionRect();
+        });
+    }
+    void select(const QString& id, int from, int to) {
+        state->editor()->execute(request<ChangeSelectionRequest>(
+            DocumentSelection{DocumentPosition::text(id, from), DocumentPosition::text(id, to)}));
+    }
+    std::unique_ptr<FakeLayout> layout;
+    QList<std::optional<QRectF>> reports;
+};
+
+}  // namespace
+
+TEST_F(SelectionReportTest, ARangedSelectionIsReportedOnlyAfterA150msPause) {
+    ready(paragraphs(3));
+    reports.clear();
+    select(QStringLiteral("p0"), 0, 2);
+    advance(100ms);
+    select(QStringLiteral("p0"), 0, 4);  // still dragging: the wait starts over
+    advance(149ms);
+    EXPECT_TRUE(reports.isEmpty());
+    advance(1ms);
+    ASSERT_EQ(reports.size(), 1);
+    ASSERT_TRUE(reports[0]);
+    EXPECT_EQ(*reports[0], QRectF(QPointF(100, 200), QPointF(134, 220)));
+
+    caret(QStringLiteral("p0"), 1);
+    ASSERT_EQ(reports.size(), 2) << "a collapse hides at once";
+    EXPECT_FALSE(reports[1]);
+}
+
+TEST_F(SelectionReportTest, BackwardSelectionSpansFromTheExtentLineBottomToTheBaseLineTop) {
+    ready(paragraphs(4));
+    reports.clear();
+    state->editor()->execute(request<ChangeSelectionRequest>(
+        DocumentSelection{DocumentPosition::text(QStringLiteral("p2"), 3), DocumentPosition::text(QStringLiteral("p0"), 1)}));
+    advance(150ms);
+    ASSERT_TRUE(reports.last());
+    // Base top (y 40) to extent bottom (y 20): lower and shorter than forwards.
+    EXPECT_EQ(*reports.last(), QRectF(QPointF(110, 220), QPointF(124, 240)));
+}
+
+TEST_F(SelectionReportTest, NoToolbarForAContextMenuOrASelectionInsideAnImage) {
+    auto& s = ready({para(QStringLiteral("a"), QStringLiteral("text")),
+                     std::make_shared<ImageNode>(QStringLiteral("img"), QStringLiteral("att://x"))});
+    s.contextMenuOpen_ = true;
+    select(QStringLiteral("a"), 0, 3);
+    advance(150ms);
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_FALSE(reports.last());
+    s.contextMenuOpen_ = false;
+    s.editor()->execute(request<ChangeSelectionRequest>(
+        DocumentSelection{DocumentPosition{QStringLiteral("img"), NodePosition::upstream()},
+                          DocumentPosition{QStringLiteral("img"), NodePosition::downstream()}}));
+    advance(150ms);
+    EXPECT_FALSE(reports.last());
+    s.editor()->execute(request<ChangeSelectionRequest>(DocumentSelection{
+        DocumentPosition::text(QStringLiteral("a"), 1), DocumentPosition{QStringLiteral("img"), NodePosition::downstream()}}));
+    advance(150ms);
+    EXPECT_TRUE(reports.last()) << "from text into the image shows it";
+}
+
+TEST_F(SelectionReportTest, ToastReplacesTheOldOneAndLivesFor1500ms) {
+    auto& s = ready(paragraphs(1));
+    int changes = 0;
+    QObject::connect(&s, &RichDocEditorState::toastChanged, [&] { ++changes; });
+    s.showEditorToast(QStringLiteral("Copied to clipboard"), QStringLiteral("copy"));
+    advance(1000ms);
+    s.showEditorToast(QStringLiteral("Cut to clipboard"), QStringLiteral("cut"));
+    ASSERT_TRUE(s.toast());
+    EXPECT_EQ(s.toast()->message, QStringLiteral("Cut to clipboard"));
+    advance(1499ms);
+    EXPECT_TRUE(s.toast()) << "the second stays its full time";
+    advance(1ms);
+    EXPECT_FALSE(s.toast());
+
+    s.showEditorToast(QStringLiteral("one"), QStringLiteral("copy"));
+    layout->box = QRectF();
+    const int before = changes;
+    s.showEditorToast(QStringLiteral("two"), QStringLiteral("copy"));
+    EXPECT_FALSE(s.toast()) << "no box: nothing shows, the old toast still goes";
+    EXPECT_EQ(changes, before + 1);
+}

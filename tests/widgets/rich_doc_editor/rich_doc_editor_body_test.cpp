@@ -1,0 +1,159 @@
+// The body's geometry by window width, its document padding, list settings,
+// loading texts and the editor's own builders and their order.
+#include "core/doc_editor/document.h"
+#include "core/doc_editor/edit_requests.h"
+#include "utils/color_utils.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_body.h"
+
+#include <gtest/gtest.h>
+
+using namespace docedit;
+
+TEST(EditorBodyGeometry, PaddingsFollowTheWindowWidth) {
+    struct Case {
+        double width;
+        double keyboard;
+        double left, right, bottom, gutter;
+    } cases[] = {
+        {599, 0, 14, 10, 24, 0}, {599, 200, 14, 10, 12, 0}, {600, 0, 28, 24, 48, 16},
+        {959, 0, 28, 24, 48, 16}, {960, 0, 60, 48, 48, 16}, {960, 200, 60, 48, 48, 16},
+    };
+    for (const auto& c : cases) {
+        const EditorBodyGeometry g = editorBodyGeometry(c.width, false, c.keyboard);
+        EXPECT_EQ(g.left, c.left) << c.width;
+        EXPECT_EQ(g.right, c.right) << c.width;
+        EXPECT_EQ(g.top, 20) << c.width;
+        EXPECT_EQ(g.bottom, c.bottom) << c.width << " keyboard " << c.keyboard;
+        EXPECT_EQ(g.rightGutter, c.gutter) << c.width;
+    }
+    const EditorBodyGeometry fixed = editorBodyGeometry(1200, true);
+    EXPECT_EQ(fixed.left + fixed.right + fixed.top + fixed.bottom + fixed.rightGutter, 0);
+    EXPECT_EQ(editorContentWidth(800, fixed, true), 800);
+    EXPECT_EQ(editorContentWidth(800, editorBodyGeometry(800, false), false), 748);
+    EXPECT_EQ(editorContentWidth(20, editorBodyGeometry(20, false), false), 0) << "never negative";
+}
+
+TEST(EditorBodyGeometry, PaneExtraPaddingsReplaceTheStylesheetsOnlyWhenSet) {
+    RichDocEditorParams p;
+    EXPECT_FALSE(editorDocumentPadding(p));
+    p.pageInkBottomPadding = 30;
+    EXPECT_EQ(editorDocumentPadding(p), QMarginsF(0, 0, 0, 30));
+    p.documentTopPadding = 12;
+    p.documentBottomPadding = 8;
+    EXPECT_EQ(editorDocumentPadding(p), QMarginsF(0, 12, 0, 38));
+}
+
+TEST(EditorBodyGeometry, LineMetricsComeFromTheLaidOutLine) {
+    const EditorLineMetrics m = measureEditorLineMetrics(QString(), 20, 1.5);
+    EXPECT_DOUBLE_EQ(m.lineHeight, 30);
+    EXPECT_GT(m.baseline, 10);
+    EXPECT_LT(m.baseline, 30);
+}
+
+TEST(EditorBodySettings, ListSettingsAndLoadingTexts) {
+    EXPECT_EQ(toString(listBreakBehaviorFrom(QStringLiteral("blockLevelOnly"))), QStringLiteral("ListBreakBehavior.blockLevelOnly"));
+    EXPECT_EQ(toString(listBreakBehaviorFrom(QStringLiteral("anyNonList"))), QStringLiteral("ListBreakBehavior.anyNonList"));
+    EXPECT_EQ(listBreakBehaviorFrom(QStringLiteral("whatever")), ListBreakBehavior::headingOnly);
+    EXPECT_EQ(toString(orderedListHierarchyStyleFrom(QStringLiteral("outline"))), QStringLiteral("OrderedListHierarchyStyle.outline"));
+    EXPECT_EQ(orderedListHierarchyStyleFrom(QStringLiteral("Roman")), OrderedListHierarchyStyle::simple);
+
+    EXPECT_EQ(loadingOverlaySizeLabel(QString(2048, QLatin1Char('x'))), QStringLiteral(" \u00B7 2.0 KB"));
+    EXPECT_EQ(loadingOverlaySizeLabel(QString()), QString());
+    // Greys around the luminance threshold of 0.35.
+    QColor darker, lighter;
+    for (int v = 0; v < 256; ++v) {
+        const QColor c(v, v, v);
+        if (loadingOverlayDarkPaper(c)) darker = c;
+        else if (!lighter.isValid()) lighter = c;
+    }
+    EXPECT_LT(QVrelativeLuminance(darker), 0.35);
+    EXPECT_GE(QVrelativeLuminance(lighter), 0.35);
+    EXPECT_EQ(lighter.red(), darker.red() + 1);
+}
+
+TEST(ItalicSpacing, MarksTheLastLetterOfItalicRunsThatDoNotEndTheText) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int italicStart, italicEnd;
+        std::optional<int> marked;
+    } cases[] = {{"middle word", "one two three", 4, 6, 6}, {"last word", "one two", 4, 6, std::nullopt},
+                 {"whole text", "abc", 0, 2, std::nullopt}};
+    for (const auto& c : cases) {
+        AttributedText t(QString::fromLatin1(c.text));
+        t.addAttribution(named(attr::kItalics), c.italicStart, c.italicEnd);
+        const auto out = addItalicBoundarySpacing(t);
+        ASSERT_TRUE(out) << c.name;
+        QList<int> marked;
+        for (const auto& s : out->spans()) {
+            if (s.attribution->id() == QLatin1String("_qv_italic_trailing")) marked << s.start << s.end;
+        }
+        if (c.marked) EXPECT_EQ(marked, (QList<int>{*c.marked, *c.marked})) << c.name;
+        else EXPECT_TRUE(marked.isEmpty()) << c.name;
+    }
+    EXPECT_FALSE(addItalicBoundarySpacing(AttributedText(QStringLiteral("plain"))));
+    EXPECT_FALSE(addItalicBoundarySpacing(AttributedText()));
+
+    // The builder changes the paragraph a later builder renders.
+    AttributedText t(QStringLiteral("a bc d"));
+    t.addAttribution(named(attr::kItalics), 2, 3);
+    TextViewModel vm;
+    vm.node = std::make_shared<ParagraphNode>(QStringLiteral("p"), t);
+    vm.text = t;
+    Document doc;
+    ItalicSpacingBuilder().adjustViewModel(doc, vm);
+    EXPECT_TRUE(vm.text.hasAttributionIdAt(3, QStringLiteral("_qv_italic_trailing")));
+}
+
+TEST(ImageProxy, ViewModelComparesAddressWidthAndAlignmentOnly) {
+    ImageProxyBuilder builder;
+    Document doc;
+    auto make = [&](const QString& alt, Metadata meta) {
+        return builder.createViewModel(doc, 0, std::make_shared<ImageNode>(QStringLiteral("i"), QStringLiteral("att://r"), alt, meta));
+    };
+    const auto a = make(QStringLiteral("one"), {{QStringLiteral("width"), 320.0}});
+    const auto b = make(QStringLiteral("two"), {{QStringLiteral("width"), 320.0}});
+    EXPECT_TRUE(a->equals(*b)) << "alternative text is not compared";
+    const auto c = make(QStringLiteral("one"), {{QStringLiteral("width"), QStringLiteral("wide")}, {QStringLiteral("align"), 3}});
+    auto* proxy = dynamic_cast<ImageProxyViewModel*>(c.get());
+    ASSERT_TRUE(proxy);
+    EXPECT_FALSE(proxy->width) << "a width that is not a number is absent";
+    EXPECT_EQ(proxy->align, QStringLiteral("left"));
+    EXPECT_FALSE(a->equals(*c));
+    EXPECT_FALSE(builder.createViewModel(doc, 0, std::make_shared<ParagraphNode>(QStringLiteral("p"), AttributedText())));
+}
+
+TEST(ImageProxy, DeletingAnImageTakesItsCaptionInTheSameBatch) {
+    Document doc;
+    doc.insertNodeAt(0, std::make_shared<ImageNode>(QStringLiteral("i"), QStringLiteral("att://r")));
+    doc.insertNodeAt(1, std::make_shared<ParagraphNode>(QStringLiteral("c"), AttributedText(QStringLiteral("cap")),
+                                                        Metadata{{QStringLiteral("qvBlockType"), QStringLiteral("image_caption")}}));
+    doc.insertNodeAt(2, std::make_shared<ImageNode>(QStringLiteral("j"), QStringLiteral("att://s")));
+    doc.insertNodeAt(3, std::make_shared<ParagraphNode>(QStringLiteral("p"), AttributedText(QStringLiteral("text"))));
+    auto ids = [](const RequestBatch& batch) {
+        QStringList out;
+        for (const auto& r : batch) out << static_cast<const DeleteNodeRequest*>(r.get())->nodeId;
+        return out;
+    };
+    EXPECT_EQ(ids(imageDeleteRequests(doc, QStringLiteral("i"))), (QStringList{QStringLiteral("c"), QStringLiteral("i")}));
+    EXPECT_EQ(ids(imageDeleteRequests(doc, QStringLiteral("j"))), QStringList{QStringLiteral("j")});
+    EXPECT_TRUE(imageMetadataRequests(doc, QStringLiteral("i"), QStringLiteral("width"), 200.0));
+    EXPECT_FALSE(imageMetadataRequests(doc, QStringLiteral("p"), QStringLiteral("width"), 200.0));
+}
+
+TEST(EditorBuilders, OrderPutsTheEditorsOwnBuildersAheadOfTheFramework) {
+    RichDocEditorParams p;
+    auto names = [](const QList<NamedBuilder>& list) {
+        QStringList out;
+        for (const auto& b : list) out << b.name;
+        return out;
+    };
+    EXPECT_EQ(names(editorComponentBuilders(p)),
+              (QStringList{QStringLiteral("italicSpacing"), QStringLiteral("imageProxy"), QStringLiteral("framework.paragraph"),
+                           QStringLiteral("framework.listItem"), QStringLiteral("framework.task"),
+                           QStringLiteral("framework.image"), QStringLiteral("framework.horizontalRule")}));
+    p.virtualBlockBuilders = {std::make_shared<ImageProxyBuilder>(), std::make_shared<ImageProxyBuilder>()};
+    const auto withVirtual = names(editorComponentBuilders(p));
+    EXPECT_EQ(withVirtual.mid(1, 2), (QStringList{QStringLiteral("virtual0"), QStringLiteral("virtual1")}));
+    EXPECT_EQ(withVirtual.at(3), QStringLiteral("imageProxy"));
+}
