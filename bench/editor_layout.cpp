@@ -3,6 +3,8 @@
 #include "bench_main.h"
 #include "core/doc_editor/edit_requests.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_body.h"
+#include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 
 #include <benchmark/benchmark.h>
 
@@ -101,6 +103,44 @@ void BM_OpenFirstFrame(benchmark::State& state) {
     state.counters["blocks_laid_out"] = laid;
 }
 
+// The first frame with the editor's own stylesheet and builder chain, against
+// the bare framework's first frame timed in the same iterations.
+void BM_OpenFirstFrameEditorStyles(benchmark::State& state) {
+    const auto nodes = makeNote();
+    QImage target(900, 1000, QImage::Format_ARGB32_Premultiplied);
+    RichDocStyleInputs in;
+    in.runtimeFontSize = 16;
+    in.fontColorHex = QStringLiteral("#2B2B2B");
+    in.paperColorHex = QStringLiteral("#FBF8F1");
+    in.lined = [] { return true; };
+    in.titleExists = [](const QString&) { return true; };
+    in.linkColor = [] { return QColor(0x1e, 0x63, 0xc4); };
+    const Stylesheet sheet = RichDocStylesheet(in).toFramework();
+    QList<BuilderPtr> builders;
+    for (const auto& named : editorComponentBuilders(RichDocEditorParams{})) builders << named.builder;
+    double styledMs = 0, bareMs = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        Setup styled = open(nodes);
+        styled.item->setStylesheet(sheet);
+        styled.item->setComponentBuilders(builders);
+        paintFrame(*styled.item, target);
+        styledMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        state.PauseTiming();
+        styled = Setup();
+        state.ResumeTiming();
+        t0 = std::chrono::steady_clock::now();
+        Setup bare = open(nodes);
+        paintFrame(*bare.item, target);
+        bareMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        state.PauseTiming();
+        bare = Setup();
+        state.ResumeTiming();
+    }
+    report(state, styledMs);
+    state.counters["ratio_to_bare_first_frame"] = bareMs > 0 ? styledMs / bareMs : 0;
+}
+
 // One typed character in a visible block in the middle of the note, through
 // the key handling, the edit, the re-layout and the repaint of the frame.
 void BM_KeystrokeToUpdatedLayout(benchmark::State& state) {
@@ -152,6 +192,7 @@ void BM_ScrollOneScreen(benchmark::State& state) {
 }
 
 BENCHMARK(BM_OpenFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_OpenFirstFrameEditorStyles)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_KeystrokeToUpdatedLayout)->Unit(benchmark::kMillisecond)->Iterations(500);
 BENCHMARK(BM_ScrollOneScreen)->Unit(benchmark::kMillisecond)->Iterations(100);
 
