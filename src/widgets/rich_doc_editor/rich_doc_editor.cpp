@@ -41,6 +41,7 @@ RichDocEditor::RichDocEditor(QQuickItem* parent) : QQuickItem(parent) {
         if (!state_) return;
         state_->setEditorFocused(focused);
         state_->handlePlatformUndoFocusChange();
+        state_->onFocusChange(focused);
     });
 }
 
