@@ -39,7 +39,7 @@ public:
     void attach(RichDocEditorState* state);
     // Only the attached state detaches: a newer editor stays.
     void detach(RichDocEditorState* state);
-    RichDocEditorState* attachedState() const { return state_; }
+    RichDocEditorState* attachedState() const;
     // Publish a new value only when it differs.
     void syncHistoryState(bool canUndo, bool canRedo);
     void syncActiveFormatting(const WysActiveFormatting& formatting);
