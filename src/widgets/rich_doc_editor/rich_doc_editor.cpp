@@ -13,6 +13,8 @@ RichDocEditor::RichDocEditor(QQuickItem* parent) : QQuickItem(parent) {
     backdrop_ = new EditorBackdropItem(this);
     backdrop_->setZ(-1);
     surface_ = new docedit::DocumentEditorItem(this);
+    // The paper and its ruled lines show through the text.
+    surface_->setFillColor(Qt::transparent);
     surface_->setSize(size());
     loading_ = new EditorLoadingOverlayItem(this);
     loading_->setZ(10);

@@ -60,11 +60,11 @@ EditorLineMetrics measureEditorLineMetrics(const QString& family, double scaledS
     QTextLine line = layout.createLine();
     layout.endLayout();
     if (!line.isValid()) return {scaledSize * lineHeightFactor, scaledSize * 0.8};
-    // The line height is applied around the glyphs with proportional leading.
+    // The surface centres each line's glyphs in its height: the rules must
+    // meet the baselines it draws.
     const double natural = line.ascent() + line.descent();
     const double height = scaledSize * lineHeightFactor;
-    const double leading = natural > 0 ? (height - natural) * line.ascent() / natural : 0;
-    return {height, line.ascent() + leading};
+    return {height, (height - natural) / 2 + line.ascent()};
 }
 
 ListBreakBehavior listBreakBehaviorFrom(const QString& text) {
