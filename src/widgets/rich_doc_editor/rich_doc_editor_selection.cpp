@@ -149,6 +149,12 @@ void RichDocEditorState::onFocusChange(bool focused) {
     if (!latexPreviewPinned_) dismissLatexPreview();
 }
 
+std::optional<QPointF> RichDocEditorState::getSelectionAnchorGlobal() const {
+    const auto box = layoutPort_ ? layoutPort_->editorGlobalRect() : std::nullopt;
+    if (!box || box->isEmpty()) return std::nullopt;
+    return QPointF(box->left() + box->width() / 2, box->top() + box->height() * 0.4);
+}
+
 void RichDocEditorState::showEditorToast(const QString& message, const QString& icon) {
     using namespace detail_rich_doc_editor_selection;
     const bool hadToast = toast_.has_value();

@@ -251,6 +251,10 @@ public:
     std::optional<QRectF> lastReportedSelectionRect() const { return reportedSelectionRect_; }
     void syncFormattingToController();
     void onFocusChange(bool focused);
+    bool isFocusWithinThisEditor() const { return focused_; }
+    // Where the AI overlays open: half the width and 40% down the editor's
+    // box, globally; none before it is laid out.
+    std::optional<QPointF> getSelectionAnchorGlobal() const;
     // Set for 500 ms by a right click in the text: no toolbar meanwhile.
     bool contextMenuOpen_ = false;
     // The LaTeX preview may claim the caret rectangle; true when it did.

@@ -96,6 +96,13 @@ TEST_F(SelectionReportTest, NoToolbarForAContextMenuOrASelectionInsideAnImage) {
     EXPECT_TRUE(reports.last()) << "from text into the image shows it";
 }
 
+TEST_F(SelectionReportTest, AiOverlaysAnchorAt40PercentOfTheEditor) {
+    auto& s = ready(paragraphs(1));
+    EXPECT_EQ(s.getSelectionAnchorGlobal(), QPointF(400, 360));
+    layout->box = std::nullopt;
+    EXPECT_FALSE(s.getSelectionAnchorGlobal());
+}
+
 TEST_F(SelectionReportTest, ToastReplacesTheOldOneAndLivesFor1500ms) {
     auto& s = ready(paragraphs(1));
     int changes = 0;
