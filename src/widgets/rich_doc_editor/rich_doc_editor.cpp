@@ -21,6 +21,9 @@ RichDocEditor::RichDocEditor(QQuickItem* parent) : QQuickItem(parent) {
     loading_->setVisible(false);
     toast_ = new EditorToastItem(this);
     toast_->setZ(11);
+    scrollBar_ = new EditorScrollBarItem(this);
+    scrollBar_->setZ(5);
+    scrollBar_->onScroll = [this](double offset) { surface_->setContentY(offset); };
     surface_->installEventFilter(this);
     // The Edit menu's shortcuts reach the editor's own history, through the
     // host's layers (page ink, decorations) first.
@@ -119,6 +122,10 @@ void RichDocEditor::layoutSurface() {
     const EditorBodyGeometry g = bodyGeometry();
     backdrop_->setSize(size());
     loading_->setSize(size());
+    // Outside the paddings, in the right gutter (or the right padding).
+    const double barWidth = std::max(14.0, g.rightGutter);
+    scrollBar_->setPosition(QPointF(width() - barWidth, 0));
+    scrollBar_->setSize(QSizeF(barWidth, height()));
     surface_->setPosition(QPointF(g.left, g.top));
     surface_->setSize(QSizeF(std::max(0.0, width() - g.left - g.right - g.rightGutter),
                              std::max(0.0, height() - g.top - g.bottom)));
@@ -150,6 +157,7 @@ void RichDocEditor::applyBody() {
 
 void RichDocEditor::updateBackdrop() {
     if (!state_) return;
+    if (surface_->editor()) scrollBar_->setExtent(surface_->contentY(), surface_->contentHeight(), surface_->height());
     const RichDocEditorParams& p = state_->params();
     const EditorLineMetrics metrics = state_->lineMetrics();
     const double scroll = surface_->editor() ? surface_->contentY() : 0.0;
@@ -183,6 +191,7 @@ void RichDocEditor::updateOverlays() {
     const QColor paper = QVcolorWithFallback(p.paperColorHex, Qt::white);
     const QColor ink = colorFromHex(p.fontColorHex, inkColorFor(p.paperColorHex, p.fontColorHex));
     loading_->setColors(ink, paper);
+    scrollBar_->setInk(ink, p.fixedPageMode);
     loading_->setLoadingText(state_->loadingMarkdown_);
     loading_->setVisible(!state_->editorReady() || state_->isLoading_);
 }

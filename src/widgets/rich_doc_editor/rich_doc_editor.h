@@ -17,6 +17,7 @@ class DocumentEditorItem;
 class EditorBackdropItem;
 class EditorLoadingOverlayItem;
 class EditorToastItem;
+class EditorScrollBarItem;
 
 class RichDocEditor : public QQuickItem, private EditorScrollPort, private EditorLayoutPort {
     Q_OBJECT
@@ -35,6 +36,7 @@ public:
     docedit::DocumentEditorItem* surface() const { return surface_; }
     EditorLoadingOverlayItem* loadingOverlay() const { return loading_; }
     EditorToastItem* toastItem() const { return toast_; }
+    EditorScrollBarItem* scrollBar() const { return scrollBar_; }
     // Paddings of the body for the present window width.
     EditorBodyGeometry bodyGeometry() const;
 
@@ -68,6 +70,7 @@ private:
     EditorBackdropItem* backdrop_ = nullptr;
     EditorLoadingOverlayItem* loading_ = nullptr;
     EditorToastItem* toast_ = nullptr;
+    EditorScrollBarItem* scrollBar_ = nullptr;
     std::unique_ptr<RichDocEditorState> state_;
     std::shared_ptr<TimerSource> timers_ = TimerSource::system();
     std::shared_ptr<const Clock> clock_ = Clock::system();

@@ -8,6 +8,7 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QMouseEvent>
 
 namespace detail_rich_doc_editor_layers {
 
@@ -163,4 +164,84 @@ void EditorToastItem::paint(QPainter* p) {
     p->setFont(font);
     p->setPen(ink);
     p->drawText(QRectF(iconBox.right() + 6, box.top(), w, h), Qt::AlignLeft | Qt::AlignVCenter, message_);
+}
+
+// ---- Scroll bar --------------------------------------------------------------------
+
+EditorScrollBarItem::EditorScrollBarItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAcceptHoverEvents(true);
+    setAcceptedMouseButtons(Qt::LeftButton);
+}
+
+void EditorScrollBarItem::setExtent(double offset, double contentHeight, double viewportHeight) {
+    if (offset == offset_ && contentHeight == content_ && viewportHeight == viewport_) return;
+    offset_ = offset;
+    content_ = contentHeight;
+    viewport_ = viewportHeight;
+    update();
+}
+
+void EditorScrollBarItem::setInk(const QColor& ink, bool transparentThumb) {
+    ink_ = ink;
+    transparent_ = transparentThumb;
+    update();
+}
+
+QRectF EditorScrollBarItem::thumbRect() const {
+    constexpr double kMainMargin = 6, kCrossMargin = 2;
+    if (content_ <= viewport_ || viewport_ <= 0) return {};
+    const double track = height() - 2 * kMainMargin;
+    const double length = std::max(24.0, track * viewport_ / content_);
+    const double range = std::max(1.0, content_ - viewport_);
+    const double top = kMainMargin + (track - length) * std::clamp(offset_ / range, 0.0, 1.0);
+    const double thickness = active() ? 10 : 6;
+    return QRectF(width() - kCrossMargin - thickness, top, thickness, length);
+}
+
+void EditorScrollBarItem::paint(QPainter* p) {
+    const QRectF thumb = thumbRect();
+    if (thumb.isEmpty() || transparent_) return;
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(Qt::NoPen);
+    p->setBrush(QVwithOpacity(ink_, active() ? 0.32 : 0.18));
+    p->drawRoundedRect(thumb, thumb.width() / 2, thumb.width() / 2);
+}
+
+void EditorScrollBarItem::hoverEnterEvent(QHoverEvent*) {
+    hovered_ = true;
+    update();
+}
+
+void EditorScrollBarItem::hoverLeaveEvent(QHoverEvent*) {
+    hovered_ = false;
+    update();
+}
+
+void EditorScrollBarItem::mousePressEvent(QMouseEvent* event) {
+    const QRectF thumb = thumbRect();
+    if (thumb.isEmpty()) return event->ignore();
+    dragging_ = true;
+    dragStartY_ = event->position().y();
+    dragStartOffset_ = offset_;
+    // A press on the track pages towards it.
+    if (!thumb.adjusted(-4, 0, 4, 0).contains(event->position()) && onScroll) {
+        const double page = event->position().y() < thumb.top() ? -viewport_ : viewport_;
+        onScroll(std::clamp(offset_ + page, 0.0, content_ - viewport_));
+        dragStartOffset_ = offset_;
+    }
+    update();
+}
+
+void EditorScrollBarItem::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragging_ || !onScroll) return;
+    const QRectF thumb = thumbRect();
+    const double track = height() - 12 - thumb.height();
+    if (track <= 0) return;
+    const double delta = (event->position().y() - dragStartY_) * (content_ - viewport_) / track;
+    onScroll(std::clamp(dragStartOffset_ + delta, 0.0, content_ - viewport_));
+}
+
+void EditorScrollBarItem::mouseReleaseEvent(QMouseEvent*) {
+    dragging_ = false;
+    update();
 }

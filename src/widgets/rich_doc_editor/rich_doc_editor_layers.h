@@ -6,6 +6,7 @@
 
 #include <QtQuick/QQuickPaintedItem>
 
+#include <functional>
 #include <optional>
 
 class EditorBackdropItem : public QQuickPaintedItem {
@@ -53,4 +54,38 @@ private:
     QString message_;
     QString icon_;
     QColor surface_ = Qt::white;
+};
+
+// The editor's one scroll bar, in the gutter right of the content: 6 thick,
+// 10 while hovered or dragged, fully rounded; dragging the thumb scrolls.
+class EditorScrollBarItem : public QQuickPaintedItem {
+    Q_OBJECT
+public:
+    explicit EditorScrollBarItem(QQuickItem* parent = nullptr);
+    // offset within 0..contentHeight - viewportHeight.
+    void setExtent(double offset, double contentHeight, double viewportHeight);
+    void setInk(const QColor& ink, bool transparentThumb);
+    // The thumb in item coordinates; empty when everything fits.
+    QRectF thumbRect() const;
+    std::function<void(double offset)> onScroll;
+    void paint(QPainter* painter) override;
+
+protected:
+    void hoverEnterEvent(QHoverEvent* event) override;
+    void hoverLeaveEvent(QHoverEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool active() const { return hovered_ || dragging_; }
+    double offset_ = 0;
+    double content_ = 0;
+    double viewport_ = 0;
+    QColor ink_ = Qt::black;
+    bool transparent_ = false;
+    bool hovered_ = false;
+    bool dragging_ = false;
+    double dragStartY_ = 0;
+    double dragStartOffset_ = 0;
 };

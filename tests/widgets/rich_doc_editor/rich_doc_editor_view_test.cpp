@@ -63,3 +63,19 @@ TEST_F(RichDocEditorViewTest, ToastShowsOverTheEditorAndGoesAfter1500ms) {
     timers->advance(1500ms);
     EXPECT_FALSE(item->toastItem()->isVisible());
 }
+
+TEST_F(RichDocEditorViewTest, ScrollBarThumbFollowsTheScrollAndDragsIt) {
+    QStringList lines;
+    for (int i = 0; i < 150; ++i) lines << QStringLiteral("Line %1 of a long note").arg(i);
+    open(800, lines.join(QStringLiteral("\n\n")));
+    for (int i = 0; i < 5 && item->state()->isLoading_; ++i) timers->advance(60ms);
+    item->surface()->updateLayout();
+    item->surface()->setContentY(0);
+    const QRectF atTop = item->scrollBar()->thumbRect();
+    ASSERT_FALSE(atTop.isEmpty());
+    EXPECT_EQ(atTop.width(), 6);
+    EXPECT_EQ(atTop.top(), 6);
+    item->scrollBar()->onScroll(400);
+    EXPECT_EQ(item->surface()->contentY(), 400);
+    EXPECT_GT(item->scrollBar()->thumbRect().top(), atTop.top());
+}
