@@ -13,6 +13,7 @@
 #include "utils/clock.h"
 #include "platform/platform_undo.h"
 #include "utils/timer_source.h"
+#include "core/editor/editor_typography.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_body.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
@@ -280,6 +281,8 @@ public:
     int stylesheetBuilds() const { return stylesheetBuilds_; }
     // Measured once per font family, scaled size and line-height factor.
     EditorLineMetrics lineMetrics(double textScale = 1.0);
+    // What blocks below the editor read of its text and paper.
+    EditorTypography typography();
     double runtimeFontSize() const { return runtimeFontSize_; }
     bool editorReady() const { return editorReady_; }
     double contentOpacity() const { return contentOpacity_; }

@@ -95,3 +95,14 @@ EditorLineMetrics RichDocEditorState::lineMetrics(double textScale) {
     }
     return cachedLineMetrics_;
 }
+
+EditorTypography RichDocEditorState::typography() {
+    EditorTypography t;
+    t.fontSize = runtimeFontSize_;
+    t.lineHeightFactor = params_.lineHeight;
+    t.lined = params_.lined;
+    t.paper = QVcolorWithFallback(params_.paperColorHex, Qt::white);
+    t.ink = colorFromHex(params_.fontColorHex, inkColorFor(params_.paperColorHex, params_.fontColorHex));
+    t.ruleUnit = lineMetrics().lineHeight;
+    return t;
+}

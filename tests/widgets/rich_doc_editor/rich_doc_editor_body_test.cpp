@@ -2,6 +2,7 @@
 // loading texts and the editor's own builders and their order.
 #include "core/doc_editor/document.h"
 #include "core/doc_editor/edit_requests.h"
+#include "core/editor/editor_typography.h"
 #include "utils/color_utils.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_body.h"
 
@@ -156,4 +157,17 @@ TEST(EditorBuilders, OrderPutsTheEditorsOwnBuildersAheadOfTheFramework) {
     const auto withVirtual = names(editorComponentBuilders(p));
     EXPECT_EQ(withVirtual.mid(1, 2), (QStringList{QStringLiteral("virtual0"), QStringLiteral("virtual1")}));
     EXPECT_EQ(withVirtual.at(3), QStringLiteral("imageProxy"));
+}
+
+TEST(EditorTypographyScope, BlocksSnapToWholeRulesOnlyOnLinedPaper) {
+    EditorTypography t;
+    t.ruleUnit = 24;
+    struct Case {
+        bool lined;
+        double height, expected;
+    } cases[] = {{true, 50, 72}, {true, 48, 48}, {true, 48.0000001, 48}, {true, 0, 0}, {false, 50, 50}};
+    for (const auto& c : cases) {
+        t.lined = c.lined;
+        EXPECT_DOUBLE_EQ(snapBlockHeightToRuleUnit(c.height, t), c.expected) << c.height << (c.lined ? " lined" : "");
+    }
 }

@@ -244,4 +244,9 @@ TEST_F(EditorStylesheetStateTest, StylesheetIsRebuiltOnlyForItsSevenValues) {
                                                 std::make_shared<QvTextColorAttribution>(QStringLiteral("00FF00"))}, base);
     EXPECT_EQ(coloured.color->alpha(), 255);
     EXPECT_TRUE(s.styleRunForSurface({std::make_shared<WikiSyntaxAttribution>()}, base).collapsed);
+
+    const EditorTypography t = s.typography();
+    EXPECT_DOUBLE_EQ(t.ruleUnit, s.runtimeFontSize() * s.params().lineHeight);
+    EXPECT_EQ(t.ink, QColor(0x44, 0x44, 0x44));
+    EXPECT_EQ(t.lined, s.params().lined);
 }
