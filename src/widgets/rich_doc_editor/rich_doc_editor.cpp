@@ -2,6 +2,7 @@
 
 #include "platform/platform_undo.h"
 #include "utils/color_utils.h"
+#include "widgets/rich_doc_editor/breathing_caret_overlay.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_layers.h"
 
@@ -16,6 +17,10 @@ RichDocEditor::RichDocEditor(QQuickItem* parent) : QQuickItem(parent) {
     // The paper and its ruled lines show through the text.
     surface_->setFillColor(Qt::transparent);
     surface_->setSize(size());
+    // The caret is the breathing overlay's; the surface draws none of its own.
+    caret_ = new BreathingCaretOverlay(surface_);
+    surface_->setCaretHidden(true);
+    surface_->setOverlayPainters({caret_->painter()});
     loading_ = new EditorLoadingOverlayItem(this);
     loading_->setZ(10);
     loading_->setVisible(false);
@@ -191,6 +196,8 @@ void RichDocEditor::updateOverlays() {
     const QColor paper = QVcolorWithFallback(p.paperColorHex, Qt::white);
     const QColor ink = colorFromHex(p.fontColorHex, inkColorFor(p.paperColorHex, p.fontColorHex));
     loading_->setColors(ink, paper);
+    // Hidden by another layer, the caret keeps its place, fully transparent.
+    caret_->setColor(state_->suppressEditorCaret_ ? QColor(ink.red(), ink.green(), ink.blue(), 0) : ink);
     scrollBar_->setInk(ink, p.fixedPageMode);
     loading_->setLoadingText(state_->loadingMarkdown_);
     loading_->setVisible(!state_->editorReady() || state_->isLoading_);

@@ -18,6 +18,7 @@ class EditorBackdropItem;
 class EditorLoadingOverlayItem;
 class EditorToastItem;
 class EditorScrollBarItem;
+class BreathingCaretOverlay;
 
 class RichDocEditor : public QQuickItem, private EditorScrollPort, private EditorLayoutPort {
     Q_OBJECT
@@ -71,6 +72,7 @@ private:
     EditorLoadingOverlayItem* loading_ = nullptr;
     EditorToastItem* toast_ = nullptr;
     EditorScrollBarItem* scrollBar_ = nullptr;
+    BreathingCaretOverlay* caret_ = nullptr;
     std::unique_ptr<RichDocEditorState> state_;
     std::shared_ptr<TimerSource> timers_ = TimerSource::system();
     std::shared_ptr<const Clock> clock_ = Clock::system();

@@ -3,6 +3,7 @@
 // the toast.
 #include "editor_state_fixture.h"
 
+#include "widgets/rich_doc_editor/breathing_caret_overlay.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_layers.h"
@@ -78,4 +79,13 @@ TEST_F(RichDocEditorViewTest, ScrollBarThumbFollowsTheScrollAndDragsIt) {
     item->scrollBar()->onScroll(400);
     EXPECT_EQ(item->surface()->contentY(), 400);
     EXPECT_GT(item->scrollBar()->thumbRect().top(), atTop.top());
+}
+
+TEST(BreathingCaret, OpacityEasesDownAndBackEvery900ms) {
+    EXPECT_DOUBLE_EQ(BreathingCaretOverlay::opacityAt(0), 1.0);
+    EXPECT_NEAR(BreathingCaretOverlay::opacityAt(900), 0.2, 1e-9);
+    EXPECT_DOUBLE_EQ(BreathingCaretOverlay::opacityAt(1800), 1.0);
+    EXPECT_NEAR(BreathingCaretOverlay::opacityAt(450), 0.6, 1e-9) << "halfway down at half time";
+    EXPECT_GT(BreathingCaretOverlay::opacityAt(100), BreathingCaretOverlay::opacityAt(200));
+    EXPECT_LT(BreathingCaretOverlay::opacityAt(1000), BreathingCaretOverlay::opacityAt(1100));
 }
