@@ -5,9 +5,9 @@ using namespace editor_state_fixture;
 
 namespace {
 
-class FakeLayout : public EditorLayoutPort {
+class ReportFakeLayout : public EditorLayoutPort {
 public:
-    explicit FakeLayout(RichDocEditorState& s) : s_(s) {}
+    explicit ReportFakeLayout(RichDocEditorState& s) : s_(s) {}
     // Each node is a 20-high line; offsets step 8 wide.
     std::optional<QRectF> rectForPosition(const DocumentPosition& p) override {
         const int i = s_.document()->indexOf(p.nodeId);
@@ -27,7 +27,7 @@ protected:
         auto& s = make();
         s.initEditorWithNodes(std::move(nodes));
         frame();
-        layout = std::make_unique<FakeLayout>(s);
+        layout = std::make_unique<ReportFakeLayout>(s);
         s.setLayoutPort(layout.get());
         connect();
         return s;
@@ -41,7 +41,7 @@ protected:
         state->editor()->execute(request<ChangeSelectionRequest>(
             DocumentSelection{DocumentPosition::text(id, from), DocumentPosition::text(id, to)}));
     }
-    std::unique_ptr<FakeLayout> layout;
+    std::unique_ptr<ReportFakeLayout> layout;
     QList<std::optional<QRectF>> reports;
 };
 

@@ -23,9 +23,9 @@ public:
 };
 
 // Every node is 20 high, stacked from 100 down.
-class FakeLayout : public EditorLayoutPort {
+class ControllerFakeLayout : public EditorLayoutPort {
 public:
-    explicit FakeLayout(RichDocEditorState& s) : s_(s) {}
+    explicit ControllerFakeLayout(RichDocEditorState& s) : s_(s) {}
     std::optional<QRectF> rectForPosition(const DocumentPosition& p) override {
         if (missing.contains(p.nodeId)) return std::nullopt;
         const int i = s_.document()->indexOf(p.nodeId);
@@ -166,7 +166,7 @@ TEST_F(WysControllerTest, CachedExportIsHandedOutAgainWithoutExporting) {
 
 TEST_F(WysControllerTest, BlockAtAViewportYFallsBackToTheFirstOrLastBlock) {
     auto& s = makeAttached(paragraphs(4));
-    FakeLayout layout(s);
+    ControllerFakeLayout layout(s);
     FixedScroll scroll;
     s.setLayoutPort(&layout);
     s.setScrollPort(&scroll);
