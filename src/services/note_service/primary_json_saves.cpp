@@ -12,6 +12,7 @@
 #include "services/note_service/note_service.h"
 #include "services/signal_service/signal_service.h"
 #include "utils/bilingual.h"
+#include "utils/json.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QCryptographicHash>
@@ -166,11 +167,9 @@ QString NoteService::primaryJsonContentHash(const Json& doc, const NoteEntry& en
     // decorations, ink. A rename alone must reach the disk.
     const Json shell = primary_note::build(Json::object(), entry.meta(), noteId, 0);
     QCryptographicHash h(QCryptographicHash::Sha256);
-    const std::string body = doc.dump();
-    const std::string rest = shell.dump();
-    h.addData(QByteArrayView(body.data(), static_cast<qsizetype>(body.size())));
+    h.addData(json::dump(doc));
     h.addData(QByteArrayView("\x1e", 1));
-    h.addData(QByteArrayView(rest.data(), static_cast<qsizetype>(rest.size())));
+    h.addData(json::dump(shell));
     return QString::fromLatin1(h.result().toHex());
 }
 
