@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the app and the tests need.
+# Installs every Debian package the build, the app and the tests need, then
+# the npm packages the build bundles into the app (pinned by package-lock.json).
 # Idempotent: only missing packages are fetched.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 PACKAGES=(
   build-essential cmake ninja-build g++ pkg-config git
@@ -12,8 +14,12 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-layouts
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qml6-module-qtquick-shapes qml6-module-qtqml-models qml6-module-qtquick-dialogs
-  qt6-qpa-plugins libqt6svg6-dev qt6-wayland libxkbcommon-dev
+  # The folder chooser of Qt Quick Dialogs lists folders with this module.
+  qml6-module-qt-labs-folderlistmodel
+  qt6-qpa-plugins qt6-svg-dev qt6-wayland libxkbcommon-dev
   nlohmann-json3-dev libssl-dev libzip-dev zipcmp zipmerge ziptool unzip zip
+  # The vault index is read with simdjson (the fastest JSON reader Debian keeps).
+  libsimdjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qcoro-qt6-dev qtkeychain-qt6-dev
   fonts-noto-cjk fonts-dejavu-core
@@ -21,7 +27,19 @@ PACKAGES=(
   fonts-material-design-icons-iconfont
   xvfb xauth dbus-x11 libgl1-mesa-dri imagemagick x11-utils
   python3 python3-cryptography
+  # PDF checks of the tests (text, fonts and images of written PDFs).
+  poppler-utils
+  # Independent readers the dialog tests check recovery keys and the throttle file with.
+  python3-base58 jq
+  # CommonMark with GitHub tables and task lists: reads the Markdown export
+  # in the codec's tests, and is the floor of the Markdown import benchmark.
+  cmark-gfm libcmark-gfm-dev libcmark-gfm-extensions-dev
 )
+# Node runs only at build time (bundling) and as the oracle of some tests. A Node.js that is already there
+# (another distribution's, with its own npm) serves as well as Debian's.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  PACKAGES+=(nodejs npm)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -30,13 +48,19 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing missing packages: ${missing[*]}"
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-echo "Installing missing packages: ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# An install made from the current lock file is left alone (the copy kept in
+# node_modules tells). Install scripts are not run: nothing we use needs them.
+if ! cmp -s package-lock.json node_modules/.installed-lock.json 2>/dev/null; then
+  echo "Installing npm packages (npm ci)"
+  npm ci --ignore-scripts --no-audit --no-fund
+  cp package-lock.json node_modules/.installed-lock.json
+fi

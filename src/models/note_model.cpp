@@ -129,7 +129,7 @@ std::shared_ptr<NoteEntry> NoteEntry::fromIndexRecord(const IndexRecord& r, cons
     m.pinned = r.pinned;
     m.hidden = r.hidden;
     m.kind = migrateKind(r.kind);
-    m.hasNp = r.hasNp || r.hasWrap("np");
+    m.hasNp = r.isProtected();
     m.createdMs = r.created;
     m.updatedMs = r.updated;
     m.dueDateMs = r.dueDateMs;
@@ -187,3 +187,9 @@ void NoteEntry::setBody(const QString& text) { setBody(text, nowMs()); }
 QDateTime NoteEntry::updated() const { return QDateTime::fromMSecsSinceEpoch(meta_.updatedMs.value_or(0)); }
 
 void NoteEntry::setUpdated(const QDateTime& when) { meta_.updatedMs = when.toMSecsSinceEpoch(); }
+
+void NoteEntry::mask() {
+    masked_ = true;
+    text_ = maskedText();
+    dirty_ = false;
+}

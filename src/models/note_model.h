@@ -142,6 +142,9 @@ public:
     bool isDirty() const { return dirty_; }
     void clearDirty() { dirty_ = false; }
     bool isMasked() const { return masked_; }
+    // Hides the body again until the note is unlocked anew; the listed
+    // fields stay.
+    void mask();
 
     const QString& title() const { return meta_.title; }
     void setTitle(const QString& title);

@@ -1,6 +1,7 @@
 #include "platform/keychain.h"
 
 #include "utils/errors.h"
+#include "utils/instance_slot.h"
 
 #include <QCoro/QCoroSignal>
 #include <QtCore/QEventLoop>
@@ -10,11 +11,6 @@
 #include <qt6keychain/keychain.h>
 
 namespace {
-std::unique_ptr<Keychain>& slot() {
-    static std::unique_ptr<Keychain> instance;
-    return instance;
-}
-
 IoError keychainError(const QString& detail) {
     return IoError(QStringLiteral("The keychain could not be used: %1").arg(detail),
                    QStringLiteral("无法使用钥匙串：%1").arg(detail), QStringLiteral("keychain_failed"));
@@ -22,12 +18,10 @@ IoError keychainError(const QString& detail) {
 }  // namespace
 
 Keychain& Keychain::instance() {
-    auto& s = slot();
-    if (!s) s = std::make_unique<MemoryKeychain>();
-    return *s;
+    return InstanceSlot<Keychain>::getOr([] { return std::make_unique<MemoryKeychain>(); });
 }
 
-void Keychain::setInstance(std::unique_ptr<Keychain> keychain) { slot() = std::move(keychain); }
+void Keychain::setInstance(std::unique_ptr<Keychain> keychain) { InstanceSlot<Keychain>::exchange(std::move(keychain)); }
 
 void Keychain::installDefault() {
     const QString service = QStringLiteral("Tessik Notes");
@@ -80,8 +74,10 @@ QCoro::Task<std::optional<QString>> SecretServiceKeychain::read(QString key) {
     auto job = std::make_unique<QKeychain::ReadPasswordJob>(service_);
     job->setAutoDelete(false);
     job->setKey(key);
+    // Listening before the job starts, and awaiting a named task.
+    auto finished = qCoro(job.get(), &QKeychain::Job::finished);
     job->start();
-    co_await qCoro(job.get(), &QKeychain::Job::finished);
+    co_await finished;
     if (job->error() == QKeychain::EntryNotFound) co_return std::nullopt;
     if (job->error() != QKeychain::NoError) throw keychainError(job->errorString());
     co_return job->textData();
@@ -92,8 +88,9 @@ QCoro::Task<void> SecretServiceKeychain::write(QString key, QString value) {
     job->setAutoDelete(false);
     job->setKey(key);
     job->setTextData(value);
+    auto finished = qCoro(job.get(), &QKeychain::Job::finished);
     job->start();
-    co_await qCoro(job.get(), &QKeychain::Job::finished);
+    co_await finished;
     if (job->error() != QKeychain::NoError) throw keychainError(job->errorString());
 }
 
@@ -101,8 +98,9 @@ QCoro::Task<void> SecretServiceKeychain::remove(QString key) {
     auto job = std::make_unique<QKeychain::DeletePasswordJob>(service_);
     job->setAutoDelete(false);
     job->setKey(key);
+    auto finished = qCoro(job.get(), &QKeychain::Job::finished);
     job->start();
-    co_await qCoro(job.get(), &QKeychain::Job::finished);
+    co_await finished;
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) {
         throw keychainError(job->errorString());
     }

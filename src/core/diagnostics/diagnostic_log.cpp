@@ -1,6 +1,6 @@
 #include "core/diagnostics/diagnostic_log.h"
 
-#include "core/io/atomic_file.h"
+#include "foundation/io/atomic_file.h"
 #include "utils/coro.h"
 
 #include <QtCore/QDateTime>
@@ -211,6 +211,8 @@ std::optional<QString> DiagnosticLog::logFilePath() const {
     if (!file_) return std::nullopt;
     return file_->path;
 }
+
+bool DiagnosticLog::flushBlocking(int timeoutMs) { return writer_.waitForDone(timeoutMs); }
 
 QCoro::Task<void> DiagnosticLog::flush() {
     auto barrier = coro::inBackground(&writer_, [] {});

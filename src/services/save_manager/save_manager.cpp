@@ -1,6 +1,7 @@
 #include "services/save_manager/save_manager.h"
 
 #include "services/file_service/file_service.h"
+#include "utils/errors.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QDebug>
@@ -9,14 +10,14 @@
 #include <optional>
 #include <vector>
 
-namespace {
-
-struct Outcome {
+struct SaveManager::Outcome {
     bool written = false;
     std::exception_ptr failure;
 };
 
-}  // namespace
+struct SaveManager::IdleWaiters {
+    std::vector<std::shared_ptr<QPromise<void>>> promises;
+};
 
 struct SaveManager::PathState {
     std::optional<QString> pending;
@@ -32,7 +33,8 @@ struct SaveManager::PathState {
 
 SaveManager::SaveManager() : SaveManager(Options{}) {}
 
-SaveManager::SaveManager(Options options) : options_(std::move(options)) {
+SaveManager::SaveManager(Options options)
+    : options_(std::move(options)), idleWaiters_(std::make_shared<IdleWaiters>()) {
     if (!options_.writer) {
         options_.writer = [](QString path, QByteArray data) -> QCoro::Task<void> {
             co_await FileService::instance().writeAtomic(std::move(path), std::move(data));
@@ -44,7 +46,17 @@ SaveManager::SaveManager(Options options) : options_(std::move(options)) {
 
 SaveManager::~SaveManager() { *alive_ = false; }
 
+namespace tessik::detail_save_manager {
+
+StateError disposedError() {
+    return StateError(QStringLiteral("The save scheduler was closed before this text was written"),
+                      QStringLiteral("保存队列已关闭，此内容未写入"), QStringLiteral("save_manager_disposed"));
+}
+
+}  // namespace tessik::detail_save_manager
+
 QCoro::Task<bool> SaveManager::save(QString path, QString text, bool force) {
+    if (disposed_) throw tessik::detail_save_manager::disposedError();
     std::shared_ptr<PathState>& slot = paths_[path];
     if (!slot) slot = std::make_shared<PathState>();
     std::shared_ptr<PathState> state = slot;
@@ -132,4 +144,56 @@ QCoro::Task<void> SaveManager::writeNow(QString path) {
     if (alive.expired()) co_return;
     if (out.written && options_.afterWrite) options_.afterWrite(path);
     if (state->pending && (state->dueAfterWrite || state->forced || !state->timer)) fire(path);
+    notifyIfIdle();
+}
+
+bool SaveManager::hasWork() const {
+    for (const auto& state : paths_) {
+        if (state->pending || state->writing) return true;
+    }
+    return false;
+}
+
+void SaveManager::notifyIfIdle() {
+    if (hasWork() || idleWaiters_->promises.empty()) return;
+    auto waiting = std::move(idleWaiters_->promises);
+    idleWaiters_->promises.clear();
+    for (const auto& p : waiting) p->finish();
+}
+
+QCoro::Task<void> SaveManager::flushAll() {
+    // Snapshot the keys: a forced write may finish at once and touch the map.
+    const QList<QString> keys = paths_.keys();
+    for (const QString& path : keys) {
+        std::shared_ptr<PathState> state = paths_.value(path);
+        if (!state || !state->pending) continue;
+        state->timer.reset();
+        state->forced = true;
+        fire(path);
+    }
+    if (!hasWork()) co_return;
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> idle = promise->future();
+    idleWaiters_->promises.push_back(promise);
+    co_await idle;
+}
+
+void SaveManager::dispose() {
+    disposed_ = true;
+    const auto failure = std::make_exception_ptr(tessik::detail_save_manager::disposedError());
+    for (const auto& state : std::as_const(paths_)) {
+        state->timer.reset();
+        if (!state->pending) continue;
+        state->pending.reset();
+        state->forced = false;
+        state->dueAfterWrite = false;
+        auto waiters = std::move(state->waiters);
+        state->waiters.clear();
+        for (const auto& w : waiters) {
+            w->addResult(Outcome{false, failure});
+            w->finish();
+        }
+    }
+    notifyIfIdle();
 }

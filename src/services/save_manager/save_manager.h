@@ -41,13 +41,28 @@ public:
     // fails every request it carried.
     QCoro::Task<bool> save(QString path, QString text, bool force = false);
 
+    // Writes every text still waiting now (no debounce, no gap) and completes
+    // once no write is waiting or running.
+    QCoro::Task<void> flushAll();
+    // Cancels the timers and drops the texts still waiting; their requests
+    // fail ("save_manager_disposed") instead of hanging. Writes already
+    // running finish. Later requests fail the same way.
+    void dispose();
+    // Whether a text is waiting or being written.
+    bool hasWork() const;
+
 private:
+    struct Outcome;
     struct PathState;
     void arm(const QString& path, std::chrono::milliseconds delay);
     void fire(const QString& path);
     QCoro::Task<void> writeNow(QString path);
+    void notifyIfIdle();
 
     Options options_;
     QHash<QString, std::shared_ptr<PathState>> paths_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool disposed_ = false;
+    struct IdleWaiters;
+    std::shared_ptr<IdleWaiters> idleWaiters_;
 };

@@ -1,0 +1,7 @@
+// The concerns of the home page, in the order they run at each step.
+#include "app/home_page/home_page_launch.h"
+#include "app/home_page/home_page_state.h"
+
+void HomePageState::createParts() {
+    addPart(new HomePageLaunch(*this));
+}

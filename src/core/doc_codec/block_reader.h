@@ -1,0 +1,58 @@
+#pragma once
+// The block document of an editor draft to the ordered nodes of the editor's
+// document. Lenient: a block or span that cannot be read is left out alone;
+// a draft that cannot be read at all gives nothing, and the caller falls back
+// to Markdown or an empty page. The readers never touch a live document.
+#include "core/doc_editor/document.h"
+#include "core/doc_editor/nodes.h"
+#include "utils/json.h"
+
+#include <QtCore/QSet>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace doc_codec {
+
+struct BlockReadContext {
+    // New node ids (the editor's "n_<µs>_<seq>"), for captions made from an
+    // image's alternative text.
+    std::function<QString()> nid;
+    // The nodes of a whole note written as Markdown (raw blocks). Without a
+    // parser raw blocks add nothing.
+    std::function<QList<docedit::NodePtr>(const QString& markdown)> markdownToNodes;
+};
+
+// Decodes the text and reads it; nothing on any failure.
+std::optional<QList<docedit::NodePtr>> tryBuildParagraphNodesFromBlocksV1Sub(const QString& draftJson,
+                                                                             const BlockReadContext& context,
+                                                                             bool clearReminders = true);
+// With clearReminders the task reminder map is emptied first, whether or not
+// the draft is accepted: callers reading a whole note pass true, callers
+// adding nodes to an open note (restore, paste) false.
+std::optional<QList<docedit::NodePtr>> tryBuildParagraphNodesFromBlocksV1SubFromMap(
+    const Json& draft, const BlockReadContext& context, bool clearReminders = true);
+
+// The text (one U+200B when empty) marked "code_block" over its length.
+docedit::AttributedText buildCodeBlockText(const QString& text);
+// A caption that does not directly follow an image becomes a paragraph.
+void sanitizeCaptionOrphanage(QList<docedit::NodePtr>& nodes);
+
+// Older drafts wrote inline formulas as "$…$" in the text; they become
+// "math_inline" spans when the text has no "$$" and no such span yet.
+std::pair<QString, Json> normalizeLegacyInlineMathDollarInBlocks(const QString& text, const Json& spans);
+
+// An id from `nid` that no node of `document` has and that was not handed out
+// since the document was installed (`usedNodeIds`, which it joins).
+QString uniqueNid(const std::function<QString()>& nid, QSet<QString>& usedNodeIds,
+                  const docedit::Document* document);
+// A fresh node of the same kind and id over the same text, so the editor sees
+// a replaced node: paragraphs keep a copy of their metadata, list items their
+// type and indent, tasks their state and indent. Other nodes come back as
+// they are.
+docedit::NodePtr rebuildTextNode(const docedit::NodePtr& node);
+// The same with another text; any other text node becomes a plain paragraph.
+docedit::NodePtr cloneTextNodeWithText(const docedit::NodePtr& node, const docedit::AttributedText& text);
+
+}  // namespace doc_codec

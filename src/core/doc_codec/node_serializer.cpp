@@ -1,0 +1,346 @@
+#include "core/doc_codec/node_serializer.h"
+
+#include "core/blocks/block_side_data.h"
+#include "core/blocks/collapsible_block_node.h"
+#include "core/blocks/virtual_nodes.h"
+#include "core/doc_codec/codec_chars.h"
+#include "core/doc_codec/draft_text.h"
+#include "core/doc_codec/ecma_regex.h"
+#include "core/doc_codec/meta_values.h"
+#include "core/links/resource_urls.h"
+#include "core/table/qv_table_node.h"
+#include "models/ink/ink_canvas_attrs.h"
+
+namespace doc_codec {
+
+namespace detail_node_serializer {
+
+using docedit::AttributedText;
+using docedit::DocumentNode;
+using docedit::NodePtr;
+
+inline void addMembers(Json&) {}
+
+template <class... Rest>
+void addMembers(Json& r, const char* key, Json value, Rest&&... rest) {
+    if (!value.is_null()) r[key] = std::move(value);
+    addMembers(r, std::forward<Rest>(rest)...);
+}
+
+// Members (key, value, …) in the order given; absent ones (null) are left out.
+template <class... Members>
+Json record(const QString& id, const char* type, Members&&... members) {
+    Json r = Json::object();
+    r["id"] = json::toStd(id);
+    r["type"] = type;
+    addMembers(r, std::forward<Members>(members)...);
+    return r;
+}
+
+Json emptyObject() { return Json::object(); }
+
+void addReminderMembers(const QString& id, Json& attrs) {
+    if (auto r = blocks::qvGetTaskReminder(id)) {
+        if (r->dueDateMs) attrs["dueDateMs"] = *r->dueDateMs;
+        if (r->reminderMinutesBefore) attrs["reminderMinutesBefore"] = *r->reminderMinutesBefore;
+    }
+}
+
+Json alignAttrs(const DocumentNode& node) {
+    auto align = metaString(node, QStringLiteral("textAlign"));
+    if (!align || *align == u"left") return nullptr;
+    Json a = Json::object();
+    a["align"] = json::toStd(*align);
+    return a;
+}
+
+bool lineAttrWithin(const AttributedText& text, const QString& id, int length) {
+    if (length <= 0) return false;
+    for (const auto& s : text.spans()) {
+        if (s.attribution->id() == id && s.end >= 0 && s.start <= length - 1) return true;
+    }
+    return false;
+}
+
+Json serializeTask(const docedit::TaskNode& n) {
+    Json attrs = Json::object();
+    attrs["checked"] = n.isComplete();
+    attrs["indent"] = n.indent();
+    addReminderMembers(n.id(), attrs);
+    return record(n.id(), "todo_item", "attrs", std::move(attrs), "content", draftAttributedTextToTextAndSpans(n.text()));
+}
+
+Json serializeListItem(const docedit::ListItemNode& n) {
+    Json attrs = Json::object();
+    attrs["list_type"] = n.type() == docedit::ListItemType::Ordered ? "ordered" : "unordered";
+    attrs["number"] = 1;
+    attrs["indent"] = n.indent();
+    if (auto start = blocks::qvGetListStartNumber(n.id())) attrs["start_number"] = *start;
+    return record(n.id(), "list_item", "attrs", std::move(attrs), "content", draftAttributedTextToTextAndSpans(n.text()));
+}
+
+Json serializeImage(const docedit::ImageNode& n) {
+    std::optional<QString> resourceId = links::resourceIdFromAttachmentUrl(n.imageUrl());
+    if (!resourceId) resourceId = metaString(n, QStringLiteral("resource_id"));
+    Json content = Json::object();
+    if (resourceId && !resourceId->isEmpty()) content["resource_id"] = json::toStd(*resourceId);
+    content["url"] = json::toStd(n.imageUrl());
+    content["alt"] = json::toStd(n.altText());
+    Json attrs = Json::object();
+    for (const char* key : {"width", "align"}) {
+        const QVariant v = n.meta(QString::fromLatin1(key));
+        if (v.isValid() && !v.isNull()) attrs[key] = jsonFromMetaValue(v);
+    }
+    return record(n.id(), "image", "content", std::move(content), "attrs", std::move(attrs));
+}
+
+Json serializeTable(const table::QVTableNode& n) {
+    const int rows = n.rowCount();
+    const int cols = n.columnCount();
+    Json cells = Json::array();
+    for (int r = 0; r < rows; ++r) {
+        Json row = Json::array();
+        for (int c = 0; c < cols; ++c) {
+            Json cell = draftAttributedTextToTextAndSpans(n.cellAt(r, c));
+            if (auto image = n.cellImageAt(r, c)) {
+                cell["type"] = "asset";
+                cell["resource_id"] = json::toStd(*image);
+            }
+            row.push_back(std::move(cell));
+        }
+        cells.push_back(std::move(row));
+    }
+    Json content = Json::object();
+    content["rows"] = rows;
+    content["cols"] = cols;
+    content["cells"] = std::move(cells);
+
+    const Json& meta = n.tableMetadata();
+    Json attrs = Json::object();
+    for (const char* key : {"columnWidths", "rowHeights", "mergedCells"}) {
+        auto it = meta.find(key);
+        if (it != meta.end() && !it->is_null()) attrs[key] = *it;
+    }
+    for (auto it = meta.begin(); it != meta.end(); ++it) {
+        // The three leading keys were copied above, or left out when null.
+        if (it.key() == "blockType" || it.key() == "columnWidths" || it.key() == "rowHeights" ||
+            it.key() == "mergedCells") {
+            continue;
+        }
+        attrs[it.key()] = it.value();
+    }
+    return record(n.id(), "table", "content", std::move(content), "attrs", attrs.empty() ? Json() : attrs);
+}
+
+Json serializeCollapsible(const blocks::QVCollapsibleBlockNode& n) {
+    Json content = Json::object();
+    content["title"] = draftAttributedTextToTextAndSpans(n.titleText());
+    content["body"] = draftAttributedTextToTextAndSpans(n.contentText());
+    Json attrs = Json::object();
+    attrs["expanded"] = n.isExpanded();
+    return record(n.id(), "collapsible", "content", std::move(content), "attrs", std::move(attrs));
+}
+
+bool qvBlockTypeIs(const DocumentNode& node, const char* type) {
+    auto v = metaString(node, QStringLiteral("qvBlockType"));
+    return v && *v == QLatin1String(type);
+}
+
+// Whether the metadata names a block kind that the later checks write; such
+// a paragraph is never taken for a typed list line.
+bool metadataNamesBlockKind(const DocumentNode& node) {
+    if (hasBlockType(node) && !blockTypeIs(node, ids::kParagraph)) return true;
+    if (metaString(node, QStringLiteral("qvBlockType"))) return true;
+    auto embed = metaString(node, QStringLiteral("embedTarget"));
+    return embed && !embed->isEmpty();
+}
+
+std::optional<Json> typedPrefixBlock(const docedit::ParagraphNode& n, const QString& plain, const Json& visible) {
+    const QString vText = json::toQ(visible["text"].get<std::string>());
+    const Json& vSpans = visible["spans"];
+    if (auto m = codecPattern(QStringLiteral("typed_todo")).match(plain); m.hasMatch()) {
+        const QString ws = m.captured(1);
+        Json attrs = Json::object();
+        attrs["indent"] = json::toStd(ws);
+        attrs["checked"] = m.captured(2) == QString(QChar(0x2611));
+        return record(n.id(), "todo_item", "attrs", std::move(attrs), "content",
+                      draftStripPrefixAndShiftSpans(int(ws.size()) + 2, vSpans, vText));
+    }
+    if (auto m = codecPattern(QStringLiteral("typed_bullet")).match(plain); m.hasMatch()) {
+        const QString ws = m.captured(1);
+        Json attrs = Json::object();
+        attrs["list_type"] = "unordered";
+        attrs["indent"] = json::toStd(ws);
+        return record(n.id(), "list_item", "attrs", std::move(attrs), "content",
+                      draftStripPrefixAndShiftSpans(int(ws.size()) + 2, vSpans, vText));
+    }
+    if (auto m = codecPattern(QStringLiteral("typed_ordered")).match(plain); m.hasMatch()) {
+        const QString ws = m.captured(1);
+        const QString digits = m.captured(2);
+        bool ok = false;
+        qint64 number = digits.toLongLong(&ok);
+        if (!ok) number = 1;
+        Json attrs = Json::object();
+        attrs["list_type"] = "ordered";
+        attrs["number"] = number;
+        attrs["indent"] = json::toStd(ws);
+        // The digits as typed: "001) x" loses all three, not one.
+        const int prefix = int(ws.size() + digits.size()) + 2;
+        return record(n.id(), "list_item", "attrs", std::move(attrs), "content",
+                      draftStripPrefixAndShiftSpans(prefix, vSpans, vText));
+    }
+    return std::nullopt;
+}
+
+Json rawContent(const docedit::ParagraphNode& n) { return draftAttributedTextToTextAndSpans(n.text()); }
+
+Json serializeParagraph(const docedit::ParagraphNode& n) {
+    const AttributedText& text = n.text();
+    const QString plain = plainTextWithoutPlaceholders(text);
+    Json visible = paragraphToVisibleTextAndSpans(text);
+    const QString vText = json::toQ(visible["text"].get<std::string>());
+
+    std::optional<int> level = detectHeadingLevelFromAttr(text);
+    if (!level) {
+        if (auto l = metaNumber(n, QStringLiteral("qvHeadingLevel"))) level = int(*l);
+    }
+    if (level) {
+        Json attrs = Json::object();
+        attrs["level"] = *level;
+        if (auto align = metaString(n, QStringLiteral("textAlign")); align && *align != u"left") {
+            attrs["align"] = json::toStd(*align);
+        }
+        return record(n.id(), "heading", "attrs", std::move(attrs), "content", std::move(visible));
+    }
+
+    if (!plain.isEmpty()) {
+        const int len = int(plain.size());
+        const bool checked = lineAttrWithin(text, QStringLiteral("todo_checked"), len);
+        if (checked || lineAttrWithin(text, QStringLiteral("todo_unchecked"), len)) {
+            Json attrs = Json::object();
+            attrs["indent"] = "";
+            attrs["checked"] = checked;
+            addReminderMembers(n.id(), attrs);
+            return record(n.id(), "todo_item", "attrs", std::move(attrs), "content", std::move(visible));
+        }
+        if (lineAttrWithin(text, QStringLiteral("list_ul"), len)) {
+            Json attrs = Json::object();
+            attrs["list_type"] = "unordered";
+            attrs["indent"] = "";
+            return record(n.id(), "list_item", "attrs", std::move(attrs), "content", std::move(visible));
+        }
+        if (lineAttrWithin(text, QStringLiteral("list_ol"), len)) {
+            Json attrs = Json::object();
+            attrs["list_type"] = "ordered";
+            attrs["number"] = 1;
+            attrs["indent"] = "";
+            return record(n.id(), "list_item", "attrs", std::move(attrs), "content", std::move(visible));
+        }
+    }
+
+    // A code block stays a code block whatever its first characters look like.
+    if (blockTypeIs(n, ids::kCodeBlock) || qvBlockTypeIs(n, "code_block") ||
+        (!vText.isEmpty() && lineAttrWithin(text, ids::kCodeBlock, int(vText.size())))) {
+        Json content = Json::object();
+        content["text"] = vText == kZwsp ? std::string() : json::toStd(vText);
+        content["spans"] = Json::array();
+        Json attrs = Json::object();
+        if (auto lang = metaString(n, QStringLiteral("language")); lang && !codecTrimmed(*lang).isEmpty()) {
+            attrs["language"] = json::toStd(codecTrimmed(*lang));
+        }
+        return record(n.id(), "code_block", "content", std::move(content), "attrs", std::move(attrs));
+    }
+
+    if (!metadataNamesBlockKind(n)) {
+        if (auto typed = typedPrefixBlock(n, plain, visible)) return *typed;
+    }
+
+    if (blockTypeIs(n, QStringLiteral("asset_block")) || qvBlockTypeIs(n, "asset")) {
+        Json attrs = Json::object();
+        attrs["resource_id"] = json::toStd(metaString(n, QStringLiteral("resource_id")).value_or(QString()));
+        attrs["mime"] = json::toStd(metaString(n, QStringLiteral("mime")).value_or(QString()));
+        if (auto size = metaNumber(n, QStringLiteral("size_bytes"))) attrs["size_bytes"] = qint64(*size);
+        return record(n.id(), "asset", "content", rawContent(n), "attrs", std::move(attrs));
+    }
+    if (blockTypeIs(n, QStringLiteral("math_block")) || qvBlockTypeIs(n, "math_block")) {
+        return record(n.id(), "math_block", "content", rawContent(n), "attrs", emptyObject());
+    }
+    if (blockTypeIs(n, QStringLiteral("diagram")) || qvBlockTypeIs(n, "diagram")) {
+        Json attrs = Json::object();
+        attrs["language"] =
+            json::toStd(metaString(n, QStringLiteral("diagramLanguage")).value_or(QStringLiteral("mermaid")));
+        if (auto options = metaObject(n.meta(QStringLiteral("diagramOptions")))) attrs["options"] = *options;
+        if (metaIsNumber(n.meta(QStringLiteral("diagramWidth")))) {
+            attrs["displayWidth"] = jsonFromMetaValue(n.meta(QStringLiteral("diagramWidth")));
+        }
+        if (metaIsNumber(n.meta(QStringLiteral("diagramRenderWidth")))) {
+            attrs["renderWidth"] = jsonFromMetaValue(n.meta(QStringLiteral("diagramRenderWidth")));
+        }
+        if (auto align = metaString(n, QStringLiteral("diagramAlign")); align && *align != u"center") {
+            attrs["align"] = json::toStd(*align);
+        }
+        return record(n.id(), "diagram", "content", rawContent(n), "attrs", std::move(attrs));
+    }
+    if (blockTypeIs(n, QStringLiteral("ref_block")) || qvBlockTypeIs(n, "ref_block")) {
+        Json attrs = Json::object();
+        for (const char* key :
+             {"ref_id", "ref_mode", "target_note_id", "target_block_id", "ref_preview", "target_title"}) {
+            if (auto v = metaString(n, QString::fromLatin1(key))) attrs[key] = json::toStd(*v);
+        }
+        return record(n.id(), "ref_block", "content", rawContent(n), "attrs", std::move(attrs));
+    }
+    if (qvBlockTypeIs(n, "canvas")) {
+        Json content = Json::object();
+        if (auto data = metaObject(n.meta(QStringLiteral("canvasData")))) content["canvas_data"] = *data;
+        return record(n.id(), "canvas", "content", std::move(content));
+    }
+    if (qvBlockTypeIs(n, "deck")) {
+        Json content = Json::object();
+        if (auto data = metaObject(n.meta(QStringLiteral("deckData")))) content["deck_data"] = *data;
+        return record(n.id(), "deck", "content", std::move(content));
+    }
+    if (qvBlockTypeIs(n, "ink_canvas")) {
+        const QVariant v = n.meta(QStringLiteral("qvInkCanvasAttrs"));
+        Json attrs = Json::object();
+        if (v.metaType() == QMetaType::fromType<InkCanvasAttrs>()) {
+            attrs = v.value<InkCanvasAttrs>().toJson();
+        } else if (auto map = metaObject(v)) {
+            attrs = *map;
+        }
+        return record(n.id(), "ink_canvas", "content", emptyObject(), "attrs", std::move(attrs));
+    }
+    if (qvBlockTypeIs(n, "image_caption")) {
+        Json attrs = Json::object();
+        attrs["for_node_id"] = json::toStd(metaString(n, QStringLiteral("_captionFor")).value_or(QString()));
+        return record(n.id(), "image_caption", "content", rawContent(n), "attrs", std::move(attrs));
+    }
+    const bool plainIsEmpty = plain.isEmpty() || plain == kZwsp;
+    if (qvBlockTypeIs(n, "hr") || (!plainIsEmpty && text.hasAttributionIdAt(0, ids::kHrLine))) {
+        return record(n.id(), "hr", "content", emptyObject(), "attrs", emptyObject());
+    }
+    if (blockTypeIs(n, ids::kBlockquote)) {
+        return record(n.id(), "blockquote", "content", std::move(visible), "attrs", alignAttrs(n));
+    }
+    if (auto target = metaString(n, QStringLiteral("embedTarget")); target && !target->isEmpty()) {
+        Json attrs = Json::object();
+        attrs["target"] = json::toStd(*target);
+        return record(n.id(), "embed", "attrs", std::move(attrs), "content", emptyObject());
+    }
+    return record(n.id(), "paragraph", "content", std::move(visible), "attrs", alignAttrs(n));
+}
+
+}  // namespace detail_node_serializer
+
+std::optional<Json> serializeNodeToBlock(const docedit::NodePtr& node) {
+    using namespace detail_node_serializer;
+    if (!node || blocks::isVirtualNodeId(node->id())) return std::nullopt;
+    if (auto* task = docedit::nodeAs<docedit::TaskNode>(node)) return serializeTask(*task);
+    if (auto* item = docedit::nodeAs<docedit::ListItemNode>(node)) return serializeListItem(*item);
+    if (auto* image = docedit::nodeAs<docedit::ImageNode>(node)) return serializeImage(*image);
+    if (auto* t = docedit::nodeAs<table::QVTableNode>(node)) return serializeTable(*t);
+    if (auto* c = docedit::nodeAs<blocks::QVCollapsibleBlockNode>(node)) return serializeCollapsible(*c);
+    if (auto* p = docedit::nodeAs<docedit::ParagraphNode>(node)) return serializeParagraph(*p);
+    return std::nullopt;
+}
+
+}  // namespace doc_codec

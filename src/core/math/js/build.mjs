@@ -1,0 +1,41 @@
+// Bundles the typesetter into one script for Qt's JavaScript engine:
+//   node build.mjs OUT.js
+// Qt 6.4's engine knows ECMAScript 2016 and has no `globalThis`.
+import * as esbuild from 'esbuild';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const out = process.argv[2];
+if (!out) {
+  console.error('usage: node build.mjs OUT.js');
+  process.exit(2);
+}
+
+// MathJax's own modules get the flat attribute objects; ours reaches the original.
+const flatAttributes = {
+  name: 'flat-attributes',
+  setup(build) {
+    build.onResolve({filter: /(^|\/)Attributes\.js$/}, args => {
+      if (!args.importer.includes(`${path.sep}mathjax-full${path.sep}`)) return undefined;
+      return {path: path.join(here, 'flat_attributes.js')};
+    });
+  },
+};
+
+await esbuild.build({
+  entryPoints: [path.join(here, 'typeset_entry.js')],
+  bundle: true,
+  format: 'iife',
+  globalName: 'TessikMath',
+  target: 'es2016',
+  platform: 'neutral',
+  mainFields: ['module', 'main'],
+  minify: true,
+  legalComments: 'none',
+  charset: 'utf8',
+  banner: {js: "var globalThis = typeof globalThis !== 'undefined' ? globalThis : this;"},
+  outfile: out,
+  plugins: [flatAttributes],
+  logLevel: 'warning',
+});

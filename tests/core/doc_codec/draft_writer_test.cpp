@@ -1,0 +1,128 @@
+#include "codec_fixtures.h"
+
+#include "core/doc_codec/draft_envelope.h"
+#include "core/doc_codec/draft_text.h"
+#include "core/doc_codec/node_serializer.h"
+
+#include <gtest/gtest.h>
+
+namespace draft_writer_test {
+
+using namespace codec_fixtures;
+using doc_codec::serializeNodeToBlock;
+
+Json block(const NodePtr& n) {
+    auto b = serializeNodeToBlock(n);
+    return b ? *b : Json();
+}
+
+TEST(DraftWriter, EveryBlockTypeMatchesTheCheckedInDraft) {
+    const QByteArray written = doc_codec::writeDraftJson(everyBlockDocument(), 1767225600123);
+    // Set when the format changes on purpose; review the file's diff by hand.
+    if (qEnvironmentVariableIsSet("TESSIK_REWRITE_CODEC_FIXTURES")) {
+        QFile f(sourcePath(QStringLiteral("fixtures/every_block.draft.json")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(written + '\n');
+    }
+    const QByteArray expected = readFile(sourcePath(QStringLiteral("fixtures/every_block.draft.json"))).trimmed();
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(written.toStdString(), expected.toStdString());
+}
+
+TEST(DraftWriter, EnvelopeBytesAndNoDraftWithoutBlocks) {
+    const QList<NodePtr> nodes = {para(QStringLiteral("a\"b"), QStringLiteral("x"))};
+    EXPECT_EQ(doc_codec::writeDraftJson(nodes, 42).toStdString(),
+              R"({"format":"qvnote.draft","schema_version":1,"payload_kind":"blocks_v1_sub","updated_at":42,)"
+              R"("doc":{"root":["a\"b"],"blocks":{"a\"b":{"id":"a\"b","type":"paragraph","content":{"text":"x","spans":[]}}}}})");
+    // Only the virtual header and footer: nothing to write, so no draft.
+    EXPECT_TRUE(doc_codec::writeDraftJson({para(blocks::kVirtualHeaderId, QStringLiteral("t")),
+                                           para(blocks::kVirtualFooterId, QStringLiteral("f"))},
+                                          1)
+                    .isEmpty());
+}
+
+// How a paragraph's type is decided, one row per rule and per known fault.
+TEST(DraftWriter, ParagraphTypeDecisions) {
+    struct Case {
+        const char* name;
+        NodePtr node;
+        const char* expected;  // the block record
+    };
+    const auto headingAndList =
+        at(QStringLiteral("both"), {{nm(QStringLiteral("h2_body")), 0, 3}, {nm(QStringLiteral("list_ul")), 0, 3}});
+    const Case cases[] = {
+        {"headings win over line marks", para(QStringLiteral("x"), headingAndList),
+         R"({"id":"x","type":"heading","attrs":{"level":2},"content":{"text":"both","spans":[]}})"},
+        {"left alignment writes no attrs", para(QStringLiteral("x"), QStringLiteral("t"), {{QStringLiteral("textAlign"), QStringLiteral("left")}}),
+         R"({"id":"x","type":"paragraph","content":{"text":"t","spans":[]}})"},
+        {"typed checked box", para(QStringLiteral("x"), QStringLiteral("\u2611 word")),
+         R"({"id":"x","type":"todo_item","attrs":{"indent":"","checked":true},"content":{"text":"word","spans":[]}})"},
+        {"typed box keeps its indent", para(QStringLiteral("x"), QStringLiteral("  \u2610 word")),
+         R"({"id":"x","type":"todo_item","attrs":{"indent":"  ","checked":false},"content":{"text":"word","spans":[]}})"},
+        {"typed number", para(QStringLiteral("x"), QStringLiteral("12) word")),
+         R"({"id":"x","type":"list_item","attrs":{"list_type":"ordered","number":12,"indent":""},"content":{"text":"word","spans":[]}})"},
+        {"typed number strips its digits as typed", para(QStringLiteral("x"), QStringLiteral("001) x")),
+         R"({"id":"x","type":"list_item","attrs":{"list_type":"ordered","number":1,"indent":""},"content":{"text":"x","spans":[]}})"},
+        {"a number too long to read counts as 1", para(QStringLiteral("x"), QStringLiteral("99999999999999999999) y")),
+         R"({"id":"x","type":"list_item","attrs":{"list_type":"ordered","number":1,"indent":""},"content":{"text":"y","spans":[]}})"},
+        {"a code block stays a code block", para(QStringLiteral("x"), QStringLiteral("1) step"), {{QStringLiteral("qvBlockType"), QStringLiteral("code_block")}, {QStringLiteral("language"), QStringLiteral("sh")}}),
+         R"({"id":"x","type":"code_block","content":{"text":"1) step","spans":[]},"attrs":{"language":"sh"}})"},
+        {"a caption is never a typed list line", para(QStringLiteral("x"), QStringLiteral("1) Figure"), {{QStringLiteral("qvBlockType"), QStringLiteral("image_caption")}}),
+         R"({"id":"x","type":"image_caption","content":{"text":"1) Figure","spans":[]},"attrs":{"for_node_id":""}})"},
+        {"a rule by its kind keeps no text", para(QStringLiteral("x"), QStringLiteral("text"), {{QStringLiteral("qvBlockType"), QStringLiteral("hr")}}),
+         R"({"id":"x","type":"hr","content":{},"attrs":{}})"},
+        {"an empty embed target is a paragraph", para(QStringLiteral("x"), QStringLiteral("t"), {{QStringLiteral("embedTarget"), QString()}}),
+         R"({"id":"x","type":"paragraph","content":{"text":"t","spans":[]}})"},
+        {"a stray table line keeps its characters", para(QStringLiteral("x"), at(QStringLiteral("| a"), {{nm(QStringLiteral("table_line")), 0, 2}})),
+         R"({"id":"x","type":"paragraph","content":{"text":"| a","spans":[]}})"},
+        {"wiki brackets are hidden, the span covers the title",
+         para(QStringLiteral("x"), [] {
+             AttributedText t(QStringLiteral("[[Plan]]"));
+             t.addAttribution(links::sharedWikiSyntax(), 0, 1);
+             t.addAttribution(links::sharedWikiSyntax(), 6, 7);
+             t.addAttribution(std::make_shared<WikiLinkAttribution>(QStringLiteral("Plan")), 2, 5);
+             return t;
+         }()),
+         R"({"id":"x","type":"paragraph","content":{"text":"Plan","spans":[{"kind":"wiki","data":{"target":"Plan"},"start":0,"end":3}]}})"},
+        {"a formula placeholder on a hidden character has no span",
+         para(QStringLiteral("x"), [] {
+             AttributedText t(QStringLiteral("ab"));
+             t.insertPlaceholder(1, std::make_shared<InlineMathPlaceholder>(QStringLiteral("y")));
+             t.addAttribution(nm(QStringLiteral("inline_code_marker")), 1, 1);
+             return t;
+         }()),
+         R"({"id":"x","type":"paragraph","content":{"text":"ab","spans":[]}})"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(block(c.node), Json::parse(c.expected)) << c.name << "\n" << block(c.node).dump();
+        EXPECT_EQ(json::dump(block(c.node)).toStdString(), json::dump(Json::parse(c.expected)).toStdString()) << c.name;
+    }
+}
+
+TEST(DraftWriter, TaskNodeAndMarkedParagraphOrderTheirAttributesApart) {
+    blocks::qvClearAllTaskReminders();
+    blocks::qvSetTaskReminder(QStringLiteral("t"), blocks::TaskReminderData{std::nullopt, 15});
+    const Json node = block(std::make_shared<TaskNode>(QStringLiteral("t"), AttributedText(QStringLiteral("a")), false, 1));
+    const Json marked = block(para(QStringLiteral("t"), at(QStringLiteral("a"), {{nm(QStringLiteral("todo_checked")), 0, 0}})));
+    EXPECT_EQ(json::dump(node["attrs"]).toStdString(), R"({"checked":false,"indent":1,"reminderMinutesBefore":15})");
+    EXPECT_EQ(json::dump(marked["attrs"]).toStdString(), R"({"indent":"","checked":true,"reminderMinutesBefore":15})");
+    blocks::qvClearAllTaskReminders();
+}
+
+TEST(DraftWriter, RawTextDropsSentinelsAndKeepsSpansOnTheirCharacters) {
+    // "x" + U+2061 "bold" U+2061 + "y", bold on the sentinels and the word.
+    const AttributedText t = at(QStringLiteral("x\u2061bold\u2061y"), {{nm(attr::kBold), 1, 6}, {nm(attr::kItalics), 1, 1}});
+    const Json c = doc_codec::draftAttributedTextToTextAndSpans(t);
+    // The italic span lay on a sentinel alone: it is dropped, not moved.
+    EXPECT_EQ(json::dump(c).toStdString(), R"({"text":"xboldy","spans":[{"kind":"bold","start":1,"end":4}]})");
+}
+
+TEST(DraftWriter, StripPrefixShiftsAndDropsSpans) {
+    const Json spans = Json::parse(R"([{"kind":"bold","start":0,"end":1},{"kind":"italic","start":1,"end":4},{"kind":"code","start":"x","end":2}])");
+    const Json c = doc_codec::draftStripPrefixAndShiftSpans(2, spans, QStringLiteral("ab cd"));
+    EXPECT_EQ(json::dump(c).toStdString(), R"({"text":" cd","spans":[{"kind":"italic","start":0,"end":2}]})");
+    EXPECT_EQ(json::dump(doc_codec::draftStripPrefixAndShiftSpans(9, spans, QStringLiteral("ab"))).toStdString(),
+              R"({"text":"","spans":[]})");
+}
+
+}  // namespace draft_writer_test

@@ -1,0 +1,167 @@
+#include "core/math/math_engine.h"
+
+#include "support/math_formulas.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+
+#include <memory>
+#include <thread>
+
+namespace tessik::test_math_engine {
+
+class MathEngineTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { engine_ = std::make_unique<MathEngine>(); }
+    static void TearDownTestSuite() { engine_.reset(); }
+    static MathEngine& engine() { return *engine_; }
+    static inline std::unique_ptr<MathEngine> engine_;
+};
+
+// Resident memory of this process in bytes.
+qint64 residentBytes() {
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * 4096 : -1;
+}
+
+TEST_F(MathEngineTest, EveryFormulaOfTheTableTypesetsToOneSelfContainedDrawing) {
+    for (const auto& f : math_fixtures::formulaTable()) {
+        SCOPED_TRACE(f.name);
+        const TypesetFormula r = engine().typeset(f.tex, f.display ? MathMode::Display : MathMode::Inline);
+        ASSERT_EQ(r.status, TypesetFormula::Status::Ok) << r.errorMessage.toStdString();
+        EXPECT_GT(r.width, 0.1);
+        EXPECT_GT(r.height(), 0.3);
+        EXPECT_TRUE(r.svg.startsWith("<svg")) << r.svg.left(80).toStdString();
+        // Qt's renderer skips nested viewports, so there must be none.
+        EXPECT_EQ(r.svg.count("<svg"), 1);
+    }
+}
+
+TEST_F(MathEngineTest, TheBoxComesFromTheBaseline) {
+    const TypesetFormula x = engine().typeset(QStringLiteral("x"), MathMode::Inline);
+    // An x stands on the baseline and reaches the x-height of the maths font.
+    EXPECT_NEAR(x.ascent, 0.442, 0.01);
+    EXPECT_NEAR(x.descent, 0.011, 0.01);
+    const TypesetFormula frac = engine().typeset(QStringLiteral(R"(\frac{a}{b})"), MathMode::Display);
+    EXPECT_GT(frac.ascent, 0.9);
+    EXPECT_GT(frac.descent, 0.6);
+    // Display style sets limits above and below the operator, text style beside it.
+    const QString sum = QStringLiteral(R"(\sum_{i=1}^{n} i)");
+    const TypesetFormula display = engine().typeset(sum, MathMode::Display);
+    const TypesetFormula inlined = engine().typeset(sum, MathMode::Inline);
+    EXPECT_GT(display.height(), inlined.height() * 1.5);
+    EXPECT_LT(display.width, inlined.width);
+}
+
+struct ErrorCase {
+    const char* tex;
+    TypesetFormula::Status status;
+    const char* id;
+    QStringList args;
+    const char* zh;
+};
+
+TEST_F(MathEngineTest, MalformedTexComesBackAsAnErrorWithItsIdArgumentsAndDrawing) {
+    const QList<ErrorCase> cases = {
+        {R"(\frac{1}{2)", TypesetFormula::Status::TexError, "MissingCloseBrace", {}, "缺少右花括号"},
+        {R"(\unknowncommand + 1)", TypesetFormula::Status::TexError, "UndefinedControlSequence",
+         {QStringLiteral(R"(\unknowncommand)")}, "未定义的控制序列 \\unknowncommand"},
+        {"x}", TypesetFormula::Status::TexError, "ExtraCloseMissingOpen", {}, "多余的右花括号或缺少左花括号"},
+        {"x^1^2", TypesetFormula::Status::TexError, "DoubleExponent", {}, "上标重复：请用花括号分组"},
+        {R"(\begin{matrix} a \end{pmatrix})", TypesetFormula::Status::TexError, "EnvBadEnd",
+         {QStringLiteral("matrix"), QStringLiteral("pmatrix")}, "\\begin{matrix} 以 \\end{pmatrix} 结束"},
+        {R"(\begin{nosuchenv} a \end{nosuchenv})", TypesetFormula::Status::TexError, "UnknownEnv",
+         {QStringLiteral("nosuchenv")}, "未知的环境“nosuchenv”"},
+        {R"(\sqrt)", TypesetFormula::Status::TexError, "MissingArgFor", {QStringLiteral(R"(\sqrt)")}, "\\sqrt 缺少参数"},
+        {R"(\def\a{\a}\a)", TypesetFormula::Status::TexError, "MaxMacroSub1", {},
+         "宏替换次数超过上限：是否有递归的宏？"},
+        // Equation numbers are the app's; a \tag cannot be drawn.
+        {R"(E = mc^2 \tag{1})", TypesetFormula::Status::Unsupported, "UnsupportedTag", {QStringLiteral(R"(\tag)")},
+         "不支持公式编号（\\tag）"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tex);
+        const TypesetFormula r = engine().typeset(QString::fromUtf8(c.tex), MathMode::Display);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.errorId, QString::fromLatin1(c.id));
+        EXPECT_EQ(r.errorArgs, c.args);
+        EXPECT_FALSE(r.errorMessage.isEmpty());
+        EXPECT_EQ(r.messageEn(), r.errorMessage);
+        EXPECT_EQ(r.messageZh(), QString::fromUtf8(c.zh));
+        // The typesetter's own error display: the message on a marked background.
+        EXPECT_TRUE(r.hasDrawing());
+        EXPECT_TRUE(r.svg.contains("data-mjx-error")) << r.svg.left(200).toStdString();
+    }
+}
+
+TEST_F(MathEngineTest, DefinitionsLastForTheirOwnFormulaOnly) {
+    EXPECT_TRUE(engine().typeset(QStringLiteral(R"(\newcommand{\R}{\mathbb{R}} x \in \R)"), MathMode::Inline).ok());
+    const TypesetFormula later = engine().typeset(QStringLiteral(R"(x \in \R)"), MathMode::Inline);
+    EXPECT_EQ(later.errorId, QStringLiteral("UndefinedControlSequence"));
+
+    const TypesetFormula defined =
+        engine().typeset(QStringLiteral(R"(\definecolor{ink}{RGB}{10,20,30}\color{ink}{x})"), MathMode::Inline);
+    ASSERT_TRUE(defined.ok());
+    EXPECT_TRUE(defined.svg.contains("#0a141e"));
+    EXPECT_FALSE(engine().typeset(QStringLiteral(R"(\color{ink}{x})"), MathMode::Inline).svg.contains("#0a141e"));
+
+    // A label may be used again by the next formula.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(engine().typeset(QStringLiteral(R"(\begin{equation}a\label{eq}\end{equation})"), MathMode::Display).ok());
+    }
+}
+
+TEST_F(MathEngineTest, FlatAttributeObjectsDrawExactlyWhatMathJaxsChainsDraw) {
+    QList<QByteArray> flat;
+    const auto table = math_fixtures::formulaTable();
+    for (const auto& f : table) flat << engine().typeset(f.tex, f.display ? MathMode::Display : MathMode::Inline).svg;
+    MathEngine chained;
+    chained.setFlatAttributes(false);
+    for (int i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE(table.at(i).name);
+        const TypesetFormula r = chained.typeset(table.at(i).tex, table.at(i).display ? MathMode::Display : MathMode::Inline);
+        EXPECT_EQ(r.svg, flat.at(i));
+    }
+}
+
+TEST_F(MathEngineTest, MemoryStaysFlatOverThousandsOfFormulasWithText) {
+    const auto formula = [](int i) {
+        return QStringLiteral(R"(\text{第 %1 行 row} = \frac{\text{café}}{%1})").arg(i);
+    };
+    for (int i = 0; i < 500; ++i) ASSERT_TRUE(engine().typeset(formula(i), MathMode::Inline).ok());
+    const qint64 before = residentBytes();
+    ASSERT_GT(before, 0);
+    for (int i = 500; i < 6000; ++i) ASSERT_TRUE(engine().typeset(formula(i), MathMode::Inline).ok());
+    const qint64 growth = residentBytes() - before;
+    EXPECT_LT(growth, 24LL * 1024 * 1024) << "grew by " << growth / 1024 << " KiB";
+}
+
+TEST(MathEngineThreads, FourThreadsTypesettingTheSameFormulasDrawTheSame) {
+    const QList<QString> formulas = math_fixtures::variedFormulas(200);
+    std::vector<QList<QByteArray>> outputs(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < outputs.size(); ++t) {
+        threads.emplace_back([&, t] {
+            MathEngine engine;
+            outputs[t].resize(formulas.size());
+            for (int i = 0; i < formulas.size(); ++i) {
+                // Each thread starts at another place, so different formulas run at once.
+                const int k = (i + int(t) * 50) % int(formulas.size());
+                outputs[t][k] = engine.typeset(formulas.at(k), MathMode::Display).svg;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    for (size_t t = 1; t < outputs.size(); ++t) {
+        for (int i = 0; i < formulas.size(); ++i) {
+            ASSERT_FALSE(outputs[0][i].isEmpty()) << i;
+            ASSERT_EQ(outputs[t][i], outputs[0][i]) << "thread " << t << " formula " << i;
+        }
+    }
+}
+
+}  // namespace tessik::test_math_engine

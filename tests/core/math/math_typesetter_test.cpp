@@ -1,0 +1,130 @@
+#include "core/math/math_typesetter.h"
+
+#include "support/math_formulas.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtTest/QSignalSpy>
+
+namespace tessik::test_math_typesetter {
+
+using Status = TypesetFormula::Status;
+
+// Runs the event loop until `done` or a generous limit (formulas finish in well under it).
+template <typename Pred>
+bool spinUntil(Pred done, int limitMs = 60000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+MathTypesetter::Options oneWorker() {
+    MathTypesetter::Options o;
+    o.threads = 1;
+    return o;
+}
+
+TEST(MathTypesetter, AFormulaIsTypesetOnceAndThenServedFromTheCache) {
+    MathTypesetter typesetter(oneWorker());
+    QSignalSpy ready(&typesetter, &MathTypesetter::formulaReady);
+    const QString tex = QStringLiteral(R"(\frac{a}{b})");
+    EXPECT_FALSE(typesetter.cached(tex, MathMode::Inline).has_value());
+
+    // Asked for several times while under way: typeset once, every caller answered.
+    QList<QFuture<TypesetFormula>> futures;
+    for (int i = 0; i < 5; ++i) futures << typesetter.typeset(tex, MathMode::Inline);
+    ASSERT_TRUE(spinUntil([&] { return ready.count() >= 1; }));
+    for (auto& f : futures) {
+        ASSERT_TRUE(f.isFinished());
+        EXPECT_TRUE(f.result().ok());
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ready.count(), 1);
+    EXPECT_EQ(ready.at(0).at(0).toString(), tex);
+    EXPECT_EQ(ready.at(0).at(1).value<MathMode>(), MathMode::Inline);
+
+    const auto hit = typesetter.cached(tex, MathMode::Inline);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(*hit, futures.first().result());
+    // The other mode is another formula.
+    EXPECT_FALSE(typesetter.cached(tex, MathMode::Display).has_value());
+    QFuture<TypesetFormula> again = typesetter.typeset(tex, MathMode::Inline);
+    EXPECT_TRUE(again.isFinished());
+    EXPECT_EQ(typesetter.cacheEntries(), 1);
+}
+
+TEST(MathTypesetter, WhatTheUserLooksAtGoesAheadOfWaitingWork) {
+    MathTypesetter typesetter(oneWorker());
+    QList<QString> order;
+    QObject::connect(&typesetter, &MathTypesetter::formulaReady,
+                     [&](const QString& tex, MathMode) { order << tex; });
+    // The worker is still loading its engine, so all of these wait in the queue.
+    const QList<QString> bulk = math_fixtures::variedFormulas(6);
+    for (const QString& tex : bulk) typesetter.typeset(tex, MathMode::Display);
+    const QString urgent = QStringLiteral("x^2");
+    typesetter.typeset(urgent, MathMode::Inline, MathTypesetter::Priority::Interactive);
+    ASSERT_TRUE(spinUntil([&] { return order.size() == bulk.size() + 1; }));
+    EXPECT_EQ(order.first(), urgent);
+    EXPECT_EQ(order.mid(1), bulk);
+}
+
+TEST(MathTypesetter, AFormulaThatRunsTooLongIsBrokenOffAndTheWorkerCarriesOn) {
+    MathTypesetter::Options o = oneWorker();
+    // Well above what a fresh engine's first formula takes on a busy machine.
+    o.timeout = std::chrono::milliseconds(3000);
+    MathTypesetter typesetter(o);
+    // A large matrix of fractions takes many seconds, far past the limit.
+    QString big = QStringLiteral(R"(\begin{pmatrix})");
+    for (int r = 0; r < 40; ++r) {
+        for (int c = 0; c < 40; ++c) big += QStringLiteral(R"(\frac{\sqrt{x_{%1}}}{y^{%2}}%3)").arg(r).arg(c).arg(c < 39 ? "&" : "");
+        big += QStringLiteral(R"(\\)");
+    }
+    big += QStringLiteral(R"(\end{pmatrix})");
+    const TypesetFormula slow = typesetter.typesetAndWait(big, MathMode::Display);
+    EXPECT_EQ(slow.status, Status::Failed);
+    EXPECT_EQ(slow.errorId, QString::fromLatin1(TypesetFormula::kTimeoutId));
+    EXPECT_EQ(slow.messageZh(), QStringLiteral("公式排版超时"));
+    // Not tried again for every repaint.
+    EXPECT_TRUE(typesetter.cached(big, MathMode::Display).has_value());
+
+    const TypesetFormula next = typesetter.typesetAndWait(QStringLiteral("a+b"), MathMode::Inline);
+    EXPECT_TRUE(next.ok()) << next.message().toStdString();
+}
+
+TEST(MathTypesetter, TheCacheStaysWithinItsBudgetAndKeepsTheNewest) {
+    MathTypesetter::Options o = oneWorker();
+    o.cacheBytes = 40 * 1024;
+    MathTypesetter typesetter(o);
+    const QList<QString> formulas = math_fixtures::variedFormulas(40);
+    for (const QString& tex : formulas) typesetter.typesetAndWait(tex, MathMode::Display);
+    EXPECT_LE(typesetter.cacheBytes(), o.cacheBytes);
+    EXPECT_GT(typesetter.cacheEntries(), 0);
+    EXPECT_LT(typesetter.cacheEntries(), formulas.size());
+    EXPECT_TRUE(typesetter.cached(formulas.last(), MathMode::Display).has_value());
+    EXPECT_FALSE(typesetter.cached(formulas.first(), MathMode::Display).has_value());
+}
+
+TEST(MathTypesetter, StoppingAnswersEveryWaitingRequest) {
+    MathTypesetter typesetter(oneWorker());
+    QList<QFuture<TypesetFormula>> futures;
+    for (const QString& tex : math_fixtures::variedFormulas(20)) futures << typesetter.typeset(tex, MathMode::Display);
+    typesetter.shutdown();
+    int stopped = 0;
+    for (auto& f : futures) {
+        ASSERT_TRUE(f.isFinished());
+        if (f.result().status == Status::Failed) ++stopped;
+    }
+    EXPECT_GT(stopped, 0);
+    // Asking afterwards answers at once instead of waiting forever.
+    QFuture<TypesetFormula> late = typesetter.typeset(QStringLiteral("y"), MathMode::Inline);
+    ASSERT_TRUE(late.isFinished());
+    EXPECT_EQ(late.result().status, Status::Failed);
+}
+
+}  // namespace tessik::test_math_typesetter
