@@ -9,11 +9,11 @@ std::optional<SubWindowLaunch> parseSubWindow(const QStringList& arguments) {
     bool ok = false;
     const qint64 windowId = arguments.at(1).toLongLong(&ok, 10);
     if (!ok) return std::nullopt;
-    const std::optional<Json> spec = json::parseObject(arguments.at(2).toUtf8());
-    if (!spec || !spec->is_object()) return std::nullopt;
+    const std::optional<Json> request = json::parseObject(arguments.at(2).toUtf8());
+    if (!request || !request->is_object()) return std::nullopt;
     const auto text = [&](const char* key) -> std::optional<QString> {
-        auto it = spec->find(key);
-        if (it == spec->end() || !it->is_string()) return std::nullopt;
+        auto it = request->find(key);
+        if (it == request->end() || !it->is_string()) return std::nullopt;
         return json::toQ(it->get<std::string>());
     };
     const std::optional<QString> type = text("type");
@@ -29,15 +29,15 @@ std::optional<SubWindowLaunch> parseSubWindow(const QStringList& arguments) {
         launch.noteId = *noteId;
         launch.notePath = *notePath;
         if (launch.kind == SubWindowLaunch::Kind::slides) {
-            auto it = spec->find("borderless");
-            launch.borderless = it != spec->end() && it->is_boolean() && it->get<bool>();
+            auto it = request->find("borderless");
+            launch.borderless = it != request->end() && it->is_boolean() && it->get<bool>();
         }
         return launch;
     }
     if (*type == QLatin1String("user_guide")) {
         launch.kind = SubWindowLaunch::Kind::userGuide;
-        auto it = spec->find("locale");
-        if (it != spec->end() && !it->is_null()) {
+        auto it = request->find("locale");
+        if (it != request->end() && !it->is_null()) {
             if (!it->is_string()) return std::nullopt;
             launch.locale = json::toQ(it->get<std::string>());
         }

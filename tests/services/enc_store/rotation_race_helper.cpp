@@ -27,7 +27,10 @@ QCoro::Task<void> changeForever(std::shared_ptr<EncryptedRepo> repo, QString cur
 QCoro::Task<void> saveForever(std::shared_ptr<EncryptedRepo> repo, QStringList ids) {
     for (int n = 1;; ++n) {
         const QString title = QStringLiteral("title %1").arg(n);
-        co_await repo->updateIndexMeta(ids[n % ids.size()], [title](IndexRecord& r) { r.title = title; });
+        // Named, not a temporary in the co_await: g++ 12 destroys such a
+        // temporary twice, which frees the title the record still shares.
+        EncryptedRepo::Updater retitle = [title](IndexRecord& r) { r.title = title; };
+        co_await repo->updateIndexMeta(ids[n % ids.size()], std::move(retitle));
         std::fprintf(stdout, "saved %d\n", n);
         std::fflush(stdout);
     }
