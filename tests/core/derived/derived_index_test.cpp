@@ -122,7 +122,7 @@ TEST(DerivedIndexFile, AppendingParserReadsLikeTheOrdinaryOne) {
     const std::optional<Json> appended = derived::jsonread::parseAppending(text);
     ASSERT_TRUE(appended);
     EXPECT_EQ(*appended, *json::parse(text));
-    EXPECT_EQ(appended->dump(), json::parse(text)->dump());
+    EXPECT_EQ(jsonText(*appended), jsonText(*json::parse(text)));
     EXPECT_FALSE(derived::jsonread::parseAppending("{\"a\":1,"));
     EXPECT_FALSE(derived::jsonread::parseAppending(""));
 }
