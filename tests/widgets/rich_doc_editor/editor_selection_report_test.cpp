@@ -1,6 +1,8 @@
 // When the selection toolbar hears of a selection, and the editor's toast.
 #include "editor_state_fixture.h"
 
+namespace editor_selection_report_test {
+
 using namespace editor_state_fixture;
 
 namespace {
@@ -124,3 +126,5 @@ TEST_F(SelectionReportTest, ToastReplacesTheOldOneAndLivesFor1500ms) {
     EXPECT_FALSE(s.toast()) << "no box: nothing shows, the old toast still goes";
     EXPECT_EQ(changes, before + 1);
 }
+
+}  // namespace editor_selection_report_test

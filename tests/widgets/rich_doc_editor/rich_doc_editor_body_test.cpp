@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace rich_doc_editor_body_test {
+
 using namespace docedit;
 
 TEST(EditorBodyGeometry, PaddingsFollowTheWindowWidth) {
@@ -171,3 +173,5 @@ TEST(EditorTypographyScope, BlocksSnapToWholeRulesOnlyOnLinedPaper) {
         EXPECT_DOUBLE_EQ(snapBlockHeightToRuleUnit(c.height, t), c.expected) << c.height << (c.lined ? " lined" : "");
     }
 }
+
+}  // namespace rich_doc_editor_body_test

@@ -11,6 +11,8 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
+namespace rich_doc_editor_view_test {
+
 using namespace editor_state_fixture;
 
 namespace {
@@ -89,3 +91,5 @@ TEST(BreathingCaret, OpacityEasesDownAndBackEvery900ms) {
     EXPECT_GT(BreathingCaretOverlay::opacityAt(100), BreathingCaretOverlay::opacityAt(200));
     EXPECT_LT(BreathingCaretOverlay::opacityAt(1000), BreathingCaretOverlay::opacityAt(1100));
 }
+
+}  // namespace rich_doc_editor_view_test

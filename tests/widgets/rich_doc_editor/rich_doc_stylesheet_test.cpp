@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace rich_doc_stylesheet_test {
+
 using namespace docedit;
 
 namespace {
@@ -250,3 +252,5 @@ TEST_F(EditorStylesheetStateTest, StylesheetIsRebuiltOnlyForItsSevenValues) {
     EXPECT_EQ(t.ink, QColor(0x44, 0x44, 0x44));
     EXPECT_EQ(t.lined, s.params().lined);
 }
+
+}  // namespace rich_doc_stylesheet_test

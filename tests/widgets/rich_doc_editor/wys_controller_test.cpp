@@ -5,6 +5,8 @@
 
 #include <QtTest/QSignalSpy>
 
+namespace wys_controller_test {
+
 using namespace editor_state_fixture;
 
 namespace {
@@ -239,3 +241,5 @@ TEST_F(WysControllerTest, FormattingAtTheCaretIsPublishedOnlyWhenItChanges) {
     caret(QStringLiteral("l"), 2);
     EXPECT_FALSE(controller.activeFormatting().headingLevel);
 }
+
+}  // namespace wys_controller_test
