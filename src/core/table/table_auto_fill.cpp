@@ -1,5 +1,6 @@
 #include "core/table/table_auto_fill.h"
 
+#include "core/doc_codec/ecma_regex.h"
 #include "core/table/table_edit_host.h"
 #include "core/table/table_edit_requests.h"
 #include "core/table/table_number.h"
@@ -9,7 +10,8 @@
 namespace table {
 
 QString incrementTextPattern(const QString& text, qint64 step) {
-    static const QRegularExpression pattern(QStringLiteral("^(.*?)(\\d+)(\\D*)$"));
+    // Read as the stored formats' dialect: "." stops at every line terminator.
+    static const QRegularExpression pattern = doc_codec::ecmaRegex(QStringLiteral("^(.*?)(\\d+)(\\D*)$"));
     const auto m = pattern.match(text);
     if (!m.hasMatch()) return text;
     bool ok = false;

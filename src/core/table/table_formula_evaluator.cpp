@@ -301,13 +301,27 @@ std::optional<std::pair<double, double>> twoArgs(const QString& inner, const Ctx
 
 // value * f, snapped to the whole number it misses only by binary rounding
 // (1.1 * 10 is 11.000000000000002), so ROUNDUP(1.1, 1) stays 1.1.
+// A few units in the last place of x: as far as binary rounding of value * f
+// can move it.
+double roundingSlack(double x) { return 8 * std::numeric_limits<double>::epsilon() * std::abs(x); }
+
 double scaledForRounding(double value, double f) {
     const double x = value * f;
     const double nearest = std::round(x);
-    if (std::abs(x - nearest) <= 1e-9 * std::max(1.0, std::abs(x))) return nearest;
+    if (std::abs(x - nearest) <= roundingSlack(x)) return nearest;
     return x;
 }
 
+
+// value * f rounded half away from zero, where a product that misses a half
+// only by binary rounding (1.005 * 100 is 100.49999999999999) counts as one.
+double roundHalfAway(double value, double f) {
+    const double x = value * f;
+    const double whole = std::trunc(x);
+    const double frac = std::abs(x - whole);
+    if (std::abs(frac - 0.5) <= roundingSlack(x)) return (whole + (x < 0 ? -1 : 1)) / f;
+    return std::round(scaledForRounding(value, f)) / f;
+}
 
 }  // namespace detail_table_formula
 
@@ -399,7 +413,7 @@ std::optional<QString> TableFormulaEvaluator::evaluate(const QString& formula, c
         const double f = std::pow(10.0, decimals);
         double r = a;
         if (std::isfinite(a)) {
-            if (fn == u"ROUND") r = std::round(a * f) / f;
+            if (fn == u"ROUND") r = roundHalfAway(a, f);
             else if (fn == u"ROUNDUP") r = std::ceil(scaledForRounding(a, f)) / f;
             else r = std::floor(scaledForRounding(a, f)) / f;
         }
