@@ -79,4 +79,24 @@ void applyCellWrites(QVTableEditHost& host, const QString& tableId, const QList<
     host.markDocumentDirty();
 }
 
+FillHandlePresses::Action FillHandlePresses::press(int pointerId) {
+    pressed_ = true;
+    const qint64 now = clock_->nowMs();
+    if (!lastTapMs_ || now - *lastTapMs_ >= kDoublePressMs) {
+        lastTapMs_ = now;
+        pointer_ = pointerId;
+        return Action::StartDrag;
+    }
+    lastTapMs_.reset();
+    pressed_ = false;
+    return Action::FillColumn;
+}
+
+bool FillHandlePresses::release(int pointerId) {
+    if (pointer_ != pointerId) return false;
+    pointer_.reset();
+    pressed_ = false;
+    return true;
+}
+
 }  // namespace table

@@ -3,6 +3,9 @@
 // counting series into the cells passed over, a double press fills the column
 // below as far as the data beside it reaches.
 #include "core/table/qv_table_node.h"
+#include "utils/clock.h"
+
+#include <memory>
 
 namespace table {
 
@@ -39,5 +42,28 @@ std::optional<ColumnFill> planColumnFill(const QVTableNode& node, int row, int c
 // Writes the cells as one change of the document (one undo step), then marks
 // the document changed once. Nothing for an empty list.
 void applyCellWrites(QVTableEditHost& host, const QString& tableId, const QList<CellWrite>& writes);
+
+// Presses on the fill handle: a press starts a drag, unless it comes within
+// 300 ms of the press that started the last drag, which makes it a double
+// press (fill the column). A third quick press starts a drag again.
+class FillHandlePresses {
+public:
+    static constexpr qint64 kDoublePressMs = 300;
+    enum class Action { StartDrag, FillColumn };
+
+    explicit FillHandlePresses(std::shared_ptr<const Clock> clock = Clock::system()) : clock_(std::move(clock)) {}
+
+    Action press(int pointerId);
+    // Forgets the pointer; true when it was the one that pressed.
+    bool release(int pointerId);
+    bool pressed() const { return pressed_; }
+    std::optional<int> pointer() const { return pointer_; }
+
+private:
+    std::shared_ptr<const Clock> clock_;
+    std::optional<qint64> lastTapMs_;
+    std::optional<int> pointer_;
+    bool pressed_ = false;
+};
 
 }  // namespace table

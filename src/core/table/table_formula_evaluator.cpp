@@ -195,8 +195,9 @@ std::optional<double> parseExpression(const QString& text, const Ctx& ctx) {
 std::optional<QString> evaluateArithmetic(QString body, const Ctx& ctx) {
     body.remove(u' ');
     if (body.isEmpty()) return std::nullopt;
-    static const QRegularExpression call(QStringLiteral("^[A-Z]+\\("));
-    if (call.match(body).hasMatch()) return std::nullopt;
+    qsizetype letters = 0;
+    while (letters < body.size() && body[letters] >= u'A' && body[letters] <= u'Z') ++letters;
+    if (letters > 0 && letters < body.size() && body[letters] == u'(') return std::nullopt;
     if (auto n = parseTableNumber(body)) return TableFormulaEvaluator::formatNumber(*n);
     if (auto ref = TableFormulaEvaluator::parseCellRef(body)) {
         if (!ctx.inside(*ref)) return QStringLiteral("#REF!");
@@ -349,6 +350,23 @@ std::optional<QString> TableFormulaEvaluator::evaluate(const QString& formula, c
         QStringLiteral("^(SUM|AVG|AVERAGE|COUNT|COUNTA|MIN|MAX|PRODUCT|MEDIAN|STDEV)\\s*\\((.*)\\)$"));
     static const QRegularExpression digitsRe(QStringLiteral("^[0-9]+$"));
 
+    // The name in front picks the forms worth matching.
+    qsizetype nameEnd = 0;
+    while (nameEnd < body.size() && body[nameEnd] >= u'A' && body[nameEnd] <= u'Z') ++nameEnd;
+    const QStringView name = QStringView(body).first(nameEnd);
+    auto is = [&](std::initializer_list<const char16_t*> names) {
+        for (const char16_t* n : names)
+            if (name == QStringView(n)) return true;
+        return false;
+    };
+    if (name.isEmpty() || !is({u"ROW", u"COL", u"ROWS", u"COLS", u"SUMROW", u"SUMCOL", u"COUNTROW", u"COUNTCOL", u"ABS",
+                               u"SQRT", u"INT", u"ROUND", u"ROUNDUP", u"ROUNDDOWN", u"POWER", u"MOD", u"LEN"})) {
+        if (auto arithmetic = evaluateArithmetic(body, ctx)) return arithmetic;
+        if (name.isEmpty()) return std::nullopt;
+        if (auto m = aggRe.match(body); m.hasMatch()) return evaluateAggregate(m.captured(1), m.captured(2), ctx);
+        return std::nullopt;
+    }
+
     if (rowRe.match(body).hasMatch()) return formulaRow ? QString::number(qint64(*formulaRow) + 1) : ref;
     if (colRe.match(body).hasMatch()) return formulaCol ? columnLabel(*formulaCol) : ref;
     if (rowsRe.match(body).hasMatch()) return QString::number(rowCount);
@@ -433,17 +451,24 @@ std::optional<QString> TableFormulaEvaluator::evaluate(const QString& formula, c
 }
 
 std::optional<CellRef> TableFormulaEvaluator::parseCellRef(const QString& text) {
-    static const QRegularExpression refRe(QStringLiteral("^([A-Z]+)([0-9]+)$"));
-    const auto m = refRe.match(text.trimmed().toUpper());
-    if (!m.hasMatch()) return std::nullopt;
-    auto col = parseColumnLabel(m.captured(1));
-    if (!col) return std::nullopt;
-    // A number past int's range names a row no table has.
-    const QString digits = m.captured(2);
-    bool ok = false;
-    const qint64 n = digits.size() > 12 ? qint64(INT_MAX) : digits.toLongLong(&ok);
-    if (n < 1) return std::nullopt;
-    return CellRef{int(std::min<qint64>(n - 1, INT_MAX - 1)), *col};
+    // Read by hand: the grid evaluates every cell on each build.
+    QStringView s = QStringView(text).trimmed();
+    qsizetype i = 0;
+    qint64 col = 0;
+    auto upper = [](QChar ch) { return ch >= u'a' && ch <= u'z' ? QChar(ch.unicode() - 32) : ch; };
+    while (i < s.size() && upper(s[i]) >= u'A' && upper(s[i]) <= u'Z') {
+        col = std::min<qint64>(col * 26 + (upper(s[i]).unicode() - u'A' + 1), INT_MAX / 32);
+        ++i;
+    }
+    if (i == 0 || i == s.size()) return std::nullopt;
+    qint64 row = 0;
+    for (qsizetype j = i; j < s.size(); ++j) {
+        if (s[j] < u'0' || s[j] > u'9') return std::nullopt;
+        // A number past int's range names a row no table has.
+        row = std::min<qint64>(row * 10 + (s[j].unicode() - u'0'), qint64(INT_MAX));
+    }
+    if (row < 1) return std::nullopt;
+    return CellRef{int(row - 1), int(col - 1)};
 }
 
 std::optional<std::pair<CellRef, CellRef>> TableFormulaEvaluator::parseCellRange(const QString& text) {

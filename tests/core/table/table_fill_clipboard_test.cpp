@@ -250,3 +250,27 @@ TEST(TableCsv, QuotesOnlyWhatNeedsIt) {
 }
 
 }  // namespace table_fill_clipboard_test
+
+namespace table_fill_clipboard_test {
+
+TEST(TableFillHandle, ASecondPressWithin300MsFillsTheColumn) {
+    auto clock = std::make_shared<ManualClock>();
+    table::FillHandlePresses presses(clock);
+    using Action = table::FillHandlePresses::Action;
+    EXPECT_EQ(presses.press(0), Action::StartDrag);
+    EXPECT_TRUE(presses.pressed());
+    EXPECT_TRUE(presses.release(0));
+    clock->advanceMs(300);
+    EXPECT_EQ(presses.press(0), Action::StartDrag);
+    presses.release(0);
+    clock->advanceMs(299);
+    EXPECT_EQ(presses.press(0), Action::FillColumn);
+    EXPECT_FALSE(presses.pressed());
+    // The double press used up the recorded time: a third quick press drags.
+    clock->advanceMs(10);
+    EXPECT_EQ(presses.press(7), Action::StartDrag);
+    EXPECT_FALSE(presses.release(3));
+    EXPECT_EQ(presses.pointer(), 7);
+}
+
+}  // namespace table_fill_clipboard_test
