@@ -6,7 +6,6 @@
 #include "core/table/qv_table_node.h"
 
 #include <QCoro/QCoroTask>
-#include <QtCore/QPointer>
 
 #include <functional>
 
