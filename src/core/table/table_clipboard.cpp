@@ -6,6 +6,7 @@
 #include "utils/bilingual.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QFile>
 
 #include <algorithm>
 
@@ -184,6 +185,23 @@ QCoro::Task<bool> pasteImageToCell(QVTableEditHost& host, QString tableId, int r
         co_return true;
     } catch (const std::exception& e) {
         qDebug().noquote() << "[Table] Image paste error: " << e.what();
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> insertImageFileToCell(QVTableEditHost& host, QString tableId, int row, int col, QString path,
+                                        std::function<bool()> alive) {
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
+        const QByteArray bytes = file.readAll();
+        const std::optional<QString> ref = co_await host.saveImageBytes(bytes);
+        if (!ref) co_return false;
+        if (alive && !alive()) co_return false;
+        host.updateCellImage(col, tableId, *ref, row);
+        co_return true;
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[Table] Image insert error: " << e.what();
         co_return false;
     }
 }

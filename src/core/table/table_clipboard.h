@@ -76,6 +76,11 @@ std::optional<QString> chooseClipboardImageFormat(const QStringList& formats, co
 QCoro::Task<bool> pasteImageToCell(QVTableEditHost& host, QString tableId, int row, int col,
                                    std::function<bool()> alive);
 
+// Stores the image file at `path` in the cell (its text stays). Errors are
+// logged and change nothing.
+QCoro::Task<bool> insertImageFileToCell(QVTableEditHost& host, QString tableId, int row, int col, QString path,
+                                        std::function<bool()> alive);
+
 // The whole paste: an image when one is offered, else the text.
 QCoro::Task<> pasteFromClipboard(QVTableEditHost& host, std::function<std::shared_ptr<const QVTableNode>()> node,
                                  int activeRow, int activeCol, std::function<bool()> alive);

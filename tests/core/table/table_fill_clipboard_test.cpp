@@ -9,6 +9,8 @@
 #include "support/qt_printers.h"
 #include "utils/bilingual.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace table_fill_clipboard_test {
@@ -225,6 +227,24 @@ TEST_F(TableClipboard, ImagePasteChoosesAFormatAndLetsSpreadsheetTextWin) {
     clipboard_->setData(QStringLiteral("image/png"), QByteArrayLiteral("\x89PNG"));
     runSync(pasteFromClipboard(host, node, 1, 1, [] { return true; }));
     EXPECT_EQ(host.table()->cellAt(1, 1).text(), QStringLiteral("z"));
+}
+
+TEST_F(TableClipboard, AnImageFileGoesIntoTheCellBesideItsText) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pic.png"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\x89PNG bytes");
+    f.close();
+    TestTableHost host(tableOf({{"a", "b"}}));
+    EXPECT_TRUE(runSync(insertImageFileToCell(host, kId, 0, 1, path, [] { return true; })));
+    EXPECT_EQ(host.table()->cellImageAt(0, 1), QStringLiteral("att://img1"));
+    EXPECT_EQ(host.resources.value(QStringLiteral("att://img1")), QByteArray("\x89PNG bytes"));
+    EXPECT_EQ(host.table()->cellAt(0, 1).text(), QStringLiteral("b"));
+    // A missing file and a component gone while storing change nothing.
+    EXPECT_FALSE(runSync(insertImageFileToCell(host, kId, 0, 0, dir.filePath(QStringLiteral("no.png")), [] { return true; })));
+    EXPECT_FALSE(runSync(insertImageFileToCell(host, kId, 0, 0, path, [] { return false; })));
+    EXPECT_FALSE(host.table()->cellImageAt(0, 0));
 }
 
 TEST_F(TableClipboard, LinksAndDialogInsertions) {
