@@ -14,7 +14,7 @@ class TableCellImageWidget : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString resourceId READ resourceId WRITE setResourceId NOTIFY resourceIdChanged)
-    Q_PROPERTY(int state READ loadState NOTIFY loadStateChanged)
+    Q_PROPERTY(int loadState READ loadState NOTIFY loadStateChanged)
 public:
     enum LoadState { Idle, Loading, Loaded, Broken };
     Q_ENUM(LoadState)
