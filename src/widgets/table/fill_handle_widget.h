@@ -7,6 +7,8 @@
 #include <QtQml/qqml.h>
 #include <QtQuick/QQuickPaintedItem>
 
+#include <optional>
+
 struct FillHandleLook {
     qreal squareSize;  // logical pixels, centred in the 16 px item
     qreal borderWidth;
