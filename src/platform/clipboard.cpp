@@ -2,6 +2,7 @@
 
 #include "utils/instance_slot.h"
 
+#include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 
@@ -24,10 +25,52 @@ QString GuiClipboard::text() const {
     return c ? c->text() : QString();
 }
 
+QStringList GuiClipboard::formats() const {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return {};
+    QClipboard* c = QGuiApplication::clipboard();
+    const QMimeData* m = c ? c->mimeData() : nullptr;
+    return m ? m->formats() : QStringList();
+}
+
+QByteArray GuiClipboard::data(const QString& mimeType) const {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return {};
+    QClipboard* c = QGuiApplication::clipboard();
+    const QMimeData* m = c ? c->mimeData() : nullptr;
+    return m ? m->data(mimeType) : QByteArray();
+}
+
 void MemoryClipboard::setText(const QString& text) {
     QMutexLocker lock(&mutex_);
     text_ = text;
+    data_.clear();
     ++writes_;
+}
+
+QStringList MemoryClipboard::formats() const {
+    QMutexLocker lock(&mutex_);
+    QStringList out;
+    if (!text_.isEmpty()) out << QStringLiteral("text/plain");
+    for (const auto& [type, bytes] : data_) out << type;
+    return out;
+}
+
+QByteArray MemoryClipboard::data(const QString& mimeType) const {
+    QMutexLocker lock(&mutex_);
+    if (mimeType == u"text/plain") return text_.toUtf8();
+    for (const auto& [type, bytes] : data_)
+        if (type == mimeType) return bytes;
+    return {};
+}
+
+void MemoryClipboard::setData(const QString& mimeType, const QByteArray& bytes) {
+    QMutexLocker lock(&mutex_);
+    for (auto& entry : data_) {
+        if (entry.first == mimeType) {
+            entry.second = bytes;
+            return;
+        }
+    }
+    data_.append({mimeType, bytes});
 }
 
 QString MemoryClipboard::text() const {

@@ -4,6 +4,24 @@
 
 namespace table {
 
+QString cellPlainText(const docedit::AttributedText& cell) {
+    const auto& placeholders = cell.placeholders();
+    if (placeholders.isEmpty()) return cell.text();
+    QString out;
+    const QString& text = cell.text();
+    out.reserve(text.size() + 16);
+    for (int i = 0; i < text.size(); ++i) {
+        auto p = placeholders.value(i);
+        auto math = std::dynamic_pointer_cast<const docedit::InlineMathPlaceholder>(p);
+        if (math) {
+            out += u'$' + math->latex + u'$';
+        } else {
+            out += text.at(i);
+        }
+    }
+    return out;
+}
+
 QVTableNode::QVTableNode(QList<CellRow> cells, QString id, QList<CellImageRow> cellImages, Json tableMetadata,
                          docedit::Metadata metadata)
     : BlockNode(std::move(id), std::move(metadata)),
@@ -18,6 +36,12 @@ QVTableNode::QVTableNode(QList<CellRow> cells, QString id, QList<CellImageRow> c
     for (CellImageRow& row : cellImages_) row.resize(width);
 }
 
+TableNodePtr QVTableNode::empty(int rows, int columns, QString id) {
+    rows = std::max(rows, 1);
+    columns = std::max(columns, 1);
+    return std::make_shared<QVTableNode>(QList<CellRow>(rows, CellRow(columns)), std::move(id));
+}
+
 std::optional<QString> QVTableNode::cellImageAt(int row, int column) const {
     if (row < 0 || row >= cellImages_.size()) return std::nullopt;
     const CellImageRow& r = cellImages_.at(row);
@@ -25,14 +49,26 @@ std::optional<QString> QVTableNode::cellImageAt(int row, int column) const {
     return r.at(column);
 }
 
+TableNodePtr QVTableNode::copyWith(std::optional<QList<CellRow>> cells, std::optional<QList<CellImageRow>> cellImages,
+                                   std::optional<Json> tableMetadata) const {
+    return std::make_shared<QVTableNode>(cells ? std::move(*cells) : cells_, id(),
+                                         cellImages ? std::move(*cellImages) : cellImages_,
+                                         tableMetadata ? std::move(*tableMetadata) : tableMetadata_, metadata());
+}
+
 QString QVTableNode::copyContent(const docedit::NodePosition&, const docedit::NodePosition&) const {
     QStringList lines;
     for (const CellRow& row : cells_) {
         QStringList texts;
-        for (const docedit::AttributedText& cell : row) texts << cell.text();
+        for (const docedit::AttributedText& cell : row) texts << cellPlainText(cell);
         lines << texts.join(u'\t');
     }
     return lines.join(u'\n');
+}
+
+docedit::DocumentSelection QVTableNode::computeSelection() const {
+    return {docedit::DocumentPosition{id(), docedit::NodePosition::upstream()},
+            docedit::DocumentPosition{id(), docedit::NodePosition::downstream()}};
 }
 
 docedit::NodePtr QVTableNode::withMetadata(docedit::Metadata metadata) const {
