@@ -1,6 +1,6 @@
 // The fill handle and the cell image view, offscreen.
 #include "core/table/table_test_host.h"
-#include "quick_fixture.h"
+#include "../quick_fixture.h"
 #include "support/coro.h"
 #include "widgets/table/fill_handle_widget.h"
 #include "widgets/table/table_cell_image_widget.h"
