@@ -274,7 +274,7 @@ function(tessik_header_check target root link_target)
       AUTOMOC OFF AUTOUIC OFF AUTORCC OFF UNITY_BUILD OFF
       CXX_COMPILER_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/syntax_only.sh")
     string(REGEX REPLACE "^g" "" digits "${key}")
-    if(digits)
+    if(NOT digits STREQUAL "")
       set(pchs "")
       string(REGEX MATCHALL "[0-9]" indices "${digits}")
       foreach(i IN LISTS indices)
