@@ -212,8 +212,7 @@ QCoro::Task<QString> NoteAttachments::save(QByteArray bytes, QString noteId, QSt
     ctx_->requireMk(enc_errors::writeProhibited);
     // Taken before anything else, so that saves of a note run in call order.
     if (!saves_) saves_ = std::make_shared<SaveQueue>();
-    std::unique_ptr<SaveQueue::Turn> turn =
-        co_await SaveQueue::waitForTurn(saves_, noteId);
+    std::unique_ptr<SaveQueue::Turn> turn = co_await SaveQueue::waitForTurn(saves_, noteId);
     std::shared_ptr<IndexRecord> record = co_await index_.get(noteId);
     if (!record->hasWrap("mk")) throw enc_errors::recordMissingMkWrap();
     const Wrapped mkWrap = Wrapped::fromJson(record->wraps.at("mk"));
@@ -332,25 +331,25 @@ QCoro::Task<void> NoteAttachments::keepAliasesOf(SecureBytes dek, QString noteId
 }
 
 QCoro::Task<SecureBytes> NoteAttachments::readKey(std::shared_ptr<IndexRecord> record,
-                                                          std::optional<QString> npPassword) {
+                                                  std::optional<QString> npPassword) {
     if (!record->hasWrap("np")) {
-        co_return crypto_core::unwrapDek(ctx_->requireMk(enc_errors::readProhibited), Wrapped::fromJson(record->wraps.at("mk")));
+        co_return crypto_core::unwrapDek(ctx_->requireMk(enc_errors::readProhibited),
+                                         Wrapped::fromJson(record->wraps.at("mk")));
     }
     if (!npPassword) throw enc_errors::notePasswordRequired();
     SecureBytes key = co_await note_keys::openNpWrap(record->wraps.at("np"), *npPassword);
     co_return key;
 }
 
-QCoro::Task<QByteArray> NoteAttachments::read(QString noteId, QString name,
-                                                      std::optional<QString> npPassword) {
-    QByteArray bytes = co_await readInternal(0, std::move(noteId), std::move(name), std::move(npPassword),
-                                                       {}, std::nullopt);
+QCoro::Task<QByteArray> NoteAttachments::read(QString noteId, QString name, std::optional<QString> npPassword) {
+    QByteArray bytes =
+        co_await readInternal(0, std::move(noteId), std::move(name), std::move(npPassword), {}, std::nullopt);
     co_return bytes;
 }
 
 QCoro::Task<QByteArray> NoteAttachments::readInternal(int depth, QString noteId, QString name,
-                                                              std::optional<QString> npPassword,
-                                                              QSet<QString> visited, std::optional<SecureBytes> key) {
+                                                      std::optional<QString> npPassword, QSet<QString> visited,
+                                                      std::optional<SecureBytes> key) {
     ctx_->requireMk(enc_errors::readProhibited);
     std::shared_ptr<IndexRecord> record = co_await index_.get(noteId);
     if (!record->hasWrap("mk")) throw enc_errors::recordMissingMkWrap();
