@@ -9,7 +9,8 @@
 // (or pointed at what it aliases), so an alias never changes meaning.
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/enc_store_errors.h"
-#include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/attachments.h"
+#include "services/enc_store/note_keys.h"
 #include "services/enc_store/repo_io.h"
 
 #include <QCoro/QCoroFuture>
@@ -158,12 +159,12 @@ std::vector<PlannedWrite> planAliasKeeping(const SecureBytes& dek, const QString
 
 // Saves of one note run one at a time: keeping aliases needs the note's
 // files to stay as they were read until the save has written.
-struct EncryptedRepo::AttachmentSaveQueue {
+struct NoteAttachments::SaveQueue {
     QHash<QString, std::shared_ptr<QPromise<void>>> tails;
 
     class Turn {
     public:
-        Turn(std::shared_ptr<AttachmentSaveQueue> q, QString noteId, std::shared_ptr<QPromise<void>> mine)
+        Turn(std::shared_ptr<SaveQueue> q, QString noteId, std::shared_ptr<QPromise<void>> mine)
             : q_(std::move(q)), noteId_(std::move(noteId)), mine_(std::move(mine)) {}
         Turn(const Turn&) = delete;
         Turn& operator=(const Turn&) = delete;
@@ -173,12 +174,12 @@ struct EncryptedRepo::AttachmentSaveQueue {
         }
 
     private:
-        std::shared_ptr<AttachmentSaveQueue> q_;
+        std::shared_ptr<SaveQueue> q_;
         QString noteId_;
         std::shared_ptr<QPromise<void>> mine_;
     };
 
-    static QCoro::Task<std::unique_ptr<Turn>> waitForTurn(std::shared_ptr<AttachmentSaveQueue> q, QString noteId) {
+    static QCoro::Task<std::unique_ptr<Turn>> waitForTurn(std::shared_ptr<SaveQueue> q, QString noteId) {
         std::shared_ptr<QPromise<void>> previous = q->tails.value(noteId);
         auto mine = std::make_shared<QPromise<void>>();
         mine->start();
@@ -192,32 +193,30 @@ struct EncryptedRepo::AttachmentSaveQueue {
     }
 };
 
-QString EncryptedRepo::attachmentPath(const QString& noteId, const QString& name) const {
+QString NoteAttachments::pathOf(const QString& noteId, const QString& name) const {
     if (ctx_->layout.attRoot.isEmpty()) throw enc_errors::notOpened();
     const QString noteDir = QDir(ctx_->layout.attRoot).filePath(vault_names::requireSafePathPart(noteId, "note id"));
     return fileOf(noteDir, name);
 }
 
-QCoro::Task<void> EncryptedRepo::touchAttachment(QString noteId, QString name) {
-    if (!resourceRegistry_) co_return;
+QCoro::Task<void> NoteAttachments::touch(QString noteId, QString name) {
+    if (!registry_) co_return;
     try {
-        co_await resourceRegistry_->touch(noteId, name);
+        co_await registry_->touch(noteId, name);
     } catch (const std::exception& e) {
         qDebug().noquote() << "[EncryptedRepo] registry touch failed:" << e.what();
     }
 }
 
-QCoro::Task<QString> EncryptedRepo::saveAttachment(QByteArray bytes, QString noteId, QString name) {
-    auto self = shared_from_this();
-    requireMk(enc_errors::writeProhibited);
+QCoro::Task<QString> NoteAttachments::save(QByteArray bytes, QString noteId, QString name) {
+    ctx_->requireMk(enc_errors::writeProhibited);
     // Taken before anything else, so that saves of a note run in call order.
-    if (!attachmentSaves_) attachmentSaves_ = std::make_shared<AttachmentSaveQueue>();
-    std::unique_ptr<AttachmentSaveQueue::Turn> turn =
-        co_await AttachmentSaveQueue::waitForTurn(attachmentSaves_, noteId);
-    std::shared_ptr<IndexRecord> record = co_await getRecord(noteId);
+    if (!saves_) saves_ = std::make_shared<SaveQueue>();
+    std::unique_ptr<SaveQueue::Turn> turn = co_await SaveQueue::waitForTurn(saves_, noteId);
+    std::shared_ptr<IndexRecord> record = co_await index_.get(noteId);
     if (!record->hasWrap("mk")) throw enc_errors::recordMissingMkWrap();
     const Wrapped mkWrap = Wrapped::fromJson(record->wraps.at("mk"));
-    const QString path = attachmentPath(noteId, name);
+    const QString path = pathOf(noteId, name);
     const QString noteDir = QFileInfo(path).absolutePath();
     const qint64 size = bytes.size();
 
@@ -227,7 +226,7 @@ QCoro::Task<QString> EncryptedRepo::saveAttachment(QByteArray bytes, QString not
     };
     const QString hash = co_await enc_io::run(std::move(prepare));
 
-    std::shared_ptr<ResourceRegistryV1> registry = resourceRegistry_;
+    std::shared_ptr<ResourceRegistryV1> registry = registry_;
 
     bool hinted = false;
     if (registry) {
@@ -240,7 +239,7 @@ QCoro::Task<QString> EncryptedRepo::saveAttachment(QByteArray bytes, QString not
 
     std::optional<SecureBytes> dek;
     auto unwrap = [&]() -> const SecureBytes& {
-        if (!dek) dek = crypto_core::unwrapDek(requireMk(enc_errors::writeProhibited), mkWrap);
+        if (!dek) dek = crypto_core::unwrapDek(ctx_->requireMk(enc_errors::writeProhibited), mkWrap);
         return *dek;
     };
 
@@ -255,7 +254,7 @@ QCoro::Task<QString> EncryptedRepo::saveAttachment(QByteArray bytes, QString not
         };
         const bool same = co_await enc_io::run(std::move(holdsSame));
         if (same) {
-            co_await touchAttachment(noteId, name);
+            co_await touch(noteId, name);
             co_return path;
         }
         qWarning().noquote() << "[EncryptedRepo] registry entry of attachment" << name << "of note" << noteId.left(8)
@@ -290,13 +289,13 @@ QCoro::Task<QString> EncryptedRepo::saveAttachment(QByteArray bytes, QString not
             };
             std::optional<QByteArray> alias = co_await enc_io::run(std::move(verified));
             if (alias) {
-                co_await writeAtomic(path, *alias);
+                co_await ctx_->writeAtomic(path, *alias);
                 try {
                     co_await registry->upsertAttachment(size, noteId, name, name, hash, path);
                 } catch (const std::exception& e) {
                     qDebug().noquote() << "[EncryptedRepo] registry upsert failed:" << e.what();
                 }
-                co_await touchAttachment(noteId, candidate);
+                co_await touch(noteId, candidate);
                 co_return path;
             }
             qWarning().noquote() << "[EncryptedRepo] registry names" << candidate << "of note" << noteId.left(8)
@@ -309,7 +308,7 @@ QCoro::Task<QString> EncryptedRepo::saveAttachment(QByteArray bytes, QString not
     const SecureBytes key = unwrap();
     auto seal = [key, bytes] { return crypto_core::encryptBytesWithDek(key, bytes); };
     const QByteArray sealed = co_await enc_io::run(std::move(seal));
-    co_await writeAtomic(path, sealed);
+    co_await ctx_->writeAtomic(path, sealed);
     if (registry) {
         try {
             co_await registry->upsertAttachment(size, noteId, name, name, hash, path);
@@ -320,53 +319,50 @@ QCoro::Task<QString> EncryptedRepo::saveAttachment(QByteArray bytes, QString not
     co_return path;
 }
 
-QCoro::Task<void> EncryptedRepo::keepAliasesOf(SecureBytes dek, QString noteId, QString name, QString newHash) {
-    auto self = shared_from_this();
-    const QString noteDir = QFileInfo(attachmentPath(noteId, name)).absolutePath();
+QCoro::Task<void> NoteAttachments::keepAliasesOf(SecureBytes dek, QString noteId, QString name, QString newHash) {
+    const QString noteDir = QFileInfo(pathOf(noteId, name)).absolutePath();
     auto planFn = [dek, noteDir, name, newHash] { return planAliasKeeping(dek, noteDir, name, newHash); };
     std::vector<PlannedWrite> plan = co_await enc_io::run(std::move(planFn));
     // A failed write fails the save before the attachment itself changes.
     for (const PlannedWrite& w : plan) {
-        co_await writeAtomic(w.path, w.sealed);
+        co_await ctx_->writeAtomic(w.path, w.sealed);
         qInfo().noquote() << "[EncryptedRepo] kept alias" << w.what << "before" << name << "changed";
     }
 }
 
-QCoro::Task<SecureBytes> EncryptedRepo::attachmentReadKey(std::shared_ptr<IndexRecord> record,
-                                                          std::optional<QString> npPassword) {
-    auto self = shared_from_this();
+QCoro::Task<SecureBytes> NoteAttachments::readKey(std::shared_ptr<IndexRecord> record,
+                                                  std::optional<QString> npPassword) {
     if (!record->hasWrap("np")) {
-        co_return crypto_core::unwrapDek(requireMk(enc_errors::readProhibited), Wrapped::fromJson(record->wraps.at("mk")));
+        co_return crypto_core::unwrapDek(ctx_->requireMk(enc_errors::readProhibited),
+                                         Wrapped::fromJson(record->wraps.at("mk")));
     }
     if (!npPassword) throw enc_errors::notePasswordRequired();
-    SecureBytes key = co_await openNpWrap(record->wraps.at("np"), *npPassword);
+    SecureBytes key = co_await note_keys::openNpWrap(record->wraps.at("np"), *npPassword);
     co_return key;
 }
 
-QCoro::Task<QByteArray> EncryptedRepo::readAttachment(QString noteId, QString name,
-                                                      std::optional<QString> npPassword) {
-    QByteArray bytes = co_await readAttachmentInternal(0, std::move(noteId), std::move(name), std::move(npPassword),
-                                                       {}, std::nullopt);
+QCoro::Task<QByteArray> NoteAttachments::read(QString noteId, QString name, std::optional<QString> npPassword) {
+    QByteArray bytes =
+        co_await readInternal(0, std::move(noteId), std::move(name), std::move(npPassword), {}, std::nullopt);
     co_return bytes;
 }
 
-QCoro::Task<QByteArray> EncryptedRepo::readAttachmentInternal(int depth, QString noteId, QString name,
-                                                              std::optional<QString> npPassword,
-                                                              QSet<QString> visited, std::optional<SecureBytes> key) {
-    auto self = shared_from_this();
-    requireMk(enc_errors::readProhibited);
-    std::shared_ptr<IndexRecord> record = co_await getRecord(noteId);
+QCoro::Task<QByteArray> NoteAttachments::readInternal(int depth, QString noteId, QString name,
+                                                      std::optional<QString> npPassword, QSet<QString> visited,
+                                                      std::optional<SecureBytes> key) {
+    ctx_->requireMk(enc_errors::readProhibited);
+    std::shared_ptr<IndexRecord> record = co_await index_.get(noteId);
     if (!record->hasWrap("mk")) throw enc_errors::recordMissingMkWrap();
-    const QString path = attachmentPath(noteId, name);
+    const QString path = pathOf(noteId, name);
     auto exists = [path] { return QFileInfo::exists(path); };
     if (!co_await enc_io::run(std::move(exists))) throw enc_errors::attachmentNotFound(name);
 
     // Derived once per read: a note password costs a key derivation.
-    if (!key) key = co_await attachmentReadKey(record, npPassword);
+    if (!key) key = co_await readKey(record, npPassword);
     const SecureBytes dek = *key;
     auto open = [dek, path] { return openFile(dek, path); };
     QByteArray bytes = co_await enc_io::run(std::move(open));
-    co_await touchAttachment(noteId, name);
+    co_await touch(noteId, name);
 
     std::optional<QString> target = aliasTargetOf(bytes);
     if (!target) co_return bytes;
@@ -374,12 +370,11 @@ QCoro::Task<QByteArray> EncryptedRepo::readAttachmentInternal(int depth, QString
     if (*target == name || visited.contains(*target)) throw enc_errors::attachmentAliasLoop(name, *target);
     visited.insert(name);
     QByteArray resolved =
-        co_await readAttachmentInternal(depth + 1, noteId, *target, std::move(npPassword), std::move(visited), key);
+        co_await readInternal(depth + 1, noteId, *target, std::move(npPassword), std::move(visited), key);
     co_return resolved;
 }
 
-QCoro::Task<QStringList> EncryptedRepo::listAttachmentNames(QString noteId) {
-    auto self = shared_from_this();
+QCoro::Task<QStringList> NoteAttachments::listNames(QString noteId) {
     if (ctx_->layout.attRoot.isEmpty()) throw enc_errors::notOpened();
     const QString noteDir = QDir(ctx_->layout.attRoot).filePath(vault_names::requireSafePathPart(noteId, "note id"));
     auto list = [noteDir] {
@@ -401,14 +396,13 @@ QCoro::Task<QStringList> EncryptedRepo::listAttachmentNames(QString noteId) {
     co_return names;
 }
 
-QCoro::Task<void> EncryptedRepo::openResourceRegistry() {
-    auto self = shared_from_this();
-    if (resourceRegistry_) co_return;
-    WriteAtomic writer = ctx_->write;
+QCoro::Task<void> NoteAttachments::openRegistry() {
+    if (registry_) co_return;
+    VaultContext::WriteAtomic writer = ctx_->write;
     ResourceRegistryV1::Options opts;
     opts.clock = ctx_->options.clock;
-    resourceRegistry_ = ResourceRegistryV1::create(
+    registry_ = ResourceRegistryV1::create(
         std::move(writer), QDir(ctx_->layout.root).filePath(QString::fromLatin1(ResourceRegistryV1::kFileName)),
         ctx_->layout.root, std::move(opts));
-    co_await resourceRegistry_->load();
+    co_await registry_->load();
 }

@@ -59,12 +59,18 @@ std::shared_ptr<VaultContext> makeContext(EncryptedRepo::WriteAtomic writeAtomic
 EncryptedRepo::EncryptedRepo(Token, PromptPassword promptPassword, WriteAtomic writeAtomic, Options options)
     : promptPassword_(std::move(promptPassword)),
       ctx_(tessik::detail_encrypted_repo::makeContext(std::move(writeAtomic), std::move(options))),
-      index_(ctx_) {
+      index_(ctx_),
+      keyGuard_(ctx_),
+      recovery_(ctx_, keyGuard_),
+      blobs_(ctx_),
+      migrations_(ctx_, blobs_),
+      trash_(ctx_, indexAccess()),
+      attachments_(ctx_, indexAccess()) {
     // Every save copies the index it replaces into the snapshots and lets
     // the key guard seal a changed mk.json first.
     index_.setSaveSteps([this]() -> QCoro::Task<void> {
         co_await snapshotIndex();
-        co_await sealMkIfChanged();
+        co_await keyGuard_.sealMkIfChanged();
     });
 }
 
@@ -113,20 +119,20 @@ QCoro::Task<void> EncryptedRepo::init(QString folder) {
     };
     co_await enc_io::run(std::move(makeFolders));
     co_await moveLegacyAttachments();
-    co_await openResourceRegistry();
+    co_await attachments_.openRegistry();
 
     if (existing) {
-        applyMkFile(*existing);
+        keyGuard_.applyMkFile(*existing);
     } else {
         MkFile fresh;
         fresh.params = MkKdfParams::newDefault(ctx_->options.newVaultIterations);
-        co_await writeMkJson(fresh);
+        co_await keyGuard_.writeMkJson(fresh);
     }
 
-    co_await initKeyguard();
-    co_await migrateOldBackups();
+    co_await keyGuard_.init();
+    co_await migrations_.migrateOldBackups();
     co_await recoverInterruptedRotation();
-    co_await verifyMkIntegrity();
+    co_await keyGuard_.verifyMkIntegrity();
 
     ctx_->mk.reset();
     index_.clear();
@@ -142,7 +148,7 @@ QCoro::Task<void> EncryptedRepo::init(QString folder) {
     const bool unlocked = co_await tryUnlockOnce(reason);
     if (!unlocked) throw enc_errors::passwordIncorrectOrCancelled();
     co_await finishUnlock();
-    co_await runUnlockedMigrations();
+    co_await migrations_.runUnlocked();
 }
 
 QCoro::Task<void> EncryptedRepo::finishUnlock() { co_await initOrUnwrapVaultDek(); }

@@ -3,18 +3,21 @@
 // attachments, blobs, trash and the index goes through the one instance
 // reached with EncryptedRepo::to(). It is the face of the vault's parts
 // (docs/vault-store.md): the state they share is one VaultContext (layout,
-// keys, the writer, the clock, the session lock), and the index is the
-// IndexStore, through which every change of a record goes.
-//
-// Operations live in files by concern:
+// keys, the writer, the clock, the session lock); each part is a class of its
+// own over it:
+//   IndexStore (index_store.h)        the records, their encoded forms, saves
+//   KeyGuard (keyguard.h)             ".keyguard", every write of mk.json
+//   VaultRecovery (recovery.h)        the recovery key block of mk.json
+//   TrashBin (trash.h)                moving notes to and from the trash
+//   NoteAttachments (attachments.h)   attachment files, the resource registry
+//   VaultBlobs (vault_blobs.h)        vault-wide sealed blobs
+//   VaultMigrations (migrations.h)    format migrations at open
+// What stays in this class's own files:
 //   encrypted_repo.cpp   construction, opening and unlocking, password checks,
 //                        the vault data key, sealing with the master key
-//   keyguard.cpp         ".keyguard": mk.json integrity, backups, the hint
-//   recovery.cpp         the recovery key block of mk.json
 //   index_access.cpp     the index operations of callers, over IndexStore
 //   index_snapshots.cpp  index snapshots and recovery from them
-//   note_files.cpp, note_passwords.cpp, trash.cpp, index_exchange.cpp,
-//   attachments.cpp, vault_blobs.cpp, migrations.cpp
+//   note_files.cpp, note_passwords.cpp, index_exchange.cpp
 //   rotation.cpp         the password change, run as one command under the
 //                        session lock
 //
@@ -25,6 +28,12 @@
 #include "foundation/crypto/secure_bytes.h"
 #include "services/enc_store/index_record.h"
 #include "services/enc_store/index_store.h"
+#include "services/enc_store/attachments.h"
+#include "services/enc_store/keyguard.h"
+#include "services/enc_store/migrations.h"
+#include "services/enc_store/recovery.h"
+#include "services/enc_store/trash.h"
+#include "services/enc_store/vault_blobs.h"
 #include "services/enc_store/mk_file.h"
 #include "services/enc_store/vault_context.h"
 #include "services/enc_store/vault_layout.h"
@@ -115,7 +124,7 @@ public:
     Wrapped wrapWithMk(const SecureBytes& key) const;
     SecureBytes unwrapWithMk(const Wrapped& wrapped) const;
 
-    // ---- mk.json state and the key guard (keyguard.cpp) -----------------
+    // ---- mk.json state and the key guard (KeyGuard) ----------------------
     const std::optional<QString>& hint() const { return ctx_->mkState.hint; }
     const std::optional<Json>& recovery() const { return ctx_->mkState.recovery; }
     bool hasRecoveryKey() const { return ctx_->mkState.recovery.has_value(); }
@@ -126,7 +135,7 @@ public:
     // rewritten and sealed into the key guard at once.
     QCoro::Task<void> setVaultPasswordHint(std::optional<QString> hint);
 
-    // ---- Recovery key (recovery.cpp) -------------------------------------
+    // ---- Recovery key (VaultRecovery) -------------------------------------
     // Makes a new recovery key, replaces any earlier one in mk.json and
     // returns its text, which is kept nowhere. StateError "MK not unlocked".
     QCoro::Task<QString> setupRecoveryKey();
@@ -237,18 +246,9 @@ public:
     bool noteHasNp(const QString& noteId) const;
     std::optional<QString> getNpHint(const QString& noteId) const;
 
-    // Trash.
-    struct TrashItem {
-        QString id;
-        QString title;
-        qint64 trashedAtMs = 0;
-        QStringList tags;
-        static TrashItem fromRecord(const IndexRecord& record);
-    };
-    struct TrashBatchResult {
-        QStringList failedIds;
-        int moved = 0;
-    };
+    // Trash (TrashBin).
+    using TrashItem = ::TrashItem;
+    using TrashBatchResult = ::TrashBatchResult;
     QCoro::Task<void> moveToTrash(QString noteId);
     QCoro::Task<TrashBatchResult> batchMoveToTrash(QStringList noteIds);
     // Brings the files back; a copy in "notes" that is newer than the
@@ -329,13 +329,6 @@ private:
                                          std::optional<QString> npKeyB64, bool hasNpFlagProtects);
     // A copy of the record; one reload when missing; recordMissing without a log line.
     QCoro::Task<std::shared_ptr<IndexRecord>> getRecordQuiet(QString id);
-    // Trash steps: move one note's files and mark its record (no save);
-    // a placeholder record for an id the index does not know; removal of
-    // every file, draft and the history of a note (IoError when a note file
-    // or draft stays).
-    QCoro::Task<void> trashOne(QString id, qint64 now);
-    void appendTrashPlaceholder(const QString& id, qint64 now, bool titled);
-    QCoro::Task<void> deleteNoteFiles(QString id);
     // Ids of records whose key is not ours and whose file is not here; fails
     // when the record list changes while the check runs.
     QCoro::Task<QStringList> foreignRecordIds();
@@ -383,18 +376,6 @@ private:
     QCoro::Task<void> rollBackFromJournal();
     QCoro::Task<void> recoverInterruptedRotation();
 
-    // Key guard (keyguard.cpp)
-    QCoro::Task<void> initKeyguard();
-    QCoro::Task<void> verifyMkIntegrity();
-    QCoro::Task<void> sealMkIfChanged();
-    QCoro::Task<bool> restoreMkFromSealed();
-    QCoro::Task<void> backupMkToKeyguard();
-    // Writes `next` over mk.json and then makes it the state in memory.
-    QCoro::Task<void> writeMkJson(MkFile next);
-    MkFile currentMkFile() const;
-    void applyMkFile(const MkFile& file);
-    QString stampNow() const;
-
     // Index (index_access.cpp)
     void scheduleSave();
     QCoro::Task<void> markIndexSealed();
@@ -403,16 +384,24 @@ private:
     // Snapshots (index_snapshots.cpp)
     QCoro::Task<void> snapshotIndex();
 
+    // The lookup, reload and save that parts over the index are given.
+    IndexAccess indexAccess();
+
     PromptPassword promptPassword_;
     std::shared_ptr<VaultContext> ctx_;
     IndexStore index_;
+    KeyGuard keyGuard_;
+    VaultRecovery recovery_;
+    VaultBlobs blobs_;
+    VaultMigrations migrations_;
+    TrashBin trash_;
+    NoteAttachments attachments_;
     bool initStarted_ = false;
     // Writes of one note land in the order their contents were handed over.
     QHash<QString, std::shared_ptr<QPromise<void>>> noteWrites_;
 
-    // ---- Attachments, resource registry, vault blobs and migrations at open ----
 public:
-    // Attachments (attachments.cpp). A note's attachments are files
+    // Attachments (NoteAttachments). A note's attachments are files
     // "notes/attachments/<note id>/<name>.enc" sealed under the note's data
     // key. Names become file names: the part after the last "/" is used and
     // must be a safe single path segment (ArgumentError otherwise).
@@ -432,9 +421,9 @@ public:
     // Where (noteId, name) is stored; creates nothing.
     QString attachmentPath(const QString& noteId, const QString& name) const;
     // Set while the vault is open; device-local.
-    const std::shared_ptr<ResourceRegistryV1>& resourceRegistry() const { return resourceRegistry_; }
+    const std::shared_ptr<ResourceRegistryV1>& resourceRegistry() const { return attachments_.registry(); }
 
-    // Vault blobs (vault_blobs.cpp): "<key>.enc.json" in the vault folder,
+    // Vault blobs (VaultBlobs): "<key>.enc.json" in the vault folder,
     // sealed under the vault data key (the master key when there is none).
     QCoro::Task<void> writeVaultBlob(QString key, QByteArray bytes);
     // nullopt when locked, missing, or opened by neither key.
@@ -444,32 +433,7 @@ public:
     // The hash must be the SHA-256 of `bytes`.
     QCoro::Task<void> writeDecorationBlob(QString sha256Hex, QByteArray bytes);
     QCoro::Task<std::optional<QByteArray>> readDecorationBlob(QString sha256Hex);
-    static bool isUnsafeVaultBlobKey(const QString& key);
-    QString vaultBlobPath(const QString& key) const;
-
-private:
-    struct AttachmentSaveQueue;
-    QCoro::Task<void> openResourceRegistry();
-    // The note key from its "np" wrap and the note's password: parameters
-    // checked (notePasswordParamsMissing), a wrong password npBadPassword.
-    static QCoro::Task<SecureBytes> openNpWrap(Json np, QString password);
-    QCoro::Task<SecureBytes> attachmentReadKey(std::shared_ptr<IndexRecord> record,
-                                               std::optional<QString> npPassword);
-    QCoro::Task<QByteArray> readAttachmentInternal(int depth, QString noteId, QString name,
-                                                   std::optional<QString> npPassword, QSet<QString> visited,
-                                                   std::optional<SecureBytes> key);
-    QCoro::Task<void> keepAliasesOf(SecureBytes dek, QString noteId, QString name, QString newHash);
-    QCoro::Task<void> touchAttachment(QString noteId, QString name);
-
-    // Migrations at open (migrations.cpp)
-    QCoro::Task<void> migrateOldBackups();
-    QCoro::Task<void> runUnlockedMigrations();
-    QCoro::Task<void> migrateDerivedPlaintext();
-    QCoro::Task<void> migrateV1BlobsToV2();
-    QCoro::Task<void> migrateDecorationBlobsToMk();
-
-    std::shared_ptr<ResourceRegistryV1> resourceRegistry_;
-    std::shared_ptr<AttachmentSaveQueue> attachmentSaves_;
-    bool vaultBlobFallbackLogged_ = false;
+    static bool isUnsafeVaultBlobKey(const QString& key) { return VaultBlobs::isUnsafeKey(key); }
+    QString vaultBlobPath(const QString& key) const { return blobs_.pathOf(key); }
 };
 

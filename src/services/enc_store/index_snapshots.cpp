@@ -87,7 +87,7 @@ void stampTime(const QString& path, qint64 ms) {
 
 QCoro::Task<void> EncryptedRepo::snapshotIndex() {
     const VaultLayout layout = ctx_->layout;
-    const QString name = stampNow() + QStringLiteral(".enc");
+    const QString name = keyGuard_.stampNow() + QStringLiteral(".enc");
     const qint64 now = nowMs();
     auto snapshot = [layout, name, now] {
         try {
@@ -176,7 +176,7 @@ QCoro::Task<bool> EncryptedRepo::recoverIndexFromSnapshot() {
             // The index being replaced is kept aside first; if that fails,
             // nothing is replaced.
             const QString aside =
-                QDir(layout.keyguardDir).filePath(QStringLiteral("index.json.enc.replaced.") + stampNow());
+                QDir(layout.keyguardDir).filePath(QStringLiteral("index.json.enc.replaced.") + keyGuard_.stampNow());
             auto readCurrent = [layout] { return enc_io::readIfExists(layout.indexEnc); };
             std::optional<QByteArray> current = co_await enc_io::run(std::move(readCurrent));
             if (current) co_await writeAtomic(aside, *current);

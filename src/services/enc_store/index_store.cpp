@@ -352,11 +352,20 @@ QCoro::Task<void> IndexStore::writeNow(bool holdingSession) {
     auto seal = [key = std::move(key), items = std::move(items)] {
         return tessik::detail_index_store::sealItems(key, items);
     };
-    const QByteArray sealed = co_await enc_io::run(std::move(seal));
+    // Sealing a large index takes about as long as the snapshot and the key
+    // guard's check: they run side by side, and the write waits for both.
+    QCoro::Task<QByteArray> sealing = enc_io::run(std::move(seal));
+    std::exception_ptr stepFailure;
     if (beforeWrite_) {
         SaveStep step = beforeWrite_;
-        co_await step();
+        try {
+            co_await step();
+        } catch (...) {
+            stepFailure = std::current_exception();
+        }
     }
+    const QByteArray sealed = co_await sealing;
+    if (stepFailure) std::rethrow_exception(stepFailure);
     co_await ctx_->writeAtomic(ctx_->layout.indexEnc, sealed);
     // Only the inserts this save wrote stop being pending.
     pendingInserts_.subtract(included);

@@ -3,13 +3,13 @@
 // vault id. At open, an mk.json that differs from what is trusted is put back.
 #include "foundation/keychain/vault_keychain.h"
 #include "services/enc_store/enc_store_errors.h"
-#include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/keyguard.h"
 #include "services/enc_store/repo_io.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 
-namespace {
+namespace tessik::detail_keyguard {
 
 std::optional<QByteArray> readQuietly(const QString& path) {
     try {
@@ -19,29 +19,30 @@ std::optional<QByteArray> readQuietly(const QString& path) {
     }
 }
 
-}  // namespace
+}  // namespace tessik::detail_keyguard
 
-QString EncryptedRepo::stampNow() const {
+
+QString KeyGuard::stampNow() const {
     return ctx_->options.clock->nowLocal().toString(QStringLiteral("yyyyMMdd-HHmmss"));
 }
 
-void EncryptedRepo::applyMkFile(const MkFile& file) {
+void KeyGuard::applyMkFile(const MkFile& file) {
     ctx_->params = file.params;
     ctx_->mkState = file;
 }
 
-MkFile EncryptedRepo::currentMkFile() const {
+MkFile KeyGuard::currentMkFile() const {
     MkFile f = ctx_->mkState;
     if (ctx_->params) f.params = *ctx_->params;
     return f;
 }
 
-QCoro::Task<void> EncryptedRepo::writeMkJson(MkFile next) {
-    co_await writeAtomic(ctx_->layout.mkJson, next.toBytes());
+QCoro::Task<void> KeyGuard::writeMkJson(MkFile next) {
+    co_await ctx_->writeAtomic(ctx_->layout.mkJson, next.toBytes());
     applyMkFile(next);
 }
 
-QCoro::Task<void> EncryptedRepo::initKeyguard() {
+QCoro::Task<void> KeyGuard::init() {
     const VaultLayout layout = ctx_->layout;
     auto setUp = [layout]() -> std::optional<QString> {
         enc_io::makePath(layout.keyguardDir);
@@ -59,10 +60,10 @@ QCoro::Task<void> EncryptedRepo::initKeyguard() {
     auto readMk = [layout] { return enc_io::readOrThrow(layout.mkJson); };
     const QByteArray mk = co_await enc_io::run(std::move(readMk));
     ctx_->vaultId = mkFingerprintOf(mk);
-    co_await writeAtomic(layout.vaultIdFile, ctx_->vaultId.toUtf8());
+    co_await ctx_->writeAtomic(layout.vaultIdFile, ctx_->vaultId.toUtf8());
 }
 
-QCoro::Task<void> EncryptedRepo::verifyMkIntegrity() {
+QCoro::Task<void> KeyGuard::verifyMkIntegrity() {
     const VaultLayout layout = ctx_->layout;
     auto readMk = [layout] { return enc_io::readIfExists(layout.mkJson); };
     std::optional<QByteArray> mk = co_await enc_io::run(std::move(readMk));
@@ -71,7 +72,7 @@ QCoro::Task<void> EncryptedRepo::verifyMkIntegrity() {
 
     std::optional<QString> kc;
     try {
-        kc = co_await keychain().readMkFingerprintOrThrow(ctx_->vaultId);
+        kc = co_await ctx_->keychain().readMkFingerprintOrThrow(ctx_->vaultId);
     } catch (const std::exception& e) {
         qWarning().noquote() << "[Keyguard] Keychain read failed (degraded mode):" << e.what();
     }
@@ -111,7 +112,7 @@ QCoro::Task<void> EncryptedRepo::verifyMkIntegrity() {
         }
         ctx_->sealedMkHash = current;
         try {
-            co_await keychain().saveMkFingerprint(ctx_->vaultId, current);
+            co_await ctx_->keychain().saveMkFingerprint(ctx_->vaultId, current);
         } catch (const std::exception&) {
         }
         co_return;
@@ -119,7 +120,7 @@ QCoro::Task<void> EncryptedRepo::verifyMkIntegrity() {
 
     // Trust on first use: nothing vouches for another mk.json.
     ctx_->sealedMkHash = current;
-    auto readFp = [layout] { return readQuietly(layout.mkFingerprint); };
+    auto readFp = [layout] { return tessik::detail_keyguard::readQuietly(layout.mkFingerprint); };
     std::optional<QByteArray> fp = co_await enc_io::run(std::move(readFp));
     if (fp) {
         const QString text = QString::fromUtf8(*fp).trimmed();
@@ -130,7 +131,7 @@ QCoro::Task<void> EncryptedRepo::verifyMkIntegrity() {
     }
 }
 
-QCoro::Task<void> EncryptedRepo::sealMkIfChanged() {
+QCoro::Task<void> KeyGuard::sealMkIfChanged() {
     const VaultLayout layout = ctx_->layout;
     try {
         auto readMk = [layout] { return enc_io::readIfExists(layout.mkJson); };
@@ -138,10 +139,10 @@ QCoro::Task<void> EncryptedRepo::sealMkIfChanged() {
         if (!mk) co_return;
         const QString h = mkFingerprintOf(*mk);
         if (!ctx_->sealedMkHash.isEmpty() && h == ctx_->sealedMkHash) co_return;
-        co_await writeAtomic(layout.mkSealed, *mk);
-        co_await writeAtomic(layout.mkFingerprint, h.toUtf8());
+        co_await ctx_->writeAtomic(layout.mkSealed, *mk);
+        co_await ctx_->writeAtomic(layout.mkFingerprint, h.toUtf8());
         try {
-            co_await keychain().saveMkFingerprint(ctx_->vaultId, h);
+            co_await ctx_->keychain().saveMkFingerprint(ctx_->vaultId, h);
         } catch (const std::exception& e) {
             qWarning().noquote() << "[Keyguard] Failed to save fingerprint to OS keychain:" << e.what();
         }
@@ -151,7 +152,7 @@ QCoro::Task<void> EncryptedRepo::sealMkIfChanged() {
     }
 }
 
-QCoro::Task<bool> EncryptedRepo::restoreMkFromSealed() {
+QCoro::Task<bool> KeyGuard::restoreMkFromSealed() {
     const VaultLayout layout = ctx_->layout;
     try {
         auto readSealed = [layout] { return enc_io::readIfExists(layout.mkSealed); };
@@ -163,7 +164,7 @@ QCoro::Task<bool> EncryptedRepo::restoreMkFromSealed() {
         // Parsed before it replaces anything: a damaged copy must not
         // overwrite a usable mk.json.
         const MkFile restored = MkFile::parse(*sealed);
-        co_await writeAtomic(layout.mkJson, *sealed);
+        co_await ctx_->writeAtomic(layout.mkJson, *sealed);
         applyMkFile(restored);
         ctx_->sealedMkHash = mkFingerprintOf(*sealed);
         qInfo().noquote() << "[Keyguard] ✅ Restored mk.json from mk.sealed";
@@ -174,28 +175,27 @@ QCoro::Task<bool> EncryptedRepo::restoreMkFromSealed() {
     }
 }
 
-QCoro::Task<void> EncryptedRepo::backupMkToKeyguard() {
+QCoro::Task<void> KeyGuard::backupMk() {
     const VaultLayout layout = ctx_->layout;
     try {
         auto readMk = [layout] { return enc_io::readIfExists(layout.mkJson); };
         std::optional<QByteArray> mk = co_await enc_io::run(std::move(readMk));
         if (!mk) co_return;
         const QString target = QDir(layout.keyguardDir).filePath(QStringLiteral("mk.json.bak.") + stampNow());
-        co_await writeAtomic(target, *mk);
+        co_await ctx_->writeAtomic(target, *mk);
     } catch (const std::exception& e) {
         qWarning().noquote() << "[Keyguard] _backupMkToKeyguard failed:" << e.what();
     }
 }
 
-QCoro::Task<void> EncryptedRepo::setVaultPasswordHint(std::optional<QString> hint) {
-    auto self = shared_from_this();
+QCoro::Task<void> KeyGuard::setHint(std::optional<QString> hint) {
     if (ctx_->layout.root.isEmpty()) throw enc_errors::notOpened();
     const QString trimmed = hint ? hint->trimmed() : QString();
     // Not in the middle of a password change, which rewrites mk.json too.
     SessionLock::Guard session = co_await ctx_->session.shared();
     MkFile next = currentMkFile();
     next.hint = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
-    co_await backupMkToKeyguard();
+    co_await backupMk();
     co_await writeMkJson(next);
     // Sealed now rather than at the next index save: an open before that save
     // would otherwise put the sealed copy back and lose the change.

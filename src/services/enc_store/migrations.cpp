@@ -6,7 +6,8 @@
 // open.
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/enc_store_errors.h"
-#include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/migrations.h"
+#include "services/enc_store/vault_blobs.h"
 #include "services/enc_store/repo_io.h"
 #include "services/enc_store/vault_markers.h"
 
@@ -101,7 +102,7 @@ std::vector<DecorationFile> listDecorationBlobs(const QString& dir) {
 
 }  // namespace
 
-QCoro::Task<void> EncryptedRepo::migrateOldBackups() {
+QCoro::Task<void> VaultMigrations::migrateOldBackups() {
     const VaultLayout layout = ctx_->layout;
     try {
         auto move = [layout] { moveOldBackups(layout); };
@@ -111,8 +112,7 @@ QCoro::Task<void> EncryptedRepo::migrateOldBackups() {
     }
 }
 
-QCoro::Task<void> EncryptedRepo::runUnlockedMigrations() {
-    auto self = shared_from_this();
+QCoro::Task<void> VaultMigrations::runUnlocked() {
     try {
         co_await migrateDerivedPlaintext();
     } catch (const std::exception& e) {
@@ -126,8 +126,7 @@ QCoro::Task<void> EncryptedRepo::runUnlockedMigrations() {
     co_await migrateDecorationBlobsToMk();
 }
 
-QCoro::Task<void> EncryptedRepo::migrateDerivedPlaintext() {
-    auto self = shared_from_this();
+QCoro::Task<void> VaultMigrations::migrateDerivedPlaintext() {
     if (!ctx_->mk) co_return;
     const VaultLayout layout = ctx_->layout;
     auto readFn = [layout] { return vault_markers::read(layout); };
@@ -171,7 +170,7 @@ QCoro::Task<void> EncryptedRepo::migrateDerivedPlaintext() {
             };
             std::optional<QByteArray> text = co_await enc_io::run(std::move(readPlain));
             if (!text) continue;
-            co_await writeVaultBlob(blobKey, *text);
+            co_await blobs_.write(blobKey, *text);
             auto removePlain = [plain] {
                 QFile f(plain);
                 if (!f.remove()) {
@@ -190,7 +189,7 @@ QCoro::Task<void> EncryptedRepo::migrateDerivedPlaintext() {
 
     Json done = Json::object();
     done[kDerivedV1] = true;
-    done[kDerivedV1Ts] = nowMs();
+    done[kDerivedV1Ts] = ctx_->nowMs();
     try {
         auto write = [layout, done] { vault_markers::add(layout, done); };
         co_await enc_io::run(std::move(write));
@@ -199,8 +198,7 @@ QCoro::Task<void> EncryptedRepo::migrateDerivedPlaintext() {
     }
 }
 
-QCoro::Task<void> EncryptedRepo::migrateV1BlobsToV2() {
-    auto self = shared_from_this();
+QCoro::Task<void> VaultMigrations::migrateV1BlobsToV2() {
     if (!ctx_->mk || !ctx_->vaultDek) co_return;
     const VaultLayout layout = ctx_->layout;
     auto readFn = [layout] { return vault_markers::read(layout); };
@@ -212,7 +210,7 @@ QCoro::Task<void> EncryptedRepo::migrateV1BlobsToV2() {
     bool failed = false;
     for (const QString& key : derivedBlobKeys()) {
         try {
-            const QString path = vaultBlobPath(key);
+            const QString path = blobs_.pathOf(key);
             auto check = [path, mk, dek] {
                 BlobCheck c;
                 std::optional<QByteArray> sealed = enc_io::readIfExists(path);
@@ -231,7 +229,7 @@ QCoro::Task<void> EncryptedRepo::migrateV1BlobsToV2() {
             };
             BlobCheck c = co_await enc_io::run(std::move(check));
             if (c.state != BlobState::Resealed) continue;
-            co_await writeAtomic(path, c.sealed);
+            co_await ctx_->writeAtomic(path, c.sealed);
             qDebug().noquote() << "[EncryptedRepo] Migrated v1→v2: " + key;
         } catch (const std::exception& e) {
             qDebug().noquote() << "[EncryptedRepo] Migrate v1→v2 " + key + " failed: " + QString::fromUtf8(e.what());
@@ -242,7 +240,7 @@ QCoro::Task<void> EncryptedRepo::migrateV1BlobsToV2() {
 
     Json done = Json::object();
     done[kDerivedV2] = true;
-    done[kDerivedV2Ts] = nowMs();
+    done[kDerivedV2Ts] = ctx_->nowMs();
     QByteArray raw = dek.toByteArray();
     done[kDerivedV2DekFp] = json::toStd(crypto_core::sha256Hex(raw).left(16));
     wipeBytes(raw);
@@ -254,8 +252,7 @@ QCoro::Task<void> EncryptedRepo::migrateV1BlobsToV2() {
     }
 }
 
-QCoro::Task<void> EncryptedRepo::migrateDecorationBlobsToMk() {
-    auto self = shared_from_this();
+QCoro::Task<void> VaultMigrations::migrateDecorationBlobsToMk() {
     if (!ctx_->mk) co_return;
     const QString dir = QDir(ctx_->layout.root).filePath(QStringLiteral("decoration_blobs"));
     auto list = [dir] { return listDecorationBlobs(dir); };
@@ -303,7 +300,7 @@ QCoro::Task<void> EncryptedRepo::migrateDecorationBlobsToMk() {
                 ++otherDevice;
                 break;
             case DecorationState::Resealed:
-                co_await writeAtomic(f.path, c.sealed);
+                co_await ctx_->writeAtomic(f.path, c.sealed);
                 ++migrated;
                 break;
             }

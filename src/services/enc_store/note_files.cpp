@@ -6,6 +6,7 @@
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/note_keys.h"
 #include "services/enc_store/note_errors.h"
 #include "services/enc_store/repo_io.h"
 
@@ -103,23 +104,8 @@ QCoro::Task<SecureBytes> EncryptedRepo::openNoteKey(IndexRecord record, std::opt
     }
 
     if (!record.hasWrap("np")) throw enc_errors::noteNotLocked();
-    SecureBytes key = co_await openNpWrap(record.wraps.at("np"), *npPassword);
+    SecureBytes key = co_await note_keys::openNpWrap(record.wraps.at("np"), *npPassword);
     co_return key;
-}
-
-QCoro::Task<SecureBytes> EncryptedRepo::openNpWrap(Json np, QString password) {
-    if (!np.is_object()) throw enc_errors::notePasswordParamsMissing();
-    auto salt = np.find("salt");
-    auto iter = np.find("iter");
-    const std::optional<int> rounds = iter == np.end() ? std::nullopt : MkKdfParams::iterationsOf(*iter);
-    if (salt == np.end() || !salt->is_string() || !rounds) throw enc_errors::notePasswordParamsMissing();
-    const MkKdfParams params(json::toQ(salt->get<std::string>()), *rounds);
-    SecureBytes passwordKey = co_await crypto_core::deriveMk(password, params);
-    try {
-        co_return crypto_core::unwrapDek(passwordKey, Wrapped::fromJson(np));
-    } catch (const std::exception&) {
-        throw enc_errors::npBadPassword();
-    }
 }
 
 // ---- Creating --------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/note_keys.h"
 #include "services/enc_store/note_errors.h"
 
 QCoro::Task<Json> EncryptedRepo::notePasswordWrap(SecureBytes dek, QString password) {
@@ -76,4 +77,19 @@ std::optional<QString> EncryptedRepo::getNpHint(const QString& noteId) const {
     const IndexRecord* r = findRecord(noteId);
     if (!r) return std::nullopt;
     return r->npHint;
+}
+
+QCoro::Task<SecureBytes> note_keys::openNpWrap(Json np, QString password) {
+    if (!np.is_object()) throw enc_errors::notePasswordParamsMissing();
+    auto salt = np.find("salt");
+    auto iter = np.find("iter");
+    const std::optional<int> rounds = iter == np.end() ? std::nullopt : MkKdfParams::iterationsOf(*iter);
+    if (salt == np.end() || !salt->is_string() || !rounds) throw enc_errors::notePasswordParamsMissing();
+    const MkKdfParams params(json::toQ(salt->get<std::string>()), *rounds);
+    SecureBytes passwordKey = co_await crypto_core::deriveMk(password, params);
+    try {
+        co_return crypto_core::unwrapDek(passwordKey, Wrapped::fromJson(np));
+    } catch (const std::exception&) {
+        throw enc_errors::npBadPassword();
+    }
 }

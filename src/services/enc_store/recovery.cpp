@@ -4,23 +4,24 @@
 #include "foundation/crypto/recovery_key.h"
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/enc_store_errors.h"
-#include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/keyguard.h"
+#include "services/enc_store/recovery.h"
 
 #include <QtCore/QDebug>
 
 #include <cmath>
 
-namespace {
+namespace tessik::detail_recovery {
 
 TypeError badBlock(const char* key) {
     return TypeError(QStringLiteral("The recovery block of mk.json lacks \"%1\"").arg(QLatin1String(key)),
                      QStringLiteral("mk.json 的恢复块缺少“%1”").arg(QLatin1String(key)), enc_errors::kMkJsonInvalid);
 }
 
-}  // namespace
+}  // namespace tessik::detail_recovery
 
-QCoro::Task<QString> EncryptedRepo::setupRecoveryKey() {
-    auto self = shared_from_this();
+
+QCoro::Task<QString> VaultRecovery::setupKey() {
     if (!ctx_->mk) throw enc_errors::mkNotUnlocked();
     // Not beside a password change: the block must seal the master key that
     // the vault keeps, and mk.json is rewritten by both.
@@ -42,30 +43,29 @@ QCoro::Task<QString> EncryptedRepo::setupRecoveryKey() {
     block["kdf"] = MkKdfParams::kKdfName;
     block["wrapped_mk"] = json::toStd(crypto_core::b64e(nonce + sealed.ciphertext + sealed.tag));
 
-    MkFile next = currentMkFile();
+    MkFile next = keyGuard_.currentMkFile();
     next.recovery = std::move(block);
     next.wrapsVersion = 2;
-    co_await backupMkToKeyguard();
-    co_await writeMkJson(next);
-    co_await sealMkIfChanged();
+    co_await keyGuard_.backupMk();
+    co_await keyGuard_.writeMkJson(next);
+    co_await keyGuard_.sealMkIfChanged();
     co_return RecoveryKey::encode(recoveryKey);
 }
 
-QCoro::Task<std::optional<SecureBytes>> EncryptedRepo::unwrapMkWithRecoveryKey(QString text) {
-    auto self = shared_from_this();
+QCoro::Task<std::optional<SecureBytes>> VaultRecovery::unwrapMk(QString text) {
     if (!ctx_->mkState.recovery) co_return std::nullopt;
     const Json block = *ctx_->mkState.recovery;
     std::optional<SecureBytes> recoveryKey = RecoveryKey::decode(text);
     if (!recoveryKey) co_return std::nullopt;
 
     auto salt = block.find("salt");
-    if (salt == block.end() || !salt->is_string()) throw badBlock("salt");
+    if (salt == block.end() || !salt->is_string()) throw tessik::detail_recovery::badBlock("salt");
     auto iter = block.find("iter");
-    if (iter == block.end() || !iter->is_number()) throw badBlock("iter");
+    if (iter == block.end() || !iter->is_number()) throw tessik::detail_recovery::badBlock("iter");
     auto wrapped = block.find("wrapped_mk");
-    if (wrapped == block.end() || !wrapped->is_string()) throw badBlock("wrapped_mk");
+    if (wrapped == block.end() || !wrapped->is_string()) throw tessik::detail_recovery::badBlock("wrapped_mk");
     const std::optional<int> iterations = MkKdfParams::iterationsOf(*iter);
-    if (!iterations) throw badBlock("iter");
+    if (!iterations) throw tessik::detail_recovery::badBlock("iter");
 
     const MkKdfParams rkParams(json::toQ(salt->get<std::string>()), *iterations);
     const QByteArray blob = crypto_core::b64d(json::toQ(wrapped->get<std::string>()));

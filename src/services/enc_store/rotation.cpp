@@ -285,7 +285,7 @@ QCoro::Task<void> EncryptedRepo::rotateTo(SecureBytes oldKey, SecureBytes newKey
     std::exception_ptr failure;
     bool journalOpen = false;
     try {
-        co_await backupMkToKeyguard();
+        co_await keyGuard_.backupMk();
         co_await beginRotationJournal(otherFiles);
         journalOpen = true;
 
@@ -337,13 +337,13 @@ QCoro::Task<void> EncryptedRepo::rotateTo(SecureBytes oldKey, SecureBytes newKey
             reached("index_saved");
             co_await writeAtomic(layout.mkJson, *remoteMk);
             reached("mk_written");
-            co_await sealMkIfChanged();
+            co_await keyGuard_.sealMkIfChanged();
         } else {
-            MkFile next = currentMkFile();
+            MkFile next = keyGuard_.currentMkFile();
             next.params = newParams;
             next.recovery.reset();
             next.wrapsVersion = 1;
-            co_await writeMkJson(next);
+            co_await keyGuard_.writeMkJson(next);
             reached("mk_written");
             ctx_->mk = newKey;
             adoptNewWraps();
@@ -372,7 +372,7 @@ QCoro::Task<void> EncryptedRepo::rotateTo(SecureBytes oldKey, SecureBytes newKey
         try {
             co_await rollBackFromJournal();
             ctx_->sealedMkHash.clear();
-            co_await sealMkIfChanged();
+            co_await keyGuard_.sealMkIfChanged();
             co_await endRotationJournal();
         } catch (const std::exception& e) {
             // The journal stays: the next open rolls back.
@@ -471,7 +471,7 @@ QCoro::Task<void> EncryptedRepo::recoverInterruptedRotation() {
     try {
         co_await rollBackFromJournal();
         try {
-            co_await keychain().deleteMkFingerprint(ctx_->vaultId);
+            co_await ctx_->keychain().deleteMkFingerprint(ctx_->vaultId);
         } catch (const std::exception&) {
         }
         auto forget = [layout] {
@@ -480,14 +480,14 @@ QCoro::Task<void> EncryptedRepo::recoverInterruptedRotation() {
         };
         co_await enc_io::run(std::move(forget));
         ctx_->sealedMkHash.clear();
-        co_await sealMkIfChanged();
+        co_await keyGuard_.sealMkIfChanged();
         auto readMk = [layout]() -> std::optional<MkFile> {
             std::optional<QByteArray> bytes = enc_io::readIfExists(layout.mkJson);
             if (!bytes) return std::nullopt;
             return MkFile::parse(*bytes);
         };
         std::optional<MkFile> mk = co_await enc_io::run(std::move(readMk));
-        if (mk) applyMkFile(*mk);
+        if (mk) keyGuard_.applyMkFile(*mk);
         co_await endRotationJournal();
     } catch (const std::exception& e) {
         qWarning().noquote() << "[Keyguard] _recoverInterruptedRotation failed: " + QString::fromUtf8(e.what());

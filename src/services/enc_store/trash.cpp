@@ -3,7 +3,7 @@
 // modification times, so the trash's age-based cleanup counts from the
 // note's last write.
 #include "services/enc_store/enc_store_errors.h"
-#include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/trash.h"
 #include "services/enc_store/note_drafts.h"
 #include "services/enc_store/note_errors.h"
 #include "services/enc_store/repo_io.h"
@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace {
+namespace tessik::detail_trash {
 
 std::filesystem::path fsPath(const QString& p) { return std::filesystem::path(p.toStdU16String()); }
 
@@ -40,57 +40,55 @@ void removeIfExists(const QString& path) {
     }
 }
 
-}  // namespace
+}  // namespace tessik::detail_trash
 
-EncryptedRepo::TrashItem EncryptedRepo::TrashItem::fromRecord(const IndexRecord& record) {
+
+TrashItem TrashItem::fromRecord(const IndexRecord& record) {
     return TrashItem{record.id, record.title, record.updated, record.tags};
 }
 
-void EncryptedRepo::appendTrashPlaceholder(const QString& id, qint64 now, bool titled) {
+void TrashBin::appendPlaceholder(const QString& id, qint64 now, bool titled) {
     Json wraps = Json::object();
-    if (const IndexRecord* first = index_.first()) {
+    if (const IndexRecord* first = index_.store.first()) {
         if (first->hasWrap("mk") && !first->wraps.at("mk").empty()) wraps["mk"] = first->wraps.at("mk");
     }
     IndexRecord r = IndexRecord::make(id, QStringLiteral("note"), titled ? id.left(8) : QString(), {}, false, false,
                                       false, now, now, std::move(wraps));
     r.trashed = true;
-    index_.append(std::move(r));
+    index_.store.append(std::move(r));
 }
 
-QCoro::Task<void> EncryptedRepo::trashOne(QString id, qint64 now) {
-    auto self = shared_from_this();
+QCoro::Task<void> TrashBin::trashOne(QString id, qint64 now) {
     vault_names::requireSafePathPart(id, "note id");
-    if (!findRecord(id)) {
-        co_await loadIndex();
-        if (!findRecord(id)) appendTrashPlaceholder(id, now, true);
+    if (!index_.store.find(id)) {
+        co_await index_.reload();
+        if (!index_.store.find(id)) appendPlaceholder(id, now, true);
     }
     const VaultLayout layout = ctx_->layout;
     auto move = [layout, id] {
         enc_io::makePath(layout.trashDir);
         for (const QString& suffix : VaultLayout::noteSuffixes()) {
             const QString from = layout.noteFile(id, suffix);
-            if (QFileInfo::exists(from)) moveReplacing(from, layout.trashFile(id, suffix));
+            if (QFileInfo::exists(from)) tessik::detail_trash::moveReplacing(from, layout.trashFile(id, suffix));
         }
     };
     co_await enc_io::run(std::move(move));
-    const bool found = index_.update(id, [now](IndexRecord& r) {
+    const bool found = index_.store.update(id, [now](IndexRecord& r) {
         r.trashed = true;
         r.updated = now;
     });
-    if (!found) appendTrashPlaceholder(id, now, false);
+    if (!found) appendPlaceholder(id, now, false);
 }
 
-QCoro::Task<void> EncryptedRepo::moveToTrash(QString noteId) {
-    auto self = shared_from_this();
-    requireMk(enc_errors::modificationsProhibited);
-    co_await trashOne(noteId, nowMs());
-    co_await saveIndex();
+QCoro::Task<void> TrashBin::move(QString noteId) {
+    ctx_->requireMk(enc_errors::modificationsProhibited);
+    co_await trashOne(noteId, ctx_->nowMs());
+    co_await index_.save();
 }
 
-QCoro::Task<EncryptedRepo::TrashBatchResult> EncryptedRepo::batchMoveToTrash(QStringList noteIds) {
-    auto self = shared_from_this();
-    requireMk(enc_errors::modificationsProhibited);
-    const qint64 now = nowMs();
+QCoro::Task<TrashBatchResult> TrashBin::moveBatch(QStringList noteIds) {
+    ctx_->requireMk(enc_errors::modificationsProhibited);
+    const qint64 now = ctx_->nowMs();
     TrashBatchResult result;
     for (const QString& id : noteIds) {
         try {
@@ -101,14 +99,13 @@ QCoro::Task<EncryptedRepo::TrashBatchResult> EncryptedRepo::batchMoveToTrash(QSt
             result.failedIds << id;
         }
     }
-    if (result.moved > 0) co_await saveIndex();
+    if (result.moved > 0) co_await index_.save();
     co_return result;
 }
 
-QCoro::Task<void> EncryptedRepo::restoreFromTrash(QString noteId) {
-    auto self = shared_from_this();
-    requireMk(enc_errors::modificationsProhibited);
-    if (!findRecord(noteId)) throw enc_errors::recordMissing(noteId);
+QCoro::Task<void> TrashBin::restore(QString noteId) {
+    ctx_->requireMk(enc_errors::modificationsProhibited);
+    if (!index_.store.find(noteId)) throw enc_errors::recordMissing(noteId);
     const VaultLayout layout = ctx_->layout;
     auto restore = [layout, noteId] {
         for (const QString& suffix : VaultLayout::noteSuffixes()) {
@@ -123,29 +120,31 @@ QCoro::Task<void> EncryptedRepo::restoreFromTrash(QString noteId) {
                                      << "in notes for" << noteId;
                 continue;
             }
-            moveReplacing(trashed, live);
+            tessik::detail_trash::moveReplacing(trashed, live);
         }
         return VaultLayout::anyNoteFileIn(layout.notesDir, noteId);
     };
     const bool restored = co_await enc_io::run(std::move(restore));
     if (!restored) throw enc_errors::trashFileMissing(noteId);
-    const qint64 now = nowMs();
-    const bool found = index_.update(noteId, [now](IndexRecord& r) {
+    const qint64 now = ctx_->nowMs();
+    const bool found = index_.store.update(noteId, [now](IndexRecord& r) {
         r.trashed = false;
         r.updated = now;
     });
     if (!found) throw enc_errors::recordMissing(noteId);
-    co_await saveIndex();
+    co_await index_.save();
 }
 
-QCoro::Task<void> EncryptedRepo::deleteNoteFiles(QString id) {
+QCoro::Task<void> TrashBin::deleteNoteFiles(QString id) {
     const VaultLayout layout = ctx_->layout;
     auto remove = [layout, id] {
         for (const QString& suffix : VaultLayout::noteSuffixes()) {
-            removeIfExists(layout.trashFile(id, suffix));
-            removeIfExists(layout.noteFile(id, suffix));
+            tessik::detail_trash::removeIfExists(layout.trashFile(id, suffix));
+            tessik::detail_trash::removeIfExists(layout.noteFile(id, suffix));
         }
-        for (const QString& draft : note_drafts::candidateFilesForNote(layout.notesDir, id)) removeIfExists(draft);
+        for (const QString& draft : note_drafts::candidateFilesForNote(layout.notesDir, id)) {
+            tessik::detail_trash::removeIfExists(draft);
+        }
         QDir history(QDir(layout.root).filePath(QStringLiteral("history/") + id));
         if (history.exists() && !history.removeRecursively()) {
             qWarning().noquote() << "[EncryptedRepo] could not delete the history folder of" << id;
@@ -154,24 +153,22 @@ QCoro::Task<void> EncryptedRepo::deleteNoteFiles(QString id) {
     co_await enc_io::run(std::move(remove));
 }
 
-QCoro::Task<void> EncryptedRepo::deleteForever(QString noteId) {
-    auto self = shared_from_this();
-    requireMk(enc_errors::modificationsProhibited);
-    const IndexRecord* r = findRecord(noteId);
+QCoro::Task<void> TrashBin::deleteForever(QString noteId) {
+    ctx_->requireMk(enc_errors::modificationsProhibited);
+    const IndexRecord* r = index_.store.find(noteId);
     if (!r) throw enc_errors::recordMissing(noteId);
     // A live note goes through the trash first; deleting its record alone
     // would leave its files in "notes" with nothing pointing at them.
     if (!r->trashed) throw enc_errors::notInTrash(noteId);
     co_await deleteNoteFiles(noteId);
-    index_.removeIf([&](const IndexRecord& x) { return x.id == noteId; });
-    co_await saveIndex();
+    index_.store.removeIf([&](const IndexRecord& x) { return x.id == noteId; });
+    co_await index_.save();
 }
 
-QCoro::Task<int> EncryptedRepo::deleteAllTrashed() {
-    auto self = shared_from_this();
-    requireMk(enc_errors::modificationsProhibited);
+QCoro::Task<int> TrashBin::deleteAll() {
+    ctx_->requireMk(enc_errors::modificationsProhibited);
     QStringList ids;
-    index_.forEach([&ids](const IndexRecord& r) {
+    index_.store.forEach([&ids](const IndexRecord& r) {
         if (r.trashed) ids << r.id;
     });
     if (ids.isEmpty()) co_return 0;
@@ -187,19 +184,11 @@ QCoro::Task<int> EncryptedRepo::deleteAllTrashed() {
         }
     }
     if (deleted.isEmpty()) co_return 0;
-    index_.removeIf([&](const IndexRecord& x) { return x.trashed && deleted.contains(x.id); });
-    co_await saveIndex();
+    index_.store.removeIf([&](const IndexRecord& x) { return x.trashed && deleted.contains(x.id); });
+    co_await index_.save();
     co_return static_cast<int>(deleted.size());
 }
 
-QCoro::Task<QList<IndexRecord>> EncryptedRepo::listTrash() {
-    auto self = shared_from_this();
-    if (!ctx_->mk) {
-        try {
-            co_await ensureUnlocked(enc_errors::reasonViewTrash());
-        } catch (const std::exception& e) {
-            qDebug().noquote() << "[EncryptedRepo] listTrash while locked:" << e.what();
-        }
-    }
-    co_return index_.where([](const IndexRecord& r) { return r.trashed; });
+QList<IndexRecord> TrashBin::list() const {
+    return index_.store.where([](const IndexRecord& r) { return r.trashed; });
 }

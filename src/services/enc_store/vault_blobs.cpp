@@ -3,7 +3,7 @@
 // one image always gives the same file.
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/enc_store_errors.h"
-#include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_blobs.h"
 #include "services/enc_store/repo_io.h"
 
 #include <QtCore/QDebug>
@@ -11,7 +11,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 
-namespace {
+namespace tessik::detail_vault_blobs {
 
 const QString kBlobSuffix = QStringLiteral(".enc.json");
 
@@ -25,40 +25,39 @@ struct OpenedBlob {
     QString error;
 };
 
-}  // namespace
+}  // namespace tessik::detail_vault_blobs
 
-bool EncryptedRepo::isUnsafeVaultBlobKey(const QString& key) {
+
+bool VaultBlobs::isUnsafeKey(const QString& key) {
     return key.isEmpty() || key.contains(QLatin1String("..")) || key.startsWith(QLatin1Char('/')) ||
            key.startsWith(QLatin1Char('\\')) || key.contains(QLatin1Char(':'));
 }
 
-QString EncryptedRepo::vaultBlobPath(const QString& key) const {
+QString VaultBlobs::pathOf(const QString& key) const {
     if (ctx_->layout.root.isEmpty()) throw enc_errors::notOpened();
-    if (isUnsafeVaultBlobKey(key)) throw enc_errors::invalidVaultBlobKey(key);
-    return ctx_->layout.root + QLatin1Char('/') + key + kBlobSuffix;
+    if (isUnsafeKey(key)) throw enc_errors::invalidVaultBlobKey(key);
+    return ctx_->layout.root + QLatin1Char('/') + key + tessik::detail_vault_blobs::kBlobSuffix;
 }
 
-QCoro::Task<void> EncryptedRepo::writeVaultBlob(QString key, QByteArray bytes) {
-    auto self = shared_from_this();
-    const SecureBytes& mk = requireMk(enc_errors::writeProhibited);
+QCoro::Task<void> VaultBlobs::write(QString key, QByteArray bytes) {
+    const SecureBytes& mk = ctx_->requireMk(enc_errors::writeProhibited);
     const SecureBytes sealKey = ctx_->vaultDek ? *ctx_->vaultDek : mk;
-    const QString path = vaultBlobPath(key);
+    const QString path = pathOf(key);
     auto seal = [sealKey, bytes, path] {
         enc_io::makePath(QFileInfo(path).absolutePath());
         return crypto_core::encryptBytesWithDek(sealKey, bytes);
     };
     const QByteArray sealed = co_await enc_io::run(std::move(seal));
-    co_await writeAtomic(path, sealed);
+    co_await ctx_->writeAtomic(path, sealed);
 }
 
-QCoro::Task<std::optional<QByteArray>> EncryptedRepo::readVaultBlob(QString key) {
-    auto self = shared_from_this();
+QCoro::Task<std::optional<QByteArray>> VaultBlobs::read(QString key) {
     if (!ctx_->mk) co_return std::nullopt;
-    const QString path = vaultBlobPath(key);
+    const QString path = pathOf(key);
     const std::optional<SecureBytes> dek = ctx_->vaultDek;
     const SecureBytes mk = *ctx_->mk;
     auto open = [path, dek, mk] {
-        OpenedBlob out;
+        tessik::detail_vault_blobs::OpenedBlob out;
         try {
             std::optional<QByteArray> sealed = enc_io::readIfExists(path);
             if (!sealed) return out;
@@ -77,9 +76,9 @@ QCoro::Task<std::optional<QByteArray>> EncryptedRepo::readVaultBlob(QString key)
         }
         return out;
     };
-    OpenedBlob blob = co_await enc_io::run(std::move(open));
-    if (blob.fellBack && !vaultBlobFallbackLogged_) {
-        vaultBlobFallbackLogged_ = true;
+    tessik::detail_vault_blobs::OpenedBlob blob = co_await enc_io::run(std::move(open));
+    if (blob.fellBack && !fallbackLogged_) {
+        fallbackLogged_ = true;
         qDebug().noquote() << "[EncryptedRepo] readVaultBlob fell back to MK path (v1 blob or vault DEK mismatch) — key=" +
                                   key;
     }
@@ -89,13 +88,12 @@ QCoro::Task<std::optional<QByteArray>> EncryptedRepo::readVaultBlob(QString key)
     co_return blob.bytes;
 }
 
-QCoro::Task<void> EncryptedRepo::writeDecorationBlob(QString sha256Hex, QByteArray bytes) {
-    auto self = shared_from_this();
-    const SecureBytes mk = requireMk(enc_errors::writeProhibited);
+QCoro::Task<void> VaultBlobs::writeDecoration(QString sha256Hex, QByteArray bytes) {
+    const SecureBytes mk = ctx_->requireMk(enc_errors::writeProhibited);
     if (!vault_names::isSha256Hex(sha256Hex)) throw enc_errors::decorationHashMalformed();
-    const QString key = decorationKey(sha256Hex);
-    if (isUnsafeVaultBlobKey(key)) throw enc_errors::invalidDecorationBlobKey(key);
-    const QString path = vaultBlobPath(key);
+    const QString key = tessik::detail_vault_blobs::decorationKey(sha256Hex);
+    if (isUnsafeKey(key)) throw enc_errors::invalidDecorationBlobKey(key);
+    const QString path = pathOf(key);
     const QByteArray nonce = QByteArray::fromHex(sha256Hex.left(24).toLatin1());
     auto seal = [mk, bytes, nonce, path] {
         // The nonce comes from the hash: a hash that is not the bytes' own
@@ -105,10 +103,10 @@ QCoro::Task<void> EncryptedRepo::writeDecorationBlob(QString sha256Hex, QByteArr
         return crypto_core::encryptBytesWithDekDeterministic(mk, bytes);
     };
     const QByteArray sealed = co_await enc_io::run(std::move(seal));
-    co_await writeAtomic(path, sealed);
+    co_await ctx_->writeAtomic(path, sealed);
 }
 
-QCoro::Task<std::optional<QByteArray>> EncryptedRepo::readDecorationBlob(QString sha256Hex) {
-    std::optional<QByteArray> bytes = co_await readVaultBlob(decorationKey(sha256Hex));
+QCoro::Task<std::optional<QByteArray>> VaultBlobs::readDecoration(QString sha256Hex) {
+    std::optional<QByteArray> bytes = co_await read(tessik::detail_vault_blobs::decorationKey(sha256Hex));
     co_return bytes;
 }

@@ -1,0 +1,35 @@
+#pragma once
+// Vault blobs: data of the whole vault (rebuildable indexes, caches,
+// thumbnails) in "<key>.enc.json" files sealed under the vault data key (the
+// master key when there is none), and decoration images sealed under the
+// master key so that one image always gives the same file.
+//
+// Threading: the UI thread; sealing and file work run on the vault's workers.
+#include "services/enc_store/vault_context.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+#include <memory>
+#include <optional>
+
+class VaultBlobs {
+public:
+    explicit VaultBlobs(std::shared_ptr<VaultContext> ctx) : ctx_(std::move(ctx)) {}
+
+    QCoro::Task<void> write(QString key, QByteArray bytes);
+    // nullopt when locked, missing, or opened by neither key.
+    QCoro::Task<std::optional<QByteArray>> read(QString key);
+    // "decoration_blobs/<sha256>.png"; the hash must be the SHA-256 of `bytes`.
+    QCoro::Task<void> writeDecoration(QString sha256Hex, QByteArray bytes);
+    QCoro::Task<std::optional<QByteArray>> readDecoration(QString sha256Hex);
+
+    static bool isUnsafeKey(const QString& key);
+    // The file of `key`; throws when the vault is not open or the key unsafe.
+    QString pathOf(const QString& key) const;
+
+private:
+    std::shared_ptr<VaultContext> ctx_;
+    bool fallbackLogged_ = false;
+};
