@@ -440,11 +440,14 @@ TEST(LibraryTags, RenameAndRemoveInListsAndDocuments) {
 }
 
 TEST(IconColors, DerivedOverHct) {
-    // A white paper is neutral: tone 52 on light, 72 on dark, no chroma.
+    // A white paper is neutral: tone 52 on light, 72 on dark, a grey (sRGB
+    // greys keep a trace of CAM16 chroma, below the colourful threshold).
     for (const auto& [dark, tone] : {std::pair{false, 52.0}, std::pair{true, 72.0}}) {
-        const hct::Hct h = hct::Hct::fromArgb(deriveIconColor(Qt::white, dark).rgb());
+        const QColor c = deriveIconColor(Qt::white, dark);
+        const hct::Hct h = hct::Hct::fromArgb(c.rgb());
         EXPECT_NEAR(h.tone(), tone, 0.6);
-        EXPECT_LT(h.chroma(), 1.5);
+        EXPECT_EQ(c.red(), c.green());
+        EXPECT_EQ(c.green(), c.blue());
     }
     // A strong paper keeps its hue with a tamed chroma on both rules.
     const QColor red(0xE5, 0x39, 0x35);
