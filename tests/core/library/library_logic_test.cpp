@@ -479,3 +479,39 @@ TEST(LibrarySearch, OnlyTheLatestSemanticRequestIsApplied) {
 }
 
 }  // namespace library_logic_test
+
+#include "core/library/trash_rules.h"
+
+namespace library_logic_test {
+
+TEST(TrashRules, TabsAfterTrashing) {
+    struct Case {
+        int active, removed, count;
+        TabsAfter expected;
+    };
+    const Case cases[] = {
+        {0, 0, 1, {0, std::nullopt}},  // the only tab: no tab, no current note
+        {2, 2, 3, {1, 1}},             // the active last of three: the second becomes current
+        {1, 1, 3, {1, 1}},             // the active middle one: the next takes its place
+        {2, 0, 3, {1, 1}},             // a tab before the active one shifts it left
+        {0, 2, 3, {0, 0}},             // a tab after it changes nothing
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(afterTabRemoved(c.active, c.removed, c.count), c.expected) << c.active << " " << c.removed;
+    }
+    EXPECT_EQ(afterTabsRemoved(4, {3, 4}, 5), (TabsAfter{2, 2}));
+    EXPECT_EQ(afterTabsRemoved(1, {0, 1, 2}, 3), (TabsAfter{0, std::nullopt}));
+}
+
+TEST(TrashRules, RestoredTabAndMessages) {
+    const QList<RestoredTab> three{{false, false}, {true, false}, {false, false}};
+    EXPECT_EQ(restoredActiveIndex(7, three), 0);
+    EXPECT_EQ(restoredActiveIndex(2, three), 2);
+    EXPECT_EQ(restoredActiveIndex(1, three), 0);  // hidden gives way
+    EXPECT_EQ(restoredActiveIndex(1, {{false, true}, {false, true}}), 1);  // none qualifies: stays
+    EXPECT_EQ(trashMessage(3, 2, false), QStringLiteral("Failed to move to trash: 3 moved, 2 failed"));
+    EXPECT_EQ(trashMessage(3, 2, true), QStringLiteral("移动到回收站失败：3 moved, 2 failed"));
+    EXPECT_EQ(trashMessage(5, 0, false), QStringLiteral("Moved to trash"));
+}
+
+}  // namespace library_logic_test
