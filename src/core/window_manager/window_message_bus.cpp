@@ -1,21 +1,17 @@
 #include "core/window_manager/window_message_bus.h"
 
+#include "utils/instance_slot.h"
+
 #include <QtCore/QDateTime>
 
-#include <atomic>
-
-namespace tessik::detail_window_message_bus {
-std::atomic<WindowMessageBus*> g_override{nullptr};
-}
-
 WindowMessageBus& WindowMessageBus::instance() {
-    if (WindowMessageBus* b = tessik::detail_window_message_bus::g_override.load()) return *b;
+    if (WindowMessageBus* b = InstanceOverride<WindowMessageBus>::current()) return *b;
     static WindowMessageBus bus;
     return bus;
 }
 
 void WindowMessageBus::setInstanceForTests(WindowMessageBus* bus) {
-    tessik::detail_window_message_bus::g_override.store(bus);
+    InstanceOverride<WindowMessageBus>::exchange(bus);
 }
 
 void WindowMessageBus::broadcast(WindowMessage message) {
