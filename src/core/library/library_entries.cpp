@@ -4,6 +4,7 @@
 #include "services/enc_store/index_record.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QSet>
 
 #include <algorithm>
@@ -80,12 +81,16 @@ void sortLibrary(EntryList& notes, const PinOrder& pins) {
     for (qsizetype i = 0; i < notes.size(); ++i) notes[i] = keyed[static_cast<size_t>(i)].entry;
 }
 
-void keepUnpersisted(EntryList& notes, const EntryList& unpersisted) {
+void keepUnpersisted(EntryList& notes, const EntryList& unpersisted, const QString& vaultRoot) {
+    const QString notesDir = QDir::cleanPath(QDir(vaultRoot).filePath(QStringLiteral("notes")));
     QSet<QString> listed;
     for (const EntryPtr& e : notes) listed.insert(e->file());
     EntryList head;
     for (const EntryPtr& e : unpersisted) {
-        if (e && !listed.contains(e->file())) head.push_back(e);
+        // A note made for another vault never joins this one's list.
+        if (e && !listed.contains(e->file()) && QDir::cleanPath(QFileInfo(e->file()).absolutePath()) == notesDir) {
+            head.push_back(e);
+        }
     }
     std::stable_sort(head.begin(), head.end(), [](const EntryPtr& a, const EntryPtr& b) {
         return a->meta().createdMs.value_or(0) > b->meta().createdMs.value_or(0);

@@ -44,8 +44,8 @@ void sortLibrary(EntryList& notes, const PinOrder& pins);
 
 inline constexpr int kNoPinPosition = 1 << 20;
 
-// New notes whose first write failed are not in the index; a scan keeps them
-// listed at the head (newest first) until a save persists them.
-void keepUnpersisted(EntryList& notes, const EntryList& unpersisted);
+// New notes whose first write failed are not in the index; a scan keeps the
+// ones of this vault listed at the head (newest first) until a save persists them.
+void keepUnpersisted(EntryList& notes, const EntryList& unpersisted, const QString& vaultRoot);
 
 }  // namespace library

@@ -196,11 +196,14 @@ TEST_F(LibraryVaultTest, ANewNoteWhoseFirstWriteFailedStaysListedAndIsRetriedByI
 
     // The next scan lists it although the index does not know it.
     EntryList list = listed();
-    keepUnpersisted(list, creation.unpersistedEntries());
+    keepUnpersisted(list, creation.unpersistedEntries(), root);
     ASSERT_FALSE(list.isEmpty());
     EXPECT_EQ(list.front(), made.entry);
-    keepUnpersisted(list, creation.unpersistedEntries());
+    keepUnpersisted(list, creation.unpersistedEntries(), root);
     EXPECT_EQ(std::count(list.begin(), list.end(), made.entry), 1);
+    EntryList elsewhere;
+    keepUnpersisted(elsewhere, creation.unpersistedEntries(), QDir(tmp.path()).filePath(QStringLiteral("other")));
+    EXPECT_TRUE(elsewhere.isEmpty());
 
     // A save of the note first persists it, once the folder is back.
     EXPECT_ANY_THROW(runSync(creation.ensurePersisted(id)));
