@@ -20,6 +20,8 @@ PACKAGES=(
   nlohmann-json3-dev libssl-dev libzip-dev zipcmp zipmerge ziptool unzip zip
   # The vault index is read with simdjson (the fastest JSON reader Debian keeps).
   libsimdjson-dev
+  # Localised date skeletons ("yMMMd", "Hm") for the default title of a new note.
+  libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qcoro-qt6-dev qtkeychain-qt6-dev
   fonts-noto-cjk fonts-dejavu-core
@@ -31,6 +33,8 @@ PACKAGES=(
   poppler-utils
   # Independent readers the dialog tests check recovery keys and the throttle file with.
   python3-base58 jq
+  # The reference of localised date skeletons in the new-note title tests.
+  python3-babel
   # CommonMark with GitHub tables and task lists: reads the Markdown export
   # in the codec's tests, and is the floor of the Markdown import benchmark.
   cmark-gfm libcmark-gfm-dev libcmark-gfm-extensions-dev

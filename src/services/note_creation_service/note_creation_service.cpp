@@ -106,6 +106,8 @@ QCoro::Task<void> NoteCreationService::persistToStorage(NoteCreationResult resul
     promise->start();
     const quint64 key = ++nextPersist_;
     inflight_.insert(key, promise->future());
+    const QString noteId = result.record.id;
+    inflightByNote_.insert(noteId, key);
 
     std::exception_ptr failure;
     try {
@@ -114,6 +116,12 @@ QCoro::Task<void> NoteCreationService::persistToStorage(NoteCreationResult resul
         failure = std::current_exception();
     }
     inflight_.remove(key);
+    if (inflightByNote_.value(noteId) == key) inflightByNote_.remove(noteId);
+    if (failure) {
+        failed_.insert(noteId, Unpersisted{result, options});
+    } else {
+        failed_.remove(noteId);
+    }
     promise->addResult(failure);
     promise->finish();
     if (failure) {
@@ -168,6 +176,24 @@ QCoro::Task<void> NoteCreationService::doPersist(const NoteCreationResult& resul
     co_await repo->atomicSavePublic(repo->layout().noteFile(record.id, QStringLiteral(".json.enc")), sealed);
     repo->insertIndexRecord(record);
     if (!options.deferIndexSave) co_await repo->saveIndexPublic();
+}
+
+QCoro::Task<void> NoteCreationService::ensurePersisted(QString noteId) {
+    if (inflightByNote_.contains(noteId) && inflight_.contains(inflightByNote_.value(noteId))) {
+        QFuture<std::exception_ptr> running = inflight_.value(inflightByNote_.value(noteId));
+        std::exception_ptr failure = co_await running;
+        if (failure) std::rethrow_exception(failure);
+        co_return;
+    }
+    if (!failed_.contains(noteId)) co_return;
+    Unpersisted again = failed_.value(noteId);
+    co_await persistToStorage(std::move(again.result), std::move(again.options));
+}
+
+QList<std::shared_ptr<NoteEntry>> NoteCreationService::unpersistedEntries() const {
+    QList<std::shared_ptr<NoteEntry>> out;
+    for (const Unpersisted& u : failed_) out.push_back(u.result.entry);
+    return out;
 }
 
 QCoro::Task<void> NoteCreationService::awaitInflightPersists() {

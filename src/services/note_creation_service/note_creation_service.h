@@ -62,6 +62,16 @@ public:
     QCoro::Task<void> awaitInflightPersists();
     int inflightCount() const { return static_cast<int>(inflight_.size()); }
 
+    // Before a note's first save: waits for its persist when one is running
+    // (a save must not race the record into the index nor be overwritten by
+    // the first document), and retries a persist that failed. Rethrows when
+    // the note is still not on disk; nothing to do for other notes.
+    QCoro::Task<void> ensurePersisted(QString noteId);
+    // Notes whose persist failed and waits for a retry: the library keeps
+    // listing them although the index does not know them.
+    bool isUnpersisted(const QString& noteId) const { return failed_.contains(noteId); }
+    QList<std::shared_ptr<NoteEntry>> unpersistedEntries() const;
+
     // The blocks of typed content, one per line ("\r\n" and "\r" count as
     // line ends), with fresh ids.
     static InitialDoc blocksFromContent(const QString& content);
@@ -69,6 +79,13 @@ public:
 private:
     QCoro::Task<void> doPersist(const NoteCreationResult& result, const PersistOptions& options);
 
+    struct Unpersisted {
+        NoteCreationResult result;
+        PersistOptions options;
+    };
+
     quint64 nextPersist_ = 0;
     QMap<quint64, QFuture<std::exception_ptr>> inflight_;
+    QMap<QString, quint64> inflightByNote_;  // note id -> key in inflight_
+    QMap<QString, Unpersisted> failed_;
 };

@@ -351,6 +351,13 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
         if (alive.expired()) co_return false;
     }
 
+    // A note created moments ago is written only once its first document and
+    // record are on disk; a failed creation is retried here first.
+    if (!isChildWindow()) {
+        co_await NoteCreationService::instance().ensurePersisted(noteId);
+        if (alive.expired()) co_return false;
+    }
+
     qint64 updated = nowMs();
     if (silent && entry->meta().updatedMs) updated = *entry->meta().updatedMs;
     // Hashing, building and encoding a large document are off the UI thread.

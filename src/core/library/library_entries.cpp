@@ -1,0 +1,101 @@
+#include "core/library/library_entries.h"
+
+#include "core/library/pin_order.h"
+#include "services/enc_store/index_record.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSet>
+
+#include <algorithm>
+
+namespace library {
+
+QString noteIdFromPath(const QString& path) {
+    QString name = path;
+    const qsizetype slash = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    if (slash >= 0) name = name.mid(slash + 1);
+    if (name.endsWith(QLatin1String(".md.enc"))) return name.left(name.size() - 7);
+    if (name.endsWith(QLatin1String(".md"))) return name.left(name.size() - 3);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 ? name.left(dot) : name;
+}
+
+QString entryPathFor(const QString& vaultRoot, const QString& noteId) {
+    return QDir(vaultRoot).filePath(QStringLiteral("notes/") + noteId + QStringLiteral(".md.enc"));
+}
+
+const QStringList& dateFilterLabels() {
+    static const QStringList labels{
+        QStringLiteral("全部日期"),   QStringLiteral("某日"),       QStringLiteral("选择区间"),
+        QStringLiteral("今天"),       QStringLiteral("本月"),       QStringLiteral("All Dates"),
+        QStringLiteral("Select Day"), QStringLiteral("Select Range"), QStringLiteral("Today"),
+        QStringLiteral("This Month")};
+    return labels;
+}
+
+bool isNonTagLabel(const QString& tag) {
+    const QString t = tag.trimmed();
+    return t.isEmpty() || dateFilterLabels().contains(t);
+}
+
+QStringList displayTags(const QStringList& tags) {
+    QStringList out;
+    for (const QString& t : tags) {
+        if (!isNonTagLabel(t)) out.push_back(t);
+    }
+    return out;
+}
+
+EntryList entriesFromRecords(const QList<IndexRecord>& records, const QString& vaultRoot) {
+    EntryList out;
+    out.reserve(records.size());
+    for (const IndexRecord& r : records) {
+        EntryPtr e = NoteEntry::fromIndexRecord(r, vaultRoot);
+        e->meta().taskStatus = r.taskStatus;
+        e->meta().taskPriority = r.taskPriority;
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+void sortLibrary(EntryList& notes, const PinOrder& pins) {
+    struct Keyed {
+        EntryPtr entry;
+        bool pinned;
+        int position;
+        qint64 updated;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(static_cast<size_t>(notes.size()));
+    for (const EntryPtr& e : notes) {
+        const bool pinned = e->pinned();
+        keyed.push_back({e, pinned, pinned ? pins.positionOf(e->file()).value_or(kNoPinPosition) : 0,
+                         e->meta().updatedMs.value_or(0)});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.pinned != b.pinned) return a.pinned;
+        if (a.pinned) return a.position < b.position;
+        return a.updated > b.updated;
+    });
+    for (qsizetype i = 0; i < notes.size(); ++i) notes[i] = keyed[static_cast<size_t>(i)].entry;
+}
+
+void keepUnpersisted(EntryList& notes, const EntryList& unpersisted, const QString& vaultRoot) {
+    const QString notesDir = QDir::cleanPath(QDir(vaultRoot).filePath(QStringLiteral("notes")));
+    QSet<QString> listed;
+    for (const EntryPtr& e : notes) listed.insert(e->file());
+    EntryList head;
+    for (const EntryPtr& e : unpersisted) {
+        // A note made for another vault never joins this one's list.
+        if (e && !listed.contains(e->file()) && QDir::cleanPath(QFileInfo(e->file()).absolutePath()) == notesDir) {
+            head.push_back(e);
+        }
+    }
+    std::stable_sort(head.begin(), head.end(), [](const EntryPtr& a, const EntryPtr& b) {
+        return a->meta().createdMs.value_or(0) > b->meta().createdMs.value_or(0);
+    });
+    notes = head + notes;
+}
+
+}  // namespace library

@@ -1,0 +1,276 @@
+#include "core/library/library_search.h"
+
+#include "core/library/library_text.h"
+
+#include <QtCore/QFileInfo>
+
+#include <algorithm>
+
+namespace tessik::detail_library_search {
+
+using library::DateRange;
+using library::LibraryFilters;
+
+bool passesPlainFilters(const NoteEntry& n, const LibraryFilters& f, bool withPinnedOnly) {
+    if (withPinnedOnly && f.pinnedOnly && !n.pinned()) return false;
+    if (f.dateRange) {
+        const qint64 at = n.meta().createdMs.value_or(n.meta().updatedMs.value_or(0));
+        if (!f.dateRange->contains(at)) return false;
+    }
+    if (f.lockedFilter.value_or(false) && !n.meta().hasNp) return false;
+    return true;
+}
+
+QString titleAndTags(const NoteEntry& n) { return n.title() + QLatin1Char(' ') + n.tags().join(QLatin1Char(',')); }
+
+}  // namespace tessik::detail_library_search
+
+namespace library {
+
+namespace dls = tessik::detail_library_search;
+
+SearchHits hitsById(const QList<SearchResult>& results) {
+    SearchHits out;
+    for (const SearchResult& r : results) out.insert(r.noteId, r);
+    return out;
+}
+
+DateRange dayRange(const QDate& day) { return daysRange(day, day); }
+
+DateRange daysRange(const QDate& first, const QDate& last) {
+    const qint64 start = first.startOfDay().toMSecsSinceEpoch();
+    const qint64 end = last.startOfDay().toMSecsSinceEpoch() + 24LL * 3600 * 1000 - 1;
+    return {start, end};
+}
+
+DateRange monthRange(const QDate& any) {
+    const QDate first(any.year(), any.month(), 1);
+    const QDate next = first.addMonths(1);
+    return {first.startOfDay().toMSecsSinceEpoch(), next.startOfDay().toMSecsSinceEpoch() - 1};
+}
+
+int LibraryFilters::activeDimensionCount() const {
+    int n = 0;
+    if (!selectedTags.isEmpty()) ++n;
+    if (kindFilter) ++n;
+    if (dateRange) ++n;
+    if (pinnedOnly || showHidden || lockedFilter.value_or(false)) ++n;
+    if (taskPriorityFilter) ++n;
+    if (taskStatusFilter) ++n;
+    return n;
+}
+
+void LibraryFilters::clearAll() {
+    const FocusFilter keep = focusFilter;
+    *this = LibraryFilters();
+    focusFilter = keep;
+}
+
+bool noteMatchesKeyword(const NoteEntry& note, const QString& q, const SearchHits& hits) {
+    if (dls::titleAndTags(note).toLower().contains(q)) return true;
+    if (hits.contains(noteIdFromPath(note.file()))) return true;
+    return !note.isMasked() && note.text().toLower().contains(q);
+}
+
+double searchScore(const NoteEntry& note, const QString& q, const SearchHits& hits, const SearchWeights& w) {
+    double score = w.title * countOccurrences(note.title(), q) +
+                   w.tag * countOccurrences(note.tags().join(QLatin1Char(',')), q);
+    if (auto hit = hits.constFind(noteIdFromPath(note.file())); hit != hits.constEnd()) {
+        if (hit->contentMatch) score += w.body;
+    } else if (!note.isMasked()) {
+        score += w.body * countOccurrences(note.text(), q);
+    }
+    if (note.pinned()) score += w.pin;
+    return score;
+}
+
+EntryList filterKeyword(const EntryList& notes, const QString& q, const SearchHits& hits,
+                        const LibraryFilters& f) {
+    EntryList out;
+    for (const EntryPtr& n : notes) {
+        if (!dls::passesPlainFilters(*n, f, true)) continue;
+        if (!q.isEmpty() && !noteMatchesKeyword(*n, q, hits)) continue;
+        out.push_back(n);
+    }
+    return out;
+}
+
+EntryList filterSemanticMerged(const EntryList& notes, const QString& q, const SearchHits& hits,
+                               const QList<SemanticHit>& semantic, const LibraryFilters& f,
+                               QSet<QString>* keywordHitIds) {
+    QHash<QString, EntryPtr> byId;
+    for (const EntryPtr& n : notes) byId.insert(noteIdFromPath(n->file()), n);
+    QSet<QString> keyword;
+    QSet<QString> listed;
+    EntryList out;
+    if (!q.isEmpty()) {
+        for (const EntryPtr& n : notes) {
+            if (!noteMatchesKeyword(*n, q, hits)) continue;
+            const QString id = noteIdFromPath(n->file());
+            if (listed.contains(id)) continue;
+            listed.insert(id);
+            if (!dls::passesPlainFilters(*n, f, false)) continue;
+            keyword.insert(id);
+            out.push_back(n);
+        }
+    }
+    for (const SemanticHit& hit : semantic) {
+        if (listed.contains(hit.noteId)) continue;
+        listed.insert(hit.noteId);
+        const EntryPtr n = byId.value(hit.noteId);
+        if (n && dls::passesPlainFilters(*n, f, false)) out.push_back(n);
+    }
+    if (keywordHitIds) *keywordHitIds = std::move(keyword);
+    return out;
+}
+
+double semanticThreshold(const QString& precision) {
+    if (precision == QLatin1String("broad")) return 0.4;
+    if (precision == QLatin1String("precise")) return 0.7;
+    return 0.55;
+}
+
+QList<SemanticHit> applySemanticBonus(QList<SemanticHit> hits, const QString& searchText, const EntryList& notes,
+                                      double titleBonus, double bodyBonus) {
+    const QString tl = searchText.trimmed().toLower();
+    QHash<QString, EntryPtr> byId;
+    for (const EntryPtr& n : notes) byId.insert(noteIdFromPath(n->file()), n);
+    for (SemanticHit& h : hits) {
+        const EntryPtr n = byId.value(h.noteId);
+        if (!n) continue;
+        double bonus = 0;
+        if (n->title().toLower().contains(tl)) {
+            bonus = titleBonus;
+        } else if (!n->isMasked() && n->text().toLower().contains(tl)) {
+            bonus = bodyBonus;
+        }
+        h.score = std::clamp(h.score + bonus, 0.0, 1.0);
+    }
+    std::stable_sort(hits.begin(), hits.end(), [](const SemanticHit& a, const SemanticHit& b) { return a.score > b.score; });
+    return hits;
+}
+
+EntryList applyTaskFilters(const EntryList& notes, const LibraryFilters& f) {
+    if (!f.taskStatusFilter && !f.taskPriorityFilter) return notes;
+    EntryList out;
+    for (const EntryPtr& n : notes) {
+        const NoteMeta& m = n->meta();
+        if (f.taskStatusFilter &&
+            (m.kind != NoteKind::task || m.taskStatus.value_or(QStringLiteral("pending")) != *f.taskStatusFilter)) {
+            continue;
+        }
+        if (f.taskPriorityFilter && (m.kind != NoteKind::task || m.taskPriority != f.taskPriorityFilter)) continue;
+        out.push_back(n);
+    }
+    return out;
+}
+
+EntryList applyRoleFilter(const EntryList& notes, const LibraryFilters& f, const EffectiveKind& kindOf) {
+    if (!f.kindFilter) return notes;
+    EntryList out;
+    for (const EntryPtr& n : notes) {
+        const NoteKind k = kindOf ? kindOf(*n) : n->meta().kind;
+        if (k == *f.kindFilter) out.push_back(n);
+    }
+    return out;
+}
+
+EntryList applyFocusFilter(const EntryList& notes, FocusFilter focus, const QDateTime& now) {
+    if (focus == FocusFilter::none) return notes;
+    const QDate today = now.date();
+    EntryList out;
+    for (const EntryPtr& n : notes) {
+        bool keep = false;
+        const QDateTime updated = n->updated().toLocalTime();
+        switch (focus) {
+            case FocusFilter::today: keep = updated.date() == today; break;
+            case FocusFilter::recent7: {
+                const qint64 days = (now.toMSecsSinceEpoch() - updated.toMSecsSinceEpoch()) / (24LL * 3600 * 1000);
+                keep = days >= 0 && days <= 6 && updated.date() != today;
+                break;
+            }
+            case FocusFilter::pinned: keep = n->pinned(); break;
+            case FocusFilter::none: keep = true; break;
+        }
+        if (keep) out.push_back(n);
+    }
+    return out;
+}
+
+qint64 notePrimaryJsonSize(const NoteEntry& note) {
+    QString path = note.file();
+    if (path.endsWith(QLatin1String(".md.enc"))) path = path.left(path.size() - 7) + QStringLiteral(".json.enc");
+    const QFileInfo info(path);
+    return info.exists() ? info.size() : 0;
+}
+
+int compareBySort(const NoteEntry& a, const NoteEntry& b, NoteSortBy by) {
+    auto cmp = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    const qint64 ua = a.meta().updatedMs.value_or(0);
+    const qint64 ub = b.meta().updatedMs.value_or(0);
+    switch (by) {
+        case NoteSortBy::updated: return cmp(ub, ua);
+        case NoteSortBy::created:
+            return cmp(b.meta().createdMs.value_or(ub), a.meta().createdMs.value_or(ua));
+        case NoteSortBy::title: {
+            const QString ta = a.title().toLower();
+            const QString tb = b.title().toLower();
+            return ta < tb ? -1 : (tb < ta ? 1 : 0);
+        }
+        case NoteSortBy::remindAt: {
+            const auto ra = a.meta().remindAtMs;
+            const auto rb = b.meta().remindAtMs;
+            if (ra && rb) return cmp(*ra, *rb);
+            if (ra) return -1;
+            if (rb) return 1;
+            return cmp(ub, ua);
+        }
+        case NoteSortBy::fileSize: return cmp(notePrimaryJsonSize(b), notePrimaryJsonSize(a));
+    }
+    return 0;
+}
+
+EntryList narrow(const EntryList& searched, const ListInputs& in) {
+    EntryList list;
+    for (const EntryPtr& n : searched) {
+        if (in.filters.showHidden || !n->meta().hidden) list.push_back(n);
+    }
+    list = applyFocusFilter(list, in.filters.focusFilter, in.nowLocal);
+    list = applyRoleFilter(list, in.filters, in.kindOf);
+    list = applyTaskFilters(list, in.filters);
+    EntryList out;
+    QSet<QString> wanted;
+    for (const QString& t : in.filters.selectedTags) wanted.insert(t.toLower());
+    for (const EntryPtr& n : list) {
+        if (in.filters.pinnedOnly && !n->pinned()) continue;
+        if (!wanted.isEmpty()) {
+            bool any = false;
+            for (const QString& t : n->tags()) any = any || wanted.contains(t.toLower());
+            if (!any) continue;
+        }
+        out.push_back(n);
+    }
+    return out;
+}
+
+EntryList buildTitlesList(const EntryList& searched, const ListInputs& in) {
+    EntryList list = narrow(searched, in);
+    struct Keyed {
+        EntryPtr n;
+        double score;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(static_cast<size_t>(list.size()));
+    for (const EntryPtr& n : list) keyed.push_back({n, in.query.isEmpty() ? 0 : searchScore(*n, in.query, in.hits, in.weights)});
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.score != b.score) return a.score > b.score;
+        if (a.n->pinned() != b.n->pinned()) return a.n->pinned();
+        return compareBySort(*a.n, *b.n, in.sortBy) < 0;
+    });
+    EntryList out;
+    out.reserve(list.size());
+    for (const Keyed& k : keyed) out.push_back(k.n);
+    return out;
+}
+
+}  // namespace library

@@ -1,0 +1,142 @@
+#include "core/library/library_tag_hooks.h"
+
+#include "core/library/tag_lists.h"
+#include "core/tags/tag_service.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "services/note_service/note_service.h"
+#include "utils/errors.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDebug>
+
+namespace library {
+
+void LibraryTagHooks::install(TagServiceV2& store) {
+    store.removeTagFromNotes = [this](QString tag) { return removeTagFromNotes(std::move(tag)); };
+    store.renameTagInNotes = [this](QString from, QString to) { return renameTagInNotes(std::move(from), std::move(to)); };
+}
+
+QCoro::Task<TagRemovalResult> LibraryTagHooks::removeTagFromNotes(QString tag) {
+    EntryList affected;
+    for (const EntryPtr& n : notes ? notes() : EntryList()) {
+        bool carries = n->tags().contains(tag);
+        if (n->meta().tagsV2) {
+            for (const TagAssignment& a : n->meta().tagsV2->assignments) carries = carries || a.tagId == tag;
+        }
+        if (carries) affected.push_back(n);
+    }
+    if (affected.isEmpty()) co_return TagRemovalResult{0, 0};
+    QList<QPair<QString, EncryptedRepo::Updater>> updates;
+    QStringList ids;
+    for (const EntryPtr& n : affected) {
+        const QString id = noteIdFromPath(n->file());
+        ids.push_back(id);
+        updates.push_back({id, [tag](IndexRecord& r) { r.tags = withoutTag(r.tags, tag); }});
+    }
+    std::shared_ptr<EncryptedRepo> r = repo ? repo() : nullptr;
+    try {
+        if (!r) throw StateError(QStringLiteral("FileService not initialized"), QStringLiteral("文件服务未初始化"));
+        co_await r->batchUpdateMeta(updates, true);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[TagDelete] Failed to remove tag from notes:" << e.what();
+        if (redraw) redraw();
+        co_return TagRemovalResult{0, static_cast<int>(affected.size())};
+    }
+    for (const EntryPtr& n : affected) removeTagFromEntry(*n, tag);
+    co_await rewriteDocuments(ids, PendingTagEdit{tag, QString()});
+    if (redraw) redraw();
+    co_return TagRemovalResult{static_cast<int>(affected.size()), 0};
+}
+
+QCoro::Task<int> LibraryTagHooks::renameTagInNotes(QString from, QString to) {
+    EntryList affected;
+    for (const EntryPtr& n : notes ? notes() : EntryList()) {
+        const NoteMeta& m = n->meta();
+        bool carries = m.legacyTags().contains(from) || n->tags().contains(from);
+        if (m.tagsV2) {
+            for (const TagAssignment& a : m.tagsV2->assignments) carries = carries || a.tagId == from;
+        }
+        if (carries) affected.push_back(n);
+    }
+    if (affected.isEmpty()) co_return 0;
+    QList<QPair<QString, EncryptedRepo::Updater>> updates;
+    QStringList ids;
+    for (const EntryPtr& n : affected) {
+        const QString id = noteIdFromPath(n->file());
+        ids.push_back(id);
+        updates.push_back({id, [from, to](IndexRecord& r) { r.tags = withTagRenamed(r.tags, from, to); }});
+    }
+    try {
+        std::shared_ptr<EncryptedRepo> r = repo ? repo() : nullptr;
+        if (!r) throw StateError(QStringLiteral("FileService not initialized"), QStringLiteral("文件服务未初始化"));
+        co_await r->batchUpdateMeta(updates, true);
+        const qint64 now = nowMs ? nowMs() : QDateTime::currentMSecsSinceEpoch();
+        for (const EntryPtr& n : affected) renameTagInEntry(*n, from, to, now);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[TagRename] Failed to rename tag in notes:" << e.what();
+        co_return 0;
+    }
+    co_await rewriteDocuments(ids, PendingTagEdit{from, to});
+    if (redraw) redraw();
+    co_return static_cast<int>(affected.size());
+}
+
+QCoro::Task<void> LibraryTagHooks::rewriteDocuments(QStringList ids, PendingTagEdit edit) {
+    std::shared_ptr<EncryptedRepo> r = repo ? repo() : nullptr;
+    if (!r) co_return;
+    int done = 0;
+    for (const QString& id : ids) {
+        const std::optional<IndexRecord> record = r->recordCopy(id);
+        const bool isProtected = record && record->isProtected();
+        const std::optional<QString> password =
+            isProtected && cachedNotePassword ? cachedNotePassword(id) : std::optional<QString>();
+        QList<PendingTagEdit> edits = pending_.value(id);
+        edits.push_back(edit);
+        bool ok = false;
+        if (!isProtected || password) ok = co_await rewriteOne(r, id, edits, password);
+        if (ok) {
+            pending_.remove(id);
+        } else if (isProtected) {
+            pending_.insert(id, edits);
+        }
+        ++done;
+        if (progress) progress(done, static_cast<int>(ids.size()));
+    }
+}
+
+QCoro::Task<bool> LibraryTagHooks::rewriteOne(std::shared_ptr<EncryptedRepo> r, QString id,
+                                              QList<PendingTagEdit> edits, std::optional<QString> password) {
+    try {
+        std::optional<Json> doc = co_await r->readPrimaryJson(id, std::nullopt, password);
+        if (!doc) co_return true;  // nothing stored to bring a tag back
+        const qint64 now = nowMs ? nowMs() : QDateTime::currentMSecsSinceEpoch();
+        bool changed = false;
+        for (const PendingTagEdit& e : edits) {
+            changed = (e.to.isEmpty() ? removeTagFromDocument(*doc, e.from)
+                                      : renameTagInDocument(*doc, e.from, e.to, now)) ||
+                      changed;
+        }
+        if (changed) {
+            EncryptedRepo::PrimaryWrite options;
+            options.silent = true;
+            co_await r->writePrimaryJson(id, *doc, options);
+            NoteService::instance().clearPrimaryJsonCache(id);
+        }
+        co_return true;
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[TagEdit] Stored document of" << id << "not rewritten:" << e.what();
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> LibraryTagHooks::applyPending(QString noteId, QString notePassword) {
+    const QList<PendingTagEdit> edits = pending_.value(noteId);
+    if (edits.isEmpty()) co_return true;
+    std::shared_ptr<EncryptedRepo> r = repo ? repo() : nullptr;
+    if (!r) co_return false;
+    const bool ok = co_await rewriteOne(r, noteId, edits, notePassword);
+    if (ok) pending_.remove(noteId);
+    co_return ok;
+}
+
+}  // namespace library

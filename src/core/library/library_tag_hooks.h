@@ -1,0 +1,58 @@
+#pragma once
+// Binds the tag store to the open library: deleting or renaming a tag
+// rewrites the tags of the notes that carry it in the vault index (one batch,
+// change times kept), in the listed notes, and in each note's stored
+// document, so the next save of a note cannot bring the old tag back. Notes
+// protected by a password that is not cached keep the edit pending until
+// they are opened with it.
+#include "core/library/library_entries.h"
+#include "core/tags/note_tags.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QHash>
+
+#include <functional>
+#include <memory>
+
+class EncryptedRepo;
+class TagServiceV2;
+
+namespace library {
+
+struct PendingTagEdit {
+    QString from;
+    QString to;  // empty: a removal
+    bool operator==(const PendingTagEdit&) const = default;
+};
+
+class LibraryTagHooks {
+public:
+    std::function<EntryList()> notes;
+    std::function<std::shared_ptr<EncryptedRepo>()> repo;
+    std::function<std::optional<QString>(const QString& noteId)> cachedNotePassword;
+    std::function<void()> redraw;
+    // Stored documents rewritten so far, of how many.
+    std::function<void(int done, int total)> progress;
+    std::function<qint64()> nowMs;
+
+    // Sets the store's two hooks to this object (which must outlive them).
+    void install(TagServiceV2& store);
+
+    QCoro::Task<TagRemovalResult> removeTagFromNotes(QString tag);
+    QCoro::Task<int> renameTagInNotes(QString from, QString to);
+
+    // Edits waiting for a protected note's password, in order.
+    QList<PendingTagEdit> pendingFor(const QString& noteId) const { return pending_.value(noteId); }
+    // Applies them to the note's stored document with its password; the
+    // edits stay pending when that fails.
+    QCoro::Task<bool> applyPending(QString noteId, QString notePassword);
+
+private:
+    QCoro::Task<void> rewriteDocuments(QStringList ids, PendingTagEdit edit);
+    QCoro::Task<bool> rewriteOne(std::shared_ptr<EncryptedRepo> repo, QString id, QList<PendingTagEdit> edits,
+                                 std::optional<QString> password);
+
+    QHash<QString, QList<PendingTagEdit>> pending_;
+};
+
+}  // namespace library
