@@ -70,11 +70,41 @@ Item {
         }
     }
 
+    // Short outcomes of vault operations.
+    Rectangle {
+        id: snack
+        objectName: "snackBar"
+        readonly property var vault: home.page.part("vault")
+        readonly property string text: vault ? vault.snackText : ""
+        visible: text.length > 0
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 32
+        width: Math.min(snackLabel.implicitWidth + 40, parent.width - 32)
+        height: snackLabel.implicitHeight + 24
+        radius: 8
+        color: home.app.colors.inverseSurface
+        Text {
+            id: snackLabel
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, snack.parent.width - 72)
+            wrapMode: Text.Wrap
+            text: snack.text
+            color: home.app.colors.inverseOnSurface
+            font.pixelSize: 14
+            font.family: home.app.fontFamily
+        }
+    }
+
     QuitDialog {
         anchors.fill: parent
         app: home.app
         controller: home.page.quitDialog
     }
 
-    Component.onCompleted: page.pageReady()
+    Component.onCompleted: {
+        const vault = page.part("vault")
+        if (vault) vault.setDialogContext(home)
+        page.pageReady()
+    }
 }

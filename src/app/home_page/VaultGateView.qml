@@ -1,15 +1,77 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Tessik
 
-// What the page shows while no vault is open, until the welcome screen of
-// the vault dialogs takes this place: the brand, centred.
+// What the page shows while no vault is open: the launch splash while the
+// launch runs, the switching splash while a vault opens, else the brand and
+// the welcome screen, whose choices go to the page's vault part.
 Item {
     id: gate
     objectName: "vaultGate"
     property NotesApp app
     property HomePageState page
+    readonly property var vault: page ? page.part("vault") : null
+    readonly property bool splash: vault !== null && (vault.bootstrapping || vault.switchingVaultLabel !== "")
 
+    VaultWelcomeScreenState {
+        id: welcomeState
+        vaultsRoot: gate.vault ? gate.vault.vaultsRoot : ""
+        recentVaults: gate.vault ? gate.vault.recentVaults : []
+        compact: true
+        exampleAvailable: false
+        onCreateRequested: (name, path) => gate.vault.createVaultAt(name, path)
+        onOpenRecentRequested: path => gate.vault.openVault(path)
+        onOpenOtherRequested: gate.vault.switchVault()
+    }
+
+    Flickable {
+        objectName: "welcomeArea"
+        visible: !gate.splash
+        anchors.fill: parent
+        contentHeight: column.height + 64
+        boundsBehavior: Flickable.StopAtBounds
+        Column {
+            id: column
+            width: Math.min(480, gate.width - 32)
+            x: (gate.width - width) / 2
+            y: Math.max(32, (gate.height - height) / 2 - 24)
+            spacing: 20
+            Column {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 6
+                TesLeafIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    size: 56
+                    color: gate.app ? gate.app.colors.primary : "#5B7553"
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: gate.app ? gate.app.title : ""
+                    font.pixelSize: 28
+                    font.weight: Font.Black
+                    font.family: gate.app ? gate.app.fontFamily : Qt.application.font.family
+                    color: gate.app ? gate.app.colors.onSurface : "black"
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: welcomeState.texts.tagline
+                    font.pixelSize: 14
+                    font.family: gate.app ? gate.app.fontFamily : Qt.application.font.family
+                    color: gate.app ? gate.app.colors.onSurfaceVariant : "gray"
+                }
+            }
+            VaultWelcomeScreen {
+                width: parent.width
+                welcome: welcomeState
+            }
+        }
+    }
+
+    // The launch and switching splashes: the brand, and the vault's name
+    // once it is known.
     Column {
+        objectName: "vaultSplash"
+        visible: gate.splash
         anchors.centerIn: parent
         spacing: 16
         TesLeafIcon {
@@ -19,7 +81,8 @@ Item {
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: gate.app ? gate.app.title : ""
+            text: gate.vault && gate.vault.switchingVaultLabel !== "" ? gate.vault.switchingVaultLabel
+                                                                       : (gate.app ? gate.app.title : "")
             font.pixelSize: 24
             font.weight: Font.DemiBold
             font.family: gate.app ? gate.app.fontFamily : Qt.application.font.family

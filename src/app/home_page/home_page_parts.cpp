@@ -1,7 +1,9 @@
 // The concerns of the home page, in the order they run at each step.
 #include "app/home_page/home_page_launch.h"
 #include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_vault.h"
 
 void HomePageState::createParts() {
     addPart(new HomePageLaunch(*this));
+    addPart(new HomePageVault(*this));
 }

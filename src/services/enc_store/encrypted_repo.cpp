@@ -62,6 +62,19 @@ std::shared_ptr<EncryptedRepo> EncryptedRepo::to() {
     return repo;
 }
 
+void EncryptedRepo::setCurrent(const std::shared_ptr<EncryptedRepo>& repo) {
+    QMutexLocker lock(&g_registryMutex);
+    g_current = repo;
+}
+
+void EncryptedRepo::lock() {
+    if (mk_) mk_->wipe();
+    mk_.reset();
+    if (vaultDek_) vaultDek_->wipe();
+    vaultDek_.reset();
+    records_.clear();
+}
+
 EncryptedRepo::WriteAtomic EncryptedRepo::defaultWriter() {
     return [](QString path, QByteArray data) -> QCoro::Task<void> {
         QFuture<void> written = processWriter().write(path, data);
