@@ -98,6 +98,26 @@ TEST_F(FirstUsePath, TheUnlockFormOpensTheVaultWithItsPassword) {
     EXPECT_TRUE(run.out.contains("STEP unlock_interim ok")) << run.out.toStdString();
 }
 
+TEST_F(FirstUsePath, ANewUserMakesAVaultAndFindsItsNoteAfterARestart) {
+    const Outcome first = start("window_shown,vault_created,note_added,quit_by_shortcut");
+    EXPECT_EQ(first.code, 0) << first.out.toStdString();
+    EXPECT_TRUE(first.out.contains("STEP vault_created ok")) << first.out.toStdString();
+    const QString vault = dir("home") + "/Documents/TesVaults/My Diary";
+    EXPECT_TRUE(QFileInfo::exists(vault + "/mk.json"));
+
+    const Outcome second = start("window_shown,vault_unlocked,quit_by_shortcut");
+    EXPECT_EQ(second.code, 0) << second.out.toStdString();
+    EXPECT_TRUE(second.out.contains("STEP vault_unlocked ok")) << second.out.toStdString();
+
+    // What a reader of the vault format finds in it.
+    QProcess reader;
+    reader.start(QStringLiteral("python3"), {QStringLiteral(TESSIK_TEST_SOURCE_DIR "/services/vault_interop.py"),
+                                             QStringLiteral("--read"), vault, QStringLiteral("tulip-river-42")});
+    ASSERT_TRUE(reader.waitForFinished(60000));
+    EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(reader.readAllStandardOutput()).trimmed(), QStringLiteral("First note"));
+}
+
 TEST_F(FirstUsePath, ASecondStartBringsTheFirstWindowForwardAndEnds) {
     QProcessEnvironment env = environment({});
     QProcess first;

@@ -67,24 +67,44 @@ Item {
         }
     }
 
-    // The launch and switching splashes: the brand, and the vault's name
-    // once it is known.
+    // The launch and switching splashes: the brand, a ring and, while a
+    // vault opens, "Switching vault…" with its name.
     Column {
         objectName: "vaultSplash"
         visible: gate.splash
         anchors.centerIn: parent
-        spacing: 16
         TesLeafIcon {
             anchors.horizontalCenter: parent.horizontalCenter
             size: 72
             color: gate.app ? gate.app.colors.primary : "#5B7553"
         }
-        Text {
+        Item { width: 1; height: 40 }
+        BusyIndicator {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: gate.vault && gate.vault.switchingVaultLabel !== "" ? gate.vault.switchingVaultLabel
-                                                                       : (gate.app ? gate.app.title : "")
-            font.pixelSize: 24
-            font.weight: Font.DemiBold
+            width: 20
+            height: 20
+            running: gate.splash
+        }
+        Item { width: 1; height: 18; visible: switching.visible }
+        Text {
+            id: switching
+            objectName: "switchingText"
+            visible: gate.vault !== null && !gate.vault.bootstrapping && gate.vault.switchingVaultLabel !== ""
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: gate.vault ? gate.vault.switchingText : ""
+            opacity: 0.45
+            font.pixelSize: 14
+            font.family: gate.app ? gate.app.fontFamily : Qt.application.font.family
+            color: gate.app ? gate.app.colors.onSurface : "black"
+        }
+        Item { width: 1; height: 6; visible: switching.visible }
+        Text {
+            objectName: "switchingLabel"
+            visible: switching.visible
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: gate.vault ? gate.vault.switchingVaultLabel : ""
+            opacity: 0.32
+            font.pixelSize: 12
             font.family: gate.app ? gate.app.fontFamily : Qt.application.font.family
             color: gate.app ? gate.app.colors.onSurface : "black"
         }

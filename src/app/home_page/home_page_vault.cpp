@@ -15,6 +15,7 @@
 #include "core/vault/vault_registry.h"
 #include "core/vault_keychain/vault_keychain.h"
 #include "models/note_model.h"
+#include "platform/clipboard.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/file_service/file_service.h"
 #include "services/local_auth_service/local_auth_service.h"
@@ -32,6 +33,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSet>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
 
 #include <exception>
 
@@ -130,6 +133,10 @@ VaultKeychain& HomePageVault::keychain() { return deps_.keychain ? *deps_.keycha
 
 QString HomePageVault::vaultsRoot() const { return defaultVaultsRoot(deps_.documentsDir); }
 
+QString HomePageVault::switchingText() {
+    return bilingual(QStringLiteral("Switching vault…"), QStringLiteral("正在切换库…"));
+}
+
 QString HomePageVault::vaultLabel() const {
     const std::optional<QString> dir = page().vaultFolder();
     return dir ? displayNameFor(*dir) : QString();
@@ -137,6 +144,40 @@ QString HomePageVault::vaultLabel() const {
 
 void HomePageVault::initStep(HomeInitStep step) {
     if (step == HomeInitStep::periodicTimers) startAutoLockWatchdog();
+    if (step == HomeInitStep::keyHandler && qApp) qApp->installEventFilter(this);
+}
+
+bool HomePageVault::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        // Key events reach the window and then each item: count the window's.
+        if (!watched->isWindowType()) break;
+        feedAutoLock();
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers();
+        if ((key->key() == Qt::Key_C || key->key() == Qt::Key_X) && (mods & Qt::ControlModifier) &&
+            !(mods & Qt::ShiftModifier)) {
+            armClipClearTimer();
+        }
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+        if (watched->isWindowType()) feedAutoLock();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void HomePageVault::armClipClearTimer() {
+    const qint64 seconds = page().pageSettings().clearClipboardAfterSeconds;
+    if (seconds <= 0) return;
+    clipClear_ = page().services().timers->startSingleShot(std::chrono::seconds(seconds),
+                                                           [] { Clipboard::instance().setText(QString()); });
 }
 
 void HomePageVault::disposeStep(HomeDisposeStep step) {
@@ -145,6 +186,9 @@ void HomePageVault::disposeStep(HomeDisposeStep step) {
         snackTimer_.reset();
     }
     if (step == HomeDisposeStep::backupSyncAndClipboard) {
+        if (qApp) qApp->removeEventFilter(this);
+        clipClear_.reset();
+        if (page().pageSettings().clearClipboardOnExit) Clipboard::instance().setText(QString());
         if (backupScheduler_) backupScheduler_->dispose();
         backupScheduler_.reset();
         wipeSessionPassword();
@@ -713,6 +757,7 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
         QDir().mkpath(QDir(folder).filePath(QStringLiteral("notes")));
         FileService::instance().injectRepo(repo);
         repo_ = repo;
+        opening_ = opening;
         locked_ = false;
         page().setVaultFolder(folder);
         // 13.
@@ -989,9 +1034,10 @@ QCoro::Task<void> HomePageVault::lockVault() {
     QPointer<HomePageVault> self = this;
     if (locked_ || !page().vaultFolder() || !repo_) co_return;
     const QString folder = *page().vaultFolder();
+    // Set first: idle ticks during the flush must not start a second lock.
+    locked_ = true;
     co_await flushOpenVault();
     if (!self) co_return;
-    locked_ = true;
     page().setCurrentNote(nullptr);
     page().setListedNotes({});
     FileService::instance().injectRepo(repo_);  // forgets the note passwords
@@ -1004,30 +1050,37 @@ QCoro::Task<void> HomePageVault::lockVault() {
     auto unlockState = std::make_shared<Opening>();
     unlockState->folder = folder;
     unlockState->name = displayNameFor(folder);
-    std::optional<QString> typed = co_await promptUnlock(unlockState);
-    if (!self) co_return;
-    if (!typed || typed->trimmed().isEmpty()) {
-        // Leaving the unlock form closes the vault; the welcome screen offers it again.
-        repo_.reset();
-        locked_ = false;
-        resetToNoVault();
-        Q_EMIT changed();
-        co_return;
+    for (;;) {
+        std::optional<QString> typed = co_await promptUnlock(unlockState);
+        if (!self) co_return;
+        if (!typed || typed->trimmed().isEmpty()) {
+            // Leaving the unlock form closes the vault; the welcome screen offers it again.
+            repo_.reset();
+            opening_.reset();
+            locked_ = false;
+            resetToNoVault();
+            Q_EMIT changed();
+            co_return;
+        }
+        const QString password = co_await openingForm(folder, *typed);
+        if (!self) co_return;
+        // The repository asks its own callback; that answers with this.
+        if (opening_) {
+            opening_->password = password;
+            opening_->passwordAt = page().services().clock->nowMs();
+        }
+        bool unlocked = true;
+        try {
+            co_await repo_->ensureUnlocked(enc_errors::reasonUnlock());
+        } catch (const std::exception& e) {
+            unlocked = false;
+            showSnack(failureMessage(e));
+        }
+        if (!self) co_return;
+        if (!unlocked) continue;
+        setSessionPassword(folder, password);
+        break;
     }
-    const QString password = co_await openingForm(folder, *typed);
-    if (!self) co_return;
-    if (opening_) {
-        opening_->password = password;
-        opening_->passwordAt = page().services().clock->nowMs();
-    }
-    try {
-        co_await repo_->ensureUnlocked(enc_errors::reasonUnlock());
-    } catch (const std::exception& e) {
-        showSnack(failureMessage(e));
-        co_return;
-    }
-    if (!self) co_return;
-    setSessionPassword(folder, password);
     locked_ = false;
     feedAutoLock();
     co_await scan();

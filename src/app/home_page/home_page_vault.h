@@ -66,6 +66,7 @@ class HomePageVault : public HomePagePart {
     Q_PROPERTY(QString vaultLabel READ vaultLabel NOTIFY changed)
     Q_PROPERTY(QString snackText READ snackText NOTIFY snackChanged)
     Q_PROPERTY(bool locked READ locked NOTIFY changed)
+    Q_PROPERTY(QString switchingText READ switchingText CONSTANT)
 
 public:
     using Deps = HomePageVaultDeps;
@@ -89,6 +90,7 @@ public:
     QString vaultLabel() const;
     QString snackText() const { return snackText_; }
     bool locked() const { return locked_; }
+    static QString switchingText();
 
     // Dialogs open over this item's window (the home page's view).
     Q_INVOKABLE void setDialogContext(QQuickItem* item) { dialogContext_ = item; }
@@ -131,6 +133,11 @@ public:
     QCoro::Task<void> lockVault();
     // Pointer or key input.
     Q_INVOKABLE void feedAutoLock();
+    // A copy was made: the clipboard is emptied after the set seconds.
+    void armClipClearTimer();
+    // Input anywhere in the application counts as activity; Ctrl+C and
+    // Ctrl+X arm the clipboard clearing.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void checkIdle();
 
     // ---- Master password -------------------------------------------------------
@@ -205,6 +212,7 @@ private:
 
     std::unique_ptr<BackupScheduler> backupScheduler_;
     std::unique_ptr<TimerSource::Handle> idleCheck_;
+    std::unique_ptr<TimerSource::Handle> clipClear_;
     qint64 lastActivityMs_ = 0;
     int promptsShown_ = 0;
 };
