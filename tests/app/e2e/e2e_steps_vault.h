@@ -24,9 +24,15 @@ inline QString vaultFolder() {
         .filePath(QStringLiteral("TesVaults/") + kName);
 }
 
+// The dialogs' fields hold their text input under "input".
 inline QCoro::Task<void> typeInto(Driver& d, QString field, QString text) {
-    d.click(field);
-    auto focused = [&d, field] { return d.item(field) && d.item(field)->hasActiveFocus(); };
+    QQuickItem* box = d.item(field);
+    Driver::check(box != nullptr, field + " is not there");
+    QQuickItem* input = box->property("input").value<QQuickItem*>();
+    if (!input) input = box;
+    const QPoint at = input->mapToScene(QPointF(input->width() / 2, input->height() / 2)).toPoint();
+    QTest::mouseClick(d.window(), Qt::LeftButton, {}, at);
+    auto focused = [input] { return input->hasActiveFocus(); };
     auto waiting = d.waitUntil(focused, field + " to take the focus");
     co_await std::move(waiting);
     d.type(text);
