@@ -248,14 +248,19 @@ std::optional<QString> HomePageVault::takeSessionPasswordFor(const QString& vaul
 QCoro::Task<void> HomePageVault::bootstrapOnLaunch() {
     QPointer<HomePageVault> self = this;
     SecureTempManager::instance().cleanupOrphans();
-    try {
-        AppSettings loaded = co_await settingsService().loadApp();
-        if (!self) co_return;
-        page().setPageSettings(loaded);
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "[Bootstrap] settings unreadable, using defaults:" << e.what();
-        if (!self) co_return;
-        page().setPageSettings(AppSettings());
+    if (deps_.settings) {
+        try {
+            AppSettings loaded = co_await settingsService().loadApp();
+            if (!self) co_return;
+            page().setPageSettings(loaded);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[Bootstrap] settings unreadable, using defaults:" << e.what();
+            if (!self) co_return;
+            page().setPageSettings(AppSettings());
+        }
+    } else {
+        // The application loaded them (defaults on failure) before the launch began.
+        page().setPageSettings(page().app().settings());
     }
     settingsLoaded_ = true;
     page().showWindow();
