@@ -1,24 +1,40 @@
 import QtQuick
 import QtQuick.Window
+import Tessik
 
+// The main window. It stays hidden until the launch shows it; its close
+// button goes through the page's quit road instead of closing at once.
 Window {
     id: root
-    title: "Tessik Notes"
-    width: initialWidth
-    height: initialHeight
-    minimumWidth: minimumWidth_
-    minimumHeight: minimumHeight_
-    visible: true
+    required property NotesApp app
+    required property HomePageState page
 
-    color: darkMode ? "#1B1C18" : "#F9FAF3"
+    title: app.title
+    minimumWidth: 680
+    minimumHeight: 480
+    visible: false
+    color: app.colors.surface
+    Behavior on color { ColorAnimation { duration: 200 } }
 
-    Text {
-        visible: keychainNotice.length > 0
-        text: keychainNotice
-        color: darkMode ? "#C5C8BA" : "#45483C"
-        font.pixelSize: 12
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 12
+    FrostBackdrop.source: home.backdrop
+
+    onClosing: (close) => {
+        close.accepted = false
+        root.page.requestClose()
+    }
+
+    // The quit shortcut; every platform theme here maps Quit to Ctrl+Q but
+    // the generic one, so it is named outright.
+    Shortcut {
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: root.page.requestQuit()
+    }
+
+    HomePage {
+        id: home
+        anchors.fill: parent
+        app: root.app
+        page: root.page
     }
 }

@@ -7,10 +7,13 @@ namespace window_geometry {
 
 QSize initialSize(std::optional<QSizeF> screen) {
     if (!screen || screen->width() <= 0 || screen->height() <= 0) return kMaximum;
-    const int w = static_cast<int>(std::floor(screen->width() * 0.85));
-    const int h = static_cast<int>(std::floor(screen->height() * 0.85));
-    return {std::clamp(w, kMinimum.width(), kMaximum.width()),
-            std::clamp(h, kMinimum.height(), kMaximum.height())};
+    const double w = screen->width() * 0.85;
+    const double h = screen->height() * 0.85;
+    // 0.85 is not exact in binary; 800 × 0.85 must still reach 680.
+    constexpr double kSlack = 1e-9;
+    if (w + kSlack < kMinimum.width() || h + kSlack < kMinimum.height()) return kMaximum;
+    return {static_cast<int>(std::lround(std::min<double>(w, kMaximum.width()))),
+            static_cast<int>(std::lround(std::min<double>(h, kMaximum.height())))};
 }
 
 }  // namespace window_geometry

@@ -4,9 +4,9 @@
 
 #include <optional>
 
-// The main window's first size: 85% of the screen's logical size, clamped
-// between the minimum and the maximum; the maximum when the screen size is
-// not known.
+// The main window's first size: 85% of the screen's logical size, at most
+// 1200 × 800; when that falls below 680 × 480 in either dimension, or the
+// screen is not known, 1200 × 800 (not the minimum).
 namespace window_geometry {
 
 inline constexpr QSize kMinimum{680, 480};

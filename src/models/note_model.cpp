@@ -187,3 +187,9 @@ void NoteEntry::setBody(const QString& text) { setBody(text, nowMs()); }
 QDateTime NoteEntry::updated() const { return QDateTime::fromMSecsSinceEpoch(meta_.updatedMs.value_or(0)); }
 
 void NoteEntry::setUpdated(const QDateTime& when) { meta_.updatedMs = when.toMSecsSinceEpoch(); }
+
+void NoteEntry::mask() {
+    masked_ = true;
+    text_ = maskedText();
+    dirty_ = false;
+}

@@ -212,6 +212,8 @@ std::optional<QString> DiagnosticLog::logFilePath() const {
     return file_->path;
 }
 
+bool DiagnosticLog::flushBlocking(int timeoutMs) { return writer_.waitForDone(timeoutMs); }
+
 QCoro::Task<void> DiagnosticLog::flush() {
     auto barrier = coro::inBackground(&writer_, [] {});
     co_await std::move(barrier);

@@ -59,6 +59,9 @@ public:
     std::optional<QString> logFilePath() const;
     // Completes once every line queued so far is on disk.
     QCoro::Task<void> flush();
+    // The same, blocking the caller for at most `timeoutMs`: for a process
+    // that is about to die and has no event loop left to wait in.
+    bool flushBlocking(int timeoutMs);
 
     // The text with paths, long hex and base64 runs, e-mail addresses and
     // secret values replaced by "<path>", "<redacted>" and "<email>".

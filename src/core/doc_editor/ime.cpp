@@ -1,5 +1,7 @@
 #include "core/doc_editor/ime.h"
 
+#include <QtCore/QtGlobal>
+
 #include "core/doc_editor/edit_requests.h"
 
 #include <algorithm>
@@ -114,7 +116,12 @@ void ImeInputClient::applyDelta(const TextEditingDelta& delta, const QString& no
     auto t = asText(editor_->document().nodeById(nodeId));
     if (!t) return;
     const auto after = delta.preview();
-    if (!after) return;  // offsets that do not fit the text are dropped here, not guessed at
+    if (!after) {
+        // Offsets that do not fit the text are dropped, not guessed at; the
+        // warning lets the shell have the open editors save at once.
+        qWarning("Couldn't map an IME position to a document position");
+        return;
+    }
     const AttributionList styles = editor_->composer().typingStyles();
     RequestBatch batch;
     auto pos = [&](int o) { return DocumentPosition::text(nodeId, o); };

@@ -87,10 +87,8 @@ std::optional<SubWindowArgs> sub_window_args::parse(const QStringList& arguments
         out.type = SubWindowArgs::Type::slides;
         detail_sub_window_args::readNote(*obj, out);
         const auto b = obj->find("borderless");
-        if (b != obj->end() && !b->is_null()) {
-            if (!b->is_boolean()) throw bad(QStringLiteral("borderless"));
-            out.borderless = b->get<bool>();
-        }
+        // Only the JSON literal true counts.
+        out.borderless = b != obj->end() && b->is_boolean() && b->get<bool>();
     } else if (type == QLatin1String("user_guide")) {
         out.type = SubWindowArgs::Type::userGuide;
         const auto l = obj->find("locale");

@@ -9,11 +9,21 @@
 #include <QtCore/QDir>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
+namespace tessik::detail_window_message_bus {
+std::atomic<WindowMessageBus*> g_override{nullptr};
+}
+
 WindowMessageBus& WindowMessageBus::instance() {
+    if (WindowMessageBus* b = tessik::detail_window_message_bus::g_override.load()) return *b;
     static WindowMessageBus bus;
     return bus;
+}
+
+void WindowMessageBus::setInstanceForTests(WindowMessageBus* bus) {
+    tessik::detail_window_message_bus::g_override.store(bus);
 }
 
 WindowMessageBus::WindowMessageBus() : WindowMessageBus(Options{}) {}
@@ -61,6 +71,8 @@ QList<WindowMessage> WindowMessageBus::parse(const QByteArray& text, bool* isArr
 
 QCoro::Task<std::optional<WindowMessage>> WindowMessageBus::broadcast(WindowMessage message) {
     std::shared_ptr<const Clock> clock = options_.clock;
+    if (message.timestamp == 0) message.timestamp = clock->nowMs();
+    Q_EMIT broadcasted(message);
     auto job = [this, clock, message]() -> std::optional<WindowMessage> {
         std::optional<WindowMessage> stored;
         const bool ok = window_store::changeLocked(filePath(), [&](const QByteArray& current) {
@@ -143,7 +155,7 @@ QCoro::Task<void> WindowMessageBus::pollMessages() {
     if (fresh.isEmpty()) co_return;
     lastSeenMs_ = fresh.last().timestamp;
     for (const WindowMessage& m : fresh) {
-        Q_EMIT messageReceived(m);
+        Q_EMIT received(m);
         if (alive.expired()) co_return;
     }
 }

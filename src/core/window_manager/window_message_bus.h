@@ -39,6 +39,8 @@ public:
     };
 
     static WindowMessageBus& instance();
+    // Tests put another bus in place; null restores the process one.
+    static void setInstanceForTests(WindowMessageBus* bus);
     WindowMessageBus();
     explicit WindowMessageBus(Options options, QObject* parent = nullptr);
     ~WindowMessageBus() override;
@@ -46,7 +48,8 @@ public:
     // Appends the message and prunes the old ones. Never fails towards the
     // caller: the message as stored (its stamp may be later than it was
     // built with), or nullopt when it was dropped (lock or write failed).
-    QCoro::Task<std::optional<WindowMessage>> broadcast(WindowMessage message);
+    // A message built without a stamp (0) is stamped now.
+    virtual QCoro::Task<std::optional<WindowMessage>> broadcast(WindowMessage message);
 
     // Polls once a second from now on; messages already in the file are not
     // delivered. A second call while listening does nothing.
@@ -65,7 +68,9 @@ public:
     static QList<WindowMessage> parse(const QByteArray& text, bool* isArray = nullptr);
 
 Q_SIGNALS:
-    void messageReceived(const WindowMessage& message);
+    // Every message this window broadcasts, when it is handed over.
+    void broadcasted(const WindowMessage& message);
+    void received(const WindowMessage& message);
 
 private:
     void armPoll();

@@ -31,7 +31,7 @@ struct Outcome {
 
 StateError disposedError() {
     return StateError(QStringLiteral("The save scheduler was closed before the text was written"),
-                      QStringLiteral("保存调度器在写入前已关闭"), QStringLiteral("disposed"));
+                      QStringLiteral("保存调度器在写入前已关闭"), QStringLiteral("save_manager_disposed"));
 }
 
 // The atomic writer leaves "<name>.<pid>-<random>.tmp" beside its target.
@@ -98,6 +98,14 @@ bool SaveManager::hasUnwritten(const QString& path) const {
     if (p->timer || p->queued) return true;
     const auto last = lastHash_.constFind(path);
     return last == lastHash_.constEnd() || *last != hashOf(*p->text);
+}
+
+bool SaveManager::hasWork() const {
+    if (pumping_ || !queue_.empty()) return true;
+    for (auto it = pending_.cbegin(); it != pending_.cend(); ++it) {
+        if (hasUnwritten(it.key())) return true;
+    }
+    return false;
 }
 
 QCoro::Task<bool> SaveManager::save(QString path, QString text, bool force) {

@@ -59,12 +59,14 @@ public:
     // the skip and the gap) and completes when the writer is idle.
     QCoro::Task<void> flushAll();
     // Cancels every timer and drops every pending text unwritten; their
-    // requests fail with StateError "disposed". Owners flush first.
+    // requests fail with StateError "save_manager_disposed". Owners flush first.
     void dispose();
     bool isDisposed() const { return disposed_; }
 
     // Whether a path has a text that is not on disk yet.
     bool hasUnwritten(const QString& path) const;
+    // Whether any text waits or is being written.
+    bool hasWork() const;
 
     // The atomic write of the default writer: stale temporary siblings of
     // the path are removed first, then the process's atomic writer replaces

@@ -1,5 +1,7 @@
 #include "services/window_channel/local_window_channel.h"
 
+#include "platform/runtime_dir.h"
+
 #include <QCoro/QCoroFuture>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
@@ -377,12 +379,6 @@ WindowHost::~WindowHost() {
     if (server_) server_->close();
 }
 
-QString WindowHost::defaultRuntimeBase() {
-    const QString xdg = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!xdg.isEmpty() && isOwnPrivateDir(QFile::encodeName(xdg))) return xdg;
-    return QDir::tempPath();
-}
-
 QString WindowHost::ensurePrivateFolder(const QString& base) {
     const QString wanted = QDir(base).filePath(QStringLiteral("tessik-notes-%1").arg(::geteuid()));
     const QByteArray native = QFile::encodeName(wanted);
@@ -404,8 +400,9 @@ QString WindowHost::ensurePrivateFolder(const QString& base) {
 
 void WindowHost::listen() {
     if (server_ && server_->isListening()) return;
-    const QString base = options_.runtimeBase.isEmpty() ? defaultRuntimeBase() : options_.runtimeBase;
-    folder_ = ensurePrivateFolder(base);
+    // The application's private socket folder (shared with the single-window
+    // lock), or a private one under the given base.
+    folder_ = options_.runtimeBase.isEmpty() ? AppRuntimeDir::path() : ensurePrivateFolder(options_.runtimeBase);
     serverPath_ = QDir(folder_).filePath(
         QStringLiteral("main-%1-%2.sock").arg(QCoreApplication::applicationPid()).arg(QString::fromLatin1(randomHex(6))));
     server_ = new QLocalServer(this);

@@ -117,8 +117,8 @@ class WindowHost : public QObject {
 
 public:
     struct Options {
-        // Parent of the private socket folder: $XDG_RUNTIME_DIR when it is
-        // the user's own, else the system's temporary folder.
+        // Parent of a private socket folder made for this host; the
+        // application's private runtime folder when empty.
         QString runtimeBase;
         // The program a sub-window runs; this executable when empty.
         QString program;
@@ -154,7 +154,6 @@ public:
     // The folder under the base that holds the socket: made 0700 and checked
     // to be the user's own; a fresh private one when that name is taken.
     static QString ensurePrivateFolder(const QString& base);
-    static QString defaultRuntimeBase();
 
 Q_SIGNALS:
     void windowConnected(int windowId);

@@ -56,7 +56,6 @@ TEST(SubWindowArgsTest, MalformedArgumentsAreRefused) {
         args("1", QStringLiteral(R"({"type":"editor","note_id":"n","note_path":"/etc/passwd"})")),
         args("1", QStringLiteral(R"({"type":"editor","note_id":"n","note_path":"/v/notes/other.md.enc"})")),
         args("1", QStringLiteral(R"({"type":"editor","note_id":7,"note_path":"/v/notes/7.md.enc"})")),
-        args("1", QStringLiteral(R"({"type":"slides","note_id":"n","note_path":"/v/n.md","borderless":"yes"})")),
         args("1", QStringLiteral(R"({"type":"user_guide","locale":"en; rm -rf /"})")),
         args("1", QStringLiteral(R"({"type":"user_guide","locale":["en"]})")),
         args("1", QStringLiteral(R"({"type":"user_guide","pad":"%1"})").arg(QString(70000, QLatin1Char('x')))),

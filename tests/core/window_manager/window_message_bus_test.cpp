@@ -32,7 +32,7 @@ QByteArray element(const char* type, qint64 ts, int from = 0) {
 struct Window {
     explicit Window(const QString& support, std::shared_ptr<ManualTimerSource> t)
         : timers(std::move(t)), bus(WindowMessageBus::Options{support, timers->clock(), timers}) {
-        QObject::connect(&bus, &WindowMessageBus::messageReceived,
+        QObject::connect(&bus, &WindowMessageBus::received,
                          [this](const WindowMessage& m) { received.append(m); });
     }
     WindowMessage send(const char* type, int from = 0, Json data = Json::object()) {

@@ -181,7 +181,7 @@ TEST_F(WindowProcessesTest, TwoWindowsBroadcastingInALoopLoseNothing) {
     o.supportDir = support;
     WindowMessageBus listener(o);
     QList<WindowMessage> heard;
-    QObject::connect(&listener, &WindowMessageBus::messageReceived, [&](const WindowMessage& m) { heard << m; });
+    QObject::connect(&listener, &WindowMessageBus::received, [&](const WindowMessage& m) { heard << m; });
     listener.startListening();
     QThread::msleep(5);
 

@@ -162,6 +162,8 @@ TEST_F(VaultTest, TheBarrierWaitsForPersistsInFlightAndReportsTheirFailure) {
     gate->finish();
     EXPECT_THROW(runSync(std::move(failingBarrier)), IoError);
     EXPECT_THROW(runSync(std::move(failing)), IoError);
+    // Listeners hear of a status after the posting code has returned.
+    if (spy.isEmpty()) spy.wait(1000);
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(SignalService::instance().lastType(), SignalService::SignalType::error);
     EXPECT_TRUE(SignalService::instance().lastMessage().startsWith(QStringLiteral("Note persist failed: ")) ||

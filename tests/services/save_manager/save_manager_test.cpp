@@ -229,12 +229,12 @@ TEST(SaveManagerTest, DisposeDropsPendingTextsAndFailsTheirRequests) {
     w.advance(400);
     m.dispose();
     ASSERT_TRUE(pumpUntil([&] { return *a.done; }));
-    EXPECT_EQ(*a.error, QStringLiteral("disposed"));
+    EXPECT_EQ(*a.error, QStringLiteral("save_manager_disposed"));
     w.advance(10000);
     EXPECT_TRUE(w.log.isEmpty());
     Request late = request(m, kA, QStringLiteral("late"));
     ASSERT_TRUE(pumpUntil([&] { return *late.done; }));
-    EXPECT_EQ(*late.error, QStringLiteral("disposed"));
+    EXPECT_EQ(*late.error, QStringLiteral("save_manager_disposed"));
 
     // A scheduler destroyed with a text waiting does not leave its request hanging.
     Request orphan;
@@ -243,7 +243,7 @@ TEST(SaveManagerTest, DisposeDropsPendingTextsAndFailsTheirRequests) {
         orphan = request(short_lived, kB, QStringLiteral("x"));
     }
     ASSERT_TRUE(pumpUntil([&] { return *orphan.done; }));
-    EXPECT_EQ(*orphan.error, QStringLiteral("disposed"));
+    EXPECT_EQ(*orphan.error, QStringLiteral("save_manager_disposed"));
 }
 
 TEST(SaveManagerTest, AFailedWriteFailsItsRequestsAndIsRetriedWithGrowingPauses) {

@@ -1,0 +1,192 @@
+#include "app/app_entry.h"
+
+#include "app/app_fonts.h"
+#include "core/math/math_typesetter.h"
+#include "app/error_handlers.h"
+#include "app/home_page/home_page_state.h"
+#include "app/launch_arguments.h"
+#include "app/notes_app.h"
+#include "app/sub_window_apps.h"
+#include "app/termination_signals.h"
+#include "app/window_geometry.h"
+#include "config/app_config.h"
+#include "core/diagnostics/diagnostic_log.h"
+#include "core/licenses/license_registry.h"
+#include "platform/app_paths.h"
+#include "platform/keychain.h"
+#include "platform/runtime_dir.h"
+#include "services/ime_message_filter/ime_message_filter.h"
+#include "services/main_window_lock/main_window_lock.h"
+#include "utils/coro.h"
+#include "utils/errors.h"
+#include "utils/platform_utils.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtGui/QSessionManager>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlError>
+#include <QtQuick/QQuickWindow>
+
+namespace app_entry {
+
+void prepareProcess() {
+    static bool prepared = false;
+    if (prepared) return;
+    prepared = true;
+    ImeMessageFilter::install();
+    ImePositionBridge::install();
+    LicenseRegistry::instance().addLicense(app_licenses::bundledLicenses());
+}
+
+}  // namespace app_entry
+
+// ---- The main window run ------------------------------------------------------------
+
+MainWindowRun::MainWindowRun(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {}
+
+MainWindowRun::~MainWindowRun() { finish(); }
+
+bool MainWindowRun::start() {
+    app_ = std::make_unique<NotesApp>();
+    HomePageState::Services services;
+    services.window = &control_;
+    page_ = std::make_unique<HomePageState>(*app_, services);
+    connect(app_.get(), &NotesApp::settingsChanged, page_.get(),
+            [this](const AppSettings& previous) { page_->didUpdateWidget(previous); });
+    app_->loadAppSettings();
+    page_->initState();
+
+    std::optional<QSizeF> screen = options_.screenSize;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (!screen && primary) screen = QSizeF(primary->size());
+    const QSize size = window_geometry::initialSize(screen);
+    QPoint topLeft;
+    if (primary) {
+        const QRect area = primary->availableGeometry();
+        topLeft = area.center() - QPoint(size.width() / 2, size.height() / 2);
+    }
+
+    engine_ = std::make_unique<QQmlApplicationEngine>();
+    engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    connect(engine_.get(), &QQmlEngine::warnings, this, [](const QList<QQmlError>& warnings) {
+        for (const QQmlError& w : warnings) DiagnosticLog::instance().record(QStringLiteral("QmlError: ") + w.toString());
+    });
+    engine_->setInitialProperties({
+        {QStringLiteral("app"), QVariant::fromValue(app_.get())},
+        {QStringLiteral("page"), QVariant::fromValue(page_.get())},
+        {QStringLiteral("width"), size.width()},
+        {QStringLiteral("height"), size.height()},
+        {QStringLiteral("x"), topLeft.x()},
+        {QStringLiteral("y"), topLeft.y()},
+    });
+    engine_->load(QUrl(QStringLiteral("qrc:/qt/qml/Tessik/app/MainWindow.qml")));
+    const QList<QObject*> roots = engine_->rootObjects();
+    auto* window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
+    if (!window) return false;
+    control_.setWindow(window);
+    return true;
+}
+
+void MainWindowRun::finish() {
+    if (finished_) return;
+    finished_ = true;
+    if (page_) page_->dispose();
+    engine_.reset();
+}
+
+void MainWindowRun::requestAppExit(bool mayAsk) {
+    QPointer<MainWindowRun> self = this;
+    auto ask = [](QPointer<MainWindowRun> run, bool mayAsk) -> QCoro::Task<void> {
+        if (!run) co_return;
+        const ExitResponse response = co_await run->page().didRequestAppExit(mayAsk);
+        if (run && response == ExitResponse::exit) run->windowControl().destroy();
+    };
+    ask(self, mayAsk);
+}
+
+// ---- mainImpl ---------------------------------------------------------------------------
+
+namespace app_entry {
+
+int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setOrganizationName(QStringLiteral("Tessik"));
+    QGuiApplication::setApplicationName(QStringLiteral("tessik-notes"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tessik Notes"));
+    // The page decides when the application ends (after its final flush).
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    prepareProcess();
+
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    if (!arguments.isEmpty() && arguments.first() == QLatin1String("multi_window")) {
+        error_handlers::install();
+        if (const std::optional<SubWindowLaunch> launch = launch_arguments::parseSubWindow(arguments)) {
+            if (const sub_window_apps::Runner runner = sub_window_apps::runnerFor(launch->kind)) return runner(*launch);
+        }
+        qWarning() << "[main] sub-window arguments not usable; starting the main window";
+    }
+
+    // One main window per user: a second start brings the first to the front.
+    std::unique_ptr<MainWindowLock> lock;
+    try {
+        lock = std::make_unique<MainWindowLock>(AppPaths::supportDir(), AppRuntimeDir::path());
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[main] no private runtime folder:" << e.what();
+        lock = std::make_unique<MainWindowLock>(AppPaths::supportDir(), AppPaths::supportDir());
+    }
+    if (!lock->tryAcquire()) {
+        const bool raised = lock->askHolderToRaise();
+        qInfo().noquote() << (raised ? "[main] Tessik Notes is already running; brought it to the front"
+                                     : "[main] Tessik Notes is already running");
+        return 0;
+    }
+
+    error_handlers::install();
+    isMacSandbox();
+    app_fonts::warmUpFonts();
+    try {
+        AppConfig::init();
+    } catch (const std::exception& e) {
+        qWarning("[main] AppConfig.init failed: %s", e.what());
+    }
+    QGuiApplication::setApplicationVersion(AppConfig::version());
+    Keychain::installDefault();
+    // The formula engines load in the background while the window comes up.
+    MathTypesetter::instance().start();
+
+    MainWindowRun run;
+    if (!run.start()) return 1;
+    lock->listen();
+    QObject::connect(lock.get(), &MainWindowLock::raiseRequested, &run, [&run] { run.windowControl().showAndFocus(); });
+
+    // The session ending and the system stopping the process take the quit road.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &run, [&run](QSessionManager& manager) {
+        const bool mayAsk = manager.allowsInteraction();
+        ExitResponse response = ExitResponse::exit;
+        try {
+            response = coro::waitFor(run.page().didRequestAppExit(mayAsk));
+        } catch (...) {
+        }
+        if (mayAsk) manager.release();
+        if (response == ExitResponse::cancel) {
+            manager.cancel();
+            return;
+        }
+        QTimer::singleShot(0, &run, [&run] { run.windowControl().destroy(); });
+    });
+    if (TerminationSignals* termination = TerminationSignals::install()) {
+        QObject::connect(termination, &TerminationSignals::terminationRequested, &run,
+                         [&run](int) { run.requestAppExit(false); });
+    }
+
+    if (onStarted) onStarted(run);
+    const int code = application.exec();
+    run.finish();
+    return code;
+}
+
+}  // namespace app_entry

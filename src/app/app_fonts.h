@@ -1,0 +1,31 @@
+#pragma once
+// Loads the interface fonts before the first text needs them, one at a time
+// after start-up has moved on, so the first frame does not wait for them.
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+namespace app_fonts {
+
+struct FontAsset {
+    QString family;
+    QString asset;
+    // Installed families that serve the same purpose on this system.
+    QStringList systemFamilies;
+};
+
+// "Noto Sans", "Noto Sans SC", "Noto Emoji", in this order.
+const QList<FontAsset>& warmedFonts();
+
+// Where the bundled asset files are looked for: the application folder's
+// "assets/fonts" and the installed share folder.
+QString findAsset(const QString& asset);
+
+// Starts loading; each font loads on its own turn of the event loop and a
+// failure of one leaves the others loading.
+void warmUpFonts();
+
+// Loads one font now; true when a family of it is usable.
+bool warmFont(const FontAsset& font);
+
+}  // namespace app_fonts

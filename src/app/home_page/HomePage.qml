@@ -1,0 +1,80 @@
+import QtQuick
+import Tessik
+
+// The main window's page: the screen for the current state (the launch
+// unlock form, the vault gate or the main content) and the quit dialog.
+Item {
+    id: home
+    objectName: "homePage"
+    required property NotesApp app
+    required property HomePageState page
+    readonly property string screen: page.screen
+
+    // Everything under the dialogs; frosted panels blur this, never themselves.
+    readonly property alias backdrop: content
+    Item {
+        id: content
+        anchors.fill: parent
+        Rectangle {
+            anchors.fill: parent
+            color: home.app.colors.surface
+            Behavior on color { ColorAnimation { duration: 200 } }
+        }
+
+        // The screens, above the keychain notice when there is one.
+        Item {
+            id: screenArea
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: notice.visible ? notice.top : parent.bottom
+        }
+
+        Loader {
+            id: unlockLoader
+            objectName: "unlockScreenLoader"
+            anchors.fill: screenArea
+            active: home.screen === "unlock" && home.page.launchUnlock !== null
+            sourceComponent: BootstrapUnlockScreen {
+                app: home.app
+                request: home.page.launchUnlock
+            }
+        }
+
+        // Other subsystems point the gate and the main screen at their views;
+        // each view gets the application and the page.
+        Loader {
+            id: viewLoader
+            objectName: "screenLoader"
+            anchors.fill: screenArea
+            visible: home.screen !== "unlock"
+            source: home.screen === "unlock" ? "" : home.page.viewFor(home.screen)
+            onLoaded: {
+                if (item.hasOwnProperty("app")) item.app = home.app
+                if (item.hasOwnProperty("page")) item.page = home.page
+            }
+        }
+
+        Text {
+            id: notice
+            objectName: "keychainNotice"
+            visible: text.length > 0
+            topPadding: 6
+            text: home.app.keychainNotice
+            color: home.app.colors.onSurfaceVariant
+            font.pixelSize: 12
+            font.family: home.app.fontFamily
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 12
+        }
+    }
+
+    QuitDialog {
+        anchors.fill: parent
+        app: home.app
+        controller: home.page.quitDialog
+    }
+
+    Component.onCompleted: page.pageReady()
+}

@@ -1,0 +1,297 @@
+#pragma once
+// The main window's page and the hub of the main window: its lifetime (the
+// fixed start-up order, the work after the first frame, new settings, going
+// to the background and back, the ordered tear-down), the quit road, and the
+// launch unlock. Each other concern of the page is a HomePagePart in files
+// of its own (home_page_part.h); this class holds only what every part
+// shares. Its definition is split by concern:
+//   home_page_state.cpp            construction, initState, dispose, settings
+//   home_page_state_lifecycle.cpp  background, resume, the background flush
+//   home_page_state_heavy_init.cpp the file-system warm-up of the vault
+//   home_page_state_exit.cpp       quit dialog, quit guard, final flush
+//   home_page_state_save.cpp       dirty flag, debounced and periodic save
+//   home_page_state_launch.cpp     showing the window, the launch unlock
+//   home_page_state_reminders.cpp  in-app reminders
+//   home_page_parts.cpp            the parts, in their order
+#include "app/home_page/home_page_part.h"
+#include "app/home_page/launch_unlock/launch_unlock_request.h"
+#include "app/home_page/quit_dialog.h"
+#include "core/app_exit_guard/app_exit_guard.h"
+#include "core/app_settings/app_settings.h"
+#include "models/note_kind.h"
+#include "services/notifications/notification_service.h"
+#include "utils/clock.h"
+#include "utils/timer_source.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QDate>
+#include <QtCore/QDateTime>
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class NoteEntry;
+class NotesApp;
+class QThreadPool;
+class SaveManager;
+class WindowControl;
+
+// A fired reminder shown by the floating reminder panel.
+struct InAppReminderInfo {
+    QString id;
+    QString title;
+    QString reminderType;
+    std::optional<QString> noteId;
+    std::optional<QString> reminderId;
+    QDateTime firedAt;
+    qint64 remindAtMs = 0;
+    bool standalone = false;
+};
+
+enum class SaveStatus { idle, saving, saved, error };
+
+class HomePageState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the application entry")
+    Q_PROPERTY(QString screen READ screen NOTIFY screenChanged)
+    Q_PROPERTY(LaunchUnlockRequest* launchUnlock READ launchUnlock NOTIFY screenChanged)
+    Q_PROPERTY(QuitDialogController* quitDialog READ quitDialog CONSTANT)
+    Q_PROPERTY(bool dirty READ isDirty NOTIFY dirtyChanged)
+    Q_PROPERTY(QString vaultFolder READ vaultFolderText NOTIFY vaultFolderChanged)
+    Q_PROPERTY(bool demoVaultAvailable READ demoVaultAvailable NOTIFY demoVaultAvailableChanged)
+    Q_PROPERTY(bool heavyInitRunning READ heavyInitRunning NOTIFY heavyInitRunningChanged)
+    Q_PROPERTY(int inAppReminderCount READ inAppReminderCount NOTIFY inAppRemindersChanged)
+
+public:
+    // What the page reaches outside itself; tests give doubles.
+    struct Services {
+        std::shared_ptr<TimerSource> timers = TimerSource::system();
+        std::shared_ptr<const Clock> clock = Clock::system();
+        // The page's own window (none in some tests).
+        WindowControl* window = nullptr;
+        // Background workers for file-system work (the global pool when null).
+        QThreadPool* workers = nullptr;
+        // Whether the example vault can be installed (DemoVaultInstaller).
+        std::function<QCoro::Task<bool>()> demoVaultAvailable;
+    };
+
+    HomePageState(NotesApp& app, Services services, QObject* parent = nullptr);
+    ~HomePageState() override;
+
+    NotesApp& app() const { return app_; }
+    const Services& services() const { return services_; }
+
+    // ---- Lifetime ------------------------------------------------------------
+    // Runs once: creates the page's objects and registers its listeners.
+    void initState();
+    // The page's QML is complete ("after the first frame" of the still
+    // hidden window): runs the registered after-frame steps once, in order.
+    Q_INVOKABLE void pageReady();
+    // The root application took new settings (`previous` is what it had).
+    void didUpdateWidget(const AppSettings& previous);
+    void didChangeAppLifecycleState(AppLifecycle state);
+    // Runs once: stops everything in its fixed order.
+    void dispose();
+    bool isMounted() const { return mounted_; }
+
+    // ---- Fields every part shares --------------------------------------------
+    const AppSettings& pageSettings() const { return pageSettings_; }
+    void setPageSettings(const AppSettings& settings) { pageSettings_ = settings; }
+    bool isDirty() const { return dirty_; }
+    void setDirty(bool dirty);
+    SaveStatus saveStatus() const { return saveStatus_; }
+    void setSaveStatus(SaveStatus status) { saveStatus_ = status; }
+    std::optional<QString> vaultFolder() const { return vaultFolder_; }
+    QString vaultFolderText() const { return vaultFolder_.value_or(QString()); }
+    void setVaultFolder(std::optional<QString> folder);
+    std::shared_ptr<NoteEntry> currentNote() const { return currentNote_; }
+    void setCurrentNote(std::shared_ptr<NoteEntry> note) { currentNote_ = std::move(note); }
+    const QList<std::shared_ptr<NoteEntry>>& listedNotes() const { return listedNotes_; }
+    void setListedNotes(QList<std::shared_ptr<NoteEntry>> notes) { listedNotes_ = std::move(notes); }
+    const QList<InAppReminderInfo>& inAppReminders() const { return inAppReminders_; }
+    int inAppReminderCount() const { return int(inAppReminders_.size()); }
+    bool demoVaultAvailable() const { return demoVaultAvailable_; }
+    bool heavyInitRunning() const { return heavyInitRunning_; }
+    // The page's save scheduler (800 ms, 2 s gap); the vault repository
+    // writes its files through it.
+    SaveManager& saveMgr() const { return *saveMgr_; }
+    // Created on first use.
+    AppExitGuard& appExitGuard();
+    QDate calendarMonth() const { return calendarMonth_; }
+    void setCalendarMonth(QDate month) { calendarMonth_ = month; }
+    QDateTime lastActivity() const { return lastActivity_; }
+    void setLastActivity(QDateTime when) { lastActivity_ = std::move(when); }
+    // The Material icon name of each note kind.
+    static QString kindIcon(NoteKind kind);
+
+    // ---- Parts ---------------------------------------------------------------
+    const std::vector<HomePagePart*>& parts() const { return parts_; }
+    template <typename P>
+    P* part() const {
+        for (HomePagePart* p : parts_) {
+            if (auto* hit = qobject_cast<P*>(p)) return hit;
+        }
+        return nullptr;
+    }
+    // For QML: the part named `name`, or null.
+    Q_INVOKABLE QObject* part(const QString& name) const;
+    // Adds a part at the end (tests; the real list is home_page_parts.cpp).
+    void addPart(HomePagePart* part);
+
+    // ---- Screens -------------------------------------------------------------
+    // "unlock" while a launch unlock waits, "gate" while no vault is open,
+    // else "main".
+    QString screen() const;
+    // The view shown for a screen; other subsystems point "gate" (the
+    // welcome screen) and "main" (the main frame) at theirs.
+    Q_INVOKABLE QUrl viewFor(const QString& screen) const;
+    void setScreenView(const QString& screen, const QUrl& view);
+
+    // ---- Saving the current entry ---------------------------------------------
+    // Saves the current note's entry through the note store. True only when
+    // something was written: a locked note never is, an unchanged snapshot
+    // only when forced, and a save while another is written is refused.
+    // The status signal reports saving and saved, or the failure with a retry.
+    QCoro::Task<bool> save(bool force = false);
+    // The current note's fingerprint as text; empty without a current note.
+    QString snapshotForCompare() const;
+    const QString& lastSavedSnapshot() const { return lastSavedSnapshot_; }
+    void setLastSavedSnapshot(QString snapshot) { lastSavedSnapshot_ = std::move(snapshot); }
+    bool saveInFlight() const { return saveInFlight_; }
+    // Set while the page writes the title field itself.
+    bool suppressDirtyMark() const { return suppressDirtyMark_; }
+    void setSuppressDirtyMark(bool on) { suppressDirtyMark_ = on; }
+    void cancelSaveDebounce();
+    // Marks the page dirty and restarts the 800 ms save.
+    Q_INVOKABLE void markDirtyAndDebounce();
+    // Restarts the 8 s periodic save.
+    void ensurePeriodicAutosave();
+    // Every mounted editor pane runs its save chain.
+    void flushAllActiveEditorDrafts();
+    // The current note's pane runs its save chain.
+    void flushCurrentEditorIfDirty();
+    // Saves the entry when it is dirty or its snapshot moved.
+    QCoro::Task<void> maybeSaveBeforeSwitch();
+    // Whether the main window has the note open for editing.
+    bool isNoteEditing(const QString& noteId) const;
+    // Writes the page settings ("app" only, theme mode from the root).
+    QCoro::Task<void> saveAppSettings();
+
+    // ---- Background ----------------------------------------------------------
+    // Stats every Markdown file of the vault on workers, 120 at a time with
+    // the event loop handed back for 1 ms in between.
+    QCoro::Task<void> runHeavyInit();
+    static constexpr qsizetype kHeavyInitSlice = 120;
+    // How many slices the warm-ups of this page statted.
+    int heavyInitSlices() const { return heavyInitSlices_; }
+    // Notes being created, the save scheduler, the note store and the ink
+    // store, together; then the background flush bridge, in every case.
+    QCoro::Task<void> flushOnBackgroundThenSignal();
+
+    // ---- Quitting ------------------------------------------------------------
+    // The system or the quit shortcut asks to quit. `mayAsk` false: no
+    // dialog can be shown (a session ending without interaction).
+    QCoro::Task<ExitResponse> didRequestAppExit(bool mayAsk = true);
+    // The close button: the same road, then the window ends.
+    QCoro::Task<void> onWindowClose();
+    Q_INVOKABLE void requestClose();
+    Q_INVOKABLE void requestQuit();
+    // Never consumes a system back navigation.
+    bool didPopRoute() const { return false; }
+    QCoro::Task<std::optional<bool>> confirmQuitDialog();
+    // Hides the window, tells the sub-windows, flushes editors, the dirty
+    // entry, the note store, the ink store and the save scheduler within 3 s.
+    // Never fails.
+    QCoro::Task<void> flushBeforeExit();
+    QuitDialogController* quitDialog() const { return quitDialog_; }
+    static constexpr std::chrono::milliseconds kExitFlushLimit{3000};
+
+    // ---- Launch --------------------------------------------------------------
+    void showWindow();
+    // Shows the full-screen unlock form until it answers with the password
+    // as typed, or with none when the user cancels.
+    struct LaunchUnlockInputs {
+        QString vaultName;
+        // None when the password opens the vault, else the message to show.
+        std::function<QCoro::Task<std::optional<QString>>(QString password)> validate;
+        std::optional<QString> passwordHint;
+        bool hasRecoveryKey = false;
+        std::function<void()> useRecoveryKey;
+    };
+    QCoro::Task<std::optional<QString>> requestLaunchPassword(LaunchUnlockInputs inputs);
+    LaunchUnlockRequest* launchUnlock() const { return launchUnlock_; }
+
+    // ---- Reminders -----------------------------------------------------------
+    void onInAppReminder(const InAppReminderArrival& arrival);
+
+Q_SIGNALS:
+    void screenChanged();
+    void dirtyChanged();
+    void vaultFolderChanged();
+    void demoVaultAvailableChanged();
+    void heavyInitRunningChanged();
+    void inAppRemindersChanged();
+    // For views that rebuild on state changes no property covers.
+    void rebuildRequested();
+
+private:
+    void runInitStep(HomeInitStep step);
+    void runFrameStep(HomeFrameStep step);
+    void runDisposeStep(HomeDisposeStep step);
+    void createParts();
+    void templateStartUp();
+    QCoro::Task<void> startTemplates();
+    QCoro::Task<void> checkDemoVault();
+    void maskProtectedNotes();
+    void launchStep();
+    void onApplicationStateChanged(int state);
+
+    NotesApp& app_;
+    Services services_;
+    std::vector<HomePagePart*> parts_;
+    QHash<QString, QUrl> screenViews_;
+
+    bool mounted_ = false;
+    bool initialised_ = false;
+    bool framesRun_ = false;
+    bool disposed_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    AppSettings pageSettings_;
+    bool dirty_ = false;
+    // Counts changes, so a save does not clear a change made while it ran.
+    quint64 dirtySerial_ = 0;
+    QString lastSavedSnapshot_;
+    bool saveInFlight_ = false;
+    bool suppressDirtyMark_ = false;
+    SaveStatus saveStatus_ = SaveStatus::idle;
+    std::optional<QString> vaultFolder_;
+    std::shared_ptr<NoteEntry> currentNote_;
+    QList<std::shared_ptr<NoteEntry>> listedNotes_;
+    QList<InAppReminderInfo> inAppReminders_;
+    bool demoVaultAvailable_ = false;
+    bool heavyInitRunning_ = false;
+    int heavyInitSlices_ = 0;
+    std::unique_ptr<SaveManager> saveMgr_;
+    std::unique_ptr<AppExitGuard> appExitGuard_;
+    QDate calendarMonth_;
+    QDateTime lastActivity_;
+
+    QuitDialogController* quitDialog_ = nullptr;
+    LaunchUnlockRequest* launchUnlock_ = nullptr;
+
+    std::unique_ptr<TimerSource::Handle> saveDebounce_;
+    std::unique_ptr<TimerSource::Handle> periodicAutosave_;
+    std::unique_ptr<TimerSource::Handle> updateCheck_;
+    QMetaObject::Connection lifecycleConnection_;
+    QMetaObject::Connection busConnection_;
+};

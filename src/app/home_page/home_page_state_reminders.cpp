@@ -1,0 +1,21 @@
+// Reminders that fire while the app is in front are listed by the floating
+// reminder panel, newest first, each once.
+#include "app/home_page/home_page_state.h"
+
+void HomePageState::onInAppReminder(const InAppReminderArrival& arrival) {
+    if (!mounted_) return;
+    for (const InAppReminderInfo& known : inAppReminders_) {
+        if (known.id == arrival.id) return;
+    }
+    InAppReminderInfo info;
+    info.id = arrival.id;
+    info.title = arrival.title;
+    info.reminderType = arrival.reminderType;
+    info.noteId = arrival.noteId;
+    info.reminderId = arrival.reminderId;
+    info.firedAt = services_.clock->nowLocal();
+    info.remindAtMs = arrival.remindAtMs;
+    info.standalone = arrival.isStandalone;
+    inAppReminders_.prepend(info);
+    Q_EMIT inAppRemindersChanged();
+}

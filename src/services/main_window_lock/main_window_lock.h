@@ -1,0 +1,47 @@
+#pragma once
+// One main window per user: two main windows would write one vault index at
+// once and lose notes. The first start holds a lock file in the support
+// folder and answers on a local socket in the private runtime folder; a later
+// start asks it to come to the front and ends.
+#include <QtCore/QLockFile>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+#include <memory>
+
+class QLocalServer;
+
+class MainWindowLock : public QObject {
+    Q_OBJECT
+
+public:
+    // `supportDir` holds "main_window.lock"; `runtimeDir` (private) holds the
+    // socket, named after the support folder so separate folders never meet.
+    MainWindowLock(QString supportDir, QString runtimeDir, QObject* parent = nullptr);
+    ~MainWindowLock() override;
+
+    // True when this process holds the lock now. A lock left by a process
+    // that died is taken over.
+    bool tryAcquire();
+    bool isHeld() const { return held_; }
+    // Starts answering raise requests; needs the lock.
+    bool listen();
+    // Asks the holder to come to the front; true once it confirmed. Tries for
+    // at most `timeoutMs` (the holder may still be starting).
+    bool askHolderToRaise(int timeoutMs = 3000);
+
+    QString lockPath() const { return lockPath_; }
+    QString socketPath() const { return socketPath_; }
+
+Q_SIGNALS:
+    void raiseRequested();
+
+private:
+    void answer();
+
+    QString lockPath_;
+    QString socketPath_;
+    std::unique_ptr<QLockFile> lock_;
+    QLocalServer* server_ = nullptr;
+    bool held_ = false;
+};

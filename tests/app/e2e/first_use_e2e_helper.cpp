@@ -1,0 +1,26 @@
+// One start of the application, driven through the steps in E2E_STEPS (see
+// e2e_driver.h). The first-use path test starts it once per start.
+#include "e2e_driver.h"
+#include "e2e_steps_shell.h"
+
+#include <QtCore/QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(TessikPlugin)
+
+namespace {
+
+QCoro::Task<void> drive(MainWindowRun* run) {
+    std::map<QString, e2e::Step> steps;
+    e2e::shell::addSteps(steps);
+    e2e::Driver driver(*run);
+    co_await driver.runAll(std::move(steps));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return app_entry::mainImpl(argc, argv, [](MainWindowRun& run) {
+        QTimer::singleShot(0, &run, [&run] { drive(&run); });
+    });
+}

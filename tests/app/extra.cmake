@@ -1,0 +1,10 @@
+# The first-use path drives the real window in child processes, and one test
+# starts the application itself twice.
+target_link_libraries(first_use_e2e_helper PRIVATE Qt6::Test)
+add_dependencies(tests_app tessik-notes first_use_e2e_helper)
+# The same path on a real X server.
+add_test(NAME FirstUsePath.UnderXvfb
+  COMMAND xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" $<TARGET_FILE:tests_app> --gtest_filter=FirstUsePath.*)
+set_tests_properties(FirstUsePath.UnderXvfb PROPERTIES
+  ENVIRONMENT_MODIFICATION "E2E_PLATFORM=set:xcb;QT_QPA_PLATFORM=set:offscreen"
+  TIMEOUT 600)

@@ -1,0 +1,130 @@
+// The application as a new user meets it, each start a new process: the
+// window appears, quitting asks and then ends the process, a second start
+// finds the first window, and the launch unlock form opens a real vault.
+// The vault, library and editor subsystems add their steps to the same path
+// (e2e/); on a real X server the same test runs under xvfb-run.
+#include "support/helpers.h"
+#include "support/shell_vault.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+
+#include <csignal>
+
+namespace {
+
+class FirstUsePath : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* sub : {"support", "home", "run"}) QDir().mkpath(QDir(tmp.path()).filePath(QString::fromLatin1(sub)));
+        QFile::setPermissions(dir("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // A 1000 × 700 screen for the offscreen platform.
+        QFile screens(dir("screens.json"));
+        screens.open(QIODevice::WriteOnly);
+        screens.write(R"({"screens":[{"name":"e2e","x":0,"y":0,"width":1000,"height":700,"logicalDpi":96,"dpr":1}]})");
+    }
+
+    QString dir(const char* name) const { return QDir(tmp.path()).filePath(QString::fromLatin1(name)); }
+    bool onX() const { return qEnvironmentVariable("E2E_PLATFORM") == QLatin1String("xcb"); }
+
+    QProcessEnvironment environment(const QString& steps) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TESSIK_SUPPORT_DIR", dir("support"));
+        env.insert("HOME", dir("home"));
+        env.insert("XDG_RUNTIME_DIR", dir("run"));
+        env.insert("E2E_STEPS", steps);
+        if (onX()) {
+            env.insert("QT_QPA_PLATFORM", "xcb");
+            env.remove("QT_QUICK_BACKEND");
+        } else {
+            env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + dir("screens.json"));
+            env.insert("QT_QUICK_BACKEND", "software");
+            env.insert("E2E_EXPECT_WIDTH", "850");
+            env.insert("E2E_EXPECT_HEIGHT", "595");
+        }
+        return env;
+    }
+
+    struct Outcome {
+        int code = -1;
+        QString out;
+    };
+    // One start of the application walking `steps`.
+    Outcome start(const QString& steps, QProcessEnvironment env = {}) {
+        QProcess p;
+        p.setProcessEnvironment(env.isEmpty() ? environment(steps) : env);
+        p.start(helperPath(QStringLiteral("first_use_e2e_helper")), {});
+        EXPECT_TRUE(p.waitForStarted(10000));
+        const bool ended = p.waitForFinished(120000);
+        if (!ended) p.kill();
+        Outcome o;
+        o.code = ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        o.out = QString::fromUtf8(p.readAllStandardOutput());
+        return o;
+    }
+    static QString app() { return helperPath(QStringLiteral("../tessik-notes")); }
+
+    QTemporaryDir tmp;
+};
+
+TEST_F(FirstUsePath, StartShowsTheWindowAndQuittingAsksFirst) {
+    const Outcome first = start("window_shown,gate_shown,quit_cancelled,quit_by_close_button");
+    EXPECT_EQ(first.code, 0) << first.out.toStdString();
+    for (const char* step : {"window_shown", "gate_shown", "quit_cancelled"}) {
+        EXPECT_TRUE(first.out.contains(QStringLiteral("STEP %1 ok").arg(QLatin1String(step)))) << step;
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir("support") + "/main_window.lock")) << "the lock goes with the window";
+
+    // Started again: the quit shortcut takes the same road.
+    const Outcome second = start("window_shown,quit_by_shortcut");
+    EXPECT_EQ(second.code, 0) << second.out.toStdString();
+}
+
+TEST_F(FirstUsePath, TheUnlockFormOpensTheVaultWithItsPassword) {
+    shell_test::ShellVault vault(QStringLiteral("Sesame 7 ✓"));
+    vault.newNote(QStringLiteral("Kept"));
+    QProcessEnvironment env = environment("window_shown,unlock_interim,quit_by_shortcut");
+    env.insert("E2E_VAULT", vault.root);
+    env.insert("E2E_PASSWORD", "Sesame 7 ✓");
+    vault.repo.reset();
+    const Outcome run = start({}, env);
+    EXPECT_EQ(run.code, 0) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("STEP unlock_interim ok")) << run.out.toStdString();
+}
+
+TEST_F(FirstUsePath, ASecondStartBringsTheFirstWindowForwardAndEnds) {
+    QProcessEnvironment env = environment({});
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(app(), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    const QString lock = dir("support") + "/main_window.lock";
+    for (int i = 0; i < 200 && !QFileInfo::exists(lock); ++i) QThread::msleep(50);
+    ASSERT_TRUE(QFileInfo::exists(lock));
+
+    // Also with sub-window arguments that no window can use.
+    for (const QStringList& args : {QStringList{}, QStringList{"multi_window", "7", "{\"type\":\"settings\"}"}}) {
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.start(app(), args);
+        ASSERT_TRUE(second.waitForFinished(20000));
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError()).contains("already running; brought it to the front"));
+        EXPECT_EQ(first.state(), QProcess::Running);
+    }
+
+    // The system stopping the first: its data is written and it ends cleanly.
+    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(lock));
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+#pragma once
+// Doubles of what the shell reaches outside itself, and a settings file of
+// its own for every test.
+#include "app/notes_app.h"
+#include "app/window_control.h"
+#include "core/app_settings/settings_service.h"
+#include "core/window_manager/window_message_bus.h"
+#include "platform/keychain.h"
+#include "services/ink_stroke_store/ink_stroke_store.h"
+#include "services/notifications/notification_service.h"
+#include "utils/json.h"
+
+#include <QCoro/QCoroFuture>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QPromise>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+
+#include <functional>
+#include <memory>
+
+namespace shell_test {
+
+// Runs the event loop until `done` holds; false after `maxMs` of real time.
+inline bool pumpUntil(const std::function<bool()>& done, int maxMs = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > maxMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+inline void pump(int rounds = 10) {
+    for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+class FakeWindow : public WindowControl {
+public:
+    QStringList calls;
+    bool visible = true;
+    int widthPx = 1200;
+    void showAndFocus() override {
+        calls << "show";
+        visible = true;
+    }
+    void hide() override {
+        calls << "hide";
+        visible = false;
+    }
+    void destroy() override { calls << "destroy"; }
+    bool isVisible() const override { return visible; }
+    int width() const override { return widthPx; }
+};
+
+class RecordingBus : public WindowMessageBus {
+public:
+    QStringList sent;
+    RecordingBus() { WindowMessageBus::setInstanceForTests(this); }
+    ~RecordingBus() override { WindowMessageBus::setInstanceForTests(nullptr); }
+    // Recorded only: the test's bus writes no file.
+    QCoro::Task<std::optional<WindowMessage>> broadcast(WindowMessage message) override {
+        sent << message.type + "@" + QString::number(message.fromWindowId);
+        Q_EMIT broadcasted(message);
+        co_return message;
+    }
+};
+
+// An ink store whose flush the test holds open (or never ends).
+class HeldInkStore : public InkStrokeStore {
+public:
+    int flushes = 0;
+    bool hold = false;
+    std::shared_ptr<QPromise<void>> gate;
+    HeldInkStore() { InkStrokeStore::setInstanceForTests(this); }
+    ~HeldInkStore() override { InkStrokeStore::setInstanceForTests(nullptr); }
+    QCoro::Task<void> flushAll() override {
+        ++flushes;
+        if (!hold) co_return;
+        if (!gate) {
+            gate = std::make_shared<QPromise<void>>();
+            gate->start();
+        }
+        auto keep = gate;
+        QFuture<void> open = keep->future();
+        co_await open;
+    }
+    void release() {
+        if (gate) gate->finish();
+    }
+};
+
+class RecordingScheduler : public SystemNotificationScheduler {
+public:
+    QStringList reasons;
+    RecordingScheduler() { SystemNotificationScheduler::setInstanceForTests(this); }
+    ~RecordingScheduler() override { SystemNotificationScheduler::setInstanceForTests(nullptr); }
+    QCoro::Task<void> rebuildSchedule(QString reason) override {
+        reasons << reason;
+        co_return;
+    }
+};
+
+// A settings file of the test's own, with an in-memory keychain.
+class SettingsFile {
+public:
+    SettingsFile() : store(dir.filePath(QStringLiteral("app_settings.json"))) {
+        Keychain::setInstance(std::make_unique<MemoryKeychain>());
+    }
+    void write(const Json& all) {
+        QFile f(store.filePath());
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(json::dump(all));
+    }
+    Json read() const {
+        QFile f(store.filePath());
+        if (!f.open(QIODevice::ReadOnly)) return Json::object();
+        return json::parseObject(f.readAll()).value_or(Json::object());
+    }
+
+    QTemporaryDir dir;
+    SettingsService store;
+};
+
+}  // namespace shell_test

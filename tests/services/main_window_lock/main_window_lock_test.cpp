@@ -1,0 +1,98 @@
+#include "platform/runtime_dir.h"
+#include "services/main_window_lock/main_window_lock.h"
+#include "support/helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+
+#include <sys/stat.h>
+
+namespace {
+
+class MainWindowLockTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        support = QDir(tmp.path()).filePath(QStringLiteral("support"));
+        runtime = QDir(tmp.path()).filePath(QStringLiteral("run"));
+        QDir().mkpath(support);
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    void TearDown() override {
+        if (holder.state() != QProcess::NotRunning) {
+            holder.kill();
+            holder.waitForFinished(5000);
+        }
+    }
+
+    void startHolder(const QString& supportDir) {
+        holder.start(helperPath(QStringLiteral("main_window_lock_helper")), {"hold", supportDir, runtime});
+        ASSERT_TRUE(holder.waitForStarted(5000));
+        ASSERT_TRUE(holder.waitForReadyRead(10000));
+        ASSERT_EQ(holder.readLine().trimmed(), QByteArray("ready"));
+    }
+    // Runs a second start; its exit code and what it said.
+    std::pair<int, QByteArray> second(const QString& supportDir) {
+        QProcess p;
+        p.start(helperPath(QStringLiteral("main_window_lock_helper")), {"second", supportDir, runtime});
+        EXPECT_TRUE(p.waitForFinished(15000));
+        return {p.exitCode(), p.readAllStandardOutput().trimmed()};
+    }
+
+    QTemporaryDir tmp;
+    QString support, runtime;
+    QProcess holder;
+};
+
+TEST_F(MainWindowLockTest, ASecondStartRaisesTheFirstAndEnds) {
+    startHolder(support);
+    const auto [code, said] = second(support);
+    EXPECT_EQ(code, 3);
+    EXPECT_EQ(said, QByteArray("raised-holder"));
+    ASSERT_TRUE(holder.waitForReadyRead(5000));
+    EXPECT_EQ(holder.readLine().trimmed(), QByteArray("raised"));
+    EXPECT_EQ(holder.state(), QProcess::Running) << "the first window stays";
+
+    // Another support folder is another user's: it starts on its own.
+    const QString other = QDir(tmp.path()).filePath(QStringLiteral("other"));
+    QDir().mkpath(other);
+    EXPECT_EQ(second(other).second, QByteArray("acquired"));
+}
+
+TEST_F(MainWindowLockTest, ALockLeftByAKilledWindowIsTakenOver) {
+    startHolder(support);
+    holder.kill();
+    holder.waitForFinished(5000);
+    ASSERT_TRUE(QFileInfo::exists(QDir(support).filePath(QStringLiteral("main_window.lock"))));
+    const auto [code, said] = second(support);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(said, QByteArray("acquired"));
+}
+
+TEST(AppRuntimeDir, IsPrivateToThisUser) {
+    QTemporaryDir tmp;
+    qputenv("XDG_RUNTIME_DIR", tmp.path().toUtf8());
+    QFile::setPermissions(tmp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString dir = AppRuntimeDir::path();
+    EXPECT_EQ(dir, tmp.path() + QStringLiteral("/tessik-notes"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // A folder others can enter is made private, a link is refused.
+    ::chmod(QFile::encodeName(dir).constData(), 0755);
+    EXPECT_EQ(AppRuntimeDir::path(), dir);
+    ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    QDir(dir).removeRecursively();
+    ASSERT_TRUE(QFile::link(QDir::tempPath(), dir));
+    EXPECT_FALSE(AppRuntimeDir::isPrivateFolder(dir));
+    EXPECT_NE(AppRuntimeDir::path(), dir) << "falls back to the support folder";
+    QFile::remove(dir);
+    qunsetenv("XDG_RUNTIME_DIR");
+}
+
+}  // namespace
