@@ -12,6 +12,8 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-layouts
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qml6-module-qtquick-shapes qml6-module-qtqml-models qml6-module-qtquick-dialogs
+  # The folder chooser of Qt Quick Dialogs lists folders with this module.
+  qml6-module-qt-labs-folderlistmodel
   qt6-qpa-plugins qt6-svg-dev qt6-wayland libxkbcommon-dev
   nlohmann-json3-dev libssl-dev libzip-dev zipcmp zipmerge ziptool unzip zip
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -23,6 +25,8 @@ PACKAGES=(
   python3 python3-cryptography
   # PDF checks of the tests (text, fonts and images of written PDFs).
   poppler-utils
+  # Independent readers the dialog tests check recovery keys and the throttle file with.
+  python3-base58 jq
 )
 # Node runs only at build time (bundling) and as the oracle of some tests. A Node.js that is already there
 # (another distribution's, with its own npm) serves as well as Debian's.

@@ -12,6 +12,7 @@
 #include "config/app_config.h"
 #include "core/diagnostics/diagnostic_log.h"
 #include "core/licenses/license_registry.h"
+#include "core/math/math_typesetter.h"
 #include "platform/app_paths.h"
 #include "platform/keychain.h"
 #include "platform/runtime_dir.h"

@@ -49,6 +49,9 @@ protected:
         o.systemPrefersDark = [] { return false; };
         app = std::make_unique<NotesApp>(o);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& list) {
+            for (const QQmlError& w : list) qmlWarnings << w.toString();
+        });
     }
     void TearDown() override {
         root.reset();
@@ -123,6 +126,7 @@ protected:
     std::unique_ptr<QObject> root;
     int checks = 0;
     bool failCheck = false;
+    QStringList qmlWarnings;
 };
 
 TEST_F(UnlockFormTest, AnEmptyFieldIsNoAttempt) {
@@ -289,6 +293,20 @@ TEST_F(UnlockFormTest, ChineseTexts) {
     wrong(2);
     EXPECT_EQ(form()->buttonText(), QStringLiteral("请等待 5 秒"));
     S::initFromSetting(QStringLiteral("en"));
+}
+
+TEST_F(UnlockFormTest, TheShakeMovesTheField) {
+    show();
+    QQuickItem* view = item("bootstrapPasswordForm");
+    QQuickItem* box = item("passwordBox");
+    const double rest = box->mapToScene(QPointF(0, 0)).x();
+    view->setProperty("shakeT", 0.125);
+    pump();
+    EXPECT_NEAR(box->mapToScene(QPointF(0, 0)).x(), rest - 10, 1e-6);
+    view->setProperty("shakeT", 1.0);
+    pump();
+    EXPECT_NEAR(box->mapToScene(QPointF(0, 0)).x(), rest, 1e-6);
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(ShakeOffset, MovesThroughItsKeyframes) {

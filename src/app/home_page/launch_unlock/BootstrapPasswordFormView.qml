@@ -72,7 +72,7 @@ Item {
             border.width: field.activeFocus ? 2 : 1
             border.color: field.activeFocus ? view.colors.primary : view.colors.outlineVariant
             opacity: form.inputEnabled ? 1 : 0.6
-            transform: Translate { x: BootstrapPasswordForm.shakeOffset(view.shakeT) }
+            transform: Translate { x: form.shakeOffsetAt(view.shakeT) }
 
             Text {
                 anchors.verticalCenter: parent.verticalCenter

@@ -87,7 +87,9 @@ public:
 
     // The field's horizontal offset at `t` (0..1 of the 400 ms shake): 0,
     // −10, 10, −6, 4, 0 with the segments weighted 1, 2, 2, 2, 1.
-    Q_INVOKABLE static double shakeOffset(double t);
+    static double shakeOffset(double t);
+    // The same for QML, which calls methods on an instance only.
+    Q_INVOKABLE double shakeOffsetAt(double t) const { return shakeOffset(t); }
     static constexpr int kShakeMs = 400;
     static constexpr int kAcceptDelayMs = 600;
 

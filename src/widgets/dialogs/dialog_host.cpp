@@ -1,0 +1,212 @@
+#include "widgets/dialogs/dialog_host.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessik::detail_dialog_host {
+
+QList<QPointer<DialogController>>& openList() {
+    static QList<QPointer<DialogController>> list;
+    return list;
+}
+
+void forget(DialogController* d) {
+    openList().removeIf([d](const QPointer<DialogController>& p) { return !p || p == d; });
+}
+
+QQmlEngine* engineFor(QQuickItem* item) {
+    for (QQuickItem* p = item; p; p = p->parentItem()) {
+        if (QQmlEngine* e = qmlEngine(p)) return e;
+    }
+    if (item && item->window()) {
+        if (QQmlEngine* e = qmlEngine(item->window())) return e;
+        // The content item is made by C++; its children come from QML.
+        for (QQuickItem* child : item->window()->contentItem()->childItems()) {
+            if (QQmlEngine* e = qmlEngine(child)) return e;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace tessik::detail_dialog_host
+
+DialogController::DialogController(DialogColors colors, QObject* parent)
+    : QObject(parent), theme_(new DialogTheme(std::move(colors), this)) {
+    tessik::detail_dialog_host::openList().append(this);
+}
+
+DialogController::~DialogController() {
+    tessik::detail_dialog_host::forget(this);
+    if (window_) window_->removeEventFilter(this);
+}
+
+void DialogController::setWindowWidth(double w) {
+    if (windowWidth_ == w || (std::isnan(w) && std::isnan(windowWidth_))) return;
+    windowWidth_ = w;
+    Q_EMIT layoutChanged();
+}
+
+void DialogController::setWindowHeight(double h) {
+    if (windowHeight_ == h) return;
+    windowHeight_ = h;
+    Q_EMIT layoutChanged();
+}
+
+void DialogController::setKeyboardInset(double h) {
+    if (keyboardInset_ == h) return;
+    keyboardInset_ = h;
+    Q_EMIT layoutChanged();
+}
+
+bool DialogController::isWide(double width) { return std::isnan(width) || width >= kWideFrom; }
+
+double DialogController::bodyMaxHeightFor(double windowHeight, double keyboardInset) {
+    return std::clamp(windowHeight - keyboardInset - 200, 200.0, 600.0);
+}
+
+QList<DialogController*> DialogController::openDialogs() {
+    QList<DialogController*> out;
+    for (const auto& p : tessik::detail_dialog_host::openList()) {
+        if (p && p->isOpen()) out.append(p.data());
+    }
+    return out;
+}
+
+DialogController* DialogController::topDialog() {
+    const QList<DialogController*> open = openDialogs();
+    return open.isEmpty() ? nullptr : open.last();
+}
+
+void DialogController::attachTo(QQuickWindow* window) {
+    if (window_) window_->removeEventFilter(this);
+    window_ = window;
+    if (window_) window_->installEventFilter(this);
+}
+
+void DialogController::finish() {
+    if (!open_) return;
+    open_ = false;
+    tessik::detail_dialog_host::forget(this);
+    if (window_) window_->removeEventFilter(this);
+    Q_EMIT closed();
+}
+
+bool DialogController::eventFilter(QObject* watched, QEvent* event) {
+    if (!open_ || watched != window_) return false;
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    keyObserved(*key);
+    QQuickItem* focus = window_->activeFocusItem();
+    const bool keyboardHere = !view_ || !focus || focus == view_ || view_->isAncestorOf(focus);
+    if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_Escape && !key->isAutoRepeat() &&
+        topDialog() == this && keyboardHere) {
+        escapePressed();
+        return true;
+    }
+    return false;
+}
+
+bool presentDialog(QQuickItem* context, DialogController* dialog, const QString& view, const DialogPresentation& how) {
+    if (!context || !dialog || !context->window()) return false;
+    QQuickWindow* window = context->window();
+    QQuickItem* host = window->contentItem();
+    QQmlEngine* engine = tessik::detail_dialog_host::engineFor(context);
+    if (!engine) return false;
+
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/dialogs/DialogOverlay.qml")));
+    QQmlContext* where = qmlContext(context) ? qmlContext(context) : engine->rootContext();
+    const QVariantMap initial{
+        {QStringLiteral("dialog"), QVariant::fromValue(dialog)},
+        {QStringLiteral("viewUrl"), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/") + view)},
+        {QStringLiteral("barrierColor"), how.barrier},
+        {QStringLiteral("dismissOnOutsideTap"), how.dismissOnOutsideTap},
+        {QStringLiteral("animate"), how.animate},
+    };
+    QObject* created = component.createWithInitialProperties(initial, where);
+    auto* overlay = qobject_cast<QQuickItem*>(created);
+    if (!overlay || !overlay->property("viewReady").toBool()) {
+        qWarning("[Dialog] %s could not be shown: %s", qPrintable(view), qPrintable(component.errorString()));
+        delete created;
+        return false;
+    }
+    QQmlEngine::setObjectOwnership(overlay, QQmlEngine::CppOwnership);
+    QQmlEngine::setObjectOwnership(dialog, QQmlEngine::CppOwnership);
+    overlay->setParent(host);
+    overlay->setParentItem(host);
+    // Above the page, sheets and earlier dialogs.
+    overlay->setZ(2e5 + DialogController::openDialogs().size());
+    dialog->setParent(overlay);
+    dialog->attachTo(window);
+    dialog->setView(overlay);
+
+    QPointer<QQuickItem> previousFocus = window->activeFocusItem();
+    const int fadeMs = how.animate ? 150 : 0;
+    QObject::connect(dialog, &DialogController::closed, overlay, [overlay, previousFocus, fadeMs] {
+        if (previousFocus && overlay->hasActiveFocus()) previousFocus->forceActiveFocus();
+        overlay->setEnabled(false);
+        QTimer::singleShot(fadeMs, overlay, [overlay] {
+            overlay->setVisible(false);
+            overlay->deleteLater();
+        });
+    });
+    overlay->forceActiveFocus();
+    return true;
+}
+
+QString DialogIcons::glyph(const QString& name) {
+    // Code points of the Material Icons font.
+    static const QHash<QString, char32_t> kGlyphs{
+        {QStringLiteral("add"), 0xe145},
+        {QStringLiteral("arrow_forward"), 0xe5c8},
+        {QStringLiteral("article"), 0xef42},
+        {QStringLiteral("auto_awesome"), 0xe65f},
+        {QStringLiteral("cancel"), 0xe5c9},
+        {QStringLiteral("check"), 0xe5ca},
+        {QStringLiteral("check_circle"), 0xe86c},
+        {QStringLiteral("chevron_right"), 0xe5cc},
+        {QStringLiteral("clear"), 0xe14c},
+        {QStringLiteral("close"), 0xe5cd},
+        {QStringLiteral("cloud_download"), 0xe2c0},
+        {QStringLiteral("content_copy"), 0xe14d},
+        {QStringLiteral("create_new_folder"), 0xe2cc},
+        {QStringLiteral("description"), 0xe873},
+        {QStringLiteral("drive_file_move"), 0xe675},
+        {QStringLiteral("edit_note"), 0xe745},
+        {QStringLiteral("error"), 0xe000},
+        {QStringLiteral("error_outline"), 0xe001},
+        {QStringLiteral("folder"), 0xe2c7},
+        {QStringLiteral("folder_off"), 0xeb83},
+        {QStringLiteral("folder_open"), 0xe2c8},
+        {QStringLiteral("history"), 0xe889},
+        {QStringLiteral("info"), 0xe88e},
+        {QStringLiteral("info_outline"), 0xe88f},
+        {QStringLiteral("key"), 0xe73c},
+        {QStringLiteral("keyboard"), 0xe312},
+        {QStringLiteral("lightbulb"), 0xe0f0},
+        {QStringLiteral("lightbulb_outline"), 0xe90f},
+        {QStringLiteral("lock"), 0xe897},
+        {QStringLiteral("lock_open"), 0xe898},
+        {QStringLiteral("lock_outline"), 0xe899},
+        {QStringLiteral("menu_book"), 0xea19},
+        {QStringLiteral("note_add"), 0xe89c},
+        {QStringLiteral("rocket_launch"), 0xeb9b},
+        {QStringLiteral("shield"), 0xe9e0},
+        {QStringLiteral("visibility"), 0xe8f4},
+        {QStringLiteral("visibility_off"), 0xe8f5},
+        {QStringLiteral("vpn_key"), 0xe0da},
+        {QStringLiteral("warning"), 0xe002},
+        {QStringLiteral("warning_amber"), 0xf083},
+    };
+    const auto it = kGlyphs.constFind(name);
+    if (it == kGlyphs.constEnd()) return {};
+    const char32_t cp[] = {*it};
+    return QString::fromUcs4(cp, 1);
+}
