@@ -1,7 +1,6 @@
 #include "app/app_entry.h"
 
 #include "app/app_fonts.h"
-#include "core/math/math_typesetter.h"
 #include "app/error_handlers.h"
 #include "app/home_page/home_page_state.h"
 #include "app/launch_arguments.h"
