@@ -190,9 +190,8 @@ Json EditorPaneState::blockDocument() const {
 void EditorPaneState::onEdited() {
     if (!loaded_) return;
     unsavedEdits_ = true;
-    // The entry's body follows the text, so the page's snapshot and the
-    // library preview see the edit.
-    if (args_.note && !args_.note->isMasked()) args_.note->setBody(paragraphs().join(QLatin1Char('\n')));
+    // The document goes to the note store; the entry itself is saved by the
+    // page, which the change callback tells.
     hand();
     if (args_.onContentChanged) args_.onContentChanged();
 }
