@@ -75,7 +75,7 @@ Item {
                 sourceComponent: slot.kind === "pane" ? paneView
                                : slot.kind === "loading" ? loadingView
                                : slot.kind === "placeholder" ? emptyView : null
-                onLoaded: if (slot.kind === "pane") item.state = slot.pane
+                onLoaded: if (slot.kind === "pane") item.paneState = slot.pane
             }
         }
     }

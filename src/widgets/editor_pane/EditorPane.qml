@@ -5,10 +5,10 @@ import Tessik
 Rectangle {
     id: pane
     objectName: "editorPane"
-    property EditorPaneState state: null
+    property EditorPaneState paneState: null
     property string fontFamily: Qt.application.font.family
     property color ink: "#1B1C18"
-    color: state && state.paperColor.length > 0 ? state.paperColor : "transparent"
+    color: paneState && paneState.paperColor.length > 0 ? paneState.paperColor : "transparent"
 
     Text {
         id: heading
@@ -17,8 +17,8 @@ Rectangle {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: 32
-        anchors.topMargin: 24 + (pane.state ? pane.state.topInset : 0)
-        text: pane.state ? pane.state.title : ""
+        anchors.topMargin: 24 + (pane.paneState ? pane.paneState.topInset : 0)
+        text: pane.paneState ? pane.paneState.title : ""
         elide: Text.ElideRight
         font.pixelSize: 26
         font.weight: Font.DemiBold
@@ -36,8 +36,8 @@ Rectangle {
         anchors.leftMargin: 32
         anchors.rightMargin: 32
         anchors.topMargin: 12
-        anchors.bottomMargin: pane.state ? pane.state.bottomInset : 0
-        Component.onCompleted: if (pane.state) pane.state.attachItem(surface)
+        anchors.bottomMargin: pane.paneState ? pane.paneState.bottomInset : 0
+        Component.onCompleted: if (pane.paneState) pane.paneState.attachItem(surface)
     }
-    onStateChanged: if (state) state.attachItem(surface)
+    onPaneStateChanged: if (paneState) paneState.attachItem(surface)
 }
