@@ -8,16 +8,16 @@
 namespace {
 
 // Starts a task and keeps what it ended with.
-struct Run {
+struct CallRun {
     std::shared_ptr<bool> done = std::make_shared<bool>(false);
     std::shared_ptr<QString> error = std::make_shared<QString>();
     std::shared_ptr<Json> value = std::make_shared<Json>();
 };
 
 template <typename T>
-Run start(QCoro::Task<T>&& task) {
-    Run r;
-    auto run = [](QCoro::Task<T> t, Run r) -> QCoro::Task<void> {
+CallRun start(QCoro::Task<T>&& task) {
+    CallRun r;
+    auto run = [](QCoro::Task<T> t, CallRun r) -> QCoro::Task<void> {
         try {
             if constexpr (std::is_void_v<T>) {
                 co_await std::move(t);
@@ -77,7 +77,7 @@ TEST_F(MainWindowIpcTest, AMainWindowStillStartingIsPingedUntilItAnswersAndOnlyO
     });
     mainEnd->setMethodHandler(QStringLiteral("echo"), [](Json a) -> QCoro::Task<Json> { co_return a; });
     const qint64 t0 = now();
-    Run first = start(ipc->invoke(QStringLiteral("echo"), Json{{"x", 1}}));
+    CallRun first = start(ipc->invoke(QStringLiteral("echo"), Json{{"x", 1}}));
     while (!*first.done && now() - t0 < 1000) timers->advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(*first.done);
     EXPECT_EQ(*first.value, (Json{{"x", 1}}));
@@ -85,7 +85,7 @@ TEST_F(MainWindowIpcTest, AMainWindowStillStartingIsPingedUntilItAnswersAndOnlyO
     EXPECT_TRUE(ipc->isReady());
     // Three failed pings, each followed by its wait: 50, 75 and 112 ms.
     EXPECT_EQ(now() - t0, 50 + 75 + 112);
-    Run second = start(ipc->invoke(QStringLiteral("echo"), Json(2)));
+    CallRun second = start(ipc->invoke(QStringLiteral("echo"), Json(2)));
     ASSERT_TRUE(*second.done);
     EXPECT_EQ(pings, 4);
 }
@@ -94,7 +94,7 @@ TEST_F(MainWindowIpcTest, AMainWindowThatNeverAnswersIsGivenUpAfterThirtyPings) 
     mainEnd->setMethodHandler(QStringLiteral("ping"), silent());
     const qint64 t0 = now();
     qint64 failedAt = 0;
-    Run r = start(ipc->ensureReady());
+    CallRun r = start(ipc->ensureReady());
     while (!*r.done && now() - t0 < 60000) {
         timers->advance(std::chrono::milliseconds(1));
         if (*r.done) failedAt = now();
@@ -115,19 +115,19 @@ TEST_F(MainWindowIpcTest, CallFailuresAndTimeLimitsNameTheMethod) {
     });
     mainEnd->setMethodHandler(QStringLiteral("resolve_note_id"), silent());
 
-    Run slow = start(ipc->invoke(QStringLiteral("slow"), Json::object()));
+    CallRun slow = start(ipc->invoke(QStringLiteral("slow"), Json::object()));
     timers->advance(std::chrono::milliseconds(14999));
     EXPECT_FALSE(*slow.done);
     timers->advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(*slow.done);
     EXPECT_EQ(*slow.error, QStringLiteral(R"(IPC call "slow" timed out after 15s)"));
 
-    Run decrypt = start(ipc->decryptNote(QStringLiteral("n1")));
+    CallRun decrypt = start(ipc->decryptNote(QStringLiteral("n1")));
     ASSERT_TRUE(*decrypt.done);
     EXPECT_EQ(*decrypt.error, QStringLiteral(R"(IPC call "decrypt_note" failed: FileService not initialized)"));
 
     // Resolution swallows its failure and answers none.
-    Run resolve = start(ipc->resolveNoteId(QStringLiteral("Title")));
+    CallRun resolve = start(ipc->resolveNoteId(QStringLiteral("Title")));
     timers->advance(std::chrono::milliseconds(15000));
     ASSERT_TRUE(*resolve.done);
     EXPECT_TRUE(resolve.error->isEmpty());
@@ -135,7 +135,7 @@ TEST_F(MainWindowIpcTest, CallFailuresAndTimeLimitsNameTheMethod) {
 
     // No handler at all: the main window's unknown-method error comes back.
     mainEnd->removeMethodHandler(QStringLiteral("slow"));
-    Run unknown = start(ipc->invoke(QStringLiteral("slow"), Json::object()));
+    CallRun unknown = start(ipc->invoke(QStringLiteral("slow"), Json::object()));
     ASSERT_TRUE(*unknown.done);
     EXPECT_TRUE(unknown.error->startsWith(QStringLiteral(R"(IPC call "slow" failed: )")));
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtTest/QTest>
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
