@@ -27,9 +27,11 @@ void readNote(const Json& obj, SubWindowArgs& out) {
     if (!vault_names::isSafePathPart(out.noteId)) throw bad(QStringLiteral("note_id"));
     const QString& path = out.notePath;
     if (!QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path) throw bad(QStringLiteral("note_path"));
+    // The file of that note: its id followed by one of the vault's note suffixes.
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     bool noteFile = false;
-    for (const QString& suffix : VaultLayout::noteSuffixes()) noteFile = noteFile || path.endsWith(suffix);
-    if (!noteFile || NoteEntry::idFromFile(path) != out.noteId) throw bad(QStringLiteral("note_path"));
+    for (const QString& suffix : VaultLayout::noteSuffixes()) noteFile = noteFile || name == out.noteId + suffix;
+    if (!noteFile) throw bad(QStringLiteral("note_path"));
 }
 
 }  // namespace detail_sub_window_args
