@@ -16,6 +16,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 
+#include <algorithm>
 #include <coroutine>
 #include <optional>
 #include <sys/stat.h>
@@ -69,6 +70,7 @@ struct SaveManager::Pending {
     std::optional<QString> text;
     bool force = false;
     bool queued = false;
+    quint64 seq = 0;  // order of the latest request, kept by flushAll
     std::unique_ptr<TimerSource::Handle> timer;
     std::unique_ptr<TimerSource::Handle> retry;
     qint64 retryPauseMs = 0;
@@ -117,6 +119,7 @@ QCoro::Task<bool> SaveManager::save(QString path, QString text, bool force) {
     }
     std::shared_ptr<Pending> p = slot;
     p->text = std::move(text);
+    p->seq = ++nextSeq_;
     if (force) p->force = true;
     auto promise = std::make_shared<QPromise<Outcome>>();
     promise->start();
@@ -283,9 +286,13 @@ void SaveManager::notifyIdle() {
 
 QCoro::Task<void> SaveManager::flushAll() {
     if (disposed_) co_return;
-    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
-        const std::shared_ptr<Pending>& p = it.value();
-        if (!p->text) continue;
+    // The hash has no order; write in the order the texts were handed in.
+    std::vector<std::shared_ptr<Pending>> waiting;
+    for (auto it = pending_.cbegin(); it != pending_.cend(); ++it) {
+        if (it.value()->text) waiting.push_back(it.value());
+    }
+    std::sort(waiting.begin(), waiting.end(), [](const auto& l, const auto& r) { return l->seq < r->seq; });
+    for (const std::shared_ptr<Pending>& p : waiting) {
         const bool unwritten = hasUnwritten(p->path);
         p->timer.reset();
         p->retry.reset();

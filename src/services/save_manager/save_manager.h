@@ -94,6 +94,7 @@ private:
     std::deque<QString> queue_;
     bool pumping_ = false;
     bool disposed_ = false;
+    quint64 nextSeq_ = 0;
     QHash<QString, QString> lastHash_;
     QHash<QString, qint64> lastWrittenMs_;
     std::vector<std::function<void()>> idleWaiters_;
