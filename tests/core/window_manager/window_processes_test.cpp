@@ -102,7 +102,11 @@ TEST_F(WindowProcessesTest, ASubWindowReadsAndWritesItsNoteThroughTheMainWindow)
     EXPECT_EQ(reports.first()["window_id"], id);
     EXPECT_EQ(report["read"], "original");
     EXPECT_EQ(report["wrote"], true);
-    EXPECT_TRUE(json::toQ(report["decrypted"].get<std::string>()).startsWith(QStringLiteral("---\ntitle: Shared")));
+    // Read after the sub-window's write: the front matter carries the new
+    // title, and no body (the blocks travel through the primary JSON).
+    const QString decrypted = json::toQ(report["decrypted"].get<std::string>());
+    EXPECT_TRUE(decrypted.startsWith(QStringLiteral("---\ntitle: Written by a sub-window\n"))) << report.dump();
+    EXPECT_TRUE(decrypted.endsWith(QStringLiteral("\n---\n\n"))) << report.dump();
     EXPECT_EQ(onDisk(*repo, entry->id()), QStringLiteral("from sub-window"));
     EXPECT_EQ(repo->recordCopy(entry->id())->title, QStringLiteral("Written by a sub-window"));
 
