@@ -1,9 +1,11 @@
-// Full serialisation of a 5,000-block editor document into its draft (every
-// node serialised, envelope assembled), against the baseline of a plain
-// ordered_json dump of the same draft data in the same run. "ratio" is our
-// time per draft over the baseline's.
+// Serialisation of a 5,000-block editor document into its draft, against the
+// baseline of a plain ordered_json dump of the same draft data in the same
+// run: in full (every node serialised, envelope assembled) and incrementally
+// (one block edited, the rest taken from the per-node cache as the draft poll
+// does). "ratio" is our time per draft over the baseline's.
 #include "bench_main.h"
 #include "core/doc_codec/draft_envelope.h"
+#include "core/doc_codec/incremental_draft.h"
 #include "core/doc_editor/nodes.h"
 #include "core/table/qv_table_node.h"
 
@@ -94,6 +96,47 @@ void BM_SerialiseDraftOf5000Blocks(benchmark::State& state) {
     state.counters["draft_kb"] = benchmark::Counter(double(bytes) / 1024);
 }
 BENCHMARK(BM_SerialiseDraftOf5000Blocks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_IncrementalDraftOneEditIn5000Blocks(benchmark::State& state) {
+    QList<NodePtr> nodes = document(5000);
+    const Json data = Json::parse(doc_codec::writeDraftJson(nodes, 1).toStdString());
+    doc_codec::DraftBlockCache cache;
+    cache.assemble(nodes, true, 1);
+    double ours = 0;
+    double base = 0;
+    double full = 0;
+    int runs = 0;
+    int serialised = 0;
+    for (auto _ : state) {
+        // The user typed one character into a paragraph in the middle.
+        const int at = 2507;
+        nodes[at] = std::make_shared<ParagraphNode>(nodes[at]->id(), AttributedText(QStringLiteral("Edited %1").arg(runs)));
+        auto t0 = SteadyClock::now();
+        const auto draft = cache.assemble(nodes, false, 1767225600000 + runs);
+        auto t1 = SteadyClock::now();
+        const QByteArray plain = json::dump(data);
+        auto t2 = SteadyClock::now();
+        const QByteArray whole = doc_codec::writeDraftJson(nodes, 1767225600000 + runs);
+        auto t3 = SteadyClock::now();
+        benchmark::DoNotOptimize(draft->json().data());
+        benchmark::DoNotOptimize(plain.data());
+        benchmark::DoNotOptimize(whole.data());
+        serialised = cache.serializedInLastAssembly();
+        ours += std::chrono::duration<double>(t1 - t0).count();
+        base += std::chrono::duration<double>(t2 - t1).count();
+        full += std::chrono::duration<double>(t3 - t2).count();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        ++runs;
+    }
+    state.counters["ours_ms"] = benchmark::Counter(ours * 1000 / runs);
+    state.counters["plain_dump_ms"] = benchmark::Counter(base * 1000 / runs);
+    state.counters["ratio"] = benchmark::Counter(ours / base);
+    // The same draft serialised in full, as the poll did before the cache.
+    state.counters["full_ms"] = benchmark::Counter(full * 1000 / runs);
+    state.counters["ratio_to_full"] = benchmark::Counter(ours / full);
+    state.counters["serialised_nodes"] = benchmark::Counter(serialised);
+}
+BENCHMARK(BM_IncrementalDraftOneEditIn5000Blocks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace bench_doc_codec
 

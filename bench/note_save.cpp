@@ -3,9 +3,11 @@
 // save), against the baseline of the same document bytes sealed with
 // crypto_core and written with a plain temp-file write, fsync and rename in
 // the same run. "ratio" is our time per save over the baseline's.
+// BM_EditSaveIn10kVaultVs1NoteVault: one edit's save in a vault of 10,000
+// notes over the same in a vault of one note.
 #include "bench_main.h"
 #include "models/primary_note_doc.h"
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/note_service/note_service.h"
 #include "utils/coro.h"
@@ -15,6 +17,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QUuid>
 
 #include <chrono>
 #include <cstdio>
@@ -93,6 +96,76 @@ void BM_SaveOneEditIn1000BlockNote(benchmark::State& state) {
     state.counters["ratio"] = benchmark::Counter(ours / base);
 }
 BENCHMARK(BM_SaveOneEditIn1000BlockNote)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+
+// A vault with one note to edit and `others` more records in its index.
+struct VaultOf {
+    QTemporaryDir dir;
+    std::shared_ptr<EncryptedRepo> repo;
+    NoteService store;
+    std::shared_ptr<NoteEntry> entry;
+    explicit VaultOf(int others) {
+        EncryptedRepo::Options o;
+        o.newVaultIterations = 1000;
+        repo = EncryptedRepo::create([](QString) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("pw"); },
+                                     {}, o);
+        coro::waitFor(repo->init(dir.path()));
+        for (int i = 0; i < others; ++i) {
+            Json wraps = Json::object();
+            wraps["mk"] = repo->wrapWithMk(crypto_core::randKey()).toJson();
+            IndexRecord r = IndexRecord::make(QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("note"),
+                                              QStringLiteral("A note title number %1").arg(i),
+                                              {QStringLiteral("tag-one"), QStringLiteral("tag-two")}, i % 7 == 0, false,
+                                              false, 1700000000000 + i, 1700000001000 + i, wraps);
+            repo->insertIndexRecord(std::move(r));
+        }
+        const IndexRecord rec = coro::waitFor(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Edited")));
+        entry = std::make_shared<NoteEntry>(repo->layout().noteFile(rec.id, QStringLiteral(".md.enc")),
+                                            NoteMeta(QStringLiteral("Edited")), QString());
+        store.setPrimaryJsonEnabledReader([]() -> QCoro::Task<bool> { co_return true; });
+        // Two vaults are open at once: each store saves into its own.
+        std::shared_ptr<EncryptedRepo> own = repo;
+        store.setRepoProvider([own] { return own; });
+    }
+    double saveOnce(int edit) {
+        Json doc = Json::object();
+        doc["root"] = Json::array();
+        doc["blocks"] = Json::object();
+        for (int i = 0; i < 50; ++i) {
+            const QString id = QStringLiteral("b%1").arg(i);
+            const QString text = i == 0 ? QStringLiteral("edit %1").arg(edit)
+                                        : QStringLiteral("Paragraph %1 of an ordinary note.").arg(i);
+            doc["root"].push_back(json::toStd(id));
+            doc["blocks"][json::toStd(id)] = primary_note::textBlock(id, QStringLiteral("paragraph"), text);
+        }
+        const QString id = entry->id();
+        auto t0 = SteadyClock::now();
+        store.savePrimaryJsonDebounced(std::move(doc), entry, id);
+        coro::waitFor(store.flushPrimaryJson(id));
+        return std::chrono::duration<double>(SteadyClock::now() - t0).count();
+    }
+};
+
+// One edit's save in a note of a 10,000-note vault against the same in a
+// vault that holds only that note: what the size of the vault adds.
+void BM_EditSaveIn10kVaultVs1NoteVault(benchmark::State& state) {
+    VaultOf big(9999);
+    VaultOf small(0);
+    double inBig = 0, inSmall = 0;
+    int edit = 0;
+    for (auto _ : state) {
+        ++edit;
+        const double b = big.saveOnce(edit);
+        const double s = small.saveOnce(edit);
+        inBig += b;
+        inSmall += s;
+        state.SetIterationTime(b);
+    }
+    state.counters["big_ms"] = benchmark::Counter(inBig * 1000 / edit);
+    state.counters["one_note_ms"] = benchmark::Counter(inSmall * 1000 / edit);
+    state.counters["ratio"] = benchmark::Counter(inBig / inSmall);
+}
+BENCHMARK(BM_EditSaveIn10kVaultVs1NoteVault)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // Sealing and opening vault data against raw OpenSSL AES-256-GCM on the same
 // buffers. "ratio" is our time over the raw cipher's time in the same run.
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
 
 #include <benchmark/benchmark.h>
 

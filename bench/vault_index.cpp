@@ -1,9 +1,13 @@
 // Saving and loading a vault index of 10,000 records, against the baseline of
 // sealing the same plaintext with raw OpenSSL and writing or reading it as a
 // plain file. "ratio" is our time over the baseline's in the same run.
+// BM_IndexSaveOneChange10k measures what every note save pays (one record
+// changed) against the raw seal and atomic write (fsync, rename) of the same
+// bytes; BM_IndexLoadVsFloor10k a load against the raw open plus a simdjson
+// parse of the plaintext.
 #include "bench_main.h"
 #include "platform/keychain.h"
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/index_codec.h"
 #include "utils/coro.h"
@@ -12,11 +16,16 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <simdjson.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -135,9 +144,87 @@ void BM_IndexLoad10k(benchmark::State& state) {
     state.counters["ratio"] = ours / base;
 }
 
+
+// Raw OpenSSL seal of `plain`, then the same atomic write a save makes:
+// temporary file, fsync, rename, folder fsync.
+void rawSealAndAtomicWrite(const SecureBytes& key, const QByteArray& plain, const QString& path) {
+    unsigned char nonce[12], tag[16];
+    RAND_bytes(nonce, 12);
+    QByteArray ct(plain.size(), Qt::Uninitialized);
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    int len = 0, fin = 0;
+    EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key.data(), nonce);
+    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(ct.data()), &len,
+                      reinterpret_cast<const unsigned char*>(plain.constData()), static_cast<int>(plain.size()));
+    EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(ct.data()) + len, &fin);
+    EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, tag);
+    EVP_CIPHER_CTX_free(ctx);
+    const QByteArray tmp = QFile::encodeName(path + QStringLiteral(".tmp"));
+    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) std::abort();
+    bool ok = ::write(fd, nonce, 12) == 12 && ::write(fd, tag, 16) == 16 && ::write(fd, ct.constData(), ct.size()) == ct.size();
+    ok = ok && ::fsync(fd) == 0;
+    ::close(fd);
+    ok = ok && ::rename(tmp.constData(), QFile::encodeName(path).constData()) == 0;
+    if (!ok) std::abort();
+    const int dirFd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    ::fsync(dirFd);
+    ::close(dirFd);
+}
+
+// One record changed, then the save every note save makes; against the raw
+// seal and atomic write of the same index bytes.
+void BM_IndexSaveOneChange10k(benchmark::State& state) {
+    Fixture& f = fixture();
+    const QString rawPath = f.dir.filePath(QStringLiteral("raw-atomic.bin"));
+    const QString id = f.repo->allRecords().constFirst().id;
+    double ours = 0, base = 0;
+    int n = 0;
+    for (auto _ : state) {
+        const QString title = QStringLiteral("Renamed %1").arg(++n);
+        auto t0 = Clock::now();
+        coro::waitFor(f.repo->updateIndexMeta(id, [title](IndexRecord& r) { r.title = title; }));
+        auto t1 = Clock::now();
+        rawSealAndAtomicWrite(f.rawKey, f.plaintext, rawPath);
+        auto t2 = Clock::now();
+        ours += seconds(t1 - t0);
+        base += seconds(t2 - t1);
+        state.SetIterationTime(seconds(t1 - t0));
+    }
+    state.counters["ratio"] = ours / base;
+}
+
+// The floor of a load: the raw open of the same bytes and a simdjson parse of
+// the plaintext.
+void BM_IndexLoadVsFloor10k(benchmark::State& state) {
+    Fixture& f = fixture();
+    const QString rawPath = f.dir.filePath(QStringLiteral("raw.bin"));
+    f.baselineSave(rawPath);
+    simdjson::dom::parser parser;
+    const simdjson::padded_string padded(f.plaintext.constData(), static_cast<size_t>(f.plaintext.size()));
+    double ours = 0, base = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        coro::waitFor(f.repo->loadIndex());
+        auto t1 = Clock::now();
+        f.baselineLoad(rawPath);
+        simdjson::dom::element doc;
+        if (parser.parse(padded).get(doc)) std::abort();
+        benchmark::DoNotOptimize(doc);
+        auto t2 = Clock::now();
+        ours += seconds(t1 - t0);
+        base += seconds(t2 - t1);
+        state.SetIterationTime(seconds(t1 - t0));
+    }
+    if (f.repo->recordCount() != kRecords) state.SkipWithError("the index lost records");
+    state.counters["ratio"] = ours / base;
+}
+
 }  // namespace
 
 BENCHMARK(BM_IndexSave10k)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexLoad10k)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexSaveOneChange10k)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexLoadVsFloor10k)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return runBenchmarks(argc, argv); }

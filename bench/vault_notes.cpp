@@ -9,10 +9,10 @@
 // which lists the whole "notes" folder on the first write of every new note.
 #include "bench_main.h"
 #include "models/primary_note_doc.h"
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/note_creation_service/note_creation_service.h"
-#include "core/io/atomic_file.h"
+#include "foundation/io/atomic_file.h"
 #include "utils/coro.h"
 
 #include <benchmark/benchmark.h>

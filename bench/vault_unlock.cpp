@@ -2,8 +2,8 @@
 // the production 600,000 iterations, opening the index and the vault data key)
 // against the baseline of the bare PBKDF2 derivation in the same run.
 #include "bench_main.h"
-#include "services/crypto_core/crypto_core.h"
-#include "services/crypto_core/key_formats.h"
+#include "foundation/crypto/crypto_core.h"
+#include "foundation/crypto/key_formats.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "utils/coro.h"
 

@@ -16,6 +16,8 @@ PACKAGES=(
   qml6-module-qt-labs-folderlistmodel
   qt6-qpa-plugins qt6-svg-dev qt6-wayland libxkbcommon-dev
   nlohmann-json3-dev libssl-dev libzip-dev zipcmp zipmerge ziptool unzip zip
+  # The vault index is read with simdjson (the fastest JSON reader Debian keeps).
+  libsimdjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qcoro-qt6-dev qtkeychain-qt6-dev
   fonts-noto-cjk fonts-dejavu-core
@@ -27,6 +29,9 @@ PACKAGES=(
   poppler-utils
   # Independent readers the dialog tests check recovery keys and the throttle file with.
   python3-base58 jq
+  # CommonMark with GitHub tables and task lists: reads the Markdown export
+  # in the codec's tests, and is the floor of the Markdown import benchmark.
+  cmark-gfm libcmark-gfm-dev libcmark-gfm-extensions-dev
 )
 # Node runs only at build time (bundling) and as the oracle of some tests. A Node.js that is already there
 # (another distribution's, with its own npm) serves as well as Debian's.

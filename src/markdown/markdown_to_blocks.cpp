@@ -1,44 +1,56 @@
 #include "markdown/markdown_to_blocks.h"
 
-#include <QtCore/QRegularExpression>
-#include <QtCore/QStringList>
-#include <QtCore/QUuid>
+#include "core/blocks/block_side_data.h"
+#include "core/doc_codec/markdown_reader.h"
+#include "core/doc_codec/node_serializer.h"
 
-namespace {
+#include <QtCore/QDateTime>
+
+#include <atomic>
+
+namespace detail_markdown_to_blocks {
 
 MarkdownToBlocks::Converter& registered() {
     static MarkdownToBlocks::Converter converter;
     return converter;
 }
 
-}  // namespace
-
-MarkdownBlocksResult MarkdownToBlocks::convert(const QString& markdown, const WikiLinkResolver& resolver) {
-    if (const Converter& c = registered()) return c(markdown, resolver);
-    return plainParagraphs(markdown);
+// Ids in the editor's form, unique across calls of this process.
+QString nextId() {
+    static std::atomic<quint64> seq{0};
+    return QStringLiteral("n_%1_%2").arg(QDateTime::currentMSecsSinceEpoch() * 1000).arg(seq++);
 }
 
-void MarkdownToBlocks::setConverter(Converter converter) { registered() = std::move(converter); }
+}  // namespace detail_markdown_to_blocks
 
-MarkdownBlocksResult MarkdownToBlocks::plainParagraphs(const QString& markdown) {
-    QString text = markdown;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    static const QRegularExpression blankLines(QStringLiteral("\\n[ \\t]*\\n"));
+MarkdownBlocksResult MarkdownToBlocks::convert(const QString& markdown, const WikiLinkResolver& resolver) {
+    if (const Converter& c = detail_markdown_to_blocks::registered()) return c(markdown, resolver);
+    return editorBlocks(markdown);
+}
+
+void MarkdownToBlocks::setConverter(Converter converter) { detail_markdown_to_blocks::registered() = std::move(converter); }
+
+MarkdownBlocksResult MarkdownToBlocks::editorBlocks(const QString& markdown) {
+    QHash<QString, blocks::TaskReminderData> reminders;
+    doc_codec::MarkdownReadContext ctx;
+    ctx.nid = detail_markdown_to_blocks::nextId;
+    ctx.setTaskReminder = [&reminders](const QString& id, const blocks::TaskReminderData& d) { reminders.insert(id, d); };
     MarkdownBlocksResult out;
-    for (const QString& part : text.split(blankLines)) {
-        const QString paragraph = part.trimmed();
-        if (paragraph.isEmpty()) continue;
-        const std::string id = json::toStd(QUuid::createUuid().toString(QUuid::WithoutBraces));
-        Json content = Json::object();
-        content["text"] = json::toStd(paragraph);
-        content["spans"] = Json::array();
-        Json block = Json::object();
-        block["id"] = id;
-        block["type"] = "paragraph";
-        block["attrs"] = Json::object();
-        block["content"] = std::move(content);
+    // Text without content adds no block (the reader would give one empty
+    // paragraph, for an editor that needs a line to type in).
+    if (markdown.trimmed().isEmpty()) return out;
+    for (const docedit::NodePtr& node : doc_codec::markdownToParagraphNodes(markdown, ctx)) {
+        std::optional<Json> block = doc_codec::serializeNodeToBlock(node);
+        if (!block) continue;
+        // The serialiser reads reminders from the editor's map; these belong
+        // to no open editor, so they go into the block here instead.
+        if (auto r = reminders.constFind(node->id()); r != reminders.cend() && (*block)["attrs"].is_object()) {
+            if (r->dueDateMs) (*block)["attrs"]["dueDateMs"] = *r->dueDateMs;
+            if (r->reminderMinutesBefore) (*block)["attrs"]["reminderMinutesBefore"] = *r->reminderMinutesBefore;
+        }
+        const std::string id = json::toStd(node->id());
         out.root.push_back(id);
-        out.blocks[id] = std::move(block);
+        out.blocks[id] = std::move(*block);
     }
     return out;
 }

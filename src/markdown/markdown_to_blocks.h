@@ -1,8 +1,9 @@
 #pragma once
 // Markdown text to note blocks, for content that arrives as Markdown from
-// outside callers. The full converter (headings, lists, tables, wiki links)
-// registers itself with setConverter(); until one is registered every
-// paragraph (text between blank lines) becomes one plain paragraph block.
+// outside callers. Unless another converter is registered, the editor's own
+// Markdown reader reads the text and its nodes are written as draft blocks,
+// so outside content gets the headings, lists, tables and links a note typed
+// in the editor would have.
 #include "utils/json.h"
 
 #include <QtCore/QString>
@@ -24,7 +25,9 @@ public:
 
     // Block ids are fresh for every call.
     static MarkdownBlocksResult convert(const QString& markdown, const WikiLinkResolver& resolver = {});
-    // Null restores the plain-paragraph form.
+    // Null restores the editor's reader.
     static void setConverter(Converter converter);
-    static MarkdownBlocksResult plainParagraphs(const QString& markdown);
+    // Through the editor's Markdown reader. Due dates of tasks become their
+    // blocks' reminder members.
+    static MarkdownBlocksResult editorBlocks(const QString& markdown);
 };

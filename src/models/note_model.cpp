@@ -129,7 +129,7 @@ std::shared_ptr<NoteEntry> NoteEntry::fromIndexRecord(const IndexRecord& r, cons
     m.pinned = r.pinned;
     m.hidden = r.hidden;
     m.kind = migrateKind(r.kind);
-    m.hasNp = r.hasNp || r.hasWrap("np");
+    m.hasNp = r.isProtected();
     m.createdMs = r.created;
     m.updatedMs = r.updated;
     m.dueDateMs = r.dueDateMs;

@@ -80,8 +80,10 @@ QCoro::Task<std::optional<QString>> SecretServiceKeychain::read(QString key) {
     auto job = std::make_unique<QKeychain::ReadPasswordJob>(service_);
     job->setAutoDelete(false);
     job->setKey(key);
+    // Listening before the job starts, and awaiting a named task.
+    auto finished = qCoro(job.get(), &QKeychain::Job::finished);
     job->start();
-    co_await qCoro(job.get(), &QKeychain::Job::finished);
+    co_await finished;
     if (job->error() == QKeychain::EntryNotFound) co_return std::nullopt;
     if (job->error() != QKeychain::NoError) throw keychainError(job->errorString());
     co_return job->textData();
@@ -92,8 +94,9 @@ QCoro::Task<void> SecretServiceKeychain::write(QString key, QString value) {
     job->setAutoDelete(false);
     job->setKey(key);
     job->setTextData(value);
+    auto finished = qCoro(job.get(), &QKeychain::Job::finished);
     job->start();
-    co_await qCoro(job.get(), &QKeychain::Job::finished);
+    co_await finished;
     if (job->error() != QKeychain::NoError) throw keychainError(job->errorString());
 }
 
@@ -101,8 +104,9 @@ QCoro::Task<void> SecretServiceKeychain::remove(QString key) {
     auto job = std::make_unique<QKeychain::DeletePasswordJob>(service_);
     job->setAutoDelete(false);
     job->setKey(key);
+    auto finished = qCoro(job.get(), &QKeychain::Job::finished);
     job->start();
-    co_await qCoro(job.get(), &QKeychain::Job::finished);
+    co_await finished;
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) {
         throw keychainError(job->errorString());
     }

@@ -6,15 +6,25 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QThreadPool>
 
+#include "utils/errors.h"
+
 #include <exception>
 #include <optional>
 #include <type_traits>
 
 namespace coro {
 
+// The nested loop of waitFor ended (the application quit) before the task did.
+inline StateError abandoned() {
+    return StateError(QStringLiteral("The operation was abandoned before it finished"),
+                      QStringLiteral("操作尚未完成即被放弃"), QStringLiteral("task_abandoned"));
+}
+
 // Runs a task to completion in a nested event loop and hands back its result
 // or rethrows its failure. (QCoro's own waitFor never returns when the task
-// throws.) For start-up, tools and tests only: views and services await.
+// throws.) When the loop is made to quit before the task ends, that is a
+// failure too ("task_abandoned"), never a success. For start-up, tools and
+// tests only: views and services await.
 template <typename T>
 T waitFor(QCoro::Task<T>&& task) {
     QEventLoop loop;
@@ -33,6 +43,7 @@ T waitFor(QCoro::Task<T>&& task) {
         auto running = runner();
         if (!done) loop.exec();
         if (failure) std::rethrow_exception(failure);
+        if (!done) throw abandoned();
     } else {
         std::optional<T> result;
         auto runner = [&]() -> QCoro::Task<> {
@@ -47,6 +58,7 @@ T waitFor(QCoro::Task<T>&& task) {
         auto running = runner();
         if (!done) loop.exec();
         if (failure) std::rethrow_exception(failure);
+        if (!done) throw abandoned();
         return std::move(*result);
     }
 }

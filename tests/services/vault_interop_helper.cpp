@@ -6,7 +6,7 @@
 //       stdin: password, hint
 //   vault_interop_helper open <folder>
 //       stdin: password, recovery key text, a value sealed with the master key
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "utils/coro.h"
 #include "utils/json.h"

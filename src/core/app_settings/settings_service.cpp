@@ -1,6 +1,6 @@
 #include "core/app_settings/settings_service.h"
 
-#include "core/io/atomic_file.h"
+#include "foundation/io/atomic_file.h"
 #include "platform/app_paths.h"
 #include "platform/keychain.h"
 #include "utils/coro.h"

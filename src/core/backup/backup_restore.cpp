@@ -1,7 +1,7 @@
 #include "core/backup/backup_restore.h"
 
 #include "core/backup/zip_archive.h"
-#include "core/io/atomic_file.h"
+#include "foundation/io/atomic_file.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
 

@@ -1,6 +1,6 @@
 #include "core/diagnostics/diagnostic_log.h"
 
-#include "core/io/atomic_file.h"
+#include "foundation/io/atomic_file.h"
 #include "utils/coro.h"
 
 #include <QtCore/QDateTime>

@@ -19,10 +19,14 @@ inline constexpr int kDraftSchemaVersion = 1;
 struct EncodedBlock {
     QString id;
     QByteArray json;
+    // The id as a JSON string, when the caller keeps it already encoded.
+    QByteArray idJson = {};
 };
 
 // A block record as the envelope writes it.
 QByteArray encodeBlock(const Json& block);
+// A block id as a JSON string.
+QByteArray encodeId(const QString& id);
 
 // {"format":"qvnote.draft","schema_version":1,"payload_kind":"blocks_v1_sub",
 // "updated_at":T,"doc":{"root":[ids…],"blocks":{id:record,…}}}. Empty when

@@ -132,6 +132,36 @@ const QList<NamedPattern>& codecPatterns() {
         {QStringLiteral("restore_sup"), QStringLiteral("\\uE000([^\\uE000]*)\\uE000")},
         {QStringLiteral("restore_sub"), QStringLiteral("\\uE001([^\\uE001]*)\\uE001")},
         {QStringLiteral("cell_bar"), QStringLiteral("(?<!\\\\)\\|")},
+        // Block constructs of the Markdown reader, tested against one line.
+        {QStringLiteral("md_blank"), QStringLiteral("^\\s*\\s*$"), true},
+        {QStringLiteral("md_attachment"),
+         QStringLiteral("^\\[(.*?)\\]\\((att:\\/\\/[^)]+|attachment:\\/\\/[^)]+|qv:\\/\\/asset\\/[^)]+)\\)\\s*$"), true},
+        {QStringLiteral("md_reference"),
+         QStringLiteral("^(!?)\\[\\[([^\\]#\\?]+)(?:#\\^([^\\]\\?]+))?(?:\\?([^\\]]+))?\\]\\]$")},
+        {QStringLiteral("md_embed"), QStringLiteral("^!\\[\\[([^\\]]+)\\]\\]$")},
+        {QStringLiteral("md_math_fence"), QStringLiteral("^\\s*\\$\\$\\s*$")},
+        {QStringLiteral("md_image"), QStringLiteral("^!\\[(.*?)\\]\\((.+?)\\)\\s*$")},
+        {QStringLiteral("md_inline_image"), QStringLiteral("!\\[(.*?)\\]\\((.+?)\\)")},
+        {QStringLiteral("md_div_align"), QStringLiteral("align=[\"\\u0027]?\\s*(left|center|right)\\s*[\"\\u0027]?"), true},
+        {QStringLiteral("md_summary"), QStringLiteral("<summary>(.*?)<\\/summary>")},
+        {QStringLiteral("md_caption"), QStringLiteral("^\\*(?!\\*)([^*]+)\\*(?!\\*)$|^_(?!_)([^_]+)_(?!_)$")},
+        {QStringLiteral("md_quote"), QStringLiteral("^(\\s*)(>+)\\s*(.*)$")},
+        {QStringLiteral("md_table_line"), QStringLiteral("^\\s*\\|")},
+        {QStringLiteral("md_table_separator_cell"), QStringLiteral("^:?-{3,}:?$")},
+        {QStringLiteral("md_heading"), QStringLiteral("^\\s{0,3}(#{1,6})\\s+(.*)$")},
+        {QStringLiteral("md_task"), QStringLiteral("^(\\s*)[-*+]\\s+\\[( |x|X)\\]\\s+(.*)$")},
+        {QStringLiteral("md_bullet"), QStringLiteral("^(\\s*)[-*+]\\s+(.*)$")},
+        {QStringLiteral("md_numbered"), QStringLiteral("^(\\s*)(\\d+)\\.\\s+(.*)$")},
+        // Paragraphs that still start like a list after the scan, and the due
+        // comment a task line may end with.
+        {QStringLiteral("prefix_numbering"), QStringLiteral("^(\\d+)([.)])\\s+")},
+        {QStringLiteral("task_due_comment"), QStringLiteral("\\s*<!--\\s*due:([^\\s]+)(?:\\s+remind:(\\d+))?\\s*-->$")},
+        {QStringLiteral("fullwidth_numbered"), QStringLiteral("^\\d+\\.\\s")},
+        // Export: a line that already starts with a heading mark.
+        {QStringLiteral("md_heading_mark"), QStringLiteral("^\\s*#{1,6}\\s+")},
+        {QStringLiteral("md_legacy_todo_mark"), QStringLiteral("^[\\u2610\\u2611]\\s")},
+        {QStringLiteral("md_legacy_ol_mark"), QStringLiteral("^\\d+\\)\\s")},
+        {QStringLiteral("md_legacy_ul_mark"), QStringLiteral("^\\u2022\\s")},
     };
     return list;
 }

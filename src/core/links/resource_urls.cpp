@@ -1,6 +1,8 @@
 #include "core/links/resource_urls.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QUrl>
 
 namespace links {
 
@@ -55,6 +57,71 @@ std::optional<QString> resourceIdFromAttachmentUrl(const QString& url) {
 QString attachmentUrlForResourceId(const QString& resourceId) {
     // The characters a URI component keeps as they are.
     return QStringLiteral("att://") + QString::fromLatin1(resourceId.toUtf8().toPercentEncoding("!'()*~", QByteArray()));
+}
+
+std::optional<QString> coerceToAttachmentUrl(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    if (t.startsWith(QStringLiteral("att://")) || t.startsWith(QStringLiteral("attachment://"))) return t;
+    qsizetype at = t.indexOf(QStringLiteral("att://"));
+    if (at < 0) at = t.indexOf(QStringLiteral("attachment://"));
+    if (at < 0) return std::nullopt;
+    QString url = t.mid(at);
+    if (const qsizetype close = url.indexOf(u')'); close >= 0) url.truncate(close);
+    for (qsizetype i = 0; i < url.size(); ++i) {
+        if (url.at(i).isSpace()) {
+            url.truncate(i);
+            break;
+        }
+    }
+    url = url.trimmed();
+    if (url.isEmpty()) return std::nullopt;
+    return url;
+}
+
+std::optional<QString> tryLocalFilePathFromImageUrl(const QString& url) {
+    const QString t = url.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    for (const char* prefix : {"att://", "attachment://", "http://", "https://", "data:"}) {
+        if (t.startsWith(QLatin1String(prefix))) return std::nullopt;
+    }
+    if (t.startsWith(QStringLiteral("file://"))) {
+        const QUrl u(t);
+        if (!u.isValid() || !u.isLocalFile()) return std::nullopt;
+        return u.toLocalFile();
+    }
+    if (t.contains(QStringLiteral("://"))) return std::nullopt;
+    return detail_resource_urls::decodeComponent(t).value_or(t);
+}
+
+QString guessMimeFromName(const QString& name) {
+    static const QList<std::pair<QLatin1StringView, QLatin1StringView>> byEnding = {
+        {QLatin1StringView(".png"), QLatin1StringView("image/png")},
+        {QLatin1StringView(".jpg"), QLatin1StringView("image/jpeg")},
+        {QLatin1StringView(".jpeg"), QLatin1StringView("image/jpeg")},
+        {QLatin1StringView(".gif"), QLatin1StringView("image/gif")},
+        {QLatin1StringView(".webp"), QLatin1StringView("image/webp")},
+        {QLatin1StringView(".bmp"), QLatin1StringView("image/bmp")},
+        {QLatin1StringView(".heic"), QLatin1StringView("image/heic")},
+        {QLatin1StringView(".heif"), QLatin1StringView("image/heic")},
+        {QLatin1StringView(".pdf"), QLatin1StringView("application/pdf")},
+        {QLatin1StringView(".zip"), QLatin1StringView("application/zip")},
+        {QLatin1StringView(".md"), QLatin1StringView("text/markdown")},
+        {QLatin1StringView(".txt"), QLatin1StringView("text/plain")},
+        {QLatin1StringView(".doc"), QLatin1StringView("application/msword")},
+        {QLatin1StringView(".docx"),
+         QLatin1StringView("application/vnd.openxmlformats-officedocument.wordprocessingml.document")},
+        {QLatin1StringView(".ppt"), QLatin1StringView("application/vnd.ms-powerpoint")},
+        {QLatin1StringView(".pptx"),
+         QLatin1StringView("application/vnd.openxmlformats-officedocument.presentationml.presentation")},
+        {QLatin1StringView(".xls"), QLatin1StringView("application/vnd.ms-excel")},
+        {QLatin1StringView(".xlsx"), QLatin1StringView("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")},
+    };
+    const QString lower = name.toLower();
+    for (const auto& [ending, mime] : byEnding) {
+        if (lower.endsWith(ending)) return QString(mime);
+    }
+    return QStringLiteral("application/octet-stream");
 }
 
 }  // namespace links

@@ -1,6 +1,6 @@
 #include "core/migration/migration_report.h"
 
-#include "core/io/atomic_file.h"
+#include "foundation/io/atomic_file.h"
 #include "utils/errors.h"
 
 #include <QtCore/QDebug>

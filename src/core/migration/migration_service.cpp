@@ -1,7 +1,7 @@
 #include "core/migration/migration_service.h"
 
 #include "import/markdown_importer.h"
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/file_service/file_service.h"
 #include "utils/bilingual.h"
@@ -14,8 +14,6 @@
 #include <chrono>
 
 namespace {
-
-bool isProtected(const IndexRecord& record) { return record.hasNp || record.hasWrap("np"); }
 
 // Clears the run flag however the run ends.
 struct RunningMark {
@@ -76,7 +74,7 @@ QCoro::Task<MigrationStatus> MigrationService::getStatus() {
             continue;
         }
         ++status.needsMigration;
-        if (isProtected(record)) {
+        if (record.isProtected()) {
             if (FileService::instance().getCachedNpPassword(record.id)) {
                 ++status.npUnlocked;
             } else {
@@ -102,7 +100,7 @@ QCoro::Task<MigrationReport> MigrationService::migrateAll(bool dryRun, Progress 
         const IndexRecord& record = records[i];
         if (onProgress) onProgress(i + 1, total, record.id, record.title);
         std::optional<QString> password;
-        if (isProtected(record)) password = FileService::instance().getCachedNpPassword(record.id);
+        if (record.isProtected()) password = FileService::instance().getCachedNpPassword(record.id);
         auto migrating = migrateRecord(record, dryRun, password);
         results << co_await std::move(migrating);
         if (pause_.count() > 0 && i + 1 < total) {
@@ -161,7 +159,7 @@ QCoro::Task<NoteMigrationResult> MigrationService::migrateRecord(IndexRecord rec
             result.timestamp = now();
             co_return result;
         }
-        if (isProtected(record) && !npPassword) {
+        if (record.isProtected() && !npPassword) {
             result.requiresNp = true;
             result.errorReason = QStringLiteral("Requires secondary password");
             result.timestamp = now();
@@ -169,7 +167,7 @@ QCoro::Task<NoteMigrationResult> MigrationService::migrateRecord(IndexRecord rec
         }
 
         // Only a protected note is opened with a password.
-        if (!isProtected(record)) npPassword.reset();
+        if (!record.isProtected()) npPassword.reset();
         QString text;
         std::optional<QString> readFailure;
         try {
@@ -235,7 +233,7 @@ Json MigrationService::buildPrimaryDocument(const IndexRecord& record, const Jso
     for (auto it = blockDoc.begin(); it != blockDoc.end(); ++it) doc[it.key()] = it.value();
 
     Json lock = Json::object();
-    lock["required"] = isProtected(record);
+    lock["required"] = record.isProtected();
     lock["title_visible"] = true;
     lock["cache_policy"] = "session";
     Json security = Json::object();

@@ -1,7 +1,7 @@
 #include "core/repair/repair_service.h"
 
 #include "core/derived/derived_service.h"
-#include "core/io/atomic_file.h"
+#include "foundation/io/atomic_file.h"
 #include "core/validation/v2_schema_validator.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/note_errors.h"
@@ -250,7 +250,7 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
         if (onProgress) onProgress(i + 1, total);
         const IndexRecord& record = records[i];
         NoteCheckResult result{record.id, record.title, NoteCheckStatus::valid, {}};
-        if (record.hasNp || record.hasWrap("np")) {
+        if (record.isProtected()) {
             result.status = NoteCheckStatus::skippedNp;
             report.results << result;
             continue;

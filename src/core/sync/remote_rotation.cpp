@@ -1,6 +1,6 @@
 #include "core/sync/remote_rotation.h"
 
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/mk_file.h"
 #include "utils/coro.h"

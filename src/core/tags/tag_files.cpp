@@ -1,6 +1,6 @@
 #include "core/tags/tag_files.h"
 
-#include "core/io/atomic_file.h"
+#include "foundation/io/atomic_file.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
 
@@ -14,11 +14,6 @@
 #include <QtCore/QSet>
 
 namespace {
-
-AtomicWriter& tagWriter() {
-    static AtomicWriter writer;
-    return writer;
-}
 
 // One worker hands the writes to the atomic writer in the order they were
 // started, so of two overlapping saves of a file the later state lands last.
@@ -105,7 +100,7 @@ TagFiles TagFiles::forVaultFolder(const QString& folder) {
         const std::shared_ptr<QFuture<bool>> aside = st->asideJobs.value(key);
         auto job = [path, text, aside] {
             if (aside && !QFuture<bool>(*aside).result()) throw untouchedError(path);
-            tagWriter().writeBlocking(path, text);
+            AtomicWriter().writeBlocking(path, text);
         };
         auto writing = coro::inBackground(serialWrites(), std::move(job));
         co_await std::move(writing);

@@ -1,8 +1,8 @@
 #include "core/unlock_throttle/unlock_throttle.h"
 
-#include "core/io/atomic_file.h"
+#include "foundation/io/atomic_file.h"
 #include "platform/app_paths.h"
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
 #include "utils/coro.h"
 
 #include <QCoro/QCoroFuture>
@@ -11,11 +11,6 @@
 #include <QtCore/QFile>
 
 namespace {
-
-AtomicWriter& writer() {
-    static AtomicWriter w;
-    return w;
-}
 
 qint64 intMember(const Json& record, const char* key) {
     if (!record.is_object()) return 0;
@@ -79,7 +74,8 @@ QCoro::Task<void> UnlockThrottle::ensureLoaded() {
 
 QCoro::Task<void> UnlockThrottle::save() {
     // Writes of one path keep their order, so the last change always wins.
-    QFuture<void> written = writer().write(file(), json::dump(*table_));
+    AtomicWriter writer;
+    QFuture<void> written = writer.write(file(), json::dump(*table_));
     try {
         co_await written;
     } catch (const std::exception& e) {

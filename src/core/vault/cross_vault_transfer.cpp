@@ -1,8 +1,8 @@
 #include "core/vault/cross_vault_transfer.h"
 
-#include "core/io/atomic_file.h"
-#include "services/crypto_core/crypto_core.h"
-#include "services/crypto_core/key_formats.h"
+#include "foundation/io/atomic_file.h"
+#include "foundation/crypto/crypto_core.h"
+#include "foundation/crypto/key_formats.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/mk_file.h"
 #include "services/enc_store/repo_io.h"

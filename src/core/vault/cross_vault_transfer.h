@@ -3,7 +3,7 @@
 // without opening that vault: export reads the note in the clear into a
 // package, import writes it into the other vault as a new note sealed under
 // that vault's master key. A note with a note password keeps it.
-#include "services/crypto_core/secure_bytes.h"
+#include "foundation/crypto/secure_bytes.h"
 #include "utils/json.h"
 
 #include <QCoro/QCoroTask>

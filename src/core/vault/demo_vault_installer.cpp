@@ -1,7 +1,7 @@
 #include "core/vault/demo_vault_installer.h"
 
 #include "core/backup/zip_archive.h"
-#include "core/io/atomic_file.h"
+#include "foundation/io/atomic_file.h"
 #include "core/vault/example_vault_builder.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/vault_layout.h"

@@ -2,8 +2,8 @@
 
 #include "core/backup/zip_archive.h"
 #include "models/primary_note_doc.h"
-#include "services/crypto_core/crypto_core.h"
-#include "services/crypto_core/key_formats.h"
+#include "foundation/crypto/crypto_core.h"
+#include "foundation/crypto/key_formats.h"
 #include "services/enc_store/index_codec.h"
 #include "services/enc_store/mk_file.h"
 

@@ -7,7 +7,7 @@
 // also arrive by sync and transfer without passing through the registry.
 // Before an attachment changes, aliases that name it are given its old bytes
 // (or pointed at what it aliases), so an alias never changes meaning.
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/repo_io.h"
@@ -193,8 +193,8 @@ struct EncryptedRepo::AttachmentSaveQueue {
 };
 
 QString EncryptedRepo::attachmentPath(const QString& noteId, const QString& name) const {
-    if (layout_.attRoot.isEmpty()) throw enc_errors::notOpened();
-    const QString noteDir = QDir(layout_.attRoot).filePath(vault_names::requireSafePathPart(noteId, "note id"));
+    if (ctx_->layout.attRoot.isEmpty()) throw enc_errors::notOpened();
+    const QString noteDir = QDir(ctx_->layout.attRoot).filePath(vault_names::requireSafePathPart(noteId, "note id"));
     return fileOf(noteDir, name);
 }
 
@@ -380,8 +380,8 @@ QCoro::Task<QByteArray> EncryptedRepo::readAttachmentInternal(int depth, QString
 
 QCoro::Task<QStringList> EncryptedRepo::listAttachmentNames(QString noteId) {
     auto self = shared_from_this();
-    if (layout_.attRoot.isEmpty()) throw enc_errors::notOpened();
-    const QString noteDir = QDir(layout_.attRoot).filePath(vault_names::requireSafePathPart(noteId, "note id"));
+    if (ctx_->layout.attRoot.isEmpty()) throw enc_errors::notOpened();
+    const QString noteDir = QDir(ctx_->layout.attRoot).filePath(vault_names::requireSafePathPart(noteId, "note id"));
     auto list = [noteDir] {
         QStringList names;
         const QFileInfo dirInfo(noteDir);
@@ -404,11 +404,11 @@ QCoro::Task<QStringList> EncryptedRepo::listAttachmentNames(QString noteId) {
 QCoro::Task<void> EncryptedRepo::openResourceRegistry() {
     auto self = shared_from_this();
     if (resourceRegistry_) co_return;
-    WriteAtomic writer = writeAtomic_;
+    WriteAtomic writer = ctx_->write;
     ResourceRegistryV1::Options opts;
-    opts.clock = options_.clock;
+    opts.clock = ctx_->options.clock;
     resourceRegistry_ = ResourceRegistryV1::create(
-        std::move(writer), QDir(layout_.root).filePath(QString::fromLatin1(ResourceRegistryV1::kFileName)),
-        layout_.root, std::move(opts));
+        std::move(writer), QDir(ctx_->layout.root).filePath(QString::fromLatin1(ResourceRegistryV1::kFileName)),
+        ctx_->layout.root, std::move(opts));
     co_await resourceRegistry_->load();
 }

@@ -1,8 +1,8 @@
 #include "services/enc_store/encrypted_repo.h"
 
-#include "core/io/atomic_file.h"
-#include "core/vault_keychain/vault_keychain.h"
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
+#include "foundation/io/atomic_file.h"
+#include "foundation/keychain/vault_keychain.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/index_codec.h"
 #include "services/enc_store/repo_io.h"
@@ -13,15 +13,10 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QMutex>
 
-namespace {
+namespace tessik::detail_encrypted_repo {
 
 QMutex g_registryMutex;
 std::weak_ptr<EncryptedRepo> g_current;
-
-AtomicWriter& processWriter() {
-    static AtomicWriter writer;
-    return writer;
-}
 
 struct IndexProbe {
     std::optional<QByteArray> index;
@@ -35,29 +30,49 @@ IndexProbe probeIndex(const VaultLayout& layout) {
     return p;
 }
 
-}  // namespace
+}  // namespace tessik::detail_encrypted_repo
+
+using tessik::detail_encrypted_repo::IndexProbe;
+using tessik::detail_encrypted_repo::probeIndex;
 
 std::shared_ptr<EncryptedRepo> EncryptedRepo::create(PromptPassword promptPassword, WriteAtomic writeAtomic,
                                                      Options options) {
     auto repo = std::make_shared<EncryptedRepo>(Token{}, std::move(promptPassword), std::move(writeAtomic),
                                                 std::move(options));
-    QMutexLocker lock(&g_registryMutex);
-    g_current = repo;
+    QMutexLocker lock(&tessik::detail_encrypted_repo::g_registryMutex);
+    tessik::detail_encrypted_repo::g_current = repo;
     return repo;
 }
 
+namespace tessik::detail_encrypted_repo {
+
+std::shared_ptr<VaultContext> makeContext(EncryptedRepo::WriteAtomic writeAtomic, EncryptedRepoOptions options) {
+    auto ctx = std::make_shared<VaultContext>();
+    ctx->write = writeAtomic ? std::move(writeAtomic) : EncryptedRepo::defaultWriter();
+    ctx->options = std::move(options);
+    if (!ctx->options.clock) ctx->options.clock = Clock::system();
+    return ctx;
+}
+
+}  // namespace tessik::detail_encrypted_repo
+
 EncryptedRepo::EncryptedRepo(Token, PromptPassword promptPassword, WriteAtomic writeAtomic, Options options)
     : promptPassword_(std::move(promptPassword)),
-      writeAtomic_(writeAtomic ? std::move(writeAtomic) : defaultWriter()),
-      options_(std::move(options)) {
-    if (!options_.clock) options_.clock = Clock::system();
+      ctx_(tessik::detail_encrypted_repo::makeContext(std::move(writeAtomic), std::move(options))),
+      index_(ctx_) {
+    // Every save copies the index it replaces into the snapshots and lets
+    // the key guard seal a changed mk.json first.
+    index_.setSaveSteps([this]() -> QCoro::Task<void> {
+        co_await snapshotIndex();
+        co_await sealMkIfChanged();
+    });
 }
 
 EncryptedRepo::~EncryptedRepo() = default;
 
 std::shared_ptr<EncryptedRepo> EncryptedRepo::to() {
-    QMutexLocker lock(&g_registryMutex);
-    std::shared_ptr<EncryptedRepo> repo = g_current.lock();
+    QMutexLocker lock(&tessik::detail_encrypted_repo::g_registryMutex);
+    std::shared_ptr<EncryptedRepo> repo = tessik::detail_encrypted_repo::g_current.lock();
     if (!repo) throw enc_errors::notInitialized();
     return repo;
 }
@@ -68,31 +83,23 @@ void EncryptedRepo::setCurrent(const std::shared_ptr<EncryptedRepo>& repo) {
 }
 
 void EncryptedRepo::lock() {
-    if (mk_) mk_->wipe();
-    mk_.reset();
-    if (vaultDek_) vaultDek_->wipe();
-    vaultDek_.reset();
-    records_.clear();
+    if (ctx_->mk) ctx_->mk->wipe();
+    ctx_->mk.reset();
+    if (ctx_->vaultDek) ctx_->vaultDek->wipe();
+    ctx_->vaultDek.reset();
+    index_.clear();
 }
 
 EncryptedRepo::WriteAtomic EncryptedRepo::defaultWriter() {
     return [](QString path, QByteArray data) -> QCoro::Task<void> {
-        QFuture<void> written = processWriter().write(path, data);
+        AtomicWriter writer;
+        QFuture<void> written = writer.write(path, data);
         co_await written;
     };
 }
 
-VaultKeychain& EncryptedRepo::keychain() const {
-    return options_.keychain ? *options_.keychain : VaultKeychain::instance();
-}
-
 QCoro::Task<void> EncryptedRepo::writeAtomic(QString path, QByteArray data) {
-    co_await writeAtomic_(std::move(path), std::move(data));
-}
-
-const SecureBytes& EncryptedRepo::requireMk(StateError (*error)()) const {
-    if (!mk_) throw error();
-    return *mk_;
+    co_await ctx_->writeAtomic(std::move(path), std::move(data));
 }
 
 // ---- Opening -------------------------------------------------------------
@@ -101,8 +108,8 @@ QCoro::Task<void> EncryptedRepo::init(QString folder) {
     auto self = shared_from_this();
     if (initStarted_) throw enc_errors::initCalledTwice();
     initStarted_ = true;
-    layout_ = VaultLayout::forRoot(QDir::cleanPath(QDir(folder).absolutePath()));
-    const VaultLayout layout = layout_;
+    ctx_->layout = VaultLayout::forRoot(QDir::cleanPath(QDir(folder).absolutePath()));
+    const VaultLayout layout = ctx_->layout;
 
     // mk.json is read first, so that a damaged one ends the open before
     // anything in the folder changes.
@@ -125,7 +132,7 @@ QCoro::Task<void> EncryptedRepo::init(QString folder) {
         applyMkFile(*existing);
     } else {
         MkFile fresh;
-        fresh.params = MkKdfParams::newDefault(options_.newVaultIterations);
+        fresh.params = MkKdfParams::newDefault(ctx_->options.newVaultIterations);
         co_await writeMkJson(fresh);
     }
 
@@ -134,8 +141,8 @@ QCoro::Task<void> EncryptedRepo::init(QString folder) {
     co_await recoverInterruptedRotation();
     co_await verifyMkIntegrity();
 
-    mk_.reset();
-    records_.clear();
+    ctx_->mk.reset();
+    index_.clear();
 
     auto probe = [layout] { return probeIndex(layout); };
     IndexProbe found = co_await enc_io::run(std::move(probe));
@@ -154,7 +161,7 @@ QCoro::Task<void> EncryptedRepo::init(QString folder) {
 QCoro::Task<void> EncryptedRepo::finishUnlock() { co_await initOrUnwrapVaultDek(); }
 
 QCoro::Task<void> EncryptedRepo::moveLegacyAttachments() {
-    const VaultLayout layout = layout_;
+    const VaultLayout layout = ctx_->layout;
     auto move = [layout] {
         QDir dir;
         const bool oldExists = QFileInfo(layout.legacyAttDir).isDir();
@@ -181,14 +188,14 @@ QCoro::Task<void> EncryptedRepo::moveLegacyAttachments() {
 QCoro::Task<bool> EncryptedRepo::tryUnlockOnce(QString reason) {
     auto self = shared_from_this();
     std::optional<QString> password = co_await promptPassword_(reason);
-    if (!password || password->isEmpty() || !params_) co_return false;
-    SecureBytes key = co_await crypto_core::deriveMk(*password, *params_);
+    if (!password || password->isEmpty() || !ctx_->params) co_return false;
+    SecureBytes key = co_await crypto_core::deriveMk(*password, *ctx_->params);
     const bool ok = co_await unlockWithKey(std::move(key));
     co_return ok;
 }
 
 QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key) {
-    const VaultLayout layout = layout_;
+    const VaultLayout layout = ctx_->layout;
     auto probe = [layout] { return probeIndex(layout); };
     IndexProbe found = co_await enc_io::run(std::move(probe));
 
@@ -199,30 +206,30 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key) {
             co_return false;
         }
         // A new vault: the first password becomes the vault password.
-        mk_ = std::move(key);
-        records_.clear();
+        ctx_->mk = std::move(key);
+        index_.clear();
         co_await saveIndex();
         co_return true;
     }
 
     const QByteArray bytes = *found.index;
     if (index_codec::isSealed(bytes)) {
-        auto open = [key, bytes]() -> std::optional<IndexRecordList> {
+        auto open = [key, bytes]() -> std::optional<std::vector<StoredRecord>> {
             try {
-                return index_codec::openSealed(key, bytes);
+                return index_codec::openSealedStored(key, bytes);
             } catch (const std::exception& e) {
                 qWarning().noquote() << "[EncryptedRepo] the index opened but is malformed:" << e.what();
                 return std::nullopt;
             }
         };
-        std::optional<IndexRecordList> records = co_await enc_io::run(std::move(open));
+        std::optional<std::vector<StoredRecord>> records = co_await enc_io::run(std::move(open));
         if (!records) {
-            mk_.reset();
-            records_.clear();
+            ctx_->mk.reset();
+            index_.clear();
             co_return false;
         }
-        mk_ = std::move(key);
-        adoptLoadedRecords(std::move(*records));
+        ctx_->mk = std::move(key);
+        index_.adoptOpened(std::move(*records));
         co_await markIndexSealed();
         co_return true;
     }
@@ -243,14 +250,15 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key) {
     };
     std::optional<IndexRecordList> legacy = co_await enc_io::run(std::move(parse));
     if (!legacy || !verifyMkAgainstOldIndex(*legacy, key)) {
-        mk_.reset();
-        records_.clear();
+        ctx_->mk.reset();
+        index_.clear();
         co_return false;
     }
-    mk_ = std::move(key);
-    records_ = std::move(*legacy);
+    ctx_->mk = std::move(key);
+    index_.clear();
+    for (const auto& r : *legacy) index_.append(*r);
     co_await saveIndex();
-    qDebug().noquote() << "[EncryptedRepo] sealed the older unsealed index," << records_.size() << "record(s)";
+    qDebug().noquote() << "[EncryptedRepo] sealed the older unsealed index," << index_.size() << "record(s)";
     co_return true;
 }
 
@@ -268,7 +276,7 @@ bool EncryptedRepo::verifyMkAgainstOldIndex(const IndexRecordList& records, cons
 }
 
 QCoro::Task<void> EncryptedRepo::ensureUnlocked(QString reason) {
-    if (mk_) co_return;
+    if (ctx_->mk) co_return;
     const bool ok = co_await tryUnlockOnce(reason);
     if (!ok) throw enc_errors::passwordNotProvided();
 }
@@ -298,10 +306,10 @@ QCoro::Task<bool> EncryptedRepo::keyOpensVault(VaultLayout layout, SecureBytes k
 
 QCoro::Task<bool> EncryptedRepo::verifyVaultPassword(QString password) {
     auto self = shared_from_this();
-    if (!params_ || password.isEmpty()) co_return false;
+    if (!ctx_->params || password.isEmpty()) co_return false;
     try {
-        SecureBytes key = co_await crypto_core::deriveMk(password, *params_);
-        const bool ok = co_await keyOpensVault(layout_, std::move(key));
+        SecureBytes key = co_await crypto_core::deriveMk(password, *ctx_->params);
+        const bool ok = co_await keyOpensVault(ctx_->layout, std::move(key));
         co_return ok;
     } catch (const std::exception& e) {
         qDebug().noquote() << "[EncryptedRepo] verifyVaultPassword failed:" << e.what();
@@ -331,27 +339,27 @@ QCoro::Task<bool> EncryptedRepo::verifyPasswordForVault(QString vaultPath, QStri
 // ---- The vault data key --------------------------------------------------
 
 QCoro::Task<void> EncryptedRepo::initOrUnwrapVaultDek() {
-    if (!mk_) co_return;
-    const QString path = layout_.vaultDekSealed;
+    if (!ctx_->mk) co_return;
+    const QString path = ctx_->layout.vaultDekSealed;
     try {
         auto read = [path] { return enc_io::readIfExists(path); };
         std::optional<QByteArray> bytes = co_await enc_io::run(std::move(read));
         if (bytes) {
             std::optional<Json> obj = json::parseObject(*bytes);
             if (!obj) throw CryptoError(QStringLiteral("vault.dek.sealed is not a JSON object"));
-            vaultDek_ = crypto_core::unwrapDek(*mk_, Wrapped::fromJson(*obj));
+            ctx_->vaultDek = crypto_core::unwrapDek(*ctx_->mk, Wrapped::fromJson(*obj));
         } else {
             SecureBytes dek = crypto_core::randKey();
-            const Wrapped w = crypto_core::wrapDek(*mk_, dek);
+            const Wrapped w = crypto_core::wrapDek(*ctx_->mk, dek);
             co_await writeAtomic(path, json::dump(w.toJson()));
-            vaultDek_ = std::move(dek);
+            ctx_->vaultDek = std::move(dek);
             qDebug().noquote() << "[EncryptedRepo] Generated new vault DEK";
         }
     } catch (const std::exception& e) {
         // The file stays as it is: blobs fall back to the master key and no
         // second data key is ever made.
         qWarning().noquote() << "[EncryptedRepo] _initOrUnwrapVaultDek failed:" << e.what() << "— falling back to MK";
-        vaultDek_.reset();
+        ctx_->vaultDek.reset();
     }
 }
 
@@ -362,9 +370,9 @@ QByteArray EncryptedRepo::encryptWithMk(const QString& text) const {
 }
 
 std::optional<QString> EncryptedRepo::decryptWithMk(const QByteArray& sealed) const {
-    if (!mk_) return std::nullopt;
+    if (!ctx_->mk) return std::nullopt;
     try {
-        return crypto_core::decryptTextWithDek(*mk_, sealed);
+        return crypto_core::decryptTextWithDek(*ctx_->mk, sealed);
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -1,26 +1,32 @@
 #pragma once
 // The repository of the open vault: every read and write of notes,
 // attachments, blobs, trash and the index goes through the one instance
-// reached with EncryptedRepo::to().
+// reached with EncryptedRepo::to(). It is the face of the vault's parts
+// (docs/vault-store.md): the state they share is one VaultContext (layout,
+// keys, the writer, the clock, the session lock), and the index is the
+// IndexStore, through which every change of a record goes.
 //
-// The class is one type, but its operations live in files by concern:
+// Operations live in files by concern:
 //   encrypted_repo.cpp   construction, opening and unlocking, password checks,
 //                        the vault data key, sealing with the master key
 //   keyguard.cpp         ".keyguard": mk.json integrity, backups, the hint
 //   recovery.cpp         the recovery key block of mk.json
-//   index_store.cpp      the index: load, save, records, updates, orphans
+//   index_access.cpp     the index operations of callers, over IndexStore
 //   index_snapshots.cpp  index snapshots and recovery from them
-// Later concerns (note files, note passwords, trash, attachments, blobs,
-// password change, migrations) add their own file the same way and build on
-// the protected helpers at the end of the class.
+//   note_files.cpp, note_passwords.cpp, trash.cpp, index_exchange.cpp,
+//   attachments.cpp, vault_blobs.cpp, migrations.cpp
+//   rotation.cpp         the password change, run as one command under the
+//                        session lock
 //
 // Threading: every member runs on the thread that owns the repository (the
 // UI thread). File work and key derivation are awaited on background
 // workers, which get copies and never touch the repository's state.
-#include "services/crypto_core/key_formats.h"
-#include "services/crypto_core/secure_bytes.h"
+#include "foundation/crypto/key_formats.h"
+#include "foundation/crypto/secure_bytes.h"
 #include "services/enc_store/index_record.h"
+#include "services/enc_store/index_store.h"
 #include "services/enc_store/mk_file.h"
+#include "services/enc_store/vault_context.h"
 #include "services/enc_store/vault_layout.h"
 #include "services/resource_registry/resource_registry.h"
 #include "utils/clock.h"
@@ -30,6 +36,8 @@
 #include <QCoro/QCoroTask>
 #include <QtCore/QDate>
 #include <QtCore/QFuture>
+#include <QtCore/QHash>
+#include <QtCore/QPromise>
 #include <QtCore/QList>
 #include <QtCore/QPair>
 #include <QtCore/QSet>
@@ -41,19 +49,6 @@
 #include <vector>
 
 class VaultKeychain;
-
-// How a repository is made; the defaults are production's.
-struct EncryptedRepoOptions {
-    // Master-key iterations of a vault created here. Production keeps the
-    // default; tests pass a small count to stay fast. Existing vaults
-    // always use what their mk.json says.
-    int newVaultIterations = MkKdfParams::kDefaultIterations;
-    // Iterations of the key that seals the master key for a recovery key.
-    int recoveryIterations = 300000;
-    std::shared_ptr<const Clock> clock = Clock::system();
-    // The process-wide vault keychain when null.
-    VaultKeychain* keychain = nullptr;
-};
 
 class EncryptedRepo : public std::enable_shared_from_this<EncryptedRepo> {
     struct Token {};
@@ -76,7 +71,7 @@ public:
     static constexpr qint64 kSnapshotMaxAgeMs = 30LL * 24 * 3600 * 1000;
 
     // Makes a repository and registers it as the one returned by to(). No
-    // file is touched. Without a writer, a process-wide AtomicWriter is used.
+    // file is touched. Without a writer, the process's AtomicWriter is used.
     static std::shared_ptr<EncryptedRepo> create(PromptPassword promptPassword, WriteAtomic writeAtomic = {},
                                                  Options options = {});
     EncryptedRepo(Token, PromptPassword promptPassword, WriteAtomic writeAtomic, Options options);
@@ -93,8 +88,8 @@ public:
     static WriteAtomic defaultWriter();
 
     // ---- Opening and unlocking ------------------------------------------
-    QString rootPath() const { return layout_.root; }
-    const VaultLayout& layout() const { return layout_; }
+    QString rootPath() const { return ctx_->layout.root; }
+    const VaultLayout& layout() const { return ctx_->layout; }
 
     // Opens the vault in `folder`, creating what a new vault lacks, and
     // unlocks it through the prompt. Fails with "Password incorrect or
@@ -103,7 +98,7 @@ public:
     // (recoverIndexFromSnapshot can then restore it), and with the error of
     // a damaged mk.json or a file-system failure. Called once.
     QCoro::Task<void> init(QString folder);
-    bool isUnlocked() const { return mk_.has_value(); }
+    bool isUnlocked() const { return ctx_->mk.has_value(); }
     // Wipes the keys and forgets the records; the next use prompts again.
     void lock();
     // Prompts once with `reason` when locked; StateError "Vault password not
@@ -126,12 +121,12 @@ public:
     SecureBytes unwrapWithMk(const Wrapped& wrapped) const;
 
     // ---- mk.json state and the key guard (keyguard.cpp) -----------------
-    const std::optional<QString>& hint() const { return mkState_.hint; }
-    const std::optional<Json>& recovery() const { return mkState_.recovery; }
-    bool hasRecoveryKey() const { return mkState_.recovery.has_value(); }
-    int wrapsVersion() const { return mkState_.wrapsVersion; }
-    const std::optional<MkKdfParams>& params() const { return params_; }
-    const QString& vaultId() const { return vaultId_; }
+    const std::optional<QString>& hint() const { return ctx_->mkState.hint; }
+    const std::optional<Json>& recovery() const { return ctx_->mkState.recovery; }
+    bool hasRecoveryKey() const { return ctx_->mkState.recovery.has_value(); }
+    int wrapsVersion() const { return ctx_->mkState.wrapsVersion; }
+    const std::optional<MkKdfParams>& params() const { return ctx_->params; }
+    const QString& vaultId() const { return ctx_->vaultId; }
     // Trims; empty or nullopt removes the hint. mk.json is backed up,
     // rewritten and sealed into the key guard at once.
     QCoro::Task<void> setVaultPasswordHint(std::optional<QString> hint);
@@ -145,8 +140,10 @@ public:
     // TypeError when the block lacks "salt", "iter" or "wrapped_mk".
     QCoro::Task<std::optional<SecureBytes>> unwrapMkWithRecoveryKey(QString text);
 
-    // ---- The index (index_store.cpp) -------------------------------------
-    // Replaces the records by the file's, keeping pending inserts.
+    // ---- The index (index_access.cpp) ------------------------------------
+    // Reads the file and merges it with the records in memory: a record
+    // changed (or added, or removed) in memory since the last completed save
+    // stays as memory has it; every other record is taken from the file.
     QCoro::Task<void> loadIndex();
     QCoro::Task<void> saveIndexPublic() { return saveIndex(); }
     // Puts the record at the front and protects it from reloads until the
@@ -158,11 +155,11 @@ public:
     // Every record, trashed ones included (copies).
     QList<IndexRecord> allRecords() const;
     std::optional<IndexRecord> recordCopy(const QString& id) const;
-    // The stored record, reloading the index once when it is not in memory;
-    // "Index missing record for id=" otherwise. Do not keep it across a
-    // reload, which replaces the record objects.
+    // A copy of the record, reloading the index once when it is not in
+    // memory; "Index missing record for id=" otherwise. Records change only
+    // through the operations of this class.
     QCoro::Task<std::shared_ptr<IndexRecord>> getRecord(QString id);
-    bool isPendingInsert(const QString& id) const { return pendingInserts_.contains(id); }
+    bool isPendingInsert(const QString& id) const { return index_.isPendingInsert(id); }
     QCoro::Task<void> updateIndexMeta(QString id, Updater updater);
     QCoro::Task<void> batchUpdateMeta(QList<QPair<QString, Updater>> updates, bool preserveUpdatedMs = false);
     QCoro::Task<void> updateCreatedMs(QString id, QDate date);
@@ -316,10 +313,10 @@ public:
     // Whether a re-encryption of decoration blobs left blobs behind; the
     // decoration layer then checks and rewrites its stickers. False on error.
     QCoro::Task<bool> isDecorationHealPending() const;
-    QString rotationJournalFile() const { return layout_.rotationJournal; }
-    QString rotationMkOldFile() const { return layout_.rotationMkOld; }
-    QString rotationIndexOldFile() const { return layout_.rotationIndexOld; }
-    QString decorationHealPendingFile() const { return layout_.decorationHealPending; }
+    QString rotationJournalFile() const { return ctx_->layout.rotationJournal; }
+    QString rotationMkOldFile() const { return ctx_->layout.rotationMkOld; }
+    QString rotationIndexOldFile() const { return ctx_->layout.rotationIndexOld; }
+    QString decorationHealPendingFile() const { return ctx_->layout.decorationHealPending; }
     // Called with the name of each step of a password change as it is
     // reached; the crash tests stop the process there.
     using RotationStepHook = std::function<void(const QString& step)>;
@@ -327,15 +324,15 @@ public:
 
     // Set by a master-key rotation while it re-seals wraps; sync filtering
     // passes everything through meanwhile.
-    void setRotationInProgress(bool on) { rotationInProgress_ = on; }
-    bool rotationInProgress() const { return rotationInProgress_; }
+    void setRotationInProgress(bool on) { ctx_->rotationInProgress = on; }
+    bool rotationInProgress() const { return ctx_->rotationInProgress; }
 
 private:
     // Opens the note key from a record copy: "np" with a password or key,
     // else "mk". `hasNpFlagProtects` also treats a set hasNp as protected.
     QCoro::Task<SecureBytes> openNoteKey(IndexRecord record, std::optional<QString> npPassword,
                                          std::optional<QString> npKeyB64, bool hasNpFlagProtects);
-    // The stored record; one reload when missing; recordMissing without a log line.
+    // A copy of the record; one reload when missing; recordMissing without a log line.
     QCoro::Task<std::shared_ptr<IndexRecord>> getRecordQuiet(QString id);
     // Trash steps: move one note's files and mark its record (no save);
     // a placeholder record for an id the index does not know; removal of
@@ -348,25 +345,24 @@ private:
     // when the record list changes while the check runs.
     QCoro::Task<QStringList> foreignRecordIds();
 
-    bool rotationInProgress_ = false;
-
 public:
 
     // ---- State for colleagues and tests ----------------------------------
-    bool hasVaultDek() const { return vaultDek_.has_value(); }
-    const std::optional<SecureBytes>& vaultDek() const { return vaultDek_; }
-    int recordCount() const { return static_cast<int>(records_.size()); }
+    bool hasVaultDek() const { return ctx_->vaultDek.has_value(); }
+    const std::optional<SecureBytes>& vaultDek() const { return ctx_->vaultDek; }
+    int recordCount() const { return index_.size(); }
 
 protected:
     // The master key; throws `error` when locked.
-    const SecureBytes& requireMk(StateError (*error)()) const;
-    // The stored record, or null.
-    std::shared_ptr<IndexRecord> findRecord(const QString& id) const;
+    const SecureBytes& requireMk(StateError (*error)()) const { return ctx_->requireMk(error); }
+    // The stored record, or null. Read it at once: it is not to be kept
+    // across an await.
+    const IndexRecord* findRecord(const QString& id) const { return index_.find(id); }
     QCoro::Task<void> saveIndex();
     QCoro::Task<void> writeAtomic(QString path, QByteArray data);
-    qint64 nowMs() const { return options_.clock->nowMs(); }
-    const Options& options() const { return options_; }
-    VaultKeychain& keychain() const;
+    qint64 nowMs() const { return ctx_->nowMs(); }
+    const Options& options() const { return ctx_->options; }
+    VaultKeychain& keychain() const { return ctx_->keychain(); }
 
 private:
     // Opening (encrypted_repo.cpp)
@@ -383,6 +379,7 @@ private:
 
     // Password change (rotation.cpp)
     struct RotationPlan;
+    class RotationRun;
     QCoro::Task<void> rotateTo(SecureBytes oldKey, SecureBytes newKey, MkKdfParams newParams,
                                std::optional<QByteArray> remoteMk);
     QCoro::Task<void> beginRotationJournal(QStringList otherFiles);
@@ -403,9 +400,7 @@ private:
     void applyMkFile(const MkFile& file);
     QString stampNow() const;
 
-    // Index (index_store.cpp)
-    QCoro::Task<void> saveIndexNow();
-    void adoptLoadedRecords(IndexRecordList loaded);
+    // Index (index_access.cpp)
     void scheduleSave();
     QCoro::Task<void> markIndexSealed();
     QCoro::Task<bool> indexWasSealedBefore();
@@ -414,25 +409,11 @@ private:
     QCoro::Task<void> snapshotIndex();
 
     PromptPassword promptPassword_;
-    WriteAtomic writeAtomic_;
-    Options options_;
+    std::shared_ptr<VaultContext> ctx_;
+    IndexStore index_;
     bool initStarted_ = false;
-    VaultLayout layout_;
-
-    std::optional<MkKdfParams> params_;
-    std::optional<SecureBytes> mk_;
-    IndexRecordList records_;
-    QSet<QString> pendingInserts_;
-    MkFile mkState_;  // hint, recovery and wrapsVersion (params_ holds the parameters)
-
-    QString vaultId_;
-    QString sealedMkHash_;
-    std::optional<SecureBytes> vaultDek_;
-
-    // Saves of the index run one after another, in call order.
-    QFuture<void> lastSave_;
-    // Known to have had a sealed index (the key guard's record of it).
-    bool indexSealedKnown_ = false;
+    // Writes of one note land in the order their contents were handed over.
+    QHash<QString, std::shared_ptr<QPromise<void>>> noteWrites_;
 
     // ---- Attachments, resource registry, vault blobs and migrations at open ----
 public:

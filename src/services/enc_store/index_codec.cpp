@@ -1,13 +1,21 @@
 #include "services/enc_store/index_codec.h"
 
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
+#include "foundation/crypto/crypto_core_padded.h"
 #include "services/enc_store/repo_io.h"
+#include "services/enc_store/vault_markers.h"
 #include "utils/errors.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QStringDecoder>
 
+#include <simdjson.h>
+
+#include <charconv>
+#include <cmath>
+
 namespace index_codec {
-namespace {
+namespace detail_index_codec {
 
 TypeError badDocument(const QString& detail) {
     return TypeError(QStringLiteral("The vault index is malformed: %1").arg(detail),
@@ -17,18 +25,9 @@ TypeError badDocument(const QString& detail) {
 const char* kSealedKey = "index_sealed";
 const char* kSealedTsKey = "index_sealed_ts";
 
-Json readMarkers(const VaultLayout& layout) {
-    try {
-        std::optional<QByteArray> bytes = enc_io::readIfExists(layout.migrationsJson);
-        if (!bytes) return Json::object();
-        std::optional<Json> obj = json::parseObject(*bytes);
-        return obj ? std::move(*obj) : Json::object();
-    } catch (const std::exception&) {
-        return Json::object();
-    }
-}
+}  // namespace detail_index_codec
 
-}  // namespace
+using detail_index_codec::badDocument;
 
 bool isSealed(const QByteArray& fileBytes) {
     if (crypto_core::looksLikeSecretBoxJson(fileBytes)) return true;
@@ -89,18 +88,580 @@ QByteArray encodeDocument(const std::vector<IndexRecord>& records) {
     return json::dump(doc);
 }
 
+// ---- Compact encoding of one record ---------------------------------------
+//
+// The same bytes nlohmann's compact dump gives for IndexRecord::toJson(), written
+// straight into one buffer: the index is re-encoded record by record, and
+// building a JSON tree per record cost more than sealing the whole file.
+namespace detail_fast_write {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// Escapes as nlohmann's dump does without ensure_ascii: quote, backslash and
+// the short control escapes, other control characters as \u00xx, the rest as
+// it is. False when the text is not valid UTF-8 (the caller then lets nlohmann
+// write it, with its replacement rule).
+bool appendEscaped(QByteArray& out, const char* p, qsizetype n) {
+    const qsizetype start = out.size();
+    out.append('"');
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        const char* esc = nullptr;
+        switch (c) {
+        case '"': esc = "\\\""; break;
+        case '\\': esc = "\\\\"; break;
+        case '\b': esc = "\\b"; break;
+        case '\f': esc = "\\f"; break;
+        case '\n': esc = "\\n"; break;
+        case '\r': esc = "\\r"; break;
+        case '\t': esc = "\\t"; break;
+        default: break;
+        }
+        if (!esc && c >= 0x20) {
+            if (c >= 0x80) {
+                // Validate the sequence; nlohmann replaces what is not UTF-8.
+                int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+                if (len == 0 || i + len > n) {
+                    out.truncate(start);
+                    return false;
+                }
+                char32_t cp = c & (0xFF >> (len + 1));
+                for (int k = 1; k < len; ++k) {
+                    const unsigned char cc = static_cast<unsigned char>(p[i + k]);
+                    if ((cc & 0xC0) != 0x80) {
+                        out.truncate(start);
+                        return false;
+                    }
+                    cp = (cp << 6) | (cc & 0x3F);
+                }
+                if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+                    (cp >= 0xD800 && cp <= 0xDFFF)) {
+                    out.truncate(start);
+                    return false;
+                }
+                run += len;
+                i += len - 1;
+                continue;
+            }
+            ++run;
+            continue;
+        }
+        out.append(p + i - run, run);
+        run = 0;
+        if (esc) {
+            out.append(esc);
+        } else {
+            const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+            out.append(u, 6);
+        }
+    }
+    out.append(p + n - run, run);
+    out.append('"');
+    return true;
+}
+
+void appendText(QByteArray& out, const QString& s) {
+    const QByteArray utf8 = s.toUtf8();
+    if (!appendEscaped(out, utf8.constData(), utf8.size())) out.append(json::dump(Json(json::toStd(s))));
+}
+
+void appendInt(QByteArray& out, qint64 v) {
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, res.ptr - buf);
+}
+
+void appendJson(QByteArray& out, const Json& v) {
+    switch (v.type()) {
+    case Json::value_t::null: out.append("null"); return;
+    case Json::value_t::boolean: out.append(v.get<bool>() ? "true" : "false"); return;
+    case Json::value_t::number_integer: appendInt(out, v.get<qint64>()); return;
+    case Json::value_t::number_unsigned: {
+        char buf[24];
+        const auto res = std::to_chars(buf, buf + sizeof buf, v.get<quint64>());
+        out.append(buf, res.ptr - buf);
+        return;
+    }
+    case Json::value_t::string: {
+        const std::string& s = v.get_ref<const std::string&>();
+        if (!appendEscaped(out, s.data(), static_cast<qsizetype>(s.size()))) out.append(json::dump(v));
+        return;
+    }
+    case Json::value_t::array: {
+        out.append('[');
+        bool first = true;
+        for (const Json& e : v) {
+            if (!first) out.append(',');
+            first = false;
+            appendJson(out, e);
+        }
+        out.append(']');
+        return;
+    }
+    case Json::value_t::object: {
+        out.append('{');
+        bool first = true;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (!first) out.append(',');
+            first = false;
+            if (!appendEscaped(out, it.key().data(), static_cast<qsizetype>(it.key().size()))) {
+                out.append(json::dump(Json(it.key())));
+            }
+            out.append(':');
+            appendJson(out, it.value());
+        }
+        out.append('}');
+        return;
+    }
+    default:
+        // Reals and binary values: nlohmann's own number format.
+        out.append(json::dump(v));
+        return;
+    }
+}
+
+void appendTextList(QByteArray& out, const QStringList& list) {
+    out.append('[');
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (i) out.append(',');
+        appendText(out, list[i]);
+    }
+    out.append(']');
+}
+
+}  // namespace detail_fast_write
+
+using namespace detail_fast_write;
+
+QByteArray encodeRecord(const IndexRecord& r, bool asSaved) {
+    QByteArray out;
+    out.reserve(512);
+    out.append("{\"id\":");
+    appendText(out, r.id);
+    out.append(",\"kind\":");
+    appendText(out, r.kind);
+    out.append(",\"title\":");
+    appendText(out, r.title);
+    if (!r.aliases.isEmpty()) {
+        out.append(",\"aliases\":");
+        appendTextList(out, r.aliases);
+    }
+    out.append(",\"tags\":");
+    appendTextList(out, r.tags);
+    out.append(r.pinned ? ",\"pinned\":true" : ",\"pinned\":false");
+    out.append(r.hidden ? ",\"hidden\":true" : ",\"hidden\":false");
+    out.append(r.hasWrap("np") || (!asSaved && r.hasNp) ? ",\"has_np\":true" : ",\"has_np\":false");
+    if (r.npHint && !r.npHint->isEmpty()) {
+        out.append(",\"np_hint\":");
+        appendText(out, *r.npHint);
+    }
+    out.append(",\"created\":");
+    appendInt(out, r.created);
+    out.append(",\"updated\":");
+    appendInt(out, r.updated);
+    out.append(",\"wraps\":");
+    if (r.wraps.is_object()) {
+        appendJson(out, r.wraps);
+    } else {
+        out.append("{}");
+    }
+    out.append(r.trashed ? ",\"trashed\":true" : ",\"trashed\":false");
+    auto optInt = [&out](const char* key, const std::optional<qint64>& v) {
+        if (!v) return;
+        out.append(key);
+        appendInt(out, *v);
+    };
+    auto optText = [&out](const char* key, const std::optional<QString>& v) {
+        if (!v) return;
+        out.append(key);
+        appendText(out, *v);
+    };
+    optInt(",\"due_date\":", r.dueDateMs);
+    optInt(",\"reminder_minutes\":", r.reminderMinutesBefore);
+    optInt(",\"remind_at\":", r.remindAtMs);
+    optInt(",\"remind_fired\":", r.remindFiredMs);
+    optText(",\"recurring_pattern\":", r.recurringPattern);
+    optInt(",\"recurring_end\":", r.recurringEndMs);
+    optText(",\"recurring_days\":", r.recurringDays);
+    optText(",\"task_status\":", r.taskStatus);
+    optText(",\"task_priority\":", r.taskPriority);
+    optInt(",\"title_updated\":", r.titleUpdatedMs);
+    if (r.isDeck) out.append(",\"is_deck\":true");
+    out.append('}');
+    return out;
+}
+
+QByteArray joinItems(const std::vector<QByteArray>& items) {
+    static constexpr char kHead[] = "{\"version\":1,\"items\":[";
+    qsizetype size = sizeof(kHead) - 1 + 2;
+    for (const QByteArray& item : items) size += item.size() + 1;
+    QByteArray out;
+    out.reserve(size);
+    out.append(kHead, sizeof(kHead) - 1);
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i) out.append(',');
+        out.append(items[i]);
+    }
+    out.append("]}");
+    return out;
+}
+
+// ---- Fast reading ----------------------------------------------------------
+//
+// The index is read with simdjson into records directly. Anything the fast
+// reader does not take as it is (a wrong type, a number out of range, a list
+// element that is not text, a syntax error) sends the whole document to the
+// general reader, which gives the same records or the same error as always.
+namespace detail_fast_read {
+
+struct NotPlain {};
+
+QString textOf(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+Json jsonOf(simdjson::dom::element e) {
+    using T = simdjson::dom::element_type;
+    switch (e.type()) {
+    case T::ARRAY: {
+        Json a = Json::array();
+        // A named copy: the result the value comes from ends with the expression.
+        const simdjson::dom::array items = e.get_array().value_unsafe();
+        for (simdjson::dom::element x : items) a.push_back(jsonOf(x));
+        return a;
+    }
+    case T::OBJECT: {
+        Json o = Json::object();
+        const simdjson::dom::object members = e.get_object().value_unsafe();
+        for (simdjson::dom::key_value_pair kv : members) o[std::string(kv.key)] = jsonOf(kv.value);
+        return o;
+    }
+    case T::INT64: {
+        const int64_t v = e.get_int64().value_unsafe();
+        return v >= 0 ? Json(static_cast<uint64_t>(v)) : Json(v);
+    }
+    case T::UINT64: return Json(e.get_uint64().value_unsafe());
+    case T::DOUBLE: return Json(e.get_double().value_unsafe());
+    case T::STRING: return Json(std::string(e.get_string().value_unsafe()));
+    case T::BOOL: return Json(e.get_bool().value_unsafe());
+    case T::NULL_VALUE: return Json(nullptr);
+    }
+    throw NotPlain{};
+}
+
+qint64 numberOf(simdjson::dom::element e) {
+    using T = simdjson::dom::element_type;
+    switch (e.type()) {
+    case T::INT64: return e.get_int64().value_unsafe();
+    case T::UINT64: {
+        const uint64_t v = e.get_uint64().value_unsafe();
+        if (v > static_cast<uint64_t>(INT64_MAX)) throw NotPlain{};
+        return static_cast<qint64>(v);
+    }
+    case T::DOUBLE: {
+        const double t = std::trunc(e.get_double().value_unsafe());
+        if (!std::isfinite(t) || t < -9.2e18 || t > 9.2e18) throw NotPlain{};
+        return static_cast<qint64>(t);
+    }
+    default: throw NotPlain{};
+    }
+}
+
+QString stringOf(simdjson::dom::element e) {
+    std::string_view s;
+    if (e.get_string().get(s)) throw NotPlain{};
+    return textOf(s);
+}
+
+std::optional<QString> optStringOf(simdjson::dom::element e) {
+    if (e.is_null()) return std::nullopt;
+    return stringOf(e);
+}
+
+std::optional<qint64> optNumberOf(simdjson::dom::element e) {
+    if (e.is_null()) return std::nullopt;
+    return numberOf(e);
+}
+
+QStringList textListOf(simdjson::dom::element e) {
+    QStringList out;
+    if (e.is_null()) return out;
+    simdjson::dom::array a;
+    if (e.get_array().get(a)) throw NotPlain{};
+    for (simdjson::dom::element x : a) out << stringOf(x);
+    return out;
+}
+
+bool isTrueOf(simdjson::dom::element e) {
+    bool b = false;
+    return !e.get_bool().get(b) && b;
+}
+
+IndexRecord recordOf(simdjson::dom::object obj) {
+    IndexRecord r;
+    bool id = false, title = false, created = false, updated = false, hasNpFlag = false;
+    for (simdjson::dom::key_value_pair kv : obj) {
+        const std::string_view k = kv.key;
+        const simdjson::dom::element v = kv.value;
+        if (k == "id") {
+            r.id = stringOf(v);
+            id = true;
+        } else if (k == "kind") {
+            r.kind = v.is_null() ? QStringLiteral("note") : stringOf(v);
+        } else if (k == "title") {
+            r.title = stringOf(v);
+            title = true;
+        } else if (k == "aliases") {
+            r.aliases = textListOf(v);
+        } else if (k == "tags") {
+            r.tags = textListOf(v);
+        } else if (k == "pinned") {
+            r.pinned = isTrueOf(v);
+        } else if (k == "hidden") {
+            r.hidden = isTrueOf(v);
+        } else if (k == "has_np") {
+            hasNpFlag = isTrueOf(v);
+        } else if (k == "np_hint") {
+            r.npHint = optStringOf(v);
+        } else if (k == "created") {
+            r.created = numberOf(v);
+            created = true;
+        } else if (k == "updated") {
+            r.updated = numberOf(v);
+            updated = true;
+        } else if (k == "wraps") {
+            if (v.is_null()) {
+                r.wraps = Json::object();
+                continue;
+            }
+            simdjson::dom::object w;
+            if (v.get_object().get(w)) throw NotPlain{};
+            Json wraps = Json::object();
+            for (simdjson::dom::key_value_pair wk : w) {
+                if (!wk.value.is_object()) throw NotPlain{};
+                wraps[std::string(wk.key)] = jsonOf(wk.value);
+            }
+            r.wraps = std::move(wraps);
+        } else if (k == "trashed") {
+            r.trashed = isTrueOf(v);
+        } else if (k == "due_date") {
+            r.dueDateMs = optNumberOf(v);
+        } else if (k == "reminder_minutes") {
+            r.reminderMinutesBefore = optNumberOf(v);
+        } else if (k == "remind_at") {
+            r.remindAtMs = optNumberOf(v);
+        } else if (k == "remind_fired") {
+            r.remindFiredMs = optNumberOf(v);
+        } else if (k == "recurring_pattern") {
+            r.recurringPattern = optStringOf(v);
+        } else if (k == "recurring_end") {
+            r.recurringEndMs = optNumberOf(v);
+        } else if (k == "recurring_days") {
+            r.recurringDays = optStringOf(v);
+        } else if (k == "task_status") {
+            r.taskStatus = optStringOf(v);
+        } else if (k == "task_priority") {
+            r.taskPriority = optStringOf(v);
+        } else if (k == "title_updated") {
+            r.titleUpdatedMs = optNumberOf(v);
+        } else if (k == "is_deck") {
+            r.isDeck = isTrueOf(v);
+        }
+    }
+    // A key that is given twice is read by its last value, as the general reader does.
+    if (!id || !title || !created || !updated) throw NotPlain{};
+    r.hasNp = r.hasWrap("np") || hasNpFlag;
+    return r;
+}
+
+std::optional<std::vector<StoredRecord>> decodeFast(const QByteArray& jsonText, bool withEncoded) {
+    try {
+        // One parser per worker thread, kept: a fresh one maps and unmaps
+        // buffers the size of the document on every load.
+        thread_local simdjson::dom::parser parser;
+        simdjson::dom::element root;
+        if (jsonText.capacity() - jsonText.size() >= static_cast<qsizetype>(simdjson::SIMDJSON_PADDING)) {
+            if (parser.parse(jsonText.constData(), static_cast<size_t>(jsonText.size()), false).get(root)) {
+                return std::nullopt;
+            }
+        } else if (parser.parse(jsonText.constData(), static_cast<size_t>(jsonText.size()), true).get(root)) {
+            return std::nullopt;
+        }
+        simdjson::dom::object top;
+        if (root.get_object().get(top)) return std::nullopt;
+        std::optional<simdjson::dom::element> items;
+        for (simdjson::dom::key_value_pair kv : top) {
+            if (kv.key == "items") items = kv.value;
+        }
+        std::vector<StoredRecord> out;
+        if (!items || items->is_null()) return out;
+        simdjson::dom::array list;
+        if (items->get_array().get(list)) return std::nullopt;
+        out.reserve(list.size());
+        for (simdjson::dom::element item : list) {
+            simdjson::dom::object obj;
+            if (item.get_object().get(obj)) return std::nullopt;
+            StoredRecord s{recordOf(obj), {}};
+            if (withEncoded) s.encoded = encodeRecord(s.record, true);
+            out.push_back(std::move(s));
+        }
+        return out;
+    } catch (const NotPlain&) {
+        return std::nullopt;
+    }
+}
+
+// The items of the document against the encoded forms in memory. Only the
+// shape a save writes is taken ({"version":1,"items":[...]} with nothing
+// between the items but commas); the items' bounds come from an on-demand
+// pass, an item equal to an encoded form is that record, and any other item
+// is read whole by the DOM reader. Anything else goes to the full readers.
+std::optional<std::vector<DecodedItem>> decodeAgainstFast(const QByteArray& jsonText,
+                                                          const std::vector<QByteArray>& known) {
+    static constexpr std::string_view kHead = "{\"version\":1,\"items\":";
+    const std::string_view text(jsonText.constData(), static_cast<size_t>(jsonText.size()));
+    if (!text.starts_with(kHead) || !text.ends_with("]}")) return std::nullopt;
+    // The array alone: from '[' to ']'.
+    const size_t arrayStart = kHead.size();
+    const size_t arrayEnd = text.size() - 1;  // one past ']'
+    if (text[arrayStart] != '[') return std::nullopt;
+    try {
+        simdjson::padded_string copy;
+        simdjson::padded_string_view view;
+        const size_t arrayLen = arrayEnd - arrayStart;
+        const size_t room = static_cast<size_t>(jsonText.capacity()) - arrayStart;
+        if (room >= arrayLen + simdjson::SIMDJSON_PADDING) {
+            view = simdjson::padded_string_view(text.data() + arrayStart, arrayLen, room);
+        } else {
+            copy = simdjson::padded_string(text.data() + arrayStart, arrayLen);
+            view = copy;
+        }
+        thread_local simdjson::ondemand::parser onDemand;
+        simdjson::ondemand::document doc;
+        if (onDemand.iterate(view).get(doc)) return std::nullopt;
+        simdjson::ondemand::array items;
+        if (doc.get_array().get(items)) return std::nullopt;
+
+        // Records keep their order across saves: try the next position first.
+        // Each record in memory matches one item at most.
+        QHash<QByteArrayView, int> byBytes;
+        std::vector<bool> used(known.size(), false);
+        size_t expect = 0;
+        auto match = [&](std::string_view raw) -> int {
+            const QByteArrayView bytes(raw.data(), static_cast<qsizetype>(raw.size()));
+            if (expect < known.size() && !used[expect] && QByteArrayView(known[expect]) == bytes) {
+                used[expect] = true;
+                return static_cast<int>(expect++);
+            }
+            if (byBytes.isEmpty()) {
+                byBytes.reserve(static_cast<qsizetype>(known.size()));
+                for (size_t i = 0; i < known.size(); ++i) {
+                    if (!known[i].isEmpty()) byBytes.insert(QByteArrayView(known[i]), static_cast<int>(i));
+                }
+            }
+            auto it = byBytes.constFind(bytes);
+            if (it == byBytes.constEnd() || used[static_cast<size_t>(*it)]) return -1;
+            used[static_cast<size_t>(*it)] = true;
+            expect = static_cast<size_t>(*it) + 1;
+            return *it;
+        };
+
+        thread_local simdjson::dom::parser dom;
+        std::vector<DecodedItem> out;
+        out.reserve(known.size() + 8);
+        const char* next = view.data() + 1;  // just past '['
+        for (auto element : items) {
+            simdjson::ondemand::object obj;
+            std::string_view raw;
+            if (element.get_object().get(obj) || obj.raw_json().get(raw)) return std::nullopt;
+            if (raw.data() != next) return std::nullopt;
+            next = raw.data() + raw.size();
+            if (*next == ',') ++next;
+            DecodedItem d;
+            d.known = match(raw);
+            if (d.known < 0) {
+                simdjson::dom::element item;
+                simdjson::dom::object domObj;
+                if (dom.parse(raw.data(), raw.size(), true).get(item) || item.get_object().get(domObj)) {
+                    return std::nullopt;
+                }
+                d.stored.record = recordOf(domObj);
+                d.stored.encoded = encodeRecord(d.stored.record, true);
+            }
+            out.push_back(std::move(d));
+        }
+        // Nothing after the last item but the closing bracket.
+        if (next != view.data() + arrayLen - 1 || (!out.empty() && next[-1] == ',')) return std::nullopt;
+        return out;
+    } catch (const NotPlain&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace detail_fast_read
+
+std::vector<DecodedItem> decodeAgainst(const QByteArray& jsonText, const std::vector<QByteArray>& known) {
+    if (std::optional<std::vector<DecodedItem>> fast = detail_fast_read::decodeAgainstFast(jsonText, known)) {
+        return std::move(*fast);
+    }
+    std::vector<DecodedItem> out;
+    for (StoredRecord& s : decodeDocument(jsonText)) out.push_back({-1, std::move(s)});
+    return out;
+}
+
+std::optional<std::vector<DecodedItem>> openSealedAgainst(const SecureBytes& key, const QByteArray& fileBytes,
+                                                          const std::vector<QByteArray>& known) {
+    QByteArray plain;
+    try {
+        plain = crypto_core::decryptBytesWithDekPadded(key, fileBytes, static_cast<qsizetype>(simdjson::SIMDJSON_PADDING));
+    } catch (const CryptoError&) {
+        return std::nullopt;
+    }
+    try {
+        std::vector<DecodedItem> items = decodeAgainst(plain, known);
+        wipeBytes(plain);
+        return items;
+    } catch (...) {
+        wipeBytes(plain);
+        throw;
+    }
+}
+
+std::vector<StoredRecord> decodeDocument(const QByteArray& jsonText) {
+    if (std::optional<std::vector<StoredRecord>> fast = detail_fast_read::decodeFast(jsonText, true)) {
+        return std::move(*fast);
+    }
+    std::vector<StoredRecord> out;
+    for (auto& r : parseDocument(jsonText)) out.push_back({std::move(*r), QByteArray()});
+    for (StoredRecord& s : out) s.encoded = encodeRecord(s.record, true);
+    return out;
+}
+
+std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key, const QByteArray& fileBytes) {
+    QByteArray plain;
+    try {
+        plain = crypto_core::decryptBytesWithDekPadded(key, fileBytes, static_cast<qsizetype>(simdjson::SIMDJSON_PADDING));
+    } catch (const CryptoError&) {
+        return std::nullopt;
+    }
+    try {
+        std::vector<StoredRecord> records = decodeDocument(plain);
+        wipeBytes(plain);
+        return records;
+    } catch (...) {
+        wipeBytes(plain);
+        throw;
+    }
+}
+
 bool readSealedMarker(const VaultLayout& layout) {
-    const Json markers = readMarkers(layout);
-    auto it = markers.find(kSealedKey);
-    return it != markers.end() && it->is_boolean() && it->get<bool>();
+    return vault_markers::isSet(vault_markers::read(layout), detail_index_codec::kSealedKey);
 }
 
 void writeSealedMarker(const VaultLayout& layout, qint64 nowMs) {
-    Json markers = readMarkers(layout);
-    markers[kSealedKey] = true;
-    markers[kSealedTsKey] = nowMs;
-    enc_io::makePath(layout.keyguardDir);
-    enc_io::writeReplacing(layout.migrationsJson, json::dump(markers));
+    Json done = Json::object();
+    done[detail_index_codec::kSealedKey] = true;
+    done[detail_index_codec::kSealedTsKey] = nowMs;
+    vault_markers::add(layout, done);
 }
 
 }  // namespace index_codec

@@ -1,7 +1,7 @@
 #pragma once
 // The index file's content: {"version": 1, "items": [records]} as compact
 // JSON, sealed under the master key. Pure functions, safe on any thread.
-#include "services/crypto_core/secure_bytes.h"
+#include "foundation/crypto/secure_bytes.h"
 #include "services/enc_store/index_record.h"
 #include "services/enc_store/vault_layout.h"
 
@@ -23,6 +23,32 @@ IndexRecordList parseDocument(const QByteArray& jsonText);
 // An older unsealed index: base64 of the JSON text, or the JSON text itself.
 IndexRecordList parseLegacy(const QByteArray& fileBytes);
 QByteArray encodeDocument(const std::vector<IndexRecord>& records);
+
+// One record's compact JSON: the bytes json::dump(record.toJson()) gives.
+// `asSaved` writes "has_np" as a save does, from the "np" wrap alone.
+QByteArray encodeRecord(const IndexRecord& record, bool asSaved = false);
+// {"version":1,"items":[...]} around records already encoded.
+QByteArray joinItems(const std::vector<QByteArray>& items);
+// The records of the plain JSON document with their encoded forms, read by
+// the fast reader (the general one decides whenever the fast one cannot).
+// TypeError as parseDocument.
+std::vector<StoredRecord> decodeDocument(const QByteArray& jsonText);
+// As openSealed, with encoded forms.
+std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key, const QByteArray& fileBytes);
+
+// An item of the document read against the encoded forms of the records in
+// memory: `known` is the position in `known` of the encoded form the item's
+// bytes are exactly (no record is built: the one in memory is the same), or
+// -1 with the record read. A reload of an index that mostly matches memory
+// then costs little more than opening and parsing it.
+struct DecodedItem {
+    int known = -1;
+    StoredRecord stored;
+};
+std::vector<DecodedItem> decodeAgainst(const QByteArray& jsonText, const std::vector<QByteArray>& known);
+// As openSealedStored, against the encoded forms of the records in memory.
+std::optional<std::vector<DecodedItem>> openSealedAgainst(const SecureBytes& key, const QByteArray& fileBytes,
+                                                          const std::vector<QByteArray>& known);
 
 // The key guard's record that this vault has had a sealed index, kept in
 // ".keyguard/migrations.json" beside the other one-time steps. After it, an

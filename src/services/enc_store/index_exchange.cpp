@@ -1,7 +1,7 @@
 // Index exchange with sync: the local records as JSON, the merged list taken
 // back, and the test that tells records of another vault (a key that is not
 // sealed under this vault's master key and no note file here) from ours.
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/note_errors.h"
@@ -63,45 +63,31 @@ QList<Json> EncryptedRepo::filterDecryptableItems(const SecureBytes& mk, const Q
 }
 
 bool EncryptedRepo::noteJsonExistsForDiagnosis(const QString& id, bool trashed) const {
-    return noteJsonExistsIn(layout_, id, trashed);
+    return noteJsonExistsIn(ctx_->layout, id, trashed);
 }
 
 QList<Json> EncryptedRepo::exportIndexItemsForSync() const {
     QList<Json> out;
-    out.reserve(static_cast<qsizetype>(records_.size()));
-    for (const auto& r : records_) out << r->toJson();
+    out.reserve(index_.size());
+    index_.forEach([&out](const IndexRecord& r) { out << r.toJson(); });
     return out;
 }
 
 QCoro::Task<void> EncryptedRepo::mergeIndexFromSync(QList<Json> items) {
     auto self = shared_from_this();
     requireMk(enc_errors::modificationsProhibited);
-    IndexRecordList incoming;
+    std::vector<IndexRecord> incoming;
     incoming.reserve(static_cast<size_t>(items.size()));
-    QSet<QString> incomingIds;
-    for (const Json& item : items) {
-        auto r = std::make_shared<IndexRecord>(IndexRecord::fromJson(item));
-        incomingIds.insert(r->id);
-        incoming.push_back(std::move(r));
-    }
-    IndexRecordList next;
-    for (const auto& r : records_) {
-        if (pendingInserts_.contains(r->id) && !incomingIds.contains(r->id)) next.push_back(r);
-    }
-    if (!next.empty()) {
-        qDebug().noquote() << QStringLiteral("[EncStore] mergeIndexFromSync: preserving %1 pending insert(s)")
-                                  .arg(next.size());
-    }
-    next.insert(next.end(), std::make_move_iterator(incoming.begin()), std::make_move_iterator(incoming.end()));
-    records_ = std::move(next);
+    for (const Json& item : items) incoming.push_back(IndexRecord::fromJson(item));
+    index_.replaceBySync(std::move(incoming));
     co_await saveIndex();
 }
 
 QCoro::Task<QList<Json>> EncryptedRepo::filterOwnVaultItems(QList<Json> items) {
     auto self = shared_from_this();
-    if (!mk_ || rotationInProgress_) co_return items;
-    SecureBytes mk = *mk_;
-    const VaultLayout layout = layout_;
+    if (!ctx_->mk || ctx_->rotationInProgress) co_return items;
+    SecureBytes mk = *ctx_->mk;
+    const VaultLayout layout = ctx_->layout;
     auto filter = [mk = std::move(mk), layout, items = std::move(items)] {
         const NoteFileTest test = [&layout](const QString& id, bool trashed) {
             return noteJsonExistsIn(layout, id, trashed);
@@ -116,13 +102,12 @@ QCoro::Task<QStringList> EncryptedRepo::foreignRecordIds() {
     auto self = shared_from_this();
     SecureBytes mk = requireMk(enc_errors::vaultNotUnlocked);
     std::vector<ScanItem> scan;
-    QStringList idsBefore;
-    scan.reserve(records_.size());
-    for (const auto& r : records_) {
-        scan.push_back({r->id, r->hasWrap("mk") ? r->wraps.at("mk") : Json(), r->trashed});
-        idsBefore << r->id;
-    }
-    const VaultLayout layout = layout_;
+    scan.reserve(static_cast<size_t>(index_.size()));
+    index_.forEach([&scan](const IndexRecord& r) {
+        scan.push_back({r.id, r.hasWrap("mk") ? r.wraps.at("mk") : Json(), r.trashed});
+    });
+    const QStringList idsBefore = index_.ids();
+    const VaultLayout layout = ctx_->layout;
     auto check = [mk = std::move(mk), layout, scan = std::move(scan)] {
         const NoteFileTest test = [&layout](const QString& id, bool trashed) {
             return noteJsonExistsIn(layout, id, trashed);
@@ -134,9 +119,7 @@ QCoro::Task<QStringList> EncryptedRepo::foreignRecordIds() {
         return foreign;
     };
     QStringList foreign = co_await enc_io::run(std::move(check));
-    QStringList idsAfter;
-    for (const auto& r : records_) idsAfter << r->id;
-    if (idsAfter != idsBefore) throw enc_errors::indexChangedDuringScan();
+    if (index_.ids() != idsBefore) throw enc_errors::indexChangedDuringScan();
     co_return foreign;
 }
 
@@ -146,10 +129,10 @@ QCoro::Task<EncryptedRepo::ForeignIndexDiagnosis> EncryptedRepo::diagnoseForeign
     const QStringList ids = co_await foreignRecordIds();
     const QSet<QString> foreign(ids.begin(), ids.end());
     ForeignIndexDiagnosis d;
-    for (const auto& r : records_) {
-        if (foreign.contains(r->id)) d.foreign << ForeignIndexEntry{r->id, r->title};
-    }
-    d.total = static_cast<int>(records_.size());
+    index_.forEach([&](const IndexRecord& r) {
+        if (foreign.contains(r.id)) d.foreign << ForeignIndexEntry{r.id, r.title};
+    });
+    d.total = index_.size();
     co_return d;
 }
 
@@ -159,7 +142,7 @@ QCoro::Task<int> EncryptedRepo::purgeForeignIndexEntries() {
     const QStringList ids = co_await foreignRecordIds();
     if (ids.isEmpty()) co_return 0;
     const QSet<QString> foreign(ids.begin(), ids.end());
-    std::erase_if(records_, [&](const std::shared_ptr<IndexRecord>& r) { return foreign.contains(r->id); });
+    index_.removeIf([&](const IndexRecord& r) { return foreign.contains(r.id); });
     co_await saveIndex();
     co_return static_cast<int>(foreign.size());
 }

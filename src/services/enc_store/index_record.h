@@ -4,6 +4,7 @@
 // note's data key.
 #include "utils/json.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -43,6 +44,9 @@ struct IndexRecord {
                             bool hasNp, qint64 created, qint64 updated, Json wraps);
 
     bool hasWrap(const char* name) const { return wraps.is_object() && wraps.contains(name); }
+    // Whether the note has a note password: its "np" wrap, or the flag a
+    // record may carry without the wrap (one that came from elsewhere).
+    bool isProtected() const { return hasWrap("np") || hasNp; }
 
     // Keys in the fixed order; optional keys only when set.
     Json toJson() const;
@@ -53,6 +57,11 @@ struct IndexRecord {
     bool operator==(const IndexRecord&) const = default;
 };
 
-// The index in memory: the repository hands out the stored records, so they
-// are shared; a reload replaces them with new objects.
+// Records as parsed from an index file (the general reader's form).
 using IndexRecordList = std::vector<std::shared_ptr<IndexRecord>>;
+
+// A record with its compact JSON as a save writes it (empty: to be encoded).
+struct StoredRecord {
+    IndexRecord record;
+    QByteArray encoded;
+};

@@ -1,10 +1,11 @@
 // Index snapshots: before the index is overwritten, the file as it stands is
 // copied into ".keyguard/index_snapshots" (at most 10, none older than 30
 // days), so that an earlier index can be put back.
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/index_codec.h"
+#include "foundation/io/atomic_file.h"
 #include "services/enc_store/repo_io.h"
 
 #include <QtCore/QDebug>
@@ -13,6 +14,10 @@
 #include <QtCore/QFileInfo>
 
 #include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,24 +57,46 @@ void pruneSnapshots(const QString& dir, qint64 nowMs) {
     }
 }
 
+// A second name for the index file as it is. The index is only ever replaced
+// by a rename, never written in place, so the linked file keeps this
+// version's bytes once the save puts a new file in its place: a snapshot
+// costs no copy. Where links are not possible, the bytes are copied.
+void linkOrCopy(const QString& from, const QString& to) {
+    enc_io::makePath(QFileInfo(to).absolutePath());
+    const QString link = AtomicWriter::tmpSiblingOf(to);
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(link).constData()) == 0) {
+        if (::rename(QFile::encodeName(link).constData(), QFile::encodeName(to).constData()) == 0) {
+            atomic_file::syncDirectory(QFileInfo(to).absolutePath());
+            return;
+        }
+        ::unlink(QFile::encodeName(link).constData());
+    }
+    enc_io::writeReplacing(to, enc_io::readOrThrow(from));
+}
+
+void stampTime(const QString& path, qint64 ms) {
+    struct timespec times[2];
+    times[0].tv_nsec = UTIME_OMIT;
+    times[0].tv_sec = 0;
+    times[1].tv_sec = static_cast<time_t>(ms / 1000);
+    times[1].tv_nsec = static_cast<long>((ms % 1000) * 1000000);
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
 }  // namespace
 
 QCoro::Task<void> EncryptedRepo::snapshotIndex() {
-    const VaultLayout layout = layout_;
+    const VaultLayout layout = ctx_->layout;
     const QString name = stampNow() + QStringLiteral(".enc");
     const qint64 now = nowMs();
     auto snapshot = [layout, name, now] {
         try {
-            std::optional<QByteArray> current = enc_io::readIfExists(layout.indexEnc);
-            if (!current) return;
+            if (!QFileInfo::exists(layout.indexEnc)) return;
             const QString target = QDir(layout.indexSnapshotsDir).filePath(name);
-            enc_io::writeReplacing(target, *current);
+            linkOrCopy(layout.indexEnc, target);
             // The age of a snapshot is its file time; stamp it with the
             // repository's clock so that name and age agree.
-            QFile f(target);
-            if (f.open(QIODevice::ReadWrite)) {
-                f.setFileTime(QDateTime::fromMSecsSinceEpoch(now), QFileDevice::FileModificationTime);
-            }
+            stampTime(target, now);
             pruneSnapshots(layout.indexSnapshotsDir, now);
         } catch (const std::exception& e) {
             qWarning().noquote() << "[Keyguard] _snapshotIndex failed:" << e.what();
@@ -81,7 +108,7 @@ QCoro::Task<void> EncryptedRepo::snapshotIndex() {
 QCoro::Task<bool> EncryptedRepo::recoverIndexFromSnapshot() {
     auto self = shared_from_this();
     try {
-        const VaultLayout layout = layout_;
+        const VaultLayout layout = ctx_->layout;
         if (layout.root.isEmpty()) co_return false;
         auto listAll = [layout] { return listSnapshots(layout.indexSnapshotsDir); };
         const std::vector<SnapshotFile> snapshots = co_await enc_io::run(std::move(listAll));
@@ -89,29 +116,29 @@ QCoro::Task<bool> EncryptedRepo::recoverIndexFromSnapshot() {
 
         // A vault whose open failed is still locked: the password for the
         // snapshots is asked here, and nothing changes unless one opens.
-        const bool wasLocked = !mk_;
-        std::optional<SecureBytes> key = mk_;
+        const bool wasLocked = !ctx_->mk;
+        std::optional<SecureBytes> key = ctx_->mk;
         if (!key) {
-            if (!params_) co_return false;
+            if (!ctx_->params) co_return false;
             std::optional<QString> password = co_await promptPassword_(enc_errors::reasonRestoreIndex());
             if (!password || password->isEmpty()) co_return false;
-            key = co_await crypto_core::deriveMk(*password, *params_);
+            key = co_await crypto_core::deriveMk(*password, *ctx_->params);
             // An open that failed only for a mistyped password leaves a good
             // index behind: it is kept rather than rolled back to a snapshot.
             const SecureBytes k = *key;
-            auto current = [k, layout]() -> std::optional<IndexRecordList> {
+            auto current = [k, layout]() -> std::optional<std::vector<StoredRecord>> {
                 try {
                     std::optional<QByteArray> bytes = enc_io::readIfExists(layout.indexEnc);
                     if (!bytes || !index_codec::isSealed(*bytes)) return std::nullopt;
-                    return index_codec::openSealed(k, *bytes);
+                    return index_codec::openSealedStored(k, *bytes);
                 } catch (const std::exception&) {
                     return std::nullopt;
                 }
             };
-            std::optional<IndexRecordList> intact = co_await enc_io::run(std::move(current));
+            std::optional<std::vector<StoredRecord>> intact = co_await enc_io::run(std::move(current));
             if (intact) {
-                mk_ = *key;
-                adoptLoadedRecords(std::move(*intact));
+                ctx_->mk = *key;
+                index_.adoptOpened(std::move(*intact));
                 co_await markIndexSealed();
                 qInfo().noquote() << "[Keyguard] the current index opens with this password; kept it";
                 co_await finishUnlock();
@@ -123,7 +150,7 @@ QCoro::Task<bool> EncryptedRepo::recoverIndexFromSnapshot() {
             struct Candidate {
                 bool ok = false;
                 QByteArray bytes;
-                IndexRecordList records;
+                std::vector<StoredRecord> records;
             };
             const SecureBytes k = *key;
             auto test = [k, snap] {
@@ -131,7 +158,7 @@ QCoro::Task<bool> EncryptedRepo::recoverIndexFromSnapshot() {
                 try {
                     c.bytes = enc_io::readOrThrow(snap.path);
                     if (!index_codec::isSealed(c.bytes)) return c;
-                    std::optional<IndexRecordList> records = index_codec::openSealed(k, c.bytes);
+                    std::optional<std::vector<StoredRecord>> records = index_codec::openSealedStored(k, c.bytes);
                     if (!records) return c;
                     c.records = std::move(*records);
                     c.ok = true;
@@ -155,8 +182,8 @@ QCoro::Task<bool> EncryptedRepo::recoverIndexFromSnapshot() {
             if (current) co_await writeAtomic(aside, *current);
             co_await writeAtomic(layout.indexEnc, candidate.bytes);
 
-            if (wasLocked) mk_ = *key;
-            adoptLoadedRecords(std::move(candidate.records));
+            if (wasLocked) ctx_->mk = *key;
+            index_.adoptOpened(std::move(candidate.records));
             co_await markIndexSealed();
             qInfo().noquote() << "[Keyguard] ✅ Recovered index from snapshot:" << snap.name;
             if (wasLocked) co_await finishUnlock();

@@ -1,324 +1,367 @@
-// The vault index: one record per note, kept in memory as an ordered list
-// and stored whole, sealed under the master key, in "index.json.enc".
-#include "services/crypto_core/crypto_core.h"
+#include "services/enc_store/index_store.h"
+
+#include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/enc_store_errors.h"
-#include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/index_codec.h"
 #include "services/enc_store/repo_io.h"
 
 #include <QCoro/QCoroFuture>
-#include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
 #include <QtCore/QPromise>
-#include <QtCore/QTimer>
 
 #include <algorithm>
 
-namespace {
+namespace tessik::detail_index_store {
 
-struct OpenedIndex {
-    bool opened = false;
-    IndexRecordList records;
+// The sealed index as the worker makes it from the encoded records.
+QByteArray sealItems(const SecureBytes& key, const std::vector<QByteArray>& items) {
+    QByteArray plain = index_codec::joinItems(items);
+    QByteArray sealed = crypto_core::encryptBytesWithDek(key, plain);
+    wipeBytes(plain);
+    return sealed;
+}
+
+}  // namespace tessik::detail_index_store
+
+// A save that has not started yet: later callers wait for it instead of
+// queueing another write of the same list.
+struct IndexStore::PendingSave {
+    QPromise<void> done;
+    std::exception_ptr failure;
 };
 
-QCoro::Task<void> saveDetached(std::shared_ptr<EncryptedRepo> repo) {
-    try {
-        co_await repo->saveIndexPublic();
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "[EncStore] deferred index save failed:" << e.what();
-    }
+IndexStore::IndexStore(std::shared_ptr<VaultContext> ctx) : ctx_(std::move(ctx)) {}
+
+// ---- Reading ---------------------------------------------------------------
+
+const IndexRecord* IndexStore::find(const QString& id) const {
+    auto it = byId_.constFind(id);
+    return it == byId_.constEnd() ? nullptr : &(*it)->record;
 }
 
-}  // namespace
+const IndexRecord* IndexStore::first() const { return order_.empty() ? nullptr : &order_.front()->record; }
 
-// ---- Load ------------------------------------------------------------------
-
-QCoro::Task<void> EncryptedRepo::loadIndex() {
-    auto self = shared_from_this();
-    // While a password change runs, the records in memory are the truth: the
-    // file is being re-sealed under the other key, and reading it now would
-    // fail or put back records the change has already re-wrapped.
-    if (rotationInProgress_) {
-        qDebug().noquote() << "[EncryptedRepo] index reload skipped during a password change";
-        co_return;
-    }
-    const QString path = layout_.indexEnc;
-    auto read = [path] { return enc_io::readOrThrow(path); };
-    const QByteArray bytes = co_await enc_io::run(std::move(read));
-    // An unsealed index is taken only by the one-time migration at unlock.
-    if (!index_codec::isSealed(bytes)) throw enc_errors::indexNotSealed();
-    SecureBytes key = requireMk(enc_errors::vaultNotUnlocked);
-    auto open = [key = std::move(key), bytes] {
-        OpenedIndex out;
-        std::optional<IndexRecordList> records = index_codec::openSealed(key, bytes);
-        if (records) {
-            out.opened = true;
-            out.records = std::move(*records);
-        }
-        return out;
-    };
-    OpenedIndex result = co_await enc_io::run(std::move(open));
-    if (!result.opened) {
-        mk_.reset();
-        throw enc_errors::masterKeyIncorrect();
-    }
-    adoptLoadedRecords(std::move(result.records));
-    co_await markIndexSealed();
-}
-
-void EncryptedRepo::adoptLoadedRecords(IndexRecordList loaded) {
-    IndexRecordList next;
-    if (!pendingInserts_.isEmpty()) {
-        QSet<QString> loadedIds;
-        for (const auto& r : loaded) loadedIds.insert(r->id);
-        QStringList kept;
-        for (const auto& r : records_) {
-            if (pendingInserts_.contains(r->id) && !loadedIds.contains(r->id)) {
-                next.push_back(r);
-                kept << r->id.left(8);
-            }
-        }
-        if (!kept.isEmpty()) {
-            qDebug().noquote() << QStringLiteral("[EncStore] loadIndex: preserving %1 pending insert(s) not yet on disk: %2")
-                                      .arg(kept.size())
-                                      .arg(kept.join(QStringLiteral(", ")));
-            scheduleSave();
-        }
-    }
-    if (next.empty()) {
-        records_ = std::move(loaded);
-        return;
-    }
-    next.reserve(next.size() + loaded.size());
-    next.insert(next.end(), std::make_move_iterator(loaded.begin()), std::make_move_iterator(loaded.end()));
-    records_ = std::move(next);
-}
-
-void EncryptedRepo::scheduleSave() {
-    std::weak_ptr<EncryptedRepo> weak = weak_from_this();
-    QTimer::singleShot(0, QCoreApplication::instance(), [weak] {
-        if (auto repo = weak.lock()) saveDetached(repo);
-    });
-}
-
-// ---- Save ------------------------------------------------------------------
-
-QCoro::Task<void> EncryptedRepo::saveIndex() {
-    auto self = shared_from_this();
-    // Saves run one after another: a later one must never be overtaken by an
-    // earlier one that holds an older list.
-    QFuture<void> previous = lastSave_;
-    auto gate = std::make_shared<QPromise<void>>();
-    gate->start();
-    lastSave_ = gate->future();
-    if (!previous.isFinished()) co_await previous;
-    try {
-        co_await saveIndexNow();
-    } catch (...) {
-        gate->finish();
-        throw;
-    }
-    gate->finish();
-}
-
-QCoro::Task<void> EncryptedRepo::saveIndexNow() {
-    SecureBytes key = requireMk(enc_errors::vaultNotUnlocked);
-    std::vector<IndexRecord> copy;
-    copy.reserve(records_.size());
-    QSet<QString> included;
-    for (const auto& r : records_) {
-        r->hasNp = r->hasWrap("np");
-        copy.push_back(*r);
-        included.insert(r->id);
-    }
-    auto seal = [key = std::move(key), copy = std::move(copy)] {
-        QByteArray plain = index_codec::encodeDocument(copy);
-        QByteArray sealed = crypto_core::encryptBytesWithDek(key, plain);
-        wipeBytes(plain);
-        return sealed;
-    };
-    const QByteArray sealed = co_await enc_io::run(std::move(seal));
-    co_await snapshotIndex();
-    co_await sealMkIfChanged();
-    co_await writeAtomic(layout_.indexEnc, sealed);
-    // Only the inserts this save wrote stop being pending.
-    pendingInserts_.subtract(included);
-    co_await markIndexSealed();
-}
-
-QCoro::Task<void> EncryptedRepo::markIndexSealed() {
-    if (indexSealedKnown_) co_return;
-    const VaultLayout layout = layout_;
-    const qint64 now = nowMs();
-    auto mark = [layout, now] {
-        if (!index_codec::readSealedMarker(layout)) index_codec::writeSealedMarker(layout, now);
-    };
-    try {
-        co_await enc_io::run(std::move(mark));
-        indexSealedKnown_ = true;
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "[EncStore] could not record the sealed index in the key guard:" << e.what();
-    }
-}
-
-QCoro::Task<bool> EncryptedRepo::indexWasSealedBefore() {
-    if (indexSealedKnown_) co_return true;
-    const VaultLayout layout = layout_;
-    auto read = [layout] { return index_codec::readSealedMarker(layout); };
-    const bool sealed = co_await enc_io::run(std::move(read));
-    indexSealedKnown_ = sealed;
-    co_return sealed;
-}
-
-// ---- Records ---------------------------------------------------------------
-
-std::shared_ptr<IndexRecord> EncryptedRepo::findRecord(const QString& id) const {
-    for (const auto& r : records_) {
-        if (r->id == id) return r;
-    }
-    return nullptr;
-}
-
-QCoro::Task<std::shared_ptr<IndexRecord>> EncryptedRepo::getRecord(QString id) {
-    auto self = shared_from_this();
-    if (auto r = findRecord(id)) co_return r;
-    co_await loadIndex();
-    if (auto r = findRecord(id)) co_return r;
-    const VaultLayout layout = layout_;
-    auto look = [layout, id] {
-        return std::make_pair(VaultLayout::anyNoteFileIn(layout.notesDir, id),
-                              VaultLayout::anyNoteFileIn(layout.trashDir, id));
-    };
-    const auto [inNotes, inTrash] = co_await enc_io::run(std::move(look));
-    qWarning().noquote() << QStringLiteral("[GhostDiag] _getRecord MISSING id=%1 indexLen=%2 fileInNotes=%3 "
-                                           "fileInTrash=%4 wasPendingInsert=%5")
-                                .arg(id)
-                                .arg(records_.size())
-                                .arg(inNotes ? "true" : "false", inTrash ? "true" : "false",
-                                     pendingInserts_.contains(id) ? "true" : "false");
-    throw enc_errors::recordMissing(id);
-}
-
-void EncryptedRepo::insertIndexRecord(IndexRecord record) {
-    vault_names::requireSafePathPart(record.id, "note id");
-    pendingInserts_.insert(record.id);
-    records_.insert(records_.begin(), std::make_shared<IndexRecord>(std::move(record)));
-}
-
-QCoro::Task<void> EncryptedRepo::atomicSavePublic(QString path, QByteArray data) {
-    co_await writeAtomic(std::move(path), std::move(data));
-}
-
-QList<IndexRecord> EncryptedRepo::allRecords() const {
-    QList<IndexRecord> out;
-    out.reserve(static_cast<qsizetype>(records_.size()));
-    for (const auto& r : records_) out.push_back(*r);
-    return out;
-}
-
-std::optional<IndexRecord> EncryptedRepo::recordCopy(const QString& id) const {
-    if (auto r = findRecord(id)) return *r;
+std::optional<IndexRecord> IndexStore::copy(const QString& id) const {
+    if (const IndexRecord* r = find(id)) return *r;
     return std::nullopt;
 }
 
-QCoro::Task<QList<IndexRecord>> EncryptedRepo::list() {
-    auto self = shared_from_this();
-    if (!mk_) {
-        try {
-            co_await ensureUnlocked(enc_errors::reasonViewNotes());
-        } catch (const std::exception& e) {
-            qDebug().noquote() << "[EncStore] list while locked:" << e.what();
-        }
-    }
+QList<IndexRecord> IndexStore::all() const {
     QList<IndexRecord> out;
-    for (const auto& r : records_) {
-        if (!r->trashed) out.push_back(*r);
-    }
-    co_return out;
+    out.reserve(static_cast<qsizetype>(order_.size()));
+    for (const EntryPtr& e : order_) out.push_back(e->record);
+    return out;
 }
 
-QCoro::Task<void> EncryptedRepo::updateIndexMeta(QString id, Updater updater) {
-    auto self = shared_from_this();
-    // Checked before the updater runs, so a locked vault's records in memory
-    // never drift from the file.
-    requireMk(enc_errors::vaultNotUnlocked);
-    std::shared_ptr<IndexRecord> r = findRecord(id);
-    if (!r) co_return;
-    updater(*r);
-    r->updated = nowMs();
-    co_await saveIndex();
+QList<IndexRecord> IndexStore::where(const std::function<bool(const IndexRecord&)>& keep) const {
+    QList<IndexRecord> out;
+    for (const EntryPtr& e : order_) {
+        if (keep(e->record)) out.push_back(e->record);
+    }
+    return out;
 }
 
-QCoro::Task<void> EncryptedRepo::batchUpdateMeta(QList<QPair<QString, Updater>> updates, bool preserveUpdatedMs) {
-    auto self = shared_from_this();
-    requireMk(enc_errors::modificationsProhibited);
-    if (updates.isEmpty()) co_return;
-    const qint64 now = nowMs();
-    for (auto& [id, updater] : updates) {
-        std::shared_ptr<IndexRecord> r = findRecord(id);
-        if (!r) continue;
-        updater(*r);
-        if (!preserveUpdatedMs) r->updated = now;
-    }
-    co_await saveIndex();
+void IndexStore::forEach(const std::function<void(const IndexRecord&)>& fn) const {
+    for (const EntryPtr& e : order_) fn(e->record);
 }
 
-QCoro::Task<void> EncryptedRepo::updateCreatedMs(QString id, QDate date) {
-    auto self = shared_from_this();
-    co_await ensureUnlocked(enc_errors::reasonModifyCreated());
-    std::shared_ptr<IndexRecord> r = findRecord(id);
-    if (!r) throw enc_errors::recordMissing(id);
-    if (!date.isValid()) {
-        throw ArgumentError(QStringLiteral("Invalid creation date"), QStringLiteral("创建日期无效"));
-    }
-    QTime timeOfDay(0, 0);
-    if (r->created > 0) timeOfDay = QDateTime::fromMSecsSinceEpoch(r->created).time();
-    qint64 ms = QDateTime(date, timeOfDay).toMSecsSinceEpoch();
-    const qint64 lo = QDateTime(QDate(1970, 1, 1), QTime(0, 0)).toMSecsSinceEpoch();
-    const qint64 hi = QDateTime(QDate(2100, 1, 1), QTime(0, 0)).toMSecsSinceEpoch() - 1;
-    ms = std::clamp(ms, lo, hi);
-    r->created = ms;
-    r->updated = nowMs();
-    co_await saveIndex();
+QStringList IndexStore::ids() const {
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(order_.size()));
+    for (const EntryPtr& e : order_) out << e->record.id;
+    return out;
 }
 
-// ---- Orphans ---------------------------------------------------------------
+// ---- Changing ----------------------------------------------------------------
 
-QCoro::Task<int> EncryptedRepo::pruneOrphanedRecords() {
-    auto self = shared_from_this();
-    if (!mk_) co_return 0;
-    QStringList ids;
-    for (const auto& r : records_) {
-        if (!r->trashed) ids << r->id;
+void IndexStore::touch(Entry& e) {
+    e.encoded.clear();
+    e.changedAt = ++changes_;
+}
+
+void IndexStore::rebuildIds() {
+    byId_.clear();
+    byId_.reserve(static_cast<qsizetype>(order_.size()));
+    // The first record of an id is the one lookups find.
+    for (const EntryPtr& e : order_) {
+        if (!byId_.contains(e->record.id)) byId_.insert(e->record.id, e);
     }
-    const QString notesDir = layout_.notesDir;
-    auto check = [ids, notesDir] {
-        QStringList orphans;
-        for (const QString& id : ids) {
-            if (!VaultLayout::anyNoteFileIn(notesDir, id)) orphans << id;
+}
+
+bool IndexStore::update(const QString& id, const Updater& fn) {
+    auto it = byId_.find(id);
+    if (it == byId_.end()) return false;
+    Entry& e = **it;
+    try {
+        fn(e.record);
+    } catch (...) {
+        touch(e);  // whatever it changed before it failed is a change
+        throw;
+    }
+    touch(e);
+    if (e.record.id != id) rebuildIds();
+    return true;
+}
+
+void IndexStore::updateAll(const Updater& fn) {
+    for (const EntryPtr& e : order_) {
+        touch(*e);
+        fn(e->record);
+    }
+    rebuildIds();
+}
+
+void IndexStore::insertFront(IndexRecord record, bool pending) {
+    auto e = std::make_shared<Entry>();
+    e->record = std::move(record);
+    touch(*e);
+    if (pending) pendingInserts_.insert(e->record.id);
+    removedAt_.remove(e->record.id);
+    order_.insert(order_.begin(), e);
+    byId_.insert(e->record.id, e);
+}
+
+void IndexStore::append(IndexRecord record) {
+    auto e = std::make_shared<Entry>();
+    e->record = std::move(record);
+    touch(*e);
+    removedAt_.remove(e->record.id);
+    order_.push_back(e);
+    if (!byId_.contains(e->record.id)) byId_.insert(e->record.id, e);
+}
+
+int IndexStore::removeIf(const std::function<bool(const IndexRecord&)>& gone) {
+    const size_t before = order_.size();
+    std::erase_if(order_, [&](const EntryPtr& e) {
+        if (!gone(e->record)) return false;
+        removedAt_.insert(e->record.id, ++changes_);
+        return true;
+    });
+    const int removed = static_cast<int>(before - order_.size());
+    if (removed > 0) rebuildIds();
+    return removed;
+}
+
+void IndexStore::replaceBySync(std::vector<IndexRecord> incoming) {
+    QSet<QString> incomingIds;
+    for (const IndexRecord& r : incoming) incomingIds.insert(r.id);
+    std::vector<EntryPtr> next;
+    for (const EntryPtr& e : order_) {
+        if (pendingInserts_.contains(e->record.id) && !incomingIds.contains(e->record.id)) next.push_back(e);
+    }
+    if (!next.empty()) {
+        qDebug().noquote() << QStringLiteral("[EncStore] mergeIndexFromSync: preserving %1 pending insert(s)")
+                                  .arg(next.size());
+    }
+    for (const EntryPtr& e : order_) {
+        if (!incomingIds.contains(e->record.id) && !pendingInserts_.contains(e->record.id)) {
+            removedAt_.insert(e->record.id, ++changes_);
         }
-        return orphans;
-    };
-    const QStringList orphans = co_await enc_io::run(std::move(check));
-    const qsizetype n = orphans.size();
-    const qsizetype m = ids.size();
-    if (n == 0) co_return 0;
-    const double ratio = static_cast<double>(n) / static_cast<double>(m);
-    if (n == m || (n >= 4 && ratio >= 0.5)) {
-        qWarning().noquote() << QStringLiteral("[GhostDiag] pruneOrphanedRecords ABORTED: %1/%2 records appear "
-                                               "orphaned (ratio %3); treating as transient filesystem-view "
-                                               "false-negative — index left intact. notesDir=%4")
-                                    .arg(n)
-                                    .arg(m)
-                                    .arg(ratio, 0, 'f', 2)
-                                    .arg(notesDir);
-        co_return 0;
     }
-    qWarning().noquote() << QStringLiteral("[GhostDiag] pruneOrphanedRecords removing %1 orphan(s): %2")
-                                .arg(n)
-                                .arg(orphans.join(QStringLiteral(", ")));
-    const QSet<QString> gone(orphans.begin(), orphans.end());
-    std::erase_if(records_, [&](const std::shared_ptr<IndexRecord>& r) { return gone.contains(r->id); });
-    co_await saveIndex();
-    co_return static_cast<int>(n);
+    for (IndexRecord& r : incoming) {
+        auto e = std::make_shared<Entry>();
+        e->record = std::move(r);
+        touch(*e);
+        next.push_back(std::move(e));
+    }
+    order_ = std::move(next);
+    rebuildIds();
+}
+
+void IndexStore::clear() {
+    order_.clear();
+    byId_.clear();
+    removedAt_.clear();
+}
+
+// ---- The file ------------------------------------------------------------------
+
+void IndexStore::adoptOpened(std::vector<StoredRecord> opened) {
+    std::vector<EntryPtr> next;
+    if (!pendingInserts_.isEmpty()) {
+        QSet<QString> openedIds;
+        for (const StoredRecord& s : opened) openedIds.insert(s.record.id);
+        for (const EntryPtr& e : order_) {
+            if (pendingInserts_.contains(e->record.id) && !openedIds.contains(e->record.id)) next.push_back(e);
+        }
+    }
+    next.reserve(next.size() + opened.size());
+    for (StoredRecord& s : opened) {
+        auto e = std::make_shared<Entry>();
+        e->record = std::move(s.record);
+        e->encoded = std::move(s.encoded);
+        next.push_back(std::move(e));
+    }
+    order_ = std::move(next);
+    removedAt_.clear();
+    savedThrough_ = changes_;
+    // Kept pending inserts are newer than the file.
+    for (const EntryPtr& e : order_) {
+        if (pendingInserts_.contains(e->record.id)) touch(*e);
+    }
+    rebuildIds();
+}
+
+QCoro::Task<bool> IndexStore::reload() {
+    // Only what a save finished before the read began is surely in the file.
+    const quint64 through = savedThrough_;
+    const QString path = ctx_->layout.indexEnc;
+    SecureBytes key = ctx_->requireMk(enc_errors::vaultNotUnlocked);
+    // Items whose bytes are a record's encoded form in memory are that record:
+    // they are matched, not built again.
+    const std::vector<EntryPtr> snapshot = order_;
+    std::vector<QByteArray> known;
+    known.reserve(snapshot.size());
+    for (const EntryPtr& e : snapshot) known.push_back(e->encoded);
+    auto open = [key = std::move(key), path, known] {
+        const QByteArray bytes = enc_io::readOrThrow(path);
+        // An unsealed index is taken only by the one-time migration at unlock.
+        if (!index_codec::isSealed(bytes)) throw enc_errors::indexNotSealed();
+        return index_codec::openSealedAgainst(key, bytes, known);
+    };
+    std::optional<std::vector<index_codec::DecodedItem>> opened = co_await enc_io::run(std::move(open));
+    if (!opened) {
+        ctx_->mk.reset();
+        throw enc_errors::masterKeyIncorrect();
+    }
+
+    // The file's record of each item. A matched entry that changed after the
+    // snapshot is no longer the file's record: its former bytes are read.
+    for (index_codec::DecodedItem& d : *opened) {
+        if (d.known < 0) continue;
+        const QByteArray& was = known[static_cast<size_t>(d.known)];
+        if (snapshot[static_cast<size_t>(d.known)]->encoded == was) continue;
+        std::vector<StoredRecord> one =
+            index_codec::decodeDocument(QByteArrayLiteral("{\"items\":[") + was + QByteArrayLiteral("]}"));
+        d.known = -1;
+        d.stored = std::move(one.at(0));
+    }
+    auto idOf = [&snapshot](const index_codec::DecodedItem& d) -> const QString& {
+        return d.known < 0 ? d.stored.record.id : snapshot[static_cast<size_t>(d.known)]->record.id;
+    };
+
+    // Changes since then are newer than the file.
+    std::vector<EntryPtr> next;
+    next.reserve(opened->size() + 8);
+    QStringList kept;
+    const bool changedSince = std::any_of(order_.begin(), order_.end(),
+                                          [through](const EntryPtr& e) { return e->changedAt > through; });
+    if (changedSince) {
+        QSet<QString> inFile;
+        inFile.reserve(static_cast<qsizetype>(opened->size()));
+        for (const index_codec::DecodedItem& d : *opened) inFile.insert(idOf(d));
+        for (const EntryPtr& e : order_) {
+            if (e->changedAt > through && !inFile.contains(e->record.id)) {
+                next.push_back(e);
+                kept << e->record.id.left(8);
+            }
+        }
+    }
+    for (index_codec::DecodedItem& d : *opened) {
+        const QString id = idOf(d);
+        auto gone = removedAt_.constFind(id);
+        if (gone != removedAt_.constEnd() && *gone > through) {
+            kept << id.left(8);
+            continue;
+        }
+        auto mine = changedSince ? byId_.constFind(id) : byId_.constEnd();
+        if (mine != byId_.constEnd() && (*mine)->changedAt > through) {
+            next.push_back(*mine);
+            kept << id.left(8);
+            continue;
+        }
+        if (d.known >= 0) {
+            // Unchanged since the snapshot and equal to the file's record.
+            next.push_back(snapshot[static_cast<size_t>(d.known)]);
+            continue;
+        }
+        auto e = std::make_shared<Entry>();
+        e->record = std::move(d.stored.record);
+        e->encoded = std::move(d.stored.encoded);
+        next.push_back(std::move(e));
+    }
+    // The same entries in the same order: the lookup table stands.
+    const bool same = next == order_;
+    order_ = std::move(next);
+    if (!same) rebuildIds();
+    if (!kept.isEmpty()) {
+        qDebug().noquote() << QStringLiteral("[EncStore] loadIndex: preserving %1 change(s) not yet on disk: %2")
+                                  .arg(kept.size())
+                                  .arg(kept.join(QStringLiteral(", ")));
+    }
+    co_return !kept.isEmpty();
+}
+
+QCoro::Task<void> IndexStore::save(bool holdingSession) {
+    // The holder of the whole session (a password change) writes at once:
+    // no other save can be writing, and those queued wait for the session.
+    if (holdingSession) {
+        co_await writeNow(true);
+        co_return;
+    }
+    // A save still waiting for its turn will encode the list as it is when
+    // it starts, which includes this caller's changes: wait for that one.
+    if (std::shared_ptr<PendingSave> joined = waiting_) {
+        QFuture<void> done = joined->done.future();
+        co_await done;
+        if (joined->failure) std::rethrow_exception(joined->failure);
+        co_return;
+    }
+    auto mine = std::make_shared<PendingSave>();
+    mine->done.start();
+    QFuture<void> previous = lastSave_;
+    lastSave_ = mine->done.future();
+    waiting_ = mine;
+    if (!previous.isFinished()) co_await previous;
+    if (waiting_ == mine) waiting_.reset();
+    try {
+        co_await writeNow(false);
+    } catch (...) {
+        mine->failure = std::current_exception();
+    }
+    mine->done.finish();
+    if (mine->failure) std::rethrow_exception(mine->failure);
+}
+
+QCoro::Task<void> IndexStore::writeNow(bool holdingSession) {
+    SessionLock::Guard session;
+    if (!holdingSession) {
+        SessionLock::Guard shared = co_await ctx_->session.shared();
+        session = std::move(shared);
+    }
+    SecureBytes key = ctx_->requireMk(enc_errors::vaultNotUnlocked);
+
+    // Only records changed since their last encoding are encoded again.
+    std::vector<QByteArray> items;
+    items.reserve(order_.size());
+    QSet<QString> included;
+    for (const EntryPtr& e : order_) {
+        IndexRecord& r = e->record;
+        const bool np = r.hasWrap("np");
+        if (r.hasNp != np) {
+            r.hasNp = np;
+            e->encoded.clear();
+        }
+        if (e->encoded.isEmpty()) e->encoded = index_codec::encodeRecord(r, true);
+        items.push_back(e->encoded);
+    }
+    for (const QString& id : pendingInserts_) {
+        if (byId_.contains(id)) included.insert(id);
+    }
+    const quint64 through = changes_;
+    auto seal = [key = std::move(key), items = std::move(items)] {
+        return tessik::detail_index_store::sealItems(key, items);
+    };
+    const QByteArray sealed = co_await enc_io::run(std::move(seal));
+    if (beforeWrite_) {
+        SaveStep step = beforeWrite_;
+        co_await step();
+    }
+    co_await ctx_->writeAtomic(ctx_->layout.indexEnc, sealed);
+    // Only the inserts this save wrote stop being pending.
+    pendingInserts_.subtract(included);
+    if (through > savedThrough_) savedThrough_ = through;
+    for (auto it = removedAt_.begin(); it != removedAt_.end();) {
+        it = *it <= savedThrough_ ? removedAt_.erase(it) : std::next(it);
+    }
 }

@@ -1,7 +1,7 @@
 // The key guard: ".keyguard" keeps the last trusted mk.json and its
 // fingerprint (also in the keychain), a backup before every change, and the
 // vault id. At open, an mk.json that differs from what is trusted is put back.
-#include "core/vault_keychain/vault_keychain.h"
+#include "foundation/keychain/vault_keychain.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/repo_io.h"
@@ -22,27 +22,27 @@ std::optional<QByteArray> readQuietly(const QString& path) {
 }  // namespace
 
 QString EncryptedRepo::stampNow() const {
-    return options_.clock->nowLocal().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    return ctx_->options.clock->nowLocal().toString(QStringLiteral("yyyyMMdd-HHmmss"));
 }
 
 void EncryptedRepo::applyMkFile(const MkFile& file) {
-    params_ = file.params;
-    mkState_ = file;
+    ctx_->params = file.params;
+    ctx_->mkState = file;
 }
 
 MkFile EncryptedRepo::currentMkFile() const {
-    MkFile f = mkState_;
-    if (params_) f.params = *params_;
+    MkFile f = ctx_->mkState;
+    if (ctx_->params) f.params = *ctx_->params;
     return f;
 }
 
 QCoro::Task<void> EncryptedRepo::writeMkJson(MkFile next) {
-    co_await writeAtomic(layout_.mkJson, next.toBytes());
+    co_await writeAtomic(ctx_->layout.mkJson, next.toBytes());
     applyMkFile(next);
 }
 
 QCoro::Task<void> EncryptedRepo::initKeyguard() {
-    const VaultLayout layout = layout_;
+    const VaultLayout layout = ctx_->layout;
     auto setUp = [layout]() -> std::optional<QString> {
         enc_io::makePath(layout.keyguardDir);
         enc_io::makePath(layout.indexSnapshotsDir);
@@ -52,18 +52,18 @@ QCoro::Task<void> EncryptedRepo::initKeyguard() {
     };
     std::optional<QString> id = co_await enc_io::run(std::move(setUp));
     if (id) {
-        vaultId_ = *id;
+        ctx_->vaultId = *id;
         co_return;
     }
     // The first fingerprint of mk.json names the vault for good.
     auto readMk = [layout] { return enc_io::readOrThrow(layout.mkJson); };
     const QByteArray mk = co_await enc_io::run(std::move(readMk));
-    vaultId_ = mkFingerprintOf(mk);
-    co_await writeAtomic(layout.vaultIdFile, vaultId_.toUtf8());
+    ctx_->vaultId = mkFingerprintOf(mk);
+    co_await writeAtomic(layout.vaultIdFile, ctx_->vaultId.toUtf8());
 }
 
 QCoro::Task<void> EncryptedRepo::verifyMkIntegrity() {
-    const VaultLayout layout = layout_;
+    const VaultLayout layout = ctx_->layout;
     auto readMk = [layout] { return enc_io::readIfExists(layout.mkJson); };
     std::optional<QByteArray> mk = co_await enc_io::run(std::move(readMk));
     if (!mk) co_return;
@@ -71,14 +71,14 @@ QCoro::Task<void> EncryptedRepo::verifyMkIntegrity() {
 
     std::optional<QString> kc;
     try {
-        kc = co_await keychain().readMkFingerprintOrThrow(vaultId_);
+        kc = co_await keychain().readMkFingerprintOrThrow(ctx_->vaultId);
     } catch (const std::exception& e) {
         qWarning().noquote() << "[Keyguard] Keychain read failed (degraded mode):" << e.what();
     }
 
     if (kc && !kc->isEmpty()) {
         if (*kc == current) {
-            sealedMkHash_ = current;
+            ctx_->sealedMkHash = current;
             co_return;
         }
         qWarning().noquote() << "[Keyguard] mk.json fingerprint MISMATCH (keychain)! expected=" + *kc +
@@ -86,7 +86,7 @@ QCoro::Task<void> EncryptedRepo::verifyMkIntegrity() {
         const bool restored = co_await restoreMkFromSealed();
         if (!restored) {
             qWarning().noquote() << "[Keyguard] WARNING: mk.json may be compromised, no sealed backup";
-            sealedMkHash_ = current;
+            ctx_->sealedMkHash = current;
         }
         co_return;
     }
@@ -106,19 +106,19 @@ QCoro::Task<void> EncryptedRepo::verifyMkIntegrity() {
             qWarning().noquote() << "[Keyguard] mk.json differs from sealed (no keychain data) sealed=" + s +
                                         " current=" + current;
             const bool restored = co_await restoreMkFromSealed();
-            if (!restored) sealedMkHash_ = current;
+            if (!restored) ctx_->sealedMkHash = current;
             co_return;
         }
-        sealedMkHash_ = current;
+        ctx_->sealedMkHash = current;
         try {
-            co_await keychain().saveMkFingerprint(vaultId_, current);
+            co_await keychain().saveMkFingerprint(ctx_->vaultId, current);
         } catch (const std::exception&) {
         }
         co_return;
     }
 
     // Trust on first use: nothing vouches for another mk.json.
-    sealedMkHash_ = current;
+    ctx_->sealedMkHash = current;
     auto readFp = [layout] { return readQuietly(layout.mkFingerprint); };
     std::optional<QByteArray> fp = co_await enc_io::run(std::move(readFp));
     if (fp) {
@@ -131,28 +131,28 @@ QCoro::Task<void> EncryptedRepo::verifyMkIntegrity() {
 }
 
 QCoro::Task<void> EncryptedRepo::sealMkIfChanged() {
-    const VaultLayout layout = layout_;
+    const VaultLayout layout = ctx_->layout;
     try {
         auto readMk = [layout] { return enc_io::readIfExists(layout.mkJson); };
         std::optional<QByteArray> mk = co_await enc_io::run(std::move(readMk));
         if (!mk) co_return;
         const QString h = mkFingerprintOf(*mk);
-        if (!sealedMkHash_.isEmpty() && h == sealedMkHash_) co_return;
+        if (!ctx_->sealedMkHash.isEmpty() && h == ctx_->sealedMkHash) co_return;
         co_await writeAtomic(layout.mkSealed, *mk);
         co_await writeAtomic(layout.mkFingerprint, h.toUtf8());
         try {
-            co_await keychain().saveMkFingerprint(vaultId_, h);
+            co_await keychain().saveMkFingerprint(ctx_->vaultId, h);
         } catch (const std::exception& e) {
             qWarning().noquote() << "[Keyguard] Failed to save fingerprint to OS keychain:" << e.what();
         }
-        sealedMkHash_ = h;
+        ctx_->sealedMkHash = h;
     } catch (const std::exception& e) {
         qWarning().noquote() << "[Keyguard] _sealMkIfChanged failed:" << e.what();
     }
 }
 
 QCoro::Task<bool> EncryptedRepo::restoreMkFromSealed() {
-    const VaultLayout layout = layout_;
+    const VaultLayout layout = ctx_->layout;
     try {
         auto readSealed = [layout] { return enc_io::readIfExists(layout.mkSealed); };
         std::optional<QByteArray> sealed = co_await enc_io::run(std::move(readSealed));
@@ -165,7 +165,7 @@ QCoro::Task<bool> EncryptedRepo::restoreMkFromSealed() {
         const MkFile restored = MkFile::parse(*sealed);
         co_await writeAtomic(layout.mkJson, *sealed);
         applyMkFile(restored);
-        sealedMkHash_ = mkFingerprintOf(*sealed);
+        ctx_->sealedMkHash = mkFingerprintOf(*sealed);
         qInfo().noquote() << "[Keyguard] ✅ Restored mk.json from mk.sealed";
         co_return true;
     } catch (const std::exception& e) {
@@ -175,7 +175,7 @@ QCoro::Task<bool> EncryptedRepo::restoreMkFromSealed() {
 }
 
 QCoro::Task<void> EncryptedRepo::backupMkToKeyguard() {
-    const VaultLayout layout = layout_;
+    const VaultLayout layout = ctx_->layout;
     try {
         auto readMk = [layout] { return enc_io::readIfExists(layout.mkJson); };
         std::optional<QByteArray> mk = co_await enc_io::run(std::move(readMk));
@@ -189,8 +189,10 @@ QCoro::Task<void> EncryptedRepo::backupMkToKeyguard() {
 
 QCoro::Task<void> EncryptedRepo::setVaultPasswordHint(std::optional<QString> hint) {
     auto self = shared_from_this();
-    if (layout_.root.isEmpty()) throw enc_errors::notOpened();
+    if (ctx_->layout.root.isEmpty()) throw enc_errors::notOpened();
     const QString trimmed = hint ? hint->trimmed() : QString();
+    // Not in the middle of a password change, which rewrites mk.json too.
+    SessionLock::Guard session = co_await ctx_->session.shared();
     MkFile next = currentMkFile();
     next.hint = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
     co_await backupMkToKeyguard();

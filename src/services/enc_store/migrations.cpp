@@ -4,10 +4,11 @@
 // the files and do nothing when there is nothing to move. No failure here
 // reaches the user; only a decoration folder that cannot be listed ends the
 // open.
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/repo_io.h"
+#include "services/enc_store/vault_markers.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
@@ -27,32 +28,6 @@ const QStringList& derivedBlobKeys() {
     static const QStringList keys{QStringLiteral("derived_index"), QStringLiteral("derived/ai_topic_cache"),
                                   QStringLiteral("derived/agent_audit")};
     return keys;
-}
-
-// Missing, unreadable, not JSON or not an object: an empty object.
-Json readMarkers(const QString& path) {
-    try {
-        std::optional<QByteArray> bytes = enc_io::readIfExists(path);
-        if (!bytes) return Json::object();
-        std::optional<Json> obj = json::parseObject(*bytes);
-        return obj ? std::move(*obj) : Json::object();
-    } catch (const std::exception&) {
-        return Json::object();
-    }
-}
-
-bool markerSet(const Json& markers, const char* key) {
-    auto it = markers.find(key);
-    return it != markers.end() && it->is_boolean() && it->get<bool>();
-}
-
-// Read afresh and written back with `keys` added, so that entries of other
-// steps (the sealed-index record among them) stay.
-void addMarkers(const VaultLayout& layout, const Json& keys) {
-    Json markers = readMarkers(layout.migrationsJson);
-    for (auto it = keys.begin(); it != keys.end(); ++it) markers[it.key()] = it.value();
-    enc_io::makePath(layout.keyguardDir);
-    enc_io::writeReplacing(layout.migrationsJson, json::dump(markers));
 }
 
 void moveOldBackups(const VaultLayout& layout) {
@@ -127,7 +102,7 @@ std::vector<DecorationFile> listDecorationBlobs(const QString& dir) {
 }  // namespace
 
 QCoro::Task<void> EncryptedRepo::migrateOldBackups() {
-    const VaultLayout layout = layout_;
+    const VaultLayout layout = ctx_->layout;
     try {
         auto move = [layout] { moveOldBackups(layout); };
         co_await enc_io::run(std::move(move));
@@ -153,11 +128,11 @@ QCoro::Task<void> EncryptedRepo::runUnlockedMigrations() {
 
 QCoro::Task<void> EncryptedRepo::migrateDerivedPlaintext() {
     auto self = shared_from_this();
-    if (!mk_) co_return;
-    const VaultLayout layout = layout_;
-    auto readFn = [layout] { return readMarkers(layout.migrationsJson); };
+    if (!ctx_->mk) co_return;
+    const VaultLayout layout = ctx_->layout;
+    auto readFn = [layout] { return vault_markers::read(layout); };
     const Json markers = co_await enc_io::run(std::move(readFn));
-    if (markerSet(markers, kDerivedV1)) co_return;
+    if (vault_markers::isSet(markers, kDerivedV1)) co_return;
 
     bool failed = false;
     const QString plainIndex = QDir(layout.root).filePath(QStringLiteral("derived_index.json"));
@@ -217,7 +192,7 @@ QCoro::Task<void> EncryptedRepo::migrateDerivedPlaintext() {
     done[kDerivedV1] = true;
     done[kDerivedV1Ts] = nowMs();
     try {
-        auto write = [layout, done] { addMarkers(layout, done); };
+        auto write = [layout, done] { vault_markers::add(layout, done); };
         co_await enc_io::run(std::move(write));
     } catch (const std::exception& e) {
         qDebug().noquote() << "[EncryptedRepo] Write migration marker failed: " + QString::fromUtf8(e.what());
@@ -226,14 +201,14 @@ QCoro::Task<void> EncryptedRepo::migrateDerivedPlaintext() {
 
 QCoro::Task<void> EncryptedRepo::migrateV1BlobsToV2() {
     auto self = shared_from_this();
-    if (!mk_ || !vaultDek_) co_return;
-    const VaultLayout layout = layout_;
-    auto readFn = [layout] { return readMarkers(layout.migrationsJson); };
+    if (!ctx_->mk || !ctx_->vaultDek) co_return;
+    const VaultLayout layout = ctx_->layout;
+    auto readFn = [layout] { return vault_markers::read(layout); };
     const Json markers = co_await enc_io::run(std::move(readFn));
-    if (markerSet(markers, kDerivedV2)) co_return;
+    if (vault_markers::isSet(markers, kDerivedV2)) co_return;
 
-    const SecureBytes mk = *mk_;
-    const SecureBytes dek = *vaultDek_;
+    const SecureBytes mk = *ctx_->mk;
+    const SecureBytes dek = *ctx_->vaultDek;
     bool failed = false;
     for (const QString& key : derivedBlobKeys()) {
         try {
@@ -272,7 +247,7 @@ QCoro::Task<void> EncryptedRepo::migrateV1BlobsToV2() {
     done[kDerivedV2DekFp] = json::toStd(crypto_core::sha256Hex(raw).left(16));
     wipeBytes(raw);
     try {
-        auto write = [layout, done] { addMarkers(layout, done); };
+        auto write = [layout, done] { vault_markers::add(layout, done); };
         co_await enc_io::run(std::move(write));
     } catch (const std::exception& e) {
         qDebug().noquote() << "[EncryptedRepo] Write v2 migration marker failed: " + QString::fromUtf8(e.what());
@@ -281,14 +256,14 @@ QCoro::Task<void> EncryptedRepo::migrateV1BlobsToV2() {
 
 QCoro::Task<void> EncryptedRepo::migrateDecorationBlobsToMk() {
     auto self = shared_from_this();
-    if (!mk_) co_return;
-    const QString dir = QDir(layout_.root).filePath(QStringLiteral("decoration_blobs"));
+    if (!ctx_->mk) co_return;
+    const QString dir = QDir(ctx_->layout.root).filePath(QStringLiteral("decoration_blobs"));
     auto list = [dir] { return listDecorationBlobs(dir); };
     // A folder that cannot be listed fails the open.
     const std::vector<DecorationFile> files = co_await enc_io::run(std::move(list));
 
-    const SecureBytes mk = *mk_;
-    const std::optional<SecureBytes> dek = vaultDek_;
+    const SecureBytes mk = *ctx_->mk;
+    const std::optional<SecureBytes> dek = ctx_->vaultDek;
     int migrated = 0;
     int alreadyMk = 0;
     int otherDevice = 0;

@@ -1,6 +1,6 @@
 #include "services/enc_store/mk_file.h"
 
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/enc_store_errors.h"
 
 #include <QtCore/QStringDecoder>
@@ -15,7 +15,7 @@ TypeError badKey(const char* key) {
                      enc_errors::kMkJsonInvalid);
 }
 
-bool absent(const Json& j, const char* key) {
+bool mkAbsent(const Json& j, const char* key) {
     auto it = j.find(key);
     return it == j.end() || it->is_null();
 }
@@ -45,15 +45,15 @@ MkFile MkFile::fromJson(const Json& j) {
     } catch (const CryptoError&) {
         throw enc_errors::mkJsonInvalid(QStringLiteral("\"salt\" is not base64"));
     }
-    if (!absent(j, "hint")) {
+    if (!mkAbsent(j, "hint")) {
         if (!j.at("hint").is_string()) throw badKey("hint");
         f.hint = json::toQ(j.at("hint").get_ref<const std::string&>());
     }
-    if (!absent(j, "recovery")) {
+    if (!mkAbsent(j, "recovery")) {
         if (!j.at("recovery").is_object()) throw badKey("recovery");
         f.recovery = j.at("recovery");
     }
-    if (!absent(j, "wrapsVersion")) {
+    if (!mkAbsent(j, "wrapsVersion")) {
         const Json& v = j.at("wrapsVersion");
         if (!v.is_number()) throw badKey("wrapsVersion");
         const double t = std::trunc(v.get<double>());

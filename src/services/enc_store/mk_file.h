@@ -1,7 +1,7 @@
 #pragma once
 // "mk.json": the master key's derivation parameters, the password hint and
 // the recovery block. Public by design: nothing in it opens the vault alone.
-#include "services/crypto_core/key_formats.h"
+#include "foundation/crypto/key_formats.h"
 #include "utils/json.h"
 
 #include <QtCore/QByteArray>

@@ -1,7 +1,7 @@
 #include "services/enc_store/note_drafts.h"
 
 #include "platform/app_paths.h"
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
 
 #include <QtCore/QDir>
 

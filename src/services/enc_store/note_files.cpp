@@ -3,7 +3,7 @@
 // opens through the record's "mk" wrap, or through "np" with the note
 // password while the note has one.
 #include "models/primary_note_doc.h"
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/note_errors.h"
@@ -13,7 +13,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QUuid>
 
-namespace {
+namespace tessik::detail_note_files {
 
 const QString kJsonEnc = QStringLiteral(".json.enc");
 const QString kMdEnc = QStringLiteral(".md.enc");
@@ -49,6 +49,12 @@ QCoro::Task<QString> openNoteText(SecureBytes key, QByteArray sealed) {
     co_return text;
 }
 
+// Finishes a write's turn however the write ends.
+struct TurnDone {
+    std::shared_ptr<QPromise<void>> turn;
+    ~TurnDone() { turn->finish(); }
+};
+
 QString schemaOf(const Json& doc) {
     auto text = [](const Json& v) { return v.is_string() ? json::toQ(v.get<std::string>()) : json::toQ(v.dump()); };
     if (auto f = doc.find("format"); f != doc.end()) return text(*f);
@@ -56,20 +62,28 @@ QString schemaOf(const Json& doc) {
     return QStringLiteral("null");
 }
 
-}  // namespace
+}  // namespace tessik::detail_note_files
+
+using tessik::detail_note_files::kJsonEnc;
+using tessik::detail_note_files::kMd;
+using tessik::detail_note_files::kMdEnc;
+using tessik::detail_note_files::openNoteJson;
+using tessik::detail_note_files::openNoteText;
+using tessik::detail_note_files::schemaOf;
+using tessik::detail_note_files::sealNoteText;
 
 QCoro::Task<std::shared_ptr<IndexRecord>> EncryptedRepo::getRecordQuiet(QString id) {
     auto self = shared_from_this();
-    if (auto r = findRecord(id)) co_return r;
+    if (const IndexRecord* r = findRecord(id)) co_return std::make_shared<IndexRecord>(*r);
     co_await loadIndex();
-    if (auto r = findRecord(id)) co_return r;
+    if (const IndexRecord* r = findRecord(id)) co_return std::make_shared<IndexRecord>(*r);
     throw enc_errors::recordMissing(id);
 }
 
 QCoro::Task<SecureBytes> EncryptedRepo::openNoteKey(IndexRecord record, std::optional<QString> npPassword,
                                                     std::optional<QString> npKeyB64, bool hasNpFlagProtects) {
     auto self = shared_from_this();
-    const bool isProtected = record.hasWrap("np") || (hasNpFlagProtects && record.hasNp);
+    const bool isProtected = hasNpFlagProtects ? record.isProtected() : record.hasWrap("np");
     if (!npPassword) {
         if (!npKeyB64 || !isProtected) {
             if (isProtected) throw enc_errors::notePasswordRequired();
@@ -79,7 +93,9 @@ QCoro::Task<SecureBytes> EncryptedRepo::openNoteKey(IndexRecord record, std::opt
         }
         if (!record.hasWrap("np")) throw enc_errors::noDekWrap();
         try {
-            const SecureBytes key = SecureBytes::fromByteArray(crypto_core::b64d(*npKeyB64));
+            QByteArray raw = crypto_core::b64d(*npKeyB64);
+            const SecureBytes key = SecureBytes::fromByteArray(raw);
+            wipeBytes(raw);
             co_return crypto_core::unwrapDek(key, Wrapped::fromJson(record.wraps.at("np")));
         } catch (const std::exception&) {
             throw enc_errors::npBadPassword();
@@ -92,14 +108,12 @@ QCoro::Task<SecureBytes> EncryptedRepo::openNoteKey(IndexRecord record, std::opt
 }
 
 QCoro::Task<SecureBytes> EncryptedRepo::openNpWrap(Json np, QString password) {
+    if (!np.is_object()) throw enc_errors::notePasswordParamsMissing();
     auto salt = np.find("salt");
     auto iter = np.find("iter");
-    if (!np.is_object() || salt == np.end() || !salt->is_string() || iter == np.end() || !iter->is_number()) {
-        throw enc_errors::notePasswordParamsMissing();
-    }
-    const double rounds = iter->get<double>();
-    if (!(rounds >= 1 && rounds <= 2147483647.0)) throw enc_errors::notePasswordParamsMissing();
-    const MkKdfParams params(json::toQ(salt->get<std::string>()), static_cast<int>(rounds));
+    const std::optional<int> rounds = iter == np.end() ? std::nullopt : MkKdfParams::iterationsOf(*iter);
+    if (salt == np.end() || !salt->is_string() || !rounds) throw enc_errors::notePasswordParamsMissing();
+    const MkKdfParams params(json::toQ(salt->get<std::string>()), *rounds);
     SecureBytes passwordKey = co_await crypto_core::deriveMk(password, params);
     try {
         co_return crypto_core::unwrapDek(passwordKey, Wrapped::fromJson(np));
@@ -123,7 +137,7 @@ QCoro::Task<IndexRecord> EncryptedRepo::createNote(QString kind, QStringList tag
     QString path;
     QString text;
     if (initialPlain && !initialPlain->isEmpty()) {
-        path = layout_.noteFile(id, kMdEnc);
+        path = ctx_->layout.noteFile(id, kMdEnc);
         text = *initialPlain;
     } else {
         const QString blockId = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -135,14 +149,16 @@ QCoro::Task<IndexRecord> EncryptedRepo::createNote(QString kind, QStringList tag
         first.root = Json::array({json::toStd(blockId)});
         first.blocks = Json::object();
         first.blocks[json::toStd(blockId)] = primary_note::textBlock(blockId, QStringLiteral("paragraph"), QString());
-        path = layout_.noteFile(id, kJsonEnc);
+        path = ctx_->layout.noteFile(id, kJsonEnc);
         text = json::dumpString(primary_note::firstDocument(first));
     }
     const QByteArray sealed = co_await sealNoteText(dek, text);
     co_await writeAtomic(path, sealed);
 
     IndexRecord record = IndexRecord::make(id, kind, title, tags, false, false, false, now, now, wraps);
-    records_.insert(records_.begin(), std::make_shared<IndexRecord>(record));
+    // Pending like every other creation: a reload before the save lands
+    // keeps it.
+    index_.insertFront(record, true);
     co_await saveIndex();
     co_return record;
 }
@@ -152,11 +168,11 @@ QCoro::Task<IndexRecord> EncryptedRepo::createNote(QString kind, QStringList tag
 QCoro::Task<std::optional<Json>> EncryptedRepo::readPrimaryJson(QString noteId, std::optional<QString> npKeyB64,
                                                                 std::optional<QString> npPassword) {
     auto self = shared_from_this();
-    const QString inNotes = layout_.noteFile(noteId, kJsonEnc);
-    const QString inTrash = layout_.trashFile(noteId, kJsonEnc);
+    const QString inNotes = ctx_->layout.noteFile(noteId, kJsonEnc);
+    const QString inTrash = ctx_->layout.trashFile(noteId, kJsonEnc);
     // Where the note lives first; a copy in the other folder only when that
     // is all there is. One trip to the disk when the record is at hand.
-    std::shared_ptr<IndexRecord> known = findRecord(noteId);
+    std::optional<IndexRecord> known = index_.copy(noteId);
     const bool trashedFirst = known && known->trashed;
     auto readFile = [first = trashedFirst ? inTrash : inNotes, second = trashedFirst ? inNotes : inTrash] {
         std::optional<QByteArray> bytes = enc_io::readIfExists(first);
@@ -165,7 +181,8 @@ QCoro::Task<std::optional<Json>> EncryptedRepo::readPrimaryJson(QString noteId, 
     std::optional<QByteArray> sealed = co_await enc_io::run(std::move(readFile));
     if (!sealed) co_return std::nullopt;
     if (!known) {
-        known = co_await getRecord(noteId);
+        std::shared_ptr<IndexRecord> reloaded = co_await getRecord(noteId);
+        known = *reloaded;
         if (known->trashed) {
             // Reloaded as trashed: read again, the trash first.
             auto reread = [inNotes, inTrash] {
@@ -187,6 +204,13 @@ QCoro::Task<std::optional<Json>> EncryptedRepo::readPrimaryJson(QString noteId, 
 QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document, PrimaryWrite options) {
     auto self = shared_from_this();
     requireMk(enc_errors::writeProhibited);
+    // The turn is taken before anything waits: a later write of this note
+    // lands after this one even when its content is sealed sooner.
+    std::shared_ptr<QPromise<void>> previous = noteWrites_.value(noteId);
+    auto turn = std::make_shared<QPromise<void>>();
+    turn->start();
+    noteWrites_.insert(noteId, turn);
+    tessik::detail_note_files::TurnDone done{turn};
     std::shared_ptr<IndexRecord> stored = co_await getRecord(noteId);
     if (!stored->hasWrap("mk")) throw enc_errors::noMkWrapForSave();
     SecureBytes dek = crypto_core::unwrapDek(requireMk(enc_errors::writeProhibited),
@@ -194,24 +218,34 @@ QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document,
     // A trashed note is written where its files are, so that the trash
     // never holds an older copy than "notes" and a restore never has to
     // choose between two.
-    const QString path = stored->trashed ? layout_.trashFile(noteId, kJsonEnc) : layout_.noteFile(noteId, kJsonEnc);
+    const QString path = stored->trashed ? ctx_->layout.trashFile(noteId, kJsonEnc) : ctx_->layout.noteFile(noteId, kJsonEnc);
     QString text = options.preEncodedJson ? std::move(*options.preEncodedJson) : json::dumpString(document);
     const QByteArray sealed = co_await sealNoteText(std::move(dek), std::move(text));
+    if (previous) {
+        QFuture<void> before = previous->future();
+        if (!before.isFinished()) co_await before;
+    }
     co_await writeAtomic(path, sealed);
 
     if (options.mutateMeta) {
-        // Looked up again: a reload during the write replaces the records.
-        if (std::shared_ptr<IndexRecord> r = findRecord(noteId)) {
-            options.mutateMeta(*r);
-            if (!options.silent) r->updated = nowMs();
-        } else {
+        const qint64 now = nowMs();
+        const bool found = index_.update(noteId, [&](IndexRecord& r) {
+            options.mutateMeta(r);
+            if (!options.silent) r.updated = now;
+        });
+        if (!found) {
             qWarning().noquote() << "[EncryptedRepo] writePrimaryJson: record vanished during the write, id="
                                  << noteId;
         }
+        turn->finish();
+        if (noteWrites_.value(noteId) == turn) noteWrites_.remove(noteId);
         co_await saveIndex();
     } else if (options.silent) {
+        turn->finish();
+        if (noteWrites_.value(noteId) == turn) noteWrites_.remove(noteId);
         co_await saveIndex();
     }
+    if (noteWrites_.value(noteId) == turn) noteWrites_.remove(noteId);
 }
 
 QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document) {
@@ -221,15 +255,15 @@ QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document)
 
 bool EncryptedRepo::primaryJsonExists(const QString& noteId) const {
     if (!vault_names::isSafePathPart(noteId)) return false;
-    return QFileInfo::exists(layout_.noteFile(noteId, kJsonEnc));
+    return QFileInfo::exists(ctx_->layout.noteFile(noteId, kJsonEnc));
 }
 
 QCoro::Task<QString> EncryptedRepo::readPlain(QString noteId, std::optional<QString> npPassword) {
     auto self = shared_from_this();
     std::shared_ptr<IndexRecord> stored = co_await getRecord(noteId);
     const IndexRecord record = *stored;
-    QStringList candidates{layout_.noteFile(noteId, kMdEnc), layout_.noteFile(noteId, kMd),
-                           layout_.trashFile(noteId, kMdEnc), layout_.trashFile(noteId, kMd)};
+    QStringList candidates{ctx_->layout.noteFile(noteId, kMdEnc), ctx_->layout.noteFile(noteId, kMd),
+                           ctx_->layout.trashFile(noteId, kMdEnc), ctx_->layout.trashFile(noteId, kMd)};
     if (record.trashed) candidates = {candidates[2], candidates[3], candidates[0], candidates[1]};
     auto readFirst = [candidates]() -> std::optional<QByteArray> {
         for (const QString& p : candidates) {
@@ -247,10 +281,10 @@ QCoro::Task<QString> EncryptedRepo::readPlain(QString noteId, std::optional<QStr
 QCoro::Task<std::optional<QByteArray>> EncryptedRepo::encryptPrimaryJsonContent(QString noteId, Json document) {
     auto self = shared_from_this();
     try {
-        if (!mk_) co_return std::nullopt;
-        std::shared_ptr<IndexRecord> r = findRecord(noteId);
+        if (!ctx_->mk) co_return std::nullopt;
+        const IndexRecord* r = findRecord(noteId);
         if (!r || !r->hasWrap("mk")) co_return std::nullopt;
-        SecureBytes dek = crypto_core::unwrapDek(*mk_, Wrapped::fromJson(r->wraps.at("mk")));
+        SecureBytes dek = crypto_core::unwrapDek(*ctx_->mk, Wrapped::fromJson(r->wraps.at("mk")));
         QByteArray sealed = co_await sealNoteText(std::move(dek), json::dumpString(document));
         co_return sealed;
     } catch (const std::exception& e) {
@@ -264,16 +298,16 @@ QCoro::Task<std::optional<Json>> EncryptedRepo::decryptPrimaryJsonFile(QString n
                                                                        std::optional<QString> npKeyB64) {
     auto self = shared_from_this();
     try {
-        if (!mk_) co_return std::nullopt;
+        if (!ctx_->mk) co_return std::nullopt;
         auto readFile = [file] { return enc_io::readIfExists(file); };
         std::optional<QByteArray> sealed = co_await enc_io::run(std::move(readFile));
         if (!sealed) co_return std::nullopt;
-        std::shared_ptr<IndexRecord> r = findRecord(noteId);
+        const IndexRecord* r = findRecord(noteId);
         if (!r || !r->hasWrap("mk")) co_return std::nullopt;
         const IndexRecord record = *r;
         // The master key alone never opens a protected note; a password
         // handed in for an unprotected one is simply not needed.
-        const bool isProtected = record.hasWrap("np") || record.hasNp;
+        const bool isProtected = record.isProtected();
         std::optional<QString> password = isProtected ? npPassword : std::nullopt;
         std::optional<QString> derivedKey = isProtected ? npKeyB64 : std::nullopt;
         SecureBytes key = co_await openNoteKey(record, std::move(password), std::move(derivedKey), true);

@@ -2,7 +2,7 @@
 // note key under a key derived from the password. The "mk" wrap stays, so
 // writes and index upkeep work with the master key alone; reads of a
 // protected note need the password (note_files.cpp).
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/note_errors.h"
@@ -31,27 +31,33 @@ QCoro::Task<void> EncryptedRepo::setNotePassword(QString noteId, QString passwor
     SecureBytes dek = crypto_core::unwrapDek(requireMk(enc_errors::vaultNotUnlocked), Wrapped::fromJson(r->wraps.at("mk")));
     Json np = co_await notePasswordWrap(std::move(dek), password);
 
-    // The derivation took a while: the records may have been reloaded.
-    r = findRecord(noteId);
-    if (!r) throw enc_errors::recordMissing(noteId);
-    Json wraps = r->wraps.is_object() ? r->wraps : Json::object();
-    wraps["np"] = std::move(np);
-    r->wraps = std::move(wraps);
-    r->hasNp = true;
+    // The derivation took a while: the record is changed as it is now.
     const QString trimmed = hint ? hint->trimmed() : QString();
-    r->npHint = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
-    r->updated = nowMs();
+    const qint64 now = nowMs();
+    const bool found = index_.update(noteId, [&](IndexRecord& rec) {
+        Json wraps = rec.wraps.is_object() ? rec.wraps : Json::object();
+        wraps["np"] = std::move(np);
+        rec.wraps = std::move(wraps);
+        rec.hasNp = true;
+        rec.npHint = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+        rec.updated = now;
+    });
+    if (!found) throw enc_errors::recordMissing(noteId);
     co_await saveIndex();
 }
 
 QCoro::Task<void> EncryptedRepo::clearNotePassword(QString noteId) {
     auto self = shared_from_this();
     requireMk(enc_errors::modificationsProhibited);
-    std::shared_ptr<IndexRecord> r = co_await getRecord(noteId);
-    if (r->wraps.is_object()) r->wraps.erase("np");
-    r->hasNp = false;
-    r->npHint.reset();
-    r->updated = nowMs();
+    (void)co_await getRecord(noteId);
+    const qint64 now = nowMs();
+    const bool found = index_.update(noteId, [now](IndexRecord& rec) {
+        if (rec.wraps.is_object()) rec.wraps.erase("np");
+        rec.hasNp = false;
+        rec.npHint.reset();
+        rec.updated = now;
+    });
+    if (!found) throw enc_errors::recordMissing(noteId);
     co_await saveIndex();
 }
 
@@ -62,12 +68,12 @@ QCoro::Task<bool> EncryptedRepo::hasNotePassword(QString noteId) {
 }
 
 bool EncryptedRepo::noteHasNp(const QString& noteId) const {
-    std::shared_ptr<IndexRecord> r = findRecord(noteId);
+    const IndexRecord* r = findRecord(noteId);
     return r && r->hasWrap("np");
 }
 
 std::optional<QString> EncryptedRepo::getNpHint(const QString& noteId) const {
-    std::shared_ptr<IndexRecord> r = findRecord(noteId);
+    const IndexRecord* r = findRecord(noteId);
     if (!r) return std::nullopt;
     return r->npHint;
 }

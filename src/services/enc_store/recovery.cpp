@@ -1,8 +1,8 @@
 // The recovery key's block in mk.json: a copy of the master key sealed under
 // a key derived from the recovery key's bytes. The recovery key itself is
 // shown once and stored nowhere.
-#include "core/recovery_key/recovery_key.h"
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/recovery_key.h"
+#include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
 
@@ -21,15 +21,18 @@ TypeError badBlock(const char* key) {
 
 QCoro::Task<QString> EncryptedRepo::setupRecoveryKey() {
     auto self = shared_from_this();
-    if (!mk_) throw enc_errors::mkNotUnlocked();
+    if (!ctx_->mk) throw enc_errors::mkNotUnlocked();
+    // Not beside a password change: the block must seal the master key that
+    // the vault keeps, and mk.json is rewritten by both.
+    SessionLock::Guard session = co_await ctx_->session.shared();
     SecureBytes recoveryKey = RecoveryKey::generate();
-    const MkKdfParams rkParams(crypto_core::b64e(crypto_core::randBytes(16)), options_.recoveryIterations);
-    const SecureBytes rkKey = co_await crypto_core::deriveMk(crypto_core::b64e(recoveryKey), rkParams);
+    const MkKdfParams rkParams(crypto_core::b64e(crypto_core::randBytes(16)), ctx_->options.recoveryIterations);
+    const SecureBytes rkKey = co_await crypto_core::deriveKey(crypto_core::b64eSecure(recoveryKey), rkParams);
     // The vault may have been locked while the key was derived.
-    if (!mk_) throw enc_errors::mkNotUnlocked();
+    if (!ctx_->mk) throw enc_errors::mkNotUnlocked();
 
     const QByteArray nonce = crypto_core::randBytes(crypto_core::kNonceBytes);
-    QByteArray mkRaw = mk_->toByteArray();
+    QByteArray mkRaw = ctx_->mk->toByteArray();
     const crypto_core::GcmOutput sealed = crypto_core::aesGcmEncrypt(rkKey, nonce, mkRaw);
     wipeBytes(mkRaw);
 
@@ -50,8 +53,8 @@ QCoro::Task<QString> EncryptedRepo::setupRecoveryKey() {
 
 QCoro::Task<std::optional<SecureBytes>> EncryptedRepo::unwrapMkWithRecoveryKey(QString text) {
     auto self = shared_from_this();
-    if (!mkState_.recovery) co_return std::nullopt;
-    const Json block = *mkState_.recovery;
+    if (!ctx_->mkState.recovery) co_return std::nullopt;
+    const Json block = *ctx_->mkState.recovery;
     std::optional<SecureBytes> recoveryKey = RecoveryKey::decode(text);
     if (!recoveryKey) co_return std::nullopt;
 
@@ -61,14 +64,14 @@ QCoro::Task<std::optional<SecureBytes>> EncryptedRepo::unwrapMkWithRecoveryKey(Q
     if (iter == block.end() || !iter->is_number()) throw badBlock("iter");
     auto wrapped = block.find("wrapped_mk");
     if (wrapped == block.end() || !wrapped->is_string()) throw badBlock("wrapped_mk");
-    const double iterations = std::trunc(iter->get<double>());
-    if (!std::isfinite(iterations) || iterations < 1 || iterations > 2147483647.0) throw badBlock("iter");
+    const std::optional<int> iterations = MkKdfParams::iterationsOf(*iter);
+    if (!iterations) throw badBlock("iter");
 
-    const MkKdfParams rkParams(json::toQ(salt->get<std::string>()), static_cast<int>(iterations));
+    const MkKdfParams rkParams(json::toQ(salt->get<std::string>()), *iterations);
     const QByteArray blob = crypto_core::b64d(json::toQ(wrapped->get<std::string>()));
     if (blob.size() < crypto_core::kNonceBytes + crypto_core::kTagBytes) co_return std::nullopt;
 
-    const SecureBytes rkKey = co_await crypto_core::deriveMk(crypto_core::b64e(*recoveryKey), rkParams);
+    const SecureBytes rkKey = co_await crypto_core::deriveKey(crypto_core::b64eSecure(*recoveryKey), rkParams);
     const QByteArray nonce = blob.left(crypto_core::kNonceBytes);
     const QByteArray tag = blob.right(crypto_core::kTagBytes);
     const QByteArray ct = blob.mid(crypto_core::kNonceBytes, blob.size() - crypto_core::kNonceBytes - crypto_core::kTagBytes);

@@ -1,6 +1,6 @@
 #include "services/enc_store/repo_io.h"
 
-#include "core/io/atomic_file.h"
+#include "foundation/io/atomic_file.h"
 #include "utils/errors.h"
 
 #include <QtCore/QDir>
@@ -37,7 +37,10 @@ void makePath(const QString& dir) {
 }
 
 void writeReplacing(const QString& path, const QByteArray& data) {
-    atomic_file::replaceFile(path, data, AtomicWriter::tmpSiblingOf(path));
+    // Through the process's writer, which orders it with every other write of
+    // the path (an index save and a rollback of the same file never mix).
+    AtomicWriter writer;
+    writer.writeBlocking(path, data);
 }
 
 }  // namespace enc_io

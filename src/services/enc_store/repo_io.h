@@ -26,8 +26,9 @@ std::optional<QByteArray> readIfExists(const QString& path);
 QByteArray readOrThrow(const QString& path);
 // Creates the folder and its parents; IoError on failure.
 void makePath(const QString& dir);
-// Writes a whole file through a temporary sibling and a rename (for files
-// that are not written through the repository's injected writer).
+// Writes a whole file through the process's AtomicWriter and waits (for
+// files that are not written through the repository's injected writer).
+// Never on the UI thread.
 void writeReplacing(const QString& path, const QByteArray& data);
 
 }  // namespace enc_io

@@ -5,9 +5,9 @@
 // after a crash, puts the copies back: either the old password opens the
 // vault with everything as before, or the new one opens it with everything
 // re-sealed.
-#include "core/io/atomic_file.h"
-#include "core/vault_keychain/vault_keychain.h"
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/io/atomic_file.h"
+#include "foundation/keychain/vault_keychain.h"
+#include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/index_codec.h"
@@ -75,6 +75,29 @@ struct ResealedFile {
 
 }  // namespace
 
+// One password change at a time: the vault is marked busy before the change
+// first waits, and the session lock is held alone until it ends, so no other
+// save of the index or of mk.json lands in its middle.
+class EncryptedRepo::RotationRun {
+public:
+    explicit RotationRun(VaultContext& ctx) : ctx_(ctx) {
+        if (ctx_.rotationBusy) throw rotationBusy();
+        ctx_.rotationBusy = true;
+    }
+    RotationRun(const RotationRun&) = delete;
+    RotationRun& operator=(const RotationRun&) = delete;
+    ~RotationRun() { ctx_.rotationBusy = false; }
+
+    QCoro::Task<void> holdSession() {
+        SessionLock::Guard g = co_await ctx_.session.exclusive();
+        session_ = std::move(g);
+    }
+
+private:
+    VaultContext& ctx_;
+    SessionLock::Guard session_;
+};
+
 struct EncryptedRepo::RotationPlan {
     std::map<QString, Json> mkWraps;  // note id -> the new "mk" wrap
     std::vector<ResealedFile> files;
@@ -85,7 +108,7 @@ struct EncryptedRepo::RotationPlan {
 void EncryptedRepo::setRotationStepHook(RotationStepHook hook) { stepHook() = std::move(hook); }
 
 QCoro::Task<bool> EncryptedRepo::isDecorationHealPending() const {
-    const QString marker = layout_.decorationHealPending;
+    const QString marker = ctx_->layout.decorationHealPending;
     if (marker.isEmpty()) co_return false;
     try {
         auto check = [marker] { return QFileInfo::exists(marker); };
@@ -100,38 +123,42 @@ QCoro::Task<bool> EncryptedRepo::isDecorationHealPending() const {
 
 QCoro::Task<void> EncryptedRepo::changeMasterPassword(QString oldPassword, QString newPassword) {
     auto self = shared_from_this();
-    if (layout_.root.isEmpty()) throw enc_errors::notOpened();
-    if (!params_ || oldPassword.isEmpty()) throw enc_errors::passwordIncorrectOrCancelled();
+    if (ctx_->layout.root.isEmpty()) throw enc_errors::notOpened();
+    if (!ctx_->params || oldPassword.isEmpty()) throw enc_errors::passwordIncorrectOrCancelled();
     if (newPassword.isEmpty()) throw enc_errors::passwordNotProvided();
-    SecureBytes oldKey = co_await crypto_core::deriveMk(oldPassword, *params_);
+    RotationRun run(*ctx_);
+    co_await run.holdSession();
+    SecureBytes oldKey = co_await crypto_core::deriveMk(oldPassword, *ctx_->params);
     // The old password is proven before its key is used for anything: a wrong
     // one would otherwise re-seal the vault under a key that opens nothing.
-    const bool opens = mk_ ? (*mk_ == oldKey) : co_await keyOpensVault(layout_, oldKey);
+    const bool opens = ctx_->mk ? (*ctx_->mk == oldKey) : co_await keyOpensVault(ctx_->layout, oldKey);
     if (!opens) throw enc_errors::passwordIncorrectOrCancelled();
-    if (!mk_) {
-        mk_ = oldKey;
-        co_await loadIndex();
+    if (!ctx_->mk) {
+        ctx_->mk = oldKey;
+        (void)co_await index_.reload();
         co_await initOrUnwrapVaultDek();
     }
-    const MkKdfParams newParams = MkKdfParams::newDefault(options_.newVaultIterations);
+    const MkKdfParams newParams = MkKdfParams::newDefault(ctx_->options.newVaultIterations);
     SecureBytes newKey = co_await crypto_core::deriveMk(newPassword, newParams);
     co_await rotateTo(std::move(oldKey), std::move(newKey), newParams, std::nullopt);
 }
 
 QCoro::Task<void> EncryptedRepo::changeMasterPasswordWithMk(SecureBytes key, QString newPassword) {
     auto self = shared_from_this();
-    if (layout_.root.isEmpty()) throw enc_errors::notOpened();
+    if (ctx_->layout.root.isEmpty()) throw enc_errors::notOpened();
     if (newPassword.isEmpty()) throw enc_errors::passwordNotProvided();
-    const bool opens = co_await keyOpensVault(layout_, key);
+    RotationRun run(*ctx_);
+    co_await run.holdSession();
+    const bool opens = co_await keyOpensVault(ctx_->layout, key);
     if (!opens) throw enc_errors::masterKeyIncorrect();
-    mk_ = key;
-    if (records_.empty() && QFileInfo::exists(layout_.indexEnc)) co_await loadIndex();
-    if (!vaultDek_) {
+    ctx_->mk = key;
+    if (index_.isEmpty() && QFileInfo::exists(ctx_->layout.indexEnc)) (void)co_await index_.reload();
+    if (!ctx_->vaultDek) {
         // On the recovery path the vault data key is not loaded yet; it is
         // carried over so vault blobs stay readable under the new key.
         co_await initOrUnwrapVaultDek();
     }
-    const MkKdfParams newParams = MkKdfParams::newDefault(options_.newVaultIterations);
+    const MkKdfParams newParams = MkKdfParams::newDefault(ctx_->options.newVaultIterations);
     SecureBytes newKey = co_await crypto_core::deriveMk(newPassword, newParams);
     co_await rotateTo(std::move(key), std::move(newKey), newParams, std::nullopt);
 }
@@ -139,7 +166,10 @@ QCoro::Task<void> EncryptedRepo::changeMasterPasswordWithMk(SecureBytes key, QSt
 QCoro::Task<bool> EncryptedRepo::acceptRemoteRotation(QByteArray remoteMkJson, std::optional<QByteArray> remoteIndex,
                                                       SecureBytes newKey, MkKdfParams newParams) {
     auto self = shared_from_this();
-    if (!mk_) co_return false;
+    if (!ctx_->mk) co_return false;
+    RotationRun run(*ctx_);
+    co_await run.holdSession();
+    if (!ctx_->mk) co_return false;
     // The remote mk.json replaces ours byte for byte, so it must be one the
     // new key opens the vault with; anything else would lock the vault for good.
     MkFile remote;
@@ -167,11 +197,11 @@ QCoro::Task<bool> EncryptedRepo::acceptRemoteRotation(QByteArray remoteMkJson, s
         const bool opened = co_await enc_io::run(std::move(open));
         if (!opened) co_return false;
     } else {
-        for (const auto& r : records_) {
-            if (r->hasWrap("mk")) co_return false;  // nothing to prove the key with
-        }
+        bool anyWrap = false;
+        index_.forEach([&anyWrap](const IndexRecord& r) { anyWrap = anyWrap || r.hasWrap("mk"); });
+        if (anyWrap) co_return false;  // nothing to prove the key with
     }
-    SecureBytes oldKey = *mk_;
+    SecureBytes oldKey = *ctx_->mk;
     co_await rotateTo(std::move(oldKey), std::move(newKey), newParams, remoteMkJson);
     co_return true;
 }
@@ -181,16 +211,15 @@ QCoro::Task<bool> EncryptedRepo::acceptRemoteRotation(QByteArray remoteMkJson, s
 QCoro::Task<void> EncryptedRepo::rotateTo(SecureBytes oldKey, SecureBytes newKey, MkKdfParams newParams,
                                           std::optional<QByteArray> remoteMk) {
     auto self = shared_from_this();
-    if (rotationInProgress_) throw rotationBusy();
 
     // Everything is re-sealed in memory first: a wrap or file that fails
     // here ends the change before any file is touched.
     std::vector<std::pair<QString, Json>> oldWraps;
-    for (const auto& r : records_) {
-        if (r->hasWrap("mk")) oldWraps.emplace_back(r->id, r->wraps.at("mk"));
-    }
-    const VaultLayout layout = layout_;
-    const std::optional<SecureBytes> dek = vaultDek_;
+    index_.forEach([&oldWraps](const IndexRecord& r) {
+        if (r.hasWrap("mk")) oldWraps.emplace_back(r.id, r.wraps.at("mk"));
+    });
+    const VaultLayout layout = ctx_->layout;
+    const std::optional<SecureBytes> dek = ctx_->vaultDek;
     const QList<MkSealedLocation> locations = MkSealedRegistry::instance().locations();
     auto build = [layout, dek, locations, oldWraps, oldKey, newKey] {
         auto plan = std::make_shared<RotationPlan>();
@@ -242,8 +271,8 @@ QCoro::Task<void> EncryptedRepo::rotateTo(SecureBytes oldKey, SecureBytes newKey
     std::shared_ptr<RotationPlan> plan = co_await enc_io::run(std::move(build));
     reached("prepared");
 
-    const std::optional<MkKdfParams> oldParams = params_;
-    const MkFile oldMkState = mkState_;
+    const std::optional<MkKdfParams> oldParams = ctx_->params;
+    const MkFile oldMkState = ctx_->mkState;
     std::optional<MkFile> remoteFile;
     if (remoteMk) remoteFile = MkFile::parse(*remoteMk);
 
@@ -283,28 +312,28 @@ QCoro::Task<void> EncryptedRepo::rotateTo(SecureBytes oldKey, SecureBytes newKey
         // under the old key can appear, and notes created while the change
         // ran are re-wrapped here with the rest.
         auto adoptNewWraps = [&] {
-            for (const auto& r : records_) {
-                auto it = plan->mkWraps.find(r->id);
+            index_.updateAll([&](IndexRecord& r) {
+                auto it = plan->mkWraps.find(r.id);
                 if (it != plan->mkWraps.end()) {
-                    r->wraps["mk"] = it->second;
-                } else if (r->hasWrap("mk")) {
-                    const Json old = r->wraps.at("mk");
+                    r.wraps["mk"] = it->second;
+                } else if (r.hasWrap("mk")) {
+                    const Json old = r.wraps.at("mk");
                     try {
                         SecureBytes noteKey = crypto_core::unwrapDek(oldKey, Wrapped::fromJson(old));
-                        oldWraps.emplace_back(r->id, old);
-                        r->wraps["mk"] = crypto_core::wrapDek(newKey, noteKey).toJson();
+                        oldWraps.emplace_back(r.id, old);
+                        r.wraps["mk"] = crypto_core::wrapDek(newKey, noteKey).toJson();
                     } catch (const std::exception&) {
                         // Another vault's entry that arrived meanwhile: not ours to re-wrap.
                     }
                 }
-            }
+            });
         };
         if (remoteMk) {
-            params_ = newParams;
-            mkState_ = *remoteFile;
-            mk_ = newKey;
+            ctx_->params = newParams;
+            ctx_->mkState = *remoteFile;
+            ctx_->mk = newKey;
             adoptNewWraps();
-            co_await saveIndex();
+            co_await index_.save(true);
             reached("index_saved");
             co_await writeAtomic(layout.mkJson, *remoteMk);
             reached("mk_written");
@@ -316,9 +345,9 @@ QCoro::Task<void> EncryptedRepo::rotateTo(SecureBytes oldKey, SecureBytes newKey
             next.wrapsVersion = 1;
             co_await writeMkJson(next);
             reached("mk_written");
-            mk_ = newKey;
+            ctx_->mk = newKey;
             adoptNewWraps();
-            co_await saveIndex();
+            co_await index_.save(true);
             reached("index_saved");
         }
         co_await endRotationJournal();
@@ -333,18 +362,16 @@ QCoro::Task<void> EncryptedRepo::rotateTo(SecureBytes oldKey, SecureBytes newKey
     }
 
     // Back to the old key in memory and, through the journal, on disk.
-    mk_ = oldKey;
-    params_ = oldParams;
-    mkState_ = oldMkState;
-    for (const auto& r : records_) {
-        for (const auto& [id, wrap] : oldWraps) {
-            if (id == r->id) r->wraps["mk"] = wrap;
-        }
+    ctx_->mk = oldKey;
+    ctx_->params = oldParams;
+    ctx_->mkState = oldMkState;
+    for (const auto& [id, wrap] : oldWraps) {
+        index_.update(id, [&wrap](IndexRecord& r) { r.wraps["mk"] = wrap; });
     }
     if (journalOpen) {
         try {
             co_await rollBackFromJournal();
-            sealedMkHash_.clear();
+            ctx_->sealedMkHash.clear();
             co_await sealMkIfChanged();
             co_await endRotationJournal();
         } catch (const std::exception& e) {
@@ -352,15 +379,15 @@ QCoro::Task<void> EncryptedRepo::rotateTo(SecureBytes oldKey, SecureBytes newKey
             qWarning().noquote() << "[Keyguard] rollback after a failed password change failed:" << e.what();
         }
     }
-    rotationInProgress_ = false;
+    ctx_->rotationInProgress = false;
     std::rethrow_exception(failure);
 }
 
 // ---- The journal -----------------------------------------------------------
 
 QCoro::Task<void> EncryptedRepo::beginRotationJournal(QStringList otherFiles) {
-    rotationInProgress_ = true;
-    const VaultLayout layout = layout_;
+    ctx_->rotationInProgress = true;
+    const VaultLayout layout = ctx_->layout;
     auto copy = [layout, otherFiles] {
         removeQuietly(layout.rotationFilesOld);
         removeQuietly(absentListOf(layout));
@@ -389,7 +416,7 @@ QCoro::Task<void> EncryptedRepo::beginRotationJournal(QStringList otherFiles) {
 }
 
 QCoro::Task<void> EncryptedRepo::endRotationJournal() {
-    const VaultLayout layout = layout_;
+    const VaultLayout layout = ctx_->layout;
     auto commit = [layout] {
         QFile::remove(layout.rotationJournal);
         try {
@@ -398,14 +425,14 @@ QCoro::Task<void> EncryptedRepo::endRotationJournal() {
         }
     };
     co_await enc_io::run(std::move(commit));
-    rotationInProgress_ = false;
+    ctx_->rotationInProgress = false;
     reached("journal_closed");
     auto tidy = [layout] { removeJournalCopies(layout); };
     co_await enc_io::run(std::move(tidy));
 }
 
 QCoro::Task<void> EncryptedRepo::rollBackFromJournal() {
-    const VaultLayout layout = layout_;
+    const VaultLayout layout = ctx_->layout;
     auto restore = [layout] {
         if (QFileInfo::exists(layout.rotationMkOld)) copyReplacing(layout.rotationMkOld, layout.mkJson);
         if (QFileInfo::exists(layout.rotationIndexOld)) copyReplacing(layout.rotationIndexOld, layout.indexEnc);
@@ -432,7 +459,7 @@ QCoro::Task<void> EncryptedRepo::rollBackFromJournal() {
 }
 
 QCoro::Task<void> EncryptedRepo::recoverInterruptedRotation() {
-    const VaultLayout layout = layout_;
+    const VaultLayout layout = ctx_->layout;
     auto hasJournal = [layout] { return QFileInfo::exists(layout.rotationJournal); };
     const bool journalFound = co_await enc_io::run(std::move(hasJournal));
     if (!journalFound) {
@@ -444,7 +471,7 @@ QCoro::Task<void> EncryptedRepo::recoverInterruptedRotation() {
     try {
         co_await rollBackFromJournal();
         try {
-            co_await keychain().deleteMkFingerprint(vaultId_);
+            co_await keychain().deleteMkFingerprint(ctx_->vaultId);
         } catch (const std::exception&) {
         }
         auto forget = [layout] {
@@ -452,7 +479,7 @@ QCoro::Task<void> EncryptedRepo::recoverInterruptedRotation() {
             QFile::remove(layout.mkFingerprint);
         };
         co_await enc_io::run(std::move(forget));
-        sealedMkHash_.clear();
+        ctx_->sealedMkHash.clear();
         co_await sealMkIfChanged();
         auto readMk = [layout]() -> std::optional<MkFile> {
             std::optional<QByteArray> bytes = enc_io::readIfExists(layout.mkJson);

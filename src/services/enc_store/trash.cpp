@@ -48,14 +48,13 @@ EncryptedRepo::TrashItem EncryptedRepo::TrashItem::fromRecord(const IndexRecord&
 
 void EncryptedRepo::appendTrashPlaceholder(const QString& id, qint64 now, bool titled) {
     Json wraps = Json::object();
-    if (!records_.empty()) {
-        const IndexRecord& first = *records_.front();
-        if (first.hasWrap("mk") && !first.wraps.at("mk").empty()) wraps["mk"] = first.wraps.at("mk");
+    if (const IndexRecord* first = index_.first()) {
+        if (first->hasWrap("mk") && !first->wraps.at("mk").empty()) wraps["mk"] = first->wraps.at("mk");
     }
     IndexRecord r = IndexRecord::make(id, QStringLiteral("note"), titled ? id.left(8) : QString(), {}, false, false,
                                       false, now, now, std::move(wraps));
     r.trashed = true;
-    records_.push_back(std::make_shared<IndexRecord>(std::move(r)));
+    index_.append(std::move(r));
 }
 
 QCoro::Task<void> EncryptedRepo::trashOne(QString id, qint64 now) {
@@ -65,7 +64,7 @@ QCoro::Task<void> EncryptedRepo::trashOne(QString id, qint64 now) {
         co_await loadIndex();
         if (!findRecord(id)) appendTrashPlaceholder(id, now, true);
     }
-    const VaultLayout layout = layout_;
+    const VaultLayout layout = ctx_->layout;
     auto move = [layout, id] {
         enc_io::makePath(layout.trashDir);
         for (const QString& suffix : VaultLayout::noteSuffixes()) {
@@ -74,12 +73,11 @@ QCoro::Task<void> EncryptedRepo::trashOne(QString id, qint64 now) {
         }
     };
     co_await enc_io::run(std::move(move));
-    if (std::shared_ptr<IndexRecord> r = findRecord(id)) {
-        r->trashed = true;
-        r->updated = now;
-    } else {
-        appendTrashPlaceholder(id, now, false);
-    }
+    const bool found = index_.update(id, [now](IndexRecord& r) {
+        r.trashed = true;
+        r.updated = now;
+    });
+    if (!found) appendTrashPlaceholder(id, now, false);
 }
 
 QCoro::Task<void> EncryptedRepo::moveToTrash(QString noteId) {
@@ -111,7 +109,7 @@ QCoro::Task<void> EncryptedRepo::restoreFromTrash(QString noteId) {
     auto self = shared_from_this();
     requireMk(enc_errors::modificationsProhibited);
     if (!findRecord(noteId)) throw enc_errors::recordMissing(noteId);
-    const VaultLayout layout = layout_;
+    const VaultLayout layout = ctx_->layout;
     auto restore = [layout, noteId] {
         for (const QString& suffix : VaultLayout::noteSuffixes()) {
             const QString trashed = layout.trashFile(noteId, suffix);
@@ -131,15 +129,17 @@ QCoro::Task<void> EncryptedRepo::restoreFromTrash(QString noteId) {
     };
     const bool restored = co_await enc_io::run(std::move(restore));
     if (!restored) throw enc_errors::trashFileMissing(noteId);
-    std::shared_ptr<IndexRecord> r = findRecord(noteId);
-    if (!r) throw enc_errors::recordMissing(noteId);
-    r->trashed = false;
-    r->updated = nowMs();
+    const qint64 now = nowMs();
+    const bool found = index_.update(noteId, [now](IndexRecord& r) {
+        r.trashed = false;
+        r.updated = now;
+    });
+    if (!found) throw enc_errors::recordMissing(noteId);
     co_await saveIndex();
 }
 
 QCoro::Task<void> EncryptedRepo::deleteNoteFiles(QString id) {
-    const VaultLayout layout = layout_;
+    const VaultLayout layout = ctx_->layout;
     auto remove = [layout, id] {
         for (const QString& suffix : VaultLayout::noteSuffixes()) {
             removeIfExists(layout.trashFile(id, suffix));
@@ -157,13 +157,13 @@ QCoro::Task<void> EncryptedRepo::deleteNoteFiles(QString id) {
 QCoro::Task<void> EncryptedRepo::deleteForever(QString noteId) {
     auto self = shared_from_this();
     requireMk(enc_errors::modificationsProhibited);
-    std::shared_ptr<IndexRecord> r = findRecord(noteId);
+    const IndexRecord* r = findRecord(noteId);
     if (!r) throw enc_errors::recordMissing(noteId);
     // A live note goes through the trash first; deleting its record alone
     // would leave its files in "notes" with nothing pointing at them.
     if (!r->trashed) throw enc_errors::notInTrash(noteId);
     co_await deleteNoteFiles(noteId);
-    std::erase_if(records_, [&](const std::shared_ptr<IndexRecord>& x) { return x->id == noteId; });
+    index_.removeIf([&](const IndexRecord& x) { return x.id == noteId; });
     co_await saveIndex();
 }
 
@@ -171,9 +171,9 @@ QCoro::Task<int> EncryptedRepo::deleteAllTrashed() {
     auto self = shared_from_this();
     requireMk(enc_errors::modificationsProhibited);
     QStringList ids;
-    for (const auto& r : records_) {
-        if (r->trashed) ids << r->id;
-    }
+    index_.forEach([&ids](const IndexRecord& r) {
+        if (r.trashed) ids << r.id;
+    });
     if (ids.isEmpty()) co_return 0;
     QSet<QString> deleted;
     for (const QString& id : ids) {
@@ -187,23 +187,19 @@ QCoro::Task<int> EncryptedRepo::deleteAllTrashed() {
         }
     }
     if (deleted.isEmpty()) co_return 0;
-    std::erase_if(records_, [&](const std::shared_ptr<IndexRecord>& x) { return x->trashed && deleted.contains(x->id); });
+    index_.removeIf([&](const IndexRecord& x) { return x.trashed && deleted.contains(x.id); });
     co_await saveIndex();
     co_return static_cast<int>(deleted.size());
 }
 
 QCoro::Task<QList<IndexRecord>> EncryptedRepo::listTrash() {
     auto self = shared_from_this();
-    if (!mk_) {
+    if (!ctx_->mk) {
         try {
             co_await ensureUnlocked(enc_errors::reasonViewTrash());
         } catch (const std::exception& e) {
             qDebug().noquote() << "[EncryptedRepo] listTrash while locked:" << e.what();
         }
     }
-    QList<IndexRecord> out;
-    for (const auto& r : records_) {
-        if (r->trashed) out.push_back(*r);
-    }
-    co_return out;
+    co_return index_.where([](const IndexRecord& r) { return r.trashed; });
 }

@@ -1,7 +1,7 @@
 // Vault blobs: data of the whole vault (rebuildable indexes, caches,
 // thumbnails) in "<key>.enc.json" files, and decoration images sealed so that
 // one image always gives the same file.
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/repo_io.h"
@@ -33,15 +33,15 @@ bool EncryptedRepo::isUnsafeVaultBlobKey(const QString& key) {
 }
 
 QString EncryptedRepo::vaultBlobPath(const QString& key) const {
-    if (layout_.root.isEmpty()) throw enc_errors::notOpened();
+    if (ctx_->layout.root.isEmpty()) throw enc_errors::notOpened();
     if (isUnsafeVaultBlobKey(key)) throw enc_errors::invalidVaultBlobKey(key);
-    return layout_.root + QLatin1Char('/') + key + kBlobSuffix;
+    return ctx_->layout.root + QLatin1Char('/') + key + kBlobSuffix;
 }
 
 QCoro::Task<void> EncryptedRepo::writeVaultBlob(QString key, QByteArray bytes) {
     auto self = shared_from_this();
     const SecureBytes& mk = requireMk(enc_errors::writeProhibited);
-    const SecureBytes sealKey = vaultDek_ ? *vaultDek_ : mk;
+    const SecureBytes sealKey = ctx_->vaultDek ? *ctx_->vaultDek : mk;
     const QString path = vaultBlobPath(key);
     auto seal = [sealKey, bytes, path] {
         enc_io::makePath(QFileInfo(path).absolutePath());
@@ -53,10 +53,10 @@ QCoro::Task<void> EncryptedRepo::writeVaultBlob(QString key, QByteArray bytes) {
 
 QCoro::Task<std::optional<QByteArray>> EncryptedRepo::readVaultBlob(QString key) {
     auto self = shared_from_this();
-    if (!mk_) co_return std::nullopt;
+    if (!ctx_->mk) co_return std::nullopt;
     const QString path = vaultBlobPath(key);
-    const std::optional<SecureBytes> dek = vaultDek_;
-    const SecureBytes mk = *mk_;
+    const std::optional<SecureBytes> dek = ctx_->vaultDek;
+    const SecureBytes mk = *ctx_->mk;
     auto open = [path, dek, mk] {
         OpenedBlob out;
         try {

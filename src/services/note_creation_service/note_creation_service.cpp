@@ -1,7 +1,7 @@
 #include "services/note_creation_service/note_creation_service.h"
 
 #include "models/primary_note_doc.h"
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/signal_service/signal_service.h"
 #include "utils/bilingual.h"

@@ -5,7 +5,7 @@
 // the index). Persists in flight are tracked so that flush barriers can
 // wait for them.
 #include "models/note_model.h"
-#include "services/crypto_core/secure_bytes.h"
+#include "foundation/crypto/secure_bytes.h"
 #include "services/enc_store/index_record.h"
 #include "utils/json.h"
 

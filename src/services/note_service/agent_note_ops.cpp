@@ -7,7 +7,7 @@
 #include "core/agent_api/primary_json_inject.h"
 #include "core/tags/tag_lookup.h"
 #include "models/primary_note_doc.h"
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/note_creation_service/note_creation_service.h"
@@ -241,7 +241,8 @@ QCoro::Task<Json> NoteService::apiCreateNoteBatch(Json notes, WikiLinkResolver r
     for (int start = 0; start < count; start += kPrepareGroup) {
         const int end = std::min(count, start + kPrepareGroup);
         // Sealing of a group runs on workers at the same time.
-        std::vector<QFuture<QByteArray>> seals;
+        // Tasks, not bare futures: a failure keeps its type and its message.
+        std::vector<QCoro::Task<QByteArray>> seals;
         std::vector<int> sealedIdx;
         for (int i = start; i < end; ++i) {
             Prep& p = preps[i];
@@ -327,7 +328,7 @@ QCoro::Task<Json> NoteService::apiCreateNoteBatch(Json notes, WikiLinkResolver r
                 SecureBytes dek = created.dek;
                 const QString text = json::dumpString(document);
                 auto seal = [dek, text] { return crypto_core::encryptTextWithDek(dek, text); };
-                seals.push_back(QtConcurrent::run(std::move(seal)));
+                seals.push_back(coro::inBackground(std::move(seal)));
                 sealedIdx.push_back(i);
             } catch (const std::exception& e) {
                 p.path.clear();
@@ -337,8 +338,7 @@ QCoro::Task<Json> NoteService::apiCreateNoteBatch(Json notes, WikiLinkResolver r
         for (size_t k = 0; k < seals.size(); ++k) {
             Prep& p = preps[sealedIdx[k]];
             try {
-                QFuture<QByteArray> f = seals[k];
-                p.sealedText = co_await f;
+                p.sealedText = co_await std::move(seals[k]);
             } catch (const std::exception& e) {
                 p.path.clear();
                 p.error = failureMessage(e);

@@ -2,7 +2,7 @@
 // "drafts" of the application support folder, named by the SHA-256 of the
 // note's file path. Writes go through one process-wide SaveManager.
 #include "platform/app_paths.h"
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/note_drafts.h"
 #include "services/note_service/note_service.h"

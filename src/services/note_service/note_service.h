@@ -24,6 +24,7 @@
 #include <QtCore/QFuture>
 #include <QtCore/QMap>
 #include <QtCore/QPair>
+#include <QtCore/QPromise>
 #include <QtCore/QSet>
 #include <QtCore/QVariantMap>
 
@@ -200,6 +201,7 @@ public:
     // document and every field the written document and index record get
     // from the metadata (the change time aside).
     static QString primaryJsonContentHash(const Json& doc, const NoteEntry& entry, const QString& noteId);
+    static QString contentHashOf(const Json& doc, const NoteMeta& meta, const QString& noteId);
 
     // ---- Editor drafts (note_drafts_store.cpp) -----------------------------
     QCoro::Task<void> saveDraftPayloadJson(std::shared_ptr<NoteEntry> entry, QString draftJson, bool seal);
@@ -304,6 +306,8 @@ private:
     quint64 nextFlush_ = 0;
     // Note id -> delay of its next retry after a failed write.
     QHash<QString, qint64> retryDelayMs_;
+    // Note id -> the turn of its last write; the next write of the note waits for it.
+    QHash<QString, std::shared_ptr<QPromise<void>>> noteWrites_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -12,6 +12,7 @@
 #include "services/note_service/note_service.h"
 #include "services/signal_service/signal_service.h"
 #include "utils/bilingual.h"
+#include "utils/coro.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QCryptographicHash>
@@ -20,6 +21,25 @@
 
 #include <algorithm>
 #include <chrono>
+
+namespace tessik::detail_primary_json_saves {
+
+// What a save of a document needs, made on a worker.
+struct Prepared {
+    QString hash;
+    bool changed = false;
+    Json document;
+    Json cached;
+    QString text;
+};
+
+// Ends a write's turn however the write ends.
+struct TurnDone {
+    std::shared_ptr<QPromise<void>> turn;
+    ~TurnDone() { turn->finish(); }
+};
+
+}  // namespace tessik::detail_primary_json_saves
 
 namespace {
 
@@ -161,10 +181,14 @@ QCoro::Task<bool> NoteService::readPrimaryJsonEnabled() {
 // ---- Content hash ---------------------------------------------------------------
 
 QString NoteService::primaryJsonContentHash(const Json& doc, const NoteEntry& entry, const QString& noteId) {
+    return contentHashOf(doc, entry.meta(), noteId);
+}
+
+QString NoteService::contentHashOf(const Json& doc, const NoteMeta& meta, const QString& noteId) {
     // The document the metadata alone builds, at a fixed change time, holds
     // every saved field: title, tags, pinned, kind, dates, header, style,
     // decorations, ink. A rename alone must reach the disk.
-    const Json shell = primary_note::build(Json::object(), entry.meta(), noteId, 0);
+    const Json shell = primary_note::build(Json::object(), meta, noteId, 0);
     QCryptographicHash h(QCryptographicHash::Sha256);
     const std::string body = doc.dump();
     const std::string rest = shell.dump();
@@ -314,13 +338,42 @@ QCoro::Task<NoteService::FlushOutcome> NoteService::flushNote(QString noteId, bo
 QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId,
                                                    bool silent) {
     std::weak_ptr<bool> alive = alive_;
-    const QString hash = primaryJsonContentHash(doc, *entry, noteId);
-    if (lastPrimaryJsonHash_.value(noteId) == hash) co_return false;
+    // One write of a note at a time, in call order: the hash test below must
+    // see what the write before this one stored, or an undo back to that
+    // content would be skipped while the older write is still under way.
+    std::shared_ptr<QPromise<void>> previous = noteWrites_.value(noteId);
+    auto turn = std::make_shared<QPromise<void>>();
+    turn->start();
+    noteWrites_.insert(noteId, turn);
+    tessik::detail_primary_json_saves::TurnDone done{turn};
+    if (previous) {
+        QFuture<void> before = previous->future();
+        if (!before.isFinished()) co_await before;
+        if (alive.expired()) co_return false;
+    }
 
     qint64 updated = nowMs();
     if (silent && entry->meta().updatedMs) updated = *entry->meta().updatedMs;
-    Json document = buildV2PrimaryJson(doc, *entry, noteId, updated);
-    cachePut(noteId, document);
+    // Hashing, building and encoding a large document are off the UI thread.
+    const NoteMeta meta = entry->meta();
+    const QString lastHash = lastPrimaryJsonHash_.value(noteId);
+    auto prepare = [doc = std::move(doc), meta, noteId, updated, lastHash]() mutable {
+        tessik::detail_primary_json_saves::Prepared p;
+        p.hash = contentHashOf(doc, meta, noteId);
+        if (p.hash == lastHash) return p;
+        p.changed = true;
+        p.document = primary_note::build(doc, meta, noteId, updated);
+        p.cached = p.document;
+        p.text = json::dumpString(p.document);
+        return p;
+    };
+    tessik::detail_primary_json_saves::Prepared prepared = co_await coro::inBackground(std::move(prepare));
+    if (alive.expired()) co_return false;
+    if (!prepared.changed) {
+        if (noteWrites_.value(noteId) == turn) noteWrites_.remove(noteId);
+        co_return false;
+    }
+    cachePut(noteId, std::move(prepared.cached));
 
     if (isChildWindow()) {
         std::shared_ptr<WindowChannel> main = mainWindow_;
@@ -330,22 +383,22 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
         }
         Json args = Json::object();
         args["note_id"] = json::toStd(noteId);
-        args["primary_json"] = std::move(document);
+        args["primary_json"] = std::move(prepared.document);
         co_await main->invokeMethod(window_methods::kWritePrimaryJson, std::move(args));
     } else {
-        const NoteMeta meta = entry->meta();
         EncryptedRepo::PrimaryWrite write;
         write.mutateMeta = [meta, updated, silent](IndexRecord& r) {
             copyListedFields(meta, r);
             if (!silent) r.updated = updated;
         };
-        write.preEncodedJson = json::dumpString(document);
+        write.preEncodedJson = std::move(prepared.text);
         write.silent = silent;
         std::shared_ptr<EncryptedRepo> r = repo();
-        co_await r->writePrimaryJson(noteId, std::move(document), std::move(write));
+        co_await r->writePrimaryJson(noteId, std::move(prepared.document), std::move(write));
     }
     if (alive.expired()) co_return true;
-    lastPrimaryJsonHash_.insert(noteId, hash);
+    lastPrimaryJsonHash_.insert(noteId, prepared.hash);
+    if (noteWrites_.value(noteId) == turn) noteWrites_.remove(noteId);
     notifyDerived(noteId);
     co_return true;
 }

@@ -1,6 +1,6 @@
 #include "widgets/dialogs/recovery_key_input_dialog.h"
 
-#include "core/recovery_key/recovery_key.h"
+#include "foundation/crypto/recovery_key.h"
 #include "core/vault/vault_password_text.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "utils/bilingual.h"

@@ -3,7 +3,7 @@
 // the user's other recent vaults or a folder browsed to, its password
 // checked when it is encrypted. The transfer itself is the caller's.
 #include "platform/folder_picker.h"
-#include "services/crypto_core/secure_bytes.h"
+#include "foundation/crypto/secure_bytes.h"
 #include "widgets/dialogs/dialog_host.h"
 
 #include <QCoro/QCoroTask>

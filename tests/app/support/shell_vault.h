@@ -1,7 +1,7 @@
 #pragma once
 // A small real vault in a temporary folder (few key iterations, in-memory
 // keychain), opened with a known password.
-#include "core/vault_keychain/vault_keychain.h"
+#include "foundation/keychain/vault_keychain.h"
 #include "models/note_model.h"
 #include "platform/keychain.h"
 #include "services/enc_store/encrypted_repo.h"

@@ -58,6 +58,21 @@ const QStringList kLines = {
     QStringLiteral("a\u2062b\u2062 \uE000\uE000 \u2065\u2065 \u2061x\u2061"),
     QStringLiteral("line\none"),
     QStringLiteral("\uFEFF\u205F5) x"),
+    // Lines of the Markdown reader.
+    QStringLiteral("   ### Title \u3000"),
+    QStringLiteral("\u00A0 - [X] done <!-- due:2024-05-01T09:00:00 remind:30 -->"),
+    QStringLiteral("![cap;300;align=center](att://x) "),
+    QStringLiteral("![[Note#^b1?preview=full]]"),
+    QStringLiteral("[](qv://asset/abc/report.pdf)"),
+    QStringLiteral("<DIV ALIGN='Right'>![a|2](b.png)</div>"),
+    QStringLiteral("<summary>More</summary> <summary></summary>"),
+    QStringLiteral("*A cat*"),
+    QStringLiteral("_a_b_"),
+    QStringLiteral("\u2003>> quoted"),
+    QStringLiteral("|:---:"),
+    QStringLiteral("12. item"),
+    QStringLiteral(" $$ \u3000"),
+    QStringLiteral("\u3000\u2028"),
 };
 
 TEST(EcmaScriptOracle, PatternsMatchAsInEcmaScript) {

@@ -1,4 +1,4 @@
-#include "core/recovery_key/recovery_key.h"
+#include "foundation/crypto/recovery_key.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/vault_fixture.h"
 

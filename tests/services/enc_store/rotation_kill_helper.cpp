@@ -2,7 +2,7 @@
 // password and changes it to the new one, killing itself with SIGKILL when
 // the change reaches the named step (no step: the change runs to the end).
 //   rotation_kill_helper <vault> <old> <new> <iterations> [step]
-#include "core/vault_keychain/vault_keychain.h"
+#include "foundation/keychain/vault_keychain.h"
 #include "platform/keychain.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/mk_sealed_registry.h"

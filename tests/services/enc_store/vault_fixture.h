@@ -1,9 +1,9 @@
 #pragma once
 // A vault in a temporary folder with an in-memory keychain, a clock the test
 // moves, a scripted password prompt and a small iteration count.
-#include "core/vault_keychain/vault_keychain.h"
+#include "foundation/keychain/vault_keychain.h"
 #include "platform/keychain.h"
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "support/coro.h"
 #include "utils/clock.h"

@@ -294,3 +294,33 @@ TEST_F(BarrierTest, ASubWindowThatNeverAnswersIsGivenTwoSeconds) {
     never.finish();
     settle();
 }
+
+// Paste a long text, let the save timer start its write, undo, switch notes:
+// the flush of the undone document must not be skipped as "unchanged" while
+// the pasted one is still on its way to the file.
+TEST_F(PrimarySaveTest, AFlushAfterUndoWinsOverTheLongWriteStillRunning) {
+    auto repo = open(QStringLiteral("pw"));
+    auto entry = newNote(*repo);
+    const QString id = entry->id();
+    const QString pasted(EncryptedRepo::kInlineSealLimit * 40, QLatin1Char('p'));
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        const QString typed = QStringLiteral("typed %1").arg(round);
+        store->savePrimaryJsonDebounced(blockDoc(typed), entry, id);
+        runSync(store->flushPrimaryJson(id));
+        ASSERT_EQ(onDisk(*repo, id), typed);
+        const int before = log.written.size();
+
+        timers->advance(std::chrono::milliseconds(NoteService::kMinGapMs));
+        store->savePrimaryJsonDebounced(blockDoc(typed + pasted), entry, id);
+        // The debounce fires and the long document goes to a worker to be sealed.
+        timers->advance(std::chrono::milliseconds(NoteService::kDebounceMs));
+        store->savePrimaryJsonDebounced(blockDoc(typed), entry, id);
+        runSync(store->flushPrimaryJson(id));
+        runSync(store->flushAllPrimaryJson());
+        ASSERT_TRUE(pumpUntil([&] { return log.written.size() >= before + 1; }));
+        settle();
+        EXPECT_FALSE(store->hasPendingPrimaryJson(id));
+        EXPECT_EQ(onDisk(*repo, id), typed);
+    }
+}

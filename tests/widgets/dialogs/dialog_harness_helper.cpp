@@ -9,7 +9,7 @@
 //         welcome (the full-screen welcome over --vaults, recent vaults from
 //         --recent; creating a vault there runs the new user's whole path)
 // The result is printed when the dialog closes.
-#include "core/recovery_key/recovery_key.h"
+#include "foundation/crypto/recovery_key.h"
 #include "core/unlock_throttle/unlock_throttle.h"
 #include "platform/app_paths.h"
 #include "platform/keychain.h"

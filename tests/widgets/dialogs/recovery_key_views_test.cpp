@@ -1,4 +1,4 @@
-#include "core/recovery_key/recovery_key.h"
+#include "foundation/crypto/recovery_key.h"
 #include "platform/clipboard.h"
 #include "services/enc_store/vault_fixture.h"
 #include "widgets/dialogs/dialog_view_fixture.h"

@@ -1,0 +1,549 @@
+#include "foundation/crypto/crypto_core.h"
+#include "foundation/crypto/crypto_core_padded.h"
+
+#include "foundation/crypto/key_formats.h"
+#include "utils/coro.h"
+
+#include <QtCore/QStringDecoder>
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+
+namespace crypto_core {
+namespace {
+
+CryptoError formatError(const QString& detail) {
+    return CryptoError(QStringLiteral("Sealed data is malformed: %1").arg(detail),
+                       QStringLiteral("加密数据格式错误：%1").arg(detail), QStringLiteral("sealed_format"));
+}
+
+CryptoError decryptError() {
+    return CryptoError(QStringLiteral("Sealed data does not open with this key (wrong key or altered data)"),
+                       QStringLiteral("无法用此密钥解密（密钥错误或数据被改动）"), QStringLiteral("decrypt_failed"));
+}
+
+// Fetched once: implicit fetching on every call costs more than sealing a
+// small value.
+const EVP_CIPHER* gcmCipher() {
+    static EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+    return cipher;
+}
+
+const EVP_MD* sha256Md() {
+    static EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return md;
+}
+
+struct CtxFree {
+    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+};
+using CtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
+
+void requireKey(const SecureBytes& key) {
+    if (key.size() != kKeyBytes) {
+        throw ArgumentError(QStringLiteral("A key must be exactly 32 bytes"), QStringLiteral("密钥必须为 32 字节"));
+    }
+}
+
+// Standard base64 with "=" padding, written and read in place: Qt's own
+// codec is an order of magnitude slower, and sealed documents are megabytes.
+constexpr char kB64Chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+struct B64Table {
+    signed char v[256];
+    constexpr B64Table() : v() {
+        for (int i = 0; i < 256; ++i) v[i] = -1;
+        for (int i = 0; i < 64; ++i) v[static_cast<unsigned char>(kB64Chars[i])] = static_cast<signed char>(i);
+    }
+};
+constexpr B64Table kB64Table;
+
+constexpr qsizetype b64Length(qsizetype bytes) { return ((bytes + 2) / 3) * 4; }
+
+qsizetype b64EncodeInto(const unsigned char* p, qsizetype n, char* o) {
+    char* start = o;
+    qsizetype i = 0;
+    for (; i + 2 < n; i += 3) {
+        const unsigned v = (unsigned(p[i]) << 16) | (unsigned(p[i + 1]) << 8) | p[i + 2];
+        o[0] = kB64Chars[(v >> 18) & 63];
+        o[1] = kB64Chars[(v >> 12) & 63];
+        o[2] = kB64Chars[(v >> 6) & 63];
+        o[3] = kB64Chars[v & 63];
+        o += 4;
+    }
+    if (i < n) {
+        const unsigned v = (unsigned(p[i]) << 16) | (i + 1 < n ? unsigned(p[i + 1]) << 8 : 0u);
+        o[0] = kB64Chars[(v >> 18) & 63];
+        o[1] = kB64Chars[(v >> 12) & 63];
+        o[2] = i + 1 < n ? kB64Chars[(v >> 6) & 63] : '=';
+        o[3] = '=';
+        o += 4;
+    }
+    return o - start;
+}
+
+// Decoded size of a base64 text, or -1 when its length cannot be base64.
+// "=" padding is taken only at the end of a text whose length is a multiple of 4.
+qsizetype b64DecodedSize(const char* in, qsizetype n, qsizetype* body) {
+    qsizetype pad = 0;
+    if (n > 0 && n % 4 == 0) {
+        if (in[n - 1] == '=') ++pad;
+        if (pad && in[n - 2] == '=') ++pad;
+    }
+    *body = n - pad;
+    if (*body % 4 == 1) return -1;
+    return (*body / 4) * 3 + (*body % 4 ? *body % 4 - 1 : 0);
+}
+
+// Decodes `n` characters without padding; -1 on a character outside the alphabet.
+qsizetype b64DecodeInto(const char* in, qsizetype n, unsigned char* o) {
+    const auto* p = reinterpret_cast<const unsigned char*>(in);
+    unsigned char* start = o;
+    qsizetype i = 0;
+    for (; i + 3 < n; i += 4) {
+        const int a = kB64Table.v[p[i]], b = kB64Table.v[p[i + 1]], c = kB64Table.v[p[i + 2]], d = kB64Table.v[p[i + 3]];
+        if ((a | b | c | d) < 0) return -1;
+        const unsigned v = (unsigned(a) << 18) | (unsigned(b) << 12) | (unsigned(c) << 6) | unsigned(d);
+        o[0] = static_cast<unsigned char>(v >> 16);
+        o[1] = static_cast<unsigned char>(v >> 8);
+        o[2] = static_cast<unsigned char>(v);
+        o += 3;
+    }
+    const qsizetype rest = n - i;
+    if (rest == 1) return -1;
+    if (rest > 1) {
+        const int a = kB64Table.v[p[i]], b = kB64Table.v[p[i + 1]], c = rest == 3 ? kB64Table.v[p[i + 2]] : 0;
+        if ((a | b | c) < 0) return -1;
+        const unsigned v = (unsigned(a) << 18) | (unsigned(b) << 12) | (unsigned(c) << 6);
+        *o++ = static_cast<unsigned char>(v >> 16);
+        if (rest == 3) *o++ = static_cast<unsigned char>(v >> 8);
+    }
+    return o - start;
+}
+
+QByteArray toB64(const QByteArray& in) {
+    QByteArray out(b64Length(in.size()), Qt::Uninitialized);
+    b64EncodeInto(reinterpret_cast<const unsigned char*>(in.constData()), in.size(), out.data());
+    return out;
+}
+
+std::optional<QByteArray> fromB64(QByteArrayView in) {
+    qsizetype body = 0;
+    const qsizetype size = b64DecodedSize(in.data(), in.size(), &body);
+    if (size < 0) return std::nullopt;
+    QByteArray out(size, Qt::Uninitialized);
+    if (b64DecodeInto(in.data(), body, reinterpret_cast<unsigned char*>(out.data())) != size) return std::nullopt;
+    return out;
+}
+
+CryptoError base64Error() {
+    return CryptoError(QStringLiteral("Malformed base64 text"), QStringLiteral("base64 文本格式错误"),
+                       QStringLiteral("bad_base64"));
+}
+
+// The cipher runs through a small buffer, so that sealing and opening a large
+// document allocate only their result.
+constexpr qsizetype kChunkBytes = 3 * 4096;
+constexpr qsizetype kChunkChars = 4 * 4096;
+
+constexpr char kP1[] = "{\"nonce\":\"";
+constexpr char kP2[] = "\",\"mac\":\"";
+constexpr char kP3[] = "\",\"ct\":\"";
+constexpr char kP4[] = "\"}";
+constexpr qsizetype kL1 = sizeof(kP1) - 1, kL2 = sizeof(kP2) - 1, kL3 = sizeof(kP3) - 1, kL4 = sizeof(kP4) - 1;
+
+QByteArray sealStreaming(const SecureBytes& key, const QByteArray& nonce, const char* plain, qsizetype n) {
+    requireKey(key);
+    if (nonce.size() != kNonceBytes) {
+        throw ArgumentError(QStringLiteral("fixedNonce must be exactly 12 bytes"),
+                            QStringLiteral("fixedNonce 必须正好为 12 字节"));
+    }
+    QByteArray text(kL1 + 16 + kL2 + 24 + kL3 + b64Length(n) + kL4, Qt::Uninitialized);
+    char* o = text.data();
+    std::memcpy(o, kP1, kL1);
+    o += kL1;
+    o += b64EncodeInto(reinterpret_cast<const unsigned char*>(nonce.constData()), kNonceBytes, o);
+    std::memcpy(o, kP2, kL2);
+    o += kL2;
+    char* macSlot = o;
+    o += 24;
+    std::memcpy(o, kP3, kL3);
+    o += kL3;
+
+    CtxPtr ctx(EVP_CIPHER_CTX_new());
+    bool ok = ctx && EVP_EncryptInit_ex2(ctx.get(), gcmCipher(), key.data(),
+                                         reinterpret_cast<const unsigned char*>(nonce.constData()), nullptr) == 1;
+    unsigned char buf[kChunkBytes];
+    for (qsizetype off = 0; ok && off < n; off += kChunkBytes) {
+        const int len = static_cast<int>(std::min(kChunkBytes, n - off));
+        int outl = 0;
+        ok = EVP_EncryptUpdate(ctx.get(), buf, &outl, reinterpret_cast<const unsigned char*>(plain) + off, len) == 1 &&
+             outl == len;
+        if (ok) o += b64EncodeInto(buf, outl, o);
+    }
+    int fin = 0;
+    unsigned char tag[kTagBytes];
+    ok = ok && EVP_EncryptFinal_ex(ctx.get(), buf, &fin) == 1 && fin == 0;
+    ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, tag) == 1;
+    if (!ok) throw CryptoError(QStringLiteral("Encryption failed"), QStringLiteral("加密失败"));
+    b64EncodeInto(tag, kTagBytes, macSlot);
+    std::memcpy(o, kP4, kL4);
+    return text;
+}
+
+// The three members of a sealed text as views into `owner` or the input.
+struct SealedView {
+    QByteArrayView nonce, mac, ct;
+    std::string owner[3];
+};
+
+// The form every writer of this system produces; read without a JSON parser
+// because the ciphertext of a large document is megabytes of base64.
+bool splitCanonical(QByteArrayView text, SealedView* v) {
+    if (!text.startsWith(QByteArrayView(kP1, kL1)) || !text.endsWith(QByteArrayView(kP4, kL4))) return false;
+    const qsizetype a = kL1;
+    const qsizetype b = text.indexOf('"', a);
+    if (b < 0 || !text.sliced(b).startsWith(QByteArrayView(kP2, kL2))) return false;
+    const qsizetype c0 = b + kL2;
+    const qsizetype d = text.indexOf('"', c0);
+    if (d < 0 || !text.sliced(d).startsWith(QByteArrayView(kP3, kL3))) return false;
+    const qsizetype e0 = d + kL3;
+    const qsizetype f = text.indexOf('"', e0);
+    if (f != text.size() - kL4) return false;
+    v->nonce = text.sliced(a, b - a);
+    v->mac = text.sliced(c0, d - c0);
+    v->ct = text.sliced(e0, f - e0);
+    return true;
+}
+
+void memberInto(const Json& obj, const char* key, std::string& owner, QByteArrayView& view) {
+    auto it = obj.find(key);
+    if (it == obj.end()) throw formatError(QStringLiteral("\"%1\" is missing").arg(QLatin1String(key)));
+    if (!it->is_string()) throw formatError(QStringLiteral("\"%1\" is not a string").arg(QLatin1String(key)));
+    owner = it->get<std::string>();
+    view = QByteArrayView(owner.data(), static_cast<qsizetype>(owner.size()));
+}
+
+bool viewFromJson(const QByteArray& text, SealedView* v) {
+    std::optional<Json> obj = json::parse(text);
+    if (!obj) return false;
+    if (!obj->is_object()) throw formatError(QStringLiteral("not a JSON object"));
+    memberInto(*obj, "ct", v->owner[0], v->ct);
+    memberInto(*obj, "nonce", v->owner[1], v->nonce);
+    memberInto(*obj, "mac", v->owner[2], v->mac);
+    return true;
+}
+
+// Finds the members of `sealed`, unwrapping the older base64 form into `inner`.
+void splitSealed(const QByteArray& sealed, QByteArray& inner, SealedView* v) {
+    if (splitCanonical(sealed, v) || viewFromJson(sealed, v)) return;
+    // The older form: the whole sealed text base64-encoded once more.
+    std::optional<QByteArray> decoded = fromB64(QByteArrayView(sealed).trimmed());
+    if (!decoded) throw formatError(QStringLiteral("neither sealed JSON nor its base64 form"));
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString innerText = utf8.decode(*decoded);
+    if (utf8.hasError()) throw formatError(QStringLiteral("the base64 form is not UTF-8 text"));
+    inner = innerText.toUtf8();
+    if (splitCanonical(inner, v) || viewFromJson(inner, v)) return;
+    throw formatError(QStringLiteral("the base64 form holds no JSON"));
+}
+
+QByteArray openStreaming(const SecureBytes& key, const SealedView& v, qsizetype spare = 0) {
+    requireKey(key);
+    const std::optional<QByteArray> nonce = fromB64(v.nonce);
+    const std::optional<QByteArray> tag = fromB64(v.mac);
+    if (!nonce || !tag) throw base64Error();
+    // A shorter tag would weaken the authentication; another nonce length is
+    // not a form this system writes.
+    if (nonce->size() != kNonceBytes) throw formatError(QStringLiteral("the nonce is not 12 bytes"));
+    if (tag->size() != kTagBytes) throw formatError(QStringLiteral("the tag is not 16 bytes"));
+    qsizetype body = 0;
+    const qsizetype size = b64DecodedSize(v.ct.data(), v.ct.size(), &body);
+    if (size < 0) throw base64Error();
+
+    QByteArray plain;
+    plain.reserve(size + std::max<qsizetype>(spare, 0));
+    plain.resize(size);
+    auto* out = reinterpret_cast<unsigned char*>(plain.data());
+    CtxPtr ctx(EVP_CIPHER_CTX_new());
+    bool ok = ctx && EVP_DecryptInit_ex2(ctx.get(), gcmCipher(), key.data(),
+                                         reinterpret_cast<const unsigned char*>(nonce->constData()), nullptr) == 1;
+    unsigned char buf[kChunkBytes];
+    qsizetype pos = 0;
+    for (qsizetype off = 0; ok && off < body; off += kChunkChars) {
+        const qsizetype len = std::min(kChunkChars, body - off);
+        const qsizetype got = b64DecodeInto(v.ct.data() + off, len, buf);
+        if (got < 0) {
+            wipeBytes(plain);
+            throw base64Error();
+        }
+        int outl = 0;
+        ok = EVP_DecryptUpdate(ctx.get(), out + pos, &outl, buf, static_cast<int>(got)) == 1;
+        pos += outl;
+    }
+    QByteArray tagCopy = *tag;
+    ok = ok && pos == size && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tagCopy.data()) == 1;
+    int fin = 0;
+    ok = ok && EVP_DecryptFinal_ex(ctx.get(), out + pos, &fin) == 1;
+    if (!ok) {
+        wipeBytes(plain);
+        throw decryptError();
+    }
+    return plain;
+}
+
+QString utf8OrThrow(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString s = utf8.decode(bytes);
+    if (utf8.hasError()) throw formatError(QStringLiteral("the plaintext is not UTF-8 text"));
+    return s;
+}
+
+}  // namespace
+
+QByteArray randBytes(int count) {
+    QByteArray out(count, Qt::Uninitialized);
+    if (count > 0 && RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), count) != 1) {
+        throw CryptoError(QStringLiteral("The secure random generator failed"), QStringLiteral("安全随机数生成失败"),
+                          QStringLiteral("rng_failed"));
+    }
+    return out;
+}
+
+SecureBytes randKey() {
+    SecureBytes key(kKeyBytes);
+    if (RAND_bytes(key.data(), kKeyBytes) != 1) {
+        throw CryptoError(QStringLiteral("The secure random generator failed"), QStringLiteral("安全随机数生成失败"),
+                          QStringLiteral("rng_failed"));
+    }
+    return key;
+}
+
+QString b64e(const QByteArray& bytes) { return QString::fromLatin1(toB64(bytes)); }
+
+QString b64e(const SecureBytes& bytes) {
+    QByteArray raw = bytes.toByteArray();
+    QString out = b64e(raw);
+    wipeBytes(raw);
+    return out;
+}
+
+SecureBytes b64eSecure(const SecureBytes& bytes) {
+    SecureBytes out(b64Length(bytes.size()));
+    b64EncodeInto(bytes.data(), bytes.size(), reinterpret_cast<char*>(out.data()));
+    return out;
+}
+
+QByteArray b64d(const QByteArray& text) {
+    std::optional<QByteArray> decoded = fromB64(text);
+    if (!decoded) throw base64Error();
+    return std::move(*decoded);
+}
+
+QByteArray b64d(const QString& text) {
+    for (QChar ch : text) {
+        if (ch.unicode() > 0x7f) throw base64Error();
+    }
+    return b64d(text.toLatin1());
+}
+
+QByteArray sha256(const QByteArray& bytes) {
+    QByteArray out(32, Qt::Uninitialized);
+    unsigned int len = 0;
+    if (EVP_Digest(bytes.constData(), static_cast<size_t>(bytes.size()), reinterpret_cast<unsigned char*>(out.data()),
+                   &len, sha256Md(), nullptr) != 1 ||
+        len != 32) {
+        throw CryptoError(QStringLiteral("SHA-256 failed"), QStringLiteral("SHA-256 计算失败"));
+    }
+    return out;
+}
+
+QString sha256Hex(const QByteArray& bytes) { return QString::fromLatin1(sha256(bytes).toHex()); }
+
+SecureBytes pbkdf2HmacSha256(const QByteArray& password, const QByteArray& salt, int iterations, int length) {
+    if (iterations < 1) {
+        throw ArgumentError(QStringLiteral("The iteration count must be at least 1"),
+                            QStringLiteral("迭代次数必须至少为 1"));
+    }
+    SecureBytes out(length);
+    if (PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()),
+                          reinterpret_cast<const unsigned char*>(salt.constData()), static_cast<int>(salt.size()),
+                          iterations, sha256Md(), length, out.data()) != 1) {
+        throw CryptoError(QStringLiteral("Key derivation failed"), QStringLiteral("密钥派生失败"));
+    }
+    return out;
+}
+
+SecureBytes deriveMkBlocking(const QString& password, const MkKdfParams& params) {
+    const QByteArray salt = b64d(params.salt);
+    QByteArray pwd = password.toUtf8();
+    try {
+        SecureBytes key = pbkdf2HmacSha256(pwd, salt, params.iter, kKeyBytes);
+        wipeBytes(pwd);
+        return key;
+    } catch (...) {
+        wipeBytes(pwd);
+        throw;
+    }
+}
+
+QCoro::Task<SecureBytes> deriveKey(SecureBytes secret, MkKdfParams params) {
+    auto job = [secret = std::move(secret), params = std::move(params)] {
+        const QByteArray salt = b64d(params.salt);
+        const QByteArray view = QByteArray::fromRawData(reinterpret_cast<const char*>(secret.data()), secret.size());
+        return pbkdf2HmacSha256(view, salt, params.iter, kKeyBytes);
+    };
+    co_return co_await coro::inBackground(std::move(job));
+}
+
+QCoro::Task<SecureBytes> deriveMk(QString password, MkKdfParams params) {
+    auto job = [password = std::move(password), params = std::move(params)] { return deriveMkBlocking(password, params); };
+    co_return co_await coro::inBackground(std::move(job));
+}
+
+GcmOutput aesGcmEncrypt(const SecureBytes& key, const QByteArray& nonce, const QByteArray& plaintext) {
+    requireKey(key);
+    if (nonce.size() != kNonceBytes) {
+        throw ArgumentError(QStringLiteral("fixedNonce must be exactly 12 bytes"),
+                            QStringLiteral("fixedNonce 必须正好为 12 字节"));
+    }
+    CtxPtr ctx(EVP_CIPHER_CTX_new());
+    GcmOutput out;
+    out.ciphertext.resize(plaintext.size());
+    out.tag.resize(kTagBytes);
+    int len = 0;
+    bool ok = ctx && EVP_EncryptInit_ex2(ctx.get(), gcmCipher(), key.data(),
+                                         reinterpret_cast<const unsigned char*>(nonce.constData()), nullptr) == 1;
+    if (ok && !plaintext.isEmpty()) {
+        ok = EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.ciphertext.data()), &len,
+                               reinterpret_cast<const unsigned char*>(plaintext.constData()),
+                               static_cast<int>(plaintext.size())) == 1;
+    }
+    int fin = 0;
+    ok = ok && EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.ciphertext.data()) + len, &fin) == 1;
+    ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, out.tag.data()) == 1;
+    if (!ok) throw CryptoError(QStringLiteral("Encryption failed"), QStringLiteral("加密失败"));
+    return out;
+}
+
+QByteArray aesGcmDecrypt(const SecureBytes& key, const QByteArray& nonce, const QByteArray& ciphertext,
+                         const QByteArray& tag) {
+    requireKey(key);
+    if (nonce.size() != kNonceBytes) throw formatError(QStringLiteral("the nonce is not 12 bytes"));
+    if (tag.size() != kTagBytes) throw formatError(QStringLiteral("the tag is not 16 bytes"));
+    CtxPtr ctx(EVP_CIPHER_CTX_new());
+    QByteArray plain(ciphertext.size(), Qt::Uninitialized);
+    int len = 0;
+    bool ok = ctx && EVP_DecryptInit_ex2(ctx.get(), gcmCipher(), key.data(),
+                                         reinterpret_cast<const unsigned char*>(nonce.constData()), nullptr) == 1;
+    if (ok && !ciphertext.isEmpty()) {
+        ok = EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &len,
+                               reinterpret_cast<const unsigned char*>(ciphertext.constData()),
+                               static_cast<int>(ciphertext.size())) == 1;
+    }
+    QByteArray tagCopy = tag;
+    ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tagCopy.data()) == 1;
+    int fin = 0;
+    ok = ok && EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()) + len, &fin) == 1;
+    if (!ok) {
+        wipeBytes(plain);
+        throw decryptError();
+    }
+    return plain;
+}
+
+QByteArray encryptBytesWithDek(const SecureBytes& key, const QByteArray& plaintext) {
+    return sealStreaming(key, randBytes(kNonceBytes), plaintext.constData(), plaintext.size());
+}
+
+QByteArray encryptTextWithDek(const SecureBytes& key, const QString& text) {
+    QByteArray utf8 = text.toUtf8();
+    QByteArray sealed = encryptBytesWithDek(key, utf8);
+    wipeBytes(utf8);
+    return sealed;
+}
+
+QByteArray decryptBytesWithDek(const SecureBytes& key, const QByteArray& sealed) {
+    return decryptBytesWithDekPadded(key, sealed, 0);
+}
+
+QByteArray decryptBytesWithDekPadded(const SecureBytes& key, const QByteArray& sealed, qsizetype spareCapacity) {
+    QByteArray inner;
+    SealedView view;
+    splitSealed(sealed, inner, &view);
+    return openStreaming(key, view, spareCapacity);
+}
+
+QString decryptTextWithDek(const SecureBytes& key, const QByteArray& sealed) {
+    return utf8OrThrow(decryptBytesWithDek(key, sealed));
+}
+
+QByteArray contentNonce(const QByteArray& content) { return sha256(content).left(kNonceBytes); }
+
+QByteArray encryptBytesWithDekDeterministic(const SecureBytes& key, const QByteArray& plaintext) {
+    return sealStreaming(key, contentNonce(plaintext), plaintext.constData(), plaintext.size());
+}
+
+QByteArray encryptBytesWithDekDeterministic(const SecureBytes& key, const QByteArray& plaintext,
+                                            const QByteArray& fixedNonce) {
+    if (fixedNonce.size() != kNonceBytes) {
+        throw ArgumentError(QStringLiteral("fixedNonce must be exactly 12 bytes"),
+                            QStringLiteral("fixedNonce 必须正好为 12 字节"));
+    }
+    if (fixedNonce != contentNonce(plaintext)) {
+        throw ArgumentError(QStringLiteral("fixedNonce does not match the content hash"),
+                            QStringLiteral("fixedNonce 与内容哈希不符"), QStringLiteral("nonce_mismatch"));
+    }
+    return sealStreaming(key, fixedNonce, plaintext.constData(), plaintext.size());
+}
+
+bool looksLikeSecretBoxJson(const QByteArray& text) {
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+    if (i >= text.size() || text[i] != '{') return false;
+    SealedView view;
+    if (splitCanonical(text, &view)) return true;
+    auto obj = json::parse(text);
+    return obj && obj->is_object() && obj->contains("ct") && obj->contains("nonce") && obj->contains("mac");
+}
+
+Wrapped wrapDek(const SecureBytes& kek, const SecureBytes& dek) {
+    const QByteArray nonce = randBytes(kNonceBytes);
+    QByteArray raw = dek.toByteArray();
+    GcmOutput out = aesGcmEncrypt(kek, nonce, raw);
+    wipeBytes(raw);
+    return Wrapped{b64e(out.ciphertext), b64e(nonce), b64e(out.tag)};
+}
+
+SecureBytes unwrapDek(const SecureBytes& kek, const Wrapped& wrapped) {
+    const QByteArray ct = b64d(wrapped.ct);
+    const QByteArray nonce = b64d(wrapped.nonce);
+    const QByteArray tag = b64d(wrapped.mac);
+    QByteArray raw = aesGcmDecrypt(kek, nonce, ct, tag);
+    SecureBytes key = SecureBytes::fromByteArray(raw);
+    wipeBytes(raw);
+    return key;
+}
+
+QCoro::Task<QByteArray> encryptStringInBackground(SecureBytes key, QString text) {
+    auto job = [key = std::move(key), text = std::move(text)] { return encryptTextWithDek(key, text); };
+    co_return co_await coro::inBackground(std::move(job));
+}
+
+QCoro::Task<Json> decryptAndParseInBackground(SecureBytes key, QByteArray sealed) {
+    auto job = [key = std::move(key), sealed = std::move(sealed)] {
+        QByteArray plain = decryptBytesWithDek(key, sealed);
+        auto obj = json::parseObject(plain);
+        wipeBytes(plain);
+        if (!obj) throw formatError(QStringLiteral("the opened content is not a JSON object"));
+        return std::move(*obj);
+    };
+    co_return co_await coro::inBackground(std::move(job));
+}
+
+}  // namespace crypto_core

@@ -1,0 +1,99 @@
+#pragma once
+// The vault's cryptography: AES-256-GCM sealing in the "sealed text" form,
+// key wrapping, PBKDF2-HMAC-SHA256 key derivation, SHA-256 and random bytes.
+// Keys are 32 bytes. Nothing here keeps state between calls, so every
+// function may run on any thread.
+#include "foundation/crypto/secure_bytes.h"
+#include "utils/errors.h"
+#include "utils/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+class MkKdfParams;
+struct Wrapped;
+
+// Sealed data that is malformed or does not open under the key.
+class CryptoError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+namespace crypto_core {
+
+constexpr int kKeyBytes = 32;
+constexpr int kNonceBytes = 12;
+constexpr int kTagBytes = 16;
+
+// Cryptographically secure random bytes.
+QByteArray randBytes(int count);
+SecureBytes randKey();
+
+// Standard base64 (RFC 4648, with "=" padding).
+QString b64e(const QByteArray& bytes);
+QString b64e(const SecureBytes& bytes);
+// The base64 text of a key, kept as secret bytes.
+SecureBytes b64eSecure(const SecureBytes& bytes);
+// Strict decoding; CryptoError (code "bad_base64") on anything malformed.
+QByteArray b64d(const QString& text);
+QByteArray b64d(const QByteArray& text);
+
+QByteArray sha256(const QByteArray& bytes);
+// 64 lowercase hex digits.
+QString sha256Hex(const QByteArray& bytes);
+
+// PBKDF2 with HMAC-SHA256. ArgumentError when iterations < 1.
+SecureBytes pbkdf2HmacSha256(const QByteArray& password, const QByteArray& salt, int iterations, int length);
+// The master-key derivation on the calling thread (workers, tools).
+SecureBytes deriveMkBlocking(const QString& password, const MkKdfParams& params);
+// The master-key derivation on a background worker; never blocks the caller.
+QCoro::Task<SecureBytes> deriveMk(QString password, MkKdfParams params);
+// The same derivation from secret bytes (the text of a recovery key), which
+// stay in wiped buffers throughout.
+QCoro::Task<SecureBytes> deriveKey(SecureBytes secret, MkKdfParams params);
+
+// Raw AES-256-GCM without associated data.
+struct GcmOutput {
+    QByteArray ciphertext;
+    QByteArray tag;
+};
+GcmOutput aesGcmEncrypt(const SecureBytes& key, const QByteArray& nonce, const QByteArray& plaintext);
+// CryptoError (code "decrypt_failed") when the tag does not verify.
+QByteArray aesGcmDecrypt(const SecureBytes& key, const QByteArray& nonce, const QByteArray& ciphertext,
+                         const QByteArray& tag);
+
+// Sealed text: compact JSON {"nonce","mac","ct"} of base64 strings.
+QByteArray encryptBytesWithDek(const SecureBytes& key, const QByteArray& plaintext);
+QByteArray encryptTextWithDek(const SecureBytes& key, const QString& text);
+// Accepts the JSON form and the same text base64-encoded once more.
+// CryptoError on a malformed input (code "sealed_format") or a failed tag
+// check (code "decrypt_failed").
+QByteArray decryptBytesWithDek(const SecureBytes& key, const QByteArray& sealed);
+QString decryptTextWithDek(const SecureBytes& key, const QByteArray& sealed);
+
+// The nonce of deterministic sealing: the first 12 bytes of SHA-256(content).
+QByteArray contentNonce(const QByteArray& content);
+// Sealing whose nonce comes from the content, so the same content under the
+// same key always gives the same text (and different contents never share a
+// nonce). `fixedNonce`, when a caller passes one, must be exactly that nonce:
+// a nonce chosen any other way could repeat under the key.
+QByteArray encryptBytesWithDekDeterministic(const SecureBytes& key, const QByteArray& plaintext);
+QByteArray encryptBytesWithDekDeterministic(const SecureBytes& key, const QByteArray& plaintext,
+                                            const QByteArray& fixedNonce);
+
+// Whether the text is sealed text in its JSON form: after leading blanks it
+// starts with "{", parses as an object and has "ct", "nonce" and "mac".
+bool looksLikeSecretBoxJson(const QByteArray& text);
+
+Wrapped wrapDek(const SecureBytes& kek, const SecureBytes& dek);
+// CryptoError when the wrap does not open under `kek` or is malformed.
+SecureBytes unwrapDek(const SecureBytes& kek, const Wrapped& wrapped);
+
+// Large documents are sealed and opened off the calling thread; the worker
+// gets copies of the key and the text and shares nothing.
+QCoro::Task<QByteArray> encryptStringInBackground(SecureBytes key, QString text);
+// Opens and parses; CryptoError when the content is not a JSON object.
+QCoro::Task<Json> decryptAndParseInBackground(SecureBytes key, QByteArray sealed);
+
+}  // namespace crypto_core

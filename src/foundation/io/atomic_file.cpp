@@ -1,0 +1,317 @@
+#include "foundation/io/atomic_file.h"
+
+#include "utils/errors.h"
+
+#include <QtConcurrent/QtConcurrent>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QPromise>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QSet>
+#include <QtCore/QThread>
+#include <QtCore/QThreadPool>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace atomic_file {
+namespace {
+
+IoError ioError(const QString& what, const QString& path, int err) {
+    const QString reason = QString::fromLocal8Bit(std::strerror(err));
+    return IoError(QStringLiteral("%1 failed for %2: %3").arg(what, path, reason),
+                   QStringLiteral("%1 失败：%2：%3").arg(what, path, reason),
+                   QStringLiteral("write_failed"));
+}
+
+void writeAll(int fd, const QByteArray& data, const QString& path) {
+    const char* p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw ioError(QStringLiteral("write"), path, errno);
+        }
+        p += n;
+        left -= n;
+    }
+}
+
+void ensureParent(const QString& path) {
+    const QString parent = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(parent)) {
+        throw ioError(QStringLiteral("mkdir"), parent, errno ? errno : EACCES);
+    }
+}
+
+// Overwrites the target in place, without ever removing it first.
+void copyInto(const QString& target, const QByteArray& data) {
+    const QByteArray native = QFile::encodeName(target);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throw ioError(QStringLiteral("open"), target, errno);
+    try {
+        writeAll(fd, data, target);
+        if (::fsync(fd) != 0) throw ioError(QStringLiteral("fsync"), target, errno);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+}
+
+std::mutex& renameMutex() {
+    static std::mutex m;
+    return m;
+}
+
+RenameFn& renameHook() {
+    static RenameFn hook;
+    return hook;
+}
+
+int renameFile(const char* from, const char* to) {
+    RenameFn hook;
+    {
+        std::lock_guard lock(renameMutex());
+        hook = renameHook();
+    }
+    return hook ? hook(from, to) : ::rename(from, to);
+}
+
+}  // namespace
+
+void setRenameForTests(RenameFn rename) {
+    std::lock_guard lock(renameMutex());
+    renameHook() = std::move(rename);
+}
+
+void syncDirectory(const QString& dirPath) {
+    const QByteArray native = QFile::encodeName(dirPath);
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+void writeAndSync(const QString& path, const QByteArray& data) {
+    ensureParent(path);
+    copyInto(path, data);
+}
+
+QString damagedCopyPath(const QString& path) {
+    return path + QStringLiteral(".damaged-") +
+           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+}
+
+std::optional<QByteArray> readIfExists(const QString& path) {
+    QFile f(path);
+    if (!f.exists()) return std::nullopt;
+    if (!f.open(QIODevice::ReadOnly)) {
+        throw IoError(QStringLiteral("Cannot read %1: %2").arg(path, f.errorString()),
+                      QStringLiteral("无法读取 %1：%2").arg(path, f.errorString()), QStringLiteral("read_failed"));
+    }
+    return f.readAll();
+}
+
+namespace {
+
+void replaceThrough(const QString& target, const QByteArray& data, const QString& tmpPath, int exclusive) {
+    ensureParent(target);
+    const QByteArray nativeTmp = QFile::encodeName(tmpPath);
+    const QByteArray nativeTarget = QFile::encodeName(target);
+
+    // Keep the mode of the file being replaced; new files are private.
+    mode_t mode = 0600;
+    struct stat st {};
+    if (::stat(nativeTarget.constData(), &st) == 0) mode = st.st_mode & 07777;
+
+    const int fd = ::open(nativeTmp.constData(), O_WRONLY | O_CREAT | exclusive | O_CLOEXEC, mode);
+    if (fd < 0) throw ioError(QStringLiteral("open"), tmpPath, errno);
+    try {
+        writeAll(fd, data, tmpPath);
+        if (::fsync(fd) != 0) throw ioError(QStringLiteral("fsync"), tmpPath, errno);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(nativeTmp.constData());
+        throw;
+    }
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(nativeTmp.constData());
+        throw ioError(QStringLiteral("close"), tmpPath, err);
+    }
+
+    const QString dir = QFileInfo(target).absolutePath();
+    int renameErr = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (renameFile(nativeTmp.constData(), nativeTarget.constData()) == 0) {
+            syncDirectory(dir);
+            return;
+        }
+        renameErr = errno;
+        if (renameErr == ENOENT && !QFileInfo::exists(tmpPath)) break;
+        QThread::msleep(50);
+    }
+    // Writing the target in place would tear it if the process died on the
+    // way: the old file stays whole, the new content stays in the temporary
+    // (swept once it is old), and the caller hears of the failure.
+    throw ioError(QStringLiteral("rename"), target, renameErr);
+}
+
+}  // namespace
+
+void replaceFile(const QString& target, const QByteArray& data) {
+    // O_EXCL: the name is this write's own; an existing file is not ours to reuse.
+    replaceThrough(target, data, AtomicWriter::tmpSiblingOf(target), O_EXCL);
+}
+
+void replaceFile(const QString& target, const QByteArray& data, const QString& tmpPath) {
+    replaceThrough(target, data, tmpPath, O_TRUNC);
+}
+
+}  // namespace atomic_file
+
+namespace tessik::detail_atomic_file {
+
+struct Job {
+    QByteArray data;
+    QPromise<void> promise;
+};
+
+struct Queue {
+    std::deque<std::shared_ptr<Job>> jobs;
+    bool running = false;
+};
+
+// The state every AtomicWriter object shares: one queue per path in the process.
+struct Core {
+    Core() {
+        // Its own pool, so a blocking write from a worker never waits on a
+        // pool that is full of such workers.
+        pool.setMaxThreadCount(4);
+    }
+    ~Core() { pool.waitForDone(); }
+
+    std::mutex mutex;
+    std::unordered_map<QString, Queue> queues;
+    QSet<QString> swept;  // folders already swept of stale temporaries
+    std::atomic<qint64> staleAgeSecs{6 * 3600};
+    QThreadPool pool;
+};
+
+Core& core() {
+    static Core c;
+    return c;
+}
+
+void purgeStaleTmpFiles(const QString& folder) {
+    const QDir dir(folder);
+    if (!dir.exists()) return;
+    // Only the temporaries this writer leaves behind: "<name>.<pid>-<random>[.<n>].tmp".
+    static const QRegularExpression ours(QStringLiteral("^.+\\.\\d+-\\d+(\\.\\d+)?\\.tmp$"));
+    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-core().staleAgeSecs.load());
+    const auto entries = dir.entryInfoList({QStringLiteral("*.tmp")},
+                                           QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System);
+    for (const QFileInfo& fi : entries) {
+        if (!ours.match(fi.fileName()).hasMatch()) continue;
+        if (fi.lastModified().toUTC() < cutoff) QFile::remove(fi.absoluteFilePath());
+    }
+}
+
+void writeOne(const QString& path, const QByteArray& data) {
+    // One sweep per folder: listing the folder on the first write of every new
+    // file would make creating many notes quadratic.
+    const QString folder = QFileInfo(path).absolutePath();
+    bool sweep = false;
+    {
+        std::lock_guard lock(core().mutex);
+        if (!core().swept.contains(folder)) {
+            core().swept.insert(folder);
+            sweep = true;
+        }
+    }
+    if (sweep) purgeStaleTmpFiles(folder);
+    atomic_file::replaceFile(path, data);
+}
+
+void drain(const QString& path) {
+    Core& c = core();
+    for (;;) {
+        std::shared_ptr<Job> job;
+        {
+            std::lock_guard lock(c.mutex);
+            Queue& q = c.queues[path];
+            if (q.jobs.empty()) {
+                c.queues.erase(path);
+                return;
+            }
+            job = q.jobs.front();
+            q.jobs.pop_front();
+        }
+        try {
+            writeOne(path, job->data);
+        } catch (...) {
+            job->promise.setException(std::current_exception());
+        }
+        job->promise.finish();
+    }
+}
+
+}  // namespace tessik::detail_atomic_file
+
+const QString& AtomicWriter::writeToken() {
+    static const QString token = QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(
+        QRandomGenerator::system()->bounded(2147483647u));
+    return token;
+}
+
+QString AtomicWriter::tmpSiblingOf(const QString& path) {
+    static std::atomic<quint64> next{0};
+    return path + QLatin1Char('.') + writeToken() + QLatin1Char('.') + QString::number(next++) +
+           QStringLiteral(".tmp");
+}
+
+void AtomicWriter::setStaleAgeSecs(qint64 secs) { tessik::detail_atomic_file::core().staleAgeSecs = secs; }
+
+QFuture<void> AtomicWriter::write(const QString& path, const QByteArray& data) {
+    using namespace tessik::detail_atomic_file;
+    auto job = std::make_shared<Job>();
+    job->data = data;
+    job->promise.start();
+    QFuture<void> future = job->promise.future();
+    Core& c = core();
+    bool startDrain = false;
+    {
+        std::lock_guard lock(c.mutex);
+        Queue& q = c.queues[path];
+        q.jobs.push_back(job);
+        if (!q.running) {
+            q.running = true;
+            startDrain = true;
+        }
+    }
+    if (startDrain) {
+        c.pool.start([path] { drain(path); });
+    }
+    return future;
+}
+
+void AtomicWriter::writeBlocking(const QString& path, const QByteArray& data) {
+    QFuture<void> f = write(path, data);
+    f.waitForFinished();  // rethrows the write's failure
+}

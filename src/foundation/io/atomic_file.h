@@ -1,0 +1,70 @@
+#pragma once
+// Tear-free file replacement: the bytes go to a temporary sibling, are flushed
+// and fsync'd, then the sibling is renamed over the target and the folder is
+// fsync'd. A reader (or a crash) sees the old file or the new one, never a mix.
+#include <QtCore/QByteArray>
+#include <QtCore/QFuture>
+#include <QtCore/QString>
+
+#include <functional>
+#include <optional>
+
+namespace atomic_file {
+
+// Writes `data` to a temporary sibling of its own, syncs it and renames it
+// over `target`. Creates missing parent folders. The target is never deleted
+// or written in place: when the rename keeps failing, the error is raised and
+// the temporary, holding the new content, stays beside the target. Throws
+// IoError. Files that other writes may replace at the same time go through
+// AtomicWriter instead, which orders them.
+void replaceFile(const QString& target, const QByteArray& data);
+// The same through a temporary the caller names (a writer that orders its
+// own writes and keeps one temporary per file).
+void replaceFile(const QString& target, const QByteArray& data, const QString& tmpPath);
+
+// Flushes a folder's entry table to disk (after a rename or a delete).
+void syncDirectory(const QString& dirPath);
+
+// Writes a whole file and fsyncs it (not atomic; for temporaries and copies).
+void writeAndSync(const QString& path, const QByteArray& data);
+
+// "<path>.damaged-<local yyyyMMdd-HHmmss-zzz>": where a copy of a file that
+// could not be read is kept before the file is written anew.
+QString damagedCopyPath(const QString& path);
+
+// The file's bytes, nullopt when it does not exist; IoError when it exists
+// but cannot be read.
+std::optional<QByteArray> readIfExists(const QString& path);
+
+// Replaces the system's rename in tests (to make it fail); null restores it.
+using RenameFn = std::function<int(const char* from, const char* to)>;
+void setRenameForTests(RenameFn rename);
+
+}  // namespace atomic_file
+
+// The process's writer of files that must not tear. Every AtomicWriter object
+// shares one queue per path: writes of one path run strictly in call order,
+// one at a time, on the writer's workers, whichever object they were given
+// to; writes of different paths run independently. Each write has its own
+// temporary name. Thread-safe.
+class AtomicWriter {
+public:
+    AtomicWriter() = default;
+    AtomicWriter(const AtomicWriter&) = delete;
+    AtomicWriter& operator=(const AtomicWriter&) = delete;
+
+    // The per-process token that makes temporary names differ between processes.
+    static const QString& writeToken();
+    // A fresh "<path>.<pid>-<number>.tmp": no two writes of this process share one.
+    static QString tmpSiblingOf(const QString& path);
+
+    // Queues a write; the future finishes when the file is in place and
+    // carries the failure (IoError) if there was one.
+    QFuture<void> write(const QString& path, const QByteArray& data);
+    // Same ordering guarantees, but blocks the calling thread (never the UI
+    // thread; never a thread of the writer itself).
+    void writeBlocking(const QString& path, const QByteArray& data);
+
+    // The age past which a temporary sibling counts as stale (6 hours by default).
+    static void setStaleAgeSecs(qint64 secs);
+};

@@ -1,0 +1,217 @@
+// The index operations of the repository's callers, over IndexStore: lookups
+// with one reload, updates, listing, creation dates and orphans.
+#include "foundation/crypto/crypto_core.h"
+#include "services/enc_store/enc_store_errors.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/index_codec.h"
+#include "services/enc_store/repo_io.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDebug>
+#include <QtCore/QTimer>
+
+#include <algorithm>
+
+namespace tessik::detail_index_access {
+
+QCoro::Task<void> saveDetached(std::shared_ptr<EncryptedRepo> repo) {
+    try {
+        co_await repo->saveIndexPublic();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[EncStore] deferred index save failed:" << e.what();
+    }
+}
+
+}  // namespace tessik::detail_index_access
+
+// ---- Load and save ---------------------------------------------------------
+
+QCoro::Task<void> EncryptedRepo::loadIndex() {
+    auto self = shared_from_this();
+    // While a password change runs, the records in memory are the truth: the
+    // file is being re-sealed under the other key, and reading it now would
+    // fail or put back records the change has already re-wrapped.
+    if (ctx_->rotationInProgress || ctx_->rotationBusy) {
+        qDebug().noquote() << "[EncryptedRepo] index reload skipped during a password change";
+        co_return;
+    }
+    const bool keptMemory = co_await index_.reload();
+    // What memory kept over the file goes to disk soon.
+    if (keptMemory) scheduleSave();
+    co_await markIndexSealed();
+}
+
+void EncryptedRepo::scheduleSave() {
+    std::weak_ptr<EncryptedRepo> weak = weak_from_this();
+    QTimer::singleShot(0, QCoreApplication::instance(), [weak] {
+        if (auto repo = weak.lock()) tessik::detail_index_access::saveDetached(repo);
+    });
+}
+
+QCoro::Task<void> EncryptedRepo::saveIndex() {
+    auto self = shared_from_this();
+    co_await index_.save();
+    co_await markIndexSealed();
+}
+
+QCoro::Task<void> EncryptedRepo::markIndexSealed() {
+    if (ctx_->indexSealedKnown) co_return;
+    const VaultLayout layout = ctx_->layout;
+    const qint64 now = nowMs();
+    auto mark = [layout, now] {
+        if (!index_codec::readSealedMarker(layout)) index_codec::writeSealedMarker(layout, now);
+    };
+    try {
+        co_await enc_io::run(std::move(mark));
+        ctx_->indexSealedKnown = true;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[EncStore] could not record the sealed index in the key guard:" << e.what();
+    }
+}
+
+QCoro::Task<bool> EncryptedRepo::indexWasSealedBefore() {
+    if (ctx_->indexSealedKnown) co_return true;
+    const VaultLayout layout = ctx_->layout;
+    auto read = [layout] { return index_codec::readSealedMarker(layout); };
+    const bool sealed = co_await enc_io::run(std::move(read));
+    ctx_->indexSealedKnown = sealed;
+    co_return sealed;
+}
+
+// ---- Records ---------------------------------------------------------------
+
+QCoro::Task<std::shared_ptr<IndexRecord>> EncryptedRepo::getRecord(QString id) {
+    auto self = shared_from_this();
+    if (const IndexRecord* r = findRecord(id)) co_return std::make_shared<IndexRecord>(*r);
+    co_await loadIndex();
+    if (const IndexRecord* r = findRecord(id)) co_return std::make_shared<IndexRecord>(*r);
+    const VaultLayout layout = ctx_->layout;
+    auto look = [layout, id] {
+        return std::make_pair(VaultLayout::anyNoteFileIn(layout.notesDir, id),
+                              VaultLayout::anyNoteFileIn(layout.trashDir, id));
+    };
+    const auto [inNotes, inTrash] = co_await enc_io::run(std::move(look));
+    qWarning().noquote() << QStringLiteral("[GhostDiag] _getRecord MISSING id=%1 indexLen=%2 fileInNotes=%3 "
+                                           "fileInTrash=%4 wasPendingInsert=%5")
+                                .arg(id)
+                                .arg(index_.size())
+                                .arg(inNotes ? "true" : "false", inTrash ? "true" : "false",
+                                     index_.isPendingInsert(id) ? "true" : "false");
+    throw enc_errors::recordMissing(id);
+}
+
+void EncryptedRepo::insertIndexRecord(IndexRecord record) {
+    vault_names::requireSafePathPart(record.id, "note id");
+    index_.insertFront(std::move(record), true);
+}
+
+QCoro::Task<void> EncryptedRepo::atomicSavePublic(QString path, QByteArray data) {
+    co_await writeAtomic(std::move(path), std::move(data));
+}
+
+QList<IndexRecord> EncryptedRepo::allRecords() const { return index_.all(); }
+
+std::optional<IndexRecord> EncryptedRepo::recordCopy(const QString& id) const { return index_.copy(id); }
+
+QCoro::Task<QList<IndexRecord>> EncryptedRepo::list() {
+    auto self = shared_from_this();
+    if (!ctx_->mk) {
+        try {
+            co_await ensureUnlocked(enc_errors::reasonViewNotes());
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "[EncStore] list while locked:" << e.what();
+        }
+    }
+    co_return index_.where([](const IndexRecord& r) { return !r.trashed; });
+}
+
+QCoro::Task<void> EncryptedRepo::updateIndexMeta(QString id, Updater updater) {
+    auto self = shared_from_this();
+    // Checked before the updater runs, so a locked vault's records in memory
+    // never drift from the file.
+    requireMk(enc_errors::vaultNotUnlocked);
+    const qint64 now = nowMs();
+    const bool found = index_.update(id, [&](IndexRecord& r) {
+        updater(r);
+        r.updated = now;
+    });
+    if (!found) co_return;
+    co_await saveIndex();
+}
+
+QCoro::Task<void> EncryptedRepo::batchUpdateMeta(QList<QPair<QString, Updater>> updates, bool preserveUpdatedMs) {
+    auto self = shared_from_this();
+    requireMk(enc_errors::modificationsProhibited);
+    if (updates.isEmpty()) co_return;
+    const qint64 now = nowMs();
+    for (auto& [id, updater] : updates) {
+        index_.update(id, [&](IndexRecord& r) {
+            updater(r);
+            if (!preserveUpdatedMs) r.updated = now;
+        });
+    }
+    co_await saveIndex();
+}
+
+QCoro::Task<void> EncryptedRepo::updateCreatedMs(QString id, QDate date) {
+    auto self = shared_from_this();
+    co_await ensureUnlocked(enc_errors::reasonModifyCreated());
+    const IndexRecord* r = findRecord(id);
+    if (!r) throw enc_errors::recordMissing(id);
+    if (!date.isValid()) {
+        throw ArgumentError(QStringLiteral("Invalid creation date"), QStringLiteral("创建日期无效"));
+    }
+    QTime timeOfDay(0, 0);
+    if (r->created > 0) timeOfDay = QDateTime::fromMSecsSinceEpoch(r->created).time();
+    qint64 ms = QDateTime(date, timeOfDay).toMSecsSinceEpoch();
+    const qint64 lo = QDateTime(QDate(1970, 1, 1), QTime(0, 0)).toMSecsSinceEpoch();
+    const qint64 hi = QDateTime(QDate(2100, 1, 1), QTime(0, 0)).toMSecsSinceEpoch() - 1;
+    ms = std::clamp(ms, lo, hi);
+    const qint64 now = nowMs();
+    index_.update(id, [ms, now](IndexRecord& rec) {
+        rec.created = ms;
+        rec.updated = now;
+    });
+    co_await saveIndex();
+}
+
+// ---- Orphans ---------------------------------------------------------------
+
+QCoro::Task<int> EncryptedRepo::pruneOrphanedRecords() {
+    auto self = shared_from_this();
+    if (!ctx_->mk) co_return 0;
+    QStringList ids;
+    index_.forEach([&ids](const IndexRecord& r) {
+        if (!r.trashed) ids << r.id;
+    });
+    const QString notesDir = ctx_->layout.notesDir;
+    auto check = [ids, notesDir] {
+        QStringList orphans;
+        for (const QString& id : ids) {
+            if (!VaultLayout::anyNoteFileIn(notesDir, id)) orphans << id;
+        }
+        return orphans;
+    };
+    const QStringList orphans = co_await enc_io::run(std::move(check));
+    const qsizetype n = orphans.size();
+    const qsizetype m = ids.size();
+    if (n == 0) co_return 0;
+    const double ratio = static_cast<double>(n) / static_cast<double>(m);
+    if (n == m || (n >= 4 && ratio >= 0.5)) {
+        qWarning().noquote() << QStringLiteral("[GhostDiag] pruneOrphanedRecords ABORTED: %1/%2 records appear "
+                                               "orphaned (ratio %3); treating as transient filesystem-view "
+                                               "false-negative — index left intact. notesDir=%4")
+                                    .arg(n)
+                                    .arg(m)
+                                    .arg(ratio, 0, 'f', 2)
+                                    .arg(notesDir);
+        co_return 0;
+    }
+    qWarning().noquote() << QStringLiteral("[GhostDiag] pruneOrphanedRecords removing %1 orphan(s): %2")
+                                .arg(n)
+                                .arg(orphans.join(QStringLiteral(", ")));
+    const QSet<QString> gone(orphans.begin(), orphans.end());
+    index_.removeIf([&](const IndexRecord& r) { return gone.contains(r.id); });
+    co_await saveIndex();
+    co_return static_cast<int>(n);
+}

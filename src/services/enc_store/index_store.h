@@ -1,0 +1,110 @@
+#pragma once
+// The vault index in memory: one record per note, in list order, each with
+// its encoded form kept until the record changes. Every change goes through
+// this class, so it knows which records differ from the last completed save:
+// a reload from disk merges instead of replacing (changes made in memory win
+// over the file), and a save re-encodes only the records that changed.
+//
+// Saves run one at a time in call order; a save that is still waiting for its
+// turn takes in the callers that ask meanwhile. The vault's session lock is
+// held for each write, so a password change never interleaves with one.
+//
+// Threading: the UI thread. Sealing and parsing run on the vault's workers
+// with copies.
+#include "services/enc_store/index_record.h"
+#include "services/enc_store/vault_context.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QFuture>
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class IndexStore {
+public:
+    using Updater = std::function<void(IndexRecord&)>;
+    // Steps a save runs around the write: a snapshot of the file it replaces
+    // and the key guard's check of mk.json.
+    using SaveStep = std::function<QCoro::Task<void>()>;
+
+    explicit IndexStore(std::shared_ptr<VaultContext> ctx);
+
+    void setSaveSteps(SaveStep beforeWrite) { beforeWrite_ = std::move(beforeWrite); }
+
+    // ---- Reading ---------------------------------------------------------
+    int size() const { return static_cast<int>(order_.size()); }
+    bool isEmpty() const { return order_.empty(); }
+    bool contains(const QString& id) const { return byId_.contains(id); }
+    // The stored record, or null. Read it now; do not keep it.
+    const IndexRecord* find(const QString& id) const;
+    std::optional<IndexRecord> copy(const QString& id) const;
+    // The first record in list order, or null.
+    const IndexRecord* first() const;
+    QList<IndexRecord> all() const;
+    QList<IndexRecord> where(const std::function<bool(const IndexRecord&)>& keep) const;
+    void forEach(const std::function<void(const IndexRecord&)>& fn) const;
+    QStringList ids() const;
+    bool isPendingInsert(const QString& id) const { return pendingInserts_.contains(id); }
+
+    // ---- Changing (each marks what it touches as changed) ---------------
+    // False when the id is unknown.
+    bool update(const QString& id, const Updater& fn);
+    // Applies `fn` to every record (a password change re-wraps them all).
+    void updateAll(const Updater& fn);
+    // At the front; `pending` protects it from reloads and sync merges until
+    // a save writes it.
+    void insertFront(IndexRecord record, bool pending);
+    void append(IndexRecord record);
+    // The number removed.
+    int removeIf(const std::function<bool(const IndexRecord&)>& gone);
+    // Sync: the incoming list replaces the records, pending inserts it lacks kept.
+    void replaceBySync(std::vector<IndexRecord> incoming);
+    void clear();
+
+    // ---- The file --------------------------------------------------------
+    // The records an unlock or a snapshot recovery opened: they replace the
+    // list, pending inserts kept.
+    void adoptOpened(std::vector<StoredRecord> opened);
+    // Reads "index.json.enc" and merges: records changed in memory since the
+    // last completed save (and records removed since) win over the file;
+    // every other record is the file's. Returns whether anything of memory
+    // was kept over the file (the caller then schedules a save).
+    QCoro::Task<bool> reload();
+    // Writes the records. `holdingSession`: the caller already holds the
+    // session lock exclusively (a password change).
+    QCoro::Task<void> save(bool holdingSession = false);
+
+private:
+    struct Entry {
+        IndexRecord record;
+        QByteArray encoded;     // empty: to be encoded at the next save
+        quint64 changedAt = 0;  // change counter at the last change
+    };
+    using EntryPtr = std::shared_ptr<Entry>;
+    struct PendingSave;
+
+    void touch(Entry& e);
+    void rebuildIds();
+    QCoro::Task<void> writeNow(bool holdingSession);
+
+    std::shared_ptr<VaultContext> ctx_;
+    SaveStep beforeWrite_;
+
+    std::vector<EntryPtr> order_;
+    QHash<QString, EntryPtr> byId_;
+    QSet<QString> pendingInserts_;
+    // Ids removed in memory, with the change counter at removal.
+    QHash<QString, quint64> removedAt_;
+    quint64 changes_ = 0;
+    // Everything up to this change counter is in the file.
+    quint64 savedThrough_ = 0;
+
+    QFuture<void> lastSave_;
+    std::shared_ptr<PendingSave> waiting_;
+};

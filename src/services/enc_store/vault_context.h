@@ -1,0 +1,104 @@
+#pragma once
+// What the parts of an open vault share: where its files are, its keys, the
+// one writer of its files, its clock and the session lock. The repository
+// (EncryptedRepo) owns one and hands it to each part; no part keeps a copy of
+// this state of its own.
+#include "foundation/crypto/key_formats.h"
+#include "foundation/crypto/secure_bytes.h"
+#include "services/enc_store/mk_file.h"
+#include "services/enc_store/vault_layout.h"
+#include "utils/clock.h"
+#include "utils/errors.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QByteArray>
+#include <QtCore/QPromise>
+#include <QtCore/QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class VaultKeychain;
+
+// How a repository is made; the defaults are production's.
+struct EncryptedRepoOptions {
+    // Master-key iterations of a vault created here. Production keeps the
+    // default; tests pass a small count to stay fast. Existing vaults
+    // always use what their mk.json says.
+    int newVaultIterations = MkKdfParams::kDefaultIterations;
+    // Iterations of the key that seals the master key for a recovery key.
+    int recoveryIterations = 300000;
+    std::shared_ptr<const Clock> clock = Clock::system();
+    // The process-wide vault keychain when null.
+    VaultKeychain* keychain = nullptr;
+};
+
+// A first-come first-served lock of the open vault, shared by ordinary
+// writes of the index and mk.json and held alone by a password change, so
+// that no such write lands in the middle of one. UI thread only.
+class SessionLock {
+    struct State;
+
+public:
+    class Guard {
+    public:
+        Guard() = default;
+        Guard(std::shared_ptr<State> state, bool exclusive) : state_(std::move(state)), exclusive_(exclusive) {}
+        Guard(Guard&& other) noexcept : state_(std::move(other.state_)), exclusive_(other.exclusive_) {}
+        Guard& operator=(Guard&& other) noexcept;
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+        ~Guard() { release(); }
+        void release();
+
+    private:
+        std::shared_ptr<State> state_;
+        bool exclusive_ = false;
+    };
+
+    SessionLock();
+    QCoro::Task<Guard> shared();
+    QCoro::Task<Guard> exclusive();
+    bool heldExclusively() const;
+
+private:
+    QCoro::Task<Guard> acquire(bool exclusive);
+    std::shared_ptr<State> state_;
+};
+
+struct VaultContext {
+    using WriteAtomic = std::function<QCoro::Task<void>(QString path, QByteArray data)>;
+
+    VaultLayout layout;
+    EncryptedRepoOptions options;
+    // Every file of the vault that must not tear is written through this.
+    WriteAtomic write;
+    SessionLock session;
+
+    // Key material and mk.json as they stand in memory.
+    std::optional<MkKdfParams> params;
+    std::optional<SecureBytes> mk;
+    MkFile mkState;  // hint, recovery and wrapsVersion (params holds the parameters)
+    QString vaultId;
+    QString sealedMkHash;
+    std::optional<SecureBytes> vaultDek;
+
+    // A password change has been started and has not ended; set before its
+    // first step waits, so a second one is refused.
+    bool rotationBusy = false;
+    // Its journal is open: the records in memory are the truth until it closes.
+    bool rotationInProgress = false;
+    // Known to have had a sealed index (the key guard's record of it).
+    bool indexSealedKnown = false;
+
+    qint64 nowMs() const { return options.clock->nowMs(); }
+    // The master key; throws `error` when locked.
+    const SecureBytes& requireMk(StateError (*error)()) const {
+        if (!mk) throw error();
+        return *mk;
+    }
+    QCoro::Task<void> writeAtomic(QString path, QByteArray data) const;
+    VaultKeychain& keychain() const;
+};

@@ -1,0 +1,546 @@
+// Loading a note into the rich editor: the first build, installing nodes,
+// Markdown loads (behind a placeholder when large), outside replacements and
+// changes, and the teardown.
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+
+#include "core/blocks/block_side_data.h"
+#include "core/blocks/collapsible_block_node.h"
+#include "core/blocks/virtual_nodes.h"
+#include "core/doc_codec/block_reader.h"
+#include "core/doc_codec/codec_chars.h"
+#include "core/doc_codec/ecma_regex.h"
+#include "core/doc_codec/legacy_normalization.h"
+#include "core/doc_codec/markdown_load_utils.h"
+#include "core/doc_codec/meta_values.h"
+#include "core/doc_editor/edit_requests.h"
+#include "core/doc_editor/ime.h"
+#include "core/links/resource_urls.h"
+#include "l10n/s.h"
+#include "platform/platform_undo.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
+#include <QtGui/QImageReader>
+
+namespace detail_rich_doc_editor_loading {
+
+constexpr int kSyncNodeLimit = 200;
+constexpr qsizetype kSyncMarkdownLimit = 5000;
+constexpr std::chrono::milliseconds kPlaceholderDelay{50};
+constexpr qint64 kEchoFreshMs = 180'000;
+constexpr qint64 kTableGuardMs = 45'000;
+constexpr qint64 kTypingGuardMs = 5'000;
+// Local images copied into the vault on open: larger files are left where they are.
+constexpr qint64 kLegacyImageCap = 25LL * 1024 * 1024;
+
+bool chinese() { return S::hasCurrent() && S::currentIsChinese(); }
+
+QString loadingText(const QString& amount) {
+    return (chinese() ? QStringLiteral("正在加载文档 (") : QStringLiteral("Loading document (")) + amount + QStringLiteral(")...");
+}
+
+double clampFontSize(double size) { return std::clamp(size, 2.0, 128.0); }
+
+}  // namespace detail_rich_doc_editor_loading
+
+// ---- First build, update, teardown -----------------------------------------
+
+void RichDocEditorState::initState() {
+    using namespace detail_rich_doc_editor_loading;
+    runtimeFontSize_ = clampFontSize(params_.fontSize);
+    addPostFrameCallback([this] {
+        if (mounted_ && !focused_) Q_EMIT focusRequested();
+    });
+    rebuildLowerTitles();
+    chooseAndLoadInitialContent();
+    if (params_.controller) params_.controller->attach(this);
+    addPostFrameCallback([this] { runFirstLoadFinishingSteps(); });
+    addPostFrameCallback([this] {
+        if (mounted_) refreshFooterWordCount();
+    });
+}
+
+void RichDocEditorState::rebuildLowerTitles() {
+    lowerTitles_.clear();
+    for (const QString& t : params_.existingNoteTitles) lowerTitles_.insert(t.toLower());
+}
+
+void RichDocEditorState::chooseAndLoadInitialContent() {
+    using namespace detail_rich_doc_editor_loading;
+    std::optional<QList<docedit::NodePtr>> nodes;
+    std::optional<QString> markdown;
+    if (params_.initialDraftMap) {
+        nodes = doc_codec::tryBuildParagraphNodesFromBlocksV1SubFromMap(*params_.initialDraftMap, blockReadContext());
+        markdown = doc_codec::extractMarkdownFromDraftMap(*params_.initialDraftMap);
+    } else if (params_.initialDraftJson) {
+        nodes = doc_codec::tryBuildParagraphNodesFromBlocksV1Sub(*params_.initialDraftJson, blockReadContext());
+        markdown = doc_codec::extractMarkdownFromDraftJson(*params_.initialDraftJson);
+    }
+    const QString md = markdown.value_or(params_.initialMarkdown);
+    const bool hasNodes = nodes && !nodes->isEmpty();
+    // A draft that lost rules or collapsible blocks the Markdown still holds
+    // is older than the Markdown: the Markdown wins.
+    bool ruleMissing = false;
+    bool collapsibleMissing = false;
+    if (hasNodes) {
+        ruleMissing = doc_codec::mdHasHrOutsideFrontYaml(md) && std::none_of(nodes->cbegin(), nodes->cend(), [this](const docedit::NodePtr& n) {
+                          auto* p = docedit::nodeAs<docedit::ParagraphNode>(n);
+                          return p && isHrNode(*p);
+                      });
+        collapsibleMissing = doc_codec::mdHasCollapsibleOutsideFrontYaml(md) &&
+                             std::none_of(nodes->cbegin(), nodes->cend(), [](const docedit::NodePtr& n) {
+                                 return docedit::nodeAs<blocks::QVCollapsibleBlockNode>(n) != nullptr;
+                             });
+    }
+    if (!hasNodes || ruleMissing || collapsibleMissing) {
+        buildFromMarkdown(md);
+    } else if (nodes->size() <= kSyncNodeLimit) {
+        initEditorWithNodes(*nodes, false, false, true);
+    } else {
+        initEditorWithBlocksNodesAsync(*nodes, md);
+    }
+}
+
+void RichDocEditorState::runFirstLoadFinishingSteps() {
+    if (!mounted_) return;
+    ensureFocus();
+    if (!isLoading_) {
+        if (!params_.draftFromStoredBlocks && editor_) {
+            const QList<docedit::NodePtr> current = document_->nodes();
+            for (const docedit::NodePtr& n : current) {
+                if (!docedit::nodeAs<docedit::ParagraphNode>(n)) continue;
+                if (doc_codec::normalizeLegacyLinksToNativeInParagraphOnLoad(*editor_, n->id())) {
+                    legacyLinksNormalizedOnLoad_ = true;
+                }
+            }
+        }
+        // Runs on by itself; it checks that the editor is still there after every wait.
+        auto migration = migrateLegacyResourcesOnOpen();
+        Q_UNUSED(migration)
+    }
+    postTask([this] { runInitialDraftDecision(); });
+    if (lastDraftJson_.isEmpty() && doc_codec::isBlocksV1SubDraft(params_.initialDraftJson)) {
+        lastDraftJson_ = params_.initialDraftJson->toUtf8();
+        draftDirty_ = false;
+    }
+    if (!isLoading_) pushHistorySnapshot(QStringLiteral("init"));
+    updateHistoryVN();
+}
+
+void RichDocEditorState::runInitialDraftDecision() {
+    if (!mounted_ || isLoading_) return;
+    lastExportedMarkdown_ = exportMarkdown();
+    draftDirty_ = false;
+    const bool due = params_.forceInitialDraftEmit ||
+                     (params_.initialDraftJson &&
+                      (legacyLinksNormalizedOnLoad_ || !doc_codec::isBlocksV1SubDraft(params_.initialDraftJson) ||
+                       !doc_codec::hasStructuredBlocksInDraft(params_.initialDraftJson)));
+    if (!due || initialDraftEmitted_) return;
+    initialDraftEmitted_ = true;
+    qDebug() << "[F] RichDocEditor: emitting initial draft (forceInitialDraftEmit=" << params_.forceInitialDraftEmit << ")";
+    emitWrappedMarkdown(lastExportedMarkdown_);
+}
+
+void RichDocEditorState::emitWrappedMarkdown(const QString& markdown) {
+    if (!params_.onDraftPayloadChanged) return;
+    params_.onDraftPayloadChanged(draftPayloadFromJsonString(wrapMarkdownAsBlocksV1SubDraftJson(markdown)));
+}
+
+void RichDocEditorState::updateParams(RichDocEditorParams next) {
+    using namespace detail_rich_doc_editor_loading;
+    RichDocEditorParams old = std::exchange(params_, std::move(next));
+    if (params_.fontSize != old.fontSize) {
+        const double size = clampFontSize(params_.fontSize);
+        if (size != runtimeFontSize_) {
+            runtimeFontSize_ = size;
+            Q_EMIT rebuildRequested();
+        }
+    }
+    if (params_.existingNoteTitles != old.existingNoteTitles) rebuildLowerTitles();
+    if (params_.noteTitle != old.noteTitle) {
+        addPostFrameCallback([this] {
+            if (mounted_) refreshFooterWordCount();
+        });
+    }
+    if (params_.controller != old.controller) {
+        if (old.controller) old.controller->detach(this);
+        if (params_.controller) params_.controller->attach(this);
+    }
+    if (params_.initialMarkdown != old.initialMarkdown && !acceptOutsideMarkdown()) return;
+    if (params_.headerNode && old.headerNode && !params_.headerNode->hasEquivalentContent(*old.headerNode) && document_ &&
+        document_->contains(blocks::kVirtualHeaderId)) {
+        document_->replaceNode(blocks::kVirtualHeaderId, params_.headerNode);
+    }
+}
+
+bool RichDocEditorState::acceptOutsideMarkdown() {
+    using namespace detail_rich_doc_editor_loading;
+    const QString incoming = params_.initialMarkdown;
+    const QString normalized = doc_codec::normalizeMarkdownForLoopGuard(incoming);
+    const qint64 now = nowMs();
+    if (pendingExternalMdEcho_) {
+        const bool fresh = !pendingExternalMdEchoAt_ || now - *pendingExternalMdEchoAt_ < kEchoFreshMs;
+        if (fresh && *pendingExternalMdEcho_ == normalized) {
+            // The pane hands back what the editor gave it.
+            lastExportedMarkdown_ = incoming;
+            draftDirty_ = false;
+            idleTickCount_ = 0;
+            pendingExternalMdEcho_.reset();
+            pendingExternalMdEchoAt_.reset();
+            return false;
+        }
+        if (!fresh) {
+            pendingExternalMdEcho_.reset();
+            pendingExternalMdEchoAt_.reset();
+        }
+    }
+    if (normalized == doc_codec::normalizeMarkdownForLoopGuard(lastExportedMarkdown_)) return false;
+    if (lastTableMutationAt_ && now - *lastTableMutationAt_ < kTableGuardMs) {
+        lastExportedMarkdown_ = incoming;
+        draftDirty_ = false;
+        idleTickCount_ = 0;
+        return false;
+    }
+    if (lastUserInputAt_ && now - *lastUserInputAt_ < kTypingGuardMs) {
+        lastExportedMarkdown_ = incoming;
+        return false;
+    }
+    // Work in progress is never replaced under the user's hands.
+    if (focused_) return false;
+
+    reloadInProgress_ = true;
+    const int generation = ++loadGeneration_;
+    stopPolling();
+    teardownDoc();
+    buildFromMarkdown(incoming, false, [this, generation, incoming] {
+        if (!mounted_ || loadGeneration_ != generation) return;
+        lastExportedMarkdown_ = incoming;
+        addPostFrameCallback([this, generation] {
+            if (mounted_ && loadGeneration_ == generation) pushHistorySnapshot(QStringLiteral("external_update"));
+        });
+        Q_EMIT rebuildRequested();
+        reloadInProgress_ = false;
+    });
+    return true;
+}
+
+void RichDocEditorState::dispose() {
+    if (!mounted_) return;
+    undoCooldownTimer_.reset();
+    stopPolling();
+    if (params_.controller) params_.controller->detach(this);
+    for (const auto& c : std::as_const(documentConnections_)) QObject::disconnect(c);
+    documentConnections_.clear();
+    if (PlatformUndoManager::instance().client() == this) PlatformUndoManager::instance().setClient(nullptr);
+    mounted_ = false;
+    tasks_.clear();
+    postFrame_.clear();
+    ime_.reset();
+    editor_.reset();
+    composer_.reset();
+    document_.reset();
+    retired_.clear();
+}
+
+// ---- Ids, selection, epochs ------------------------------------------------
+
+void RichDocEditorState::bumpEditorSubtreeEpoch() {
+    ++editorEpoch_;
+    Q_EMIT editorEpochChanged(editorEpoch_);
+}
+
+void RichDocEditorState::setSelection(const std::optional<docedit::DocumentSelection>& selection) {
+    if (composer_) composer_->setSelection(selection);
+}
+
+std::optional<docedit::DocumentSelection> RichDocEditorState::getCurrentSelection() const {
+    return composer_ ? composer_->selection() : std::nullopt;
+}
+
+void RichDocEditorState::ensureFocus() {
+    if (mounted_ && !focused_) Q_EMIT focusRequested();
+}
+
+void RichDocEditorState::attachDocumentListener() {
+    if (viewportListenedDocument_ == document_.get()) return;
+    QObject::disconnect(viewportConnection_);
+    viewportListenedDocument_ = document_.get();
+    if (document_) {
+        viewportConnection_ = connect(document_.get(), &docedit::Document::changed, this, [this] { Q_EMIT viewportChanged(); });
+    }
+}
+
+bool RichDocEditorState::isHrNode(const docedit::ParagraphNode& p) const {
+    if (doc_codec::metaString(p, QStringLiteral("qvBlockType")) == QStringLiteral("hr")) return true;
+    if (p.text().length() > 0 && p.text().hasAttributionIdAt(0, doc_codec::ids::kHrLine)) return true;
+    QString t = p.text().text();
+    if (t == doc_codec::kZwsp) t.clear();
+    t = doc_codec::codecTrimmed(t);
+    return !t.isEmpty() && doc_codec::codecPattern(QStringLiteral("hr_text")).match(t).hasMatch();
+}
+
+docedit::NodePtr RichDocEditorState::caretParagraph() {
+    return std::make_shared<docedit::ParagraphNode>(nid(), docedit::AttributedText(doc_codec::kZwsp));
+}
+
+void RichDocEditorState::ensureTrailingCaretParagraph() {
+    if (!document_) return;
+    // The last body node decides, and the caret paragraph goes before the
+    // virtual footer, which stays last.
+    int last = document_->nodeCount() - 1;
+    if (last >= 0 && document_->nodeAt(last)->id() == blocks::kVirtualFooterId) --last;
+    const docedit::NodePtr node = last >= 0 ? document_->nodeAt(last) : nullptr;
+    bool needed = !node || node->id() == blocks::kVirtualHeaderId;
+    if (!needed) {
+        auto* p = docedit::nodeAs<docedit::ParagraphNode>(node);
+        needed = !p || isHrNode(*p) || doc_codec::metaString(*p, QStringLiteral("qvBlockType")) == QStringLiteral("asset");
+    }
+    if (needed) document_->insertNodeAt(last + 1, caretParagraph());
+}
+
+doc_codec::BlockReadContext RichDocEditorState::blockReadContext() {
+    doc_codec::BlockReadContext ctx;
+    ctx.nid = [this] { return nid(); };
+    ctx.markdownToNodes = [this](const QString& md) { return markdownToParagraphNodes(md); };
+    return ctx;
+}
+
+// ---- Installing documents ----------------------------------------------------
+
+void RichDocEditorState::installDocument(const QList<docedit::NodePtr>& nodes, bool withAppHandlers) {
+    Q_UNUSED(withAppHandlers)  // the app's own request handlers come with their block kinds
+    if (document_) retired_.push_back(std::move(document_));
+    if (composer_) retired_.push_back(std::move(composer_));
+    ime_.reset();
+    editor_.reset();
+    for (const auto& c : std::as_const(documentConnections_)) QObject::disconnect(c);
+    documentConnections_.clear();
+    document_ = std::make_unique<docedit::Document>(nodes);
+    attachDocumentListener();
+    composer_ = std::make_unique<docedit::DocumentComposer>();
+    editor_ = std::make_unique<docedit::Editor>(document_.get(), composer_.get());
+    ime_ = std::make_unique<docedit::ImeInputClient>(editor_.get());
+    addPostFrameCallback([this] { retired_.clear(); });
+    Q_EMIT documentInstalled();
+}
+
+void RichDocEditorState::initEditorWithNodes(QList<docedit::NodePtr> nodes, bool skipInitSnapshot, bool skipEpochBump,
+                                             bool skipMathNormalize) {
+    installNodes(std::move(nodes), skipInitSnapshot, skipEpochBump, skipMathNormalize, false);
+}
+
+void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipInitSnapshot, bool skipEpochBump,
+                                      bool skipMathNormalize, bool restoring) {
+    usedNodeIds_.clear();
+    if (!skipEpochBump) bumpEditorSubtreeEpoch();
+    const bool wasLoading = std::exchange(isLoading_, false);
+    loadingMarkdown_.clear();
+    if (wasLoading && params_.forceInitialDraftEmit && !initialDraftEmitted_) {
+        addPostFrameCallback([this] {
+            if (!mounted_ || isLoading_ || initialDraftEmitted_) return;
+            lastExportedMarkdown_ = exportMarkdown();
+            draftDirty_ = false;
+            initialDraftEmitted_ = true;
+            qDebug() << "[F] RichDocEditor: deferred initial draft emit after async load";
+            emitWrappedMarkdown(lastExportedMarkdown_);
+        });
+    }
+    if (!skipMathNormalize) nodes = doc_codec::normalizeLegacyInlineMathDollarInNodes(nodes);
+    QList<docedit::NodePtr> list;
+    if (params_.headerNode) list.append(params_.headerNode);
+    if (nodes.isEmpty()) {
+        list.append(std::make_shared<docedit::ParagraphNode>(nid(), docedit::AttributedText()));
+    } else {
+        list.append(nodes);
+    }
+    installDocument(list, true);
+    ensureTrailingCaretParagraph();
+    if (params_.footerNode) document_->insertNodeAt(document_->nodeCount(), params_.footerNode);
+    if (params_.controller) params_.controller->attach(this);
+
+    try {
+        QString first;
+        for (const docedit::NodePtr& n : document_->nodes()) {
+            if (n->isTextNode() && !blocks::isVirtualNodeId(n->id())) {
+                first = n->id();
+                break;
+            }
+        }
+        if (first.isEmpty()) {
+            first = nid();
+            document_->insertNodeAt(0, std::make_shared<docedit::ParagraphNode>(first, docedit::AttributedText()));
+        }
+        composer_->setSelection(docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(first, 0)),
+                                docedit::reason::kUserInteraction);
+    } catch (const std::exception& e) {
+        qDebug() << "[F] RichDocEditor: no initial caret:" << e.what();
+    }
+    startPolling(activePollInterval_);
+
+    addPostFrameCallback([this, skipInitSnapshot, restoring] {
+        if (!mounted_) return;
+        ensureFocus();
+        lastExportedMarkdown_ = exportMarkdown();
+        // A restored snapshot stays due for saving: the restore marked it so.
+        if (!restoring) {
+            draftDirty_ = false;
+            if (lastDraftJson_.isEmpty()) lastDraftJson_ = wrapMarkdownAsBlocksV1SubDraftJson(lastExportedMarkdown_);
+        }
+        if (!skipInitSnapshot) pushHistorySnapshot(QStringLiteral("init"));
+        updateHistoryVN();
+    });
+    documentConnections_ << connect(document_.get(), &docedit::Document::changed, this, [this] { markMdDirty(); });
+    if (mounted_) {
+        editorReady_ = true;
+        Q_EMIT rebuildRequested();
+    }
+}
+
+void RichDocEditorState::installPlaceholder(const QString& text) {
+    bumpEditorSubtreeEpoch();
+    installDocument({std::make_shared<docedit::ParagraphNode>(nid(), docedit::AttributedText(text))}, false);
+    if (mounted_) Q_EMIT rebuildRequested();
+}
+
+void RichDocEditorState::initEditorWithBlocksNodesAsync(QList<docedit::NodePtr> nodes, const QString& markdown) {
+    using namespace detail_rich_doc_editor_loading;
+    const int generation = loadGeneration_;
+    lastExportedMarkdown_ = markdown;
+    draftDirty_ = false;
+    markPendingExternalMdEcho(markdown);
+    isLoading_ = true;
+    loadingMarkdown_ = markdown;
+    if (loadGeneration_ == generation) installPlaceholder(loadingText(QString::number(nodes.size()) + QStringLiteral(" blocks")));
+    post(
+        [this, generation, nodes = std::move(nodes)] {
+            if (!mounted_ || loadGeneration_ != generation) return;
+            initEditorWithNodes(nodes, false, false, true);
+        },
+        kPlaceholderDelay);
+}
+
+void RichDocEditorState::buildFromMarkdown(const QString& markdown, bool isSync, std::function<void()> done) {
+    using namespace detail_rich_doc_editor_loading;
+    blocks::qvClearAllTaskReminders();
+    const QString md = params_.firstLineIndent ? doc_codec::stripLeadingFullWidthSpacesFromParagraphs(markdown) : markdown;
+    const int generation = loadGeneration_;
+    if (!isSync && md.size() >= kSyncMarkdownLimit) {
+        lastExportedMarkdown_ = md;
+        draftDirty_ = false;
+        markPendingExternalMdEcho(md);
+        isLoading_ = true;
+        loadingMarkdown_ = md;
+        installPlaceholder(loadingText(QString::number(double(md.size()) / 1024.0, 'f', 1) + QStringLiteral(" KB")));
+        // Let the placeholder paint, then parse in a task of its own.
+        post(
+            [this, generation, md, done] {
+                if (!mounted_ || loadGeneration_ != generation) {
+                    if (done) done();
+                    return;
+                }
+                post([this, generation, md, done] {
+                    if (mounted_ && loadGeneration_ == generation) {
+                        QList<docedit::NodePtr> nodes = markdownToParagraphNodes(md);
+                        if (mounted_ && loadGeneration_ == generation) initEditorWithNodes(std::move(nodes));
+                    }
+                    if (done) done();
+                });
+            },
+            kPlaceholderDelay);
+        return;
+    }
+    QList<docedit::NodePtr> nodes = markdownToParagraphNodes(md);
+    if (loadGeneration_ == generation) initEditorWithNodes(std::move(nodes));
+    if (done) done();
+}
+
+void RichDocEditorState::replaceAllMarkdownFromOutside(const QString& markdown) {
+    pushHistorySnapshot(QStringLiteral("template_full"));
+    const QList<DocSnapshot> undo = undoStack_;
+    teardownDoc();
+    buildFromMarkdown(markdown, true);
+    undoStack_ = undo;
+    lastExportedMarkdown_ = markdown;
+    if (params_.onMarkdownChanged) params_.onMarkdownChanged(markdown);
+    emitWrappedMarkdown(markdown);
+    updateHistoryVN();
+    Q_EMIT rebuildRequested();
+}
+
+void RichDocEditorState::markPendingExternalMdEcho(const QString& markdown) {
+    pendingExternalMdEcho_ = doc_codec::normalizeMarkdownForLoopGuard(markdown);
+    pendingExternalMdEchoAt_ = nowMs();
+}
+
+// ---- Images that name local files --------------------------------------------
+
+QCoro::Task<> RichDocEditorState::migrateLegacyResourcesOnOpen() {
+    using namespace detail_rich_doc_editor_loading;
+    if (legacyResourcesMigrated_) co_return;
+    legacyResourcesMigrated_ = true;
+    if (!document_ || !params_.saveImageFromUrl) co_return;
+
+    struct Candidate {
+        QString id;
+        QString path;
+    };
+    QList<Candidate> candidates;
+    for (const docedit::NodePtr& n : document_->nodes()) {
+        auto* image = docedit::nodeAs<docedit::ImageNode>(n);
+        if (!image) continue;
+        const std::optional<QString> path = links::tryLocalFilePathFromImageUrl(image->imageUrl());
+        if (!path) continue;
+        // Synced, imported or AI-written text can name any file: only real
+        // images of a sane size are candidates, and only with the user's yes.
+        const QFileInfo info(*path);
+        if (!info.isFile() || info.size() > kLegacyImageCap) continue;
+        QImageReader reader(*path);
+        reader.setDecideFormatFromContent(true);
+        if (!reader.canRead()) continue;
+        candidates.append({n->id(), *path});
+    }
+    if (candidates.isEmpty() || !params_.confirmLocalImageImport) co_return;
+
+    QPointer<RichDocEditorState> self(this);
+    QStringList paths;
+    for (const Candidate& c : candidates) paths << c.path;
+    auto confirm = params_.confirmLocalImageImport;
+    QCoro::Task<bool> asked = confirm(paths);
+    const bool allowed = co_await std::move(asked);
+    if (!self || !self->mounted_ || !allowed) co_return;
+
+    int changed = 0;
+    for (const Candidate& c : candidates) {
+        if (!self || !self->mounted_) co_return;
+        std::optional<QString> answer;
+        try {
+            auto save = params_.saveImageFromUrl;
+            QCoro::Task<std::optional<QString>> saving = save(c.path);
+            answer = co_await std::move(saving);
+        } catch (const std::exception& e) {
+            qDebug() << "[MigrateRes] import failed:" << e.what();
+            continue;
+        }
+        if (!self || !self->mounted_) co_return;
+        if (!answer) continue;
+        const std::optional<QString> url = links::coerceToAttachmentUrl(*answer);
+        if (!url || !document_) continue;
+        const docedit::NodePtr current = document_->nodeById(c.id);
+        auto* image = docedit::nodeAs<docedit::ImageNode>(current);
+        if (!image) continue;
+        docedit::Metadata meta = image->metadata();
+        const QString resourceId = links::resourceIdFromAttachmentUrl(*url).value_or(QString());
+        if (!resourceId.isEmpty()) meta.insert(QStringLiteral("resource_id"), resourceId);
+        meta.insert(QStringLiteral("blockType"), QVariant::fromValue(docedit::named(QStringLiteral("image"))));
+        editor_->execute(docedit::request<docedit::ReplaceNodeRequest>(
+            c.id, std::make_shared<docedit::ImageNode>(c.id, *url, image->altText(), meta)));
+        ++changed;
+    }
+    if (changed > 0) {
+        draftDirty_ = true;
+        lastExportedMarkdown_.clear();
+        emitDraftNowFromDoc(QStringLiteral("migrateLegacyResources"));
+    }
+}

@@ -1,0 +1,326 @@
+// Undo and redo of the rich editor's snapshot history, the three ways of
+// restoring a snapshot, and the Edit menu's Undo and Redo.
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+
+#include "core/blocks/virtual_nodes.h"
+#include "core/doc_codec/block_reader.h"
+#include "core/doc_codec/node_serializer.h"
+#include "core/doc_editor/edit_requests.h"
+#include "core/doc_editor/ime.h"
+#include "platform/platform_undo.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
+
+#include <QtCore/QDebug>
+
+#include <typeinfo>
+
+namespace detail_rich_doc_editor_restore {
+
+constexpr int kUndoCap = 100;
+constexpr int kRedoCap = 50;
+constexpr double kScrollSlack = 2.0;
+
+}  // namespace detail_rich_doc_editor_restore
+
+void RichDocEditorState::breakImeCompositionSoft() {
+    if (ime_ && isMacOSImeComposingActive()) ime_->finishComposing();
+}
+
+DocSnapshot RichDocEditorState::currentSnapshot() {
+    DocSnapshot s;
+    s.json = captureDraftJsonForSnapshot();
+    s.hash = quint64(qHash(s.json));
+    s.selection = getCurrentSelection();
+    s.scrollOffset = scrollPort_ && scrollPort_->hasPosition() ? scrollPort_->offset() : 0.0;
+    return s;
+}
+
+void RichDocEditorState::undoWys() {
+    using namespace detail_rich_doc_editor_restore;
+    breakImeCompositionSoft();
+    if (undoStack_.isEmpty()) return;
+    // The capture must see the live document, not the last emitted draft.
+    draftDirty_ = true;
+    lastDraftJson_.clear();
+    const DocSnapshot present = currentSnapshot();
+    while (!undoStack_.isEmpty() && undoStack_.last().sameContent(present)) undoStack_.removeLast();
+    if (undoStack_.isEmpty()) return;
+    try {
+        undoPhase_ = UndoPhase::Restoring;
+        if (redoStack_.isEmpty() || !redoStack_.last().sameContent(present)) {
+            redoStack_.append(present);
+            while (redoStack_.size() > kRedoCap) redoStack_.removeFirst();
+        }
+        const DocSnapshot target = undoStack_.takeLast();
+        restoreSnapshot(target);
+        if (suppressEditorCaret_) clearSelection();
+    } catch (...) {
+        startCooldown();
+        updateHistoryVN();
+        throw;
+    }
+    justUndid_ = true;
+    startCooldown();
+    updateHistoryVN();
+}
+
+void RichDocEditorState::redoWys() {
+    using namespace detail_rich_doc_editor_restore;
+    breakImeCompositionSoft();
+    if (redoStack_.isEmpty()) {
+        justUndid_ = false;
+        return;
+    }
+    const DocSnapshot present = currentSnapshot();
+    while (!redoStack_.isEmpty() && redoStack_.last().sameContent(present)) redoStack_.removeLast();
+    if (redoStack_.isEmpty()) {
+        justUndid_ = false;
+        return;
+    }
+    try {
+        undoPhase_ = UndoPhase::Restoring;
+        if (undoStack_.isEmpty() || !undoStack_.last().sameContent(present)) {
+            undoStack_.append(present);
+            while (undoStack_.size() > kUndoCap) undoStack_.removeFirst();
+        }
+        const DocSnapshot target = redoStack_.takeLast();
+        restoreSnapshot(target);
+        if (suppressEditorCaret_) clearSelection();
+    } catch (...) {
+        startCooldown();
+        updateHistoryVN();
+        throw;
+    }
+    justUndid_ = false;
+    startCooldown();
+    updateHistoryVN();
+}
+
+QList<docedit::NodePtr> RichDocEditorState::currentBodyNodes() const {
+    QList<docedit::NodePtr> out;
+    for (const auto& n : nodes()) {
+        if (!blocks::isVirtualNodeId(n->id())) out.append(n);
+    }
+    return out;
+}
+
+void RichDocEditorState::restoreSnapshot(const DocSnapshot& snapshot) {
+    undoPhase_ = UndoPhase::Restoring;
+    const double offset = snapshot.scrollOffset;
+    try {
+        const auto read = doc_codec::tryBuildParagraphNodesFromBlocksV1Sub(QString::fromUtf8(snapshot.json), blockReadContext(), false);
+        if (read && !read->isEmpty() && document_ && editor_) {
+            const QList<docedit::NodePtr> body = currentBodyNodes();
+            bool sameIds = body.size() == read->size();
+            for (qsizetype i = 0; sameIds && i < body.size(); ++i) sameIds = body.at(i)->id() == read->at(i)->id();
+            const bool done = sameIds ? restoreTier1Replace(body, *read) : restoreTier2Incremental(*read);
+            if (done) {
+                postRestoreCleanup(snapshot, offset, false);
+                return;
+            }
+        }
+    } catch (const std::exception& e) {
+        qDebug() << "[WYS] restore fell back to a rebuild:" << e.what();
+    }
+    restoreSnapshotFull(snapshot);
+}
+
+bool RichDocEditorState::restoreTier1Replace(const QList<docedit::NodePtr>& currentBody, const QList<docedit::NodePtr>& nodes) {
+    try {
+        docedit::RequestBatch batch;
+        for (qsizetype i = 0; i < currentBody.size() && i < nodes.size(); ++i) {
+            if (nodeContentDiffers(currentBody.at(i), nodes.at(i))) {
+                batch.append(docedit::request<docedit::ReplaceNodeRequest>(currentBody.at(i)->id(), nodes.at(i)));
+            }
+        }
+        if (!batch.isEmpty()) editor_->execute(batch);
+        lastRestoreTier_ = 1;
+        return true;
+    } catch (const std::exception& e) {
+        qDebug() << "[WYS] restore by node replacement failed:" << e.what();
+        return false;
+    }
+}
+
+bool RichDocEditorState::restoreTier2Incremental(const QList<docedit::NodePtr>& nodes) {
+    try {
+        docedit::RequestBatch batch;
+        const QList<docedit::NodePtr> body = currentBodyNodes();
+        for (qsizetype i = body.size() - 1; i >= 0; --i) {
+            batch.append(docedit::request<docedit::DeleteNodeRequest>(body.at(i)->id()));
+        }
+        const int offset = virtualHeaderOffset();
+        for (qsizetype i = 0; i < nodes.size(); ++i) {
+            batch.append(docedit::request<docedit::InsertNodeAtIndexRequest>(offset + int(i), nodes.at(i)));
+        }
+        editor_->execute(batch);
+        lastRestoreTier_ = 2;
+        return true;
+    } catch (const std::exception& e) {
+        qDebug() << "[WYS] restore by node insertion failed:" << e.what();
+        return false;
+    }
+}
+
+void RichDocEditorState::restoreSnapshotFull(const DocSnapshot& snapshot) {
+    const double offset = snapshot.scrollOffset;
+    contentOpacity_ = 0.0;
+    const QList<DocSnapshot> undo = undoStack_;
+    const QList<DocSnapshot> redo = redoStack_;
+    teardownDoc();
+    std::optional<QList<docedit::NodePtr>> read;
+    try {
+        read = doc_codec::tryBuildParagraphNodesFromBlocksV1Sub(QString::fromUtf8(snapshot.json), blockReadContext(), false);
+    } catch (const std::exception&) {
+        read.reset();
+    }
+    QList<docedit::NodePtr> nodes;
+    if (read && !read->isEmpty()) {
+        nodes = *read;
+    } else {
+        nodes.append(std::make_shared<docedit::ParagraphNode>(docedit::newNodeId(), docedit::AttributedText()));
+    }
+    installNodes(nodes, true, true, false, true);
+    undoStack_ = undo;
+    redoStack_ = redo;
+    lastRestoreTier_ = 3;
+    postRestoreCleanup(snapshot, offset, true);
+}
+
+bool RichDocEditorState::nodeContentDiffers(const docedit::NodePtr& a, const docedit::NodePtr& b) const {
+    if (!a || !b) return a != b;
+    if (typeid(*a) != typeid(*b)) return true;
+    const std::optional<Json> ba = doc_codec::serializeNodeToBlock(a);
+    const std::optional<Json> bb = doc_codec::serializeNodeToBlock(b);
+    if (!ba && !bb) return false;
+    if (!ba || !bb) return true;
+    return json::dump(*ba) != json::dump(*bb);
+}
+
+void RichDocEditorState::postRestoreCleanup(const DocSnapshot& snapshot, double offset, bool fullRebuild) {
+    using namespace detail_rich_doc_editor_restore;
+    blockCache_.reset();
+    lastDraftJson_.clear();
+    draftDirty_ = true;
+    markdownExportDirty_ = true;
+    ensureTrailingCaretParagraph();
+    try {
+        clearSelection();
+    } catch (const std::exception&) {
+    }
+    Q_EMIT rebuildRequested();
+    const std::optional<docedit::DocumentSelection> saved = snapshot.selection;
+    addPostFrameCallback([this, saved, offset, fullRebuild] {
+        if (!mounted_) return;
+        if (fullRebuild) {
+            // The rebuild's own first frame recorded the restored document as
+            // the last draft; it is still due for saving.
+            blockCache_.reset();
+            lastDraftJson_.clear();
+            draftDirty_ = true;
+            markdownExportDirty_ = true;
+        }
+        std::optional<docedit::DocumentSelection> sel;
+        if (auto clamped = clampSelectionToDoc(saved)) {
+            sel = docedit::DocumentSelection::collapsed(clamped->extent);
+        } else {
+            sel = fallbackSelection();
+        }
+        if (sel && editor_) {
+            try {
+                editor_->execute(docedit::request<docedit::ChangeSelectionRequest>(sel, docedit::reason::kContentChange));
+            } catch (const std::exception&) {
+                setSelection(sel);
+            }
+        }
+        if (scrollPort_ && scrollPort_->hasPosition()) {
+            const double target = std::clamp(offset, 0.0, std::max(0.0, scrollPort_->maxExtent()));
+            if (std::abs(scrollPort_->offset() - target) > kScrollSlack) scrollPort_->jumpTo(target);
+        }
+        ensureFocus();
+        if (contentOpacity_ < 1.0) {
+            contentOpacity_ = 1.0;
+            Q_EMIT rebuildRequested();
+        }
+    });
+}
+
+std::optional<docedit::DocumentSelection> RichDocEditorState::clampSelectionToDoc(
+    const std::optional<docedit::DocumentSelection>& selection) const {
+    if (!selection) return std::nullopt;
+    auto clampEnd = [this](const docedit::DocumentPosition& p) -> std::optional<docedit::DocumentPosition> {
+        const docedit::NodePtr node = tryGetNodeById(p.nodeId);
+        if (!node) return fallbackPosition();
+        auto* text = docedit::asText(node);
+        if (!text || !p.position.isText()) return p;
+        return docedit::DocumentPosition::text(p.nodeId, std::clamp(p.position.offset, 0, text->text().length()));
+    };
+    const auto base = clampEnd(selection->base);
+    const auto extent = clampEnd(selection->extent);
+    if (!base || !extent) return std::nullopt;
+    return docedit::DocumentSelection{*base, *extent};
+}
+
+std::optional<docedit::DocumentPosition> RichDocEditorState::fallbackPosition() const {
+    for (const auto& n : nodes()) {
+        if (n->isTextNode() && !blocks::isVirtualNodeId(n->id())) return docedit::DocumentPosition::text(n->id(), 0);
+    }
+    return std::nullopt;
+}
+
+std::optional<docedit::DocumentSelection> RichDocEditorState::fallbackSelection() const {
+    const auto p = fallbackPosition();
+    if (!p) return std::nullopt;
+    return docedit::DocumentSelection::collapsed(*p);
+}
+
+docedit::NodePtr RichDocEditorState::tryGetNodeById(const QString& id) const {
+    if (!document_) return nullptr;
+    if (auto n = document_->nodeById(id)) return n;
+    for (const auto& n : document_->nodes()) {
+        if (n->id() == id) return n;
+    }
+    return nullptr;
+}
+
+int RichDocEditorState::virtualHeaderOffset() const { return params_.headerNode ? 1 : 0; }
+
+void RichDocEditorState::clearSelection() {
+    if (composer_) composer_->clearSelection();
+}
+
+bool RichDocEditorState::canUndo() const {
+    if (params_.externalUndoState) {
+        if (auto s = params_.externalUndoState()) return s->canUndo;
+    }
+    return historyVN_.canUndo;
+}
+
+bool RichDocEditorState::canRedo() const {
+    if (params_.externalUndoState) {
+        if (auto s = params_.externalUndoState()) return s->canRedo;
+    }
+    return historyVN_.canRedo;
+}
+
+void RichDocEditorState::handlePlatformUndo(UndoDirection direction) {
+    if (!mounted_) return;
+    if (direction == UndoDirection::Undo) {
+        if (params_.interceptUndo && params_.interceptUndo()) return;
+        undoWys();
+    } else {
+        if (params_.interceptRedo && params_.interceptRedo()) return;
+        redoWys();
+    }
+}
+
+void RichDocEditorState::handlePlatformUndoFocusChange() {
+    if (!mounted_) return;
+    PlatformUndoManager& manager = PlatformUndoManager::instance();
+    if (focused_) {
+        manager.setClient(this);
+        manager.setUndoState(canUndo(), canRedo());
+    } else if (manager.client() == this) {
+        manager.setClient(nullptr);
+    }
+}

@@ -1,0 +1,134 @@
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+
+#include "core/blocks/virtual_nodes.h"
+#include "core/doc_codec/block_reader.h"
+#include "core/doc_codec/live_text.h"
+#include "core/doc_codec/markdown_writer.h"
+#include "core/doc_editor/ime.h"
+#include "l10n/s.h"
+#include "utils/text_stats.h"
+
+#include <QtCore/QDebug>
+
+#include <chrono>
+
+namespace detail_rich_doc_editor_state {
+
+bool chineseInterface() { return S::hasCurrent() && S::currentIsChinese(); }
+
+}  // namespace detail_rich_doc_editor_state
+
+RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_ptr<TimerSource> timers,
+                                       std::shared_ptr<const Clock> clock, QObject* parent)
+    : QObject(parent), params_(std::move(params)), timers_(std::move(timers)), clock_(std::move(clock)) {}
+
+RichDocEditorState::~RichDocEditorState() {
+    mounted_ = false;
+    pollTimer_.reset();
+    undoCooldownTimer_.reset();
+    tasks_.clear();
+    // The editor and composer refer to the document: drop them first.
+    ime_.reset();
+    editor_.reset();
+    composer_.reset();
+    document_.reset();
+}
+
+QString RichDocEditorState::nid() {
+    // Real ids carry microseconds; under a driven clock its milliseconds.
+    const qint64 micros = clock_ == Clock::system()
+                              ? std::chrono::duration_cast<std::chrono::microseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count()
+                              : clock_->nowMs() * 1000;
+    return QStringLiteral("n_%1_%2").arg(micros).arg(seq_++);
+}
+
+QString RichDocEditorState::uniqueNid() {
+    return doc_codec::uniqueNid([this] { return nid(); }, usedNodeIds_, document_.get());
+}
+
+QList<docedit::NodePtr> RichDocEditorState::nodes() const {
+    return document_ ? document_->nodes() : QList<docedit::NodePtr>();
+}
+
+doc_codec::MarkdownReadContext RichDocEditorState::readContext() {
+    doc_codec::MarkdownReadContext ctx;
+    ctx.nid = [this] { return nid(); };
+    ctx.uniqueNid = [this] { return uniqueNid(); };
+    ctx.collapsibleTitle = doc_codec::defaultCollapsibleTitle(detail_rich_doc_editor_state::chineseInterface());
+    return ctx;
+}
+
+QList<docedit::NodePtr> RichDocEditorState::markdownToParagraphNodes(const QString& markdown) {
+    return doc_codec::markdownToParagraphNodes(markdown, readContext());
+}
+
+QString RichDocEditorState::exportMarkdown() const {
+    // While a large note loads the document is a placeholder: the Markdown
+    // being loaded is still the note's.
+    if (isLoading_) return loadingMarkdown_.isEmpty() ? lastExportedMarkdown_ : loadingMarkdown_;
+    return doc_codec::exportMarkdown(nodes());
+}
+
+QString RichDocEditorState::computeLivePlainText() const {
+    return doc_codec::computeLivePlainText(params_.noteTitle, nodes());
+}
+
+void RichDocEditorState::refreshFooterWordCount() {
+    if (!mounted_) return;
+    try {
+        const int words = countWords(computeLivePlainText());
+        if (words == footerWordCount_) return;
+        footerWordCount_ = words;
+        if (params_.onFooterWordCountChanged) params_.onFooterWordCountChanged(words);
+        Q_EMIT footerWordCountChanged(words);
+    } catch (const std::exception& e) {
+        qDebug() << "[WYS] word count failed:" << e.what();
+    }
+}
+
+void RichDocEditorState::setEditorFocused(bool focused) {
+    if (focused_ == focused) return;
+    focused_ = focused;
+    maybeAdjustPollingInterval();
+}
+
+void RichDocEditorState::noteUserInput() { lastUserInputAt_ = nowMs(); }
+
+void RichDocEditorState::setModifierKeys(bool control, bool meta) {
+    controlKeyDown_ = control;
+    metaKeyDown_ = meta;
+}
+
+void RichDocEditorState::noteFormatToggle() { lastFormatToggleAt_ = nowMs(); }
+
+bool RichDocEditorState::isMacOSImeComposingActive() const { return ime_ && ime_->isComposing(); }
+
+QString RichDocEditorState::caretParagraphText() const {
+    if (!composer_ || !document_ || !composer_->selection()) return {};
+    const auto node = document_->nodeById(composer_->selection()->extent.nodeId);
+    const auto* text = docedit::asText(node);
+    return text ? text->text().text() : QString();
+}
+
+void RichDocEditorState::addPostFrameCallback(std::function<void()> fn) {
+    postFrame_.push_back(std::move(fn));
+    Q_EMIT frameRequested();
+}
+
+void RichDocEditorState::runPostFrameCallbacks() {
+    // Callbacks added while these run wait for the next frame.
+    std::vector<std::function<void()>> due;
+    due.swap(postFrame_);
+    for (auto& fn : due) fn();
+}
+
+void RichDocEditorState::post(std::function<void()> fn, Ms delay) {
+    const quint64 id = ++taskSeq_;
+    tasks_[id] = timers_->startSingleShot(delay, [this, id, fn = std::move(fn)] {
+        auto handle = std::move(tasks_[id]);
+        tasks_.erase(id);
+        fn();
+    });
+}

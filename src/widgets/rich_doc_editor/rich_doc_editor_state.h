@@ -1,0 +1,325 @@
+#pragma once
+// The state of the rich editor of one note: it owns the note's document,
+// composer and editor (new ones on every load), turns the live document into
+// drafts on an adaptive poll and after editing commands, exports and reads the
+// app's Markdown, counts words and keeps the editor's own snapshot history.
+//
+// Headless: the view (RichDocEditor) hands it focus, scroll and frames; tests
+// drive its timers and clock and run its post-frame steps themselves.
+#include "core/doc_codec/block_reader.h"
+#include "core/doc_codec/incremental_draft.h"
+#include "core/doc_codec/markdown_reader.h"
+#include "core/doc_editor/editor.h"
+#include "utils/clock.h"
+#include "platform/platform_undo.h"
+#include "utils/timer_source.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_params.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace docedit {
+class ImeInputClient;
+}
+
+// Where the view keeps its scroll position; none until it has laid out.
+class EditorScrollPort {
+public:
+    virtual ~EditorScrollPort() = default;
+    virtual bool hasPosition() const = 0;
+    virtual double offset() const = 0;
+    virtual double maxExtent() const = 0;
+    virtual void jumpTo(double offset) = 0;
+};
+
+// Only "dispose_flush" and "force_cache_refresh" emit while an input method
+// is composing: a flush before closing must not wait for the composition.
+bool isFlushDraftReasonUrgent(const QString& reason);
+
+// One entry of the editor's own history: the document as a draft text with
+// "updated_at" 0 (equal documents give equal texts), with the selection and
+// scroll offset at the time.
+struct DocSnapshot {
+    QByteArray json;
+    quint64 hash = 0;
+    std::optional<docedit::DocumentSelection> selection;
+    double scrollOffset = 0;
+    bool sameContent(const DocSnapshot& o) const { return hash == o.hash && json == o.json; }
+};
+
+enum class UndoPhase { Idle, Restoring, Cooldown };
+
+class RichDocEditorState : public QObject, public PlatformUndoClient {
+    Q_OBJECT
+public:
+    using Ms = std::chrono::milliseconds;
+
+    explicit RichDocEditorState(RichDocEditorParams params,
+                                std::shared_ptr<TimerSource> timers = TimerSource::system(),
+                                std::shared_ptr<const Clock> clock = Clock::system(), QObject* parent = nullptr);
+    ~RichDocEditorState() override;
+
+    const RichDocEditorParams& params() const { return params_; }
+    bool mounted() const { return mounted_; }
+
+    // ---- Hooks of the view -------------------------------------------------
+    // First build: chooses and loads the initial content, attaches to the
+    // controller and schedules the first-load steps for after the first frame.
+    void initState();
+    // The pane handed new parameters: reacts to what changed, including
+    // Markdown changed from outside (past the echo and typing guards).
+    void updateParams(RichDocEditorParams params);
+    // Teardown: timers stop, the controller detaches, the document goes.
+    // Emits nothing: the owner flushes first.
+    void dispose();
+
+    // ---- Document ----------------------------------------------------------
+    docedit::Document* document() const { return document_.get(); }
+    docedit::DocumentComposer* composer() const { return composer_.get(); }
+    docedit::Editor* editor() const { return editor_.get(); }
+    docedit::Document* tryGetDocumentOrNull() const { return document_.get(); }
+
+    // ---- Loading -------------------------------------------------------------
+    // A new document of the header, the nodes (one empty paragraph when there
+    // are none), a trailing caret paragraph where the caret needs one, and the
+    // footer; with its composer, editor, caret and poll.
+    void initEditorWithNodes(QList<docedit::NodePtr> nodes, bool skipInitSnapshot = false, bool skipEpochBump = false,
+                             bool skipMathNormalize = false);
+    // Markdown of 5,000 UTF-16 units or more loads behind a placeholder
+    // paragraph unless isSync; `done` runs once the document is installed or
+    // the load was overtaken.
+    void buildFromMarkdown(const QString& markdown, bool isSync = false, std::function<void()> done = {});
+    // Replaces the whole document; one undo brings the old one back.
+    void replaceAllMarkdownFromOutside(const QString& markdown);
+    void initEditorWithBlocksNodesAsync(QList<docedit::NodePtr> nodes, const QString& markdown);
+    void markPendingExternalMdEcho(const QString& markdown);
+    void bumpEditorSubtreeEpoch();
+    void ensureTrailingCaretParagraph();
+    void attachDocumentListener();
+    bool isHrNode(const docedit::ParagraphNode& paragraph) const;
+    void setSelection(const std::optional<docedit::DocumentSelection>& selection);
+    std::optional<docedit::DocumentSelection> getCurrentSelection() const;
+    void ensureFocus();
+    // Images that name local files become attachments, once per state and
+    // only after the owner's confirmation.
+    QCoro::Task<> migrateLegacyResourcesOnOpen();
+
+    // ---- Markdown from outside -------------------------------------------------
+    void insertMarkdownAtCursorFromOutside(const QString& markdown);
+    void appendMarkdownAtEnd(const QString& markdown);
+    // The format painter's application: inline styles of [start, end) replaced.
+    void applyInlineAttributions(const docedit::NodePtr& node, int start, int end,
+                                 const docedit::AttributionList& attributions);
+    static docedit::NodePtr cloneTextNodeWithNewText(const docedit::NodePtr& node, const docedit::AttributedText& text);
+    static docedit::AttributedText cloneAttributedTextKeepingAllSpans(const docedit::AttributedText& text);
+    static std::pair<docedit::AttributedText, docedit::AttributedText> splitAttributedTextKeepingSpans(
+        const docedit::AttributedText& text, int offset);
+    static bool isEffectivelyEmptyText(const QString& text);
+
+    // "n_" + microseconds + "_" + a sequence of this editor.
+    QString nid();
+    // An id no node of the document has and none handed out since it was
+    // installed.
+    QString uniqueNid();
+
+    // ---- Markdown ----------------------------------------------------------
+    QList<docedit::NodePtr> markdownToParagraphNodes(const QString& markdown);
+    QString exportMarkdown() const;
+
+    // ---- Drafts ------------------------------------------------------------
+    std::optional<doc_codec::DraftPayload> assembleIncrementalDraftJson(bool force);
+    void emitDraftNowFromDoc(const QString& reason);
+    QByteArray wrapMarkdownAsBlocksV1SubDraftJson(const QString& markdown) const;
+    QByteArray wrapMarkdownAsDraftJson(const QString& markdown) const;
+    // Throws std::invalid_argument when the text is not a JSON object.
+    static doc_codec::DraftPayload draftPayloadFromJsonString(const QByteArray& json);
+    QByteArray captureDraftJsonForSnapshot();
+    // Before another document is built: history and draft caches go.
+    void teardownDoc();
+
+    // ---- Word count --------------------------------------------------------
+    QString computeLivePlainText() const;
+    void refreshFooterWordCount();
+    int footerWordCount() const { return footerWordCount_; }
+
+    // ---- Polling -----------------------------------------------------------
+    void startPolling(Ms interval);
+    void stopPolling();
+    void maybeAdjustPollingInterval();
+    void markMdDirty();
+    void onTick();
+    std::optional<Ms> currentPollInterval() const { return currentPollInterval_; }
+    Ms activePollInterval() const { return activePollInterval_; }
+
+    // ---- History ------------------------------------------------------------
+    bool canPushSnapshot(const QString& tag, bool force = false) const;
+    void pushHistorySnapshot(const QString& tag, bool force = false);
+    void maybeAutoSnapshotOnTyping();
+    void updateHistoryVN();
+    // Undo and redo hold the poll and most snapshots back for 500 ms.
+    void startCooldown();
+    void undoWys();
+    void redoWys();
+    void restoreSnapshot(const DocSnapshot& snapshot);
+    bool restoreTier1Replace(const QList<docedit::NodePtr>& currentBody, const QList<docedit::NodePtr>& nodes);
+    bool restoreTier2Incremental(const QList<docedit::NodePtr>& nodes);
+    void restoreSnapshotFull(const DocSnapshot& snapshot);
+    bool nodeContentDiffers(const docedit::NodePtr& a, const docedit::NodePtr& b) const;
+    std::optional<docedit::DocumentSelection> clampSelectionToDoc(
+        const std::optional<docedit::DocumentSelection>& selection) const;
+    std::optional<docedit::DocumentSelection> fallbackSelection() const;
+    std::optional<docedit::DocumentPosition> fallbackPosition() const;
+    docedit::NodePtr tryGetNodeById(const QString& id) const;
+    void clearSelection();
+    // How the last restore went: 1 node replacement, 2 all body nodes, 3 rebuild.
+    int lastRestoreTier() const { return lastRestoreTier_; }
+    // The Edit menu's view of the history (the host's own, while it has one).
+    bool canUndo() const;
+    bool canRedo() const;
+    void handlePlatformUndo(UndoDirection direction) override;
+    void handlePlatformUndoFocusChange();
+    const QList<DocSnapshot>& undoStack() const { return undoStack_; }
+    const QList<DocSnapshot>& redoStack() const { return redoStack_; }
+    UndoPhase undoPhase() const { return undoPhase_; }
+    WysUndoState historyState() const { return historyVN_; }
+
+    // ---- Input the view reports --------------------------------------------
+    bool editorHasFocus() const { return focused_; }
+    void setEditorFocused(bool focused);
+    // A key or edit command: typing holds draft emissions back.
+    void noteUserInput();
+    void setModifierKeys(bool control, bool meta);
+    void noteFormatToggle();
+    bool isMacOSImeComposingActive() const;
+    void setScrollPort(EditorScrollPort* port) { scrollPort_ = port; }
+
+    // ---- Frames ------------------------------------------------------------
+    // Work that waits for the next frame; the view runs it after each frame
+    // (tests run it as a frame step).
+    void addPostFrameCallback(std::function<void()> fn);
+    void runPostFrameCallbacks();
+    bool hasPendingFrameCallbacks() const { return !postFrame_.empty(); }
+    // Runs `fn` as a queued task of the state's timer source.
+    void postTask(std::function<void()> fn) { post(std::move(fn)); }
+
+    // ---- Fields other parts of the editor read and set ----------------------
+    bool draftDirty_ = true;
+    bool imeDeferredEmit_ = false;
+    bool isLoading_ = false;
+    QString loadingMarkdown_;
+    bool reloadInProgress_ = false;
+    bool markdownExportDirty_ = true;
+    int loadGeneration_ = 0;
+    QString lastExportedMarkdown_;
+    QByteArray lastDraftJson_;
+    doc_codec::DraftBlockCache blockCache_;
+    int tickCount_ = 0;
+    int idleTickCount_ = 0;
+    int ticksSinceFullRebuild_ = 0;
+    std::optional<qint64> lastUserInputAt_;
+    std::optional<qint64> lastDraftEmitAt_;
+    bool controlKeyDown_ = false;
+    bool metaKeyDown_ = false;
+
+    QList<DocSnapshot> undoStack_;
+    QList<DocSnapshot> redoStack_;
+    UndoPhase undoPhase_ = UndoPhase::Idle;
+    bool justUndid_ = false;
+    qint64 undoCooldownStartedAt_ = 0;
+    std::optional<qint64> lastSnapshotAt_;
+    std::optional<qint64> lastFormatToggleAt_;
+    bool typingSnapshotScheduled_ = false;
+    std::optional<QString> pendingTypingSnapshotTag_;
+
+    int editorEpoch_ = 0;
+    int documentRevision_ = 0;
+    bool editorReady_ = false;
+    double contentOpacity_ = 1.0;
+    double runtimeFontSize_ = 16.0;
+    QSet<QString> lowerTitles_;
+    bool initialDraftEmitted_ = false;
+    bool legacyLinksNormalizedOnLoad_ = false;
+    bool legacyResourcesMigrated_ = false;
+    std::optional<QString> pendingExternalMdEcho_;
+    std::optional<qint64> pendingExternalMdEchoAt_;
+    std::optional<qint64> lastTableMutationAt_;
+    // Another layer (decorations, page ink) takes the input.
+    bool suppressEditorCaret_ = false;
+
+Q_SIGNALS:
+    // A new document, composer and editor are in place.
+    void documentInstalled();
+    void rebuildRequested();
+    void frameRequested();
+    void footerWordCountChanged(int words);
+    void historyChanged(WysUndoState state);
+    void focusRequested();
+    // A new epoch: the view builds its editor afresh.
+    void editorEpochChanged(int epoch);
+    void viewportChanged();
+
+private:
+    // Runs `fn` from the event loop after `delay` (0: as a queued task).
+    void post(std::function<void()> fn, Ms delay = Ms(0));
+    void installDocument(const QList<docedit::NodePtr>& nodes, bool withAppHandlers);
+    void installNodes(QList<docedit::NodePtr> nodes, bool skipInitSnapshot, bool skipEpochBump, bool skipMathNormalize,
+                      bool restoring);
+    void installPlaceholder(const QString& text);
+    void chooseAndLoadInitialContent();
+    void runFirstLoadFinishingSteps();
+    void runInitialDraftDecision();
+    void emitWrappedMarkdown(const QString& markdown);
+    bool acceptOutsideMarkdown();
+    void rebuildLowerTitles();
+    doc_codec::BlockReadContext blockReadContext();
+    docedit::NodePtr caretParagraph();
+    DocSnapshot currentSnapshot();
+    QList<docedit::NodePtr> currentBodyNodes() const;
+    int virtualHeaderOffset() const;
+    void breakImeCompositionSoft();
+    void finishOutsideMarkdownChange();
+    void postRestoreCleanup(const DocSnapshot& snapshot, double offset, bool fullRebuild);
+    void armPoll();
+    qint64 nowMs() const { return clock_->nowMs(); }
+    QList<docedit::NodePtr> nodes() const;
+    doc_codec::MarkdownReadContext readContext();
+    QString caretParagraphText() const;
+
+    RichDocEditorParams params_;
+    std::shared_ptr<TimerSource> timers_;
+    std::shared_ptr<const Clock> clock_;
+    bool mounted_ = true;
+
+    std::unique_ptr<docedit::Document> document_;
+    std::unique_ptr<docedit::DocumentComposer> composer_;
+    std::unique_ptr<docedit::Editor> editor_;
+    std::unique_ptr<docedit::ImeInputClient> ime_;
+    QList<QMetaObject::Connection> documentConnections_;
+    docedit::Document* viewportListenedDocument_ = nullptr;
+    QMetaObject::Connection viewportConnection_;
+    int lastRestoreTier_ = 0;
+    // Old documents live until the frame after a new one is installed.
+    std::vector<std::unique_ptr<QObject>> retired_;
+
+    int seq_ = 0;
+    QSet<QString> usedNodeIds_;
+
+    std::unique_ptr<TimerSource::Handle> pollTimer_;
+    std::unique_ptr<TimerSource::Handle> undoCooldownTimer_;
+    WysUndoState historyVN_;
+    Ms activePollInterval_{120};
+    std::optional<Ms> currentPollInterval_;
+
+    bool focused_ = false;
+    int footerWordCount_ = 0;
+    EditorScrollPort* scrollPort_ = nullptr;
+
+    std::vector<std::function<void()>> postFrame_;
+    quint64 taskSeq_ = 0;
+    std::map<quint64, std::unique_ptr<TimerSource::Handle>> tasks_;
+};

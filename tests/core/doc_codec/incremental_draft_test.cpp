@@ -1,0 +1,136 @@
+#include "codec_fixtures.h"
+
+#include "core/doc_codec/draft_envelope.h"
+#include "core/doc_codec/incremental_draft.h"
+#include "core/doc_codec/live_text.h"
+
+#include <gtest/gtest.h>
+
+namespace incremental_draft_test {
+
+using namespace codec_fixtures;
+
+QList<NodePtr> prose(int count) {
+    QList<NodePtr> nodes;
+    for (int i = 0; i < count; ++i) nodes << para(QStringLiteral("p%1").arg(i), QStringLiteral("Paragraph %1").arg(i));
+    return nodes;
+}
+
+// The bytes of one block inside a draft text.
+QByteArray blockBytes(const QByteArray& draft, const QString& id) {
+    const QByteArray key = '"' + id.toUtf8() + "\":{\"id\"";
+    const qsizetype at = draft.indexOf(key, draft.indexOf("\"blocks\""));
+    return at < 0 ? QByteArray() : draft.mid(at, draft.indexOf("}}", at) - at);
+}
+
+TEST(IncrementalDraft, OneEditedParagraphIsSerialisedAlone) {
+    doc_codec::DraftBlockCache cache;
+    QList<NodePtr> nodes = prose(200);
+    const auto first = cache.assemble(nodes, false, 1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(cache.serializedInLastAssembly(), 200);
+    EXPECT_EQ(first->json(), doc_codec::writeDraftJson(nodes, 1)) << "the cached form is the plain form";
+
+    EXPECT_FALSE(cache.assemble(nodes, false, 2)) << "nothing changed";
+    EXPECT_EQ(cache.serializedInLastAssembly(), 0);
+
+    const QByteArray before = cache.entries().value(QStringLiteral("p7")).json;
+    nodes[100] = para(QStringLiteral("p100"), QStringLiteral("Paragraph 100, edited"));
+    const auto edited = cache.assemble(nodes, false, 3);
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(cache.serializedInLastAssembly(), 1);
+    EXPECT_EQ(edited->json(), doc_codec::writeDraftJson(nodes, 3));
+    // The other blocks' bytes are the cached ones, byte for byte.
+    EXPECT_EQ(cache.entries().value(QStringLiteral("p7")).json.constData(), before.constData());
+    EXPECT_EQ(blockBytes(edited->json(), QStringLiteral("p7")), blockBytes(first->json(), QStringLiteral("p7")));
+    EXPECT_EQ(edited->map()["doc"]["blocks"]["p100"]["content"]["text"], "Paragraph 100, edited");
+    EXPECT_EQ(edited->map()["updated_at"], 3);
+}
+
+TEST(IncrementalDraft, AMoveReserialisesAllAndDropsGoneIds) {
+    doc_codec::DraftBlockCache cache;
+    QList<NodePtr> nodes = prose(5);
+    ASSERT_TRUE(cache.assemble(nodes, false, 1));
+    nodes.move(4, 0);
+    nodes.removeAt(2);
+    ASSERT_TRUE(cache.assemble(nodes, false, 2));
+    EXPECT_EQ(cache.serializedInLastAssembly(), 4);
+    EXPECT_EQ(cache.entries().size(), 4);
+    EXPECT_FALSE(cache.entries().contains(QStringLiteral("p1")));
+    EXPECT_EQ(cache.lastRootIds(), (QStringList{"p4", "p0", "p2", "p3"}));
+}
+
+TEST(IncrementalDraft, WhatTheFingerprintLeavesOutWaitsForAForcedAssembly) {
+    doc_codec::DraftBlockCache cache;
+    QList<NodePtr> nodes = prose(3);
+    ASSERT_TRUE(cache.assemble(nodes, false, 1));
+    nodes[1] = para(QStringLiteral("p1"), QStringLiteral("Paragraph 1"), {{QStringLiteral("textAlign"), QStringLiteral("center")}});
+    EXPECT_FALSE(cache.assemble(nodes, false, 2)) << "alignment is not part of the fingerprint";
+    const auto forced = cache.assemble(nodes, true, 3);
+    ASSERT_TRUE(forced);
+    EXPECT_EQ(forced->map()["doc"]["blocks"]["p1"]["attrs"]["align"], "center");
+
+    cache.reset();
+    EXPECT_TRUE(cache.assemble(nodes, false, 4)) << "after a reset an unchanged document still gives a draft";
+}
+
+TEST(IncrementalDraft, FingerprintsSeeWhatTheBlockIsWrittenFrom) {
+    blocks::qvClearAllTaskReminders();
+    const auto task = std::make_shared<TaskNode>(QStringLiteral("t"), AttributedText(QStringLiteral("x")));
+    const quint64 plain = doc_codec::nodeFingerprint(task);
+    blocks::qvSetTaskReminder(QStringLiteral("t"), blocks::TaskReminderData{1000, std::nullopt});
+    EXPECT_NE(doc_codec::nodeFingerprint(task), plain) << "a reminder counts";
+    blocks::qvClearAllTaskReminders();
+    EXPECT_EQ(doc_codec::nodeFingerprint(task), plain);
+
+    const NodePtr a = para(QStringLiteral("a"), at(QStringLiteral("bold"), {{nm(attr::kBold), 0, 3}}));
+    const NodePtr b = para(QStringLiteral("a"), at(QStringLiteral("bold"), {{nm(attr::kItalics), 0, 3}}));
+    const NodePtr c = para(QStringLiteral("a"), at(QStringLiteral("bold"),
+                                                 {{std::make_shared<QvTextColorAttribution>(QStringLiteral("FF0000")), 0, 3}}));
+    const NodePtr d = para(QStringLiteral("a"), at(QStringLiteral("bold"),
+                                                 {{std::make_shared<QvTextColorAttribution>(QStringLiteral("00FF00")), 0, 3}}));
+    EXPECT_NE(doc_codec::nodeFingerprint(a), doc_codec::nodeFingerprint(b));
+    EXPECT_NE(doc_codec::nodeFingerprint(c), doc_codec::nodeFingerprint(d)) << "attributions hash by value";
+    EXPECT_EQ(doc_codec::attrTextSpansHash(AttributedText()), 0u);
+
+    auto table = [](const char* widths) {
+        return std::make_shared<table::QVTableNode>(QList<table::CellRow>{{AttributedText(QStringLiteral("a"))}},
+                                                    QStringLiteral("t"), QList<table::CellImageRow>{}, parseJson(widths));
+    };
+    EXPECT_NE(doc_codec::nodeFingerprint(table(R"({"columnWidths":[100]})")),
+              doc_codec::nodeFingerprint(table(R"({"columnWidths":[120]})")));
+}
+
+TEST(IncrementalDraft, NoDraftWithoutBlocks) {
+    doc_codec::DraftBlockCache cache;
+    EXPECT_FALSE(cache.assemble({std::make_shared<blocks::NoteHeaderNode>(), std::make_shared<blocks::NoteFooterNode>()}, true, 1));
+    EXPECT_FALSE(doc_codec::DraftPayload::fromJsonText("[1]"));
+    const auto p = doc_codec::DraftPayload::fromJsonText(R"({"a":1})");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->map()["a"], 1);
+}
+
+TEST(LivePlainText, JoinsTheTextsAsTheFooterCountsThem) {
+    const QList<NodePtr> nodes = {
+        std::make_shared<blocks::NoteHeaderNode>(),
+        para(QStringLiteral("a"), QStringLiteral("first")),
+        std::make_shared<table::QVTableNode>(QList<table::CellRow>{{AttributedText(QStringLiteral("c1")), AttributedText()}},
+                                             QStringLiteral("t")),
+        para(QStringLiteral("b"), QStringLiteral("after table")),
+        std::make_shared<ImageNode>(QStringLiteral("i"), QStringLiteral("att://x")),
+        std::make_shared<blocks::QVCollapsibleBlockNode>(AttributedText(QStringLiteral("body")), QStringLiteral("c"), false,
+                                                         AttributedText(QStringLiteral("title"))),
+        para(QStringLiteral("w"), QStringLiteral("\u200B"),
+             {{QStringLiteral("qvBlockType"), QStringLiteral("canvas")},
+              {QStringLiteral("canvasData"),
+               doc_codec::jsonVariant(parseJson(R"({"nodes":[{"id":"n","text":"card","label":""}],"edges":[{"id":"e","from":"n","to":"n","label":"loop"}]})"))}}),
+    };
+    EXPECT_EQ(doc_codec::computeLivePlainText(QStringLiteral("Title"), nodes),
+              QStringLiteral("Title\n\nfirstc1\n\nafter tabletitle\nbody\ncard\nloop\n"));
+    EXPECT_EQ(doc_codec::computeLivePlainText(QString(), {para(QStringLiteral("e"), QString())}), QString());
+    EXPECT_EQ(doc_codec::computeLivePlainText(QStringLiteral("T"), {para(QStringLiteral("a"), QStringLiteral("x")),
+                                                                    para(QStringLiteral("b"), QStringLiteral("y"))}),
+              QStringLiteral("T\n\nx\ny"));
+}
+
+}  // namespace incremental_draft_test

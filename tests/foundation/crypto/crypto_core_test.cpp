@@ -1,0 +1,328 @@
+#include "foundation/crypto/crypto_core.h"
+#include "foundation/crypto/key_formats.h"
+#include "support/coro.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QTimer>
+
+using namespace crypto_core;
+
+namespace {
+
+SecureBytes keyFromHex(const char* hex) { return SecureBytes::fromByteArray(QByteArray::fromHex(hex)); }
+
+SecureBytes testKey(char fill = 7) { return SecureBytes::fromByteArray(QByteArray(32, fill)); }
+
+Json sealedJson(const QByteArray& sealed) { return json::parse(sealed).value_or(Json()); }
+
+QByteArray withMember(const QByteArray& sealed, const char* key, const Json& value) {
+    Json j = sealedJson(sealed);
+    j[key] = value;
+    return json::dump(j);
+}
+
+QByteArray withoutMember(const QByteArray& sealed, const char* key) {
+    Json j = sealedJson(sealed);
+    j.erase(key);
+    return json::dump(j);
+}
+
+// Flips one bit of a base64 member's decoded bytes.
+QByteArray flipped(const QByteArray& sealed, const char* key) {
+    Json j = sealedJson(sealed);
+    QByteArray raw = b64d(json::toQ(j[key].get<std::string>()));
+    raw[0] = static_cast<char>(raw[0] ^ 0x01);
+    j[key] = json::toStd(b64e(raw));
+    return json::dump(j);
+}
+
+}  // namespace
+
+// RFC 7914 section 11 and the widely published PBKDF2-HMAC-SHA256 vectors.
+TEST(CryptoCore, Pbkdf2MatchesPublishedVectors) {
+    struct Case {
+        const char* password;
+        const char* salt;
+        int iterations;
+        int length;
+        const char* hex;
+    };
+    const Case cases[] = {
+        {"passwd", "salt", 1, 64,
+         "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc49ca9cccf179b645991664b39d77ef317c71b845"
+         "b1e30bd509112041d3a19783"},
+        {"Password", "NaCl", 80000, 64,
+         "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56a1d425a1225833549adb841b51c9b3176a272bde"
+         "bba1d078478f62b397f33c8d"},
+        {"password", "salt", 1, 32, "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"},
+        {"password", "salt", 4096, 32, "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"},
+    };
+    for (const Case& c : cases) {
+        const SecureBytes out = pbkdf2HmacSha256(c.password, c.salt, c.iterations, c.length);
+        EXPECT_EQ(out.toByteArray().toHex(), QByteArray(c.hex)) << c.password << " / " << c.iterations;
+    }
+    EXPECT_THROW(pbkdf2HmacSha256("p", "s", 0, 32), ArgumentError);
+}
+
+TEST(CryptoCore, DeriveMkFeedsUtf8PasswordAndDecodedSaltToPbkdf2) {
+    const MkKdfParams params(b64e(QByteArray("salt")), 4096);
+    const SecureBytes key = runSync(deriveMk(QStringLiteral("password"), params));
+    EXPECT_EQ(key.toByteArray().toHex(), QByteArray("c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"));
+
+    const QString chinese = QStringLiteral("密码 pässwörd");
+    EXPECT_EQ(runSync(deriveMk(chinese, params)), pbkdf2HmacSha256(chinese.toUtf8(), "salt", 4096, 32));
+    EXPECT_THROW(runSync(deriveMk(chinese, MkKdfParams(QStringLiteral("not base64!"), 10))), CryptoError);
+}
+
+TEST(CryptoCore, DeriveMkLeavesTheEventLoopRunning) {
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start();
+    // Long enough to be seen: a blocking derivation would starve the timer.
+    (void)runSync(deriveMk(QStringLiteral("pw"), MkKdfParams(b64e(QByteArray(16, 'x')), 300000)));
+    EXPECT_GT(ticks, 3);
+}
+
+// The AES-256 cases (13 to 15, no associated data) of the GCM specification's test vectors.
+TEST(CryptoCore, AesGcmMatchesNistVectors) {
+    struct Case {
+        const char* key;
+        const char* iv;
+        const char* plain;
+        const char* cipher;
+        const char* tag;
+    };
+    const Case cases[] = {
+        {"0000000000000000000000000000000000000000000000000000000000000000", "000000000000000000000000", "", "",
+         "530f8afbc74536b9a963b4f1c4cb738b"},
+        {"0000000000000000000000000000000000000000000000000000000000000000", "000000000000000000000000",
+         "00000000000000000000000000000000", "cea7403d4d606b6e074ec5d3baf39d18", "d0d1c8a799996bf0265b98b5d48ab919"},
+        {"feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308", "cafebabefacedbaddecaf888",
+         "d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a721c3c0c95956809532fcf0e2449a6b525b16aedf5aa0d"
+         "e657ba637b391aafd255",
+         "522dc1f099567d07f47f37a32a84427d643a8cdcbfe5c0c97598a2bd2555d1aa8cb08e48590dbb3da7b08b1056828838c5f61e6393ba"
+         "7a0abcc9f662898015ad",
+         "b094dac5d93471bdec1a502270e3cc6c"},
+    };
+    for (const Case& c : cases) {
+        const SecureBytes key = keyFromHex(c.key);
+        const QByteArray iv = QByteArray::fromHex(c.iv);
+        const GcmOutput out = aesGcmEncrypt(key, iv, QByteArray::fromHex(c.plain));
+        EXPECT_EQ(out.ciphertext.toHex(), QByteArray(c.cipher));
+        EXPECT_EQ(out.tag.toHex(), QByteArray(c.tag));
+        EXPECT_EQ(aesGcmDecrypt(key, iv, out.ciphertext, out.tag).toHex(), QByteArray(c.plain));
+        // The sealed-text reader opens the same bytes in the stored form.
+        const QByteArray sealed = "{\"nonce\":\"" + iv.toBase64() + "\",\"mac\":\"" + out.tag.toBase64() +
+                                  "\",\"ct\":\"" + out.ciphertext.toBase64() + "\"}";
+        EXPECT_EQ(decryptBytesWithDek(key, sealed).toHex(), QByteArray(c.plain));
+    }
+}
+
+TEST(CryptoCore, SealedTextHasTheStoredShapeAndRoundTrips) {
+    const SecureBytes key = testKey();
+    const QString text = QStringLiteral("Grüße, 你好 — notes");
+    const QByteArray sealed = encryptTextWithDek(key, text);
+    EXPECT_FALSE(sealed.contains(' '));
+    EXPECT_FALSE(sealed.contains('\n'));
+    const Json j = sealedJson(sealed);
+    ASSERT_TRUE(j.is_object());
+    std::vector<std::string> keys;
+    for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"nonce", "mac", "ct"}));
+    EXPECT_EQ(j["nonce"].get<std::string>().size(), 16u);
+    EXPECT_EQ(j["mac"].get<std::string>().size(), 24u);
+    EXPECT_EQ(b64d(json::toQ(j["ct"].get<std::string>())).size(), text.toUtf8().size());
+    EXPECT_EQ(decryptTextWithDek(key, sealed), text);
+
+    // The older form: the whole sealed text base64-encoded once more.
+    EXPECT_EQ(decryptTextWithDek(key, sealed.toBase64()), text);
+    // Two sealings of one text differ (fresh nonce), both open.
+    const QByteArray again = encryptTextWithDek(key, text);
+    EXPECT_NE(again, sealed);
+    EXPECT_EQ(decryptTextWithDek(key, again), text);
+
+    const QByteArray empty = encryptTextWithDek(key, QString());
+    EXPECT_EQ(sealedJson(empty)["ct"], "");
+    EXPECT_EQ(decryptTextWithDek(key, empty), QString());
+
+    // A hand-formatted object with other member order and spacing still opens.
+    const Json parts = sealedJson(sealed);
+    Json reordered = Json::object();
+    reordered["ct"] = parts["ct"];
+    reordered["mac"] = parts["mac"];
+    reordered["nonce"] = parts["nonce"];
+    EXPECT_EQ(decryptTextWithDek(key, json::dumpPretty(reordered)), text);
+}
+
+// Sealing streams through a fixed buffer: sizes around its edges must give
+// exactly what the one-shot cipher and Qt's base64 give.
+TEST(CryptoCore, StreamedSealingMatchesTheOneShotCipherAtEverySize) {
+    const SecureBytes key = testKey(3);
+    for (int size : {0, 1, 2, 3, 4, 12287, 12288, 12289, 3 * 12288, 3 * 12288 + 2, 100000}) {
+        const QByteArray plain = randBytes(size);
+        const QByteArray sealed = encryptBytesWithDekDeterministic(key, plain);
+        const GcmOutput expected = aesGcmEncrypt(key, contentNonce(plain), plain);
+        const Json j = sealedJson(sealed);
+        EXPECT_EQ(QByteArray::fromStdString(j["ct"].get<std::string>()), expected.ciphertext.toBase64()) << size;
+        EXPECT_EQ(QByteArray::fromStdString(j["mac"].get<std::string>()), expected.tag.toBase64()) << size;
+        EXPECT_EQ(decryptBytesWithDek(key, sealed), plain) << size;
+        EXPECT_EQ(b64d(expected.ciphertext.toBase64()), expected.ciphertext) << size;
+    }
+}
+
+TEST(CryptoCore, EveryCorruptionOfSealedTextFailsWithItsReason) {
+    const SecureBytes key = testKey();
+    const QByteArray good = encryptTextWithDek(key, QStringLiteral("secret body"));
+    struct Case {
+        const char* name;
+        QByteArray input;
+        QString code;
+        SecureBytes key;
+    };
+    const QString format = QStringLiteral("sealed_format");
+    const QString decrypt = QStringLiteral("decrypt_failed");
+    const QString base64 = QStringLiteral("bad_base64");
+    const std::vector<Case> cases = {
+        {"nonce bit flipped", flipped(good, "nonce"), decrypt, key},
+        {"mac bit flipped", flipped(good, "mac"), decrypt, key},
+        {"ct bit flipped", flipped(good, "ct"), decrypt, key},
+        {"wrong key", good, decrypt, testKey(8)},
+        {"nonce missing", withoutMember(good, "nonce"), format, key},
+        {"mac missing", withoutMember(good, "mac"), format, key},
+        {"ct missing", withoutMember(good, "ct"), format, key},
+        {"nonce not a string", withMember(good, "nonce", 12), format, key},
+        {"mac null", withMember(good, "mac", nullptr), format, key},
+        {"ct a list", withMember(good, "ct", Json::array()), format, key},
+        {"nonce not base64", withMember(good, "nonce", "@@@@"), base64, key},
+        {"ct not base64", withMember(good, "ct", "a b c"), base64, key},
+        {"nonce 8 bytes", withMember(good, "nonce", json::toStd(b64e(QByteArray(8, 'n')))), format, key},
+        {"tag 12 bytes", withMember(good, "mac", json::toStd(b64e(QByteArray(12, 't')))), format, key},
+        {"truncated", good.left(good.size() - 7), format, key},
+        {"empty", QByteArray(), format, key},
+        {"a JSON list", "[1,2,3]", format, key},
+        {"null", "null", format, key},
+        {"base64 of garbage", QByteArray("not sealed at all").toBase64(), format, key},
+    };
+    for (const Case& c : cases) {
+        try {
+            (void)decryptBytesWithDek(c.key, c.input);
+            ADD_FAILURE() << c.name << ": opened";
+        } catch (const CryptoError& e) {
+            EXPECT_EQ(e.code(), c.code) << c.name << ": " << e.what();
+            EXPECT_FALSE(e.zh().isEmpty());
+        }
+    }
+}
+
+TEST(CryptoCore, DeterministicSealingTakesItsNonceFromTheContent) {
+    const SecureBytes key = testKey();
+    const QByteArray image = QByteArray("PNG bytes ") + QByteArray(100, 'p');
+    const QByteArray a = encryptBytesWithDekDeterministic(key, image);
+    const QByteArray b = encryptBytesWithDekDeterministic(key, image);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(b64d(json::toQ(sealedJson(a)["nonce"].get<std::string>())), sha256(image).left(12));
+    EXPECT_EQ(decryptBytesWithDek(key, a), image);
+    EXPECT_NE(sealedJson(encryptBytesWithDekDeterministic(key, image + "x"))["nonce"], sealedJson(a)["nonce"]);
+
+    // A caller's nonce is accepted only when it is the content's own.
+    EXPECT_EQ(encryptBytesWithDekDeterministic(key, image, contentNonce(image)), a);
+    for (int len : {11, 13}) {
+        try {
+            (void)encryptBytesWithDekDeterministic(key, image, QByteArray(len, 'n'));
+            ADD_FAILURE() << len;
+        } catch (const ArgumentError& e) {
+            EXPECT_EQ(e.en(), QStringLiteral("fixedNonce must be exactly 12 bytes"));
+        }
+    }
+    try {
+        (void)encryptBytesWithDekDeterministic(key, image, contentNonce("another image"));
+        ADD_FAILURE() << "a foreign nonce was used";
+    } catch (const ArgumentError& e) {
+        EXPECT_EQ(e.code(), QStringLiteral("nonce_mismatch"));
+    }
+}
+
+TEST(CryptoCore, WrappedKeysOpenOnlyUnderTheirKey) {
+    const SecureBytes kek = testKey(1);
+    const SecureBytes dek = randKey();
+    const Wrapped w = wrapDek(kek, dek);
+    EXPECT_EQ(b64d(w.ct).size(), 32);
+    EXPECT_EQ(unwrapDek(kek, w), dek);
+    EXPECT_THROW(unwrapDek(testKey(2), w), CryptoError);
+    EXPECT_NE(wrapDek(kek, dek).nonce, w.nonce);
+
+    EXPECT_EQ(json::dumpString(w.toJson()),
+              QStringLiteral("{\"ct\":\"%1\",\"nonce\":\"%2\",\"mac\":\"%3\"}").arg(w.ct, w.nonce, w.mac));
+    EXPECT_EQ(Wrapped::fromJson(w.toJson()), w);
+    for (const char* member : {"ct", "nonce", "mac"}) {
+        Json missing = w.toJson();
+        missing.erase(member);
+        EXPECT_THROW(Wrapped::fromJson(missing), TypeError) << member;
+        Json wrongType = w.toJson();
+        wrongType[member] = 5;
+        EXPECT_THROW(Wrapped::fromJson(wrongType), TypeError) << member;
+    }
+}
+
+TEST(CryptoCore, KdfParamsReadAndWriteTheirFixedForm) {
+    const MkKdfParams a = MkKdfParams::newDefault();
+    const MkKdfParams b = MkKdfParams::newDefault();
+    EXPECT_EQ(a.iter, 600000);
+    EXPECT_EQ(b64d(a.salt).size(), 16);
+    EXPECT_NE(a.salt, b.salt);
+    EXPECT_EQ(json::dumpString(a.toJson()),
+              QStringLiteral("{\"salt\":\"%1\",\"iter\":600000,\"kdf\":\"pbkdf2-hmac-sha256\"}").arg(a.salt));
+
+    const MkKdfParams real = MkKdfParams::fromJson(json::parse(QByteArray("{\"salt\":\"c2FsdA==\",\"iter\":600000.0}")).value());
+    EXPECT_EQ(real.iter, 600000);
+    EXPECT_EQ(real.salt, QStringLiteral("c2FsdA=="));
+
+    const char* bad[] = {
+        "{\"iter\":1000}",
+        "{\"salt\":\"c2FsdA==\"}",
+        "{\"salt\":5,\"iter\":1000}",
+        "{\"salt\":\"c2FsdA==\",\"iter\":\"1000\"}",
+        "{\"salt\":\"c2FsdA==\",\"iter\":0}",
+        "{\"salt\":\"c2FsdA==\",\"iter\":-3}",
+        "{\"salt\":\"c2FsdA==\",\"iter\":1e12}",
+        "[]",
+    };
+    for (const char* text : bad) {
+        EXPECT_THROW(MkKdfParams::fromJson(json::parse(QByteArray(text)).value()), TypeError) << text;
+    }
+}
+
+TEST(CryptoCore, Base64IsStrict) {
+    EXPECT_EQ(b64d(QStringLiteral("aGVsbG8=")), QByteArray("hello"));
+    for (const char* bad : {"aGVs bG8=", "aGVsbG8*", "a===", "é"}) {
+        EXPECT_THROW(b64d(QString::fromUtf8(bad)), CryptoError) << bad;
+    }
+}
+
+TEST(CryptoCore, LargeDocumentsAreSealedAndOpenedInTheBackground) {
+    const SecureBytes key = testKey();
+    Json doc = Json::object();
+    doc["format"] = "qvnote.primary";
+    doc["body"] = std::string(20000, 'x');
+    const QByteArray sealed = runSync(encryptStringInBackground(key, json::dumpString(doc)));
+    EXPECT_EQ(runSync(decryptAndParseInBackground(key, sealed)), doc);
+
+    const QByteArray list = encryptTextWithDek(key, QStringLiteral("[1,2]"));
+    EXPECT_THROW(runSync(decryptAndParseInBackground(key, list)), CryptoError);
+    EXPECT_THROW(runSync(decryptAndParseInBackground(testKey(9), sealed)), CryptoError);
+}
+
+TEST(CryptoCore, SecureBytesCopiesOwnTheirBuffer) {
+    SecureBytes a(QByteArray("0123456789").constData(), 10);
+    SecureBytes b = a;
+    b.data()[0] = 'X';
+    EXPECT_EQ(a.toByteArray(), QByteArray("0123456789"));
+    SecureBytes c = std::move(a);
+    EXPECT_TRUE(a.isEmpty());  // NOLINT(bugprone-use-after-move): moved-from is empty by design
+    EXPECT_EQ(c.size(), 10);
+    c.wipe();
+    EXPECT_TRUE(c.isEmpty());
+}

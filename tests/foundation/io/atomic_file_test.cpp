@@ -1,0 +1,232 @@
+#include "foundation/io/atomic_file.h"
+#include "support/helpers.h"
+#include "utils/errors.h"
+#include "utils/json.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+void setAge(const QString& path, qint64 secondsAgo) {
+    const time_t t = time(nullptr) - secondsAgo;
+    struct utimbuf times {t, t};
+    ASSERT_EQ(utime(QFile::encodeName(path).constData(), &times), 0);
+}
+
+// A file written by the kill-test helper: a complete version or nothing usable.
+bool isWholeVersion(const QByteArray& bytes, int* n = nullptr) {
+    auto j = json::parseObject(bytes);
+    if (!j || !j->contains("check") || !j->contains("body")) return false;
+    if ((*j)["check"].get<size_t>() != (*j)["body"].get<std::string>().size()) return false;
+    if (n) *n = (*j)["n"].get<int>();
+    return true;
+}
+
+}  // namespace
+
+TEST(AtomicWriter, WritesOfOnePathCompleteInIssueOrderAndLastWins) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("a.json");
+    const QString other = dir.filePath("b.json");
+    AtomicWriter writer;
+    QList<int> done;
+    auto f1 = writer.write(p, "one");
+    auto fo = writer.write(other, "other");
+    auto f2 = writer.write(p, "two");
+    auto f3 = writer.write(p, "three");
+    f1.then([&] { done << 1; });
+    f2.then([&] { done << 2; });
+    f3.waitForFinished();
+    fo.waitForFinished();
+    EXPECT_EQ(readFile(p), "three");
+    EXPECT_EQ(readFile(other), "other");
+    EXPECT_TRUE(f1.isFinished() && f2.isFinished());
+}
+
+TEST(AtomicWriter, CreatesMissingFoldersAndLeavesNoTemporary) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("x/y/z/note.json.enc");
+    AtomicWriter writer;
+    writer.writeBlocking(p, "content");
+    EXPECT_EQ(readFile(p), "content");
+    EXPECT_EQ(QDir(dir.filePath("x/y/z")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST(AtomicWriter, AFailedWriteReachesItsCallerAndLaterWritesStillRun) {
+    QTemporaryDir dir;
+    // A folder where the file should be: the rename and the copy both fail.
+    const QString p = dir.filePath("blocked");
+    ASSERT_TRUE(QDir().mkpath(p + "/inner"));
+    AtomicWriter writer;
+    auto bad = writer.write(p, "x");
+    auto good = writer.write(dir.filePath("fine"), "y");
+    EXPECT_THROW(bad.waitForFinished(), IoError);
+    EXPECT_NO_THROW(good.waitForFinished());
+    // The failed write's predecessor failing does not stop the next write of the same path.
+    ASSERT_TRUE(QDir(p).removeRecursively());
+    EXPECT_NO_THROW(writer.writeBlocking(p, "after"));
+    EXPECT_EQ(readFile(p), "after");
+}
+
+TEST(AtomicWriter, SweepsOnlyStaleTemporariesOncePerFolder) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("index.json.enc");
+    const QString stale = p + ".999-1.tmp";
+    const QString staleOfAnotherFile = dir.filePath("n1.json.enc.998-7.tmp");
+    const QString young = p + ".999-2.tmp";
+    const QString unrelated = dir.filePath("index.json.enc-other.tmp");
+    const QString notOurs = dir.filePath("draft.tmp");
+    for (const QString& f : {stale, staleOfAnotherFile, young, unrelated, notOurs}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    for (const QString& f : {stale, staleOfAnotherFile, unrelated, notOurs}) setAge(f, 7 * 3600);
+    setAge(young, 5 * 3600);
+
+    AtomicWriter writer;
+    writer.writeBlocking(p, "1");
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_FALSE(QFileInfo::exists(staleOfAnotherFile));
+    EXPECT_TRUE(QFileInfo::exists(young));
+    EXPECT_TRUE(QFileInfo::exists(unrelated));
+    EXPECT_TRUE(QFileInfo::exists(notOurs));
+
+    const QString staleAgain = p + ".999-3.tmp";
+    {
+        QFile file(staleAgain);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    setAge(staleAgain, 7 * 3600);
+    writer.writeBlocking(p, "2");
+    writer.writeBlocking(dir.filePath("n2.json.enc"), "3");
+    EXPECT_TRUE(QFileInfo::exists(staleAgain)) << "later writes in the same folder must not list it again";
+
+    QDir(dir.path()).mkdir("sub");
+    const QString staleInSub = dir.filePath("sub/a.1-2.tmp");
+    {
+        QFile file(staleInSub);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    setAge(staleInSub, 7 * 3600);
+    writer.writeBlocking(dir.filePath("sub/a"), "4");
+    EXPECT_FALSE(QFileInfo::exists(staleInSub)) << "each folder is swept on its first write";
+}
+
+TEST(AtomicWriter, KeepsTheModeOfTheReplacedFile) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("f");
+    atomic_file::writeAndSync(p, "a");
+    ASSERT_EQ(chmod(QFile::encodeName(p).constData(), 0640), 0);
+    AtomicWriter writer;
+    writer.writeBlocking(p, "b");
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(p).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// Kills a writer process at random moments; the target is always one whole
+// version (old or new), never torn, never missing.
+class KillMidWrite : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KillMidWrite, TargetIsAlwaysOneWholeVersion) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("target.json");
+    const QString mode = QString::fromLatin1(GetParam());
+    QRandomGenerator rng(1234);
+    int lastSeen = 0;
+    int rounds = 0;
+    for (int round = 0; round < 40; ++round) {
+        QProcess child;
+        child.start(helperPath("atomic_writer_helper"), {mode, target});
+        ASSERT_TRUE(child.waitForStarted(5000));
+        // Let it get at least one write in, then kill it at a random moment.
+        ASSERT_TRUE(child.waitForReadyRead(10000)) << child.readAllStandardError().toStdString();
+        QThread::usleep(rng.bounded(20000));
+        child.kill();
+        child.waitForFinished(5000);
+        ++rounds;
+
+        const QByteArray bytes = readFile(target);
+        ASSERT_FALSE(bytes.isEmpty()) << "target missing after kill in round " << round;
+        int n = 0;
+        if (mode == QLatin1String("settings")) {
+            auto all = json::parseObject(bytes);
+            ASSERT_TRUE(all.has_value()) << "settings file torn in round " << round;
+            ASSERT_TRUE(isWholeVersion(json::dump((*all)["ui_editor"]["navPrefs"]), &n));
+        } else {
+            ASSERT_TRUE(isWholeVersion(bytes, &n)) << "target torn in round " << round;
+        }
+        EXPECT_GE(n, 1);
+        lastSeen = n;
+    }
+    EXPECT_EQ(rounds, 40);
+    EXPECT_GE(lastSeen, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, KillMidWrite, ::testing::Values("writer", "settings"));
+
+// Every part of the process that writes a file (the vault, the file service,
+// the tag store, the unlock throttle) has its own writer object; writes of one
+// path must still run one at a time, in call order, without sharing a
+// temporary file.
+TEST(AtomicWriter, WritersOfOneProcessShareTheOrderOfEachPath) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("index.json.enc");
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        AtomicWriter a;
+        AtomicWriter b;
+        const QByteArray first(2 * 1024 * 1024 + round, 'a');
+        const QByteArray second(1024 * 1024 + round, 'b');
+        QFuture<void> fa = a.write(p, first);
+        QFuture<void> fb = b.write(p, second);
+        EXPECT_NO_THROW(fa.waitForFinished());
+        EXPECT_NO_THROW(fb.waitForFinished());
+        const QByteArray now = readFile(p);
+        EXPECT_TRUE(now == second) << "size " << now.size() << " starts with " << now.left(1).constData();
+        EXPECT_EQ(QDir(dir.path()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden).size(), 0);
+    }
+}
+
+// A rename that keeps failing must not be answered by writing the target in
+// place (a crash then would tear it): the old file stays whole, the new
+// content waits in the temporary, and the caller hears of it.
+TEST(AtomicWriter, WhenTheRenameKeepsFailingTheTargetStaysWholeAndTheErrorIsRaised) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("index.json.enc");
+    AtomicWriter writer;
+    writer.writeBlocking(p, "old whole content");
+    int calls = 0;
+    atomic_file::setRenameForTests([&calls](const char*, const char*) {
+        ++calls;
+        errno = EBUSY;
+        return -1;
+    });
+    EXPECT_THROW(writer.writeBlocking(p, "new content"), IoError);
+    atomic_file::setRenameForTests({});
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(readFile(p), "old whole content");
+    const QStringList temps = QDir(dir.path()).entryList({"index.json.enc.*.tmp"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(temps.size(), 1);
+    EXPECT_EQ(readFile(dir.filePath(temps.first())), "new content");
+    writer.writeBlocking(p, "later");
+    EXPECT_EQ(readFile(p), "later");
+}

@@ -1,0 +1,51 @@
+// Child process for the kill tests: rewrites one file in a loop until killed.
+// Every version is a JSON object whose "check" equals the length of its
+// "body", so a torn file is detected by the parent.
+#include "core/app_settings/settings_service.h"
+#include "foundation/io/atomic_file.h"
+#include "platform/app_paths.h"
+#include "utils/coro.h"
+#include "utils/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
+
+#include <cstdio>
+
+static Json version(int n) {
+    std::string body(20000 + (n % 7) * 3000, static_cast<char>('a' + n % 26));
+    Json j = Json::object();
+    j["n"] = n;
+    j["check"] = body.size();
+    j["body"] = body;
+    return j;
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 3) return 2;
+    const QString mode = QString::fromLocal8Bit(argv[1]);
+    const QString target = QString::fromLocal8Bit(argv[2]);
+
+    if (mode == QLatin1String("writer")) {
+        AtomicWriter writer;
+        for (int n = 1;; ++n) {
+            writer.writeBlocking(target, json::dump(version(n)));
+            std::fprintf(stdout, "%d\n", n);
+            std::fflush(stdout);
+        }
+    }
+    if (mode == QLatin1String("settings")) {
+        AppPaths::setSupportDirOverride(QFileInfo(target).absolutePath());
+        SettingsService service(target);
+        for (int n = 1;; ++n) {
+            Json keys = Json::object();
+            keys["navPrefs"] = version(n);
+            coro::waitFor(service.saveUiAndEditor(keys));
+            std::fprintf(stdout, "%d\n", n);
+            std::fflush(stdout);
+        }
+    }
+    return 2;
+}

@@ -1,0 +1,196 @@
+// The index is written from each record's own encoded form and read by a fast
+// reader; both must give exactly what the general JSON code gives, or the
+// stored file would change and old vaults would read differently.
+#include "services/enc_store/index_codec.h"
+#include "services/enc_store/vault_fixture.h"
+
+#include <algorithm>
+
+using namespace vault_test;
+
+namespace {
+
+IndexRecord sample(const QString& id) {
+    Json wraps = Json::object();
+    wraps["mk"] = Json{{"ct", "Y3Q="}, {"nonce", "bm9uY2U="}, {"mac", "bWFj"}};
+    return IndexRecord::make(id, QStringLiteral("task"), QStringLiteral("Title"), {QStringLiteral("t1")}, true, false,
+                             false, 1700000000000, 1700000000001, wraps);
+}
+
+std::vector<IndexRecord> varied() {
+    std::vector<IndexRecord> out;
+    out.push_back(sample(QStringLiteral("plain")));
+    IndexRecord text = sample(QStringLiteral("text"));
+    text.title = QStringLiteral("Quote \" slash \\ / tab\t nl\n cr\r bs\b ff\f bell\x07 del\x7f 中文 😀 é");
+    text.aliases = {QStringLiteral("a\x01" "b"), QString()};
+    text.tags = {};
+    text.npHint = QStringLiteral("hint");
+    out.push_back(text);
+    IndexRecord optional = sample(QStringLiteral("optional"));
+    optional.dueDateMs = -5;
+    optional.reminderMinutesBefore = 0;
+    optional.remindAtMs = INT64_MAX;
+    optional.remindFiredMs = INT64_MIN;
+    optional.recurringPattern = QStringLiteral("weekly");
+    optional.recurringEndMs = 1;
+    optional.recurringDays = QStringLiteral("1,3");
+    optional.taskStatus = QString();
+    optional.taskPriority = QStringLiteral("high");
+    optional.titleUpdatedMs = 2;
+    optional.isDeck = true;
+    optional.trashed = true;
+    optional.hidden = true;
+    optional.npHint = QString();
+    out.push_back(optional);
+    IndexRecord wraps = sample(QStringLiteral("wraps"));
+    wraps.wraps["np"] = Json{{"ct", "x"}, {"nonce", "y"}, {"mac", "z"}, {"salt", "c2FsdA=="}, {"iter", 200000}};
+    wraps.wraps["other"] = Json{{"list", Json::array({1, -2, 2.5, true, nullptr, "s\x1f"})}, {"n", 1e300}};
+    wraps.hasNp = true;
+    out.push_back(wraps);
+    IndexRecord flagOnly = sample(QStringLiteral("flag-only"));
+    flagOnly.hasNp = true;
+    flagOnly.wraps = Json::object();
+    out.push_back(flagOnly);
+    return out;
+}
+
+// The document a save writes.
+QByteArray saved(const std::vector<IndexRecord>& list) {
+    std::vector<QByteArray> items;
+    for (const IndexRecord& r : list) items.push_back(index_codec::encodeRecord(r, true));
+    return index_codec::joinItems(items);
+}
+
+std::vector<IndexRecord> records(const IndexRecordList& list) {
+    std::vector<IndexRecord> out;
+    for (const auto& r : list) out.push_back(*r);
+    return out;
+}
+
+}  // namespace
+
+TEST(IndexEncoding, EachRecordEncodesAsTheGeneralJsonCodeWritesIt) {
+    for (const IndexRecord& r : varied()) {
+        SCOPED_TRACE(qPrintable(r.id));
+        EXPECT_EQ(index_codec::encodeRecord(r), json::dump(r.toJson()));
+        IndexRecord saved = r;
+        saved.hasNp = saved.hasWrap("np");
+        EXPECT_EQ(index_codec::encodeRecord(r, true), json::dump(saved.toJson()));
+    }
+    std::vector<QByteArray> items;
+    for (const IndexRecord& r : varied()) items.push_back(index_codec::encodeRecord(r));
+    EXPECT_EQ(index_codec::joinItems(items), index_codec::encodeDocument(varied()));
+    EXPECT_EQ(index_codec::joinItems({}), index_codec::encodeDocument({}));
+}
+
+TEST(IndexEncoding, TheFastReaderGivesTheRecordsOrTheErrorOfTheGeneralOne) {
+    const QByteArray good = index_codec::encodeDocument(varied());
+    const QStringList documents{
+        QString::fromUtf8(good),
+        QStringLiteral(R"({"items":[{"id":"a","title":"t","created":1.9,"updated":-2.5,"kind":null,"tags":null}]})"),
+        QStringLiteral(R"({"version":1,"items":[{"id":"a","title":"t","created":1,"updated":2,"has_np":true,"pinned":1}]})"),
+        QStringLiteral(R"({"items":[{"id":"a","title":"t","created":1,"updated":2,"id":"b","wraps":null}]})"),
+        QStringLiteral(R"({"items":[{"id":"a","title":"t","created":1,"updated":2,"tags":[1,"x",{"k":true}]}]})"),
+        QStringLiteral(R"({"items":[{"id":"a","title":"t","created":1,"updated":2,"unknown":{"x":[1]}}]})"),
+        QStringLiteral(R"({"items":null})"),
+        QStringLiteral(R"({"items":[{"id":"a","title":"t","created":1}]})"),
+        QStringLiteral(R"({"items":[{"id":"a","title":"t","created":"1","updated":2}]})"),
+        QStringLiteral(R"({"items":[{"id":"a","title":"t","created":1e300,"updated":2}]})"),
+        QStringLiteral(R"({"items":[{"id":"a","title":"t","created":18446744073709551615,"updated":2}]})"),
+        QStringLiteral(R"({"items":[{"id":"a","title":"t","created":1,"updated":2,"wraps":{"mk":"x"}}]})"),
+        QStringLiteral(R"({"items":[{"id":"a","title":5,"created":1,"updated":2}]})"),
+        QStringLiteral(R"({"items":[{"id":"a","title":"t","created":1,"updated":2,"due_date":"x"}]})"),
+        QStringLiteral(R"({"items":{}})"),
+        QStringLiteral(R"({"items":[1]})"),
+        QStringLiteral(R"([])"),
+        QStringLiteral(R"({"items":[)"),
+        QString::fromUtf8("\xEF\xBB\xBF{\"items\":[]}"),
+    };
+    for (const QString& text : documents) {
+        SCOPED_TRACE(qPrintable(text.left(80)));
+        const QByteArray bytes = text.toUtf8();
+        QString generalError;
+        std::vector<IndexRecord> general;
+        try {
+            general = records(index_codec::parseDocument(bytes));
+        } catch (const AppError& e) {
+            generalError = e.en();
+        }
+        QString fastError;
+        std::vector<StoredRecord> fast;
+        try {
+            fast = index_codec::decodeDocument(bytes);
+        } catch (const AppError& e) {
+            fastError = e.en();
+        }
+        EXPECT_EQ(fastError, generalError);
+        ASSERT_EQ(fast.size(), general.size());
+        for (size_t i = 0; i < fast.size(); ++i) {
+            EXPECT_EQ(fast[i].record, general[i]);
+            EXPECT_EQ(fast[i].encoded, index_codec::encodeRecord(general[i], true));
+        }
+    }
+}
+
+// A reload reads the file against the encoded forms in memory: an item equal
+// to one of them is that record, any other item is read, and a document of
+// another shape is read whole. In every case the records are the general
+// reader's.
+TEST(IndexEncoding, ReadingAgainstMemoryMatchesEqualItemsAndReadsTheRest) {
+    const std::vector<IndexRecord> base = varied();
+    std::vector<QByteArray> known;
+    for (const IndexRecord& r : base) known.push_back(index_codec::encodeRecord(r, true));
+
+    std::vector<IndexRecord> changed = base;
+    changed[2].title = QStringLiteral("Changed elsewhere");
+    std::vector<IndexRecord> moved = base;
+    std::rotate(moved.begin(), moved.begin() + 3, moved.end());
+    moved.insert(moved.begin() + 1, sample(QStringLiteral("new")));
+    std::vector<IndexRecord> twice = {base[0], base[0], base[1]};
+
+    struct Case {
+        const char* name;
+        QByteArray document;
+        std::vector<int> matched;  // per item: the known position, or -1
+    };
+    const QByteArray spaced = QByteArray("{\"version\":1, \"items\":[") + known[0] + "]}";
+    const std::vector<Case> cases{
+        {"unchanged", saved(base), {0, 1, 2, 3, 4}},
+        {"one changed", saved(changed), {0, 1, -1, 3, 4}},
+        {"moved and inserted", saved(moved), {3, -1, 4, 0, 1, 2}},
+        {"one record twice", saved(twice), {0, -1, 1}},
+        {"empty", saved({}), {}},
+        {"another shape", spaced, {-1}},
+        {"trailing comma", QByteArray("{\"version\":1,\"items\":[") + known[0] + ",]}", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString generalError;
+        std::vector<IndexRecord> general;
+        try {
+            general = records(index_codec::parseDocument(c.document));
+        } catch (const AppError& e) {
+            generalError = e.en();
+        }
+        QString error;
+        std::vector<index_codec::DecodedItem> items;
+        try {
+            items = index_codec::decodeAgainst(c.document, known);
+        } catch (const AppError& e) {
+            error = e.en();
+        }
+        EXPECT_EQ(error, generalError);
+        if (!generalError.isEmpty()) continue;
+        ASSERT_EQ(items.size(), general.size());
+        ASSERT_EQ(items.size(), c.matched.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i].known, c.matched[i]) << i;
+            if (items[i].known >= 0) {
+                EXPECT_EQ(known[static_cast<size_t>(items[i].known)], index_codec::encodeRecord(general[i], true));
+            } else {
+                EXPECT_EQ(items[i].stored.record, general[i]);
+                EXPECT_EQ(items[i].stored.encoded, index_codec::encodeRecord(general[i], true));
+            }
+        }
+    }
+}

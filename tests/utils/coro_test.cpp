@@ -1,0 +1,52 @@
+#include "utils/coro.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPromise>
+#include <QtCore/QTimer>
+
+namespace {
+
+QCoro::Task<int> waitsFor(QFuture<int> future) {
+    const int v = co_await future;
+    co_return v;
+}
+
+QCoro::Task<void> waitsForVoid(QFuture<int> future) { co_await future; }
+
+// QCoreApplication::exit() leaves every later nested loop of the thread
+// returning at once until the application loop has run; run it once.
+void clearQuit() {
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+}  // namespace
+
+// When the application quits while a task is still waiting, the nested loop
+// ends; that must read as a failure, not as the task's success.
+TEST(CoroWaitFor, ATaskTheEventLoopAbandonedIsAFailure) {
+    // Never finished: the abandoned tasks must never resume.
+    static auto* never = new QPromise<int>();
+    never->start();
+    QTimer::singleShot(20, [] { QCoreApplication::exit(0); });
+    try {
+        coro::waitFor(waitsFor(never->future()));
+        ADD_FAILURE() << "no failure";
+    } catch (const StateError& e) {
+        EXPECT_EQ(e.code(), QStringLiteral("task_abandoned"));
+    }
+    clearQuit();
+    QTimer::singleShot(20, [] { QCoreApplication::exit(0); });
+    EXPECT_THROW(coro::waitFor(waitsForVoid(never->future())), StateError);
+    clearQuit();
+
+    QPromise<int> later;
+    later.start();
+    QTimer::singleShot(10, [&later] {
+        later.addResult(7);
+        later.finish();
+    });
+    EXPECT_EQ(coro::waitFor(waitsFor(later.future())), 7);
+}

@@ -1,0 +1,267 @@
+// The rich editor's own history on a driven clock: pushes and their
+// throttles, undo and redo with the three ways of restoring, the cooldown and
+// the Edit-menu bridge.
+#include "editor_state_fixture.h"
+
+#include "platform/platform_undo.h"
+
+namespace editor_history_test {
+
+using namespace editor_state_fixture;
+
+const QString kAuto = QStringLiteral("autoSnapshot");
+
+class EditorHistoryTest : public EditorStateTest {
+protected:
+    RichDocEditorState& open(QList<NodePtr> nodes, const std::function<void(RichDocEditorParams&)>& adjust = {}) {
+        auto& s = make(adjust);
+        s.initEditorWithNodes(std::move(nodes));
+        frame();  // the "init" snapshot
+        return s;
+    }
+    QStringList ids() const {
+        QStringList out;
+        for (const NodePtr& n : state->document()->nodes()) out << n->id();
+        return out;
+    }
+    // Changes the document so that the next snapshot differs.
+    void edit(const QString& text = QStringLiteral("x")) { typeAt(QStringLiteral("a"), 0, text); }
+};
+
+TEST_F(EditorHistoryTest, PushesAreCappedAndEqualOnesSkippedUnlessForced) {
+    auto& s = open({para(QStringLiteral("a"), QString())});
+    ASSERT_EQ(s.undoStack_.size(), 1);
+    const QByteArray first = s.undoStack_.first().json;
+
+    s.pushHistorySnapshot(QStringLiteral("paste"));
+    EXPECT_EQ(s.undoStack_.size(), 1) << "unchanged content is not pushed twice";
+    s.pushHistorySnapshot(QStringLiteral("enter"), true);
+    EXPECT_EQ(s.undoStack_.size(), 2) << "a forced push is";
+    EXPECT_EQ(s.undoStack_[0].json, s.undoStack_[1].json);
+    edit();
+    s.pushHistorySnapshot(kAuto);
+    EXPECT_EQ(s.undoStack_.size(), 3) << "the forced push let the next typing snapshot through at once";
+
+    for (int i = 0; i < 120; ++i) {
+        edit();
+        s.pushHistorySnapshot(QStringLiteral("paste"));
+    }
+    EXPECT_EQ(s.undoStack_.size(), 100);
+    EXPECT_NE(s.undoStack_.first().json, first) << "the oldest went first";
+}
+
+TEST_F(EditorHistoryTest, TypingSnapshotsAreThrottled) {
+    auto& s = open({para(QStringLiteral("a"), QString())});
+    edit();
+    s.pushHistorySnapshot(kAuto);
+    EXPECT_EQ(s.undoStack_.size(), 1) << "the init snapshot counts";
+    advance(2s);
+    s.pushHistorySnapshot(kAuto);
+    ASSERT_EQ(s.undoStack_.size(), 2);
+    advance(1999ms);
+    edit();
+    s.pushHistorySnapshot(kAuto);
+    EXPECT_EQ(s.undoStack_.size(), 2) << "within 2 s of the last";
+    advance(1ms);
+    s.pushHistorySnapshot(kAuto);
+    EXPECT_EQ(s.undoStack_.size(), 3);
+
+    // Held Control or Command keys: no typing snapshot.
+    advance(3s);
+    frame();  // the poll's own typing snapshot of that edit
+    edit();
+    s.setModifierKeys(true, false);
+    s.pushHistorySnapshot(kAuto);
+    EXPECT_EQ(s.undoStack_.size(), 3);
+    s.setModifierKeys(false, true);
+    s.pushHistorySnapshot(kAuto);
+    EXPECT_EQ(s.undoStack_.size(), 3);
+    s.setModifierKeys(false, false);
+
+    // A format toggle pushes its own snapshot; typing right after adds none.
+    s.noteFormatToggle();
+    advance(1499ms);
+    edit();
+    s.maybeAutoSnapshotOnTyping();
+    frame();
+    EXPECT_EQ(s.undoStack_.size(), 3);
+    advance(1ms);
+    s.maybeAutoSnapshotOnTyping();
+    s.maybeAutoSnapshotOnTyping();
+    frame();
+    EXPECT_EQ(s.undoStack_.size(), 4) << "one per frame";
+}
+
+TEST_F(EditorHistoryTest, UndoRedoAndTheCooldown) {
+    auto& s = open({para(QStringLiteral("a"), QStringLiteral("one")), para(QStringLiteral("b"), QStringLiteral("two"))});
+    EXPECT_FALSE(s.canUndo()) << "one clean snapshot";
+    edit(QStringLiteral("X"));
+    s.updateHistoryVN();
+    EXPECT_TRUE(s.canUndo()) << "one snapshot and unsaved changes";
+    s.pushHistorySnapshot(QStringLiteral("paste"));
+    const NodePtr untouched = s.document()->nodeById(QStringLiteral("b"));
+    const QStringList before = ids();
+
+    s.undoWys();
+    EXPECT_EQ(textOf(QStringLiteral("a")), "one") << "the top entry equal to the document was skipped";
+    EXPECT_EQ(s.lastRestoreTier(), 1);
+    EXPECT_EQ(ids(), before);
+    EXPECT_EQ(s.document()->nodeById(QStringLiteral("b")), untouched) << "only the changed node was replaced";
+    EXPECT_EQ(s.undoPhase(), UndoPhase::Cooldown);
+    EXPECT_TRUE(s.canRedo());
+
+    // Nothing is emitted or pushed in the cooldown; the restored document is
+    // emitted by the first tick after it.
+    EXPECT_FALSE(s.canPushSnapshot(QStringLiteral("paste")));
+    EXPECT_FALSE(s.canPushSnapshot(kAuto));
+    EXPECT_TRUE(s.canPushSnapshot(QStringLiteral("typingEdit")));
+    EXPECT_TRUE(s.canPushSnapshot(QStringLiteral("blockMove"), true));
+    const int emitted = drafts.size();
+    advance(499ms);
+    EXPECT_EQ(drafts.size(), emitted);
+    advance(1s);
+    ASSERT_GT(drafts.size(), emitted);
+    EXPECT_TRUE(drafts.last().json().contains("\"one\""));
+    EXPECT_FALSE(drafts.last().json().contains("Xone"));
+
+    s.redoWys();
+    EXPECT_EQ(textOf(QStringLiteral("a")), "Xone");
+    EXPECT_FALSE(s.canRedo());
+
+    // Undo of an empty stack does nothing and starts no cooldown.
+    advance(1s);
+    s.undoStack_.clear();
+    s.undoWys();
+    EXPECT_EQ(s.undoPhase(), UndoPhase::Idle);
+    EXPECT_EQ(textOf(QStringLiteral("a")), "Xone");
+}
+
+TEST_F(EditorHistoryTest, AFreshlyLoadedNoteHasNothingToUndo) {
+    // Its first entry is taken from the draft the load handed out, which
+    // carries the Markdown; it still equals the live document.
+    auto& s = make([](RichDocEditorParams& p) { p.initialMarkdown = QStringLiteral("# Title\n\ntext\n"); });
+    s.initState();
+    frame();
+    ASSERT_EQ(s.undoStack_.size(), 1);
+    s.undoWys();
+    EXPECT_TRUE(s.undoStack_.isEmpty());
+    EXPECT_TRUE(s.redoStack_.isEmpty()) << "nothing was restored";
+    EXPECT_EQ(s.undoPhase(), UndoPhase::Idle);
+}
+
+TEST_F(EditorHistoryTest, TypingAfterAnUndoEndsTheRedoHistory) {
+    auto& s = open({para(QStringLiteral("a"), QStringLiteral("text"))});
+    s.setEditorFocused(true);
+    edit();
+    s.pushHistorySnapshot(QStringLiteral("paste"));
+    s.undoWys();
+    ASSERT_EQ(s.redoStack_.size(), 1);
+
+    // The poll's typing snapshot right after the undo is refused.
+    s.pushHistorySnapshot(kAuto);
+    EXPECT_EQ(s.redoStack_.size(), 1);
+
+    advance(600ms);
+    edit(QStringLiteral("y"));
+    advance(1s);  // the poll emits the typing and schedules its snapshot
+    frame();
+    EXPECT_TRUE(s.redoStack_.isEmpty()) << "\"typingEdit\" is an edit";
+    EXPECT_FALSE(s.justUndid_);
+    EXPECT_EQ(QString::fromUtf8(s.undoStack_.last().json).contains(QStringLiteral("ytext")), true);
+}
+
+TEST_F(EditorHistoryTest, StructuralChangesRestoreInOneBatchAndUnreadableSnapshotsByARebuild) {
+    auto& s = open({para(QStringLiteral("a"), QStringLiteral("one"))},
+                   [](RichDocEditorParams& p) { p.footerNode = std::make_shared<blocks::NoteFooterNode>(); });
+    s.editor()->execute(request<InsertNodeAtIndexRequest>(1, para(QStringLiteral("b"), QStringLiteral("two"))));
+    s.pushHistorySnapshot(QStringLiteral("paste"));
+    s.undoWys();
+    EXPECT_EQ(s.lastRestoreTier(), 2);
+    EXPECT_FALSE(ids().contains(QStringLiteral("b")));
+    EXPECT_EQ(ids().last(), blocks::kVirtualFooterId);
+
+    advance(1s);
+    s.pushHistorySnapshot(QStringLiteral("enter"), true);
+    DocSnapshot broken;
+    broken.json = "{ not json";
+    broken.hash = quint64(qHash(broken.json));
+    s.undoStack_.append(broken);
+    const int undoDepth = s.undoStack_.size();
+    const int redoDepth = s.redoStack_.size();
+    s.undoWys();
+    EXPECT_EQ(s.lastRestoreTier(), 3);
+    QStringList body;
+    for (const NodePtr& n : s.document()->nodes()) {
+        if (!blocks::isVirtualNodeId(n->id())) body << asText(n)->text().text();
+    }
+    EXPECT_EQ(body, QStringList{QString()}) << "one empty paragraph";
+    EXPECT_EQ(ids().last(), blocks::kVirtualFooterId);
+    EXPECT_EQ(s.undoStack_.size(), undoDepth - 1) << "the stacks outlive the rebuild";
+    EXPECT_EQ(s.redoStack_.size(), redoDepth + 1);
+    EXPECT_TRUE(s.canUndo());
+    EXPECT_TRUE(s.canRedo());
+
+    // The rebuilt document is still due for saving (its own first frame
+    // must not mark it clean).
+    frame();
+    EXPECT_TRUE(s.draftDirty_);
+    const int emitted = drafts.size();
+    advance(1s);
+    ASSERT_GT(drafts.size(), emitted);
+    EXPECT_EQ(drafts.last().map()["doc"]["root"].size(), 1u);
+}
+
+TEST_F(EditorHistoryTest, TheSelectionComesBackClamped) {
+    auto& s = open({para(QStringLiteral("a"), QStringLiteral("0123456789")), para(QStringLiteral("b"), QStringLiteral("x"))});
+    s.setSelection(DocumentSelection{DocumentPosition::text(QStringLiteral("b"), 0), DocumentPosition::text(QStringLiteral("a"), 40)});
+    s.pushHistorySnapshot(QStringLiteral("paste"), true);
+    edit();
+    s.undoWys();
+    frame();
+    auto sel = s.getCurrentSelection();
+    ASSERT_TRUE(sel);
+    EXPECT_TRUE(sel->isCollapsed()) << "a range comes back as a caret at its extent";
+    EXPECT_EQ(sel->extent.nodeId, "a");
+    EXPECT_EQ(sel->extent.position.offset, 10);
+}
+
+TEST_F(EditorHistoryTest, TheEditMenuBridge) {
+    bool inkUndid = false;
+    std::optional<WysUndoState> external;
+    auto& s = open({para(QStringLiteral("a"), QStringLiteral("text"))}, [&](RichDocEditorParams& p) {
+        p.interceptUndo = [&] { return inkUndid; };
+        p.externalUndoState = [&] { return external; };
+    });
+    edit();
+    s.pushHistorySnapshot(QStringLiteral("paste"));
+
+    PlatformUndoManager& menu = PlatformUndoManager::instance();
+    s.setEditorFocused(true);
+    s.handlePlatformUndoFocusChange();
+    ASSERT_EQ(menu.client(), &s);
+    EXPECT_TRUE(menu.canUndo());
+    EXPECT_FALSE(menu.canRedo());
+
+    // The host's layer takes the undo: the text history stays.
+    inkUndid = true;
+    menu.undo();
+    EXPECT_EQ(textOf(QStringLiteral("a")), "xtext");
+    inkUndid = false;
+    menu.undo();
+    EXPECT_EQ(textOf(QStringLiteral("a")), "text");
+    EXPECT_TRUE(menu.canRedo());
+
+    // Pen mode: the menu shows the page ink's history.
+    external = WysUndoState{false, false};
+    s.updateHistoryVN();
+    EXPECT_FALSE(menu.canRedo());
+    EXPECT_FALSE(s.canRedo());
+    external.reset();
+
+    s.setEditorFocused(false);
+    s.handlePlatformUndoFocusChange();
+    EXPECT_EQ(menu.client(), nullptr);
+    s.dispose();
+}
+
+}  // namespace editor_history_test

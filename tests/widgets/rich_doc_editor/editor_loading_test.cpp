@@ -1,0 +1,253 @@
+// Opening a note in the rich editor: the content chosen, large notes behind a
+// placeholder, overtaken loads, and Markdown handed back by the pane.
+#include "editor_state_fixture.h"
+
+#include "core/doc_codec/draft_envelope.h"
+#include "support/coro.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+
+namespace editor_loading_test {
+
+using namespace editor_state_fixture;
+
+QString draftOf(const QList<NodePtr>& nodes) { return QString::fromUtf8(doc_codec::writeDraftJson(nodes, 1)); }
+
+class EditorLoadingTest : public EditorStateTest {
+protected:
+    // Texts of the document's nodes without the virtual header and footer.
+    QStringList bodyTexts() const {
+        QStringList out;
+        for (const NodePtr& n : state->document()->nodes()) {
+            if (blocks::isVirtualNodeId(n->id())) continue;
+            auto* t = asText(n);
+            out << (t ? t->text().text() : QStringLiteral("<%1>").arg(n->id()));
+        }
+        return out;
+    }
+    // A Markdown note of `units` UTF-16 units whose first line names it.
+    static QString markdownOfSize(const QString& name, int units) {
+        QString md = name + QLatin1Char('\n');
+        while (md.size() < units) md += QStringLiteral("\nsome words of the note");
+        return md.left(units);
+    }
+};
+
+TEST_F(EditorLoadingTest, StoredDraftsUpTo200NodesInstallAtOnceLargerOnesAfterAPlaceholder) {
+    auto& small = make([](RichDocEditorParams& p) { p.initialDraftJson = draftOf(paragraphs(200)); });
+    small.initState();
+    EXPECT_FALSE(small.isLoading_);
+    EXPECT_EQ(bodyTexts().size(), 200);
+    EXPECT_EQ(small.document()->nodeAt(0)->id(), "p0") << "stored ids are kept";
+
+    auto& large = make([](RichDocEditorParams& p) { p.initialDraftJson = draftOf(paragraphs(201)); });
+    large.initState();
+    EXPECT_TRUE(large.isLoading_);
+    EXPECT_EQ(bodyTexts(), QStringList{QStringLiteral("Loading document (201 blocks)...")});
+    advance(49ms);
+    EXPECT_TRUE(large.isLoading_);
+    advance(1ms);
+    EXPECT_FALSE(large.isLoading_);
+    ASSERT_EQ(bodyTexts().size(), 201);
+    EXPECT_EQ(bodyTexts().last(), "Paragraph 200");
+}
+
+TEST_F(EditorLoadingTest, MarkdownFrom5000UnitsLoadsBehindAPlaceholder) {
+    const QString below = markdownOfSize(QStringLiteral("Below"), 4999);
+    auto& s1 = make([&](RichDocEditorParams& p) { p.initialMarkdown = below; });
+    s1.initState();
+    EXPECT_FALSE(s1.isLoading_);
+    EXPECT_EQ(bodyTexts().first(), "Below");
+
+    const QString at = markdownOfSize(QStringLiteral("AtLimit"), 5000);
+    auto& s2 = make([&](RichDocEditorParams& p) { p.initialMarkdown = at; });
+    s2.initState();
+    EXPECT_TRUE(s2.isLoading_);
+    EXPECT_EQ(bodyTexts(), QStringList{QStringLiteral("Loading document (4.9 KB)...")});
+    EXPECT_EQ(s2.exportMarkdown(), at) << "the export is the Markdown being loaded";
+    frame();
+    EXPECT_TRUE(s2.undoStack_.isEmpty()) << "no snapshot of the placeholder";
+    advance(50ms);
+    EXPECT_FALSE(s2.isLoading_);
+    EXPECT_EQ(bodyTexts().first(), "AtLimit");
+    frame();
+    EXPECT_EQ(s2.undoStack_.size(), 1) << "the installed note is the first history entry";
+}
+
+TEST_F(EditorLoadingTest, OfTwoOutsideLoadsOnlyTheLaterInstalls) {
+    auto& s = make([](RichDocEditorParams& p) { p.initialMarkdown = QStringLiteral("first"); });
+    s.initState();
+    frame();
+    auto with = [&](const QString& md) {
+        RichDocEditorParams p = s.params();
+        p.initialMarkdown = md;
+        s.updateParams(p);
+    };
+    with(markdownOfSize(QStringLiteral("Older"), 6000));
+    advance(20ms);
+    with(markdownOfSize(QStringLiteral("Newer"), 7000));
+    advance(500ms);
+    frame();
+    EXPECT_FALSE(s.isLoading_);
+    EXPECT_EQ(bodyTexts().first(), "Newer");
+    EXPECT_FALSE(bodyTexts().contains(QStringLiteral("Older")));
+}
+
+TEST_F(EditorLoadingTest, TheMarkdownWinsOverADraftThatLostRulesOrCollapsibleBlocks) {
+    struct Case {
+        const char* name;
+        QString markdown;
+        bool markdownWins;
+    };
+    const QList<Case> cases{
+        {"rule after the front matter", QStringLiteral("A\n\n***\n\nB\n"), true},
+        {"rule only inside the front matter", QStringLiteral("---\ntitle: x\n---\nA\n"), false},
+        {"unclosed front matter counts as a rule", QStringLiteral("---\ntitle: x\nA\n"), true},
+        {"collapsible block", QStringLiteral("A\n\n  <details>\n<summary>S</summary>\n\nbody\n</details>\n"), true},
+        {"plain text", QStringLiteral("A\n\nB\n"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& s = make([&](RichDocEditorParams& p) {
+            p.initialMarkdown = c.markdown;
+            p.initialDraftJson = draftOf({para(QStringLiteral("stored"), QStringLiteral("from the draft"))});
+        });
+        s.initState();
+        EXPECT_EQ(bodyTexts().first() != "from the draft", c.markdownWins) << bodyTexts().join('|').toStdString();
+    }
+    // No nodes in the draft: the Markdown.
+    auto& s = make([](RichDocEditorParams& p) {
+        p.initialMarkdown = QStringLiteral("only markdown");
+        p.initialDraftJson = QStringLiteral("not a draft");
+    });
+    s.initState();
+    EXPECT_EQ(bodyTexts().first(), "only markdown");
+}
+
+TEST_F(EditorLoadingTest, MarkdownFromThePaneReloadsPastTheEchoAndTheGuards) {
+    auto& s = make([](RichDocEditorParams& p) { p.initialMarkdown = QStringLiteral("start"); });
+    s.initState();
+    frame();
+    auto hand = [&](const QString& md) {
+        RichDocEditorParams p = s.params();
+        p.initialMarkdown = md;
+        s.updateParams(p);
+        return bodyTexts().first();
+    };
+
+    // The editor's own export coming back, in another line-ending form.
+    s.markPendingExternalMdEcho(QStringLiteral("echoed\n"));
+    advance(179s);
+    EXPECT_EQ(hand(QStringLiteral("echoed\r\n\r\n")), "start");
+    EXPECT_FALSE(s.pendingExternalMdEcho_) << "an echo is used once";
+    EXPECT_TRUE(drafts.isEmpty());
+
+    // A stale echo no longer shields.
+    s.markPendingExternalMdEcho(QStringLiteral("late"));
+    advance(181s);
+    EXPECT_EQ(hand(QStringLiteral("late")), "late");
+
+    // The user's recent work is never replaced.
+    s.lastTableMutationAt_ = timers->clock()->nowMs();
+    advance(44s);
+    EXPECT_EQ(hand(QStringLiteral("table")), "late");
+    advance(2s);
+    EXPECT_EQ(hand(QStringLiteral("table again")), "table again");
+
+    s.noteUserInput();
+    advance(4900ms);
+    EXPECT_EQ(hand(QStringLiteral("typed")), "table again");
+    advance(200ms);
+    EXPECT_EQ(hand(QStringLiteral("typed later")), "typed later");
+
+    s.setEditorFocused(true);
+    EXPECT_EQ(hand(QStringLiteral("focused")), "typed later");
+    s.setEditorFocused(false);
+    EXPECT_EQ(hand(QStringLiteral("unfocused")), "unfocused");
+    EXPECT_EQ(s.lastExportedMarkdown_, "unfocused");
+}
+
+TEST_F(EditorLoadingTest, HeaderFirstFooterLastAndACaretParagraphBeforeTheFooter) {
+    auto& s = make([](RichDocEditorParams& p) {
+        p.headerNode = std::make_shared<blocks::NoteHeaderNode>();
+        p.footerNode = std::make_shared<blocks::NoteFooterNode>();
+    });
+    s.initEditorWithNodes({para(QStringLiteral("a"), QStringLiteral("text")),
+                           std::make_shared<HorizontalRuleNode>(QStringLiteral("hr"))});
+    const QList<NodePtr> all = s.document()->nodes();
+    ASSERT_EQ(all.size(), 5);
+    EXPECT_EQ(all[0]->id(), blocks::kVirtualHeaderId);
+    EXPECT_EQ(all[2]->id(), "hr");
+    EXPECT_EQ(asText(all[3])->text().text(), QString(QChar(0x200B)));
+    EXPECT_EQ(all[4]->id(), blocks::kVirtualFooterId);
+    const auto sel = s.getCurrentSelection();
+    ASSERT_TRUE(sel);
+    EXPECT_EQ(sel->extent.nodeId, "a") << "the caret starts in the first text node";
+
+    s.initEditorWithNodes({});
+    EXPECT_EQ(s.document()->nodeCount(), 3) << "header, one empty paragraph, footer";
+    EXPECT_TRUE(asText(s.document()->nodeAt(1))->text().text().isEmpty());
+}
+
+TEST_F(EditorLoadingTest, IdsAreUniqueWithinAMicrosecondAndSequencesArePerEditor) {
+    auto& s = make();
+    const QString a = s.nid();
+    const QString b = s.nid();
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(a.startsWith(QStringLiteral("n_")));
+    EXPECT_TRUE(a.endsWith(QStringLiteral("_0")));
+    EXPECT_TRUE(b.endsWith(QStringLiteral("_1")));
+    auto& other = make();
+    EXPECT_TRUE(other.nid().endsWith(QStringLiteral("_0")));
+}
+
+}  // namespace editor_loading_test
+
+namespace editor_loading_test {
+
+// Images that name local files: only real images are offered, and nothing is
+// copied without the owner's yes.
+TEST_F(EditorLoadingTest, LocalImageFilesAreImportedOnlyWhenTheyAreImagesAndAllowed) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString png = dir.filePath(QStringLiteral("photo.png"));
+    QImage(4, 4, QImage::Format_ARGB32).save(png);
+    const QString key = dir.filePath(QStringLiteral("id_ed25519.png"));
+    {
+        QFile f(key);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n");
+    }
+
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "allowed" : "refused");
+        QList<QStringList> asked;
+        QStringList saved;
+        auto& s = make([&](RichDocEditorParams& p) {
+            p.confirmLocalImageImport = [&, allowed](QStringList paths) -> QCoro::Task<bool> {
+                asked << paths;
+                co_return allowed;
+            };
+            p.saveImageFromUrl = [&](QString path) -> QCoro::Task<std::optional<QString>> {
+                saved << path;
+                co_return QStringLiteral("att://res-1");
+            };
+        });
+        s.initEditorWithNodes({std::make_shared<ImageNode>(QStringLiteral("img"), QUrl::fromLocalFile(png).toString()),
+                               std::make_shared<ImageNode>(QStringLiteral("keyfile"), key),
+                               std::make_shared<ImageNode>(QStringLiteral("gone"), dir.filePath(QStringLiteral("missing.png")))});
+        runSync(s.migrateLegacyResourcesOnOpen());
+        ASSERT_EQ(asked.size(), 1) << "asked once per note";
+        EXPECT_EQ(asked.first(), QStringList{png});
+        EXPECT_EQ(saved, allowed ? QStringList{png} : QStringList{});
+        auto url = [&](const QString& id) { return nodeAs<ImageNode>(s.document()->nodeById(id))->imageUrl(); };
+        EXPECT_EQ(url(QStringLiteral("img")), allowed ? QStringLiteral("att://res-1") : QUrl::fromLocalFile(png).toString());
+        EXPECT_EQ(url(QStringLiteral("keyfile")), key);
+
+        runSync(s.migrateLegacyResourcesOnOpen());
+        EXPECT_EQ(asked.size(), 1) << "and only once";
+    }
+}
+
+}  // namespace editor_loading_test
