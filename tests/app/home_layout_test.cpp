@@ -10,6 +10,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 
 #include <ctime>
 
@@ -19,7 +20,7 @@ namespace lr = layout_rules;
 
 namespace {
 
-void pump() {
+void spin() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
@@ -65,14 +66,17 @@ protected:
         for (const auto& n : layout->titles()->notes()) out << n->title();
         return out;
     }
-    // What the saves queued so far wrote: an empty merge runs after them.
-    Json navPrefsOnDisk() {
-        pump();
-        runSync(app->settingsStore().saveUiAndEditor(Json::object()));
-        const Json all = file.read();
-        auto ui = all.find("ui_editor");
-        if (ui == all.end() || !ui->contains("navPrefs")) return Json();
-        return (*ui)["navPrefs"];
+    // "navPrefs" as the settings file holds it once `until` accepts it (the
+    // saves run on the store's worker), or as it is after 3 s.
+    Json navPrefsOnDisk(const std::function<bool(const Json&)>& until = [](const Json& p) { return !p.is_null(); }) {
+        Json prefs;
+        QTest::qWaitFor([&] {
+            const Json all = file.read();
+            auto ui = all.find("ui_editor");
+            prefs = ui != all.end() && ui->contains("navPrefs") ? (*ui)["navPrefs"] : Json();
+            return until(prefs);
+        }, 3000);
+        return prefs;
     }
 
     SettingsFile file;
@@ -296,7 +300,8 @@ TEST_F(HomeLayoutTest, ActivitySelection) {
     EXPECT_TRUE(layout->sidebarCollapsed());
     EXPECT_EQ(layout->explorerSubViewName(), "filter");
 
-    const Json prefs = navPrefsOnDisk();
+    const Json prefs = navPrefsOnDisk([](const Json& p) { return p.is_object() && p.value("lastDimension", "") == "all"; });
+    ASSERT_TRUE(prefs.is_object());
     EXPECT_EQ(prefs.value("lastActivity", ""), "library");
     EXPECT_EQ(prefs.value("lastDimension", ""), "all");
 }
@@ -312,9 +317,14 @@ TEST_F(HomeLayoutTest, TheSidebarWidthStaysWithinItsBoundsAndIsSavedAtTheEndOfAD
     layout->sidebarDragUpdate(2000);
     EXPECT_EQ(layout->sidebarWidth(), 800);
     layout->sidebarDragUpdate(-150);
-    EXPECT_TRUE(navPrefsOnDisk().is_null()) << "drag updates write nothing";
+    spin();
+    QTest::qWait(100);
+    EXPECT_TRUE(file.read().value("ui_editor", Json::object()).value("navPrefs", Json()).is_null())
+        << "drag updates write nothing";
     layout->sidebarDragEnd();
-    EXPECT_EQ(navPrefsOnDisk().value("sidebarWidth", 0.0), 650.0);
+    const Json afterDrag = navPrefsOnDisk();
+    ASSERT_TRUE(afterDrag.is_object());
+    EXPECT_EQ(afterDrag.value("sidebarWidth", 0.0), 650.0);
 
     // A stored width out of range comes back clamped; keys of other concerns are kept.
     Json stored = {{"sidebarWidth", 5000}, {"sidebarCollapsed", true}, {"toolboxOpen", true},
@@ -324,7 +334,8 @@ TEST_F(HomeLayoutTest, TheSidebarWidthStaysWithinItsBoundsAndIsSavedAtTheEndOfAD
     EXPECT_TRUE(layout->sidebarCollapsed());
     EXPECT_EQ(layout->listModeText(), "flat");
     layout->sidebarDragEnd();
-    const Json saved = navPrefsOnDisk();
+    const Json saved = navPrefsOnDisk([](const Json& p) { return p.is_object() && p.value("sidebarWidth", 0.0) == 800.0; });
+    ASSERT_TRUE(saved.is_object());
     EXPECT_EQ(saved.value("toolboxOpen", false), true);
     EXPECT_EQ(saved["viewPrefs"].value("time", ""), "agenda");
 }

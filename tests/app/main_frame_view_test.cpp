@@ -15,6 +15,8 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
+#include <cstdio>
+
 using namespace shell_test;
 
 namespace {
@@ -73,10 +75,12 @@ protected:
     void show(int width, int height) {
         QQmlComponent component(&engine);
         component.setData(kScene, QUrl(QStringLiteral("qrc:/test/MainFrameScene.qml")));
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
         root.reset(component.createWithInitialProperties({{"app", QVariant::fromValue(app.get())},
                                                           {"page", QVariant::fromValue(page.get())},
                                                           {"width", width},
                                                           {"height", height}}));
+        if (!root) std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
         ASSERT_TRUE(root) << component.errorString().toStdString();
         window()->show();
         pump();
@@ -101,6 +105,9 @@ protected:
     void click(const QString& name) {
         QTest::mouseClick(window(), Qt::LeftButton, {}, centre(name).toPoint());
         pump();
+    }
+    void type(const char* text) {
+        for (const char* c = text; *c; ++c) QTest::keyClick(window(), *c);
     }
     static void pump(int ms = 30) {
         QTest::qWait(ms);
@@ -191,7 +198,7 @@ TEST_F(MainFrameView, DarkThemeAndTheFilterPanel) {
 
     // Escape: the search first, then the filter view.
     item("explorerSearchField")->forceActiveFocus();
-    QTest::keyClicks(window(), "Note 1");
+    type("Note 1");
     pump(250);
     EXPECT_EQ(layout->explorer().searchText(), "Note 1");
     EXPECT_TRUE(shown("searchCounterChip"));
@@ -210,7 +217,7 @@ TEST_F(MainFrameView, SearchCounterTint) {
     openVault(5);
     show(1200, 800);
     item("explorerSearchField")->forceActiveFocus();
-    QTest::keyClicks(window(), "zzz");
+    type("zzz");
     pump();
     ASSERT_TRUE(shown("searchCounterChip"));
     EXPECT_EQ(item("searchCounterText")->property("text").toString(), "0");
@@ -234,15 +241,18 @@ TEST_F(MainFrameView, SidebarDragResizesAndSavesAtTheEnd) {
     EXPECT_EQ(item("sidebar")->width(), before + 100);
     QTest::mouseRelease(window(), Qt::LeftButton, {}, start + QPoint(100, 0));
     pump();
-    runSync(app->settingsStore().saveUiAndEditor(Json::object()));
-    const Json saved = file.read()["ui_editor"]["navPrefs"];
+    Json saved;
+    QTest::qWaitFor([&] {
+        saved = file.read().value("ui_editor", Json::object()).value("navPrefs", Json::object());
+        return saved.contains("sidebarWidth");
+    }, 3000);
     EXPECT_EQ(saved.value("sidebarWidth", 0.0), before + 100);
 }
 
 TEST_F(MainFrameView, NarrowFrameAt400) {
     openVault(10);
     show(400, 700);
-    pump(50);
+    pump(400);
     EXPECT_TRUE(shown("narrowFrame"));
     EXPECT_FALSE(shown("wideFrame"));
     EXPECT_TRUE(layout->narrowLayout());

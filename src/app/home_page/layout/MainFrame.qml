@@ -123,16 +123,22 @@ Item {
                 visible: !frame.wide
                 anchors.fill: parent
                 clip: true
-                // 1 = list pane in front, 0 = editor pane in front.
-                property real pane: frame.layout && !frame.layout.sidebarCollapsed ? 1 : 0
+                // 1 = list pane in front, 0 = editor pane in front; drags move
+                // it directly, and it then settles on the sidebar flag.
+                property real pane: 0
                 readonly property real target: frame.layout && !frame.layout.sidebarCollapsed ? 1 : 0
                 readonly property bool landscape: width > height
-                onTargetChanged: paneAnimation.restart()
+                Component.onCompleted: pane = target
+                onTargetChanged: settle()
+                function settle() {
+                    paneAnimation.stop()
+                    paneAnimation.to = target
+                    paneAnimation.start()
+                }
                 NumberAnimation {
                     id: paneAnimation
                     target: narrowFrame
                     property: "pane"
-                    to: narrowFrame.target
                     duration: 280
                 }
 
@@ -157,16 +163,16 @@ Item {
                         anchors.fill: parent
                         enabled: frame.layout && frame.layout.sidebarCollapsed && !frame.wide
                         propagateComposedEvents: true
-                        property bool left: false
-                        property bool right: false
+                        property bool fromLeft: false
+                        property bool fromRight: false
                         property real lastX: 0
                         property real lastT: 0
                         property real velocity: 0
                         onPressed: mouse => {
                             const gx = mapToItem(null, mouse.x, 0).x
-                            left = frame.layout.leftEdgeSwipeStart(gx)
-                            right = frame.layout.rightEdgeSwipeStart(gx, narrowFrame.width)
-                            mouse.accepted = left || right
+                            fromLeft = frame.layout.leftEdgeSwipeStart(gx)
+                            fromRight = frame.layout.rightEdgeSwipeStart(gx, narrowFrame.width)
+                            mouse.accepted = fromLeft || fromRight
                             lastX = gx; lastT = Date.now(); velocity = 0
                         }
                         onPositionChanged: mouse => {
@@ -174,15 +180,15 @@ Item {
                             const dx = gx - lastX, now = Date.now()
                             if (now > lastT) velocity = dx * 1000 / (now - lastT)
                             lastX = gx; lastT = now
-                            if (left && dx > 0) {
+                            if (fromLeft && dx > 0) {
                                 paneAnimation.stop()
                                 narrowFrame.pane = Math.max(0, Math.min(1, narrowFrame.pane + dx / narrowFrame.width))
                             }
                         }
                         onReleased: {
-                            const opens = frame.layout.edgeSwipeEnded(left, right, velocity, narrowFrame.pane)
-                            if (!opens) paneAnimation.restart()
-                            left = false; right = false
+                            const opens = frame.layout.edgeSwipeEnded(fromLeft, fromRight, velocity, narrowFrame.pane)
+                            if (!opens) narrowFrame.settle()
+                            fromLeft = false; fromRight = false
                         }
                     }
                 }
@@ -239,7 +245,7 @@ Item {
                         }
                         onReleased: {
                             frame.layout.listPaneReleased(narrowFrame.pane, velocity)
-                            paneAnimation.restart()
+                            narrowFrame.settle()
                         }
                     }
                 }
