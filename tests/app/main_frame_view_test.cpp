@@ -283,3 +283,45 @@ TEST_F(MainFrameView, NarrowFrameAt400) {
     EXPECT_FALSE(shown("scrim"));
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
+
+TEST_F(MainFrameView, ScreensCrossFadeOverFourHundredMilliseconds) {
+    const char* scene = R"(
+import QtQuick
+import Tessik
+Window {
+    id: win
+    required property NotesApp app
+    required property HomePageState page
+    width: 1000; height: 700
+    HomePage { anchors.fill: parent; app: win.app; page: win.page }
+}
+)";
+    QQmlComponent component(&engine);
+    component.setData(scene, QUrl(QStringLiteral("qrc:/test/HomeScene.qml")));
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    root.reset(component.createWithInitialProperties(
+        {{"app", QVariant::fromValue(app.get())}, {"page", QVariant::fromValue(page.get())}}));
+    ASSERT_TRUE(root);
+    window()->show();
+    pump(100);
+    QQuickItem* gate = item(QStringLiteral("screenLoader"));
+    QQuickItem* main = item(QStringLiteral("mainScreenLoader"));
+    ASSERT_TRUE(gate && main);
+    EXPECT_EQ(gate->opacity(), 1.0) << "the first screen appears without a fade";
+    EXPECT_FALSE(main->isVisible());
+
+    openVault(3);
+    pump(150);
+    EXPECT_GT(main->opacity(), 0.0);
+    EXPECT_LT(main->opacity(), 1.0);
+    EXPECT_GT(gate->opacity(), 0.0);
+    EXPECT_LT(gate->opacity(), 1.0);
+    EXPECT_TRUE(gate->isVisible()) << "both screens show while they cross";
+    pump(400);
+    EXPECT_EQ(main->opacity(), 1.0);
+    EXPECT_FALSE(gate->isVisible());
+    EXPECT_FALSE(gate->property("active").toBool()) << "the old screen is let go";
+    EXPECT_TRUE(shown("mainFrame"));
+    EXPECT_TRUE(shown("titlesList"));
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
