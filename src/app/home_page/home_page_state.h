@@ -116,7 +116,10 @@ public:
     std::shared_ptr<NoteEntry> currentNote() const { return currentNote_; }
     void setCurrentNote(std::shared_ptr<NoteEntry> note) { currentNote_ = std::move(note); }
     const QList<std::shared_ptr<NoteEntry>>& listedNotes() const { return listedNotes_; }
-    void setListedNotes(QList<std::shared_ptr<NoteEntry>> notes) { listedNotes_ = std::move(notes); }
+    void setListedNotes(QList<std::shared_ptr<NoteEntry>> notes) {
+        listedNotes_ = std::move(notes);
+        Q_EMIT listedNotesChanged();
+    }
     const QList<InAppReminderInfo>& inAppReminders() const { return inAppReminders_; }
     int inAppReminderCount() const { return int(inAppReminders_.size()); }
     bool demoVaultAvailable() const { return demoVaultAvailable_; }
@@ -240,6 +243,7 @@ Q_SIGNALS:
     void demoVaultAvailableChanged();
     void heavyInitRunningChanged();
     void inAppRemindersChanged();
+    void listedNotesChanged();
     // For views that rebuild on state changes no property covers.
     void rebuildRequested();
 
