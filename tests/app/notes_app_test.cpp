@@ -192,7 +192,9 @@ TEST_F(NotesAppTest, ChangesWithinHalfASecondAreAnnouncedOnce) {
         app->pickHighlight(QColor::fromRgb(10 * i, 0, 0));
         const QString want = notes_app::hexText(QColor::fromRgb(10 * i, 0, 0));
         ASSERT_TRUE(pumpUntil([&] { return json::str(file.read().value("ui_editor", Json::object()), "highlight") == want; }));
-        pump();
+        // The save arms its announcement only once its writes have returned to this thread, which on a busy
+        // machine can take more than one pass of the event loop; the previous save's timer has 425 ms left.
+        ASSERT_TRUE(pumpUntil([&] { return timers->pendingDelays().contains(500ms); }));
         ++savesSeen;
         timers->advance(75ms);
     }

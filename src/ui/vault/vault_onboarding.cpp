@@ -24,6 +24,19 @@ std::optional<QString> checked(std::optional<QString> (*check)(const QString&), 
     }
 }
 
+// The folder the user chose, or nothing when the chooser was cancelled or failed (logged under `tag`).
+QCoro::Task<std::optional<QString>> pickFolder(FolderPicker* picker, QString start, const char* tag) {
+    FolderPicker& chooser = picker ? *picker : FolderPicker::instance();
+    std::optional<QString> chosen;
+    try {
+        QCoro::Task<std::optional<QString>> pick = chooser.pickFolder(std::move(start));
+        chosen = co_await std::move(pick);
+    } catch (const std::exception& e) {
+        qWarning("[%s] folder chooser failed: %s", tag, e.what());
+    }
+    co_return chosen;
+}
+
 }  // namespace tessik::detail_vault_onboarding
 
 namespace vob = tessik::detail_vault_onboarding;
@@ -133,14 +146,8 @@ void CreateVaultDialogState::promptSandboxDirectoryPick() {
 
 QCoro::Task<void> CreateVaultDialogState::runBrowse(QPointer<CreateVaultDialogState> self, FolderPicker* picker,
                                                     QString start, bool sandboxPrompt) {
-    FolderPicker& chooser = picker ? *picker : FolderPicker::instance();
-    std::optional<QString> chosen;
-    try {
-        QCoro::Task<std::optional<QString>> pick = chooser.pickFolder(std::move(start));
-        chosen = co_await std::move(pick);
-    } catch (const std::exception& e) {
-        qWarning("[CreateVault] folder chooser failed: %s", e.what());
-    }
+    QCoro::Task<std::optional<QString>> pick = vob::pickFolder(picker, std::move(start), "CreateVault");
+    const std::optional<QString> chosen = co_await std::move(pick);
     if (!chosen || chosen->isEmpty() || !self || !self->isOpen()) co_return;
     if (sandboxPrompt) {
         // The name keeps moving the path, now within the chosen folder.
@@ -240,14 +247,8 @@ void OpenVaultDialogState::browse() {
 
 QCoro::Task<void> OpenVaultDialogState::runBrowse(QPointer<OpenVaultDialogState> self, FolderPicker* picker,
                                                   QString start) {
-    FolderPicker& chooser = picker ? *picker : FolderPicker::instance();
-    std::optional<QString> chosen;
-    try {
-        QCoro::Task<std::optional<QString>> pick = chooser.pickFolder(std::move(start));
-        chosen = co_await std::move(pick);
-    } catch (const std::exception& e) {
-        qWarning("[OpenVault] folder chooser failed: %s", e.what());
-    }
+    QCoro::Task<std::optional<QString>> pick = vob::pickFolder(picker, std::move(start), "OpenVault");
+    const std::optional<QString> chosen = co_await std::move(pick);
     if (!chosen || chosen->isEmpty() || !self || !self->isOpen()) co_return;
     if (!vob::checked(&validateOpenVaultPath, *chosen)) {
         self->closeWith(*chosen);

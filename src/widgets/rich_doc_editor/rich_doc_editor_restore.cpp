@@ -42,48 +42,26 @@ void RichDocEditorState::undoWys() {
     // The capture must see the live document, not the last emitted draft.
     draftDirty_ = true;
     lastDraftJson_.clear();
-    const DocSnapshot present = currentSnapshot();
-    while (!undoStack_.isEmpty() && undoStack_.last().sameContent(present)) undoStack_.removeLast();
-    if (undoStack_.isEmpty()) return;
-    try {
-        undoPhase_ = UndoPhase::Restoring;
-        if (redoStack_.isEmpty() || !redoStack_.last().sameContent(present)) {
-            redoStack_.append(present);
-            while (redoStack_.size() > kRedoCap) redoStack_.removeFirst();
-        }
-        const DocSnapshot target = undoStack_.takeLast();
-        restoreSnapshot(target);
-        if (suppressEditorCaret_) clearSelection();
-    } catch (...) {
-        startCooldown();
-        updateHistoryVN();
-        throw;
-    }
-    justUndid_ = true;
-    startCooldown();
-    updateHistoryVN();
+    stepHistory(undoStack_, redoStack_, kRedoCap, true);
 }
 
 void RichDocEditorState::redoWys() {
     using namespace detail_rich_doc_editor_restore;
     breakImeCompositionSoft();
-    if (redoStack_.isEmpty()) {
-        justUndid_ = false;
-        return;
-    }
+    if (redoStack_.isEmpty() || !stepHistory(redoStack_, undoStack_, kUndoCap, false)) justUndid_ = false;
+}
+
+bool RichDocEditorState::stepHistory(QList<DocSnapshot>& from, QList<DocSnapshot>& to, int toCap, bool undoing) {
     const DocSnapshot present = currentSnapshot();
-    while (!redoStack_.isEmpty() && redoStack_.last().sameContent(present)) redoStack_.removeLast();
-    if (redoStack_.isEmpty()) {
-        justUndid_ = false;
-        return;
-    }
+    while (!from.isEmpty() && from.last().sameContent(present)) from.removeLast();
+    if (from.isEmpty()) return false;
     try {
         undoPhase_ = UndoPhase::Restoring;
-        if (undoStack_.isEmpty() || !undoStack_.last().sameContent(present)) {
-            undoStack_.append(present);
-            while (undoStack_.size() > kUndoCap) undoStack_.removeFirst();
+        if (to.isEmpty() || !to.last().sameContent(present)) {
+            to.append(present);
+            while (to.size() > toCap) to.removeFirst();
         }
-        const DocSnapshot target = redoStack_.takeLast();
+        const DocSnapshot target = from.takeLast();
         restoreSnapshot(target);
         if (suppressEditorCaret_) clearSelection();
     } catch (...) {
@@ -91,9 +69,10 @@ void RichDocEditorState::redoWys() {
         updateHistoryVN();
         throw;
     }
-    justUndid_ = false;
+    justUndid_ = undoing;
     startCooldown();
     updateHistoryVN();
+    return true;
 }
 
 QList<docedit::NodePtr> RichDocEditorState::currentBodyNodes() const {

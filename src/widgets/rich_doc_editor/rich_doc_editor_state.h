@@ -166,6 +166,9 @@ public:
     void undoWys();
     void redoWys();
     void restoreSnapshot(const DocSnapshot& snapshot);
+    // Moves the newest snapshot of `from` that differs from the document onto it, keeping the present in `to`;
+    // false when `from` holds nothing else.
+    bool stepHistory(QList<DocSnapshot>& from, QList<DocSnapshot>& to, int toCap, bool undoing);
     bool restoreTier1Replace(const QList<docedit::NodePtr>& currentBody, const QList<docedit::NodePtr>& nodes);
     bool restoreTier2Incremental(const QList<docedit::NodePtr>& nodes);
     void restoreSnapshotFull(const DocSnapshot& snapshot);
