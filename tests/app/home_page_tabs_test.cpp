@@ -355,10 +355,12 @@ TEST_F(TabsTest, NarrowLayoutFlushesTheMountedSinglePane) {
     EXPECT_TRUE(NoteService::instance().hasPendingPrimaryJson(notes[1]->id()));
     page->flushAllActiveEditorDrafts();
     ASSERT_TRUE(pumpUntil([&] { return !NoteService::instance().hasPendingPrimaryJson(notes[1]->id()); }));
+    // The pending save is taken when its write starts; read once it ended.
+    runSync(NoteService::instance().flushAllPrimaryJson());
     NoteService::instance().clearPrimaryJsonCache(notes[1]->id());
     const auto doc = runSync(NoteService::instance().tryReadPrimaryJson(notes[1]->id()));
     ASSERT_TRUE(doc.has_value());
-    EXPECT_NE(json::dumpString(*doc).indexOf("typed in the narrow pane"), -1);
+    EXPECT_NE(json::dumpString(*doc).indexOf("typed in the narrow pane"), -1) << json::dumpString(*doc).toStdString();
 }
 
 // ---- The page's own save of the entry ----------------------------------------------

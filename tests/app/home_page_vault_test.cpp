@@ -3,7 +3,7 @@
 #include "app/notes_app.h"
 #include "core/vault/vault_identity.h"
 #include "core/vault/vault_registry.h"
-#include "core/vault_keychain/vault_keychain.h"
+#include "foundation/keychain/vault_keychain.h"
 #include "platform/app_paths.h"
 #include "platform/clipboard.h"
 #include "services/file_service/file_service.h"

@@ -11,6 +11,10 @@ Item {
     readonly property HomePageTabs tabs: page ? page.part("tabs") : null
     readonly property var slots: tabs ? tabs.editorArea : []
     signal newNote()
+    onNewNote: {
+        const layout = area.page ? area.page.part("layout") : null
+        if (layout) layout.newNote()
+    }
 
     Rectangle {
         id: tabBar
@@ -75,7 +79,11 @@ Item {
                 sourceComponent: slot.kind === "pane" ? paneView
                                : slot.kind === "loading" ? loadingView
                                : slot.kind === "placeholder" ? emptyView : null
-                onLoaded: if (slot.kind === "pane") item.paneState = slot.pane
+                onLoaded: {
+                    if (slot.kind !== "pane") return
+                    item.paneState = slot.pane
+                    if (visible) item.focusEditor()
+                }
             }
         }
     }
@@ -86,7 +94,7 @@ Item {
         id: emptyView
         EditorEmptyState {
             vaultOpen: area.page && area.page.vaultFolder.length > 0
-            libraryEmpty: true
+            libraryEmpty: !area.page || area.page.listedNoteCount === 0
             fontFamily: area.app ? area.app.fontFamily : Qt.application.font.family
             ink: area.app ? area.app.colors.onSurface : "black"
             accent: area.app ? area.app.colors.primary : "#5B7553"

@@ -33,7 +33,6 @@ HomePageState::HomePageState(NotesApp& app, Services services, QObject* parent)
     lastActivity_ = services_.clock->nowLocal();
     quitDialog_ = new QuitDialogController(this);
     screenViews_.insert(QStringLiteral("gate"), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/app/home_page/VaultGateView.qml")));
-    screenViews_.insert(QStringLiteral("main"), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/app/home_page/MainContentView.qml")));
     createParts();
 }
 

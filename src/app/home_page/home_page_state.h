@@ -70,6 +70,7 @@ class HomePageState : public QObject {
     Q_PROPERTY(bool demoVaultAvailable READ demoVaultAvailable NOTIFY demoVaultAvailableChanged)
     Q_PROPERTY(bool heavyInitRunning READ heavyInitRunning NOTIFY heavyInitRunningChanged)
     Q_PROPERTY(int inAppReminderCount READ inAppReminderCount NOTIFY inAppRemindersChanged)
+    Q_PROPERTY(int listedNoteCount READ listedNoteCount NOTIFY listedNotesChanged)
 
 public:
     // What the page reaches outside itself; tests give doubles.
@@ -116,6 +117,7 @@ public:
     std::shared_ptr<NoteEntry> currentNote() const { return currentNote_; }
     void setCurrentNote(std::shared_ptr<NoteEntry> note) { currentNote_ = std::move(note); }
     const QList<std::shared_ptr<NoteEntry>>& listedNotes() const { return listedNotes_; }
+    int listedNoteCount() const { return int(listedNotes_.size()); }
     void setListedNotes(QList<std::shared_ptr<NoteEntry>> notes) {
         listedNotes_ = std::move(notes);
         Q_EMIT listedNotesChanged();

@@ -88,6 +88,7 @@ HomePageTabs::HomePageTabs(HomePageState& page, Hooks hooks) : HomePagePart(page
     static std::once_flag registered;
     std::call_once(registered, [] { docedit::DocumentEditorItem::registerQmlType(); });
     setHooks(std::move(hooks));
+    page.setScreenView(QStringLiteral("editorArea"), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/app/home_page/EditorArea.qml")));
 }
 
 HomePageTabs::~HomePageTabs() {
@@ -488,6 +489,49 @@ QCoro::Task<void> HomePageTabs::restoreOpenTabs() {
     if (!self) co_return;
     rebuild();
     Q_EMIT ensureActiveTabVisible();
+}
+
+void HomePageTabs::forgetTabs() {
+    panes_.clear();
+    paneNotes_.clear();
+    tabs_.clear();
+    paneKeys_.clear();
+    paneKeyOrder_.clear();
+    activeTabIndex_ = 0;
+    titleField_.clear();
+    tagsField_.clear();
+    notifyRebuilt();
+    Q_EMIT fieldsChanged();
+}
+
+QCoro::Task<void> HomePageTabs::reopenAfterScan() {
+    QPointer<HomePageTabs> self = this;
+    const qsizetype before = tabs_.size();
+    if (tabsEnabled() && !page().pageSettings().openedNotePaths.isEmpty()) {
+        co_await restoreOpenTabs();
+        if (!self || tabs_.size() > before) co_return;
+    }
+    // The list may change while a note loads: walk a copy.
+    const QList<std::shared_ptr<NoteEntry>> notes = page().listedNotes();
+    if (const std::shared_ptr<NoteEntry> current = page().currentNote()) {
+        for (const auto& e : notes) {
+            if (e->file() != current->file()) continue;
+            co_await switchToNote(e);
+            co_return;
+        }
+        co_return;
+    }
+    if (notes.isEmpty()) co_return;
+    co_await loadLastOpenedNote();
+    if (!self) co_return;
+    if (lastOpenedNoteId_) {
+        for (const auto& e : notes) {
+            if (e->id() != *lastOpenedNoteId_ || e->meta().hasNp || e->meta().hidden) continue;
+            co_await openNoteInTab(e);
+            co_return;
+        }
+    }
+    co_await openNoteInTab(notes.first());
 }
 
 // ---- Closing ----------------------------------------------------------------------

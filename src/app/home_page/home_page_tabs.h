@@ -137,6 +137,14 @@ public:
     QCoro::Task<bool> ensureNoteContentLoaded(std::shared_ptr<NoteEntry> entry);
     // The tabs of the settings, reopened after the notes were listed.
     QCoro::Task<void> restoreOpenTabs();
+    // After the library listed the vault's notes: the tabs kept in the
+    // settings, else the current note again, else the last opened note (or
+    // the first listed one).
+    QCoro::Task<void> reopenAfterScan();
+    // The vault is closing, locking or being replaced: every tab and pane
+    // goes. Call after the panes were flushed and before another vault is
+    // current, since an unmounted pane hands its text to the note store.
+    void forgetTabs();
 
     // ---- Closing -----------------------------------------------------------
     QCoro::Task<void> closeTab(int index, bool skipSaveDialog = false, bool skipUnregister = false);

@@ -1,6 +1,7 @@
 #include "app/home_page/home_page_vault.h"
 
 #include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_tabs.h"
 #include "app/notes_app.h"
 #include "core/app_settings/settings_service.h"
 #include "core/backup/backup_scheduler.h"
@@ -13,7 +14,7 @@
 #include "core/vault/vault_identity.h"
 #include "core/vault/vault_password_text.h"
 #include "core/vault/vault_registry.h"
-#include "core/vault_keychain/vault_keychain.h"
+#include "foundation/keychain/vault_keychain.h"
 #include "models/note_model.h"
 #include "platform/clipboard.h"
 #include "services/enc_store/enc_store_errors.h"
@@ -306,9 +307,14 @@ void HomePageVault::clearVaultCaches() {
     DerivedService::instance().cancelPendingTimers();
 }
 
-void HomePageVault::resetToNoVault() {
+void HomePageVault::forgetOpenNotes() {
+    if (HomePageTabs* tabs = page().part<HomePageTabs>()) tabs->forgetTabs();
     page().setCurrentNote(nullptr);
     page().setListedNotes({});
+}
+
+void HomePageVault::resetToNoVault() {
+    forgetOpenNotes();
     page().setVaultFolder(std::nullopt);
 }
 
@@ -412,8 +418,7 @@ QCoro::Task<void> HomePageVault::setup() {
     }
     if (!self || !page().isMounted()) co_return;
     clearVaultCaches();
-    page().setCurrentNote(nullptr);
-    page().setListedNotes({});
+    forgetOpenNotes();
     locked_ = false;
     page().setVaultFolder(folder);
     co_await recordRecent(folder);
@@ -755,9 +760,8 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
         }
         // 11.
         clearVaultCaches();
-        page().setCurrentNote(nullptr);
-        page().setListedNotes({});
         page().flushAllActiveEditorDrafts();
+        forgetOpenNotes();
         // 12.
         QDir().mkpath(QDir(folder).filePath(QStringLiteral("notes")));
         FileService::instance().injectRepo(repo);
@@ -828,6 +832,10 @@ QCoro::Task<void> HomePageVault::scan() {
     }
     page().setListedNotes(std::move(listed));
     Q_EMIT page().rebuildRequested();
+    if (HomePageTabs* tabs = page().part<HomePageTabs>()) {
+        auto reopening = tabs->reopenAfterScan();
+        co_await std::move(reopening);
+    }
 }
 
 QCoro::Task<void> HomePageVault::recordRecent(QString folder) {
@@ -1043,8 +1051,7 @@ QCoro::Task<void> HomePageVault::lockVault() {
     locked_ = true;
     co_await flushOpenVault();
     if (!self) co_return;
-    page().setCurrentNote(nullptr);
-    page().setListedNotes({});
+    forgetOpenNotes();
     FileService::instance().injectRepo(repo_);  // forgets the note passwords
     wipeSessionPassword();
     if (opening_) opening_->password.reset();

@@ -168,6 +168,8 @@ private:
     QCoro::Task<void> flushOpenVault();
     QCoro::Task<void> startVaultServices(QString folder);
     void clearVaultCaches();
+    // Tabs, current note and list go with the vault they belong to.
+    void forgetOpenNotes();
     void resetToNoVault();
     QCoro::Task<void> scan();
     QCoro::Task<void> refreshRecent();

@@ -1,6 +1,6 @@
 #include "core/vault/vault_identity.h"
 
-#include "services/crypto_core/crypto_core.h"
+#include "foundation/crypto/crypto_core.h"
 #include "utils/errors.h"
 #include "utils/json.h"
 #include "utils/platform_utils.h"

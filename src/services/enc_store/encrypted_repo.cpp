@@ -78,8 +78,8 @@ std::shared_ptr<EncryptedRepo> EncryptedRepo::to() {
 }
 
 void EncryptedRepo::setCurrent(const std::shared_ptr<EncryptedRepo>& repo) {
-    QMutexLocker lock(&g_registryMutex);
-    g_current = repo;
+    QMutexLocker lock(&tessik::detail_encrypted_repo::g_registryMutex);
+    tessik::detail_encrypted_repo::g_current = repo;
 }
 
 void EncryptedRepo::lock() {

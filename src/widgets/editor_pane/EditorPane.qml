@@ -40,4 +40,6 @@ Rectangle {
         Component.onCompleted: if (pane.paneState) pane.paneState.attachItem(surface)
     }
     onPaneStateChanged: if (paneState) paneState.attachItem(surface)
+    // Typing goes to the note as soon as it shows.
+    function focusEditor() { surface.forceActiveFocus() }
 }

@@ -17,7 +17,6 @@ namespace e2e::vault {
 inline const QString kName = QStringLiteral("My Diary");
 inline const QString kPassword = QStringLiteral("tulip-river-42");
 inline const QString kHint = QStringLiteral("flowers by water");
-inline const QString kNoteTitle = QStringLiteral("First note");
 
 inline QString vaultFolder() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
@@ -74,14 +73,6 @@ inline QCoro::Task<void> vaultCreated(Driver& d) {
     Driver::check(displayNameFor(vaultFolder()) == kName, QStringLiteral("label is ") + displayNameFor(vaultFolder()));
 }
 
-// The library and the editor are not part of the page yet: the note is
-// made through the open vault's repository, as the library will.
-inline QCoro::Task<void> noteAdded(Driver& d) {
-    std::shared_ptr<EncryptedRepo> repo = EncryptedRepo::to();
-    auto made = repo->createNote(QStringLiteral("note"), {}, kNoteTitle, QStringLiteral("typed words"));
-    co_await std::move(made);
-}
-
 inline QCoro::Task<void> vaultUnlocked(Driver& d) {
     co_await d.waitShown(QStringLiteral("bootstrapUnlockScreen"), 20000);
     auto focused = [&d] { return d.item(QStringLiteral("passwordField"))->hasActiveFocus(); };
@@ -93,12 +84,10 @@ inline QCoro::Task<void> vaultUnlocked(Driver& d) {
     auto opened = [&d] { return d.page().screen() == QStringLiteral("main") && !d.page().listedNotes().isEmpty(); };
     auto wait2 = d.waitUntil(opened, QStringLiteral("the vault to open with its notes"), 30000);
     co_await std::move(wait2);
-    Driver::check(d.page().listedNotes().front()->meta().title == kNoteTitle, QStringLiteral("another note listed"));
 }
 
 inline void addSteps(std::map<QString, Step>& table) {
     table[QStringLiteral("vault_created")] = vaultCreated;
-    table[QStringLiteral("note_added")] = noteAdded;
     table[QStringLiteral("vault_unlocked")] = vaultUnlocked;
 }
 

@@ -20,6 +20,8 @@ ListView {
     reuseItems: true
     delegate: Rectangle {
         id: tile
+        required property int index
+        objectName: "titleTile" + index
         required property string title
         required property bool pinned
         required property string file
