@@ -8,6 +8,7 @@
 #include "core/doc_codec/incremental_draft.h"
 #include "core/doc_editor/nodes.h"
 #include "core/table/qv_table_node.h"
+#include "utils/json.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,7 +56,7 @@ QList<NodePtr> document(int count) {
             nodes << std::make_shared<table::QVTableNode>(
                 QList<table::CellRow>{{AttributedText(QStringLiteral("a")), AttributedText(QStringLiteral("b")), AttributedText(QStringLiteral("c"))},
                                       {AttributedText(QStringLiteral("1")), AttributedText(QStringLiteral("2")), AttributedText(QStringLiteral("3"))}},
-                id, QList<table::CellImageRow>{}, Json::parse(R"({"columnWidths":[100,120,80]})"));
+                id, QList<table::CellImageRow>{}, json::parse(QByteArrayLiteral(R"({"columnWidths":[100,120,80]})")).value());
             break;
         default:
             nodes << std::make_shared<ParagraphNode>(
@@ -71,7 +72,7 @@ QList<NodePtr> document(int count) {
 void BM_SerialiseDraftOf5000Blocks(benchmark::State& state) {
     const QList<NodePtr> nodes = document(5000);
     // The same data as a JSON value, dumped plainly: the floor.
-    const Json data = Json::parse(doc_codec::writeDraftJson(nodes, 1).toStdString());
+    const Json data = json::parse(doc_codec::writeDraftJson(nodes, 1)).value();
     double ours = 0;
     double base = 0;
     qint64 bytes = 0;
@@ -99,7 +100,7 @@ BENCHMARK(BM_SerialiseDraftOf5000Blocks)->UseManualTime()->Unit(benchmark::kMill
 
 void BM_IncrementalDraftOneEditIn5000Blocks(benchmark::State& state) {
     QList<NodePtr> nodes = document(5000);
-    const Json data = Json::parse(doc_codec::writeDraftJson(nodes, 1).toStdString());
+    const Json data = json::parse(doc_codec::writeDraftJson(nodes, 1)).value();
     doc_codec::DraftBlockCache cache;
     cache.assemble(nodes, true, 1);
     double ours = 0;

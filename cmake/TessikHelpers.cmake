@@ -29,23 +29,280 @@ function(tessik_collect_sources root out_core out_gui out_qml)
   set(${out_qml} "${qml}" PARENT_SCOPE)
 endfunction()
 
+# What most files include, parsed once per target. Only headers that rarely
+# change belong here: a change to any of them rebuilds everything. Extra
+# headers for the target (the test framework) come as further arguments.
 function(tessik_precompile target)
   target_precompile_headers(${target} PRIVATE
     <QtCore/QString>
+    <QtCore/QStringList>
     <QtCore/QObject>
     <QtCore/QByteArray>
     <QtCore/QList>
     <QtCore/QHash>
+    <QtCore/QSet>
     <QtCore/QMap>
+    <QtCore/QMutex>
     <QtCore/QDateTime>
     <QtCore/QFile>
+    <QtCore/QFileInfo>
     <QtCore/QDir>
     <QtCore/QTimer>
     <QtCore/QDebug>
+    <QtCore/QRegularExpression>
+    <QCoro/QCoroTask>
+    <QCoro/QCoroFuture>
+    <QtConcurrent/QtConcurrent>
     <nlohmann/json.hpp>
+    "${PROJECT_SOURCE_DIR}/src/utils/json.h"
+    "${PROJECT_SOURCE_DIR}/src/utils/errors.h"
+    "${PROJECT_SOURCE_DIR}/src/utils/coro.h"
+    <algorithm>
     <functional>
     <memory>
     <optional>
     <vector>
-    <string>)
+    <string>
+    ${ARGN})
+endfunction()
+
+# Unity builds: the .cpp files of one folder are compiled as one unit, split
+# into even batches of at most TESSIK_UNITY_BATCH files when the folder is
+# larger. File-local names therefore only need to be unique within a folder.
+# A file that cannot join carries SKIP_UNITY_BUILD_INCLUSION with the reason
+# beside it. `root` is the folder the group names are taken relative to.
+function(tessik_unity target root)
+  if(NOT TESSIK_UNITY)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  set(folders "")
+  foreach(f IN LISTS sources)
+    if(NOT f MATCHES "\\.cpp$")
+      continue()
+    endif()
+    get_filename_component(f "${f}" ABSOLUTE)
+    get_source_file_property(skip "${f}" SKIP_UNITY_BUILD_INCLUSION)
+    if(skip)
+      continue()
+    endif()
+    get_filename_component(dir "${f}" DIRECTORY)
+    file(RELATIVE_PATH rel "${root}" "${dir}")
+    if(rel MATCHES "^\\.\\.")
+      continue()  # generated or outside the tree
+    endif()
+    string(MAKE_C_IDENTIFIER "g_${rel}" key)
+    if(NOT DEFINED files_${key})
+      list(APPEND folders ${key})
+      set(files_${key} "")
+    endif()
+    list(APPEND files_${key} "${f}")
+  endforeach()
+  foreach(key IN LISTS folders)
+    list(LENGTH files_${key} n)
+    math(EXPR batches "(${n} + ${TESSIK_UNITY_BATCH} - 1) / ${TESSIK_UNITY_BATCH}")
+    math(EXPR per "(${n} + ${batches} - 1) / ${batches}")
+    set(i 0)
+    foreach(f IN LISTS files_${key})
+      math(EXPR batch "${i} / ${per}")
+      set_source_files_properties("${f}" PROPERTIES UNITY_GROUP "${key}_${batch}")
+      math(EXPR i "${i} + 1")
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
+
+# Every header of src/ compiled on its own (syntax only), so that neither the
+# precompiled header nor a unity batch hides an include a header lacks. Part of
+# the default build; a header is checked again when it or what it includes
+# changes.
+#
+# Parsing Qt, QCoro and the JSON library again for every header cost about a
+# third of a clean build, so the headers are checked in groups, each with a
+# precompiled header made only of heavy headers (TESSIK_HEADER_CHECK_PCH) that
+# every header of the group includes anyway, itself or through the project
+# headers it includes. A header thus sees nothing it would not see alone; only
+# a use above its own #include line could pass unnoticed. Groups smaller than
+# TESSIK_HEADER_CHECK_GROUP headers join the largest group whose precompiled
+# headers they all include, or are checked without one.
+set(TESSIK_HEADER_CHECK_PCH
+  "<QtCore/QString>" "<QtCore/QObject>" "<QCoro/QCoroTask>" "<QtQml/qqml.h>"
+  "<QtQuick/QQuickItem>" "utils/json.h" "utils/coro.h")
+set(TESSIK_HEADER_CHECK_GROUP 8)
+
+# Project headers found by an #include line of `file`: as written relative to
+# its folder or to `root`, or by bare file name (GUI headers are unique).
+# Other includes are kept by name, a Qt module prefix dropped (<QtCore/QString>
+# and <QString> are one header).
+function(_tessik_includes file root out)
+  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"][^>\"]+[>\"]")
+  get_filename_component(dir "${file}" DIRECTORY)
+  set(result "")
+  foreach(line IN LISTS lines)
+    string(REGEX MATCH "include[ \t]*([<\"])([^>\"]+)" m "${line}")
+    set(name "${CMAKE_MATCH_2}")
+    if(CMAKE_MATCH_1 STREQUAL "\"")
+      set(found "")
+      foreach(candidate "${dir}/${name}" "${root}/${name}")
+        cmake_path(NORMAL_PATH candidate)
+        if(EXISTS "${candidate}")
+          file(RELATIVE_PATH found "${root}" "${candidate}")
+          break()
+        endif()
+      endforeach()
+      if(NOT found)
+        get_filename_component(base "${name}" NAME)
+        string(MAKE_C_IDENTIFIER "${base}" id)
+        get_property(found GLOBAL PROPERTY TESSIK_HC_BASE_${id})
+      endif()
+      if(found)
+        list(APPEND result "project:${found}")
+        continue()
+      endif()
+    endif()
+    string(REGEX REPLACE "^Qt[A-Za-z0-9]+/" "" name "${name}")
+    list(APPEND result "${name}")
+  endforeach()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+# Everything `rel` includes, directly or through project headers.
+function(_tessik_include_closure rel root out)
+  string(MAKE_C_IDENTIFIER "${rel}" id)
+  get_property(known GLOBAL PROPERTY TESSIK_HC_CLOSURE_${id} SET)
+  if(known)
+    get_property(result GLOBAL PROPERTY TESSIK_HC_CLOSURE_${id})
+    set(${out} "${result}" PARENT_SCOPE)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY TESSIK_HC_CLOSURE_${id} "")  # a cycle ends here
+  _tessik_includes("${root}/${rel}" "${root}" direct)
+  set(result "")
+  foreach(inc IN LISTS direct)
+    if(inc MATCHES "^project:(.*)$")
+      set(sub "${CMAKE_MATCH_1}")
+      list(APPEND result "${sub}")
+      _tessik_include_closure("${sub}" "${root}" more)
+      list(APPEND result ${more})
+    else()
+      list(APPEND result "${inc}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES result)
+  set_property(GLOBAL PROPERTY TESSIK_HC_CLOSURE_${id} "${result}")
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+# Extra arguments are include folders the check needs.
+function(tessik_header_check target root link_target)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS "${root}/*.h")
+  foreach(h IN LISTS headers)
+    get_filename_component(base "${h}" NAME)
+    string(MAKE_C_IDENTIFIER "${base}" id)
+    file(RELATIVE_PATH rel "${root}" "${h}")
+    set_property(GLOBAL PROPERTY TESSIK_HC_BASE_${id} "${rel}")
+  endforeach()
+
+  # Group the headers by the precompiled headers they include anyway.
+  set(groups "")
+  foreach(h IN LISTS headers)
+    file(RELATIVE_PATH rel "${root}" "${h}")
+    _tessik_include_closure("${rel}" "${root}" closure)
+    set(key "")
+    set(i 0)
+    foreach(pch IN LISTS TESSIK_HEADER_CHECK_PCH)
+      string(REGEX REPLACE "^[<\"](Qt[A-Za-z0-9]+/)?([^>\"]+)[>\"]?$" "\\2" name "${pch}")
+      if(name IN_LIST closure)
+        string(APPEND key "${i}")
+      endif()
+      math(EXPR i "${i} + 1")
+    endforeach()
+    set(key "g${key}")
+    if(NOT key IN_LIST groups)
+      list(APPEND groups "${key}")
+      set(members_${key} "")
+    endif()
+    list(APPEND members_${key} "${rel}")
+  endforeach()
+
+  # Small groups join the largest big group whose headers they include.
+  set(big "")
+  foreach(key IN LISTS groups)
+    list(LENGTH members_${key} n)
+    if(n GREATER_EQUAL TESSIK_HEADER_CHECK_GROUP)
+      list(APPEND big "${key}")
+    endif()
+  endforeach()
+  foreach(key IN LISTS groups)
+    if(key IN_LIST big)
+      continue()
+    endif()
+    set(best "g")
+    set(bestLength 0)
+    foreach(candidate IN LISTS big)
+      if(key STREQUAL "g")
+        break()
+      endif()
+      string(REGEX REPLACE "^g" "" digits "${candidate}")
+      string(REGEX REPLACE "^g" "[" pattern "${key}")
+      string(LENGTH "${digits}" length)
+      if(digits MATCHES "^${pattern}]*$" AND length GREATER bestLength)
+        set(best "${candidate}")
+        set(bestLength ${length})
+      endif()
+    endforeach()
+    if(NOT DEFINED members_${best})
+      set(members_${best} "")
+      list(APPEND big "${best}")
+    endif()
+    list(APPEND members_${best} ${members_${key}})
+  endforeach()
+
+  add_custom_target(${target} ALL)
+  foreach(key IN LISTS big)
+    set(stubs "")
+    foreach(rel IN LISTS members_${key})
+      string(REGEX REPLACE "\\.h$" ".cpp" stub "${CMAKE_CURRENT_BINARY_DIR}/header_check/${rel}")
+      file(CONFIGURE OUTPUT "${stub}" CONTENT "#include \"${rel}\"\n")
+      list(APPEND stubs "${stub}")
+    endforeach()
+    set(part ${target}_${key})
+    add_library(${part} OBJECT ${stubs})
+    target_link_libraries(${part} PRIVATE ${link_target})
+    target_include_directories(${part} PRIVATE ${ARGN})
+    set_target_properties(${part} PROPERTIES
+      AUTOMOC OFF AUTOUIC OFF AUTORCC OFF UNITY_BUILD OFF
+      CXX_COMPILER_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/syntax_only.sh")
+    string(REGEX REPLACE "^g" "" digits "${key}")
+    if(digits)
+      set(pchs "")
+      string(REGEX MATCHALL "[0-9]" indices "${digits}")
+      foreach(i IN LISTS indices)
+        list(GET TESSIK_HEADER_CHECK_PCH ${i} pch)
+        if(NOT pch MATCHES "^<")
+          set(pch "${root}/${pch}")
+        endif()
+        list(APPEND pchs "${pch}")
+      endforeach()
+      target_precompile_headers(${part} PRIVATE ${pchs})
+    endif()
+    add_dependencies(${target} ${part})
+  endforeach()
+endfunction()
+
+# Rules the compiler does not enforce (cmake/check_rules.sh), checked before
+# anything is compiled, so that a breach stops the build naming file and line.
+function(tessik_rules_check)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/src/*.cpp" "${PROJECT_SOURCE_DIR}/src/*.h"
+    "${PROJECT_SOURCE_DIR}/tests/*.cpp" "${PROJECT_SOURCE_DIR}/tests/*.h"
+    "${PROJECT_SOURCE_DIR}/bench/*.cpp" "${PROJECT_SOURCE_DIR}/bench/*.h")
+  set(stamp "${CMAKE_BINARY_DIR}/rules_check.stamp")
+  add_custom_command(OUTPUT "${stamp}"
+    COMMAND sh "${PROJECT_SOURCE_DIR}/cmake/check_rules.sh" "${stamp}" src tests bench
+    WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+    DEPENDS ${files} "${PROJECT_SOURCE_DIR}/cmake/check_rules.sh"
+    COMMENT "Checking the code's rules"
+    VERBATIM)
+  add_custom_target(tessik_rules_check ALL DEPENDS "${stamp}")
 endfunction()

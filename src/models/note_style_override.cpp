@@ -1,6 +1,7 @@
 #include "models/note_style_override.h"
 
 #include "utils/errors.h"
+#include "utils/json.h"
 
 #include <QtCore/QRegularExpression>
 
@@ -122,7 +123,7 @@ void readField(const Field& f, const Json& v, Style& out) {
 }
 
 // Shortest text that reads back as the same double, whole numbers with ".0".
-QString numberText(double v) { return QString::fromStdString(Json(v).dump()); }
+QString numberText(double v) { return json::dumpString(Json(v)); }
 
 }  // namespace
 

@@ -4,21 +4,23 @@
 #include <QtCore/QMutex>
 #include <QtCore/QStandardPaths>
 
-namespace {
-QMutex g_mutex;
-QString g_override;
-}
+namespace tessik::detail_app_paths {
+QMutex supportDirMutex;
+QString supportDirOverride;
+}  // namespace tessik::detail_app_paths
 
 void AppPaths::setSupportDirOverride(const QString& dir) {
-    QMutexLocker lock(&g_mutex);
-    g_override = dir;
+    using namespace tessik::detail_app_paths;
+    QMutexLocker lock(&supportDirMutex);
+    supportDirOverride = dir;
 }
 
 QString AppPaths::supportDir() {
+    using namespace tessik::detail_app_paths;
     QString dir;
     {
-        QMutexLocker lock(&g_mutex);
-        dir = g_override;
+        QMutexLocker lock(&supportDirMutex);
+        dir = supportDirOverride;
     }
     if (dir.isEmpty()) dir = qEnvironmentVariable("TESSIK_SUPPORT_DIR");
     if (dir.isEmpty()) dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

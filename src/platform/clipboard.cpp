@@ -1,29 +1,16 @@
 #include "platform/clipboard.h"
 
+#include "utils/instance_slot.h"
+
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 
-namespace tessik::detail_clipboard {
-QMutex g_mutex;
-
-std::unique_ptr<Clipboard>& current() {
-    static std::unique_ptr<Clipboard> instance;
-    return instance;
-}
-}  // namespace tessik::detail_clipboard
-
 Clipboard& Clipboard::instance() {
-    using namespace tessik::detail_clipboard;
-    QMutexLocker lock(&g_mutex);
-    auto& c = current();
-    if (!c) c = std::make_unique<GuiClipboard>();
-    return *c;
+    return InstanceSlot<Clipboard>::getOr([] { return std::make_unique<GuiClipboard>(); });
 }
 
 void Clipboard::setInstance(std::unique_ptr<Clipboard> clipboard) {
-    using namespace tessik::detail_clipboard;
-    QMutexLocker lock(&g_mutex);
-    current() = std::move(clipboard);
+    InstanceSlot<Clipboard>::exchange(std::move(clipboard));
 }
 
 void GuiClipboard::setText(const QString& text) {

@@ -1,13 +1,9 @@
 #include "platform/folder_bookmarks.h"
 
 #include "utils/errors.h"
+#include "utils/instance_slot.h"
 
 namespace {
-
-std::unique_ptr<FolderBookmarks>& slot() {
-    static std::unique_ptr<FolderBookmarks> instance;
-    return instance;
-}
 
 IoError notNeeded() {
     return IoError(QStringLiteral("Folder bookmarks are not used on this system"),
@@ -19,12 +15,12 @@ const QString kPrefix = QStringLiteral("memory-bookmark:");
 }  // namespace
 
 FolderBookmarks& FolderBookmarks::instance() {
-    auto& s = slot();
-    if (!s) s = std::make_unique<UnneededFolderBookmarks>();
-    return *s;
+    return InstanceSlot<FolderBookmarks>::getOr([] { return std::make_unique<UnneededFolderBookmarks>(); });
 }
 
-void FolderBookmarks::setInstance(std::unique_ptr<FolderBookmarks> bookmarks) { slot() = std::move(bookmarks); }
+void FolderBookmarks::setInstance(std::unique_ptr<FolderBookmarks> bookmarks) {
+    InstanceSlot<FolderBookmarks>::exchange(std::move(bookmarks));
+}
 
 QString UnneededFolderBookmarks::create(const QString&) { throw notNeeded(); }
 

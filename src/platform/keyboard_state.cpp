@@ -1,27 +1,15 @@
 #include "platform/keyboard_state.h"
 
-#include <QtCore/QMutex>
+#include "utils/instance_slot.h"
+
 #include <QtGui/QGuiApplication>
 
-namespace {
-QMutex g_slotMutex;
-
-std::unique_ptr<KeyboardState>& slot() {
-    static std::unique_ptr<KeyboardState> instance;
-    return instance;
-}
-}  // namespace
-
 KeyboardState& KeyboardState::instance() {
-    QMutexLocker lock(&g_slotMutex);
-    auto& s = slot();
-    if (!s) s = std::make_unique<GuiKeyboardState>();
-    return *s;
+    return InstanceSlot<KeyboardState>::getOr([] { return std::make_unique<GuiKeyboardState>(); });
 }
 
 void KeyboardState::setInstance(std::unique_ptr<KeyboardState> state) {
-    QMutexLocker lock(&g_slotMutex);
-    slot() = std::move(state);
+    InstanceSlot<KeyboardState>::exchange(std::move(state));
 }
 
 bool GuiKeyboardState::shiftHeld() const {

@@ -1,6 +1,7 @@
 #include "platform/keychain.h"
 
 #include "utils/errors.h"
+#include "utils/instance_slot.h"
 
 #include <QCoro/QCoroSignal>
 #include <QtCore/QEventLoop>
@@ -10,11 +11,6 @@
 #include <qt6keychain/keychain.h>
 
 namespace {
-std::unique_ptr<Keychain>& slot() {
-    static std::unique_ptr<Keychain> instance;
-    return instance;
-}
-
 IoError keychainError(const QString& detail) {
     return IoError(QStringLiteral("The keychain could not be used: %1").arg(detail),
                    QStringLiteral("无法使用钥匙串：%1").arg(detail), QStringLiteral("keychain_failed"));
@@ -22,12 +18,10 @@ IoError keychainError(const QString& detail) {
 }  // namespace
 
 Keychain& Keychain::instance() {
-    auto& s = slot();
-    if (!s) s = std::make_unique<MemoryKeychain>();
-    return *s;
+    return InstanceSlot<Keychain>::getOr([] { return std::make_unique<MemoryKeychain>(); });
 }
 
-void Keychain::setInstance(std::unique_ptr<Keychain> keychain) { slot() = std::move(keychain); }
+void Keychain::setInstance(std::unique_ptr<Keychain> keychain) { InstanceSlot<Keychain>::exchange(std::move(keychain)); }
 
 void Keychain::installDefault() {
     const QString service = QStringLiteral("Tessik Notes");

@@ -1,13 +1,9 @@
 #include "platform/local_auth.h"
 
 #include "utils/errors.h"
+#include "utils/instance_slot.h"
 
 namespace {
-
-std::unique_ptr<LocalAuthPlatform>& slot() {
-    static std::unique_ptr<LocalAuthPlatform> instance;
-    return instance;
-}
 
 AppError unavailable() {
     return AppError(QStringLiteral("Biometric authentication is not available on this system"),
@@ -17,12 +13,12 @@ AppError unavailable() {
 }  // namespace
 
 LocalAuthPlatform& LocalAuthPlatform::instance() {
-    auto& s = slot();
-    if (!s) s = std::make_unique<UnavailableLocalAuth>();
-    return *s;
+    return InstanceSlot<LocalAuthPlatform>::getOr([] { return std::make_unique<UnavailableLocalAuth>(); });
 }
 
-void LocalAuthPlatform::setInstance(std::unique_ptr<LocalAuthPlatform> platform) { slot() = std::move(platform); }
+void LocalAuthPlatform::setInstance(std::unique_ptr<LocalAuthPlatform> platform) {
+    InstanceSlot<LocalAuthPlatform>::exchange(std::move(platform));
+}
 
 QCoro::Task<bool> UnavailableLocalAuth::authenticate(QString) {
     throw unavailable();

@@ -1,29 +1,17 @@
 #include "platform/url_launcher.h"
 
 #include "utils/errors.h"
+#include "utils/instance_slot.h"
 
 #include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 
-namespace {
-QMutex g_slotMutex;
-
-std::unique_ptr<UrlLauncher>& slot() {
-    static std::unique_ptr<UrlLauncher> instance;
-    return instance;
-}
-}  // namespace
-
 UrlLauncher& UrlLauncher::instance() {
-    QMutexLocker lock(&g_slotMutex);
-    auto& s = slot();
-    if (!s) s = std::make_unique<DesktopUrlLauncher>();
-    return *s;
+    return InstanceSlot<UrlLauncher>::getOr([] { return std::make_unique<DesktopUrlLauncher>(); });
 }
 
 void UrlLauncher::setInstance(std::unique_ptr<UrlLauncher> launcher) {
-    QMutexLocker lock(&g_slotMutex);
-    slot() = std::move(launcher);
+    InstanceSlot<UrlLauncher>::exchange(std::move(launcher));
 }
 
 bool DesktopUrlLauncher::canOpen(const QUrl& url) const {

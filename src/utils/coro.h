@@ -3,7 +3,9 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QtConcurrent/QtConcurrent>
+#include <QtCore/QByteArray>
 #include <QtCore/QEventLoop>
+#include <QtCore/QString>
 #include <QtCore/QThreadPool>
 
 #include "utils/errors.h"
@@ -110,5 +112,11 @@ template <typename F>
 auto inBackground(F fn) {
     return inBackground(nullptr, std::move(fn));
 }
+
+// Built once, in coro.cpp, for the results most callers wait for.
+extern template void waitFor<void>(QCoro::Task<void>&&);
+extern template bool waitFor<bool>(QCoro::Task<bool>&&);
+extern template QString waitFor<QString>(QCoro::Task<QString>&&);
+extern template QByteArray waitFor<QByteArray>(QCoro::Task<QByteArray>&&);
 
 }  // namespace coro

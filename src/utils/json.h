@@ -13,6 +13,18 @@
 
 using Json = nlohmann::ordered_json;
 
+// The JSON type, its member map, parser and serialiser are compiled once, in
+// json.cpp, instead of in every file that uses them. Read and write through
+// the functions below; a direct `Json::parse` or `.dump()` still links to the
+// same code.
+extern template class nlohmann::basic_json<nlohmann::ordered_map>;
+extern template struct nlohmann::ordered_map<std::string, Json>;
+extern template class nlohmann::detail::serializer<Json>;
+extern template class nlohmann::detail::lexer<Json, nlohmann::detail::iterator_input_adapter<const char*>>;
+extern template class nlohmann::detail::parser<Json, nlohmann::detail::iterator_input_adapter<const char*>>;
+extern template class nlohmann::detail::json_sax_dom_parser<Json>;
+extern template class nlohmann::detail::json_sax_dom_callback_parser<Json>;
+
 namespace json {
 
 inline std::string toStd(const QString& s) { return s.toStdString(); }

@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const char* kScene = R"(
+const char* kUnlockScene = R"(
 import QtQuick
 import Tessik
 Window {
@@ -75,7 +75,7 @@ protected:
         };
         request = std::make_unique<LaunchUnlockRequest>(in, timers);
         QQmlComponent component(&engine);
-        component.setData(kScene, QUrl(QStringLiteral("qrc:/test/UnlockScene.qml")));
+        component.setData(kUnlockScene, QUrl(QStringLiteral("qrc:/test/UnlockScene.qml")));
         root.reset(component.createWithInitialProperties(
             {{"app", QVariant::fromValue(app.get())}, {"request", QVariant::fromValue(request.get())}}));
         ASSERT_TRUE(root) << component.errorString().toStdString();

@@ -3,6 +3,7 @@
 #include "support/coro.h"
 #include "support/qt_printers.h"
 #include "support/shell_doubles.h"
+#include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -86,18 +87,18 @@ TEST_F(NotesAppTest, LoadsThemeAndColoursInTheirOrder) {
         const char* settingsMode = nullptr;
     };
     const Row rows[] = {
-        {"no ui_editor section", Json::parse(R"({"app":{"themeMode":"light"}})"), "light", 0xFF5B7553, 0xFFFFEB3B, "light"},
-        {"mode wins over the app key", Json::parse(R"({"app":{"themeMode":"light"},"ui_editor":{"mode":"dark"}})"),
+        {"no ui_editor section", parseJson(R"({"app":{"themeMode":"light"}})"), "light", 0xFF5B7553, 0xFFFFEB3B, "light"},
+        {"mode wins over the app key", parseJson(R"({"app":{"themeMode":"light"},"ui_editor":{"mode":"dark"}})"),
          "dark", 0xFF5B7553, 0xFFFFEB3B, "dark"},
-        {"colours read", Json::parse(R"({"ui_editor":{"mode":"light","seed":"#112233","highlight":"#80445566"}})"),
+        {"colours read", parseJson(R"({"ui_editor":{"mode":"light","seed":"#112233","highlight":"#80445566"}})"),
          "light", 0xFF112233, 0x80445566, "light"},
-        {"unknown mode is system", Json::parse(R"({"ui_editor":{"mode":"sepia"}})"), "system", 0xFF5B7553, 0xFFFFEB3B,
+        {"unknown mode is system", parseJson(R"({"ui_editor":{"mode":"sepia"}})"), "system", 0xFF5B7553, 0xFFFFEB3B,
          "sepia"},
         // A value that is no text stops the update there: the mode before it
         // is taken, the colours after it keep what they were.
-        {"seed not a text", Json::parse(R"({"ui_editor":{"mode":"dark","seed":42,"highlight":"#000000"}})"), "dark",
+        {"seed not a text", parseJson(R"({"ui_editor":{"mode":"dark","seed":42,"highlight":"#000000"}})"), "dark",
          0xFF5B7553, 0xFFFFEB3B, "dark"},
-        {"mode not a text", Json::parse(R"({"app":{"themeMode":"dark"},"ui_editor":{"mode":1,"seed":"#000000"}})"),
+        {"mode not a text", parseJson(R"({"app":{"themeMode":"dark"},"ui_editor":{"mode":1,"seed":"#000000"}})"),
          "system", 0xFF5B7553, 0xFFFFEB3B},
     };
     for (const Row& r : rows) {

@@ -15,7 +15,7 @@ using namespace shell_test;
 
 namespace {
 
-const char* kScene = R"(
+const char* kQuitScene = R"(
 import QtQuick
 import Tessik
 Window {
@@ -42,7 +42,7 @@ protected:
 
     void show(int width) {
         QQmlComponent component(&engine);
-        component.setData(kScene, QUrl(QStringLiteral("qrc:/test/QuitScene.qml")));
+        component.setData(kQuitScene, QUrl(QStringLiteral("qrc:/test/QuitScene.qml")));
         root.reset(component.createWithInitialProperties(
             {{"app", QVariant::fromValue(app.get())}, {"controller", QVariant::fromValue(&controller)},
              {"width", width}, {"height", 500}}));

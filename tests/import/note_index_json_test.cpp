@@ -1,4 +1,5 @@
 #include "import/note_index_json.h"
+#include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@ using namespace note_index_json;
 constexpr qint64 kNow = 1'700'000'000'000;
 
 TEST(PrimaryToIndexJson, WikiSpansBecomeDeclaredReferences) {
-    const Json primary = Json::parse(R"({"format":"qvnote.primary","note_id":"n1",
+    const Json primary = parseJson(R"({"format":"qvnote.primary","note_id":"n1",
         "meta":{"title":"Trip","created_at":100,"updated_at":200},
         "doc":{"payload_kind":"blocks_v2_primary","root":["b1","b2"],"blocks":{
             "b1":{"id":"b1","type":"paragraph","content":{"text":"Read [[ Packing List ]] first","spans":[
@@ -30,12 +31,12 @@ TEST(PrimaryToIndexJson, WikiSpansBecomeDeclaredReferences) {
     QStringList keys;
     for (auto it = out.begin(); it != out.end(); ++it) keys << QString::fromStdString(it.key());
     EXPECT_EQ(keys, (QStringList{"meta", "tags", "doc", "refs", "resources"}));
-    EXPECT_EQ(out["meta"].dump(), R"({"title":"Trip","created_at":100,"updated_at":200})");
-    EXPECT_EQ(out["tags"].dump(), R"({"tag_ids":["t1","t2"]})");
+    EXPECT_EQ(jsonText(out["meta"]), R"({"title":"Trip","created_at":100,"updated_at":200})");
+    EXPECT_EQ(jsonText(out["tags"]), R"({"tag_ids":["t1","t2"]})");
     EXPECT_EQ(out["doc"], primary["doc"]);
     EXPECT_EQ(out["resources"], primary["resources"]);
     EXPECT_EQ(
-        out["refs"].dump(),
+        jsonText(out["refs"]),
         R"({"declared":{)"
         R"("ref_n1_0":{"target":{"note_id":"note-packing","block_id":null},"mode":"reference","context":"Read [[ Packing List ]] first"},)"
         R"("ref_n1_1":{"target":{"note_id":"Nowhere","block_id":null},"mode":"reference","context":"Then [[Nowhere]]"}}})");
@@ -43,15 +44,15 @@ TEST(PrimaryToIndexJson, WikiSpansBecomeDeclaredReferences) {
 
 TEST(PrimaryToIndexJson, DefaultsAndTagFallbacks) {
     const Json out = primaryJsonToIndexJson(
-        "n", Json::parse(R"({"meta":{"created_at":50,"tags":["legacy"]},"tags":"broken"})"), {}, kNow);
-    EXPECT_EQ(out["meta"].dump(), R"({"title":"Untitled","created_at":50,"updated_at":50})");
-    EXPECT_EQ(out["tags"].dump(), R"({"tag_ids":["legacy"]})");
-    EXPECT_EQ(out["doc"].dump(), R"({"blocks":{}})");
-    EXPECT_EQ(out["resources"].dump(), "{}");
+        "n", parseJson(R"({"meta":{"created_at":50,"tags":["legacy"]},"tags":"broken"})"), {}, kNow);
+    EXPECT_EQ(jsonText(out["meta"]), R"({"title":"Untitled","created_at":50,"updated_at":50})");
+    EXPECT_EQ(jsonText(out["tags"]), R"({"tag_ids":["legacy"]})");
+    EXPECT_EQ(jsonText(out["doc"]), R"({"blocks":{}})");
+    EXPECT_EQ(jsonText(out["resources"]), "{}");
 
     const Json ids =
-        primaryJsonToIndexJson("n", Json::parse(R"({"tags":{"assignments":[],"tag_ids":["a","b"]}})"), {}, kNow);
-    EXPECT_EQ(ids["tags"].dump(), R"({"tag_ids":["a","b"]})");
+        primaryJsonToIndexJson("n", parseJson(R"({"tags":{"assignments":[],"tag_ids":["a","b"]}})"), {}, kNow);
+    EXPECT_EQ(jsonText(ids["tags"]), R"({"tag_ids":["a","b"]})");
     EXPECT_EQ(ids["meta"]["created_at"], kNow);
 }
 
@@ -60,13 +61,13 @@ TEST(MarkdownToIndexJson, FrontMatterAndBody) {
         "---\ntitle: \"Old Note\"\ntags: [alpha, 'beta', ]\ncreated_ms: 123\nupdated_ms: 456\n---\n# Heading\nbody "
         "with [[Link]]\n",
         kNow);
-    EXPECT_EQ(out.dump(),
+    EXPECT_EQ(jsonText(out),
               R"({"meta":{"title":"Old Note","created_at":123,"updated_at":456},"tags":{"tag_ids":["alpha","beta"]},)"
               R"("doc":{"blocks":[{"type":"paragraph","attrs":{"text":"# Heading\nbody with [[Link]]\n"}}]},)"
               R"("refs":{"declared":{}},"resources":{}})");
 
     const Json plain = markdownToIndexJson("just text", kNow);
-    EXPECT_EQ(plain["meta"].dump(), R"({"title":"Untitled","created_at":1700000000000,"updated_at":1700000000000})");
+    EXPECT_EQ(jsonText(plain["meta"]), R"({"title":"Untitled","created_at":1700000000000,"updated_at":1700000000000})");
     EXPECT_EQ(plain["doc"]["blocks"][0]["attrs"]["text"], "just text");
 }
 

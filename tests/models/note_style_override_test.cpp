@@ -2,6 +2,7 @@
 #include "utils/errors.h"
 
 #include "support/qt_printers.h"
+#include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -129,7 +130,7 @@ TEST(NoteStyleOverride, ReadingChecksAndClampsValues) {
         {"favorite_pack_ids", "a", kDropped},
     };
     for (const ReadCase& c : cases) {
-        SCOPED_TRACE(std::string(c.key) + " = " + c.stored.dump());
+        SCOPED_TRACE(std::string(c.key) + " = " + jsonText(c.stored));
         const auto read = NoteStyleOverride::fromJson({{c.key, c.stored}});
         ASSERT_TRUE(read.has_value());
         const Json written = read->toJson();
@@ -246,7 +247,7 @@ TEST(NoteStyleOverride, DiffRecordsOnlyRealDifferences) {
         c.change(current);
         const auto d = NoteStyleOverride::diff(current, base);
         if (c.expected.is_null()) {
-            EXPECT_FALSE(d.has_value()) << d->toJson().dump();
+            EXPECT_FALSE(d.has_value()) << jsonText(d->toJson());
         } else {
             ASSERT_TRUE(d.has_value());
             EXPECT_EQ(d->toJson(), c.expected);

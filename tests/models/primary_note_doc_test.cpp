@@ -2,6 +2,7 @@
 
 #include "support/note_fixtures.h"
 #include "support/qt_printers.h"
+#include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ std::vector<std::string> keys(const Json& obj) {
 }
 
 Json editorDoc() {
-    return Json::parse(R"({"root":["b1"],"blocks":{"b1":{"id":"b1","type":"paragraph","attrs":{},)"
+    return parseJson(R"({"root":["b1"],"blocks":{"b1":{"id":"b1","type":"paragraph","attrs":{},)"
                        R"("content":{"text":"hi","spans":[]}}}})");
 }
 
@@ -27,17 +28,17 @@ TEST(PrimaryNoteDoc, AMinimalNoteHasTheFixedSkeleton) {
                                                  "resources", "refs", "tags"}));
     EXPECT_EQ(d["format"], "qvnote.primary");
     EXPECT_EQ(d["schema_version"], 2);
-    EXPECT_EQ(d["meta"].dump(),
+    EXPECT_EQ(jsonText(d["meta"]),
               R"({"title":"T","created_at":5000,"updated_at":5000,"status":"active","pinned":false,"kind":"note",)"
               R"("sort_hints":{},"flags":{}})");
     EXPECT_EQ(keys(d["doc"]), (std::vector<std::string>{"payload_kind", "root", "blocks"}));
     EXPECT_EQ(d["doc"]["payload_kind"], "blocks_v2_primary");
-    EXPECT_EQ(d["security"].dump(),
+    EXPECT_EQ(jsonText(d["security"]),
               R"({"secondary_lock":{"required":false,"title_visible":true,"cache_policy":"session"},)"
               R"("access":{},"rules_version":1})");
-    EXPECT_EQ(d["resources"].dump(), R"({"registry_version":1,"items":{},"inline_refs":[],"attachments":[]})");
-    EXPECT_EQ(d["refs"].dump(), R"({"declared":{}})");
-    EXPECT_EQ(d["tags"].dump(),
+    EXPECT_EQ(jsonText(d["resources"]), R"({"registry_version":1,"items":{},"inline_refs":[],"attachments":[]})");
+    EXPECT_EQ(jsonText(d["refs"]), R"({"declared":{}})");
+    EXPECT_EQ(jsonText(d["tags"]),
               R"({"assignments":[],"policy":{"dynamic_enabled":true,"allow_multi_parent":false},"styles":{}})");
 }
 
@@ -51,14 +52,14 @@ TEST(PrimaryNoteDoc, EveryMetaKeyIsWrittenInItsPlace) {
                                         "decorations", "page_ink_blob_id", "page_ink_anchors", "is_deck"}));
     EXPECT_EQ(d["meta"]["status"], "hidden");
     EXPECT_EQ(d["meta"]["header_preset_id"], "");
-    EXPECT_EQ(d["meta"]["page_zoom"].dump(), "1.25");
-    EXPECT_EQ(d["meta"]["page_ink_anchors"].dump(), R"([{"id":42,"block":"b1","dy":12.5},{"id":7,"block":"b2","dy":-1.0}])");
-    EXPECT_EQ(d["meta"]["decorations"][0].dump(),
+    EXPECT_EQ(jsonText(d["meta"]["page_zoom"]), "1.25");
+    EXPECT_EQ(jsonText(d["meta"]["page_ink_anchors"]), R"([{"id":42,"block":"b1","dy":12.5},{"id":7,"block":"b2","dy":-1.0}])");
+    EXPECT_EQ(jsonText(d["meta"]["decorations"][0]),
               R"({"id":"d1","kind":"sticky_note","resource_id":"res","anchor":{"block_id":"b1","rel":"after",)"
               R"("dx":3.5,"dy":-2.0},"transform":{"scale":1.5,"rotation":10.0,"z_index":2,"opacity":0.8},)"
               R"("locked":true,"extras":{"sha256":"ab"}})");
     EXPECT_EQ(d["security"]["secondary_lock"]["required"], true);
-    EXPECT_EQ(d["tags"]["policy"].dump(),
+    EXPECT_EQ(jsonText(d["tags"]["policy"]),
               R"({"auto_suggest":true,"max_tags":5,"inherit_parent_tags":false,"dynamic_enabled":true,)"
               R"("allow_multi_parent":true})");
     EXPECT_EQ(d["tags"]["styles"], Json::object());
@@ -83,7 +84,7 @@ TEST(PrimaryNoteDoc, OptionalKeysFollowTheirConditions) {
     EXPECT_EQ(d["meta"]["created_at"], 777) << "no creation time: the write time";
     EXPECT_EQ(keys(d["doc"]).front(), "payload_kind");
     EXPECT_EQ(d["doc"]["payload_kind"], "other");
-    EXPECT_EQ(d["tags"]["assignments"].dump(),
+    EXPECT_EQ(jsonText(d["tags"]["assignments"]),
               R"([{"tag_id":"a","kind":"static","source":"user","confirmed":true,"created_at":777},)"
               R"({"tag_id":"b","kind":"static","source":"user","confirmed":true,"created_at":777}])");
 }
@@ -92,7 +93,7 @@ TEST(PrimaryNoteDoc, EveryFieldTheDocumentCarriesReadsBack) {
     const NoteMeta original = note_test::everyField();
     const Json d = primary_note::build(editorDoc(), original, QStringLiteral("n1"), *original.updatedMs);
     // Through text, as the file holds it.
-    const NoteMeta read = primary_note::readMeta(Json::parse(d.dump()));
+    const NoteMeta read = primary_note::readMeta(parseJson(jsonText(d)));
     EXPECT_TRUE(read.sameAs(original));
     // Task status and priority live in the index record; only creation
     // overrides put them into the document.
@@ -102,11 +103,11 @@ TEST(PrimaryNoteDoc, EveryFieldTheDocumentCarriesReadsBack) {
     EXPECT_EQ(primary_note::readMeta(withTask).taskStatus, QStringLiteral("completed"));
     EXPECT_EQ(primary_note::readMeta(withTask).taskPriority, QStringLiteral("high"));
     // And the written form is stable.
-    EXPECT_EQ(primary_note::build(editorDoc(), read, QStringLiteral("n1"), *read.updatedMs).dump(), d.dump());
+    EXPECT_EQ(jsonText(primary_note::build(editorDoc(), read, QStringLiteral("n1"), *read.updatedMs)), jsonText(d));
 }
 
 TEST(PrimaryNoteDoc, ReadingToleratesForeignShapes) {
-    const Json d = Json::parse(R"({"format":"qvnote.primary","meta":{"title":7,"kind":"diary","page_zoom":"x",)"
+    const Json d = parseJson(R"({"format":"qvnote.primary","meta":{"title":7,"kind":"diary","page_zoom":"x",)"
                                R"("decorations":[{"id":"bad"},3],"style_override":{"font_size":"big"}},)"
                                R"("tags":{"assignments":[],"tag_ids":["x",""]}})");
     const NoteMeta m = primary_note::readMeta(d);
@@ -118,7 +119,7 @@ TEST(PrimaryNoteDoc, ReadingToleratesForeignShapes) {
     EXPECT_FALSE(m.styleOverride.has_value());
     EXPECT_EQ(m.tags(), QStringList{QStringLiteral("x")}) << "the plain id list stands in for assignments";
 
-    EXPECT_TRUE(primary_note::isKnownDocument(Json::parse(R"({"format":"qvnote.primary","schema":"x"})")));
-    EXPECT_TRUE(primary_note::isKnownDocument(Json::parse(R"({"schema":"blocks_v1_primary"})")));
-    EXPECT_FALSE(primary_note::isKnownDocument(Json::parse(R"({"format":"qvnote.draft"})")));
+    EXPECT_TRUE(primary_note::isKnownDocument(parseJson(R"({"format":"qvnote.primary","schema":"x"})")));
+    EXPECT_TRUE(primary_note::isKnownDocument(parseJson(R"({"schema":"blocks_v1_primary"})")));
+    EXPECT_FALSE(primary_note::isKnownDocument(parseJson(R"({"format":"qvnote.draft"})")));
 }

@@ -2,6 +2,7 @@
 // Note metadata with every field a primary document carries set to a value
 // that differs from its default.
 #include "models/note_model.h"
+#include "support/json_text.h"
 
 namespace note_test {
 
@@ -26,7 +27,7 @@ inline NoteMeta everyField() {
     m.titleAlign = QStringLiteral("center");
     m.pageZoom = 1.25;
     m.dueDateMs = 1'800'000'000'000;
-    m.aiTopic = Json::parse(R"({"override":"work","score":0.5})");
+    m.aiTopic = parseJson(R"({"override":"work","score":0.5})");
     m.isDeck = true;
     NoteStyleOverride style;
     style.fontSize = 18.0;
@@ -39,7 +40,7 @@ inline NoteMeta everyField() {
     d.anchor = {QStringLiteral("b1"), AnchorRelation::after, 3.5, -2};
     d.transform = {1.5, 10, 2, 0.8};
     d.locked = true;
-    d.extras = Json::parse(R"({"sha256":"ab"})");
+    d.extras = parseJson(R"({"sha256":"ab"})");
     m.decorations = QList<Decoration>{d};
     m.pageInkBlobId = QStringLiteral("ink-1");
     PageInkAnchors anchors;

@@ -14,12 +14,14 @@ Q_IMPORT_QML_PLUGIN(TessikPlugin)
 #endif
 
 #include "platform/app_paths.h"
+#include "support/crash_report.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     ::testing::InitGoogleTest(&argc, argv);
+    installCrashReport();
 #ifdef TESSIK_GUI_TESTS
     QGuiApplication app(argc, argv);
 #else

@@ -2,6 +2,7 @@
 
 #include "platform/system_locale.h"
 #include "utils/errors.h"
+#include "utils/json.h"
 
 #include <cmath>
 #include <limits>
@@ -55,7 +56,7 @@ std::optional<qint64> asStrictInteger(const Json& v) {
 
 QString textForm(const Json& item) {
     if (item.is_string()) return json::toQ(item.get_ref<const std::string&>());
-    return json::toQ(item.dump());
+    return json::dumpString(item);
 }
 
 class Reader {

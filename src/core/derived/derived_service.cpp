@@ -4,23 +4,18 @@
 #include "core/derived/note_index_entries.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
+#include "utils/instance_slot.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QHash>
 
-namespace {
-
-DerivedService* g_override = nullptr;
-
-}  // namespace
-
 DerivedService& DerivedService::instance() {
-    if (g_override) return *g_override;
+    if (DerivedService* replaced = InstanceOverride<DerivedService>::current()) return *replaced;
     static DerivedService service;
     return service;
 }
 
-void DerivedService::setInstance(DerivedService* service) { g_override = service; }
+void DerivedService::setInstance(DerivedService* service) { InstanceOverride<DerivedService>::exchange(service); }
 
 DerivedService::DerivedService(std::shared_ptr<const Clock> clock, std::shared_ptr<TimerSource> timers, QObject* parent)
     : QObject(parent),
@@ -32,7 +27,7 @@ DerivedService::DerivedService(std::shared_ptr<const Clock> clock, std::shared_p
 
 DerivedService::~DerivedService() {
     *alive_ = false;
-    if (g_override == this) g_override = nullptr;
+    InstanceOverride<DerivedService>::releaseIf(this);
 }
 
 void DerivedService::post(const DerivedIndexEvent& event) {

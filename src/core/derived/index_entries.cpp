@@ -45,7 +45,7 @@ SearchIndexEntry SearchIndexEntry::fromJson(const Json& obj) {
     e.plainText = string(obj, "plain_text");
     if (const Json* hs = optArray(obj, "headings")) {
         QStringList list;
-        for (const Json& h : *hs) list << (h.is_string() ? qstr(h) : QString::fromStdString(h.dump()));
+        for (const Json& h : *hs) list << (h.is_string() ? qstr(h) : json::dumpString(h));
         e.headings = list;
     }
     e.prepareFold();

@@ -1,19 +1,12 @@
 #include "core/http/platform_client.h"
 
 #include "utils/errors.h"
+#include "utils/instance_slot.h"
 
 #include <QCoro/QCoroNetworkReply>
-#include <QtCore/QMutex>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
-
-namespace {
-
-QMutex g_overrideMutex;
-std::shared_ptr<HttpClient> g_override;
-
-}  // namespace
 
 QByteArray HttpResponse::header(const QByteArray& name) const {
     for (const auto& [key, value] : headers) {
@@ -56,19 +49,13 @@ QCoro::Task<HttpResponse> NetworkAccessHttpClient::send(HttpRequest request) {
 }
 
 std::shared_ptr<HttpClient> createPlatformHttpClient() {
-    {
-        QMutexLocker lock(&g_overrideMutex);
-        if (g_override) return g_override;
-    }
+    if (auto replaced = InstanceSlot<HttpClient, std::shared_ptr<HttpClient>>::current()) return replaced;
     return std::make_shared<NetworkAccessHttpClient>();
 }
 
-ScopedHttpClientOverride::ScopedHttpClientOverride(std::shared_ptr<HttpClient> client) {
-    QMutexLocker lock(&g_overrideMutex);
-    previous_ = std::exchange(g_override, std::move(client));
-}
+ScopedHttpClientOverride::ScopedHttpClientOverride(std::shared_ptr<HttpClient> client)
+    : previous_(InstanceSlot<HttpClient, std::shared_ptr<HttpClient>>::exchange(std::move(client))) {}
 
 ScopedHttpClientOverride::~ScopedHttpClientOverride() {
-    QMutexLocker lock(&g_overrideMutex);
-    g_override = std::move(previous_);
+    InstanceSlot<HttpClient, std::shared_ptr<HttpClient>>::exchange(std::move(previous_));
 }

@@ -1,16 +1,15 @@
 #include "core/sync/sync_status_service.h"
-
-namespace {
-SyncStatusService* g_override = nullptr;
-}
+#include "utils/instance_slot.h"
 
 SyncStatusService& SyncStatusService::instance() {
-    if (g_override) return *g_override;
+    if (SyncStatusService* replaced = InstanceOverride<SyncStatusService>::current()) return *replaced;
     static SyncStatusService shared;
     return shared;
 }
 
-void SyncStatusService::setInstanceForTesting(SyncStatusService* service) { g_override = service; }
+void SyncStatusService::setInstanceForTesting(SyncStatusService* service) {
+    InstanceOverride<SyncStatusService>::exchange(service);
+}
 
 void SyncStatusService::publish(SyncStatusState state) {
     // The last successful sync outlives the states that follow it.

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
+namespace tessik::detail_tag_domains {
 
 const char* const kSourceNames[] = {"ai", "rule", "user"};
 
@@ -69,13 +69,15 @@ std::optional<quint32> readColor(const Json& obj, const char* key) {
     return static_cast<quint32>(*v);
 }
 
-}  // namespace
+}  // namespace tessik::detail_tag_domains
 
-QString enumName(DomainSource s) { return QLatin1String(kSourceNames[static_cast<int>(s)]); }
+QString enumName(DomainSource s) {
+    return QLatin1String(tessik::detail_tag_domains::kSourceNames[static_cast<int>(s)]);
+}
 QString describe(DomainSource s) { return QStringLiteral("DomainSource.") + enumName(s); }
 
 ColorPair TagDomain::paletteAt(int index) {
-    const auto& p = kDomainPalette[((index % 15) + 15) % 15];
+    const auto& p = tessik::detail_tag_domains::kDomainPalette[((index % 15) + 15) % 15];
     return {QColor::fromRgba(p[0]), QColor::fromRgba(p[1])};
 }
 
@@ -97,7 +99,7 @@ QColor TagDomain::resolveColor(Brightness brightness) const {
 
 QString TagDomain::resolveIcon() const {
     if (iconName) {
-        for (const IconKey& k : kDomainIcons) {
+        for (const auto& k : tessik::detail_tag_domains::kDomainIcons) {
             if (*iconName == QLatin1String(k.key)) return QLatin1String(k.icon);
         }
     }
@@ -125,8 +127,8 @@ TagDomain TagDomain::fromJson(const Json& obj) {
     d.label = tag_json::string(obj, "label");
     d.labelEn = tag_json::string(obj, "labelEn");
     d.iconName = tag_json::optString(obj, "iconName");
-    d.colorLight = readColor(obj, "colorLight");
-    d.colorDark = readColor(obj, "colorDark");
+    d.colorLight = tessik::detail_tag_domains::readColor(obj, "colorLight");
+    d.colorDark = tessik::detail_tag_domains::readColor(obj, "colorDark");
     if (const Json* ids = tag_json::optArray(obj, "tagIds")) {
         for (const auto& v : *ids) {
             if (!v.is_string()) tag_json::typeError("tagIds", "a list of strings");
@@ -135,7 +137,9 @@ TagDomain TagDomain::fromJson(const Json& obj) {
     }
     if (const auto s = tag_json::optString(obj, "source")) {
         for (int i = 0; i < 3; ++i) {
-            if (*s == QLatin1String(kSourceNames[i])) d.source = static_cast<DomainSource>(i);
+            if (*s == QLatin1String(tessik::detail_tag_domains::kSourceNames[i])) {
+                d.source = static_cast<DomainSource>(i);
+            }
         }
     }
     d.confidence = tag_json::optReal(obj, "confidence").value_or(0.8);

@@ -9,13 +9,13 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace tessik::detail_tag_graph_inference {
 
 const QString kSep = QStringLiteral("::");
 
 double log2Of(double x) { return std::log(x) / std::log(2.0); }
 
-}  // namespace
+}  // namespace tessik::detail_tag_graph_inference
 
 QString inferredEdgeStateName(InferredEdgeState s) {
     switch (s) {
@@ -124,7 +124,7 @@ void TagGraph::rebuildCounts(const OrderedMap<QString, QStringList>& noteTags) {
         std::sort(sorted.begin(), sorted.end(),
                   [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
         for (qsizetype i = 0; i < sorted.size(); ++i) {
-            for (qsizetype j = i + 1; j < sorted.size(); ++j) coCounts_[sorted[i] + kSep + sorted[j]] += 1;
+            for (qsizetype j = i + 1; j < sorted.size(); ++j) coCounts_[pairKey(sorted[i], sorted[j])] += 1;
         }
     }
     rebuildNeighborIndex();
@@ -134,7 +134,7 @@ void TagGraph::rebuildNeighborIndex() {
     neighborIndex_.clear();
     for (const auto& [key, count] : coCounts_) {
         if (count < kMinSupport) continue;
-        const QStringList parts = key.split(kSep);
+        const QStringList parts = key.split(tessik::detail_tag_graph_inference::kSep);
         if (parts.size() != 2) continue;
         neighborIndex_[parts[0]].insert(parts[1]);
         neighborIndex_[parts[1]].insert(parts[0]);
@@ -361,7 +361,7 @@ void TagGraph::recomputeInference() {
                 e.reverse = reverse;
                 e.asym = asym;
                 e.lift = lift;
-                e.score = contain * asym * log2Of(double(support + 1)) * liftFactor;
+                e.score = contain * asym * tessik::detail_tag_graph_inference::log2Of(double(support + 1)) * liftFactor;
                 e.state = InferredEdgeState::pending;
                 candidates.append(e);
             }

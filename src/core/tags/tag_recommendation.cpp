@@ -1,5 +1,7 @@
 #include "core/tags/tag_recommendation.h"
 
+#include "utils/json.h"
+
 namespace {
 
 QString valueText(const Json& v) {
@@ -16,7 +18,7 @@ QString valueText(const Json& v) {
         return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
     }
     if (v.is_null()) return QStringLiteral("null");
-    return QString::fromStdString(v.dump());
+    return json::dumpString(v);
 }
 
 }  // namespace

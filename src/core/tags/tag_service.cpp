@@ -6,6 +6,7 @@
 #include "core/tags/tag_json.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"
+#include "utils/instance_slot.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
@@ -21,8 +22,6 @@ const QString kCacheKey = QStringLiteral("tag_inference_cache");
 const QString kSuggestionsKey = QStringLiteral("tag_suggestions");
 const QString kUsageKey = QStringLiteral("tag_usage");
 const QString kDomainsKey = QStringLiteral("tag_domains");
-
-TagServiceV2* g_override = nullptr;
 
 TagServiceV2::ProviderFactory& aiFactory() {
     static TagServiceV2::ProviderFactory factory;
@@ -71,12 +70,12 @@ QString TagsChangedEvent::hashOf(QStringList tagIds) {
 // ---------------------------------------------------------------- instance
 
 TagServiceV2& TagServiceV2::instance() {
-    if (g_override) return *g_override;
+    if (TagServiceV2* replaced = InstanceOverride<TagServiceV2>::current()) return *replaced;
     static TagServiceV2 store;
     return store;
 }
 
-void TagServiceV2::setInstance(TagServiceV2* store) { g_override = store; }
+void TagServiceV2::setInstance(TagServiceV2* store) { InstanceOverride<TagServiceV2>::exchange(store); }
 
 TagServiceV2::TagServiceV2(QObject* parent) : QObject(parent), domains_(&TagDomainService::instance()) {
     qRegisterMetaType<TagUpdateEvent>();
@@ -85,7 +84,7 @@ TagServiceV2::TagServiceV2(QObject* parent) : QObject(parent), domains_(&TagDoma
 }
 
 TagServiceV2::~TagServiceV2() {
-    if (g_override == this) g_override = nullptr;
+    InstanceOverride<TagServiceV2>::releaseIf(this);
     if (TagLookup::current() == this) TagLookup::setCurrent(nullptr);
 }
 

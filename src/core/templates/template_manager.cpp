@@ -1,23 +1,19 @@
 #include "core/templates/template_manager.h"
 
+#include "utils/instance_slot.h"
+
 #include "platform/app_paths.h"
 
 #include <QtCore/QDir>
 
-#include <atomic>
-
-namespace tessik::detail_template_manager {
-std::atomic<TemplateManager*> g_override{nullptr};
-}
-
 TemplateManager& TemplateManager::instance() {
-    if (TemplateManager* m = tessik::detail_template_manager::g_override.load()) return *m;
+    if (TemplateManager* m = InstanceOverride<TemplateManager>::current()) return *m;
     static TemplateManager manager;
     return manager;
 }
 
 void TemplateManager::setInstanceForTests(TemplateManager* manager) {
-    tessik::detail_template_manager::g_override.store(manager);
+    InstanceOverride<TemplateManager>::exchange(manager);
 }
 
 QCoro::Task<void> TemplateManager::loadFromFolder(QString folder) {

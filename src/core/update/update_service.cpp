@@ -1,21 +1,17 @@
 #include "core/update/update_service.h"
 
+#include "utils/instance_slot.h"
+
 #include <QtCore/QDebug>
 
-#include <atomic>
-
-namespace tessik::detail_update_service {
-std::atomic<UpdateService*> g_override{nullptr};
-}
-
 UpdateService& UpdateService::instance() {
-    if (UpdateService* s = tessik::detail_update_service::g_override.load()) return *s;
+    if (UpdateService* s = InstanceOverride<UpdateService>::current()) return *s;
     static UpdateService service;
     return service;
 }
 
 void UpdateService::setInstanceForTests(UpdateService* service) {
-    tessik::detail_update_service::g_override.store(service);
+    InstanceOverride<UpdateService>::exchange(service);
 }
 
 QCoro::Task<void> UpdateService::checkForUpdate() {

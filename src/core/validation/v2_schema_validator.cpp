@@ -46,7 +46,7 @@ QString valueText(const Json* v) {
     if (!v || v->is_null()) return QStringLiteral("null");
     if (v->is_string()) return QString::fromStdString(v->get<std::string>());
     if (v->is_boolean()) return v->get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-    if (v->is_number()) return QString::fromStdString(v->dump());
+    if (v->is_number()) return json::dumpString(*v);
     QStringList parts;
     if (v->is_object()) {
         for (auto it = v->begin(); it != v->end(); ++it) {

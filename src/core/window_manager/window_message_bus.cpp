@@ -3,27 +3,24 @@
 #include "core/window_manager/window_store.h"
 #include "platform/app_paths.h"
 #include "utils/coro.h"
+#include "utils/instance_slot.h"
 #include "utils/json.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 
 #include <algorithm>
-#include <atomic>
 #include <limits>
 
-namespace tessik::detail_window_message_bus {
-std::atomic<WindowMessageBus*> g_override{nullptr};
-}
-
 WindowMessageBus& WindowMessageBus::instance() {
-    if (WindowMessageBus* b = tessik::detail_window_message_bus::g_override.load()) return *b;
+    if (WindowMessageBus* b = InstanceOverride<WindowMessageBus>::current()) return *b;
     static WindowMessageBus bus;
     return bus;
 }
 
 void WindowMessageBus::setInstanceForTests(WindowMessageBus* bus) {
-    tessik::detail_window_message_bus::g_override.store(bus);
+    InstanceOverride<WindowMessageBus>::exchange(bus);
 }
 
 WindowMessageBus::WindowMessageBus() : WindowMessageBus(Options{}) {}

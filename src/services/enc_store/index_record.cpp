@@ -59,7 +59,7 @@ QStringList textList(const Json& j, const char* key, const QString& id) {
     const Json& v = j.at(key);
     if (!v.is_array()) throw badField(key, id);
     QStringList out;
-    for (const Json& e : v) out << (e.is_string() ? json::toQ(e.get_ref<const std::string&>()) : json::toQ(e.dump()));
+    for (const Json& e : v) out << (e.is_string() ? json::toQ(e.get_ref<const std::string&>()) : json::dumpString(e));
     return out;
 }
 

@@ -56,7 +56,7 @@ struct TurnDone {
 };
 
 QString schemaOf(const Json& doc) {
-    auto text = [](const Json& v) { return v.is_string() ? json::toQ(v.get<std::string>()) : json::toQ(v.dump()); };
+    auto text = [](const Json& v) { return v.is_string() ? json::toQ(v.get<std::string>()) : json::dumpString(v); };
     if (auto f = doc.find("format"); f != doc.end()) return text(*f);
     if (auto s = doc.find("schema"); s != doc.end()) return text(*s);
     return QStringLiteral("null");

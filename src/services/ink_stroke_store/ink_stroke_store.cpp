@@ -1,19 +1,15 @@
 #include "services/ink_stroke_store/ink_stroke_store.h"
 
-#include <atomic>
-
-namespace tessik::detail_ink_stroke_store {
-std::atomic<InkStrokeStore*> g_override{nullptr};
-}
+#include "utils/instance_slot.h"
 
 InkStrokeStore& InkStrokeStore::instance() {
-    if (InkStrokeStore* s = tessik::detail_ink_stroke_store::g_override.load()) return *s;
+    if (InkStrokeStore* s = InstanceOverride<InkStrokeStore>::current()) return *s;
     static InkStrokeStore store;
     return store;
 }
 
 void InkStrokeStore::setInstanceForTests(InkStrokeStore* store) {
-    tessik::detail_ink_stroke_store::g_override.store(store);
+    InstanceOverride<InkStrokeStore>::exchange(store);
 }
 
 QCoro::Task<void> InkStrokeStore::flushAll() { co_return; }

@@ -3,6 +3,7 @@
 #include "models/canvas/canvas_data.h"
 #include "utils/json_read.h"
 #include "utils/ordered_map.h"
+#include "utils/instance_slot.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QRegularExpression>
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace {
-
-KnowledgeService* g_override = nullptr;
 
 using json_read::member;
 
@@ -109,18 +108,18 @@ QCoro::Task<FetchedLinks> fetchLinks(KnowledgeVaultReader reader, KnowledgeNote 
 }  // namespace
 
 KnowledgeService& KnowledgeService::instance() {
-    if (g_override) return *g_override;
+    if (KnowledgeService* replaced = InstanceOverride<KnowledgeService>::current()) return *replaced;
     static KnowledgeService service;
     return service;
 }
 
-void KnowledgeService::setInstance(KnowledgeService* service) { g_override = service; }
+void KnowledgeService::setInstance(KnowledgeService* service) { InstanceOverride<KnowledgeService>::exchange(service); }
 
 KnowledgeService::KnowledgeService(QObject* parent) : QObject(parent) {}
 
 KnowledgeService::~KnowledgeService() {
     *alive_ = false;
-    if (g_override == this) g_override = nullptr;
+    InstanceOverride<KnowledgeService>::releaseIf(this);
 }
 
 QCoro::Task<void> KnowledgeService::rebuildIndex(KnowledgeVaultReader reader, QList<KnowledgeNote> notes) {

@@ -4,6 +4,7 @@
 #include "core/tags/tag_lookup.h"
 #include "models/primary_note_doc.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "utils/instance_slot.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QRegularExpression>
@@ -14,7 +15,6 @@
 
 namespace {
 
-NoteService* g_override = nullptr;
 
 const QString kNone = QStringLiteral("\u0002");
 
@@ -38,7 +38,7 @@ QString zoomText(double zoom) {
 }
 
 QString elementText(const Json& e) {
-    return e.is_string() ? json::toQ(e.get<std::string>()) : json::toQ(e.dump());
+    return e.is_string() ? json::toQ(e.get<std::string>()) : json::dumpString(e);
 }
 
 // A bracketed JSON list as trimmed, non-empty texts; nullopt when it is not one.
@@ -103,12 +103,12 @@ private:
 }  // namespace
 
 NoteService& NoteService::instance() {
-    if (g_override) return *g_override;
+    if (NoteService* replaced = InstanceOverride<NoteService>::current()) return *replaced;
     static NoteService service;
     return service;
 }
 
-void NoteService::setInstanceForTests(NoteService* service) { g_override = service; }
+void NoteService::setInstanceForTests(NoteService* service) { InstanceOverride<NoteService>::exchange(service); }
 
 NoteService::NoteService(std::shared_ptr<const Clock> clock, std::shared_ptr<TimerSource> timers, QObject* parent)
     : QObject(parent),

@@ -13,6 +13,7 @@
 #include "services/signal_service/signal_service.h"
 #include "utils/bilingual.h"
 #include "utils/coro.h"
+#include "utils/json.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QCryptographicHash>
@@ -190,11 +191,9 @@ QString NoteService::contentHashOf(const Json& doc, const NoteMeta& meta, const 
     // decorations, ink. A rename alone must reach the disk.
     const Json shell = primary_note::build(Json::object(), meta, noteId, 0);
     QCryptographicHash h(QCryptographicHash::Sha256);
-    const std::string body = doc.dump();
-    const std::string rest = shell.dump();
-    h.addData(QByteArrayView(body.data(), static_cast<qsizetype>(body.size())));
+    h.addData(json::dump(doc));
     h.addData(QByteArrayView("\x1e", 1));
-    h.addData(QByteArrayView(rest.data(), static_cast<qsizetype>(rest.size())));
+    h.addData(json::dump(shell));
     return QString::fromLatin1(h.result().toHex());
 }
 

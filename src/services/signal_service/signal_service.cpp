@@ -1,12 +1,10 @@
 #include "services/signal_service/signal_service.h"
 
+#include "utils/instance_slot.h"
+
 #include <QtCore/QDebug>
 
-#include <atomic>
-
 namespace tessik::detail_signal_service {
-
-std::atomic<SignalService*> g_override{nullptr};
 
 const std::shared_ptr<const SignalState>& idleState() {
     static const auto idle = std::make_shared<const SignalState>();
@@ -63,13 +61,13 @@ QString SignalState::toString() const {
 }
 
 SignalService& SignalService::instance() {
-    if (SignalService* s = tessik::detail_signal_service::g_override.load()) return *s;
+    if (SignalService* s = InstanceOverride<SignalService>::current()) return *s;
     static SignalService service;
     return service;
 }
 
 void SignalService::setInstanceForTests(SignalService* service) {
-    tessik::detail_signal_service::g_override.store(service);
+    InstanceOverride<SignalService>::exchange(service);
 }
 
 SignalService::SignalService(std::shared_ptr<TimerSource> timers, QObject* parent)

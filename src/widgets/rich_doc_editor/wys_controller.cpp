@@ -15,6 +15,8 @@ void WysController::attach(RichDocEditorState* state) {
     });
 }
 
+RichDocEditorState* WysController::attachedState() const { return state_; }
+
 void WysController::detach(RichDocEditorState* state) {
     if (state_ == state) state_ = nullptr;
 }

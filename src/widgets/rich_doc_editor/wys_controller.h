@@ -23,7 +23,7 @@ public:
     void attach(RichDocEditorState* state);
     // Only the attached state detaches: a newer editor stays.
     void detach(RichDocEditorState* state);
-    RichDocEditorState* attachedState() const { return state_; }
+    RichDocEditorState* attachedState() const;
     // Publishes a new state only when one value differs.
     void syncHistoryState(bool canUndo, bool canRedo);
     WysUndoState undoState() const { return undoState_; }

@@ -2,6 +2,7 @@
 
 #include "core/tags/tag_clock.h"
 #include "widgets/tags/tag_color_utils.h"
+#include "utils/json.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QJsonDocument>
@@ -114,7 +115,7 @@ void TagChipModel::setStyleJson(const QVariantMap& v) {
     } else {
         try {
             const QByteArray bytes = QJsonDocument(QJsonObject::fromVariantMap(v)).toJson(QJsonDocument::Compact);
-            style_ = TagStyle::fromJson(Json::parse(bytes.constData()));
+            style_ = TagStyle::fromJson(json::parse(bytes).value());
         } catch (const std::exception& e) {
             qDebug().noquote() << "[TagChip] ignoring a style that cannot be read:" << e.what();
             style_.reset();

@@ -2,6 +2,7 @@
 #include "core/derived/index_builders.h"
 #include "core/derived/json_read.h"
 #include "utils/errors.h"
+#include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ BacklinkIndexEntry link(const QString& from, const QString& to, const QString& r
 
 TEST(DerivedIndexFile, EmptyIndexWritesFourEmptyMapsInOrder) {
     const DerivedIndex index = DerivedIndex::empty(1'700'000'000'123);
-    EXPECT_EQ(index.toJson().dump(),
+    EXPECT_EQ(jsonText(index.toJson()),
               R"({"version":1,"built_at":1700000000123,"backlinks":{},"resources":{},"tags":{},"search":{}})");
 }
 
@@ -47,7 +48,7 @@ TEST(DerivedIndexFile, EntriesWriteOptionalKeysOnlyWhenPresent) {
     index.mutableSearch().insert("a", s);
 
     EXPECT_EQ(
-        index.toJson().dump(),
+        jsonText(index.toJson()),
         R"({"version":1,"built_at":7,)"
         R"("backlinks":{"b":[{"note_id":"a","updated_at":5,"target_note_id":"b","target_block_id":"blk","ref_id":"ref_a_0","context":"see b"},)"
         R"({"note_id":"c","updated_at":5,"target_note_id":"b","ref_id":"canvas_n1"}]},)"
@@ -60,13 +61,13 @@ TEST(DerivedIndexFile, EntriesWriteOptionalKeysOnlyWhenPresent) {
 }
 
 TEST(DerivedIndexFile, ReadingFillsDefaults) {
-    const DerivedIndex onlyVersion = DerivedIndex::fromJson(Json::parse(R"({"version":1})"));
+    const DerivedIndex onlyVersion = DerivedIndex::fromJson(parseJson(R"({"version":1})"));
     EXPECT_EQ(onlyVersion.builtAt(), 0);
     EXPECT_EQ(
-        onlyVersion.stats().dump(),
+        jsonText(onlyVersion.stats()),
         R"({"backlink_targets":0,"backlink_entries":0,"resource_ids":0,"resource_entries":0,"tag_ids":0,"tag_entries":0,"search_entries":0})");
 
-    const DerivedIndex index = DerivedIndex::fromJson(Json::parse(R"({
+    const DerivedIndex index = DerivedIndex::fromJson(parseJson(R"({
         "resources":{"r":[{"note_id":"a","resource_id":"r"}]},
         "tags":{"t":[{"note_id":"a","tag_id":"t"}]},
         "search":{"a":{"note_id":"a","title":"A"}}})"));
@@ -92,7 +93,7 @@ TEST(DerivedIndexFile, WrongTypesFailTheWholeRead) {
         R"({"resources":{"r":["not an object"]}})",
     };
     for (const char* text : bad) {
-        EXPECT_THROW(DerivedIndex::fromJson(Json::parse(text)), TypeError) << text;
+        EXPECT_THROW(DerivedIndex::fromJson(parseJson(text)), TypeError) << text;
     }
 }
 
@@ -106,7 +107,7 @@ TEST(DerivedIndexFile, StatsCountKeysAndEntries) {
 
 TEST(DerivedIndexFile, SavedEmptyListIsDroppedOnTheNextRemoval) {
     DerivedIndex index =
-        DerivedIndex::fromJson(Json::parse(R"({"tags":{"empty":[],"t":[{"note_id":"a","tag_id":"t"}]}})"));
+        DerivedIndex::fromJson(parseJson(R"({"tags":{"empty":[],"t":[{"note_id":"a","tag_id":"t"}]}})"));
     EXPECT_EQ(index.tags().keyCount(), 2);
     TagIndexBuilder().removeNoteFromIndex(index.mutableTags(), "someone else");
     EXPECT_EQ(index.tags().keyCount(), 1);
@@ -121,7 +122,7 @@ TEST(DerivedIndexFile, AppendingParserReadsLikeTheOrdinaryOne) {
     const std::optional<Json> appended = derived::jsonread::parseAppending(text);
     ASSERT_TRUE(appended);
     EXPECT_EQ(*appended, *json::parse(text));
-    EXPECT_EQ(appended->dump(), json::parse(text)->dump());
+    EXPECT_EQ(jsonText(*appended), jsonText(*json::parse(text)));
     EXPECT_FALSE(derived::jsonread::parseAppending("{\"a\":1,"));
     EXPECT_FALSE(derived::jsonread::parseAppending(""));
 }

@@ -4,6 +4,7 @@
 #include "utils/errors.h"
 
 #include "memory_vault.h"
+#include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -181,7 +182,7 @@ TEST_F(DerivedServiceTest, WronglyTypedSectionKeepsTheOldEntriesWhole) {
          {R"({"resources":"oops"})", R"({"tags":{"assignments":{}}})", R"({"refs":{"declared":[1]}})"}) {
         Json bad = noteJson("New title", {paragraph("p", "new text")});
         addTag(bad, "t2");
-        bad.update(Json::parse(broken));
+        bad.update(parseJson(broken));
         vault.put("a", bad);
         EXPECT_THROW(runSync(service.updateNote("a")), TypeError) << broken;
         EXPECT_EQ(titleOf("a"), "Kept title");

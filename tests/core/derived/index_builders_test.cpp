@@ -1,11 +1,12 @@
 #include "core/derived/index_builders.h"
 #include "utils/errors.h"
+#include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-NoteTagData tagsOf(const char* json) { return NoteTagData{"n", 3, Json::parse(json)}; }
+NoteTagData tagsOf(const char* json) { return NoteTagData{"n", 3, parseJson(json)}; }
 
 struct TagView {
     QString id;
@@ -46,8 +47,8 @@ TEST(TagIndexBuilder, WrongTypesThrow) {
 }
 
 NoteResourceData resourcesOf(const char* resources, const char* blocks) {
-    const Json b = Json::parse(blocks);
-    return NoteResourceData{"n", 3, Json::parse(resources), QList<Json>(b.begin(), b.end())};
+    const Json b = parseJson(blocks);
+    return NoteResourceData{"n", 3, parseJson(resources), QList<Json>(b.begin(), b.end())};
 }
 
 TEST(ResourceIndexBuilder, EachResourceOnceWithItsFirstBlock) {
@@ -70,7 +71,7 @@ TEST(ResourceIndexBuilder, DeclaredMapsMustBeObjects) {
 }
 
 NoteRefData refsOf(const QString& noteId, const char* declared) {
-    return NoteRefData{noteId, 9, Json{{"declared", Json::parse(declared)}}};
+    return NoteRefData{noteId, 9, Json{{"declared", parseJson(declared)}}};
 }
 
 TEST(BacklinksBuilder, ReferencesWithoutTargetAreDropped) {

@@ -1,15 +1,16 @@
 #include "core/derived/search_index_builder.h"
 
 #include "memory_vault.h"
+#include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-Json parse(const char* text) { return Json::parse(text); }
+Json parse(const char* text) { return parseJson(text); }
 
 QList<Json> blocks(const char* arrayText) {
-    const Json arr = Json::parse(arrayText);
+    const Json arr = parseJson(arrayText);
     return QList<Json>(arr.begin(), arr.end());
 }
 
@@ -127,7 +128,7 @@ TEST(NoteSearch, TitleOnlyHitHasNoSnippet) {
         SearchIndexBuilder().search(mapOf({note("a", "Garden", "tomatoes")}), "garden", 50);
     ASSERT_EQ(hits.size(), 1);
     EXPECT_FALSE(hits[0].snippet);
-    EXPECT_EQ(hits[0].toJson().dump(),
+    EXPECT_EQ(jsonText(hits[0].toJson()),
               R"({"note_id":"a","title":"Garden","score":30,"title_match":true,"content_match":false})");
 }
 

@@ -4,6 +4,7 @@
 #include "support/coro.h"
 #include "support/qt_printers.h"
 #include "utils/errors.h"
+#include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ QStringList names(const Package& p) {
 
 Json jsonEntry(const Package& p, const QString& name) {
     for (const auto& [n, bytes] : p) {
-        if (n == name) return Json::parse(bytes.toStdString());
+        if (n == name) return parseJson(bytes.toStdString());
     }
     return Json();
 }
@@ -65,7 +66,7 @@ protected:
         s.displayVersion = "0.1.0 (Stage: beta, Build 42)";
         s.noteCount = []() -> QCoro::Task<qint64> { co_return 12; };
         s.indexState = [] {
-            return DerivedIndexSnapshot{true, false, Json::parse(R"({"backlink_targets":1,"backlink_entries":3})")};
+            return DerivedIndexSnapshot{true, false, parseJson(R"({"backlink_targets":1,"backlink_entries":3})")};
         };
         s.migrationStatus = []() -> QCoro::Task<MigrationSnapshot> { co_return MigrationSnapshot{4, 3, 1, 0}; };
         return s;
@@ -136,9 +137,9 @@ TEST_F(DiagnosticPackageTest, SixEntriesInOrderWithTheVaultSummary) {
     EXPECT_EQ(meta["vaultPathHash"].get<std::string>().size(), 64u);
 
     const Json index = jsonEntry(p, "index_status.json");
-    EXPECT_EQ(index, Json::parse(R"({"isInitialized":true,"isRebuilding":false,"stats":{"backlink_targets":1,"backlink_entries":3}})"));
+    EXPECT_EQ(index, parseJson(R"({"isInitialized":true,"isRebuilding":false,"stats":{"backlink_targets":1,"backlink_entries":3}})"));
     EXPECT_EQ(jsonEntry(p, "sync_status.json"),
-              Json::parse(R"({"status":"notConfigured","pendingUploads":0,"pendingDownloads":0,"conflictCount":0,
+              parseJson(R"({"status":"notConfigured","pendingUploads":0,"pendingDownloads":0,"conflictCount":0,
                               "lastSyncAt":null,"errorMessage":null})"));
     // The entries are JSON indented by two spaces.
     EXPECT_TRUE(textEntry(p, "vault_meta.json").startsWith("{\n  \"isEncrypted\": true"));
@@ -159,7 +160,7 @@ TEST_F(DiagnosticPackageTest, MissingSourcesAndFailingCollectorsGiveTheirErrorFo
     DiagnosticService service(&log_);
     const QByteArray bytes = runSync(service.buildPackageBytes(vault_));
     Package p = unpack(bytes);
-    EXPECT_EQ(jsonEntry(p, "index_status.json"), Json::parse(R"({"isInitialized":false,"isRebuilding":false})"));
+    EXPECT_EQ(jsonEntry(p, "index_status.json"), parseJson(R"({"isInitialized":false,"isRebuilding":false})"));
     EXPECT_EQ(keys(jsonEntry(p, "vault_meta.json")), (QStringList{"isEncrypted", "vaultPathHash", "error"}));
     EXPECT_EQ(keys(jsonEntry(p, "migration_info.json")), QStringList{"error"});
 
@@ -177,9 +178,9 @@ TEST_F(DiagnosticPackageTest, MissingSourcesAndFailingCollectorsGiveTheirErrorFo
     service.setSources(s);
     p = unpack(runSync(service.buildPackageBytes(vault_)));
     EXPECT_EQ(jsonEntry(p, "vault_meta.json")["error"], "Cannot read <path>");
-    EXPECT_EQ(jsonEntry(p, "index_status.json"), Json::parse(R"({"isInitialized":false,"error":"index gone"})"));
-    EXPECT_EQ(jsonEntry(p, "sync_status.json"), Json::parse(R"({"error":"sync gone"})"));
-    EXPECT_EQ(jsonEntry(p, "migration_info.json"), Json::parse(R"({"error":"Vault not unlocked"})"));
+    EXPECT_EQ(jsonEntry(p, "index_status.json"), parseJson(R"({"isInitialized":false,"error":"index gone"})"));
+    EXPECT_EQ(jsonEntry(p, "sync_status.json"), parseJson(R"({"error":"sync gone"})"));
+    EXPECT_EQ(jsonEntry(p, "migration_info.json"), parseJson(R"({"error":"Vault not unlocked"})"));
 }
 
 TEST_F(DiagnosticPackageTest, NothingInThePackageCarriesAPathAnAddressOrASecret) {

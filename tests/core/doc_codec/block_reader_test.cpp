@@ -16,7 +16,7 @@ std::optional<QList<NodePtr>> read(const Json& draft, bool clearReminders = true
 }
 
 std::optional<QList<NodePtr>> readBlocks(const char* root, const char* blocks) {
-    return read(draftOf(Json::parse(root), Json::parse(blocks)));
+    return read(draftOf(parseJson(root), parseJson(blocks)));
 }
 
 QString textOf(const NodePtr& n) {
@@ -163,7 +163,7 @@ TEST(BlockReader, RawMarkdownAndTheLoadingPlaceholder) {
     auto readWith = [&](const char* root, const char* blocks) {
         int counter = 0;
         return summary(doc_codec::tryBuildParagraphNodesFromBlocksV1SubFromMap(
-            draftOf(Json::parse(root), Json::parse(blocks)), readContext(&counter, md)));
+            draftOf(parseJson(root), parseJson(blocks)), readContext(&counter, md)));
     };
     const char* raw = R"("_raw_md":{"type":"raw","content":{"raw_kind":"markdown","raw":"# Hi"}})";
     const QString placeholderDraft = QStringLiteral(R"({"p":{"type":"paragraph","content":{"text":" Loading document (12.3 KB)... "}},%1})").arg(QString::fromUtf8(raw));
@@ -179,9 +179,9 @@ TEST(BlockReader, RawMarkdownAndTheLoadingPlaceholder) {
 
 TEST(BlockReader, RemindersAreClearedOnlyWhenAsked) {
     blocks::qvSetTaskReminder(QStringLiteral("other"), blocks::TaskReminderData{1, std::nullopt});
-    EXPECT_FALSE(read(Json::parse(R"({"payload_kind":"nope"})"), false));
+    EXPECT_FALSE(read(parseJson(R"({"payload_kind":"nope"})"), false));
     EXPECT_TRUE(blocks::qvGetTaskReminder(QStringLiteral("other")));
-    EXPECT_FALSE(read(Json::parse(R"({"payload_kind":"nope"})"), true));
+    EXPECT_FALSE(read(parseJson(R"({"payload_kind":"nope"})"), true));
     EXPECT_FALSE(blocks::qvGetTaskReminder(QStringLiteral("other")));
 }
 
@@ -198,19 +198,19 @@ TEST(BlockReader, EveryBlockDraftReadsBackToTheSameBlocks) {
     ASSERT_TRUE(again);
     EXPECT_EQ(doc_codec::writeDraftJson(*again, 7).toStdString(), second.toStdString());
 
-    const Json a = Json::parse(first.toStdString());
-    const Json b = Json::parse(second.toStdString());
+    const Json a = parseJson(first.toStdString());
+    const Json b = parseJson(second.toStdString());
     ASSERT_EQ(a["doc"]["root"], b["doc"]["root"]);
     const QSet<QString> reshaped = {QStringLiteral("lp1"), QStringLiteral("tp1"), QStringLiteral("typed1"),
                                     QStringLiteral("typed2"), QStringLiteral("typed3")};
     for (const Json& id : a["doc"]["root"]) {
         const std::string key = id.get<std::string>();
         if (reshaped.contains(json::toQ(key))) continue;
-        EXPECT_EQ(a["doc"]["blocks"][key].dump(), b["doc"]["blocks"][key].dump()) << key;
+        EXPECT_EQ(jsonText(a["doc"]["blocks"][key]), jsonText(b["doc"]["blocks"][key])) << key;
     }
-    EXPECT_EQ(b["doc"]["blocks"]["typed1"].dump(),
+    EXPECT_EQ(jsonText(b["doc"]["blocks"]["typed1"]),
               R"({"id":"typed1","type":"list_item","attrs":{"list_type":"ordered","number":1,"indent":0},"content":{"text":"word","spans":[]}})");
-    EXPECT_EQ(b["doc"]["blocks"]["typed2"]["attrs"].dump(), R"({"checked":true,"indent":0})");
+    EXPECT_EQ(jsonText(b["doc"]["blocks"]["typed2"]["attrs"]), R"({"checked":true,"indent":0})");
     // A placeholder formula came back as a placeholder, not a literal U+FFFC.
     auto* p1 = asText(nodes->at(1));
     ASSERT_TRUE(p1);
@@ -252,7 +252,7 @@ QList<NodePtr> generatedDocument(int count) {
             nodes << std::make_shared<table::QVTableNode>(
                 QList<table::CellRow>{{AttributedText(words), AttributedText(QStringLiteral("b"))},
                                       {AttributedText(QStringLiteral("c")), AttributedText(QStringLiteral("d"))}},
-                id, QList<table::CellImageRow>{}, Json::parse(R"({"columnWidths":[100,200]})"));
+                id, QList<table::CellImageRow>{}, parseJson(R"({"columnWidths":[100,200]})"));
             break;
         default:
             nodes << para(id, at(QString(7, QChar(0x2015)), {{nm(QStringLiteral("hr_line")), 0, 6}}),

@@ -9,6 +9,7 @@
 #include "core/links/link_syntax.h"
 #include "core/table/qv_table_node.h"
 #include "models/ink/ink_canvas_attrs.h"
+#include "support/json_text.h"
 
 #include <QtCore/QFile>
 
@@ -38,8 +39,6 @@ inline NodePtr para(const QString& id, const QString& text, Metadata meta = {}) 
 }
 
 inline QVariant attrVar(const QString& id) { return QVariant::fromValue(named(id)); }
-
-inline Json parseJson(const char* text) { return Json::parse(text); }
 
 inline QByteArray readFile(const QString& path) {
     QFile f(path);

@@ -94,8 +94,8 @@ TEST(DraftWriter, ParagraphTypeDecisions) {
          R"({"id":"x","type":"paragraph","content":{"text":"ab","spans":[]}})"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(block(c.node), Json::parse(c.expected)) << c.name << "\n" << block(c.node).dump();
-        EXPECT_EQ(json::dump(block(c.node)).toStdString(), json::dump(Json::parse(c.expected)).toStdString()) << c.name;
+        EXPECT_EQ(block(c.node), parseJson(c.expected)) << c.name << "\n" << jsonText(block(c.node));
+        EXPECT_EQ(json::dump(block(c.node)).toStdString(), json::dump(parseJson(c.expected)).toStdString()) << c.name;
     }
 }
 
@@ -118,7 +118,7 @@ TEST(DraftWriter, RawTextDropsSentinelsAndKeepsSpansOnTheirCharacters) {
 }
 
 TEST(DraftWriter, StripPrefixShiftsAndDropsSpans) {
-    const Json spans = Json::parse(R"([{"kind":"bold","start":0,"end":1},{"kind":"italic","start":1,"end":4},{"kind":"code","start":"x","end":2}])");
+    const Json spans = parseJson(R"([{"kind":"bold","start":0,"end":1},{"kind":"italic","start":1,"end":4},{"kind":"code","start":"x","end":2}])");
     const Json c = doc_codec::draftStripPrefixAndShiftSpans(2, spans, QStringLiteral("ab cd"));
     EXPECT_EQ(json::dump(c).toStdString(), R"({"text":" cd","spans":[{"kind":"italic","start":0,"end":2}]})");
     EXPECT_EQ(json::dump(doc_codec::draftStripPrefixAndShiftSpans(9, spans, QStringLiteral("ab"))).toStdString(),

@@ -46,7 +46,7 @@ TEST(InlineStyling, StyledLines) {
          R"({"text":"\uFFFC x","spans":[{"kind":"math_inline","start":2,"end":2},{"kind":"math_inline_new","start":0,"end":0,"data":{"latex":"a"}}]})"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(visibleOf(QString::fromUtf8(c.line)), json::dump(Json::parse(c.expected)).toStdString()) << c.line;
+        EXPECT_EQ(visibleOf(QString::fromUtf8(c.line)), json::dump(parseJson(c.expected)).toStdString()) << c.line;
     }
 }
 

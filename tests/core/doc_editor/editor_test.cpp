@@ -1,6 +1,8 @@
 #include "core/doc_editor/edit_commands.h"
 #include "core/doc_editor/editor.h"
 
+#include "doc_test_util.h"
+
 #include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -16,8 +18,6 @@ QString textOf(const Document& doc, const QString& id) {
     auto t = asText(doc.nodeById(id));
     return t ? t->text().text() : QStringLiteral("<none>");
 }
-
-DocumentPosition at(const QString& id, int offset) { return DocumentPosition::text(id, offset); }
 
 // A table-like block of the app's own: the caret never enters it.
 class GridNode : public BlockNode {

@@ -2,14 +2,14 @@
 #include "core/doc_editor/keyboard.h"
 #include "core/doc_editor/text_boundaries.h"
 
+#include "doc_test_util.h"
+
 #include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace docedit;
 
 namespace {
-
-DocumentPosition at(const QString& id, int offset) { return DocumentPosition::text(id, offset); }
 
 class KeysTest : public ::testing::Test {
 protected:

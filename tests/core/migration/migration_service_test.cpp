@@ -6,6 +6,7 @@
 #include "services/enc_store/vault_fixture.h"
 #include "support/qt_printers.h"
 #include "utils/bilingual.h"
+#include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -318,7 +319,7 @@ TEST_P(MarkdownToBlocks, WrapsTheTextWithoutItsFrontMatterInOneRawBlock) {
     EXPECT_EQ(json::dumpString(doc),
               QStringLiteral(R"({"root":["_raw_md"],"blocks":{"_raw_md":{"id":"_raw_md","type":"raw","content":)"
                              R"({"raw_kind":"markdown","raw":%1},"attrs":{}}}})")
-                  .arg(QString::fromStdString(Json(GetParam().raw.toStdString()).dump())));
+                  .arg(json::dumpString(Json(GetParam().raw.toStdString()))));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,6 +4,7 @@
 #include "support/qt_printers.h"
 #include "utils/bilingual.h"
 #include "utils/timer_source.h"
+#include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace {
 // A primary document as the note store writes it, with one tag assignment
 // per source the app writes.
 Json healthyPrimary(const QString& id) {
-    Json doc = Json::parse(R"({
+    Json doc = parseJson(R"({
       "format": "qvnote.primary",
       "schema_version": 2,
       "note_id": "",
@@ -32,7 +33,7 @@ Json healthyPrimary(const QString& id) {
     })");
     doc["note_id"] = id.toStdString();
     for (const char* source : {"user", "ai", "rule", "import"}) {
-        Json a = Json::parse(R"({"tag_id": "", "kind": "static", "source": "", "visibility": "public",
+        Json a = parseJson(R"({"tag_id": "", "kind": "static", "source": "", "visibility": "public",
                                  "confidence": 1.0, "confirmed": true, "created_at": 1700000005000})");
         a["tag_id"] = std::string("t_") + source;
         a["source"] = source;
@@ -197,7 +198,7 @@ class ScanClassifyTest : public RepairTest, public ::testing::WithParamInterface
 TEST_P(ScanClassifyTest, ClassifiesTheStoredDocument) {
     const ClassifyCase& c = GetParam();
     const QString id = newNote(QStringLiteral("N"));
-    writeDoc(id, Json::parse(c.document));
+    writeDoc(id, parseJson(c.document));
     const RepairNoteReport report = runSync(service.scanNotes());
     ASSERT_EQ(report.results.size(), 1);
     EXPECT_EQ(report.results[0].status, c.status);

@@ -3,11 +3,12 @@
 #include "utils/errors.h"
 
 #include "tag_test_util.h"
+#include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
 TEST(NoteTagsJson, MinimalAssignmentReadsDefaultsAndWritesThemBack) {
-    const NoteTags t = NoteTags::fromJson(Json::parse(R"({"assignments":[{"tag_id":"x"},5,"y"]})"));
+    const NoteTags t = NoteTags::fromJson(parseJson(R"({"assignments":[{"tag_id":"x"},5,"y"]})"));
     ASSERT_EQ(t.assignments.size(), 1);
     const TagAssignment& a = t.assignments.first();
     EXPECT_EQ(a.kind, TagKind::static_);
@@ -27,26 +28,26 @@ TEST(NoteTagsJson, FullRoundTripAndStyles) {
         "confidence":0.75,"confirmed":false,"created_at":12,"evidence":"why"}],
         "policy":{"auto_suggest":false,"max_tags":5,"inherit_parent_tags":true,"dynamic_enabled":false,
         "allow_multi_parent":true},"styles":{"a":{"color":"#fff"}}})";
-    EXPECT_EQ(NoteTags::fromJson(Json::parse(full)).toJson(), Json::parse(full));
-    EXPECT_EQ(NoteTags::fromJson(Json::parse(R"({"assignments":[],"styles":{}})")).toJson().contains("styles"), false);
+    EXPECT_EQ(NoteTags::fromJson(parseJson(full)).toJson(), parseJson(full));
+    EXPECT_EQ(NoteTags::fromJson(parseJson(R"({"assignments":[],"styles":{}})")).toJson().contains("styles"), false);
 }
 
 TEST(NoteTagsJson, PolicyFallbacksAndUnknownNames) {
-    EXPECT_FALSE(TagPolicy::fromJson(Json::parse(R"({"dynamic_enabled":false})")).autoSuggest);
-    EXPECT_TRUE(TagPolicy::fromJson(Json::parse(R"({"auto_suggest":true,"dynamic_enabled":false})")).autoSuggest);
+    EXPECT_FALSE(TagPolicy::fromJson(parseJson(R"({"dynamic_enabled":false})")).autoSuggest);
+    EXPECT_TRUE(TagPolicy::fromJson(parseJson(R"({"auto_suggest":true,"dynamic_enabled":false})")).autoSuggest);
     const TagPolicy d = NoteTags::fromJson(Json::object()).policy;
     EXPECT_TRUE(d.autoSuggest);
     EXPECT_EQ(d.maxTags, 20);
     EXPECT_FALSE(d.inheritParentTags);
     EXPECT_TRUE(d.dynamicEnabled);
     EXPECT_FALSE(d.allowMultiParent);
-    const TagAssignment odd = TagAssignment::fromJson(Json::parse(R"({"kind":"x","source":"y","visibility":"z"})"));
+    const TagAssignment odd = TagAssignment::fromJson(parseJson(R"({"kind":"x","source":"y","visibility":"z"})"));
     EXPECT_EQ(odd.kind, TagKind::static_);
     EXPECT_EQ(odd.source, TagSource::user);
     EXPECT_EQ(odd.visibility, TagVisibility::public_);
     for (const char* bad : {R"({"assignments":{}})", R"({"policy":[]})", R"({"assignments":[{"confirmed":"yes"}]})",
                             R"({"assignments":[{"created_at":1.5}]})", R"({"styles":3})"}) {
-        EXPECT_THROW(NoteTags::fromJson(Json::parse(bad)), TypeError) << bad;
+        EXPECT_THROW(NoteTags::fromJson(parseJson(bad)), TypeError) << bad;
     }
 }
 
@@ -84,8 +85,8 @@ TEST(NoteTagsContainer, EqualityIgnoresSourceAndConfidence) {
 }
 
 TEST(NoteTagsIndexView, StaticWhenKindStaticOrConfirmed) {
-    EXPECT_TRUE(TagAssignmentData::fromJson(Json::parse(R"({"tag_id":"a"})")).isStatic());
-    EXPECT_TRUE(TagAssignmentData::fromJson(Json::parse(R"({"kind":"dynamic","confirmed":true})")).isStatic());
-    EXPECT_FALSE(TagAssignmentData::fromJson(Json::parse(R"({"kind":"dynamic","confirmed":false})")).isStatic());
+    EXPECT_TRUE(TagAssignmentData::fromJson(parseJson(R"({"tag_id":"a"})")).isStatic());
+    EXPECT_TRUE(TagAssignmentData::fromJson(parseJson(R"({"kind":"dynamic","confirmed":true})")).isStatic());
+    EXPECT_FALSE(TagAssignmentData::fromJson(parseJson(R"({"kind":"dynamic","confirmed":false})")).isStatic());
     EXPECT_TRUE(TagAssignmentData::fromPlainId("x").isStatic());
 }

@@ -6,12 +6,11 @@
 
 #include "memory_tag_files.h"
 #include "tag_test_util.h"
+#include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr qint64 kDay = 86'400'000;
 
 class RuleProviderTest : public ::testing::Test {
 protected:
@@ -91,7 +90,7 @@ TEST_F(RuleProviderTest, KeywordConfidenceGrowsWithDistinctKeywords) {
     EXPECT_DOUBLE_EQ(work->confidence, 0.9);
     EXPECT_EQ(work->reasons.first(), "Contains keyword \"task\"");
     EXPECT_EQ(work->source, "rule");
-    EXPECT_EQ(work->metadata["keywords"], Json::parse(R"(["task","client","review","report"])"));
+    EXPECT_EQ(work->metadata["keywords"], parseJson(R"(["task","client","review","report"])"));
 
     EXPECT_DOUBLE_EQ(find(suggest("qt and cpp and sql"), "Tech")->confidence, 0.8);
     EXPECT_FALSE(find(suggest("a task", {"Work"}), "Work"));

@@ -4,6 +4,7 @@
 
 #include "memory_tag_files.h"
 #include "tag_test_util.h"
+#include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ protected:
 }  // namespace
 
 TEST_F(DomainTest, MinimalDomainReadsDefaults) {
-    const TagDomain d = TagDomain::fromJson(Json::parse(R"({"id":"x","sortOrder":2.7,"confidence":1})"));
+    const TagDomain d = TagDomain::fromJson(parseJson(R"({"id":"x","sortOrder":2.7,"confidence":1})"));
     EXPECT_EQ(d.label, "");
     EXPECT_EQ(d.labelEn, "");
     EXPECT_FALSE(d.iconName);
@@ -39,7 +40,7 @@ TEST_F(DomainTest, MinimalDomainReadsDefaults) {
     EXPECT_DOUBLE_EQ(d.confidence, 1.0);
     EXPECT_DOUBLE_EQ(TagDomain::fromJson(Json::object()).confidence, 0.8);
     EXPECT_EQ(TagDomain::fromJson(Json::object()).sortOrder, 999);
-    EXPECT_EQ(json::dump(TagDomain::fromJson(Json::parse(R"({"id":"x"})")).toJson()),
+    EXPECT_EQ(json::dump(TagDomain::fromJson(parseJson(R"({"id":"x"})")).toJson()),
               QByteArray(R"({"id":"x","label":"","labelEn":"","iconName":null,"colorLight":null,"colorDark":null,)"
                          R"("tagIds":[],"source":"ai","confidence":0.8,"sortOrder":999})"));
 }

@@ -3,6 +3,7 @@
 #include "utils/errors.h"
 
 #include "tag_test_util.h"
+#include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ TEST(TagNodeRecord, WritesOnlySetFieldsInFixedOrder) {
 }
 
 TEST(TagNodeRecord, LenientListsStrictScalars) {
-    const TagNode n = TagNode::fromJson(Json::parse(R"({"tag_id":"x","parents":[1,"p",null],"aliases":"no"})"));
+    const TagNode n = TagNode::fromJson(parseJson(R"({"tag_id":"x","parents":[1,"p",null],"aliases":"no"})"));
     EXPECT_EQ(n.parents, QStringList{"p"});
     EXPECT_TRUE(n.aliases.isEmpty());
     EXPECT_EQ(n.name, "");
@@ -59,14 +60,14 @@ TEST(TagNodeRecord, LenientListsStrictScalars) {
 
     for (const char* bad : {R"({"tag_id":5})", R"({"name":true})", R"({"created_at":1.5})",
                             R"({"deleted_at":"yesterday"})", R"({"description":[]})"}) {
-        EXPECT_THROW(TagNode::fromJson(Json::parse(bad)), TypeError) << bad;
+        EXPECT_THROW(TagNode::fromJson(parseJson(bad)), TypeError) << bad;
     }
 }
 
 TEST(TagGraphRecord, EmptyGraphAndRoundTripKeepOrder) {
     EXPECT_EQ(json::dump(TagGraph().toJson()), QByteArray(R"({"version":3,"tags":{},"inference_version":1})"));
 
-    const Json stored = Json::parse(R"({"version":3,"tags":{
+    const Json stored = parseJson(R"({"version":3,"tags":{
         "zeta":{"tag_id":"zeta","name":"Zeta"},
         "alpha":{"tag_id":"alpha","name":"Alpha","parents":["zeta"],"deleted_at":5}},
         "blocked_edges":["alpha::zeta"],"suppressed_edges":{"b::a":4},"allowed_super_parents":["zeta"],
@@ -82,19 +83,19 @@ TEST(TagGraphRecord, EmptyGraphAndRoundTripKeepOrder) {
 TEST(TagGraphRecord, OlderVersionsYieldTagsOnlyAndBadEntriesAreSkipped) {
     const char* body = R"("tags":{"a":{"tag_id":"a","name":"a"},"junk":"text"},"blocked_edges":["a::b"],
                           "suppressed_edges":{"a::b":2},"allowed_super_parents":["a"])";
-    const TagGraph v2 = TagGraph::fromJson(Json::parse(std::string("{\"version\":2,") + body + "}"));
+    const TagGraph v2 = TagGraph::fromJson(parseJson(std::string("{\"version\":2,") + body + "}"));
     EXPECT_TRUE(v2.getNode("a"));
     EXPECT_FALSE(v2.getNode("junk"));
     EXPECT_TRUE(v2.blockedEdges().isEmpty());
     EXPECT_TRUE(v2.suppressedEdges().isEmpty());
     EXPECT_TRUE(v2.allowedSuperParents().isEmpty());
 
-    const TagGraph v3 = TagGraph::fromJson(Json::parse(std::string("{\"version\":3.9,") + body + "}"));
+    const TagGraph v3 = TagGraph::fromJson(parseJson(std::string("{\"version\":3.9,") + body + "}"));
     EXPECT_TRUE(v3.blockedEdges().contains("a::b"));
     EXPECT_EQ(v3.suppressedEdges().value("a::b"), 2);
 
-    EXPECT_THROW(TagGraph::fromJson(Json::parse(R"({"version":"3","tags":{}})")), TypeError);
-    EXPECT_THROW(TagGraph::fromJson(Json::parse(R"({"version":3,"tags":{},"suppressed_edges":{"a::b":"x"}})")),
+    EXPECT_THROW(TagGraph::fromJson(parseJson(R"({"version":"3","tags":{}})")), TypeError);
+    EXPECT_THROW(TagGraph::fromJson(parseJson(R"({"version":3,"tags":{},"suppressed_edges":{"a::b":"x"}})")),
                  TypeError);
 }
 
@@ -124,7 +125,7 @@ TEST(TagGraphCycles, ParentsGoFirstAndRepeatsKeepPosition) {
 
 TEST(TagGraphCycles, CycleFromAMergedFileIsReportedAndEveryWalkEnds) {
     // Two devices each made the other tag the parent; a merge keeps both.
-    const TagGraph g = TagGraph::fromJson(Json::parse(R"({"version":3,"tags":{
+    const TagGraph g = TagGraph::fromJson(parseJson(R"({"version":3,"tags":{
         "x":{"tag_id":"x","name":"x","parents":["y"]},
         "y":{"tag_id":"y","name":"y","parents":["x"]},
         "z":{"tag_id":"z","name":"z","parents":["y"]}}})"));
@@ -158,7 +159,7 @@ TEST(TagGraphRecycleBin, SoftDeleteHidesSubtreeAndRestoreBringsItBack) {
 }
 
 TEST(TagGraphRecycleBin, PermanentDeleteOnlyFromTheBinAndCleansEdgeKeys) {
-    TagGraph g = TagGraph::fromJson(Json::parse(R"({"version":3,"tags":{
+    TagGraph g = TagGraph::fromJson(parseJson(R"({"version":3,"tags":{
         "a":{"tag_id":"a","name":"a"},
         "b":{"tag_id":"b","name":"b","parents":["a"]},
         "q":{"tag_id":"q","name":"q"}},
@@ -189,7 +190,7 @@ TEST(TagGraphOrder, ReorderSiblingsLeavesGapsForUnknownIds) {
 }
 
 TEST(TagGraphOrder, RootsByScanAndByIndexAgree) {
-    TagGraph g = TagGraph::fromJson(Json::parse(R"({"version":3,"tags":{
+    TagGraph g = TagGraph::fromJson(parseJson(R"({"version":3,"tags":{
         "r2":{"tag_id":"r2","name":"r2"},
         "k":{"tag_id":"k","name":"k","parents":["r1"]},
         "r1":{"tag_id":"r1","name":"r1"},

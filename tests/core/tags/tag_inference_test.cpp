@@ -5,12 +5,11 @@
 #include "utils/errors.h"
 
 #include "tag_test_util.h"
+#include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr qint64 kDay = 86'400'000;
 
 // Builds the note-to-tags map: `on(tag, notes)` puts a tag on the given note numbers.
 class Notes {
@@ -90,7 +89,7 @@ TEST(TagInference, WorkedExampleScoresAndTurnsActiveOnTheSecondRun) {
 }
 
 TEST(TagInference, AllowedSuperParentSkipsThePenalty) {
-    TagGraph g = TagGraph::fromJson(Json::parse(R"({"version":3,"tags":{
+    TagGraph g = TagGraph::fromJson(parseJson(R"({"version":3,"tags":{
         "P":{"tag_id":"P","name":"P"},"C":{"tag_id":"C","name":"C"}},"allowed_super_parents":["P"]})"));
     run(g, example());
     EXPECT_NEAR(g.getInferredEdges("C").first().score, 0.14244, 1e-5);
@@ -226,14 +225,14 @@ TEST(TagInference, SuppressedEdgeReturnsAfterThreeMoreSharedNotes) {
     const char* graph = R"({"version":3,"tags":{"P":{"tag_id":"P","name":"P"},"C":{"tag_id":"C","name":"C"}},
                             "suppressed_edges":{"C::P":4}})";
     {
-        TagGraph g = TagGraph::fromJson(Json::parse(graph));
+        TagGraph g = TagGraph::fromJson(parseJson(graph));
         Notes n(20);
         n.on("C", {{1, 7}}).on("P", {{1, 6}, {10, 20}});
         run(g, n);
         EXPECT_TRUE(g.getInferredEdges("C").isEmpty());
         EXPECT_TRUE(g.suppressedEdges().contains("C::P"));
     }
-    TagGraph g = TagGraph::fromJson(Json::parse(graph));
+    TagGraph g = TagGraph::fromJson(parseJson(graph));
     Notes n(20);
     n.on("C", {{1, 7}}).on("P", {{1, 7}, {10, 20}});
     run(g, n);
@@ -326,19 +325,19 @@ TEST(TagInferenceCache, RoundTripKeepsEffectiveParentsAndKeyOrder) {
 
 TEST(TagInferenceCache, VersionZeroIsIgnoredAndBadValuesFail) {
     TagGraph g = graphWith({"P", "C"});
-    g.importInferenceCache(Json::parse(R"({"cache_version":0,"total_notes":10,"tag_counts":{"C":5}})"));
+    g.importInferenceCache(parseJson(R"({"cache_version":0,"total_notes":10,"tag_counts":{"C":5}})"));
     EXPECT_FALSE(g.inferenceReady());
     EXPECT_TRUE(g.tagCounts().isEmpty());
 
     g.importInferenceCache(
-        Json::parse(R"({"cache_version":1,"inferred_parents":{"C":[{"parent_id":"P","state":"odd"},7],
+        parseJson(R"({"cache_version":1,"inferred_parents":{"C":[{"parent_id":"P","state":"odd"},7],
                                            "X":null}})"));
     EXPECT_EQ(g.getInferredEdges("C").first().state, InferredEdgeState::pending);
     EXPECT_TRUE(g.getInferredEdges("X").isEmpty());
     EXPECT_EQ(g.getEffectiveParent("C"), QString("P"));
 
-    EXPECT_THROW(g.importInferenceCache(Json::parse(R"({"cache_version":1,"tag_counts":{"C":"five"}})")), TypeError);
-    EXPECT_THROW(g.importInferenceCache(Json::parse(R"({"cache_version":1,"inferred_parents":{"C":{}}})")), TypeError);
-    EXPECT_THROW(g.importInferenceCache(Json::parse(R"({"cache_version":1,"primary_states":{"C":{"current":1}}})")),
+    EXPECT_THROW(g.importInferenceCache(parseJson(R"({"cache_version":1,"tag_counts":{"C":"five"}})")), TypeError);
+    EXPECT_THROW(g.importInferenceCache(parseJson(R"({"cache_version":1,"inferred_parents":{"C":{}}})")), TypeError);
+    EXPECT_THROW(g.importInferenceCache(parseJson(R"({"cache_version":1,"primary_states":{"C":{"current":1}}})")),
                  TypeError);
 }

@@ -5,12 +5,13 @@
 #include "utils/errors.h"
 
 #include "tag_test_util.h"
+#include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TagStyle read(const char* text) { return TagStyle::fromJson(Json::parse(text)); }
+TagStyle read(const char* text) { return TagStyle::fromJson(parseJson(text)); }
 QRgb rgba(const QColor& c) { return c.rgba(); }
 
 }  // namespace
@@ -37,7 +38,7 @@ TEST(TagStyleJson, FullStyleRoundTripsInFieldOrder) {
                    "state_based":{"completed_opacity":0.4,"completed_strikethrough":true,"archived_opacity":0.2},
                    "hierarchy_based":{"inherit_from_parent":false,"depth_darken_percent":10.0,"show_depth_indicator":true}},
         "priority":3,"accessibility_label":"label"})";
-    const Json in = Json::parse(full);
+    const Json in = parseJson(full);
     EXPECT_EQ(read(full).toJson(), in);
     EXPECT_EQ(json::dump(read(full).toJson()), json::dump(in));
 }
@@ -213,17 +214,17 @@ TEST(TagStyleRegistry, ResolutionOwnThenInheritingFirstParentThenPreset) {
     r.registerStyle("own", plain);
     EXPECT_EQ(r.all().keys(), (QStringList{"parent", "plainParent", "own"})) << "a replaced style keeps its place";
     EXPECT_EQ(TagStyleRegistry::fromJson(r.toJson()).toJson(), r.toJson());
-    EXPECT_EQ(TagStyleRegistry::fromJson(Json::parse(R"({"a":"junk","b":{}})")).all().keys(), QStringList{"b"});
+    EXPECT_EQ(TagStyleRegistry::fromJson(parseJson(R"({"a":"junk","b":{}})")).all().keys(), QStringList{"b"});
 }
 
 TEST(TagStyleRegistry, LegacyConversion) {
     const TagStyleRegistry r = TagStyleRegistry::fromLegacyTagStyles(
-        Json::parse(R"({"a":{"color":"#FF0000"},"b":{"color":"#00FF00","filled":false},"c":{},"d":"skip"})"));
+        parseJson(R"({"a":{"color":"#FF0000"},"b":{"color":"#00FF00","filled":false},"c":{},"d":"skip"})"));
     EXPECT_EQ(r.find("a")->variant, PillVariant::filled);
     EXPECT_EQ(r.find("a")->colorHex, QString("#FF0000"));
     EXPECT_EQ(r.find("b")->variant, PillVariant::outlined);
     EXPECT_EQ(r.find("c")->colorHex, QString("#9E9E9E"));
     EXPECT_FALSE(r.find("d"));
-    EXPECT_THROW(TagStyleRegistry::fromLegacyTagStyles(Json::parse(R"({"a":{"color":1}})")), TypeError);
-    EXPECT_THROW(TagStyleRegistry::fromLegacyTagStyles(Json::parse(R"({"a":{"filled":"yes"}})")), TypeError);
+    EXPECT_THROW(TagStyleRegistry::fromLegacyTagStyles(parseJson(R"({"a":{"color":1}})")), TypeError);
+    EXPECT_THROW(TagStyleRegistry::fromLegacyTagStyles(parseJson(R"({"a":{"filled":"yes"}})")), TypeError);
 }

@@ -6,6 +6,7 @@
 
 #include "memory_tag_files.h"
 #include "tag_test_util.h"
+#include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr qint64 kDay = 86'400'000;
 constexpr qint64 kMinute = 60'000;
 
 class FixedProvider : public TagRecommendationProvider {
@@ -148,13 +148,13 @@ TEST_F(SuggestionTest, PendingSuggestionsHighestConfidenceFirst) {
 
 TEST_F(SuggestionTest, SuggestionRecordsReadOldKeys) {
     const TagSuggestion s =
-        TagSuggestion::fromJson(Json::parse(R"({"tag_id":"x","tag_name":"X","reason":"why","confidence":1})"));
+        TagSuggestion::fromJson(parseJson(R"({"tag_id":"x","tag_name":"X","reason":"why","confidence":1})"));
     EXPECT_EQ(s.evidence, QString("why"));
     EXPECT_EQ(s.suggestedName, QString("X"));
     EXPECT_EQ(s.state, TagSuggestionState::proposed);
     EXPECT_EQ(s.proposedAt, clock.ms());
     EXPECT_EQ(s.confidence, 1.0);
-    EXPECT_THROW(TagSuggestion::fromJson(Json::parse(R"({"proposed_at":"now"})")), TypeError);
+    EXPECT_THROW(TagSuggestion::fromJson(parseJson(R"({"proposed_at":"now"})")), TypeError);
 }
 
 TEST_F(SuggestionTest, MergeInterleavesTwoRuleThenOneAi) {

@@ -1,11 +1,15 @@
 #pragma once
-// Readable failure output for the Qt types the tag tests compare.
+// Shared by the tag tests: readable failure output for the Qt types they
+// compare, and the clock unit they count in.
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #include "core/tags/tag_events.h"
 
 #include <ostream>
+
+// One day on the tag clock.
+constexpr qint64 kDay = 86'400'000;
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QStringList& l, std::ostream* os) {

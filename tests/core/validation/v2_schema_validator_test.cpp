@@ -1,5 +1,6 @@
 #include "core/validation/v2_schema_validator.h"
 #include "support/qt_printers.h"
+#include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ namespace {
 // A note as the note store writes it: every section, a decoration, a style
 // override, a heading with a span, a rule block and one tag assignment.
 Json healthyNote() {
-    return Json::parse(R"({
+    return parseJson(R"({
       "format": "qvnote.primary",
       "schema_version": 2,
       "note_id": "3f2b8c1e-9a4d-4c6e-8f1a-2b3c4d5e6f70",
@@ -67,7 +68,7 @@ class ValidatorTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ValidatorTable, FindsExactlyTheBrokenRules) {
     const Case& c = GetParam();
-    const Json doc = healthyNote().patch(Json::parse(c.patch));
+    const Json doc = healthyNote().patch(parseJson(c.patch));
     const ValidationResult r = V2SchemaValidator::instance().validate(doc);
     EXPECT_EQ(r.codes(), c.codes);
 
@@ -268,7 +269,7 @@ TEST(V2SchemaValidator, EmptyObjectListsTheFiveHeaderFindingsWithTheirMessages) 
 TEST(V2SchemaValidator, MessagesNameTheAllowedValuesAndTheOffendingValue) {
     Json doc = healthyNote();
     doc["schema_version"] = 1.5;
-    doc["meta"]["kind"] = Json::parse(R"({"a":1,"b":"x"})");
+    doc["meta"]["kind"] = parseJson(R"({"a":1,"b":"x"})");
     doc["meta"]["decorations"][0]["kind"] = true;
     doc["tags"]["assignments"][0]["source"] = "bot";
     doc["doc"]["blocks"]["n_2"]["id"] = Json::array({1, "z"});
@@ -300,16 +301,16 @@ TEST(V2SchemaValidator, WarningsAloneKeepTheNoteValid) {
 TEST(V2SchemaValidator, AnyShapeYieldsAResultAndTheInputIsUntouched) {
     const Json shapes[] = {
         Json(), Json::array({1, 2}), Json("text"), Json(3.5),
-        Json::parse(R"({"format":1,"schema_version":{},"note_id":[],"meta":"m","doc":1,"security":null,
+        parseJson(R"({"format":1,"schema_version":{},"note_id":[],"meta":"m","doc":1,"security":null,
                         "resources":[],"refs":true,"tags":"t"})"),
-        Json::parse(R"({"meta":{"created_at":18446744073709551615,"updated_at":-3,"decorations":[null,{"extras":null}]},
+        parseJson(R"({"meta":{"created_at":18446744073709551615,"updated_at":-3,"decorations":[null,{"extras":null}]},
                         "doc":{"root":[null],"blocks":{"a":null,"b":{"content":{"spans":[null,{"start":9223372036854775807}]}}}}})"),
     };
     for (const Json& shape : shapes) {
         const Json before = shape;
         ValidationResult r;
-        EXPECT_NO_THROW(r = V2SchemaValidator::instance().validate(shape)) << shape.dump();
-        EXPECT_FALSE(r.isValid()) << shape.dump();
+        EXPECT_NO_THROW(r = V2SchemaValidator::instance().validate(shape)) << jsonText(shape);
+        EXPECT_FALSE(r.isValid()) << jsonText(shape);
         EXPECT_EQ(shape, before);
     }
 }

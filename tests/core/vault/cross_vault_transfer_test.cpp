@@ -1,6 +1,7 @@
 #include "core/vault/cross_vault_transfer.h"
 #include "services/enc_store/vault_fixture.h"
 #include "services/file_service/file_service.h"
+#include "support/json_text.h"
 
 #include <QtCore/QDateTime>
 
@@ -218,8 +219,8 @@ TEST_F(TransferTest, TrashedNotesDoNotLeaveAndLabelsComeFromTheSyncFolder) {
 }
 
 TEST(TransferReId, ADocumentWithoutBlocksKeepsItsDecorationsAsTheyAre) {
-    Json d = Json::parse(R"({"doc":{"root":["x"],"blocks":{}},"meta":{"decorations":[1,{"anchor":{"block_id":"x"}}]}})");
+    Json d = parseJson(R"({"doc":{"root":["x"],"blocks":{}},"meta":{"decorations":[1,{"anchor":{"block_id":"x"}}]}})");
     EXPECT_EQ(CrossVaultTransfer::deepCopyAndReId(d), d);
-    Json noDoc = Json::parse(R"({"meta":{"decorations":[2]}})");
+    Json noDoc = parseJson(R"({"meta":{"decorations":[2]}})");
     EXPECT_EQ(CrossVaultTransfer::deepCopyAndReId(noDoc), noDoc);
 }

@@ -1,6 +1,7 @@
 #include "core/backup/zip_archive.h"
 #include "core/vault/demo_vault_installer.h"
 #include "services/enc_store/vault_fixture.h"
+#include "support/json_text.h"
 
 #include <zip.h>
 
@@ -55,7 +56,7 @@ TEST_F(DemoVaultTest, TheExampleLibraryOpensWithItsPublicPasswordOnly) {
     ASSERT_TRUE(folder.has_value());
     EXPECT_TRUE(runSync(DemoVaultInstaller::isInstalledDemo(*folder)));
     const Json marker = json::parse(readBytes(QDir(*folder).filePath(QStringLiteral(".builtin_demo")))).value();
-    EXPECT_EQ(marker.dump(), R"({"lang":"en+zh","bundle_version":"1","note_count":3})");
+    EXPECT_EQ(jsonText(marker), R"({"lang":"en+zh","bundle_version":"1","note_count":3})");
 
     const QString pw = DemoVaultInstaller::kBuiltInPassword;
     EXPECT_EQ(runSync(DemoVaultInstaller::passwordFor(*folder, pw)), pw);

@@ -1,4 +1,5 @@
 #include "core/window_manager/main_window_calls.h"
+#include "support/json_text.h"
 #include "services/note_service/primary_save_fixture.h"
 
 #include "platform/url_launcher.h"
@@ -79,7 +80,7 @@ TEST_F(MainWindowCallsTest, NoteIdsThatCouldLeaveTheNotesFolderAreRefused) {
     for (const char* method : {"decrypt_note", "encrypt_note", "primary_json_exists", "read_primary_json",
                                "write_primary_json", "read_attachment", "resolve_note_title"}) {
         for (const Json& id : badIds) {
-            SCOPED_TRACE(std::string(method) + " " + id.dump());
+            SCOPED_TRACE(std::string(method) + " " + jsonText(id));
             Json args = Json::object();
             args["note_id"] = id;
             args["content"] = "x";
@@ -189,7 +190,7 @@ TEST_F(MainWindowCallsTest, LibraryAndPresenterCallsGoThroughTheHomePage) {
         Json args = noteArgs(QStringLiteral("deck"));
         args["index"] = given;
         call(QStringLiteral("slide_index_changed"), args);
-        EXPECT_EQ(slideIndexes.last(), applied) << given.dump();
+        EXPECT_EQ(slideIndexes.last(), applied) << jsonText(given);
     }
     call(QStringLiteral("slide_index_changed"), Json{{"note_id", ""}, {"index", 4}});
     EXPECT_EQ(slideIndexes.size(), indexes.size());

@@ -1,4 +1,5 @@
 #include "core/window_manager/window_message_bus.h"
+#include "support/json_text.h"
 #include "support/coro.h"
 
 #include <gtest/gtest.h>
@@ -159,7 +160,7 @@ TEST_F(WindowMessageBusTest, BadElementsAreSkippedAndDroppedByTheNextBroadcast) 
     w.send("next");
     const QList<WindowMessage> kept = WindowMessageBus::parse(contents(file));
     ASSERT_EQ(kept.size(), 2);
-    EXPECT_EQ(Json::parse(contents(file).toStdString()).size(), 2u);
+    EXPECT_EQ(parseJson(contents(file).toStdString()).size(), 2u);
     w.poll();
     EXPECT_EQ(w.types(), (QStringList{"good", "next"}));
 

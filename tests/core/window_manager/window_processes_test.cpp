@@ -2,6 +2,7 @@
 // through the main window's socket, strangers are refused, and two windows
 // that share the bus lose nothing.
 #include "core/window_manager/main_window_calls.h"
+#include "support/json_text.h"
 #include "core/window_manager/sub_window_args.h"
 #include "core/window_manager/window_message_bus.h"
 #include "core/window_manager/window_registry.h"
@@ -98,15 +99,15 @@ TEST_F(WindowProcessesTest, ASubWindowReadsAndWritesItsNoteThroughTheMainWindow)
     const int id = host->createWindow(editorArgs(1, entry->id(), entry->file()).toJson());
     ASSERT_TRUE(pumpUntil([&] { return !reports.isEmpty(); }, 20000));
     const Json report = reports.first()["report"];
-    ASSERT_FALSE(report.contains("error")) << report.dump();
+    ASSERT_FALSE(report.contains("error")) << jsonText(report);
     EXPECT_EQ(reports.first()["window_id"], id);
     EXPECT_EQ(report["read"], "original");
     EXPECT_EQ(report["wrote"], true);
     // Read after the sub-window's write: the front matter carries the new
     // title, and no body (the blocks travel through the primary JSON).
     const QString decrypted = json::toQ(report["decrypted"].get<std::string>());
-    EXPECT_TRUE(decrypted.startsWith(QStringLiteral("---\ntitle: Written by a sub-window\n"))) << report.dump();
-    EXPECT_TRUE(decrypted.endsWith(QStringLiteral("\n---\n\n"))) << report.dump();
+    EXPECT_TRUE(decrypted.startsWith(QStringLiteral("---\ntitle: Written by a sub-window\n"))) << jsonText(report);
+    EXPECT_TRUE(decrypted.endsWith(QStringLiteral("\n---\n\n"))) << jsonText(report);
     EXPECT_EQ(onDisk(*repo, entry->id()), QStringLiteral("from sub-window"));
     EXPECT_EQ(repo->recordCopy(entry->id())->title, QStringLiteral("Written by a sub-window"));
 
@@ -216,7 +217,7 @@ TEST_F(WindowProcessesTest, TwoWindowsBroadcastingInALoopLoseNothing) {
     QThread::msleep(1200);
     QCoreApplication::processEvents();
     QSet<QString> keys;
-    for (const WindowMessage& m : heard) keys.insert(json::toQ(m.data.dump()));
+    for (const WindowMessage& m : heard) keys.insert(QString::fromStdString(jsonText(m.data)));
     EXPECT_EQ(heard.size(), 2 * kEach);
     EXPECT_EQ(keys.size(), 2 * kEach);
 }

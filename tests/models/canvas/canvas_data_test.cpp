@@ -1,12 +1,13 @@
 #include "models/canvas/canvas_data.h"
 #include "utils/errors.h"
+#include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(CanvasData, ReadsNodesAndEdgesWithDefaults) {
-    const CanvasData d = CanvasData::fromJson(Json::parse(R"({
+    const CanvasData d = CanvasData::fromJson(parseJson(R"({
         "nodes":[{"id":"n1"},{"id":"n2","type":"note_ref","target_note_id":"x","target_title":"X","z_index":2.9},
                  "skipped",{"id":"g","type":"group","label":"Box","children":["n1"]}],
         "edges":[{"id":"e1","from_node":"n1","to_node":"n2"},{"id":"e2","from":"n2","to":"n1","label":"back",
@@ -44,13 +45,13 @@ TEST(CanvasData, WrongTypesFailTheWholeDocument) {
         R"({"version":"2"})",
     };
     for (const char* text : bad) {
-        const Json j = Json::parse(text);
+        const Json j = parseJson(text);
         EXPECT_THROW(CanvasData::fromJson(j), TypeError) << text;
         const CanvasData empty = CanvasData::tryFromJson(j);
         EXPECT_EQ(empty.version, 2) << text;
         EXPECT_TRUE(empty.nodes.isEmpty() && empty.edges.isEmpty()) << text;
     }
-    EXPECT_TRUE(CanvasData::tryFromJson(Json::parse("[1,2]")).nodes.isEmpty());
+    EXPECT_TRUE(CanvasData::tryFromJson(parseJson("[1,2]")).nodes.isEmpty());
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 #include "services/attachment_reference_collector/attachment_reference_collector.h"
 #include "utils/errors.h"
+#include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-Json doc(const char* text) { return Json::parse(text); }
+Json doc(const char* text) { return parseJson(text); }
 
 QSet<QString> ids(std::initializer_list<const char*> list) {
     QSet<QString> out;

@@ -1,6 +1,7 @@
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/note_errors.h"
 #include "services/enc_store/vault_fixture.h"
+#include "support/json_text.h"
 
 using namespace vault_test;
 
@@ -36,7 +37,7 @@ TEST(IndexExchange, ForeignItemsAreThoseWhoseKeyIsNotOursAndWhoseFileIsMissing) 
         {"", theirs, false, false},           {"gone", Json{{"ct", 1}}, false, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.id) + " " + c.wrap.dump());
+        SCOPED_TRACE(std::string(c.id) + " " + jsonText(c.wrap));
         EXPECT_EQ(EncryptedRepo::isForeignVaultItem(mk, QString::fromUtf8(c.id), c.wrap, files, c.trashed), c.foreign);
     }
 

@@ -3,6 +3,7 @@
 #include "services/enc_store/vault_fixture.h"
 #include "models/primary_note_doc.h"
 #include "support/note_fixtures.h"
+#include "support/json_text.h"
 
 #include <QtCore/QUuid>
 
@@ -51,11 +52,11 @@ TEST_F(VaultTest, CreateWritesTheFirstDocumentAndPutsTheRecordFirst) {
     EXPECT_EQ(keys(d), (std::vector<std::string>{"format", "schema_version", "note_id", "meta", "doc", "security",
                                                  "resources", "refs", "tags"}));
     const std::string now = std::to_string(clock->nowMs());
-    EXPECT_EQ(d["meta"].dump(), R"({"title":"Fresh","created_at":)" + now + R"(,"updated_at":)" + now +
+    EXPECT_EQ(jsonText(d["meta"]), R"({"title":"Fresh","created_at":)" + now + R"(,"updated_at":)" + now +
                                     R"(,"status":"active","pinned":false,"kind":"diary","sort_hints":{},"flags":{}})");
     ASSERT_EQ(d["doc"]["root"].size(), 1u);
     const std::string b = d["doc"]["root"][0];
-    EXPECT_EQ(d["doc"]["blocks"][b].dump(),
+    EXPECT_EQ(jsonText(d["doc"]["blocks"][b]),
               R"({"id":")" + b + R"(","type":"paragraph","content":{"text":"","spans":[]},"attrs":{}})");
     EXPECT_EQ(d["tags"]["assignments"], Json::array()) << "the first document carries no assignments";
 }
@@ -148,9 +149,9 @@ TEST_F(VaultTest, ReadPrimaryJsonChecksTheDocumentKind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.doc);
-        runSync(repo->writePrimaryJson(r.id, Json::parse(c.doc)));
+        runSync(repo->writePrimaryJson(r.id, parseJson(c.doc)));
         if (c.ok) {
-            EXPECT_EQ(*runSync(repo->readPrimaryJson(r.id)), Json::parse(c.doc));
+            EXPECT_EQ(*runSync(repo->readPrimaryJson(r.id)), parseJson(c.doc));
         } else {
             EXPECT_EQ(failureCode([&] { runSync(repo->readPrimaryJson(r.id)); }), enc_errors::kUnknownSchema);
         }
@@ -210,7 +211,7 @@ TEST_F(VaultTest, EveryNoteFieldSurvivesAWriteAndReadThroughTheVault) {
     original.reminderMinutesBefore = 30;
     original.remindAtMs = 1'750'000'000'000;
     original.remindFiredMs = 1'750'000'000'500;
-    const Json editor = Json::parse(R"({"root":["b1"],"blocks":{"b1":{"id":"b1","type":"paragraph",)"
+    const Json editor = parseJson(R"({"root":["b1"],"blocks":{"b1":{"id":"b1","type":"paragraph",)"
                                     R"("content":{"text":"x","spans":[]},"attrs":{}}}})");
     const Json doc = primary_note::build(editor, original, r.id, *original.updatedMs);
 
@@ -239,7 +240,7 @@ TEST_F(VaultTest, EveryNoteFieldSurvivesAWriteAndReadThroughTheVault) {
     auto reopened = makeRepo();
     runSync(reopened->init(root));
     const Json readDoc = *runSync(reopened->readPrimaryJson(r.id));
-    EXPECT_EQ(readDoc.dump(), doc.dump()) << "member order survives sealing";
+    EXPECT_EQ(jsonText(readDoc), jsonText(doc)) << "member order survives sealing";
     NoteMeta read = primary_note::readMeta(readDoc);
     const IndexRecord rec = *reopened->recordCopy(r.id);
     read.taskStatus = rec.taskStatus;

@@ -1,6 +1,7 @@
 #include "services/knowledge_service/knowledge_service.h"
 #include "support/coro.h"
 #include "utils/errors.h"
+#include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PrimaryLinks, WikiSpansAndWhiteboardCards) {
-    const Json primary = Json::parse(R"({"doc":{"blocks":{
+    const Json primary = parseJson(R"({"doc":{"blocks":{
         "b1":{"type":"paragraph","content":{"text":"x","spans":[
             {"kind":"wikilink","data":{"target":"Garden"}},
             {"type":"wiki","data":{"target":"Plan"}},
@@ -54,7 +55,7 @@ TEST(PrimaryLinks, WikiSpansAndWhiteboardCards) {
         "b3":{"type":"canvas","content":{"spans":[],"canvas_data":{"nodes":[{"id":"n","type":"note_ref","target_title":"Hidden"}]}}}
     }}})");
     EXPECT_EQ(KnowledgeService::extractOutgoingLinksFromPrimaryJson(primary), (QStringList{"garden", "plan", "diary"}));
-    EXPECT_TRUE(KnowledgeService::extractOutgoingLinksFromPrimaryJson(Json::parse(R"({"doc":[]})")).isEmpty());
+    EXPECT_TRUE(KnowledgeService::extractOutgoingLinksFromPrimaryJson(parseJson(R"({"doc":[]})")).isEmpty());
 }
 
 // ---------------------------------------------------------------- rebuild

@@ -2,6 +2,7 @@
 #include "services/note_creation_service/note_creation_service.h"
 #include "services/signal_service/signal_service.h"
 #include "models/primary_note_doc.h"
+#include "support/json_text.h"
 
 #include <QtCore/QPromise>
 #include <QtTest/QSignalSpy>
@@ -26,7 +27,7 @@ void expectBlocks(const InitialDoc& doc, std::initializer_list<Expected> expecte
         EXPECT_EQ(b["type"], e.type);
         EXPECT_EQ(b["content"]["text"], e.text);
         EXPECT_EQ(b["content"]["spans"], Json::array());
-        EXPECT_EQ(b["attrs"].dump(), e.attrs);
+        EXPECT_EQ(jsonText(b["attrs"]), e.attrs);
         ++i;
     }
 }
@@ -87,12 +88,12 @@ TEST_F(VaultTest, CreationIsInMemoryFirstAndPersistWritesTheFirstDocument) {
 
     const Json d = *runSync(repo->readPrimaryJson(res.record.id));
     const std::string c = std::to_string(res.record.created);
-    EXPECT_EQ(d["meta"].dump(), R"({"title":"Today","created_at":)" + c + R"(,"updated_at":)" + c +
+    EXPECT_EQ(jsonText(d["meta"]), R"({"title":"Today","created_at":)" + c + R"(,"updated_at":)" + c +
                                     R"(,"status":"active","pinned":true,"kind":"diary","sort_hints":{},"flags":{},)"
                                     R"("taskStatus":"open"})");
     EXPECT_EQ(d["doc"]["root"].size(), 2u);
     EXPECT_EQ(d["doc"]["blocks"][d["doc"]["root"][0].get<std::string>()]["type"], "heading");
-    EXPECT_EQ(d["tags"].dump(),
+    EXPECT_EQ(jsonText(d["tags"]),
               R"({"assignments":[{"tag_id":"a","kind":"static","source":"user","confirmed":true,"created_at":)" + c +
                   R"(},{"tag_id":"b","kind":"static","source":"user","confirmed":true,"created_at":)" + c +
                   R"(}],"policy":{"dynamic_enabled":true,"allow_multi_parent":false},"styles":{}})");

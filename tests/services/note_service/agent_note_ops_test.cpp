@@ -1,5 +1,6 @@
 #include "primary_save_fixture.h"
 #include "support/memory_tag_lookup.h"
+#include "support/json_text.h"
 
 using namespace save_test;
 
@@ -37,7 +38,7 @@ TEST_F(AgentOpsTest, CreateCleansInputsAndBuildsTheOverrides) {
     EXPECT_FALSE(m.contains("pinned") && m["pinned"] == true);
     EXPECT_FALSE(m.contains("dueDateMs"));
     EXPECT_EQ(m["subtitle"], "Sub");
-    EXPECT_EQ(m["style_override"], Json::parse(R"({"paper_style":"grid"})"));
+    EXPECT_EQ(m["style_override"], parseJson(R"({"paper_style":"grid"})"));
     EXPECT_EQ(rootTexts(*repo, id), (QStringList{QStringLiteral("First paragraph"), QStringLiteral("Second")}));
 
     const Json markupTitle = runSync(store->apiCreateNote(std::nullopt, QStringLiteral("<b></b>")));
@@ -91,18 +92,18 @@ TEST_F(AgentOpsTest, BatchReportsEveryNoteInOrderAndSavesTheIndexOnce) {
         EXPECT_EQ(m.back(), Json::object()) << "\"flags\" comes last";
     }
     const Json index = indexDocument(*repo);
-    EXPECT_NE(index.dump().find(out["results"][9]["id"].get<std::string>()), std::string::npos);
+    EXPECT_NE(jsonText(index).find(out["results"][9]["id"].get<std::string>()), std::string::npos);
 
     // Every note failing writes no index.
     const QByteArray before = read(QStringLiteral("index.json.enc"));
-    const Json bad = runSync(store->apiCreateNoteBatch(Json::parse(R"([{"kind":1},{"dropCap":"x"}])")));
+    const Json bad = runSync(store->apiCreateNoteBatch(parseJson(R"([{"kind":1},{"dropCap":"x"}])")));
     EXPECT_EQ(bad["successCount"], 0);
     EXPECT_EQ(read(QStringLiteral("index.json.enc")), before);
 
     // A wrong "title" or "tags" refuses the batch before any tag is made.
     const int tagCount = tags.tags.size();
-    EXPECT_THROW(runSync(store->apiCreateNoteBatch(Json::parse(R"([{"tags":["fresh"]},{"title":5}])"))), TypeError);
-    EXPECT_THROW(runSync(store->apiCreateNoteBatch(Json::parse(R"([{"tags":"fresh"}])"))), TypeError);
+    EXPECT_THROW(runSync(store->apiCreateNoteBatch(parseJson(R"([{"tags":["fresh"]},{"title":5}])"))), TypeError);
+    EXPECT_THROW(runSync(store->apiCreateNoteBatch(parseJson(R"([{"tags":"fresh"}])"))), TypeError);
     EXPECT_EQ(tags.tags.size(), tagCount);
 }
 
@@ -165,21 +166,21 @@ TEST_F(AgentOpsTest, AnOutsideEditIsNeverOverwrittenByThePendingEditorSave) {
 
 TEST_F(AgentOpsTest, DeckNotesAndDeckData) {
     auto repo = open(QStringLiteral("pw"));
-    const QString id = runSync(store->apiCreateDeckNote(Json::parse(R"({"slides":[1]})"), QStringLiteral("Deck")));
+    const QString id = runSync(store->apiCreateDeckNote(parseJson(R"({"slides":[1]})"), QStringLiteral("Deck")));
     EXPECT_TRUE(repo->recordCopy(id)->isDeck);
-    EXPECT_TRUE(runSync(store->updateDeckData(Json::parse(R"({"slides":[2]})"), id)));
+    EXPECT_TRUE(runSync(store->updateDeckData(parseJson(R"({"slides":[2]})"), id)));
     const Json doc = (*runSync(repo->readPrimaryJson(id)))["doc"];
     bool found = false;
     for (auto it = doc["blocks"].begin(); it != doc["blocks"].end(); ++it) {
         if (it.value()["type"] == "deck") {
-            EXPECT_EQ(it.value()["content"]["deck_data"], Json::parse(R"({"slides":[2]})"));
+            EXPECT_EQ(it.value()["content"]["deck_data"], parseJson(R"({"slides":[2]})"));
             found = true;
         }
     }
     EXPECT_TRUE(found);
     EXPECT_FALSE(runSync(store->updateDeckData(Json::object(), QStringLiteral("missing"))));
 
-    const QString canvas = runSync(store->apiCreateCanvasNote(Json::parse(R"({"nodes":[]})"), QStringLiteral("C")));
+    const QString canvas = runSync(store->apiCreateCanvasNote(parseJson(R"({"nodes":[]})"), QStringLiteral("C")));
     EXPECT_FALSE(repo->recordCopy(canvas)->isDeck);
     EXPECT_FALSE(runSync(store->updateDeckData(Json::object(), canvas))) << "no deck block";
 
@@ -190,13 +191,13 @@ TEST_F(AgentOpsTest, DeckNotesAndDeckData) {
 }
 
 TEST(DeckHelpersTest, PatchChangesOnlyTheFirstDeckBlock) {
-    Json doc = Json::parse(R"({"meta":{"updated_at":1},"doc":{"blocks":{
+    Json doc = parseJson(R"({"meta":{"updated_at":1},"doc":{"blocks":{
         "p":{"type":"paragraph"},"d1":{"type":"deck","content":"bad"},"d2":{"type":"deck","content":{}}}}})");
-    EXPECT_TRUE(patchDeckDataInPrimaryJson(doc, Json::parse(R"({"v":1})"), 99));
+    EXPECT_TRUE(patchDeckDataInPrimaryJson(doc, parseJson(R"({"v":1})"), 99));
     EXPECT_EQ(doc["doc"]["blocks"]["d1"]["content"]["deck_data"]["v"], 1);
     EXPECT_FALSE(doc["doc"]["blocks"]["d2"]["content"].contains("deck_data"));
     EXPECT_EQ(doc["meta"]["updated_at"], 99);
-    Json none = Json::parse(R"({"doc":{"blocks":{"p":{"type":"paragraph"}}}})");
+    Json none = parseJson(R"({"doc":{"blocks":{"p":{"type":"paragraph"}}}})");
     EXPECT_FALSE(patchDeckDataInPrimaryJson(none, Json::object(), 1));
 }
 

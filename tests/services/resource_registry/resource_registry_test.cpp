@@ -1,6 +1,7 @@
 #include "services/resource_registry/resource_registry.h"
 #include "support/coro.h"
 #include "utils/errors.h"
+#include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -229,7 +230,7 @@ TEST_F(RegistryTest, TouchesAreSavedOnce800MsAfterTheLastOne) {
     timers->advance(std::chrono::milliseconds(1));
     EXPECT_EQ(writes, 2);
     EXPECT_EQ(stored()["resources"]["a"]["last_seen_at"], lastTouch);
-    EXPECT_EQ(stored()["resources"]["a"]["note_refs"], Json::parse(R"(["n1","n2"])"));
+    EXPECT_EQ(stored()["resources"]["a"]["note_refs"], parseJson(R"(["n1","n2"])"));
 }
 
 TEST_F(RegistryTest, WorkStartedDuringTheLoadWaitsForIt) {

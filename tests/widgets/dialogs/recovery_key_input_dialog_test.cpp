@@ -12,7 +12,6 @@
 
 using namespace std::chrono_literals;
 using namespace vault_test;
-using State = RecoveryKeyInputDialogState;
 
 namespace {
 
@@ -45,7 +44,7 @@ protected:
         throttle = std::make_unique<UnlockThrottle>(throttleFile, clock);
     }
 
-    std::unique_ptr<State> makeDialog() {
+    std::unique_ptr<RecoveryKeyInputDialogState> makeDialog() {
         RecoveryKeyInputDeps deps;
         deps.repo = [this] { return repo; };
         deps.throttle = throttle.get();
@@ -64,14 +63,14 @@ protected:
             const bool ok = co_await f;
             co_return ok;
         };
-        auto d = std::make_unique<State>(root, deps);
+        auto d = std::make_unique<RecoveryKeyInputDialogState>(root, deps);
         EXPECT_TRUE(spinUntil([&] { return d->throttleLoaded(); }));
         return d;
     }
 
     int storedFailCount() const {
         if (!QFileInfo::exists(throttleFile)) return 0;
-        const QString hash = UnlockThrottle::hashKey(State::throttleKey(root));
+        const QString hash = UnlockThrottle::hashKey(RecoveryKeyInputDialogState::throttleKey(root));
         const QString out = run(QStringLiteral("jq"), {QStringLiteral("-r"),
                                                        QStringLiteral(".[\"%1\"].failCount // 0").arg(hash),
                                                        throttleFile});
@@ -111,9 +110,9 @@ TEST(RecoveryKeyInput, ThrottleKeyMatchesHashlib) {
         "print(hashlib.sha256(s[0::2]).hexdigest())\n";
     for (const QString& path : {QStringLiteral("/home/me/Notes/Work"), QString::fromUtf8("/home/用户/笔记库 😀/Ärger")}) {
         const QString oracle = run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path});
-        EXPECT_EQ(State::throttleKey(path), oracle) << path.toStdString();
+        EXPECT_EQ(RecoveryKeyInputDialogState::throttleKey(path), oracle) << path.toStdString();
     }
-    EXPECT_NE(State::throttleKey(QStringLiteral("/a")), State::throttleKey(QStringLiteral("/b")));
+    EXPECT_NE(RecoveryKeyInputDialogState::throttleKey(QStringLiteral("/a")), RecoveryKeyInputDialogState::throttleKey(QStringLiteral("/b")));
 }
 
 TEST_F(RecoveryDialogTest, KeyFormsThatPassAndFail) {
@@ -186,7 +185,7 @@ TEST_F(RecoveryDialogTest, WrongKeysAreCountedPersistedAndRestored) {
 
 TEST_F(RecoveryDialogTest, ACancelledNewPasswordKeepsTheKeyAndTheVault) {
     auto d = makeDialog();
-    runSync(throttle->recordFail(State::throttleKey(root)));
+    runSync(throttle->recordFail(RecoveryKeyInputDialogState::throttleKey(root)));
     newPassword = MasterPasswordResult::cancelled();
     d->setKeyText(key);
     d->verify();
@@ -259,7 +258,7 @@ TEST_F(RecoveryDialogTest, ARepositoryErrorIsShownAndNotCounted) {
     };
     deps.throttle = throttle.get();
     deps.timers = timers;
-    State d(root, deps);
+    RecoveryKeyInputDialogState d(root, deps);
     ASSERT_TRUE(spinUntil([&] { return d.throttleLoaded(); }));
     d.setKeyText(key);
     d.verify();

@@ -9,7 +9,7 @@ namespace {
 
 const QString kKey = QStringLiteral("2NEpo-7TZRR-rLZSi-2aTw9-DkS1r-Aa2bM-uXk7x-8D2nz-3pPuW-yiPxk");
 
-struct Fixture {
+struct SetupFixture {
     std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
     MemoryClipboard clipboard;
 
@@ -21,7 +21,7 @@ struct Fixture {
 }  // namespace
 
 TEST(RecoveryKeySetupDialog, OkOnlyWhileConfirmed) {
-    Fixture fx;
+    SetupFixture fx;
     auto d = fx.make(false);
     d->accept();
     EXPECT_TRUE(d->isOpen()) << "OK is disabled until ticked";
@@ -44,7 +44,7 @@ TEST(RecoveryKeySetupDialog, OkOnlyWhileConfirmed) {
 }
 
 TEST(RecoveryKeySetupDialog, MandatoryHasNoWayToPostpone) {
-    Fixture fx;
+    SetupFixture fx;
     auto d = fx.make(true);
     d->later();
     d->escapePressed();
@@ -60,7 +60,7 @@ TEST(RecoveryKeySetupDialog, MandatoryHasNoWayToPostpone) {
 }
 
 TEST(RecoveryKeySetupDialog, TheClipboardIsClearedThirtySecondsAfterTheLastCopy) {
-    Fixture fx;
+    SetupFixture fx;
     auto d = fx.make(false);
     d->copyToClipboard();
     EXPECT_TRUE(d->copied());
@@ -78,7 +78,7 @@ TEST(RecoveryKeySetupDialog, TheClipboardIsClearedThirtySecondsAfterTheLastCopy)
 }
 
 TEST(RecoveryKeySetupDialog, TheClearingOutlivesTheDialogAndTakesWhateverIsThere) {
-    Fixture fx;
+    SetupFixture fx;
     {
         auto d = fx.make(false);
         d->copyToClipboard();

@@ -7,7 +7,6 @@
 #include <QtCore/QPromise>
 #include <QtCore/QTemporaryDir>
 
-using State = VaultPickerDialogState;
 
 namespace {
 
@@ -62,14 +61,14 @@ struct Vaults {
         return d;
     }
 
-    std::unique_ptr<State> open(const QString& current, VaultTransferMode mode = VaultTransferMode::copy, int notes = 1) {
-        auto s = std::make_unique<State>(current, mode, notes, deps());
+    std::unique_ptr<VaultPickerDialogState> open(const QString& current, VaultTransferMode mode = VaultTransferMode::copy, int notes = 1) {
+        auto s = std::make_unique<VaultPickerDialogState>(current, mode, notes, deps());
         spin();
         return s;
     }
 };
 
-int indexOf(const State& s, const QString& path) {
+int indexOf(const VaultPickerDialogState& s, const QString& path) {
     const QList<VaultInfo> v = s.vaults();
     for (int i = 0; i < v.size(); ++i) {
         if (v.at(i).path == path) return i;
@@ -94,7 +93,7 @@ TEST(VaultPicker, TruncatePath) {
         {"/short/path/with/many/parts", "/short/path/with/many/parts"},  // at most 50 characters
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(State::truncatePath(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+        EXPECT_EQ(VaultPickerDialogState::truncatePath(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
     }
     EXPECT_EQ(QString::fromLatin1(cases[0].in).size(), 54);
 }
@@ -251,7 +250,7 @@ TEST(VaultPicker, AFailedRecentListLeavesBrowsing) {
         throw IoError(QStringLiteral("settings unreadable"));
         co_return QStringList();
     };
-    State s(QStringLiteral("/elsewhere"), VaultTransferMode::copy, 1, d);
+    VaultPickerDialogState s(QStringLiteral("/elsewhere"), VaultTransferMode::copy, 1, d);
     spin();
     EXPECT_FALSE(s.loading());
     EXPECT_TRUE(s.vaults().isEmpty());
@@ -271,7 +270,7 @@ TEST_F(PickerTargetVault, TheRealPasswordCheck) {
     VaultPickerDeps d;
     d.listRecent = [this]() -> QCoro::Task<QStringList> { co_return QStringList{root}; };
     d.beginScopedAccess = [](QString) -> QCoro::Task<bool> { co_return true; };
-    State s(QStringLiteral("/elsewhere"), VaultTransferMode::copy, 1, d);
+    VaultPickerDialogState s(QStringLiteral("/elsewhere"), VaultTransferMode::copy, 1, d);
     QElapsedTimer t;
     t.start();
     while (s.loading() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -13,7 +13,7 @@ using namespace docedit;
 
 namespace {
 
-NodePtr para(const QString& id, const QString& text) {
+NodePtr paragraphNode(const QString& id, const QString& text) {
     return std::make_shared<ParagraphNode>(id, AttributedText(text));
 }
 
@@ -31,7 +31,7 @@ protected:
         window.resize(640, 400);
         item = new DocumentEditorItem(window.contentItem());
         item->setSize(QSizeF(640, 400));
-        load({para("a", "Hello"), para("b", "second line")});
+        load({paragraphNode("a", "Hello"), paragraphNode("b", "second line")});
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         item->forceActiveFocus();
@@ -134,8 +134,8 @@ TEST_F(EditorView, InputMethodPreeditShowsThenCommits) {
 }
 
 TEST_F(EditorView, PositionsAndRectanglesRoundTripThroughTheLayoutApi) {
-    load({para("a", "The quick brown fox jumps over the lazy dog, again and again and again and again and again."),
-          std::make_shared<HorizontalRuleNode>("hr"), para("c", "tail")});
+    load({paragraphNode("a", "The quick brown fox jumps over the lazy dog, again and again and again and again and again."),
+          std::make_shared<HorizontalRuleNode>("hr"), paragraphNode("c", "tail")});
     item->updateLayout();
     for (int o : {0, 4, 10, 40, 80}) {
         const auto p = DocumentPosition::text("a", o);
@@ -177,7 +177,7 @@ TEST_F(EditorView, HiddenRunsTakeNoRoomAndPlaceholdersDo) {
 
 TEST_F(EditorView, OnlyVisibleNodesAreLaidOutAndEditsRelayoutOneNode) {
     QList<NodePtr> nodes;
-    for (int i = 0; i < 5000; ++i) nodes << para(QStringLiteral("n%1").arg(i), QStringLiteral("Block %1 of a long note").arg(i));
+    for (int i = 0; i < 5000; ++i) nodes << paragraphNode(QStringLiteral("n%1").arg(i), QStringLiteral("Block %1 of a long note").arg(i));
     load(nodes);
     render();
     const int laid = item->laidOutNodeCount();

@@ -2,6 +2,7 @@
 #include "editor_state_fixture.h"
 
 #include "core/doc_codec/draft_envelope.h"
+#include "support/json_text.h"
 
 namespace draft_emission_test {
 
@@ -92,16 +93,16 @@ TEST_F(EditorStateTest, MarkdownWrappedAsDrafts) {
     ASSERT_EQ(s.document()->nodeCount(), 3);
     s.document()->deleteNode(s.document()->nodeAt(1)->id());
     const Json empty = *json::parseObject(s.wrapMarkdownAsBlocksV1SubDraftJson(QStringLiteral("# T")));
-    EXPECT_EQ(empty["doc"]["root"], Json::parse(R"(["_raw_md"])"));
-    EXPECT_EQ(empty["doc"]["blocks"]["_raw_md"], Json::parse(R"({"id":"_raw_md","type":"raw","content":{"raw_kind":"markdown","raw":"# T"}})"));
+    EXPECT_EQ(empty["doc"]["root"], parseJson(R"(["_raw_md"])"));
+    EXPECT_EQ(empty["doc"]["blocks"]["_raw_md"], parseJson(R"({"id":"_raw_md","type":"raw","content":{"raw_kind":"markdown","raw":"# T"}})"));
 
     s.initEditorWithNodes(paragraphs(2));
     const Json both = *json::parseObject(s.wrapMarkdownAsBlocksV1SubDraftJson(QStringLiteral("x")));
-    EXPECT_EQ(both["doc"]["root"], Json::parse(R"(["p0","p1","_raw_md"])"));
+    EXPECT_EQ(both["doc"]["root"], parseJson(R"(["p0","p1","_raw_md"])"));
 
     s.isLoading_ = true;
     const Json loading = *json::parseObject(s.wrapMarkdownAsBlocksV1SubDraftJson(QStringLiteral("x")));
-    EXPECT_EQ(loading["doc"]["root"], Json::parse(R"(["b0"])"));
+    EXPECT_EQ(loading["doc"]["root"], parseJson(R"(["b0"])"));
     EXPECT_EQ(loading["format"], "qvnote.draft");
 
     EXPECT_THROW(RichDocEditorState::draftPayloadFromJsonString("[]"), std::invalid_argument);

@@ -6,6 +6,7 @@
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
+#include "support/json_text.h"
 
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -67,7 +68,7 @@ TEST_F(RichDocEditorItemTest, TypedKeysBecomeDraftsAndCtrlZUndoesThem) {
     ASSERT_FALSE(drafts.isEmpty());
     EXPECT_EQ(draftedText(QStringLiteral("a")), "Hello world");
     EXPECT_EQ(draftedText(QStringLiteral("b")), "second line");
-    EXPECT_EQ(drafts.last().map()["doc"]["root"], Json::parse(R"(["a","b"])"));
+    EXPECT_EQ(drafts.last().map()["doc"]["root"], parseJson(R"(["a","b"])"));
     s->runPostFrameCallbacks();  // the typing snapshot
     timers->advance(1ms);        // the controller publishes in a task of its own
     EXPECT_TRUE(controller.canUndo());

@@ -1,6 +1,7 @@
 #include "core/tags/tag_clock.h"
 #include "widgets/tags/tag_chip_model.h"
 #include "widgets/tags/tag_color_utils.h"
+#include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ namespace {
 constexpr qint64 kMinute = 60'000;
 constexpr qint64 kHour = 60 * kMinute;
 
-TagStyle style(const char* json) { return TagStyle::fromJson(Json::parse(json)); }
+TagStyle style(const char* json) { return TagStyle::fromJson(parseJson(json)); }
 
 QRgb rgba(const QColor& c) { return c.rgba(); }
 

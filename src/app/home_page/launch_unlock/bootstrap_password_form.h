@@ -4,6 +4,7 @@
 // and 30 s pauses from the fifth and tenth, and the accepted password handed
 // on 600 ms after it was accepted, once. The password is passed on exactly as
 // typed and never logged.
+#include "app/home_page/launch_unlock/launch_unlock_request.h"
 #include "utils/caps_lock_detector.h"
 #include "utils/timer_source.h"
 
@@ -14,7 +15,6 @@
 
 #include <memory>
 
-class LaunchUnlockRequest;
 class QKeyEvent;
 
 class BootstrapPasswordForm : public QObject {

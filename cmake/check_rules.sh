@@ -1,0 +1,37 @@
+#!/bin/sh
+# Rules of the code that the compiler does not enforce, checked at the start
+# of every build so that a breach stops it with the file, the line and the
+# fix rather than slipping through.
+#
+#   check_rules.sh STAMP FOLDER...
+stamp="$1"
+shift
+status=0
+
+# JSON text is read and written through the functions of utils/json.h (tests:
+# parseJson/jsonText of tests/support/json_text.h). Their parser and
+# serialiser are compiled once, in utils/json.cpp; a direct call compiles them
+# again in every file that makes one.
+direct='(\bJson|nlohmann::(ordered_)?json)::parse[[:space:]]*\(|(\.|->)dump[[:space:]]*\('
+hits="$(grep -rnE --include='*.cpp' --include='*.h' "$direct" "$@" | grep -vE '(^|/)src/utils/json\.cpp:')"
+if [ -n "$hits" ]; then
+  printf '%s\n' "$hits" | while IFS= read -r hit; do
+    code="${hit#*:*:}"
+    code="${code%%//*}"
+    if printf '%s\n' "$code" | grep -qE "$direct"; then
+      echo "${hit%%:*}:$(printf '%s' "$hit" | cut -d: -f2): error: direct JSON parse or dump;" \
+        "call json::parse/json::dump/json::dumpString/json::dumpPretty (utils/json.h)," \
+        "in tests parseJson/jsonText (tests/support/json_text.h)"
+    fi
+  done > "$stamp.errors"
+  if [ -s "$stamp.errors" ]; then
+    cat "$stamp.errors" >&2
+    echo "note: the JSON parser and serialiser are compiled once, in src/utils/json.cpp;" \
+      "a direct call compiles them again in its file (docs/engineering.md, \"JSON\")" >&2
+    status=1
+  fi
+  rm -f "$stamp.errors"
+fi
+
+if [ "$status" -eq 0 ]; then : > "$stamp"; else rm -f "$stamp"; fi
+exit "$status"

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Clean build and test run of a commit in a temporary folder, on N cores, the
+# way CI runs it: prints the configure, build and test times.
+#
+#   scripts/build-time.sh [-c CORES] [-r REVISION] [-k]
+#
+#   -c CORES     cores to use (default 2): the process is pinned to that many
+#                CPUs and builds and tests with as many jobs
+#   -r REVISION  commit to measure (default HEAD; uncommitted changes are not in it)
+#   -k           keep the temporary folder
+#
+# ccache is switched off so that the figure is a cold build.
+set -euo pipefail
+
+cores=2
+rev=HEAD
+keep=0
+while getopts "c:r:k" opt; do
+  case "$opt" in
+    c) cores="$OPTARG" ;;
+    r) rev="$OPTARG" ;;
+    k) keep=1 ;;
+    *) sed -n '2,13p' "$0"; exit 2 ;;
+  esac
+done
+
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+commit="$(git -C "$repo" rev-parse --short "$rev")"
+tmp="$(mktemp -d "${TMPDIR:-/tmp}/tessik-build-time.XXXXXX")"
+cleanup() { if [ "$keep" -eq 0 ]; then rm -rf "$tmp"; else echo "kept $tmp"; fi; }
+trap cleanup EXIT
+
+git clone -q --no-checkout "$repo" "$tmp/src"
+git -C "$tmp/src" checkout -q "$commit"
+
+# Pin to the first N CPUs this process may use.
+pin=()
+if command -v taskset >/dev/null; then
+  cpus="$(python3 -c 'import os,sys; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:int(sys.argv[1])])))' "$cores")"
+  pin=(taskset -c "$cpus")
+fi
+
+export CCACHE_DISABLE=1
+
+# Runs one make step; sets `wall` and `cpu` (user + system seconds of the whole
+# process tree, which depends far less on other load of the machine).
+step() {
+  local log="$1"; shift
+  local TIMEFORMAT='%R %U %S' t status=0
+  { t="$( { time "${pin[@]}" make "$@" JOBS="$cores" >"$tmp/$log.log" 2>&1; } 2>&1 )"; } || status=$?
+  # A failing make leaves its time on the last line.
+  t="$(printf '%s\n' "$t" | tail -1)"
+  wall="$(awk '{printf "%.0f", $1}' <<<"$t")"
+  cpu="$(awk '{printf "%.0f", $2 + $3}' <<<"$t")"
+  return "$status"
+}
+
+cd "$tmp/src"
+load0="$(cut -d' ' -f1-3 /proc/loadavg)"
+step configure configure || { tail -50 "$tmp/configure.log"; exit 1; }
+cw=$wall cc=$cpu
+step build build || { tail -50 "$tmp/build.log"; exit 1; }
+bw=$wall bc=$cpu
+status=0
+step test test || status=$?
+tw=$wall tc=$cpu
+
+steps="$(grep -oE '^\[[0-9]+/[0-9]+\]' "$tmp/build.log" | tail -1 | tr -d '[]' | cut -d/ -f2 || true)"
+summary="$(grep -E 'tests passed|tests failed' "$tmp/test.log" | tail -1 || true)"
+echo "commit $commit, $cores cores (${pin[*]:-unpinned}), load average at start $load0, at end $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "             wall    cpu (user+sys)"
+printf 'configure: %6s s %6s s\n' "$cw" "$cc"
+printf 'build:     %6s s %6s s  (%s steps)\n' "$bw" "$bc" "${steps:-?}"
+printf 'tests:     %6s s %6s s  (%s)\n' "$tw" "$tc" "$summary"
+printf 'make test: %6s s %6s s  total\n' "$((cw + bw + tw))" "$((cc + bc + tc))"
+if [ "$status" -ne 0 ]; then
+  grep -E 'Failed|\*\*\*' "$tmp/test.log" | tail -30
+  exit "$status"
+fi

@@ -1,0 +1,83 @@
+#include "support/crash_report.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
+#include <unistd.h>
+
+#ifdef TESSIK_HAVE_LIBBACKTRACE
+#include <backtrace.h>
+#else
+#include <execinfo.h>
+#endif
+
+namespace tessik::detail_crash_report {
+
+// The process is about to die: formatting and demangling may allocate, which
+// is acceptable here and makes the report readable.
+void say(const char* text) {
+    const size_t size = std::strlen(text);
+    if (::write(STDERR_FILENO, text, size) < 0) return;
+}
+
+#ifdef TESSIK_HAVE_LIBBACKTRACE
+backtrace_state* state = nullptr;
+
+int printFrame(void*, uintptr_t pc, const char* file, int line, const char* function) {
+    if (!file && !function) return 0;
+    int status = 0;
+    char* readable = function ? abi::__cxa_demangle(function, nullptr, nullptr, &status) : nullptr;
+    char text[2048];
+    std::snprintf(text, sizeof text, "  #%p %s at %s:%d\n", reinterpret_cast<void*>(pc),
+                  readable ? readable : (function ? function : "??"), file ? file : "??", line);
+    std::free(readable);
+    say(text);
+    return 0;
+}
+
+void printError(void*, const char* message, int) {
+    say("  (stack unavailable: ");
+    say(message);
+    say(")\n");
+}
+#endif
+
+void onCrash(int signal) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    char head[512];
+    std::snprintf(head, sizeof head, "\n*** %s in %s.%s; stack:\n", strsignal(signal),
+                  test ? test->test_suite_name() : "(no test)", test ? test->name() : "");
+    say(head);
+#ifdef TESSIK_HAVE_LIBBACKTRACE
+    if (state) backtrace_full(state, 1, printFrame, printError, nullptr);
+#else
+    void* frames[64];
+    backtrace_symbols_fd(frames, backtrace(frames, 64), STDERR_FILENO);
+#endif
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+}  // namespace tessik::detail_crash_report
+
+void installCrashReport() {
+    using namespace tessik::detail_crash_report;
+#ifdef TESSIK_HAVE_LIBBACKTRACE
+    state = backtrace_create_state(nullptr, /*threaded=*/1, printError, nullptr);
+#endif
+    // Its own stack, so that a stack overflow is reported as well.
+    static char altStack[1 << 16];
+    stack_t ss{};
+    ss.ss_sp = altStack;
+    ss.ss_size = sizeof altStack;
+    sigaltstack(&ss, nullptr);
+    struct sigaction action{};
+    action.sa_handler = onCrash;
+    action.sa_flags = SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(s, &action, nullptr);
+}

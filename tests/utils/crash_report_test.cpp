@@ -1,0 +1,28 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+namespace tessik::detail_crash_report_test {
+
+// What the report of a crash on `line` of this file must hold: the test's
+// name, then a frame that names the file and the line.
+std::string reportOf(const char* signalName, int line) {
+    return std::string("\\*\\*\\* ") + signalName +
+           " in CrashReportDeathTest\\.NamesTheTestAndTheFileAndLineOfTheCrash; stack:.*"
+           "crash_report_test\\.cpp:" + std::to_string(line) + "\n";
+}
+
+}  // namespace tessik::detail_crash_report_test
+
+// The crashing child is the test binary itself, started again, so the report
+// comes from the handler every test executable installs at start. The files
+// of a folder are compiled together, yet the report must name this file.
+TEST(CrashReportDeathTest, NamesTheTestAndTheFileAndLineOfTheCrash) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const int segfaultLine = __LINE__ + 1;
+    EXPECT_DEATH(std::raise(SIGSEGV), tessik::detail_crash_report_test::reportOf("Segmentation fault", segfaultLine));
+    const int abortLine = __LINE__ + 1;
+    EXPECT_DEATH(std::abort(), tessik::detail_crash_report_test::reportOf("Aborted", abortLine));
+}
