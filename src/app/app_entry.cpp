@@ -22,6 +22,7 @@
 #include "utils/platform_utils.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -145,6 +146,14 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
         return 0;
     }
 
+    // Answer a second start from the moment the lock is ours: building and
+    // showing the window can take seconds on a busy X server, longer than a
+    // second start waits. A request before the window exists needs nothing,
+    // the launch shows it.
+    MainWindowRun run;
+    lock->listen();
+    QObject::connect(lock.get(), &MainWindowLock::raiseRequested, &run, [&run] { run.windowControl().showAndFocus(); });
+
     error_handlers::install();
     isMacSandbox();
     app_fonts::warmUpFonts();
@@ -158,10 +167,7 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     // The formula engines load in the background while the window comes up.
     MathTypesetter::instance().start();
 
-    MainWindowRun run;
     if (!run.start()) return 1;
-    lock->listen();
-    QObject::connect(lock.get(), &MainWindowLock::raiseRequested, &run, [&run] { run.windowControl().showAndFocus(); });
 
     // The session ending and the system stopping the process take the quit road.
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &run, [&run](QSessionManager& manager) {
@@ -186,6 +192,9 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     if (onStarted) onStarted(run);
     const int code = application.exec();
     run.finish();
+    // The tear-down's last file updates (the window registry) run on the
+    // pool; the process ends after them, not in their middle.
+    QThreadPool::globalInstance()->waitForDone(10000);
     return code;
 }
 

@@ -1,49 +1,37 @@
 #include "app/launch_arguments.h"
 
-#include "utils/json.h"
+#include "core/window_manager/sub_window_args.h"
+#include "utils/errors.h"
+
+#include <QtCore/QDebug>
 
 namespace launch_arguments {
 
 std::optional<SubWindowLaunch> parseSubWindow(const QStringList& arguments) {
-    if (arguments.size() < 3 || arguments.first() != QLatin1String("multi_window")) return std::nullopt;
-    bool ok = false;
-    const qint64 windowId = arguments.at(1).toLongLong(&ok, 10);
-    if (!ok) return std::nullopt;
-    const std::optional<Json> request = json::parseObject(arguments.at(2).toUtf8());
-    if (!request || !request->is_object()) return std::nullopt;
-    const auto text = [&](const char* key) -> std::optional<QString> {
-        auto it = request->find(key);
-        if (it == request->end() || !it->is_string()) return std::nullopt;
-        return json::toQ(it->get<std::string>());
-    };
-    const std::optional<QString> type = text("type");
-    if (!type) return std::nullopt;
-
+    std::optional<SubWindowArgs> args;
+    try {
+        args = sub_window_args::parse(arguments);
+    } catch (...) {
+        // Anything running as the user can write a command line: arguments
+        // that fail the checks start the main window instead.
+        qWarning().noquote() << "[main] sub-window arguments refused:" << failureMessage(std::current_exception());
+        return std::nullopt;
+    }
+    if (!args) return std::nullopt;
     SubWindowLaunch launch;
-    launch.windowId = windowId;
-    if (*type == QLatin1String("editor") || *type == QLatin1String("slides")) {
-        const auto noteId = text("note_id");
-        const auto notePath = text("note_path");
-        if (!noteId || !notePath) return std::nullopt;
-        launch.kind = *type == QLatin1String("editor") ? SubWindowLaunch::Kind::editor : SubWindowLaunch::Kind::slides;
-        launch.noteId = *noteId;
-        launch.notePath = *notePath;
-        if (launch.kind == SubWindowLaunch::Kind::slides) {
-            auto it = request->find("borderless");
-            launch.borderless = it != request->end() && it->is_boolean() && it->get<bool>();
-        }
-        return launch;
-    }
-    if (*type == QLatin1String("user_guide")) {
+    launch.windowId = args->windowId;
+    launch.noteId = args->noteId;
+    launch.notePath = args->notePath;
+    launch.borderless = args->borderless;
+    switch (args->type) {
+    case SubWindowArgs::Type::editor: launch.kind = SubWindowLaunch::Kind::editor; break;
+    case SubWindowArgs::Type::slides: launch.kind = SubWindowLaunch::Kind::slides; break;
+    case SubWindowArgs::Type::userGuide:
         launch.kind = SubWindowLaunch::Kind::userGuide;
-        auto it = request->find("locale");
-        if (it != request->end() && !it->is_null()) {
-            if (!it->is_string()) return std::nullopt;
-            launch.locale = json::toQ(it->get<std::string>());
-        }
-        return launch;
+        if (!args->locale.isEmpty()) launch.locale = args->locale;
+        break;
     }
-    return std::nullopt;
+    return launch;
 }
 
 }  // namespace launch_arguments

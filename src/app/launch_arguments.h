@@ -22,9 +22,10 @@ struct SubWindowLaunch {
 namespace launch_arguments {
 
 // The sub-window these arguments (without the program name) ask for; none
-// when they ask for none or cannot be used (too few, a window id that is no
-// integer, text that is no JSON object, an unknown "type", a required key
-// missing or of the wrong type).
+// when they ask for none or fail the checks of sub_window_args::parse (a
+// window id that is no positive integer, text that is no JSON object, an
+// unknown "type", a note id that is no plain name or a note path that is not
+// that note's file).
 std::optional<SubWindowLaunch> parseSubWindow(const QStringList& arguments);
 
 }  // namespace launch_arguments

@@ -145,6 +145,9 @@ public:
     // Hides the body again until the note is unlocked anew; the listed
     // fields stay.
     void mask();
+    // The body was read: the entry is no longer masked (the body itself is
+    // set through setBody).
+    void unmask() { masked_ = false; }
 
     const QString& title() const { return meta_.title; }
     void setTitle(const QString& title);

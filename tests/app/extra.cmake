@@ -8,3 +8,9 @@ add_test(NAME FirstUsePath.UnderXvfb
 set_tests_properties(FirstUsePath.UnderXvfb PROPERTIES
   ENVIRONMENT_MODIFICATION "E2E_PLATFORM=set:xcb;QT_QPA_PLATFORM=set:offscreen"
   TIMEOUT 600)
+# The sidebar's resize handle dragged by a real pointer on an X server.
+add_dependencies(tests_app main_frame_harness_helper)
+add_test(NAME MainFrame.SidebarDragUnderXvfb
+  COMMAND xvfb-run -a -s "-screen 0 1280x900x24 -nolisten tcp"
+          sh ${CMAKE_CURRENT_LIST_DIR}/sidebar_drag_xvfb.sh $<TARGET_FILE:main_frame_harness_helper>)
+set_tests_properties(MainFrame.SidebarDragUnderXvfb PROPERTIES TIMEOUT 120)

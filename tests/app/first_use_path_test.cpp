@@ -12,6 +12,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 
@@ -98,6 +99,36 @@ TEST_F(FirstUsePath, TheUnlockFormOpensTheVaultWithItsPassword) {
     EXPECT_TRUE(run.out.contains("STEP unlock_interim ok")) << run.out.toStdString();
 }
 
+TEST_F(FirstUsePath, ANewUserMakesAVaultAndFindsItsNoteAfterARestart) {
+    const Outcome first = start("window_shown,vault_created,note_written,quit_by_shortcut");
+    EXPECT_EQ(first.code, 0) << first.out.toStdString();
+    EXPECT_TRUE(first.out.contains("STEP vault_created ok")) << first.out.toStdString();
+    const QString vault = dir("home") + "/Documents/TesVaults/My Diary";
+    EXPECT_TRUE(QFileInfo::exists(vault + "/mk.json"));
+
+    EXPECT_TRUE(first.out.contains("STEP note_written ok")) << first.out.toStdString();
+
+    const Outcome second = start("window_shown,vault_unlocked,note_reopened,quit_by_shortcut");
+    EXPECT_EQ(second.code, 0) << second.out.toStdString();
+    EXPECT_TRUE(second.out.contains("STEP note_reopened ok")) << second.out.toStdString();
+
+    // What a reader of the vault format finds in it: one note, named by its
+    // making time, holding the typed words.
+    QProcess reader;
+    reader.start(QStringLiteral("python3"), {QStringLiteral(TESSIK_TEST_SOURCE_DIR "/services/vault_interop.py"),
+                                             QStringLiteral("--read"), vault, QStringLiteral("tulip-river-42"),
+                                             QStringLiteral("--text")});
+    ASSERT_TRUE(reader.waitForFinished(60000));
+    EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(reader.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+    const QStringList fields = lines.front().split(QLatin1Char('\t'));
+    ASSERT_EQ(fields.size(), 2) << lines.front().toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z][a-z]{2} \\d{1,2}, \\d{4} \\d{2}:\\d{2}$")).match(fields[0]).hasMatch())
+        << fields[0].toStdString();
+    EXPECT_EQ(fields[1], QStringLiteral("typed words"));
+}
+
 TEST_F(FirstUsePath, ASecondStartBringsTheFirstWindowForwardAndEnds) {
     QProcessEnvironment env = environment({});
     QProcess first;
@@ -115,8 +146,10 @@ TEST_F(FirstUsePath, ASecondStartBringsTheFirstWindowForwardAndEnds) {
         second.start(app(), args);
         ASSERT_TRUE(second.waitForFinished(20000));
         EXPECT_EQ(second.exitCode(), 0);
-        EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError()).contains("already running; brought it to the front"));
-        EXPECT_EQ(first.state(), QProcess::Running);
+        const QString said = QString::fromUtf8(second.readAllStandardError());
+        EXPECT_TRUE(said.contains("already running; brought it to the front"))
+            << said.toStdString() << "\nfirst process:\n" << first.readAllStandardError().toStdString();
+        EXPECT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
     }
 
     // The system stopping the first: its data is written and it ends cleanly.

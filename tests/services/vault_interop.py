@@ -6,6 +6,7 @@ Written from the file formats alone (mk.json, sealed text, wrapped keys, the
 index, the recovery key text); it shares no code with the application.
 
     vault_interop.py --helper PATH_TO_vault_interop_helper
+    vault_interop.py --read VAULT_FOLDER PASSWORD [--text]   (prints the index's titles)
 """
 import argparse
 import base64
@@ -200,10 +201,35 @@ def check_foreign_vault(helper, folder):
     assert len(vault_dek) == 32
 
 
+def list_titles(folder, password, with_text=False):
+    """Opens a vault from its files alone and prints one title a line
+    (with_text: then a tab and the texts of the note's blocks, in order)."""
+    mk = json.loads(read(os.path.join(folder, "mk.json")))
+    master = derive(password, mk["salt"], mk["iter"])
+    index = json.loads(open_sealed(master, read(os.path.join(folder, "index.json.enc"))))
+    for item in index["items"]:
+        note_key = unwrap(master, item["wraps"]["mk"])
+        assert len(note_key) == 32
+        if not with_text:
+            print(item["title"])
+            continue
+        note = json.loads(open_sealed(note_key, read(os.path.join(folder, "notes", item["id"] + ".json.enc"))))
+        doc = note["doc"]
+        texts = [doc["blocks"][b].get("content", {}).get("text", "") for b in doc["root"]]
+        print(item["title"] + "\t" + " ".join(t for t in texts if t))
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--helper", required=True)
+    parser.add_argument("--helper")
+    parser.add_argument("--read", nargs=2, metavar=("FOLDER", "PASSWORD"))
+    parser.add_argument("--text", action="store_true", help="with --read: each note's text too")
     args = parser.parse_args()
+    if args.read:
+        list_titles(*args.read, with_text=args.text)
+        return 0
+    if not args.helper:
+        parser.error("--helper or --read is needed")
     with tempfile.TemporaryDirectory() as tmp:
         check_app_vault(args.helper, os.path.join(tmp, "app-vault"))
         check_foreign_vault(args.helper, os.path.join(tmp, "foreign-vault"))

@@ -5,6 +5,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThreadPool>
 
 #ifdef TESSIK_GUI_TESTS
 #include <QtGui/QGuiApplication>
@@ -31,5 +32,9 @@ int main(int argc, char** argv) {
     // Nothing a test does may touch the real user's support folder.
     QTemporaryDir support;
     AppPaths::setSupportDirOverride(support.path());
-    return RUN_ALL_TESTS();
+    const int code = RUN_ALL_TESTS();
+    // A page's tear-down leaves small file updates running on the pool; they
+    // must end before the writers and folders they use go away.
+    QThreadPool::globalInstance()->waitForDone(10000);
+    return code;
 }

@@ -9,6 +9,24 @@ Item {
     required property NotesApp app
     required property HomePageState page
     readonly property string screen: page.screen
+    // Set once the first screen is up, so only changes of screen fade.
+    property bool fading: false
+
+    // Each screen fades in over 400 ms while the one it replaces fades
+    // out; the first screen of the page just appears.
+    component ScreenLayer: Loader {
+        id: layer
+        required property string name
+        readonly property bool shown: home.screen === name
+        anchors.fill: parent
+        opacity: shown ? 1 : 0
+        visible: opacity > 0
+        active: shown || opacity > 0
+        Behavior on opacity {
+            enabled: home.fading
+            NumberAnimation { duration: 400; easing.type: layer.shown ? Easing.OutCubic : Easing.InCubic }
+        }
+    }
 
     // Everything under the dialogs; frosted panels blur this, never themselves.
     readonly property alias backdrop: content
@@ -28,13 +46,12 @@ Item {
             anchors.right: parent.right
             anchors.top: parent.top
             anchors.bottom: notice.visible ? notice.top : parent.bottom
-        }
 
-        Loader {
+        ScreenLayer {
             id: unlockLoader
             objectName: "unlockScreenLoader"
-            anchors.fill: screenArea
-            active: home.screen === "unlock" && home.page.launchUnlock !== null
+            name: "unlock"
+            active: (shown || opacity > 0) && home.page.launchUnlock !== null
             sourceComponent: BootstrapUnlockScreen {
                 app: home.app
                 request: home.page.launchUnlock
@@ -43,16 +60,19 @@ Item {
 
         // Other subsystems point the gate and the main screen at their views;
         // each view gets the application and the page.
-        Loader {
-            id: viewLoader
-            objectName: "screenLoader"
-            anchors.fill: screenArea
-            visible: home.screen !== "unlock"
-            source: home.screen === "unlock" ? "" : home.page.viewFor(home.screen)
-            onLoaded: {
-                if (item.hasOwnProperty("app")) item.app = home.app
-                if (item.hasOwnProperty("page")) item.page = home.page
+        Repeater {
+            model: ["gate", "main"]
+            delegate: ScreenLayer {
+                required property string modelData
+                objectName: modelData === "gate" ? "screenLoader" : "mainScreenLoader"
+                name: modelData
+                source: active ? home.page.viewFor(modelData) : ""
+                onLoaded: {
+                    if (item.hasOwnProperty("app")) item.app = home.app
+                    if (item.hasOwnProperty("page")) item.page = home.page
+                }
             }
+        }
         }
 
         Text {
@@ -70,11 +90,42 @@ Item {
         }
     }
 
+    // Short outcomes of vault operations.
+    Rectangle {
+        id: snack
+        objectName: "snackBar"
+        readonly property var vault: home.page.part("vault")
+        readonly property string text: vault ? vault.snackText : ""
+        visible: text.length > 0
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 32
+        width: Math.min(snackLabel.implicitWidth + 40, parent.width - 32)
+        height: snackLabel.implicitHeight + 24
+        radius: 8
+        color: home.app.colors.inverseSurface
+        Text {
+            id: snackLabel
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, snack.parent.width - 72)
+            wrapMode: Text.Wrap
+            text: snack.text
+            color: home.app.colors.inverseOnSurface
+            font.pixelSize: 14
+            font.family: home.app.fontFamily
+        }
+    }
+
     QuitDialog {
         anchors.fill: parent
         app: home.app
         controller: home.page.quitDialog
     }
 
-    Component.onCompleted: page.pageReady()
+    Component.onCompleted: {
+        const vault = page.part("vault")
+        if (vault) vault.setDialogContext(home)
+        fading = true
+        page.pageReady()
+    }
 }

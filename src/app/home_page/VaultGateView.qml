@@ -1,27 +1,110 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Tessik
 
-// What the page shows while no vault is open, until the welcome screen of
-// the vault dialogs takes this place: the brand, centred.
+// What the page shows while no vault is open: the launch splash while the
+// launch runs, the switching splash while a vault opens, else the brand and
+// the welcome screen, whose choices go to the page's vault part.
 Item {
     id: gate
     objectName: "vaultGate"
     property NotesApp app
     property HomePageState page
+    readonly property var vault: page ? page.part("vault") : null
+    readonly property bool splash: vault !== null && (vault.bootstrapping || vault.switchingVaultLabel !== "")
 
+    VaultWelcomeScreenState {
+        id: welcomeState
+        vaultsRoot: gate.vault ? gate.vault.vaultsRoot : ""
+        recentVaults: gate.vault ? gate.vault.recentVaults : []
+        compact: true
+        exampleAvailable: false
+        onCreateRequested: (name, path) => gate.vault.createVaultAt(name, path)
+        onOpenRecentRequested: path => gate.vault.openVault(path)
+        onOpenOtherRequested: gate.vault.switchVault()
+    }
+
+    Flickable {
+        objectName: "welcomeArea"
+        visible: !gate.splash
+        anchors.fill: parent
+        contentHeight: column.height + 64
+        boundsBehavior: Flickable.StopAtBounds
+        Column {
+            id: column
+            width: Math.min(480, gate.width - 32)
+            x: (gate.width - width) / 2
+            y: Math.max(32, (gate.height - height) / 2 - 24)
+            spacing: 20
+            Column {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 6
+                TesLeafIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    size: 56
+                    color: gate.app ? gate.app.colors.primary : "#5B7553"
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: gate.app ? gate.app.title : ""
+                    font.pixelSize: 28
+                    font.weight: Font.Black
+                    font.family: gate.app ? gate.app.fontFamily : Qt.application.font.family
+                    color: gate.app ? gate.app.colors.onSurface : "black"
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: welcomeState.texts.tagline
+                    font.pixelSize: 14
+                    font.family: gate.app ? gate.app.fontFamily : Qt.application.font.family
+                    color: gate.app ? gate.app.colors.onSurfaceVariant : "gray"
+                }
+            }
+            VaultWelcomeScreen {
+                width: parent.width
+                welcome: welcomeState
+            }
+        }
+    }
+
+    // The launch and switching splashes: the brand, a ring and, while a
+    // vault opens, "Switching vault…" with its name.
     Column {
+        objectName: "vaultSplash"
+        visible: gate.splash
         anchors.centerIn: parent
-        spacing: 16
         TesLeafIcon {
             anchors.horizontalCenter: parent.horizontalCenter
             size: 72
             color: gate.app ? gate.app.colors.primary : "#5B7553"
         }
-        Text {
+        Item { width: 1; height: 40 }
+        BusyIndicator {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: gate.app ? gate.app.title : ""
-            font.pixelSize: 24
-            font.weight: Font.DemiBold
+            width: 20
+            height: 20
+            running: gate.splash
+        }
+        Item { width: 1; height: 18; visible: switching.visible }
+        Text {
+            id: switching
+            objectName: "switchingText"
+            visible: gate.vault !== null && !gate.vault.bootstrapping && gate.vault.switchingVaultLabel !== ""
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: gate.vault ? gate.vault.switchingText : ""
+            opacity: 0.45
+            font.pixelSize: 14
+            font.family: gate.app ? gate.app.fontFamily : Qt.application.font.family
+            color: gate.app ? gate.app.colors.onSurface : "black"
+        }
+        Item { width: 1; height: 6; visible: switching.visible }
+        Text {
+            objectName: "switchingLabel"
+            visible: switching.visible
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: gate.vault ? gate.vault.switchingVaultLabel : ""
+            opacity: 0.32
+            font.pixelSize: 12
             font.family: gate.app ? gate.app.fontFamily : Qt.application.font.family
             color: gate.app ? gate.app.colors.onSurface : "black"
         }

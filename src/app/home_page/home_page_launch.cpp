@@ -1,6 +1,7 @@
 #include "app/home_page/home_page_launch.h"
 
 #include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_vault.h"
 #include "app/notes_app.h"
 
 #include <QCoro/QCoroFuture>
@@ -18,5 +19,10 @@ QCoro::Task<void> HomePageLaunch::bootstrapOnLaunch() {
     QFuture<void> loaded = page().app().whenLoaded();
     co_await loaded;
     if (!self || !page().isMounted()) co_return;
-    page().showWindow();
+    HomePageVault* vault = page().part<HomePageVault>();
+    if (!vault) {
+        page().showWindow();
+        co_return;
+    }
+    co_await vault->bootstrapOnLaunch();
 }

@@ -1,5 +1,6 @@
 #include "app/home_page/home_page_state.h"
 
+#include "app/home_page/home_page_vault.h"
 #include "app/home_page/launch_unlock/launch_unlock_request.h"
 #include "app/home_page/quit_dialog.h"
 #include "app/notes_app.h"
@@ -32,7 +33,6 @@ HomePageState::HomePageState(NotesApp& app, Services services, QObject* parent)
     lastActivity_ = services_.clock->nowLocal();
     quitDialog_ = new QuitDialogController(this);
     screenViews_.insert(QStringLiteral("gate"), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/app/home_page/VaultGateView.qml")));
-    screenViews_.insert(QStringLiteral("main"), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/app/home_page/MainContentView.qml")));
     createParts();
 }
 
@@ -72,6 +72,11 @@ void HomePageState::addPart(HomePagePart* part) {
 QString HomePageState::screen() const {
     if (launchUnlock_) return QStringLiteral("unlock");
     if (!vaultFolder_) return QStringLiteral("gate");
+    // The switching splash lives on the gate.
+    if (const HomePageVault* vault = part<HomePageVault>();
+        vault && vault->vaultSwitching() && !vault->switchingVaultLabel().isEmpty()) {
+        return QStringLiteral("gate");
+    }
     return QStringLiteral("main");
 }
 

@@ -70,6 +70,7 @@ class HomePageState : public QObject {
     Q_PROPERTY(bool demoVaultAvailable READ demoVaultAvailable NOTIFY demoVaultAvailableChanged)
     Q_PROPERTY(bool heavyInitRunning READ heavyInitRunning NOTIFY heavyInitRunningChanged)
     Q_PROPERTY(int inAppReminderCount READ inAppReminderCount NOTIFY inAppRemindersChanged)
+    Q_PROPERTY(int listedNoteCount READ listedNoteCount NOTIFY listedNotesChanged)
 
 public:
     // What the page reaches outside itself; tests give doubles.
@@ -116,7 +117,11 @@ public:
     std::shared_ptr<NoteEntry> currentNote() const { return currentNote_; }
     void setCurrentNote(std::shared_ptr<NoteEntry> note) { currentNote_ = std::move(note); }
     const QList<std::shared_ptr<NoteEntry>>& listedNotes() const { return listedNotes_; }
-    void setListedNotes(QList<std::shared_ptr<NoteEntry>> notes) { listedNotes_ = std::move(notes); }
+    int listedNoteCount() const { return int(listedNotes_.size()); }
+    void setListedNotes(QList<std::shared_ptr<NoteEntry>> notes) {
+        listedNotes_ = std::move(notes);
+        Q_EMIT listedNotesChanged();
+    }
     const QList<InAppReminderInfo>& inAppReminders() const { return inAppReminders_; }
     int inAppReminderCount() const { return int(inAppReminders_.size()); }
     bool demoVaultAvailable() const { return demoVaultAvailable_; }
@@ -156,16 +161,33 @@ public:
     Q_INVOKABLE QUrl viewFor(const QString& screen) const;
     void setScreenView(const QString& screen, const QUrl& view);
 
-    // ---- Saving (the least of the save chain) --------------------------------
-    // Saves the current note through the note store; an unchanged or locked
-    // note only when forced. The status signal reports saving and saved.
-    QCoro::Task<void> save(bool force = false);
+    // ---- Saving the current entry ---------------------------------------------
+    // Saves the current note's entry through the note store. True only when
+    // something was written: a locked note never is, an unchanged snapshot
+    // only when forced, and a save while another is written is refused.
+    // The status signal reports saving and saved, or the failure with a retry.
+    QCoro::Task<bool> save(bool force = false);
+    // The current note's fingerprint as text; empty without a current note.
+    QString snapshotForCompare() const;
+    const QString& lastSavedSnapshot() const { return lastSavedSnapshot_; }
+    void setLastSavedSnapshot(QString snapshot) { lastSavedSnapshot_ = std::move(snapshot); }
+    bool saveInFlight() const { return saveInFlight_; }
+    // Set while the page writes the title field itself.
+    bool suppressDirtyMark() const { return suppressDirtyMark_; }
+    void setSuppressDirtyMark(bool on) { suppressDirtyMark_ = on; }
+    void cancelSaveDebounce();
     // Marks the page dirty and restarts the 800 ms save.
     Q_INVOKABLE void markDirtyAndDebounce();
     // Restarts the 8 s periodic save.
     void ensurePeriodicAutosave();
     // Every mounted editor pane runs its save chain.
     void flushAllActiveEditorDrafts();
+    // The current note's pane runs its save chain.
+    void flushCurrentEditorIfDirty();
+    // Saves the entry when it is dirty or its snapshot moved.
+    QCoro::Task<void> maybeSaveBeforeSwitch();
+    // Whether the main window has the note open for editing.
+    bool isNoteEditing(const QString& noteId) const;
     // Writes the page settings ("app" only, theme mode from the root).
     QCoro::Task<void> saveAppSettings();
 
@@ -223,6 +245,7 @@ Q_SIGNALS:
     void demoVaultAvailableChanged();
     void heavyInitRunningChanged();
     void inAppRemindersChanged();
+    void listedNotesChanged();
     // For views that rebuild on state changes no property covers.
     void rebuildRequested();
 
@@ -253,6 +276,9 @@ private:
     bool dirty_ = false;
     // Counts changes, so a save does not clear a change made while it ran.
     quint64 dirtySerial_ = 0;
+    QString lastSavedSnapshot_;
+    bool saveInFlight_ = false;
+    bool suppressDirtyMark_ = false;
     SaveStatus saveStatus_ = SaveStatus::idle;
     std::optional<QString> vaultFolder_;
     std::shared_ptr<NoteEntry> currentNote_;

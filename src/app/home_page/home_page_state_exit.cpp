@@ -67,7 +67,9 @@ QCoro::Task<void> HomePageState::flushBeforeExit() {
     // the dirty entry, the note store (notes being created, pending saves,
     // sub-windows), the ink store and the files the repository queued.
     std::vector<QCoro::Task<void>> writes;
-    if (dirty_ && currentNote_) writes.push_back(save(true));
+    if (dirty_ && currentNote_) {
+        writes.push_back([](HomePageState* page) -> QCoro::Task<void> { co_await page->save(true); }(this));
+    }
     writes.push_back(NoteService::instance().flushAllPrimaryJsonBarrier());
     auto ink = []() -> QCoro::Task<void> {
         try {

@@ -83,6 +83,19 @@ std::shared_ptr<EncryptedRepo> EncryptedRepo::to() {
     return repo;
 }
 
+void EncryptedRepo::setCurrent(const std::shared_ptr<EncryptedRepo>& repo) {
+    QMutexLocker lock(&tessik::detail_encrypted_repo::g_registryMutex);
+    tessik::detail_encrypted_repo::g_current = repo;
+}
+
+void EncryptedRepo::lock() {
+    if (ctx_->mk) ctx_->mk->wipe();
+    ctx_->mk.reset();
+    if (ctx_->vaultDek) ctx_->vaultDek->wipe();
+    ctx_->vaultDek.reset();
+    index_.clear();
+}
+
 EncryptedRepo::WriteAtomic EncryptedRepo::defaultWriter() {
     return [](QString path, QByteArray data) -> QCoro::Task<void> {
         AtomicWriter writer;

@@ -91,6 +91,9 @@ public:
     // The last repository made, while its owner keeps it. StateError
     // (code "no_repository") when there is none.
     static std::shared_ptr<EncryptedRepo> to();
+    // Makes `repo` the one returned by to() again (a vault switch that kept
+    // the previous vault).
+    static void setCurrent(const std::shared_ptr<EncryptedRepo>& repo);
     static WriteAtomic defaultWriter();
 
     // ---- Opening and unlocking ------------------------------------------
@@ -105,6 +108,8 @@ public:
     // a damaged mk.json or a file-system failure. Called once.
     QCoro::Task<void> init(QString folder);
     bool isUnlocked() const { return ctx_->mk.has_value(); }
+    // Wipes the keys and forgets the records; the next use prompts again.
+    void lock();
     // Prompts once with `reason` when locked; StateError "Vault password not
     // provided or incorrect" when that does not unlock.
     QCoro::Task<void> ensureUnlocked(QString reason);

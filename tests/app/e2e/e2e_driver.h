@@ -54,6 +54,8 @@ public:
         QQuickItem* it = item(name);
         return it && it->isVisible() && it->opacity() > 0;
     }
+    // Some item of that name shows (views keep hidden copies of an item).
+    bool showsAny(const QString& name) const { return window() && findShown(window()->contentItem(), name); }
 
     // Waits (on the event loop) until `done` holds; fails after `ms`.
     QCoro::Task<void> waitUntil(std::function<bool()> done, QString what, int ms = 10000) {
@@ -122,6 +124,14 @@ public:
     }
 
 private:
+    static bool findShown(QQuickItem* at, const QString& name) {
+        if (!at || !at->isVisible() || at->opacity() <= 0) return false;
+        if (at->objectName() == name) return true;
+        for (QQuickItem* c : at->childItems()) {
+            if (findShown(c, name)) return true;
+        }
+        return false;
+    }
     static QQuickItem* find(QQuickItem* at, const QString& name) {
         if (!at) return nullptr;
         if (at->objectName() == name) return at;

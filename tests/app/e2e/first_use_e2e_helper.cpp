@@ -1,7 +1,9 @@
 // One start of the application, driven through the steps in E2E_STEPS (see
 // e2e_driver.h). The first-use path test starts it once per start.
 #include "e2e_driver.h"
+#include "e2e_steps_notes.h"
 #include "e2e_steps_shell.h"
+#include "e2e_steps_vault.h"
 
 #include <QtCore/QTimer>
 #include <QtQml/qqmlextensionplugin.h>
@@ -13,6 +15,8 @@ namespace {
 QCoro::Task<void> drive(MainWindowRun* run) {
     std::map<QString, e2e::Step> steps;
     e2e::shell::addSteps(steps);
+    e2e::vault::addSteps(steps);
+    e2e::notes::addSteps(steps);
     e2e::Driver driver(*run);
     co_await driver.runAll(std::move(steps));
 }

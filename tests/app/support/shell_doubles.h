@@ -63,9 +63,11 @@ public:
     QStringList sent;
     RecordingBus() { WindowMessageBus::setInstanceForTests(this); }
     ~RecordingBus() override { WindowMessageBus::setInstanceForTests(nullptr); }
-    void broadcast(WindowMessage message) override {
+    // Recorded only: the test's bus writes no file.
+    QCoro::Task<std::optional<WindowMessage>> broadcast(WindowMessage message) override {
         sent << message.type + "@" + QString::number(message.fromWindowId);
-        WindowMessageBus::broadcast(std::move(message));
+        Q_EMIT broadcasted(message);
+        co_return message;
     }
 };
 

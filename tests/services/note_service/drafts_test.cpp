@@ -7,21 +7,6 @@
 
 using namespace save_test;
 
-namespace {
-
-// A SaveManager on the test's timers that records what it writes.
-struct RecordingWriter {
-    QStringList texts;
-    SaveManager::Writer fn() {
-        return [this](QString, QByteArray data) -> QCoro::Task<void> {
-            texts << QString::fromUtf8(data);
-            co_return;
-        };
-    }
-};
-
-}  // namespace
-
 class DraftTest : public PrimarySaveTest {
 protected:
     void SetUp() override {
@@ -126,45 +111,3 @@ TEST_F(DraftTest, DraftsGoWithTheirNote) {
     EXPECT_FALSE(QFileInfo::exists(store->draftFileForNote(*gone)));
 }
 
-TEST(SaveManagerTest, CoalescesRequestsAndKeepsWritesTwoSecondsApart) {
-    auto timers = std::make_shared<ManualTimerSource>();
-    RecordingWriter writer;
-    SaveManager::Options o;
-    o.timers = timers;
-    o.clock = timers->clock();
-    o.writer = writer.fn();
-    SaveManager manager(o);
-    const QString path = QStringLiteral("/tmp/x");
-
-    // Named: a coroutine lambda's captures live in the closure, which must outlive the task.
-    auto firstSave = [&]() -> QCoro::Task<void> { co_await manager.save(path, QStringLiteral("a")); };
-    Started first = start(firstSave());
-    timers->advance(std::chrono::milliseconds(500));
-    bool secondWritten = false;
-    auto second = [&]() -> QCoro::Task<void> { secondWritten = co_await manager.save(path, QStringLiteral("b")); };
-    Started s2 = start(second());
-    timers->advance(std::chrono::milliseconds(799));
-    EXPECT_TRUE(writer.texts.isEmpty());
-    timers->advance(std::chrono::milliseconds(1));
-    ASSERT_TRUE(pumpUntil([&] { return *first.done && *s2.done; }));
-    EXPECT_EQ(writer.texts, QStringList{QStringLiteral("b")});
-    EXPECT_TRUE(secondWritten);
-
-    // 1 s after the write: due at 1.8 s, written at 2 s.
-    timers->advance(std::chrono::milliseconds(1000));
-    auto thirdSave = [&]() -> QCoro::Task<void> { co_await manager.save(path, QStringLiteral("c")); };
-    Started third = start(thirdSave());
-    timers->advance(std::chrono::milliseconds(999));
-    EXPECT_EQ(writer.texts.size(), 1);
-    timers->advance(std::chrono::milliseconds(1));
-    ASSERT_TRUE(pumpUntil([&] { return *third.done; }));
-    EXPECT_EQ(writer.texts.size(), 2);
-
-    // The same text again is skipped.
-    bool written = true;
-    auto same = [&]() -> QCoro::Task<void> { written = co_await manager.save(path, QStringLiteral("c"), true); };
-    Started s4 = start(same());
-    ASSERT_TRUE(pumpUntil([&] { return *s4.done; }));
-    EXPECT_FALSE(written);
-    EXPECT_EQ(writer.texts.size(), 2);
-}

@@ -1,0 +1,1081 @@
+#include "app/home_page/home_page_tabs.h"
+
+#include "app/home_page/home_page_state.h"
+#include "core/window_manager/window_registry.h"
+#include "models/note_model.h"
+#include "models/primary_note_doc.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "services/file_service/file_service.h"
+#include "services/note_resolver/note_resolver.h"
+#include "services/note_service/note_service.h"
+#include "services/signal_service/signal_service.h"
+#include "utils/bilingual.h"
+#include "utils/errors.h"
+#include "widgets/rich_doc_editor/framework/document_editor_item.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QtCore/QDebug>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QPointer>
+#include <QtCore/QSaveFile>
+
+#include <algorithm>
+#include <mutex>
+
+namespace tessik::detail_home_page_tabs {
+
+bool startsWithFrontMatter(const QString& body) {
+    qsizetype i = 0;
+    while (i < body.size() && body.at(i).isSpace()) ++i;
+    return body.mid(i, 3) == QLatin1String("---");
+}
+
+// Waits for every task, in parallel.
+QCoro::Task<void> whenAll(std::vector<QCoro::Task<void>> tasks) {
+    for (auto& t : tasks) co_await std::move(t);
+}
+
+}  // namespace tessik::detail_home_page_tabs
+
+// ---- Dialog controller ------------------------------------------------------------
+
+TabDialogController::~TabDialogController() { finish(std::nullopt); }
+
+QCoro::Task<std::optional<QString>> TabDialogController::ask(QString title, QString text,
+                                                             QList<std::pair<QString, QString>> buttons) {
+    finish(std::nullopt);  // one question at a time
+    title_ = std::move(title);
+    text_ = std::move(text);
+    buttons_.clear();
+    for (const auto& [label, answer] : buttons) {
+        buttons_.append(QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("answer"), answer}});
+    }
+    open_ = true;
+    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+    promise->start();
+    QFuture<std::optional<QString>> future = promise->future();
+    pending_ = [promise](std::optional<QString> a) {
+        promise->addResult(std::move(a));
+        promise->finish();
+    };
+    Q_EMIT changed();
+    co_return co_await future;
+}
+
+void TabDialogController::answer(const QString& answer) { finish(answer); }
+
+void TabDialogController::dismiss() { finish(std::nullopt); }
+
+void TabDialogController::finish(std::optional<QString> answer) {
+    auto pending = std::move(pending_);
+    pending_ = nullptr;
+    if (open_) {
+        open_ = false;
+        Q_EMIT changed();
+    }
+    if (pending) pending(std::move(answer));
+}
+
+// ---- Construction -----------------------------------------------------------------
+
+HomePageTabs::HomePageTabs(HomePageState& page) : HomePageTabs(page, Hooks()) {}
+
+HomePageTabs::HomePageTabs(HomePageState& page, Hooks hooks) : HomePagePart(page, QStringLiteral("tabs")) {
+    dialog_ = new TabDialogController(this);
+    // The panes' editing surface, for the views.
+    static std::once_flag registered;
+    std::call_once(registered, [] { docedit::DocumentEditorItem::registerQmlType(); });
+    setHooks(std::move(hooks));
+    page.setScreenView(QStringLiteral("editorArea"), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/app/home_page/EditorArea.qml")));
+}
+
+HomePageTabs::~HomePageTabs() {
+    *alive_ = false;
+    panes_.clear();
+}
+
+void HomePageTabs::setHooks(Hooks hooks) {
+    hooks_ = std::move(hooks);
+    if (!hooks_.registry) hooks_.registry = &WindowRegistry::instance();
+    if (!hooks_.unlockMaskedNote) {
+        hooks_.unlockMaskedNote = [this](std::shared_ptr<NoteEntry> e) { return defaultUnlock(std::move(e)); };
+    }
+    if (!hooks_.ask) {
+        hooks_.ask = [this](QString t, QString x, QList<std::pair<QString, QString>> b) {
+            return dialog_->ask(std::move(t), std::move(x), std::move(b));
+        };
+    }
+    if (!hooks_.subWindowIds) {
+        hooks_.subWindowIds = []() -> QCoro::Task<QList<int>> { co_return QList<int>{}; };
+    }
+    if (!hooks_.invokeWindow) {
+        hooks_.invokeWindow = [](int, QString method, Json) -> QCoro::Task<Json> {
+            throw StateError(QStringLiteral("No window answers ") + method);
+            co_return Json();
+        };
+    }
+}
+
+void HomePageTabs::initStep(HomeInitStep step) {
+    if (step == HomeInitStep::fieldListeners) {
+        // The title field is written through setTitleField; nothing to hook.
+    }
+}
+
+void HomePageTabs::settingsChanged(const AppSettings& previous) {
+    if (previous.enableMultiTab != page().pageSettings().enableMultiTab) rebuild();
+}
+
+void HomePageTabs::disposeStep(HomeDisposeStep step) {
+    if (step == HomeDisposeStep::tabPreview) dialog_->dismiss();
+    if (step == HomeDisposeStep::windowRegistry) {
+        // Unmounting hands what the panes still hold to the note store.
+        panes_.clear();
+        paneNotes_.clear();
+    }
+}
+
+// ---- Small helpers ----------------------------------------------------------------
+
+bool HomePageTabs::tabsEnabled() const { return page().pageSettings().enableMultiTab; }
+
+bool HomePageTabs::tabsInUse() const { return tabsEnabled() && !narrow_; }
+
+void HomePageTabs::setNarrow(bool narrow) {
+    if (narrow_ == narrow) return;
+    narrow_ = narrow;
+    rebuild();
+}
+
+QStringList HomePageTabs::tabTitles() const {
+    QStringList out;
+    for (const auto& t : tabs_) out << t->title();
+    return out;
+}
+
+void HomePageTabs::setFieldsFrom(const std::shared_ptr<NoteEntry>& note) {
+    if (!note) return;
+    titleField_ = note->title();
+    tagsField_ = note->tags().join(QStringLiteral(", "));
+    Q_EMIT fieldsChanged();
+}
+
+void HomePageTabs::setTitleField(const QString& text) {
+    if (titleField_ == text) return;
+    titleField_ = text;
+    Q_EMIT fieldsChanged();
+    const std::shared_ptr<NoteEntry> current = page().currentNote();
+    if (page().suppressDirtyMark() || !current) return;
+    if (current->title() != text) {
+        current->setTitle(text);
+        page().markDirtyAndDebounce();
+    }
+}
+
+void HomePageTabs::setTagsField(const QString& text) {
+    if (tagsField_ == text) return;
+    tagsField_ = text;
+    Q_EMIT fieldsChanged();
+    page().markDirtyAndDebounce();
+}
+
+void HomePageTabs::showSnack(const QString& text, int ms) {
+    if (hooks_.showSnack) {
+        hooks_.showSnack(text, ms);
+        return;
+    }
+    snack_ = text;
+    Q_EMIT snackChanged();
+    std::weak_ptr<bool> alive = alive_;
+    snackTimer_ = page().services().timers->startSingleShot(std::chrono::milliseconds(ms), [this, alive] {
+        if (alive.expired()) return;
+        auto keep = std::move(snackTimer_);
+        snack_.clear();
+        Q_EMIT snackChanged();
+    });
+}
+
+void HomePageTabs::notifyRebuilt() { Q_EMIT rebuilt(); }
+
+void HomePageTabs::remaskLeaving() {
+    const std::shared_ptr<NoteEntry> current = page().currentNote();
+    if (page().pageSettings().npCachePolicy != QLatin1String("none") || !current || !current->meta().hasNp) return;
+    const QString id = current->id();
+    current->mask();
+    FileService::instance().clearSessionCache(id);
+    NoteService::instance().clearPrimaryJsonCache(id);
+}
+
+std::shared_ptr<NoteEntry> HomePageTabs::libraryEntry(const QString& path) const {
+    for (const auto& e : page().listedNotes()) {
+        if (e && e->file() == path) return e;
+    }
+    return nullptr;
+}
+
+QCoro::Task<QString> HomePageTabs::plainBodyOf(std::shared_ptr<NoteEntry> entry, QString text) {
+    // Older notes carry their metadata as front matter above the body.
+    if (!text.isEmpty() && tessik::detail_home_page_tabs::startsWithFrontMatter(text)) {
+        try {
+            std::shared_ptr<NoteEntry> parsed = NoteService::instance().parseNote(entry->file(), text);
+            if (parsed) co_return parsed->text();
+        } catch (...) {
+        }
+    }
+    co_return text;
+}
+
+QCoro::Task<std::optional<QString>> HomePageTabs::defaultUnlock(std::shared_ptr<NoteEntry> entry) {
+    // Notes with their own password wait for the note-password prompt;
+    // the others open with the vault's key.
+    if (!entry || entry->meta().hasNp) co_return std::nullopt;
+    std::optional<Json> doc = co_await NoteService::instance().tryReadPrimaryJson(entry->id());
+    if (!doc) co_return QString();
+    QStringList lines;
+    const Json& d = doc->contains("doc") ? (*doc)["doc"] : Json::object();
+    if (d.contains("root") && d["root"].is_array() && d.contains("blocks") && d["blocks"].is_object()) {
+        for (const Json& id : d["root"]) {
+            if (!id.is_string() || !d["blocks"].contains(id.get<std::string>())) continue;
+            const Json& b = d["blocks"][id.get<std::string>()];
+            if (b.contains("content") && b["content"].is_object() && b["content"].contains("text") &&
+                b["content"]["text"].is_string()) {
+                lines << json::toQ(b["content"]["text"].get<std::string>());
+            }
+        }
+    }
+    co_return lines.join(QLatin1Char('\n'));
+}
+
+EditorPaneKeyPtr HomePageTabs::keyFor(const std::shared_ptr<NoteEntry>& note) const {
+    if (!note) return nullptr;
+    return paneKeys_.value(note->file());
+}
+
+// ---- Opening ----------------------------------------------------------------------
+
+QCoro::Task<void> HomePageTabs::openNoteInTab(std::shared_ptr<NoteEntry> entry) {
+    if (!entry) co_return;
+    QPointer<HomePageTabs> self = this;
+    if (!tabsEnabled()) {
+        co_await switchToNote(entry);
+        co_return;
+    }
+    for (int i = 0; i < tabs_.size(); ++i) {
+        if (tabs_[i]->file() != entry->file()) continue;
+        co_await switchToTab(i);
+        if (!self) co_return;
+        SignalService::instance().post(SignalType::info, QStringLiteral("Switched to \"%1\"").arg(tabs_.value(i, entry)->title()));
+        co_return;
+    }
+    const QString id = entry->id();
+    const std::optional<int> window = co_await hooks_.registry->findNoteWindow(id);
+    if (!self) co_return;
+    if (window && *window != 0) {
+        bool listed = false;
+        bool live = false;
+        try {
+            const QList<int> ids = co_await hooks_.subWindowIds();
+            listed = true;
+            live = ids.contains(*window);
+        } catch (...) {
+        }
+        if (!self) co_return;
+        if (listed && live) {
+            bool focused = true;
+            try {
+                co_await hooks_.invokeWindow(*window, QStringLiteral("focus"), Json::object());
+            } catch (...) {
+                focused = false;
+            }
+            if (!self || !page().isMounted()) co_return;
+            if (focused) {
+                SignalService::instance().post(SignalType::info, QStringLiteral("Note opened in separate window"));
+            } else {
+                SignalService::instance().post(SignalType::warning, QStringLiteral("Unable to switch to window"));
+            }
+            co_return;
+        }
+        co_await hooks_.registry->unregisterNote(id);
+        if (!self) co_return;
+    }
+    co_await loadAndOpenNoteTab(entry);
+    if (!self) co_return;
+    co_await hooks_.registry->registerNote(id, 0);
+    if (!self) co_return;
+    co_await saveSessionState();
+}
+
+QCoro::Task<void> HomePageTabs::loadAndOpenNoteTab(std::shared_ptr<NoteEntry> entry) {
+    QPointer<HomePageTabs> self = this;
+    flushCurrentEditorIfDirty();
+    remaskLeaving();
+    rebuild();
+    try {
+        if (entry->isMasked()) {
+            std::optional<QString> body = co_await hooks_.unlockMaskedNote(entry);
+            if (!self) co_return;
+            if (!body) {
+                rebuild();
+                co_return;
+            }
+            entry->unmask();
+            entry->setBody(*body);
+        }
+        if (!entry->text().isEmpty() && tessik::detail_home_page_tabs::startsWithFrontMatter(entry->text())) {
+            const QString plain = co_await plainBodyOf(entry, entry->text());
+            if (!self) co_return;
+            entry->setBody(plain);
+        }
+        paneKeys_.insert(entry->file(), std::make_shared<EditorPaneKey>());
+        paneKeyOrder_.removeAll(entry->file());
+        paneKeyOrder_.append(entry->file());
+        entry->clearDirty();
+        tabs_.append(entry);
+        activeTabIndex_ = int(tabs_.size()) - 1;
+        page().setCurrentNote(entry);
+        page().setDirty(false);
+        setFieldsFrom(entry);
+        rebuild();
+        if (!entry->meta().hasNp && !entry->meta().hidden) co_await saveLastOpenedNote(entry->id());
+        if (!self) co_return;
+        Q_EMIT ensureActiveTabVisible();
+    } catch (...) {
+        if (!self) co_return;
+        rebuild();
+        SignalService::instance().post(SignalType::error,
+                                       QStringLiteral("Failed to load note: ") + failureMessage(std::current_exception()));
+    }
+}
+
+QCoro::Task<void> HomePageTabs::switchToTab(int index) {
+    if (index < 0 || index >= tabs_.size()) co_return;
+    if (index == activeTabIndex_ && page().currentNote() == tabs_[index]) co_return;
+    QPointer<HomePageTabs> self = this;
+    flushCurrentEditorIfDirty();
+    remaskLeaving();
+    activeTabIndex_ = index;
+    const std::shared_ptr<NoteEntry> note = tabs_[index];
+    page().setCurrentNote(note);
+    page().setDirty(false);
+    setFieldsFrom(note);
+    rebuild();
+    if (note->isMasked()) {
+        co_await ensureNoteContentLoaded(note);
+        if (!self) co_return;
+        if (page().isMounted()) rebuild();
+    }
+    co_await saveSessionState();
+    if (!self) co_return;
+    Q_EMIT ensureActiveTabVisible();
+}
+
+QCoro::Task<void> HomePageTabs::switchToNote(std::shared_ptr<NoteEntry> entry) {
+    if (!entry || switchingNote_) co_return;
+    const std::shared_ptr<NoteEntry> leaving = page().currentNote();
+    if (leaving && leaving->file() == entry->file()) co_return;
+    QPointer<HomePageTabs> self = this;
+    flushCurrentEditorIfDirty();
+    EditorPaneState* single = singleEditorKey_->currentState();
+    const bool exported = single ? single->flushWysMarkdownBeforeLeave() : false;
+    if ((leaving && leaving->isDirty()) || page().isDirty() || exported) page().save();
+    remaskLeaving();
+    switchingNote_ = true;
+    notifyRebuilt();
+    const std::optional<qint64> updated = entry->meta().updatedMs;
+    bool switched = false;
+    try {
+        QString text;
+        bool have = true;
+        if (entry->isMasked()) {
+            std::optional<QString> body = co_await hooks_.unlockMaskedNote(entry);
+            if (!self) co_return;
+            if (!body) {
+                have = false;
+            } else {
+                entry->unmask();
+                entry->setBody(*body);
+                text = *body;
+            }
+        } else {
+            text = entry->text();
+        }
+        if (have) {
+            try {
+                const QString plain = co_await plainBodyOf(entry, text);
+                if (!self) co_return;
+                if (entry->text() != plain) entry->setBody(plain);
+                entry->meta().updatedMs = updated;
+                entry->clearDirty();
+                page().setCurrentNote(entry);
+                page().setLastSavedSnapshot(page().snapshotForCompare());
+                page().setDirty(false);
+                switched = true;
+                if (!entry->meta().hasNp && !entry->meta().hidden) co_await saveLastOpenedNote(entry->id());
+                if (!self) co_return;
+                setFieldsFrom(entry);
+            } catch (...) {
+            }
+        }
+    } catch (...) {
+        qWarning().noquote() << "[HomePage] switching notes failed:" << failureMessage(std::current_exception());
+    }
+    if (!self || !page().isMounted()) co_return;
+    switchingNote_ = false;
+    rebuild();
+    Q_UNUSED(switched);
+    if (pendingScrollBlockId_) {
+        const QString block = *pendingScrollBlockId_;
+        pendingScrollBlockId_.reset();
+        scrollToBlockId(block);
+    }
+}
+
+QCoro::Task<bool> HomePageTabs::ensureNoteContentLoaded(std::shared_ptr<NoteEntry> entry) {
+    if (!entry) co_return false;
+    if (!entry->isMasked()) co_return true;
+    try {
+        std::optional<QString> body = co_await hooks_.unlockMaskedNote(entry);
+        if (!body) co_return false;
+        const QString plain = co_await plainBodyOf(entry, *body);
+        entry->unmask();
+        entry->setBody(plain);
+        co_return true;
+    } catch (...) {
+        co_return false;
+    }
+}
+
+QCoro::Task<void> HomePageTabs::restoreOpenTabs() {
+    QPointer<HomePageTabs> self = this;
+    if (!tabsEnabled()) co_return;
+    const AppSettings& s = page().pageSettings();
+    QList<std::shared_ptr<NoteEntry>> restored;
+    for (const QString& path : s.openedNotePaths) {
+        const std::shared_ptr<NoteEntry> e = libraryEntry(path);
+        if (!e || paneKeys_.contains(path) || restored.contains(e)) continue;
+        bool already = false;
+        for (const auto& t : tabs_) already = already || t->file() == path;
+        if (already) continue;
+        paneKeys_.insert(path, std::make_shared<EditorPaneKey>());
+        paneKeyOrder_.append(path);
+        restored.append(e);
+        co_await hooks_.registry->registerNote(e->id(), 0);
+        if (!self) co_return;
+    }
+    if (restored.isEmpty()) co_return;
+    const int first = int(tabs_.size());
+    tabs_.append(restored);
+    int active = s.lastActiveTabIndex >= 0 && s.lastActiveTabIndex < restored.size() ? int(s.lastActiveTabIndex) : 0;
+    auto usable = [](const std::shared_ptr<NoteEntry>& e) { return !e->meta().hidden && !e->meta().hasNp; };
+    if (!usable(restored[active])) {
+        for (int i = 0; i < restored.size(); ++i) {
+            if (usable(restored[i])) {
+                active = i;
+                break;
+            }
+        }
+    }
+    activeTabIndex_ = first + active;
+    const std::shared_ptr<NoteEntry> note = tabs_[activeTabIndex_];
+    if (co_await ensureNoteContentLoaded(note)) {
+        if (!self) co_return;
+        note->clearDirty();
+        page().setCurrentNote(note);
+        page().setDirty(false);
+        setFieldsFrom(note);
+    }
+    if (!self) co_return;
+    rebuild();
+    Q_EMIT ensureActiveTabVisible();
+}
+
+void HomePageTabs::forgetTabs() {
+    panes_.clear();
+    paneNotes_.clear();
+    tabs_.clear();
+    paneKeys_.clear();
+    paneKeyOrder_.clear();
+    activeTabIndex_ = 0;
+    titleField_.clear();
+    tagsField_.clear();
+    notifyRebuilt();
+    Q_EMIT fieldsChanged();
+}
+
+QCoro::Task<void> HomePageTabs::reopenAfterScan() {
+    QPointer<HomePageTabs> self = this;
+    const qsizetype before = tabs_.size();
+    if (tabsEnabled() && !page().pageSettings().openedNotePaths.isEmpty()) {
+        co_await restoreOpenTabs();
+        if (!self || tabs_.size() > before) co_return;
+    }
+    // The list may change while a note loads: walk a copy.
+    const QList<std::shared_ptr<NoteEntry>> notes = page().listedNotes();
+    if (const std::shared_ptr<NoteEntry> current = page().currentNote()) {
+        for (const auto& e : notes) {
+            if (e->file() != current->file()) continue;
+            co_await switchToNote(e);
+            co_return;
+        }
+        co_return;
+    }
+    if (notes.isEmpty()) co_return;
+    co_await loadLastOpenedNote();
+    if (!self) co_return;
+    if (lastOpenedNoteId_) {
+        for (const auto& e : notes) {
+            if (e->id() != *lastOpenedNoteId_ || e->meta().hasNp || e->meta().hidden) continue;
+            co_await openNoteInTab(e);
+            co_return;
+        }
+    }
+    co_await openNoteInTab(notes.first());
+}
+
+// ---- Closing ----------------------------------------------------------------------
+
+QCoro::Task<void> HomePageTabs::closeTab(int index, bool skipSaveDialog, bool skipUnregister) {
+    if (index < 0 || index >= tabs_.size()) co_return;
+    QPointer<HomePageTabs> self = this;
+    std::shared_ptr<NoteEntry> entry = tabs_[index];
+    if (EditorPaneKeyPtr key = keyFor(entry); key && key->isMounted()) {
+        co_await key->currentState()->flushSaveChainAsync();
+        if (!self) co_return;
+    }
+    if (!skipSaveDialog && entry->isDirty()) {
+        QList<std::pair<QString, QString>> buttons;
+        buttons.append({QStringLiteral("Discard"), QStringLiteral("discard")});
+        buttons.append({QStringLiteral("Cancel"), QStringLiteral("cancel")});
+        buttons.append({QStringLiteral("Save"), QStringLiteral("save")});
+        const QString question = QStringLiteral("Save changes to \"%1\"?").arg(entry->title());
+        auto asking = hooks_.ask(QStringLiteral("Unsaved Changes"), question, std::move(buttons));
+        const std::optional<QString> answer = co_await std::move(asking);
+        if (!self) co_return;
+        if (answer == QStringLiteral("cancel")) co_return;
+        if (answer == QStringLiteral("save")) {
+            // The pane wrote the document; the entry (title, tags, flags)
+            // goes to the index too.
+            try {
+                co_await NoteService::instance().saveNote(entry);
+            } catch (...) {
+                SignalService::instance().post(SignalType::error, QStringLiteral("Save failed (tap to retry)"));
+            }
+            if (!self) co_return;
+        }
+        // The tab may have moved while the dialog was open.
+        index = int(tabs_.indexOf(entry));
+        if (index < 0) co_return;
+    }
+    const int a = activeTabIndex_;
+    tabs_.removeAt(index);
+    paneKeys_.remove(entry->file());
+    paneKeyOrder_.removeAll(entry->file());
+    const int n = int(tabs_.size());
+    if (n == 0) {
+        activeTabIndex_ = 0;
+        page().setCurrentNote(nullptr);
+    } else if (a >= n) {
+        activeTabIndex_ = n - 1;
+        page().setCurrentNote(tabs_[activeTabIndex_]);
+    } else if (index < a) {
+        activeTabIndex_ = a - 1;
+        page().setCurrentNote(tabs_[activeTabIndex_]);
+    } else if (index == a) {
+        page().setCurrentNote(tabs_[activeTabIndex_]);
+    }
+    if (page().currentNote()) setFieldsFrom(page().currentNote());
+    rebuild();
+    Q_EMIT ensureActiveTabVisible();
+    if (const std::shared_ptr<NoteEntry> now = page().currentNote(); now && now->isMasked()) {
+        co_await ensureNoteContentLoaded(now);
+        if (!self) co_return;
+        if (page().isMounted()) rebuild();
+    }
+    if (!skipUnregister) {
+        co_await hooks_.registry->unregisterNote(entry->id());
+        if (!self) co_return;
+    }
+    NoteService::instance().cleanupDebounceState(entry->id());
+    showSnack(QStringLiteral("Tab closed"), 800);
+    co_await saveSessionState();
+}
+
+QCoro::Task<void> HomePageTabs::flushPanes(QList<EditorPaneKeyPtr> keys) {
+    std::vector<QCoro::Task<void>> flushes;
+    for (const EditorPaneKeyPtr& k : keys) {
+        if (k && k->isMounted()) flushes.push_back(k->currentState()->flushSaveChainAsync());
+    }
+    co_await tessik::detail_home_page_tabs::whenAll(std::move(flushes));
+}
+
+QCoro::Task<void> HomePageTabs::closeTabsToRight(int index) {
+    if (index < 0 || index >= tabs_.size() - 1) co_return;
+    QPointer<HomePageTabs> self = this;
+    QList<EditorPaneKeyPtr> keys;
+    for (int i = index + 1; i < tabs_.size(); ++i) keys << keyFor(tabs_[i]);
+    co_await flushPanes(keys);
+    if (!self) co_return;
+    while (tabs_.size() > index + 1) {
+        const std::shared_ptr<NoteEntry> e = tabs_.takeLast();
+        paneKeys_.remove(e->file());
+        paneKeyOrder_.removeAll(e->file());
+        NoteService::instance().cleanupDebounceState(e->id());
+    }
+    if (index < activeTabIndex_) {
+        activeTabIndex_ = index;
+        page().setCurrentNote(tabs_[index]);
+    }
+    rebuild();
+    co_await saveSessionState();
+}
+
+QCoro::Task<void> HomePageTabs::closeOtherTabs(int index) {
+    if (index < 0 || index >= tabs_.size()) co_return;
+    QPointer<HomePageTabs> self = this;
+    const std::shared_ptr<NoteEntry> keep = tabs_[index];
+    QList<EditorPaneKeyPtr> keys;
+    for (const auto& t : tabs_) {
+        if (t != keep) keys << keyFor(t);
+    }
+    co_await flushPanes(keys);
+    if (!self) co_return;
+    int dirty = 0;
+    for (const auto& t : tabs_) dirty += (t != keep && t->isDirty()) ? 1 : 0;
+    if (dirty > 0) {
+        QList<std::pair<QString, QString>> buttons;
+        buttons.append({QStringLiteral("Cancel"), QStringLiteral("false")});
+        buttons.append({QStringLiteral("Continue"), QStringLiteral("true")});
+        const QString question = QStringLiteral("%1 tabs have unsaved changes, continue?").arg(dirty);
+        auto asking = hooks_.ask(QStringLiteral("Close Other Tabs"), question, std::move(buttons));
+        const std::optional<QString> answer = co_await std::move(asking);
+        if (!self || answer != QStringLiteral("true")) co_return;
+    }
+    if (!tabs_.contains(keep)) co_return;
+    for (const auto& t : std::as_const(tabs_)) {
+        if (t == keep) continue;
+        paneKeys_.remove(t->file());
+        paneKeyOrder_.removeAll(t->file());
+        NoteService::instance().cleanupDebounceState(t->id());
+    }
+    tabs_ = {keep};
+    activeTabIndex_ = 0;
+    page().setCurrentNote(keep);
+    rebuild();
+    co_await saveSessionState();
+}
+
+void HomePageTabs::switchToNextTab() {
+    if (!tabsEnabled() || tabs_.isEmpty()) return;
+    const int n = int(tabs_.size());
+    activeTabIndex_ = (activeTabIndex_ + 1) % n;
+    page().setCurrentNote(tabs_[activeTabIndex_]);
+    rebuild();
+}
+
+void HomePageTabs::switchToPreviousTab() {
+    if (!tabsEnabled() || tabs_.isEmpty()) return;
+    const int n = int(tabs_.size());
+    activeTabIndex_ = (activeTabIndex_ - 1 + n) % n;
+    page().setCurrentNote(tabs_[activeTabIndex_]);
+    rebuild();
+}
+
+bool HomePageTabs::handleKey(int key, int modifiers) {
+    if (!tabsEnabled() || tabs_.isEmpty() || !(modifiers & Qt::ControlModifier)) return false;
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        if ((modifiers & Qt::ShiftModifier) || key == Qt::Key_Backtab) {
+            switchToPreviousTab();
+        } else {
+            switchToNextTab();
+        }
+        return true;
+    }
+    if (key == Qt::Key_W) {
+        closeTab(activeTabIndex_);
+        return true;
+    }
+    return false;
+}
+
+// ---- Remembering ------------------------------------------------------------------
+
+QCoro::Task<void> HomePageTabs::saveSessionState() {
+    if (!tabsEnabled()) co_return;
+    AppSettings s = page().pageSettings();
+    s.openedNotePaths.clear();
+    for (const auto& t : tabs_) s.openedNotePaths << t->file();
+    s.lastActiveTabIndex = activeTabIndex_;
+    page().setPageSettings(s);
+    co_await page().saveAppSettings();
+}
+
+std::optional<QString> HomePageTabs::lastOpenedNoteFile() const {
+    const std::optional<QString> vault = page().vaultFolder();
+    if (!vault) return std::nullopt;
+    return QDir(*vault).filePath(QStringLiteral("last_opened_note.txt"));
+}
+
+QCoro::Task<void> HomePageTabs::saveLastOpenedNote(QString noteId) {
+    const std::optional<QString> file = lastOpenedNoteFile();
+    if (!file) co_return;
+    if (noteId.isEmpty()) {
+        if (QFile::exists(*file) && !QFile::remove(*file)) co_return;
+    } else {
+        QSaveFile out(*file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(noteId.toUtf8()) < 0 || !out.commit()) co_return;
+    }
+    lastOpenedNoteId_ = noteId;
+}
+
+QCoro::Task<void> HomePageTabs::loadLastOpenedNote() {
+    lastOpenedNoteId_.reset();
+    const std::optional<QString> file = lastOpenedNoteFile();
+    if (!file) co_return;
+    QFile in(*file);
+    if (!in.open(QIODevice::ReadOnly)) co_return;
+    const QString id = QString::fromUtf8(in.readAll()).trimmed();
+    if (!id.isEmpty()) lastOpenedNoteId_ = id;
+}
+
+void HomePageTabs::scrollToBlockId(const QString& blockId) {
+    if (EditorPaneState* pane = singleEditorKey_->currentState()) pane->scrollToBlockById(blockId);
+}
+
+// ---- Editor area ------------------------------------------------------------------
+
+QList<HomePageTabs::Slot> HomePageTabs::buildEditorArea() const {
+    QList<Slot> area;
+    const std::shared_ptr<NoteEntry> current = page().currentNote();
+    if (!tabsInUse()) {
+        Slot s;
+        if (current) {
+            s.kind = SlotKind::pane;
+            s.note = current;
+            s.key = singleEditorKey_;
+        } else {
+            s.kind = SlotKind::placeholder;
+        }
+        area << s;
+        return area;
+    }
+    if (tabs_.isEmpty()) {
+        area << Slot{SlotKind::placeholder, nullptr, nullptr};
+        return area;
+    }
+    for (int i = 0; i < tabs_.size(); ++i) {
+        Slot s;
+        s.note = tabs_[i];
+        if (std::abs(i - activeTabIndex_) > 1) {
+            s.kind = SlotKind::empty;
+        } else if (tabs_[i]->isMasked() && !tabs_[i]->meta().isDeck) {
+            s.kind = SlotKind::loading;
+        } else {
+            s.kind = SlotKind::pane;
+            s.key = paneKeys_.value(tabs_[i]->file(), singleEditorKey_);
+        }
+        area << s;
+    }
+    return area;
+}
+
+QVariantList HomePageTabs::editorAreaForView() const {
+    QVariantList out;
+    for (const Slot& s : buildEditorArea()) {
+        QVariantMap m;
+        switch (s.kind) {
+        case SlotKind::pane: m.insert(QStringLiteral("kind"), QStringLiteral("pane")); break;
+        case SlotKind::loading: m.insert(QStringLiteral("kind"), QStringLiteral("loading")); break;
+        case SlotKind::empty: m.insert(QStringLiteral("kind"), QStringLiteral("empty")); break;
+        case SlotKind::placeholder: m.insert(QStringLiteral("kind"), QStringLiteral("placeholder")); break;
+        }
+        QObject* pane = s.key ? static_cast<QObject*>(s.key->currentState()) : nullptr;
+        m.insert(QStringLiteral("pane"), QVariant::fromValue(pane));
+        m.insert(QStringLiteral("title"), s.note ? s.note->title() : QString());
+        out << m;
+    }
+    return out;
+}
+
+QStringList HomePageTabs::linkTargets() const {
+    QStringList out;
+    QSet<QString> titles;
+    for (const auto& e : page().listedNotes()) {
+        out << e->title();
+        titles.insert(e->title().trimmed().toLower());
+    }
+    for (const auto& e : page().listedNotes()) {
+        for (const QString& alias : e->meta().aliases) {
+            if (!titles.contains(alias.trimmed().toLower())) out << alias;
+        }
+    }
+    return out;
+}
+
+EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> note, EditorPaneKeyPtr key) {
+    EditorPaneArgs a;
+    a.note = note;
+    a.settings = page().pageSettings();
+    a.appSettings = page().pageSettings();
+    a.linkTargets = linkTargets();
+    a.paperColorHex = a.settings.editorPaperColorHex;
+    QPointer<HomePageTabs> self = this;
+    a.onContentChanged = [self] {
+        if (!self) return;
+        if (!self->page().isDirty()) self->page().setDirty(true);
+        self->page().markDirtyAndDebounce();
+    };
+    a.onSaveRequested = [self](const QString&) {
+        if (self) self->page().save();
+    };
+    a.onMetaRestored = [self] {
+        if (self) self->notifyRebuilt();
+    };
+    a.onOpenLink = [self](const QString& text) {
+        if (!self || text.startsWith(QLatin1String("http"))) return;
+        if (const std::optional<QString> id = NoteResolver::instance().resolveToId(text)) {
+            for (const auto& e : self->page().listedNotes()) {
+                if (e->id() == *id) {
+                    self->openNoteInTab(e);
+                    return;
+                }
+            }
+        }
+        if (self->hooks_.openLink) self->hooks_.openLink(text);
+    };
+    a.onTitleChanged = [self, note](QString oldTitle, QString newTitle) -> QCoro::Task<void> {
+        if (self) co_await self->onTitleChangedInPane(note, std::move(oldTitle), std::move(newTitle));
+    };
+    a.onTagsChanged = [self] {
+        if (self) self->onTagsChangedInPane();
+    };
+    a.onPinnedChanged = [self] {
+        if (self) self->onFlagChangedInPane("pinned");
+    };
+    a.onHiddenChanged = [self] {
+        if (self) self->onFlagChangedInPane("hidden");
+    };
+    a.onOpenNote = [self](std::shared_ptr<NoteEntry> e) {
+        if (self) self->openNoteInTab(std::move(e));
+    };
+    a.key = key ? key : singleEditorKey_;
+    return a;
+}
+
+void HomePageTabs::rebuild() {
+    // Mount what the area shows, unmount the rest; a pane keeps its key.
+    QSet<EditorPaneKey*> live;
+    for (const Slot& s : buildEditorArea()) {
+        if (s.kind != SlotKind::pane || !s.key) continue;
+        live.insert(s.key.get());
+        auto it = panes_.find(s.key.get());
+        if (it != panes_.end() && paneNotes_[s.key.get()] == s.note) continue;
+        if (it != panes_.end()) panes_.erase(it);
+        auto pane = std::make_unique<EditorPaneState>(buildEditorPaneForNote(s.note, s.key), this);
+        pane->load();
+        paneNotes_[s.key.get()] = s.note;
+        panes_[s.key.get()] = std::move(pane);
+    }
+    for (auto it = panes_.begin(); it != panes_.end();) {
+        if (live.contains(it->first)) {
+            ++it;
+        } else {
+            paneNotes_.erase(it->first);
+            it = panes_.erase(it);
+        }
+    }
+    notifyRebuilt();
+}
+
+QList<EditorPaneState*> HomePageTabs::mountedPanes() const {
+    QList<EditorPaneState*> out;
+    for (const auto& [key, pane] : panes_) out << pane.get();
+    return out;
+}
+
+EditorPaneState* HomePageTabs::activeEditor() const {
+    const std::shared_ptr<NoteEntry> current = page().currentNote();
+    if (!current) return nullptr;
+    if (EditorPaneKeyPtr key = paneKeys_.value(current->file()); key && key->isMounted()) return key->currentState();
+    return singleEditorKey_->currentState();
+}
+
+EditorPaneState* HomePageTabs::findMountedEditorState(const QString& noteId) const {
+    for (const QString& path : paneKeyOrder_) {
+        const EditorPaneKeyPtr key = paneKeys_.value(path);
+        if (key && key->isMounted() && NoteEntry::idFromFile(path) == noteId) return key->currentState();
+    }
+    const std::shared_ptr<NoteEntry> current = page().currentNote();
+    if (current && current->id() == noteId) return singleEditorKey_->currentState();
+    return nullptr;
+}
+
+void HomePageTabs::flushCurrentEditorMetaChange() {
+    const std::shared_ptr<NoteEntry> current = page().currentNote();
+    EditorPaneKeyPtr key = (paneKeys_.isEmpty() || !current) ? singleEditorKey_ : paneKeys_.value(current->file());
+    if (key && key->isMounted()) key->currentState()->flushMetaChange();
+}
+
+// ---- Save-chain flushes -----------------------------------------------------------
+
+void HomePageTabs::flushCurrentEditorIfDirty() {
+    const std::shared_ptr<NoteEntry> current = page().currentNote();
+    EditorPaneKeyPtr key = (paneKeys_.isEmpty() || !current) ? singleEditorKey_ : paneKeys_.value(current->file());
+    // In the narrow layout the current note is in the single pane even
+    // though tabs exist; the active pane is whichever is mounted.
+    if ((!key || !key->isMounted()) && current) {
+        if (EditorPaneState* active = activeEditor()) {
+            active->flushSaveChain();
+            return;
+        }
+    }
+    if (key && key->isMounted()) key->currentState()->flushSaveChain();
+}
+
+void HomePageTabs::flushEditorDrafts() {
+    // Every mounted pane: with tabs in the narrow layout the note is shown
+    // by the single pane, which must not be missed.
+    for (const auto& [key, pane] : panes_) pane->flushSaveChain();
+}
+
+bool HomePageTabs::isNoteEditing(const QString& noteId) const {
+    const std::shared_ptr<NoteEntry> current = page().currentNote();
+    if (current && current->id() == noteId) return true;
+    if (!tabsEnabled()) return false;
+    for (const auto& e : page().listedNotes()) {
+        if (e->id() == noteId && paneKeys_.contains(e->file())) return true;
+    }
+    return false;
+}
+
+// ---- Pane callbacks ---------------------------------------------------------------
+
+QCoro::Task<void> HomePageTabs::onTitleChangedInPane(std::shared_ptr<NoteEntry> note, QString oldTitle,
+                                                     QString newTitle) {
+    QPointer<HomePageTabs> self = this;
+    note->setTitle(newTitle);
+    const qint64 now = page().services().clock->nowMs();
+    if (FileService::instance().hasRepo()) {
+        QList<QPair<QString, EncryptedRepo::Updater>> updates;
+        updates.append(qMakePair(note->id(), EncryptedRepo::Updater([newTitle, now](IndexRecord& r) {
+                                     r.title = newTitle;
+                                     r.titleUpdatedMs = now;
+                                 })));
+        auto updating = FileService::instance().repo()->batchUpdateMeta(std::move(updates));
+        co_await std::move(updating);
+        if (!self) co_return;
+    }
+    if (page().currentNote() == note) {
+        page().setSuppressDirtyMark(true);
+        setTitleField(newTitle);
+        page().setSuppressDirtyMark(false);
+    }
+    if (page().isMounted()) notifyRebuilt();
+    if (!newTitle.isEmpty() && newTitle != oldTitle) NoteResolver::instance().handleTitleChange(note->id(), oldTitle, newTitle);
+    co_await page().save(true);
+}
+
+void HomePageTabs::onFlagChangedInPane(const char* which) {
+    const std::shared_ptr<NoteEntry> current = page().currentNote();
+    if (!current) return;
+    const bool pinned = std::string_view(which) == "pinned";
+    const bool value = pinned ? current->meta().pinned : current->meta().hidden;
+    if (const std::shared_ptr<NoteEntry> lib = libraryEntry(current->file()); lib && lib != current) {
+        if (pinned) {
+            lib->meta().pinned = value;
+        } else {
+            lib->meta().hidden = value;
+        }
+        Q_EMIT lib->changed();
+    }
+    if (FileService::instance().hasRepo()) {
+        FileService::instance().repo()->batchUpdateMeta({{current->id(), [pinned, value](IndexRecord& r) {
+                                                              if (pinned) {
+                                                                  r.pinned = value;
+                                                              } else {
+                                                                  r.hidden = value;
+                                                              }
+                                                          }}},
+                                                        true);
+    }
+    if (pinned) sortLibrary();
+    notifyRebuilt();
+    page().cancelSaveDebounce();
+    page().save(true);
+}
+
+void HomePageTabs::onTagsChangedInPane() {
+    const std::shared_ptr<NoteEntry> current = page().currentNote();
+    if (!current) return;
+    const QStringList names = current->tags();
+    if (const std::shared_ptr<NoteEntry> lib = libraryEntry(current->file()); lib && lib != current) lib->setTags(names);
+    if (FileService::instance().hasRepo()) {
+        FileService::instance().repo()->batchUpdateMeta({{current->id(), [names](IndexRecord& r) { r.tags = names; }}},
+                                                        true);
+    }
+    notifyRebuilt();
+    page().cancelSaveDebounce();
+    page().save(true);
+}
+
+void HomePageTabs::sortLibrary() {
+    QList<std::shared_ptr<NoteEntry>> notes = page().listedNotes();
+    std::stable_sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) {
+        if (a->pinned() != b->pinned()) return a->pinned();
+        if (a->pinned()) return false;
+        return a->meta().updatedMs.value_or(0) > b->meta().updatedMs.value_or(0);
+    });
+    page().setListedNotes(std::move(notes));
+}
+
+// ---- Windows ----------------------------------------------------------------------
+
+QCoro::Task<bool> HomePageTabs::activateOrOpenPath(QString path) {
+    for (int i = 0; i < tabs_.size(); ++i) {
+        if (tabs_[i]->file() != path) continue;
+        activeTabIndex_ = i;
+        page().setCurrentNote(tabs_[i]);
+        rebuild();
+        co_return true;
+    }
+    const std::shared_ptr<NoteEntry> e = libraryEntry(path);
+    if (!e) co_return false;
+    co_await openNoteInTab(e);
+    co_return true;
+}
+
+int HomePageTabs::tabIndexOfNoteId(const QString& noteId) const {
+    for (int i = 0; i < tabs_.size(); ++i) {
+        if (tabs_[i]->id() == noteId) return i;
+    }
+    return -1;
+}
+
+void HomePageTabs::reloadNote(int index) {
+    if (index < 0 || index >= tabs_.size()) return;
+    try {
+        const std::shared_ptr<NoteEntry> old = tabs_[index];
+        QFile file(old->file());
+        if (!file.exists()) throw IoError(QStringLiteral("Note file not found"), QStringLiteral("找不到笔记文件"));
+        std::shared_ptr<NoteEntry> fresh;
+        if (old->file().endsWith(QLatin1String(".md.enc")) || old->file().endsWith(QLatin1String(".enc"))) {
+            // Sealed notes are re-read through the note store by the pane.
+            NoteService::instance().clearPrimaryJsonCache(old->id());
+            fresh = old;
+            panes_.erase(paneKeys_.value(old->file()).get());
+            paneNotes_.erase(paneKeys_.value(old->file()).get());
+        } else {
+            if (!file.open(QIODevice::ReadOnly)) {
+                throw IoError(QStringLiteral("Note file not found"), QStringLiteral("找不到笔记文件"));
+            }
+            fresh = NoteService::instance().parseNote(old->file(), QString::fromUtf8(file.readAll()));
+            tabs_[index] = fresh;
+            if (index == activeTabIndex_) page().setCurrentNote(fresh);
+        }
+        rebuild();
+        showSnack(QStringLiteral("Note reloaded"));
+    } catch (...) {
+        showSnack(QStringLiteral("Reload failed: ") + failureMessage(std::current_exception()));
+    }
+}

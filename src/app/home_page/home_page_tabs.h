@@ -1,0 +1,249 @@
+#pragma once
+// The notes the main window has open: the tabs (or the one pane when tabs
+// are off or the page is narrow), the current note, the editor area with a
+// live pane for the active tab and its two neighbours, the panes' save
+// chain flushes, the open tabs kept in the settings and the vault's last
+// opened note.
+#include "app/home_page/home_page_part.h"
+#include "utils/json.h"
+#include "utils/timer_source.h"
+#include "widgets/editor_pane/editor_pane_state.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QPointer>
+#include <QtCore/QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class NoteEntry;
+class WindowRegistry;
+
+// The yes/no questions of the tab operations, answered by the page's view.
+class TabDialogController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the tabs of the home page")
+    Q_PROPERTY(bool open READ isOpen NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString text READ text NOTIFY changed)
+    // [{"label", "answer"}], left to right.
+    Q_PROPERTY(QVariantList buttons READ buttons NOTIFY changed)
+
+public:
+    using QObject::QObject;
+    ~TabDialogController() override;
+    bool isOpen() const { return open_; }
+    QString title() const { return title_; }
+    QString text() const { return text_; }
+    QVariantList buttons() const { return buttons_; }
+
+    // Shows the question; the answer, or none when it is dismissed (or the
+    // page goes away).
+    QCoro::Task<std::optional<QString>> ask(QString title, QString text, QList<std::pair<QString, QString>> buttons);
+    Q_INVOKABLE void answer(const QString& answer);
+    Q_INVOKABLE void dismiss();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void finish(std::optional<QString> answer);
+    bool open_ = false;
+    QString title_;
+    QString text_;
+    QVariantList buttons_;
+    std::function<void(std::optional<QString>)> pending_;
+};
+
+class HomePageTabs : public HomePagePart {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A part of the home page")
+    Q_PROPERTY(bool tabsInUse READ tabsInUse NOTIFY rebuilt)
+    Q_PROPERTY(int activeTabIndex READ activeTabIndex NOTIFY rebuilt)
+    Q_PROPERTY(QStringList tabTitles READ tabTitles NOTIFY rebuilt)
+    // [{"kind": "pane"|"loading"|"empty", "pane": EditorPaneState}], one per
+    // tab; without tabs one element ("pane" or "placeholder").
+    Q_PROPERTY(QVariantList editorArea READ editorAreaForView NOTIFY rebuilt)
+    Q_PROPERTY(bool narrow READ isNarrow WRITE setNarrow NOTIFY rebuilt)
+    Q_PROPERTY(QObject* dialog READ dialog CONSTANT)
+    Q_PROPERTY(QString snack READ snack NOTIFY snackChanged)
+    Q_PROPERTY(QString title READ titleField WRITE setTitleField NOTIFY fieldsChanged)
+
+public:
+    // What the tabs reach outside the page; tests give doubles.
+    struct Hooks {
+        // The plain body of a masked note, or none (cancelled, wrong password).
+        std::function<QCoro::Task<std::optional<QString>>(std::shared_ptr<NoteEntry>)> unlockMaskedNote;
+        // Ids of the running sub-windows; fails when they cannot be listed.
+        std::function<QCoro::Task<QList<int>>()> subWindowIds;
+        std::function<QCoro::Task<Json>(int windowId, QString method, Json args)> invokeWindow;
+        WindowRegistry* registry = nullptr;
+        // The answer of a question; none when dismissed.
+        std::function<QCoro::Task<std::optional<QString>>(QString title, QString text,
+                                                          QList<std::pair<QString, QString>> buttons)>
+            ask;
+        std::function<void(QString text, int ms)> showSnack;
+        // Links in a pane that name no note here.
+        std::function<void(QString)> openLink;
+    };
+
+    enum class SlotKind { pane, loading, empty, placeholder };
+    struct Slot {
+        SlotKind kind = SlotKind::empty;
+        std::shared_ptr<NoteEntry> note;
+        EditorPaneKeyPtr key;
+    };
+
+    explicit HomePageTabs(HomePageState& page);
+    HomePageTabs(HomePageState& page, Hooks hooks);
+    ~HomePageTabs() override;
+    void setHooks(Hooks hooks);
+
+    // ---- State -------------------------------------------------------------
+    const QList<std::shared_ptr<NoteEntry>>& tabs() const { return tabs_; }
+    int activeTabIndex() const { return activeTabIndex_; }
+    QStringList tabTitles() const;
+    bool tabsEnabled() const;
+    // Tabs on and the page not narrow.
+    bool tabsInUse() const;
+    bool isNarrow() const { return narrow_; }
+    void setNarrow(bool narrow);
+    const QHash<QString, EditorPaneKeyPtr>& paneKeys() const { return paneKeys_; }
+    EditorPaneKeyPtr singleEditorKey() const { return singleEditorKey_; }
+    bool switchingNote() const { return switchingNote_; }
+    std::optional<QString> pendingScrollBlockId() const { return pendingScrollBlockId_; }
+    void setPendingScrollBlockId(std::optional<QString> id) { pendingScrollBlockId_ = std::move(id); }
+    std::optional<QString> lastOpenedNoteId() const { return lastOpenedNoteId_; }
+    QString titleField() const { return titleField_; }
+    // The user edits the title field.
+    void setTitleField(const QString& text);
+    QString tagsField() const { return tagsField_; }
+    void setTagsField(const QString& text);
+    QObject* dialog() const { return dialog_; }
+    QString snack() const { return snack_; }
+
+    // ---- Opening and switching ---------------------------------------------
+    Q_INVOKABLE QCoro::Task<void> openNoteInTab(std::shared_ptr<NoteEntry> entry);
+    QCoro::Task<void> loadAndOpenNoteTab(std::shared_ptr<NoteEntry> entry);
+    QCoro::Task<void> switchToTab(int index);
+    QCoro::Task<void> switchToNote(std::shared_ptr<NoteEntry> entry);
+    QCoro::Task<bool> ensureNoteContentLoaded(std::shared_ptr<NoteEntry> entry);
+    // The tabs of the settings, reopened after the notes were listed.
+    QCoro::Task<void> restoreOpenTabs();
+    // After the library listed the vault's notes: the tabs kept in the
+    // settings, else the current note again, else the last opened note (or
+    // the first listed one).
+    QCoro::Task<void> reopenAfterScan();
+    // The vault is closing, locking or being replaced: every tab and pane
+    // goes. Call after the panes were flushed and before another vault is
+    // current, since an unmounted pane hands its text to the note store.
+    void forgetTabs();
+
+    // ---- Closing -----------------------------------------------------------
+    QCoro::Task<void> closeTab(int index, bool skipSaveDialog = false, bool skipUnregister = false);
+    QCoro::Task<void> closeTabsToRight(int index);
+    QCoro::Task<void> closeOtherTabs(int index);
+    void switchToPreviousTab();
+    void switchToNextTab();
+    // The view's entry points (not awaited).
+    Q_INVOKABLE void activateTab(int index) { switchToTab(index); }
+    Q_INVOKABLE void requestCloseTab(int index) { closeTab(index); }
+    Q_INVOKABLE void requestCloseOtherTabs(int index) { closeOtherTabs(index); }
+    Q_INVOKABLE void requestCloseTabsToRight(int index) { closeTabsToRight(index); }
+    // Ctrl+Tab, Ctrl+Shift+Tab and Ctrl+W of the page's key handler; false
+    // when the key is not the tabs'.
+    Q_INVOKABLE bool handleKey(int key, int modifiers);
+
+    // ---- Remembering -------------------------------------------------------
+    QCoro::Task<void> saveSessionState();
+    QCoro::Task<void> saveLastOpenedNote(QString noteId);
+    QCoro::Task<void> loadLastOpenedNote();
+    std::optional<QString> lastOpenedNoteFile() const;
+    void scrollToBlockId(const QString& blockId);
+
+    // ---- Panes -------------------------------------------------------------
+    // The editor area as it is to be shown now.
+    QList<Slot> buildEditorArea() const;
+    QVariantList editorAreaForView() const;
+    // The args of the pane of one note.
+    EditorPaneArgs buildEditorPaneForNote(std::shared_ptr<NoteEntry> note, EditorPaneKeyPtr key = nullptr);
+    // Mounts the panes the editor area shows and unmounts the others.
+    void rebuild();
+    EditorPaneState* activeEditor() const;
+    EditorPaneState* findMountedEditorState(const QString& noteId) const;
+    void flushCurrentEditorMetaChange();
+    // Live panes (tests, the view).
+    QList<EditorPaneState*> mountedPanes() const;
+
+    // ---- Save-chain flushes ------------------------------------------------
+    void flushCurrentEditorIfDirty();
+    void flushEditorDrafts() override;
+    bool isNoteEditing(const QString& noteId) const;
+    // Wiki-link completion candidates.
+    QStringList linkTargets() const;
+
+    // ---- Windows -----------------------------------------------------------
+    // "open_note" from a sub-window: the tab of the path becomes active at
+    // once, else the library's note opens. False when there is no such note.
+    QCoro::Task<bool> activateOrOpenPath(QString path);
+    // "note_updated": the first tab that shows the note, or -1.
+    int tabIndexOfNoteId(const QString& noteId) const;
+    // Puts a fresh reading of the tab's note file in place of its entry;
+    // "Note file not found" when it is gone.
+    void reloadNote(int index);
+
+    void initStep(HomeInitStep step) override;
+    void settingsChanged(const AppSettings& previous) override;
+    void disposeStep(HomeDisposeStep step) override;
+
+    void showSnack(const QString& text, int ms = 1500);
+
+Q_SIGNALS:
+    void rebuilt();
+    void snackChanged();
+    void fieldsChanged();
+    // The tab bar scrolls the active tab into view.
+    void ensureActiveTabVisible();
+
+private:
+    void remaskLeaving();
+    void setFieldsFrom(const std::shared_ptr<NoteEntry>& note);
+    void notifyRebuilt();
+    QCoro::Task<QString> plainBodyOf(std::shared_ptr<NoteEntry> entry, QString text);
+    QCoro::Task<std::optional<QString>> defaultUnlock(std::shared_ptr<NoteEntry> entry);
+    QCoro::Task<void> flushPanes(QList<EditorPaneKeyPtr> keys);
+    EditorPaneKeyPtr keyFor(const std::shared_ptr<NoteEntry>& note) const;
+    std::shared_ptr<NoteEntry> libraryEntry(const QString& path) const;
+    QCoro::Task<void> onTitleChangedInPane(std::shared_ptr<NoteEntry> note, QString oldTitle, QString newTitle);
+    void onFlagChangedInPane(const char* which);
+    void onTagsChangedInPane();
+    void sortLibrary();
+
+    Hooks hooks_;
+    QList<std::shared_ptr<NoteEntry>> tabs_;
+    int activeTabIndex_ = 0;
+    QHash<QString, EditorPaneKeyPtr> paneKeys_;
+    QList<QString> paneKeyOrder_;
+    EditorPaneKeyPtr singleEditorKey_ = std::make_shared<EditorPaneKey>();
+    bool switchingNote_ = false;
+    std::optional<QString> pendingScrollBlockId_;
+    std::optional<QString> lastOpenedNoteId_;
+    QString titleField_;
+    QString tagsField_;
+    bool narrow_ = false;
+    TabDialogController* dialog_ = nullptr;
+    QString snack_;
+    std::unique_ptr<TimerSource::Handle> snackTimer_;
+    // The live panes, by their key.
+    std::map<EditorPaneKey*, std::unique_ptr<EditorPaneState>> panes_;
+    // Which note each live pane was built for.
+    std::map<EditorPaneKey*, std::shared_ptr<NoteEntry>> paneNotes_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

@@ -1,0 +1,1167 @@
+#include "app/home_page/home_page_vault.h"
+
+#include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_tabs.h"
+#include "app/notes_app.h"
+#include "core/app_settings/settings_service.h"
+#include "core/backup/backup_scheduler.h"
+#include "core/backup/backup_service.h"
+#include "core/cache/image_lru_cache.h"
+#include "core/derived/derived_service.h"
+#include "core/diagnostics/diagnostic_log.h"
+#include "core/secure_temp_manager/secure_temp_manager.h"
+#include "core/vault/demo_vault_installer.h"
+#include "core/vault/vault_identity.h"
+#include "core/vault/vault_password_text.h"
+#include "core/vault/vault_registry.h"
+#include "foundation/keychain/vault_keychain.h"
+#include "models/note_model.h"
+#include "platform/clipboard.h"
+#include "services/enc_store/enc_store_errors.h"
+#include "services/file_service/file_service.h"
+#include "services/local_auth_service/local_auth_service.h"
+#include "services/note_service/note_service.h"
+#include "services/save_manager/save_manager.h"
+#include "utils/bilingual.h"
+#include "utils/coro.h"
+#include "utils/errors.h"
+#include "widgets/dialogs/recovery_key_input_dialog.h"
+#include "widgets/dialogs/recovery_key_setup_dialog.h"
+
+#include <QCoro/QCoroFuture>
+#include <QtCore/QDebug>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSet>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
+
+#include <exception>
+
+// One opening of a vault folder: what its password callback has learnt.
+struct HomePageVault::Opening {
+    QString folder;
+    QString name;
+    bool launch = false;  // the launch opening (20 s cache, launch unlock form)
+    bool brandNew = false;
+    QString fingerprint;
+    std::optional<QString> password;
+    qint64 passwordAt = 0;
+    std::shared_ptr<QPromise<std::optional<QString>>> pending;
+    bool cancelled = false;
+    bool fromKeychain = false;
+    bool typed = false;
+};
+
+namespace tessik::detail_home_page_vault {
+
+QString incorrectPassword() {
+    return bilingual(QStringLiteral("Incorrect password. Please try again."), QStringLiteral("密码错误，请重试。"));
+}
+
+// Completes a shared prompt so every waiting caller gets the same answer.
+void settle(const std::shared_ptr<QPromise<std::optional<QString>>>& promise, const std::optional<QString>& value) {
+    if (!promise) return;
+    promise->addResult(value);
+    promise->finish();
+}
+
+QCoro::Task<std::optional<QString>> noPassword() { co_return std::nullopt; }
+
+// The prompts' check: the form that opens the vault, counted by the throttle.
+QCoro::Task<std::optional<QString>> validateTyped(QString folder, QString password) {
+    const QString trimmed = password.trimmed();
+    bool ok = co_await EncryptedRepo::verifyPasswordForVault(folder, trimmed);
+    if (!ok && trimmed != password) ok = co_await EncryptedRepo::verifyPasswordForVault(folder, password);
+    if (ok) {
+        co_await UnlockThrottle::instance().recordSuccess(folder);
+        co_return std::nullopt;
+    }
+    co_await UnlockThrottle::instance().recordFail(folder);
+    co_return incorrectPassword();
+}
+
+}  // namespace tessik::detail_home_page_vault
+
+namespace dv = tessik::detail_home_page_vault;
+
+HomePageVault::HomePageVault(HomePageState& page) : HomePagePart(page, QStringLiteral("vault")) {
+    setDeps({});
+    connect(this, &HomePageVault::changed, &page, &HomePageState::screenChanged);
+}
+
+HomePageVault::~HomePageVault() {
+    *alive_ = false;
+    wipeSessionPassword();
+}
+
+void HomePageVault::setDeps(Deps deps) {
+    deps_ = std::move(deps);
+    // The app's dialogs, over the page's window, where no double is given.
+    QPointer<HomePageVault> self = this;
+    auto context = [self]() -> QQuickItem* { return self ? self->dialogContext_.data() : nullptr; };
+    if (!deps_.askPasswordTwice) {
+        deps_.askPasswordTwice = [context] { return showMasterPasswordDialog(context(), MasterPasswordMode::create); };
+    }
+    if (!deps_.showRecoveryKey) {
+        deps_.showRecoveryKey = [context](QString key) { return showRecoveryKeySetupDialog(context(), std::move(key)); };
+    }
+    if (!deps_.recoveryKeyInput) {
+        deps_.recoveryKeyInput = [context](QString path) { return showRecoveryKeyInputDialog(context(), std::move(path)); };
+    }
+    if (!deps_.createDialog) {
+        deps_.createDialog = [context](QString root) { return showCreateVaultDialog(context(), std::move(root)); };
+    }
+    if (!deps_.openDialog) {
+        deps_.openDialog = [context](QString root, QStringList recent) {
+            return showOpenVaultDialog(context(), std::move(root), {}, std::move(recent));
+        };
+    }
+}
+
+VaultRegistry& HomePageVault::registry() {
+    if (deps_.registry) return *deps_.registry;
+    if (!ownRegistry_) ownRegistry_ = std::make_unique<VaultRegistry>(deps_.settings);
+    return *ownRegistry_;
+}
+
+SettingsService& HomePageVault::settingsService() {
+    return deps_.settings ? *deps_.settings : SettingsService::instance();
+}
+
+VaultKeychain& HomePageVault::keychain() { return deps_.keychain ? *deps_.keychain : VaultKeychain::instance(); }
+
+QString HomePageVault::vaultsRoot() const { return defaultVaultsRoot(deps_.documentsDir); }
+
+QString HomePageVault::switchingText() {
+    return bilingual(QStringLiteral("Switching vault…"), QStringLiteral("正在切换库…"));
+}
+
+QString HomePageVault::vaultLabel() const {
+    const std::optional<QString> dir = page().vaultFolder();
+    return dir ? displayNameFor(*dir) : QString();
+}
+
+void HomePageVault::initStep(HomeInitStep step) {
+    if (step == HomeInitStep::periodicTimers) startAutoLockWatchdog();
+    if (step == HomeInitStep::keyHandler && qApp) qApp->installEventFilter(this);
+}
+
+bool HomePageVault::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        // Key events reach the window and then each item: count the window's.
+        if (!watched->isWindowType()) break;
+        feedAutoLock();
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers();
+        if ((key->key() == Qt::Key_C || key->key() == Qt::Key_X) && (mods & Qt::ControlModifier) &&
+            !(mods & Qt::ShiftModifier)) {
+            armClipClearTimer();
+        }
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+        if (watched->isWindowType()) feedAutoLock();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void HomePageVault::armClipClearTimer() {
+    const qint64 seconds = page().pageSettings().clearClipboardAfterSeconds;
+    if (seconds <= 0) return;
+    clipClear_ = page().services().timers->startSingleShot(std::chrono::seconds(seconds),
+                                                           [] { Clipboard::instance().setText(QString()); });
+}
+
+void HomePageVault::disposeStep(HomeDisposeStep step) {
+    if (step == HomeDisposeStep::timers) {
+        idleCheck_.reset();
+        snackTimer_.reset();
+    }
+    if (step == HomeDisposeStep::backupSyncAndClipboard) {
+        if (qApp) qApp->removeEventFilter(this);
+        clipClear_.reset();
+        if (page().pageSettings().clearClipboardOnExit) Clipboard::instance().setText(QString());
+        if (backupScheduler_) backupScheduler_->dispose();
+        backupScheduler_.reset();
+        wipeSessionPassword();
+    }
+}
+
+void HomePageVault::showSnack(const QString& text) {
+    snackText_ = text;
+    Q_EMIT snackChanged();
+    std::weak_ptr<bool> alive = alive_;
+    snackTimer_ = page().services().timers->startSingleShot(std::chrono::milliseconds(1500), [this, alive] {
+        if (alive.expired()) return;
+        snackText_.clear();
+        Q_EMIT snackChanged();
+    });
+}
+
+void HomePageVault::showBrandCanvas(const QString& folder) {
+    if (!page().isMounted() || !switchingVaultLabel_.isEmpty()) return;
+    switchingVaultLabel_ = displayNameFor(folder);
+    Q_EMIT changed();
+}
+
+void HomePageVault::finishSwitching() {
+    if (!vaultSwitching_ && switchingVaultLabel_.isEmpty()) return;
+    vaultSwitching_ = false;
+    switchingVaultLabel_.clear();
+    Q_EMIT changed();
+}
+
+void HomePageVault::wipeSessionPassword() {
+    sessionPassword_.fill(QChar(0));
+    sessionPassword_.clear();
+    sessionPasswordVaultPath_.clear();
+    sessionPasswordAt_ = 0;
+}
+
+void HomePageVault::setSessionPassword(const QString& vaultPath, const QString& password) {
+    wipeSessionPassword();
+    sessionPassword_ = password;
+    sessionPasswordVaultPath_ = canon(vaultPath);
+    sessionPasswordAt_ = page().services().clock->nowMs();
+    sessionPasswordTaken_ = false;
+}
+
+std::optional<QString> HomePageVault::takeSessionPasswordFor(const QString& vaultPath) {
+    if (sessionPasswordTaken_ || sessionPassword_.isEmpty() || sessionPasswordVaultPath_.isEmpty()) return std::nullopt;
+    if (!sameVault(sessionPasswordVaultPath_, vaultPath)) return std::nullopt;
+    const qint64 age = page().services().clock->nowMs() - sessionPasswordAt_;
+    if (age < 0 || age >= std::chrono::milliseconds(kSessionHandOffTime).count()) return std::nullopt;
+    sessionPasswordTaken_ = true;
+    return QString(sessionPassword_);
+}
+
+// ---- Launch ---------------------------------------------------------------------
+
+QCoro::Task<void> HomePageVault::bootstrapOnLaunch() {
+    QPointer<HomePageVault> self = this;
+    SecureTempManager::instance().cleanupOrphans();
+    if (deps_.settings) {
+        try {
+            AppSettings loaded = co_await settingsService().loadApp();
+            if (!self) co_return;
+            page().setPageSettings(loaded);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[Bootstrap] settings unreadable, using defaults:" << e.what();
+            if (!self) co_return;
+            page().setPageSettings(AppSettings());
+        }
+    } else {
+        // The application loaded them (defaults on failure) before the launch began.
+        page().setPageSettings(page().app().settings());
+    }
+    settingsLoaded_ = true;
+    page().showWindow();
+    co_await registry().beginScopedAccessForAllBookmarks();
+    if (!self) co_return;
+    try {
+        if (page().pageSettings().openLastVaultOnLaunch) {
+            const std::optional<QString> last = co_await registry().lastUsedOrNull();
+            if (!self) co_return;
+            if (last && !last->isEmpty()) {
+                co_await registry().beginScopedAccess(*last);
+                if (!self) co_return;
+                if (QFileInfo(*last).isDir()) {
+                    co_await setup();
+                    if (!self) co_return;
+                    bootstrapping_ = false;
+                    Q_EMIT changed();
+                    co_await refreshRecent();
+                    co_return;
+                }
+            }
+        }
+        if (page().isMounted()) {
+            clearVaultCaches();
+            resetToNoVault();
+        }
+        bootstrapping_ = false;
+        Q_EMIT changed();
+        co_await refreshRecent();
+    } catch (...) {
+        if (self) {
+            bootstrapping_ = false;
+            Q_EMIT changed();
+        }
+        throw;
+    }
+}
+
+void HomePageVault::clearVaultCaches() {
+    ImageLruCache::instance().clear();
+    SecureTempManager::instance().cleanupAll();
+    NoteService::instance().clearAllDebounceMetadata();
+    DerivedService::instance().cancelPendingTimers();
+}
+
+void HomePageVault::forgetOpenNotes() {
+    if (HomePageTabs* tabs = page().part<HomePageTabs>()) tabs->forgetTabs();
+    page().setCurrentNote(nullptr);
+    page().setListedNotes({});
+}
+
+void HomePageVault::resetToNoVault() {
+    forgetOpenNotes();
+    page().setVaultFolder(std::nullopt);
+}
+
+QCoro::Task<void> HomePageVault::refreshRecent() {
+    QPointer<HomePageVault> self = this;
+    QStringList recent;
+    try {
+        recent = co_await registry().listRecent();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[Vault] listing recent vaults failed:" << e.what();
+    }
+    if (!self) co_return;
+    recentVaults_ = recent;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> HomePageVault::setup() {
+    QPointer<HomePageVault> self = this;
+    if (!settingsLoaded_) {
+        try {
+            AppSettings loaded = co_await settingsService().loadApp();
+            if (!self) co_return;
+            page().setPageSettings(loaded);
+        } catch (const std::exception&) {
+            page().setPageSettings(AppSettings());
+        }
+        settingsLoaded_ = true;
+    }
+    QString folder = defaultVaultPath(deps_.documentsDir);
+    if (page().pageSettings().openLastVaultOnLaunch) {
+        const std::optional<QString> last = co_await registry().lastUsedOrNull();
+        if (!self) co_return;
+        if (last && !last->isEmpty()) {
+            co_await registry().beginScopedAccess(*last);
+            if (QFileInfo(*last).isDir()) folder = *last;
+        }
+    }
+    const QStringList recent = co_await registry().listRecent();
+    const std::optional<QString> lastAgain = co_await registry().lastUsedOrNull();
+    if (!self) co_return;
+    if (recent.isEmpty() && (!lastAgain || lastAgain->isEmpty())) {
+        resetToNoVault();
+        co_return;
+    }
+    QDir().mkpath(QDir(folder).filePath(QStringLiteral("notes")));
+    ensureVaultLabel(folder);
+
+    // Vaults of the old global unlock mode take it as their own.
+    AppSettings settings = page().pageSettings();
+    if (settings.vaultUnlockModes.isEmpty() && settings.vaultUnlockMode != unlock_mode::password) {
+        settings = settings.withVaultUnlockMode(folder, settings.vaultUnlockMode);
+        settings.vaultUnlockMode = unlock_mode::password;
+        page().setPageSettings(settings);
+        co_await settingsService().saveApp(settings);
+        if (!self) co_return;
+    }
+
+    auto opening = std::make_shared<Opening>();
+    opening->folder = folder;
+    opening->launch = true;
+    opening->name = displayNameFor(folder);
+    opening_ = opening;
+
+    std::weak_ptr<bool> alive = alive_;
+    EncryptedRepo::PromptPassword prompt = [this, alive, opening](QString reason) {
+        if (alive.expired()) return dv::noPassword();
+        return askPassword(opening, std::move(reason));
+    };
+    std::optional<QString> refused;
+    try {
+        QCoro::Task<void> init = FileService::instance().init(folder, prompt, deps_.repoOptions);
+        co_await init;
+    } catch (const StateError& e) {
+        refused = e.message();
+    }
+    if (refused) {
+        if (!self) co_return;
+        dv::settle(opening->pending, std::nullopt);
+        opening->pending.reset();
+        if (bootstrapRecoveryInProgress_) co_return;
+        showSnack(*refused);
+        if (opening->fromKeychain) {
+            try {
+                co_await keychain().deletePassword(folder);
+            } catch (const std::exception&) {
+            }
+        }
+        co_return;
+    }
+    if (!self) co_return;
+    opening->pending.reset();
+    repo_ = FileService::instance().repo();
+    if (opening->password) setSessionPassword(folder, *opening->password);
+    try {
+        if (page().pageSettings().wantKeychainFor(folder)) {
+            if (opening->typed && opening->password) co_await keychain().savePassword(folder, *opening->password);
+        } else {
+            co_await keychain().deletePassword(folder);
+        }
+    } catch (const std::exception&) {
+    }
+    if (!self || !page().isMounted()) co_return;
+    clearVaultCaches();
+    forgetOpenNotes();
+    locked_ = false;
+    page().setVaultFolder(folder);
+    co_await recordRecent(folder);
+    if (!self) co_return;
+    setupBackup(folder);
+    co_await scan();
+    if (!self) co_return;
+    cleanupTrashOlderThanDays();
+    feedAutoLock();
+    Q_EMIT changed();
+}
+
+// ---- The password callback ------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> HomePageVault::askPassword(std::shared_ptr<Opening> opening, QString reason) {
+    std::optional<QString> answer = co_await obtainPassword(opening, reason);
+    co_return answer;
+}
+
+QCoro::Task<std::optional<QString>> HomePageVault::obtainPassword(std::shared_ptr<Opening> opening, QString reason) {
+    QPointer<HomePageVault> self = this;
+    if (!page().isMounted() || opening->cancelled) co_return std::nullopt;
+    const qint64 now = page().services().clock->nowMs();
+    if (opening->password) {
+        const bool fresh = now - opening->passwordAt < std::chrono::milliseconds(kPasswordCacheTime).count();
+        // A re-opening keeps its password for the repository's life; the
+        // launch opening only for 20 s.
+        if (!opening->launch || fresh) {
+            showBrandCanvas(opening->folder);
+            co_return QString(*opening->password);
+        }
+    }
+    if (opening->pending) {
+        QFuture<std::optional<QString>> shared = opening->pending->future();
+        std::optional<QString> answer = co_await shared;
+        co_return answer;
+    }
+    auto pending = std::make_shared<QPromise<std::optional<QString>>>();
+    pending->start();
+    opening->pending = pending;
+    opening->fromKeychain = false;
+    opening->typed = false;
+
+    const QString folder = opening->folder;
+    const AppSettings settings = page().pageSettings();
+    const bool newVaultPrompt = reason == enc_errors::reasonNewVault();
+    std::optional<QString> password;
+
+    if (!opening->launch && !newVaultPrompt) {
+        const bool demo = co_await DemoVaultInstaller::isInstalledDemo(folder);
+        if (demo) {
+            password = co_await DemoVaultInstaller::passwordFor(folder, DemoVaultInstaller::kBuiltInPassword);
+        }
+        if (!self) co_return std::nullopt;
+        if (!password && !sessionPassword_.isEmpty() && sameVault(sessionPasswordVaultPath_, folder)) {
+            password = QString(sessionPassword_);
+        }
+    }
+    // The keychain never answers for a vault being created.
+    if (!password && !newVaultPrompt && settings.wantKeychainFor(folder) &&
+        (opening->launch || (!settings.forceReauthOnSwitch && !opening->fingerprint.isEmpty()))) {
+        try {
+            bool allowed = true;
+            if (settings.requireBiometricFor(folder)) {
+                const QString why = opening->launch
+                                        ? QStringLiteral("Unlock \"%1\"").arg(opening->name)
+                                        : QStringLiteral("Verify to unlock vault");
+                allowed = co_await LocalAuthService::authenticate(why);
+            }
+            if (allowed) {
+                std::optional<QString> stored;
+                if (opening->launch) {
+                    stored = co_await keychain().readPassword(folder);
+                } else {
+                    stored = co_await keychain().readPasswordIfFingerprintMatches(folder, opening->fingerprint);
+                }
+                if (stored && !stored->isEmpty()) {
+                    password = stored;
+                    opening->fromKeychain = true;
+                }
+            }
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[Vault] keychain read failed:" << e.what();
+        }
+        if (!self) co_return std::nullopt;
+    }
+    if (!password) {
+        if (newVaultPrompt || opening->brandNew) {
+            // A password that makes a vault is always typed twice, with its hint.
+            ++promptsShown_;
+            QCoro::Task<MasterPasswordResult> asked = deps_.askPasswordTwice();
+            const MasterPasswordResult chosen = co_await asked;
+            if (!self) co_return std::nullopt;
+            if (chosen.isSuccess()) {
+                pendingVaultHint_ = chosen.hint;
+                const QString stored = vaultPasswordToStore(*chosen.password);
+                if (!stored.isEmpty()) password = stored;
+            }
+            if (password) opening->brandNew = true;
+        } else {
+            std::optional<QString> typed = co_await promptUnlock(opening);
+            if (!self) co_return std::nullopt;
+            if (typed && !typed->trimmed().isEmpty()) password = co_await openingForm(folder, *typed);
+            if (!self) co_return std::nullopt;
+        }
+        if (password) {
+            opening->typed = true;
+            // A fresh folder has no fingerprint yet; it is stored after the unlock.
+            if (!opening->launch) {
+                try {
+                    if (settings.wantKeychainFor(folder) && !opening->fingerprint.isEmpty()) {
+                        co_await keychain().savePasswordWithFingerprint(folder, opening->fingerprint, *password);
+                    } else if (!settings.wantKeychainFor(folder)) {
+                        co_await keychain().deletePassword(folder);
+                    }
+                } catch (const std::exception&) {
+                }
+            }
+        }
+    }
+    if (!self) co_return std::nullopt;
+    if (!password) {
+        opening->cancelled = !opening->launch;
+        dv::settle(pending, std::nullopt);
+        if (opening->pending == pending) opening->pending.reset();
+        co_return std::nullopt;
+    }
+    showBrandCanvas(folder);
+    opening->password = password;
+    opening->passwordAt = page().services().clock->nowMs();
+    dv::settle(pending, password);
+    if (opening->pending == pending) opening->pending.reset();
+    co_return QString(*password);
+}
+
+QCoro::Task<QString> HomePageVault::openingForm(QString folder, QString typed) {
+    const QString trimmed = typed.trimmed();
+    if (trimmed == typed) co_return trimmed;
+    if (co_await EncryptedRepo::verifyPasswordForVault(folder, trimmed)) co_return trimmed;
+    // Set before blanks were trimmed everywhere: the blanks belong to it.
+    if (co_await EncryptedRepo::verifyPasswordForVault(folder, typed)) co_return typed;
+    co_return trimmed;
+}
+
+QCoro::Task<std::optional<QString>> HomePageVault::promptUnlock(std::shared_ptr<Opening> opening) {
+    QPointer<HomePageVault> self = this;
+    const QString folder = opening->folder;
+    VaultUnlockPrompt prompt;
+    prompt.vaultName = opening->name.isEmpty() ? displayNameFor(folder) : opening->name;
+    prompt.vaultPath = folder;
+    prompt.hint = readVaultPasswordHint(folder);
+    prompt.hasRecoveryKey = vaultHasRecoveryKey(folder);
+    prompt.throttle = co_await UnlockThrottle::instance().getState(folder);
+    if (!self) co_return std::nullopt;
+    prompt.validate = [folder](QString password) { return dv::validateTyped(folder, std::move(password)); };
+    std::weak_ptr<bool> alive = alive_;
+    const bool launch = opening->launch;
+    prompt.useRecoveryKey = [this, alive, folder, launch] {
+        if (alive.expired()) return;
+        if (launch) bootstrapRecoveryInProgress_ = true;
+        QCoro::connect(deps_.recoveryKeyInput(folder), this, [this, alive, folder](bool ok) {
+            if (alive.expired()) return;
+            bootstrapRecoveryInProgress_ = false;
+            if (!ok || !page().isMounted()) return;
+            showSnack(bilingual(QStringLiteral("Vault Password Reset"), QStringLiteral("库密码已重置")));
+            QCoro::connect(reinitForVault(folder), this, [](bool) {});
+        });
+    };
+    ++promptsShown_;
+    QCoro::Task<std::optional<QString>> shown = unlockDialog(std::move(prompt));
+    std::optional<QString> typed = co_await shown;
+    co_return typed;
+}
+
+QCoro::Task<std::optional<QString>> HomePageVault::unlockDialog(VaultUnlockPrompt prompt) {
+    if (deps_.askUnlock) {
+        QCoro::Task<std::optional<QString>> asked = deps_.askUnlock(std::move(prompt));
+        std::optional<QString> typed = co_await asked;
+        co_return typed;
+    }
+    if (bootstrapping_ || locked_) {
+        HomePageState::LaunchUnlockInputs in;
+        in.vaultName = prompt.vaultName;
+        in.validate = prompt.validate;
+        in.passwordHint = prompt.hint;
+        in.hasRecoveryKey = prompt.hasRecoveryKey;
+        in.useRecoveryKey = prompt.useRecoveryKey;
+        QCoro::Task<std::optional<QString>> asked = page().requestLaunchPassword(std::move(in));
+        std::optional<QString> typed = co_await asked;
+        co_return typed;
+    }
+    MasterPasswordDialogOptions options;
+    options.vaultName = prompt.vaultName;
+    options.onValidate = prompt.validate;
+    options.initialThrottleState = prompt.throttle;
+    options.passwordHint = prompt.hint;
+    options.hasRecoveryKey = prompt.hasRecoveryKey;
+    options.onUseRecoveryKey = prompt.useRecoveryKey;
+    QCoro::Task<MasterPasswordResult> shown =
+        showMasterPasswordDialog(dialogContext_.data(), MasterPasswordMode::unlock, std::move(options));
+    const MasterPasswordResult result = co_await shown;
+    co_return result.password;
+}
+
+// ---- Re-initialisation ------------------------------------------------------------
+
+QCoro::Task<void> HomePageVault::flushOpenVault() {
+    // Late writes of the old vault must land before the new repository
+    // becomes current.
+    if (!page().vaultFolder()) co_return;
+    page().flushAllActiveEditorDrafts();
+    try {
+        if (page().isDirty() && page().currentNote()) co_await page().save(true);
+        co_await NoteService::instance().flushAllPrimaryJson();
+        co_await page().saveMgr().flushAll();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[Vault] flush before switching failed:" << e.what();
+    }
+}
+
+QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
+    QPointer<HomePageVault> self = this;
+    // 1. One re-initialisation at a time.
+    if (reinit_) {
+        QFuture<bool> running = reinit_->future();
+        bool ok = false;
+        try {
+            ok = co_await running;
+        } catch (...) {
+            ok = false;
+        }
+        if (!self) co_return false;
+        if (ok && page().vaultFolder() && sameVault(*page().vaultFolder(), folder)) co_return true;
+        while (reinit_) {
+            QFuture<bool> next = reinit_->future();
+            co_await next;
+            if (!self) co_return false;
+        }
+    }
+    // 2.
+    auto completer = std::make_shared<QPromise<bool>>();
+    completer->start();
+    reinit_ = completer;
+    reinitFolder_ = folder;
+    vaultSwitching_ = true;
+    Q_EMIT changed();
+    auto finish = [this, completer](bool ok) {
+        completer->addResult(ok);
+        completer->finish();
+        if (reinit_ == completer) reinit_.reset();
+        finishSwitching();
+    };
+
+    try {
+        // 3.–4. No reminder, notification, material-library or sync services
+        // run per vault yet; their stops join here in this order.
+
+        // 5.
+        auto opening = std::make_shared<Opening>();
+        opening->folder = folder;
+        opening->name = displayNameFor(folder);
+        opening->brandNew = isBrandNew(folder);
+        opening->fingerprint = fingerprintOf(folder);
+
+        // The old vault's editors, dirty entry, note store and save
+        // scheduler write out before anything points at the new vault.
+        co_await flushOpenVault();
+        if (!self) co_return false;
+
+        // 6.
+        std::shared_ptr<EncryptedRepo> previous = repo_;
+        std::weak_ptr<bool> alive = alive_;
+        EncryptedRepo::PromptPassword prompt = [this, alive, opening](QString reason) {
+            if (alive.expired()) return dv::noPassword();
+            return askPassword(opening, std::move(reason));
+        };
+        std::shared_ptr<EncryptedRepo> repo =
+            EncryptedRepo::create(prompt, FileService::instance().atomicWriter(), deps_.repoOptions);
+
+        // 7.
+        bool failed = false;
+        std::optional<QString> refused;
+        try {
+            QCoro::Task<void> init = repo->init(folder);
+            co_await init;
+        } catch (const StateError& e) {
+            failed = true;
+            refused = e.message();
+        } catch (const std::exception& e) {
+            failed = true;
+            qWarning().noquote() << "[Vault] opening failed:" << e.what();
+        }
+        if (failed) {
+            if (!self) co_return false;
+            // The kept vault stays the current one.
+            repo.reset();
+            if (previous) EncryptedRepo::setCurrent(previous);
+            dv::settle(opening->pending, std::nullopt);
+            try {
+                QCoro::Task<void> del = keychain().deletePassword(folder);
+                co_await del;
+            } catch (const std::exception&) {
+            }
+            if (!self) co_return false;
+            if (page().isMounted()) {
+                if (refused) {
+                    const QString msg = *refused;
+                    showSnack(msg.isEmpty() ? bilingual(QStringLiteral("Password error or cancelled, keeping current vault"),
+                                                        QStringLiteral("密码错误或已取消，保留当前库"))
+                                            : msg);
+                } else {
+                    showSnack(bilingual(QStringLiteral("Failed to open vault, keeping current"),
+                                        QStringLiteral("打开库失败，保留当前库")));
+                }
+            }
+            finish(false);
+            co_return false;
+        }
+        if (!self) co_return false;
+
+        // 8.
+        const QString password = opening->password.value_or(QString());
+        try {
+            if (page().pageSettings().wantKeychainFor(folder)) {
+                const QString fp = fingerprintOf(folder);
+                if (!password.isEmpty() && !fp.isEmpty()) co_await keychain().savePasswordWithFingerprint(folder, fp, password);
+            } else {
+                co_await keychain().deletePassword(folder);
+            }
+        } catch (const std::exception&) {
+        }
+        if (!self) co_return false;
+        // 9.
+        if (!password.isEmpty()) setSessionPassword(folder, password);
+        // 10.
+        if (!page().isMounted()) {
+            finish(false);
+            co_return false;
+        }
+        // 11.
+        clearVaultCaches();
+        page().flushAllActiveEditorDrafts();
+        forgetOpenNotes();
+        // 12.
+        QDir().mkpath(QDir(folder).filePath(QStringLiteral("notes")));
+        FileService::instance().injectRepo(repo);
+        repo_ = repo;
+        opening_ = opening;
+        locked_ = false;
+        page().setVaultFolder(folder);
+        // 13.
+        setupBackup(folder);
+        // 14.
+        DiagnosticLog::instance().initFileLog(folder, page().pageSettings().storageLogEnabled);
+        // 15.
+        co_await scan();
+        if (!self) co_return false;
+        // 21.
+        cleanupTrashOlderThanDays();
+        // 22.
+        if (!silent) {
+            showSnack(bilingual(QStringLiteral("Opened vault: "), QStringLiteral("已打开库：")) +
+                      QFileInfo(QDir::cleanPath(folder)).fileName());
+        }
+        // 23.
+        co_await recordRecent(folder);
+        if (!self) co_return false;
+        // 25.
+        if (opening->brandNew && page().isMounted()) {
+            showSnack(bilingual(QStringLiteral("Encryption enabled ✔"), QStringLiteral("加密已启用 ✔")));
+            if (pendingVaultHint_) {
+                try {
+                    co_await repo->setVaultPasswordHint(pendingVaultHint_);
+                } catch (const std::exception& e) {
+                    qWarning().noquote() << "[Hint] Failed to save vault hint: " << e.what();
+                }
+            }
+            pendingVaultHint_.reset();
+            try {
+                const QString key = co_await repo->setupRecoveryKey();
+                if (self && page().isMounted()) {
+                    QCoro::Task<bool> shown = deps_.showRecoveryKey(key);
+                    co_await shown;
+                }
+            } catch (const std::exception& e) {
+                qWarning().noquote() << "[Recovery] AC1 setup failed: " << e.what();
+            }
+            if (!self) co_return false;
+        }
+        // 26.
+        refreshOtherVaults();
+        feedAutoLock();
+        // 27.
+        finish(true);
+        co_return true;
+    } catch (...) {
+        if (self) finish(false);
+        throw;
+    }
+}
+
+QCoro::Task<void> HomePageVault::scan() {
+    QPointer<HomePageVault> self = this;
+    if (!repo_ || !page().vaultFolder()) co_return;
+    const QString root = *page().vaultFolder();
+    QList<IndexRecord> records = co_await repo_->list();
+    if (!self) co_return;
+    QList<std::shared_ptr<NoteEntry>> listed;
+    for (const IndexRecord& r : records) {
+        if (!r.trashed) listed << NoteEntry::fromIndexRecord(r, root);
+    }
+    page().setListedNotes(std::move(listed));
+    Q_EMIT page().rebuildRequested();
+    if (HomePageTabs* tabs = page().part<HomePageTabs>()) {
+        auto reopening = tabs->reopenAfterScan();
+        co_await std::move(reopening);
+    }
+}
+
+QCoro::Task<void> HomePageVault::recordRecent(QString folder) {
+    try {
+        co_await registry().addRecent(folder);
+        co_await registry().setLastUsed(folder);
+        co_await registry().createAndSaveBookmark(folder);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[Vault] registry update failed:" << e.what();
+    }
+    co_await refreshRecent();
+}
+
+void HomePageVault::setupBackup(const QString& folder) {
+    try {
+        if (backupScheduler_) backupScheduler_->dispose();
+        backupScheduler_.reset();
+        const AppSettings& s = page().pageSettings();
+        BackupOptions options;
+        const QString dir = s.backupDir.value_or(QString()).trimmed();
+        if (!dir.isEmpty()) options.backupsDir = dir;
+        options.retention = std::chrono::hours(24 * s.backupKeepDays);
+        options.maxCount = int(s.backupMaxCount);
+        options.zipLevel = int(s.backupZipLevel);
+        backupScheduler_ = std::make_unique<BackupScheduler>(BackupService(folder, options));
+        if (s.autoBackupEnabled) {
+            backupScheduler_->startDailyAt(int(s.autoBackupHour), int(s.autoBackupMinute));
+            backupScheduler_->runOnceAfter(std::chrono::seconds(10));
+        }
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[Backup] set-up failed:" << e.what();
+    }
+}
+
+// ---- Switching and creating ---------------------------------------------------------
+
+void HomePageVault::openVault(const QString& folder) { QCoro::connect(openVaultAt(folder), this, [](bool) {}); }
+void HomePageVault::switchVault() { QCoro::connect(switchOrCreateVault(false), this, [] {}); }
+void HomePageVault::createVault() { QCoro::connect(switchOrCreateVault(true), this, [] {}); }
+void HomePageVault::createVaultAt(const QString& name, const QString& path) {
+    QCoro::connect(createVaultIn(name, path), this, [](bool) {});
+}
+
+QCoro::Task<void> HomePageVault::switchOrCreateVault(bool newVault) {
+    QPointer<HomePageVault> self = this;
+    const QString root = vaultsRoot();
+    if (newVault) {
+        QCoro::Task<std::optional<CreateVaultResult>> asked = deps_.createDialog(root);
+        const std::optional<CreateVaultResult> chosen = co_await asked;
+        if (!self || !chosen) co_return;
+        co_await createVaultIn(chosen->name, chosen->path);
+        co_return;
+    }
+    if (vaultSwitching_) co_return;
+    QStringList recent = co_await registry().listRecent();
+    if (!self) co_return;
+    QCoro::Task<std::optional<QString>> asked = deps_.openDialog(root, recent);
+    const std::optional<QString> chosen = co_await asked;
+    if (!self || !chosen || chosen->isEmpty()) co_return;
+    co_await openVaultAt(*chosen);
+}
+
+QCoro::Task<bool> HomePageVault::openVaultAt(QString folder) {
+    QPointer<HomePageVault> self = this;
+    if (vaultSwitching_) co_return false;
+    QString target = folder;
+    const QDir dir(folder);
+    if (dir.exists()) {
+        const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (entries.size() == 1 && entries.front().isDir() && !entries.front().isSymLink() &&
+            QDir(entries.front().absoluteFilePath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            target = entries.front().absoluteFilePath();
+        }
+    } else {
+        QDir().mkpath(folder);
+    }
+    showBrandCanvas(target);
+    const bool ok = co_await reinitForVault(target, true);
+    if (!self) co_return false;
+    if (!ok) {
+        showSnack(bilingual(QStringLiteral("Not switched (cancelled or password incorrect)"),
+                            QStringLiteral("未切换（已取消或密码错误）")));
+        co_return false;
+    }
+    if (!page().vaultFolder() || !sameVault(*page().vaultFolder(), target)) {
+        showSnack(bilingual(QStringLiteral("Vault switch error: Current vault doesn't match target"),
+                            QStringLiteral("切换库出错：当前库与目标不符")));
+        co_return false;
+    }
+    const QString labelFile = QDir(target).filePath(QStringLiteral(".sync/vault.label"));
+    QFile label(labelFile);
+    const bool hasLabel = label.open(QIODevice::ReadOnly) && !QString::fromUtf8(label.readAll()).trimmed().isEmpty();
+    label.close();
+    if (!hasLabel && QDir(target).mkpath(QStringLiteral(".sync")) && label.open(QIODevice::WriteOnly)) {
+        label.write(QFileInfo(QDir::cleanPath(target)).fileName().toUtf8());
+    }
+    showSnack(bilingual(QStringLiteral("Switched to vault: "), QStringLiteral("已切换到库：")) +
+              QFileInfo(QDir::cleanPath(target)).fileName());
+    Q_EMIT changed();
+    co_return true;
+}
+
+QCoro::Task<bool> HomePageVault::createVaultIn(QString name, QString path) {
+    QPointer<HomePageVault> self = this;
+    if (!QDir().mkpath(path)) {
+        showSnack(bilingual(QStringLiteral("Failed to create directory: "), QStringLiteral("创建文件夹失败：")) + path);
+        co_return false;
+    }
+    const bool ok = co_await reinitForVault(path, true);
+    if (!self || !ok) co_return false;
+    if (QDir(path).mkpath(QStringLiteral(".sync"))) {
+        QFile label(QDir(path).filePath(QStringLiteral(".sync/vault.label")));
+        if (label.open(QIODevice::WriteOnly)) label.write(name.toUtf8());
+    }
+    showSnack(bilingual(QStringLiteral("Created and opened: "), QStringLiteral("已创建并打开：")) + name);
+    Q_EMIT changed();
+    co_return true;
+}
+
+// ---- Labels and lists ------------------------------------------------------------------
+
+bool HomePageVault::renameVault(const QString& vaultPath, const QString& name) {
+    const QString typed = name.trimmed();
+    if (typed.isEmpty()) return false;
+    try {
+        writeVaultLabel(vaultPath, typed);
+        writeVaultLabelMeta(vaultPath, QDateTime::fromMSecsSinceEpoch(page().services().clock->nowMs(), Qt::UTC));
+    } catch (const std::exception& e) {
+        showSnack(failureMessage(e));
+        return false;
+    }
+    Q_EMIT changed();
+    showSnack(bilingual(QStringLiteral("Renamed to \"%1\""), QStringLiteral("已重命名为“%1”")).arg(typed));
+    return true;
+}
+
+QCoro::Task<void> HomePageVault::refreshOtherVaults() {
+    QPointer<HomePageVault> self = this;
+    QStringList recent;
+    try {
+        recent = co_await registry().listRecent();
+    } catch (const std::exception&) {
+    }
+    if (!self || !page().isMounted()) co_return;
+    otherVaults_ = otherVaultPaths(recent, page().vaultFolder());
+    Q_EMIT changed();
+}
+
+QCoro::Task<bool> HomePageVault::explorerUnlockVault(QString vaultPath) {
+    if (!QFileInfo(vaultPath).isDir()) {
+        showSnack(bilingual(QStringLiteral("Vault directory does not exist"), QStringLiteral("库文件夹不存在")));
+        co_return false;
+    }
+    const bool ok = co_await reinitForVault(vaultPath);
+    co_return ok;
+}
+
+QCoro::Task<bool> HomePageVault::explorerUnlockVaultWithBiometric(QString vaultPath) {
+    QPointer<HomePageVault> self = this;
+    if (!QFileInfo(vaultPath).isDir()) {
+        showSnack(bilingual(QStringLiteral("Vault directory does not exist"), QStringLiteral("库文件夹不存在")));
+        co_return false;
+    }
+    if (!LocalAuthService::isSupported()) {
+        showSnack(bilingual(QStringLiteral("Biometric not supported on this device"), QStringLiteral("此设备不支持生物识别")));
+        const bool ok = co_await explorerUnlockVault(vaultPath);
+        co_return ok;
+    }
+    const bool confirmed = co_await LocalAuthService::authenticate(QStringLiteral("Unlock \"%1\"").arg(displayNameFor(vaultPath)));
+    if (!self) co_return false;
+    if (!confirmed) {
+        showSnack(bilingual(QStringLiteral("Biometric authentication failed"), QStringLiteral("生物识别验证失败")));
+        co_return false;
+    }
+    try {
+        const std::optional<QString> stored =
+            co_await keychain().readPasswordIfFingerprintMatches(vaultPath, fingerprintOf(vaultPath));
+        if (self && stored && !stored->isEmpty()) setSessionPassword(vaultPath, *stored);
+    } catch (const std::exception&) {
+    }
+    if (!self) co_return false;
+    const bool ok = co_await reinitForVault(vaultPath);
+    co_return ok;
+}
+
+// ---- Locking --------------------------------------------------------------------------
+
+void HomePageVault::startAutoLockWatchdog() {
+    std::weak_ptr<bool> alive = alive_;
+    idleCheck_ = page().services().timers->startSingleShot(kIdleCheckEvery, [this, alive] {
+        if (alive.expired()) return;
+        checkIdle();
+        startAutoLockWatchdog();
+    });
+}
+
+void HomePageVault::feedAutoLock() { lastActivityMs_ = page().services().clock->nowMs(); }
+
+void HomePageVault::checkIdle() {
+    const qint64 minutes = page().pageSettings().autoLockMinutes;
+    if (minutes <= 0 || locked_ || !page().vaultFolder() || vaultSwitching_) return;
+    if (page().services().clock->nowMs() - lastActivityMs_ < minutes * 60'000) return;
+    lockNow();
+}
+
+void HomePageVault::lockNow() { QCoro::connect(lockVault(), this, [] {}); }
+
+QCoro::Task<void> HomePageVault::lockVault() {
+    QPointer<HomePageVault> self = this;
+    if (locked_ || !page().vaultFolder() || !repo_) co_return;
+    const QString folder = *page().vaultFolder();
+    // Set first: idle ticks during the flush must not start a second lock.
+    locked_ = true;
+    co_await flushOpenVault();
+    if (!self) co_return;
+    forgetOpenNotes();
+    FileService::instance().injectRepo(repo_);  // forgets the note passwords
+    wipeSessionPassword();
+    if (opening_) opening_->password.reset();
+    repo_->lock();
+    Q_EMIT changed();
+
+    // The vault stays chosen; only its password brings the notes back.
+    auto unlockState = std::make_shared<Opening>();
+    unlockState->folder = folder;
+    unlockState->name = displayNameFor(folder);
+    for (;;) {
+        std::optional<QString> typed = co_await promptUnlock(unlockState);
+        if (!self) co_return;
+        if (!typed || typed->trimmed().isEmpty()) {
+            // Leaving the unlock form closes the vault; the welcome screen offers it again.
+            repo_.reset();
+            opening_.reset();
+            locked_ = false;
+            resetToNoVault();
+            Q_EMIT changed();
+            co_return;
+        }
+        const QString password = co_await openingForm(folder, *typed);
+        if (!self) co_return;
+        // The repository asks its own callback; that answers with this.
+        if (opening_) {
+            opening_->password = password;
+            opening_->passwordAt = page().services().clock->nowMs();
+        }
+        bool unlocked = true;
+        try {
+            co_await repo_->ensureUnlocked(enc_errors::reasonUnlock());
+        } catch (const std::exception& e) {
+            unlocked = false;
+            showSnack(failureMessage(e));
+        }
+        if (!self) co_return;
+        if (!unlocked) continue;
+        setSessionPassword(folder, password);
+        break;
+    }
+    locked_ = false;
+    feedAutoLock();
+    co_await scan();
+    if (self) Q_EMIT changed();
+}
+
+// ---- Master password ---------------------------------------------------------------
+
+QCoro::Task<void> HomePageVault::changeMasterPassword(QString oldPassword, QString newPassword) {
+    QPointer<HomePageVault> self = this;
+    if (!repo_ || !page().vaultFolder()) throw StateError(QStringLiteral("No vault is open"), QStringLiteral("没有打开的库"));
+    const QString folder = *page().vaultFolder();
+    const QString next = vaultPasswordToStore(newPassword);
+    const QString current = co_await openingForm(folder, oldPassword);
+    co_await repo_->changeMasterPassword(current, next);
+    if (!self) co_return;
+    // The next start must find the new password where it looks.
+    try {
+        if (page().pageSettings().wantKeychainFor(folder)) {
+            const QString fp = fingerprintOf(folder);
+            if (fp.isEmpty()) co_await keychain().savePassword(folder, next);
+            else co_await keychain().savePasswordWithFingerprint(folder, fp, next);
+        }
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[Vault] keychain update after the password change failed:" << e.what();
+    }
+    if (!self) co_return;
+    const bool taken = sessionPasswordTaken_;
+    setSessionPassword(folder, next);
+    sessionPasswordTaken_ = taken;
+    if (opening_ && sameVault(opening_->folder, folder)) {
+        opening_->password = next;
+        opening_->passwordAt = page().services().clock->nowMs();
+    }
+}
+
+// ---- Trash ---------------------------------------------------------------------------
+
+QCoro::Task<void> HomePageVault::cleanupTrashOlderThanDays(int days) {
+    QPointer<HomePageVault> self = this;
+    if (!repo_ || !page().vaultFolder()) co_return;
+    std::shared_ptr<EncryptedRepo> repo = repo_;
+    const qint64 cutoff = page().services().clock->nowMs() - qint64(days) * 24 * 3600 * 1000;
+    const QDir trash(QDir(*page().vaultFolder()).filePath(QStringLiteral(".trash")));
+    try {
+        QDir().mkpath(trash.path());
+        // A move into the trash keeps the file's time, so notes age from
+        // their trashing, which their record keeps.
+        QList<IndexRecord> trashed = co_await repo->listTrash();
+        if (!self) co_return;
+        QSet<QString> known;
+        for (const IndexRecord& r : trashed) {
+            known.insert(r.id);
+            if (r.updated < cutoff) {
+                QCoro::Task<void> gone = repo->deleteForever(r.id);
+                co_await gone;
+                if (!self) co_return;
+            }
+        }
+        // Files no record owns age by their own time.
+        for (const QFileInfo& e : trash.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            if (e.isSymLink()) continue;
+            const QString id = NoteEntry::idFromFile(e.fileName());
+            if (known.contains(id) || known.contains(e.fileName().section(QLatin1Char('.'), 0, 0))) continue;
+            if (e.lastModified().toMSecsSinceEpoch() >= cutoff) continue;
+            if (e.isDir()) QDir(e.absoluteFilePath()).removeRecursively();
+            else QFile::remove(e.absoluteFilePath());
+        }
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[Trash] clean-up stopped:" << e.what();
+    }
+}

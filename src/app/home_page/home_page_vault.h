@@ -1,0 +1,220 @@
+#pragma once
+// The vault side of the home page: the launch sequence and the opening of the
+// launch vault, re-opening on another (or a new) vault in one fixed order,
+// switching and creating vaults from the gate, the session password handed
+// on once, locking (by hand and when idle) and the master password change.
+//
+// Passwords pass through here in memory only: never logged, and the session
+// copy is wiped on lock and close.
+#include "app/home_page/home_page_part.h"
+#include "core/unlock_throttle/unlock_throttle.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "ui/vault/vault_onboarding.h"
+#include "utils/timer_source.h"
+#include "widgets/dialogs/master_password_dialog.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QPointer>
+#include <QtCore/QPromise>
+#include <QtCore/QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class BackupScheduler;
+class QQuickItem;
+class SettingsService;
+class VaultKeychain;
+class VaultRegistry;
+
+// What one unlock prompt shows; `validate` answers none to accept.
+struct VaultUnlockPrompt {
+    QString vaultName;
+    QString vaultPath;
+    std::optional<QString> hint;
+    bool hasRecoveryKey = false;
+    ThrottleState throttle;
+    MasterPasswordValidate validate;
+    std::function<void()> useRecoveryKey;
+};
+
+// The dialogs and stores the vault flows use; the defaults are the app's.
+struct HomePageVaultDeps {
+    using UnlockDialog = std::function<QCoro::Task<std::optional<QString>>(VaultUnlockPrompt)>;
+    UnlockDialog askUnlock;
+    std::function<QCoro::Task<MasterPasswordResult>()> askPasswordTwice;
+    std::function<QCoro::Task<bool>(QString key)> showRecoveryKey;
+    std::function<QCoro::Task<bool>(QString vaultPath)> recoveryKeyInput;
+    std::function<QCoro::Task<std::optional<CreateVaultResult>>(QString root)> createDialog;
+    std::function<QCoro::Task<std::optional<QString>>(QString root, QStringList recent)> openDialog;
+    // The documents folder that holds "TesVaults" (the platform's when empty).
+    QString documentsDir;
+    EncryptedRepo::Options repoOptions;
+    VaultRegistry* registry = nullptr;   // one of its own when null
+    SettingsService* settings = nullptr; // the process-wide one when null
+    VaultKeychain* keychain = nullptr;   // the process-wide one when null
+};
+
+class HomePageVault : public HomePagePart {
+    Q_OBJECT
+    Q_PROPERTY(bool bootstrapping READ bootstrapping NOTIFY changed)
+    Q_PROPERTY(bool vaultSwitching READ vaultSwitching NOTIFY changed)
+    Q_PROPERTY(QString switchingVaultLabel READ switchingVaultLabel NOTIFY changed)
+    Q_PROPERTY(QString vaultsRoot READ vaultsRoot NOTIFY changed)
+    Q_PROPERTY(QStringList recentVaults READ recentVaults NOTIFY changed)
+    Q_PROPERTY(QString vaultLabel READ vaultLabel NOTIFY changed)
+    Q_PROPERTY(QString snackText READ snackText NOTIFY snackChanged)
+    Q_PROPERTY(bool locked READ locked NOTIFY changed)
+    Q_PROPERTY(QString switchingText READ switchingText CONSTANT)
+
+public:
+    using Deps = HomePageVaultDeps;
+    static constexpr std::chrono::seconds kPasswordCacheTime{20};
+    static constexpr std::chrono::minutes kSessionHandOffTime{5};
+    static constexpr std::chrono::seconds kIdleCheckEvery{20};
+    static constexpr int kTrashKeepDays = 30;
+
+    explicit HomePageVault(HomePageState& page);
+    ~HomePageVault() override;
+    void setDeps(Deps deps);
+
+    void initStep(HomeInitStep step) override;
+    void disposeStep(HomeDisposeStep step) override;
+
+    bool bootstrapping() const { return bootstrapping_; }
+    bool vaultSwitching() const { return vaultSwitching_; }
+    QString switchingVaultLabel() const { return switchingVaultLabel_; }
+    QString vaultsRoot() const;
+    QStringList recentVaults() const { return recentVaults_; }
+    QString vaultLabel() const;
+    QString snackText() const { return snackText_; }
+    bool locked() const { return locked_; }
+    static QString switchingText();
+
+    // Dialogs open over this item's window (the home page's view).
+    Q_INVOKABLE void setDialogContext(QQuickItem* item) { dialogContext_ = item; }
+
+    // ---- Launch ---------------------------------------------------------------
+    QCoro::Task<void> bootstrapOnLaunch();
+    QCoro::Task<void> setup();
+
+    // ---- Re-opening, switching, creating -------------------------------------
+    QCoro::Task<bool> reinitForVault(QString folder, bool silent = false);
+    // The gate's and the switcher's ways in.
+    Q_INVOKABLE void openVault(const QString& folder);
+    Q_INVOKABLE void switchVault();
+    Q_INVOKABLE void createVault();
+    Q_INVOKABLE void createVaultAt(const QString& name, const QString& path);
+    QCoro::Task<void> switchOrCreateVault(bool newVault);
+    QCoro::Task<bool> createVaultIn(QString name, QString path);
+    QCoro::Task<bool> openVaultAt(QString folder);
+
+    // ---- Labels and the vault list ----------------------------------------------
+    // Writes the sanitised name and the time of the rename.
+    Q_INVOKABLE bool renameVault(const QString& vaultPath, const QString& name);
+    QStringList otherVaults() const { return otherVaults_; }
+    QCoro::Task<void> refreshOtherVaults();
+    // Opens a vault chosen from a list.
+    QCoro::Task<bool> explorerUnlockVault(QString vaultPath);
+    QCoro::Task<bool> explorerUnlockVaultWithBiometric(QString vaultPath);
+
+    // ---- Session password ------------------------------------------------------
+    // The password the open vault was opened with, once, within 5 minutes,
+    // for the same vault.
+    std::optional<QString> takeSessionPasswordFor(const QString& vaultPath);
+    void setSessionPassword(const QString& vaultPath, const QString& password);
+    bool hasSessionPassword() const { return !sessionPassword_.isEmpty(); }
+
+    // ---- Locking ---------------------------------------------------------------
+    // Flushes, closes the notes, forgets every password and key and shows the
+    // unlock form.
+    Q_INVOKABLE void lockNow();
+    QCoro::Task<void> lockVault();
+    // Pointer or key input.
+    Q_INVOKABLE void feedAutoLock();
+    // A copy was made: the clipboard is emptied after the set seconds.
+    void armClipClearTimer();
+    // Input anywhere in the application counts as activity; Ctrl+C and
+    // Ctrl+X arm the clipboard clearing.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void checkIdle();
+
+    // ---- Master password -------------------------------------------------------
+    // Re-keys the open vault; the keychain entry and the session password
+    // follow the new password.
+    QCoro::Task<void> changeMasterPassword(QString oldPassword, QString newPassword);
+
+    // ---- Trash -----------------------------------------------------------------
+    QCoro::Task<void> cleanupTrashOlderThanDays(int days = kTrashKeepDays);
+
+    // For tests: how many repositories were made and how many prompts shown.
+    int promptsShown() const { return promptsShown_; }
+    std::shared_ptr<EncryptedRepo> repo() const { return repo_; }
+    BackupScheduler* backupScheduler() const { return backupScheduler_.get(); }
+
+Q_SIGNALS:
+    void changed();
+    void snackChanged();
+
+private:
+    struct Opening;
+    QCoro::Task<std::optional<QString>> askPassword(std::shared_ptr<Opening> opening, QString reason);
+    QCoro::Task<std::optional<QString>> obtainPassword(std::shared_ptr<Opening> opening, QString reason);
+    QCoro::Task<std::optional<QString>> promptUnlock(std::shared_ptr<Opening> opening);
+    // Picks the form of a typed password that opens the vault: trimmed first,
+    // then as typed.
+    static QCoro::Task<QString> openingForm(QString folder, QString typed);
+    QCoro::Task<void> flushOpenVault();
+    QCoro::Task<void> startVaultServices(QString folder);
+    void clearVaultCaches();
+    // Tabs, current note and list go with the vault they belong to.
+    void forgetOpenNotes();
+    void resetToNoVault();
+    QCoro::Task<void> scan();
+    QCoro::Task<void> refreshRecent();
+    QCoro::Task<void> recordRecent(QString folder);
+    void setupBackup(const QString& folder);
+    void startAutoLockWatchdog();
+    void finishSwitching();
+    void showSnack(const QString& text);
+    void showBrandCanvas(const QString& folder);
+    void wipeSessionPassword();
+    VaultRegistry& registry();
+    SettingsService& settingsService();
+    VaultKeychain& keychain();
+    QCoro::Task<std::optional<QString>> unlockDialog(VaultUnlockPrompt prompt);
+
+    Deps deps_;
+    std::unique_ptr<VaultRegistry> ownRegistry_;
+    QPointer<QQuickItem> dialogContext_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    bool bootstrapping_ = true;
+    bool settingsLoaded_ = false;
+    bool vaultSwitching_ = false;
+    QString switchingVaultLabel_;
+    bool locked_ = false;
+    bool bootstrapRecoveryInProgress_ = false;
+    QStringList recentVaults_;
+    QStringList otherVaults_;
+    QString snackText_;
+    std::unique_ptr<TimerSource::Handle> snackTimer_;
+
+    std::shared_ptr<EncryptedRepo> repo_;
+    std::shared_ptr<Opening> opening_;
+    std::shared_ptr<QPromise<bool>> reinit_;
+    QString reinitFolder_;
+
+    QString sessionPassword_;
+    QString sessionPasswordVaultPath_;
+    qint64 sessionPasswordAt_ = 0;
+    bool sessionPasswordTaken_ = false;
+    std::optional<QString> pendingVaultHint_;
+
+    std::unique_ptr<BackupScheduler> backupScheduler_;
+    std::unique_ptr<TimerSource::Handle> idleCheck_;
+    std::unique_ptr<TimerSource::Handle> clipClear_;
+    qint64 lastActivityMs_ = 0;
+    int promptsShown_ = 0;
+};

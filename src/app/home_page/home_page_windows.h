@@ -1,0 +1,73 @@
+#pragma once
+// The main window's side of the other windows: it listens for their calls
+// (only processes it started, holding this run's secret), answers them
+// through MainWindowCalls, acts on their bus messages, keeps the window
+// registry clean at start and leaves it at the end.
+#include "app/home_page/home_page_part.h"
+#include "core/window_manager/main_window_calls.h"
+#include "utils/timer_source.h"
+
+#include <QtCore/QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+class HomePageTabs;
+class WindowHost;
+class WindowRegistry;
+
+class HomePageWindows : public HomePagePart {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A part of the home page")
+    // The reload prompt's text while it is shown, else empty.
+    Q_PROPERTY(QString reloadPrompt READ reloadPrompt NOTIFY reloadPromptChanged)
+
+public:
+    struct Hooks {
+        // The listening end; made (and listening) at start-up when null.
+        WindowHost* host = nullptr;
+        WindowRegistry* registry = nullptr;
+        // Opens links a sub-window passes on.
+        std::function<void(const QString& url)> openAttachmentLink;
+        std::function<void(const QString& target)> openWikiLink;
+    };
+
+    explicit HomePageWindows(HomePageState& page);
+    HomePageWindows(HomePageState& page, Hooks hooks);
+    ~HomePageWindows() override;
+
+    WindowHost* host() const { return host_; }
+    MainWindowCalls* calls() const { return calls_.get(); }
+    // Starts a sub-window with the arguments ("type", …); its id.
+    int createWindow(const Json& arguments);
+
+    QString reloadPrompt() const { return reloadPrompt_; }
+    int reloadPromptTab() const { return reloadTab_; }
+    // The prompt's "Reload".
+    Q_INVOKABLE void reload();
+    Q_INVOKABLE void dismissReloadPrompt();
+
+    void initStep(HomeInitStep step) override;
+    void firstFrameStep(HomeFrameStep step) override;
+    void windowMessage(const WindowMessage& message) override;
+    void disposeStep(HomeDisposeStep step) override;
+
+Q_SIGNALS:
+    void reloadPromptChanged();
+
+private:
+    HomePageTabs* tabs() const;
+    void installCalls();
+    void showReloadPrompt(int tabIndex);
+    QCoro::Task<void> onOpenNote(WindowMessage message);
+
+    Hooks hooks_;
+    WindowHost* host_ = nullptr;
+    std::unique_ptr<WindowHost> ownHost_;
+    std::unique_ptr<MainWindowCalls> calls_;
+    QString reloadPrompt_;
+    int reloadTab_ = -1;
+    std::unique_ptr<TimerSource::Handle> closeTimer_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

@@ -1,0 +1,139 @@
+import QtQuick
+import Tessik
+
+// The explorer column: search bar, header, filter view and the list area.
+// Escape inside it clears the search, then closes the filter view.
+FocusScope {
+    id: column
+    objectName: "explorerColumn"
+    property NotesApp app
+    property HomePageState page
+    property HomeLayout layout
+    property real bottomInset: 0
+    function t(en, zh) { return app && app.chinese ? zh : en }
+    function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
+
+    Keys.onEscapePressed: event => { event.accepted = column.layout.exitExplorerFilter() !== "" }
+    Connections {
+        target: column.layout
+        function onSearchFocusDropped() { if (searchBar.field.activeFocus) column.forceActiveFocus() }
+    }
+
+    Column {
+        id: top
+        width: parent.width
+        ExplorerSearchBar {
+            id: searchBar
+            width: parent.width
+            app: column.app
+            layout: column.layout
+        }
+        ExplorerHeader {
+            width: parent.width
+            visible: column.layout.vaultOpen && ["library", "calendar", "tags", "topics"].indexOf(column.layout.activity) >= 0
+            height: visible ? implicitHeight : 0
+            app: column.app
+            layout: column.layout
+        }
+        Item {
+            objectName: "filterHeader"
+            visible: column.layout.explorerSubView === "filter"
+            width: parent.width
+            height: visible ? 40 + 6 : 0
+            Row {
+                height: 40
+                width: parent.width
+                spacing: 8
+                LayoutIcon { anchors.verticalCenter: parent.verticalCenter; width: 18; height: 18; name: "filter"; color: column.app.colors.primary }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 18 - 28 - 16
+                    text: column.t("Filter", "筛选")
+                    font.family: column.app.fontFamily
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                    color: column.app.colors.onSurface
+                }
+                Item {
+                    objectName: "filterClose"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 28; height: 28
+                    LayoutIcon { anchors.centerIn: parent; width: 16; height: 16; name: "close"; color: column.tint(column.app.colors.onSurface, 0.6) }
+                    HoverHandler { id: closeHover }
+                    TapHandler { onTapped: column.layout.closeFilterView() }
+                    ToolTipText { shown: closeHover.hovered; text: column.t("Close", "关闭") }
+                }
+            }
+        }
+        Loader {
+            width: parent.width
+            active: column.layout.explorerSubView === "filter"
+            visible: active
+            sourceComponent: FilterPanel {
+                width: parent ? parent.width : 0
+                app: column.app
+                layout: column.layout
+                availableHeight: column.height - searchBar.height
+            }
+        }
+    }
+
+    // The list area fills the rest; the welcome or focus area, where one is
+    // built, lies over its top.
+    Item {
+        id: listArea
+        objectName: "listArea"
+        anchors.top: top.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        readonly property real topInset: focusArea.item ? column.layout.listTopInset : 0
+        readonly property string view: column.layout.listView
+
+        TitlesList {
+            anchors.fill: parent
+            visible: listArea.view === "titles"
+            app: column.app
+            layout: column.layout
+            topInset: listArea.topInset
+            bottomInset: column.bottomInset
+        }
+        FlatList {
+            anchors.fill: parent
+            anchors.topMargin: listArea.topInset
+            visible: listArea.view === "flat" && !column.layout.flatPinnedOnlyEmpty
+            app: column.app
+            layout: column.layout
+            bottomInset: column.bottomInset
+        }
+        Column {
+            objectName: "noPinnedNotes"
+            anchors.centerIn: parent
+            visible: listArea.view === "flat" && column.layout.flatPinnedOnlyEmpty
+            spacing: 12
+            LayoutIcon { anchors.horizontalCenter: parent.horizontalCenter; width: 48; height: 48; name: "pin"; color: column.tint(column.app.colors.onSurface, 0.35) }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: column.t("No pinned notes", "暂无置顶笔记")
+                font.family: column.app.fontFamily
+                font.pixelSize: 14
+                color: column.tint(column.app.colors.onSurface, 0.55)
+            }
+        }
+        Loader {
+            id: focusArea
+            objectName: "welcomeFocusArea"
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+            readonly property url view: column.page ? column.page.viewFor("welcomeFocusArea") : ""
+            active: column.layout.explorerSubView === "main" && !column.layout.searchBarHidden && view.toString().length > 0
+            source: active ? view : ""
+            onLoaded: {
+                if (item.hasOwnProperty("app")) item.app = column.app
+                if (item.hasOwnProperty("page")) item.page = column.page
+            }
+            onHeightChanged: Qt.callLater(() => column.layout.measuredWelcomeFocusHeight(focusArea.height))
+        }
+    }
+}

@@ -1,0 +1,193 @@
+import QtQuick
+import Tessik
+
+// The 28 px row under the search bar: view-mode tabs of the current
+// dimension, the filter button, the sort menu and the search-bar toggle.
+Item {
+    id: header
+    objectName: "explorerHeader"
+    property NotesApp app
+    property HomeLayout layout
+    readonly property ExplorerState explorer: layout ? layout.explorer : null
+    readonly property bool compact: layout ? layout.headerCompact(width) : false
+    function t(en, zh) { return app && app.chinese ? zh : en }
+    function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
+    implicitHeight: 28
+
+    Flickable {
+        id: tabs
+        anchors.left: parent.left
+        anchors.right: buttons.left
+        anchors.rightMargin: 6
+        height: parent.height
+        contentWidth: tabRow.implicitWidth
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        Row {
+            id: tabRow
+            spacing: 6
+            height: parent.height
+            Repeater {
+                model: header.layout ? header.layout.headerModes : []
+                delegate: Rectangle {
+                    id: tab
+                    required property var modelData
+                    objectName: "modeTab_" + modelData.mode
+                    height: 28
+                    width: tabContent.implicitWidth + 14
+                    radius: 8
+                    color: modelData.selected ? header.tint(header.app.colors.primary, 0.1) : "transparent"
+                    Row {
+                        id: tabContent
+                        anchors.centerIn: parent
+                        spacing: 4
+                        LayoutIcon {
+                            width: 16; height: 16
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: tab.modelData.icon
+                            color: tab.modelData.selected ? header.app.colors.primary : header.tint(header.app.colors.onSurface, 0.55)
+                        }
+                        Text {
+                            visible: !header.compact
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: tab.modelData.label
+                            font.family: header.app.fontFamily
+                            font.pixelSize: 12
+                            font.weight: tab.modelData.selected ? Font.DemiBold : Font.Normal
+                            color: tab.modelData.selected ? header.app.colors.primary : header.tint(header.app.colors.onSurface, 0.55)
+                        }
+                    }
+                    HoverHandler { id: tabHover }
+                    TapHandler { onTapped: if (!tab.modelData.selected) header.layout.switchToListMode(tab.modelData.mode) }
+                    ToolTipText { shown: tabHover.hovered; waitMs: 120; text: tab.modelData.label }
+                }
+            }
+        }
+    }
+
+    Row {
+        id: buttons
+        anchors.right: parent.right
+        height: parent.height
+        spacing: 2
+        Item {
+            objectName: "filterButton"
+            width: 28; height: 28
+            readonly property bool open: header.layout && header.layout.explorerSubView === "filter"
+            LayoutIcon {
+                anchors.centerIn: parent
+                width: 18; height: 18
+                name: "filter"
+                color: parent.open ? header.app.colors.primary : header.tint(header.app.colors.onSurface, 0.45)
+            }
+            Rectangle {
+                objectName: "filterBadge"
+                readonly property int count: header.explorer ? header.explorer.activeFilterDimensionCount : 0
+                visible: count > 0
+                anchors.right: parent.right
+                anchors.top: parent.top
+                width: Math.max(14, badgeText.implicitWidth + 6); height: 14; radius: 7
+                color: header.app.colors.primary
+                Text {
+                    id: badgeText
+                    anchors.centerIn: parent
+                    text: parent.count
+                    font.pixelSize: 9
+                    font.bold: true
+                    color: header.app.colors.onPrimary
+                }
+            }
+            HoverHandler { id: filterHover }
+            TapHandler { onTapped: header.layout.toggleFilterView() }
+            ToolTipText { shown: filterHover.hovered; text: header.t("Filter", "筛选") }
+        }
+        Item {
+            id: sortButton
+            objectName: "sortButton"
+            visible: header.layout && header.layout.sortShown
+            width: 28; height: 28
+            LayoutIcon {
+                anchors.centerIn: parent
+                width: 18; height: 18
+                name: "sort"
+                color: header.tint(header.app.colors.onSurface, 0.45)
+            }
+            HoverHandler { id: sortHover }
+            TapHandler { onTapped: sortMenu.visible = !sortMenu.visible }
+            ToolTipText { shown: sortHover.hovered && !sortMenu.visible; text: header.t("Sort", "排序") }
+        }
+        Item {
+            objectName: "searchBarToggle"
+            width: 28; height: 28
+            readonly property bool hidden: header.layout && header.layout.searchBarHidden
+            LayoutIcon {
+                anchors.centerIn: parent
+                width: 18; height: 18
+                name: "chevron-up"
+                rotation: parent.hidden ? 180 : 0
+                Behavior on rotation { NumberAnimation { duration: 200 } }
+                color: parent.hidden ? header.app.colors.primary : header.tint(header.app.colors.onSurface, 0.45)
+            }
+            HoverHandler { id: toggleHover }
+            TapHandler { onTapped: header.layout.toggleSearchBar() }
+            ToolTipText {
+                shown: toggleHover.hovered
+                text: parent.hidden ? header.t("Expand Search & Focus", "展开搜索和焦点区")
+                                    : header.t("Collapse Search & Focus", "收起搜索和焦点区")
+            }
+        }
+    }
+
+    // The sort choices, under the sort button.
+    Rectangle {
+        id: sortMenu
+        objectName: "sortMenu"
+        visible: false
+        z: 100
+        anchors.top: parent.bottom
+        anchors.right: parent.right
+        anchors.rightMargin: 30
+        width: 170
+        height: sortColumn.implicitHeight + 8
+        radius: 8
+        color: header.app.colors.surfaceContainerHigh !== undefined ? header.app.colors.surfaceContainerHigh : header.app.colors.surface
+        border.color: header.tint(header.app.colors.onSurface, 0.12)
+        Column {
+            id: sortColumn
+            anchors.centerIn: parent
+            width: parent.width - 8
+            Repeater {
+                model: [
+                    { key: "updated", en: "Modified time", zh: "修改时间" },
+                    { key: "created", en: "Created time", zh: "创建时间" },
+                    { key: "title", en: "Title", zh: "标题" },
+                    { key: "remindAt", en: "Reminder time", zh: "提醒时间" },
+                    { key: "fileSize", en: "File size", zh: "文件大小" }
+                ]
+                delegate: Rectangle {
+                    required property var modelData
+                    width: sortColumn.width; height: 30; radius: 6
+                    readonly property bool chosen: header.explorer && header.explorer.sortBy === modelData.key
+                    color: rowHover.hovered ? header.tint(header.app.colors.onSurface, 0.06) : "transparent"
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        x: 10
+                        text: header.t(parent.modelData.en, parent.modelData.zh)
+                        font.family: header.app.fontFamily
+                        font.pixelSize: 13
+                        font.weight: parent.chosen ? Font.DemiBold : Font.Normal
+                        color: parent.chosen ? header.app.colors.primary : header.app.colors.onSurface
+                    }
+                    HoverHandler { id: rowHover }
+                    TapHandler {
+                        onTapped: {
+                            header.explorer.sortBy = parent.modelData.key
+                            sortMenu.visible = false
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

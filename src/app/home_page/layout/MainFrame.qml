@@ -1,0 +1,255 @@
+import QtQuick
+import Tessik
+
+// The main frame around an open vault. From 635 px: activity bar, the
+// explorer column as a resizable sidebar, and the editor area. Below: the
+// list pane and the editor pane sliding over each other.
+Item {
+    id: frame
+    objectName: "mainFrame"
+    property NotesApp app
+    property HomePageState page
+    readonly property HomeLayout layout: page ? page.part("layout") : null
+    readonly property bool wide: layout ? layout.isWide(width) : true
+    function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
+    function easeOutCubic(t) { return 1 - Math.pow(1 - t, 3) }
+
+    // The narrow flag follows the width after the frame.
+    onWidthChanged: Qt.callLater(frame.applyWidth)
+    Component.onCompleted: Qt.callLater(frame.applyWidth)
+    onLayoutChanged: Qt.callLater(frame.applyWidth)
+    function applyWidth() { if (frame.layout && frame.width > 0) frame.layout.frameLaidOut(frame.width) }
+
+    // Built once the page and the application are handed over.
+    Loader {
+        anchors.fill: parent
+        active: frame.layout !== null && frame.app !== null
+        sourceComponent: Item {
+            // ---- the two pieces both forms place ----
+            ExplorerColumn {
+                id: explorer
+                objectName: "explorerColumn"
+                parent: frame.wide ? sidebarSlot : listPaneSlot
+                anchors.fill: parent
+                app: frame.app
+                page: frame.page
+                layout: frame.layout
+                visible: frame.layout !== null
+            }
+            Loader {
+                id: editorArea
+                objectName: "editorArea"
+                parent: frame.wide ? editorSlot : editorPaneSlot
+                anchors.fill: parent
+                readonly property url view: frame.page ? frame.page.viewFor("editorArea") : ""
+                source: view
+                onLoaded: {
+                    if (item.hasOwnProperty("app")) item.app = frame.app
+                    if (item.hasOwnProperty("page")) item.page = frame.page
+                }
+            }
+
+            // ---- wide ----
+            Row {
+                id: wideFrame
+                objectName: "wideFrame"
+                visible: frame.wide
+                anchors.fill: parent
+                ActivityBar {
+                    id: activityBar
+                    height: parent.height
+                    app: frame.app
+                    currentItem: frame.layout ? frame.layout.activity : "library"
+                    onItemSelected: item => frame.layout.selectActivity(item)
+                }
+                Item {
+                    objectName: "sidebar"
+                    visible: frame.layout && !frame.layout.sidebarCollapsed
+                    width: visible ? frame.layout.sidebarWidth : 0
+                    height: parent.height
+                    Item {
+                        id: sidebarSlot
+                        anchors.fill: parent
+                        anchors.leftMargin: 12
+                        anchors.topMargin: 12
+                        anchors.rightMargin: 12
+                    }
+                }
+                SidebarResizeHandle {
+                    visible: frame.layout && !frame.layout.sidebarCollapsed
+                    width: visible ? 6 : 0
+                    height: parent.height
+                    dividerColor: frame.tint(frame.app.colors.onSurface, 0.2)
+                    onDragged: dx => frame.layout.sidebarDragUpdate(dx)
+                    onDragEnded: frame.layout.sidebarDragEnd()
+                }
+                Item {
+                    id: editorOuter
+                    width: parent.width - x
+                    height: parent.height
+                    Item {
+                        id: editorSlot
+                        anchors.fill: parent
+                        anchors.margins: 12
+                    }
+                    // The collapse toggle along the editor area's left edge.
+                    Item {
+                        objectName: "sidebarCollapseToggle"
+                        width: 24
+                        height: parent.height
+                        HoverHandler { id: toggleHover }
+                        Rectangle {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 18; height: 44; radius: 9
+                            opacity: toggleHover.hovered ? 1 : 0
+                            Behavior on opacity { NumberAnimation { duration: 200 } }
+                            color: frame.tint(frame.app.colors.onSurface, 0.08)
+                            LayoutIcon {
+                                anchors.centerIn: parent
+                                width: 14; height: 14
+                                name: frame.layout && frame.layout.sidebarCollapsed ? "chevron-right" : "chevron-left"
+                                color: frame.tint(frame.app.colors.onSurface, 0.7)
+                            }
+                            TapHandler { onTapped: frame.layout.toggleSidebar() }
+                        }
+                    }
+                }
+            }
+
+            // ---- narrow ----
+            Item {
+                id: narrowFrame
+                objectName: "narrowFrame"
+                visible: !frame.wide
+                anchors.fill: parent
+                clip: true
+                // 1 = list pane in front, 0 = editor pane in front; drags move
+                // it directly, and it then settles on the sidebar flag.
+                property real pane: 0
+                readonly property real target: frame.layout && !frame.layout.sidebarCollapsed ? 1 : 0
+                readonly property bool landscape: width > height
+                Component.onCompleted: pane = target
+                onTargetChanged: settle()
+                function settle() {
+                    paneAnimation.stop()
+                    paneAnimation.to = target
+                    paneAnimation.start()
+                }
+                NumberAnimation {
+                    id: paneAnimation
+                    target: narrowFrame
+                    property: "pane"
+                    duration: 280
+                }
+
+                Item {
+                    id: editorPane
+                    objectName: "editorPane"
+                    width: parent.width
+                    height: parent.height
+                    x: frame.easeOutCubic(narrowFrame.pane) * width
+                    layer.enabled: paneAnimation.running
+                    Item {
+                        id: editorPaneSlot
+                        anchors.fill: parent
+                        anchors.leftMargin: narrowFrame.landscape ? 6 : 12
+                        anchors.rightMargin: narrowFrame.landscape ? 6 : 12
+                        anchors.topMargin: narrowFrame.landscape ? 4 : 12
+                        anchors.bottomMargin: narrowFrame.landscape ? 4 : 12
+                    }
+                    // Swipes from the edges while the editor pane is in front.
+                    MouseArea {
+                        objectName: "edgeSwipeArea"
+                        anchors.fill: parent
+                        enabled: frame.layout && frame.layout.sidebarCollapsed && !frame.wide
+                        propagateComposedEvents: true
+                        property bool fromLeft: false
+                        property bool fromRight: false
+                        property real lastX: 0
+                        property real lastT: 0
+                        property real velocity: 0
+                        onPressed: mouse => {
+                            const gx = mapToItem(null, mouse.x, 0).x
+                            fromLeft = frame.layout.leftEdgeSwipeStart(gx)
+                            fromRight = frame.layout.rightEdgeSwipeStart(gx, narrowFrame.width)
+                            mouse.accepted = fromLeft || fromRight
+                            lastX = gx; lastT = Date.now(); velocity = 0
+                        }
+                        onPositionChanged: mouse => {
+                            const gx = mapToItem(null, mouse.x, 0).x
+                            const dx = gx - lastX, now = Date.now()
+                            if (now > lastT) velocity = dx * 1000 / (now - lastT)
+                            lastX = gx; lastT = now
+                            if (fromLeft && dx > 0) {
+                                paneAnimation.stop()
+                                narrowFrame.pane = Math.max(0, Math.min(1, narrowFrame.pane + dx / narrowFrame.width))
+                            }
+                        }
+                        onReleased: {
+                            const opens = frame.layout.edgeSwipeEnded(fromLeft, fromRight, velocity, narrowFrame.pane)
+                            if (!opens) narrowFrame.settle()
+                            fromLeft = false; fromRight = false
+                        }
+                    }
+                }
+                Rectangle {
+                    objectName: "scrim"
+                    anchors.fill: parent
+                    color: "black"
+                    opacity: frame.layout ? frame.layout.scrimOpacity(narrowFrame.pane) : 0
+                    visible: opacity > 0
+                    TapHandler { onTapped: frame.layout.setSidebarCollapsed(true) }
+                }
+                Rectangle {
+                    id: listPane
+                    objectName: "listPane"
+                    width: parent.width
+                    height: parent.height
+                    x: (frame.easeOutCubic(narrowFrame.pane) - 1) * width
+                    color: frame.app.colors.surface
+                    layer.enabled: paneAnimation.running
+                    Rectangle {
+                        anchors.left: parent.right
+                        width: 8
+                        height: parent.height
+                        visible: narrowFrame.pane > 0
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.18) }
+                            GradientStop { position: 1; color: "transparent" }
+                        }
+                    }
+                    Item {
+                        id: listPaneSlot
+                        anchors.fill: parent
+                        anchors.leftMargin: narrowFrame.landscape ? 6 : 12
+                        anchors.rightMargin: narrowFrame.landscape ? 6 : 12
+                        anchors.topMargin: narrowFrame.landscape ? 4 : 12
+                    }
+                    // The close strip along the pane's right edge.
+                    MouseArea {
+                        objectName: "listPaneCloseStrip"
+                        anchors.right: parent.right
+                        width: 40
+                        height: parent.height
+                        property real lastX: 0
+                        property real lastT: 0
+                        property real velocity: 0
+                        onPressed: mouse => { lastX = mapToItem(null, mouse.x, 0).x; lastT = Date.now(); velocity = 0; paneAnimation.stop() }
+                        onPositionChanged: mouse => {
+                            const gx = mapToItem(null, mouse.x, 0).x
+                            const dx = gx - lastX, now = Date.now()
+                            if (now > lastT) velocity = dx * 1000 / (now - lastT)
+                            lastX = gx; lastT = now
+                            narrowFrame.pane = Math.max(0, Math.min(1, narrowFrame.pane + dx / narrowFrame.width))
+                        }
+                        onReleased: {
+                            frame.layout.listPaneReleased(narrowFrame.pane, velocity)
+                            narrowFrame.settle()
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

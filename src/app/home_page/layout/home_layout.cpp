@@ -1,0 +1,555 @@
+#include "app/home_page/layout/home_layout.h"
+
+#include "app/home_page/explorer/explorer_state.h"
+#include "app/home_page/home_page_state.h"
+#include "app/notes_app.h"
+#include "core/app_settings/settings_service.h"
+#include "models/note_model.h"
+#include "utils/errors.h"
+
+#include <QtCore/QDebug>
+
+#include <algorithm>
+
+namespace tessik::detail_home_layout {
+
+const char* const kMainFrame = "qrc:/qt/qml/Tessik/app/home_page/layout/MainFrame.qml";
+
+std::optional<bool> boolAt(const Json& j, const char* key) {
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_boolean()) return std::nullopt;
+    return it->get<bool>();
+}
+
+std::optional<QString> textAt(const Json& j, const char* key) {
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_string()) return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+}  // namespace tessik::detail_home_layout
+
+namespace dhl = tessik::detail_home_layout;
+
+HomeLayout::HomeLayout(HomePageState& page) : HomePagePart(page, QStringLiteral("layout")) {
+    explorer_ = page.part<ExplorerState>();
+    if (!explorer_) {
+        explorer_ = new ExplorerState(page);
+        page.addPart(explorer_);
+    }
+    connect(explorer_, &ExplorerState::searchTextChanged, this, [this] {
+        updateSearchMatches();
+        // The list refilters once typing pauses.
+        std::weak_ptr<bool> alive = alive_;
+        searchDebounce_ = this->page().services().timers->startSingleShot(kSearchDebounce, [this, alive] {
+            if (alive.expired()) return;
+            auto keep = std::move(searchDebounce_);
+            refreshLists();
+        });
+    });
+    connect(explorer_, &ExplorerState::filtersChanged, this, &HomeLayout::scheduleRefresh);
+    connect(explorer_, &ExplorerState::sortChanged, this, &HomeLayout::scheduleRefresh);
+    connect(&page, &HomePageState::vaultFolderChanged, this, [this] {
+        Q_EMIT navigationChanged();
+        scheduleRefresh();
+    });
+    connect(&page, &HomePageState::listedNotesChanged, this, [this] {
+        updateSearchMatches();
+        scheduleRefresh();
+    });
+    page.setScreenView(QStringLiteral("main"), QUrl(QString::fromLatin1(dhl::kMainFrame)));
+}
+
+HomeLayout::~HomeLayout() { *alive_ = false; }
+
+QObject* HomeLayout::explorerObject() const { return explorer_; }
+
+// ---- Navigation --------------------------------------------------------------
+
+QString HomeLayout::explorerSubViewName() const {
+    return explorerSubView_ == ExplorerSubView::filter ? QStringLiteral("filter") : QStringLiteral("main");
+}
+
+bool HomeLayout::vaultOpen() const { return page().vaultFolder().has_value(); }
+
+layout_rules::ListView HomeLayout::listView() const {
+    const auto view = layout_rules::chooseListView(vaultOpen(), listMode_, navDimension_, tagSubView_);
+    return layout_rules::listViewBuilt(view) ? view : layout_rules::ListView::titles;
+}
+
+QString HomeLayout::listViewName() const {
+    switch (listView()) {
+    case layout_rules::ListView::vaultGate: return QStringLiteral("gate");
+    case layout_rules::ListView::flat: return QStringLiteral("flat");
+    default: return QStringLiteral("titles");
+    }
+}
+
+QVariantList HomeLayout::headerModes() const {
+    QVariantList out;
+    for (ListMode mode : layout_rules::allowedModesFor(navDimension_)) {
+        // Modes whose view is not built are not offered.
+        const auto view = layout_rules::chooseListView(true, mode, navDimension_, tagSubView_);
+        if (!layout_rules::listViewBuilt(view)) continue;
+        out.append(QVariantMap{{QStringLiteral("mode"), listModeName(mode)},
+                               {QStringLiteral("label"), layout_rules::listModeLabel(mode)},
+                               {QStringLiteral("icon"), layout_rules::listModeIcon(mode)},
+                               {QStringLiteral("selected"), mode == listMode_}});
+    }
+    return out;
+}
+
+void HomeLayout::selectActivity(const QString& item) {
+    if (auto a = activityItemFromName(item)) selectActivity(*a);
+}
+
+void HomeLayout::selectActivity(ActivityItem item) {
+    if (item == ActivityItem::graph) {
+        if (openGraphView_) openGraphView_();
+        return;
+    }
+    const NavDimension dimension = layout_rules::dimensionOf(item);
+    if (item == activity_ && dimension == navDimension_) {
+        setSidebarCollapsed(!sidebarCollapsed_);
+    } else {
+        activity_ = item;
+        quickFilterExpanded_ = false;
+        setExplorerSubView(ExplorerSubView::main);
+        setSidebarCollapsed(false);
+        switchToDimension(dimension);
+        Q_EMIT navigationChanged();
+        setListTopInsetInputsChanged();
+    }
+    saveNavPrefs();
+}
+
+void HomeLayout::switchToDimension(NavDimension dimension) {
+    if (dimension == navDimension_) return;
+    navDimension_ = dimension;
+    listMode_ = viewPrefs_.value(dimension, layout_rules::defaultModeFor(dimension));
+    Q_EMIT navigationChanged();
+    scheduleRefresh();
+    saveNavPrefs();
+}
+
+void HomeLayout::switchToListMode(const QString& mode) {
+    if (auto m = listModeFromName(mode)) switchToListMode(*m);
+}
+
+void HomeLayout::switchToListMode(ListMode mode) {
+    if (mode == listMode_) return;
+    if (mode == ListMode::dateTree) dateGroups_.clear();
+    listMode_ = mode;
+    viewPrefs_.insert(navDimension_, mode);
+    Q_EMIT navigationChanged();
+    scheduleRefresh();
+    saveNavPrefs();
+}
+
+// ---- Explorer column -----------------------------------------------------------
+
+void HomeLayout::setExplorerSubView(ExplorerSubView view) {
+    if (view == explorerSubView_) return;
+    explorerSubView_ = view;
+    Q_EMIT explorerSubViewChanged();
+    setListTopInsetInputsChanged();
+}
+
+QString HomeLayout::exitExplorerFilter() {
+    if (!explorer_->searchText().isEmpty()) {
+        clearSearch();
+        Q_EMIT searchFocusDropped();
+        return QStringLiteral("search");
+    }
+    if (explorerSubView_ == ExplorerSubView::filter) {
+        setExplorerSubView(ExplorerSubView::main);
+        return QStringLiteral("filter");
+    }
+    return QString();
+}
+
+void HomeLayout::toggleFilterView() {
+    if (explorerSubView_ == ExplorerSubView::filter) {
+        setExplorerSubView(ExplorerSubView::main);
+        return;
+    }
+    // The filters act on the library; dimension and list mode stay.
+    if (activity_ != ActivityItem::library) {
+        activity_ = ActivityItem::library;
+        Q_EMIT navigationChanged();
+    }
+    setExplorerSubView(ExplorerSubView::filter);
+}
+
+void HomeLayout::closeFilterView() { setExplorerSubView(ExplorerSubView::main); }
+
+void HomeLayout::toggleSearchBar() {
+    searchBarHidden_ = !searchBarHidden_;
+    if (searchBarHidden_ && !explorer_->searchText().isEmpty()) clearSearch();
+    Q_EMIT searchBarHiddenChanged();
+    setListTopInsetInputsChanged();
+    saveNavPrefs();
+}
+
+void HomeLayout::setSearchText(const QString& text) { explorer_->setSearchText(text); }
+
+void HomeLayout::clearSearch() {
+    explorer_->setSearchText(QString());
+    // No semantic results exist without an embedding service; the list
+    // refilters at once rather than after the debounce.
+    searchDebounce_.reset();
+    refreshLists();
+}
+
+void HomeLayout::updateSearchMatches() {
+    const int matches = explorer_->searchText().isEmpty() ? 0 : int(explorer_->filtered().size());
+    if (matches == searchMatches_) return;
+    searchMatches_ = matches;
+    Q_EMIT searchMatchesChanged();
+}
+
+void HomeLayout::newNote() {
+    if (narrowLayout_ && !sidebarCollapsed_) setSidebarCollapsed(true);
+    explorer_->newNoteFlow();
+}
+
+void HomeLayout::openNote(const QString& file) {
+    std::shared_ptr<NoteEntry> hit;
+    for (const auto& n : page().listedNotes()) {
+        if (n->file() == file) {
+            hit = n;
+            break;
+        }
+    }
+    if (!hit) return;
+    if (narrowLayout_) setSidebarCollapsed(true);
+    if (openNoteFlow_) openNoteFlow_(hit);
+}
+
+double HomeLayout::listTopInset() const {
+    layout_rules::TopInsetInputs in;
+    in.activity = activity_;
+    in.subView = explorerSubView_;
+    in.searchBarHidden = searchBarHidden_;
+    in.welcomePanelEnabled = welcomePanelEnabled_;
+    in.welcomePanelExpanded = welcomePanelExpanded_;
+    in.focusStackCollapsed = focusStackCollapsed_;
+    in.measuredAreaHeight = welcomeFocusHeight_;
+    return layout_rules::listTopInset(in);
+}
+
+void HomeLayout::setListTopInsetInputsChanged() {
+    const double inset = listTopInset();
+    if (inset == lastInset_) return;
+    lastInset_ = inset;
+    Q_EMIT listTopInsetChanged();
+}
+
+void HomeLayout::setWelcomeFocus(bool panelEnabled, bool panelExpanded, bool focusStackCollapsed) {
+    welcomePanelEnabled_ = panelEnabled;
+    welcomePanelExpanded_ = panelExpanded;
+    focusStackCollapsed_ = focusStackCollapsed;
+    setListTopInsetInputsChanged();
+}
+
+void HomeLayout::measuredWelcomeFocusHeight(double height) {
+    if (!layout_rules::measuredHeightChanged(welcomeFocusHeight_, height)) return;
+    welcomeFocusHeight_ = height;
+    setListTopInsetInputsChanged();
+}
+
+// ---- Lists -------------------------------------------------------------------
+
+QList<std::shared_ptr<NoteEntry>> HomeLayout::baseNotes() const {
+    QList<std::shared_ptr<NoteEntry>> out;
+    if (!vaultOpen()) return out;
+    const QStringList& tagFilter = explorer_->tagFilter();
+    QStringList wanted;
+    for (const QString& t : tagFilter) wanted << t.toLower();
+    const bool showHidden = explorer_->showHidden();
+    for (const auto& n : explorer_->filtered()) {
+        if (n->meta().hidden && !showHidden) continue;
+        if (!wanted.isEmpty()) {
+            bool any = false;
+            for (const QString& t : n->tags()) {
+                if (wanted.contains(t.toLower())) {
+                    any = true;
+                    break;
+                }
+            }
+            if (!any) continue;
+        }
+        out.append(n);
+    }
+    return out;
+}
+
+QList<std::shared_ptr<NoteEntry>> HomeLayout::shownNotes() const {
+    QList<std::shared_ptr<NoteEntry>> out = baseNotes();
+    if (explorer_->pinnedOnly()) out.removeIf([](const auto& n) { return !n->pinned(); });
+    return out;
+}
+
+QList<std::shared_ptr<NoteEntry>> HomeLayout::pinnedNotes() const {
+    QList<std::shared_ptr<NoteEntry>> out = baseNotes();
+    out.removeIf([](const auto& n) { return !n->pinned(); });
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+        return a->meta().updatedMs.value_or(0) > b->meta().updatedMs.value_or(0);
+    });
+    return out;
+}
+
+QList<std::shared_ptr<NoteEntry>> HomeLayout::titleOrder(QList<std::shared_ptr<NoteEntry>> notes) const {
+    const QString query = explorer_->query();
+    if (!query.isEmpty()) {
+        // Scores once per note, not once per comparison.
+        QHash<const NoteEntry*, double> scores;
+        scores.reserve(notes.size());
+        for (const auto& n : notes) scores.insert(n.get(), explorer_->searchScore(*n, query));
+        std::stable_sort(notes.begin(), notes.end(), [&](const auto& a, const auto& b) {
+            const double sa = scores.value(a.get()), sb = scores.value(b.get());
+            if (sa != sb) return sa > sb;
+            if (a->pinned() != b->pinned()) return a->pinned();
+            return explorer_->compareBySort(*a, *b);
+        });
+        return notes;
+    }
+    std::stable_sort(notes.begin(), notes.end(), [&](const auto& a, const auto& b) {
+        if (a->pinned() != b->pinned()) return a->pinned();
+        return explorer_->compareBySort(*a, *b);
+    });
+    return notes;
+}
+
+bool HomeLayout::flatPinnedOnlyEmpty() const {
+    return listView() == layout_rules::ListView::flat && explorer_->pinnedOnly() && flat_.rowCount() == 0;
+}
+
+void HomeLayout::toggleDateGroup(const QString& key) {
+    dateGroups_[key] = !dateGroups_.value(key, false);
+    refreshLists();
+}
+
+void HomeLayout::scheduleRefresh() {
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, alive] {
+            if (alive.expired() || !refreshQueued_) return;
+            refreshLists();
+        },
+        Qt::QueuedConnection);
+}
+
+void HomeLayout::refreshLists() {
+    refreshQueued_ = false;
+    const auto current = page().currentNote();
+    const QString currentFile = current ? current->file() : QString();
+    const auto view = listView();
+    if (view == layout_rules::ListView::titles) {
+        titles_.setNotes(titleOrder(shownNotes()), currentFile);
+        flat_.setContent({}, {}, {});
+    } else if (view == layout_rules::ListView::flat) {
+        titles_.setNotes({}, currentFile);
+        const auto pinned = pinnedNotes();
+        const auto shown = shownNotes();
+        if (explorer_->pinnedOnly()) {
+            flat_.setContent(pinned, {}, dateGroups_);
+        } else {
+            QHash<QString, int> at;
+            QList<FlatListModel::Group> groups;
+            for (const auto& n : shown) {
+                if (n->pinned()) continue;
+                const QString key = layout_rules::dateKey(n->meta().createdMs, n->meta().updatedMs);
+                auto it = at.find(key);
+                if (it == at.end()) {
+                    it = at.insert(key, int(groups.size()));
+                    groups.append({key, {}});
+                }
+                groups[*it].notes.append(n);
+            }
+            std::sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.key > b.key; });
+            for (auto& g : groups) {
+                // A day seen for the first time starts closed.
+                if (!dateGroups_.contains(g.key)) dateGroups_.insert(g.key, false);
+                // Pinned notes are in the pinned block, so this is score, then sort.
+                g.notes = titleOrder(g.notes);
+            }
+            flat_.setContent(pinned, std::move(groups), dateGroups_);
+        }
+    } else {
+        titles_.setNotes({}, currentFile);
+        flat_.setContent({}, {}, {});
+    }
+    Q_EMIT listsChanged();
+}
+
+// ---- Frame -------------------------------------------------------------------
+
+void HomeLayout::setSidebarCollapsed(bool collapsed) {
+    if (collapsed == sidebarCollapsed_) return;
+    sidebarCollapsed_ = collapsed;
+    Q_EMIT sidebarCollapsedChanged();
+}
+
+void HomeLayout::toggleSidebar() {
+    setSidebarCollapsed(!sidebarCollapsed_);
+    if (!sidebarCollapsed_ && focusMode_) setFocusMode(false);
+    saveNavPrefs();
+}
+
+void HomeLayout::frameLaidOut(double width) {
+    const bool narrow = !layout_rules::isWide(width);
+    if (narrow == narrowLayout_) return;
+    narrowLayout_ = narrow;
+    // A switch to the narrow frame starts with the editor pane in front.
+    if (narrow && !sidebarCollapsed_) setSidebarCollapsed(true);
+    Q_EMIT narrowLayoutChanged();
+    // The list pane covering the editor ends focus mode.
+    if (narrow && !sidebarCollapsed_ && focusMode_) setFocusMode(false);
+}
+
+void HomeLayout::setSidebarWidth(double width) {
+    const double clamped = layout_rules::clampSidebarWidth(width);
+    if (clamped == sidebarWidth_) return;
+    sidebarWidth_ = clamped;
+    Q_EMIT sidebarWidthChanged();
+}
+
+void HomeLayout::sidebarDragUpdate(double dx) { setSidebarWidth(sidebarWidth_ + dx); }
+
+void HomeLayout::sidebarDragEnd() { saveNavPrefs(); }
+
+void HomeLayout::setFocusMode(bool on) {
+    if (on == focusMode_) return;
+    focusMode_ = on;
+    Q_EMIT focusModeChanged();
+}
+
+void HomeLayout::toggleFocusMode() {
+    if (focusMode_) {
+        setFocusMode(false);
+        if (savedSidebarCollapsed_) setSidebarCollapsed(*savedSidebarCollapsed_);
+        savedSidebarCollapsed_.reset();
+    } else {
+        savedSidebarCollapsed_ = sidebarCollapsed_;
+        setSidebarCollapsed(true);
+        setFocusMode(true);
+    }
+}
+
+bool HomeLayout::listPaneReleased(double value, double velocity) {
+    if (layout_rules::listPaneStaysOpen(value, velocity)) return true;
+    setSidebarCollapsed(true);
+    return false;
+}
+
+bool HomeLayout::edgeSwipeEnded(bool leftEdge, bool rightEdge, double velocity, double value) {
+    switch (layout_rules::edgeSwipeEnd(leftEdge, rightEdge, velocity, value)) {
+    case layout_rules::SwipeEnd::openList:
+        setSidebarCollapsed(false);
+        if (focusMode_) setFocusMode(false);
+        return true;
+    case layout_rules::SwipeEnd::toggleToolbox:
+        if (toggleToolbox_) toggleToolbox_();
+        return false;
+    case layout_rules::SwipeEnd::closeList:
+        return false;
+    }
+    return false;
+}
+
+// ---- Preferences ---------------------------------------------------------------
+
+Json HomeLayout::navPrefsJson() const {
+    Json prefs = navPrefs_.is_object() ? navPrefs_ : Json::object();
+    prefs["lastDimension"] = navDimensionName(navDimension_).toStdString();
+    prefs["lastActivity"] = activityItemName(activity_).toStdString();
+    Json views = Json::object();
+    for (NavDimension d : {NavDimension::all, NavDimension::time, NavDimension::tags, NavDimension::topics}) {
+        if (d == navDimension_) {
+            views[navDimensionName(d).toStdString()] = listModeName(listMode_).toStdString();
+        } else if (viewPrefs_.contains(d)) {
+            views[navDimensionName(d).toStdString()] = listModeName(viewPrefs_.value(d)).toStdString();
+        }
+    }
+    prefs["viewPrefs"] = views;
+    prefs["quickFilterExpanded"] = quickFilterExpanded_;
+    prefs["searchBarHidden"] = searchBarHidden_;
+    prefs["sidebarCollapsed"] = sidebarCollapsed_;
+    prefs["sidebarWidth"] = sidebarWidth_;
+    return prefs;
+}
+
+void HomeLayout::applyNavPrefs(const Json& prefs) {
+    if (!prefs.is_object()) return;
+    navPrefs_ = prefs;
+    if (auto a = dhl::textAt(prefs, "lastActivity")) {
+        if (auto item = activityItemFromName(*a); item && *item != ActivityItem::graph) activity_ = *item;
+    }
+    if (auto d = dhl::textAt(prefs, "lastDimension")) {
+        if (auto dim = navDimensionFromName(*d)) navDimension_ = *dim;
+    }
+    if (auto it = prefs.find("viewPrefs"); it != prefs.end() && it->is_object()) {
+        for (auto v = it->begin(); v != it->end(); ++v) {
+            const auto dim = navDimensionFromName(QString::fromStdString(v.key()));
+            if (!dim || !v->is_string()) continue;
+            if (auto mode = listModeFromName(QString::fromStdString(v->get<std::string>()))) viewPrefs_.insert(*dim, *mode);
+        }
+    }
+    listMode_ = viewPrefs_.value(navDimension_, layout_rules::defaultModeFor(navDimension_));
+    if (auto b = dhl::boolAt(prefs, "quickFilterExpanded")) quickFilterExpanded_ = *b;
+    if (auto b = dhl::boolAt(prefs, "focusStackCollapsed")) focusStackCollapsed_ = *b;
+    if (auto b = dhl::boolAt(prefs, "searchBarHidden")) searchBarHidden_ = *b;
+    if (auto b = dhl::boolAt(prefs, "sidebarCollapsed")) sidebarCollapsed_ = *b;
+    if (auto it = prefs.find("sidebarWidth"); it != prefs.end() && it->is_number()) {
+        sidebarWidth_ = layout_rules::clampSidebarWidth(it->get<double>());
+    }
+    Q_EMIT navigationChanged();
+    Q_EMIT searchBarHiddenChanged();
+    Q_EMIT sidebarCollapsedChanged();
+    Q_EMIT sidebarWidthChanged();
+    setListTopInsetInputsChanged();
+    scheduleRefresh();
+}
+
+QCoro::Task<void> HomeLayout::loadNavPrefs() {
+    std::weak_ptr<bool> alive = alive_;
+    SettingsService& store = page().app().settingsStore();
+    Json ui;
+    try {
+        ui = co_await store.loadUiAndEditor();
+    } catch (...) {
+        qWarning().noquote() << "[HomeLayout] navigation preferences could not be read:"
+                             << failureMessage(std::current_exception());
+        co_return;
+    }
+    if (alive.expired() || !ui.is_object()) co_return;
+    if (auto it = ui.find("navPrefs"); it != ui.end()) applyNavPrefs(*it);
+}
+
+QCoro::Task<void> HomeLayout::saveNavPrefs() {
+    SettingsService& store = page().app().settingsStore();
+    Json changed = Json::object();
+    changed["navPrefs"] = navPrefsJson();
+    navPrefs_ = changed["navPrefs"];
+    try {
+        co_await store.saveUiAndEditor(std::move(changed));
+    } catch (...) {
+        qWarning().noquote() << "[HomeLayout] navigation preferences could not be saved:"
+                             << failureMessage(std::current_exception());
+    }
+}
+
+void HomeLayout::initStep(HomeInitStep step) {
+    if (step != HomeInitStep::navigation) return;
+    navDimension_ = NavDimension::all;
+    listMode_ = ListMode::titles;
+    loadNavPrefs();
+}
+
+void HomeLayout::disposeStep(HomeDisposeStep step) {
+    if (step == HomeDisposeStep::timers) searchDebounce_.reset();
+}

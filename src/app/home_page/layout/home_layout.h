@@ -1,0 +1,225 @@
+#pragma once
+// The main window's layout around an open vault: the activity, the sidebar
+// (width, collapsed, narrow panes), the explorer column (sub-view, search bar,
+// header tabs) and the list area's collections and view. Views bind to this
+// part and change it only through its operations.
+#include "app/home_page/explorer/explorer_types.h"
+#include "app/home_page/home_page_part.h"
+#include "app/home_page/layout/explorer_list_models.h"
+#include "app/home_page/layout/layout_rules.h"
+#include "ui/sidebar/activity_item.h"
+#include "utils/json.h"
+#include "utils/timer_source.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QMap>
+#include <QtCore/QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ExplorerState;
+
+class HomeLayout : public HomePagePart {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A part of the home page")
+    Q_PROPERTY(QString activity READ activityName NOTIFY navigationChanged)
+    Q_PROPERTY(QString navDimension READ navDimensionText NOTIFY navigationChanged)
+    Q_PROPERTY(QString listMode READ listModeText NOTIFY navigationChanged)
+    Q_PROPERTY(QString listView READ listViewName NOTIFY navigationChanged)
+    Q_PROPERTY(QVariantList headerModes READ headerModes NOTIFY navigationChanged)
+    Q_PROPERTY(bool sortShown READ sortShown NOTIFY navigationChanged)
+    Q_PROPERTY(QString explorerSubView READ explorerSubViewName NOTIFY explorerSubViewChanged)
+    Q_PROPERTY(bool searchBarHidden READ searchBarHidden NOTIFY searchBarHiddenChanged)
+    Q_PROPERTY(bool sidebarCollapsed READ sidebarCollapsed NOTIFY sidebarCollapsedChanged)
+    Q_PROPERTY(bool narrowLayout READ narrowLayout NOTIFY narrowLayoutChanged)
+    Q_PROPERTY(double sidebarWidth READ sidebarWidth NOTIFY sidebarWidthChanged)
+    Q_PROPERTY(bool focusMode READ focusMode NOTIFY focusModeChanged)
+    Q_PROPERTY(double listTopInset READ listTopInset NOTIFY listTopInsetChanged)
+    Q_PROPERTY(bool vaultOpen READ vaultOpen NOTIFY navigationChanged)
+    Q_PROPERTY(int searchMatches READ searchMatches NOTIFY searchMatchesChanged)
+    Q_PROPERTY(QString searchCounter READ searchCounter NOTIFY searchMatchesChanged)
+    Q_PROPERTY(QObject* explorer READ explorerObject CONSTANT)
+    Q_PROPERTY(TitlesListModel* titles READ titles CONSTANT)
+    Q_PROPERTY(FlatListModel* flat READ flat CONSTANT)
+    Q_PROPERTY(bool flatPinnedOnlyEmpty READ flatPinnedOnlyEmpty NOTIFY listsChanged)
+
+public:
+    explicit HomeLayout(HomePageState& page);
+    ~HomeLayout() override;
+
+    static constexpr std::chrono::milliseconds kSearchDebounce{200};
+
+    // ---- Navigation ----------------------------------------------------------
+    ActivityItem activity() const { return activity_; }
+    QString activityName() const { return activityItemName(activity_); }
+    NavDimension navDimension() const { return navDimension_; }
+    QString navDimensionText() const { return navDimensionName(navDimension_); }
+    ListMode listMode() const { return listMode_; }
+    QString listModeText() const { return listModeName(listMode_); }
+    TagSubView tagSubView() const { return tagSubView_; }
+    ExplorerSubView explorerSubView() const { return explorerSubView_; }
+    QString explorerSubViewName() const;
+    // The view the list area shows: "gate", "titles" or "flat" (views not
+    // built yet fall back to the titles list).
+    layout_rules::ListView listView() const;
+    QString listViewName() const;
+    QVariantList headerModes() const;
+    bool sortShown() const { return layout_rules::sortButtonShown(listMode_); }
+    bool vaultOpen() const;
+
+    // The activity bar's choice. Graph goes to the graph page and changes
+    // nothing here; re-choosing the current activity of the current dimension
+    // toggles the sidebar.
+    Q_INVOKABLE void selectActivity(const QString& item);
+    void selectActivity(ActivityItem item);
+    // Graph is offered only once a graph page can be opened.
+    void setOpenGraphView(std::function<void()> open) { openGraphView_ = std::move(open); }
+    void switchToDimension(NavDimension dimension);
+    Q_INVOKABLE void switchToListMode(const QString& mode);
+    void switchToListMode(ListMode mode);
+
+    // ---- Explorer column -----------------------------------------------------
+    // Escape in the explorer: clears the search, else leaves the filter view,
+    // else nothing. Says what it did: "search", "filter" or "".
+    Q_INVOKABLE QString exitExplorerFilter();
+    Q_INVOKABLE void toggleFilterView();
+    Q_INVOKABLE void closeFilterView();
+    bool searchBarHidden() const { return searchBarHidden_; }
+    Q_INVOKABLE void toggleSearchBar();
+    Q_INVOKABLE void setSearchText(const QString& text);
+    Q_INVOKABLE void clearSearch();
+    int searchMatches() const { return searchMatches_; }
+    QString searchCounter() const { return layout_rules::searchCounterText(searchMatches_); }
+    // New Note: on a narrow screen the editor pane comes to the front first.
+    Q_INVOKABLE void newNote();
+    Q_INVOKABLE void openNote(const QString& file);
+    void setOpenNoteFlow(std::function<void(std::shared_ptr<NoteEntry>)> open) { openNoteFlow_ = std::move(open); }
+
+    double listTopInset() const;
+    void setWelcomeFocus(bool panelEnabled, bool panelExpanded, bool focusStackCollapsed);
+    Q_INVOKABLE void measuredWelcomeFocusHeight(double height);
+    double welcomeFocusHeight() const { return welcomeFocusHeight_; }
+
+    // ---- Lists ---------------------------------------------------------------
+    TitlesListModel* titles() { return &titles_; }
+    FlatListModel* flat() { return &flat_; }
+    ExplorerState& explorer() const { return *explorer_; }
+    QObject* explorerObject() const;
+    // Base, shown and pinned notes of the current search and filters.
+    QList<std::shared_ptr<NoteEntry>> baseNotes() const;
+    QList<std::shared_ptr<NoteEntry>> shownNotes() const;
+    QList<std::shared_ptr<NoteEntry>> pinnedNotes() const;
+    // Shown notes in title order (search score, pinned, the user's sort).
+    QList<std::shared_ptr<NoteEntry>> titleOrder(QList<std::shared_ptr<NoteEntry>> notes) const;
+    Q_INVOKABLE void toggleDateGroup(const QString& key);
+    const QHash<QString, bool>& dateGroupExpansion() const { return dateGroups_; }
+    bool flatPinnedOnlyEmpty() const;
+    // Recomputes the collections and the list models now.
+    Q_INVOKABLE void refreshLists();
+
+    // ---- Frame ---------------------------------------------------------------
+    bool sidebarCollapsed() const { return sidebarCollapsed_; }
+    Q_INVOKABLE void setSidebarCollapsed(bool collapsed);
+    // The collapse toggle over the editor area; expanding ends focus mode.
+    Q_INVOKABLE void toggleSidebar();
+    bool narrowLayout() const { return narrowLayout_; }
+    // After a frame of the given width: the narrow flag follows, and turning
+    // narrow brings the editor pane to the front.
+    Q_INVOKABLE void frameLaidOut(double width);
+    double sidebarWidth() const { return sidebarWidth_; }
+    Q_INVOKABLE void sidebarDragUpdate(double dx);
+    Q_INVOKABLE void sidebarDragEnd();
+    bool focusMode() const { return focusMode_; }
+    Q_INVOKABLE void toggleFocusMode();
+    // The narrow list pane let go at `value` (0..1) with `velocity` px/s;
+    // answers whether it stays open.
+    Q_INVOKABLE bool listPaneReleased(double value, double velocity);
+    // An edge swipe over the editor pane ended; answers whether the list
+    // pane opens.
+    Q_INVOKABLE bool edgeSwipeEnded(bool leftEdge, bool rightEdge, double velocity, double value);
+    void setToggleToolbox(std::function<void()> toggle) { toggleToolbox_ = std::move(toggle); }
+
+    // Helpers for the views.
+    Q_INVOKABLE bool isWide(double width) const { return layout_rules::isWide(width); }
+    Q_INVOKABLE bool headerCompact(double width) const { return layout_rules::headerCompact(width); }
+    Q_INVOKABLE double filterPanelMaxHeight(double available) const {
+        return layout_rules::filterPanelMaxHeight(available);
+    }
+    Q_INVOKABLE double scrimOpacity(double value) const { return layout_rules::scrimOpacity(value); }
+    Q_INVOKABLE bool leftEdgeSwipeStart(double x) const { return layout_rules::leftEdgeSwipeStart(x); }
+    Q_INVOKABLE bool rightEdgeSwipeStart(double x, double width) const {
+        return layout_rules::rightEdgeSwipeStart(x, width, false);
+    }
+
+    // ---- Preferences ---------------------------------------------------------
+    QCoro::Task<void> loadNavPrefs();
+    // Writes "navPrefs" (not awaited by callers; failures are only logged).
+    QCoro::Task<void> saveNavPrefs();
+    Json navPrefsJson() const;
+    void applyNavPrefs(const Json& prefs);
+
+    void initStep(HomeInitStep step) override;
+    void disposeStep(HomeDisposeStep step) override;
+
+Q_SIGNALS:
+    void navigationChanged();
+    void explorerSubViewChanged();
+    void searchBarHiddenChanged();
+    void sidebarCollapsedChanged();
+    void narrowLayoutChanged();
+    void sidebarWidthChanged();
+    void focusModeChanged();
+    void listTopInsetChanged();
+    void searchMatchesChanged();
+    void listsChanged();
+    // Escape took the keyboard focus off the search field.
+    void searchFocusDropped();
+
+private:
+    void setExplorerSubView(ExplorerSubView view);
+    void setListTopInsetInputsChanged();
+    void updateSearchMatches();
+    void scheduleRefresh();
+    void setSidebarWidth(double width);
+    void setFocusMode(bool on);
+
+    ExplorerState* explorer_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    ActivityItem activity_ = ActivityItem::library;
+    NavDimension navDimension_ = NavDimension::all;
+    ListMode listMode_ = ListMode::titles;
+    QMap<NavDimension, ListMode> viewPrefs_;
+    TagSubView tagSubView_ = TagSubView::hierarchy;
+    ExplorerSubView explorerSubView_ = ExplorerSubView::main;
+    bool searchBarHidden_ = false;
+    bool quickFilterExpanded_ = false;
+    bool focusStackCollapsed_ = true;
+    bool welcomePanelEnabled_ = false;
+    bool welcomePanelExpanded_ = false;
+    double welcomeFocusHeight_ = 0.0;
+    double lastInset_ = 64.0;
+
+    bool sidebarCollapsed_ = false;
+    bool narrowLayout_ = false;
+    double sidebarWidth_ = 300.0;
+    bool focusMode_ = false;
+    std::optional<bool> savedSidebarCollapsed_;
+
+    int searchMatches_ = 0;
+    QHash<QString, bool> dateGroups_;
+    TitlesListModel titles_;
+    FlatListModel flat_;
+    std::unique_ptr<TimerSource::Handle> searchDebounce_;
+    bool refreshQueued_ = false;
+    // What "navPrefs" held, so keys of other concerns are written back as read.
+    Json navPrefs_ = Json::object();
+
+    std::function<void()> openGraphView_;
+    std::function<void(std::shared_ptr<NoteEntry>)> openNoteFlow_;
+    std::function<void()> toggleToolbox_;
+};

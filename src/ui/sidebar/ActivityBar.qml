@@ -1,0 +1,82 @@
+import QtQuick
+import Tessik
+
+// The 48 px column at the window's left edge: one button per activity the
+// window offers, then the vault's switcher when one can be used.
+Rectangle {
+    id: bar
+    objectName: "activityBar"
+    property NotesApp app
+    // Activity names in bar order; only activities with a view are listed.
+    property var items: ["library"]
+    property string currentItem: "library"
+    property string vaultLabel: ""
+    property bool switchVaultAvailable: false
+    signal itemSelected(string item)
+    signal switchVault()
+
+    implicitWidth: 48
+    color: "transparent"
+
+    function t(en, zh) { return app && app.chinese ? zh : en }
+    function labelOf(item) {
+        switch (item) {
+        case "library": return t("Library", "笔记库")
+        case "calendar": return t("Calendar", "日历")
+        case "tags": return t("Tags", "标签")
+        case "topics": return t("Topics", "主题")
+        case "graph": return t("Graph", "图谱")
+        }
+        return item
+    }
+
+    Column {
+        anchors.top: parent.top
+        anchors.topMargin: 12
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: 6
+        Repeater {
+            model: bar.items
+            delegate: Rectangle {
+                id: button
+                required property string modelData
+                objectName: "activity_" + modelData
+                readonly property bool selected: bar.currentItem === modelData
+                width: 36; height: 36; radius: 10
+                color: selected ? Qt.rgba(bar.app.colors.primary.r, bar.app.colors.primary.g, bar.app.colors.primary.b, 0.14)
+                                : (hover.hovered ? Qt.rgba(bar.app.colors.onSurface.r, bar.app.colors.onSurface.g, bar.app.colors.onSurface.b, 0.06) : "transparent")
+                LayoutIcon {
+                    anchors.centerIn: parent
+                    width: 20; height: 20
+                    name: button.modelData
+                    color: button.selected ? bar.app.colors.primary
+                                           : Qt.rgba(bar.app.colors.onSurface.r, bar.app.colors.onSurface.g, bar.app.colors.onSurface.b, 0.6)
+                }
+                HoverHandler { id: hover }
+                TapHandler { onTapped: bar.itemSelected(button.modelData) }
+                ToolTipText { shown: hover.hovered; waitMs: 120; text: bar.labelOf(button.modelData) }
+            }
+        }
+    }
+
+    Rectangle {
+        objectName: "activitySwitchVault"
+        visible: bar.switchVaultAvailable && bar.vaultLabel.length > 0
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 12
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 36; height: 36; radius: 18
+        color: bar.app.colors.primaryContainer
+        Text {
+            anchors.centerIn: parent
+            text: bar.vaultLabel.length > 0 ? bar.vaultLabel.charAt(0).toUpperCase() : ""
+            color: bar.app.colors.onPrimaryContainer
+            font.family: bar.app.fontFamily
+            font.pixelSize: 15
+            font.weight: Font.DemiBold
+        }
+        HoverHandler { id: vaultHover }
+        TapHandler { onTapped: bar.switchVault() }
+        ToolTipText { shown: vaultHover.hovered; waitMs: 120; text: bar.t("Switch Vault · ", "切换笔记库 · ") + bar.vaultLabel }
+    }
+}

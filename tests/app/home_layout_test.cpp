@@ -1,0 +1,497 @@
+#include "app/home_page/explorer/explorer_state.h"
+#include "app/home_page/home_page_state.h"
+#include "app/home_page/layout/home_layout.h"
+#include "app/home_page/layout/layout_rules.h"
+#include "models/note_model.h"
+#include "support/coro.h"
+#include "support/shell_doubles.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <ctime>
+
+using namespace shell_test;
+using namespace std::chrono_literals;
+namespace lr = layout_rules;
+
+namespace {
+
+void spin() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+class HomeLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NotesApp::Options o;
+        o.settings = &file.store;
+        o.timers = timers;
+        o.systemPrefersDark = [] { return false; };
+        app = std::make_unique<NotesApp>(o);
+        runSync(app->loadAppSettings());
+        HomePageState::Services s;
+        s.timers = timers;
+        s.clock = timers->clock();
+        s.window = &window;
+        s.demoVaultAvailable = []() -> QCoro::Task<bool> { co_return false; };
+        page = std::make_unique<HomePageState>(*app, s);
+        layout = page->part<HomeLayout>();
+        explorer = page->part<ExplorerState>();
+    }
+    void TearDown() override {
+        page.reset();
+        app.reset();
+    }
+
+    // A note updated at `updatedMs` (also its creation time unless given).
+    std::shared_ptr<NoteEntry> note(const QString& title, qint64 updatedMs, bool pinned = false,
+                                    std::optional<qint64> createdMs = std::nullopt, const QString& body = {}) {
+        NoteMeta meta(title);
+        meta.pinned = pinned;
+        meta.updatedMs = updatedMs;
+        meta.createdMs = createdMs ? createdMs : std::optional<qint64>(updatedMs);
+        return std::make_shared<NoteEntry>(QStringLiteral("/v/notes/%1.md.enc").arg(title), meta, body);
+    }
+    void openVault(QList<std::shared_ptr<NoteEntry>> notes) {
+        page->setVaultFolder(QStringLiteral("/v"));
+        page->setListedNotes(std::move(notes));
+        layout->refreshLists();
+    }
+    QStringList titles() const {
+        QStringList out;
+        for (const auto& n : layout->titles()->notes()) out << n->title();
+        return out;
+    }
+    // "navPrefs" as the settings file holds it once `until` accepts it (the
+    // saves run on the store's worker), or as it is after 3 s.
+    Json navPrefsOnDisk(const std::function<bool(const Json&)>& until = [](const Json& p) { return !p.is_null(); }) {
+        Json prefs;
+        QTest::qWaitFor([&] {
+            const Json all = file.read();
+            auto ui = all.find("ui_editor");
+            prefs = ui != all.end() && ui->contains("navPrefs") ? (*ui)["navPrefs"] : Json();
+            return until(prefs);
+        }, 3000);
+        return prefs;
+    }
+
+    SettingsFile file;
+    FakeWindow window;
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
+    std::unique_ptr<NotesApp> app;
+    std::unique_ptr<HomePageState> page;
+    HomeLayout* layout = nullptr;
+    ExplorerState* explorer = nullptr;
+};
+
+// Sets the process time zone for one test.
+class TimeZone {
+public:
+    explicit TimeZone(const char* tz) : old_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", tz);
+        tzset();
+    }
+    ~TimeZone() {
+        if (had_) qputenv("TZ", old_);
+        else qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray old_;
+    bool had_;
+};
+
+}  // namespace
+
+TEST(LayoutRules, ListTopInset) {
+    struct Case {
+        const char* what;
+        lr::TopInsetInputs in;
+        double inset;
+    };
+    const auto with = [](auto change) {
+        lr::TopInsetInputs in;
+        change(in);
+        return in;
+    };
+    const Case cases[] = {
+        {"collapsed focus stack, short area", with([](auto& i) { i.measuredAreaHeight = 30; }), 64},
+        {"expanded focus stack of 100 px", with([](auto& i) { i.focusStackCollapsed = false; i.measuredAreaHeight = 100; }), 108},
+        {"expanded focus stack of 40 px", with([](auto& i) { i.focusStackCollapsed = false; i.measuredAreaHeight = 40; }), 64},
+        {"welcome panel expanded, 300 px",
+         with([](auto& i) { i.welcomePanelEnabled = true; i.welcomePanelExpanded = true; i.measuredAreaHeight = 300; }), 308},
+        {"welcome panel enabled but folded", with([](auto& i) { i.welcomePanelEnabled = true; i.measuredAreaHeight = 300; }), 64},
+        {"calendar activity", with([](auto& i) { i.activity = ActivityItem::calendar; }), 0},
+        {"filter view", with([](auto& i) { i.subView = ExplorerSubView::filter; }), 0},
+        {"search bar hidden", with([](auto& i) { i.searchBarHidden = true; i.focusStackCollapsed = false; i.measuredAreaHeight = 100; }), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lr::listTopInset(c.in), c.inset) << c.what;
+}
+
+TEST_F(HomeLayoutTest, AMeasuredHeightMovesTheInsetOnlyWhenItChangesByMoreThanOnePixel) {
+    layout->setWelcomeFocus(false, false, /*focusStackCollapsed=*/false);
+    layout->measuredWelcomeFocusHeight(100);
+    EXPECT_EQ(layout->listTopInset(), 108);
+    QSignalSpy moved(layout, &HomeLayout::listTopInsetChanged);
+    layout->measuredWelcomeFocusHeight(101);
+    layout->measuredWelcomeFocusHeight(99.5);
+    EXPECT_EQ(moved.count(), 0);
+    EXPECT_EQ(layout->welcomeFocusHeight(), 100);
+    layout->measuredWelcomeFocusHeight(101.5);
+    EXPECT_EQ(moved.count(), 1);
+    EXPECT_EQ(layout->listTopInset(), 109.5);
+}
+
+TEST(LayoutRules, ViewChoice) {
+    using V = lr::ListView;
+    struct Case {
+        bool vault;
+        ListMode mode;
+        NavDimension dim;
+        TagSubView tags;
+        V view;
+    };
+    const auto H = TagSubView::hierarchy;
+    const Case cases[] = {
+        {false, ListMode::titles, NavDimension::all, H, V::vaultGate},
+        {false, ListMode::calendar, NavDimension::time, H, V::vaultGate},
+        {true, ListMode::calendar, NavDimension::tags, H, V::calendar},
+        {true, ListMode::dateTree, NavDimension::tags, H, V::dateTree},
+        {true, ListMode::agenda, NavDimension::tags, H, V::agenda},
+        {true, ListMode::titles, NavDimension::tags, TagSubView::usage, V::tagUsage},
+        {true, ListMode::titles, NavDimension::tags, TagSubView::facet, V::tagFacet},
+        {true, ListMode::tagTree, NavDimension::tags, H, V::tagTreeOfDimension},
+        {true, ListMode::tagTree, NavDimension::all, H, V::tagTree},
+        {true, ListMode::topicBoard, NavDimension::topics, H, V::topicBoard},
+        {true, ListMode::topicTimeline, NavDimension::topics, H, V::topicTimeline},
+        {true, ListMode::topicBoard, NavDimension::all, H, V::flat},
+        {true, ListMode::topicTimeline, NavDimension::time, H, V::flat},
+        {true, ListMode::titles, NavDimension::all, H, V::titles},
+        {true, ListMode::cardGrid, NavDimension::all, H, V::cardGrid},
+        {true, ListMode::flat, NavDimension::all, H, V::flat},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lr::chooseListView(c.vault, c.mode, c.dim, c.tags), c.view)
+            << listModeName(c.mode).toStdString() << " in " << navDimensionName(c.dim).toStdString();
+    }
+}
+
+TEST_F(HomeLayoutTest, ViewsThatAreNotBuiltFallBackToTheTitlesListAndAreNotOffered) {
+    openVault({});
+    EXPECT_EQ(layout->listViewName(), "titles");
+    layout->switchToListMode(ListMode::flat);
+    EXPECT_EQ(layout->listViewName(), "flat");
+    layout->switchToListMode(ListMode::cardGrid);
+    EXPECT_EQ(layout->listViewName(), "titles");
+    layout->switchToDimension(NavDimension::time);
+    EXPECT_EQ(layout->listModeText(), "calendar");
+    EXPECT_EQ(layout->listViewName(), "titles");
+    // The header offers only tabs whose view exists.
+    layout->switchToDimension(NavDimension::all);
+    EXPECT_EQ(layout->listModeText(), "cardGrid") << "the mode chosen for a dimension is remembered";
+    const QVariantList tabs = layout->headerModes();
+    ASSERT_EQ(tabs.size(), 1);
+    EXPECT_EQ(tabs[0].toMap().value("mode").toString(), "titles");
+    EXPECT_EQ(lr::allowedModesFor(NavDimension::topics), (QList<ListMode>{ListMode::topicBoard, ListMode::topicTimeline}));
+    EXPECT_TRUE(lr::allowedModesFor(NavDimension::tags).isEmpty());
+    page->setVaultFolder(std::nullopt);
+    EXPECT_EQ(layout->listViewName(), "gate");
+}
+
+TEST(LayoutRules, DateKeys) {
+    const qint64 march7 = QDateTime(QDate(2024, 3, 7), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+    {
+        TimeZone east("Asia/Shanghai");
+        EXPECT_EQ(lr::dateKey(std::nullopt, std::nullopt), "1970-01-01");
+        EXPECT_EQ(lr::dateKey(std::nullopt, march7), "2024-03-07");
+        EXPECT_EQ(lr::dateKey(march7, march7 + 40LL * 86400000), "2024-03-07") << "created wins over updated";
+        // 20:00 UTC is already the next day in Shanghai.
+        EXPECT_EQ(lr::dateKey(march7 + 8LL * 3600000, std::nullopt), "2024-03-08");
+    }
+    {
+        TimeZone west("America/New_York");
+        EXPECT_EQ(lr::dateKey(std::nullopt, std::nullopt), "1969-12-31");
+    }
+    EXPECT_EQ(lr::dateKey(QDateTime(QDate(987, 1, 2), QTime(12, 0)).toMSecsSinceEpoch(), std::nullopt), "987-01-02");
+}
+
+TEST_F(HomeLayoutTest, TitleOrderPutsHigherScoresFirstThenPinnedThenTheUsersSort) {
+    openVault({note("alpha", 1000), note("beta alpha", 3000), note("gamma", 2000, /*pinned=*/true),
+               note("alpha alpha", 500), note("delta", 4000)});
+    EXPECT_EQ(titles(), (QStringList{"gamma", "delta", "beta alpha", "alpha", "alpha alpha"}));
+
+    explorer->setSearchText(QStringLiteral("  ALPHA "));
+    layout->refreshLists();
+    EXPECT_EQ(titles(), (QStringList{"alpha alpha", "beta alpha", "alpha"}))
+        << "two hits before one; equal scores by the newest change";
+
+    // Equal scores: the pinned note first, whatever the sort says.
+    openVault({note("one x", 5000), note("two x", 1000, /*pinned=*/true), note("three x", 9000)});
+    explorer->setSearchText(QStringLiteral("x"));
+    layout->refreshLists();
+    // The pin weight also raises the pinned note's score; take it out to see the tie rule.
+    page->setPageSettings([&] {
+        AppSettings s = page->pageSettings();
+        s.searchWeightPin = 0;
+        return s;
+    }());
+    layout->refreshLists();
+    EXPECT_EQ(titles(), (QStringList{"two x", "three x", "one x"}));
+    explorer->setSortBy(NoteSortBy::title);
+    layout->refreshLists();
+    EXPECT_EQ(titles(), (QStringList{"two x", "one x", "three x"}));
+    explorer->setSortBy(NoteSortBy::created);
+    layout->refreshLists();
+    EXPECT_EQ(titles(), (QStringList{"two x", "three x", "one x"}));
+}
+
+TEST_F(HomeLayoutTest, EscapeClearsTheSearchThenClosesTheFilterViewThenDoesNothing) {
+    openVault({note("a", 1), note("b", 2)});
+    layout->toggleFilterView();
+    explorer->setSearchText(QStringLiteral("a"));
+    QSignalSpy focus(layout, &HomeLayout::searchFocusDropped);
+
+    EXPECT_EQ(layout->exitExplorerFilter(), "search");
+    EXPECT_EQ(explorer->searchText(), "");
+    EXPECT_EQ(layout->explorerSubViewName(), "filter");
+    EXPECT_EQ(focus.count(), 1);
+    EXPECT_EQ(titles().size(), 2) << "clearing refilters at once";
+
+    EXPECT_EQ(layout->exitExplorerFilter(), "filter");
+    EXPECT_EQ(layout->explorerSubViewName(), "main");
+    EXPECT_EQ(layout->exitExplorerFilter(), "");
+    EXPECT_EQ(layout->explorerSubViewName(), "main");
+}
+
+TEST_F(HomeLayoutTest, ActivitySelection) {
+    openVault({});
+    // Re-choosing the current activity of the current dimension toggles the sidebar.
+    layout->selectActivity(ActivityItem::library);
+    EXPECT_TRUE(layout->sidebarCollapsed());
+    layout->selectActivity(ActivityItem::library);
+    EXPECT_FALSE(layout->sidebarCollapsed());
+
+    // From the calendar the filter view moves to the library but keeps the time dimension;
+    // choosing Library then is a new choice, not a toggle.
+    layout->selectActivity(ActivityItem::calendar);
+    EXPECT_EQ(layout->navDimensionText(), "time");
+    layout->toggleFilterView();
+    EXPECT_EQ(layout->activityName(), "library");
+    EXPECT_EQ(layout->navDimensionText(), "time");
+    layout->setSidebarCollapsed(true);
+    layout->selectActivity(ActivityItem::library);
+    EXPECT_FALSE(layout->sidebarCollapsed());
+    EXPECT_EQ(layout->navDimensionText(), "all");
+    EXPECT_EQ(layout->explorerSubViewName(), "main");
+
+    // Graph opens its page and changes nothing else.
+    int graphOpened = 0;
+    layout->setOpenGraphView([&] { ++graphOpened; });
+    layout->toggleFilterView();
+    layout->setSidebarCollapsed(true);
+    layout->selectActivity(ActivityItem::graph);
+    EXPECT_EQ(graphOpened, 1);
+    EXPECT_EQ(layout->activityName(), "library");
+    EXPECT_TRUE(layout->sidebarCollapsed());
+    EXPECT_EQ(layout->explorerSubViewName(), "filter");
+
+    const Json prefs = navPrefsOnDisk([](const Json& p) { return p.is_object() && p.value("lastDimension", "") == "all"; });
+    ASSERT_TRUE(prefs.is_object());
+    EXPECT_EQ(prefs.value("lastActivity", ""), "library");
+    EXPECT_EQ(prefs.value("lastDimension", ""), "all");
+}
+
+TEST_F(HomeLayoutTest, TheSidebarWidthStaysWithinItsBoundsAndIsSavedAtTheEndOfADrag) {
+    EXPECT_EQ(lr::clampSidebarWidth(100), 240);
+    EXPECT_EQ(lr::clampSidebarWidth(5000), 800);
+    const double start = layout->sidebarWidth();
+    layout->sidebarDragUpdate(40);
+    EXPECT_EQ(layout->sidebarWidth(), start + 40);
+    layout->sidebarDragUpdate(-2000);
+    EXPECT_EQ(layout->sidebarWidth(), 240);
+    layout->sidebarDragUpdate(2000);
+    EXPECT_EQ(layout->sidebarWidth(), 800);
+    layout->sidebarDragUpdate(-150);
+    spin();
+    QTest::qWait(100);
+    EXPECT_TRUE(file.read().value("ui_editor", Json::object()).value("navPrefs", Json()).is_null())
+        << "drag updates write nothing";
+    layout->sidebarDragEnd();
+    const Json afterDrag = navPrefsOnDisk();
+    ASSERT_TRUE(afterDrag.is_object());
+    EXPECT_EQ(afterDrag.value("sidebarWidth", 0.0), 650.0);
+
+    // A stored width out of range comes back clamped; keys of other concerns are kept.
+    Json stored = {{"sidebarWidth", 5000}, {"sidebarCollapsed", true}, {"toolboxOpen", true},
+                   {"viewPrefs", {{"all", "flat"}, {"time", "agenda"}}}, {"lastDimension", "all"}};
+    layout->applyNavPrefs(stored);
+    EXPECT_EQ(layout->sidebarWidth(), 800);
+    EXPECT_TRUE(layout->sidebarCollapsed());
+    EXPECT_EQ(layout->listModeText(), "flat");
+    layout->sidebarDragEnd();
+    const Json saved = navPrefsOnDisk([](const Json& p) { return p.is_object() && p.value("sidebarWidth", 0.0) == 800.0; });
+    ASSERT_TRUE(saved.is_object());
+    EXPECT_EQ(saved.value("toolboxOpen", false), true);
+    EXPECT_EQ(saved["viewPrefs"].value("time", ""), "agenda");
+}
+
+TEST_F(HomeLayoutTest, NavigationPreferencesAreReadAtStart) {
+    file.write({{"ui_editor",
+                 {{"navPrefs",
+                   {{"lastActivity", "library"}, {"lastDimension", "all"}, {"viewPrefs", {{"all", "flat"}}},
+                    {"searchBarHidden", true}, {"sidebarWidth", 120}}}}}});
+    runSync(layout->loadNavPrefs());
+    EXPECT_EQ(layout->listModeText(), "flat");
+    EXPECT_TRUE(layout->searchBarHidden());
+    EXPECT_EQ(layout->sidebarWidth(), 240);
+}
+
+TEST(LayoutRules, WidthClassPaneReleaseAndSwipes) {
+    EXPECT_TRUE(lr::isWide(635));
+    EXPECT_FALSE(lr::isWide(634.9));
+    EXPECT_TRUE(lr::listPaneStaysOpen(0.6, 0));
+    EXPECT_FALSE(lr::listPaneStaysOpen(0.59, 0));
+    EXPECT_TRUE(lr::listPaneStaysOpen(0.9, -300));
+    EXPECT_FALSE(lr::listPaneStaysOpen(0.9, -300.5)) << "a fast fling to the left closes";
+    EXPECT_TRUE(lr::leftEdgeSwipeStart(39.9));
+    EXPECT_FALSE(lr::leftEdgeSwipeStart(40));
+    EXPECT_TRUE(lr::rightEdgeSwipeStart(346, 400, false));
+    EXPECT_FALSE(lr::rightEdgeSwipeStart(345, 400, false));
+    EXPECT_FALSE(lr::rightEdgeSwipeStart(390, 400, /*penMode=*/true));
+    EXPECT_EQ(lr::edgeSwipeEnd(true, false, 301, 0.1), lr::SwipeEnd::openList);
+    EXPECT_EQ(lr::edgeSwipeEnd(true, false, 0, 0.41), lr::SwipeEnd::openList);
+    EXPECT_EQ(lr::edgeSwipeEnd(true, false, 300, 0.4), lr::SwipeEnd::closeList);
+    EXPECT_EQ(lr::edgeSwipeEnd(false, true, -201, 0), lr::SwipeEnd::toggleToolbox);
+    EXPECT_EQ(lr::edgeSwipeEnd(false, true, -200, 0), lr::SwipeEnd::closeList);
+    EXPECT_EQ(lr::scrimOpacity(0), 0);
+    EXPECT_EQ(lr::scrimOpacity(0.002), 0) << "0.0007 is too faint to draw";
+    EXPECT_DOUBLE_EQ(lr::scrimOpacity(1), 0.35);
+}
+
+TEST_F(HomeLayoutTest, NarrowFrameCollapsesOnceAndTheListPaneFollowsItsRelease) {
+    EXPECT_FALSE(layout->sidebarCollapsed());
+    layout->frameLaidOut(635);
+    EXPECT_FALSE(layout->narrowLayout());
+    layout->frameLaidOut(634.9);
+    EXPECT_TRUE(layout->narrowLayout());
+    EXPECT_TRUE(layout->sidebarCollapsed()) << "the narrow frame starts with the editor in front";
+    layout->frameLaidOut(1200);
+    EXPECT_FALSE(layout->narrowLayout());
+    EXPECT_TRUE(layout->sidebarCollapsed()) << "growing again keeps the collapsed state";
+
+    layout->frameLaidOut(400);
+    layout->setSidebarCollapsed(false);
+    EXPECT_TRUE(layout->listPaneReleased(0.6, 0));
+    EXPECT_FALSE(layout->sidebarCollapsed());
+    EXPECT_FALSE(layout->listPaneReleased(0.59, 0));
+    EXPECT_TRUE(layout->sidebarCollapsed());
+
+    // New Note brings the editor pane to the front before the note is made.
+    int made = 0;
+    bool collapsedWhenMade = false;
+    explorer->setNewNoteFlow([&] {
+        ++made;
+        collapsedWhenMade = layout->sidebarCollapsed();
+    });
+    layout->setSidebarCollapsed(false);
+    layout->newNote();
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(collapsedWhenMade);
+}
+
+TEST_F(HomeLayoutTest, FilterBadgeAndPanelHeight) {
+    openVault({note("a", 1, true), note("b", 2)});
+    EXPECT_EQ(explorer->activeFilterDimensionCount(), 0);
+    explorer->setPinnedOnly(true);
+    EXPECT_EQ(explorer->activeFilterDimensionCount(), 1);
+    explorer->setShowHidden(true);
+    EXPECT_EQ(explorer->activeFilterDimensionCount(), 1) << "the options group counts once";
+    explorer->setTagFilter({QStringLiteral("work")});
+    EXPECT_EQ(explorer->activeFilterDimensionCount(), 2);
+    layout->toggleFilterView();
+    explorer->clearAllFilters();
+    EXPECT_EQ(explorer->activeFilterDimensionCount(), 0);
+    EXPECT_EQ(layout->explorerSubViewName(), "filter") << "clearing keeps the filter view open";
+
+    EXPECT_EQ(lr::filterPanelMaxHeight(400), 280);
+    EXPECT_EQ(lr::filterPanelMaxHeight(800), 360);
+    EXPECT_EQ(lr::filterPanelMaxHeight(2000), 420);
+    EXPECT_TRUE(lr::headerCompact(479.9));
+    EXPECT_FALSE(lr::headerCompact(480));
+    EXPECT_TRUE(lr::sortButtonShown(ListMode::flat));
+    EXPECT_FALSE(lr::sortButtonShown(ListMode::dateTree));
+}
+
+TEST_F(HomeLayoutTest, SearchCounter) {
+    EXPECT_EQ(lr::searchCounterText(99), "99");
+    EXPECT_EQ(lr::searchCounterText(100), "99+");
+    EXPECT_EQ(lr::searchCounterText(0), "0");
+
+    QList<std::shared_ptr<NoteEntry>> notes;
+    for (int i = 0; i < 120; ++i) notes << note(QStringLiteral("note %1").arg(i), i, false, std::nullopt, i < 99 ? "kiwi" : "");
+    openVault(notes);
+    layout->setSearchText(QStringLiteral("kiwi"));
+    EXPECT_EQ(layout->searchMatches(), 99);
+    EXPECT_EQ(layout->searchCounter(), "99");
+    layout->setSearchText(QStringLiteral("note"));
+    EXPECT_EQ(layout->searchCounter(), "99+");
+    layout->setSearchText(QStringLiteral("durian"));
+    EXPECT_EQ(layout->searchMatches(), 0);
+    EXPECT_EQ(layout->searchCounter(), "0");
+    // Spaces only: the field is not empty, so the counter counts every note.
+    layout->setSearchText(QStringLiteral("   "));
+    EXPECT_EQ(layout->searchMatches(), 120);
+}
+
+TEST_F(HomeLayoutTest, TheListRefiltersTwoHundredMillisecondsAfterTheLastKeystroke) {
+    openVault({note("apple", 1), note("banana", 2)});
+    layout->setSearchText(QStringLiteral("ap"));
+    timers->advance(150ms);
+    layout->setSearchText(QStringLiteral("app"));
+    timers->advance(150ms);
+    EXPECT_EQ(titles().size(), 2) << "still typing";
+    timers->advance(50ms);
+    EXPECT_EQ(titles(), (QStringList{"apple"}));
+}
+
+TEST_F(HomeLayoutTest, FlatListGroupsByDayNewestFirstClosedUntilTapped) {
+    TimeZone utc("UTC");
+    const qint64 day = 86400000;
+    const qint64 d1 = QDateTime(QDate(2024, 3, 7), QTime(9, 0), Qt::UTC).toMSecsSinceEpoch();
+    openVault({note("old", d1), note("new", d1 + day), note("newer", d1 + day + 3600000), note("pin", d1, true)});
+    layout->switchToListMode(ListMode::flat);
+    layout->refreshLists();
+    const auto kinds = [&] {
+        QStringList out;
+        for (int r = 0; r < layout->flat()->rowCount(); ++r) {
+            const QModelIndex i = layout->flat()->index(r);
+            const QString kind = i.data(FlatListModel::KindRole).toString();
+            out << (kind == "day" ? i.data(FlatListModel::KeyRole).toString() : kind == "pinnedHeader" ? kind
+                                                                                                        : i.data(FlatListModel::TitleRole).toString());
+        }
+        return out;
+    };
+    EXPECT_EQ(kinds(), (QStringList{"pinnedHeader", "pin", "2024-03-08", "2024-03-07"}));
+    EXPECT_EQ(layout->dateGroupExpansion().value("2024-03-08", true), false) << "a new day is recorded closed";
+    layout->toggleDateGroup(QStringLiteral("2024-03-08"));
+    EXPECT_EQ(kinds(), (QStringList{"pinnedHeader", "pin", "2024-03-08", "newer", "new", "2024-03-07"}));
+    layout->refreshLists();
+    EXPECT_EQ(kinds().size(), 6) << "the open day survives a rebuild";
+    layout->switchToListMode(ListMode::dateTree);
+    layout->switchToListMode(ListMode::flat);
+    layout->refreshLists();
+    EXPECT_EQ(kinds(), (QStringList{"pinnedHeader", "pin", "2024-03-08", "2024-03-07"})) << "the date tree starts afresh";
+
+    explorer->setPinnedOnly(true);
+    layout->refreshLists();
+    EXPECT_EQ(kinds(), (QStringList{"pinnedHeader", "pin"}));
+    EXPECT_FALSE(layout->flatPinnedOnlyEmpty());
+    openVault({note("plain", d1)});
+    EXPECT_TRUE(layout->flatPinnedOnlyEmpty()) << "shows \"No pinned notes\"";
+}
+

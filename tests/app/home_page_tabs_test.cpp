@@ -1,0 +1,420 @@
+#include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_tabs.h"
+#include "core/window_manager/window_registry.h"
+#include "models/note_model.h"
+#include "services/note_service/note_service.h"
+#include "services/signal_service/signal_service.h"
+#include "support/coro.h"
+#include "support/shell_doubles.h"
+#include "support/shell_vault.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QFile>
+
+using namespace shell_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class TabsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SignalService::setInstanceForTests(&statusSignals);
+        QObject::connect(&statusSignals, &SignalService::posted, [this](const SignalState& s) {
+            if (s.type == SignalType::saving) ++saves;
+            posted << s.message.value_or(QString());
+        });
+        NotesApp::Options o;
+        o.settings = &file.store;
+        o.timers = timers;
+        o.systemPrefersDark = [] { return false; };
+        app = std::make_unique<NotesApp>(o);
+        runSync(app->loadAppSettings());
+        HomePageState::Services s;
+        s.timers = timers;
+        s.clock = timers->clock();
+        s.window = &window;
+        s.demoVaultAvailable = []() -> QCoro::Task<bool> { co_return false; };
+        page = std::make_unique<HomePageState>(*app, s);
+        page->initState();
+        page->setVaultFolder(vault.root);
+        tabs = page->part<HomePageTabs>();
+        ASSERT_NE(tabs, nullptr);
+        HomePageTabs::Hooks h;
+        h.registry = &registry;
+        h.subWindowIds = [this]() -> QCoro::Task<QList<int>> { co_return liveWindows; };
+        h.invokeWindow = [this](int id, QString method, Json) -> QCoro::Task<Json> {
+            windowCalls << QStringLiteral("%1:%2").arg(id).arg(method);
+            co_return Json();
+        };
+        h.ask = [this](QString title, QString text, QList<std::pair<QString, QString>>)
+            -> QCoro::Task<std::optional<QString>> {
+            asked << title + "|" + text;
+            co_return answer;
+        };
+        h.showSnack = [this](QString text, int) { snacks << text; };
+        tabs->setHooks(h);
+    }
+    void TearDown() override {
+        page.reset();
+        app.reset();
+        SignalService::setInstanceForTests(nullptr);
+    }
+
+    void setMultiTab(bool on) {
+        AppSettings s = page->pageSettings();
+        s.enableMultiTab = on;
+        page->setPageSettings(s);
+    }
+    std::shared_ptr<NoteEntry> note(const QString& title) {
+        auto e = vault.newNote(title);
+        auto listed = page->listedNotes();
+        listed << e;
+        page->setListedNotes(listed);
+        return e;
+    }
+    QList<std::shared_ptr<NoteEntry>> openTabs(int n) {
+        QList<std::shared_ptr<NoteEntry>> out;
+        for (int i = 0; i < n; ++i) {
+            out << note(QStringLiteral("Note %1").arg(i + 1));
+            runSync(tabs->openNoteInTab(out.last()));
+        }
+        return out;
+    }
+    QString current() const { return page->currentNote() ? page->currentNote()->title() : QStringLiteral("-"); }
+    QList<int> liveSlots() const {
+        QList<int> out;
+        const auto area = tabs->buildEditorArea();
+        for (int i = 0; i < area.size(); ++i) {
+            if (area[i].kind == HomePageTabs::SlotKind::pane) out << i;
+        }
+        return out;
+    }
+
+    ShellVault vault;
+    SettingsFile file;
+    RecordingBus bus;
+    FakeWindow window;
+    SignalService statusSignals{std::make_shared<ManualTimerSource>()};
+    int saves = 0;
+    QStringList posted;
+    QTemporaryDir support;
+    WindowRegistry registry{support.path()};
+    QList<int> liveWindows;
+    QStringList windowCalls;
+    QStringList asked;
+    QStringList snacks;
+    std::optional<QString> answer;
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
+    std::unique_ptr<NotesApp> app;
+    std::unique_ptr<HomePageState> page;
+    HomePageTabs* tabs = nullptr;
+};
+
+TEST_F(TabsTest, ClosingATabChoosesTheNextActiveTabByItsRules) {
+    struct Case {
+        int open, active, close;
+        int wantIndex;
+        QString wantCurrent;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 0, "-"},       // the only tab: nothing current
+        {3, 2, 2, 1, "Note 2"},  // the active last tab: the new last one
+        {3, 2, 0, 1, "Note 3"},  // left of the active one: same note, index - 1
+        {3, 1, 1, 1, "Note 3"},  // the active middle tab: its right neighbour
+        {3, 0, 2, 0, "Note 1"},  // right of the active one: nothing changes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("open %1 active %2 close %3").arg(c.open).arg(c.active).arg(c.close).toStdString());
+        runSync(tabs->closeOtherTabs(0));
+        if (!tabs->tabs().isEmpty()) runSync(tabs->closeTab(0, true));
+        page->setListedNotes({});
+        openTabs(c.open);
+        runSync(tabs->switchToTab(c.active));
+        runSync(tabs->closeTab(c.close));
+        EXPECT_EQ(tabs->activeTabIndex(), c.wantIndex);
+        EXPECT_EQ(current(), c.wantCurrent);
+        EXPECT_EQ(tabs->tabs().size(), c.open - 1);
+        EXPECT_EQ(tabs->paneKeys().size(), c.open - 1);
+    }
+    EXPECT_TRUE(snacks.contains("Tab closed"));
+}
+
+TEST_F(TabsTest, UnsavedChangesDialogCancelKeepsTheTabDismissClosesSaveWritesTheEntry) {
+    auto notes = openTabs(2);
+    notes[0]->setTitle(QStringLiteral("Renamed"));  // the entry is dirty now
+    answer = QStringLiteral("cancel");
+    runSync(tabs->closeTab(0));
+    EXPECT_EQ(tabs->tabs().size(), 2);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], QStringLiteral("Unsaved Changes|Save changes to \"Renamed\"?"));
+
+    answer = QStringLiteral("save");
+    runSync(tabs->closeTab(0));
+    EXPECT_EQ(tabs->tabs().size(), 1);
+    EXPECT_EQ(vault.titleOnRecord(notes[0]->id()), QStringLiteral("Renamed"));
+
+    notes[1]->setTitle(QStringLiteral("Other"));
+    answer.reset();  // dismissed
+    runSync(tabs->closeTab(0));
+    EXPECT_TRUE(tabs->tabs().isEmpty());
+    EXPECT_EQ(page->currentNote(), nullptr);
+    EXPECT_NE(vault.titleOnRecord(notes[1]->id()), QStringLiteral("Other")) << "dismissing does not save";
+}
+
+TEST_F(TabsTest, CyclingWrapsAroundAndNeedsTabsOn) {
+    openTabs(3);
+    EXPECT_EQ(tabs->activeTabIndex(), 2);
+    tabs->switchToNextTab();
+    EXPECT_EQ(tabs->activeTabIndex(), 0);
+    EXPECT_EQ(current(), "Note 1");
+    tabs->switchToPreviousTab();
+    EXPECT_EQ(tabs->activeTabIndex(), 2);
+    EXPECT_TRUE(tabs->handleKey(Qt::Key_Tab, Qt::ControlModifier));
+    EXPECT_EQ(tabs->activeTabIndex(), 0);
+    EXPECT_TRUE(tabs->handleKey(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_EQ(tabs->activeTabIndex(), 2);
+    EXPECT_FALSE(tabs->handleKey(Qt::Key_Tab, Qt::NoModifier));
+    setMultiTab(false);
+    tabs->switchToNextTab();
+    EXPECT_EQ(tabs->activeTabIndex(), 2);
+}
+
+TEST_F(TabsTest, CloseOthersAndCloseToTheRight) {
+    auto notes = openTabs(4);
+    // Outside the list, or the last tab: nothing happens.
+    runSync(tabs->closeOtherTabs(7));
+    runSync(tabs->closeTabsToRight(3));
+    EXPECT_EQ(tabs->tabs().size(), 4);
+
+    // No dirty other tab: no question.
+    runSync(tabs->switchToTab(3));
+    runSync(tabs->closeTabsToRight(1));
+    EXPECT_EQ(tabs->tabs().size(), 2);
+    EXPECT_EQ(tabs->activeTabIndex(), 1) << "the active tab was closed: the index's tab is active";
+    EXPECT_EQ(current(), "Note 2");
+    EXPECT_TRUE(asked.isEmpty());
+
+    notes[1]->setTitle(QStringLiteral("Changed"));
+    answer = QStringLiteral("false");
+    runSync(tabs->closeOtherTabs(0));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], QStringLiteral("Close Other Tabs|1 tabs have unsaved changes, continue?"));
+    EXPECT_EQ(tabs->tabs().size(), 2);
+    answer = QStringLiteral("true");
+    runSync(tabs->closeOtherTabs(0));
+    EXPECT_EQ(tabs->tabs().size(), 1);
+    EXPECT_EQ(tabs->activeTabIndex(), 0);
+    EXPECT_EQ(current(), "Note 1");
+    EXPECT_EQ(page->pageSettings().openedNotePaths, QStringList{notes[0]->file()});
+}
+
+TEST_F(TabsTest, FiveTabsHoldThreeLivePanesAroundTheActiveOne) {
+    openTabs(5);
+    runSync(tabs->switchToTab(2));
+    EXPECT_EQ(liveSlots(), (QList<int>{1, 2, 3}));
+    EXPECT_EQ(tabs->mountedPanes().size(), 3);
+    EditorPaneState* third = tabs->activeEditor();
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->title(), "Note 3");
+    runSync(tabs->switchToTab(4));
+    EXPECT_EQ(liveSlots(), (QList<int>{3, 4}));
+    EXPECT_EQ(tabs->mountedPanes().size(), 2);
+    EXPECT_EQ(tabs->findMountedEditorState(tabs->tabs()[3]->id())->title(), "Note 4");
+    EXPECT_EQ(tabs->findMountedEditorState(tabs->tabs()[0]->id()), nullptr);
+}
+
+TEST_F(TabsTest, EditorAreaPlaceholderAndMaskedTabs) {
+    // Tabs on, none open: the tab bar stays above the placeholder.
+    auto area = tabs->buildEditorArea();
+    ASSERT_EQ(area.size(), 1);
+    EXPECT_EQ(area[0].kind, HomePageTabs::SlotKind::placeholder);
+    EXPECT_TRUE(tabs->tabsInUse());
+    // Narrow: one pane even with tabs open.
+    openTabs(2);
+    tabs->setNarrow(true);
+    area = tabs->buildEditorArea();
+    ASSERT_EQ(area.size(), 1);
+    EXPECT_EQ(area[0].key, tabs->singleEditorKey());
+    tabs->setNarrow(false);
+    tabs->tabs()[0]->mask();
+    area = tabs->buildEditorArea();
+    EXPECT_EQ(area[0].kind, HomePageTabs::SlotKind::loading);
+    tabs->tabs()[0]->meta().isDeck = true;
+    EXPECT_EQ(tabs->buildEditorArea()[0].kind, HomePageTabs::SlotKind::pane) << "a deck is not waiting for a body";
+}
+
+TEST_F(TabsTest, OpeningFollowsTheRegistry) {
+    auto a = note(QStringLiteral("A"));
+    // Already open: activated and announced, also when active.
+    runSync(tabs->openNoteInTab(a));
+    runSync(tabs->openNoteInTab(a));
+    pump();
+    EXPECT_EQ(tabs->tabs().size(), 1);
+    EXPECT_TRUE(posted.contains("Switched to \"A\""));
+    EXPECT_EQ(runSync(registry.findNoteWindow(a->id())), std::optional<int>(0));
+
+    // Shown by a live sub-window: that window comes forward, no tab.
+    auto b = note(QStringLiteral("B"));
+    runSync(registry.registerNote(b->id(), 7));
+    liveWindows = {7};
+    runSync(tabs->openNoteInTab(b));
+    pump();
+    EXPECT_EQ(windowCalls, QStringList{"7:focus"});
+    EXPECT_EQ(tabs->tabs().size(), 1);
+    EXPECT_TRUE(posted.contains("Note opened in separate window"));
+
+    // The window is gone: its entry goes and the note opens here.
+    liveWindows = {};
+    runSync(tabs->openNoteInTab(b));
+    EXPECT_EQ(tabs->tabs().size(), 2);
+    EXPECT_EQ(runSync(registry.findNoteWindow(b->id())), std::optional<int>(0));
+    EXPECT_EQ(page->pageSettings().openedNotePaths, (QStringList{a->file(), b->file()}));
+    EXPECT_EQ(page->pageSettings().lastActiveTabIndex, 1);
+}
+
+TEST_F(TabsTest, WithTabsOffOpeningSwitchesTheSinglePaneAndTouchesNoTabState) {
+    setMultiTab(false);
+    auto a = note(QStringLiteral("A"));
+    a->meta().updatedMs = 1234;
+    runSync(tabs->openNoteInTab(a));
+    EXPECT_EQ(page->currentNote(), a);
+    EXPECT_TRUE(tabs->tabs().isEmpty());
+    EXPECT_TRUE(page->pageSettings().openedNotePaths.isEmpty());
+    EXPECT_EQ(runSync(registry.findNoteWindow(a->id())), std::nullopt);
+    EXPECT_EQ(a->meta().updatedMs, std::optional<qint64>(1234)) << "opening never changes the change time";
+    EXPECT_FALSE(a->isDirty());
+    EXPECT_EQ(tabs->activeEditor(), tabs->singleEditorKey()->currentState());
+    // The same note again, or while a switch loads: nothing.
+    auto b = note(QStringLiteral("B"));
+    const int rebuiltBefore = int(tabs->mountedPanes().size());
+    runSync(tabs->switchToNote(a));
+    EXPECT_EQ(page->currentNote(), a);
+    EXPECT_EQ(int(tabs->mountedPanes().size()), rebuiltBefore);
+    runSync(tabs->switchToNote(b));
+    EXPECT_EQ(page->currentNote(), b);
+}
+
+TEST_F(TabsTest, LastOpenedNoteSkipsProtectedAndHiddenNotes) {
+    auto plain = note(QStringLiteral("Plain"));
+    runSync(tabs->openNoteInTab(plain));
+    QFile file(*tabs->lastOpenedNoteFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), plain->id().toUtf8()) << "the id alone, no line break";
+    file.close();
+
+    auto hidden = note(QStringLiteral("Hidden"));
+    hidden->meta().hidden = true;
+    runSync(tabs->openNoteInTab(hidden));
+    auto locked = note(QStringLiteral("Locked"));
+    locked->meta().hasNp = true;
+    runSync(tabs->openNoteInTab(locked));
+    runSync(tabs->loadLastOpenedNote());
+    EXPECT_EQ(tabs->lastOpenedNoteId(), plain->id());
+
+    // Surrounding white space is trimmed; an empty id removes the file.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("  abc \n");
+    file.close();
+    runSync(tabs->loadLastOpenedNote());
+    EXPECT_EQ(tabs->lastOpenedNoteId(), QStringLiteral("abc"));
+    runSync(tabs->saveLastOpenedNote(QString()));
+    EXPECT_FALSE(file.exists());
+}
+
+TEST_F(TabsTest, IsNoteEditingCountsTabsOnlyWithTabsOn) {
+    auto notes = openTabs(2);
+    auto other = note(QStringLiteral("Elsewhere"));
+    struct Case {
+        bool multiTab;
+        QString id;
+        bool want;
+    };
+    const Case cases[] = {
+        {true, notes[1]->id(), true},   // current
+        {true, notes[0]->id(), true},   // in a tab
+        {true, other->id(), false},
+        {false, notes[1]->id(), true},  // current, tabs off
+        {false, notes[0]->id(), false},
+    };
+    for (const Case& c : cases) {
+        setMultiTab(c.multiTab);
+        EXPECT_EQ(tabs->isNoteEditing(c.id), c.want) << c.multiTab << " " << c.id.toStdString();
+    }
+}
+
+TEST_F(TabsTest, NarrowLayoutFlushesTheMountedSinglePane) {
+    auto notes = openTabs(2);
+    tabs->setNarrow(true);
+    EditorPaneState* pane = tabs->activeEditor();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane, tabs->singleEditorKey()->currentState());
+    ASSERT_TRUE(pumpUntil([&] { return pane->isLoaded(); }));
+    pane->setParagraph(0, QStringLiteral("typed in the narrow pane"));
+    EXPECT_TRUE(NoteService::instance().hasPendingPrimaryJson(notes[1]->id()));
+    page->flushAllActiveEditorDrafts();
+    ASSERT_TRUE(pumpUntil([&] { return !NoteService::instance().hasPendingPrimaryJson(notes[1]->id()); }));
+    // The pending save is taken when its write starts; read once it ended.
+    runSync(NoteService::instance().flushAllPrimaryJson());
+    NoteService::instance().clearPrimaryJsonCache(notes[1]->id());
+    const auto doc = runSync(NoteService::instance().tryReadPrimaryJson(notes[1]->id()));
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_NE(json::dumpString(*doc).indexOf("typed in the narrow pane"), -1) << json::dumpString(*doc).toStdString();
+}
+
+// ---- The page's own save of the entry ----------------------------------------------
+
+TEST_F(TabsTest, TagEditsWithinTheDebounceBecomeOneSave) {
+    openTabs(1);
+    pump();
+    saves = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) timers->advance(300ms);
+        tabs->setTagsField(QStringLiteral("t%1").arg(i));
+        tabs->setTitleField(QStringLiteral("Title %1").arg(i));
+    }
+    timers->advance(799ms);
+    pump();
+    EXPECT_EQ(saves, 0);
+    timers->advance(1ms);  // 800 ms after the last change
+    ASSERT_TRUE(pumpUntil([&] { return saves == 1 && !page->isDirty(); }));
+    EXPECT_EQ(vault.titleOnRecord(page->currentNote()->id()), QStringLiteral("Title 2"));
+}
+
+TEST_F(TabsTest, SaveSkipsUnchangedSnapshotsAndMaskedNotesAndRefusesReentry) {
+    openTabs(1);
+    const auto entry = page->currentNote();
+    page->setLastSavedSnapshot(page->snapshotForCompare());
+    page->setDirty(true);
+    EXPECT_FALSE(runSync(page->save()));
+    EXPECT_FALSE(page->isDirty());
+    EXPECT_TRUE(runSync(page->save(true)));
+
+    // A title field of spaces does not overwrite the title.
+    tabs->setTitleField(QStringLiteral("   "));
+    entry->meta().title = QStringLiteral("Kept");
+    EXPECT_TRUE(runSync(page->save(true)));
+    EXPECT_EQ(vault.titleOnRecord(entry->id()), QStringLiteral("Kept"));
+
+    // A second save while one is writing is refused at once.
+    entry->setTitle(QStringLiteral("Later"));
+    page->setDirty(true);
+    auto first = page->save();
+    ASSERT_FALSE(first.isReady());
+    auto second = page->save();
+    ASSERT_TRUE(second.isReady());
+    EXPECT_FALSE(runSync(std::move(second)));
+    EXPECT_TRUE(page->isDirty()) << "refused, not skipped: the change is still to be saved";
+    EXPECT_TRUE(runSync(std::move(first)));
+
+    // Masked: nothing written, even forced.
+    entry->setTitle(QStringLiteral("Never"));
+    entry->mask();
+    page->setDirty(true);
+    EXPECT_FALSE(runSync(page->save(true)));
+    EXPECT_FALSE(page->isDirty());
+    EXPECT_EQ(vault.titleOnRecord(entry->id()), QStringLiteral("Later"));
+}
+
+}  // namespace

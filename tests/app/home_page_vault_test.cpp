@@ -1,0 +1,482 @@
+#include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_vault.h"
+#include "app/notes_app.h"
+#include "core/vault/vault_identity.h"
+#include "core/vault/vault_registry.h"
+#include "foundation/keychain/vault_keychain.h"
+#include "platform/app_paths.h"
+#include "platform/clipboard.h"
+#include "services/file_service/file_service.h"
+#include "services/save_manager/save_manager.h"
+#include "support/coro.h"
+#include "support/shell_doubles.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QWindow>
+
+#include <deque>
+
+using namespace shell_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kPassword = QStringLiteral("correct horse");
+
+EncryptedRepo::Options smallKeys(std::shared_ptr<const Clock> clock = Clock::system()) {
+    EncryptedRepo::Options o;
+    o.newVaultIterations = 1000;
+    o.recoveryIterations = 1000;
+    o.clock = std::move(clock);
+    return o;
+}
+
+// A vault made outside the page, with the given password as stored.
+void makeVault(const QString& folder, const QString& password) {
+    QDir().mkpath(folder);
+    auto repo = EncryptedRepo::create([password](QString) -> QCoro::Task<std::optional<QString>> { co_return password; },
+                                      {}, smallKeys());
+    runSync(repo->init(folder));
+}
+
+bool waitFlow(const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class VaultFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FileService::setInstance(nullptr);
+        NotesApp::Options o;
+        o.settings = &file.store;
+        o.timers = timers;
+        o.systemPrefersDark = [] { return false; };
+        app = std::make_unique<NotesApp>(o);
+        runSync(app->loadAppSettings());
+        HomePageState::Services s;
+        s.timers = timers;
+        s.clock = timers->clock();
+        s.window = &window;
+        s.demoVaultAvailable = []() -> QCoro::Task<bool> { co_return false; };
+        page = std::make_unique<HomePageState>(*app, s);
+        vault = page->part<HomePageVault>();
+        ASSERT_NE(vault, nullptr);
+        registry = std::make_unique<VaultRegistry>(&file.store);
+        keys = std::make_unique<VaultKeychain>(&Keychain::instance());
+
+        HomePageVault::Deps d;
+        d.documentsDir = docs.path();
+        d.repoOptions = smallKeys(timers->clock());
+        d.registry = registry.get();
+        d.settings = &file.store;
+        d.keychain = keys.get();
+        d.askUnlock = [this](VaultUnlockPrompt p) -> QCoro::Task<std::optional<QString>> {
+            prompts << p.vaultName;
+            if (onPrompt) onPrompt(p);
+            std::optional<QString> answer;
+            if (!typed.empty()) {
+                answer = typed.front();
+                typed.pop_front();
+            }
+            co_return answer;
+        };
+        d.askPasswordTwice = [this]() -> QCoro::Task<MasterPasswordResult> {
+            ++twicePrompts;
+            co_return twice;
+        };
+        d.showRecoveryKey = [this](QString key) -> QCoro::Task<bool> {
+            shownKeys << key;
+            co_return true;
+        };
+        vault->setDeps(d);
+        typed.clear();
+        prompts.clear();
+        onPrompt = {};
+        page->initState();
+    }
+    void TearDown() override {
+        page.reset();
+        app.reset();
+        FileService::setInstance(nullptr);
+    }
+
+    QString folder(const QString& name) const { return QDir(vaults.path()).filePath(name); }
+
+    void saveSettings(const std::function<void(AppSettings&)>& change) {
+        AppSettings s = runSync(file.store.loadApp());
+        change(s);
+        runSync(file.store.saveApp(s));
+        page->setPageSettings(s);
+    }
+    void rememberLast(const QString& path) {
+        runSync(registry->addRecent(path));
+        runSync(registry->setLastUsed(path));
+    }
+    bool open(const QString& path) { return runSync(vault->reinitForVault(path, true)); }
+
+    QTemporaryDir docs, vaults;
+    SettingsFile file;
+    FakeWindow window;
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
+    std::unique_ptr<NotesApp> app;
+    std::unique_ptr<HomePageState> page;
+    std::unique_ptr<VaultRegistry> registry;
+    std::unique_ptr<VaultKeychain> keys;
+    HomePageVault* vault = nullptr;
+
+    std::deque<std::optional<QString>> typed;
+    QStringList prompts;
+    std::function<void(const VaultUnlockPrompt&)> onPrompt;
+    MasterPasswordResult twice{QStringLiteral("new vault pw"), false, QStringLiteral("the usual")};
+    int twicePrompts = 0;
+    QStringList shownKeys;
+};
+
+}  // namespace
+
+TEST_F(VaultFlowTest, LaunchEndsOnTheWelcomeScreenOrInTheLastVault) {
+    const QString a = folder(QStringLiteral("A"));
+    makeVault(a, kPassword);
+    struct Case {
+        const char* name;
+        bool openLast;
+        bool folderMissing;
+        QString mode;
+        std::optional<QString> keychainPassword;
+        std::optional<QString> typedPassword;
+        QString screen;
+        int prompts;
+        bool entryAfter;
+    };
+    const std::vector<Case> cases = {
+        {"setting off", false, false, "password", std::nullopt, kPassword, "gate", 0, false},
+        {"missing folder", true, true, "password", std::nullopt, kPassword, "gate", 0, false},
+        {"typed in password mode", true, false, "password", kPassword, kPassword, "main", 1, false},
+        {"trust_device without prompt", true, false, "trust_device", kPassword, std::nullopt, "main", 0, true},
+        {"typed once, then remembered", true, false, "trust_device", std::nullopt, kPassword, "main", 1, true},
+        {"a wrong remembered password is dropped", true, false, "trust_device", QStringLiteral("stale"), std::nullopt,
+         "gate", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        file.write(Json::object());  // no vault known from the case before
+        SetUp();
+        const QString target = c.folderMissing ? folder(QStringLiteral("gone")) : a;
+        rememberLast(target);
+        saveSettings([&](AppSettings& s) {
+            s.openLastVaultOnLaunch = c.openLast;
+            s = s.withVaultUnlockMode(target, c.mode);
+        });
+        runSync(keys->deletePassword(target));
+        if (c.keychainPassword) runSync(keys->savePassword(target, *c.keychainPassword));
+        if (c.typedPassword) typed.push_back(c.typedPassword);
+        runSync(vault->bootstrapOnLaunch());
+        EXPECT_FALSE(vault->bootstrapping());
+        EXPECT_EQ(page->screen(), c.screen);
+        EXPECT_EQ(prompts.size(), c.prompts);
+        EXPECT_EQ(runSync(keys->readPassword(target)).has_value(), c.entryAfter);
+        if (c.screen == QStringLiteral("gate")) {
+            EXPECT_FALSE(page->vaultFolder().has_value());
+        }
+        EXPECT_FALSE(QFileInfo::exists(folder(QStringLiteral("gone")))) << "a missing vault is not made anew";
+    }
+}
+
+TEST_F(VaultFlowTest, ANewVaultIsTypedTwiceWithItsHintAndGetsARecoveryKey) {
+    // An empty folder, and one that is not brand new (a stray file) but has
+    // no key file yet: both make a vault, so both ask twice.
+    for (const bool stray : {false, true}) {
+        SCOPED_TRACE(stray ? "stray file" : "empty");
+        const QString path = folder(stray ? QStringLiteral("Stray") : QStringLiteral("Diary"));
+        QDir().mkpath(path);
+        if (stray) {
+            QFile f(QDir(path).filePath(QStringLiteral("readme.txt")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        twicePrompts = 0;
+        shownKeys.clear();
+        twice = {QStringLiteral("  s3cret pw "), false, QStringLiteral("the usual")};
+        ASSERT_TRUE(runSync(vault->createVaultIn(QStringLiteral("My Diary"), path)));
+        EXPECT_EQ(twicePrompts, 1);
+        EXPECT_TRUE(prompts.isEmpty());
+        EXPECT_EQ(page->screen(), QStringLiteral("main"));
+        EXPECT_TRUE(sameVault(*page->vaultFolder(), path));
+        EXPECT_EQ(readVaultPasswordHint(path), QStringLiteral("the usual"));
+        EXPECT_TRUE(vaultHasRecoveryKey(path));
+        EXPECT_EQ(shownKeys.size(), 1);
+        EXPECT_EQ(displayNameFor(path), QStringLiteral("My Diary"));
+        EXPECT_TRUE(runSync(registry->listRecent()).contains(QDir::cleanPath(path)));
+        // Blanks around the new password are dropped.
+        EXPECT_TRUE(runSync(EncryptedRepo::verifyPasswordForVault(path, QStringLiteral("s3cret pw"))));
+        EXPECT_FALSE(runSync(EncryptedRepo::verifyPasswordForVault(path, QStringLiteral("  s3cret pw "))));
+    }
+}
+
+TEST_F(VaultFlowTest, TwoRequestsOpenOnceAndTheSessionPasswordIsReused) {
+    const QString a = folder(QStringLiteral("A")), b = folder(QStringLiteral("B"));
+    makeVault(a, kPassword);
+    makeVault(b, QStringLiteral("bee"));
+    typed.push_back(kPassword);
+    ASSERT_TRUE(open(a));
+    EXPECT_EQ(prompts.size(), 1);
+
+    // The open dialog already took B's password.
+    vault->setSessionPassword(b, QStringLiteral("bee"));
+    QCoro::Task<bool> first = vault->reinitForVault(b, true);
+    QCoro::Task<bool> second = vault->reinitForVault(b, true);
+    EXPECT_TRUE(runSync(std::move(first)));
+    EXPECT_TRUE(runSync(std::move(second)));
+    EXPECT_EQ(prompts.size(), 1) << "no prompt for B";
+    EXPECT_TRUE(sameVault(*page->vaultFolder(), b));
+    EXPECT_EQ(EncryptedRepo::to(), FileService::instance().repo());
+}
+
+TEST_F(VaultFlowTest, ARememberedPasswordCountsOnlyForItsFingerprint) {
+    const QString a = folder(QStringLiteral("A"));
+    makeVault(a, kPassword);
+    saveSettings([&](AppSettings& s) { s = s.withVaultUnlockMode(a, QStringLiteral("trust_device")); });
+    struct Case {
+        const char* name;
+        bool matching;
+        bool forceReauth;
+        int prompts;
+    };
+    for (const Case& c : std::vector<Case>{{"matching", true, false, 0},
+                                           {"another vault's identity", false, false, 1},
+                                           {"re-authentication forced", true, true, 1}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        saveSettings([&](AppSettings& s) {
+            s = s.withVaultUnlockMode(a, QStringLiteral("trust_device"));
+            s.forceReauthOnSwitch = c.forceReauth;
+        });
+        runSync(keys->savePasswordWithFingerprint(a, c.matching ? fingerprintOf(a) : QStringLiteral("clone-id"), kPassword));
+        typed.push_back(kPassword);
+        EXPECT_TRUE(open(a));
+        EXPECT_EQ(prompts.size(), c.prompts);
+        // Stored again under the vault's own identity.
+        EXPECT_EQ(runSync(keys->readPasswordIfFingerprintMatches(a, fingerprintOf(a))), kPassword);
+    }
+}
+
+TEST_F(VaultFlowTest, AFailedUnlockKeepsTheOpenVaultCurrentAndItsWritesWhereTheyBelong) {
+    const QString a = folder(QStringLiteral("A")), b = folder(QStringLiteral("B"));
+    makeVault(a, kPassword);
+    makeVault(b, QStringLiteral("bee"));
+    typed.push_back(kPassword);
+    ASSERT_TRUE(open(a));
+    const std::shared_ptr<EncryptedRepo> repoA = FileService::instance().repo();
+
+    // A write the old vault still owes, due in 800 ms.
+    const QString owed = QDir(a).filePath(QStringLiteral("owed.txt"));
+    QCoro::Task<bool> queued = page->saveMgr().save(owed, QStringLiteral("late words"));
+    QByteArray atPrompt = "not asked";
+    onPrompt = [&](const VaultUnlockPrompt&) { atPrompt = readAll(owed); };
+    typed.push_back(std::nullopt);  // cancelled
+    EXPECT_FALSE(open(b));
+    EXPECT_EQ(atPrompt, QByteArray("late words")) << "written before the new vault's repository took over";
+    EXPECT_TRUE(runSync(std::move(queued)));
+    EXPECT_EQ(EncryptedRepo::to(), repoA);
+    EXPECT_EQ(FileService::instance().repo(), repoA);
+    EXPECT_TRUE(sameVault(*page->vaultFolder(), a));
+    EXPECT_EQ(vault->snackText(), QStringLiteral("Password incorrect or cancelled"));
+    // The kept vault still works.
+    EXPECT_NO_THROW(runSync(EncryptedRepo::to()->createNote(QStringLiteral("note"), {}, QStringLiteral("after"))));
+}
+
+TEST_F(VaultFlowTest, BlanksAroundATypedPasswordNeverLockTheUserOut) {
+    struct Case {
+        const char* name;
+        QString stored;
+        QString typedText;
+        bool opens;
+    };
+    const std::vector<Case> cases = {
+        {"typed with blanks", QStringLiteral("pw"), QStringLiteral("  pw "), true},
+        {"stored with blanks before trimming", QStringLiteral(" old pw "), QStringLiteral(" old pw "), true},
+        {"wrong", QStringLiteral("pw"), QStringLiteral(" px "), false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder(QStringLiteral("v%1").arg(++n));
+        makeVault(path, c.stored);
+        typed.push_back(c.typedText);
+        EXPECT_EQ(open(path), c.opens);
+    }
+}
+
+TEST_F(VaultFlowTest, TrashedNotesAgeFromTheirTrashing) {
+    // File times come from the real clock; the page's starts there too.
+    timers->clock()->setMs(QDateTime::currentMSecsSinceEpoch());
+    const QString a = folder(QStringLiteral("A"));
+    makeVault(a, kPassword);
+    typed.push_back(kPassword);
+    ASSERT_TRUE(open(a));
+    std::shared_ptr<EncryptedRepo> repo = vault->repo();
+    const auto clock = timers->clock();
+    const qint64 day = 24LL * 3600 * 1000;
+    const qint64 now = clock->nowMs();
+
+    const IndexRecord old = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("old")));
+    const IndexRecord recent = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("recent")));
+    const IndexRecord kept = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("kept")));
+    clock->setMs(now - 31 * day);
+    runSync(repo->moveToTrash(old.id));
+    clock->setMs(now - 29 * day);
+    runSync(repo->moveToTrash(kept.id));
+    clock->setMs(now);
+    runSync(repo->moveToTrash(recent.id));
+    // Written a month ago and trashed today: the move keeps the file's time.
+    const QDir trash(QDir(a).filePath(QStringLiteral(".trash")));
+    for (const QString& f : trash.entryList({recent.id + QStringLiteral("*")}, QDir::Files)) {
+        ASSERT_EQ(QProcess::execute(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("40 days ago"), trash.filePath(f)}), 0);
+    }
+    // A file no record owns ages by its own time.
+    QFile stray(trash.filePath(QStringLiteral("stray.bin")));
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.close();
+    ASSERT_EQ(QProcess::execute(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("31 days ago"), stray.fileName()}), 0);
+
+    runSync(vault->cleanupTrashOlderThanDays());
+    QStringList left;
+    for (const IndexRecord& r : runSync(repo->listTrash())) left << r.title;
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("kept"), QStringLiteral("recent")}));
+    EXPECT_FALSE(repo->recordCopy(old.id).has_value()) << "deleted with its record";
+    EXPECT_TRUE(trash.entryList({old.id + QStringLiteral("*")}, QDir::Files).isEmpty());
+    EXPECT_FALSE(trash.entryList({recent.id + QStringLiteral("*")}, QDir::Files).isEmpty());
+    EXPECT_FALSE(stray.exists());
+}
+
+TEST_F(VaultFlowTest, LockingForgetsKeysAndPasswordsUntilTheVaultPasswordIsTyped) {
+    const QString a = folder(QStringLiteral("A"));
+    makeVault(a, kPassword);
+    typed.push_back(kPassword);
+    ASSERT_TRUE(open(a));
+    runSync(vault->repo()->createNote(QStringLiteral("note"), {}, QStringLiteral("hello")));
+    FileService::instance().cacheNpPassword(QStringLiteral("n1"), QStringLiteral("note pw"));
+    QCoro::Task<void> rescan = [](HomePageVault* v) -> QCoro::Task<void> {
+        // The list is filled the way an opening fills it.
+        co_await v->reinitForVault(v->page().vaultFolder().value(), true);
+    }(vault);
+    runSync(std::move(rescan));
+    ASSERT_EQ(page->listedNotes().size(), 1);
+
+    bool keysGoneAtPrompt = false;
+    onPrompt = [&](const VaultUnlockPrompt&) {
+        keysGoneAtPrompt = !vault->repo()->isUnlocked() && !vault->repo()->hasVaultDek() && vault->locked() &&
+                           !vault->hasSessionPassword() && page->listedNotes().isEmpty() &&
+                           !FileService::instance().getCachedNpPassword(QStringLiteral("n1")).has_value();
+    };
+    typed.push_back(QStringLiteral(" correct horse "));
+    runSync(vault->lockVault());
+    EXPECT_TRUE(keysGoneAtPrompt);
+    EXPECT_FALSE(vault->locked());
+    EXPECT_TRUE(vault->repo()->isUnlocked());
+    EXPECT_EQ(page->listedNotes().size(), 1);
+    EXPECT_EQ(page->screen(), QStringLiteral("main"));
+
+    // Leaving the unlock form closes the vault.
+    typed.push_back(std::nullopt);
+    runSync(vault->lockVault());
+    EXPECT_EQ(page->screen(), QStringLiteral("gate"));
+}
+
+TEST_F(VaultFlowTest, IdleTimeLocksOnlyAfterTheSetMinutes) {
+    const QString a = folder(QStringLiteral("A"));
+    makeVault(a, kPassword);
+    saveSettings([](AppSettings& s) { s.autoLockMinutes = 5; });
+    typed.push_back(kPassword);
+    ASSERT_TRUE(open(a));
+    bool asked = false;
+    onPrompt = [&](const VaultUnlockPrompt&) { asked = true; };
+    typed.push_back(kPassword);
+    timers->advance(4min);
+    vault->feedAutoLock();  // input resets the idle time
+    timers->advance(4min);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(asked);
+    timers->advance(90s);
+    EXPECT_TRUE(waitFlow([&] { return asked; }));
+    EXPECT_TRUE(waitFlow([&] { return !vault->locked() && vault->repo()->isUnlocked(); }));
+}
+
+TEST_F(VaultFlowTest, APasswordChangeMovesTheKeychainEntryAndTheSessionPassword) {
+    const QString a = folder(QStringLiteral("A"));
+    makeVault(a, kPassword);
+    saveSettings([&](AppSettings& s) { s = s.withVaultUnlockMode(a, QStringLiteral("trust_device")); });
+    typed.push_back(kPassword);
+    ASSERT_TRUE(open(a));
+    runSync(vault->changeMasterPassword(kPassword, QStringLiteral(" new horse ")));
+    EXPECT_EQ(runSync(keys->readPasswordIfFingerprintMatches(a, fingerprintOf(a))), QStringLiteral("new horse"));
+    EXPECT_EQ(vault->takeSessionPasswordFor(a), QStringLiteral("new horse"));
+    EXPECT_TRUE(runSync(EncryptedRepo::verifyPasswordForVault(a, QStringLiteral("new horse"))));
+}
+
+TEST_F(VaultFlowTest, TheSessionPasswordIsHandedOnOnceWithinFiveMinutesForItsVault) {
+    const QString a = folder(QStringLiteral("A"));
+    struct Case {
+        const char* name;
+        QString asked;
+        std::chrono::milliseconds after;
+        bool takenBefore;
+        std::optional<QString> expected;
+    };
+    const std::vector<Case> cases = {
+        {"same vault", a, 0ms, false, QStringLiteral("pw")},
+        {"same vault, other spelling", a + QStringLiteral("/./"), 4min, false, QStringLiteral("pw")},
+        {"another vault", folder(QStringLiteral("B")), 0ms, false, std::nullopt},
+        {"five minutes on", a, 5min, false, std::nullopt},
+        {"already taken", a, 0ms, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vault->setSessionPassword(a, QStringLiteral("pw"));
+        if (c.takenBefore) (void)vault->takeSessionPasswordFor(a);
+        timers->advance(c.after);
+        EXPECT_EQ(vault->takeSessionPasswordFor(c.asked), c.expected);
+    }
+}
+
+TEST_F(VaultFlowTest, CopyingEmptiesTheClipboardAfterTheSetSeconds) {
+    Clipboard::setInstance(std::make_unique<MemoryClipboard>());
+    saveSettings([](AppSettings& s) { s.clearClipboardAfterSeconds = 30; });
+    QWindow window;
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool clears;
+    };
+    for (const Case& c : std::vector<Case>{{Qt::Key_C, Qt::ControlModifier, true},
+                                           {Qt::Key_X, Qt::ControlModifier, true},
+                                           {Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, false},
+                                           {Qt::Key_V, Qt::ControlModifier, false}}) {
+        Clipboard::instance().setText(QStringLiteral("secret"));
+        QKeyEvent press(QEvent::KeyPress, c.key, c.mods);
+        EXPECT_FALSE(vault->eventFilter(&window, &press)) << "the copy itself goes on";
+        timers->advance(29s);
+        EXPECT_EQ(Clipboard::instance().text(), QStringLiteral("secret"));
+        timers->advance(1s);
+        EXPECT_EQ(Clipboard::instance().text().isEmpty(), c.clears) << c.key;
+    }
+    Clipboard::setInstance(nullptr);
+}

@@ -1,0 +1,327 @@
+#include "app/home_page/explorer/explorer_state.h"
+#include "app/home_page/home_page_state.h"
+#include "app/home_page/layout/home_layout.h"
+#include "models/note_model.h"
+#include "support/coro.h"
+#include "support/shell_doubles.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtGui/QImage>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+#include <cstdio>
+
+using namespace shell_test;
+
+namespace {
+
+const char* kScene = R"(
+import QtQuick
+import Tessik
+Window {
+    id: win
+    required property NotesApp app
+    required property HomePageState page
+    color: app.colors.surface
+    MainFrame { anchors.fill: parent; app: win.app; page: win.page }
+}
+)";
+
+class MainFrameView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NotesApp::Options o;
+        o.settings = &file.store;
+        o.systemPrefersDark = [this] { return dark; };
+        app = std::make_unique<NotesApp>(o);
+        runSync(app->loadAppSettings());
+        HomePageState::Services s;
+        s.window = &fakeWindow;
+        s.demoVaultAvailable = []() -> QCoro::Task<bool> { co_return false; };
+        page = std::make_unique<HomePageState>(*app, s);
+        layout = page->part<HomeLayout>();
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& list) {
+            for (const QQmlError& w : list) qmlWarnings << w.toString();
+        });
+    }
+    void TearDown() override {
+        root.reset();
+        page.reset();
+        app.reset();
+    }
+
+    void openVault(int notes) {
+        QList<std::shared_ptr<NoteEntry>> list;
+        list.reserve(notes);
+        for (int i = 0; i < notes; ++i) {
+            NoteMeta meta(QStringLiteral("Note %1").arg(i));
+            meta.updatedMs = 1700000000000LL + i * 60000LL;
+            meta.createdMs = meta.updatedMs;
+            meta.pinned = i == 3;
+            list << std::make_shared<NoteEntry>(QStringLiteral("/v/notes/n%1.md.enc").arg(i), meta, QString());
+        }
+        page->setVaultFolder(QStringLiteral("/v"));
+        page->setListedNotes(std::move(list));
+        page->part<ExplorerState>()->setNewNoteFlow([this] { ++newNotes; });
+    }
+
+    void show(int width, int height) {
+        QQmlComponent component(&engine);
+        component.setData(kScene, QUrl(QStringLiteral("qrc:/test/MainFrameScene.qml")));
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+        root.reset(component.createWithInitialProperties({{"app", QVariant::fromValue(app.get())},
+                                                          {"page", QVariant::fromValue(page.get())},
+                                                          {"width", width},
+                                                          {"height", height}}));
+        if (!root) std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        window()->show();
+        pump();
+    }
+    QQuickWindow* window() const { return qobject_cast<QQuickWindow*>(root.get()); }
+    QQuickItem* item(const QString& name) const { return find(window()->contentItem(), name); }
+    static QQuickItem* find(QQuickItem* at, const QString& name) {
+        if (at->objectName() == name) return at;
+        for (QQuickItem* c : at->childItems()) {
+            if (QQuickItem* hit = find(c, name)) return hit;
+        }
+        return nullptr;
+    }
+    bool shown(const QString& name) const {
+        QQuickItem* it = item(name);
+        return it && it->isVisible() && it->width() > 0 && it->height() > 0;
+    }
+    QPointF centre(const QString& name) const {
+        QQuickItem* it = item(name);
+        return it ? it->mapToScene(QPointF(it->width() / 2, it->height() / 2)) : QPointF();
+    }
+    void click(const QString& name) {
+        QTest::mouseClick(window(), Qt::LeftButton, {}, centre(name).toPoint());
+        pump();
+    }
+    void type(const char* text) {
+        for (const char* c = text; *c; ++c) QTest::keyClick(window(), *c);
+    }
+    static void pump(int ms = 30) {
+        QTest::qWait(ms);
+        QCoreApplication::processEvents();
+    }
+    // Rows the titles list has built.
+    int builtTitleRows() const {
+        auto* list = item(QStringLiteral("titlesList"));
+        int rows = 0;
+        auto* content = list->property("contentItem").value<QQuickItem*>();
+        for (QQuickItem* c : content->childItems()) {
+            if (c->isVisible() && c->height() == 34) ++rows;
+        }
+        return rows;
+    }
+    void saveGrab(const QString& name) {
+        const QByteArray dir = qgetenv("TESSIK_SAVE_GRABS");
+        const QImage image = window()->grabWindow();
+        EXPECT_FALSE(image.isNull());
+        if (!dir.isEmpty()) image.save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral(".png")));
+    }
+
+    SettingsFile file;
+    FakeWindow fakeWindow;
+    bool dark = false;
+    int newNotes = 0;
+    std::unique_ptr<NotesApp> app;
+    std::unique_ptr<HomePageState> page;
+    HomeLayout* layout = nullptr;
+    QQmlEngine engine;
+    QStringList qmlWarnings;
+    std::unique_ptr<QObject> root;
+};
+
+}  // namespace
+
+TEST_F(MainFrameView, WideFrameWithNoOneAndTenThousandNotes) {
+    for (int notes : {0, 1, 10000}) {
+        SCOPED_TRACE(notes);
+        root.reset();
+        openVault(notes);
+        show(1200, 800);
+        layout->refreshLists();
+        pump();
+        EXPECT_TRUE(shown("wideFrame"));
+        EXPECT_FALSE(shown("narrowFrame"));
+        EXPECT_TRUE(shown("activityBar"));
+        EXPECT_TRUE(shown("activity_library"));
+        EXPECT_TRUE(shown("sidebar"));
+        EXPECT_EQ(item("sidebar")->width(), layout->sidebarWidth());
+        EXPECT_TRUE(shown("explorerSearchField"));
+        EXPECT_TRUE(shown("newNoteButton"));
+        EXPECT_TRUE(shown("explorerHeader"));
+        EXPECT_TRUE(shown("titlesList"));
+        EXPECT_EQ(item("titlesList")->property("count").toInt(), notes);
+        const int built = builtTitleRows();
+        EXPECT_EQ(built > 0, notes > 0);
+        EXPECT_LT(built, 40) << "only rows in sight are built";
+        EXPECT_FALSE(layout->narrowLayout());
+        saveGrab(QStringLiteral("wide-%1").arg(notes));
+    }
+    click(QStringLiteral("newNoteButton"));
+    EXPECT_EQ(newNotes, 1);
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
+TEST_F(MainFrameView, DarkThemeAndTheFilterPanel) {
+    for (int i = 0; i < 3 && !app->isDark(); ++i) app->toggleThemeMode();
+    ASSERT_TRUE(app->isDark());
+    openVault(30);
+    show(1200, 800);
+    click(QStringLiteral("filterButton"));
+    EXPECT_EQ(layout->explorerSubViewName(), "filter");
+    EXPECT_TRUE(shown("filterHeader"));
+    ASSERT_TRUE(shown("filterPanel"));
+    pump(300);
+    const double h = item("filterPanel")->height();
+    EXPECT_GT(h, 40);
+    EXPECT_LE(h, 420);
+    EXPECT_FALSE(shown("filterSummary"));
+    click(QStringLiteral("filterOption_pinnedOnly"));
+    EXPECT_TRUE(layout->explorer().pinnedOnly());
+    EXPECT_TRUE(shown("filterSummary"));
+    EXPECT_TRUE(shown("filterBadge"));
+    pump(300);
+    saveGrab(QStringLiteral("filter-dark"));
+    EXPECT_EQ(item("titlesList")->property("count").toInt(), 1);
+
+    // Escape: the search first, then the filter view.
+    item("explorerSearchField")->forceActiveFocus();
+    type("Note 1");
+    pump(250);
+    EXPECT_EQ(layout->explorer().searchText(), "Note 1");
+    EXPECT_TRUE(shown("searchCounterChip"));
+    QTest::keyClick(window(), Qt::Key_Escape);
+    pump();
+    EXPECT_EQ(layout->explorer().searchText(), "");
+    EXPECT_EQ(layout->explorerSubViewName(), "filter");
+    QTest::keyClick(window(), Qt::Key_Escape);
+    pump();
+    EXPECT_EQ(layout->explorerSubViewName(), "main");
+    EXPECT_FALSE(shown("filterPanel"));
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
+TEST_F(MainFrameView, SearchCounterTint) {
+    openVault(5);
+    show(1200, 800);
+    item("explorerSearchField")->forceActiveFocus();
+    type("zzz");
+    pump();
+    ASSERT_TRUE(shown("searchCounterChip"));
+    EXPECT_EQ(item("searchCounterText")->property("text").toString(), "0");
+    const QColor error = app->colors().value("errorContainer").value<QColor>();
+    const QColor chip = item("searchCounterChip")->property("color").value<QColor>();
+    EXPECT_EQ(chip.rgb(), error.rgb()) << "no match shows the error tint";
+    click(QStringLiteral("searchCounterChip"));
+    EXPECT_EQ(layout->explorer().searchText(), "");
+    EXPECT_FALSE(shown("searchCounterChip"));
+}
+
+TEST_F(MainFrameView, SidebarDragResizesAndSavesAtTheEnd) {
+    openVault(20);
+    show(1200, 800);
+    const double before = layout->sidebarWidth();
+    const QPoint start = centre(QStringLiteral("sidebarResizeHandle")).toPoint();
+    QTest::mousePress(window(), Qt::LeftButton, {}, start);
+    for (int step = 1; step <= 10; ++step) QTest::mouseMove(window(), start + QPoint(step * 10, 0));
+    pump();
+    EXPECT_EQ(layout->sidebarWidth(), before + 100);
+    EXPECT_EQ(item("sidebar")->width(), before + 100);
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, start + QPoint(100, 0));
+    pump();
+    Json saved;
+    QTest::qWaitFor([&] {
+        saved = file.read().value("ui_editor", Json::object()).value("navPrefs", Json::object());
+        return saved.contains("sidebarWidth");
+    }, 3000);
+    EXPECT_EQ(saved.value("sidebarWidth", 0.0), before + 100);
+}
+
+TEST_F(MainFrameView, NarrowFrameAt400) {
+    openVault(10);
+    show(400, 700);
+    pump(400);
+    EXPECT_TRUE(shown("narrowFrame"));
+    EXPECT_FALSE(shown("wideFrame"));
+    EXPECT_TRUE(layout->narrowLayout());
+    EXPECT_TRUE(layout->sidebarCollapsed()) << "the editor pane comes first";
+    EXPECT_EQ(item("editorPane")->x(), 0);
+    EXPECT_FALSE(shown("scrim"));
+
+    layout->setSidebarCollapsed(false);
+    pump(400);
+    EXPECT_EQ(item("listPane")->x(), 0);
+    EXPECT_EQ(item("editorPane")->x(), 400);
+    EXPECT_TRUE(shown("scrim"));
+    EXPECT_TRUE(shown("titlesList"));
+    EXPECT_TRUE(item("explorerHeader")->property("compact").toBool()) << "icons only below 480 px";
+    saveGrab(QStringLiteral("narrow-list"));
+
+    // Dragging the close strip half way and letting go closes the pane.
+    const QPoint strip = centre(QStringLiteral("listPaneCloseStrip")).toPoint();
+    QTest::mousePress(window(), Qt::LeftButton, {}, strip);
+    for (int step = 1; step <= 10; ++step) {
+        QTest::qWait(20);
+        QTest::mouseMove(window(), strip - QPoint(step * 20, 0));
+    }
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, strip - QPoint(200, 0));
+    pump(400);
+    EXPECT_TRUE(layout->sidebarCollapsed());
+    EXPECT_EQ(item("editorPane")->x(), 0);
+    EXPECT_FALSE(shown("scrim"));
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
+TEST_F(MainFrameView, ScreensCrossFadeOverFourHundredMilliseconds) {
+    const char* scene = R"(
+import QtQuick
+import Tessik
+Window {
+    id: win
+    required property NotesApp app
+    required property HomePageState page
+    width: 1000; height: 700
+    HomePage { anchors.fill: parent; app: win.app; page: win.page }
+}
+)";
+    QQmlComponent component(&engine);
+    component.setData(scene, QUrl(QStringLiteral("qrc:/test/HomeScene.qml")));
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    root.reset(component.createWithInitialProperties(
+        {{"app", QVariant::fromValue(app.get())}, {"page", QVariant::fromValue(page.get())}}));
+    ASSERT_TRUE(root);
+    window()->show();
+    pump(100);
+    QQuickItem* gate = item(QStringLiteral("screenLoader"));
+    QQuickItem* main = item(QStringLiteral("mainScreenLoader"));
+    ASSERT_TRUE(gate && main);
+    EXPECT_EQ(gate->opacity(), 1.0) << "the first screen appears without a fade";
+    EXPECT_FALSE(main->isVisible());
+
+    openVault(3);
+    pump(150);
+    EXPECT_GT(main->opacity(), 0.0);
+    EXPECT_LT(main->opacity(), 1.0);
+    EXPECT_GT(gate->opacity(), 0.0);
+    EXPECT_LT(gate->opacity(), 1.0);
+    EXPECT_TRUE(gate->isVisible()) << "both screens show while they cross";
+    pump(400);
+    EXPECT_EQ(main->opacity(), 1.0);
+    EXPECT_FALSE(gate->isVisible());
+    EXPECT_FALSE(gate->property("active").toBool()) << "the old screen is let go";
+    EXPECT_TRUE(shown("mainFrame"));
+    EXPECT_TRUE(shown("titlesList"));
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}

@@ -1,0 +1,223 @@
+// Windows as separate processes: a sub-window reaches the vault only
+// through the main window's socket, strangers are refused, and two windows
+// that share the bus lose nothing.
+#include "core/window_manager/main_window_calls.h"
+#include "support/json_text.h"
+#include "core/window_manager/sub_window_args.h"
+#include "core/window_manager/window_message_bus.h"
+#include "core/window_manager/window_registry.h"
+#include "services/file_service/file_service.h"
+#include "services/note_service/primary_save_fixture.h"
+#include "services/window_channel/local_window_channel.h"
+#include "support/helpers.h"
+
+#include <QtCore/QProcess>
+#include <QtNetwork/QLocalSocket>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace save_test;
+
+namespace {
+
+unsigned modeOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
+    return st.st_mode & 0777;
+}
+
+// Runs a shell command and gives its standard output, trimmed.
+QString shell(const QString& command) {
+    QProcess p;
+    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+}  // namespace
+
+class WindowProcessesTest : public PrimarySaveTest {
+protected:
+    void SetUp() override {
+        PrimarySaveTest::SetUp();
+        support = QDir(tmp.path()).filePath(QStringLiteral("support"));
+        qputenv("TESSIK_SUPPORT_DIR", support.toUtf8());
+        WindowHost::Options o;
+        o.runtimeBase = tmp.path();
+        o.program = helperPath(QStringLiteral("sub_window_helper"));
+        host = std::make_unique<WindowHost>(o);
+        host->listen();
+        calls = std::make_unique<MainWindowCalls>(*store, files);
+        calls->install(host->incoming());
+        host->incoming().setMethodHandler(QStringLiteral("report"), [this](Json args) -> QCoro::Task<Json> {
+            reports.append(args);
+            co_return Json();
+        });
+    }
+    void TearDown() override { qunsetenv("TESSIK_SUPPORT_DIR"); }
+
+    // Starts the helper by hand (not through the host) with a ticket.
+    int runHelper(const SubWindowArgs& args, const WindowTicket& ticket, const QProcessEnvironment& env) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(helperPath(QStringLiteral("sub_window_helper")), args.toArguments());
+        EXPECT_TRUE(p.waitForStarted());
+        p.write(json::dump(ticket.toJson()) + '\n');
+        p.closeWriteChannel();
+        // The main window answers on this thread while the helper waits.
+        EXPECT_TRUE(pumpUntil([&] { return p.state() == QProcess::NotRunning; }, 20000));
+        return p.exitCode();
+    }
+
+    SubWindowArgs editorArgs(int windowId, const QString& noteId, const QString& notePath) const {
+        SubWindowArgs a;
+        a.windowId = windowId;
+        a.noteId = noteId;
+        a.notePath = notePath;
+        return a;
+    }
+
+    QString support;
+    FileService files;
+    std::unique_ptr<WindowHost> host;
+    std::unique_ptr<MainWindowCalls> calls;
+    QList<Json> reports;
+};
+
+TEST_F(WindowProcessesTest, ASubWindowReadsAndWritesItsNoteThroughTheMainWindow) {
+    auto repo = open(QStringLiteral("pw"));
+    files.injectRepo(repo);
+    auto entry = newNote(*repo, QStringLiteral("Shared"));
+    store->savePrimaryJsonDebounced(blockDoc(QStringLiteral("original")), entry, entry->id());
+    runSync(store->flushPrimaryJson(entry->id()));
+
+    // The socket lives in a folder only this user may enter.
+    EXPECT_EQ(modeOf(host->folder()), 0700u);
+    EXPECT_EQ(modeOf(host->serverPath()) & 0077, 0u);
+
+    const int id = host->createWindow(editorArgs(1, entry->id(), entry->file()).toJson());
+    ASSERT_TRUE(pumpUntil([&] { return !reports.isEmpty(); }, 20000));
+    const Json report = reports.first()["report"];
+    ASSERT_FALSE(report.contains("error")) << jsonText(report);
+    EXPECT_EQ(reports.first()["window_id"], id);
+    EXPECT_EQ(report["read"], "original");
+    EXPECT_EQ(report["wrote"], true);
+    // Read after the sub-window's write: the front matter carries the new
+    // title, and no body (the blocks travel through the primary JSON).
+    const QString decrypted = json::toQ(report["decrypted"].get<std::string>());
+    EXPECT_TRUE(decrypted.startsWith(QStringLiteral("---\ntitle: Written by a sub-window\n"))) << jsonText(report);
+    EXPECT_TRUE(decrypted.endsWith(QStringLiteral("\n---\n\n"))) << jsonText(report);
+    EXPECT_EQ(onDisk(*repo, entry->id()), QStringLiteral("from sub-window"));
+    EXPECT_EQ(repo->recordCopy(entry->id())->title, QStringLiteral("Written by a sub-window"));
+
+    // The registry file is shared: the main window sees where the note is.
+    WindowRegistry registry(support);
+    EXPECT_EQ(runSync(registry.findNoteWindow(entry->id())), id);
+    EXPECT_EQ(host->subWindowIds(), QList<int>{id});
+
+    // The main window calls the sub-window back, then closes it.
+    EXPECT_NO_THROW(runSync(host->invokeMethod(id, QStringLiteral("flush_primary_json"), Json::object())));
+    runSync(host->invokeMethod(id, QStringLiteral("close"), Json::object()));
+    ASSERT_TRUE(pumpUntil([&] { return host->subWindowIds().isEmpty(); }, 10000));
+}
+
+TEST_F(WindowProcessesTest, ConnectionsWithoutTheSecretOrAFreeIdAreRefused) {
+    const int reserved = host->reserveWindowId();
+    struct Case {
+        const char* name;
+        QByteArray firstFrame;
+    };
+    Json wrongSecret = Json{{"t", "hello"}, {"secret", std::string(64, 'a')}, {"window_id", reserved}};
+    Json unknownId = Json{{"t", "hello"}, {"secret", host->ticket().secret.toStdString()}, {"window_id", 999}};
+    Json callFirst = Json{{"t", "call"}, {"id", 1}, {"method", "read_primary_json"}, {"args", {{"note_id", "x"}}}};
+    const QList<Case> cases{
+        {"wrong secret", WindowLink::frame(wrongSecret)},
+        {"id never handed out", WindowLink::frame(unknownId)},
+        {"a call before the hello", WindowLink::frame(callFirst)},
+        {"oversized hello", QByteArray("\x7f\xff\xff\xff", 4) + QByteArray(64, 'x')},
+        {"not a frame of JSON", QByteArray("\x00\x00\x00\x05hello", 9)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLocalSocket s;
+        s.connectToServer(host->serverPath());
+        ASSERT_TRUE(s.waitForConnected(2000));
+        s.write(c.firstFrame);
+        s.flush();
+        ASSERT_TRUE(pumpUntil([&] { return s.state() == QLocalSocket::UnconnectedState; }, 5000));
+        EXPECT_TRUE(s.readAll().isEmpty()) << "nothing was answered";
+    }
+    EXPECT_TRUE(host->subWindowIds().isEmpty());
+
+    // A real sub-window process with a ticket of another run is refused too.
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TESSIK_HELPER_MODE"), QStringLiteral("connect_only"));
+    WindowTicket forged = host->ticket();
+    forged.secret = QByteArray(64, 'f');
+    const SubWindowArgs args = editorArgs(reserved, QStringLiteral("n"), QStringLiteral("/v/notes/n.md.enc"));
+    EXPECT_EQ(runHelper(args, forged, env), 3);
+    EXPECT_EQ(runHelper(args, host->ticket(), env), 0);
+}
+
+TEST_F(WindowProcessesTest, AnotherUserIsRefusedEvenWithTheSecret) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+    // Open the way to the socket, as a misconfigured folder would.
+    ::chmod(QFile::encodeName(tmp.path()).constData(), 0755);
+    ::chmod(QFile::encodeName(host->folder()).constData(), 0711);
+    ::chmod(QFile::encodeName(host->serverPath()).constData(), 0777);
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TESSIK_HELPER_MODE"), QStringLiteral("connect_only"));
+    env.insert(QStringLiteral("TESSIK_HELPER_UID"), QStringLiteral("65534"));
+    const SubWindowArgs args =
+        editorArgs(host->reserveWindowId(), QStringLiteral("n"), QStringLiteral("/v/notes/n.md.enc"));
+    // The helper binary must be reachable by that user.
+    if (modeOf(helperPath(QStringLiteral("sub_window_helper"))) & 01) {
+        EXPECT_EQ(runHelper(args, host->ticket(), env), 3);
+    } else {
+        GTEST_SKIP() << "helper not executable by other users";
+    }
+    EXPECT_TRUE(host->subWindowIds().isEmpty());
+}
+
+TEST_F(WindowProcessesTest, TwoWindowsBroadcastingInALoopLoseNothing) {
+    constexpr int kEach = 150;
+    WindowMessageBus::Options o;
+    o.supportDir = support;
+    WindowMessageBus listener(o);
+    QList<WindowMessage> heard;
+    QObject::connect(&listener, &WindowMessageBus::received, [&](const WindowMessage& m) { heard << m; });
+    listener.startListening();
+    QThread::msleep(5);
+
+    QProcess a, b;
+    for (auto [p, tag] : {std::pair{&a, "A"}, std::pair{&b, "B"}}) {
+        p->start(helperPath(QStringLiteral("bus_loop_helper")),
+                 {support, QLatin1String(tag), QString::number(kEach)});
+    }
+    ASSERT_TRUE(pumpUntil([&] { return a.state() == QProcess::NotRunning && b.state() == QProcess::NotRunning; },
+                          60000));
+    EXPECT_EQ(a.exitCode(), 0);
+    EXPECT_EQ(b.exitCode(), 0);
+
+    const QString file = listener.filePath();
+    const QString jq = QStringLiteral("jq -c '%1' '%2'");
+    EXPECT_EQ(shell(jq.arg(QStringLiteral("[.[] | select(.type==\"loop\")] | length"), file)), QString::number(2 * kEach));
+    EXPECT_EQ(shell(jq.arg(QStringLiteral("[.[] | select(.type==\"loop\") | \"\\(.data.p)\\(.data.i)\"] | unique | length"),
+                           file)),
+              QString::number(2 * kEach));
+    // Stamps grow strictly in file order.
+    EXPECT_EQ(shell(jq.arg(QStringLiteral("[.[].timestamp] as $t | [range(1; $t|length) | select($t[.] <= $t[.-1])] | length"),
+                           file)),
+              QStringLiteral("0"));
+    EXPECT_EQ(modeOf(file), 0600u);
+
+    // The listening window heard every one of them exactly once.
+    ASSERT_TRUE(pumpUntil([&] { return heard.size() >= 2 * kEach; }, 10000));
+    QThread::msleep(1200);
+    QCoreApplication::processEvents();
+    QSet<QString> keys;
+    for (const WindowMessage& m : heard) keys.insert(QString::fromStdString(jsonText(m.data)));
+    EXPECT_EQ(heard.size(), 2 * kEach);
+    EXPECT_EQ(keys.size(), 2 * kEach);
+}
