@@ -19,8 +19,12 @@ build: configure
 run: build
 	@./$(BUILD_DIR)/tessik-notes
 
+# The normal suite, then the sanitiser build's suite, then a short run of
+# every fuzz target (docs/engineering.md).
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS) --timeout 900
+	@./scripts/sanitize.sh $(JOBS)
+	@FUZZ_JOBS=$(JOBS) ./scripts/fuzz.sh 10
 
 clean:
 	@rm -rf $(BUILD_DIR)
