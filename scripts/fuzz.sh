@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer, in the sanitiser build's folder) and runs each for SECONDS (default 60), one after
+# UndefinedBehaviorSanitizer, in build-fuzz) and runs each for SECONDS (default 60), one after
 # the other, starting from its committed seeds in fuzz/corpus/<name>/.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (targets: names without "_fuzz")
-# New inputs the fuzzer finds stay in build-san/corpus/<name>/ (not committed);
-# a crash leaves its input in build-san/crashes/ and fails the script.
+# New inputs the fuzzer finds stay in build-fuzz/corpus/<name>/ (not committed);
+# a crash leaves its input in build-fuzz/crashes/ and fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
-dir="${SAN_BUILD_DIR:-build-san}"
+dir="${FUZZ_BUILD_DIR:-build-fuzz}"
 seconds="${1:-60}"
 shift || true
 jobs="${FUZZ_JOBS:-$(nproc)}"
 
-"$(dirname "$0")/san-configure.sh" "$dir"
+if [ ! -f "$dir/build.ninja" ]; then
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DTESSIK_FUZZ=ON -DTESSIK_SANITIZE=address,undefined \
+    -DTESSIK_BUILD_GUI=OFF -DTESSIK_BUILD_TESTS=OFF -DTESSIK_BUILD_BENCH=OFF
+fi
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for f in fuzz/*_fuzz.cpp; do

@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # The headless library and its tests built with AddressSanitizer and
-# UndefinedBehaviorSanitizer (clang, -O1) in their own folder, then every test
-# run there. Any report fails the run. `make test` runs it after the normal
-# suite. The same folder builds the fuzz targets (scripts/fuzz.sh), so CI pays
-# for one instrumented build, not two.
-# Usage: scripts/sanitize.sh [JOBS]
+# UndefinedBehaviorSanitizer (g++, -O1) in their own folder, then every test
+# run there. Any report fails the run. Usage: scripts/sanitize.sh [JOBS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
-dir="${SAN_BUILD_DIR:-build-san}"
+dir="${SANITIZE_BUILD_DIR:-build-asan}"
 jobs="${1:-$(nproc)}"
 
-"$(dirname "$0")/san-configure.sh" "$dir"
+if [ ! -f "$dir/build.ninja" ]; then
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTESSIK_SANITIZE=address,undefined -DTESSIK_BUILD_GUI=OFF -DTESSIK_BUILD_BENCH=OFF
+fi
 cmake --build "$dir" --parallel "$jobs"
 
 # halt_on_error: the first report ends the test, which then fails.
