@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps configure clean
+.PHONY: run test build deps configure clean sanitize fuzz-smoke
 
 deps:
 	@./scripts/install-deps.sh
@@ -21,6 +21,13 @@ run: build
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS) --timeout 900
+
+# The sanitiser suite and a short run of every fuzz target (docs/engineering.md).
+sanitize:
+	@./scripts/sanitize.sh $(JOBS)
+
+fuzz-smoke:
+	@FUZZ_JOBS=$(JOBS) ./scripts/fuzz.sh 10
 
 clean:
 	@rm -rf $(BUILD_DIR)

@@ -144,8 +144,10 @@ QCoro::Task<void> EncryptedRepo::batchUpdateMeta(QList<QPair<QString, Updater>> 
     requireMk(enc_errors::modificationsProhibited);
     if (updates.isEmpty()) co_return;
     const qint64 now = nowMs();
-    for (auto& [id, updater] : updates) {
-        index_.update(id, [&](IndexRecord& r) {
+    // Not a structured binding: clang before 16 cannot capture one in a lambda.
+    for (const auto& update : updates) {
+        const Updater& updater = update.second;
+        index_.update(update.first, [&](IndexRecord& r) {
             updater(r);
             if (!preserveUpdatedMs) r.updated = now;
         });

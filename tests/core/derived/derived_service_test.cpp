@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroFuture>
+#include <QtCore/QPromise>
 
 using namespace std::chrono_literals;
 
@@ -314,13 +315,20 @@ TEST_F(DerivedServiceTest, NothingOfOneVaultReachesTheNext) {
     EXPECT_EQ(*vault.state->saved, firstSaved);
 }
 
-// A loader that holds one note until the test opens the gate (names the gate
-// object "open"), so a test can act while a rebuild is between two notes.
+// A loader that holds one note until the test opens the gate, so a test can
+// act while a rebuild is between two notes. A future, not a Qt signal: the
+// awaited signal of an object's own property is private, and calling it
+// through a functor binds a reference to null.
 class Gate {
 public:
-    bool isOpen() const { return object.objectName() == QLatin1String("open"); }
-    void release() { object.setObjectName(QStringLiteral("open")); }
-    QObject object;
+    Gate() { promise_.start(); }
+    bool isOpen() const { return future_.isFinished(); }
+    void release() { promise_.finish(); }
+    QFuture<void> future() const { return future_; }
+
+private:
+    QPromise<void> promise_;
+    QFuture<void> future_ = promise_.future();
 };
 
 DerivedService::NoteLoader gatedLoader(MemoryVault vault, Gate* gate, QString gatedId) {
@@ -328,7 +336,10 @@ DerivedService::NoteLoader gatedLoader(MemoryVault vault, Gate* gate, QString ga
     return [inner, gate, gatedId](QString id) -> QCoro::Task<std::optional<Json>> {
         auto load = inner;
         auto g = gate;
-        if (id == gatedId && !g->isOpen()) co_await qCoro(&g->object, &QObject::objectNameChanged);
+        if (id == gatedId && !g->isOpen()) {
+            auto opened = g->future();
+            co_await opened;
+        }
         auto loading = load(id);
         co_return co_await std::move(loading);
     };

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 class RuleProviderTest : public ::testing::Test {
@@ -28,11 +30,13 @@ protected:
                                      const QString& title = {}) {
         return provider.recommend(content, existing, title);
     }
-    const TagRecommendation* find(const QList<TagRecommendation>& recs, const QString& id) {
+    // A copy, not a pointer: `find(suggest(...))` must not point into a list
+    // destroyed at the end of the statement.
+    std::optional<TagRecommendation> find(const QList<TagRecommendation>& recs, const QString& id) {
         for (const auto& r : recs) {
-            if (r.tagId == id) return &r;
+            if (r.tagId == id) return r;
         }
-        return nullptr;
+        return std::nullopt;
     }
     // Counts on `total` notes: each entry names the notes of one tag.
     void counts(int total, const QList<std::pair<QString, QList<int>>>& tags) {
@@ -85,7 +89,7 @@ TEST_F(RuleProviderTest, EmptyNoteGivesOnlyWhatExistingTagsImply) {
 
 TEST_F(RuleProviderTest, KeywordConfidenceGrowsWithDistinctKeywords) {
     const QList<TagRecommendation> recs = suggest("a task for the client, then a review", {}, "Report");
-    const TagRecommendation* work = find(recs, "Work");
+    const std::optional<TagRecommendation> work = find(recs, "Work");
     ASSERT_TRUE(work);
     EXPECT_DOUBLE_EQ(work->confidence, 0.9);
     EXPECT_EQ(work->reasons.first(), "Contains keyword \"task\"");
@@ -103,7 +107,7 @@ TEST_F(RuleProviderTest, TagLibraryMatchesNamesAndAliases) {
     addTag("ml", "Machine learning");
     EXPECT_FALSE(find(suggest("a is a letter"), "a"));
     EXPECT_TRUE(find(suggest("notes on cplusplus"), "cpp"));
-    const TagRecommendation* ml = find(suggest("intro to machine learning"), "ml");
+    const std::optional<TagRecommendation> ml = find(suggest("intro to machine learning"), "ml");
     ASSERT_TRUE(ml);
     EXPECT_EQ(ml->reasons, QStringList{"Tag name \"Machine learning\" found in content"});
     EXPECT_DOUBLE_EQ(ml->confidence, 0.65);
@@ -140,7 +144,7 @@ TEST_F(RuleProviderTest, HierarchyProposesAncestorsAndSiblings) {
     const QList<TagRecommendation> recs = suggest("", {"leaf"});
     EXPECT_DOUBLE_EQ(find(recs, "mid")->confidence, 0.6);
     EXPECT_DOUBLE_EQ(find(recs, "root")->confidence, 0.6);
-    const TagRecommendation* sib = find(recs, "sibling");
+    const std::optional<TagRecommendation> sib = find(recs, "sibling");
     ASSERT_TRUE(sib);
     EXPECT_DOUBLE_EQ(sib->confidence, 0.4);
     EXPECT_EQ(sib->reasons, QStringList{"Sibling of \"leaf\" (under \"mid\")"});
@@ -173,7 +177,7 @@ TEST_F(RuleProviderTest, DataDrivenCoOccurrence) {
                 {"D", {1, 2, 3, 4, 5}},
                 {"E", {1, 2, 3, 4, 5}}});
     const QList<TagRecommendation> recs = suggest("", {"A"});
-    const TagRecommendation* b = find(recs, "B");
+    const std::optional<TagRecommendation> b = find(recs, "B");
     ASSERT_TRUE(b);
     EXPECT_NEAR(b->confidence, 0.56, 1e-9);
     EXPECT_TRUE(b->reasons.first().endsWith("(70% co-occurrence)")) << b->reasons.first().toStdString();

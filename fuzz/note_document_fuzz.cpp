@@ -1,0 +1,21 @@
+// The primary note document as read from a vault: its metadata, the validator
+// (which must never throw, whatever the JSON), and the index entry made from it.
+#include "core/validation/v2_schema_validator.h"
+#include "import/note_index_json.h"
+#include "models/primary_note_doc.h"
+#include "utils/json.h"
+
+#include "fuzz_input.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace tessik::fuzz;
+    const std::optional<Json> doc = json::parse(bytesOf(data, size));
+    if (!doc) return 0;
+    V2SchemaValidator::instance().validate(*doc);
+    if (!primary_note::isKnownDocument(*doc)) return 0;
+    refusalsAllowed([&] { primary_note::readMeta(*doc); });
+    refusalsAllowed([&] {
+        primaryJsonToIndexJson(QStringLiteral("n1"), *doc, [](const QString&) { return std::nullopt; }, 0);
+    });
+    return 0;
+}
