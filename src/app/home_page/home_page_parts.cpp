@@ -9,6 +9,7 @@
 #include "app/home_page/layout/home_layout.h"
 #include "app/notes_app.h"
 #include "core/library/new_note.h"
+#include "core/library/note_titles.h"
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/file_service/file_service.h"
@@ -28,8 +29,8 @@ QCoro::Task<void> newNoteFlow(QPointer<HomePageState> page) {
         SignalService::instance().post(SignalType::error, bilingual(QStringLiteral("Vault not unlocked"), QStringLiteral("仓库未解锁")));
         co_return;
     }
-    const QLocale locale = page->app().isChinese() ? QLocale(QLocale::Chinese, QLocale::China) : QLocale(QLocale::English);
-    const QString title = library::defaultNewNoteTitle(QDateTime::currentDateTime(), locale);
+    const QString title = library::defaultNewNoteTitle(QDateTime::currentDateTime(),
+                                                       page->app().isChinese() ? QStringLiteral("zh") : QStringLiteral("en"));
     std::shared_ptr<NoteEntry> entry;
     try {
         auto making = library::createNote(repo, title);

@@ -4,13 +4,6 @@
 #include "services/enc_store/encrypted_repo.h"
 #include "services/note_creation_service/note_creation_service.h"
 
-QString library::defaultNewNoteTitle(const QDateTime& now, const QLocale& locale) {
-    if (locale.language() == QLocale::Chinese) {
-        return now.toString(QStringLiteral("yyyy'年'M'月'd'日' HH:mm"));
-    }
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(now, QStringLiteral("MMM d, yyyy HH:mm"));
-}
-
 QCoro::Task<std::shared_ptr<NoteEntry>> library::createNote(std::shared_ptr<EncryptedRepo> repo, QString title,
                                                             QStringList tags) {
     NoteCreationService& creation = NoteCreationService::instance();

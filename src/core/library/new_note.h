@@ -1,10 +1,8 @@
 #pragma once
 // The least the first usable app needs of the library's new notes: the
-// title a new note gets and the note made in the open vault. The library's
+// note made in the open vault (its title comes from note_titles.h). The library's
 // own flow (titles from content, inherited tags, the menu) grows here.
 #include <QCoro/QCoroTask>
-#include <QtCore/QDateTime>
-#include <QtCore/QLocale>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -14,10 +12,6 @@ class EncryptedRepo;
 class NoteEntry;
 
 namespace library {
-
-// Local date and time, "Dec 15, 2026 17:27" in English and
-// "2026年12月15日 17:27" in Chinese (other languages take the English form).
-QString defaultNewNoteTitle(const QDateTime& now, const QLocale& locale);
 
 // A new journal note in `repo`: its first document sealed and written and
 // its record in the index before it is returned, so the editor's first save

@@ -5,27 +5,6 @@
 
 using namespace vault_test;
 
-TEST(NewNoteTitle, DateAndTimeInTheLanguageOfTheWindow) {
-    const QDateTime at(QDate(2026, 12, 5), QTime(7, 3));
-    struct Case {
-        QLocale locale;
-        const char* title;
-    };
-    const Case cases[] = {
-        {QLocale(QLocale::English, QLocale::UnitedStates), "Dec 5, 2026 07:03"},
-        {QLocale(QLocale::English, QLocale::UnitedKingdom), "Dec 5, 2026 07:03"},
-        {QLocale(QLocale::Chinese, QLocale::China), "2026年12月5日 07:03"},
-        // A language without its own form, and a system locale that would
-        // translate month names, still give the English form.
-        {QLocale(QLocale::German, QLocale::Germany), "Dec 5, 2026 07:03"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(library::defaultNewNoteTitle(at, c.locale), QString::fromUtf8(c.title)) << c.locale.name().toStdString();
-    }
-    EXPECT_EQ(library::defaultNewNoteTitle(QDateTime(QDate(2027, 1, 31), QTime(23, 59)), QLocale(QLocale::English)),
-              QStringLiteral("Jan 31, 2027 23:59"));
-}
-
 TEST_F(VaultTest, ANewNoteIsWrittenBeforeItIsHandedOver) {
     auto repo = open(QStringLiteral("pw"));
     const std::shared_ptr<NoteEntry> entry = runSync(library::createNote(repo, QStringLiteral("Dec 5, 2026 07:03")));
