@@ -5,6 +5,7 @@
 #include "utils/coro.h"
 #include "utils/json.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 
@@ -12,6 +13,14 @@
 
 WindowRegistry& WindowRegistry::instance() {
     static WindowRegistry registry;
+    // The writes still queued when the application ends go through the
+    // process's file writer, a static that may be gone by the time this one
+    // is destroyed: they finish while the application object still lives.
+    static const bool drained = [] {
+        if (QCoreApplication::instance()) qAddPostRoutine([] { registry.pool_.waitForDone(); });
+        return true;
+    }();
+    Q_UNUSED(drained);
     return registry;
 }
 

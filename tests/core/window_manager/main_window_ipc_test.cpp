@@ -5,7 +5,9 @@
 
 #include <QtCore/QPromise>
 
-namespace {
+// Named, and holding the tests too, so the folder's unity batch keeps each
+// file's helpers apart.
+namespace tessik::detail_main_window_ipc_test {
 
 // Starts a task and keeps what it ended with.
 struct CallRun {
@@ -61,7 +63,6 @@ protected:
     std::vector<std::shared_ptr<QPromise<void>>> hanging;
 };
 
-}  // namespace
 
 TEST(MainWindowIpcDelayTest, PingDelaysGrowByHalfUpTo200Ms) {
     QList<int> delays{MainWindowIPC::kFirstDelayMs};
@@ -139,3 +140,5 @@ TEST_F(MainWindowIpcTest, CallFailuresAndTimeLimitsNameTheMethod) {
     ASSERT_TRUE(*unknown.done);
     EXPECT_TRUE(unknown.error->startsWith(QStringLiteral(R"(IPC call "slow" failed: )")));
 }
+
+}  // namespace tessik::detail_main_window_ipc_test

@@ -9,7 +9,9 @@
 
 #include <sys/stat.h>
 
-namespace {
+// Named, and holding the tests too, so the folder's unity batch keeps each
+// file's helpers apart.
+namespace tessik::detail_window_registry_test {
 
 QByteArray contents(const QString& file) {
     QFile f(file);
@@ -28,7 +30,6 @@ unsigned modeOf(const QString& path) {
     return st.st_mode & 0777;
 }
 
-}  // namespace
 
 TEST(WindowRegistryTest, FirstUseMakesAPrivateFolderAndAnEmptyRegistry) {
     QTemporaryDir support;
@@ -105,3 +106,5 @@ TEST(WindowRegistryTest, AnUnreadableRegistryCountsAsEmpty) {
         EXPECT_EQ(contents(registry.filePath()), QByteArray(R"({"n":2})"));
     }
 }
+
+}  // namespace tessik::detail_window_registry_test
