@@ -1,6 +1,7 @@
 #include "app/home_page/home_page_state.h"
 #include "services/save_manager/save_manager.h"
 #include "support/coro.h"
+#include "support/home_page_fixture.h"
 #include "support/shell_doubles.h"
 #include "support/shell_vault.h"
 
@@ -14,17 +15,8 @@ namespace {
 class ExitTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        NotesApp::Options o;
-        o.settings = &file.store;
-        o.timers = timers;
-        app = std::make_unique<NotesApp>(o);
-        runSync(app->loadAppSettings());
-        HomePageState::Services s;
-        s.timers = timers;
-        s.clock = timers->clock();
-        s.window = &window;
-        s.demoVaultAvailable = []() -> QCoro::Task<bool> { co_return false; };
-        page = std::make_unique<HomePageState>(*app, s);
+        app = shell_test::loadedApp(file.store, timers);
+        page = std::make_unique<HomePageState>(*app, shell_test::pageServices(timers, &window));
         page->initState();
     }
     void TearDown() override {

@@ -4,6 +4,7 @@
 #include "app/home_page/layout/layout_rules.h"
 #include "models/note_model.h"
 #include "support/coro.h"
+#include "support/home_page_fixture.h"
 #include "support/shell_doubles.h"
 
 #include <gtest/gtest.h>
@@ -27,18 +28,8 @@ void spin() {
 class HomeLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        NotesApp::Options o;
-        o.settings = &file.store;
-        o.timers = timers;
-        o.systemPrefersDark = [] { return false; };
-        app = std::make_unique<NotesApp>(o);
-        runSync(app->loadAppSettings());
-        HomePageState::Services s;
-        s.timers = timers;
-        s.clock = timers->clock();
-        s.window = &window;
-        s.demoVaultAvailable = []() -> QCoro::Task<bool> { co_return false; };
-        page = std::make_unique<HomePageState>(*app, s);
+        app = shell_test::loadedApp(file.store, timers);
+        page = std::make_unique<HomePageState>(*app, shell_test::pageServices(timers, &window));
         layout = page->part<HomeLayout>();
         explorer = page->part<ExplorerState>();
     }

@@ -5,6 +5,7 @@
 #include "services/note_service/note_service.h"
 #include "services/signal_service/signal_service.h"
 #include "support/coro.h"
+#include "support/home_page_fixture.h"
 #include "support/shell_doubles.h"
 #include "support/shell_vault.h"
 
@@ -25,18 +26,8 @@ protected:
             if (s.type == SignalType::saving) ++saves;
             posted << s.message.value_or(QString());
         });
-        NotesApp::Options o;
-        o.settings = &file.store;
-        o.timers = timers;
-        o.systemPrefersDark = [] { return false; };
-        app = std::make_unique<NotesApp>(o);
-        runSync(app->loadAppSettings());
-        HomePageState::Services s;
-        s.timers = timers;
-        s.clock = timers->clock();
-        s.window = &window;
-        s.demoVaultAvailable = []() -> QCoro::Task<bool> { co_return false; };
-        page = std::make_unique<HomePageState>(*app, s);
+        app = shell_test::loadedApp(file.store, timers);
+        page = std::make_unique<HomePageState>(*app, shell_test::pageServices(timers, &window));
         page->initState();
         page->setVaultFolder(vault.root);
         tabs = page->part<HomePageTabs>();

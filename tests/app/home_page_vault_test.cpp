@@ -9,6 +9,7 @@
 #include "services/file_service/file_service.h"
 #include "services/save_manager/save_manager.h"
 #include "support/coro.h"
+#include "support/home_page_fixture.h"
 #include "support/shell_doubles.h"
 
 #include <gtest/gtest.h>
@@ -63,18 +64,8 @@ class VaultFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         FileService::setInstance(nullptr);
-        NotesApp::Options o;
-        o.settings = &file.store;
-        o.timers = timers;
-        o.systemPrefersDark = [] { return false; };
-        app = std::make_unique<NotesApp>(o);
-        runSync(app->loadAppSettings());
-        HomePageState::Services s;
-        s.timers = timers;
-        s.clock = timers->clock();
-        s.window = &window;
-        s.demoVaultAvailable = []() -> QCoro::Task<bool> { co_return false; };
-        page = std::make_unique<HomePageState>(*app, s);
+        app = shell_test::loadedApp(file.store, timers);
+        page = std::make_unique<HomePageState>(*app, shell_test::pageServices(timers, &window));
         vault = page->part<HomePageVault>();
         ASSERT_NE(vault, nullptr);
         registry = std::make_unique<VaultRegistry>(&file.store);

@@ -5,6 +5,7 @@
 #include "models/note_model.h"
 #include "services/signal_service/signal_service.h"
 #include "support/coro.h"
+#include "support/home_page_fixture.h"
 #include "support/shell_doubles.h"
 #include "support/shell_vault.h"
 
@@ -19,18 +20,8 @@ class WindowsPartTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SignalService::setInstanceForTests(&statusSignals);
-        NotesApp::Options o;
-        o.settings = &file.store;
-        o.timers = timers;
-        o.systemPrefersDark = [] { return false; };
-        app = std::make_unique<NotesApp>(o);
-        runSync(app->loadAppSettings());
-        HomePageState::Services s;
-        s.timers = timers;
-        s.clock = timers->clock();
-        s.window = &window;
-        s.demoVaultAvailable = []() -> QCoro::Task<bool> { co_return false; };
-        page = std::make_unique<HomePageState>(*app, s);
+        app = shell_test::loadedApp(file.store, timers);
+        page = std::make_unique<HomePageState>(*app, shell_test::pageServices(timers, &window));
         page->initState();
         page->setVaultFolder(vault.root);
         windows = page->part<HomePageWindows>();
