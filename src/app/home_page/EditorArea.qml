@@ -84,6 +84,9 @@ Item {
                     item.paneState = slot.pane
                     if (visible) item.focusEditor()
                 }
+                // A new tab's pane often loads before it becomes the active one:
+                // typing goes to it when it shows.
+                onVisibleChanged: if (visible && item && slot.kind === "pane") item.focusEditor()
             }
         }
     }

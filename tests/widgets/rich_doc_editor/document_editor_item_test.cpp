@@ -96,6 +96,27 @@ TEST_F(EditorView, TypedKeysEditTheDocumentAndMoveTheCaret) {
     EXPECT_EQ(composer->selection()->extent.nodeId, QStringLiteral("b"));
 }
 
+TEST_F(EditorView, FocusWithoutAClickGivesACaretOnlyWhenThereIsNone) {
+    // The fixture focused the item by code, as a new note's pane is: the
+    // first keys land at the end of the first block.
+    ASSERT_TRUE(composer->selection().has_value());
+    EXPECT_EQ(*composer->selection(), DocumentSelection::collapsed(DocumentPosition::text("a", 5)));
+    typeInto(&window, QStringLiteral("!"));
+    EXPECT_EQ(textOf(*doc, "a"), QStringLiteral("Hello!"));
+
+    // A caret the user placed survives losing and regaining focus.
+    caret("b", 3);
+    item->setFocus(false);
+    ASSERT_FALSE(item->hasActiveFocus());
+    item->forceActiveFocus();
+    EXPECT_EQ(*composer->selection(), DocumentSelection::collapsed(DocumentPosition::text("b", 3)));
+
+    // A note loaded into the focused item gets its caret too.
+    load({paragraphNode("x", "Other note")});
+    ASSERT_TRUE(composer->selection().has_value());
+    EXPECT_EQ(*composer->selection(), DocumentSelection::collapsed(DocumentPosition::text("x", 10)));
+}
+
 TEST_F(EditorView, InputMethodPreeditShowsThenCommits) {
     caret("b", 6);
     const QImage plain = render();

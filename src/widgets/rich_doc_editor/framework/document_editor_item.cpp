@@ -28,6 +28,17 @@ DocumentEditorItem::~DocumentEditorItem() {
     for (const auto& c : std::as_const(connections_)) disconnect(c);
 }
 
+namespace detail_document_editor_item {
+// Focus that comes without a click (a new note, a tab brought forward) still
+// needs a caret, or the first keys go nowhere: the end of the first block.
+static void caretIfNone(Editor& editor) {
+    if (editor.composer().selection()) return;
+    if (const NodePtr first = editor.document().firstNode()) {
+        editor.composer().setSelection(DocumentSelection::collapsed({first->id(), first->endPosition()}));
+    }
+}
+}  // namespace detail_document_editor_item
+
 void DocumentEditorItem::registerQmlType() {
     qmlRegisterType<DocumentEditorItem>("Tessik", 1, 0, "DocumentEditorItem");
 }
@@ -50,6 +61,7 @@ void DocumentEditorItem::setEditor(Editor* editor) {
                                 [this] { update(); });
         connections_ << connect(editor_, &QObject::destroyed, this, [this] { setEditor(nullptr); });
         rebuildEntries();
+        if (hasActiveFocus()) detail_document_editor_item::caretIfNone(*editor_);
     }
     Q_EMIT viewportChanged();
     Q_EMIT cursorRectangleChanged();
@@ -129,6 +141,7 @@ void DocumentEditorItem::onDocumentChanged(const DocumentChangeLog& changes) {
     for (const auto& c : changes) structural = structural || c.type != DocumentChange::Type::NodeChanged;
     if (structural) {
         rebuildEntries();
+        if (hasActiveFocus()) detail_document_editor_item::caretIfNone(*editor_);
     } else {
         const auto& doc = editor_->document();
         for (const auto& c : changes) {
@@ -555,6 +568,7 @@ void DocumentEditorItem::wheelEvent(QWheelEvent* event) {
 
 void DocumentEditorItem::focusInEvent(QFocusEvent* event) {
     QQuickPaintedItem::focusInEvent(event);
+    if (editor_ && event->reason() != Qt::MouseFocusReason) detail_document_editor_item::caretIfNone(*editor_);
     update();
 }
 
