@@ -4,6 +4,7 @@
 #include "core/doc_editor/edit_requests.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_body.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 
 #include <benchmark/benchmark.h>
@@ -170,6 +171,62 @@ void BM_KeystrokeToUpdatedLayout(benchmark::State& state) {
     state.counters["blocks_laid_out"] = s.item->laidOutNodeCount();
 }
 
+// The same keystroke with the rich editor's whole typing chain installed (key
+// handler, actions, input filter, after-frame reactions), against the bare
+// keystroke timed in the same iterations.
+void BM_KeystrokeWithTypingChain(benchmark::State& state) {
+    const auto nodes = makeNote();
+    QImage target(900, 1000, QImage::Format_ARGB32_Premultiplied);
+    auto placeCaret = [&](DocumentEditorItem& item, Editor& editor) {
+        item.setContentY(item.contentHeight() / 2);
+        paintFrame(item, target);
+        const QString id = item.positionAt(item.itemToDocument(QPointF(200, 300)))->nodeId;
+        editor.execute(request<ChangeSelectionRequest>(DocumentSelection::collapsed(DocumentPosition::text(id, 10))));
+        paintFrame(item, target);
+        return id;
+    };
+    Setup bare = open(nodes);
+    const QString bareId = placeCaret(*bare.item, *bare.editor);
+
+    RichDocEditorState rich{RichDocEditorParams{}};
+    rich.initEditorWithNodes(nodes, true);
+    rich.setEditorFocused(true);
+    rich.runPostFrameCallbacks();
+    DocumentEditorItem item;
+    item.setSize(QSizeF(900, 1000));
+    item.setEditor(rich.editor());
+    item.ime()->setDeltaInterceptor(rich.imeInterceptor().asInterceptor());
+    item.keyboardActions().prepend(QStringLiteral("richEditorKeys"),
+                                   [&rich](KeyContext& ctx, const KeyEventInfo& e) { return rich.runKeyHandlers(ctx, e); });
+    const QString richId = placeCaret(item, *rich.editor());
+
+    auto trim = [](Editor& editor, const QString& id) {
+        if (asText(editor.document().nodeById(id))->text().length() > 2000)
+            editor.execute(request<DeleteContentRequest>(
+                DocumentRange{DocumentPosition::text(id, 10), DocumentPosition::text(id, 1900)}));
+    };
+    double richMs = 0, bareMs = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QCoreApplication::sendEvent(&item, &press);
+        rich.runPostFrameCallbacks();
+        paintFrame(item, target);
+        richMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        t0 = std::chrono::steady_clock::now();
+        QKeyEvent barePress(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QCoreApplication::sendEvent(bare.item.get(), &barePress);
+        paintFrame(*bare.item, target);
+        bareMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        state.PauseTiming();
+        trim(*rich.editor(), richId);
+        trim(*bare.editor, bareId);
+        state.ResumeTiming();
+    }
+    report(state, richMs);
+    state.counters["ratio_to_bare_keystroke"] = bareMs > 0 ? richMs / bareMs : 0;
+}
+
 // Scrolling a viewport of new blocks into view (estimates replaced by layouts).
 void BM_ScrollOneScreen(benchmark::State& state) {
     Setup s = open(makeNote());
@@ -194,6 +251,7 @@ void BM_ScrollOneScreen(benchmark::State& state) {
 BENCHMARK(BM_OpenFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_OpenFirstFrameEditorStyles)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_KeystrokeToUpdatedLayout)->Unit(benchmark::kMillisecond)->Iterations(500);
+BENCHMARK(BM_KeystrokeWithTypingChain)->Unit(benchmark::kMillisecond)->Iterations(500);
 BENCHMARK(BM_ScrollOneScreen)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace

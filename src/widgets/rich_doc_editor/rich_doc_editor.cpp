@@ -6,6 +6,8 @@
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_layers.h"
 
+#include <QtGui/QGuiApplication>
+#include <QtGui/QInputMethod>
 #include <QtGui/QKeyEvent>
 #include <QtQuick/QQuickWindow>
 
@@ -30,22 +32,12 @@ RichDocEditor::RichDocEditor(QQuickItem* parent) : QQuickItem(parent) {
     scrollBar_->setZ(5);
     scrollBar_->onScroll = [this](double offset) { surface_->setContentY(offset); };
     surface_->installEventFilter(this);
-    // The Edit menu's shortcuts reach the editor's own history, through the
-    // host's layers (page ink, decorations) first.
+    // The editor's key handler and its actions run before the framework's
+    // text input; the state decides, so keys behave the same without a view.
     surface_->keyboardActions().prepend(
-        QStringLiteral("historyShortcuts"), [this](docedit::KeyContext&, const docedit::KeyEventInfo& e) {
-            if (!state_ || !e.isDownOrRepeat()) return docedit::ExecutionInstruction::NotHandled;
-            const bool ctrl = e.onlyModifiers(Qt::ControlModifier);
-            const bool ctrlShift = e.onlyModifiers(Qt::ControlModifier | Qt::ShiftModifier);
-            if (e.key == Qt::Key_Z && ctrl) {
-                state_->handlePlatformUndo(UndoDirection::Undo);
-                return docedit::ExecutionInstruction::Handled;
-            }
-            if ((e.key == Qt::Key_Z && ctrlShift) || (e.key == Qt::Key_Y && ctrl)) {
-                state_->handlePlatformUndo(UndoDirection::Redo);
-                return docedit::ExecutionInstruction::Handled;
-            }
-            return docedit::ExecutionInstruction::NotHandled;
+        QStringLiteral("richEditorKeys"), [this](docedit::KeyContext& ctx, const docedit::KeyEventInfo& e) {
+            if (!state_ || !state_->editor()) return docedit::ExecutionInstruction::NotHandled;
+            return state_->runKeyHandlers(ctx, e);
         });
     connect(surface_, &QQuickItem::activeFocusChanged, this, [this](bool focused) {
         if (!state_) return;
@@ -79,7 +71,12 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     connect(s, &RichDocEditorState::documentInstalled, this, [this] {
         applyBody();
         surface_->setEditor(state_->editor());
+        if (surface_->ime()) surface_->ime()->setDeltaInterceptor(state_->imeInterceptor().asInterceptor());
     });
+    connect(s, &RichDocEditorState::imeCommitRequested, this, [] {
+        if (auto* im = QGuiApplication::inputMethod()) im->commit();
+    });
+    connect(s, &RichDocEditorState::focusReleaseRequested, this, [this] { surface_->setFocus(false); });
     connect(s, &RichDocEditorState::rebuildRequested, this, [this] {
         applyBody();
         surface_->setOpacity(state_->contentOpacity_);

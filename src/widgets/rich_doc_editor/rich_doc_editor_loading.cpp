@@ -151,6 +151,7 @@ void RichDocEditorState::emitWrappedMarkdown(const QString& markdown) {
 void RichDocEditorState::updateParams(RichDocEditorParams next) {
     using namespace detail_rich_doc_editor_loading;
     RichDocEditorParams old = std::exchange(params_, std::move(next));
+    imeInterceptor_.stripSmartPunctuation = !params_.smartPunctuation;
     if (params_.fontSize != old.fontSize) {
         const double size = clampFontSize(params_.fontSize);
         if (size != runtimeFontSize_) {
@@ -325,6 +326,7 @@ void RichDocEditorState::installDocument(const QList<docedit::NodePtr>& nodes, b
     composer_ = std::make_unique<docedit::DocumentComposer>();
     editor_ = std::make_unique<docedit::Editor>(document_.get(), composer_.get());
     ime_ = std::make_unique<docedit::ImeInputClient>(editor_.get());
+    installTypingListeners();
     addPostFrameCallback([this] { retired_.clear(); });
     Q_EMIT documentInstalled();
 }
@@ -399,6 +401,7 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
                 syncFormattingToController();
             });
             syncFormattingToController();
+            installSelectionListeners();
         }
     });
     documentConnections_ << connect(document_.get(), &docedit::Document::changed, this, [this] { markMdDirty(); });

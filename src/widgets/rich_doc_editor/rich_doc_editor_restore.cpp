@@ -23,6 +23,10 @@ constexpr double kScrollSlack = 2.0;
 }  // namespace detail_rich_doc_editor_restore
 
 void RichDocEditorState::breakImeCompositionSoft() {
+    if (!ime_ || !isMacOSImeComposingActive()) return;
+    // The platform's input method commits what it holds; what is already in
+    // the text stays there either way.
+    Q_EMIT imeCommitRequested();
     if (ime_ && isMacOSImeComposingActive()) ime_->finishComposing();
 }
 

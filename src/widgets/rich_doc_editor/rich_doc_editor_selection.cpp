@@ -192,10 +192,8 @@ void RichDocEditorState::toggleOrderedListNode() {}
 void RichDocEditorState::toggleTaskNode() {}
 void RichDocEditorState::toggleBlockquoteNode() {}
 void RichDocEditorState::toggleCodeBlockNode() {}
-void RichDocEditorState::handleMoveBlockUp() {}
-void RichDocEditorState::handleMoveBlockDown() {}
+void RichDocEditorState::setBlockAlign(const QString&) {}
 void RichDocEditorState::insertTableNodeAtCaret(int, int) {}
-void RichDocEditorState::insertCharacter(const QString&) {}
 void RichDocEditorState::insertLatexFromToolbar(const QString&, bool) {}
 void RichDocEditorState::insertInkCanvasBlock() {}
 void RichDocEditorState::insertCanvasBlock() {}
@@ -219,8 +217,6 @@ int RichDocEditorState::navigateMatch(int) { return 0; }
 void RichDocEditorState::scrollToBlockById(const QString&) {}
 void RichDocEditorState::scrollToTaskByText(const QString&) {}
 void RichDocEditorState::scrollToHeaderByIndex(int) {}
-void RichDocEditorState::suspendImeForOverlay() {}
-void RichDocEditorState::resumeImeAfterOverlay() {}
 QString RichDocEditorState::getSelectedTextMultiNode() const { return {}; }
 QList<QPair<QString, QString>> RichDocEditorState::getImageResources() const { return {}; }
 QStringList RichDocEditorState::getCanvasLabelsFromOutside() const { return {}; }

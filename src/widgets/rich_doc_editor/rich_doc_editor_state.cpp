@@ -22,6 +22,7 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
                                        std::shared_ptr<const Clock> clock, QObject* parent)
     : QObject(parent), params_(std::move(params)), timers_(std::move(timers)), clock_(std::move(clock)) {
     connect(this, &RichDocEditorState::viewportChanged, &viewportChangeCounter_, &ChangeNotifier::notify);
+    imeInterceptor_.stripSmartPunctuation = !params_.smartPunctuation;
 }
 
 RichDocEditorState::~RichDocEditorState() {

@@ -10,6 +10,8 @@
 #include "core/doc_codec/incremental_draft.h"
 #include "core/doc_codec/markdown_reader.h"
 #include "core/doc_editor/editor.h"
+#include "core/doc_editor/keyboard.h"
+#include "widgets/rich_doc_editor/tessik_ime_delta_interceptor.h"
 #include "utils/clock.h"
 #include "platform/platform_undo.h"
 #include "utils/timer_source.h"
@@ -311,6 +313,8 @@ public:
     virtual void toggleTaskNode();
     virtual void toggleBlockquoteNode();
     virtual void toggleCodeBlockNode();
+    // "left", "center" or "right" for the blocks of the selection.
+    virtual void setBlockAlign(const QString& align);
     virtual void handleMoveBlockUp();
     virtual void handleMoveBlockDown();
     virtual void insertTableNodeAtCaret(int rows, int columns);
@@ -350,6 +354,102 @@ public:
     virtual QList<QPair<QString, QString>> getImageResources() const;
     virtual QStringList getCanvasLabelsFromOutside() const;
     virtual bool addAiCanvasDataFromOutside(const QVariantMap& data);
+
+    // ---- Typing: caret, keys, input method, Markdown shortcuts ---------------
+    // (rich_doc_editor_caret.cpp, _keys.cpp, _insertion.cpp, _reactions.cpp,
+    // _ime.cpp)
+
+    // The paragraph holding the caret, with the selection's offsets in it.
+    struct ParagraphCtx {
+        std::shared_ptr<const docedit::ParagraphNode> node;
+        int start = 0;
+        int end = 0;
+        bool collapsed = true;
+    };
+    std::optional<ParagraphCtx> paragraphCtx() const;
+    static bool isCodeBlockNode(const docedit::ParagraphNode& paragraph);
+    bool isAtomicParagraphNode(const docedit::ParagraphNode& paragraph) const;
+    static bool isEmbeddedBlockNode(const docedit::NodePtr& node);
+    bool isCaretInStructuralBlock() const;
+    // The paragraph nearest to the index that can take the caret.
+    std::shared_ptr<const docedit::ParagraphNode> nearestCaretParagraph(int index) const;
+    // Keeps the caret out of the virtual header and footer and off hidden
+    // characters (wiki brackets, prefixes, markers).
+    void guardCursorAgainstHiddenZones();
+    static bool isHiddenCharacterAt(const docedit::AttributedText& text, int offset);
+
+    // The global key handler: the editor's own shortcuts; true when it used
+    // the key. Runs before the action chain, which runs whatever it answers.
+    bool onKeyEvent(const docedit::KeyEventInfo& event);
+    // The app's actions, the combination block and the framework defaults.
+    const docedit::KeyboardActionChain& keyboardActions();
+    // Handler and chain together: Handled when either used the key, Blocked
+    // or NotHandled when it goes on to text input.
+    docedit::ExecutionInstruction runKeyHandlers(docedit::KeyContext& ctx, const docedit::KeyEventInfo& event);
+    // The whole path of a key without a view: handler, chain, text input.
+    bool processKey(const docedit::KeyEventInfo& event, const docedit::DocumentLayoutQuery* layout = nullptr);
+    // Control and Command are one key here.
+    static bool commandDown(Qt::KeyboardModifiers modifiers);
+    bool smartListEnter();
+    static int lineStartOf(const QString& text, int offset);
+    void clearInlineFormattingOnEmptyNewParagraph();
+    void selectWholeBlock(const QString& nodeId, int start, int end);
+    // What other layers of the editor show; the key handler closes them.
+    virtual bool isLinkPreviewShowing() const { return false; }
+    virtual void dismissLinkPreview() {}
+    virtual bool isFormatPainterArmed() const { return false; }
+    virtual void disarmFormatPainter() {}
+    virtual bool isGhostTextShowing() const { return false; }
+    virtual void acceptGhostText() {}
+    virtual void dismissGhostText() {}
+    virtual void resetGhostTextTimer() {}
+    virtual void handleCtrlVPaste();
+    bool tabSwallowPending_ = false;
+    bool ctrlHeld_ = false;
+    bool metaHeld_ = false;
+
+    // Text put in at the caret without the input method.
+    void insertPlainTextAtCaret(const QString& text);
+    void insertTextInParagraphPreservingAttributions(const docedit::ParagraphNode& paragraph, int caretAfter, int end,
+                                                     const QString& text, int start);
+    void insertCharacterInNonParagraphTextNode(const docedit::NodePtr& node,
+                                               const docedit::DocumentSelection& selection, const QString& text);
+    // [start, end) of the text replaced; spans carried over as typing would.
+    static docedit::AttributedText replaceKeepingAttributions(const docedit::AttributedText& text, int start, int end,
+                                                              const QString& inserted);
+    bool suppressMdPrefixOnce_ = false;
+    bool suppressBlockAutoConvertOnce_ = false;
+
+    // Reactions to document and caret changes: Markdown shortcuts and the
+    // marks that stay continuous while typing.
+    void onDocumentChange();
+    bool applyStickyHeadingBodyAtCaretIfNeeded(const QString& nodeId);
+    bool applyStickyInlineMathAtCaretIfNeeded(const QString& nodeId);
+    virtual bool applyStickyWebLinkAtCaretIfNeeded(const QString&) { return false; }
+    virtual void scheduleWikiLinkRepairIfNeeded(const QString&) {}
+    static std::optional<int> headingLevelOf(const docedit::DocumentNode& node);
+    static docedit::AttributionPtr headingBodyAttrForLevel(int level);
+    struct SetParagraphTextOptions {
+        bool allowBlockAutoConvert = true;
+        bool allowMdPrefixAutoConvert = true;
+        std::optional<docedit::DocumentSelection> explicitSelectionAfterEdit;
+        bool recordHistory = false;
+        bool suppressCaretRestoreOnce = false;
+    };
+    void setParagraphText(const docedit::ParagraphNode& paragraph, const QString& text,
+                          const SetParagraphTextOptions& options);
+    void setParagraphText(const docedit::ParagraphNode& paragraph, const QString& text) {
+        setParagraphText(paragraph, text, SetParagraphTextOptions());
+    }
+    void syncComposerStylesAtCaret();
+    void clearInlineFormattingFromPreferences();
+    void dropHeadingBodyStylesFromComposerPreferences();
+    bool isApplyingMdShortcut_ = false;
+
+    // Input method: the delta filter, the composing query, counted overlays.
+    TessikImeDeltaInterceptor& imeInterceptor() { return imeInterceptor_; }
+    docedit::ImeInputClient* imeClient() const { return ime_.get(); }
+    int imeOverlaySuspendCount() const { return imeOverlaySuspendCount_; }
 
     // ---- Frames ------------------------------------------------------------
     // Work that waits for the next frame; the view runs it after each frame
@@ -418,6 +518,10 @@ Q_SIGNALS:
     void selectionToolbarRectChanged();
     void toastChanged();
     void suppressEditorCaretChanged();
+    // The platform's input method should commit what it composes.
+    void imeCommitRequested();
+    // An overlay takes the keyboard: the editor gives up its focus.
+    void focusReleaseRequested();
 
 private:
     // Runs `fn` from the event loop after `delay` (0: as a queued task).
@@ -488,7 +592,21 @@ private:
     std::optional<EditorToast> toast_;
     std::unique_ptr<TimerSource::Handle> toastTimer_;
 
+    void installTypingListeners();
+    void installSelectionListeners();
+    void buildKeyboardActions();
+    void scheduleTypingSnapshot(const QString& tag);
+    void setRuntimeFontSize(double size);
+
     std::vector<std::function<void()>> postFrame_;
+    TessikImeDeltaInterceptor imeInterceptor_;
+    int imeOverlaySuspendCount_ = 0;
+    bool guardingSelection_ = false;
+    std::optional<docedit::DocumentSelection> lastGuardedSelection_;
+    // Set while a paragraph is rewritten in place: its own change runs no
+    // reactions.
+    bool rewritingParagraph_ = false;
+    std::optional<docedit::KeyboardActionChain> keyActions_;
     quint64 taskSeq_ = 0;
     std::map<quint64, std::unique_ptr<TimerSource::Handle>> tasks_;
 };

@@ -1,7 +1,7 @@
 // Shows the rich editor on a fixture note in a real window, with callbacks
 // that print what the editor hands its owner. Arguments: "lined" (default),
 // "plain" or "loading" (a large note held behind the loading card), and
-// optionally "dark" for dark paper.
+// optionally "dark" for dark paper and "empty" for a blank note to type in.
 #include "utils/timer_source.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments().mid(1);
     const bool loading = args.contains(QStringLiteral("loading"));
     const bool dark = args.contains(QStringLiteral("dark"));
+    const bool empty = args.contains(QStringLiteral("empty"));
 
     QQuickWindow window;
     window.resize(1000, 720);
@@ -60,7 +61,9 @@ int main(int argc, char** argv) {
     RichDocEditorParams p;
     p.noteId = QStringLiteral("fixture");
     p.noteTitle = QStringLiteral("Field notes");
-    p.initialMarkdown = loading ? QString::fromUtf8(kFixtureNote).repeated(40) : QString::fromUtf8(kFixtureNote);
+    p.initialMarkdown = empty     ? QString()
+                        : loading ? QString::fromUtf8(kFixtureNote).repeated(40)
+                                  : QString::fromUtf8(kFixtureNote);
     p.existingNoteTitles = {QStringLiteral("Known note")};
     p.fontSize = 17;
     p.lineHeight = 1.6;
@@ -69,8 +72,9 @@ int main(int argc, char** argv) {
     p.paperColorHex = dark ? QStringLiteral("#1E2328") : QStringLiteral("#FBF8F1");
     p.fontColorHex = dark ? QStringLiteral("#E8E6E1") : QStringLiteral("#2B2B2B");
     p.controller = &controller;
-    p.onDraftPayloadChanged = [&out](const doc_codec::DraftPayload& d) {
+    p.onDraftPayloadChanged = [&out, editor](const doc_codec::DraftPayload& d) {
         out << "draft " << d.json().size() << " bytes\n";
+        if (editor->state()) out << editor->state()->exportMarkdown() << "\n----\n";
         out.flush();
     };
     p.onFooterWordCountChanged = [&out](int words) {
