@@ -262,7 +262,8 @@ void RichDocEditorState::setParagraphText(const docedit::ParagraphNode& paragrap
         return false;
     };
     const QString oldTrimmed = doc_codec::codecTrimmed(old.text());
-    const bool codeFence = carries(doc_codec::ids::kCodeBlock) ||
+    // A code block's text is code whatever marks it carries.
+    const bool codeFence = isCodeBlockNode(paragraph) || carries(doc_codec::ids::kCodeBlock) ||
                            (old.isEmpty() && carries(QStringLiteral("code_block_placeholder"))) ||
                            oldTrimmed == QStringLiteral("```");
     const bool latexFence = carries(doc_codec::ids::kLatexBlock) || oldTrimmed == QStringLiteral("$$");

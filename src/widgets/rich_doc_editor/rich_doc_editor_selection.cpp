@@ -11,16 +11,6 @@ namespace detail_rich_doc_editor_selection {
 constexpr std::chrono::milliseconds kSelectionPause{150};
 constexpr std::chrono::milliseconds kToastLife{1500};
 
-// Images, diagrams and canvases take a ranged selection of their own: no toolbar.
-bool isEmbeddedBlockNode(const docedit::NodePtr& node) {
-    if (!node) return false;
-    if (dynamic_cast<const docedit::ImageNode*>(node.get())) return true;
-    if (!dynamic_cast<const docedit::ParagraphNode*>(node.get())) return false;
-    if (auto a = node->metaAttribution(QStringLiteral("blockType")); a && a->id() == QLatin1String("diagram")) return true;
-    const QString qv = node->meta(QStringLiteral("qvBlockType")).toString();
-    return qv == QLatin1String("canvas") || qv == QLatin1String("ink_canvas");
-}
-
 std::optional<int> headingLevelFromAttributions(const docedit::AttributedText& text) {
     if (text.isEmpty()) return std::nullopt;
     for (int level = 1; level <= 6; ++level) {
@@ -87,6 +77,7 @@ void RichDocEditorState::computeAndReportSelectionRect() {
     const auto baseRect = layoutPort_->rectForPosition(sel->base);
     const auto extentRect = layoutPort_->rectForPosition(sel->extent);
     if (!baseRect || !extentRect) return updateSelectionToolbarWys(std::nullopt);
+    // Images, diagrams and canvases take a ranged selection of their own: no toolbar.
     if (sel->base.nodeId == sel->extent.nodeId && isEmbeddedBlockNode(document_->nodeById(sel->base.nodeId))) {
         return updateSelectionToolbarWys(std::nullopt);
     }

@@ -25,12 +25,28 @@ public:
     void toggleInlineAttribution(const QString& name) override { calls << QStringLiteral("inline:") + name; }
     void safeHeading(int level) override { calls << QStringLiteral("heading:%1").arg(level); }
     void updateSelectionToolbarWys(const std::optional<QRectF>& rect) override {
+        RichDocEditorState::updateSelectionToolbarWys(rect);
         if (!rect) calls << QStringLiteral("toolbarHidden");
     }
     bool linkPreview = false;
     bool painterArmed = false;
     bool ghost = false;
     QStringList calls;
+};
+
+// Each line 20 high, each offset 8 wide, in a box on screen.
+class LineLayout : public EditorLayoutPort {
+public:
+    explicit LineLayout(RichDocEditorState& s) : s_(s) {}
+    std::optional<QRectF> rectForPosition(const DocumentPosition& p) override {
+        const int i = s_.document()->indexOf(p.nodeId);
+        if (i < 0) return std::nullopt;
+        return QRectF(p.position.isText() ? 8 * p.position.offset : 0, 20 * i, 2, 20);
+    }
+    std::optional<QRectF> editorGlobalRect() const override { return QRectF(100, 200, 600, 400); }
+
+private:
+    RichDocEditorState& s_;
 };
 
 inline Metadata kind(const QString& qvBlockType) { return {{QStringLiteral("qvBlockType"), qvBlockType}}; }
@@ -83,7 +99,22 @@ protected:
         }
         return t.length() > 0;
     }
-    RecordingState& rec() { return static_cast<RecordingState&>(*state); }
+    // Ids and texts of the nodes, without the caret paragraphs the state
+    // adds after blocks ("n_" ids).
+    QStringList ids() const {
+        QStringList out;
+        for (const NodePtr& n : state->document()->nodes()) {
+            if (!n->id().startsWith("n_")) out << n->id();
+        }
+        return out;
+    }
+    QStringList texts() const {
+        QStringList out;
+        for (const NodePtr& n : state->document()->nodes()) {
+            if (!n->id().startsWith("n_") || nodeAt(0) == n) out << asText(n)->text().text();
+        }
+        return out;
+    }
 };
 
 // ---- Markdown shortcuts --------------------------------------------------------
@@ -350,7 +381,7 @@ TEST_F(TypingTest, AtomicNeighboursGoWhole) {
          {para("p", "text"), std::make_shared<ParagraphNode>("cv", AttributedText(doc_codec::kZwsp), kind("canvas"))},
          "p", 4, Qt::Key_Delete, {"p"}},
         {"Delete at the end of the last node does nothing", {para("p", "text")}, "p", 4, Qt::Key_Delete, {"p"}},
-        {"Backspace at the start of a list item after a paragraph is the framework's",
+        {"Backspace at the start of a paragraph after a paragraph is the framework's",
          {para("a", "a"), para("p", "b")}, "p", 0, Qt::Key_Backspace, {"a"}},
     };
     for (const Case& c : cases) {
@@ -358,9 +389,7 @@ TEST_F(TypingTest, AtomicNeighboursGoWhole) {
         open(c.nodes);
         caret(c.caretId, c.caret);
         key(c.key);
-        QStringList ids;
-        for (const NodePtr& n : state->document()->nodes()) ids << n->id();
-        EXPECT_EQ(ids, c.remaining);
+        EXPECT_EQ(ids(), c.remaining);
     }
 }
 
@@ -470,18 +499,21 @@ TEST_F(TypingTest, ControlEnterTogglesTheTaskAtTheCaret) {
     caret("t", 1);
     EXPECT_TRUE(key(Qt::Key_Return, Qt::ControlModifier));
     EXPECT_TRUE(nodeAs<TaskNode>(node("t"))->isComplete());
-    EXPECT_EQ(state->document()->nodeCount(), 1);
+    EXPECT_EQ(ids(), QStringList{"t"}) << "no new task";
     key(Qt::Key_Return, Qt::ControlModifier);
     EXPECT_FALSE(nodeAs<TaskNode>(node("t"))->isComplete());
 }
 
 TEST_F(TypingTest, AltArrowsMoveBlocks) {
-    open({para("a", "a"), para("b", "b"), para("c", "c")});
+    auto& s = open({para("a", "a"), para("b", "b"), para("c", "c")});
+    LineLayout layout(s);
+    s.setLayoutPort(&layout);
     caret("a", 0);
     EXPECT_TRUE(key(Qt::Key_Up, Qt::AltModifier));
     ASSERT_TRUE(state->toast());
     EXPECT_EQ(state->toast()->message, "Already at the top");
-    EXPECT_FALSE(key(Qt::Key_Up, Qt::AltModifier | Qt::ShiftModifier) && nodeAt(0)->id() != "a");
+    key(Qt::Key_Up, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(nodeAt(0)->id(), "a") << "Alt+Shift+Up moves nothing";
     key(Qt::Key_Down, Qt::AltModifier);
     QStringList ids;
     for (const NodePtr& n : state->document()->nodes()) ids << n->id();
@@ -496,16 +528,18 @@ TEST_F(TypingTest, AltArrowsMoveBlocks) {
     key(Qt::Key_Down, Qt::AltModifier);
     key(Qt::Key_Down, Qt::AltModifier);
     EXPECT_EQ(state->toast()->message, "Already at the bottom");
+    s.setLayoutPort(nullptr);
 }
 
 // ---- The key handler's own shortcuts ------------------------------------------------
 
 TEST_F(TypingTest, FontZoomStaysWithin2And128) {
     QList<double> reported;
-    open({para("p", "x")}, [&](RichDocEditorParams& p) {
+    auto& s = open({para("p", "x")}, [&](RichDocEditorParams& p) {
         p.fontSize = 127;
-        p.onFontSizeChanged = [&](double s) { reported << s; };
+        p.onFontSizeChanged = [&](double size) { reported << size; };
     });
+    s.runtimeFontSize_ = 127;
     caret("p", 1);
     EXPECT_TRUE(key(Qt::Key_Equal, Qt::ControlModifier));
     EXPECT_TRUE(key(Qt::Key_Equal, Qt::ControlModifier)) << "at 128 the key is still used";
@@ -517,19 +551,44 @@ TEST_F(TypingTest, FontZoomStaysWithin2And128) {
 }
 
 TEST_F(TypingTest, EscapeClosesOneLayerPerPress) {
-    auto& s = open({para("p", "x")});
-    caret("p", 1);
+    auto& s = open({para("p", "xyz")});
+    LineLayout layout(s);
+    s.setLayoutPort(&layout);
+    state->editor()->execute(
+        request<ChangeSelectionRequest>(DocumentSelection{DocumentPosition::text("p", 0), DocumentPosition::text("p", 2)}));
+    advance(150ms);
+    ASSERT_TRUE(s.lastReportedSelectionRect()) << "the selection toolbar shows";
     s.linkPreview = true;
     s.painterArmed = true;
+    s.calls.clear();
     EXPECT_TRUE(key(Qt::Key_Escape));
+    EXPECT_TRUE(key(Qt::Key_Escape));
+    EXPECT_FALSE(s.lastReportedSelectionRect());
     EXPECT_TRUE(key(Qt::Key_Escape));
     EXPECT_FALSE(key(Qt::Key_Escape)) << "nothing left to close";
-    EXPECT_EQ(s.calls, (QStringList{"dismissLinkPreview", "disarmPainter"}));
+    EXPECT_EQ(s.calls, (QStringList{"dismissLinkPreview", "toolbarHidden", "disarmPainter"}));
+    s.setLayoutPort(nullptr);
+}
+
+TEST_F(TypingTest, ContinuationStepsBuildOnEachOther) {
+    // A heading whose first letter is a formula: the typed letter joins the
+    // formula and the heading body, neither step undoing the other.
+    AttributedText t("a");
+    t.addAttribution(named("math_inline"), 0, 0);
+    open({std::make_shared<ParagraphNode>("p", t, Metadata{{"qvHeadingLevel", 1}})});
+    caret("p", 1);
+    settle();
+    type(QString("x"));
+    const auto& out = asText(node("p"))->text();
+    EXPECT_EQ(out.text(), "ax");
+    EXPECT_TRUE(out.hasAttributionIdAt(1, "math_inline"));
+    EXPECT_TRUE(carriesThroughout(node("p"), "h1_body"));
 }
 
 TEST_F(TypingTest, GhostTextTakesTabOnlyWithoutModifiers) {
     auto& s = open({std::make_shared<ListItemNode>("l", ListItemType::Unordered, AttributedText("x"), 0)});
     caret("l", 1);
+    s.calls.clear();
     s.ghost = true;
     EXPECT_TRUE(key(Qt::Key_Tab));
     EXPECT_EQ(nodeAs<ListItemNode>(node("l"))->indent(), 0) << "the accepting Tab does not indent";
@@ -542,6 +601,7 @@ TEST_F(TypingTest, GhostTextTakesTabOnlyWithoutModifiers) {
 TEST_F(TypingTest, ShortcutTableAndHeadingLevels) {
     auto& s = open({para("p", "x")});
     caret("p", 1);
+    s.calls.clear();
     key(Qt::Key_QuoteLeft, Qt::ControlModifier);
     key(Qt::Key_QuoteLeft, Qt::ControlModifier | Qt::ShiftModifier);
     key(Qt::Key_3, Qt::ControlModifier | Qt::AltModifier);
@@ -606,6 +666,7 @@ TEST_F(TypingTest, CaretStepsOverHiddenWikiBrackets) {
         t.addAttribution(syntax, 7, 8);
         if (c.linkSpan) t.addAttribution(std::make_shared<WikiLinkAttribution>("Note"), 1, 8);
         open({std::make_shared<ParagraphNode>("p", t)});
+        state->clearSelection();
         if (c.from) caret("p", *c.from);
         caret("p", c.to);
         const auto sel = *state->composer()->selection();
@@ -692,8 +753,8 @@ TEST_F(TypingTest, PlainTextPastes) {
          {"x", "L2", "L3"}, 2, 2},
         {"the text after the caret follows the last line", para("n", "headtail"), 4, "A\nB",
          {"headA", "Btail"}, 1, 1},
-        {"a Markdown prefix in a pasted line stays text", para("n", ""), 0, "# not a heading",
-         {"# not a heading"}, 0, 15},
+        {"a pasted heading line becomes a heading after the frame", para("n", ""), 0, "# a heading",
+         {"a heading"}, 0, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -701,9 +762,7 @@ TEST_F(TypingTest, PlainTextPastes) {
         caret("n", c.caret);
         state->insertPlainTextAtCaret(c.pasted);
         settle();
-        QStringList texts;
-        for (const NodePtr& n : state->document()->nodes()) texts << asText(n)->text().text();
-        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(texts(), c.texts);
         EXPECT_EQ(caretNode(), nodeAt(c.caretIndex)->id());
         EXPECT_EQ(caretOffset(), c.caretOffset);
         if (const auto* t = nodeAs<TaskNode>(nodeAt(c.caretIndex))) {
