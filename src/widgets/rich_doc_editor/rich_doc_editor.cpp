@@ -39,6 +39,9 @@ RichDocEditor::RichDocEditor(QQuickItem* parent) : QQuickItem(parent) {
             if (!state_ || !state_->editor()) return docedit::ExecutionInstruction::NotHandled;
             return state_->runKeyHandlers(ctx, e);
         });
+    // Made with a parent already in a window, the scene change came before
+    // this item could hear it: frames must still run the state's steps.
+    if (window()) connectWindow(window());
     connect(surface_, &QQuickItem::activeFocusChanged, this, [this](bool focused) {
         if (!state_) return;
         state_->setEditorFocused(focused);

@@ -396,12 +396,13 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
         if (!skipInitSnapshot) pushHistorySnapshot(QStringLiteral("init"));
         updateHistoryVN();
         if (composer_) {
+            // The caret guard and typing styles first: the formatting report reads them.
+            installSelectionListeners();
             documentConnections_ << connect(composer_.get(), &docedit::DocumentComposer::selectionChanged, this, [this] {
                 notifySelectionRect();
                 syncFormattingToController();
             });
             syncFormattingToController();
-            installSelectionListeners();
         }
     });
     documentConnections_ << connect(document_.get(), &docedit::Document::changed, this, [this] { markMdDirty(); });

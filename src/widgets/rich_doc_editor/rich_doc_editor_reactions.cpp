@@ -113,8 +113,8 @@ void RichDocEditorState::installTypingListeners() {
 void RichDocEditorState::installSelectionListeners() {
     if (!composer_) return;
     documentConnections_ << connect(composer_.get(), &docedit::DocumentComposer::selectionChanged, this, [this] {
-        syncComposerStylesAtCaret();
         guardCursorAgainstHiddenZones();
+        syncComposerStylesAtCaret();
     });
 }
 

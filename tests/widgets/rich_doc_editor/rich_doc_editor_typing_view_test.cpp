@@ -75,6 +75,15 @@ TEST_F(RichDocEditorTypingViewTest, HashSpaceTitleBecomesAHeadingAndUndoTakesItB
     EXPECT_FALSE(after->text().text().contains(QStringLiteral("Title")));
 }
 
+TEST_F(RichDocEditorTypingViewTest, TheWindowsOwnFramesRunTheShortcuts) {
+    // The item was made inside the window: its frames must still reach the
+    // state's after-frame steps without anyone running them by hand.
+    QTest::keyClick(&window, '#');
+    QTest::keyClick(&window, ' ');
+    EXPECT_TRUE(QTest::qWaitFor([this] { return firstParagraph()->metadata().contains(QStringLiteral("qvHeadingLevel")); },
+                                5000));
+}
+
 TEST_F(RichDocEditorTypingViewTest, CompositionHoldsTheDraftUntilCommitted) {
     typeKeys(QStringLiteral("a"));
     QInputMethodEvent preedit(QStringLiteral("zhong"), {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, 5, 1)});
