@@ -18,22 +18,28 @@
 
 namespace bench_floor {
 
-inline void rawSealAndAtomicWrite(const SecureBytes& key, const QByteArray& plain, const QString& path) {
-    unsigned char nonce[12], tag[16];
+// Nonce, tag and ciphertext of `plain` under AES-256-GCM.
+inline QByteArray rawSeal(const SecureBytes& key, const QByteArray& plain) {
+    QByteArray out(28 + plain.size(), Qt::Uninitialized);
+    auto* nonce = reinterpret_cast<unsigned char*>(out.data());
     RAND_bytes(nonce, 12);
-    QByteArray ct(plain.size(), Qt::Uninitialized);
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     int len = 0, fin = 0;
     EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key.data(), nonce);
-    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(ct.data()), &len,
-                      reinterpret_cast<const unsigned char*>(plain.constData()), static_cast<int>(plain.size()));
-    EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(ct.data()) + len, &fin);
-    EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, tag);
+    EVP_EncryptUpdate(ctx, nonce + 28, &len, reinterpret_cast<const unsigned char*>(plain.constData()),
+                      static_cast<int>(plain.size()));
+    EVP_EncryptFinal_ex(ctx, nonce + 28 + len, &fin);
+    EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, nonce + 12);
     EVP_CIPHER_CTX_free(ctx);
+    return out;
+}
+
+inline void rawSealAndAtomicWrite(const SecureBytes& key, const QByteArray& plain, const QString& path) {
+    const QByteArray sealed = rawSeal(key, plain);
     const QByteArray tmp = QFile::encodeName(path + QStringLiteral(".tmp"));
     const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) std::abort();
-    bool ok = ::write(fd, nonce, 12) == 12 && ::write(fd, tag, 16) == 16 && ::write(fd, ct.constData(), ct.size()) == ct.size();
+    bool ok = ::write(fd, sealed.constData(), sealed.size()) == sealed.size();
     ok = ok && ::fsync(fd) == 0;
     ::close(fd);
     ok = ok && ::rename(tmp.constData(), QFile::encodeName(path).constData()) == 0;

@@ -67,22 +67,9 @@ struct Fixture {
 
     // Raw OpenSSL seal of the same plaintext, then a plain write.
     void baselineSave(const QString& path) {
-        unsigned char nonce[12], tag[16];
-        RAND_bytes(nonce, 12);
-        QByteArray ct(plaintext.size(), Qt::Uninitialized);
-        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-        int len = 0, fin = 0;
-        EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, rawKey.data(), nonce);
-        EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(ct.data()), &len,
-                          reinterpret_cast<const unsigned char*>(plaintext.constData()), static_cast<int>(plaintext.size()));
-        EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(ct.data()) + len, &fin);
-        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, tag);
-        EVP_CIPHER_CTX_free(ctx);
         QFile f(path);
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(reinterpret_cast<const char*>(nonce), 12);
-        f.write(reinterpret_cast<const char*>(tag), 16);
-        f.write(ct);
+        f.write(bench_floor::rawSeal(rawKey, plaintext));
     }
 
     void baselineLoad(const QString& path) {
