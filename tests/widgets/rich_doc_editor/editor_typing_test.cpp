@@ -240,6 +240,82 @@ TEST_F(TypingTest, RuleShortcutMakesARuleAndACaretParagraphWhereNeeded) {
     }
 }
 
+TEST_F(TypingTest, ParagraphRewrite) {
+    using Options = RichDocEditorState::SetParagraphTextOptions;
+    AttributedText heading("Old");
+    heading.addAttribution(named("h3_body"), 0, 2);
+    AttributedText fence("```");
+    fence.addAttribution(named("code_block"), 0, 2);
+    AttributedText rule(doc_codec::kRuleText);
+    rule.addAttribution(named("hr_line"), 0, rule.length() - 1);
+    struct Case {
+        const char* name;
+        NodePtr start;
+        QString text;
+        std::optional<int> explicitCaret;
+        QString textAfter, qvBlockType, blockType, headingBody;
+        QString caretNode;  // "next": the paragraph after it
+        int caret;
+    };
+    const QList<Case> cases{
+        {"a quote prefix with an explicit caret", para("p", ""), "> hello", 7, "hello", {}, "blockquote", {}, "p", 5},
+        {"two number signs make a level-2 heading", para("p", ""), "## Title", std::nullopt, "Title", {}, {}, "h2_body",
+         "p", -1},
+        {"a formula between double dollars becomes a math block", para("p", ""), "$$x^2$$", std::nullopt, "x^2",
+         "math_block", "math_block", {}, "next", 0},
+        {"a code fence line keeps its text", std::make_shared<ParagraphNode>("p", fence), "$$x^2$$", std::nullopt,
+         "$$x^2$$", {}, {}, {}, "p", -1},
+        {"a rule stays a rule", std::make_shared<ParagraphNode>("p", rule, kind("hr")),
+         "words", std::nullopt, doc_codec::kRuleText, "hr", {}, {}, "next", 0},
+        {"a heading keeps its level over new text", std::make_shared<ParagraphNode>("p", heading), "New text",
+         std::nullopt, "New text", {}, {}, "h3_body", "p", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open({c.start, std::make_shared<ImageNode>("img", "att://x")});
+        caret("p", 0);
+        drafts.clear();
+        Options o;
+        if (c.explicitCaret)
+            o.explicitSelectionAfterEdit = DocumentSelection::collapsed(DocumentPosition::text("p", *c.explicitCaret));
+        state->setParagraphText(*nodeAs<ParagraphNode>(node("p")), c.text, o);
+        settle();
+        const NodePtr p = node("p");
+        EXPECT_EQ(asText(p)->text().text(), c.textAfter);
+        EXPECT_EQ(meta(p, "qvBlockType"), c.qvBlockType);
+        EXPECT_EQ(meta(p, "blockType"), c.blockType);
+        if (!c.headingBody.isEmpty()) EXPECT_TRUE(carriesThroughout(p, c.headingBody));
+        const NodePtr after = nodeAt(state->document()->indexOf("p") + 1);
+        EXPECT_EQ(caretNode(), c.caretNode == "next" ? after->id() : c.caretNode);
+        if (c.caretNode == "next") {
+            EXPECT_EQ(asText(after)->text().text(), doc_codec::kZwsp) << "a caret paragraph comes before the image";
+        }
+        if (c.caret >= 0) EXPECT_EQ(caretOffset(), c.caret);
+        if (c.qvBlockType == "math_block") {
+            ASSERT_FALSE(drafts.isEmpty());
+        }
+    }
+}
+
+TEST_F(TypingTest, CaretContextAndNearestCaretParagraph) {
+    const auto math = [](const QString& id) {
+        return std::make_shared<ParagraphNode>(id, AttributedText("x"), kind("math_block"));
+    };
+    auto& s = open({para("a", "first"), para("b", "second"), math("m")});
+    state->editor()->execute(
+        request<ChangeSelectionRequest>(DocumentSelection{DocumentPosition::text("a", 2), DocumentPosition::text("b", 3)}));
+    const auto ctx = s.paragraphCtx();
+    ASSERT_TRUE(ctx);
+    EXPECT_EQ(ctx->node->id(), "b");
+    EXPECT_EQ(ctx->start, 3);
+    EXPECT_TRUE(ctx->collapsed) << "across nodes: a caret at the extent";
+    EXPECT_EQ(s.nearestCaretParagraph(2)->id(), "b") << "a math block refuses the caret";
+    EXPECT_EQ(s.nearestCaretParagraph(99)->id(), "b") << "past the end searches back from the last node";
+
+    auto& onlyMath = open({math("m1"), math("m2")});
+    EXPECT_EQ(onlyMath.nearestCaretParagraph(1)->id(), "m1") << "nothing takes the caret: the first paragraph";
+}
+
 // ---- Enter -----------------------------------------------------------------------
 
 TEST_F(TypingTest, EnterInHeadingsQuotesAndTasks) {
