@@ -197,6 +197,34 @@ void RichDocEditorState::buildKeyboardActions() {
         return EI::NotHandled;
     });
 
+    chain.append(QStringLiteral("slashMenu"), [this](KeyContext&, const KeyEventInfo& e) {
+        if (!e.isDownOrRepeat() || !slashMenu_.showing) return EI::NotHandled;
+        const QStringList items = filterInsertMenuItems(slashMenu_.query);
+        const int n = int(items.size());
+        if (e.key == Qt::Key_Down || e.key == Qt::Key_Up) {
+            if (n > 0) {
+                slashMenu_.highlighted = (slashMenu_.highlighted + (e.key == Qt::Key_Down ? 1 : n - 1)) % n;
+                if (mounted_) Q_EMIT rebuildRequested();
+            }
+            return EI::Handled;
+        }
+        if (e.isEnter() || e.key == Qt::Key_Tab) {
+            if (n > 0) {
+                applySlashSelection(items.at(std::clamp(slashMenu_.highlighted, 0, n - 1)));
+            } else {
+                hideWysInsertMenu();
+            }
+            return EI::Handled;
+        }
+        if (e.key == Qt::Key_Escape) {
+            hideWysInsertMenu();
+            return EI::Handled;
+        }
+        // A space ends the command and is typed.
+        if (e.key == Qt::Key_Space) hideWysInsertMenu();
+        return EI::NotHandled;
+    });
+
     chain.append(QStringLiteral("moveBlock"), [this](KeyContext&, const KeyEventInfo& e) {
         if (!e.isDownOrRepeat() || (e.key != Qt::Key_Up && e.key != Qt::Key_Down) ||
             mods(e) != Qt::AltModifier)

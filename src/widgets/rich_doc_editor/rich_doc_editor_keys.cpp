@@ -11,6 +11,8 @@
 #include "core/doc_codec/meta_values.h"
 #include "core/doc_editor/edit_requests.h"
 
+#include <QtCore/QScopeGuard>
+
 namespace detail_rich_doc_editor_keys {
 
 using namespace docedit;
@@ -304,10 +306,11 @@ bool RichDocEditorState::smartListEnter() {
         const QString newText = I + next + R.mid(k) + following;
         const int at = document_->indexOf(id);
         {
-            docedit::AttributedText text = doc_codec::toDisplayWithStyling(newText);
-            rewritingParagraph_ = true;
-            document_->insertNodeAt(at + 1, std::make_shared<docedit::ParagraphNode>(fresh, text));
-            rewritingParagraph_ = false;
+            // Put in directly: this change runs no typing reactions of its own.
+            const bool was = std::exchange(rewritingParagraph_, true);
+            const auto restore = qScopeGuard([this, was] { rewritingParagraph_ = was; });
+            document_->insertNodeAt(at + 1,
+                                    std::make_shared<docedit::ParagraphNode>(fresh, doc_codec::toDisplayWithStyling(newText)));
             markMdDirty();
         }
         composer_->setSelection(docedit::DocumentSelection::collapsed(

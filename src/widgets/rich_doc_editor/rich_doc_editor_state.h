@@ -404,6 +404,18 @@ public:
     virtual void dismissGhostText() {}
     virtual void resetGhostTextTimer() {}
     virtual void handleCtrlVPaste();
+    // The slash menu's state; the menu itself and the insert items land with
+    // the editor's menus, which fill these members.
+    struct SlashMenuState {
+        bool showing = false;
+        QString query;
+        QString paragraphId;
+        int highlighted = 0;
+    };
+    SlashMenuState slashMenu_;
+    virtual QStringList filterInsertMenuItems(const QString&) const { return {}; }
+    virtual void applySlashSelection(const QString&) { hideWysInsertMenu(); }
+    virtual void hideWysInsertMenu() { slashMenu_ = SlashMenuState(); }
     bool tabSwallowPending_ = false;
     bool ctrlHeld_ = false;
     bool metaHeld_ = false;

@@ -28,6 +28,17 @@ public:
         RichDocEditorState::updateSelectionToolbarWys(rect);
         if (!rect) calls << QStringLiteral("toolbarHidden");
     }
+    QStringList filterInsertMenuItems(const QString& query) const override {
+        QStringList out;
+        for (const QString& id : {QStringLiteral("table"), QStringLiteral("todo"), QStringLiteral("code")}) {
+            if (id.contains(query, Qt::CaseInsensitive)) out << id;
+        }
+        return out;
+    }
+    void applySlashSelection(const QString& id) override {
+        calls << QStringLiteral("slash:") + id;
+        RichDocEditorState::applySlashSelection(id);
+    }
     bool linkPreview = false;
     bool painterArmed = false;
     bool ghost = false;
@@ -672,6 +683,31 @@ TEST_F(TypingTest, GhostTextTakesTabOnlyWithoutModifiers) {
     s.ghost = true;
     key(Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(s.calls, (QStringList{"acceptGhost", "dismissGhost"}));
+}
+
+TEST_F(TypingTest, SlashMenuKeys) {
+    auto& s = open({para("p", "/t")});
+    caret("p", 2);
+    s.calls.clear();
+    s.slashMenu_ = {true, "t", "p", 0};  // "table" and "todo"
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    EXPECT_EQ(s.slashMenu_.highlighted, 0) << "wraps around";
+    key(Qt::Key_Up);
+    EXPECT_EQ(s.slashMenu_.highlighted, 1);
+    EXPECT_EQ(caretOffset(), 2) << "arrows move the highlight, not the caret";
+    EXPECT_TRUE(key(Qt::Key_Return));
+    EXPECT_EQ(s.calls, QStringList{"slash:todo"});
+    EXPECT_FALSE(s.slashMenu_.showing);
+
+    s.slashMenu_ = {true, "zzz", "p", 0};
+    EXPECT_TRUE(key(Qt::Key_Return)) << "no items: Enter closes the menu and is used";
+    EXPECT_FALSE(s.slashMenu_.showing);
+    EXPECT_EQ(asText(node("p"))->text().text(), "/t");
+    s.slashMenu_ = {true, "t", "p", 0};
+    key(Qt::Key_Space, {}, " ");
+    EXPECT_FALSE(s.slashMenu_.showing);
+    EXPECT_EQ(asText(node("p"))->text().text(), "/t ") << "the space is typed";
 }
 
 TEST_F(TypingTest, ShortcutTableAndHeadingLevels) {
