@@ -245,6 +245,19 @@ std::optional<QRectF> RichDocEditor::rectForPosition(const docedit::DocumentPosi
     return r->translated(pad.left(), pad.top());
 }
 
+std::optional<docedit::DocumentPosition> RichDocEditor::positionAtGlobal(const QPointF& global) {
+    if (!surface_ || !surface_->editor() || !window()) return std::nullopt;
+    return surface_->positionAt(surface_->itemToDocument(surface_->mapFromGlobal(global)));
+}
+
+std::optional<QRectF> RichDocEditor::nodeGlobalRect(const QString& nodeId) {
+    if (!surface_ || !surface_->editor() || !window()) return std::nullopt;
+    const auto r = surface_->componentRect(nodeId);
+    if (!r) return std::nullopt;
+    const QPointF topLeft = surface_->mapToGlobal(surface_->documentToItem(r->topLeft()));
+    return QRectF(topLeft, r->size());
+}
+
 std::optional<QRectF> RichDocEditor::editorGlobalRect() const {
     if (!surface_ || !window() || surface_->width() <= 0 || surface_->height() <= 0) return std::nullopt;
     return QRectF(surface_->mapToGlobal(QPointF(0, 0)), surface_->size());

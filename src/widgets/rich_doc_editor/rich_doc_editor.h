@@ -56,6 +56,8 @@ private:
     // EditorLayoutPort
     std::optional<QRectF> rectForPosition(const docedit::DocumentPosition& position) override;
     std::optional<QRectF> editorGlobalRect() const override;
+    std::optional<docedit::DocumentPosition> positionAtGlobal(const QPointF& global) override;
+    std::optional<QRectF> nodeGlobalRect(const QString& nodeId) override;
 
     // Stylesheet, builders, input role and paddings from the state.
     void applyBody();

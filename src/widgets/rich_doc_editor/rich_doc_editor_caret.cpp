@@ -174,3 +174,12 @@ void RichDocEditorState::guardCursorAgainstHiddenZones() {
     }
     lastGuardedSelection_ = sel;
 }
+
+bool RichDocEditorState::isPositionInEditableContent(const QPointF& global) const {
+    if (!layoutPort_ || !layoutPort_->editorGlobalRect()) return false;
+    const auto nearest = layoutPort_->positionAtGlobal(global);
+    if (nearest && nearest->nodeId == blocks::kVirtualHeaderId) return false;
+    const auto header = layoutPort_->nodeGlobalRect(blocks::kVirtualHeaderId);
+    if (!header) return true;
+    return global.y() >= header->bottom();
+}

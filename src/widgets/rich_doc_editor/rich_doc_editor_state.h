@@ -55,6 +55,10 @@ public:
     virtual std::optional<QRectF> rectForPosition(const docedit::DocumentPosition& position) = 0;
     // The editor's own box in global coordinates; none before it is laid out.
     virtual std::optional<QRectF> editorGlobalRect() const = 0;
+    // The document position nearest to a global point, and a node's laid-out
+    // box in global coordinates; none where the view cannot tell.
+    virtual std::optional<docedit::DocumentPosition> positionAtGlobal(const QPointF&) { return std::nullopt; }
+    virtual std::optional<QRectF> nodeGlobalRect(const QString&) { return std::nullopt; }
 };
 
 // A change signal that carries no value: the viewport moved or the document
@@ -377,6 +381,9 @@ public:
     // characters (wiki brackets, prefixes, markers).
     void guardCursorAgainstHiddenZones();
     static bool isHiddenCharacterAt(const docedit::AttributedText& text, int offset);
+    // Whether a pointer at this global point is over the note body rather
+    // than the virtual header.
+    bool isPositionInEditableContent(const QPointF& globalPosition) const;
 
     // The global key handler: the editor's own shortcuts; true when it used
     // the key. Runs before the action chain, which runs whatever it answers.

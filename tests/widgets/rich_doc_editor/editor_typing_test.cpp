@@ -821,6 +821,35 @@ TEST_F(TypingTest, CaretLeavesTheVirtualHeaderAndFooter) {
     EXPECT_EQ(caretNode(), blocks::kVirtualHeaderId) << "the title takes the focus; the selection stays";
 }
 
+TEST_F(TypingTest, PointerOverTheBodyOrTheHeader) {
+    // The header is 100 high at the top of a box at (100, 200).
+    class HeaderLayout : public LineLayout {
+    public:
+        using LineLayout::LineLayout;
+        std::optional<DocumentPosition> positionAtGlobal(const QPointF& p) override {
+            if (p.y() < 250) return DocumentPosition{blocks::kVirtualHeaderId, NodePosition::downstream()};
+            return DocumentPosition::text("p", 0);
+        }
+        std::optional<QRectF> nodeGlobalRect(const QString& id) override {
+            if (id != blocks::kVirtualHeaderId || !headerLaidOut) return std::nullopt;
+            return QRectF(100, 200, 600, 100);
+        }
+        bool headerLaidOut = true;
+    };
+    auto& s = open({para("p", "body")}, [](RichDocEditorParams& p) {
+        p.headerNode = std::make_shared<blocks::NoteHeaderNode>();
+    });
+    EXPECT_FALSE(s.isPositionInEditableContent({300, 400})) << "no layout yet";
+    HeaderLayout layout(s);
+    s.setLayoutPort(&layout);
+    EXPECT_FALSE(s.isPositionInEditableContent({300, 220})) << "nearest to the header";
+    EXPECT_FALSE(s.isPositionInEditableContent({300, 290})) << "above the header's bottom edge";
+    EXPECT_TRUE(s.isPositionInEditableContent({300, 300}));
+    layout.headerLaidOut = false;
+    EXPECT_TRUE(s.isPositionInEditableContent({300, 290})) << "no header component: the body";
+    s.setLayoutPort(nullptr);
+}
+
 TEST_F(TypingTest, TypingStylesFollowTheTextBeforeTheCaret) {
     AttributedText t("bold link end");
     t.addAttribution(named("bold"), 0, 3);
