@@ -964,6 +964,21 @@ TEST_F(TypingTest, InsertedTextAndTheMarksAroundIt) {
     }
 }
 
+TEST_F(TypingTest, CharacterInsertionWithTheCaretOnABlock) {
+    open({std::make_shared<ImageNode>("img", "att://x"), para("last", "end")});
+    state->editor()->execute(
+        request<ChangeSelectionRequest>(DocumentSelection::collapsed({"img", NodePosition::downstream()})));
+    state->insertCharacter("!");
+    EXPECT_EQ(asText(node("last"))->text().text(), "end!") << "the last paragraph takes it";
+
+    open({std::make_shared<ImageNode>("img", "att://x"), para("last", "end")},
+         [](RichDocEditorParams& p) { p.footerNode = std::make_shared<blocks::NoteFooterNode>(); });
+    state->editor()->execute(
+        request<ChangeSelectionRequest>(DocumentSelection::collapsed({"img", NodePosition::downstream()})));
+    state->insertCharacter("!");
+    EXPECT_EQ(asText(node("last"))->text().text(), "end") << "the footer is last: nothing goes in";
+}
+
 TEST_F(TypingTest, CharacterInsertionReadsMarkdownPrefixesWithoutAPaste) {
     open({para("p", "")});
     caret("p", 0);
