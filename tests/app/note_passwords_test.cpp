@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoro/QCoroFuture>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QPromise>
 
 #include <deque>
 
@@ -270,6 +273,40 @@ TEST_F(NotePasswordsTest, ThePaneLockSetsAndRemovesTheNotePassword) {
     EXPECT_EQ(events, (QStringList{"unlocked", "Note unlocked"}));
     EXPECT_FALSE(e->meta().hasNp);
     EXPECT_FALSE(runSync(vault.repo->hasNotePassword(e->id())));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NotePasswordsTest, AKeptProtectedTabAsksForItsPasswordWithoutHoldingUpTheVaultOpening) {
+    auto secret = note(QStringLiteral("Secret"), true, QStringLiteral("kept"));
+    AppSettings s = page->pageSettings();
+    s.openedNotePaths = {secret->file()};
+    s.lastActiveTabIndex = 0;
+    page->setPageSettings(s);
+    auto answer = std::make_shared<QPromise<std::optional<QString>>>();
+    answer->start();
+    passwords->setAskNotePassword(
+        [answer](std::optional<QString>, MasterPasswordValidate) -> QCoro::Task<std::optional<QString>> {
+            QFuture<std::optional<QString>> typed = answer->future();
+            std::optional<QString> value = co_await typed;
+            co_return value;
+        });
+
+    // The scan of an opening vault ends while the note's dialog is still up.
+    runSync(tabs->reopenAfterScan());
+    EXPECT_EQ(tabTitles(), QStringList{QStringLiteral("Secret")});
+    EXPECT_EQ(page->currentNote(), nullptr);
+    EXPECT_TRUE(secret->isMasked());
+
+    answer->addResult(kNotePassword);
+    answer->finish();
+    QElapsedTimer t;
+    t.start();
+    while (page->currentNote() != secret && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(page->currentNote(), secret);
+    EXPECT_FALSE(secret->isMasked());
 }
 
 }  // namespace

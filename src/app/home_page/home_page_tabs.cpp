@@ -490,6 +490,22 @@ QCoro::Task<void> HomePageTabs::restoreOpenTabs() {
     }
     activeTabIndex_ = first + active;
     const std::shared_ptr<NoteEntry> note = tabs_[activeTabIndex_];
+    if (note->isMasked() && note->meta().hasNp) {
+        // Its password is asked once the vault is open: a vault opening
+        // must not wait on a note's dialog.
+        rebuild();
+        Q_EMIT ensureActiveTabVisible();
+        QCoro::connect(ensureNoteContentLoaded(note), this, [this, note](bool loaded) {
+            if (!loaded || !page().isMounted() || !tabs_.contains(note)) return;
+            activeTabIndex_ = int(tabs_.indexOf(note));
+            note->clearDirty();
+            page().setCurrentNote(note);
+            page().setDirty(false);
+            setFieldsFrom(note);
+            rebuild();
+        });
+        co_return;
+    }
     if (co_await ensureNoteContentLoaded(note)) {
         if (!self) co_return;
         note->clearDirty();

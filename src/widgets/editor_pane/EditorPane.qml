@@ -49,7 +49,8 @@ Rectangle {
         }
         HoverHandler { id: lockHover }
         TapHandler { onTapped: if (pane.paneState) pane.paneState.toggleNoteLock() }
-        ToolTipText { shown: lockHover.hovered; text: pane.paneState ? pane.paneState.lockTooltip : "" }
+        // Right-aligned: the button sits at the window's edge.
+        ToolTipText { x: lockButton.width - width; shown: lockHover.hovered; text: pane.paneState ? pane.paneState.lockTooltip : "" }
     }
 
     DocumentEditorItem {
