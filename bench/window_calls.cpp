@@ -79,6 +79,7 @@ void BM_ReadPrimaryJsonOverTheSocket(benchmark::State& state) {
 
     WindowHost::Options options;
     options.runtimeBase = QDir(dir.path()).filePath(QStringLiteral("run"));
+    QDir().mkpath(options.runtimeBase);
     WindowHost host(options);
     host.listen();
     NoteService store;
