@@ -639,3 +639,37 @@ TEST_F(VaultFlowTest, TheRecoveryKeyOnTheLaunchFormResetsThePasswordAndOpensTheV
     EXPECT_TRUE(runSync(EncryptedRepo::verifyPasswordForVault(a, QStringLiteral("brand new pw"))));
     EXPECT_FALSE(runSync(EncryptedRepo::verifyPasswordForVault(a, kPassword)));
 }
+
+TEST_F(VaultFlowTest, NotePasswordsAreForgottenOnlyAfterTheSetIdleMinutes) {
+    const QString a = folder(QStringLiteral("A"));
+    makeVault(a, kPassword);
+    typed.push_back(kPassword);
+    ASSERT_TRUE(open(a));
+    auto idle = [this](int seconds) {
+        for (int s = 0; s < seconds; s += 20) timers->advance(std::chrono::seconds(20));
+    };
+    struct Case {
+        int minutes;
+        int quietSeconds;
+        bool forgotten;
+    };
+    for (const Case& c : {Case{0, 600, false}, Case{1, 40, false}, Case{1, 80, true}, Case{2, 100, false}}) {
+        SCOPED_TRACE(QStringLiteral("%1 min, %2 s quiet").arg(c.minutes).arg(c.quietSeconds).toStdString());
+        saveSettings([&](AppSettings& s) { s.npIdleTimeoutMinutes = c.minutes; });
+        vault->startNpIdleTimer();
+        FileService::instance().cacheNpPassword(QStringLiteral("n1"), QStringLiteral("secret"));
+        vault->feedAutoLock();
+        idle(c.quietSeconds);
+        EXPECT_EQ(FileService::instance().sessionCacheEmpty(), c.forgotten);
+        FileService::instance().clearAllSessionCache();
+    }
+    // Activity in between keeps them.
+    saveSettings([&](AppSettings& s) { s.npIdleTimeoutMinutes = 1; });
+    vault->startNpIdleTimer();
+    FileService::instance().cacheNpPassword(QStringLiteral("n1"), QStringLiteral("secret"));
+    vault->feedAutoLock();
+    idle(40);
+    vault->feedAutoLock();
+    idle(40);
+    EXPECT_FALSE(FileService::instance().sessionCacheEmpty());
+}

@@ -1,5 +1,6 @@
 #include "app/home_page/home_page_vault.h"
 
+#include "app/home_page/home_page_note_passwords.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
 #include "app/notes_app.h"
@@ -160,7 +161,10 @@ QString HomePageVault::vaultLabel() const {
 }
 
 void HomePageVault::initStep(HomeInitStep step) {
-    if (step == HomeInitStep::periodicTimers) startAutoLockWatchdog();
+    if (step == HomeInitStep::periodicTimers) {
+        startAutoLockWatchdog();
+        startNpIdleTimer();
+    }
     if (step == HomeInitStep::keyHandler && qApp) qApp->installEventFilter(this);
 }
 
@@ -200,6 +204,7 @@ void HomePageVault::armClipClearTimer() {
 void HomePageVault::disposeStep(HomeDisposeStep step) {
     if (step == HomeDisposeStep::timers) {
         idleCheck_.reset();
+        npIdleCheck_.reset();
         snackTimer_.reset();
     }
     if (step == HomeDisposeStep::backupSyncAndClipboard) {
@@ -1141,6 +1146,31 @@ void HomePageVault::startAutoLockWatchdog() {
         if (alive.expired()) return;
         checkIdle();
         startAutoLockWatchdog();
+    });
+}
+
+void HomePageVault::settingsChanged(const AppSettings&) { startNpIdleTimer(); }
+
+void HomePageVault::startNpIdleTimer() {
+    npIdleCheck_.reset();
+    // Read once: every tick of this run uses it.
+    const qint64 minutes = page().pageSettings().npIdleTimeoutMinutes;
+    if (minutes > 0) armNpIdleCheck(minutes);
+}
+
+void HomePageVault::armNpIdleCheck(qint64 minutes) {
+    std::weak_ptr<bool> alive = alive_;
+    npIdleCheck_ = page().services().timers->startSingleShot(kIdleCheckEvery, [this, alive, minutes] {
+        if (alive.expired() || !page().isMounted()) return;
+        auto keep = std::move(npIdleCheck_);
+        const qint64 now = page().services().clock->nowMs();
+        if ((now - lastActivityMs_) / 60'000 >= minutes) {
+            if (!FileService::instance().sessionCacheEmpty()) {
+                if (auto* passwords = page().part<HomePageNotePasswords>()) passwords->lockAllNotes();
+            }
+            lastActivityMs_ = now;
+        }
+        armNpIdleCheck(minutes);
     });
 }
 

@@ -152,6 +152,10 @@ public:
     // Ctrl+X arm the clipboard clearing.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void checkIdle();
+    // The note-password idle check: every 20 s, after the set idle minutes
+    // the note passwords are forgotten. Restarted on new settings.
+    void startNpIdleTimer();
+    void settingsChanged(const AppSettings& previous) override;
 
     // ---- Master password -------------------------------------------------------
     // Re-keys the open vault; the keychain entry and the session password
@@ -191,6 +195,7 @@ private:
     QCoro::Task<void> recordRecent(QString folder);
     void setupBackup(const QString& folder);
     void startAutoLockWatchdog();
+    void armNpIdleCheck(qint64 minutes);
     void finishSwitching();
     void showSnack(const QString& text);
     void showBrandCanvas(const QString& folder);
@@ -229,6 +234,7 @@ private:
 
     std::unique_ptr<BackupScheduler> backupScheduler_;
     std::unique_ptr<TimerSource::Handle> idleCheck_;
+    std::unique_ptr<TimerSource::Handle> npIdleCheck_;
     std::unique_ptr<TimerSource::Handle> clipClear_;
     qint64 lastActivityMs_ = 0;
     int promptsShown_ = 0;
