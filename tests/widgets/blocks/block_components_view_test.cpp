@@ -205,6 +205,8 @@ TEST_F(BlockView, CodeBlockFrameOnLinedPaperAndTheChipTakesNoPress) {
     press(at("code", chip.center()));
     ASSERT_TRUE(caret());
     EXPECT_EQ(caret()->nodeId, QStringLiteral("code"));
+    // Each line of code on a line of its own.
+    EXPECT_GT(frame->rectForPosition(NodePosition::text(9)).top(), frame->rectForPosition(NodePosition::text(0)).top());
 }
 
 TEST_F(BlockView, QuotesKeepTheirTextInsideTheStripe) {

@@ -10,6 +10,8 @@
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QTextStream>
+#include <QtCore/QTimer>
+#include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickWindow>
 
@@ -63,8 +65,9 @@ Json blocksFixture(bool zh) {
     opening.remove(formulaAt, formulaAt + 1);
     opening.insertPlaceholder(formulaAt, std::make_shared<docedit::InlineMathPlaceholder>(QStringLiteral("e^{i\\pi}+1=0")));
     nodes << para(QStringLiteral("p-open"), opening);
-    nodes << para(QStringLiteral("h-lists"), AttributedText(t("Lists and tasks", "列表与任务")),
-                  {{QStringLiteral("blockType"), QVariant::fromValue(blockType(QStringLiteral("header2")))}});
+    AttributedText heading(t("Lists and tasks", "列表与任务"));
+    heading.addAttribution(docedit::named(QStringLiteral("h2_body")), 0, heading.length() - 1);
+    nodes << para(QStringLiteral("h-lists"), heading, {{QStringLiteral("qvHeadingLevel"), 2}});
     const char* ordered[][2] = {{"First step", "第一步"}, {"Second step", "第二步"}, {"Third step", "第三步"}};
     int n = 0;
     for (const auto& o : ordered) {
@@ -186,5 +189,9 @@ int main(int argc, char** argv) {
     };
     editor->setParams(std::move(p));
     window.show();
+    // "bottom" shows the end of the note once it has loaded.
+    if (args.contains(QStringLiteral("bottom"))) {
+        QTimer::singleShot(1000, editor, [editor] { editor->surface()->setContentY(1e9); });
+    }
     return app.exec();
 }

@@ -58,7 +58,8 @@ TextComponent::TextComponent(const TextViewModel& vm, const Stylesheet& styleshe
                 laid.append(QChar(0xA0));
                 continue;
             }
-            laid.append(s.at(i));
+            // QTextLayout breaks lines only at a line separator; code keeps its "\n".
+            laid.append(s.at(i) == u'\n' ? QChar(QChar::LineSeparator) : s.at(i));
         }
         if (!run.placeholder && !hidden && laid.size() > runStart)
             formats.append({runStart, int(laid.size()) - runStart, f});
