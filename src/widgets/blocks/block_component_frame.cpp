@@ -24,7 +24,9 @@ FramedComponent::FramedComponent(std::unique_ptr<docedit::Component> inner, QMar
 qreal FramedComponent::layout(qreal width) {
     width_ = width;
     const qreal innerHeight = inner_->layout(std::max<qreal>(1, width - insets_.left() - insets_.right()));
-    height_ = adjustHeight(insets_.top() + innerHeight + insets_.bottom());
+    const qreal natural = insets_.top() + innerHeight + insets_.bottom();
+    height_ = adjustHeight(natural);
+    centringShift_ = centreInner_ ? std::max<qreal>(0, (height_ - natural) / 2) : 0;
     return height_;
 }
 

@@ -63,7 +63,7 @@ public:
     Qt::CursorShape cursorAt(const QPointF& p) const override;
 
     docedit::Component* inner() const { return inner_.get(); }
-    QPointF innerOrigin() const { return QPointF(insets_.left(), insets_.top()); }
+    QPointF innerOrigin() const { return QPointF(insets_.left(), insets_.top() + centringShift_); }
     qreal width() const { return width_; }
 
 protected:
@@ -72,11 +72,15 @@ protected:
     virtual void paintBehind(QPainter*, const docedit::PaintContext&) const {}
     virtual void paintAbove(QPainter*, const docedit::PaintContext&) const {}
     void setInsets(QMarginsF insets) { insets_ = insets; }
+    // Height added by adjustHeight goes half above the inner component.
+    void setCentreInner(bool centre) { centreInner_ = centre; }
 
     std::unique_ptr<docedit::Component> inner_;
     QMarginsF insets_;
     qreal width_ = 0;
     qreal height_ = 0;
+    bool centreInner_ = false;
+    qreal centringShift_ = 0;
 };
 
 // A 90 ms fade of a flag, driven by repaints of the view.

@@ -96,7 +96,10 @@ bool openExternalUrl(const QString& text, const std::function<void(const QString
 // ---- Attachment ---------------------------------------------------------------------
 
 AssetSurface::AssetSurface(std::unique_ptr<docedit::Component> text, AssetInfo info, BlockHostPtr host)
-    : FramedComponent(std::move(text), {}), info_(std::move(info)), host_(std::move(host)) {}
+    : FramedComponent(std::move(text), {}), info_(std::move(info)), host_(std::move(host)) {
+    // On lined paper the row grows to whole rules: the name stays level with the icons.
+    setCentreInner(true);
+}
 
 qreal AssetSurface::margin() const {
     const auto t = host_->typographyNow();

@@ -193,7 +193,7 @@ TEST_F(BlockView, AttachmentsOpenOnReleaseOverTheirIconsOnly) {
 TEST_F(BlockView, CodeBlockFrameOnLinedPaperAndTheChipTakesNoPress) {
     AttributedText code(QStringLiteral("print(1)\nprint(2)"));
     show({para("code", code.text(), {{"blockType", typeMeta("code_block")}, {"language", " python "}}),
-          para("p", "after")},
+          para("p", "after"), asset("file", "Report.pdf", "att://report")},
          [](RichDocEditorParams&, blocks::BlockBuilderHost& h) { h.typography = [] { return linedTypography(24); }; });
     auto* frame = component<blocks::CodeBlockSurface>("code");
     ASSERT_TRUE(frame);
@@ -205,6 +205,11 @@ TEST_F(BlockView, CodeBlockFrameOnLinedPaperAndTheChipTakesNoPress) {
     press(at("code", chip.center()));
     ASSERT_TRUE(caret());
     EXPECT_EQ(caret()->nodeId, QStringLiteral("code"));
+    // An attachment grown to whole rules keeps its name level with its icon.
+    auto* file = component<blocks::AssetSurface>("file");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(std::fmod(file->height(), 24.0), 0.0);
+    EXPECT_NEAR(file->rectForPosition(NodePosition::text(0)).center().y(), file->fileIconRect().center().y(), 2);
     // Each line of code on a line of its own.
     EXPECT_GT(frame->rectForPosition(NodePosition::text(9)).top(), frame->rectForPosition(NodePosition::text(0)).top());
 }

@@ -191,7 +191,9 @@ int main(int argc, char** argv) {
     window.show();
     // "bottom" shows the end of the note once it has loaded.
     if (args.contains(QStringLiteral("bottom"))) {
+        // Twice: the first jump lays out the end, which replaces its estimated height.
         QTimer::singleShot(1000, editor, [editor] { editor->surface()->setContentY(1e9); });
+        QTimer::singleShot(1500, editor, [editor] { editor->surface()->setContentY(1e9); });
     }
     return app.exec();
 }
