@@ -81,8 +81,13 @@ QList<SuperSubSpanLayout> superSubLayout(docedit::DocumentEditorItem& view, cons
     if (!editor) return out;
     const docedit::Document& doc = editor->document();
     const docedit::Stylesheet& sheet = view.stylesheet();
-    for (int index = 0; index < doc.nodeCount(); ++index) {
+    // Only the nodes in view: from the one at the top until one starts below.
+    int first = 0;
+    if (const auto top = view.positionAt(QPointF(0, std::max<qreal>(0, visible.top())))) first = doc.indexOf(top->nodeId);
+    for (int index = std::max(0, first); index < doc.nodeCount(); ++index) {
         const docedit::NodePtr node = doc.nodeAt(index);
+        const auto where = view.componentRect(node->id());
+        if (!where || where->top() > visible.bottom()) break;
         const auto* text = docedit::asText(node);
         if (!text || text->text().isEmpty()) continue;
         QList<std::pair<docedit::AttributionSpan, bool>> runs;
@@ -93,8 +98,8 @@ QList<SuperSubSpanLayout> superSubLayout(docedit::DocumentEditorItem& view, cons
             }
         }
         if (runs.isEmpty()) continue;
-        const auto box = view.componentRect(node->id());
-        if (!box || !box->intersects(visible)) continue;
+        const auto box = where;
+        if (!box->intersects(visible)) continue;
         docedit::Component* component = view.componentForNode(node->id());
         if (!component) continue;
         QTextCharFormat base;
