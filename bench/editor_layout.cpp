@@ -142,6 +142,42 @@ void BM_OpenFirstFrameEditorStyles(benchmark::State& state) {
     state.counters["ratio_to_bare_first_frame"] = bareMs > 0 ? styledMs / bareMs : 0;
 }
 
+// The app's block builders against the framework's own, on the note followed
+// by a 2,000-item numbered list: the first frame at the list's end, then one
+// typed character in a list item, after which every ordinal is counted again.
+void BM_BlockKindsFirstFrameAndKeystroke(benchmark::State& state) {
+    auto nodes = makeNote();
+    for (int i = 0; i < 2000; ++i) {
+        nodes << std::make_shared<ListItemNode>(QStringLiteral("ol%1").arg(i), ListItemType::Ordered,
+                                                AttributedText(QStringLiteral("Numbered item of a long list")));
+    }
+    QImage target(900, 1000, QImage::Format_ARGB32_Premultiplied);
+    QList<BuilderPtr> appBuilders;
+    for (const auto& named : editorComponentBuilders(RichDocEditorParams{})) appBuilders << named.builder;
+    double appMs = 0, frameworkMs = 0;
+    auto run = [&](bool app) {
+        const auto t0 = std::chrono::steady_clock::now();
+        Setup s = open(nodes);
+        if (app) s.item->setComponentBuilders(appBuilders);
+        s.item->setContentY(s.item->contentHeight());
+        paintFrame(*s.item, target);
+        const QString id = QStringLiteral("ol1990");
+        s.editor->execute(request<InsertTextRequest>(DocumentPosition::text(id, 3), QStringLiteral("x")));
+        paintFrame(*s.item, target);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        state.PauseTiming();
+        s = Setup();
+        state.ResumeTiming();
+        return ms;
+    };
+    for (auto _ : state) {
+        appMs += run(true);
+        frameworkMs += run(false);
+    }
+    report(state, appMs);
+    state.counters["ratio_to_framework_builders"] = frameworkMs > 0 ? appMs / frameworkMs : 0;
+}
+
 // One typed character in a visible block in the middle of the note, through
 // the key handling, the edit, the re-layout and the repaint of the frame.
 void BM_KeystrokeToUpdatedLayout(benchmark::State& state) {
@@ -250,6 +286,7 @@ void BM_ScrollOneScreen(benchmark::State& state) {
 
 BENCHMARK(BM_OpenFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_OpenFirstFrameEditorStyles)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_BlockKindsFirstFrameAndKeystroke)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_KeystrokeToUpdatedLayout)->Unit(benchmark::kMillisecond)->Iterations(500);
 BENCHMARK(BM_KeystrokeWithTypingChain)->Unit(benchmark::kMillisecond)->Iterations(500);
 BENCHMARK(BM_ScrollOneScreen)->Unit(benchmark::kMillisecond)->Iterations(100);

@@ -2,6 +2,10 @@
 
 #include "platform/platform_undo.h"
 #include "utils/color_utils.h"
+#include "widgets/blocks/qvnote_asset_block_builder.h"
+#include "widgets/blocks/qvnote_hr_builder.h"
+#include "widgets/blocks/qvnote_text_layers.h"
+#include "widgets/math/formula_painter.h"
 #include "widgets/rich_doc_editor/breathing_caret_overlay.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_layers.h"
@@ -23,6 +27,9 @@ RichDocEditor::RichDocEditor(QQuickItem* parent) : QQuickItem(parent) {
     caret_ = new BreathingCaretOverlay(surface_);
     surface_->setCaretHidden(true);
     surface_->setOverlayPainters({caret_->painter()});
+    formulas_ = new FormulaPainter(nullptr, this);
+    // A formula's real size replaces its estimate: lay the lines out again.
+    connect(formulas_, &FormulaPainter::formulaReady, this, [this] { surface_->invalidateComponents(); });
     loading_ = new EditorLoadingOverlayItem(this);
     loading_->setZ(10);
     loading_->setVisible(false);
@@ -146,18 +153,49 @@ void RichDocEditor::applyBody() {
                                           editorDocumentPadding(p).value_or(QMarginsF()));
     if (sheetKey != appliedSheetKey_) {
         appliedSheetKey_ = sheetKey;
-        surface_->setStylesheet(state_->surfaceStylesheet());
+        docedit::Stylesheet sheet = state_->surfaceStylesheet();
+        sheet.placeholders = blocks::buildInlineMathWidgetBuilder(formulas_);
+        surface_->setStylesheet(std::move(sheet));
     }
-    if (buildersFor_ != &p) {
+    if (buildersFor_ != &p || buildersFontSize_ != state_->runtimeFontSize()) {
         buildersFor_ = &p;
+        buildersFontSize_ = state_->runtimeFontSize();
         QList<docedit::BuilderPtr> builders;
-        for (const auto& named : editorComponentBuilders(p)) builders << named.builder;
+        for (const auto& named : editorComponentBuilders(p, makeBlockHost())) builders << named.builder;
         surface_->setComponentBuilders(builders);
+        surface_->setOverlayPainters(
+            {caret_->painter(), blocks::superscriptSubscriptOverlay(surface_, p.fontColorHex)});
     }
     surface_->setInputRole(QStringLiteral("tessik_editor_") + p.noteId);
     layoutSurface();
     updateBackdrop();
     updateOverlays();
+}
+
+blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
+    const RichDocEditorParams& p = state_->params();
+    auto host = std::const_pointer_cast<blocks::BlockBuilderHost>(blockHostFromParams(p, state_->runtimeFontSize()));
+    QPointer<RichDocEditorState> state(state_.get());
+    host->typography = [state]() -> std::optional<EditorTypography> {
+        if (!state) return std::nullopt;
+        return state->typography();
+    };
+    host->listStartNumber = [state](const QString& nodeId) -> std::optional<qint64> {
+        return state ? state->sideTables().listStartNumber(nodeId) : std::nullopt;
+    };
+    host->listStartGeneration = [state]() -> quint64 { return state ? state->sideTables().startNumbersGeneration() : 0; };
+    host->deleteHrNode = [state](const QString& nodeId) {
+        // Ignored while the editor is gone or its document is being replaced.
+        if (!state || !state->editor() || state->isLoading_) return;
+        blocks::deleteHrNodeById(*state->editor(), nodeId);
+    };
+    auto openAttachment = p.openAttachment;
+    host->openAsset = [openAttachment](const QString& resourceId, const QString&, const std::optional<QString>&) {
+        blocks::openExternalUrl(resourceId, [openAttachment](const QString& url) {
+            if (openAttachment) openAttachment(url, QString(), std::nullopt);
+        });
+    };
+    return host;
 }
 
 void RichDocEditor::updateBackdrop() {

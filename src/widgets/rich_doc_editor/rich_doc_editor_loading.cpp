@@ -68,6 +68,7 @@ void RichDocEditorState::rebuildLowerTitles() {
 }
 
 void RichDocEditorState::chooseAndLoadInitialContent() {
+    blocks::SideTablesScope tables(sideTables_);
     using namespace detail_rich_doc_editor_loading;
     std::optional<QList<docedit::NodePtr>> nodes;
     std::optional<QString> markdown;
@@ -437,7 +438,7 @@ void RichDocEditorState::initEditorWithBlocksNodesAsync(QList<docedit::NodePtr> 
 
 void RichDocEditorState::buildFromMarkdown(const QString& markdown, bool isSync, std::function<void()> done) {
     using namespace detail_rich_doc_editor_loading;
-    blocks::qvClearAllTaskReminders();
+    sideTables_.clearAllTaskReminders();
     const QString md = params_.firstLineIndent ? doc_codec::stripLeadingFullWidthSpacesFromParagraphs(markdown) : markdown;
     const int generation = loadGeneration_;
     if (!isSync && md.size() >= kSyncMarkdownLimit) {

@@ -6,6 +6,7 @@
 //
 // Headless: the view (RichDocEditor) hands it focus, scroll and frames; tests
 // drive its timers and clock and run its post-frame steps themselves.
+#include "core/blocks/block_side_data.h"
 #include "core/doc_codec/block_reader.h"
 #include "core/doc_codec/incremental_draft.h"
 #include "core/doc_codec/markdown_reader.h"
@@ -290,6 +291,9 @@ public:
     // What blocks below the editor read of its text and paper.
     EditorTypography typography();
     double runtimeFontSize() const { return runtimeFontSize_; }
+    // This note's task reminders and list start numbers; the state makes
+    // them the active tables wherever it loads, saves or exports.
+    blocks::BlockSideTables& sideTables() const { return sideTables_; }
     bool editorReady() const { return editorReady_; }
     double contentOpacity() const { return contentOpacity_; }
 
@@ -513,6 +517,7 @@ public:
     bool editorReady_ = false;
     double contentOpacity_ = 1.0;
     double runtimeFontSize_ = 16.0;
+    mutable blocks::BlockSideTables sideTables_;
     QSet<QString> lowerTitles_;
     bool initialDraftEmitted_ = false;
     bool legacyLinksNormalizedOnLoad_ = false;
