@@ -139,6 +139,9 @@ struct RichDocEditorParams {
     std::function<void()> onFocusTitleAtEnd;
     std::function<void(const QString& nodeId, const QString& text, const QDateTime& due, int remindMinutes)>
         onTaskReminderSchedule;
+    // A task's reminder went (task dropped, cleared or converted): its
+    // scheduled notification must go too.
+    std::function<void(const QString& nodeId)> onTaskReminderCancel;
     std::function<void()> onFormatPainterChanged;
     std::function<void()> onTogglePenMode;
 
