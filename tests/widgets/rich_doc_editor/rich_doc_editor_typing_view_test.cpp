@@ -113,4 +113,34 @@ TEST_F(RichDocEditorTypingViewTest, KeysTheHandlerUsesAreNotTyped) {
     EXPECT_EQ(item->state()->runtimeFontSize(), 17);
 }
 
+TEST_F(RichDocEditorTypingViewTest, FormattingShortcutsChangeTheDocument) {
+    typeKeys(QStringLiteral("Title"));
+    // Ctrl+Alt+2: a level-2 heading over the whole line.
+    QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
+    frames();
+    const auto* p = firstParagraph();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->meta(QStringLiteral("qvHeadingLevel")).toInt(), 2);
+    EXPECT_TRUE(p->text().hasAttributionIdAt(0, QStringLiteral("h2_body")));
+    EXPECT_TRUE(p->text().hasAttributionIdAt(4, QStringLiteral("h2_body")));
+    // Shift+Home selects the word; Ctrl+` marks it as inline code.
+    QTest::keyClick(&window, Qt::Key_Home, Qt::ShiftModifier);
+    frames();
+    QTest::keyClick(&window, Qt::Key_QuoteLeft, Qt::ControlModifier);
+    frames();
+    p = firstParagraph();
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(p->text().hasAttributionIdAt(i, QStringLiteral("inline_code"))) << i;
+    EXPECT_EQ(p->text().text(), QStringLiteral("Title"));
+    // Ctrl+Shift+7: an ordered list item with the same text.
+    QTest::keyClick(&window, Qt::Key_7, Qt::ControlModifier | Qt::ShiftModifier);
+    frames();
+    bool ordered = false;
+    for (const auto& n : item->state()->document()->nodes()) {
+        if (const auto* li = docedit::nodeAs<docedit::ListItemNode>(n)) {
+            ordered = li->type() == docedit::ListItemType::Ordered && li->text().text() == QStringLiteral("Title");
+        }
+    }
+    EXPECT_TRUE(ordered);
+}
+
 }  // namespace rich_doc_editor_typing_view_test
