@@ -420,3 +420,119 @@ void RichDocEditorState::dropTaskReminder(const QString& nodeId) {
     blocks::qvSetTaskReminder(nodeId, std::nullopt);
     if (params_.onTaskReminderCancel) params_.onTaskReminderCancel(nodeId);
 }
+
+// ---- Format painter ---------------------------------------------------------
+
+FormatPainterManager& RichDocEditorState::formatPainter() {
+    if (!painter_) {
+        painter_ = std::make_unique<FormatPainterManager>(
+            [this] {
+                if (mounted_) Q_EMIT rebuildRequested();
+                if (params_.onFormatPainterChanged) params_.onFormatPainterChanged();
+            },
+            [this] {
+                if (params_.onFormatPainterDisarmed) params_.onFormatPainterDisarmed();
+            });
+    }
+    return *painter_;
+}
+
+bool RichDocEditorState::isFormatPainterArmed() const { return painter_ && painter_->isArmed(); }
+bool RichDocEditorState::isFormatPainterLocked() const { return painter_ && painter_->isLocked(); }
+void RichDocEditorState::disarmFormatPainter() {
+    if (painter_) painter_->disarm();
+}
+
+bool RichDocEditorState::toggleFormatPainter(bool locked) {
+    FormatPainterManager& painter = formatPainter();
+    if (painter.isArmed()) {
+        if (!locked || painter.isLocked()) {
+            painter.disarm();
+            return false;
+        }
+        return painter.armLocked(painter.blockFormat(), painter.copiedAttributions());
+    }
+    const FormatAtCursor format = getFormatAtCursor();
+    if (locked) painter.armLocked(format.block, format.inlineAttributions);
+    else painter.arm(format.block, format.inlineAttributions);
+    painterArmSelection_ = composer_ ? composer_->selection() : std::nullopt;
+    return true;
+}
+
+void RichDocEditorState::applyPainterOnPointerUp(const std::optional<docedit::DocumentSelection>& sel) {
+    using namespace detail_rich_doc_editor_formatting;
+    if (!painter_ || !painter_->isArmed() || !sel || sel->isCollapsed() || !document_ || !editor_) return;
+    if (painterArmSelection_ && *painterArmSelection_ == *sel) return;
+    const SelectedNodes selected = selectedNodes(*document_, *sel);
+    if (!selected.hasNodes) return;
+    const std::optional<BlockFormat> block = painter_->blockFormat();
+    const docedit::AttributionList attrs = painter_->copiedAttributions();
+    if (sel->base.nodeId == sel->extent.nodeId) {
+        const docedit::NodePtr target = document_->nodeById(sel->extent.nodeId);
+        if (!isEditableTextNode(target)) return;  // stays armed for a text selection
+        markMdDirty();
+        pushHistorySnapshot(QStringLiteral("formatPainterApply"));
+        if (block) applyBlockFormat(target, *block);
+        const docedit::NodePtr now = document_->nodeById(target->id());
+        if (isEditableTextNode(now) && !selected.ranges.isEmpty()) {
+            const NodeRange& r = selected.ranges.first();
+            applyInlineAttributions(now, r.start, r.end + 1, attrs);
+        }
+    } else {
+        markMdDirty();
+        pushHistorySnapshot(QStringLiteral("formatPainterApply"));
+        docedit::RequestBatch batch;
+        for (const auto& r : selected.ranges) {
+            docedit::AttributedText text = docedit::asText(r.node)->text();
+            text.removeAttributionsWhere(
+                [](const docedit::Attribution& a) {
+                    return (isInlineStyleId(a.id()) || a.id() == docedit::attr::kCode ||
+                            a.id() == docedit::attr::kSuperscript || a.id() == docedit::attr::kSubscript) ||
+                           isValueKindId(a.id());
+                },
+                r.start, r.end);
+            for (const auto& a : attrs) text.tryAddAttribution(a, r.start, r.end);
+            batch << rerender(r.node, text);
+        }
+        if (!batch.isEmpty()) editor_->execute(batch);
+    }
+    painter_->onApplied();
+    if (mounted_) Q_EMIT rebuildRequested();
+}
+
+void RichDocEditorState::applyBlockFormat(const docedit::NodePtr& node, const BlockFormat& format) {
+    using namespace detail_rich_doc_editor_formatting;
+    if (!isEditableTextNode(node) || !editor_) return;
+    // Atomic, embedded and reference blocks hold their data in metadata
+    // (canvas, resource, source): painting a kind on them would lose it.
+    if (const auto* p = docedit::nodeAs<docedit::ParagraphNode>(node)) {
+        if (isAtomicParagraphNode(*p) || isEmbeddedBlockNode(node) ||
+            p->meta(QStringLiteral("qvBlockType")) == QStringLiteral("ref_block")) {
+            return;
+        }
+    }
+    docedit::AttributedText text = docedit::asText(node)->text();
+    const QString id = node->id();
+    auto kindMeta = [](const QString& kind) {
+        return docedit::Metadata{{QStringLiteral("blockType"), QVariant::fromValue(docedit::named(kind))}};
+    };
+    docedit::NodePtr next;
+    if (format.blockType == QStringLiteral("task")) {
+        next = std::make_shared<docedit::TaskNode>(id, text, false, format.indent, kindMeta(QStringLiteral("task")));
+    } else if (format.blockType == QStringLiteral("listItem")) {
+        const auto type = format.listType == QStringLiteral("ordered") ? docedit::ListItemType::Ordered
+                                                                         : docedit::ListItemType::Unordered;
+        next = std::make_shared<docedit::ListItemNode>(id, type, text, format.indent, kindMeta(QStringLiteral("listItem")));
+    } else {
+        stripHeadingBodyAttrs(text);
+        if (!format.headingLevel) {
+            next = std::make_shared<docedit::ParagraphNode>(id, text, kindMeta(doc_codec::ids::kParagraph));
+        } else {
+            const int level = std::clamp(*format.headingLevel, 1, 6);
+            if (!text.isEmpty()) text.addAttribution(headingBodyAttrForLevel(level), 0, text.length() - 1);
+            next = std::make_shared<docedit::ParagraphNode>(id, text,
+                                                            docedit::Metadata{{QStringLiteral("qvHeadingLevel"), level}});
+        }
+    }
+    editor_->execute(docedit::request<docedit::ReplaceNodeRequest>(id, next));
+}

@@ -143,6 +143,8 @@ struct RichDocEditorParams {
     // scheduled notification must go too.
     std::function<void(const QString& nodeId)> onTaskReminderCancel;
     std::function<void()> onFormatPainterChanged;
+    // The painter was switched off: the pane clears its own painter flags.
+    std::function<void()> onFormatPainterDisarmed;
     std::function<void()> onTogglePenMode;
 
     // Imports an image file of the note as an attachment; answers its

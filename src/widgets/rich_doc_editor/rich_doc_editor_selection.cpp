@@ -170,8 +170,6 @@ void RichDocEditorState::showEditorToast(const QString& message, const QString& 
 
 void RichDocEditorState::toggleTextColorLastUsed() {}
 void RichDocEditorState::toggleHighlightLastUsed() {}
-bool RichDocEditorState::toggleFormatPainter(bool) { return false; }
-bool RichDocEditorState::isFormatPainterLocked() const { return false; }
 void RichDocEditorState::insertTableNodeAtCaret(int, int) {}
 void RichDocEditorState::insertLatexFromToolbar(const QString&, bool) {}
 void RichDocEditorState::insertInkCanvasBlock() {}

@@ -16,6 +16,7 @@
 #include "platform/platform_undo.h"
 #include "utils/timer_source.h"
 #include "core/editor/editor_typography.h"
+#include "core/editor/format_painter_manager.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_body.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
@@ -365,13 +366,7 @@ public:
 
     // ---- Formatting commands (rich_doc_editor_formatting.cpp, _block_commands.cpp)
     // The block and inline format at the caret, for the format painter.
-    struct BlockFormat {
-        QString blockType;  // "paragraph", "task" or "listItem"
-        std::optional<int> headingLevel;
-        QString listType;  // "ordered" or "unordered" (list items)
-        int indent = 0;
-        bool operator==(const BlockFormat&) const = default;
-    };
+    using BlockFormat = ::BlockFormat;
     struct FormatAtCursor {
         std::optional<BlockFormat> block;
         docedit::AttributionList inlineAttributions;
@@ -390,6 +385,10 @@ public:
     void rebuildWithTemporaryFocusBreak(const std::function<void()>& change);
     // Drops a task's reminder and cancels its scheduled notification.
     void dropTaskReminder(const QString& nodeId);
+    // The painter: applied to a new ranged selection after a pointer release.
+    FormatPainterManager& formatPainter();
+    void applyPainterOnPointerUp(const std::optional<docedit::DocumentSelection>& selection);
+    void applyBlockFormat(const docedit::NodePtr& node, const BlockFormat& format);
 
     // ---- Typing: caret, keys, input method, Markdown shortcuts ---------------
     // (rich_doc_editor_caret.cpp, _keys.cpp, _insertion.cpp, _reactions.cpp,
@@ -436,8 +435,8 @@ public:
     // What other layers of the editor show; the key handler closes them.
     virtual bool isLinkPreviewShowing() const { return false; }
     virtual void dismissLinkPreview() {}
-    virtual bool isFormatPainterArmed() const { return false; }
-    virtual void disarmFormatPainter() {}
+    virtual bool isFormatPainterArmed() const;
+    virtual void disarmFormatPainter();
     virtual bool isGhostTextShowing() const { return false; }
     virtual void acceptGhostText() {}
     virtual void dismissGhostText() {}
@@ -660,4 +659,6 @@ private:
     std::optional<docedit::KeyboardActionChain> keyActions_;
     quint64 taskSeq_ = 0;
     std::map<quint64, std::unique_ptr<TimerSource::Handle>> tasks_;
+    std::unique_ptr<FormatPainterManager> painter_;
+    std::optional<docedit::DocumentSelection> painterArmSelection_;
 };

@@ -10,6 +10,7 @@ namespace editor_formatting_test {
 
 using namespace editor_state_fixture;
 using editor_state_fixture::para;
+using BlockFormat = RichDocEditorState::BlockFormat;
 
 AttributedText styled(const QString& text, const QList<std::tuple<AttributionPtr, int, int>>& spans) {
     AttributedText t(text);
@@ -504,6 +505,96 @@ TEST_F(FormattingTest, ListStartNumbersAreSetAndContinued) {
     state->setListStartNumber(node(QStringLiteral("l")), std::nullopt);
     EXPECT_FALSE(blocks::qvGetListStartNumber(QStringLiteral("l")));
     EXPECT_EQ(state->getCurrentSelection(), DocumentSelection::collapsed(DocumentPosition::text(QStringLiteral("l"), 0)));
+}
+
+// ---- Format painter ---------------------------------------------------------
+
+TEST_F(FormattingTest, PainterPressesArmOnceLockAndDisarm) {
+    int disarms = 0;
+    open({para(QStringLiteral("a"), QStringLiteral("abc"))},
+         [&disarms](RichDocEditorParams& p) { p.onFormatPainterDisarmed = [&disarms] { ++disarms; }; });
+    caret(QStringLiteral("a"), 1);
+    EXPECT_TRUE(controller.toggleFormatPainter(false));
+    EXPECT_FALSE(state->isFormatPainterLocked());
+    EXPECT_TRUE(controller.toggleFormatPainter(true));  // a quick second press locks
+    EXPECT_TRUE(state->isFormatPainterLocked());
+    EXPECT_FALSE(controller.toggleFormatPainter(true));  // a locked painter switches off
+    EXPECT_FALSE(state->isFormatPainterArmed());
+    EXPECT_TRUE(controller.toggleFormatPainter(false));
+    EXPECT_FALSE(controller.toggleFormatPainter(false));  // a slow second press switches off
+    EXPECT_EQ(disarms, 2);
+    // Escape switches an armed painter off.
+    controller.toggleFormatPainter(true);
+    state->setEditorFocused(true);
+    state->processKey(KeyEventInfo::down(Qt::Key_Escape));
+    EXPECT_FALSE(state->isFormatPainterArmed());
+}
+
+TEST_F(FormattingTest, PainterCopiesAHeadingAndBoldOntoAParagraph) {
+    const auto h2 = named(QStringLiteral("h2_body"));
+    const auto it = named(QStringLiteral("italics"));
+    open({para(QStringLiteral("h"), styled(QStringLiteral("Head"), {{h2, 0, 3}, {kBoldA, 0, 3}}),
+               {{QStringLiteral("qvHeadingLevel"), 2}}),
+          para(QStringLiteral("p"), styled(QStringLiteral("plain text"), {{it, 0, 9}}),
+               {{QStringLiteral("textAlign"), QStringLiteral("right")}})});
+    caret(QStringLiteral("h"), 2);
+    state->toggleFormatPainter(false);
+    // Releasing on the selection the painter was armed with applies nothing.
+    state->applyPainterOnPointerUp(state->getCurrentSelection());
+    EXPECT_TRUE(state->isFormatPainterArmed());
+    select(QStringLiteral("p"), 0, QStringLiteral("p"), 5);
+    state->applyPainterOnPointerUp(state->getCurrentSelection());
+    EXPECT_EQ(kindOf(QStringLiteral("p")), QStringLiteral("h2"));
+    EXPECT_FALSE(node(QStringLiteral("p"))->metadata().contains(QStringLiteral("textAlign")));
+    EXPECT_EQ(marks(QStringLiteral("p"), h2), QStringLiteral("xxxxxxxxxx"));
+    EXPECT_EQ(marks(QStringLiteral("p"), kBoldA), QStringLiteral("xxxxx....."));
+    EXPECT_EQ(marks(QStringLiteral("p"), it), QStringLiteral(".....xxxxx"));
+    EXPECT_FALSE(state->isFormatPainterArmed());  // armed once: used up
+}
+
+TEST_F(FormattingTest, PainterBlockFormatsConvertTextBlocksButKeepDataBlocks) {
+    const Metadata canvas{{QStringLiteral("qvBlockType"), QStringLiteral("canvas")},
+                          {QStringLiteral("canvasData"), QStringLiteral("{\"nodes\":[]}")}};
+    const auto h1 = named(QStringLiteral("h1_body"));
+    open({para(QStringLiteral("h1"), styled(QStringLiteral("One"), {{h1, 0, 2}}), {{QStringLiteral("qvHeadingLevel"), 1}}),
+          para(QStringLiteral("q"), QStringLiteral("quote"), kindMeta(QStringLiteral("blockquote"))),
+          task(QStringLiteral("t"), QStringLiteral("done"), true, 1), para(QStringLiteral("c"), QStringLiteral("x"), canvas)});
+    state->applyBlockFormat(node(QStringLiteral("h1")), BlockFormat{QStringLiteral("paragraph"), 2, {}, 0});
+    EXPECT_EQ(kindOf(QStringLiteral("h1")), QStringLiteral("h2"));
+    EXPECT_EQ(marks(QStringLiteral("h1"), h1), QStringLiteral("..."));
+    state->applyBlockFormat(node(QStringLiteral("q")), BlockFormat{QStringLiteral("paragraph"), std::nullopt, {}, 0});
+    EXPECT_EQ(kindOf(QStringLiteral("q")), QStringLiteral("paragraph"));
+    state->applyBlockFormat(node(QStringLiteral("t")), BlockFormat{QStringLiteral("task"), std::nullopt, {}, 3});
+    EXPECT_FALSE(nodeAs<TaskNode>(node(QStringLiteral("t")))->isComplete());
+    EXPECT_EQ(nodeAs<TaskNode>(node(QStringLiteral("t")))->indent(), 3);
+    const NodePtr before = node(QStringLiteral("c"));
+    state->applyBlockFormat(before, BlockFormat{QStringLiteral("listItem"), std::nullopt, QStringLiteral("ordered"), 0});
+    EXPECT_EQ(node(QStringLiteral("c")), before);
+}
+
+TEST_F(FormattingTest, LockedPainterAcrossBlocksChangesOnlyInlineFormatting) {
+    const auto link = std::make_shared<LinkAttribution>(QStringLiteral("https://example.org"));
+    const auto red = color(QStringLiteral("ff0000"));
+    open({para(QStringLiteral("src"), QStringLiteral("plain")),
+          para(QStringLiteral("a"), styled(QStringLiteral("bold"), {{kBoldA, 0, 3}, {red, 0, 3}}),
+               {{QStringLiteral("qvHeadingLevel"), 1}}),
+          item(QStringLiteral("b"), ListItemType::Unordered, QStringLiteral("link")),
+          para(QStringLiteral("c"), styled(QStringLiteral("italic"), {{named(QStringLiteral("italics")), 0, 5}}))});
+    state->editor()->execute(request<ReplaceNodeRequest>(
+        QStringLiteral("b"), std::make_shared<ListItemNode>(QStringLiteral("b"), ListItemType::Unordered,
+                                                            styled(QStringLiteral("link"), {{link, 0, 3}, {kBoldA, 0, 3}}))));
+    caret(QStringLiteral("src"), 2);
+    EXPECT_TRUE(state->toggleFormatPainter(true));
+    select(QStringLiteral("a"), 2, QStringLiteral("c"), 3);
+    state->applyPainterOnPointerUp(state->getCurrentSelection());
+    EXPECT_EQ(marks(QStringLiteral("a"), kBoldA), QStringLiteral("xx.."));
+    EXPECT_EQ(marks(QStringLiteral("a"), red), QStringLiteral("xx.."));
+    EXPECT_EQ(kindOf(QStringLiteral("a")), QStringLiteral("h1"));
+    EXPECT_EQ(kindOf(QStringLiteral("b")), QStringLiteral("bullet"));
+    EXPECT_EQ(marks(QStringLiteral("b"), link), QStringLiteral("xxxx"));
+    EXPECT_EQ(marks(QStringLiteral("b"), kBoldA), QStringLiteral("...."));
+    EXPECT_EQ(marks(QStringLiteral("c"), named(QStringLiteral("italics"))), QStringLiteral("...xxx"));
+    EXPECT_TRUE(state->isFormatPainterArmed());  // locked: stays for the next selection
 }
 
 }  // namespace editor_formatting_test

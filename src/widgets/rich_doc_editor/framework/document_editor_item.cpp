@@ -566,7 +566,10 @@ void DocumentEditorItem::mouseMoveEvent(QMouseEvent* event) {
     editor_->execute(request<ChangeSelectionRequest>(DocumentSelection{sel->base, *p}, reason::kUserInteraction));
 }
 
-void DocumentEditorItem::mouseReleaseEvent(QMouseEvent*) { selecting_ = false; }
+void DocumentEditorItem::mouseReleaseEvent(QMouseEvent*) {
+    selecting_ = false;
+    Q_EMIT pointerReleased();
+}
 
 void DocumentEditorItem::wheelEvent(QWheelEvent* event) {
     const qreal dy = !event->pixelDelta().isNull() ? event->pixelDelta().y() : event->angleDelta().y() / 120.0 * 60;
