@@ -143,4 +143,30 @@ TEST_F(RichDocEditorTypingViewTest, FormattingShortcutsChangeTheDocument) {
     EXPECT_TRUE(ordered);
 }
 
+TEST_F(RichDocEditorTypingViewTest, ThePainterAppliesWhenThePointerIsReleased) {
+    typeKeys(QStringLiteral("Head"));
+    QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
+    frames();
+    ASSERT_TRUE(item->state()->toggleFormatPainter(false));
+    QTest::keyClick(&window, Qt::Key_End);
+    QTest::keyClick(&window, Qt::Key_Return);
+    frames();
+    typeKeys(QStringLiteral("body"));
+    const auto* body = item->state()->document()->nodeAfter(firstParagraph()->id()).get();
+    ASSERT_TRUE(body);
+    const QString id = body->id();
+    // The press puts the caret somewhere; the release applies to the selection then.
+    const QPoint inText = item->surface()->mapToScene(QPointF(60, 60)).toPoint();
+    QTest::mousePress(&window, Qt::LeftButton, {}, inText);
+    item->state()->setSelection(docedit::DocumentSelection{docedit::DocumentPosition::text(id, 0),
+                                                           docedit::DocumentPosition::text(id, 4)});
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, inText);
+    frames();
+    const auto* painted = docedit::nodeAs<docedit::ParagraphNode>(item->state()->document()->nodeById(id));
+    ASSERT_TRUE(painted);
+    EXPECT_EQ(painted->meta(QStringLiteral("qvHeadingLevel")).toInt(), 2);
+    EXPECT_TRUE(painted->text().hasAttributionIdAt(3, QStringLiteral("h2_body")));
+    EXPECT_FALSE(item->state()->isFormatPainterArmed());
+}
+
 }  // namespace rich_doc_editor_typing_view_test
