@@ -94,6 +94,11 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     });
     // The caret stays, fully transparent, while another layer takes input.
     connect(s, &RichDocEditorState::suppressEditorCaretChanged, this, [this] { applyBody(); });
+    // The painter applies to the selection of the release, once it has settled.
+    connect(surface_, &docedit::DocumentEditorItem::pointerReleased, s, [s] {
+        if (!s->isFormatPainterArmed()) return;
+        s->addPostFrameCallback([s, sel = s->getCurrentSelection()] { s->applyPainterOnPointerUp(sel); });
+    });
     connect(surface_, &docedit::DocumentEditorItem::viewportChanged, s, [this, s] {
         updateBackdrop();
         Q_EMIT s->viewportChanged();

@@ -168,22 +168,8 @@ void RichDocEditorState::showEditorToast(const QString& message, const QString& 
 // ---- Operations of the editing-behaviour and paste layers -------------------
 // They land with those layers; until then the controller's calls end here.
 
-void RichDocEditorState::toggleInlineAttribution(const QString&) {}
-void RichDocEditorState::toggleSuperSubscript(bool) {}
-void RichDocEditorState::toggleColorAttribution(const docedit::AttributionPtr&) {}
-void RichDocEditorState::removeAttributionOfType(const QString&) {}
 void RichDocEditorState::toggleTextColorLastUsed() {}
 void RichDocEditorState::toggleHighlightLastUsed() {}
-void RichDocEditorState::clearInlineFormatting() {}
-bool RichDocEditorState::toggleFormatPainter(bool) { return false; }
-bool RichDocEditorState::isFormatPainterLocked() const { return false; }
-void RichDocEditorState::safeHeading(int) {}
-void RichDocEditorState::toggleUnorderedListNode() {}
-void RichDocEditorState::toggleOrderedListNode() {}
-void RichDocEditorState::toggleTaskNode() {}
-void RichDocEditorState::toggleBlockquoteNode() {}
-void RichDocEditorState::toggleCodeBlockNode() {}
-void RichDocEditorState::setBlockAlign(const QString&) {}
 void RichDocEditorState::insertTableNodeAtCaret(int, int) {}
 void RichDocEditorState::insertLatexFromToolbar(const QString&, bool) {}
 void RichDocEditorState::insertInkCanvasBlock() {}
@@ -191,7 +177,6 @@ void RichDocEditorState::insertCanvasBlock() {}
 void RichDocEditorState::insertDiagramNodeAtCaret() {}
 void RichDocEditorState::insertFoldMarker() {}
 void RichDocEditorState::insertHrBlock() {}
-void RichDocEditorState::appendTodoSkeleton() {}
 void RichDocEditorState::insertAssetBlockNodeAtCaret(const QString&, const QString&, const QString&,
                                                      std::optional<qint64>) {}
 void RichDocEditorState::insertImageNodeAtCaret(const QString&) {}

@@ -17,6 +17,7 @@
 #include "platform/platform_undo.h"
 #include "utils/timer_source.h"
 #include "core/editor/editor_typography.h"
+#include "core/editor/format_painter_manager.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_body.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
@@ -306,7 +307,9 @@ public:
     // The editing-behaviour and paste layers fill these; until they land the
     // operations change nothing.
     virtual void toggleInlineAttribution(const QString& name);
-    virtual void toggleSuperSubscript(bool subscript);
+    // Superscript and subscript exclude each other.
+    virtual void toggleSuperSubscript(bool isSuper);
+    // One value of the attribution's kind per selected character.
     virtual void toggleColorAttribution(const docedit::AttributionPtr& attribution);
     // kind: "text_color", "highlight" or "font_size".
     virtual void removeAttributionOfType(const QString& kind);
@@ -323,6 +326,8 @@ public:
     virtual void toggleCodeBlockNode();
     // "left", "center" or "right" for the blocks of the selection.
     virtual void setBlockAlign(const QString& align);
+    // Ordered item start number; none continues the list before it.
+    virtual void setListStartNumber(const docedit::NodePtr& item, std::optional<qint64> number);
     virtual void handleMoveBlockUp();
     virtual void handleMoveBlockDown();
     virtual void insertTableNodeAtCaret(int rows, int columns);
@@ -362,6 +367,32 @@ public:
     virtual QList<QPair<QString, QString>> getImageResources() const;
     virtual QStringList getCanvasLabelsFromOutside() const;
     virtual bool addAiCanvasDataFromOutside(const QVariantMap& data);
+
+    // ---- Formatting commands (rich_doc_editor_formatting.cpp, _block_commands.cpp)
+    // The block and inline format at the caret, for the format painter.
+    using BlockFormat = ::BlockFormat;
+    struct FormatAtCursor {
+        std::optional<BlockFormat> block;
+        docedit::AttributionList inlineAttributions;
+    };
+    FormatAtCursor getFormatAtCursor() const;
+    static void stripHeadingBodyAttrs(docedit::AttributedText& text);
+    // First and last node index of a selection; a selection ending at offset 0
+    // of a later block leaves that block out. (-1, -1) when a node is missing.
+    std::pair<int, int> selectionNodeRange(const docedit::DocumentSelection& selection) const;
+    std::optional<docedit::DocumentSelection> restoreSelectionIfNeeded();
+    // Plain text of a paragraph, list item or task; inline formulas as "$latex$".
+    static QString plainTextOfConvertibleNode(const docedit::NodePtr& node);
+    void splitOneCodeBlockToParagraphs(const docedit::NodePtr& node, int index);
+    void setHeadingLevel(int level, const docedit::NodePtr& node);
+    // Releases the focus around a change and asks for it back after the frame.
+    void rebuildWithTemporaryFocusBreak(const std::function<void()>& change);
+    // Drops a task's reminder and cancels its scheduled notification.
+    void dropTaskReminder(const QString& nodeId);
+    // The painter: applied to a new ranged selection after a pointer release.
+    FormatPainterManager& formatPainter();
+    void applyPainterOnPointerUp(const std::optional<docedit::DocumentSelection>& selection);
+    void applyBlockFormat(const docedit::NodePtr& node, const BlockFormat& format);
 
     // ---- Typing: caret, keys, input method, Markdown shortcuts ---------------
     // (rich_doc_editor_caret.cpp, _keys.cpp, _insertion.cpp, _reactions.cpp,
@@ -408,8 +439,8 @@ public:
     // What other layers of the editor show; the key handler closes them.
     virtual bool isLinkPreviewShowing() const { return false; }
     virtual void dismissLinkPreview() {}
-    virtual bool isFormatPainterArmed() const { return false; }
-    virtual void disarmFormatPainter() {}
+    virtual bool isFormatPainterArmed() const;
+    virtual void disarmFormatPainter();
     virtual bool isGhostTextShowing() const { return false; }
     virtual void acceptGhostText() {}
     virtual void dismissGhostText() {}
@@ -633,4 +664,6 @@ private:
     std::optional<docedit::KeyboardActionChain> keyActions_;
     quint64 taskSeq_ = 0;
     std::map<quint64, std::unique_ptr<TimerSource::Handle>> tasks_;
+    std::unique_ptr<FormatPainterManager> painter_;
+    std::optional<docedit::DocumentSelection> painterArmSelection_;
 };

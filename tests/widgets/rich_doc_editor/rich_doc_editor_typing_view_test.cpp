@@ -113,4 +113,60 @@ TEST_F(RichDocEditorTypingViewTest, KeysTheHandlerUsesAreNotTyped) {
     EXPECT_EQ(item->state()->runtimeFontSize(), 17);
 }
 
+TEST_F(RichDocEditorTypingViewTest, FormattingShortcutsChangeTheDocument) {
+    typeKeys(QStringLiteral("Title"));
+    // Ctrl+Alt+2: a level-2 heading over the whole line.
+    QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
+    frames();
+    const auto* p = firstParagraph();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->meta(QStringLiteral("qvHeadingLevel")).toInt(), 2);
+    EXPECT_TRUE(p->text().hasAttributionIdAt(0, QStringLiteral("h2_body")));
+    EXPECT_TRUE(p->text().hasAttributionIdAt(4, QStringLiteral("h2_body")));
+    // Shift+Home selects the word; Ctrl+` marks it as inline code.
+    QTest::keyClick(&window, Qt::Key_Home, Qt::ShiftModifier);
+    frames();
+    QTest::keyClick(&window, Qt::Key_QuoteLeft, Qt::ControlModifier);
+    frames();
+    p = firstParagraph();
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(p->text().hasAttributionIdAt(i, QStringLiteral("inline_code"))) << i;
+    EXPECT_EQ(p->text().text(), QStringLiteral("Title"));
+    // Ctrl+Shift+7: an ordered list item with the same text.
+    QTest::keyClick(&window, Qt::Key_7, Qt::ControlModifier | Qt::ShiftModifier);
+    frames();
+    bool ordered = false;
+    for (const auto& n : item->state()->document()->nodes()) {
+        if (const auto* li = docedit::nodeAs<docedit::ListItemNode>(n)) {
+            ordered = li->type() == docedit::ListItemType::Ordered && li->text().text() == QStringLiteral("Title");
+        }
+    }
+    EXPECT_TRUE(ordered);
+}
+
+TEST_F(RichDocEditorTypingViewTest, ThePainterAppliesWhenThePointerIsReleased) {
+    typeKeys(QStringLiteral("Head"));
+    QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
+    frames();
+    ASSERT_TRUE(item->state()->toggleFormatPainter(false));
+    QTest::keyClick(&window, Qt::Key_End);
+    QTest::keyClick(&window, Qt::Key_Return);
+    frames();
+    typeKeys(QStringLiteral("body"));
+    const auto* body = item->state()->document()->nodeAfter(firstParagraph()->id()).get();
+    ASSERT_TRUE(body);
+    const QString id = body->id();
+    // The press puts the caret somewhere; the release applies to the selection then.
+    const QPoint inText = item->surface()->mapToScene(QPointF(60, 60)).toPoint();
+    QTest::mousePress(&window, Qt::LeftButton, {}, inText);
+    item->state()->setSelection(docedit::DocumentSelection{docedit::DocumentPosition::text(id, 0),
+                                                           docedit::DocumentPosition::text(id, 4)});
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, inText);
+    frames();
+    const auto* painted = docedit::nodeAs<docedit::ParagraphNode>(item->state()->document()->nodeById(id));
+    ASSERT_TRUE(painted);
+    EXPECT_EQ(painted->meta(QStringLiteral("qvHeadingLevel")).toInt(), 2);
+    EXPECT_TRUE(painted->text().hasAttributionIdAt(3, QStringLiteral("h2_body")));
+    EXPECT_FALSE(item->state()->isFormatPainterArmed());
+}
+
 }  // namespace rich_doc_editor_typing_view_test

@@ -623,6 +623,7 @@ void DocumentEditorItem::mouseReleaseEvent(QMouseEvent* event) {
     // The release goes to the component the press went to, wherever it ends.
     const QString pressed = std::exchange(pressedNodeId_, QString());
     sendPointer(pressed, ComponentPointerEvent::Type::Release, event->position(), event->button());
+    Q_EMIT pointerReleased();
 }
 
 void DocumentEditorItem::wheelEvent(QWheelEvent* event) {

@@ -82,6 +82,8 @@ public:
 
 Q_SIGNALS:
     void viewportChanged();
+    // A pointer button went up over the text.
+    void pointerReleased();
     void cursorRectangleChanged();
     void inputRoleChanged();
 
