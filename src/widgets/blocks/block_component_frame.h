@@ -38,6 +38,16 @@ struct BlockBuilderHost {
 };
 using BlockHostPtr = std::shared_ptr<const BlockBuilderHost>;
 
+// A builder of one of the app's block kinds: it reads what it needs of the
+// editor through the host.
+class HostedComponentBuilder : public docedit::ComponentBuilder {
+public:
+    explicit HostedComponentBuilder(BlockHostPtr host) : host_(std::move(host)) {}
+
+protected:
+    BlockHostPtr host_;
+};
+
 // The ambient text colour of a block: the host's font colour, else the ink
 // for its paper.
 QColor blockInkColor(const BlockBuilderHost& host);

@@ -67,28 +67,22 @@ public:
 // size, italic, the editor's family.
 docedit::BlockStyle imageCaptionStyle(const docedit::BlockStyle& from, const BlockBuilderHost& host);
 
-class QVAssetBlockComponentBuilder : public docedit::ComponentBuilder {
+class QVAssetBlockComponentBuilder : public HostedComponentBuilder {
 public:
-    explicit QVAssetBlockComponentBuilder(BlockHostPtr host) : host_(std::move(host)) {}
+    using HostedComponentBuilder::HostedComponentBuilder;
     docedit::ViewModelPtr createViewModel(const docedit::Document& doc, int index,
                                           const docedit::NodePtr& node) const override;
     std::unique_ptr<docedit::Component> createComponent(const docedit::ComponentContext& ctx,
                                                         const docedit::ViewModel& vm) const override;
-
-private:
-    BlockHostPtr host_;
 };
 
-class QVImageCaptionComponentBuilder : public docedit::ComponentBuilder {
+class QVImageCaptionComponentBuilder : public HostedComponentBuilder {
 public:
-    explicit QVImageCaptionComponentBuilder(BlockHostPtr host) : host_(std::move(host)) {}
+    using HostedComponentBuilder::HostedComponentBuilder;
     docedit::ViewModelPtr createViewModel(const docedit::Document& doc, int index,
                                           const docedit::NodePtr& node) const override;
     std::unique_ptr<docedit::Component> createComponent(const docedit::ComponentContext& ctx,
                                                         const docedit::ViewModel& vm) const override;
-
-private:
-    BlockHostPtr host_;
 };
 
 }  // namespace blocks

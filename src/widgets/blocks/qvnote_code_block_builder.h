@@ -48,28 +48,22 @@ private:
     BlockHostPtr host_;
 };
 
-class QVCodeBlockComponentBuilder : public docedit::ComponentBuilder {
+class QVCodeBlockComponentBuilder : public HostedComponentBuilder {
 public:
-    explicit QVCodeBlockComponentBuilder(BlockHostPtr host) : host_(std::move(host)) {}
+    using HostedComponentBuilder::HostedComponentBuilder;
     docedit::ViewModelPtr createViewModel(const docedit::Document& doc, int index,
                                           const docedit::NodePtr& node) const override;
     std::unique_ptr<docedit::Component> createComponent(const docedit::ComponentContext& ctx,
                                                         const docedit::ViewModel& vm) const override;
-
-private:
-    BlockHostPtr host_;
 };
 
-class QVBlockquoteComponentBuilder : public docedit::ComponentBuilder {
+class QVBlockquoteComponentBuilder : public HostedComponentBuilder {
 public:
-    explicit QVBlockquoteComponentBuilder(BlockHostPtr host) : host_(std::move(host)) {}
+    using HostedComponentBuilder::HostedComponentBuilder;
     docedit::ViewModelPtr createViewModel(const docedit::Document& doc, int index,
                                           const docedit::NodePtr& node) const override;
     std::unique_ptr<docedit::Component> createComponent(const docedit::ComponentContext& ctx,
                                                         const docedit::ViewModel& vm) const override;
-
-private:
-    BlockHostPtr host_;
 };
 
 }  // namespace blocks

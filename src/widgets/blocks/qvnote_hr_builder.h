@@ -65,16 +65,13 @@ private:
 // goes. An id not in the document changes nothing; false then.
 bool deleteHrNodeById(docedit::Editor& editor, const QString& nodeId);
 
-class QVHrComponentBuilder : public docedit::ComponentBuilder {
+class QVHrComponentBuilder : public HostedComponentBuilder {
 public:
-    explicit QVHrComponentBuilder(BlockHostPtr host) : host_(std::move(host)) {}
+    using HostedComponentBuilder::HostedComponentBuilder;
     docedit::ViewModelPtr createViewModel(const docedit::Document& doc, int index,
                                           const docedit::NodePtr& node) const override;
     std::unique_ptr<docedit::Component> createComponent(const docedit::ComponentContext& ctx,
                                                         const docedit::ViewModel& vm) const override;
-
-private:
-    BlockHostPtr host_;
 };
 
 }  // namespace blocks

@@ -59,9 +59,9 @@ private:
     bool pressed_ = false;
 };
 
-class QVListItemComponentBuilder : public docedit::ComponentBuilder {
+class QVListItemComponentBuilder : public HostedComponentBuilder {
 public:
-    explicit QVListItemComponentBuilder(BlockHostPtr host) : host_(std::move(host)) {}
+    using HostedComponentBuilder::HostedComponentBuilder;
     docedit::ViewModelPtr createViewModel(const docedit::Document& doc, int index,
                                           const docedit::NodePtr& node) const override;
     std::unique_ptr<docedit::Component> createComponent(const docedit::ComponentContext& ctx,
@@ -71,24 +71,20 @@ public:
 private:
     const QHash<QString, ListItemOverrides>& overridesFor(const docedit::Document& doc) const;
 
-    BlockHostPtr host_;
     mutable const docedit::Document* cachedDoc_ = nullptr;
     mutable quint64 cachedRevision_ = ~quint64(0);
     mutable quint64 cachedStartGeneration_ = ~quint64(0);
     mutable QHash<QString, ListItemOverrides> cached_;
 };
 
-class QVTaskComponentBuilder : public docedit::ComponentBuilder {
+class QVTaskComponentBuilder : public HostedComponentBuilder {
 public:
-    explicit QVTaskComponentBuilder(BlockHostPtr host) : host_(std::move(host)) {}
+    using HostedComponentBuilder::HostedComponentBuilder;
     docedit::ViewModelPtr createViewModel(const docedit::Document& doc, int index,
                                           const docedit::NodePtr& node) const override;
     std::unique_ptr<docedit::Component> createComponent(const docedit::ComponentContext& ctx,
                                                         const docedit::ViewModel& vm) const override;
     void adjustViewModel(const docedit::Document& doc, docedit::ViewModel& vm) const override;
-
-private:
-    BlockHostPtr host_;
 };
 
 // Whether a view model reaches the list and task builders in the order: the
