@@ -463,7 +463,7 @@ TEST_F(HomeLayoutTest, FlatListGroupsByDayNewestFirstClosedUntilTapped) {
             const QModelIndex i = layout->flat()->index(r);
             const QString kind = i.data(FlatListModel::KindRole).toString();
             out << (kind == "day" ? i.data(FlatListModel::KeyRole).toString() : kind == "pinnedHeader" ? kind
-                                                                                                        : i.data(FlatListModel::TitleRole).toString());
+                                                                                                        : i.data(tile_roles::TitleRole).toString());
         }
         return out;
     };
