@@ -4,6 +4,7 @@
 #include "app/home_page/layout/home_layout.h"
 #include "app/home_page/library/home_page_library.h"
 #include "app/home_page/library/note_tiles.h"
+#include "core/derived/derived_service.h"
 #include "core/library/library_entries.h"
 #include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
@@ -19,6 +20,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
+#include <QtTest/QTest>
 
 using namespace shell_test;
 
@@ -351,6 +353,21 @@ TEST_F(LibraryFlows, ADuplicateOfAnUntitledNoteOpensAsItsCopy) {
 }
 
 // ---- Search, filters and sections -------------------------------------------------------
+
+TEST_F(LibraryFlows, AMaskedNoteIsFoundByItsBodyThroughTheVaultsIndex) {
+    library->setHooks({});
+    runSync(library->newNoteFlow({}, QStringLiteral("Roses bloom in June")));
+    runSync(library->newNoteFlow({}, QStringLiteral("Fence repair before winter")));
+    // A fresh scan lists both masked; the index, built once for the vault, holds their text.
+    runSync(library->scan());
+    ASSERT_TRUE(QTest::qWaitFor([] { return DerivedService::instance().getSearchEntry(QString()).has_value() ||
+                                            DerivedService::instance().searchNotes("roses").size() == 1; },
+                                5000));
+    explorer->setSearchText("roses");
+    layout->refreshLists();
+    ASSERT_EQ(layout->titles()->rowCount(), 1);
+    EXPECT_EQ(layout->titles()->tileAt(0).title, "Roses bloom in June");
+}
 
 TEST_F(LibraryFlows, FiltersNarrowTheListAndClearingKeepsTheFocusFilter) {
     record("Locked one");

@@ -28,6 +28,7 @@ void HomePageState::createParts() {
 
     // The layout places the tabs' editor area; a narrow frame shows one pane.
     connect(layout, &HomeLayout::narrowLayoutChanged, tabs, [layout, tabs] { tabs->setNarrow(layout->narrowLayout()); });
+    connect(tabs, &HomePageTabs::rebuilt, layout, &HomeLayout::followCurrentNote);
     layout->setOpenNoteFlow([tabs = QPointer<HomePageTabs>(tabs)](std::shared_ptr<NoteEntry> entry) {
         if (tabs) tabs->openNoteInTab(std::move(entry));
     });

@@ -361,9 +361,15 @@ bool HomeLayout::sectionedSearch() const {
            (!explorer_->keywordHitIds().isEmpty() || !explorer_->semanticResults().isEmpty());
 }
 
+void HomeLayout::followCurrentNote() {
+    const auto current = page().currentNote();
+    if ((current ? current->file() : QString()) != markedCurrentFile_) scheduleRefresh();
+}
+
 void HomeLayout::refreshLists() {
     refreshQueued_ = false;
     const note_tiles::Context ctx = tileContext();
+    markedCurrentFile_ = ctx.currentFile;
     const auto view = listView();
     if (view == layout_rules::ListView::titles) {
         auto shown = titleOrder(shownNotes());

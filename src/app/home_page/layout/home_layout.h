@@ -121,6 +121,8 @@ public:
     bool flatPinnedOnlyEmpty() const;
     // Recomputes the collections and the list models now.
     Q_INVOKABLE void refreshLists();
+    // The current note may have changed: its row is marked anew.
+    void followCurrentNote();
     // What the rows need of the explorer, the current note and the theme.
     note_tiles::Context tileContext() const;
     // A combined keyword and semantic search lists its two sections.
@@ -222,6 +224,7 @@ private:
     std::unique_ptr<TimerSource::Handle> searchDebounce_;
     std::unique_ptr<TimerSource::Handle> semanticDebounce_;
     bool refreshQueued_ = false;
+    QString markedCurrentFile_;
     // What "navPrefs" held, so keys of other concerns are written back as read.
     Json navPrefs_ = Json::object();
 

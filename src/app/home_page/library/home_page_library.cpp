@@ -5,6 +5,7 @@
 #include "app/home_page/home_page_tabs.h"
 #include "app/notes_app.h"
 #include "core/ai/embedding_service.h"
+#include "core/derived/derived_service.h"
 #include "core/library/library_duplicate.h"
 #include "core/library/note_titles.h"
 #include "core/library/trash_rules.h"
@@ -100,12 +101,73 @@ QCoro::Task<void> HomePageLibrary::scan() {
     page().setListedNotes(notes);
     rebuildTagLists();
     NoteResolver::instance().rebuild(notes, [](const QString& path) { return library::noteIdFromPath(path); });
+    initDerivedServices();
     Q_EMIT page().rebuildRequested();
 
     if (HomePageTabs* tabs = page().part<HomePageTabs>()) {
         auto reopening = tabs->reopenAfterScan();
         co_await std::move(reopening);
     }
+}
+
+QCoro::Task<void> HomePageLibrary::initDerivedServices() {
+    std::weak_ptr<bool> alive = alive_;
+    const std::optional<QString> root = page().vaultFolder();
+    std::shared_ptr<EncryptedRepo> repo = dhpl::openRepo();
+    if (!root || !repo || derivedRoot_ == *root) co_return;
+    derivedRoot_ = *root;
+    std::weak_ptr<EncryptedRepo> weak = repo;
+    DerivedService::ReadPersisted read = [weak](QString key) -> QCoro::Task<std::optional<QString>> {
+        std::shared_ptr<EncryptedRepo> r = weak.lock();
+        if (!r) co_return std::nullopt;
+        auto reading = r->readVaultBlob(key);
+        const std::optional<QByteArray> bytes = co_await std::move(reading);
+        if (!bytes) co_return std::nullopt;
+        co_return QString::fromUtf8(*bytes);
+    };
+    DerivedService::ListNoteIds list = [weak]() -> QCoro::Task<QStringList> {
+        QStringList ids;
+        std::shared_ptr<EncryptedRepo> r = weak.lock();
+        if (!r) co_return ids;
+        auto listing = r->list();
+        const QList<IndexRecord> records = co_await std::move(listing);
+        for (const IndexRecord& rec : records) {
+            if (!rec.trashed) ids << rec.id;
+        }
+        co_return ids;
+    };
+    DerivedService::NoteLoader load = [weak](QString id) -> QCoro::Task<std::optional<Json>> {
+        std::shared_ptr<EncryptedRepo> r = weak.lock();
+        if (!r) co_return std::nullopt;
+        // A protected note without its password stays out of the index.
+        std::optional<Json> doc;
+        try {
+            auto reading = r->readPrimaryJson(id);
+            doc = co_await std::move(reading);
+        } catch (...) {
+        }
+        co_return doc;
+    };
+    DerivedService::WritePersisted write = [weak](QString key, QString text) -> QCoro::Task<void> {
+        std::shared_ptr<EncryptedRepo> r = weak.lock();
+        if (!r) co_return;
+        auto writing = r->writeVaultBlob(key, text.toUtf8());
+        co_await std::move(writing);
+    };
+    DerivedService& derived = DerivedService::instance();
+    try {
+        auto starting = derived.init(std::move(read), std::move(list), std::move(load), std::move(write));
+        co_await std::move(starting);
+        // A vault without a saved index (or one from before it existed) gets one now.
+        if (derived.isInitialized() && derived.stats().value("search_entries", 0) == 0 && !page().listedNotes().isEmpty()) {
+            auto rebuilding = derived.rebuildAll();
+            co_await std::move(rebuilding);
+        }
+    } catch (...) {
+        qWarning().noquote() << "[Library] derived index not started:" << failureMessage(std::current_exception());
+    }
+    if (alive.expired()) co_return;
+    Q_EMIT page().rebuildRequested();
 }
 
 void HomePageLibrary::rebuildTagLists() {

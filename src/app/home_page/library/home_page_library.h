@@ -75,6 +75,10 @@ public:
     Q_INVOKABLE void trashNote(const QString& file);
     Q_INVOKABLE void duplicate(const QString& file);
 
+    // Binds the derived index (body search, backlinks) to the open vault,
+    // once per vault; not awaited by the scan.
+    QCoro::Task<void> initDerivedServices();
+
     void disposeStep(HomeDisposeStep step) override;
 
 Q_SIGNALS:
@@ -92,5 +96,6 @@ private:
     PinOrder pinOrder_;
     library::TagLists tagLists_;
     quint64 scanSerial_ = 0;
+    QString derivedRoot_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
