@@ -32,6 +32,18 @@ std::shared_ptr<EncryptedRepo> openRepo() {
     return files.hasRepo() ? files.repo() : nullptr;
 }
 
+// Saves of the note store reach the derived index through this.
+class DerivedUpdates : public DerivedIndexUpdates {
+public:
+    bool isInitialized() const override { return DerivedService::instance().isInitialized(); }
+    void updateNoteDebounced(const QString& noteId) override { DerivedService::instance().updateNoteDebounced(noteId); }
+};
+
+DerivedUpdates& derivedUpdates() {
+    static DerivedUpdates updates;
+    return updates;
+}
+
 }  // namespace tessik::detail_home_page_library
 
 namespace dhpl = tessik::detail_home_page_library;
@@ -155,6 +167,7 @@ QCoro::Task<void> HomePageLibrary::initDerivedServices() {
         co_await std::move(writing);
     };
     DerivedService& derived = DerivedService::instance();
+    NoteService::instance().setDerivedIndex(&dhpl::derivedUpdates());
     try {
         auto starting = derived.init(std::move(read), std::move(list), std::move(load), std::move(write));
         co_await std::move(starting);
@@ -291,8 +304,15 @@ QCoro::Task<bool> HomePageLibrary::makeCurrent(std::shared_ptr<NoteEntry> note) 
     if (const auto current = page().currentNote(); current && current->file() == note->file()) co_return true;
     HomePageTabs* tabs = page().part<HomePageTabs>();
     if (!tabs) co_return false;
-    auto switching = tabs->switchToNote(note);
-    co_await std::move(switching);
+    // With tabs, the note's tab (or a new one) shows it, so the editor and
+    // the list agree on which note the action works on.
+    if (tabs->tabsInUse()) {
+        auto opening = tabs->openNoteInTab(note);
+        co_await std::move(opening);
+    } else {
+        auto switching = tabs->switchToNote(note);
+        co_await std::move(switching);
+    }
     if (alive.expired()) co_return false;
     const auto current = page().currentNote();
     co_return current && current->file() == note->file();
