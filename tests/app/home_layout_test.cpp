@@ -34,6 +34,7 @@ protected:
         explorer = page->part<ExplorerState>();
     }
     void TearDown() override {
+        drainPendingWork([this] { file.store.waitForIdle(); });
         page.reset();
         app.reset();
     }

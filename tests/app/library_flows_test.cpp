@@ -170,6 +170,7 @@ protected:
         page->setPageSettings(s);
     }
     void TearDown() override {
+        drainPendingWork([this] { file.store.waitForIdle(); });
         page.reset();
         app.reset();
         FileService::setInstance(nullptr);
