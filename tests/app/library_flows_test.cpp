@@ -11,6 +11,8 @@
 #include "services/file_service/file_service.h"
 #include "services/note_creation_service/note_creation_service.h"
 #include "services/signal_service/signal_service.h"
+#include "utils/json.h"
+#include "widgets/editor_pane/editor_pane_state.h"
 #include "support/coro.h"
 #include "support/home_page_fixture.h"
 #include "support/shell_doubles.h"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QFile>
+#include <QtCore/QLockFile>
 #include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
 
@@ -243,7 +246,9 @@ TEST_F(LibraryFlows, ScanOrdersPinsByTheFileAndKeepsEveryStoredTag) {
     // Nothing but the note opened is decrypted, and the record's own tags stay
     // whole so a save keeps them.
     for (const auto& n : page->listedNotes()) {
-        if (n != page->currentNote()) EXPECT_TRUE(n->isMasked()) << n->title().toStdString();
+        if (n != page->currentNote()) {
+            EXPECT_TRUE(n->isMasked()) << n->title().toStdString();
+        }
     }
     EXPECT_EQ(listed("Plain")->tags(), QStringList({"  ", "Today", "work"}));
     EXPECT_EQ(library->tagLists().allTags, QStringList({"work"}));
@@ -275,6 +280,49 @@ TEST_F(LibraryFlows, ANewNoteIsListedFirstOpenedAndWritten) {
                     .match(page->listedNotes().first()->title())
                     .hasMatch())
         << page->listedNotes().first()->title().toStdString();
+}
+
+// Another window holds the shared window registry, so opening the new note's
+// tab stays unfinished while the user types in it and quits at once. The
+// quit must still leave the note and the typed words on disk.
+TEST_F(LibraryFlows, QuittingRightAfterTypingInANewNoteKeepsTheNoteAndItsWords) {
+    runSync(library->scan());
+    library->setHooks({});
+    QLockFile otherWindow(registry.filePath() + QStringLiteral(".lock"));
+    ASSERT_TRUE(otherWindow.tryLock(0));
+    auto flow = library->newNoteFlow();
+    EditorPaneState* pane = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        pane = tabs->activeEditor();
+        return pane && pane->isLoaded();
+    }));
+    const QString id = pane->noteId();
+    pane->setParagraph(0, QStringLiteral("typed words"));
+
+    auto quitting = page->onWindowClose();
+    ASSERT_TRUE(page->quitDialog()->isOpen());
+    page->quitDialog()->answer(true);
+    ASSERT_TRUE(pumpUntil([&] { return quitting.isReady(); }));
+    ASSERT_FALSE(flow.isReady()) << "the tab was to be still opening when the window went";
+    EXPECT_EQ(window.calls.last(), QStringLiteral("destroy"));
+
+    // What the next start finds: the vault opened afresh.
+    const QString password = QStringLiteral("correct horse");
+    EncryptedRepo::Options o;
+    o.newVaultIterations = 1000;
+    o.recoveryIterations = 1000;
+    auto fresh = EncryptedRepo::create([password](QString) -> QCoro::Task<std::optional<QString>> { co_return password; },
+                                       {}, o);
+    runSync(fresh->init(vault.root));
+    const QList<IndexRecord> records = runSync(fresh->list());
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records.first().id, id);
+    const std::optional<Json> doc = runSync(fresh->readPrimaryJson(id));
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_NE(json::dumpString(*doc).indexOf(QStringLiteral("typed words")), -1) << json::dumpString(*doc).toStdString();
+
+    otherWindow.unlock();
+    runSync(std::move(flow));
 }
 
 TEST_F(LibraryFlows, TrashingTheActiveLastTabMakesTheSecondCurrent) {

@@ -232,17 +232,18 @@ QCoro::Task<void> HomePageLibrary::newNoteFlow(QStringList inheritTags, std::opt
     library::addTagsIncremental(tagLists_, inheritTags);
     Q_EMIT tagListsChanged();
 
+    // The write starts before the tab opens: the note's saves and the exit
+    // flush wait for a write in flight, but know nothing of one not yet
+    // begun, and opening can take long (settings, the window registry). A
+    // failure keeps the entry listed, and its next save retries the write.
+    PersistOptions options;
+    if (hasContent) options.initialContent = initialContent;
+    auto persisting = creation.persistToStorage(std::move(made), std::move(options));
     if (HomePageTabs* tabs = page().part<HomePageTabs>()) {
         auto opening = tabs->openNoteInTab(entry);
         co_await std::move(opening);
-        if (alive.expired()) co_return;
     }
-    PersistOptions options;
-    if (hasContent) options.initialContent = initialContent;
     try {
-        // The note's saves wait for this write; a failure keeps the entry
-        // listed, and its next save retries the write.
-        auto persisting = creation.persistToStorage(std::move(made), std::move(options));
         co_await std::move(persisting);
     } catch (...) {
         // The creation service posted the failure on the status line.
