@@ -19,7 +19,7 @@ ListView {
     clip: true
 
     NoteTileMenu { id: menu; app: list.app; library: list.library }
-
+    ScrollKeeper { view: list; layout: list.layout; key: "flat_list" }
     delegate: Item {
         id: row
         required property string kind

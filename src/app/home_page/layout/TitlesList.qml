@@ -19,6 +19,7 @@ ListView {
     bottomMargin: bottomInset + 4
     boundsBehavior: Flickable.StopAtBounds
     clip: true
+    ScrollKeeper { view: list; layout: list.layout; key: "titles_list" }
     reuseItems: true
 
     NoteTileMenu { id: menu; app: list.app; library: list.library }

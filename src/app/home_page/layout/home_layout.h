@@ -127,6 +127,14 @@ public:
     note_tiles::Context tileContext() const;
     // A combined keyword and semantic search lists its two sections.
     bool sectionedSearch() const;
+    // Scroll positions kept by key ("titles_list", "flat_list") for as long
+    // as the page lives, so they survive rebuilds and view switches.
+    Q_INVOKABLE void storeScrollOffset(const QString& key, double offset) { scrollOffsets_.insert(key, offset); }
+    // The stored offset, or undefined.
+    Q_INVOKABLE QVariant storedScrollOffset(const QString& key) const {
+        auto it = scrollOffsets_.constFind(key);
+        return it == scrollOffsets_.constEnd() ? QVariant() : QVariant(*it);
+    }
 
     // ---- Frame ---------------------------------------------------------------
     bool sidebarCollapsed() const { return sidebarCollapsed_; }
@@ -187,6 +195,7 @@ Q_SIGNALS:
     void searchFocusDropped();
 
 private:
+    QHash<QString, double> scrollOffsets_;
     void setExplorerSubView(ExplorerSubView view);
     void setListTopInsetInputsChanged();
     void updateSearchMatches();
