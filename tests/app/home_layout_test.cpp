@@ -34,6 +34,7 @@ protected:
         explorer = page->part<ExplorerState>();
     }
     void TearDown() override {
+        drainPendingWork([this] { file.store.waitForIdle(); });
         page.reset();
         app.reset();
     }
@@ -463,7 +464,7 @@ TEST_F(HomeLayoutTest, FlatListGroupsByDayNewestFirstClosedUntilTapped) {
             const QModelIndex i = layout->flat()->index(r);
             const QString kind = i.data(FlatListModel::KindRole).toString();
             out << (kind == "day" ? i.data(FlatListModel::KeyRole).toString() : kind == "pinnedHeader" ? kind
-                                                                                                        : i.data(FlatListModel::TitleRole).toString());
+                                                                                                        : i.data(tile_roles::TitleRole).toString());
         }
         return out;
     };

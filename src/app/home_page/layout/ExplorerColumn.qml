@@ -95,6 +95,7 @@ FocusScope {
             visible: listArea.view === "titles"
             app: column.app
             layout: column.layout
+            library: column.page ? column.page.part("library") : null
             topInset: listArea.topInset
             bottomInset: column.bottomInset
         }
@@ -104,6 +105,7 @@ FocusScope {
             visible: listArea.view === "flat" && !column.layout.flatPinnedOnlyEmpty
             app: column.app
             layout: column.layout
+            library: column.page ? column.page.part("library") : null
             bottomInset: column.bottomInset
         }
         Column {

@@ -8,6 +8,7 @@ ListView {
     objectName: "flatList"
     property NotesApp app
     property HomeLayout layout
+    property var library: null
     property real bottomInset: 0
     function t(en, zh) { return app && app.chinese ? zh : en }
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
@@ -16,6 +17,8 @@ ListView {
     bottomMargin: bottomInset
     boundsBehavior: Flickable.StopAtBounds
     clip: true
+
+    NoteTileMenu { id: menu; app: list.app; library: list.library }
     ScrollKeeper { view: list; layout: list.layout; key: "flat_list" }
     delegate: Item {
         id: row
@@ -24,10 +27,26 @@ ListView {
         required property int noteCount
         required property bool open
         required property string title
+        required property string titleHtml
         required property string file
+        required property bool pinned
+        required property bool current
+        required property string excerpt
+        required property string excerptHtml
+        required property var tags
+        required property int tagOverflow
+        required property string icon
+        required property string iconTint
+        required property bool locked
+        required property bool hidden
+        required property string priorityDot
+        required property bool completed
+        required property string timeText
+        required property string scoreText
         readonly property bool isNote: kind === "note" || kind === "pinnedNote"
+        readonly property bool hasTags: tags.length > 0 || tagOverflow > 0
         width: ListView.view.width
-        height: isNote ? 40 : 36
+        height: isNote ? noteTile.height + 8 : 36
 
         // A day's header (or the pinned block's).
         Rectangle {
@@ -74,27 +93,146 @@ ListView {
             TapHandler { enabled: row.kind === "day"; onTapped: list.layout.toggleDateGroup(row.dayKey) }
         }
 
-        // A note of an open day, indented under its header.
+        // A note of an open day (or of the pinned block), indented under its header.
         Rectangle {
+            id: noteTile
+            objectName: "noteTile_" + row.title
             visible: row.isNote
-            anchors.fill: parent
-            anchors.leftMargin: 12
-            anchors.bottomMargin: 8
+            x: 12
+            width: parent.width - 12
+            height: Math.max(row.excerpt.length > 0 ? 72 : (row.hasTags ? 48 : 40), body.implicitHeight + 12)
             radius: 8
-            color: noteHover.hovered ? list.tint(list.app.colors.onSurface, 0.06) : list.tint(list.app.colors.onSurface, 0.03)
-            Text {
-                anchors.fill: parent
-                anchors.leftMargin: 10
-                anchors.rightMargin: 10
-                verticalAlignment: Text.AlignVCenter
-                text: row.title
-                elide: Text.ElideRight
-                font.family: list.app.fontFamily
-                font.pixelSize: 14
-                color: list.app.colors.onSurface
+            color: row.current ? list.tint(list.app.colors.primary, 0.10)
+                               : (noteHover.hovered ? list.tint(list.app.colors.onSurface, 0.06) : list.tint(list.app.colors.onSurface, 0.03))
+            Behavior on color { ColorAnimation { duration: 150 } }
+            Rectangle {
+                visible: row.current
+                width: 2; height: parent.height - 8
+                anchors.verticalCenter: parent.verticalCenter
+                color: list.app.colors.primary
+            }
+            // The leading badge: the kind (or task state) on a disc.
+            Rectangle {
+                id: badge
+                objectName: "leadingBadge"
+                x: 8; y: 8
+                width: 28; height: 28; radius: 14
+                readonly property color tintColor: row.iconTint === "primary" ? list.app.colors.primary
+                                                 : row.iconTint === "tertiary" ? list.app.colors.tertiary
+                                                 : list.tint(list.app.colors.onSurface, 0.55)
+                color: row.iconTint.length > 0 ? list.tint(tintColor, 0.10) : list.tint(list.app.colors.onSurface, 0.06)
+                MaterialIcon { anchors.centerIn: parent; name: row.icon; size: 16; color: badge.tintColor }
+                Rectangle {
+                    visible: row.priorityDot.length > 0
+                    width: 8; height: 8; radius: 4
+                    x: -1; y: -1
+                    color: row.priorityDot === "urgent" ? list.app.colors.error : "#FF9800"
+                }
+            }
+            Column {
+                id: body
+                anchors.left: badge.right
+                anchors.leftMargin: 8
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                y: 6
+                spacing: 3
+                Item {
+                    width: parent.width
+                    height: 22
+                    Text {
+                        anchors.left: parent.left
+                        anchors.right: marks.left
+                        anchors.rightMargin: 4
+                        anchors.verticalCenter: parent.verticalCenter
+                        textFormat: row.titleHtml.length > 0 ? Text.RichText : Text.PlainText
+                        text: row.titleHtml.length > 0 ? row.titleHtml : row.title
+                        elide: Text.ElideRight
+                        clip: row.titleHtml.length > 0
+                        maximumLineCount: 1
+                        font.family: list.app.fontFamily
+                        font.pixelSize: 14
+                        font.weight: row.current ? Font.Medium : Font.Normal
+                        font.strikeout: row.completed
+                        color: list.tint(list.app.colors.onSurface, row.completed ? 0.4 : (row.current ? 0.95 : 0.9))
+                    }
+                    NoteMarkers {
+                        id: marks
+                        app: list.app
+                        anchors.right: end.left
+                        anchors.rightMargin: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        pinned: row.pinned
+                        locked: row.locked
+                        hidden: row.hidden
+                    }
+                    Text {
+                        id: end
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: row.scoreText.length > 0 ? row.scoreText : row.timeText
+                        font.family: list.app.fontFamily
+                        font.pixelSize: 11
+                        color: row.scoreText.length > 0 ? list.app.colors.primary : list.tint(list.app.colors.onSurface, 0.4)
+                    }
+                }
+                Flow {
+                    objectName: "tagChips"
+                    visible: row.hasTags
+                    width: parent.width
+                    spacing: 4
+                    Repeater {
+                        model: row.tags
+                        delegate: Rectangle {
+                            required property string modelData
+                            height: 18; radius: 9
+                            width: chipText.implicitWidth + 12
+                            color: list.tint(list.app.colors.primary, 0.10)
+                            Text {
+                                id: chipText
+                                anchors.centerIn: parent
+                                text: parent.modelData
+                                font.family: list.app.fontFamily
+                                font.pixelSize: 11
+                                color: list.app.colors.primary
+                            }
+                        }
+                    }
+                    Rectangle {
+                        visible: row.tagOverflow > 0
+                        height: 18; radius: 9
+                        width: moreText.implicitWidth + 12
+                        color: list.tint(list.app.colors.onSurface, 0.08)
+                        Text {
+                            id: moreText
+                            anchors.centerIn: parent
+                            text: "+" + row.tagOverflow
+                            font.family: list.app.fontFamily
+                            font.pixelSize: 11
+                            color: list.tint(list.app.colors.onSurface, 0.7)
+                        }
+                    }
+                }
+                Text {
+                    objectName: "excerpt"
+                    visible: row.excerpt.length > 0
+                    width: parent.width
+                    textFormat: row.excerptHtml.length > 0 ? Text.RichText : Text.PlainText
+                    text: row.excerptHtml.length > 0 ? row.excerptHtml : row.excerpt
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    font.family: list.app.fontFamily
+                    font.pixelSize: 12
+                    color: list.tint(list.app.colors.onSurface, 0.6)
+                }
             }
             HoverHandler { id: noteHover }
             TapHandler { onTapped: list.layout.openNote(row.file) }
+            TapHandler {
+                acceptedButtons: Qt.RightButton
+                onTapped: eventPoint => menu.openFor(row.file, row.pinned, eventPoint.position.x, eventPoint.position.y, noteTile)
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "app/home_page/home_page_state.h"
 #include "app/notes_app.h"
 #include "core/app_settings/settings_service.h"
+#include "core/derived/derived_service.h"
 #include "models/note_model.h"
 #include "utils/errors.h"
 
@@ -45,10 +46,21 @@ HomeLayout::HomeLayout(HomePageState& page) : HomePagePart(page, QStringLiteral(
             if (alive.expired()) return;
             auto keep = std::move(searchDebounce_);
             refreshLists();
+            // The semantic search waits a little longer than the keyword one.
+            if (!explorer_->semanticAvailable()) return;
+            semanticDebounce_ = this->page().services().timers->startSingleShot(kSemanticDebounce, [this, alive] {
+                if (alive.expired()) return;
+                auto keepSemantic = std::move(semanticDebounce_);
+                explorer_->executeSemanticSearch();
+            });
         });
     });
     connect(explorer_, &ExplorerState::filtersChanged, this, &HomeLayout::scheduleRefresh);
     connect(explorer_, &ExplorerState::sortChanged, this, &HomeLayout::scheduleRefresh);
+    connect(explorer_, &ExplorerState::semanticChanged, this, [this] {
+        updateSearchMatches();
+        scheduleRefresh();
+    });
     connect(&page, &HomePageState::vaultFolderChanged, this, [this] {
         Q_EMIT navigationChanged();
         scheduleRefresh();
@@ -194,10 +206,10 @@ void HomeLayout::toggleSearchBar() {
 void HomeLayout::setSearchText(const QString& text) { explorer_->setSearchText(text); }
 
 void HomeLayout::clearSearch() {
-    explorer_->setSearchText(QString());
-    // No semantic results exist without an embedding service; the list
-    // refilters at once rather than after the debounce.
+    explorer_->clearSearch();
+    // The list refilters at once rather than after the debounce.
     searchDebounce_.reset();
+    semanticDebounce_.reset();
     refreshLists();
 }
 
@@ -261,33 +273,13 @@ void HomeLayout::measuredWelcomeFocusHeight(double height) {
 // ---- Lists -------------------------------------------------------------------
 
 QList<std::shared_ptr<NoteEntry>> HomeLayout::baseNotes() const {
-    QList<std::shared_ptr<NoteEntry>> out;
-    if (!vaultOpen()) return out;
-    const QStringList& tagFilter = explorer_->tagFilter();
-    QStringList wanted;
-    for (const QString& t : tagFilter) wanted << t.toLower();
-    const bool showHidden = explorer_->showHidden();
-    for (const auto& n : explorer_->filtered()) {
-        if (n->meta().hidden && !showHidden) continue;
-        if (!wanted.isEmpty()) {
-            bool any = false;
-            for (const QString& t : n->tags()) {
-                if (wanted.contains(t.toLower())) {
-                    any = true;
-                    break;
-                }
-            }
-            if (!any) continue;
-        }
-        out.append(n);
-    }
-    return out;
+    if (!vaultOpen()) return {};
+    return explorer_->narrowed(false);
 }
 
 QList<std::shared_ptr<NoteEntry>> HomeLayout::shownNotes() const {
-    QList<std::shared_ptr<NoteEntry>> out = baseNotes();
-    if (explorer_->pinnedOnly()) out.removeIf([](const auto& n) { return !n->pinned(); });
-    return out;
+    if (!vaultOpen()) return {};
+    return explorer_->narrowed(true);
 }
 
 QList<std::shared_ptr<NoteEntry>> HomeLayout::pinnedNotes() const {
@@ -343,20 +335,56 @@ void HomeLayout::scheduleRefresh() {
         Qt::QueuedConnection);
 }
 
+note_tiles::Context HomeLayout::tileContext() const {
+    note_tiles::Context ctx;
+    ctx.searchText = explorer_->searchText();
+    ctx.query = explorer_->query();
+    const auto current = page().currentNote();
+    ctx.currentFile = current ? current->file() : QString();
+    ctx.hits = explorer_->searchHits();
+    ctx.semantic = explorer_->semanticResults();
+    ctx.semanticAvailable = explorer_->semanticAvailable();
+    ctx.chinese = page().app().isChinese();
+    ctx.highlightColor = page().app().highlightColor().name();
+    ctx.now = page().services().clock->nowLocal();
+    ctx.indexText = [](const QString& id) -> std::optional<QString> {
+        const DerivedService& derived = DerivedService::instance();
+        if (!derived.isInitialized()) return std::nullopt;
+        if (auto entry = derived.getSearchEntry(id)) return entry->plainText;
+        return std::nullopt;
+    };
+    return ctx;
+}
+
+bool HomeLayout::sectionedSearch() const {
+    return explorer_->semanticAvailable() && explorer_->hasQuery() &&
+           (!explorer_->keywordHitIds().isEmpty() || !explorer_->semanticResults().isEmpty());
+}
+
+void HomeLayout::followCurrentNote() {
+    const auto current = page().currentNote();
+    if ((current ? current->file() : QString()) != markedCurrentFile_) scheduleRefresh();
+}
+
 void HomeLayout::refreshLists() {
     refreshQueued_ = false;
-    const auto current = page().currentNote();
-    const QString currentFile = current ? current->file() : QString();
+    const note_tiles::Context ctx = tileContext();
+    markedCurrentFile_ = ctx.currentFile;
     const auto view = listView();
     if (view == layout_rules::ListView::titles) {
-        titles_.setNotes(titleOrder(shownNotes()), currentFile);
+        auto shown = titleOrder(shownNotes());
+        if (sectionedSearch()) {
+            titles_.setSections(std::move(shown), explorer_->keywordHitIds(), ctx);
+        } else {
+            titles_.setNotes(std::move(shown), ctx);
+        }
         flat_.setContent({}, {}, {});
     } else if (view == layout_rules::ListView::flat) {
-        titles_.setNotes({}, currentFile);
+        titles_.setNotes({}, ctx);
         const auto pinned = pinnedNotes();
         const auto shown = shownNotes();
         if (explorer_->pinnedOnly()) {
-            flat_.setContent(pinned, {}, dateGroups_);
+            flat_.setContent(pinned, {}, dateGroups_, ctx);
         } else {
             QHash<QString, int> at;
             QList<FlatListModel::Group> groups;
@@ -377,10 +405,10 @@ void HomeLayout::refreshLists() {
                 // Pinned notes are in the pinned block, so this is score, then sort.
                 g.notes = titleOrder(g.notes);
             }
-            flat_.setContent(pinned, std::move(groups), dateGroups_);
+            flat_.setContent(pinned, std::move(groups), dateGroups_, ctx);
         }
     } else {
-        titles_.setNotes({}, currentFile);
+        titles_.setNotes({}, ctx);
         flat_.setContent({}, {}, {});
     }
     Q_EMIT listsChanged();
@@ -551,5 +579,7 @@ void HomeLayout::initStep(HomeInitStep step) {
 }
 
 void HomeLayout::disposeStep(HomeDisposeStep step) {
-    if (step == HomeDisposeStep::timers) searchDebounce_.reset();
+    if (step != HomeDisposeStep::timers) return;
+    searchDebounce_.reset();
+    semanticDebounce_.reset();
 }

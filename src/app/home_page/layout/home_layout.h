@@ -52,6 +52,7 @@ public:
     ~HomeLayout() override;
 
     static constexpr std::chrono::milliseconds kSearchDebounce{200};
+    static constexpr std::chrono::milliseconds kSemanticDebounce{500};
 
     // ---- Navigation ----------------------------------------------------------
     ActivityItem activity() const { return activity_; }
@@ -120,6 +121,12 @@ public:
     bool flatPinnedOnlyEmpty() const;
     // Recomputes the collections and the list models now.
     Q_INVOKABLE void refreshLists();
+    // The current note may have changed: its row is marked anew.
+    void followCurrentNote();
+    // What the rows need of the explorer, the current note and the theme.
+    note_tiles::Context tileContext() const;
+    // A combined keyword and semantic search lists its two sections.
+    bool sectionedSearch() const;
     // Scroll positions kept by key ("titles_list", "flat_list") for as long
     // as the page lives, so they survive rebuilds and view switches.
     Q_INVOKABLE void storeScrollOffset(const QString& key, double offset) { scrollOffsets_.insert(key, offset); }
@@ -224,7 +231,9 @@ private:
     TitlesListModel titles_;
     FlatListModel flat_;
     std::unique_ptr<TimerSource::Handle> searchDebounce_;
+    std::unique_ptr<TimerSource::Handle> semanticDebounce_;
     bool refreshQueued_ = false;
+    QString markedCurrentFile_;
     // What "navPrefs" held, so keys of other concerns are written back as read.
     Json navPrefs_ = Json::object();
 
