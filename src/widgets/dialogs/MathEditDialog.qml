@@ -93,6 +93,7 @@ DialogFrame {
         border.color: view.dialog.borderColor
         TexMathView {
             id: preview
+            objectName: "mathPreviewFormula"
             anchors.centerIn: parent
             tex: view.dialog.latex
             display: view.dialog.isBlock

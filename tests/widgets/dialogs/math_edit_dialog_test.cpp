@@ -78,8 +78,18 @@ TEST_F(MathEditDialogTest, OkWaitsForAFormulaAndTheTitleFollowsTheKind) {
     EXPECT_FALSE(find(QStringLiteral("okButton"))->isEnabled());
     EXPECT_EQ(dialog->title(), QStringLiteral("Inline Math"));
     EXPECT_EQ(dialog->keyHint(), QStringLiteral("Enter ✓  Esc ✗"));
-    type(QStringLiteral("q"));
+    type(QStringLiteral("\\frac{a}{b}"));
     EXPECT_TRUE(find(QStringLiteral("okButton"))->isEnabled());
+    // The preview typesets what was typed.
+    QQuickItem* preview = find(QStringLiteral("mathPreviewFormula"));
+    ASSERT_TRUE(preview);
+    QElapsedTimer waited;
+    waited.start();
+    while (!preview->property("ready").toBool() && waited.elapsed() < 5000) settle(20);
+    EXPECT_TRUE(preview->property("ready").toBool());
+    EXPECT_FALSE(preview->property("hasError").toBool());
+    EXPECT_GT(preview->implicitWidth(), 0);
+    keep(grab(), QStringLiteral("math_edit_dialog_inline"));
     dialog->setBlock(true);
     EXPECT_EQ(dialog->title(), QStringLiteral("Block Math"));
     EXPECT_EQ(dialog->keyHint(), QStringLiteral("Ctrl+Enter ✓  Esc ✗"));
