@@ -9,6 +9,7 @@
 #include "widgets/rich_doc_editor/breathing_caret_overlay.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_layers.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_math_dialog.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QInputMethod>
@@ -78,6 +79,7 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     RichDocEditorState* s = state_.get();
     s->setScrollPort(this);
     s->setLayoutPort(this);
+    installMathEditDialogPresenter(this, *s);
     connect(s, &RichDocEditorState::documentInstalled, this, [this] {
         applyBody();
         surface_->setEditor(state_->editor());

@@ -326,6 +326,7 @@ void RichDocEditorState::installDocument(const QList<docedit::NodePtr>& nodes, b
     attachDocumentListener();
     composer_ = std::make_unique<docedit::DocumentComposer>();
     editor_ = std::make_unique<docedit::Editor>(document_.get(), composer_.get());
+    installAppRequestHandlers();
     ime_ = std::make_unique<docedit::ImeInputClient>(editor_.get());
     installTypingListeners();
     addPostFrameCallback([this] { retired_.clear(); });

@@ -171,7 +171,6 @@ void RichDocEditorState::showEditorToast(const QString& message, const QString& 
 void RichDocEditorState::toggleTextColorLastUsed() {}
 void RichDocEditorState::toggleHighlightLastUsed() {}
 void RichDocEditorState::insertTableNodeAtCaret(int, int) {}
-void RichDocEditorState::insertLatexFromToolbar(const QString&, bool) {}
 void RichDocEditorState::insertInkCanvasBlock() {}
 void RichDocEditorState::insertCanvasBlock() {}
 void RichDocEditorState::insertDiagramNodeAtCaret() {}
@@ -180,8 +179,6 @@ void RichDocEditorState::insertHrBlock() {}
 void RichDocEditorState::insertAssetBlockNodeAtCaret(const QString&, const QString&, const QString&,
                                                      std::optional<qint64>) {}
 void RichDocEditorState::insertImageNodeAtCaret(const QString&) {}
-std::optional<RichDocEditorState::TableCell> RichDocEditorState::activeTableCell() const { return std::nullopt; }
-void RichDocEditorState::setTableCellImage(const TableCell&, const QString&) {}
 void RichDocEditorState::insertLink() {}
 void RichDocEditorState::insertUniversalLink() {}
 QCoro::Task<> RichDocEditorState::pasteFromClipboardFromContextMenu() { co_return; }

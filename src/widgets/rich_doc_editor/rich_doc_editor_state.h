@@ -18,12 +18,14 @@
 #include "utils/timer_source.h"
 #include "core/editor/editor_typography.h"
 #include "core/editor/format_painter_manager.h"
+#include "core/table/table_edit_host.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_body.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QRectF>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtCore/QVariantMap>
 
@@ -368,6 +370,48 @@ public:
     virtual QStringList getCanvasLabelsFromOutside() const;
     virtual bool addAiCanvasDataFromOutside(const QVariantMap& data);
 
+    // ---- Tables (rich_doc_editor_table_host.cpp) ----------------------------
+    // The one path of a table edit: dirty mark, the draft at once (not while
+    // a cell is typed), the action, a rebuild that keeps the scroll offset and
+    // one history snapshot of the document after the edit.
+    void applyTableMutation(const std::function<void()>& action, const QString& tag);
+    // A new host for every built document; tables of that document use it.
+    const std::shared_ptr<table::QVTableEditHost>& tableEditHost() const { return tableEditHost_; }
+
+    // ---- Maths (rich_doc_editor_math.cpp) -----------------------------------
+    struct MathEditResult {
+        bool isBlock = false;
+        QString latex;
+    };
+    // The math editor over the editor; none when cancelled or nothing can
+    // show it. The view sets the presenter.
+    virtual QCoro::Task<std::optional<MathEditResult>> showMathEditDialog(QString latex, bool isBlock);
+    std::function<QCoro::Task<std::optional<MathEditResult>>(QString latex, bool isBlock)> mathEditDialogPresenter;
+    void insertMathInlineAtCaret(const QString& latex);
+    void insertMathBlockNodeAtCaret(const QString& latex);
+    // Selection listener: a second click beside an inline formula within
+    // 400 ms opens it.
+    void checkInlineMathPlaceholderClick();
+    QCoro::Task<> onInlineMathPlaceholderTap(std::shared_ptr<const docedit::InlineMathPlaceholder> placeholder);
+    void replaceInlineMathPlaceholderContent(int offset, const QString& latex, const QString& nodeId);
+    void convertInlinePlaceholderToBlock(int offset, const QString& latex, const QString& nodeId);
+    QCoro::Task<> onInlineMathTap(int offset, QString latex, QString nodeId);
+    void replaceInlineMathContent(int offset, const QString& latex, const QString& nodeId);
+    void convertInlineMathToBlock(int offset, const QString& latex, const QString& nodeId);
+    void insertBlockMathAtIndex(int index, const QString& latex);
+    QCoro::Task<> onBlockMathTap(QString latex, QString nodeId);
+    void replaceBlockMathContent(const QString& latex, const QString& nodeId);
+    void convertBlockMathToInline(const QString& latex, const QString& nodeId);
+    // The caret stands between two U+2066 markers or right after the closing one.
+    bool isCaretInsideMathSpan() const;
+    // A line holding "$$" and white space only.
+    static const QRegularExpression& latexFenceRe();
+    bool mathDialogOpen_ = false;
+    qint64 mathDialogClosedAtMs_ = 0;
+    qint64 mathClickAtMs_ = 0;
+    std::optional<QString> mathClickNodeId_;
+    std::optional<int> mathClickOffset_;
+
     // ---- Formatting commands (rich_doc_editor_formatting.cpp, _block_commands.cpp)
     // The block and inline format at the caret, for the format painter.
     using BlockFormat = ::BlockFormat;
@@ -582,6 +626,8 @@ private:
     // Runs `fn` from the event loop after `delay` (0: as a queued task).
     void post(std::function<void()> fn, Ms delay = Ms(0));
     void installDocument(const QList<docedit::NodePtr>& nodes, bool withAppHandlers);
+    // Table and collapsible requests, the table host and the formula click check of a new editor.
+    void installAppRequestHandlers();
     void installNodes(QList<docedit::NodePtr> nodes, bool skipInitSnapshot, bool skipEpochBump, bool skipMathNormalize,
                       bool restoring);
     void installPlaceholder(const QString& text);
@@ -666,4 +712,6 @@ private:
     std::map<quint64, std::unique_ptr<TimerSource::Handle>> tasks_;
     std::unique_ptr<FormatPainterManager> painter_;
     std::optional<docedit::DocumentSelection> painterArmSelection_;
+    std::shared_ptr<table::QVTableEditHost> tableEditHost_;
+    friend class QVTableEditHostImpl;
 };
