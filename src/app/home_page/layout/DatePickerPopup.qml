@@ -117,6 +117,7 @@ Popup {
                 readonly property bool ends: day.getTime() === picker.first.getTime() || day.getTime() === picker.last.getTime()
                 readonly property bool inside: picker.range && day > picker.first && day < picker.last
                 objectName: model.month === picker.shownMonth ? "pickerDay" + model.day : ""
+                implicitWidth: 30
                 implicitHeight: 30
                 radius: 15
                 color: ends ? picker.app.colors.primary : inside ? picker.tint(picker.app.colors.primary, 0.15) : "transparent"
