@@ -341,6 +341,13 @@ TEST_F(HomeLayoutTest, NavigationPreferencesAreReadAtStart) {
     EXPECT_EQ(layout->listModeText(), "flat");
     EXPECT_TRUE(layout->searchBarHidden());
     EXPECT_EQ(layout->sidebarWidth(), 240);
+
+    // A wrongly typed value ends the reading there: what came before it
+    // applies, what follows keeps its value.
+    layout->applyNavPrefs({{"lastActivity", "library"}, {"viewPrefs", {{"all", "titles"}}},
+                           {"quickFilterExpanded", "yes"}, {"searchBarHidden", false}});
+    EXPECT_EQ(layout->listModeText(), "titles");
+    EXPECT_TRUE(layout->searchBarHidden());
 }
 
 TEST(LayoutRules, WidthClassPaneReleaseAndSwipes) {

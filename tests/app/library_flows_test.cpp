@@ -3,9 +3,12 @@
 #include "app/home_page/home_page_tabs.h"
 #include "app/home_page/layout/home_layout.h"
 #include "app/home_page/library/home_page_library.h"
+#include "app/home_page/library/note_multi_select.h"
+#include "app/home_page/layout/explorer_list_models.h"
 #include "app/home_page/library/note_tiles.h"
 #include "core/derived/derived_service.h"
 #include "core/library/library_entries.h"
+#include "core/tags/tag_service.h"
 #include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
 #include "services/file_service/file_service.h"
@@ -134,6 +137,98 @@ TEST(NoteTiles, HighlightMarksEveryMatchAndEscapesTheRest) {
     // Blank text marks nothing; a trailing space marks only matches followed by one.
     EXPECT_TRUE(note_tiles::highlightHtml(QStringLiteral("ab"), QStringLiteral("  "), "#FFEB3B").isEmpty());
     EXPECT_EQ(note_tiles::highlightHtml(QStringLiteral("ab abc"), QStringLiteral("ab "), "#FFEB3B").count(QStringLiteral("<span")), 1);
+}
+
+// ---- Multi-selection ---------------------------------------------------------------------
+
+TEST(NoteMultiSelect, TapsAndHeldPressesFollowTheirKeysAndTheWindowWidth) {
+    NoteMultiSelect s;
+    using R = NoteMultiSelect::TapResult;
+    // Shift without an anchor is a plain tap: outside the mode it opens.
+    EXPECT_EQ(s.tap("a", true, false), R::open);
+    EXPECT_FALSE(s.active());
+    // Ctrl turns the mode on with the note, and off again with the only one.
+    EXPECT_EQ(s.tap("a", false, true), R::changed);
+    EXPECT_TRUE(s.active());
+    EXPECT_EQ(s.anchor(), std::optional<QString>("a"));
+    EXPECT_EQ(s.tap("a", false, true), R::changed);
+    EXPECT_FALSE(s.active());
+    EXPECT_TRUE(s.paths().isEmpty());
+    // In the mode a plain tap toggles; Shift with an anchor asks for a range.
+    s.tap("a", false, true);
+    EXPECT_EQ(s.tap("b", false, false), R::changed);
+    EXPECT_EQ(s.paths(), QSet<QString>({"a", "b"}));
+    EXPECT_EQ(s.tap("c", true, false), R::range);
+    // Shift with no anchor inside the mode toggles like a plain tap.
+    s.setAnchor(std::nullopt);
+    EXPECT_EQ(s.tap("b", true, false), R::changed);
+    EXPECT_EQ(s.paths(), QSet<QString>({"a"}));
+
+    // A held press starts the mode from 600 units; narrower, or already in
+    // the mode, it is the menu's.
+    NoteMultiSelect held;
+    EXPECT_FALSE(held.longPress("x", 599));
+    EXPECT_FALSE(held.active());
+    EXPECT_TRUE(held.longPress("x", 600));
+    EXPECT_TRUE(held.isNoteSelected("x"));
+    EXPECT_EQ(held.anchor(), std::optional<QString>("x"));
+    EXPECT_FALSE(held.longPress("y", 800));
+}
+
+TEST(NoteMultiSelect, DraggingFromASelectedRowDeselectsWhatItCrossesAndEndsTheMode) {
+    NoteMultiSelect s;
+    for (const char* f : {"a", "b", "c", "d"}) s.addNoteToSelection(f);
+    s.pointerDown("a");
+    for (const char* f : {"b", "c", "d"}) EXPECT_TRUE(s.pointerEntered(f)) << f;
+    EXPECT_TRUE(s.paths().isEmpty());
+    EXPECT_FALSE(s.active());
+    EXPECT_TRUE(s.pointerUp());
+
+    // From an unselected row it adds; crossing rows without a press does nothing.
+    NoteMultiSelect adding;
+    adding.addNoteToSelection("z");
+    EXPECT_FALSE(adding.pointerEntered("a"));
+    adding.pointerDown("a");
+    adding.pointerEntered("b");
+    EXPECT_EQ(adding.paths(), QSet<QString>({"z", "a", "b"}));
+    adding.pointerUp();
+    EXPECT_FALSE(adding.pointerEntered("c"));
+}
+
+TEST(FlatListPinnedCard, ShowsOneThenAllAndFoldsAway) {
+    auto pin = [](const char* t) {
+        NoteMeta m{QString::fromLatin1(t)};
+        m.pinned = true;
+        return std::make_shared<NoteEntry>(QStringLiteral("/v/notes/%1.md.enc").arg(QLatin1String(t)), m, QString());
+    };
+    const QList<std::shared_ptr<NoteEntry>> pinned{pin("p1"), pin("p2"), pin("p3")};
+    auto kinds = [](const FlatListModel& m) {
+        QStringList out;
+        for (int i = 0; i < m.rowCount(); ++i) {
+            out << m.data(m.index(i), FlatListModel::KindRole).toString();
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        FlatListModel::PinnedCard card;
+        QStringList rows;
+    };
+    const QList<Case> cases{
+        {"closed", {false, false}, {"pinnedHeader", "pinnedNote", "pinnedFooter"}},
+        {"expanded", {false, true}, {"pinnedHeader", "pinnedNote", "pinnedNote", "pinnedNote", "pinnedFooter"}},
+        {"folded", {true, false}, {"pinnedHeader"}},
+    };
+    for (const Case& c : cases) {
+        FlatListModel m;
+        m.setContent(pinned, {}, {}, {}, c.card);
+        EXPECT_EQ(kinds(m), c.rows) << c.name;
+        EXPECT_EQ(m.data(m.index(0), FlatListModel::CountRole).toInt(), 3) << c.name;
+    }
+    // A single pin is shown without a footer.
+    FlatListModel one;
+    one.setContent({pin("solo")}, {}, {});
+    EXPECT_EQ(kinds(one), QStringList({"pinnedHeader", "pinnedNote"}));
 }
 
 // ---- Flows on a real vault -----------------------------------------------------------
@@ -401,6 +496,112 @@ TEST_F(LibraryFlows, ADuplicateOfAnUntitledNoteOpensAsItsCopy) {
     EXPECT_EQ(snacks.last(), "Note duplicated");
 }
 
+TEST_F(LibraryFlows, ShiftRangesFlashAndBatchPinWritesTheIndexThenEndsTheSelection) {
+    for (const char* t : {"N1", "N2", "N3", "N4", "N5"}) record(t);
+    runSync(library->scan());
+    const auto shown = explorer->displayedNotes();
+    ASSERT_EQ(shown.size(), 5);
+    auto titlesOf = [](QList<std::shared_ptr<NoteEntry>> notes) {
+        QSet<QString> out;
+        for (const auto& n : notes) out.insert(n->title());
+        return out;
+    };
+
+    // Ctrl on the second shown note, then Shift on the fourth: the three
+    // between them, both included, flashed for 150 ms.
+    library->tapNoteWith(shown[1]->file(), Qt::ControlModifier);
+    library->tapNoteWith(shown[3]->file(), Qt::ShiftModifier);
+    EXPECT_EQ(library->selectedCount(), 3);
+    layout->refreshLists();
+    TitlesListModel* m = layout->titles();
+    QSet<QString> selected;
+    QSet<QString> flashed;
+    for (int i = 0; i < m->rowCount(); ++i) {
+        if (m->tileAt(i).selected) selected.insert(m->tileAt(i).title);
+        if (m->tileAt(i).flashed) flashed.insert(m->tileAt(i).title);
+    }
+    EXPECT_EQ(selected, titlesOf(shown.mid(1, 3)));
+    EXPECT_EQ(flashed, selected);
+    timers->advance(std::chrono::milliseconds(150));
+    layout->refreshLists();
+    for (int i = 0; i < m->rowCount(); ++i) EXPECT_FALSE(m->tileAt(i).flashed) << i;
+
+    // Invert over the displayed list, then pin them all from the menu.
+    library->invertSelection();
+    EXPECT_EQ(library->selectedCount(), 2);
+    QStringList ids;
+    for (const QVariant& v : library->multiMenuItems()) ids << v.toMap().value("id").toString();
+    EXPECT_EQ(ids, QStringList({"batch_pin_all", "batch_hide_all", "", "batch_delete", "", "cancel_selection"}));
+    EXPECT_EQ(library->menuKindFor(shown[0]->file()), "multi");
+    library->multiMenuAction("batch_pin_all");
+    ASSERT_TRUE(pumpUntil([&] { return !library->multiSelect(); }));
+    EXPECT_EQ(snacks.last(), "Updated pinned status for 2 notes");
+    for (int i : {0, 4}) EXPECT_TRUE(vault.repo->recordCopy(shown[i]->id())->pinned) << i;
+    EXPECT_FALSE(vault.repo->recordCopy(shown[2]->id())->pinned);
+
+    // A secondary click on a note outside the selection ends it.
+    library->tapNoteWith(shown[2]->file(), Qt::ControlModifier);
+    EXPECT_EQ(library->menuKindFor(shown[3]->file()), "single");
+    EXPECT_FALSE(library->multiSelect());
+}
+
+TEST_F(LibraryFlows, BatchTrashOfASelectionEndsIt) {
+    for (const char* t : {"Keep", "Drop 1", "Drop 2"}) record(t);
+    runSync(library->scan());
+    library->tapNoteWith(listed("Drop 1")->file(), Qt::ControlModifier);
+    library->tapNoteWith(listed("Drop 2")->file(), Qt::ControlModifier);
+    runSync(library->batchDelete(library->selection().getSelectedNotes(page->listedNotes())));
+    EXPECT_EQ(asked, QStringList({"Batch Move to Trash"}));
+    EXPECT_EQ(listedTitles(), QStringList({"Keep"}));
+    EXPECT_FALSE(library->multiSelect());
+    EXPECT_EQ(runSync(vault.repo->listTrash()).size(), 2);
+}
+
+TEST_F(LibraryFlows, ThePinnedCardFoldsAwayAndComesBackWithOneNote) {
+    QList<QPair<QString, EncryptedRepo::Updater>> pins;
+    for (const char* t : {"P1", "P2", "P3"}) pins.append({record(t).id, [](IndexRecord& r) { r.pinned = true; }});
+    record("Loose");
+    runSync(vault.repo->batchUpdateMeta(pins));
+    runSync(library->scan());
+    layout->switchToListMode(ListMode::flat);
+    auto kinds = [this] {
+        layout->refreshLists();
+        QStringList out;
+        const FlatListModel* m = layout->flat();
+        for (int i = 0; i < m->rowCount(); ++i) {
+            const QString k = m->data(m->index(i), FlatListModel::KindRole).toString();
+            if (k.startsWith("pinned")) out << k;
+        }
+        return out;
+    };
+    const QStringList one{"pinnedHeader", "pinnedNote", "pinnedFooter"};
+    EXPECT_EQ(kinds(), one);
+    layout->togglePinnedCardExpanded();
+    EXPECT_EQ(kinds().count("pinnedNote"), 3);
+    // Hiding while expanded shows none; shown again, one.
+    layout->togglePinnedCardCollapsed();
+    EXPECT_EQ(kinds(), QStringList({"pinnedHeader"}));
+    layout->togglePinnedCardCollapsed();
+    EXPECT_EQ(kinds(), one);
+}
+
+TEST_F(LibraryFlows, TheVaultsTagStoreIsLoadedWithHooksThatRewriteItsNotes) {
+    const IndexRecord tagged = record("Tagged", {"work", "home"});
+    runSync(library->scan());
+    TagServiceV2& store = TagServiceV2::instance();
+    ASSERT_TRUE(store.isLoaded());
+    ASSERT_TRUE(bool(store.removeTagFromNotes));
+    const TagRemovalResult removed = runSync(store.removeTagFromNotes(QStringLiteral("work")));
+    EXPECT_EQ(removed.removedCount, 1);
+    EXPECT_EQ(vault.repo->recordCopy(tagged.id)->tags, QStringList({"home"}));
+    EXPECT_EQ(library->allTags(), QStringList({"home"}));
+    // The store outlives the page; the page takes its hooks with it.
+    drainPendingWork([this] { file.store.waitForIdle(); });
+    page.reset();
+    EXPECT_FALSE(bool(store.removeTagFromNotes));
+    EXPECT_FALSE(bool(store.renameTagInNotes));
+}
+
 // ---- Search, filters and sections -------------------------------------------------------
 
 TEST_F(LibraryFlows, AMaskedNoteIsFoundByItsBodyThroughTheVaultsIndex) {
@@ -416,6 +617,28 @@ TEST_F(LibraryFlows, AMaskedNoteIsFoundByItsBodyThroughTheVaultsIndex) {
     layout->refreshLists();
     ASSERT_EQ(layout->titles()->rowCount(), 1);
     EXPECT_EQ(layout->titles()->tileAt(0).title, "Roses bloom in June");
+}
+
+TEST_F(LibraryFlows, PickedDaysBecomeWholeLocalDaysInEitherOrder) {
+    const QDate a(2026, 3, 9);
+    const QDate b(2026, 3, 11);
+    struct Case {
+        QDate first, last;
+        QString text;
+    };
+    for (const Case& c : {Case{a, b, "2026-03-09 — 2026-03-11"}, Case{b, a, "2026-03-09 — 2026-03-11"},
+                          Case{b, b, "2026-03-11 — 2026-03-11"}}) {
+        explorer->setPickedRange(c.first.startOfDay().addSecs(13 * 3600), c.last.startOfDay());
+        EXPECT_EQ(explorer->dateRangeText(), c.text);
+        const auto range = explorer->filters().dateRange;
+        ASSERT_TRUE(range.has_value());
+        EXPECT_EQ(range->endMs - range->startMs + 1, qint64(std::abs(c.first.daysTo(c.last)) + 1) * 86400000);
+    }
+    // The range picker opens on the range set, else on the last six days.
+    EXPECT_EQ(explorer->rangePickerStart().first().toDateTime().date(), b);
+    explorer->clearDateRange();
+    const QVariantList start = explorer->rangePickerStart();
+    EXPECT_EQ(start[0].toDateTime().secsTo(start[1].toDateTime()), 518400);
 }
 
 TEST_F(LibraryFlows, FiltersNarrowTheListAndClearingKeepsTheFocusFilter) {

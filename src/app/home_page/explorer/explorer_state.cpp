@@ -97,6 +97,26 @@ void ExplorerState::setDayRange(const QDate& day) {
     Q_EMIT filtersChanged();
 }
 
+void ExplorerState::setPickedRange(const QDateTime& first, const QDateTime& last) {
+    QDate a = first.toLocalTime().date();
+    QDate b = last.toLocalTime().date();
+    if (!a.isValid() || !b.isValid()) return;
+    if (b < a) std::swap(a, b);
+    filters_.dateRange = library::daysRange(a, b);
+    Q_EMIT filtersChanged();
+}
+
+QVariantList ExplorerState::rangePickerStart() const {
+    if (filters_.dateRange) {
+        return {QDateTime::fromMSecsSinceEpoch(filters_.dateRange->startMs),
+                QDateTime::fromMSecsSinceEpoch(filters_.dateRange->endMs)};
+    }
+    const QDateTime now = nowLocal();
+    return {now.addSecs(-518400), now};
+}
+
+QDateTime ExplorerState::nowLocal() const { return page().services().clock->nowLocal(); }
+
 void ExplorerState::clearDateRange() {
     if (!filters_.dateRange) return;
     filters_.dateRange.reset();
@@ -182,6 +202,24 @@ ExplorerState::NoteList ExplorerState::narrowed(bool withPinnedOnly) const {
     if (!withPinnedOnly) in.filters.pinnedOnly = false;
     in.nowLocal = page().services().clock->nowLocal();
     return library::narrow(filtered(), in);
+}
+
+ExplorerState::NoteList ExplorerState::displayedNotes() const {
+    library::ListInputs in;
+    in.query = semanticAvailable() ? QString() : query();
+    in.filters = filters_;
+    in.nowLocal = page().services().clock->nowLocal();
+    NoteList list = library::narrow(filtered(), in);
+    QHash<const NoteEntry*, double> scores;
+    if (!in.query.isEmpty()) {
+        for (const auto& n : list) scores.insert(n.get(), searchScore(*n, in.query));
+    }
+    std::stable_sort(list.begin(), list.end(), [&](const auto& a, const auto& b) {
+        const double sa = scores.value(a.get()), sb = scores.value(b.get());
+        if (sa != sb) return sa > sb;
+        return a->meta().updatedMs.value_or(0) > b->meta().updatedMs.value_or(0);
+    });
+    return list;
 }
 
 double ExplorerState::searchScore(const NoteEntry& note, const QString& query) const {

@@ -10,6 +10,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QDate>
+#include <QtCore/QDateTime>
+#include <QtCore/QVariantList>
 #include <QtCore/QList>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
@@ -77,6 +79,12 @@ public:
     Q_INVOKABLE void setThisMonth();
     Q_INVOKABLE void setDayRange(const QDate& day);
     Q_INVOKABLE void clearDateRange();
+    // The pickers' days, in local time: from the first day's start to the
+    // end of the last (in either order).
+    Q_INVOKABLE void setPickedRange(const QDateTime& first, const QDateTime& last);
+    // Where the range picker opens: the current range, else the last six days.
+    Q_INVOKABLE QVariantList rangePickerStart() const;
+    Q_INVOKABLE QDateTime nowLocal() const;
     // The status card shows while the task kind or a status or priority is chosen.
     bool statusCardShown() const;
     QStringList tagFilter() const;
@@ -99,6 +107,10 @@ public:
     NoteList filtered() const;
     // The searched list narrowed by every other filter of the filter view.
     NoteList narrowed(bool withPinnedOnly = true) const;
+    // The list range selection and inversion work on: narrowed, then the
+    // best scores first (no scores while embeddings are available), then
+    // the newest.
+    NoteList displayedNotes() const;
     const library::SearchHits& searchHits() const { return hits_; }
     const QList<library::SemanticHit>& semanticResults() const { return semanticResults_; }
     const QSet<QString>& keywordHitIds() const { return keywordHitIds_; }

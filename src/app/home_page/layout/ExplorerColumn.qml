@@ -35,6 +35,11 @@ FocusScope {
             app: column.app
             layout: column.layout
         }
+        MultiSelectToolbar {
+            width: parent.width
+            app: column.app
+            library: column.page ? column.page.part("library") : null
+        }
         Item {
             objectName: "filterHeader"
             visible: column.layout.explorerSubView === "filter"

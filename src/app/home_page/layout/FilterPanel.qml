@@ -20,6 +20,14 @@ Item {
     height: implicitHeight
     Behavior on height { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
 
+    DatePickerPopup {
+        id: datePicker
+        app: panel.app
+        parent: panel.Window.window ? panel.Window.window.contentItem : panel
+        anchors.centerIn: parent
+        onPicked: (first, last) => panel.explorer.setPickedRange(first, last)
+    }
+
     Flickable {
         id: scroller
         anchors.fill: parent
@@ -80,6 +88,21 @@ Item {
                         label: panel.t("All Dates", "全部日期")
                         active: panel.explorer ? !panel.explorer.hasDateRange : true
                         onTapped: panel.explorer.clearDateRange()
+                    }
+                    FilterChip {
+                        objectName: "chipSelectDay"
+                        app: panel.app
+                        label: panel.t("Select day…", "某日…")
+                        onTapped: datePicker.openOn(false, panel.explorer.nowLocal(), panel.explorer.nowLocal())
+                    }
+                    FilterChip {
+                        objectName: "chipSelectRange"
+                        app: panel.app
+                        label: panel.t("Range…", "区间…")
+                        onTapped: {
+                            const start = panel.explorer.rangePickerStart()
+                            datePicker.openOn(true, start[0], start[1])
+                        }
                     }
                     FilterChip {
                         objectName: "chipThisMonth"

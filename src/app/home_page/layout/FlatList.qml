@@ -19,6 +19,16 @@ ListView {
     clip: true
 
     NoteTileMenu { id: menu; app: list.app; library: list.library }
+    MultiSelectMenu { id: multiMenu; library: list.library }
+    readonly property bool multiSelect: library !== null && library.multiSelect
+    function openMenu(file, pinned, x, y, item) {
+        if (library && library.menuKindFor(file) === "multi") multiMenu.openAt(x, y, item)
+        else menu.openFor(file, pinned, x, y, item)
+    }
+    function tap(file) {
+        if (library) library.tapNote(file)
+        else layout.openNote(file)
+    }
     ScrollKeeper { view: list; layout: list.layout; key: "flat_list" }
     delegate: Item {
         id: row
@@ -26,6 +36,8 @@ ListView {
         required property string dayKey
         required property int noteCount
         required property bool open
+        required property bool cardCollapsed
+        required property bool cardExpanded
         required property string title
         required property string titleHtml
         required property string file
@@ -43,14 +55,32 @@ ListView {
         required property bool completed
         required property string timeText
         required property string scoreText
+        required property bool selected
+        required property bool flashed
         readonly property bool isNote: kind === "note" || kind === "pinnedNote"
         readonly property bool hasTags: tags.length > 0 || tagOverflow > 0
         width: ListView.view.width
         height: isNote ? noteTile.height + 8 : 36
 
-        // A day's header (or the pinned block's).
+        readonly property bool pinnedHeader: kind === "pinnedHeader"
+        // The pinned card's footer: expands the card by the rest, or folds it.
+        Item {
+            objectName: "pinnedCardFooter"
+            visible: row.kind === "pinnedFooter"
+            anchors.fill: parent
+            Text {
+                anchors.centerIn: parent
+                text: row.cardExpanded ? list.t("Fold Up", "收起")
+                                       : list.t("Expand More (", "展开更多 (") + (row.noteCount - 1) + ")"
+                font.family: list.app.fontFamily
+                font.pixelSize: 12
+                color: list.app.colors.primary
+            }
+            TapHandler { onTapped: list.layout.togglePinnedCardExpanded() }
+        }
+        // A day's header (or the pinned card's).
         Rectangle {
-            visible: !row.isNote
+            visible: !row.isNote && row.kind !== "pinnedFooter"
             objectName: row.kind === "day" ? "dayHeader_" + row.dayKey : "pinnedHeader"
             anchors.fill: parent
             anchors.topMargin: 2
@@ -75,9 +105,29 @@ ListView {
                 font.bold: true
                 color: list.app.colors.onSurface
             }
-            Rectangle {
+            // Show or hide the pinned notes.
+            Item {
+                id: pinToggle
+                objectName: "pinnedCardToggle"
+                visible: row.pinnedHeader
                 anchors.right: parent.right
-                anchors.rightMargin: 8
+                anchors.rightMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                width: 28; height: 28
+                MaterialIcon {
+                    anchors.centerIn: parent
+                    name: row.cardCollapsed ? "visibility" : "visibility_off"
+                    size: 16
+                    color: list.tint(list.app.colors.onSurface, 0.6)
+                }
+                HoverHandler { id: pinToggleHover }
+                TapHandler { onTapped: list.layout.togglePinnedCardCollapsed() }
+                ToolTipText { shown: pinToggleHover.hovered; text: row.cardCollapsed ? list.t("Show Pinned", "显示置顶") : list.t("Hide Pinned", "隐藏置顶") }
+            }
+            Rectangle {
+                visible: !row.pinnedHeader || (row.noteCount > 1 && !row.cardCollapsed)
+                anchors.right: row.pinnedHeader ? pinToggle.left : parent.right
+                anchors.rightMargin: row.pinnedHeader ? 4 : 8
                 anchors.verticalCenter: parent.verticalCenter
                 height: 18; radius: 9
                 width: countText.implicitWidth + 12
@@ -102,8 +152,10 @@ ListView {
             width: parent.width - 12
             height: Math.max(row.excerpt.length > 0 ? 72 : (row.hasTags ? 48 : 40), body.implicitHeight + 12)
             radius: 8
-            color: row.current ? list.tint(list.app.colors.primary, 0.10)
-                               : (noteHover.hovered ? list.tint(list.app.colors.onSurface, 0.06) : list.tint(list.app.colors.onSurface, 0.03))
+            color: row.flashed ? list.tint(list.app.colors.primary, 0.25)
+                 : row.current ? list.tint(list.app.colors.primary, 0.10)
+                 : (list.multiSelect && row.selected) ? list.tint(list.app.colors.primary, 0.12)
+                 : (noteHover.hovered ? list.tint(list.app.colors.onSurface, 0.06) : list.tint(list.app.colors.onSurface, 0.03))
             Behavior on color { ColorAnimation { duration: 150 } }
             Rectangle {
                 visible: row.current
@@ -112,9 +164,16 @@ ListView {
                 color: list.app.colors.primary
             }
             // The leading badge: the kind (or task state) on a disc.
+            SelectBox {
+                x: 13; y: 13
+                visible: list.multiSelect
+                app: list.app
+                checked: row.selected
+            }
             Rectangle {
                 id: badge
                 objectName: "leadingBadge"
+                visible: !list.multiSelect
                 x: 8; y: 8
                 width: 28; height: 28; radius: 14
                 readonly property color tintColor: row.iconTint === "primary" ? list.app.colors.primary
@@ -228,10 +287,16 @@ ListView {
                 }
             }
             HoverHandler { id: noteHover }
-            TapHandler { onTapped: list.layout.openNote(row.file) }
+            TapHandler {
+                onTapped: list.tap(row.file)
+                onLongPressed: {
+                    if (list.library && list.library.longPressNote(row.file, list.Window.width)) return
+                    list.openMenu(row.file, row.pinned, point.position.x, point.position.y, noteTile)
+                }
+            }
             TapHandler {
                 acceptedButtons: Qt.RightButton
-                onTapped: eventPoint => menu.openFor(row.file, row.pinned, eventPoint.position.x, eventPoint.position.y, noteTile)
+                onTapped: eventPoint => list.openMenu(row.file, row.pinned, eventPoint.position.x, eventPoint.position.y, noteTile)
             }
         }
     }

@@ -23,6 +23,17 @@ ListView {
     reuseItems: true
 
     NoteTileMenu { id: menu; app: list.app; library: list.library }
+    MultiSelectMenu { id: multiMenu; library: list.library }
+    readonly property bool multiSelect: library !== null && library.multiSelect
+    // A note of the selection gets the selection's menu; any other ends it.
+    function openMenu(file, pinned, x, y, item) {
+        if (library && library.menuKindFor(file) === "multi") multiMenu.openAt(x, y, item)
+        else menu.openFor(file, pinned, x, y, item)
+    }
+    function tap(file) {
+        if (library) library.tapNote(file)
+        else layout.openNote(file)
+    }
 
     delegate: Item {
         id: row
@@ -40,6 +51,8 @@ ListView {
         required property bool hidden
         required property bool completed
         required property string timeText
+        required property bool selected
+        required property bool flashed
         readonly property bool header: rowKind !== "note"
         objectName: header ? rowKind : "titleTile" + index
         width: ListView.view.width
@@ -79,8 +92,10 @@ ListView {
             visible: !row.header
             anchors.fill: parent
             radius: 8
-            color: row.current ? list.tint(list.app.colors.primary, 0.10)
-                               : (tileHover.hovered ? list.tint(list.app.colors.onSurface, 0.05) : "transparent")
+            color: row.flashed ? list.tint(list.app.colors.primary, 0.25)
+                 : row.current ? list.tint(list.app.colors.primary, 0.10)
+                 : (list.multiSelect && row.selected) ? list.tint(list.app.colors.primary, 0.12)
+                 : (tileHover.hovered ? list.tint(list.app.colors.onSurface, 0.05) : "transparent")
             Behavior on color { ColorAnimation { duration: 150 } }
             Rectangle {
                 visible: row.current
@@ -88,10 +103,18 @@ ListView {
                 anchors.verticalCenter: parent.verticalCenter
                 color: list.app.colors.primary
             }
+            SelectBox {
+                x: 7
+                anchors.verticalCenter: parent.verticalCenter
+                visible: list.multiSelect
+                app: list.app
+                checked: row.selected
+            }
             MaterialIcon {
                 id: kindIcon
                 x: 8
                 anchors.verticalCenter: parent.verticalCenter
+                visible: !list.multiSelect
                 name: row.icon
                 size: 16
                 color: list.tint(list.app.colors.onSurface, 0.55)
@@ -139,10 +162,16 @@ ListView {
                 color: list.tint(list.app.colors.onSurface, 0.4)
             }
             HoverHandler { id: tileHover }
-            TapHandler { onTapped: list.layout.openNote(row.file) }
+            TapHandler {
+                onTapped: list.tap(row.file)
+                onLongPressed: {
+                    if (list.library && list.library.longPressNote(row.file, list.Window.width)) return
+                    list.openMenu(row.file, row.pinned, point.position.x, point.position.y, tile)
+                }
+            }
             TapHandler {
                 acceptedButtons: Qt.RightButton
-                onTapped: eventPoint => menu.openFor(row.file, row.pinned, eventPoint.position.x, eventPoint.position.y, tile)
+                onTapped: eventPoint => list.openMenu(row.file, row.pinned, eventPoint.position.x, eventPoint.position.y, tile)
             }
         }
     }

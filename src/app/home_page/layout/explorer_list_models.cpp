@@ -11,7 +11,8 @@ QHash<int, QByteArray> names() {
             {ExcerptHtmlRole, "excerptHtml"}, {TagsRole, "tags"},             {TagOverflowRole, "tagOverflow"},
             {IconRole, "icon"},             {IconTintRole, "iconTint"},       {LockedRole, "locked"},
             {HiddenRole, "hidden"},         {PriorityDotRole, "priorityDot"}, {CompletedRole, "completed"},
-            {TimeRole, "timeText"},         {ScoreRole, "scoreText"}};
+            {TimeRole, "timeText"},         {ScoreRole, "scoreText"},         {SelectedRole, "selected"},
+            {FlashedRole, "flashed"}};
 }
 
 QVariant value(const note_tiles::Tile& t, const NoteEntry& note, int role) {
@@ -33,6 +34,8 @@ QVariant value(const note_tiles::Tile& t, const NoteEntry& note, int role) {
     case CompletedRole: return t.completed;
     case TimeRole: return t.timeText;
     case ScoreRole: return t.scoreText;
+    case SelectedRole: return t.selected;
+    case FlashedRole: return t.flashed;
     }
     return {};
 }
@@ -45,7 +48,9 @@ QVariant blank(int role) {
     case CurrentRole:
     case LockedRole:
     case HiddenRole:
-    case CompletedRole: return false;
+    case CompletedRole:
+    case SelectedRole:
+    case FlashedRole: return false;
     default: return QString();
     }
 }
@@ -138,18 +143,22 @@ QHash<int, QByteArray> TitlesListModel::roleNames() const {
 // ---- Flat --------------------------------------------------------------------------
 
 void FlatListModel::setContent(QList<std::shared_ptr<NoteEntry>> pinned, QList<Group> groups,
-                               const QHash<QString, bool>& open, note_tiles::Context context) {
+                               const QHash<QString, bool>& open, note_tiles::Context context, PinnedCard card) {
     const int before = int(rows_.size());
     beginResetModel();
     pinned_ = std::move(pinned);
     groups_ = std::move(groups);
     open_ = open;
+    card_ = card;
     ctx_ = std::move(context);
     tiles_.clear();
     rows_.clear();
     if (!pinned_.isEmpty()) {
         rows_.append({RowKind::pinnedHeader, -1, nullptr});
-        for (const auto& n : pinned_) rows_.append({RowKind::pinnedNote, -1, n});
+        // Folded: none; expanded or a single pin: all; otherwise the first.
+        const qsizetype shown = card_.collapsed ? 0 : (card_.expanded || pinned_.size() <= 1) ? pinned_.size() : 1;
+        for (qsizetype i = 0; i < shown; ++i) rows_.append({RowKind::pinnedNote, -1, pinned_[i]});
+        if (pinned_.size() > 1 && !card_.collapsed) rows_.append({RowKind::pinnedFooter, -1, nullptr});
     }
     for (int g = 0; g < groups_.size(); ++g) {
         rows_.append({RowKind::day, g, nullptr});
@@ -184,14 +193,16 @@ QVariant FlatListModel::data(const QModelIndex& index, int role) const {
     const Row& row = rows_[index.row()];
     switch (role) {
     case KindRole: {
-        static const char* kinds[] = {"pinnedHeader", "pinnedNote", "day", "note"};
+        static const char* kinds[] = {"pinnedHeader", "pinnedNote", "pinnedFooter", "day", "note"};
         return QString::fromLatin1(kinds[int(row.kind)]);
     }
     case KeyRole: return row.group >= 0 ? groups_[row.group].key : QString();
     case CountRole:
-        if (row.kind == RowKind::pinnedHeader) return int(pinned_.size());
+        if (row.kind == RowKind::pinnedHeader || row.kind == RowKind::pinnedFooter) return int(pinned_.size());
         return row.group >= 0 ? int(groups_[row.group].notes.size()) : 0;
     case OpenRole: return row.group >= 0 && open_.value(groups_[row.group].key, false);
+    case CardCollapsedRole: return card_.collapsed;
+    case CardExpandedRole: return card_.expanded;
     }
     // Header rows still answer every role the delegate requires.
     if (!row.note) return tile_roles::blank(role);
@@ -204,5 +215,7 @@ QHash<int, QByteArray> FlatListModel::roleNames() const {
     names.insert(KeyRole, "dayKey");
     names.insert(CountRole, "noteCount");
     names.insert(OpenRole, "open");
+    names.insert(CardCollapsedRole, "cardCollapsed");
+    names.insert(CardExpandedRole, "cardExpanded");
     return names;
 }

@@ -33,6 +33,8 @@ enum Role {
     CompletedRole,
     TimeRole,
     ScoreRole,
+    SelectedRole,
+    FlashedRole,
 };
 QHash<int, QByteArray> names();
 QVariant value(const note_tiles::Tile& tile, const NoteEntry& note, int role);
@@ -83,6 +85,13 @@ private:
     mutable QHash<int, note_tiles::Tile> tiles_;
 };
 
+// The pinned card's two toggles: folded away, or every pinned note shown
+// (otherwise only the first).
+struct FlatPinnedCard {
+    bool collapsed = false;
+    bool expanded = false;
+};
+
 // The flat list: an optional pinned block, then one header per day (newest
 // first) followed by that day's notes while the day is open.
 class FlatListModel : public QAbstractListModel {
@@ -92,8 +101,9 @@ class FlatListModel : public QAbstractListModel {
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
 public:
-    enum Role { KindRole = Qt::UserRole + 1, KeyRole, CountRole, OpenRole };
-    enum class RowKind { pinnedHeader, pinnedNote, day, note };
+    enum Role { KindRole = Qt::UserRole + 1, KeyRole, CountRole, OpenRole, CardCollapsedRole, CardExpandedRole };
+    enum class RowKind { pinnedHeader, pinnedNote, pinnedFooter, day, note };
+    using PinnedCard = FlatPinnedCard;
     struct Group {
         QString key;
         QList<std::shared_ptr<NoteEntry>> notes;
@@ -107,7 +117,7 @@ public:
 
     // `groups` newest day first; `open` says which days show their notes.
     void setContent(QList<std::shared_ptr<NoteEntry>> pinned, QList<Group> groups, const QHash<QString, bool>& open,
-                    note_tiles::Context context = {});
+                    note_tiles::Context context = {}, PinnedCard card = {});
     const QList<Row>& rows() const { return rows_; }
     const QList<Group>& groups() const { return groups_; }
     std::shared_ptr<NoteEntry> noteAt(int row) const;
@@ -125,6 +135,7 @@ private:
     QList<std::shared_ptr<NoteEntry>> pinned_;
     QList<Group> groups_;
     QHash<QString, bool> open_;
+    PinnedCard card_;
     QList<Row> rows_;
     note_tiles::Context ctx_;
     mutable QHash<int, note_tiles::Tile> tiles_;

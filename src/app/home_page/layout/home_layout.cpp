@@ -2,6 +2,7 @@
 
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_state.h"
+#include "app/home_page/library/home_page_library.h"
 #include "app/notes_app.h"
 #include "core/app_settings/settings_service.h"
 #include "core/derived/derived_service.h"
@@ -15,18 +16,6 @@
 namespace tessik::detail_home_layout {
 
 const char* const kMainFrame = "qrc:/qt/qml/Tessik/app/home_page/layout/MainFrame.qml";
-
-std::optional<bool> boolAt(const Json& j, const char* key) {
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_boolean()) return std::nullopt;
-    return it->get<bool>();
-}
-
-std::optional<QString> textAt(const Json& j, const char* key) {
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_string()) return std::nullopt;
-    return QString::fromStdString(it->get<std::string>());
-}
 
 }  // namespace tessik::detail_home_layout
 
@@ -69,6 +58,9 @@ HomeLayout::HomeLayout(HomePageState& page) : HomePagePart(page, QStringLiteral(
         updateSearchMatches();
         scheduleRefresh();
     });
+    if (HomePageLibrary* library = page.part<HomePageLibrary>()) {
+        connect(library, &HomePageLibrary::selectionChanged, this, &HomeLayout::scheduleRefresh);
+    }
     page.setScreenView(QStringLiteral("main"), QUrl(QString::fromLatin1(dhl::kMainFrame)));
 }
 
@@ -322,6 +314,17 @@ void HomeLayout::toggleDateGroup(const QString& key) {
     refreshLists();
 }
 
+void HomeLayout::togglePinnedCardCollapsed() {
+    pinnedCard_.collapsed = !pinnedCard_.collapsed;
+    if (pinnedCard_.collapsed) pinnedCard_.expanded = false;
+    refreshLists();
+}
+
+void HomeLayout::togglePinnedCardExpanded() {
+    pinnedCard_.expanded = !pinnedCard_.expanded;
+    refreshLists();
+}
+
 void HomeLayout::scheduleRefresh() {
     if (refreshQueued_) return;
     refreshQueued_ = true;
@@ -347,6 +350,11 @@ note_tiles::Context HomeLayout::tileContext() const {
     ctx.chinese = page().app().isChinese();
     ctx.highlightColor = page().app().highlightColor().name();
     ctx.now = page().services().clock->nowLocal();
+    if (const HomePageLibrary* library = page().part<HomePageLibrary>()) {
+        ctx.multiSelect = library->multiSelect();
+        ctx.selectedFiles = library->selection().paths();
+        ctx.flashFiles = library->rangeFlashPaths();
+    }
     ctx.indexText = [](const QString& id) -> std::optional<QString> {
         const DerivedService& derived = DerivedService::instance();
         if (!derived.isInitialized()) return std::nullopt;
@@ -384,7 +392,7 @@ void HomeLayout::refreshLists() {
         const auto pinned = pinnedNotes();
         const auto shown = shownNotes();
         if (explorer_->pinnedOnly()) {
-            flat_.setContent(pinned, {}, dateGroups_, ctx);
+            flat_.setContent(pinned, {}, dateGroups_, ctx, pinnedCard_);
         } else {
             QHash<QString, int> at;
             QList<FlatListModel::Group> groups;
@@ -405,7 +413,7 @@ void HomeLayout::refreshLists() {
                 // Pinned notes are in the pinned block, so this is score, then sort.
                 g.notes = titleOrder(g.notes);
             }
-            flat_.setContent(pinned, std::move(groups), dateGroups_, ctx);
+            flat_.setContent(pinned, std::move(groups), dateGroups_, ctx, pinnedCard_);
         }
     } else {
         titles_.setNotes({}, ctx);
@@ -513,28 +521,31 @@ Json HomeLayout::navPrefsJson() const {
 
 void HomeLayout::applyNavPrefs(const Json& prefs) {
     if (!prefs.is_object()) return;
+    // Keys of other concerns (the toolbox's) stay for the next save.
     navPrefs_ = prefs;
-    if (auto a = dhl::textAt(prefs, "lastActivity")) {
-        if (auto item = activityItemFromName(*a); item && *item != ActivityItem::graph) activity_ = *item;
-    }
-    if (auto d = dhl::textAt(prefs, "lastDimension")) {
-        if (auto dim = navDimensionFromName(*d)) navDimension_ = *dim;
-    }
-    if (auto it = prefs.find("viewPrefs"); it != prefs.end() && it->is_object()) {
-        for (auto v = it->begin(); v != it->end(); ++v) {
-            const auto dim = navDimensionFromName(QString::fromStdString(v.key()));
-            if (!dim || !v->is_string()) continue;
-            if (auto mode = listModeFromName(QString::fromStdString(v->get<std::string>()))) viewPrefs_.insert(*dim, *mode);
-        }
-    }
-    listMode_ = viewPrefs_.value(navDimension_, layout_rules::defaultModeFor(navDimension_));
-    if (auto b = dhl::boolAt(prefs, "quickFilterExpanded")) quickFilterExpanded_ = *b;
-    if (auto b = dhl::boolAt(prefs, "focusStackCollapsed")) focusStackCollapsed_ = *b;
-    if (auto b = dhl::boolAt(prefs, "searchBarHidden")) searchBarHidden_ = *b;
-    if (auto b = dhl::boolAt(prefs, "sidebarCollapsed")) sidebarCollapsed_ = *b;
-    if (auto it = prefs.find("sidebarWidth"); it != prefs.end() && it->is_number()) {
-        sidebarWidth_ = layout_rules::clampSidebarWidth(it->get<double>());
-    }
+    library::NavState s;
+    s.activeActivity = activity_;
+    s.navDimension = navDimension_;
+    s.listMode = listMode_;
+    for (auto it = viewPrefs_.cbegin(); it != viewPrefs_.cend(); ++it) s.setViewPref(it.key(), it.value());
+    s.quickFilterExpanded = quickFilterExpanded_;
+    s.focusStackCollapsed = focusStackCollapsed_;
+    s.searchBarHidden = searchBarHidden_;
+    s.sidebarCollapsed = sidebarCollapsed_;
+    s.sidebarWidth = sidebarWidth_;
+    const QString today = page().services().clock->nowLocal().date().toString(Qt::ISODate);
+    // The welcome panel is not shown yet, so its daily expansion is not applied.
+    library::loadNavPrefs(prefs, s, today, false);
+    activity_ = s.activeActivity;
+    navDimension_ = s.navDimension;
+    viewPrefs_.clear();
+    for (const auto& [d, m] : s.viewPrefs) viewPrefs_.insert(d, m);
+    listMode_ = s.listMode;
+    quickFilterExpanded_ = s.quickFilterExpanded;
+    focusStackCollapsed_ = s.focusStackCollapsed;
+    searchBarHidden_ = s.searchBarHidden;
+    sidebarCollapsed_ = s.sidebarCollapsed;
+    sidebarWidth_ = layout_rules::clampSidebarWidth(s.sidebarWidth);
     Q_EMIT navigationChanged();
     Q_EMIT searchBarHiddenChanged();
     Q_EMIT sidebarCollapsedChanged();

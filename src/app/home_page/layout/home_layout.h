@@ -117,6 +117,10 @@ public:
     // Shown notes in title order (search score, pinned, the user's sort).
     QList<std::shared_ptr<NoteEntry>> titleOrder(QList<std::shared_ptr<NoteEntry>> notes) const;
     Q_INVOKABLE void toggleDateGroup(const QString& key);
+    // The pinned card's show/hide button (hiding also folds it) and its footer.
+    Q_INVOKABLE void togglePinnedCardCollapsed();
+    Q_INVOKABLE void togglePinnedCardExpanded();
+    FlatListModel::PinnedCard pinnedCard() const { return pinnedCard_; }
     const QHash<QString, bool>& dateGroupExpansion() const { return dateGroups_; }
     bool flatPinnedOnlyEmpty() const;
     // Recomputes the collections and the list models now.
@@ -196,6 +200,7 @@ Q_SIGNALS:
 
 private:
     QHash<QString, double> scrollOffsets_;
+    FlatListModel::PinnedCard pinnedCard_;
     void setExplorerSubView(ExplorerSubView view);
     void setListTopInsetInputsChanged();
     void updateSearchMatches();

@@ -3,6 +3,7 @@
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
+#include "app/home_page/layout/home_layout.h"
 #include "app/notes_app.h"
 #include "core/ai/embedding_service.h"
 #include "core/derived/derived_service.h"
@@ -24,6 +25,7 @@
 #include <QtCore/QDebug>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
+#include <QtGui/QGuiApplication>
 
 namespace tessik::detail_home_page_library {
 
@@ -58,7 +60,15 @@ HomePageLibrary::HomePageLibrary(HomePageState& page) : HomePagePart(page, QStri
     });
 }
 
-HomePageLibrary::~HomePageLibrary() { *alive_ = false; }
+HomePageLibrary::~HomePageLibrary() {
+    *alive_ = false;
+    // The store outlives the page; its hooks must not reach this part.
+    if (!tagStoreRoot_.isEmpty()) {
+        TagServiceV2& store = TagServiceV2::instance();
+        store.removeTagFromNotes = nullptr;
+        store.renameTagInNotes = nullptr;
+    }
+}
 
 bool HomePageLibrary::chinese() const { return page().app().isChinese(); }
 
@@ -99,6 +109,15 @@ QCoro::Task<void> HomePageLibrary::scan() {
     const quint64 serial = ++scanSerial_;
     page().flushAllActiveEditorDrafts();
     if (pinOrder_.vaultRoot() != *root) pinOrder_ = PinOrder::load(*root);
+    if (tagStoreRoot_ != *root) {
+        try {
+            auto loading = loadTagStyles();
+            co_await std::move(loading);
+        } catch (...) {
+            qWarning().noquote() << "[Library] tag store not loaded:" << failureMessage(std::current_exception());
+        }
+        if (alive.expired()) co_return;
+    }
 
     QList<IndexRecord> records = co_await repo->list();
     if (alive.expired()) co_return;
@@ -120,6 +139,27 @@ QCoro::Task<void> HomePageLibrary::scan() {
         auto reopening = tabs->reopenAfterScan();
         co_await std::move(reopening);
     }
+}
+
+QCoro::Task<void> HomePageLibrary::loadTagStyles() {
+    std::weak_ptr<bool> alive = alive_;
+    const std::optional<QString> root = page().vaultFolder();
+    if (!root) co_return;
+    TagServiceV2& store = TagServiceV2::instance();
+    auto loading = store.loadForVault(*root);
+    co_await std::move(loading);
+    if (alive.expired()) co_return;
+    tagStoreRoot_ = *root;
+    tagHooks_.notes = [this] { return page().listedNotes(); };
+    tagHooks_.repo = [] { return dhpl::openRepo(); };
+    tagHooks_.cachedNotePassword = [](const QString& id) { return FileService::instance().getCachedNpPassword(id); };
+    tagHooks_.redraw = [this] {
+        rebuildTagLists();
+        Q_EMIT page().rebuildRequested();
+    };
+    tagHooks_.nowMs = [this] { return page().services().clock->nowMs(); };
+    tagHooks_.install(store);
+    if (page().isMounted()) Q_EMIT page().rebuildRequested();
 }
 
 QCoro::Task<void> HomePageLibrary::initDerivedServices() {
@@ -532,6 +572,178 @@ QCoro::Task<void> HomePageLibrary::batchDelete(QList<std::shared_ptr<NoteEntry>>
         }
     }
     if (page().isMounted()) showSnack(library::trashMessage(result.moved, int(result.failedIds.size()), zh));
+    exitMultiSelect();
+}
+
+// ---- Multi-selection -------------------------------------------------------------------
+
+void HomePageLibrary::tapNote(const QString& file) {
+    // The keys held at the tap, not those the pointer event carried.
+    tapNoteWith(file, QGuiApplication::queryKeyboardModifiers());
+}
+
+void HomePageLibrary::tapNoteWith(const QString& file, Qt::KeyboardModifiers keys) {
+    switch (selection_.tap(file, keys.testFlag(Qt::ShiftModifier), keys.testFlag(Qt::ControlModifier))) {
+    case NoteMultiSelect::TapResult::range:
+        selectNoteRange(*selection_.anchor(), file);
+        return;
+    case NoteMultiSelect::TapResult::changed:
+        Q_EMIT selectionChanged();
+        return;
+    case NoteMultiSelect::TapResult::open:
+        if (HomeLayout* layout = page().part<HomeLayout>()) layout->openNote(file);
+        return;
+    }
+}
+
+bool HomePageLibrary::longPressNote(const QString& file, double windowWidth) {
+    if (!selection_.longPress(file, windowWidth)) return false;
+    Q_EMIT selectionChanged();
+    return true;
+}
+
+void HomePageLibrary::toggleSelected(const QString& file) {
+    selection_.toggleNoteSelection(file);
+    selection_.setAnchor(file);
+    Q_EMIT selectionChanged();
+}
+
+void HomePageLibrary::pressOnNote(const QString& file) { selection_.pointerDown(file); }
+
+void HomePageLibrary::enteredNote(const QString& file) {
+    if (selection_.pointerEntered(file)) Q_EMIT selectionChanged();
+}
+
+void HomePageLibrary::releasedNote() {
+    if (selection_.pointerUp()) Q_EMIT selectionChanged();
+}
+
+void HomePageLibrary::selectNoteRange(const QString& anchorFile, const QString& clickedFile) {
+    ExplorerState* explorer = page().part<ExplorerState>();
+    const library::EntryList shown = explorer ? explorer->displayedNotes() : library::EntryList();
+    int from = -1;
+    int to = -1;
+    for (int i = 0; i < shown.size(); ++i) {
+        if (shown[i]->file() == anchorFile) from = i;
+        if (shown[i]->file() == clickedFile) to = i;
+    }
+    if (from < 0 || to < 0) return;
+    QStringList files;
+    for (int i = std::min(from, to); i <= std::max(from, to); ++i) files << shown[i]->file();
+    selection_.addPaths(files);
+    rangeFlash_ = QSet<QString>(files.begin(), files.end());
+    Q_EMIT selectionChanged();
+    std::weak_ptr<bool> alive = alive_;
+    rangeFlashTimer_ = page().services().timers->startSingleShot(std::chrono::milliseconds(150), [this, alive] {
+        if (alive.expired()) return;
+        auto keep = std::move(rangeFlashTimer_);
+        rangeFlash_.clear();
+        if (page().isMounted()) Q_EMIT selectionChanged();
+    });
+    selection_.setAnchor(clickedFile);
+}
+
+void HomePageLibrary::selectAll() {
+    selection_.selectAllNotes(page().listedNotes());
+    Q_EMIT selectionChanged();
+}
+
+void HomePageLibrary::invertSelection() {
+    ExplorerState* explorer = page().part<ExplorerState>();
+    selection_.invertSelection(explorer ? explorer->displayedNotes() : page().listedNotes());
+    Q_EMIT selectionChanged();
+}
+
+void HomePageLibrary::exitMultiSelect() {
+    if (!selection_.active() && selection_.paths().isEmpty()) return;
+    selection_.exitMultiSelectMode();
+    Q_EMIT selectionChanged();
+}
+
+QString HomePageLibrary::menuKindFor(const QString& file) {
+    if (selection_.active() && selection_.isNoteSelected(file)) return QStringLiteral("multi");
+    exitMultiSelect();
+    return QStringLiteral("single");
+}
+
+QVariantList HomePageLibrary::multiMenuItems() const {
+    const library::EntryList notes = selection_.getSelectedNotes(page().listedNotes());
+    const bool zh = chinese();
+    int pinned = 0;
+    int hidden = 0;
+    for (const auto& n : notes) {
+        pinned += n->meta().pinned ? 1 : 0;
+        hidden += n->meta().hidden ? 1 : 0;
+    }
+    const int count = int(notes.size());
+    QVariantList items;
+    auto add = [&](const char* id, const QString& en, const QString& cn, bool danger = false) {
+        items.append(QVariantMap{{QStringLiteral("id"), QString::fromLatin1(id)},
+                                 {QStringLiteral("text"), zh ? cn : en},
+                                 {QStringLiteral("danger"), danger}});
+    };
+    auto divider = [&] { items.append(QVariantMap{{QStringLiteral("id"), QString()}}); };
+    if (pinned < count) add("batch_pin_all", QStringLiteral("Pin All"), QStringLiteral("全部置顶"));
+    if (pinned > 0) add("batch_unpin_all", QStringLiteral("Unpin All"), QStringLiteral("全部取消置顶"));
+    if (hidden < count) add("batch_hide_all", QStringLiteral("Hide All"), QStringLiteral("全部隐藏"));
+    if (hidden > 0) add("batch_unhide_all", QStringLiteral("Unhide All"), QStringLiteral("全部取消隐藏"));
+    divider();
+    add("batch_delete", QStringLiteral("Move to Trash (%1)").arg(count), QStringLiteral("移到回收站 (%1)").arg(count), true);
+    divider();
+    add("cancel_selection", QStringLiteral("Cancel Selection"), QStringLiteral("取消选择"));
+    return items;
+}
+
+void HomePageLibrary::multiMenuAction(const QString& id) {
+    const library::EntryList notes = selection_.getSelectedNotes(page().listedNotes());
+    if (notes.isEmpty()) return;
+    if (id == QLatin1String("batch_pin_all") || id == QLatin1String("batch_unpin_all")) {
+        const bool on = id == QLatin1String("batch_pin_all");
+        for (const auto& n : notes) n->meta().pinned = on;
+        batchFlagUpdate(notes, BatchFlag::pinned);
+    } else if (id == QLatin1String("batch_hide_all") || id == QLatin1String("batch_unhide_all")) {
+        const bool on = id == QLatin1String("batch_hide_all");
+        for (const auto& n : notes) n->meta().hidden = on;
+        batchFlagUpdate(notes, BatchFlag::hidden);
+    } else if (id == QLatin1String("batch_delete")) {
+        batchDelete(notes);
+    }
+}
+
+QCoro::Task<void> HomePageLibrary::batchFlagUpdate(QList<std::shared_ptr<NoteEntry>> notes, BatchFlag flag) {
+    std::weak_ptr<bool> alive = alive_;
+    std::shared_ptr<EncryptedRepo> repo = dhpl::openRepo();
+    if (!repo || notes.isEmpty()) co_return;
+    const bool zh = chinese();
+    QList<QPair<QString, EncryptedRepo::Updater>> updates;
+    for (const auto& n : notes) {
+        const bool on = flag == BatchFlag::pinned ? n->meta().pinned : n->meta().hidden;
+        updates.append({library::noteIdFromPath(n->file()), [flag, on](IndexRecord& r) {
+                            if (flag == BatchFlag::pinned) {
+                                r.pinned = on;
+                            } else {
+                                r.hidden = on;
+                            }
+                        }});
+    }
+    try {
+        auto updating = repo->batchUpdateMeta(std::move(updates));
+        co_await std::move(updating);
+    } catch (...) {
+        if (!alive.expired()) SignalService::instance().post(SignalType::error, failureMessage(std::current_exception()));
+        co_return;
+    }
+    if (alive.expired()) co_return;
+    auto scanning = scan();
+    co_await std::move(scanning);
+    if (alive.expired()) co_return;
+    exitMultiSelect();
+    const int n = int(notes.size());
+    if (flag == BatchFlag::pinned) {
+        showSnack(zh ? QStringLiteral("已更新 %1 个笔记的置顶状态").arg(n) : QStringLiteral("Updated pinned status for %1 notes").arg(n));
+    } else {
+        showSnack(zh ? QStringLiteral("已更新 %1 个笔记的隐藏状态").arg(n) : QStringLiteral("Updated hidden status for %1 notes").arg(n));
+    }
 }
 
 void HomePageLibrary::disposeStep(HomeDisposeStep step) {

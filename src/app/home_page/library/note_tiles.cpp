@@ -79,6 +79,8 @@ Tile build(const NoteEntry& note, const Context& ctx, Kind kind, const QString& 
     // title tile marks any protected note.
     t.locked = kind == Kind::title ? meta.hasNp : (meta.hasNp && meta.enc);
     t.current = !ctx.currentFile.isEmpty() && note.file() == ctx.currentFile;
+    t.selected = ctx.multiSelect && ctx.selectedFiles.contains(note.file());
+    t.flashed = ctx.flashFiles.contains(note.file());
     const bool task = meta.kind == NoteKind::task;
     t.completed = task && meta.taskStatus == QStringLiteral("completed");
     if (kind == Kind::note && task && meta.taskStatus) {

@@ -31,6 +31,10 @@ struct Context {
     QDateTime now;
     // The derived index's plain text of a note, when it has one.
     std::function<std::optional<QString>(const QString& noteId)> indexText;
+    // The multi-selection and the short highlight after a range selection.
+    bool multiSelect = false;
+    QSet<QString> selectedFiles;
+    QSet<QString> flashFiles;
     bool searching() const { return !query.isEmpty(); }
 };
 
@@ -52,6 +56,8 @@ struct Tile {
     QString priorityDot;
     bool completed = false;
     bool current = false;
+    bool selected = false;
+    bool flashed = false;
     QString timeText;
     // "87%" for a semantic hit, else "".
     QString scoreText;
