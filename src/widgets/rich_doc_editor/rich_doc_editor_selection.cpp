@@ -172,14 +172,6 @@ void RichDocEditorState::toggleTextColorLastUsed() {}
 void RichDocEditorState::toggleHighlightLastUsed() {}
 void RichDocEditorState::insertTableNodeAtCaret(int, int) {}
 void RichDocEditorState::insertLatexFromToolbar(const QString&, bool) {}
-void RichDocEditorState::insertInkCanvasBlock() {}
-void RichDocEditorState::insertCanvasBlock() {}
-void RichDocEditorState::insertDiagramNodeAtCaret() {}
-void RichDocEditorState::insertFoldMarker() {}
-void RichDocEditorState::insertHrBlock() {}
-void RichDocEditorState::insertAssetBlockNodeAtCaret(const QString&, const QString&, const QString&,
-                                                     std::optional<qint64>) {}
-void RichDocEditorState::insertImageNodeAtCaret(const QString&) {}
 std::optional<RichDocEditorState::TableCell> RichDocEditorState::activeTableCell() const { return std::nullopt; }
 void RichDocEditorState::setTableCellImage(const TableCell&, const QString&) {}
 void RichDocEditorState::insertLink() {}
@@ -188,8 +180,6 @@ QCoro::Task<> RichDocEditorState::pasteFromClipboardFromContextMenu() { co_retur
 QCoro::Task<> RichDocEditorState::pasteAsPlainText() { co_return; }
 QCoro::Task<> RichDocEditorState::cutSelectionToClipboardFromContextMenu() { co_return; }
 QCoro::Task<> RichDocEditorState::copySelectionToClipboardFromContextMenu() { co_return; }
-void RichDocEditorState::openFindPanel(bool, const QString&) {}
-int RichDocEditorState::navigateMatch(int) { return 0; }
 void RichDocEditorState::scrollToBlockById(const QString&) {}
 void RichDocEditorState::scrollToTaskByText(const QString&) {}
 void RichDocEditorState::scrollToHeaderByIndex(int) {}
