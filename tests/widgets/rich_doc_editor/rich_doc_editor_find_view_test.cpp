@@ -3,6 +3,7 @@
 // and the single panel across two editors.
 #include "editor_state_fixture.h"
 
+#include "widgets/blocks/qvnote_list_task_builders.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 
@@ -117,6 +118,20 @@ TEST_F(RichDocEditorFindViewTest, ASecondEditorClosesTheFirstEditorsPanel) {
     const QRectF box = second->findPanel()->mapRectToItem(second, second->findPanel()->boundingRect());
     EXPECT_NEAR(box.right(), second->width() - 24, 0.5);
     EXPECT_NEAR(box.top(), 10, 0.5);
+}
+
+TEST_F(RichDocEditorFindViewTest, TasksInTheEditorOfferTheDueDateControl) {
+    second = makeEditor(QStringLiteral("note-c"), QStringLiteral("- [ ] call the bank"), 700);
+    frames();
+    second->surface()->updateLayout();
+    QString taskId;
+    for (const auto& n : second->state()->document()->nodes()) {
+        if (nodeAs<TaskNode>(n)) taskId = n->id();
+    }
+    ASSERT_FALSE(taskId.isEmpty());
+    auto* row = dynamic_cast<blocks::MarkedItemComponent*>(second->surface()->componentForNode(taskId));
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->dueChipRect().isEmpty());
 }
 
 }  // namespace rich_doc_editor_find_view_test
