@@ -5,13 +5,16 @@
 // "blocks" shows a note with every block kind of the app instead ("zh" in
 // Chinese; "dropcap" and "indent" turn on the drop cap and first-line indents).
 // "find" opens the find panel in replace mode on a pattern that does not
-// compile ("zh" for the Chinese interface).
+// compile ("zh" for the Chinese interface). "due" gives the first task of
+// the note a due date a day ago.
 #include "core/doc_codec/node_serializer.h"
+#include "core/blocks/block_side_data.h"
 #include "utils/bilingual.h"
 #include "utils/timer_source.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QTextStream>
 #include <QtCore/QTimer>
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
@@ -197,6 +200,19 @@ int main(int argc, char** argv) {
     };
     editor->setParams(std::move(p));
     window.show();
+    if (args.contains(QStringLiteral("due"))) {
+        QTimer::singleShot(600, editor, [editor] {
+            RichDocEditorState* s = editor->state();
+            for (const auto& n : s->document()->nodes()) {
+                if (!docedit::nodeAs<docedit::TaskNode>(n)) continue;
+                const qint64 due = QDateTime::currentDateTime().addDays(-1).toMSecsSinceEpoch();
+                s->sideTables().setTaskReminder(n->id(), blocks::TaskReminderData{due, 30});
+                break;
+            }
+            editor->surface()->setComponentBuilders(editor->surface()->componentBuilders());
+            Q_EMIT s->rebuildRequested();
+        });
+    }
     if (args.contains(QStringLiteral("find"))) {
         QTimer::singleShot(800, editor, [editor] {
             RichDocEditorState* s = editor->state();
