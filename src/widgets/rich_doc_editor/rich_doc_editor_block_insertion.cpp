@@ -9,6 +9,7 @@
 #include "core/doc_codec/codec_chars.h"
 #include "core/doc_codec/meta_values.h"
 #include "core/doc_editor/edit_requests.h"
+#include "core/table/qv_table_node.h"
 #include "services/ink_stroke_store/ink_stroke_store.h"
 
 #include <QtCore/QPointer>
@@ -225,6 +226,48 @@ void RichDocEditorState::insertImageNodeAtCaret(const QString& url) {
                                 docedit::reason::kUserInteraction);
         ensureFocus();
         emitDraftNowFromDoc(QStringLiteral("insertImage"));
+    });
+}
+
+void RichDocEditorState::insertTableNodeAtCaret(int rows, int columns) {
+    using namespace detail_rich_doc_editor_block_insertion;
+    if (!document_ || !composer_) return;
+    const auto selection = composer_->selection();
+    if (!selection) return;
+    const QString caretBlockId = selection->extent.nodeId;
+    auto target = std::make_shared<QString>();
+    applyTableMutation(
+        [this, rows, columns, caretBlockId, target] {
+            const int index = document_->indexOf(caretBlockId);
+            if (index < 0) return;
+            auto tableNode = table::QVTableNode::empty(std::max(rows, 1), std::max(columns, 1), uniqueNid());
+            if (isEmptyParagraph(document_->nodeAt(index))) {
+                document_->replaceNode(caretBlockId, tableNode);
+                auto after = caretParagraph();
+                document_->insertNodeAt(index + 1, after);
+                *target = after->id();
+                return;
+            }
+            document_->insertNodeAt(index + 1, tableNode);
+            const bool last = index + 1 == document_->nodeCount() - 1 ||
+                              document_->nodeAt(index + 2)->id() == blocks::kVirtualFooterId;
+            if (last) {
+                auto after = caretParagraph();
+                document_->insertNodeAt(index + 2, after);
+                *target = after->id();
+            } else {
+                *target = document_->nodeAt(index + 2)->id();
+            }
+        },
+        QStringLiteral("insert_table"));
+    addPostFrameCallback([this, target] {
+        if (!mounted_ || !document_ || target->isEmpty() || !document_->contains(*target)) return;
+        const auto node = document_->nodeById(*target);
+        const bool textual = docedit::nodeAs<docedit::TextNode>(node) != nullptr;
+        const docedit::DocumentPosition at = textual ? docedit::DocumentPosition::text(*target, 0)
+                                                     : docedit::DocumentPosition{*target, docedit::NodePosition::upstream()};
+        composer_->setSelection(docedit::DocumentSelection::collapsed(at), docedit::reason::kUserInteraction);
+        ensureFocus();
     });
 }
 

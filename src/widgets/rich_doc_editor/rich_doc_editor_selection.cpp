@@ -170,7 +170,6 @@ void RichDocEditorState::showEditorToast(const QString& message, const QString& 
 
 void RichDocEditorState::toggleTextColorLastUsed() {}
 void RichDocEditorState::toggleHighlightLastUsed() {}
-void RichDocEditorState::insertTableNodeAtCaret(int, int) {}
 void RichDocEditorState::insertLink() {}
 void RichDocEditorState::insertUniversalLink() {}
 QCoro::Task<> RichDocEditorState::pasteFromClipboardFromContextMenu() { co_return; }

@@ -6,6 +6,7 @@
 #include "core/blocks/collapsible_block_node.h"
 #include "core/doc_codec/codec_chars.h"
 #include "core/doc_codec/meta_values.h"
+#include "core/table/qv_table_node.h"
 #include "widgets/dialogs/due_date_picker_dialog.h"
 
 #include <QtCore/QUuid>
@@ -158,6 +159,43 @@ TEST_F(BlockInsertionTest, ImagesReplaceAnEmptyParagraphOrFollowTheCaretBlock) {
     EXPECT_EQ(nodeAt(4)->id(), QStringLiteral("z"));
     EXPECT_TRUE(nodeAs<ImageNode>(nodeAt(5)));
     EXPECT_EQ(textAt(7), doc_codec::kZwsp) << "a caption at the end gets a line after it";
+}
+
+TEST_F(BlockInsertionTest, TablesTakeAnEmptyParagraphsPlaceOrFollowTheCaretBlock) {
+    open({para(QStringLiteral("a"), QStringLiteral("text")), para(QStringLiteral("e"), QString()),
+          para(QStringLiteral("z"), QStringLiteral("last"))});
+    caret(QStringLiteral("e"), 0);
+    state->insertTableNodeAtCaret(0, 0);
+    ASSERT_EQ(state->document()->nodeCount(), 4);
+    const auto* first = nodeAs<table::QVTableNode>(nodeAt(1));
+    ASSERT_TRUE(first) << "the empty paragraph made way";
+    EXPECT_EQ(first->rowCount(), 1) << "0 x 0 becomes 1 x 1";
+    EXPECT_EQ(first->colCount(), 1);
+    EXPECT_TRUE(first->id().startsWith(QStringLiteral("n_")));
+    EXPECT_EQ(textAt(2), doc_codec::kZwsp);
+    EXPECT_EQ(nodeAt(3)->id(), QStringLiteral("z"));
+    frame();
+    EXPECT_EQ(sel()->extent, DocumentPosition::text(nodeAt(2)->id(), 0));
+
+    // After the last block: a line is added for the caret.
+    caret(QStringLiteral("z"), 2);
+    state->insertTableNodeAtCaret(3, 2);
+    ASSERT_EQ(state->document()->nodeCount(), 6);
+    const auto* second = nodeAs<table::QVTableNode>(nodeAt(4));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->rowCount(), 3);
+    EXPECT_EQ(second->colCount(), 2);
+    EXPECT_NE(second->id(), first->id());
+    EXPECT_EQ(textAt(5), doc_codec::kZwsp);
+
+    // Inside the document: the caret goes to the block after the table.
+    caret(QStringLiteral("a"), 1);
+    state->insertTableNodeAtCaret(1, 1);
+    ASSERT_EQ(state->document()->nodeCount(), 7);
+    EXPECT_TRUE(nodeAs<table::QVTableNode>(nodeAt(1)));
+    frame();
+    EXPECT_EQ(sel()->extent.nodeId, nodeAt(2)->id());
+    EXPECT_TRUE(nodeAs<table::QVTableNode>(nodeAt(2))) << "the next block is the first table";
 }
 
 TEST_F(BlockInsertionTest, RulesAndFoldMarkersKeepTheCaretWhereItWas) {
