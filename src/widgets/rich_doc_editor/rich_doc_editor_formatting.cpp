@@ -416,8 +416,9 @@ void RichDocEditorState::stripHeadingBodyAttrs(docedit::AttributedText& text) {
 }
 
 void RichDocEditorState::dropTaskReminder(const QString& nodeId) {
-    if (!blocks::qvGetTaskReminder(nodeId)) return;
-    blocks::qvSetTaskReminder(nodeId, std::nullopt);
+    // This note's reminders live in its own tables, not the process-wide ones.
+    if (!sideTables_.taskReminder(nodeId)) return;
+    sideTables_.setTaskReminder(nodeId, std::nullopt);
     if (params_.onTaskReminderCancel) params_.onTaskReminderCancel(nodeId);
 }
 

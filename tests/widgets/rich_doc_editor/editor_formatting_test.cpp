@@ -83,8 +83,11 @@ protected:
         }
         return nodeAs<ParagraphNode>(n) ? QStringLiteral("paragraph") : n->kind();
     }
-    static std::optional<blocks::TaskReminderData> reminderOf(const QString& id) { return blocks::qvGetTaskReminder(id); }
-    static void remind(const QString& id) { blocks::qvSetTaskReminder(id, blocks::TaskReminderData{1000, 5}); }
+    // The open note's own reminders, not the process-wide ones.
+    std::optional<blocks::TaskReminderData> reminderOf(const QString& id) const {
+        return state->sideTables().taskReminder(id);
+    }
+    void remind(const QString& id) { state->sideTables().setTaskReminder(id, blocks::TaskReminderData{1000, 5}); }
 
     WysController controller;
     BoxLayout layout;
