@@ -112,6 +112,28 @@ DerivedOutline EditorPaneState::deriveOutlineFromDraftMap(const Json& draftMap) 
     return out;
 }
 
+void EditorPaneState::jumpToOutlineItem(int index) {
+    if (index < 0 || !isWysiwyg()) return;
+    const std::optional<Json> draft = controller_->getCurrentDraftJson();
+    if (!draft || !draft->contains("doc") || !(*draft)["doc"].is_object()) return;
+    const Json& doc = (*draft)["doc"];
+    if (!doc.contains("root") || !doc["root"].is_array() || !doc.contains("blocks") || !doc["blocks"].is_object()) return;
+    int seen = 0;
+    for (const Json& id : doc["root"]) {
+        if (!id.is_string()) continue;
+        const auto b = doc["blocks"].find(id.get<std::string>());
+        if (b == doc["blocks"].end() || !b->is_object() || b->value("type", std::string()) != "heading") continue;
+        const auto content = b->find("content");
+        if (content == b->end() || !content->is_object()) continue;
+        const auto text = content->find("text");
+        if (text == content->end() || !text->is_string() || json::toQ(text->get<std::string>()).trimmed().isEmpty()) continue;
+        if (seen++ == index) {
+            scrollToBlockById(json::toQ(id.get<std::string>()));
+            return;
+        }
+    }
+}
+
 void EditorPaneState::applyOutline(const Json& draftMap) {
     DerivedOutline derived = deriveOutlineFromDraftMap(draftMap);
     if (!mounted_ || (derived.headings == outlineItems_ && derived.tasks == outlineTasks_)) return;

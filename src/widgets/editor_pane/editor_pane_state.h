@@ -198,6 +198,9 @@ public:
     const QList<OutlineItem>& outlineItems() const { return outlineItems_; }
     const QList<OutlineTaskItem>& outlineTasks() const { return outlineTasks_; }
     static DerivedOutline deriveOutlineFromDraftMap(const Json& draftMap);
+    // Scrolls to the heading of outline entry `index`; the outline leaves
+    // out empty headings, so the block is found by the same count.
+    Q_INVOKABLE void jumpToOutlineItem(int index);
 
     // ---- Editing -------------------------------------------------------------
     WysController* controller() const { return controller_.get(); }

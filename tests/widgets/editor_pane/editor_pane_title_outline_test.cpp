@@ -36,6 +36,27 @@ TEST_F(EditorPaneTest, TitleKeystrokesSyncOnceAfterAPauseAndACommitReportsOneRen
     EXPECT_EQ(pane.titleText(), QStringLiteral("New"));
 }
 
+TEST_F(EditorPaneTest, AnOutlineJumpSkipsEmptyHeadingsAsTheOutlineDoes) {
+    auto note = newNote(QStringLiteral("Outline"));
+    Json doc = paragraphsDoc({QStringLiteral("intro")}, QStringLiteral("p"));
+    for (const auto& [id, text] : {std::pair{"h-empty", ""}, std::pair{"h-one", "One"}, std::pair{"h-two", "Two"}}) {
+        doc["root"].push_back(id);
+        doc["blocks"][id] = parseJson(QStringLiteral(R"({"id":"%1","type":"heading","attrs":{"level":2},"content":{"text":"%2"}})")
+                                          .arg(QString::fromLatin1(id), QString::fromLatin1(text))
+                                          .toStdString());
+    }
+    store->savePrimaryJsonDebounced(doc, note, note->id());
+    runSync(store->flushPrimaryJson(note->id()));
+    store->clearAllPrimaryJsonCache();
+    EditorPaneState& pane = mount(note);
+    ASSERT_EQ(pane.outlineItems().size(), 2);
+    EXPECT_EQ(pane.outlineItems().at(1).text, QStringLiteral("Two"));
+    pane.jumpToOutlineItem(1);
+    EXPECT_EQ(pane.scrolledBlockId(), QStringLiteral("h-two"));
+    pane.jumpToOutlineItem(0);
+    EXPECT_EQ(pane.scrolledBlockId(), QStringLiteral("h-one"));
+}
+
 TEST(EditorPaneOutline, HeadingsAndTasksOfADraft) {
     const Json draft = parseJson(R"({"payload_kind":"blocks_v1_sub","doc":{
         "root":["h1","p","h2","h9","hs","hx","t1","t2","t3",7,"missing"],
