@@ -343,7 +343,7 @@ TEST_F(TabsTest, NarrowLayoutFlushesTheMountedSinglePane) {
     EXPECT_EQ(pane, tabs->singleEditorKey()->currentState());
     ASSERT_TRUE(pumpUntil([&] { return pane->isLoaded(); }));
     pane->setParagraph(0, QStringLiteral("typed in the narrow pane"));
-    EXPECT_TRUE(NoteService::instance().hasPendingPrimaryJson(notes[1]->id()));
+    EXPECT_TRUE(pane->hasUnsavedEdits()) << "held by the editor until its next draft";
     page->flushAllActiveEditorDrafts();
     ASSERT_TRUE(pumpUntil([&] { return !NoteService::instance().hasPendingPrimaryJson(notes[1]->id()); }));
     // The pending save is taken when its write starts; read once it ended.

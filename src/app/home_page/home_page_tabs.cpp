@@ -974,7 +974,12 @@ void HomePageTabs::rebuild() {
         live.insert(s.key.get());
         auto it = panes_.find(s.key.get());
         if (it != panes_.end() && paneNotes_[s.key.get()] == s.note) continue;
-        if (it != panes_.end()) panes_.erase(it);
+        if (it != panes_.end()) {
+            // The tab's pane follows its new note; it saves the old one first.
+            it->second->updateArgs(buildEditorPaneForNote(s.note, s.key));
+            paneNotes_[s.key.get()] = s.note;
+            continue;
+        }
         auto pane = std::make_unique<EditorPaneState>(buildEditorPaneForNote(s.note, s.key), this);
         pane->load();
         paneNotes_[s.key.get()] = s.note;

@@ -163,9 +163,10 @@ public:
         SaveContext context;
     };
 
-    // Records the newest document of a note and (re)starts its 800 ms timer.
+    // Records the newest document of a note and (re)starts its timer (800 ms
+    // unless the caller waits longer, as for large documents).
     void savePrimaryJsonDebounced(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId,
-                                  SaveContext context = {});
+                                  SaveContext context = {}, qint64 debounceMs = kDebounceMs);
     // Records it without a timer (a running timer still writes it).
     void cachePrimaryJsonPending(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId,
                                  SaveContext context = {});
@@ -255,7 +256,7 @@ private:
     // A new plain note and its document, read back so that a block can be added.
     QCoro::Task<std::pair<QString, Json>> createNoteForBlock(QString title);
     bool isChildWindow() const;
-    void recordPending(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId, SaveContext context,
+    void recordPending(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId, SaveContext context, qint64 debounceMs,
                        bool restartTimer);
     void armTimer(const QString& noteId, qint64 delayMs, bool tracked);
     // Runs flushNote as a tracked or untracked background operation.

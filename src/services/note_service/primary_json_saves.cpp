@@ -200,20 +200,20 @@ QString NoteService::contentHashOf(const Json& doc, const NoteMeta& meta, const 
 // ---- Recording ---------------------------------------------------------------------
 
 void NoteService::recordPending(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId, SaveContext context,
-                                bool restartTimer) {
+                                qint64 debounceMs, bool restartTimer) {
     PrimaryJsonPending pending{noteId, std::move(entry), std::move(doc), std::move(context)};
     pendingPrimaryJson_.insert(noteId, std::move(pending));
-    if (restartTimer) armTimer(noteId, kDebounceMs, true);
+    if (restartTimer) armTimer(noteId, debounceMs, true);
 }
 
 void NoteService::savePrimaryJsonDebounced(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId,
-                                           SaveContext context) {
-    recordPending(std::move(doc), std::move(entry), std::move(noteId), std::move(context), true);
+                                           SaveContext context, qint64 debounceMs) {
+    recordPending(std::move(doc), std::move(entry), std::move(noteId), std::move(context), debounceMs, true);
 }
 
 void NoteService::cachePrimaryJsonPending(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId,
                                           SaveContext context) {
-    recordPending(std::move(doc), std::move(entry), std::move(noteId), std::move(context), false);
+    recordPending(std::move(doc), std::move(entry), std::move(noteId), std::move(context), kDebounceMs, false);
 }
 
 bool NoteService::hasPendingPrimaryJson(const QString& noteId) const { return pendingPrimaryJson_.contains(noteId); }

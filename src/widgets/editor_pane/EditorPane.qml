@@ -1,7 +1,7 @@
 import QtQuick
 import Tessik
 
-// One note's pane: its title and its paragraphs in the block editor.
+// One note's pane: its title and the note in the rich editor.
 Rectangle {
     id: pane
     objectName: "editorPane"
@@ -10,7 +10,7 @@ Rectangle {
     property color ink: "#1B1C18"
     color: paneState && paneState.paperColor.length > 0 ? paneState.paperColor : "transparent"
 
-    Text {
+    TextInput {
         id: heading
         objectName: "paneTitle"
         anchors.left: parent.left
@@ -18,12 +18,16 @@ Rectangle {
         anchors.top: parent.top
         anchors.margins: 32
         anchors.topMargin: 24 + (pane.paneState ? pane.paneState.topInset : 0)
-        text: pane.paneState ? pane.paneState.title : ""
-        elide: Text.ElideRight
+        text: pane.paneState ? pane.paneState.titleText : ""
+        clip: true
+        selectByMouse: true
         font.pixelSize: 26
         font.weight: Font.DemiBold
         font.family: pane.fontFamily
         color: pane.ink
+        onTextEdited: if (pane.paneState) pane.paneState.titleText = text
+        onAccepted: if (pane.paneState) pane.paneState.commitTitle(true)
+        onActiveFocusChanged: if (!activeFocus && pane.paneState) pane.paneState.commitTitle(false)
     }
 
     // The note's own password: set it, or remove it once proven.
@@ -53,20 +57,34 @@ Rectangle {
         ToolTipText { x: lockButton.width - width; shown: lockHover.hovered; text: pane.paneState ? pane.paneState.lockTooltip : "" }
     }
 
-    DocumentEditorItem {
-        id: surface
-        objectName: "paneEditor"
+    // The state builds the rich editor (again after a restore or a switch);
+    // the view only places it.
+    Item {
+        id: editorHost
+        objectName: "paneEditorHost"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: heading.bottom
         anchors.bottom: parent.bottom
-        anchors.leftMargin: 32
-        anchors.rightMargin: 32
         anchors.topMargin: 12
         anchors.bottomMargin: pane.paneState ? pane.paneState.bottomInset : 0
-        Component.onCompleted: if (pane.paneState) pane.paneState.attachItem(surface)
+        property Item adopted: null
+
+        function adopt() {
+            var e = pane.paneState ? pane.paneState.editorItem : null
+            if (e === adopted) return
+            adopted = e
+            if (!e) return
+            e.parent = editorHost
+            e.anchors.fill = editorHost
+        }
+        Connections {
+            target: pane.paneState
+            function onEditorItemChanged() { editorHost.adopt() }
+        }
+        Component.onCompleted: adopt()
     }
-    onPaneStateChanged: if (paneState) paneState.attachItem(surface)
+    onPaneStateChanged: editorHost.adopt()
     // Typing goes to the note as soon as it shows.
-    function focusEditor() { surface.forceActiveFocus() }
+    function focusEditor() { if (paneState) paneState.focusEditor() }
 }

@@ -1,64 +1,79 @@
+// The pane's lifetime, its rich editor and the switch to another note.
 #include "widgets/editor_pane/editor_pane_state.h"
 
-#include "core/doc_editor/composer.h"
-#include "core/doc_editor/document.h"
+#include "core/doc_editor/edit_requests.h"
 #include "core/doc_editor/editor.h"
 #include "core/doc_editor/keyboard.h"
 #include "core/doc_editor/nodes.h"
 #include "models/note_model.h"
-#include "models/primary_note_doc.h"
-#include "services/enc_store/encrypted_repo.h"
-#include "services/file_service/file_service.h"
+#include "services/ime_message_filter/ime_message_filter.h"
 #include "services/note_service/note_service.h"
+#include "services/signal_service/signal_service.h"
 #include "utils/bilingual.h"
-#include "utils/coro.h"
 #include "utils/errors.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QUuid>
 
 namespace tessik::detail_editor_pane_state {
 
-bool isTextBlock(const Json& block) {
-    return block.is_object() && block.contains("content") && block["content"].is_object() &&
-           block["content"].contains("text") && block["content"]["text"].is_string();
+// The system font stands for "no family" in the settings.
+QString editorFamily(const AppSettings& s) {
+    const QString f = s.editorFontFamily.value_or(QString());
+    return f == QStringLiteral("系统默认") ? QString() : f;
 }
 
-QString newBlockId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-
-// The body's lines as paragraphs, for a note the store holds no document of.
-Json documentFromText(const QString& text) {
-    Json root = Json::array();
-    Json blocks = Json::object();
-    const QStringList lines = text.isEmpty() ? QStringList{QString()} : text.split(QLatin1Char('\n'));
-    for (const QString& line : lines) {
-        const QString id = newBlockId();
-        root.push_back(json::toStd(id));
-        blocks[json::toStd(id)] = primary_note::textBlock(id, QStringLiteral("paragraph"), line);
+QCoro::Task<void> flushQuietly(QString noteId) {
+    try {
+        co_await NoteService::instance().flushPrimaryJson(noteId);
+    } catch (...) {
+        // The note store keeps the document and retries; its status already told the user.
+        qWarning().noquote() << "[EditorPane] flush failed:" << failureMessage(std::current_exception());
     }
-    Json doc = Json::object();
-    doc["root"] = std::move(root);
-    doc["blocks"] = std::move(blocks);
-    return doc;
 }
 
 }  // namespace tessik::detail_editor_pane_state
 
-EditorPaneState::EditorPaneState(EditorPaneArgs args, QObject* parent) : QObject(parent), args_(std::move(args)) {
+EditorPaneState::EditorPaneState(EditorPaneArgs args, QObject* parent, std::shared_ptr<TimerSource> timers,
+                                 std::shared_ptr<const Clock> clock)
+    : QObject(parent), args_(std::move(args)), timers_(std::move(timers)), clock_(std::move(clock)) {
     if (args_.key) args_.key->state_ = this;
-    composer_ = std::make_unique<docedit::DocumentComposer>();
-    document_ = std::make_unique<docedit::Document>();
-    editor_ = std::make_unique<docedit::Editor>(document_.get(), composer_.get());
+    controller_ = std::make_unique<WysController>();
+    titleText_ = title();
+    if (args_.note && isPrimaryJsonNote() && isWysiwyg()) {
+        bool exists = false;
+        try {
+            exists = NoteService::instance().primaryJsonExists(noteId());
+        } catch (...) {
+        }
+        loadingPrimaryJson_ = exists;
+        primaryJsonMissing_ = !exists;
+    }
+    connect(&ImeCorruptionTick::instance(), &ImeCorruptionTick::changed, this, [this] { onImeCorruptionDetected(); });
 }
 
 EditorPaneState::~EditorPaneState() {
+    disconnect(&ImeCorruptionTick::instance(), nullptr, this, nullptr);
+    titleDebounce_.reset();
+    frameTasks_.clear();
+    // What was typed since the last draft reaches the note store before the
+    // editor goes; the store writes it on its own.
+    if (args_.note && !args_.note->isMasked() && isWysiwyg()) {
+        controller_->flushDraftNow(QStringLiteral("dispose_flush"));
+        if (isPrimaryJsonNote()) {
+            auto flush = tessik::detail_editor_pane_state::flushQuietly(noteId());
+            Q_UNUSED(flush)
+        } else {
+            flushWysMarkdownBeforeLeave();
+        }
+    }
     *alive_ = false;
     mounted_ = false;
-    // An unmounted pane leaves nothing behind: what was typed goes to the
-    // note store, which writes it on its own timer.
-    if (unsavedEdits_) hand();
-    if (item_) item_->setEditor(nullptr);
+    // The editor's state still names the controller while it is torn down.
+    delete item_.data();
     if (args_.key && args_.key->state_ == this) args_.key->state_ = nullptr;
 }
 
@@ -66,60 +81,136 @@ QString EditorPaneState::noteId() const { return args_.note ? args_.note->id() :
 
 QString EditorPaneState::title() const { return args_.note ? args_.note->title() : QString(); }
 
-QCoro::Task<void> EditorPaneState::load() {
-    std::weak_ptr<bool> alive = alive_;
-    std::optional<Json> stored;
-    if (args_.note && !args_.note->isMasked()) {
-        try {
-            // A protected note opens with the password this run was given.
-            stored = co_await NoteService::instance().tryReadPrimaryJson(noteId(),
-                                                                         FileService::instance().getCachedNpPassword(noteId()));
-        } catch (...) {
-            qWarning().noquote() << "[EditorPane] reading the note failed:" << failureMessage(std::current_exception());
-        }
+bool EditorPaneState::isPrimaryJsonPath(const QString& path) { return path.endsWith(QStringLiteral(".md.enc")); }
+
+bool EditorPaneState::isPrimaryJsonNote() const { return args_.note && isPrimaryJsonPath(args_.note->file()); }
+
+QString EditorPaneState::noteIdFromPath(const QString& path) {
+    const QString name = path.section(QLatin1Char('/'), -1);
+    for (const QLatin1String end : {QLatin1String(".md.enc"), QLatin1String(".enc"), QLatin1String(".md")}) {
+        if (name.endsWith(end)) return name.left(name.size() - end.size());
     }
-    if (alive.expired()) co_return;
-    Json doc;
-    if (stored && stored->is_object() && stored->contains("doc") && (*stored)["doc"].is_object()) {
-        doc = (*stored)["doc"];
-    } else {
-        doc = tessik::detail_editor_pane_state::documentFromText(args_.note ? args_.note->text() : QString());
-    }
-    install(std::move(doc));
-    loaded_ = true;
-    Q_EMIT loadedChanged();
-    if (args_.onMetaRestored) args_.onMetaRestored();
+    return name;
 }
 
-void EditorPaneState::install(Json doc) {
-    using namespace docedit;
-    base_ = std::move(doc);
-    QList<NodePtr> nodes;
-    const Json& root = base_.contains("root") && base_["root"].is_array() ? base_["root"] : Json::array();
-    const Json& blocks = base_.contains("blocks") && base_["blocks"].is_object() ? base_["blocks"] : Json::object();
-    for (const Json& id : root) {
-        if (!id.is_string() || !blocks.contains(id.get<std::string>())) continue;
-        const Json& block = blocks[id.get<std::string>()];
-        if (!tessik::detail_editor_pane_state::isTextBlock(block)) continue;
-        nodes.append(std::make_shared<ParagraphNode>(json::toQ(id.get<std::string>()),
-                                                     AttributedText(json::toQ(block["content"]["text"].get<std::string>()))));
+void EditorPaneState::afterFrame(std::function<void()> fn) {
+    std::weak_ptr<bool> alive = alive_;
+    frameTasks_.push_back(timers_->startSingleShot(std::chrono::milliseconds(0), [this, alive, fn = std::move(fn)] {
+        if (alive.expired() || !mounted_) return;
+        fn();
+    }));
+    // Fired handles are dropped with the next batch; a few at most live at once.
+    if (frameTasks_.size() > 16) frameTasks_.erase(frameTasks_.begin(), frameTasks_.end() - 8);
+}
+
+QCoro::Task<void> EditorPaneState::load() {
+    std::weak_ptr<bool> alive = alive_;
+    co_await tryRestoreDraftPayloadForWys();
+    if (alive.expired()) co_return;
+}
+
+// ---- The rich editor -----------------------------------------------------------
+
+QQuickItem* EditorPaneState::editorItemAsQuick() const { return item_.data(); }
+
+RichDocEditor* EditorPaneState::editorItem() const { return item_.data(); }
+
+void EditorPaneState::bumpWysReload() {
+    ++wysReloadCounter_;
+    draftsSinceRestore_ = 0;
+    buildEditorItem();
+}
+
+void EditorPaneState::buildEditorItem() {
+    using namespace tessik::detail_editor_pane_state;
+    QPointer<RichDocEditor> old = item_;
+    QQuickItem* host = old ? old->parentItem() : nullptr;
+    auto* item = new RichDocEditor(host);
+    item->setParent(this);
+    item->setObjectName(QStringLiteral("paneEditor"));
+    if (old) item->setSize(old->size());
+    item->setTimerSource(timers_, clock_);
+
+    const AppSettings& s = args_.settings;
+    RichDocEditorParams p;
+    p.controller = controller_.get();
+    p.noteId = noteId();
+    p.noteTitle = title();
+    p.noteHasPassword = args_.note && args_.note->meta().hasNp;
+    p.initialMarkdown = baseMarkdown_.value_or(args_.note ? args_.note->text() : QString());
+    p.initialDraftJson = restoredDraftJson_;
+    p.initialDraftMap = restoredDraftMap_;
+    p.draftFromStoredBlocks = restoredFromPrimaryJson_;
+    std::weak_ptr<bool> alive = alive_;
+    p.onDraftPayloadChanged = [this, alive, generation = editorGeneration_, entry = args_.note,
+                               path = args_.note ? args_.note->file() : QString()](const doc_codec::DraftPayload& d) {
+        if (!alive.expired()) handleDraft(d, generation, entry, path);
+    };
+    p.existingNoteTitles = QSet<QString>(args_.linkTargets.cbegin(), args_.linkTargets.cend());
+    p.onLinkClick = [this, alive](const QString& url) {
+        if (!alive.expired() && args_.onOpenLink) args_.onOpenLink(url);
+    };
+    p.fontFamily = editorFamily(s);
+    p.fontSize = s.editorFontSize;
+    p.lineHeight = s.editorLineHeight;
+    p.ligature = s.editorLigatures;
+    p.fontColorHex = s.editorFontColorHex;
+    p.textAlign = s.editorTextAlign;
+    p.firstLineIndent = s.editorFirstLineIndent;
+    p.orderedListStyle = s.orderedListStyle;
+    p.listBreakBehavior = s.listBreakBehavior;
+    p.smartPunctuation = s.smartPunctuation;
+    p.lined = s.editorLined;
+    p.lineColor = s.editorLineColorHex;
+    p.lineStyle = s.editorLineStyle;
+    p.paperStyle = s.editorPaperStyle;
+    p.paperColorHex = args_.paperColorHex.isEmpty() ? s.editorPaperColorHex : args_.paperColorHex;
+    p.diagramTheme = s.diagramTheme;
+    p.latexFavoriteIds = s.latexFavoriteIds;
+    p.documentBottomPadding = args_.bottomInset;
+    item->setParams(std::move(p));
+
+    item_ = item;
+    installSaveShortcut();
+    if (old) {
+        old->setParentItem(nullptr);
+        old->deleteLater();
     }
-    if (nodes.isEmpty()) {
-        nodes.append(std::make_shared<ParagraphNode>(tessik::detail_editor_pane_state::newBlockId(), AttributedText()));
+    loaded_ = true;
+    Q_EMIT editorItemChanged();
+    Q_EMIT loadedChanged();
+    // A note without a stored document gets one from what the editor shows.
+    if (primaryJsonMissing_) {
+        afterFrame([this, generation = editorGeneration_] {
+            if (generation == editorGeneration_ && primaryJsonMissing_) controller_->forceEmitDraft();
+        });
     }
-    if (item_) item_->setEditor(nullptr);
-    editor_.reset();
-    document_ = std::make_unique<Document>(std::move(nodes));
-    composer_ = std::make_unique<DocumentComposer>();
-    editor_ = std::make_unique<Editor>(document_.get(), composer_.get());
-    installTypingStylesFollowCaret(*editor_);
-    connect(document_.get(), &Document::changed, this, [this](const DocumentChangeLog&) { onEdited(); });
-    if (item_) item_->setEditor(editor_.get());
+}
+
+void EditorPaneState::installSaveShortcut() {
+    if (!item_) return;
+    std::weak_ptr<bool> alive = alive_;
+    item_->surface()->keyboardActions().prepend(
+        QStringLiteral("paneSave"), [this, alive](docedit::KeyContext&, const docedit::KeyEventInfo& e) {
+            if (alive.expired() || e.type != docedit::KeyEventInfo::Type::Down || e.key != Qt::Key_S ||
+                !(e.modifiers & Qt::ControlModifier) || (e.modifiers & (Qt::ShiftModifier | Qt::AltModifier))) {
+                return docedit::ExecutionInstruction::NotHandled;
+            }
+            auto saving = manualSave();
+            Q_UNUSED(saving)
+            return docedit::ExecutionInstruction::Handled;
+        });
+}
+
+void EditorPaneState::focusEditor() {
+    if (item_) item_->surface()->forceActiveFocus();
 }
 
 QStringList EditorPaneState::paragraphs() const {
     QStringList out;
-    for (const docedit::NodePtr& n : document_->nodes()) {
+    const std::optional<QList<docedit::NodePtr>> nodes = controller_->getDocumentNodes();
+    if (!nodes) return out;
+    for (const docedit::NodePtr& n : *nodes) {
         if (const docedit::TextNode* t = docedit::asText(n)) out << t->text().text();
     }
     return out;
@@ -127,198 +218,206 @@ QStringList EditorPaneState::paragraphs() const {
 
 void EditorPaneState::setParagraph(int index, const QString& text) {
     using namespace docedit;
-    if (index < 0) return;
-    if (index >= document_->nodeCount()) {
-        document_->insertNodeAt(document_->nodeCount(),
-                                std::make_shared<ParagraphNode>(tessik::detail_editor_pane_state::newBlockId(),
-                                                                AttributedText(text)));
-        return;
+    RichDocEditorState* s = item_ ? item_->state() : nullptr;
+    if (index < 0 || !s || !s->editor()) return;
+    const std::optional<QList<NodePtr>> nodes = controller_->getDocumentNodes();
+    if (!nodes) return;
+    QList<NodePtr> texts;
+    for (const NodePtr& n : *nodes) {
+        if (asText(n)) texts << n;
     }
-    const NodePtr node = document_->nodeAt(index);
-    if (const TextNode* t = asText(node)) {
-        document_->replaceNode(node->id(), t->withText(AttributedText(text)));
-    }
-}
-
-bool EditorPaneState::noteLocked() const { return args_.note && args_.note->meta().hasNp; }
-
-QString EditorPaneState::lockTooltip() const {
-    return noteLocked() ? bilingual(QStringLiteral("Remove Note Password"), QStringLiteral("移除笔记密码"))
-                        : bilingual(QStringLiteral("Lock Note"), QStringLiteral("锁定笔记"));
-}
-
-void EditorPaneState::toggleNoteLock() {
-    QCoro::connect(handleToggleNoteLock(), this, [] {});
-}
-
-QCoro::Task<void> EditorPaneState::handleToggleNoteLock() {
-    std::weak_ptr<bool> alive = alive_;
-    // Fails with "FileService not initialized" before any dialog.
-    std::shared_ptr<EncryptedRepo> repo = FileService::instance().repo();
-    if (!args_.note) co_return;
-    const std::shared_ptr<NoteEntry> note = args_.note;
-    const QString id = note->id();
-    QPointer<QQuickItem> context = item_.data();
-    auto snack = [this, alive](const QString& text) {
-        if (!alive.expired() && args_.showSnack) args_.showSnack(text);
-    };
-    auto changedTo = [this, alive, note](bool locked) {
-        if (alive.expired()) return;
-        note->meta().hasNp = locked;
-        Q_EMIT noteLockChanged();
-        if (args_.onNoteLockChanged) args_.onNoteLockChanged(locked);
-        if (args_.onContentChanged) args_.onContentChanged();
-    };
-
-    if (note->meta().hasNp) {
-        // Only the stored note proves the password, never a cached copy.
-        MasterPasswordValidate verify = [repo, id](QString password) -> QCoro::Task<std::optional<QString>> {
-            bool opens = false;
-            try {
-                std::optional<Json> doc = co_await repo->readPrimaryJson(id, std::nullopt, password);
-                opens = doc.has_value();
-            } catch (const std::exception&) {
-            }
-            if (opens) co_return std::nullopt;
-            co_return bilingual(QStringLiteral("Incorrect note password. Please try again."),
-                                QStringLiteral("笔记密码不正确，请重试。"));
-        };
-        const std::optional<QString> hint = repo->getNpHint(id);
-        bool confirmed = false;
-        if (args_.askRemoveNotePassword) {
-            QCoro::Task<bool> asked = args_.askRemoveNotePassword(std::move(verify), hint);
-            confirmed = co_await std::move(asked);
-        } else {
-            QCoro::Task<bool> asked = showRemoveNotePasswordDialog(
-                context.data(), std::move(verify), hint,
-                args_.paperColorHex.isEmpty() ? std::nullopt : std::optional<QString>(args_.paperColorHex));
-            confirmed = co_await std::move(asked);
-        }
-        if (!confirmed) co_return;
-        try {
-            co_await repo->clearNotePassword(id);
-            FileService::instance().clearSessionCache(id);
-            changedTo(false);
-            snack(bilingual(QStringLiteral("Note unlocked"), QStringLiteral("笔记已解锁")));
-        } catch (const std::exception& e) {
-            snack(bilingual(QStringLiteral("Operation failed: "), QStringLiteral("操作失败: ")) + failureMessage(e));
-        }
-        co_return;
-    }
-
-    MasterPasswordResult chosen;
-    if (args_.askNewNotePassword) {
-        QCoro::Task<MasterPasswordResult> asked = args_.askNewNotePassword();
-        chosen = co_await std::move(asked);
+    if (index >= texts.size()) {
+        const int at = texts.isEmpty() ? 0 : s->document()->indexOf(texts.last()->id()) + 1;
+        auto node = std::make_shared<ParagraphNode>(QUuid::createUuid().toString(QUuid::WithoutBraces), AttributedText(text));
+        s->editor()->execute(request<InsertNodeAtIndexRequest>(at, node));
     } else {
-        MasterPasswordDialogOptions options;
-        if (!args_.paperColorHex.isEmpty()) options.paperColorHex = args_.paperColorHex;
-        QCoro::Task<MasterPasswordResult> asked =
-            showMasterPasswordDialog(context.data(), MasterPasswordMode::setNotePassword, std::move(options));
-        chosen = co_await std::move(asked);
+        const NodePtr node = texts.at(index);
+        const int length = asText(node)->text().length();
+        if (length > 0) {
+            s->editor()->execute(request<DeleteContentRequest>(
+                DocumentRange{DocumentPosition::text(node->id(), 0), DocumentPosition::text(node->id(), length)}));
+        }
+        if (!text.isEmpty()) s->editor()->execute(request<InsertTextRequest>(DocumentPosition::text(node->id(), 0), text));
     }
-    if (!chosen.isSuccess()) co_return;
-    try {
-        co_await repo->setNotePassword(id, *chosen.password, chosen.hint);
-        FileService::instance().cacheNpPassword(id, *chosen.password);
-        changedTo(true);
-        snack(bilingual(QStringLiteral("Note locked"), QStringLiteral("笔记已锁定")));
-    } catch (const std::exception& e) {
-        snack(bilingual(QStringLiteral("Set failed: "), QStringLiteral("设置失败: ")) + failureMessage(e));
-    }
-}
-
-void EditorPaneState::attachItem(QObject* item) {
-    auto* surface = qobject_cast<docedit::DocumentEditorItem*>(item);
-    if (item_ && item_ != surface) item_->setEditor(nullptr);
-    item_ = surface;
-    if (item_) item_->setEditor(editor_.get());
+    s->noteUserInput();
 }
 
 Json EditorPaneState::blockDocument() const {
-    // Text blocks take the editor's text; blocks the pane does not edit keep
-    // their stored form and place after the paragraph they followed.
-    Json doc = base_;
-    const Json oldBlocks = base_.contains("blocks") && base_["blocks"].is_object() ? base_["blocks"] : Json::object();
-    const Json oldRoot = base_.contains("root") && base_["root"].is_array() ? base_["root"] : Json::array();
-    Json blocks = Json::object();
-    Json root = Json::array();
-    QHash<QString, QList<std::string>> keptAfter;  // paragraph id (or "") -> other blocks after it
-    QString lastText;
-    for (const Json& id : oldRoot) {
-        if (!id.is_string()) continue;
-        const std::string key = id.get<std::string>();
-        if (!oldBlocks.contains(key)) continue;
-        if (tessik::detail_editor_pane_state::isTextBlock(oldBlocks[key])) {
-            lastText = json::toQ(id.get<std::string>());
-        } else {
-            keptAfter[lastText].append(key);
-        }
+    if (std::optional<Json> draft = controller_->getCurrentDraftJson()) {
+        if (draft->contains("doc") && (*draft)["doc"].is_object()) return (*draft)["doc"];
     }
-    auto keep = [&](const QString& after) {
-        for (const std::string& key : keptAfter.value(after)) {
-            root.push_back(key);
-            blocks[key] = oldBlocks[key];
-        }
-    };
-    keep(QString());
-    for (const docedit::NodePtr& n : document_->nodes()) {
-        const docedit::TextNode* t = docedit::asText(n);
-        if (!t) continue;
-        const std::string key = json::toStd(n->id());
-        Json block = oldBlocks.contains(key) ? oldBlocks[key]
-                                             : primary_note::textBlock(n->id(), QStringLiteral("paragraph"), QString());
-        if (oldBlocks.contains(key) && block["content"]["text"] != json::toStd(t->text().text())) {
-            block["content"]["spans"] = Json::array();  // spans of the old text no longer fit
-        }
-        block["content"]["text"] = json::toStd(t->text().text());
-        root.push_back(key);
-        blocks[key] = std::move(block);
-        keep(n->id());
-    }
-    doc["root"] = std::move(root);
-    doc["blocks"] = std::move(blocks);
-    return doc;
+    return lastDocMap_.value_or(Json::object());
 }
 
-void EditorPaneState::onEdited() {
-    if (!loaded_) return;
-    unsavedEdits_ = true;
-    // The document goes to the note store; the entry itself is saved by the
-    // page, which the change callback tells.
-    hand();
-    if (args_.onContentChanged) args_.onContentChanged();
-}
-
-void EditorPaneState::hand() {
-    if (!args_.note || args_.note->isMasked()) return;
-    unsavedEdits_ = false;
-    NoteService::instance().savePrimaryJsonDebounced(blockDocument(), args_.note, noteId());
-}
-
-void EditorPaneState::flushSaveChain() { flushSaveChainAsync(); }
-
-QCoro::Task<void> EditorPaneState::flushSaveChainAsync() {
-    if (!args_.note || args_.note->isMasked()) co_return;
-    if (unsavedEdits_) hand();
-    const QString id = noteId();
-    if (!NoteService::instance().hasPendingPrimaryJson(id)) co_return;
-    try {
-        co_await NoteService::instance().flushPrimaryJson(id);
-    } catch (...) {
-        // The note store keeps the document and tries again; the status
-        // signal already told the user.
-        qWarning().noquote() << "[EditorPane] flush failed:" << failureMessage(std::current_exception());
-    }
+bool EditorPaneState::hasUnsavedEdits() const {
+    RichDocEditorState* s = item_ ? item_->state() : nullptr;
+    return s && s->draftDirty_;
 }
 
 void EditorPaneState::scrollToBlockById(const QString& blockId) {
     scrolledBlockId_ = blockId;
+    if (isWysiwyg()) controller_->scrollToBlockById(blockId);
     Q_EMIT scrollRequested(blockId);
 }
 
-void EditorPaneState::flushMetaChange() {
-    if (!args_.note || args_.note->isMasked()) return;
-    hand();
-    flushSaveChain();
+// ---- Switching notes -----------------------------------------------------------
+
+void EditorPaneState::updateArgs(EditorPaneArgs next) {
+    if (!next.key) next.key = args_.key;
+    const std::shared_ptr<NoteEntry> oldNote = args_.note;
+    const bool noteChanged = !oldNote || !next.note || oldNote->file() != next.note->file();
+    const bool wasRich = isWysiwyg();
+    const bool modeChanged = args_.settings.previewMode != next.settings.previewMode;
+
+    if (!noteChanged) {
+        // A rescan hands a new object: keep what the pane already knew of its header.
+        NoteMeta& fresh = next.note->meta();
+        const NoteMeta& known = oldNote->meta();
+        if (oldNote != next.note) {
+            for (auto field : {&NoteMeta::headerPresetId, &NoteMeta::subtitle, &NoteMeta::authorLine,
+                               &NoteMeta::abstractText, &NoteMeta::coverImageId, &NoteMeta::customPresetId}) {
+                if (!(fresh.*field) && (known.*field)) fresh.*field = known.*field;
+            }
+            if (known.dropCapEnabled) fresh.dropCapEnabled = true;
+            if (fresh.pageZoom == 1.0 && known.pageZoom != 1.0) fresh.pageZoom = known.pageZoom;
+        }
+        const bool lookChanged = args_.settings.editorFontSize != next.settings.editorFontSize ||
+                                 args_.paperColorHex != next.paperColorHex ||
+                                 args_.settings.editorFontColorHex != next.settings.editorFontColorHex;
+        args_ = std::move(next);
+        if (titleText_ != title() && !isEditingTitle_) {
+            settingTextProgrammatically_ = true;
+            titleText_ = title();
+            settingTextProgrammatically_ = false;
+            Q_EMIT titleTextChanged();
+        }
+        Q_EMIT titleChanged();
+        if (isWysiwyg() && (modeChanged || lookChanged)) {
+            if (modeChanged) {
+                afterFrame([this] {
+                    auto restore = tryRestoreDraftPayloadForWys();
+                    Q_UNUSED(restore)
+                });
+            } else if (item_) {
+                // Typography reaches the editor on its next build; the text stays.
+                controller_->flushDraftNow(QStringLiteral("dispose_flush"));
+            }
+        } else if (wasRich && !isWysiwyg()) {
+            flushWysMarkdownBeforeLeave();
+        }
+        return;
+    }
+
+    // Everything of the old note is done before the generation changes.
+    if (wasRich && oldNote && !oldNote->isMasked()) {
+        if (!isPrimaryJsonNote()) flushWysMarkdownBeforeLeave();
+        controller_->flushDraftNow(QStringLiteral("dispose_flush"));
+        if (isPrimaryJsonNote()) {
+            auto flush = tessik::detail_editor_pane_state::flushQuietly(noteId());
+            Q_UNUSED(flush)
+        }
+    }
+    ++editorGeneration_;
+    restoredDraftJson_.reset();
+    restoredDraftMap_.reset();
+    restoredFromPrimaryJson_ = false;
+    restoredNewerDraft_ = false;
+    baseMarkdown_.reset();
+    lastDraftMap_.reset();
+    lastDocMap_.reset();
+    dirtySinceSnapshot_ = false;
+
+    // A rename typed just before the switch belongs to the old note.
+    const bool renamePending = titleDebounce_ != nullptr;
+    titleDebounce_.reset();
+    const QString typedTitle = titleText_.trimmed();
+    const EditorPaneArgs oldArgs = args_;
+    args_ = std::move(next);
+    if (renamePending && oldNote && !typedTitle.isEmpty() && typedTitle != oldNote->title()) {
+        const QString oldTitle = oldNote->title();
+        oldNote->setTitle(typedTitle);
+        QStringList lines = oldNote->text().split(QLatin1Char('\n'));
+        const QString heading = QStringLiteral("# ") + typedTitle;
+        static const QRegularExpression headingLine(QStringLiteral("^#\\s"));
+        if (lines.first().trimmed().isEmpty()) {
+            lines.first() = heading;
+        } else if (headingLine.match(lines.first()).hasMatch()) {
+            lines.first() = heading;
+        } else {
+            lines.prepend(heading);
+        }
+        oldNote->setBody(lines.join(QLatin1Char('\n')), clock_->nowMs());
+        if (oldArgs.onTitleChanged) {
+            auto renamed = oldArgs.onTitleChanged(oldTitle, typedTitle);
+            Q_UNUSED(renamed)
+        }
+        if (oldArgs.onContentChanged) afterFrame(oldArgs.onContentChanged);
+    }
+
+    loadingPrimaryJson_ = false;
+    primaryJsonMissing_ = false;
+    if (isPrimaryJsonNote() && isWysiwyg()) {
+        bool exists = false;
+        try {
+            exists = NoteService::instance().primaryJsonExists(noteId());
+        } catch (...) {
+        }
+        loadingPrimaryJson_ = exists;
+        primaryJsonMissing_ = !exists;
+    }
+
+    // The old editor goes with its own controller: drafts it still emits
+    // carry the old generation and change nothing.
+    if (item_) {
+        RichDocEditor* old = item_.data();
+        controller_->setParent(old);
+        (void)controller_.release();
+        old->setParentItem(nullptr);
+        old->deleteLater();
+        item_ = nullptr;
+    } else {
+        controller_.reset();
+    }
+    controller_ = std::make_unique<WysController>();
+    loaded_ = false;
+
+    settingTextProgrammatically_ = true;
+    titleText_ = title();
+    settingTextProgrammatically_ = false;
+    isEditingTitle_ = false;
+    titleAtEditStart_.reset();
+    outlineItems_.clear();
+    outlineTasks_.clear();
+
+    Q_EMIT editorItemChanged();
+    Q_EMIT loadedChanged();
+    Q_EMIT noteSwitched();
+    Q_EMIT titleChanged();
+    Q_EMIT titleTextChanged();
+    Q_EMIT outlineChanged();
+    Q_EMIT noteLockChanged();
+    afterFrame([this] {
+        auto restore = tryRestoreDraftPayloadForWys();
+        Q_UNUSED(restore)
+    });
+}
+
+// ---- Input-method defence ------------------------------------------------------
+
+void EditorPaneState::onImeCorruptionDetected() {
+    if (!mounted_ || !isWysiwyg()) return;
+    // Only the window that holds the vault saves.
+    try {
+        (void)EncryptedRepo::to();
+    } catch (...) {
+        return;
+    }
+    const qint64 now = clock_->nowMs();
+    if (lastImeDefenseMs_ != 0 && now - lastImeDefenseMs_ < kImeDefenseGapMs) return;
+    lastImeDefenseMs_ = now == 0 ? 1 : now;
+    try {
+        flushSaveChain();
+    } catch (...) {
+        qWarning().noquote() << "[EditorPane] input-method defence:" << failureMessage(std::current_exception());
+    }
 }

@@ -1,12 +1,13 @@
 #pragma once
 // The editor pane of one note as the home page and the editor window see
-// it: the note's paragraphs in a block editor, saved through the note store,
-// and the save chain the page asks for before a note is left. The rich
-// editor's own block kinds, source mode, toolbox and header come with their
-// subsystems; until then the pane edits the note's text blocks as
-// paragraphs and keeps every other block of the stored document as it was.
+// it: the note in the rich editor, restored from its primary document or its
+// draft copy, every draft carried into the note store, and the save chain
+// the page runs before a note is left. The same state follows the note of
+// its tab: a switch saves the old note before anything of the new one loads.
 #include "core/app_settings/app_settings.h"
+#include "utils/clock.h"
 #include "utils/json.h"
+#include "utils/timer_source.h"
 #include "widgets/dialogs/master_password_dialog.h"
 
 #include <QCoro/QCoroTask>
@@ -21,12 +22,12 @@
 #include <optional>
 
 class NoteEntry;
-namespace docedit {
-class Document;
-class DocumentComposer;
-class Editor;
-class DocumentEditorItem;
-}  // namespace docedit
+class RichDocEditor;
+class WysController;
+class QQuickItem;
+namespace doc_codec {
+class DraftPayload;
+}
 
 class EditorPaneState;
 
@@ -51,8 +52,10 @@ struct EditorPaneArgs {
     AppSettings appSettings;  // the page's, unresolved
     QStringList linkTargets;
     QString paperColorHex;
+    // The note's content changed: the host marks it dirty and saves it.
     std::function<void()> onContentChanged;
     std::function<void(const QString& markdown)> onSaveRequested;
+    // Header metadata was taken from the stored document.
     std::function<void()> onMetaRestored;
     std::function<void(const QString& text)> onOpenLink;
     std::function<QCoro::Task<QByteArray>(QString resourceId)> onLoadAttachment;
@@ -74,21 +77,54 @@ struct EditorPaneArgs {
     std::function<QCoro::Task<bool>(MasterPasswordValidate verify, std::optional<QString> hint)> askRemoveNotePassword;
 };
 
+// One heading of the open note's outline; `position` counts characters of
+// the note as Markdown ("## text" plus a line break per heading).
+struct OutlineItem {
+    int level = 1;
+    QString text;
+    int position = 0;
+    bool operator==(const OutlineItem&) const = default;
+};
+
+struct OutlineTaskItem {
+    QString text;
+    bool checked = false;
+    int indent = 0;
+    bool operator==(const OutlineTaskItem&) const = default;
+};
+
+struct DerivedOutline {
+    QList<OutlineItem> headings;
+    QList<OutlineTaskItem> tasks;
+};
+
 class EditorPaneState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Built by the home page")
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
-    Q_PROPERTY(QString noteId READ noteId CONSTANT)
+    Q_PROPERTY(QString titleText READ titleText WRITE setTitleText NOTIFY titleTextChanged)
+    Q_PROPERTY(QString noteId READ noteId NOTIFY noteSwitched)
     Q_PROPERTY(bool loaded READ isLoaded NOTIFY loadedChanged)
-    Q_PROPERTY(QString paperColor READ paperColor CONSTANT)
-    Q_PROPERTY(qreal topInset READ topInset CONSTANT)
-    Q_PROPERTY(qreal bottomInset READ bottomInset CONSTANT)
+    Q_PROPERTY(bool loadingPrimaryJson READ loadingPrimaryJson NOTIFY loadedChanged)
+    Q_PROPERTY(QString paperColor READ paperColor NOTIFY noteSwitched)
+    Q_PROPERTY(qreal topInset READ topInset NOTIFY noteSwitched)
+    Q_PROPERTY(qreal bottomInset READ bottomInset NOTIFY noteSwitched)
     Q_PROPERTY(bool noteLocked READ noteLocked NOTIFY noteLockChanged)
     Q_PROPERTY(QString lockTooltip READ lockTooltip NOTIFY noteLockChanged)
+    Q_PROPERTY(QQuickItem* editorItem READ editorItemAsQuick NOTIFY editorItemChanged)
 
 public:
-    explicit EditorPaneState(EditorPaneArgs args, QObject* parent = nullptr);
+    // Large documents are not re-serialised by the note store after every
+    // pause in typing: they wait longer, but never only for a flush.
+    static constexpr int kLargeDocumentRootIds = 1000;
+    static constexpr qint64 kLargeDocumentDebounceMs = 4000;
+    static constexpr qint64 kImeDefenseGapMs = 5000;
+    static constexpr qint64 kTitleDebounceMs = 1500;
+
+    explicit EditorPaneState(EditorPaneArgs args, QObject* parent = nullptr,
+                             std::shared_ptr<TimerSource> timers = TimerSource::system(),
+                             std::shared_ptr<const Clock> clock = Clock::system());
     ~EditorPaneState() override;
 
     const EditorPaneArgs& args() const { return args_; }
@@ -99,11 +135,28 @@ public:
     qreal topInset() const { return args_.topInset; }
     qreal bottomInset() const { return args_.bottomInset; }
     bool isMounted() const { return mounted_; }
+    // The editor shows the note (restore done and the editor built).
     bool isLoaded() const { return loaded_; }
+    bool isWysiwyg() const { return args_.settings.previewMode == u"wysiwyg"; }
 
-    // Reads the note's document (the note store, or the entry's body for a
-    // note that has none yet). Completes when the pane shows it.
+    // The first restore, after the host mounted the pane.
     QCoro::Task<void> load();
+    // The host hands new arguments: the same note (a rescan, new settings)
+    // or another note, whose old one is saved first.
+    void updateArgs(EditorPaneArgs next);
+
+    // ---- Note binding ------------------------------------------------------
+    qint64 editorGeneration() const { return editorGeneration_; }
+    int restoreSeq() const { return restoreSeq_; }
+    bool loadingPrimaryJson() const { return loadingPrimaryJson_; }
+    bool primaryJsonMissing() const { return primaryJsonMissing_; }
+    bool restoredFromPrimaryJson() const { return restoredFromPrimaryJson_; }
+    int wysReloadCounter() const { return wysReloadCounter_; }
+    QString wysEditorKey() const { return QStringLiteral("wys_editor_%1").arg(wysReloadCounter_); }
+    const std::optional<Json>& lastDocMap() const { return lastDocMap_; }
+    // Restores the note again from the vault (after the host or an outside
+    // client changed its stored document).
+    QCoro::Task<void> reloadFromPrimaryJson();
 
     // ---- Note lock ---------------------------------------------------------
     bool noteLocked() const;
@@ -114,54 +167,124 @@ public:
     Q_INVOKABLE void toggleNoteLock();
 
     // ---- The save chain ----------------------------------------------------
-    // Hands the edited document to the note store and starts writing it at
-    // once; does not wait.
+    // Puts everything typed into the note store and starts writing it now.
     void flushSaveChain();
-    // The same; completes once the note store wrote the note.
+    // The same; completes once the note store wrote the note. Errors of the
+    // note store reach the caller.
     QCoro::Task<void> flushSaveChainAsync();
-    // The rich editor exports no Markdown of its own here: false.
-    bool flushWysMarkdownBeforeLeave() { return false; }
-    void scrollToBlockById(const QString& blockId);
-    // The note's metadata changed outside the document: save it too.
+    // The note's metadata changed in place: the next draft carries it.
     void flushMetaChange();
-    // The last block scrolled to (for the view).
+    // Legacy notes keep Markdown, which the rich editor exports on leave;
+    // true when the note's body changed.
+    bool flushWysMarkdownBeforeLeave();
+    // Ctrl+S in the body: completes after the note store wrote the note
+    // ("saved") or failed (the error).
+    QCoro::Task<void> manualSave();
+    // The input method went out of step: run the save chain, at most every 5 s.
+    void onImeCorruptionDetected();
+
+    void scrollToBlockById(const QString& blockId);
     QString scrolledBlockId() const { return scrolledBlockId_; }
 
-    // ---- Editing -----------------------------------------------------------
-    docedit::Editor* editor() const { return editor_.get(); }
-    // The paragraphs' texts, in order.
+    // ---- Title ---------------------------------------------------------------
+    QString titleText() const { return titleText_; }
+    // A keystroke in the title field.
+    void setTitleText(const QString& text);
+    // Enter or leaving the field: reports the rename once.
+    Q_INVOKABLE void commitTitle(bool focusEditorAfter);
+    bool isEditingTitle() const { return isEditingTitle_; }
+
+    // ---- Outline -------------------------------------------------------------
+    const QList<OutlineItem>& outlineItems() const { return outlineItems_; }
+    const QList<OutlineTaskItem>& outlineTasks() const { return outlineTasks_; }
+    static DerivedOutline deriveOutlineFromDraftMap(const Json& draftMap);
+    // Scrolls to the heading of outline entry `index`; the outline leaves
+    // out empty headings, so the block is found by the same count.
+    Q_INVOKABLE void jumpToOutlineItem(int index);
+
+    // ---- Editing -------------------------------------------------------------
+    WysController* controller() const { return controller_.get(); }
+    RichDocEditor* editorItem() const;
+    QQuickItem* editorItemAsQuick() const;
+    Q_INVOKABLE void focusEditor();
+    // The texts of the note's text blocks, in order.
     QStringList paragraphs() const;
-    // Replaces the text of paragraph `index` (appending one at the end):
+    // Replaces the text of text block `index` (appending one at the end):
     // what typing does, for tests and scripted use.
     Q_INVOKABLE void setParagraph(int index, const QString& text);
-    // The view gives its editing surface.
-    Q_INVOKABLE void attachItem(QObject* item);
     // The block document as the note store keeps it.
     Json blockDocument() const;
-    // Saves pending edits now (the view leaves, or a scheduled save).
-    bool hasUnsavedEdits() const { return unsavedEdits_; }
+    bool hasUnsavedEdits() const;
 
 Q_SIGNALS:
     void titleChanged();
+    void titleTextChanged();
     void loadedChanged();
     void scrollRequested(const QString& blockId);
     void noteLockChanged();
+    void editorItemChanged();
+    void noteSwitched();
+    void outlineChanged();
 
 private:
-    void onEdited();
-    void hand();
-    void install(Json doc);
+    bool isPrimaryJsonNote() const;
+    static bool isPrimaryJsonPath(const QString& path);
+    static QString noteIdFromPath(const QString& path);
+    // A fresh rich editor on what the restore decided.
+    void bumpWysReload();
+    void buildEditorItem();
+    QCoro::Task<void> tryRestoreDraftPayloadForWys();
+    void handleDraft(const doc_codec::DraftPayload& payload, qint64 generation, std::shared_ptr<NoteEntry> entry,
+                     QString path);
+    QCoro::Task<void> storeDraftCopy(std::shared_ptr<NoteEntry> entry, QString json, bool seal, qint64 generation);
+    void recordPrimarySave(const Json& doc, const std::shared_ptr<NoteEntry>& entry, const QString& id);
+    // The steps of the save chain up to the write; the id to flush, or none.
+    std::optional<QString> prepareFlush(const char* action);
+    void applyOutline(const Json& draftMap);
+    void afterFrame(std::function<void()> fn);
+    void commitPendingRename(const std::shared_ptr<NoteEntry>& oldNote);
+    void installSaveShortcut();
 
     EditorPaneArgs args_;
+    std::shared_ptr<TimerSource> timers_;
+    std::shared_ptr<const Clock> clock_;
+    std::unique_ptr<WysController> controller_;
+    QPointer<RichDocEditor> item_;
     bool mounted_ = true;
     bool loaded_ = false;
-    bool unsavedEdits_ = false;
     QString scrolledBlockId_;
-    // The stored document; paragraphs replace its text blocks on save.
-    Json base_ = Json::object();
-    std::unique_ptr<docedit::Document> document_;
-    std::unique_ptr<docedit::DocumentComposer> composer_;
-    std::unique_ptr<docedit::Editor> editor_;
-    QPointer<docedit::DocumentEditorItem> item_;
+
+    qint64 editorGeneration_ = 0;
+    int restoreSeq_ = 0;
+    std::optional<QString> restoredDraftJson_;
+    std::optional<Json> restoredDraftMap_;
+    bool restoredFromPrimaryJson_ = false;
+    // A draft copy newer than the stored document was restored: save it.
+    bool restoredNewerDraft_ = false;
+    std::optional<QString> baseMarkdown_;
+    bool loadingPrimaryJson_ = false;
+    bool primaryJsonMissing_ = false;
+    int wysReloadCounter_ = 0;
+    std::optional<Json> lastDraftMap_;
+    std::optional<Json> lastDocMap_;
+    bool dirtySinceSnapshot_ = false;
+    // Drafts handled since the editor was built from the stored document.
+    int draftsSinceRestore_ = 0;
+    // The note's metadata changed: the next draft is written even unchanged.
+    bool metaDirty_ = false;
+    // Legacy notes: the editor's Markdown goes into the body when typing pauses.
+    bool mdExportPending_ = false;
+    std::unique_ptr<TimerSource::Handle> mdExportTimer_;
+    qint64 lastImeDefenseMs_ = 0;
+    QList<OutlineItem> outlineItems_;
+    QList<OutlineTaskItem> outlineTasks_;
+
+    QString titleText_;
+    std::optional<QString> titleAtEditStart_;
+    bool isEditingTitle_ = false;
+    bool settingTextProgrammatically_ = false;
+    std::unique_ptr<TimerSource::Handle> titleDebounce_;
+    std::vector<std::unique_ptr<TimerSource::Handle>> frameTasks_;
+
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -63,6 +63,9 @@ RichDocEditor::RichDocEditor(QQuickItem* parent) : QQuickItem(parent) {
 }
 
 RichDocEditor::~RichDocEditor() {
+    // The surface outlives the state (it goes with the base class): a focused
+    // surface losing its focus then must not reach the state.
+    if (surface_) disconnect(surface_, nullptr, this, nullptr);
     // Before the engine that may have made it.
     delete findPanel_;
     findPanel_ = nullptr;

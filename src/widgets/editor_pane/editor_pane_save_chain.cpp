@@ -1,0 +1,211 @@
+// The road of an edit: drafts into the note store and the draft copy, the
+// save chain, Ctrl+S and the Markdown of legacy notes.
+#include "widgets/editor_pane/editor_pane_state.h"
+
+#include "core/diagnostics/diagnostic_log.h"
+#include "core/doc_codec/incremental_draft.h"
+#include "models/note_model.h"
+#include "services/note_service/note_service.h"
+#include "services/signal_service/signal_service.h"
+#include "utils/bilingual.h"
+#include "utils/errors.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
+
+#include <QtCore/QDebug>
+
+namespace tessik::detail_editor_pane_save_chain {
+
+// Empty "attrs" and "spans" are written by some writers and left out by others.
+Json withoutEmptyParts(Json blocks) {
+    if (!blocks.is_object()) return blocks;
+    for (auto& [id, block] : blocks.items()) {
+        if (!block.is_object()) continue;
+        if (block.contains("attrs") && block["attrs"].is_object() && block["attrs"].empty()) block.erase("attrs");
+        if (block.contains("content") && block["content"].is_object()) {
+            Json& content = block["content"];
+            if (content.contains("spans") && content["spans"].is_array() && content["spans"].empty()) content.erase("spans");
+        }
+    }
+    return blocks;
+}
+
+bool sameBlocks(const Json& a, const Json& b) {
+    return a.is_object() && b.is_object() && a.value("root", Json()) == b.value("root", Json()) &&
+           withoutEmptyParts(a.value("blocks", Json())) == withoutEmptyParts(b.value("blocks", Json()));
+}
+
+int rootCount(const Json& doc) {
+    const auto it = doc.find("root");
+    return it != doc.end() && it->is_array() ? int(it->size()) : 0;
+}
+
+QString saveFailedText(const QString& why) {
+    return bilingual(QStringLiteral("Save failed: ") + why, QStringLiteral("保存失败：") + why);
+}
+
+QCoro::Task<void> flushLogged(QString noteId) {
+    try {
+        co_await NoteService::instance().flushPrimaryJson(noteId);
+    } catch (...) {
+        qWarning().noquote() << "[EditorPane] flush failed:" << failureMessage(std::current_exception());
+    }
+}
+
+}  // namespace tessik::detail_editor_pane_save_chain
+
+void EditorPaneState::recordPrimarySave(const Json& doc, const std::shared_ptr<NoteEntry>& entry, const QString& id) {
+    using namespace tessik::detail_editor_pane_save_chain;
+    std::weak_ptr<bool> alive = alive_;
+    NoteService::SaveContext context;
+    context.requestNoteId = id;
+    context.requestGeneration = editorGeneration_;
+    context.readCurrentNoteId = [this, alive] { return alive.expired() ? QString() : noteId(); };
+    context.readCurrentGeneration = [this, alive] { return alive.expired() ? qint64(-1) : editorGeneration_; };
+    NoteService& store = NoteService::instance();
+    if (primaryJsonMissing_) {
+        // The first draft creates the stored document at once.
+        primaryJsonMissing_ = false;
+        store.savePrimaryJsonDebounced(doc, entry, id, std::move(context));
+        auto flush = flushLogged(id);
+        Q_UNUSED(flush)
+    } else if (rootCount(doc) >= kLargeDocumentRootIds) {
+        store.savePrimaryJsonDebounced(doc, entry, id, std::move(context), kLargeDocumentDebounceMs);
+    } else {
+        store.savePrimaryJsonDebounced(doc, entry, id, std::move(context));
+    }
+}
+
+void EditorPaneState::handleDraft(const doc_codec::DraftPayload& payload, qint64 generation,
+                                  std::shared_ptr<NoteEntry> entry, QString path) {
+    // A draft of the note the pane showed before a switch changes nothing.
+    if (generation != editorGeneration_ || !entry || entry->isMasked()) return;
+    const Json& map = payload.map();
+    const bool primary = isPrimaryJsonPath(path);
+    // The editor's first draft of a document read from the vault repeats it:
+    // not an edit, and no reason to stamp the host's unsaved metadata.
+    const bool echo = primary && restoredFromPrimaryJson_ && draftsSinceRestore_ == 0 && !metaDirty_ && lastDocMap_ &&
+                      tessik::detail_editor_pane_save_chain::sameBlocks(map.value("doc", Json()), *lastDocMap_);
+    if (echo) return;
+    metaDirty_ = false;
+    lastDraftMap_ = map;
+    dirtySinceSnapshot_ = true;
+    ++draftsSinceRestore_;
+    SignalService::instance().post(SignalType::saving);
+    if (primary && map.contains("doc") && map["doc"].is_object()) {
+        try {
+            lastDocMap_ = map["doc"];
+            recordPrimarySave(map["doc"], entry, noteIdFromPath(path));
+        } catch (...) {
+            qWarning().noquote() << "[EditorPane] recording the save failed:" << failureMessage(std::current_exception());
+        }
+    }
+    applyOutline(map);
+    // Legacy ".enc" notes are encrypted too: their copy is sealed alike.
+    const bool seal = primary || path.endsWith(QStringLiteral(".enc"));
+    auto copy = storeDraftCopy(entry, QString::fromUtf8(payload.json()), seal, generation);
+    Q_UNUSED(copy)
+    if (!primary && !settingTextProgrammatically_) {
+        std::weak_ptr<bool> alive = alive_;
+        const qint64 idle = args_.settings.markdownExportIdleMs > 0 ? args_.settings.markdownExportIdleMs : 1200;
+        if (args_.settings.markdownExportPolicy != u"onLeaveOnly") {
+            mdExportTimer_ = timers_->startSingleShot(std::chrono::milliseconds(idle), [this, alive, generation] {
+                if (alive.expired() || generation != editorGeneration_) return;
+                flushWysMarkdownBeforeLeave();
+            });
+        }
+        mdExportPending_ = true;
+    }
+}
+
+QCoro::Task<void> EditorPaneState::storeDraftCopy(std::shared_ptr<NoteEntry> entry, QString json, bool seal,
+                                                  qint64 generation) {
+    using namespace tessik::detail_editor_pane_save_chain;
+    Q_UNUSED(generation)
+    try {
+        co_await NoteService::instance().saveDraftPayloadJson(entry, std::move(json), seal);
+    } catch (...) {
+        SignalService::instance().post(SignalType::error, saveFailedText(failureMessage(std::current_exception())));
+        co_return;
+    }
+    SignalService::instance().post(SignalType::saved);
+}
+
+std::optional<QString> EditorPaneState::prepareFlush(const char* action) {
+    if (!isWysiwyg() || !args_.note || args_.note->isMasked()) return std::nullopt;
+    controller_->flushDraftNow(QStringLiteral("dispose_flush"));
+    if (!isPrimaryJsonNote()) return std::nullopt;
+    const QString id = noteId();
+    NoteService& store = NoteService::instance();
+    DiagnosticLog& log = DiagnosticLog::instance();
+    if (store.hasPendingPrimaryJson(id)) {
+        log.recordStorage(QString::fromLatin1(action), QStringLiteral("has-pending"));
+    } else if (store.refreshPrimaryJsonCacheTtl(id)) {
+        log.recordStorage(QString::fromLatin1(action), QStringLiteral("ttl-refresh"));
+        return std::nullopt;
+    } else if (restoredFromPrimaryJson_ && !primaryJsonMissing_ && draftsSinceRestore_ == 0) {
+        // The editor still shows the stored document as read: rewriting it
+        // would only stamp metadata the host has not decided to save.
+        log.recordStorage(QString::fromLatin1(action), QStringLiteral("unchanged"));
+        return std::nullopt;
+    } else {
+        log.recordStorage(QString::fromLatin1(action), QStringLiteral("force-emit"));
+        controller_->forceEmitDraft();
+        if (!store.hasPendingPrimaryJson(id)) return std::nullopt;
+    }
+    store.eagerCachePendingPrimaryJson(id);
+    return id;
+}
+
+void EditorPaneState::flushSaveChain() {
+    if (std::optional<QString> id = prepareFlush("flushChain")) {
+        auto flush = tessik::detail_editor_pane_save_chain::flushLogged(*id);
+        Q_UNUSED(flush)
+    }
+}
+
+QCoro::Task<void> EditorPaneState::flushSaveChainAsync() {
+    if (std::optional<QString> id = prepareFlush("flushChainAsync")) {
+        co_await NoteService::instance().flushPrimaryJson(*id);
+    }
+}
+
+void EditorPaneState::flushMetaChange() {
+    if (!isWysiwyg()) return;
+    metaDirty_ = true;
+    controller_->markMetaDirty();
+    flushSaveChain();
+}
+
+bool EditorPaneState::flushWysMarkdownBeforeLeave() {
+    mdExportTimer_.reset();
+    const bool pending = mdExportPending_;
+    mdExportPending_ = false;
+    if (!pending || !isWysiwyg() || isPrimaryJsonNote() || !args_.note || args_.note->isMasked()) return false;
+    const QString markdown = controller_->exportMarkdownNow(false);
+    if (markdown == args_.note->text()) return false;
+    args_.note->setBody(markdown, clock_->nowMs());
+    if (args_.onContentChanged) args_.onContentChanged();
+    return true;
+}
+
+QCoro::Task<void> EditorPaneState::manualSave() {
+    using namespace tessik::detail_editor_pane_save_chain;
+    if (!args_.note || args_.note->isMasked()) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    const std::function<void()> changed = args_.onContentChanged;
+    controller_->flushDraftNow(QStringLiteral("manual_flush"));
+    if (isPrimaryJsonNote()) {
+        // "saved" only once the note is in the vault.
+        try {
+            co_await NoteService::instance().flushPrimaryJson(noteId());
+        } catch (...) {
+            SignalService::instance().post(SignalType::error, saveFailedText(failureMessage(std::current_exception())));
+            co_return;
+        }
+    } else if (!alive.expired()) {
+        mdExportPending_ = true;
+        flushWysMarkdownBeforeLeave();
+    }
+    if (changed) changed();
+    SignalService::instance().post(SignalType::saved);
+}

@@ -1,0 +1,233 @@
+// The road of an edit from the rich editor into the vault: drafts, the save
+// chain, Ctrl+S, a switch to another note while typing, the restore.
+#include "editor_pane_fixture.h"
+
+#include "services/enc_store/enc_store_errors.h"
+
+namespace editor_pane_save_chain_test {
+
+using namespace editor_pane_test;
+
+TEST_F(EditorPaneTest, TypedTextReachesTheVaultAfterTheDebounceAndShowsAfterARestart) {
+    auto note = newNote(QStringLiteral("Walk"), {QStringLiteral("first line")});
+    {
+        EditorPaneState& pane = mount(note);
+        ASSERT_TRUE(pane.isLoaded());
+        EXPECT_TRUE(pane.restoredFromPrimaryJson());
+        EXPECT_EQ(pane.paragraphs().first(), QStringLiteral("first line"));
+        const int writes = int(log.written.size());
+        typeAtEnd(pane, QStringLiteral(" and more"));
+        advance(1s);  // the editor's poll emits the draft
+        EXPECT_TRUE(store->hasPendingPrimaryJson(note->id()));
+        EXPECT_EQ(stored(note->id()).first(), QStringLiteral("first line")) << "debounced, not written yet";
+        advance(2s);
+        ASSERT_TRUE(pumpUntil([&] { return int(log.written.size()) > writes; }));
+        EXPECT_EQ(stored(note->id()).first(), QStringLiteral("first line and more"));
+        EXPECT_TRUE(posts.contains(QStringLiteral("saving")));
+        ASSERT_TRUE(pumpUntil([&] { return posts.contains(QStringLiteral("saved")); }));
+    }
+    panes.clear();
+    store->clearAllPrimaryJsonCache();
+    EditorPaneState& again = mount(note);
+    EXPECT_EQ(again.paragraphs().first(), QStringLiteral("first line and more"));
+}
+
+// Small documents are written 800 ms after the last draft, large ones later;
+// neither waits for a flush that may never come.
+TEST_F(EditorPaneTest, LargeDocumentsGetALongerDebounceButAreWrittenWithoutAFlush) {
+    struct Case {
+        int blocks;
+        std::chrono::milliseconds writtenBy;
+    };
+    for (const Case& c : {Case{999, 800ms}, Case{1000, std::chrono::milliseconds(EditorPaneState::kLargeDocumentDebounceMs)}}) {
+        SCOPED_TRACE(c.blocks);
+        QStringList texts;
+        for (int i = 0; i < c.blocks; ++i) texts << QStringLiteral("line %1").arg(i);
+        auto note = newNote(QStringLiteral("Big"), texts);
+        EditorPaneState& pane = mount(note);
+        for (int i = 0; i < 20 && !pane.editorItem()->state()->editorReady(); ++i) advance(50ms);
+        const int before = int(log.written.size());
+        advance(3s);  // the editor settles after its load
+        typeAtEnd(pane, QStringLiteral("!"));
+        advance(400ms);
+        ASSERT_TRUE(store->hasPendingPrimaryJson(note->id()));
+        advance(c.writtenBy - 1ms);
+        settle();
+        EXPECT_EQ(int(log.written.size()), before) << "not before the debounce";
+        advance(2s);
+        ASSERT_TRUE(pumpUntil([&] { return int(log.written.size()) > before; }));
+        EXPECT_EQ(stored(note->id()).first(), QStringLiteral("line 0!"));
+        panes.clear();
+    }
+}
+
+TEST_F(EditorPaneTest, SaveChainWritesPendingEditsRenewsACachedCopyAndEmitsWhenNothingIsKnown) {
+    auto note = newNote(QStringLiteral("Chain"), {QStringLiteral("text")});
+    EditorPaneState& pane = mount(note);
+
+    // Typed but not yet emitted: the chain emits the draft and writes it.
+    typeAtEnd(pane, QStringLiteral(" typed"));
+    runSync(pane.flushSaveChainAsync());
+    EXPECT_EQ(stored(note->id()), QStringList{QStringLiteral("text typed")});
+    EXPECT_FALSE(store->hasPendingPrimaryJson(note->id()));
+
+    // Unchanged and cached: nothing is written, the cache lives on.
+    const int writes = int(log.written.size());
+    ASSERT_TRUE(store->isPrimaryJsonCached(note->id()));
+    runSync(pane.flushSaveChainAsync());
+    EXPECT_EQ(int(log.written.size()), writes);
+    EXPECT_FALSE(store->hasPendingPrimaryJson(note->id()));
+
+    // Not cached and nothing pending: the editor emits what it shows; the
+    // store skips the unchanged document.
+    store->clearAllPrimaryJsonCache();
+    runSync(pane.flushSaveChainAsync());
+    EXPECT_FALSE(store->hasPendingPrimaryJson(note->id()));
+    EXPECT_EQ(stored(note->id()), QStringList{QStringLiteral("text typed")});
+}
+
+TEST_F(EditorPaneTest, CtrlSPostsSavedOnlyOnceTheNoteIsWrittenAndTheErrorWhenItFails) {
+    auto note = newNote(QStringLiteral("Keys"), {QStringLiteral("abc")});
+    EditorPaneState& pane = mount(note);
+    typeAtEnd(pane, QStringLiteral("d"));
+    advance(600ms);  // the draft is emitted and its copy stored
+    ASSERT_TRUE(pumpUntil([&] { return posts.contains(QStringLiteral("saved")); }));
+    signals_->post(SignalType::idle);
+
+    bool done = false;
+    auto save = [&]() -> QCoro::Task<void> {
+        co_await pane.manualSave();
+        done = true;
+    };
+    auto running = save();
+    EXPECT_NE(signals_->current()->type, SignalType::saved) << "not before the write";
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+    EXPECT_EQ(signals_->current()->type, SignalType::saved);
+    EXPECT_EQ(stored(note->id()), QStringList{QStringLiteral("abcd")});
+    EXPECT_GE(contentChanges, 1);
+
+    // A write that fails reports the failure, not "saved".
+    typeAtEnd(pane, QStringLiteral("e"));
+    store->setRepoProvider([]() -> std::shared_ptr<EncryptedRepo> { throw enc_errors::notInitialized(); });
+    signals_->post(SignalType::idle);
+    runSync(pane.manualSave());
+    EXPECT_EQ(signals_->current()->type, SignalType::error);
+    EXPECT_TRUE(signals_->current()->message.value_or(QString()).startsWith(QStringLiteral("Save failed: ")))
+        << qPrintable(signals_->current()->message.value_or(QString()));
+    store->setRepoProvider({});
+}
+
+TEST_F(EditorPaneTest, SwitchingWhileTypingSavesTheKeysAndTheRenameIntoTheOldNoteOnly) {
+    auto a = newNote(QStringLiteral("Alpha"), {QStringLiteral("alpha")});
+    auto b = newNote(QStringLiteral("Beta"), {QStringLiteral("beta")});
+    EditorPaneState& pane = mount(a);
+    const qint64 generation = pane.editorGeneration();
+    RichDocEditorState* oldEditor = pane.editorItem()->state();
+
+    pane.setTitleText(QStringLiteral("Alpha renamed"));
+    advance(500ms);
+    typeAtEnd(pane, QStringLiteral(" keys"));
+    advance(100ms);  // before the editor's poll emits
+    pane.updateArgs(argsFor(b));
+    EXPECT_EQ(pane.editorGeneration(), generation + 1);
+    ASSERT_TRUE(pumpUntil([&] { return stored(a->id()) == QStringList{QStringLiteral("alpha keys")}; }));
+    EXPECT_EQ(renames, QStringList{QStringLiteral("Alpha -> Alpha renamed")});
+    EXPECT_EQ(a->title(), QStringLiteral("Alpha renamed"));
+    EXPECT_EQ(pane.titleText(), QStringLiteral("Beta"));
+
+    // The old editor, still alive until deleted, emits late: nothing changes.
+    oldEditor->emitDraftNowFromDoc(QStringLiteral("late"));
+    EXPECT_FALSE(store->hasPendingPrimaryJson(b->id()));
+
+    advance(0ms);  // the new note's restore starts after the frame
+    ASSERT_TRUE(pumpUntil([&] { return pane.isLoaded(); }));
+    frame(pane);
+    EXPECT_EQ(pane.paragraphs().first(), QStringLiteral("beta"));
+    advance(5s);
+    settle();
+    EXPECT_EQ(stored(b->id()), QStringList{QStringLiteral("beta")});
+    EXPECT_EQ(stored(a->id()), QStringList{QStringLiteral("alpha keys")});
+    EXPECT_EQ(renames.size(), 1) << "the debounce of the old title does not fire later";
+}
+
+// Which document the editor starts from.
+TEST_F(EditorPaneTest, RestorePrefersTheNewerOfStoredDocumentAndDraftCopy) {
+    struct Case {
+        const char* what;
+        bool storedDoc;
+        std::optional<qint64> copyAgeMs;  // copy written this long after (+) or before (-) the stored one
+        QString shown;
+        bool resaved;
+    };
+    const std::vector<Case> cases{
+        {"stored only", true, std::nullopt, QStringLiteral("stored"), false},
+        {"copy newer than stored", true, 5000, QStringLiteral("copy"), true},
+        {"copy older than stored", true, -5000, QStringLiteral("stored"), false},
+        {"copy without stored document", false, 0, QStringLiteral("copy"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto note = newNote(QStringLiteral("R"), c.storedDoc ? QStringList{QStringLiteral("stored")} : QStringList{});
+        if (!c.storedDoc) dropStoredDocument(note);
+        if (c.copyAgeMs) {
+            clock->advanceMs(*c.copyAgeMs);
+            Json draft = Json::object();
+            draft["format"] = "qvnote.draft";
+            draft["schema_version"] = 1;
+            draft["payload_kind"] = "blocks_v1_sub";
+            draft["doc"] = paragraphsDoc({QStringLiteral("copy")}, QStringLiteral("c"));
+            runSync(store->saveDraftPayloadJson(note, json::dumpString(draft), true));
+            clock->advanceMs(-*c.copyAgeMs);
+        }
+        if (c.storedDoc && c.copyAgeMs && *c.copyAgeMs < 0) {
+            // The stored document was written after the copy.
+            store->savePrimaryJsonDebounced(paragraphsDoc({QStringLiteral("stored")}, QStringLiteral("s")), note, note->id());
+            runSync(store->flushPrimaryJson(note->id()));
+            store->clearAllPrimaryJsonCache();
+        }
+        const int writes = int(log.written.size());
+        EditorPaneState& pane = mount(note);
+        EXPECT_EQ(pane.paragraphs().value(0), c.shown) << qPrintable(pane.paragraphs().join(QLatin1Char('|')));
+        settle();
+        ASSERT_TRUE(pumpUntil([&] { return !c.resaved || int(log.written.size()) > writes; }));
+        if (c.resaved) EXPECT_EQ(stored(note->id()), QStringList{QStringLiteral("copy")});
+        panes.clear();
+        clock->advanceMs(10'000);
+    }
+}
+
+TEST_F(EditorPaneTest, ANoteWithoutStoredDocumentGetsOneFromTheFirstDraft) {
+    auto note = newNote(QStringLiteral("Fresh"));
+    dropStoredDocument(note);
+    EditorPaneState& pane = mount(note);
+    EXPECT_TRUE(pane.isLoaded());
+    ASSERT_TRUE(pumpUntil([&] { return store->primaryJsonExists(note->id()); }));
+    EXPECT_FALSE(pane.primaryJsonMissing());
+    EXPECT_EQ(stored(note->id()), QStringList{QString()});
+}
+
+TEST_F(EditorPaneTest, InputMethodDefenceRunsTheChainAtMostEveryFiveSeconds) {
+    auto note = newNote(QStringLiteral("Ime"), {QStringLiteral("x")});
+    EditorPaneState& pane = mount(note);
+    // A run of the chain emits what was typed: nothing stays unsaved.
+    auto runsAfter = [&](const QString& typed) {
+        typeAtEnd(pane, typed);
+        EXPECT_TRUE(pane.hasUnsavedEdits());
+        pane.onImeCorruptionDetected();
+        return !pane.hasUnsavedEdits();
+    };
+    EXPECT_TRUE(runsAfter(QStringLiteral("1")));
+    EXPECT_TRUE(pumpUntil([&] { return stored(note->id()) == QStringList{QStringLiteral("x1")}; }));
+    clock->advanceMs(4999);
+    EXPECT_FALSE(runsAfter(QStringLiteral("2"))) << "4,999 ms after the last run";
+    clock->advanceMs(1);
+    EXPECT_TRUE(runsAfter(QStringLiteral("3")));
+
+    // Without an open vault (a sub-window) nothing runs.
+    EncryptedRepo::setCurrent(nullptr);
+    clock->advanceMs(10'000);
+    EXPECT_FALSE(runsAfter(QStringLiteral("4")));
+    EncryptedRepo::setCurrent(repo);
+}
+
+}  // namespace editor_pane_save_chain_test

@@ -1,0 +1,89 @@
+// The title field's debounce and commit, and the outline taken from a draft.
+#include "editor_pane_fixture.h"
+
+#include "support/json_text.h"
+
+namespace editor_pane_title_outline_test {
+
+using namespace editor_pane_test;
+
+TEST_F(EditorPaneTest, TitleKeystrokesSyncOnceAfterAPauseAndACommitReportsOneRename) {
+    auto note = newNote(QStringLiteral("Old"), {QStringLiteral("x")});
+    EditorPaneState& pane = mount(note);
+    posts.clear();
+    const int changesBefore = contentChanges;
+
+    for (const char* t : {"N", "Ne", "New"}) {
+        pane.setTitleText(QString::fromLatin1(t));
+        advance(500ms);
+    }
+    advance(999ms);
+    EXPECT_FALSE(posts.contains(QStringLiteral("saved:Title synced"))) << "1,499 ms after the last keystroke";
+    advance(1ms);
+    EXPECT_EQ(posts.count(QStringLiteral("saved:Title synced")), 1);
+    EXPECT_EQ(contentChanges, changesBefore + 1);
+
+    pane.commitTitle(false);
+    settle();
+    EXPECT_EQ(renames, QStringList{QStringLiteral("Old -> New")});
+    EXPECT_EQ(posts.count(QStringLiteral("saved:Title updated")), 1);
+
+    // The same title again, or an empty one, reports nothing; empty comes back.
+    pane.commitTitle(false);
+    pane.setTitleText(QStringLiteral("   "));
+    pane.commitTitle(false);
+    EXPECT_EQ(renames.size(), 1);
+    EXPECT_EQ(pane.titleText(), QStringLiteral("New"));
+}
+
+TEST_F(EditorPaneTest, AnOutlineJumpSkipsEmptyHeadingsAsTheOutlineDoes) {
+    auto note = newNote(QStringLiteral("Outline"));
+    Json doc = paragraphsDoc({QStringLiteral("intro")}, QStringLiteral("p"));
+    for (const auto& [id, text] : {std::pair{"h-empty", ""}, std::pair{"h-one", "One"}, std::pair{"h-two", "Two"}}) {
+        doc["root"].push_back(id);
+        doc["blocks"][id] = parseJson(QStringLiteral(R"({"id":"%1","type":"heading","attrs":{"level":2},"content":{"text":"%2"}})")
+                                          .arg(QString::fromLatin1(id), QString::fromLatin1(text))
+                                          .toStdString());
+    }
+    store->savePrimaryJsonDebounced(doc, note, note->id());
+    runSync(store->flushPrimaryJson(note->id()));
+    store->clearAllPrimaryJsonCache();
+    EditorPaneState& pane = mount(note);
+    ASSERT_EQ(pane.outlineItems().size(), 2);
+    EXPECT_EQ(pane.outlineItems().at(1).text, QStringLiteral("Two"));
+    pane.jumpToOutlineItem(1);
+    EXPECT_EQ(pane.scrolledBlockId(), QStringLiteral("h-two"));
+    pane.jumpToOutlineItem(0);
+    EXPECT_EQ(pane.scrolledBlockId(), QStringLiteral("h-one"));
+}
+
+TEST(EditorPaneOutline, HeadingsAndTasksOfADraft) {
+    const Json draft = parseJson(R"({"payload_kind":"blocks_v1_sub","doc":{
+        "root":["h1","p","h2","h9","hs","hx","t1","t2","t3",7,"missing"],
+        "blocks":{
+          "h1":{"type":"heading","attrs":{"level":1},"content":{"text":"A"}},
+          "p":{"type":"paragraph","content":{"text":"body"}},
+          "h2":{"type":"heading","attrs":{"level":2},"content":{"text":" Second "}},
+          "h9":{"type":"heading","attrs":{"level":9},"content":{"text":"deep"}},
+          "hs":{"type":"heading","attrs":{"level":"2"},"content":{"text":"texty"}},
+          "hx":{"type":"heading","attrs":{"level":3},"content":{"text":"  "}},
+          "t1":{"type":"todo_item","attrs":{"checked":true,"indent":2},"content":{"text":"done"}},
+          "t2":{"type":"todo_item","attrs":{"checked":"true"},"content":{"text":"open"}},
+          "t3":{"type":"todo_item","attrs":{"checked":true},"content":{}}
+        }}})");
+    const DerivedOutline o = EditorPaneState::deriveOutlineFromDraftMap(draft);
+    const QList<OutlineItem> headings{{1, QStringLiteral("A"), 0},
+                                      {2, QStringLiteral("Second"), 4},
+                                      {6, QStringLiteral("deep"), 14},
+                                      {1, QStringLiteral("texty"), 26}};
+    EXPECT_EQ(o.headings, headings);
+    const QList<OutlineTaskItem> tasks{{QStringLiteral("done"), true, 2}, {QStringLiteral("open"), false, 0}};
+    EXPECT_EQ(o.tasks, tasks);
+
+    Json other = draft;
+    other["payload_kind"] = "markdown";
+    EXPECT_TRUE(EditorPaneState::deriveOutlineFromDraftMap(other).headings.isEmpty());
+    EXPECT_TRUE(EditorPaneState::deriveOutlineFromDraftMap(parseJson(R"({"payload_kind":"blocks_v1_sub","doc":[]})")).tasks.isEmpty());
+}
+
+}  // namespace editor_pane_title_outline_test
