@@ -19,10 +19,13 @@ build: configure
 run: build
 	@./$(BUILD_DIR)/tessik-notes
 
+# The normal suite, then the sanitiser suite and a short run of every fuzz
+# target (docs/engineering.md). SANITIZE=0 leaves the last two out.
+SANITIZE ?= 1
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS) --timeout 900
+	@if [ "$(SANITIZE)" != 0 ]; then ./scripts/sanitize.sh $(JOBS) && FUZZ_JOBS=$(JOBS) ./scripts/fuzz.sh 10; fi
 
-# The sanitiser suite and a short run of every fuzz target (docs/engineering.md).
 sanitize:
 	@./scripts/sanitize.sh $(JOBS)
 

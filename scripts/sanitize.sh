@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # The headless library and its tests built with AddressSanitizer and
-# UndefinedBehaviorSanitizer (g++, -O1) in their own folder, then every test
-# run there. Any report fails the run. Usage: scripts/sanitize.sh [JOBS]
+# UndefinedBehaviorSanitizer, then every test run there. Any report fails the
+# run. The build is clang's, in the folder the fuzz targets use too
+# (scripts/fuzz.sh): one instrumented build of the library serves both, and
+# clang builds it in less than half of g++'s time.
+# Usage: scripts/sanitize.sh [JOBS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
-dir="${SANITIZE_BUILD_DIR:-build-asan}"
+dir="${SANITIZE_BUILD_DIR:-build-san}"
 jobs="${1:-$(nproc)}"
 
-if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTESSIK_SANITIZE=address,undefined -DTESSIK_BUILD_GUI=OFF -DTESSIK_BUILD_BENCH=OFF
-fi
+"$root/scripts/sanitize-configure.sh" "$dir"
 cmake --build "$dir" --parallel "$jobs"
 
 # halt_on_error: the first report ends the test, which then fails.
