@@ -13,3 +13,12 @@ int runBenchmarks(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+// The counters of a benchmark timed against a floor in the same iterations:
+// the mean of each in milliseconds, and ours over the floor.
+inline void setFloorCounters(benchmark::State& state, double oursMs, double floorMs) {
+    const double n = double(state.iterations());
+    state.counters["ms"] = oursMs / n;
+    state.counters["floor_ms"] = floorMs / n;
+    state.counters["ratio"] = oursMs / floorMs;
+}

@@ -85,10 +85,7 @@ void BM_StartToFirstFrameOfTheGate(benchmark::State& state) {
         ours += o;
         state.SetIterationTime(o / 1000.0);
     }
-    const double n = double(state.iterations());
-    state.counters["ms"] = ours / n;
-    state.counters["floor_ms"] = floor / n;
-    state.counters["ratio"] = ours / floor;
+    setFloorCounters(state, ours, floor);
 }
 BENCHMARK(BM_StartToFirstFrameOfTheGate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -131,11 +131,8 @@ void BM_MainFrameFirstFrameWith10000Notes(benchmark::State& state) {
         floor += fl;
         state.SetIterationTime(o / 1000.0);
     }
-    const double n = double(state.iterations());
-    state.counters["ms"] = ours / n;
-    state.counters["floor_ms"] = floor / n;
-    state.counters["ratio"] = ours / floor;
-    state.counters["budget_share"] = ours / n / kFrameBudgetMs;
+    setFloorCounters(state, ours, floor);
+    state.counters["budget_share"] = ours / double(state.iterations()) / kFrameBudgetMs;
 }
 BENCHMARK(BM_MainFrameFirstFrameWith10000Notes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -163,11 +160,8 @@ void BM_SidebarResizeFrameWith10000Notes(benchmark::State& state) {
         ours += o;
         state.SetIterationTime(o / 1000.0);
     }
-    const double n = double(state.iterations());
-    state.counters["ms"] = ours / n;
-    state.counters["floor_ms"] = floor / n;
-    state.counters["ratio"] = ours / floor;
-    state.counters["budget_share"] = ours / n / kFrameBudgetMs;
+    setFloorCounters(state, ours, floor);
+    state.counters["budget_share"] = ours / double(state.iterations()) / kFrameBudgetMs;
 }
 BENCHMARK(BM_SidebarResizeFrameWith10000Notes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 

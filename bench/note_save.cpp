@@ -4,11 +4,17 @@
 // crypto_core and written with a plain temp-file write, fsync and rename in
 // the same run. "ratio" is our time per save over the baseline's.
 // BM_EditSaveIn10kVaultVs1NoteVault: one edit's save in a vault of 10,000
-// notes over the same in a vault of one note.
+// notes over the same in a vault of one note. Every note save rewrites the
+// whole index, so it also times the floor of that: the big vault's index
+// bytes sealed with raw OpenSSL and written atomically, in the same
+// iterations; "beyond_floor_ratio" is what the big vault costs beyond that
+// floor over the one-note vault's save.
 #include "bench_main.h"
+#include "raw_floor.h"
 #include "models/primary_note_doc.h"
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/index_codec.h"
 #include "services/note_service/note_service.h"
 #include "utils/coro.h"
 
@@ -151,19 +157,28 @@ struct VaultOf {
 void BM_EditSaveIn10kVaultVs1NoteVault(benchmark::State& state) {
     VaultOf big(9999);
     VaultOf small(0);
-    double inBig = 0, inSmall = 0;
+    const QList<IndexRecord> records = big.repo->allRecords();
+    const QByteArray indexPlain = index_codec::encodeDocument(std::vector<IndexRecord>(records.begin(), records.end()));
+    const SecureBytes rawKey = crypto_core::randKey();
+    const QString rawPath = QDir(big.dir.path()).filePath(QStringLiteral("raw-index.bin"));
+    double inBig = 0, inSmall = 0, floor = 0;
     int edit = 0;
     for (auto _ : state) {
         ++edit;
         const double b = big.saveOnce(edit);
         const double s = small.saveOnce(edit);
+        const auto t0 = SteadyClock::now();
+        bench_floor::rawSealAndAtomicWrite(rawKey, indexPlain, rawPath);
+        floor += std::chrono::duration<double>(SteadyClock::now() - t0).count();
         inBig += b;
         inSmall += s;
         state.SetIterationTime(b);
     }
     state.counters["big_ms"] = benchmark::Counter(inBig * 1000 / edit);
     state.counters["one_note_ms"] = benchmark::Counter(inSmall * 1000 / edit);
+    state.counters["index_floor_ms"] = benchmark::Counter(floor * 1000 / edit);
     state.counters["ratio"] = benchmark::Counter(inBig / inSmall);
+    state.counters["beyond_floor_ratio"] = benchmark::Counter((inBig - floor) / inSmall);
 }
 BENCHMARK(BM_EditSaveIn10kVaultVs1NoteVault)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 

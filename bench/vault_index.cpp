@@ -6,6 +6,7 @@
 // bytes; BM_IndexLoadVsFloor10k a load against the raw open plus a simdjson
 // parse of the plaintext.
 #include "bench_main.h"
+#include "raw_floor.h"
 #include "platform/keychain.h"
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -66,22 +67,9 @@ struct Fixture {
 
     // Raw OpenSSL seal of the same plaintext, then a plain write.
     void baselineSave(const QString& path) {
-        unsigned char nonce[12], tag[16];
-        RAND_bytes(nonce, 12);
-        QByteArray ct(plaintext.size(), Qt::Uninitialized);
-        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-        int len = 0, fin = 0;
-        EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, rawKey.data(), nonce);
-        EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(ct.data()), &len,
-                          reinterpret_cast<const unsigned char*>(plaintext.constData()), static_cast<int>(plaintext.size()));
-        EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(ct.data()) + len, &fin);
-        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, tag);
-        EVP_CIPHER_CTX_free(ctx);
         QFile f(path);
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(reinterpret_cast<const char*>(nonce), 12);
-        f.write(reinterpret_cast<const char*>(tag), 16);
-        f.write(ct);
+        f.write(bench_floor::rawSeal(rawKey, plaintext));
     }
 
     void baselineLoad(const QString& path) {
@@ -147,31 +135,6 @@ void BM_IndexLoad10k(benchmark::State& state) {
 
 // Raw OpenSSL seal of `plain`, then the same atomic write a save makes:
 // temporary file, fsync, rename, folder fsync.
-void rawSealAndAtomicWrite(const SecureBytes& key, const QByteArray& plain, const QString& path) {
-    unsigned char nonce[12], tag[16];
-    RAND_bytes(nonce, 12);
-    QByteArray ct(plain.size(), Qt::Uninitialized);
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    int len = 0, fin = 0;
-    EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key.data(), nonce);
-    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(ct.data()), &len,
-                      reinterpret_cast<const unsigned char*>(plain.constData()), static_cast<int>(plain.size()));
-    EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(ct.data()) + len, &fin);
-    EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, tag);
-    EVP_CIPHER_CTX_free(ctx);
-    const QByteArray tmp = QFile::encodeName(path + QStringLiteral(".tmp"));
-    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) std::abort();
-    bool ok = ::write(fd, nonce, 12) == 12 && ::write(fd, tag, 16) == 16 && ::write(fd, ct.constData(), ct.size()) == ct.size();
-    ok = ok && ::fsync(fd) == 0;
-    ::close(fd);
-    ok = ok && ::rename(tmp.constData(), QFile::encodeName(path).constData()) == 0;
-    if (!ok) std::abort();
-    const int dirFd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    ::fsync(dirFd);
-    ::close(dirFd);
-}
-
 // One record changed, then the save every note save makes; against the raw
 // seal and atomic write of the same index bytes.
 void BM_IndexSaveOneChange10k(benchmark::State& state) {
@@ -185,7 +148,7 @@ void BM_IndexSaveOneChange10k(benchmark::State& state) {
         auto t0 = Clock::now();
         coro::waitFor(f.repo->updateIndexMeta(id, [title](IndexRecord& r) { r.title = title; }));
         auto t1 = Clock::now();
-        rawSealAndAtomicWrite(f.rawKey, f.plaintext, rawPath);
+        bench_floor::rawSealAndAtomicWrite(f.rawKey, f.plaintext, rawPath);
         auto t2 = Clock::now();
         ours += seconds(t1 - t0);
         base += seconds(t2 - t1);

@@ -7,6 +7,7 @@
 #include "utils/errors.h"
 
 #include <gtest/gtest.h>
+#include "support/quick_items.h"
 
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -89,11 +90,7 @@ protected:
         return findItem(window()->contentItem(), QString::fromLatin1(name));
     }
     static QQuickItem* findItem(QQuickItem* at, const QString& name) {
-        if (at->objectName() == name) return at;
-        for (QQuickItem* c : at->childItems()) {
-            if (QQuickItem* hit = findItem(c, name)) return hit;
-        }
-        return nullptr;
+        return quick_items::find(at, name);
     }
     BootstrapPasswordForm* form() const {
         QQuickItem* view = item("bootstrapPasswordForm");

@@ -51,6 +51,7 @@ protected:
                          [this](const AppSettings& previous) { page->didUpdateWidget(previous); });
     }
     void TearDown() override {
+        drainPendingWork([this] { file.store.waitForIdle(); });
         page.reset();
         app.reset();
     }

@@ -6,6 +6,7 @@
 #include "support/shell_doubles.h"
 
 #include <gtest/gtest.h>
+#include "support/quick_items.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QImage>
@@ -88,11 +89,7 @@ protected:
     QQuickWindow* window() const { return qobject_cast<QQuickWindow*>(root.get()); }
     QQuickItem* item(const QString& name) const { return find(window()->contentItem(), name); }
     static QQuickItem* find(QQuickItem* at, const QString& name) {
-        if (at->objectName() == name) return at;
-        for (QQuickItem* c : at->childItems()) {
-            if (QQuickItem* hit = find(c, name)) return hit;
-        }
-        return nullptr;
+        return quick_items::find(at, name);
     }
     bool shown(const QString& name) const {
         QQuickItem* it = item(name);

@@ -4,6 +4,7 @@
 #include "support/shell_doubles.h"
 
 #include <gtest/gtest.h>
+#include "support/quick_items.h"
 
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -53,11 +54,7 @@ protected:
     QQuickWindow* window() const { return qobject_cast<QQuickWindow*>(root.get()); }
     QQuickItem* item(const QString& name) const { return find(window()->contentItem(), name); }
     static QQuickItem* find(QQuickItem* at, const QString& name) {
-        if (at->objectName() == name) return at;
-        for (QQuickItem* c : at->childItems()) {
-            if (QQuickItem* hit = find(c, name)) return hit;
-        }
-        return nullptr;
+        return quick_items::find(at, name);
     }
     void click(const QString& name) {
         QQuickItem* it = item(name);

@@ -1,5 +1,6 @@
 #include "quick_fixture.h"
 #include "widgets/mobile/mobile_form_scaffold.h"
+#include "support/quick_items.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -68,11 +69,7 @@ Item {
     }
     QQuickItem* item(const char* name) const { return search(root.get(), QString::fromLatin1(name)); }
     static QQuickItem* search(QQuickItem* from, const QString& name) {
-        if (from->objectName() == name) return from;
-        for (QQuickItem* child : from->childItems()) {
-            if (QQuickItem* hit = search(child, name)) return hit;
-        }
-        return nullptr;
+        return quick_items::find(from, name);
     }
 };
 

@@ -2,6 +2,7 @@
 // Loads a piece of QML into a window on the offscreen platform, renders it
 // and hands back the window's image for pixel checks.
 #include <gtest/gtest.h>
+#include "support/quick_items.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -48,12 +49,7 @@ protected:
     }
 
     static QQuickItem* findItem(QQuickItem* item, const QString& name) {
-        if (!item) return nullptr;
-        if (item->objectName() == name) return item;
-        for (QQuickItem* child : item->childItems()) {
-            if (QQuickItem* hit = findItem(child, name)) return hit;
-        }
-        return nullptr;
+        return quick_items::find(item, name);
     }
 
     // Lets bindings, animations and layout run for a while.

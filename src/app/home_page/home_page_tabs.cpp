@@ -85,8 +85,7 @@ HomePageTabs::HomePageTabs(HomePageState& page) : HomePageTabs(page, Hooks()) {}
 HomePageTabs::HomePageTabs(HomePageState& page, Hooks hooks) : HomePagePart(page, QStringLiteral("tabs")) {
     dialog_ = new TabDialogController(this);
     // The panes' editing surface, for the views.
-    static std::once_flag registered;
-    std::call_once(registered, [] { docedit::DocumentEditorItem::registerQmlType(); });
+    docedit::DocumentEditorItem::registerQmlType();
     setHooks(std::move(hooks));
     page.setScreenView(QStringLiteral("editorArea"), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/app/home_page/EditorArea.qml")));
 }

@@ -93,7 +93,9 @@ QCoro::Task<void> SettingsService::serialize(std::function<void()> action) {
 
 QCoro::Task<Json> SettingsService::loadSection(const char* key) {
     const std::string k(key);
-    Json all = co_await coro::inBackground([this] { return readAll(); });
+    // Reads queue behind the writes asked before them, so a load sees every
+    // earlier save, and the destructor's wait covers them too.
+    Json all = co_await coro::inBackground(&chain_, [this] { return readAll(); });
     auto it = all.find(k);
     if (it == all.end() || it->is_null()) co_return Json::object();
     if (!it->is_object()) {

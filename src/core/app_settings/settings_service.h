@@ -22,6 +22,8 @@ public:
     ~SettingsService();
 
     QString filePath() const;
+    // Blocks until every read and write asked so far has run (exit paths, tests).
+    void waitForIdle() { chain_.waitForDone(); }
 
     QCoro::Task<AppSettings> loadApp();
     QCoro::Task<void> saveApp(AppSettings settings);

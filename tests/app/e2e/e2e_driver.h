@@ -8,6 +8,7 @@
 #include "app/app_entry.h"
 #include "app/home_page/home_page_state.h"
 #include "app/notes_app.h"
+#include "support/quick_items.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
@@ -133,12 +134,7 @@ private:
         return false;
     }
     static QQuickItem* find(QQuickItem* at, const QString& name) {
-        if (!at) return nullptr;
-        if (at->objectName() == name) return at;
-        for (QQuickItem* c : at->childItems()) {
-            if (QQuickItem* hit = find(c, name)) return hit;
-        }
-        return nullptr;
+        return quick_items::find(at, name);
     }
 
     MainWindowRun& run_;

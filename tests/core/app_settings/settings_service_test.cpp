@@ -182,6 +182,16 @@ TEST_F(SettingsFileTest, ManyConcurrentSavesNeverTearAndTheLastWins) {
     EXPECT_EQ(all["ui_editor"]["counter"], 59);
 }
 
+TEST_F(SettingsFileTest, ALoadAskedAfterASaveSeesThatSave) {
+    for (int i = 0; i < 30; ++i) {
+        auto save = service->saveUiAndEditor(obj({{"counter", i}, {"pad", std::string(200000, 'x')}}));
+        auto load = service->loadUiAndEditor();
+        const Json loaded = runSync(std::move(load));
+        runSync(std::move(save));
+        ASSERT_EQ(loaded.value("counter", -1), i) << "round " << i;
+    }
+}
+
 TEST_F(SettingsFileTest, SecretKeysLiveInTheKeychainNeverInTheFile) {
     // A key left in the file by an older version moves into the keychain.
     writeRaw(R"({"app":{"themeMode":"light"}})");

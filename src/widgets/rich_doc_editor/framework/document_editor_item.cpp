@@ -10,6 +10,7 @@
 #include <QtQml/QQmlEngine>
 
 #include <algorithm>
+#include <mutex>
 
 namespace docedit {
 
@@ -39,9 +40,16 @@ static void caretIfNone(Editor& editor) {
 }
 }  // namespace detail_document_editor_item
 
+// Registered as the application object comes up, before any engine imports
+// "Tessik": an engine that imported the module without the type keeps
+// failing to find it.
 void DocumentEditorItem::registerQmlType() {
-    qmlRegisterType<DocumentEditorItem>("Tessik", 1, 0, "DocumentEditorItem");
+    static std::once_flag registered;
+    std::call_once(registered, [] { qmlRegisterType<DocumentEditorItem>("Tessik", 1, 0, "DocumentEditorItem"); });
 }
+
+static void registerDocumentEditorItemAtStartup() { DocumentEditorItem::registerQmlType(); }
+Q_COREAPP_STARTUP_FUNCTION(registerDocumentEditorItemAtStartup)
 
 void DocumentEditorItem::setEditor(Editor* editor) {
     for (const auto& c : std::as_const(connections_)) disconnect(c);
