@@ -4,6 +4,7 @@
 #include "core/doc_editor/edit_requests.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_body.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 
 #include <benchmark/benchmark.h>
@@ -141,6 +142,42 @@ void BM_OpenFirstFrameEditorStyles(benchmark::State& state) {
     state.counters["ratio_to_bare_first_frame"] = bareMs > 0 ? styledMs / bareMs : 0;
 }
 
+// The app's block builders against the framework's own, on the note followed
+// by a 2,000-item numbered list: the first frame at the list's end, then one
+// typed character in a list item, after which every ordinal is counted again.
+void BM_BlockKindsFirstFrameAndKeystroke(benchmark::State& state) {
+    auto nodes = makeNote();
+    for (int i = 0; i < 2000; ++i) {
+        nodes << std::make_shared<ListItemNode>(QStringLiteral("ol%1").arg(i), ListItemType::Ordered,
+                                                AttributedText(QStringLiteral("Numbered item of a long list")));
+    }
+    QImage target(900, 1000, QImage::Format_ARGB32_Premultiplied);
+    QList<BuilderPtr> appBuilders;
+    for (const auto& named : editorComponentBuilders(RichDocEditorParams{})) appBuilders << named.builder;
+    double appMs = 0, frameworkMs = 0;
+    auto run = [&](bool app) {
+        const auto t0 = std::chrono::steady_clock::now();
+        Setup s = open(nodes);
+        if (app) s.item->setComponentBuilders(appBuilders);
+        s.item->setContentY(s.item->contentHeight());
+        paintFrame(*s.item, target);
+        const QString id = QStringLiteral("ol1990");
+        s.editor->execute(request<InsertTextRequest>(DocumentPosition::text(id, 3), QStringLiteral("x")));
+        paintFrame(*s.item, target);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        state.PauseTiming();
+        s = Setup();
+        state.ResumeTiming();
+        return ms;
+    };
+    for (auto _ : state) {
+        appMs += run(true);
+        frameworkMs += run(false);
+    }
+    report(state, appMs);
+    state.counters["ratio_to_framework_builders"] = frameworkMs > 0 ? appMs / frameworkMs : 0;
+}
+
 // One typed character in a visible block in the middle of the note, through
 // the key handling, the edit, the re-layout and the repaint of the frame.
 void BM_KeystrokeToUpdatedLayout(benchmark::State& state) {
@@ -170,6 +207,62 @@ void BM_KeystrokeToUpdatedLayout(benchmark::State& state) {
     state.counters["blocks_laid_out"] = s.item->laidOutNodeCount();
 }
 
+// The same keystroke with the rich editor's whole typing chain installed (key
+// handler, actions, input filter, after-frame reactions), against the bare
+// keystroke timed in the same iterations.
+void BM_KeystrokeWithTypingChain(benchmark::State& state) {
+    const auto nodes = makeNote();
+    QImage target(900, 1000, QImage::Format_ARGB32_Premultiplied);
+    auto placeCaret = [&](DocumentEditorItem& item, Editor& editor) {
+        item.setContentY(item.contentHeight() / 2);
+        paintFrame(item, target);
+        const QString id = item.positionAt(item.itemToDocument(QPointF(200, 300)))->nodeId;
+        editor.execute(request<ChangeSelectionRequest>(DocumentSelection::collapsed(DocumentPosition::text(id, 10))));
+        paintFrame(item, target);
+        return id;
+    };
+    Setup bare = open(nodes);
+    const QString bareId = placeCaret(*bare.item, *bare.editor);
+
+    RichDocEditorState rich{RichDocEditorParams{}};
+    rich.initEditorWithNodes(nodes, true);
+    rich.setEditorFocused(true);
+    rich.runPostFrameCallbacks();
+    DocumentEditorItem item;
+    item.setSize(QSizeF(900, 1000));
+    item.setEditor(rich.editor());
+    item.ime()->setDeltaInterceptor(rich.imeInterceptor().asInterceptor());
+    item.keyboardActions().prepend(QStringLiteral("richEditorKeys"),
+                                   [&rich](KeyContext& ctx, const KeyEventInfo& e) { return rich.runKeyHandlers(ctx, e); });
+    const QString richId = placeCaret(item, *rich.editor());
+
+    auto trim = [](Editor& editor, const QString& id) {
+        if (asText(editor.document().nodeById(id))->text().length() > 2000)
+            editor.execute(request<DeleteContentRequest>(
+                DocumentRange{DocumentPosition::text(id, 10), DocumentPosition::text(id, 1900)}));
+    };
+    double richMs = 0, bareMs = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QCoreApplication::sendEvent(&item, &press);
+        rich.runPostFrameCallbacks();
+        paintFrame(item, target);
+        richMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        t0 = std::chrono::steady_clock::now();
+        QKeyEvent barePress(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QCoreApplication::sendEvent(bare.item.get(), &barePress);
+        paintFrame(*bare.item, target);
+        bareMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        state.PauseTiming();
+        trim(*rich.editor(), richId);
+        trim(*bare.editor, bareId);
+        state.ResumeTiming();
+    }
+    report(state, richMs);
+    state.counters["ratio_to_bare_keystroke"] = bareMs > 0 ? richMs / bareMs : 0;
+}
+
 // Scrolling a viewport of new blocks into view (estimates replaced by layouts).
 void BM_ScrollOneScreen(benchmark::State& state) {
     Setup s = open(makeNote());
@@ -193,7 +286,9 @@ void BM_ScrollOneScreen(benchmark::State& state) {
 
 BENCHMARK(BM_OpenFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_OpenFirstFrameEditorStyles)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_BlockKindsFirstFrameAndKeystroke)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_KeystrokeToUpdatedLayout)->Unit(benchmark::kMillisecond)->Iterations(500);
+BENCHMARK(BM_KeystrokeWithTypingChain)->Unit(benchmark::kMillisecond)->Iterations(500);
 BENCHMARK(BM_ScrollOneScreen)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace

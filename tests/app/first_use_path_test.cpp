@@ -108,8 +108,9 @@ TEST_F(FirstUsePath, ANewUserMakesAVaultAndFindsItsNoteAfterARestart) {
 
     EXPECT_TRUE(first.out.contains("STEP note_written ok")) << first.out.toStdString();
 
-    const Outcome second = start("window_shown,vault_unlocked,note_reopened,quit_by_shortcut");
+    const Outcome second = start("window_shown,vault_unlocked,tab_restored,note_reopened,quit_by_shortcut");
     EXPECT_EQ(second.code, 0) << second.out.toStdString();
+    EXPECT_TRUE(second.out.contains("STEP tab_restored ok")) << second.out.toStdString();
     EXPECT_TRUE(second.out.contains("STEP note_reopened ok")) << second.out.toStdString();
 
     // What a reader of the vault format finds in it: one note, named by its

@@ -96,6 +96,7 @@ protected:
             co_return true;
         };
         vault->setDeps(d);
+        baseDeps = d;
         typed.clear();
         prompts.clear();
         onPrompt = {};
@@ -108,6 +109,9 @@ protected:
     }
 
     QString folder(const QString& name) const { return QDir(vaults.path()).filePath(name); }
+    // The doubles of SetUp, for tests that change one of them.
+    HomePageVault::Deps vaultDeps() const { return baseDeps; }
+    HomePageVault::Deps baseDeps;
 
     void saveSettings(const std::function<void(AppSettings&)>& change) {
         AppSettings s = runSync(file.store.loadApp());
@@ -470,4 +474,202 @@ TEST_F(VaultFlowTest, CopyingEmptiesTheClipboardAfterTheSetSeconds) {
         EXPECT_EQ(Clipboard::instance().text().isEmpty(), c.clears) << c.key;
     }
     Clipboard::setInstance(nullptr);
+}
+
+TEST_F(VaultFlowTest, TheSwitcherListsTheOtherVaultsAndActsOnTheChoiceOnceClosed) {
+    const QString a = folder(QStringLiteral("A")), b = folder(QStringLiteral("B")), c = folder(QStringLiteral("C"));
+    makeVault(a, kPassword);
+    makeVault(b, QStringLiteral("bee"));
+    makeVault(c, QStringLiteral("sea"));
+    writeVaultLabel(b, QStringLiteral("Work"));
+    runSync(registry->addRecent(c));
+    runSync(registry->addRecent(b));
+    typed.push_back(kPassword);
+    ASSERT_TRUE(open(a));
+    saveSettings([&](AppSettings& s) { s = s.withVaultUnlockMode(c, QStringLiteral("biometric")); });
+
+    std::deque<VaultSwitchChoice> choices;
+    QList<VaultSwitcherInputs> shown;
+    HomePageVault::Deps d = vaultDeps();
+    d.switcherDialog = [&](VaultSwitcherInputs in) -> QCoro::Task<VaultSwitchChoice> {
+        shown << in;
+        VaultSwitchChoice next;
+        if (!choices.empty()) {
+            next = choices.front();
+            choices.pop_front();
+        }
+        co_return next;
+    };
+    vault->setDeps(d);
+
+    // The open vault is the card, not a row; the others in recent order.
+    runSync(vault->showExplorerVaultSwitcherSheet());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].currentLabel, QStringLiteral("A"));
+    ASSERT_EQ(shown[0].rows.size(), 2);
+    EXPECT_EQ(shown[0].rows[0].label, QStringLiteral("Work"));
+    EXPECT_FALSE(shown[0].rows[0].biometric);
+    EXPECT_EQ(shown[0].rows[1].label, QStringLiteral("C"));
+    EXPECT_TRUE(shown[0].rows[1].biometric);
+
+    // A row: the vault opens with its own password.
+    choices.push_back({VaultSwitchAction::open, shown[0].rows[0].path});
+    typed.push_back(QStringLiteral("bee"));
+    runSync(vault->showExplorerVaultSwitcherSheet());
+    EXPECT_TRUE(sameVault(*page->vaultFolder(), b));
+
+    // Remove from List: the registry forgets C (also as last used), and the
+    // switcher shows again without it; the folder stays.
+    runSync(registry->setLastUsed(c));
+    shown.clear();
+    choices.push_back({VaultSwitchAction::remove, QDir::cleanPath(c)});
+    runSync(vault->showExplorerVaultSwitcherSheet());
+    ASSERT_EQ(shown.size(), 2);
+    for (const VaultSwitchRow& r : shown[1].rows) EXPECT_NE(r.label, QStringLiteral("C"));
+    EXPECT_FALSE(runSync(registry->listRecent()).contains(QDir::cleanPath(c)));
+    EXPECT_NE(runSync(registry->lastUsedOrNull()).value_or(QString()), QDir::cleanPath(c));
+    EXPECT_TRUE(QFileInfo(c).isDir());
+
+    // A vault that is gone: said so, nothing else changes.
+    QDir(a).removeRecursively();
+    choices.push_back({VaultSwitchAction::open, a});
+    runSync(vault->showExplorerVaultSwitcherSheet());
+    EXPECT_EQ(vault->snackText(), QStringLiteral("Vault directory does not exist"));
+    EXPECT_TRUE(sameVault(*page->vaultFolder(), b));
+}
+
+TEST_F(VaultFlowTest, RenamingStoresTheCleanNameAndItsTimeAndQuotesWhatWasTyped) {
+    const QString a = folder(QStringLiteral("A"));
+    makeVault(a, kPassword);
+    struct Case {
+        std::optional<QString> typed;
+        QString stored;
+        QString snack;
+    };
+    const Case cases[] = {
+        {QStringLiteral(" a/b:c "), QStringLiteral("abc"), QStringLiteral("Renamed to \"a/b:c\"")},
+        {QStringLiteral("???"), QStringLiteral("Untitled"), QStringLiteral("Renamed to \"???\"")},
+        {QStringLiteral("   "), QStringLiteral("Untitled"), QString()},  // blank: nothing written
+        {std::nullopt, QStringLiteral("Untitled"), QString()},          // cancelled
+    };
+    std::optional<QString> answer;
+    QStringList offered;
+    HomePageVault::Deps d = vaultDeps();
+    d.renameDialog = [&](QString, QString current) -> QCoro::Task<std::optional<QString>> {
+        offered << current;
+        co_return answer;
+    };
+    vault->setDeps(d);
+    timers->clock()->setMs(QDateTime(QDate(2025, 3, 1), QTime(8, 15, 30, 250), Qt::UTC).toMSecsSinceEpoch());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.value_or("cancel").toStdString());
+        answer = c.typed;
+        runSync(vault->promptRenameVaultLabel(a));
+        EXPECT_EQ(displayNameFor(a), c.stored);
+        if (!c.snack.isEmpty()) EXPECT_EQ(vault->snackText(), c.snack);
+    }
+    EXPECT_EQ(offered.first(), QStringLiteral("A")) << "the folder name until a label exists";
+    const std::optional<Json> meta = json::parse(readAll(QDir(a).filePath(QStringLiteral(".sync/vault.label.meta"))));
+    ASSERT_TRUE(meta.has_value());
+    EXPECT_EQ(meta->size(), 1u);
+    EXPECT_EQ(json::str(*meta, "displayNameUpdatedAt"), QStringLiteral("2025-03-01T08:15:30.250Z"));
+}
+
+TEST_F(VaultFlowTest, TheRecoveryKeyOnTheLaunchFormResetsThePasswordAndOpensTheVault) {
+    const QString a = folder(QStringLiteral("A"));
+    makeVault(a, kPassword);
+    // The vault's recovery key, as its owner wrote it down.
+    QString key;
+    {
+        auto repo = EncryptedRepo::create(
+            [](QString) -> QCoro::Task<std::optional<QString>> { co_return kPassword; }, {}, smallKeys());
+        runSync(repo->init(a));
+        key = runSync(repo->setupRecoveryKey());
+    }
+    rememberLast(a);
+    saveSettings([](AppSettings& s) { s.openLastVaultOnLaunch = true; });
+
+    // The launch form, not a dialog double, asks at launch.
+    HomePageVault::Deps d = vaultDeps();
+    d.askUnlock = nullptr;
+    int recoveryShown = 0;
+    bool reset = false;
+    d.recoveryKeyInput = [&](QString path) -> QCoro::Task<bool> {
+        ++recoveryShown;
+        EXPECT_TRUE(vault->recoveryInProgress());
+        if (!reset) co_return false;  // closed without success first
+        // What the recovery dialog does with the repository being opened.
+        std::shared_ptr<EncryptedRepo> repo = EncryptedRepo::to();
+        std::optional<SecureBytes> mk = co_await repo->unwrapMkWithRecoveryKey(key);
+        EXPECT_TRUE(mk.has_value());
+        if (!mk) co_return false;
+        co_await repo->changeMasterPasswordWithMk(std::move(*mk), QStringLiteral("brand new pw"));
+        co_return true;
+    };
+    vault->setDeps(d);
+
+    QCoro::Task<void> launch = vault->bootstrapOnLaunch();
+    ASSERT_TRUE(waitFlow([&] { return page->launchUnlock() != nullptr; }));
+    LaunchUnlockRequest* form = page->launchUnlock();
+    EXPECT_TRUE(form->canUseRecoveryKey());
+
+    // Closed without success: the form stays as it was.
+    form->useRecoveryKey();
+    ASSERT_TRUE(waitFlow([&] { return recoveryShown == 1 && !vault->recoveryInProgress(); }));
+    EXPECT_EQ(page->launchUnlock(), form);
+    EXPECT_FALSE(form->answered());
+
+    // Success: the launch ends without an error, and the vault opens anew
+    // with the new password.
+    reset = true;
+    HomePageVault::Deps after = d;
+    after.askUnlock = [this](VaultUnlockPrompt p) -> QCoro::Task<std::optional<QString>> {
+        prompts << p.vaultName;
+        co_return QStringLiteral("brand new pw");
+    };
+    vault->setDeps(after);
+    form->useRecoveryKey();
+    runSync(std::move(launch));
+    EXPECT_NE(vault->snackText(), QStringLiteral("Password incorrect or cancelled"));
+    ASSERT_TRUE(waitFlow([&] { return page->vaultFolder().has_value() && !vault->vaultSwitching(); }));
+    timers->advance(std::chrono::seconds(1));
+    ASSERT_TRUE(waitFlow([&] { return !vault->recoveryInProgress(); }));
+    EXPECT_TRUE(sameVault(*page->vaultFolder(), a));
+    EXPECT_EQ(page->screen(), QStringLiteral("main"));
+    EXPECT_TRUE(runSync(EncryptedRepo::verifyPasswordForVault(a, QStringLiteral("brand new pw"))));
+    EXPECT_FALSE(runSync(EncryptedRepo::verifyPasswordForVault(a, kPassword)));
+}
+
+TEST_F(VaultFlowTest, NotePasswordsAreForgottenOnlyAfterTheSetIdleMinutes) {
+    const QString a = folder(QStringLiteral("A"));
+    makeVault(a, kPassword);
+    typed.push_back(kPassword);
+    ASSERT_TRUE(open(a));
+    auto idle = [this](int seconds) {
+        for (int s = 0; s < seconds; s += 20) timers->advance(std::chrono::seconds(20));
+    };
+    struct Case {
+        int minutes;
+        int quietSeconds;
+        bool forgotten;
+    };
+    for (const Case& c : {Case{0, 600, false}, Case{1, 40, false}, Case{1, 80, true}, Case{2, 100, false}}) {
+        SCOPED_TRACE(QStringLiteral("%1 min, %2 s quiet").arg(c.minutes).arg(c.quietSeconds).toStdString());
+        saveSettings([&](AppSettings& s) { s.npIdleTimeoutMinutes = c.minutes; });
+        vault->startNpIdleTimer();
+        FileService::instance().cacheNpPassword(QStringLiteral("n1"), QStringLiteral("secret"));
+        vault->feedAutoLock();
+        idle(c.quietSeconds);
+        EXPECT_EQ(FileService::instance().sessionCacheEmpty(), c.forgotten);
+        FileService::instance().clearAllSessionCache();
+    }
+    // Activity in between keeps them.
+    saveSettings([&](AppSettings& s) { s.npIdleTimeoutMinutes = 1; });
+    vault->startNpIdleTimer();
+    FileService::instance().cacheNpPassword(QStringLiteral("n1"), QStringLiteral("secret"));
+    vault->feedAutoLock();
+    idle(40);
+    vault->feedAutoLock();
+    idle(40);
+    EXPECT_FALSE(FileService::instance().sessionCacheEmpty());
 }

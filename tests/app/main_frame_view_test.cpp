@@ -322,3 +322,32 @@ Window {
     EXPECT_TRUE(shown("titlesList"));
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
+
+TEST_F(MainFrameView, TheTitlesListStartsWhereItWasLeftWhenBuiltAgain) {
+    openVault(2000);
+    show(1200, 800);
+    layout->refreshLists();
+    pump();
+    QQuickItem* list = item(QStringLiteral("titlesList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->property("count").toInt(), 2000);
+    const double origin = list->property("contentY").toDouble();
+    list->setProperty("contentY", origin + 3000);
+    pump();
+    const double scrolled = list->property("contentY").toDouble();
+    ASSERT_GT(scrolled, origin + 2000);
+
+    // The page rebuilds its lists: the list keeps its place.
+    layout->refreshLists();
+    pump(100);
+    EXPECT_NEAR(item(QStringLiteral("titlesList"))->property("contentY").toDouble(), scrolled, 1);
+
+    // The whole frame is made again (the vault was locked and unlocked, the
+    // screen changed): the new list starts at the same place.
+    root.reset();
+    pump();
+    show(1200, 800);
+    pump(100);
+    EXPECT_NEAR(item(QStringLiteral("titlesList"))->property("contentY").toDouble(), scrolled, 1) << qmlWarnings.join('\n').toStdString();
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}

@@ -2,6 +2,7 @@
 // the few places where one hands over to another.
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_launch.h"
+#include "app/home_page/home_page_note_passwords.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
 #include "app/home_page/home_page_vault.h"
@@ -61,6 +62,7 @@ void HomePageState::createParts() {
     auto* tabs = new HomePageTabs(*this);
     addPart(tabs);
     addPart(new HomePageWindows(*this));
+    addPart(new HomePageNotePasswords(*this));
 
     // The layout places the tabs' editor area; a narrow frame shows one pane.
     connect(layout, &HomeLayout::narrowLayoutChanged, tabs, [layout, tabs] { tabs->setNarrow(layout->narrowLayout()); });

@@ -1,5 +1,6 @@
 #include "app/home_page/home_page_tabs.h"
 
+#include "app/home_page/home_page_note_passwords.h"
 #include "app/home_page/home_page_state.h"
 #include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
@@ -227,10 +228,20 @@ QCoro::Task<QString> HomePageTabs::plainBodyOf(std::shared_ptr<NoteEntry> entry,
 }
 
 QCoro::Task<std::optional<QString>> HomePageTabs::defaultUnlock(std::shared_ptr<NoteEntry> entry) {
-    // Notes with their own password wait for the note-password prompt;
-    // the others open with the vault's key.
-    if (!entry || entry->meta().hasNp) co_return std::nullopt;
-    std::optional<Json> doc = co_await NoteService::instance().tryReadPrimaryJson(entry->id());
+    // Notes with their own password are asked for it first.
+    if (!entry) co_return std::nullopt;
+    std::optional<QString> np;
+    if (entry->meta().hasNp) {
+        HomePageNotePasswords* passwords = page().part<HomePageNotePasswords>();
+        if (!passwords) co_return std::nullopt;
+        QCoro::Task<std::optional<QString>> unlocking = passwords->unlockMaskedNote(entry);
+        const std::optional<QString> unlocked = co_await std::move(unlocking);
+        if (!unlocked) co_return std::nullopt;
+        np = FileService::instance().getCachedNpPassword(entry->id());
+        // A legacy note's body comes back whole.
+        if (!unlocked->isEmpty()) co_return unlocked;
+    }
+    std::optional<Json> doc = co_await NoteService::instance().tryReadPrimaryJson(entry->id(), np);
     if (!doc) co_return QString();
     QStringList lines;
     const Json& d = doc->contains("doc") ? (*doc)["doc"] : Json::object();
@@ -478,6 +489,22 @@ QCoro::Task<void> HomePageTabs::restoreOpenTabs() {
     }
     activeTabIndex_ = first + active;
     const std::shared_ptr<NoteEntry> note = tabs_[activeTabIndex_];
+    if (note->isMasked() && note->meta().hasNp) {
+        // Its password is asked once the vault is open: a vault opening
+        // must not wait on a note's dialog.
+        rebuild();
+        Q_EMIT ensureActiveTabVisible();
+        QCoro::connect(ensureNoteContentLoaded(note), this, [this, note](bool loaded) {
+            if (!loaded || !page().isMounted() || !tabs_.contains(note)) return;
+            activeTabIndex_ = int(tabs_.indexOf(note));
+            note->clearDirty();
+            page().setCurrentNote(note);
+            page().setDirty(false);
+            setFieldsFrom(note);
+            rebuild();
+        });
+        co_return;
+    }
     if (co_await ensureNoteContentLoaded(note)) {
         if (!self) co_return;
         note->clearDirty();
@@ -501,6 +528,65 @@ void HomePageTabs::forgetTabs() {
     tagsField_.clear();
     notifyRebuilt();
     Q_EMIT fieldsChanged();
+}
+
+double HomePageTabs::tabWidth(double stripWidth, int count) {
+    if (count <= 0) return 0;
+    const double room = stripWidth - 45;
+    if (count == 1) return std::clamp(room, 80.0, 200.0);
+    return std::clamp(room / count, 48.0, 200.0);
+}
+
+void HomePageTabs::flushProtectedPanes() {
+    auto flush = [](EditorPaneState* pane) {
+        try {
+            if (pane) pane->flushSaveChain();
+        } catch (...) {
+        }
+    };
+    if (tabsEnabled()) {
+        for (const auto& tab : std::as_const(tabs_)) {
+            if (!tab->meta().hasNp) continue;
+            if (const EditorPaneKeyPtr key = paneKeys_.value(tab->file()); key && key->isMounted()) flush(key->currentState());
+        }
+    } else if (const std::shared_ptr<NoteEntry> current = page().currentNote(); current && current->meta().hasNp) {
+        flush(singleEditorKey_->currentState());
+    }
+}
+
+void HomePageTabs::closeProtectedTabs() {
+    if (tabsEnabled()) {
+        for (qsizetype i = tabs_.size() - 1; i >= 0; --i) {
+            const std::shared_ptr<NoteEntry> tab = tabs_[i];
+            if (!tab->meta().hasNp) continue;
+            tab->mask();
+            if (const EditorPaneKeyPtr key = paneKeys_.take(tab->file())) {
+                panes_.erase(key.get());
+                paneNotes_.erase(key.get());
+            }
+            paneKeyOrder_.removeAll(tab->file());
+            NoteService::instance().cleanupDebounceState(tab->id());
+            tabs_.removeAt(i);
+        }
+        if (!tabs_.isEmpty()) {
+            if (activeTabIndex_ >= tabs_.size()) activeTabIndex_ = int(tabs_.size()) - 1;
+            page().setCurrentNote(tabs_[activeTabIndex_]);
+        } else {
+            activeTabIndex_ = 0;
+            page().setCurrentNote(nullptr);
+        }
+    } else if (const std::shared_ptr<NoteEntry> current = page().currentNote(); current && current->meta().hasNp) {
+        current->mask();
+        page().setCurrentNote(nullptr);
+    }
+    if (const std::shared_ptr<NoteEntry> current = page().currentNote()) {
+        setFieldsFrom(current);
+    } else {
+        titleField_.clear();
+        tagsField_.clear();
+        Q_EMIT fieldsChanged();
+    }
+    rebuild();
 }
 
 QCoro::Task<void> HomePageTabs::reopenAfterScan() {
@@ -812,6 +898,13 @@ QStringList HomePageTabs::linkTargets() const {
     return out;
 }
 
+namespace tessik::detail_home_page_tabs {
+bool currentIs(const HomePageTabs* tabs, const std::shared_ptr<NoteEntry>& note) {
+    const std::shared_ptr<NoteEntry> current = tabs->page().currentNote();
+    return current && note && current->file() == note->file();
+}
+}  // namespace tessik::detail_home_page_tabs
+
 EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> note, EditorPaneKeyPtr key) {
     EditorPaneArgs a;
     a.note = note;
@@ -857,6 +950,16 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
     };
     a.onOpenNote = [self](std::shared_ptr<NoteEntry> e) {
         if (self) self->openNoteInTab(std::move(e));
+    };
+    a.onNoteLockChanged = [self, note](bool locked) {
+        if (!self) return;
+        if (tessik::detail_home_page_tabs::currentIs(self, note)) {
+            if (auto* passwords = self->page().part<HomePageNotePasswords>()) passwords->setCurrentNoteHasNp(locked);
+        }
+        self->notifyRebuilt();
+    };
+    a.showSnack = [self](const QString& text) {
+        if (self) self->showSnack(text);
     };
     a.key = key ? key : singleEditorKey_;
     return a;

@@ -145,6 +145,11 @@ public:
     // goes. Call after the panes were flushed and before another vault is
     // current, since an unmounted pane hands its text to the note store.
     void forgetTabs();
+    // Re-locking: every pane of a protected note starts its save chain
+    // (not awaited), then those tabs close (or the one pane lets its note
+    // go) and their notes are masked.
+    void flushProtectedPanes();
+    void closeProtectedTabs();
 
     // ---- Closing -----------------------------------------------------------
     QCoro::Task<void> closeTab(int index, bool skipSaveDialog = false, bool skipUnregister = false);
@@ -160,6 +165,9 @@ public:
     // Ctrl+Tab, Ctrl+Shift+Tab and Ctrl+W of the page's key handler; false
     // when the key is not the tabs'.
     Q_INVOKABLE bool handleKey(int key, int modifiers);
+    // Each tab's width in a strip `stripWidth` wide: a 15 px lead and the
+    // 30 px new-tab button around them, 48..200 each (80.. for one tab).
+    Q_INVOKABLE static double tabWidth(double stripWidth, int count);
 
     // ---- Remembering -------------------------------------------------------
     QCoro::Task<void> saveSessionState();

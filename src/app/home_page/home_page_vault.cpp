@@ -1,5 +1,6 @@
 #include "app/home_page/home_page_vault.h"
 
+#include "app/home_page/home_page_note_passwords.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
 #include "app/notes_app.h"
@@ -17,6 +18,7 @@
 #include "foundation/keychain/vault_keychain.h"
 #include "models/note_model.h"
 #include "platform/clipboard.h"
+#include "platform/url_launcher.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/file_service/file_service.h"
 #include "services/local_auth_service/local_auth_service.h"
@@ -24,6 +26,7 @@
 #include "services/save_manager/save_manager.h"
 #include "utils/bilingual.h"
 #include "utils/coro.h"
+#include "utils/coro_timing.h"
 #include "utils/errors.h"
 #include "widgets/dialogs/recovery_key_input_dialog.h"
 #include "widgets/dialogs/recovery_key_setup_dialog.h"
@@ -113,6 +116,20 @@ void HomePageVault::setDeps(Deps deps) {
     if (!deps_.createDialog) {
         deps_.createDialog = [context](QString root) { return showCreateVaultDialog(context(), std::move(root)); };
     }
+    if (!deps_.switcherDialog) {
+        deps_.switcherDialog = [context](VaultSwitcherInputs in) { return showVaultSwitcherDialog(context(), std::move(in)); };
+    }
+    if (!deps_.renameDialog) {
+        deps_.renameDialog = [context](QString path, QString label) {
+            return showRenameVaultDialog(context(), std::move(path), std::move(label));
+        };
+    }
+    if (!deps_.revealFolder) {
+        deps_.revealFolder = [](QString folder) {
+            // A folder that is gone is not shown.
+            if (QFileInfo(folder).isDir()) UrlLauncher::instance().open(QUrl::fromLocalFile(folder));
+        };
+    }
     if (!deps_.openDialog) {
         deps_.openDialog = [context](QString root, QStringList recent) {
             return showOpenVaultDialog(context(), std::move(root), {}, std::move(recent));
@@ -144,7 +161,10 @@ QString HomePageVault::vaultLabel() const {
 }
 
 void HomePageVault::initStep(HomeInitStep step) {
-    if (step == HomeInitStep::periodicTimers) startAutoLockWatchdog();
+    if (step == HomeInitStep::periodicTimers) {
+        startAutoLockWatchdog();
+        startNpIdleTimer();
+    }
     if (step == HomeInitStep::keyHandler && qApp) qApp->installEventFilter(this);
 }
 
@@ -184,6 +204,7 @@ void HomePageVault::armClipClearTimer() {
 void HomePageVault::disposeStep(HomeDisposeStep step) {
     if (step == HomeDisposeStep::timers) {
         idleCheck_.reset();
+        npIdleCheck_.reset();
         snackTimer_.reset();
     }
     if (step == HomeDisposeStep::backupSyncAndClipboard) {
@@ -575,22 +596,45 @@ QCoro::Task<std::optional<QString>> HomePageVault::promptUnlock(std::shared_ptr<
     if (!self) co_return std::nullopt;
     prompt.validate = [folder](QString password) { return dv::validateTyped(folder, std::move(password)); };
     std::weak_ptr<bool> alive = alive_;
-    const bool launch = opening->launch;
-    prompt.useRecoveryKey = [this, alive, folder, launch] {
+    // The launch form and the lock screen stay up while the key is typed;
+    // the unlock dialog has closed itself by then.
+    const bool fromForm = !deps_.askUnlock && (bootstrapping_ || locked_);
+    prompt.useRecoveryKey = [this, alive, folder, fromForm] {
         if (alive.expired()) return;
-        if (launch) bootstrapRecoveryInProgress_ = true;
-        QCoro::connect(deps_.recoveryKeyInput(folder), this, [this, alive, folder](bool ok) {
-            if (alive.expired()) return;
-            bootstrapRecoveryInProgress_ = false;
-            if (!ok || !page().isMounted()) return;
-            showSnack(bilingual(QStringLiteral("Vault Password Reset"), QStringLiteral("库密码已重置")));
-            QCoro::connect(reinitForVault(folder), this, [](bool) {});
-        });
+        QCoro::connect(recoverWithKey(folder, fromForm), this, [] {});
     };
     ++promptsShown_;
     QCoro::Task<std::optional<QString>> shown = unlockDialog(std::move(prompt));
     std::optional<QString> typed = co_await shown;
     co_return typed;
+}
+
+QCoro::Task<void> HomePageVault::recoverWithKey(QString folder, bool fromForm) {
+    QPointer<HomePageVault> self = this;
+    // Set before the form's request is answered, so the opening that waits
+    // on it ends without reporting a cancelled prompt.
+    bootstrapRecoveryInProgress_ = true;
+    struct ClearFlag {
+        QPointer<HomePageVault> vault;
+        ~ClearFlag() {
+            if (vault) vault->bootstrapRecoveryInProgress_ = false;
+        }
+    } clearFlag{self};
+    QCoro::Task<bool> entering = deps_.recoveryKeyInput(folder);
+    const bool reset = co_await std::move(entering);
+    // Closed without success: the form stays as it was.
+    if (!self || !reset) co_return;
+    if (fromForm) {
+        if (LaunchUnlockRequest* request = page().launchUnlock()) request->cancel();
+    } else {
+        showSnack(bilingual(QStringLiteral("Vault Password Reset"), QStringLiteral("库密码已重置")));
+    }
+    if (!page().isMounted()) co_return;
+    QCoro::Task<bool> reopening = reinitForVault(folder);
+    co_await std::move(reopening);
+    if (!self) co_return;
+    co_await coro::sleepFor(page().services().timers, std::chrono::seconds(1));
+    // No sync controller runs yet: the new key parameters have no remote to reach.
 }
 
 QCoro::Task<std::optional<QString>> HomePageVault::unlockDialog(VaultUnlockPrompt prompt) {
@@ -972,6 +1016,79 @@ bool HomePageVault::renameVault(const QString& vaultPath, const QString& name) {
     return true;
 }
 
+QCoro::Task<void> HomePageVault::promptRenameVaultLabel(QString vaultPath) {
+    QPointer<HomePageVault> self = this;
+    QCoro::Task<std::optional<QString>> asked = deps_.renameDialog(vaultPath, displayNameFor(vaultPath));
+    const std::optional<QString> name = co_await asked;
+    if (!self || !name || name->trimmed().isEmpty()) co_return;
+    // No sync controller runs yet, so the name stays local.
+    renameVault(vaultPath, *name);
+}
+
+void HomePageVault::openSwitcher() { QCoro::connect(showExplorerVaultSwitcherSheet(), this, [] {}); }
+
+QCoro::Task<void> HomePageVault::showExplorerVaultSwitcherSheet() {
+    QPointer<HomePageVault> self = this;
+    QStringList recent;
+    try {
+        QCoro::Task<QStringList> listing = registry().listRecent();
+        recent = co_await std::move(listing);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[Vault] listing recent vaults failed:" << e.what();
+    }
+    if (!self || !page().isMounted()) co_return;
+    const std::optional<QString> open = page().vaultFolder();
+    VaultSwitcherInputs in;
+    for (const QString& path : std::as_const(recent)) {
+        if (!QFileInfo(path).isDir()) continue;
+        // Only the very same text is the open vault here.
+        if (open && path == *open) continue;
+        in.rows << VaultSwitchRow{path, displayNameFor(path), page().pageSettings().requireBiometricFor(path)};
+    }
+    if (open) {
+        in.currentPath = *open;
+        in.currentLabel = displayNameFor(*open);
+    }
+    QCoro::Task<VaultSwitchChoice> shown = deps_.switcherDialog(std::move(in));
+    const VaultSwitchChoice choice = co_await shown;
+    if (!self || !page().isMounted()) co_return;
+    switch (choice.action) {
+    case VaultSwitchAction::none:
+        break;
+    case VaultSwitchAction::open:
+        co_await explorerUnlockVault(choice.path);
+        break;
+    case VaultSwitchAction::fingerprint:
+        co_await explorerUnlockVaultWithBiometric(choice.path);
+        break;
+    case VaultSwitchAction::rename:
+        co_await promptRenameVaultLabel(choice.path);
+        if (self) Q_EMIT page().rebuildRequested();
+        break;
+    case VaultSwitchAction::openFolder:
+        deps_.revealFolder(choice.path);
+        break;
+    case VaultSwitchAction::remove:
+        try {
+            co_await registry().removeRecent(choice.path);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[Vault] removing a recent vault failed:" << e.what();
+        }
+        if (!self || !page().isMounted()) co_return;
+        co_await refreshRecent();
+        if (!self || !page().isMounted()) co_return;
+        // Shown again so the list reflects the removal.
+        co_await showExplorerVaultSwitcherSheet();
+        break;
+    case VaultSwitchAction::openOther:
+        co_await switchOrCreateVault(false);
+        break;
+    case VaultSwitchAction::newVault:
+        co_await switchOrCreateVault(true);
+        break;
+    }
+}
+
 QCoro::Task<void> HomePageVault::refreshOtherVaults() {
     QPointer<HomePageVault> self = this;
     QStringList recent;
@@ -1029,6 +1146,31 @@ void HomePageVault::startAutoLockWatchdog() {
         if (alive.expired()) return;
         checkIdle();
         startAutoLockWatchdog();
+    });
+}
+
+void HomePageVault::settingsChanged(const AppSettings&) { startNpIdleTimer(); }
+
+void HomePageVault::startNpIdleTimer() {
+    npIdleCheck_.reset();
+    // Read once: every tick of this run uses it.
+    const qint64 minutes = page().pageSettings().npIdleTimeoutMinutes;
+    if (minutes > 0) armNpIdleCheck(minutes);
+}
+
+void HomePageVault::armNpIdleCheck(qint64 minutes) {
+    std::weak_ptr<bool> alive = alive_;
+    npIdleCheck_ = page().services().timers->startSingleShot(kIdleCheckEvery, [this, alive, minutes] {
+        if (alive.expired() || !page().isMounted()) return;
+        auto keep = std::move(npIdleCheck_);
+        const qint64 now = page().services().clock->nowMs();
+        if ((now - lastActivityMs_) / 60'000 >= minutes) {
+            if (!FileService::instance().sessionCacheEmpty()) {
+                if (auto* passwords = page().part<HomePageNotePasswords>()) passwords->lockAllNotes();
+            }
+            lastActivityMs_ = now;
+        }
+        armNpIdleCheck(minutes);
     });
 }
 

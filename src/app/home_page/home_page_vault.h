@@ -7,6 +7,7 @@
 // Passwords pass through here in memory only: never logged, and the session
 // copy is wiped on lock and close.
 #include "app/home_page/home_page_part.h"
+#include "app/home_page/vault_switcher.h"
 #include "core/unlock_throttle/unlock_throttle.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "ui/vault/vault_onboarding.h"
@@ -48,6 +49,11 @@ struct HomePageVaultDeps {
     std::function<QCoro::Task<bool>(QString vaultPath)> recoveryKeyInput;
     std::function<QCoro::Task<std::optional<CreateVaultResult>>(QString root)> createDialog;
     std::function<QCoro::Task<std::optional<QString>>(QString root, QStringList recent)> openDialog;
+    std::function<QCoro::Task<VaultSwitchChoice>(VaultSwitcherInputs)> switcherDialog;
+    // The new display name (trimmed), none when cancelled.
+    std::function<QCoro::Task<std::optional<QString>>(QString vaultPath, QString currentLabel)> renameDialog;
+    // Shows a folder in the system file manager.
+    std::function<void(QString folder)> revealFolder;
     // The documents folder that holds "TesVaults" (the platform's when empty).
     QString documentsDir;
     EncryptedRepo::Options repoOptions;
@@ -94,6 +100,7 @@ public:
 
     // Dialogs open over this item's window (the home page's view).
     Q_INVOKABLE void setDialogContext(QQuickItem* item) { dialogContext_ = item; }
+    QQuickItem* dialogContext() const { return dialogContext_.data(); }
 
     // ---- Launch ---------------------------------------------------------------
     QCoro::Task<void> bootstrapOnLaunch();
@@ -113,6 +120,11 @@ public:
     // ---- Labels and the vault list ----------------------------------------------
     // Writes the sanitised name and the time of the rename.
     Q_INVOKABLE bool renameVault(const QString& vaultPath, const QString& name);
+    // Asks for a new display name and stores it.
+    QCoro::Task<void> promptRenameVaultLabel(QString vaultPath);
+    // The switcher over the recent vaults; acts on its choice once closed.
+    QCoro::Task<void> showExplorerVaultSwitcherSheet();
+    Q_INVOKABLE void openSwitcher();
     QStringList otherVaults() const { return otherVaults_; }
     QCoro::Task<void> refreshOtherVaults();
     // Opens a vault chosen from a list.
@@ -125,6 +137,7 @@ public:
     std::optional<QString> takeSessionPasswordFor(const QString& vaultPath);
     void setSessionPassword(const QString& vaultPath, const QString& password);
     bool hasSessionPassword() const { return !sessionPassword_.isEmpty(); }
+    bool recoveryInProgress() const { return bootstrapRecoveryInProgress_; }
 
     // ---- Locking ---------------------------------------------------------------
     // Flushes, closes the notes, forgets every password and key and shows the
@@ -139,6 +152,10 @@ public:
     // Ctrl+X arm the clipboard clearing.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void checkIdle();
+    // The note-password idle check: every 20 s, after the set idle minutes
+    // the note passwords are forgotten. Restarted on new settings.
+    void startNpIdleTimer();
+    void settingsChanged(const AppSettings& previous) override;
 
     // ---- Master password -------------------------------------------------------
     // Re-keys the open vault; the keychain entry and the session password
@@ -162,6 +179,8 @@ private:
     QCoro::Task<std::optional<QString>> askPassword(std::shared_ptr<Opening> opening, QString reason);
     QCoro::Task<std::optional<QString>> obtainPassword(std::shared_ptr<Opening> opening, QString reason);
     QCoro::Task<std::optional<QString>> promptUnlock(std::shared_ptr<Opening> opening);
+    // The recovery key resets the vault password; then the vault opens anew.
+    QCoro::Task<void> recoverWithKey(QString folder, bool fromForm);
     // Picks the form of a typed password that opens the vault: trimmed first,
     // then as typed.
     static QCoro::Task<QString> openingForm(QString folder, QString typed);
@@ -176,6 +195,7 @@ private:
     QCoro::Task<void> recordRecent(QString folder);
     void setupBackup(const QString& folder);
     void startAutoLockWatchdog();
+    void armNpIdleCheck(qint64 minutes);
     void finishSwitching();
     void showSnack(const QString& text);
     void showBrandCanvas(const QString& folder);
@@ -214,6 +234,7 @@ private:
 
     std::unique_ptr<BackupScheduler> backupScheduler_;
     std::unique_ptr<TimerSource::Handle> idleCheck_;
+    std::unique_ptr<TimerSource::Handle> npIdleCheck_;
     std::unique_ptr<TimerSource::Handle> clipClear_;
     qint64 lastActivityMs_ = 0;
     int promptsShown_ = 0;

@@ -4,50 +4,74 @@ namespace blocks {
 
 namespace detail_block_side_data {
 
-QHash<QString, TaskReminderData>& reminders() {
-    static QHash<QString, TaskReminderData> map;
-    return map;
-}
-
-QHash<QString, qint64>& startNumbers() {
-    static QHash<QString, qint64> map;
-    return map;
+BlockSideTables*& active() {
+    static BlockSideTables* tables = nullptr;
+    return tables;
 }
 
 }  // namespace detail_block_side_data
 
-const QHash<QString, TaskReminderData>& qvTaskReminders() { return detail_block_side_data::reminders(); }
+void BlockSideTables::setTaskReminder(const QString& nodeId, const std::optional<TaskReminderData>& data) {
+    if (!data || (!data->dueDateMs && !data->reminderMinutesBefore)) {
+        reminders_.remove(nodeId);
+        return;
+    }
+    reminders_.insert(nodeId, *data);
+}
+
+std::optional<TaskReminderData> BlockSideTables::taskReminder(const QString& nodeId) const {
+    auto it = reminders_.constFind(nodeId);
+    if (it == reminders_.cend()) return std::nullopt;
+    return *it;
+}
+
+void BlockSideTables::setListStartNumber(const QString& nodeId, std::optional<qint64> number) {
+    ++startGeneration_;
+    if (!number) {
+        startNumbers_.remove(nodeId);
+        return;
+    }
+    startNumbers_.insert(nodeId, *number);
+}
+
+std::optional<qint64> BlockSideTables::listStartNumber(const QString& nodeId) const {
+    auto it = startNumbers_.constFind(nodeId);
+    if (it == startNumbers_.cend()) return std::nullopt;
+    return *it;
+}
+
+BlockSideTables& BlockSideTables::shared() {
+    static BlockSideTables tables;
+    return tables;
+}
+
+SideTablesScope::SideTablesScope(BlockSideTables& tables) : previous_(detail_block_side_data::active()) {
+    detail_block_side_data::active() = &tables;
+}
+
+SideTablesScope::~SideTablesScope() { detail_block_side_data::active() = previous_; }
+
+BlockSideTables& activeSideTables() {
+    BlockSideTables* tables = detail_block_side_data::active();
+    return tables ? *tables : BlockSideTables::shared();
+}
+
+const QHash<QString, TaskReminderData>& qvTaskReminders() { return activeSideTables().reminders(); }
 
 void qvSetTaskReminder(const QString& nodeId, const std::optional<TaskReminderData>& data) {
-    if (!data || (!data->dueDateMs && !data->reminderMinutesBefore)) {
-        detail_block_side_data::reminders().remove(nodeId);
-        return;
-    }
-    detail_block_side_data::reminders().insert(nodeId, *data);
+    activeSideTables().setTaskReminder(nodeId, data);
 }
 
-std::optional<TaskReminderData> qvGetTaskReminder(const QString& nodeId) {
-    const auto& map = detail_block_side_data::reminders();
-    auto it = map.constFind(nodeId);
-    if (it == map.cend()) return std::nullopt;
-    return *it;
-}
+std::optional<TaskReminderData> qvGetTaskReminder(const QString& nodeId) { return activeSideTables().taskReminder(nodeId); }
 
-void qvClearAllTaskReminders() { detail_block_side_data::reminders().clear(); }
+void qvClearAllTaskReminders() { activeSideTables().clearAllTaskReminders(); }
 
 void qvSetListStartNumber(const QString& nodeId, std::optional<qint64> number) {
-    if (!number) {
-        detail_block_side_data::startNumbers().remove(nodeId);
-        return;
-    }
-    detail_block_side_data::startNumbers().insert(nodeId, *number);
+    activeSideTables().setListStartNumber(nodeId, number);
 }
 
-std::optional<qint64> qvGetListStartNumber(const QString& nodeId) {
-    const auto& map = detail_block_side_data::startNumbers();
-    auto it = map.constFind(nodeId);
-    if (it == map.cend()) return std::nullopt;
-    return *it;
-}
+std::optional<qint64> qvGetListStartNumber(const QString& nodeId) { return activeSideTables().listStartNumber(nodeId); }
+
+quint64 qvListStartNumbersGeneration() { return activeSideTables().startNumbersGeneration(); }
 
 }  // namespace blocks

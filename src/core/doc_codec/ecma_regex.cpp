@@ -162,6 +162,19 @@ const QList<NamedPattern>& codecPatterns() {
         {QStringLiteral("md_legacy_todo_mark"), QStringLiteral("^[\\u2610\\u2611]\\s")},
         {QStringLiteral("md_legacy_ol_mark"), QStringLiteral("^\\d+\\)\\s")},
         {QStringLiteral("md_legacy_ul_mark"), QStringLiteral("^\\u2022\\s")},
+        // Markdown typed into a paragraph, read while the user types.
+        {QStringLiteral("typing_quote"), QStringLiteral("^([\\u200B\\s]{0,10})(>+)(\\s+)(.*)$")},
+        {QStringLiteral("typing_heading"), QStringLiteral("^([\\u200B\\s]{0,10})([#\\uFF03]{1,6})(\\s+)(.*)$")},
+        // The same prefixes in a paragraph's new text, and a whole-line formula.
+        {QStringLiteral("prefix_quote"), QStringLiteral("^(\\s{0,3})(>+)(\\s+)(.*)$")},
+        {QStringLiteral("prefix_heading"), QStringLiteral("^(\\s{0,3})([#\\uFF03]{1,6})(\\s+)(.*)$")},
+        {QStringLiteral("block_formula"), QStringLiteral("^\\s*\\$\\$(.+?)\\$\\$\\s*$")},
+        // List lines typed inside one paragraph, continued by Enter.
+        {QStringLiteral("smart_list_bullet"), QStringLiteral("^(\\s*)([\\u2022\\u25E6\\u25AA] )")},
+        {QStringLiteral("smart_list_task"), QStringLiteral("^(\\s*)([\\u2610\\u2611] )")},
+        {QStringLiteral("smart_list_ordered"), QStringLiteral("^(\\s*)(\\d+\\)\\s)")},
+        // A wiki link still written out, shortest first.
+        {QStringLiteral("literal_wiki_link"), QStringLiteral("\\[\\[.*?\\]\\]")},
     };
     return list;
 }

@@ -131,6 +131,37 @@ std::optional<QString> FileService::getCachedNpPassword(const QString& noteId) c
 
 void FileService::clearSessionCache(const QString& noteId) { npPasswords_.remove(noteId); }
 
+void FileService::clearAllSessionCache() {
+    for (auto it = npPasswords_.begin(); it != npPasswords_.end(); ++it) it.value().fill(QChar(0));
+    npPasswords_.clear();
+}
+
+QCoro::Task<QString> FileService::readPlainDirect(QString noteId) {
+    std::shared_ptr<EncryptedRepo> r = repo();
+    QString text = co_await r->readPlain(noteId);
+    co_return text;
+}
+
+QCoro::Task<std::optional<QString>> FileService::readWithCacheOrNull(QString noteId) {
+    const std::optional<QString> np = getCachedNpPassword(noteId);
+    if (!np) co_return std::nullopt;
+    try {
+        std::shared_ptr<EncryptedRepo> r = repo();
+        QString text = co_await r->readPlain(noteId, np);
+        co_return text;
+    } catch (const std::exception&) {
+        clearSessionCache(noteId);
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<QString> FileService::readWithPasswordAndCache(QString noteId, QString password) {
+    std::shared_ptr<EncryptedRepo> r = repo();
+    QString text = co_await r->readPlain(noteId, password);
+    cacheNpPassword(noteId, password);
+    co_return text;
+}
+
 QCoro::Task<std::optional<QByteArray>> FileService::readAttachmentForWindow(QString noteId, QString resourceId) {
     try {
         std::shared_ptr<EncryptedRepo> r = repo();

@@ -69,6 +69,17 @@ public:
     void cacheNpPassword(const QString& noteId, const QString& password);
     std::optional<QString> getCachedNpPassword(const QString& noteId) const;
     void clearSessionCache(const QString& noteId);
+    // Re-locking forgets every note password at once.
+    void clearAllSessionCache();
+    bool sessionCacheEmpty() const { return npPasswords_.isEmpty(); }
+    // A legacy note's text with the vault key alone.
+    QCoro::Task<QString> readPlainDirect(QString noteId);
+    // With the cached note password; none when there is none or it no longer
+    // opens the note (the entry is then dropped).
+    QCoro::Task<std::optional<QString>> readWithCacheOrNull(QString noteId);
+    // With the given note password, cached once it opened the note; a wrong
+    // password reaches the caller.
+    QCoro::Task<QString> readWithPasswordAndCache(QString noteId, QString password);
 
     // Main window: answers "read_attachment" from sub-windows with the bytes
     // read under the note's cached password, or null on any failure.

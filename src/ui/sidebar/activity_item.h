@@ -1,10 +1,13 @@
 #pragma once
-// The activities of the main window's activity bar.
+// The activities of the main window's activity bar: the library's own list,
+// under the names the bar's code uses.
+#include "core/library/nav_prefs.h"
+
 #include <QtCore/QString>
 
 #include <optional>
 
-enum class ActivityItem { library, calendar, tags, topics, graph, more };
+using ActivityItem = library::ActivityItem;
 
-QString activityItemName(ActivityItem item);
-std::optional<ActivityItem> activityItemFromName(const QString& name);
+inline QString activityItemName(ActivityItem item) { return library::activityName(item); }
+inline std::optional<ActivityItem> activityItemFromName(const QString& name) { return library::activityFromName(name); }

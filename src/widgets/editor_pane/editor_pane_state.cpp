@@ -7,7 +7,11 @@
 #include "core/doc_editor/nodes.h"
 #include "models/note_model.h"
 #include "models/primary_note_doc.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "services/file_service/file_service.h"
 #include "services/note_service/note_service.h"
+#include "utils/bilingual.h"
+#include "utils/coro.h"
 #include "utils/errors.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 
@@ -67,7 +71,9 @@ QCoro::Task<void> EditorPaneState::load() {
     std::optional<Json> stored;
     if (args_.note && !args_.note->isMasked()) {
         try {
-            stored = co_await NoteService::instance().tryReadPrimaryJson(noteId());
+            // A protected note opens with the password this run was given.
+            stored = co_await NoteService::instance().tryReadPrimaryJson(noteId(),
+                                                                         FileService::instance().getCachedNpPassword(noteId()));
         } catch (...) {
             qWarning().noquote() << "[EditorPane] reading the note failed:" << failureMessage(std::current_exception());
         }
@@ -131,6 +137,94 @@ void EditorPaneState::setParagraph(int index, const QString& text) {
     const NodePtr node = document_->nodeAt(index);
     if (const TextNode* t = asText(node)) {
         document_->replaceNode(node->id(), t->withText(AttributedText(text)));
+    }
+}
+
+bool EditorPaneState::noteLocked() const { return args_.note && args_.note->meta().hasNp; }
+
+QString EditorPaneState::lockTooltip() const {
+    return noteLocked() ? bilingual(QStringLiteral("Remove Note Password"), QStringLiteral("移除笔记密码"))
+                        : bilingual(QStringLiteral("Lock Note"), QStringLiteral("锁定笔记"));
+}
+
+void EditorPaneState::toggleNoteLock() {
+    QCoro::connect(handleToggleNoteLock(), this, [] {});
+}
+
+QCoro::Task<void> EditorPaneState::handleToggleNoteLock() {
+    std::weak_ptr<bool> alive = alive_;
+    // Fails with "FileService not initialized" before any dialog.
+    std::shared_ptr<EncryptedRepo> repo = FileService::instance().repo();
+    if (!args_.note) co_return;
+    const std::shared_ptr<NoteEntry> note = args_.note;
+    const QString id = note->id();
+    QPointer<QQuickItem> context = item_.data();
+    auto snack = [this, alive](const QString& text) {
+        if (!alive.expired() && args_.showSnack) args_.showSnack(text);
+    };
+    auto changedTo = [this, alive, note](bool locked) {
+        if (alive.expired()) return;
+        note->meta().hasNp = locked;
+        Q_EMIT noteLockChanged();
+        if (args_.onNoteLockChanged) args_.onNoteLockChanged(locked);
+        if (args_.onContentChanged) args_.onContentChanged();
+    };
+
+    if (note->meta().hasNp) {
+        // Only the stored note proves the password, never a cached copy.
+        MasterPasswordValidate verify = [repo, id](QString password) -> QCoro::Task<std::optional<QString>> {
+            bool opens = false;
+            try {
+                std::optional<Json> doc = co_await repo->readPrimaryJson(id, std::nullopt, password);
+                opens = doc.has_value();
+            } catch (const std::exception&) {
+            }
+            if (opens) co_return std::nullopt;
+            co_return bilingual(QStringLiteral("Incorrect note password. Please try again."),
+                                QStringLiteral("笔记密码不正确，请重试。"));
+        };
+        const std::optional<QString> hint = repo->getNpHint(id);
+        bool confirmed = false;
+        if (args_.askRemoveNotePassword) {
+            QCoro::Task<bool> asked = args_.askRemoveNotePassword(std::move(verify), hint);
+            confirmed = co_await std::move(asked);
+        } else {
+            QCoro::Task<bool> asked = showRemoveNotePasswordDialog(
+                context.data(), std::move(verify), hint,
+                args_.paperColorHex.isEmpty() ? std::nullopt : std::optional<QString>(args_.paperColorHex));
+            confirmed = co_await std::move(asked);
+        }
+        if (!confirmed) co_return;
+        try {
+            co_await repo->clearNotePassword(id);
+            FileService::instance().clearSessionCache(id);
+            changedTo(false);
+            snack(bilingual(QStringLiteral("Note unlocked"), QStringLiteral("笔记已解锁")));
+        } catch (const std::exception& e) {
+            snack(bilingual(QStringLiteral("Operation failed: "), QStringLiteral("操作失败: ")) + failureMessage(e));
+        }
+        co_return;
+    }
+
+    MasterPasswordResult chosen;
+    if (args_.askNewNotePassword) {
+        QCoro::Task<MasterPasswordResult> asked = args_.askNewNotePassword();
+        chosen = co_await std::move(asked);
+    } else {
+        MasterPasswordDialogOptions options;
+        if (!args_.paperColorHex.isEmpty()) options.paperColorHex = args_.paperColorHex;
+        QCoro::Task<MasterPasswordResult> asked =
+            showMasterPasswordDialog(context.data(), MasterPasswordMode::setNotePassword, std::move(options));
+        chosen = co_await std::move(asked);
+    }
+    if (!chosen.isSuccess()) co_return;
+    try {
+        co_await repo->setNotePassword(id, *chosen.password, chosen.hint);
+        FileService::instance().cacheNpPassword(id, *chosen.password);
+        changedTo(true);
+        snack(bilingual(QStringLiteral("Note locked"), QStringLiteral("笔记已锁定")));
+    } catch (const std::exception& e) {
+        snack(bilingual(QStringLiteral("Set failed: "), QStringLiteral("设置失败: ")) + failureMessage(e));
     }
 }
 

@@ -7,6 +7,7 @@
 // paragraphs and keeps every other block of the stored document as it was.
 #include "core/app_settings/app_settings.h"
 #include "utils/json.h"
+#include "widgets/dialogs/master_password_dialog.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
@@ -65,6 +66,12 @@ struct EditorPaneArgs {
     qreal topInset = 0;
     qreal bottomInset = 0;
     EditorPaneKeyPtr key;
+    // After a note password was set (true) or removed (false).
+    std::function<void(bool locked)> onNoteLockChanged;
+    std::function<void(const QString& text)> showSnack;
+    // The lock's dialogs; the app's over the pane's view when empty.
+    std::function<QCoro::Task<MasterPasswordResult>()> askNewNotePassword;
+    std::function<QCoro::Task<bool>(MasterPasswordValidate verify, std::optional<QString> hint)> askRemoveNotePassword;
 };
 
 class EditorPaneState : public QObject {
@@ -77,6 +84,8 @@ class EditorPaneState : public QObject {
     Q_PROPERTY(QString paperColor READ paperColor CONSTANT)
     Q_PROPERTY(qreal topInset READ topInset CONSTANT)
     Q_PROPERTY(qreal bottomInset READ bottomInset CONSTANT)
+    Q_PROPERTY(bool noteLocked READ noteLocked NOTIFY noteLockChanged)
+    Q_PROPERTY(QString lockTooltip READ lockTooltip NOTIFY noteLockChanged)
 
 public:
     explicit EditorPaneState(EditorPaneArgs args, QObject* parent = nullptr);
@@ -95,6 +104,14 @@ public:
     // Reads the note's document (the note store, or the entry's body for a
     // note that has none yet). Completes when the pane shows it.
     QCoro::Task<void> load();
+
+    // ---- Note lock ---------------------------------------------------------
+    bool noteLocked() const;
+    QString lockTooltip() const;
+    // Sets a note password on a note without one, removes it from a note
+    // with one (after the password was proven). Completes when stored.
+    QCoro::Task<void> handleToggleNoteLock();
+    Q_INVOKABLE void toggleNoteLock();
 
     // ---- The save chain ----------------------------------------------------
     // Hands the edited document to the note store and starts writing it at
@@ -128,6 +145,7 @@ Q_SIGNALS:
     void titleChanged();
     void loadedChanged();
     void scrollRequested(const QString& blockId);
+    void noteLockChanged();
 
 private:
     void onEdited();

@@ -2,10 +2,16 @@
 
 #include "platform/platform_undo.h"
 #include "utils/color_utils.h"
+#include "widgets/blocks/qvnote_asset_block_builder.h"
+#include "widgets/blocks/qvnote_hr_builder.h"
+#include "widgets/blocks/qvnote_text_layers.h"
+#include "widgets/math/formula_painter.h"
 #include "widgets/rich_doc_editor/breathing_caret_overlay.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_layers.h"
 
+#include <QtGui/QGuiApplication>
+#include <QtGui/QInputMethod>
 #include <QtGui/QKeyEvent>
 #include <QtQuick/QQuickWindow>
 
@@ -21,6 +27,9 @@ RichDocEditor::RichDocEditor(QQuickItem* parent) : QQuickItem(parent) {
     caret_ = new BreathingCaretOverlay(surface_);
     surface_->setCaretHidden(true);
     surface_->setOverlayPainters({caret_->painter()});
+    formulas_ = new FormulaPainter(nullptr, this);
+    // A formula's real size replaces its estimate: lay the lines out again.
+    connect(formulas_, &FormulaPainter::formulaReady, this, [this] { surface_->invalidateComponents(); });
     loading_ = new EditorLoadingOverlayItem(this);
     loading_->setZ(10);
     loading_->setVisible(false);
@@ -30,23 +39,16 @@ RichDocEditor::RichDocEditor(QQuickItem* parent) : QQuickItem(parent) {
     scrollBar_->setZ(5);
     scrollBar_->onScroll = [this](double offset) { surface_->setContentY(offset); };
     surface_->installEventFilter(this);
-    // The Edit menu's shortcuts reach the editor's own history, through the
-    // host's layers (page ink, decorations) first.
+    // The editor's key handler and its actions run before the framework's
+    // text input; the state decides, so keys behave the same without a view.
     surface_->keyboardActions().prepend(
-        QStringLiteral("historyShortcuts"), [this](docedit::KeyContext&, const docedit::KeyEventInfo& e) {
-            if (!state_ || !e.isDownOrRepeat()) return docedit::ExecutionInstruction::NotHandled;
-            const bool ctrl = e.onlyModifiers(Qt::ControlModifier);
-            const bool ctrlShift = e.onlyModifiers(Qt::ControlModifier | Qt::ShiftModifier);
-            if (e.key == Qt::Key_Z && ctrl) {
-                state_->handlePlatformUndo(UndoDirection::Undo);
-                return docedit::ExecutionInstruction::Handled;
-            }
-            if ((e.key == Qt::Key_Z && ctrlShift) || (e.key == Qt::Key_Y && ctrl)) {
-                state_->handlePlatformUndo(UndoDirection::Redo);
-                return docedit::ExecutionInstruction::Handled;
-            }
-            return docedit::ExecutionInstruction::NotHandled;
+        QStringLiteral("richEditorKeys"), [this](docedit::KeyContext& ctx, const docedit::KeyEventInfo& e) {
+            if (!state_ || !state_->editor()) return docedit::ExecutionInstruction::NotHandled;
+            return state_->runKeyHandlers(ctx, e);
         });
+    // Made with a parent already in a window, the scene change came before
+    // this item could hear it: frames must still run the state's steps.
+    if (window()) connectWindow(window());
     connect(surface_, &QQuickItem::activeFocusChanged, this, [this](bool focused) {
         if (!state_) return;
         state_->setEditorFocused(focused);
@@ -79,7 +81,12 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     connect(s, &RichDocEditorState::documentInstalled, this, [this] {
         applyBody();
         surface_->setEditor(state_->editor());
+        if (surface_->ime()) surface_->ime()->setDeltaInterceptor(state_->imeInterceptor().asInterceptor());
     });
+    connect(s, &RichDocEditorState::imeCommitRequested, this, [] {
+        if (auto* im = QGuiApplication::inputMethod()) im->commit();
+    });
+    connect(s, &RichDocEditorState::focusReleaseRequested, this, [this] { surface_->setFocus(false); });
     connect(s, &RichDocEditorState::rebuildRequested, this, [this] {
         applyBody();
         surface_->setOpacity(state_->contentOpacity_);
@@ -87,6 +94,11 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     });
     // The caret stays, fully transparent, while another layer takes input.
     connect(s, &RichDocEditorState::suppressEditorCaretChanged, this, [this] { applyBody(); });
+    // The painter applies to the selection of the release, once it has settled.
+    connect(surface_, &docedit::DocumentEditorItem::pointerReleased, s, [s] {
+        if (!s->isFormatPainterArmed()) return;
+        s->addPostFrameCallback([s, sel = s->getCurrentSelection()] { s->applyPainterOnPointerUp(sel); });
+    });
     connect(surface_, &docedit::DocumentEditorItem::viewportChanged, s, [this, s] {
         updateBackdrop();
         Q_EMIT s->viewportChanged();
@@ -146,18 +158,49 @@ void RichDocEditor::applyBody() {
                                           editorDocumentPadding(p).value_or(QMarginsF()));
     if (sheetKey != appliedSheetKey_) {
         appliedSheetKey_ = sheetKey;
-        surface_->setStylesheet(state_->surfaceStylesheet());
+        docedit::Stylesheet sheet = state_->surfaceStylesheet();
+        sheet.placeholders = blocks::buildInlineMathWidgetBuilder(formulas_);
+        surface_->setStylesheet(std::move(sheet));
     }
-    if (buildersFor_ != &p) {
+    if (buildersFor_ != &p || buildersFontSize_ != state_->runtimeFontSize()) {
         buildersFor_ = &p;
+        buildersFontSize_ = state_->runtimeFontSize();
         QList<docedit::BuilderPtr> builders;
-        for (const auto& named : editorComponentBuilders(p)) builders << named.builder;
+        for (const auto& named : editorComponentBuilders(p, makeBlockHost())) builders << named.builder;
         surface_->setComponentBuilders(builders);
+        surface_->setOverlayPainters(
+            {caret_->painter(), blocks::superscriptSubscriptOverlay(surface_, p.fontColorHex)});
     }
     surface_->setInputRole(QStringLiteral("tessik_editor_") + p.noteId);
     layoutSurface();
     updateBackdrop();
     updateOverlays();
+}
+
+blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
+    const RichDocEditorParams& p = state_->params();
+    auto host = std::const_pointer_cast<blocks::BlockBuilderHost>(blockHostFromParams(p, state_->runtimeFontSize()));
+    QPointer<RichDocEditorState> state(state_.get());
+    host->typography = [state]() -> std::optional<EditorTypography> {
+        if (!state) return std::nullopt;
+        return state->typography();
+    };
+    host->listStartNumber = [state](const QString& nodeId) -> std::optional<qint64> {
+        return state ? state->sideTables().listStartNumber(nodeId) : std::nullopt;
+    };
+    host->listStartGeneration = [state]() -> quint64 { return state ? state->sideTables().startNumbersGeneration() : 0; };
+    host->deleteHrNode = [state](const QString& nodeId) {
+        // Ignored while the editor is gone or its document is being replaced.
+        if (!state || !state->editor() || state->isLoading_) return;
+        blocks::deleteHrNodeById(*state->editor(), nodeId);
+    };
+    auto openAttachment = p.openAttachment;
+    host->openAsset = [openAttachment](const QString& resourceId, const QString&, const std::optional<QString>&) {
+        blocks::openExternalUrl(resourceId, [openAttachment](const QString& url) {
+            if (openAttachment) openAttachment(url, QString(), std::nullopt);
+        });
+    };
+    return host;
 }
 
 void RichDocEditor::updateBackdrop() {
@@ -243,6 +286,19 @@ std::optional<QRectF> RichDocEditor::rectForPosition(const docedit::DocumentPosi
     if (!r) return std::nullopt;
     const QMarginsF pad = surface_->stylesheet().documentPadding;
     return r->translated(pad.left(), pad.top());
+}
+
+std::optional<docedit::DocumentPosition> RichDocEditor::positionAtGlobal(const QPointF& global) {
+    if (!surface_ || !surface_->editor() || !window()) return std::nullopt;
+    return surface_->positionAt(surface_->itemToDocument(surface_->mapFromGlobal(global)));
+}
+
+std::optional<QRectF> RichDocEditor::nodeGlobalRect(const QString& nodeId) {
+    if (!surface_ || !surface_->editor() || !window()) return std::nullopt;
+    const auto r = surface_->componentRect(nodeId);
+    if (!r) return std::nullopt;
+    const QPointF topLeft = surface_->mapToGlobal(surface_->documentToItem(r->topLeft()));
+    return QRectF(topLeft, r->size());
 }
 
 std::optional<QRectF> RichDocEditor::editorGlobalRect() const {

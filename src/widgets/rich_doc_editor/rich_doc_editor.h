@@ -3,6 +3,7 @@
 // surface around the note's editor state. The pane hands it its parameters;
 // the item runs the state's first-build, update and teardown hooks and gives
 // it focus, scroll position and frames.
+#include "widgets/blocks/block_component_frame.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
@@ -14,6 +15,7 @@
 namespace docedit {
 class DocumentEditorItem;
 }
+class FormulaPainter;
 class EditorBackdropItem;
 class EditorLoadingOverlayItem;
 class EditorToastItem;
@@ -56,9 +58,13 @@ private:
     // EditorLayoutPort
     std::optional<QRectF> rectForPosition(const docedit::DocumentPosition& position) override;
     std::optional<QRectF> editorGlobalRect() const override;
+    std::optional<docedit::DocumentPosition> positionAtGlobal(const QPointF& global) override;
+    std::optional<QRectF> nodeGlobalRect(const QString& nodeId) override;
 
     // Stylesheet, builders, input role and paddings from the state.
     void applyBody();
+    // What the block builders read of this editor: typography, rule delete, opening files.
+    blocks::BlockHostPtr makeBlockHost();
     void layoutSurface();
     // Paper and ruled lines follow the scroll position.
     void updateBackdrop();
@@ -79,4 +85,6 @@ private:
     QMetaObject::Connection frameConnection_;
     std::optional<std::tuple<int, bool, QMarginsF>> appliedSheetKey_;
     const RichDocEditorParams* buildersFor_ = nullptr;
+    double buildersFontSize_ = 0;
+    FormulaPainter* formulas_ = nullptr;
 };

@@ -2,6 +2,11 @@
 
 #include "core/doc_editor/edit_requests.h"
 #include "utils/color_utils.h"
+#include "widgets/blocks/qvnote_asset_block_builder.h"
+#include "widgets/blocks/qvnote_code_block_builder.h"
+#include "widgets/blocks/qvnote_hr_builder.h"
+#include "widgets/blocks/qvnote_list_task_builders.h"
+#include "widgets/blocks/qvnote_paragraph_dressing_builders.h"
 
 #include <QtGui/QTextLayout>
 
@@ -189,16 +194,43 @@ std::optional<docedit::RequestBatch> imageMetadataRequests(const docedit::Docume
 
 // ---- Builder order -------------------------------------------------------------------
 
-QList<NamedBuilder> editorComponentBuilders(const RichDocEditorParams& params) {
+blocks::BlockHostPtr blockHostFromParams(const RichDocEditorParams& p, double runtimeFontSize) {
+    auto host = std::make_shared<blocks::BlockBuilderHost>();
+    host->paperColorHex = p.paperColorHex;
+    host->fontColorHex = p.fontColorHex;
+    host->baseFontSize = runtimeFontSize;
+    host->fontFamily = p.fontFamily;
+    host->listBreak = listBreakBehaviorFrom(p.listBreakBehavior);
+    host->listStyle = orderedListHierarchyStyleFrom(p.orderedListStyle);
+    host->selectionColor = QVwithOpacity(inkColorFor(p.paperColorHex, p.fontColorHex), 0.3);
+    return host;
+}
+
+QList<NamedBuilder> editorComponentBuilders(const RichDocEditorParams& params, blocks::BlockHostPtr host) {
+    if (!host) host = blockHostFromParams(params, params.fontSize);
     QList<NamedBuilder> out;
     out << NamedBuilder{QStringLiteral("italicSpacing"), std::make_shared<ItalicSpacingBuilder>()};
-    // Rules, collapsible blocks and tables take the next three slots.
+    out << NamedBuilder{QStringLiteral("hr"), std::make_shared<blocks::QVHrComponentBuilder>(host)};
+    // Collapsible blocks and tables take the next two slots.
     int i = 0;
     for (const auto& b : params.virtualBlockBuilders) out << NamedBuilder{QStringLiteral("virtual%1").arg(i++), b};
     out << NamedBuilder{QStringLiteral("imageProxy"), std::make_shared<ImageProxyBuilder>()};
-    // Captions, lists, tasks, assets, code, quotes, maths, diagrams, canvases,
-    // decks, drawings, embeds, references, drop caps and first-line indents
+    out << NamedBuilder{QStringLiteral("imageCaption"), std::make_shared<blocks::QVImageCaptionComponentBuilder>(host)};
+    out << NamedBuilder{QStringLiteral("listItem"), std::make_shared<blocks::QVListItemComponentBuilder>(host)};
+    out << NamedBuilder{QStringLiteral("task"), std::make_shared<blocks::QVTaskComponentBuilder>(host)};
+    out << NamedBuilder{QStringLiteral("asset"), std::make_shared<blocks::QVAssetBlockComponentBuilder>(host)};
+    out << NamedBuilder{QStringLiteral("codeBlock"), std::make_shared<blocks::QVCodeBlockComponentBuilder>(host)};
+    out << NamedBuilder{QStringLiteral("blockquote"), std::make_shared<blocks::QVBlockquoteComponentBuilder>(host)};
+    // Maths, diagrams, canvases, decks, drawings, embeds and references
     // follow here as their block kinds land.
+    if (params.dropCapEnabled) {
+        const QColor ink = params.fontColorHex.isEmpty() ? QColor(Qt::black) : parseHexColor(params.fontColorHex);
+        out << NamedBuilder{QStringLiteral("dropCap"), std::make_shared<blocks::QVDropCapParagraphBuilder>(host, true, ink)};
+    }
+    if (params.firstLineIndent) {
+        out << NamedBuilder{QStringLiteral("firstLineIndent"),
+                            std::make_shared<blocks::QVFirstLineIndentParagraphBuilder>(true, 2 * host->baseFontSize)};
+    }
     static const char* kFramework[] = {"paragraph", "listItem", "task", "image", "horizontalRule"};
     const auto defaults = docedit::defaultComponentBuilders();
     for (int k = 0; k < defaults.size(); ++k) {

@@ -3,7 +3,9 @@
 // window width, the measured line metrics, the list settings and the ordered
 // component builders, with the editor's own image and italic-spacing
 // builders. Headless: the view applies what these compute.
+#include "core/blocks/list_numbering.h"
 #include "core/doc_editor/editor.h"
+#include "widgets/blocks/block_component_frame.h"
 #include "widgets/rich_doc_editor/framework/components.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
@@ -35,8 +37,6 @@ struct EditorLineMetrics {
 };
 EditorLineMetrics measureEditorLineMetrics(const QString& family, double scaledSize, double lineHeightFactor);
 
-enum class ListBreakBehavior { headingOnly, blockLevelOnly, anyNonList };
-enum class OrderedListHierarchyStyle { simple, academic, chinese, numeric, outline };
 ListBreakBehavior listBreakBehaviorFrom(const QString& text);
 OrderedListHierarchyStyle orderedListHierarchyStyleFrom(const QString& text);
 QString toString(ListBreakBehavior value);
@@ -95,4 +95,7 @@ struct NamedBuilder {
     QString name;
     docedit::BuilderPtr builder;
 };
-QList<NamedBuilder> editorComponentBuilders(const RichDocEditorParams& params);
+// What the app's block builders read of the editor, from the parameters
+// alone (no typography in scope); the view adds its typography and commands.
+blocks::BlockHostPtr blockHostFromParams(const RichDocEditorParams& params, double runtimeFontSize);
+QList<NamedBuilder> editorComponentBuilders(const RichDocEditorParams& params, blocks::BlockHostPtr host = {});

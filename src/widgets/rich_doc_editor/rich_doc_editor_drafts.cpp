@@ -50,6 +50,7 @@ bool isFlushDraftReasonUrgent(const QString& reason) {
 }
 
 std::optional<doc_codec::DraftPayload> RichDocEditorState::assembleIncrementalDraftJson(bool force) {
+    blocks::SideTablesScope tables(sideTables_);
     if (isLoading_ || !document_) return std::nullopt;
     return blockCache_.assemble(document_->nodes(), force, nowMs());
 }
@@ -79,6 +80,7 @@ void RichDocEditorState::emitDraftNowFromDoc(const QString& reason) {
 }
 
 QByteArray RichDocEditorState::wrapMarkdownAsBlocksV1SubDraftJson(const QString& markdown) const {
+    blocks::SideTablesScope tables(sideTables_);
     using namespace detail_rich_doc_editor_drafts;
     if (isLoading_) return wrapMarkdownAsDraftJson(markdown);
     QList<doc_codec::EncodedBlock> blocks;

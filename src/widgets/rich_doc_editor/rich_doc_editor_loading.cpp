@@ -68,6 +68,7 @@ void RichDocEditorState::rebuildLowerTitles() {
 }
 
 void RichDocEditorState::chooseAndLoadInitialContent() {
+    blocks::SideTablesScope tables(sideTables_);
     using namespace detail_rich_doc_editor_loading;
     std::optional<QList<docedit::NodePtr>> nodes;
     std::optional<QString> markdown;
@@ -151,6 +152,7 @@ void RichDocEditorState::emitWrappedMarkdown(const QString& markdown) {
 void RichDocEditorState::updateParams(RichDocEditorParams next) {
     using namespace detail_rich_doc_editor_loading;
     RichDocEditorParams old = std::exchange(params_, std::move(next));
+    imeInterceptor_.stripSmartPunctuation = !params_.smartPunctuation;
     if (params_.fontSize != old.fontSize) {
         const double size = clampFontSize(params_.fontSize);
         if (size != runtimeFontSize_) {
@@ -325,6 +327,7 @@ void RichDocEditorState::installDocument(const QList<docedit::NodePtr>& nodes, b
     composer_ = std::make_unique<docedit::DocumentComposer>();
     editor_ = std::make_unique<docedit::Editor>(document_.get(), composer_.get());
     ime_ = std::make_unique<docedit::ImeInputClient>(editor_.get());
+    installTypingListeners();
     addPostFrameCallback([this] { retired_.clear(); });
     Q_EMIT documentInstalled();
 }
@@ -394,6 +397,8 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
         if (!skipInitSnapshot) pushHistorySnapshot(QStringLiteral("init"));
         updateHistoryVN();
         if (composer_) {
+            // The caret guard and typing styles first: the formatting report reads them.
+            installSelectionListeners();
             documentConnections_ << connect(composer_.get(), &docedit::DocumentComposer::selectionChanged, this, [this] {
                 notifySelectionRect();
                 syncFormattingToController();
@@ -433,7 +438,7 @@ void RichDocEditorState::initEditorWithBlocksNodesAsync(QList<docedit::NodePtr> 
 
 void RichDocEditorState::buildFromMarkdown(const QString& markdown, bool isSync, std::function<void()> done) {
     using namespace detail_rich_doc_editor_loading;
-    blocks::qvClearAllTaskReminders();
+    sideTables_.clearAllTaskReminders();
     const QString md = params_.firstLineIndent ? doc_codec::stripLeadingFullWidthSpacesFromParagraphs(markdown) : markdown;
     const int generation = loadGeneration_;
     if (!isSync && md.size() >= kSyncMarkdownLimit) {

@@ -139,7 +139,12 @@ struct RichDocEditorParams {
     std::function<void()> onFocusTitleAtEnd;
     std::function<void(const QString& nodeId, const QString& text, const QDateTime& due, int remindMinutes)>
         onTaskReminderSchedule;
+    // A task's reminder went (task dropped, cleared or converted): its
+    // scheduled notification must go too.
+    std::function<void(const QString& nodeId)> onTaskReminderCancel;
     std::function<void()> onFormatPainterChanged;
+    // The painter was switched off: the pane clears its own painter flags.
+    std::function<void()> onFormatPainterDisarmed;
     std::function<void()> onTogglePenMode;
 
     // Imports an image file of the note as an attachment; answers its

@@ -23,6 +23,10 @@ constexpr double kScrollSlack = 2.0;
 }  // namespace detail_rich_doc_editor_restore
 
 void RichDocEditorState::breakImeCompositionSoft() {
+    if (!ime_ || !isMacOSImeComposingActive()) return;
+    // The platform's input method commits what it holds; what is already in
+    // the text stays there either way.
+    Q_EMIT imeCommitRequested();
     if (ime_ && isMacOSImeComposingActive()) ime_->finishComposing();
 }
 
@@ -84,6 +88,7 @@ QList<docedit::NodePtr> RichDocEditorState::currentBodyNodes() const {
 }
 
 void RichDocEditorState::restoreSnapshot(const DocSnapshot& snapshot) {
+    blocks::SideTablesScope tables(sideTables_);
     undoPhase_ = UndoPhase::Restoring;
     const double offset = snapshot.scrollOffset;
     try {
@@ -142,6 +147,7 @@ bool RichDocEditorState::restoreTier2Incremental(const QList<docedit::NodePtr>& 
 }
 
 void RichDocEditorState::restoreSnapshotFull(const DocSnapshot& snapshot) {
+    blocks::SideTablesScope tables(sideTables_);
     const double offset = snapshot.scrollOffset;
     contentOpacity_ = 0.0;
     const QList<DocSnapshot> undo = undoStack_;
@@ -167,6 +173,7 @@ void RichDocEditorState::restoreSnapshotFull(const DocSnapshot& snapshot) {
 }
 
 bool RichDocEditorState::nodeContentDiffers(const docedit::NodePtr& a, const docedit::NodePtr& b) const {
+    blocks::SideTablesScope tables(sideTables_);
     if (!a || !b) return a != b;
     if (typeid(*a) != typeid(*b)) return true;
     const std::optional<Json> ba = doc_codec::serializeNodeToBlock(a);

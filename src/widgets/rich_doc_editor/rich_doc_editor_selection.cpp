@@ -11,16 +11,6 @@ namespace detail_rich_doc_editor_selection {
 constexpr std::chrono::milliseconds kSelectionPause{150};
 constexpr std::chrono::milliseconds kToastLife{1500};
 
-// Images, diagrams and canvases take a ranged selection of their own: no toolbar.
-bool isEmbeddedBlockNode(const docedit::NodePtr& node) {
-    if (!node) return false;
-    if (dynamic_cast<const docedit::ImageNode*>(node.get())) return true;
-    if (!dynamic_cast<const docedit::ParagraphNode*>(node.get())) return false;
-    if (auto a = node->metaAttribution(QStringLiteral("blockType")); a && a->id() == QLatin1String("diagram")) return true;
-    const QString qv = node->meta(QStringLiteral("qvBlockType")).toString();
-    return qv == QLatin1String("canvas") || qv == QLatin1String("ink_canvas");
-}
-
 std::optional<int> headingLevelFromAttributions(const docedit::AttributedText& text) {
     if (text.isEmpty()) return std::nullopt;
     for (int level = 1; level <= 6; ++level) {
@@ -87,6 +77,7 @@ void RichDocEditorState::computeAndReportSelectionRect() {
     const auto baseRect = layoutPort_->rectForPosition(sel->base);
     const auto extentRect = layoutPort_->rectForPosition(sel->extent);
     if (!baseRect || !extentRect) return updateSelectionToolbarWys(std::nullopt);
+    // Images, diagrams and canvases take a ranged selection of their own: no toolbar.
     if (sel->base.nodeId == sel->extent.nodeId && isEmbeddedBlockNode(document_->nodeById(sel->base.nodeId))) {
         return updateSelectionToolbarWys(std::nullopt);
     }
@@ -177,32 +168,15 @@ void RichDocEditorState::showEditorToast(const QString& message, const QString& 
 // ---- Operations of the editing-behaviour and paste layers -------------------
 // They land with those layers; until then the controller's calls end here.
 
-void RichDocEditorState::toggleInlineAttribution(const QString&) {}
-void RichDocEditorState::toggleSuperSubscript(bool) {}
-void RichDocEditorState::toggleColorAttribution(const docedit::AttributionPtr&) {}
-void RichDocEditorState::removeAttributionOfType(const QString&) {}
 void RichDocEditorState::toggleTextColorLastUsed() {}
 void RichDocEditorState::toggleHighlightLastUsed() {}
-void RichDocEditorState::clearInlineFormatting() {}
-bool RichDocEditorState::toggleFormatPainter(bool) { return false; }
-bool RichDocEditorState::isFormatPainterLocked() const { return false; }
-void RichDocEditorState::safeHeading(int) {}
-void RichDocEditorState::toggleUnorderedListNode() {}
-void RichDocEditorState::toggleOrderedListNode() {}
-void RichDocEditorState::toggleTaskNode() {}
-void RichDocEditorState::toggleBlockquoteNode() {}
-void RichDocEditorState::toggleCodeBlockNode() {}
-void RichDocEditorState::handleMoveBlockUp() {}
-void RichDocEditorState::handleMoveBlockDown() {}
 void RichDocEditorState::insertTableNodeAtCaret(int, int) {}
-void RichDocEditorState::insertCharacter(const QString&) {}
 void RichDocEditorState::insertLatexFromToolbar(const QString&, bool) {}
 void RichDocEditorState::insertInkCanvasBlock() {}
 void RichDocEditorState::insertCanvasBlock() {}
 void RichDocEditorState::insertDiagramNodeAtCaret() {}
 void RichDocEditorState::insertFoldMarker() {}
 void RichDocEditorState::insertHrBlock() {}
-void RichDocEditorState::appendTodoSkeleton() {}
 void RichDocEditorState::insertAssetBlockNodeAtCaret(const QString&, const QString&, const QString&,
                                                      std::optional<qint64>) {}
 void RichDocEditorState::insertImageNodeAtCaret(const QString&) {}
@@ -219,8 +193,6 @@ int RichDocEditorState::navigateMatch(int) { return 0; }
 void RichDocEditorState::scrollToBlockById(const QString&) {}
 void RichDocEditorState::scrollToTaskByText(const QString&) {}
 void RichDocEditorState::scrollToHeaderByIndex(int) {}
-void RichDocEditorState::suspendImeForOverlay() {}
-void RichDocEditorState::resumeImeAfterOverlay() {}
 QString RichDocEditorState::getSelectedTextMultiNode() const { return {}; }
 QList<QPair<QString, QString>> RichDocEditorState::getImageResources() const { return {}; }
 QStringList RichDocEditorState::getCanvasLabelsFromOutside() const { return {}; }

@@ -22,6 +22,7 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
                                        std::shared_ptr<const Clock> clock, QObject* parent)
     : QObject(parent), params_(std::move(params)), timers_(std::move(timers)), clock_(std::move(clock)) {
     connect(this, &RichDocEditorState::viewportChanged, &viewportChangeCounter_, &ChangeNotifier::notify);
+    imeInterceptor_.stripSmartPunctuation = !params_.smartPunctuation;
 }
 
 RichDocEditorState::~RichDocEditorState() {
@@ -65,10 +66,12 @@ doc_codec::MarkdownReadContext RichDocEditorState::readContext() {
 }
 
 QList<docedit::NodePtr> RichDocEditorState::markdownToParagraphNodes(const QString& markdown) {
+    blocks::SideTablesScope tables(sideTables_);
     return doc_codec::markdownToParagraphNodes(markdown, readContext());
 }
 
 QString RichDocEditorState::exportMarkdown() const {
+    blocks::SideTablesScope tables(sideTables_);
     // While a large note loads the document is a placeholder: the Markdown
     // being loaded is still the note's.
     if (isLoading_) return loadingMarkdown_.isEmpty() ? lastExportedMarkdown_ : loadingMarkdown_;

@@ -6,14 +6,18 @@
 //
 // Headless: the view (RichDocEditor) hands it focus, scroll and frames; tests
 // drive its timers and clock and run its post-frame steps themselves.
+#include "core/blocks/block_side_data.h"
 #include "core/doc_codec/block_reader.h"
 #include "core/doc_codec/incremental_draft.h"
 #include "core/doc_codec/markdown_reader.h"
 #include "core/doc_editor/editor.h"
+#include "core/doc_editor/keyboard.h"
+#include "widgets/rich_doc_editor/tessik_ime_delta_interceptor.h"
 #include "utils/clock.h"
 #include "platform/platform_undo.h"
 #include "utils/timer_source.h"
 #include "core/editor/editor_typography.h"
+#include "core/editor/format_painter_manager.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_body.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
@@ -53,6 +57,10 @@ public:
     virtual std::optional<QRectF> rectForPosition(const docedit::DocumentPosition& position) = 0;
     // The editor's own box in global coordinates; none before it is laid out.
     virtual std::optional<QRectF> editorGlobalRect() const = 0;
+    // The document position nearest to a global point, and a node's laid-out
+    // box in global coordinates; none where the view cannot tell.
+    virtual std::optional<docedit::DocumentPosition> positionAtGlobal(const QPointF&) { return std::nullopt; }
+    virtual std::optional<QRectF> nodeGlobalRect(const QString&) { return std::nullopt; }
 };
 
 // A change signal that carries no value: the viewport moved or the document
@@ -284,6 +292,9 @@ public:
     // What blocks below the editor read of its text and paper.
     EditorTypography typography();
     double runtimeFontSize() const { return runtimeFontSize_; }
+    // This note's task reminders and list start numbers; the state makes
+    // them the active tables wherever it loads, saves or exports.
+    blocks::BlockSideTables& sideTables() const { return sideTables_; }
     bool editorReady() const { return editorReady_; }
     double contentOpacity() const { return contentOpacity_; }
 
@@ -296,7 +307,9 @@ public:
     // The editing-behaviour and paste layers fill these; until they land the
     // operations change nothing.
     virtual void toggleInlineAttribution(const QString& name);
-    virtual void toggleSuperSubscript(bool subscript);
+    // Superscript and subscript exclude each other.
+    virtual void toggleSuperSubscript(bool isSuper);
+    // One value of the attribution's kind per selected character.
     virtual void toggleColorAttribution(const docedit::AttributionPtr& attribution);
     // kind: "text_color", "highlight" or "font_size".
     virtual void removeAttributionOfType(const QString& kind);
@@ -311,6 +324,10 @@ public:
     virtual void toggleTaskNode();
     virtual void toggleBlockquoteNode();
     virtual void toggleCodeBlockNode();
+    // "left", "center" or "right" for the blocks of the selection.
+    virtual void setBlockAlign(const QString& align);
+    // Ordered item start number; none continues the list before it.
+    virtual void setListStartNumber(const docedit::NodePtr& item, std::optional<qint64> number);
     virtual void handleMoveBlockUp();
     virtual void handleMoveBlockDown();
     virtual void insertTableNodeAtCaret(int rows, int columns);
@@ -350,6 +367,143 @@ public:
     virtual QList<QPair<QString, QString>> getImageResources() const;
     virtual QStringList getCanvasLabelsFromOutside() const;
     virtual bool addAiCanvasDataFromOutside(const QVariantMap& data);
+
+    // ---- Formatting commands (rich_doc_editor_formatting.cpp, _block_commands.cpp)
+    // The block and inline format at the caret, for the format painter.
+    using BlockFormat = ::BlockFormat;
+    struct FormatAtCursor {
+        std::optional<BlockFormat> block;
+        docedit::AttributionList inlineAttributions;
+    };
+    FormatAtCursor getFormatAtCursor() const;
+    static void stripHeadingBodyAttrs(docedit::AttributedText& text);
+    // First and last node index of a selection; a selection ending at offset 0
+    // of a later block leaves that block out. (-1, -1) when a node is missing.
+    std::pair<int, int> selectionNodeRange(const docedit::DocumentSelection& selection) const;
+    std::optional<docedit::DocumentSelection> restoreSelectionIfNeeded();
+    // Plain text of a paragraph, list item or task; inline formulas as "$latex$".
+    static QString plainTextOfConvertibleNode(const docedit::NodePtr& node);
+    void splitOneCodeBlockToParagraphs(const docedit::NodePtr& node, int index);
+    void setHeadingLevel(int level, const docedit::NodePtr& node);
+    // Releases the focus around a change and asks for it back after the frame.
+    void rebuildWithTemporaryFocusBreak(const std::function<void()>& change);
+    // Drops a task's reminder and cancels its scheduled notification.
+    void dropTaskReminder(const QString& nodeId);
+    // The painter: applied to a new ranged selection after a pointer release.
+    FormatPainterManager& formatPainter();
+    void applyPainterOnPointerUp(const std::optional<docedit::DocumentSelection>& selection);
+    void applyBlockFormat(const docedit::NodePtr& node, const BlockFormat& format);
+
+    // ---- Typing: caret, keys, input method, Markdown shortcuts ---------------
+    // (rich_doc_editor_caret.cpp, _keys.cpp, _insertion.cpp, _reactions.cpp,
+    // _ime.cpp)
+
+    // The paragraph holding the caret, with the selection's offsets in it.
+    struct ParagraphCtx {
+        std::shared_ptr<const docedit::ParagraphNode> node;
+        int start = 0;
+        int end = 0;
+        bool collapsed = true;
+    };
+    std::optional<ParagraphCtx> paragraphCtx() const;
+    static bool isCodeBlockNode(const docedit::ParagraphNode& paragraph);
+    bool isAtomicParagraphNode(const docedit::ParagraphNode& paragraph) const;
+    static bool isEmbeddedBlockNode(const docedit::NodePtr& node);
+    bool isCaretInStructuralBlock() const;
+    // The paragraph nearest to the index that can take the caret.
+    std::shared_ptr<const docedit::ParagraphNode> nearestCaretParagraph(int index) const;
+    // Keeps the caret out of the virtual header and footer and off hidden
+    // characters (wiki brackets, prefixes, markers).
+    void guardCursorAgainstHiddenZones();
+    static bool isHiddenCharacterAt(const docedit::AttributedText& text, int offset);
+    // Whether a pointer at this global point is over the note body rather
+    // than the virtual header.
+    bool isPositionInEditableContent(const QPointF& globalPosition) const;
+
+    // The global key handler: the editor's own shortcuts; true when it used
+    // the key. Runs before the action chain, which runs whatever it answers.
+    bool onKeyEvent(const docedit::KeyEventInfo& event);
+    // The app's actions, the combination block and the framework defaults.
+    const docedit::KeyboardActionChain& keyboardActions();
+    // Handler and chain together: Handled when either used the key, Blocked
+    // or NotHandled when it goes on to text input.
+    docedit::ExecutionInstruction runKeyHandlers(docedit::KeyContext& ctx, const docedit::KeyEventInfo& event);
+    // The whole path of a key without a view: handler, chain, text input.
+    bool processKey(const docedit::KeyEventInfo& event, const docedit::DocumentLayoutQuery* layout = nullptr);
+    // Control and Command are one key here.
+    static bool commandDown(Qt::KeyboardModifiers modifiers);
+    bool smartListEnter();
+    static int lineStartOf(const QString& text, int offset);
+    void clearInlineFormattingOnEmptyNewParagraph();
+    void selectWholeBlock(const QString& nodeId, int start, int end);
+    // What other layers of the editor show; the key handler closes them.
+    virtual bool isLinkPreviewShowing() const { return false; }
+    virtual void dismissLinkPreview() {}
+    virtual bool isFormatPainterArmed() const;
+    virtual void disarmFormatPainter();
+    virtual bool isGhostTextShowing() const { return false; }
+    virtual void acceptGhostText() {}
+    virtual void dismissGhostText() {}
+    virtual void resetGhostTextTimer() {}
+    virtual void handleCtrlVPaste();
+    // The slash menu's state; the menu itself and the insert items land with
+    // the editor's menus, which fill these members.
+    struct SlashMenuState {
+        bool showing = false;
+        QString query;
+        QString paragraphId;
+        int highlighted = 0;
+    };
+    SlashMenuState slashMenu_;
+    virtual QStringList filterInsertMenuItems(const QString&) const { return {}; }
+    virtual void applySlashSelection(const QString&) { hideWysInsertMenu(); }
+    virtual void hideWysInsertMenu() { slashMenu_ = SlashMenuState(); }
+    bool tabSwallowPending_ = false;
+    bool ctrlHeld_ = false;
+    bool metaHeld_ = false;
+
+    // Text put in at the caret without the input method.
+    void insertPlainTextAtCaret(const QString& text);
+    void insertTextInParagraphPreservingAttributions(const docedit::ParagraphNode& paragraph, int caretAfter, int end,
+                                                     const QString& text, int start);
+    void insertCharacterInNonParagraphTextNode(const docedit::NodePtr& node,
+                                               const docedit::DocumentSelection& selection, const QString& text);
+    // [start, end) of the text replaced; spans carried over as typing would.
+    static docedit::AttributedText replaceKeepingAttributions(const docedit::AttributedText& text, int start, int end,
+                                                              const QString& inserted);
+    bool suppressMdPrefixOnce_ = false;
+    bool suppressBlockAutoConvertOnce_ = false;
+
+    // Reactions to document and caret changes: Markdown shortcuts and the
+    // marks that stay continuous while typing.
+    void onDocumentChange();
+    bool applyStickyHeadingBodyAtCaretIfNeeded(const QString& nodeId);
+    bool applyStickyInlineMathAtCaretIfNeeded(const QString& nodeId);
+    virtual bool applyStickyWebLinkAtCaretIfNeeded(const QString&) { return false; }
+    virtual void scheduleWikiLinkRepairIfNeeded(const QString&) {}
+    static std::optional<int> headingLevelOf(const docedit::DocumentNode& node);
+    static docedit::AttributionPtr headingBodyAttrForLevel(int level);
+    struct SetParagraphTextOptions {
+        bool allowBlockAutoConvert = true;
+        bool allowMdPrefixAutoConvert = true;
+        std::optional<docedit::DocumentSelection> explicitSelectionAfterEdit;
+        bool recordHistory = false;
+        bool suppressCaretRestoreOnce = false;
+    };
+    void setParagraphText(const docedit::ParagraphNode& paragraph, const QString& text,
+                          const SetParagraphTextOptions& options);
+    void setParagraphText(const docedit::ParagraphNode& paragraph, const QString& text) {
+        setParagraphText(paragraph, text, SetParagraphTextOptions());
+    }
+    void syncComposerStylesAtCaret();
+    void clearInlineFormattingFromPreferences();
+    void dropHeadingBodyStylesFromComposerPreferences();
+    bool isApplyingMdShortcut_ = false;
+
+    // Input method: the delta filter, the composing query, counted overlays.
+    TessikImeDeltaInterceptor& imeInterceptor() { return imeInterceptor_; }
+    docedit::ImeInputClient* imeClient() const { return ime_.get(); }
+    int imeOverlaySuspendCount() const { return imeOverlaySuspendCount_; }
 
     // ---- Frames ------------------------------------------------------------
     // Work that waits for the next frame; the view runs it after each frame
@@ -394,6 +548,7 @@ public:
     bool editorReady_ = false;
     double contentOpacity_ = 1.0;
     double runtimeFontSize_ = 16.0;
+    mutable blocks::BlockSideTables sideTables_;
     QSet<QString> lowerTitles_;
     bool initialDraftEmitted_ = false;
     bool legacyLinksNormalizedOnLoad_ = false;
@@ -418,6 +573,10 @@ Q_SIGNALS:
     void selectionToolbarRectChanged();
     void toastChanged();
     void suppressEditorCaretChanged();
+    // The platform's input method should commit what it composes.
+    void imeCommitRequested();
+    // An overlay takes the keyboard: the editor gives up its focus.
+    void focusReleaseRequested();
 
 private:
     // Runs `fn` from the event loop after `delay` (0: as a queued task).
@@ -488,7 +647,23 @@ private:
     std::optional<EditorToast> toast_;
     std::unique_ptr<TimerSource::Handle> toastTimer_;
 
+    void installTypingListeners();
+    void installSelectionListeners();
+    void buildKeyboardActions();
+    void scheduleTypingSnapshot(const QString& tag);
+    void setRuntimeFontSize(double size);
+
     std::vector<std::function<void()>> postFrame_;
+    TessikImeDeltaInterceptor imeInterceptor_;
+    int imeOverlaySuspendCount_ = 0;
+    bool guardingSelection_ = false;
+    std::optional<docedit::DocumentSelection> lastGuardedSelection_;
+    // Set while a paragraph is rewritten in place: its own change runs no
+    // reactions.
+    bool rewritingParagraph_ = false;
+    std::optional<docedit::KeyboardActionChain> keyActions_;
     quint64 taskSeq_ = 0;
     std::map<quint64, std::unique_ptr<TimerSource::Handle>> tasks_;
+    std::unique_ptr<FormatPainterManager> painter_;
+    std::optional<docedit::DocumentSelection> painterArmSelection_;
 };

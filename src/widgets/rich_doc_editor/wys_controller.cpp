@@ -137,10 +137,10 @@ void WysController::codeInline() {
     safeExecute([](RichDocEditorState& s) { s.toggleInlineAttribution(docedit::attr::kCode); });
 }
 void WysController::subscript() {
-    safeExecute([](RichDocEditorState& s) { s.toggleSuperSubscript(true); });
+    safeExecute([](RichDocEditorState& s) { s.toggleSuperSubscript(false); });
 }
 void WysController::superscript() {
-    safeExecute([](RichDocEditorState& s) { s.toggleSuperSubscript(false); });
+    safeExecute([](RichDocEditorState& s) { s.toggleSuperSubscript(true); });
 }
 
 void WysController::textColor(const std::optional<QString>& hex) {

@@ -37,6 +37,22 @@ inline QCoro::Task<void> noteWritten(Driver& d) {
     co_await std::move(wait3);
 }
 
+// After the unlock, before any tap: the note written before the restart is
+// back in its tab, showing what was written.
+inline QCoro::Task<void> tabRestored(Driver& d) {
+    co_await d.waitShown(QStringLiteral("tab0"));
+    HomePageTabs* tabs = d.page().part<HomePageTabs>();
+    Driver::check(tabs && tabs->tabs().size() == 1, QStringLiteral("one tab expected after the restart"));
+    auto shown = [&d] {
+        EditorPaneState* pane = activePane(d);
+        return pane && pane->isLoaded() && pane->paragraphs().join(QLatin1Char('\n')).contains(kWords) &&
+               d.showsAny(QStringLiteral("paneEditor"));
+    };
+    auto wait1 = d.waitUntil(shown, QStringLiteral("the restored tab to show the words"), 20000);
+    co_await std::move(wait1);
+    Driver::check(tabs->tabs().front()->id() == d.page().listedNotes().front()->id(), QStringLiteral("another note's tab"));
+}
+
 // After the unlock: the note is listed; a tap on it shows what was written.
 inline QCoro::Task<void> noteReopened(Driver& d) {
     co_await d.waitShown(QStringLiteral("titleTile0"));
@@ -68,6 +84,7 @@ inline QCoro::Task<void> noteReopened(Driver& d) {
 inline void addSteps(std::map<QString, Step>& table) {
     table[QStringLiteral("note_written")] = noteWritten;
     table[QStringLiteral("note_reopened")] = noteReopened;
+    table[QStringLiteral("tab_restored")] = tabRestored;
 }
 
 }  // namespace e2e::notes

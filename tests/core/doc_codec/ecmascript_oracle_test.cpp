@@ -73,6 +73,19 @@ const QStringList kLines = {
     QStringLiteral("12. item"),
     QStringLiteral(" $$ \u3000"),
     QStringLiteral("\u3000\u2028"),
+    // Lines typed into a paragraph: odd spaces before and after the marks.
+    QStringLiteral("\u200B\u3000## Title"),
+    QStringLiteral("\uFEFF> quoted\u00A0"),
+    QStringLiteral("\u0085# not a space in ECMAScript"),
+    QStringLiteral("\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B\u200B# eleven"),
+    QStringLiteral("\uFF03\uFF03\u3000x\n"),
+    QStringLiteral("# a\nb"),
+    QStringLiteral("  $$x^2$$ \uFEFF"),
+    QStringLiteral("$$a$$\n"),
+    QStringLiteral("\u25E6 sub \u25AA item"),
+    QStringLiteral("7)\u00A0seven"),
+    QStringLiteral("[[a]] and [[b|c]]"),
+    QStringLiteral("\u00A0\u00A0---\u00A0"),
 };
 
 TEST(EcmaScriptOracle, PatternsMatchAsInEcmaScript) {

@@ -53,6 +53,38 @@ TEST_F(EditorLoadingTest, StoredDraftsUpTo200NodesInstallAtOnceLargerOnesAfterAP
     EXPECT_EQ(bodyTexts().last(), "Paragraph 200");
 }
 
+// Each note keeps its own reminders: opening another note used to empty one
+// table for the whole process, so the first note lost its due dates at its
+// next save.
+TEST_F(EditorLoadingTest, TwoNotesLoadedInTurnKeepTheirOwnReminders) {
+    blocks::BlockSideTables stored;
+    stored.setTaskReminder(QStringLiteral("ta"), blocks::TaskReminderData{1767225600000, 15});
+    stored.setTaskReminder(QStringLiteral("tb"), blocks::TaskReminderData{1767312000000, std::nullopt});
+    QString draftA, draftB;
+    {
+        blocks::SideTablesScope scope(stored);
+        draftA = draftOf({std::make_shared<TaskNode>(QStringLiteral("ta"), AttributedText(QStringLiteral("first")))});
+        draftB = draftOf({std::make_shared<TaskNode>(QStringLiteral("tb"), AttributedText(QStringLiteral("second")))});
+    }
+    auto open = [this](const QString& draft) {
+        RichDocEditorParams p;
+        p.initialDraftJson = draft;
+        auto s = std::make_unique<RichDocEditorState>(std::move(p), timers, timers->clock());
+        s->initState();
+        return s;
+    };
+    auto a = open(draftA);
+    auto b = open(draftB);
+    EXPECT_EQ(a->sideTables().taskReminder(QStringLiteral("ta")), (blocks::TaskReminderData{1767225600000, 15}));
+    EXPECT_FALSE(a->sideTables().taskReminder(QStringLiteral("tb")));
+    EXPECT_EQ(b->sideTables().taskReminder(QStringLiteral("tb")), (blocks::TaskReminderData{1767312000000, std::nullopt}));
+    EXPECT_TRUE(a->exportMarkdown().contains(QStringLiteral(" remind:15 -->"))) << a->exportMarkdown().toStdString();
+    const auto saved = a->assembleIncrementalDraftJson(true);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->json().contains("\"dueDateMs\":1767225600000")) << saved->json().toStdString();
+    EXPECT_TRUE(blocks::qvTaskReminders().isEmpty()) << "the process-wide tables are not the notes'";
+}
+
 TEST_F(EditorLoadingTest, MarkdownFrom5000UnitsLoadsBehindAPlaceholder) {
     const QString below = markdownOfSize(QStringLiteral("Below"), 4999);
     auto& s1 = make([&](RichDocEditorParams& p) { p.initialMarkdown = below; });

@@ -152,13 +152,13 @@ TEST(EditorBuilders, OrderPutsTheEditorsOwnBuildersAheadOfTheFramework) {
         return out;
     };
     EXPECT_EQ(names(editorComponentBuilders(p)),
-              (QStringList{QStringLiteral("italicSpacing"), QStringLiteral("imageProxy"), QStringLiteral("framework.paragraph"),
-                           QStringLiteral("framework.listItem"), QStringLiteral("framework.task"),
-                           QStringLiteral("framework.image"), QStringLiteral("framework.horizontalRule")}));
+              (QStringList{"italicSpacing", "hr", "imageProxy", "imageCaption", "listItem", "task", "asset", "codeBlock",
+                           "blockquote", "framework.paragraph", "framework.listItem", "framework.task", "framework.image",
+                           "framework.horizontalRule"}));
     p.virtualBlockBuilders = {std::make_shared<ImageProxyBuilder>(), std::make_shared<ImageProxyBuilder>()};
     const auto withVirtual = names(editorComponentBuilders(p));
-    EXPECT_EQ(withVirtual.mid(1, 2), (QStringList{QStringLiteral("virtual0"), QStringLiteral("virtual1")}));
-    EXPECT_EQ(withVirtual.at(3), QStringLiteral("imageProxy"));
+    EXPECT_EQ(withVirtual.mid(2, 2), (QStringList{QStringLiteral("virtual0"), QStringLiteral("virtual1")}));
+    EXPECT_EQ(withVirtual.at(4), QStringLiteral("imageProxy"));
 }
 
 TEST(EditorTypographyScope, BlocksSnapToWholeRulesOnlyOnLinedPaper) {

@@ -1,12 +1,17 @@
 // Shows the rich editor on a fixture note in a real window, with callbacks
 // that print what the editor hands its owner. Arguments: "lined" (default),
 // "plain" or "loading" (a large note held behind the loading card), and
-// optionally "dark" for dark paper.
+// optionally "dark" for dark paper and "empty" for a blank note to type in.
+// "blocks" shows a note with every block kind of the app instead ("zh" in
+// Chinese; "dropcap" and "indent" turn on the drop cap and first-line indents).
+#include "core/doc_codec/node_serializer.h"
 #include "utils/timer_source.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QTextStream>
+#include <QtCore/QTimer>
+#include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickWindow>
 
@@ -32,6 +37,99 @@ let answer = 42;
 Closing text under the last heading.
 )";
 
+using docedit::AttributedText;
+
+docedit::AttributionPtr blockType(const QString& id) { return docedit::named(id); }
+
+std::shared_ptr<docedit::ParagraphNode> para(const QString& id, AttributedText text, docedit::Metadata meta = {}) {
+    return std::make_shared<docedit::ParagraphNode>(id, std::move(text), std::move(meta));
+}
+
+// Every block kind of the app in one note, as the stored draft of a note.
+Json blocksFixture(bool zh) {
+    auto t = [zh](const char* en, const char* cn) { return QString::fromUtf8(zh ? cn : en); };
+    QList<docedit::NodePtr> nodes;
+    AttributedText opening(t("Every block kind of the editor on one page, with red and highlighted words, "
+                             "x2 and H2O, and the formula @ inline.",
+                             "编辑器的每一种块都在这一页上：红色和高亮的文字、x2 与 H2O，以及行内公式 @。"));
+    auto mark = [&opening](const QString& word, const docedit::AttributionPtr& a, int from = 0, int len = -1) {
+        const int at = int(opening.text().indexOf(word));
+        if (at < 0) return;
+        opening.addAttribution(a, at + from, at + from + (len < 0 ? int(word.size()) : len) - 1);
+    };
+    mark(t("red", "红色"), std::make_shared<docedit::QvTextColorAttribution>(QStringLiteral("F44336")));
+    mark(t("highlighted", "高亮"), std::make_shared<docedit::QvHighlightAttribution>(QStringLiteral("FFEB3B")));
+    mark(QStringLiteral("x2"), docedit::named(docedit::attr::kSuperscript), 1, 1);
+    mark(QStringLiteral("H2O"), docedit::named(docedit::attr::kSubscript), 1, 1);
+    const int formulaAt = int(opening.text().indexOf(QChar(u'@')));
+    opening.remove(formulaAt, formulaAt + 1);
+    opening.insertPlaceholder(formulaAt, std::make_shared<docedit::InlineMathPlaceholder>(QStringLiteral("e^{i\\pi}+1=0")));
+    nodes << para(QStringLiteral("p-open"), opening);
+    AttributedText heading(t("Lists and tasks", "列表与任务"));
+    heading.addAttribution(docedit::named(QStringLiteral("h2_body")), 0, heading.length() - 1);
+    nodes << para(QStringLiteral("h-lists"), heading, {{QStringLiteral("qvHeadingLevel"), 2}});
+    const char* ordered[][2] = {{"First step", "第一步"}, {"Second step", "第二步"}, {"Third step", "第三步"}};
+    int n = 0;
+    for (const auto& o : ordered) {
+        nodes << std::make_shared<docedit::ListItemNode>(QStringLiteral("ol%1").arg(n), docedit::ListItemType::Ordered,
+                                                         AttributedText(t(o[0], o[1])), n == 1 ? 0 : (n == 2 ? 1 : 0));
+        ++n;
+    }
+    for (int depth = 0; depth < 5; ++depth) {
+        nodes << std::make_shared<docedit::ListItemNode>(
+            QStringLiteral("ul%1").arg(depth), docedit::ListItemType::Unordered,
+            AttributedText(t("Bullet at depth ", "层级 ") + QString::number(depth)), depth);
+    }
+    nodes << std::make_shared<docedit::TaskNode>(QStringLiteral("t0"), AttributedText(t("Write the outline", "写好提纲")), true);
+    nodes << std::make_shared<docedit::TaskNode>(QStringLiteral("t1"), AttributedText(t("Check the sources", "核对来源")), false);
+    nodes << para(QStringLiteral("hr0"), AttributedText(QStringLiteral("---")));
+    AttributedText code(QStringLiteral("def answer():\n    return 42"));
+    code.addAttribution(docedit::named(QStringLiteral("code_block")), 0, code.length() - 1);
+    nodes << para(QStringLiteral("code0"), code,
+                  {{QStringLiteral("blockType"), QVariant::fromValue(blockType(QStringLiteral("code_block")))},
+                   {QStringLiteral("qvBlockType"), QStringLiteral("code_block")},
+                   {QStringLiteral("language"), QStringLiteral(" python ")}});
+    nodes << para(QStringLiteral("quote0"),
+                  AttributedText(t("A quoted line that stands apart from the text around it.", "一段引文，与周围的文字分开。")),
+                  {{QStringLiteral("blockType"), QVariant::fromValue(blockType(QStringLiteral("blockquote")))}});
+    nodes << para(QStringLiteral("asset0"), AttributedText(t("Quarterly report.pdf", "季度报告.pdf")),
+                  {{QStringLiteral("blockType"), QVariant::fromValue(blockType(QStringLiteral("asset_block")))},
+                   {QStringLiteral("qvBlockType"), QStringLiteral("asset")},
+                   {QStringLiteral("resource_id"), QStringLiteral("att://report.pdf")},
+                   {QStringLiteral("mime"), QStringLiteral("application/pdf")},
+                   {QStringLiteral("size_bytes"), 1572864}});
+    nodes << para(QStringLiteral("asset1"), AttributedText(t("field-recording.m4a", "现场录音.m4a")),
+                  {{QStringLiteral("blockType"), QVariant::fromValue(blockType(QStringLiteral("asset_block")))},
+                   {QStringLiteral("qvBlockType"), QStringLiteral("asset")},
+                   {QStringLiteral("resource_id"), QStringLiteral("att://field.m4a")},
+                   {QStringLiteral("size_bytes"), 2048}});
+    nodes << std::make_shared<docedit::ImageNode>(QStringLiteral("img0"), QStringLiteral("att://harbour.png"),
+                                                  QString(), docedit::Metadata{{QStringLiteral("width"), 320.0}});
+    nodes << para(QStringLiteral("cap0"), AttributedText(t("The harbour at dawn", "黎明时的港口")),
+                  {{QStringLiteral("qvBlockType"), QStringLiteral("image_caption")},
+                   {QStringLiteral("_captionFor"), QStringLiteral("img0")}});
+    nodes << para(QStringLiteral("p-close"), AttributedText(t("Closing text after the blocks, long enough to wrap across the "
+                                                             "page so the first line indent shows.",
+                                                             "块之后的结尾文字，足够长，可以在页面上换行，以便看到首行缩进的效果。")));
+    Json root = Json::array();
+    Json blocksMap = Json::object();
+    for (const auto& node : nodes) {
+        if (auto block = doc_codec::serializeNodeToBlock(node)) {
+            root.push_back(json::toStd(node->id()));
+            blocksMap[json::toStd(node->id())] = *block;
+        }
+    }
+    Json draft = Json::object();
+    draft["format"] = "qvnote.draft";
+    draft["schema_version"] = 1;
+    draft["payload_kind"] = "blocks_v1_sub";
+    draft["updated_at"] = 0;
+    draft["doc"] = Json::object();
+    draft["doc"]["root"] = root;
+    draft["doc"]["blocks"] = blocksMap;
+    return draft;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -39,6 +137,7 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments().mid(1);
     const bool loading = args.contains(QStringLiteral("loading"));
     const bool dark = args.contains(QStringLiteral("dark"));
+    const bool empty = args.contains(QStringLiteral("empty"));
 
     QQuickWindow window;
     window.resize(1000, 720);
@@ -60,7 +159,9 @@ int main(int argc, char** argv) {
     RichDocEditorParams p;
     p.noteId = QStringLiteral("fixture");
     p.noteTitle = QStringLiteral("Field notes");
-    p.initialMarkdown = loading ? QString::fromUtf8(kFixtureNote).repeated(40) : QString::fromUtf8(kFixtureNote);
+    p.initialMarkdown = empty     ? QString()
+                        : loading ? QString::fromUtf8(kFixtureNote).repeated(40)
+                                  : QString::fromUtf8(kFixtureNote);
     p.existingNoteTitles = {QStringLiteral("Known note")};
     p.fontSize = 17;
     p.lineHeight = 1.6;
@@ -69,8 +170,21 @@ int main(int argc, char** argv) {
     p.paperColorHex = dark ? QStringLiteral("#1E2328") : QStringLiteral("#FBF8F1");
     p.fontColorHex = dark ? QStringLiteral("#E8E6E1") : QStringLiteral("#2B2B2B");
     p.controller = &controller;
-    p.onDraftPayloadChanged = [&out](const doc_codec::DraftPayload& d) {
+    if (args.contains(QStringLiteral("blocks"))) {
+        const bool zh = args.contains(QStringLiteral("zh"));
+        p.initialDraftMap = blocksFixture(zh);
+        p.noteTitle = zh ? QStringLiteral("块的样子") : QStringLiteral("Block kinds");
+        p.dropCapEnabled = args.contains(QStringLiteral("dropcap"));
+        p.firstLineIndent = args.contains(QStringLiteral("indent"));
+        p.openAttachment = [&out](QString url, QString, std::optional<QString>) -> QCoro::Task<> {
+            out << "open " << url << "\n";
+            out.flush();
+            co_return;
+        };
+    }
+    p.onDraftPayloadChanged = [&out, editor](const doc_codec::DraftPayload& d) {
         out << "draft " << d.json().size() << " bytes\n";
+        if (editor->state()) out << editor->state()->exportMarkdown() << "\n----\n";
         out.flush();
     };
     p.onFooterWordCountChanged = [&out](int words) {
@@ -79,5 +193,11 @@ int main(int argc, char** argv) {
     };
     editor->setParams(std::move(p));
     window.show();
+    // "bottom" shows the end of the note once it has loaded.
+    if (args.contains(QStringLiteral("bottom"))) {
+        // Twice: the first jump lays out the end, which replaces its estimated height.
+        QTimer::singleShot(1000, editor, [editor] { editor->surface()->setContentY(1e9); });
+        QTimer::singleShot(1500, editor, [editor] { editor->surface()->setContentY(1e9); });
+    }
     return app.exec();
 }

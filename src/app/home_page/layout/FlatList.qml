@@ -16,6 +16,7 @@ ListView {
     bottomMargin: bottomInset
     boundsBehavior: Flickable.StopAtBounds
     clip: true
+    ScrollKeeper { view: list; layout: list.layout; key: "flat_list" }
     delegate: Item {
         id: row
         required property string kind

@@ -61,6 +61,10 @@ Item {
                     app: frame.app
                     currentItem: frame.layout ? frame.layout.activity : "library"
                     onItemSelected: item => frame.layout.selectActivity(item)
+                    readonly property var vaultPart: frame.page ? frame.page.part("vault") : null
+                    switchVaultAvailable: vaultPart !== null
+                    vaultLabel: vaultPart ? vaultPart.vaultLabel : ""
+                    onSwitchVault: vaultPart.openSwitcher()
                 }
                 Item {
                     objectName: "sidebar"

@@ -17,6 +17,7 @@ ListView {
     bottomMargin: bottomInset + 4
     boundsBehavior: Flickable.StopAtBounds
     clip: true
+    ScrollKeeper { view: list; layout: list.layout; key: "titles_list" }
     reuseItems: true
     delegate: Rectangle {
         id: tile

@@ -120,6 +120,14 @@ public:
     bool flatPinnedOnlyEmpty() const;
     // Recomputes the collections and the list models now.
     Q_INVOKABLE void refreshLists();
+    // Scroll positions kept by key ("titles_list", "flat_list") for as long
+    // as the page lives, so they survive rebuilds and view switches.
+    Q_INVOKABLE void storeScrollOffset(const QString& key, double offset) { scrollOffsets_.insert(key, offset); }
+    // The stored offset, or undefined.
+    Q_INVOKABLE QVariant storedScrollOffset(const QString& key) const {
+        auto it = scrollOffsets_.constFind(key);
+        return it == scrollOffsets_.constEnd() ? QVariant() : QVariant(*it);
+    }
 
     // ---- Frame ---------------------------------------------------------------
     bool sidebarCollapsed() const { return sidebarCollapsed_; }
@@ -180,6 +188,7 @@ Q_SIGNALS:
     void searchFocusDropped();
 
 private:
+    QHash<QString, double> scrollOffsets_;
     void setExplorerSubView(ExplorerSubView view);
     void setListTopInsetInputsChanged();
     void updateSearchMatches();

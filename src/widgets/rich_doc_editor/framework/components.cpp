@@ -15,7 +15,7 @@ bool ViewModel::equals(const ViewModel& o) const {
 bool TextViewModel::equals(const ViewModel& o) const {
     auto t = dynamic_cast<const TextViewModel*>(&o);
     return t && ViewModel::equals(o) && marker == t->marker && checkbox == t->checkbox && checked == t->checked &&
-           indent == t->indent;
+           indent == t->indent && firstLineIndent == t->firstLineIndent;
 }
 
 bool BlockViewModel::equals(const ViewModel& o) const {
@@ -58,7 +58,8 @@ TextComponent::TextComponent(const TextViewModel& vm, const Stylesheet& styleshe
                 laid.append(QChar(0xA0));
                 continue;
             }
-            laid.append(s.at(i));
+            // QTextLayout breaks lines only at a line separator; code keeps its "\n".
+            laid.append(s.at(i) == u'\n' ? QChar(QChar::LineSeparator) : s.at(i));
         }
         if (!run.placeholder && !hidden && laid.size() > runStart)
             formats.append({runStart, int(laid.size()) - runStart, f});
@@ -103,9 +104,10 @@ qreal TextComponent::layout(qreal width) {
     while (true) {
         QTextLine line = layout_.createLine();
         if (!line.isValid()) break;
-        line.setLineWidth(textWidth);
+        const qreal indent = layout_.lineCount() == 1 ? std::min(vm_.firstLineIndent, textWidth - 1) : 0;
+        line.setLineWidth(textWidth - indent);
         const qreal step = line.height() * st.lineHeight;
-        line.setPosition(QPointF(0, y + (step - line.height()) / 2));
+        line.setPosition(QPointF(indent, y + (step - line.height()) / 2));
         y += step;
     }
     layout_.endLayout();

@@ -34,6 +34,8 @@ struct TextViewModel : ViewModel {
     bool checkbox = false;
     bool checked = false;
     int indent = 0;
+    // The first line starts this much further in; the caret at offset 0 stands after it.
+    qreal firstLineIndent = 0;
     bool equals(const ViewModel& o) const override;
 };
 
@@ -52,6 +54,14 @@ struct PaintContext {
     std::optional<std::pair<int, int>> composing;  // text offsets
     const Stylesheet* stylesheet = nullptr;
     bool paintCaret = true;
+};
+
+// A pointer event in component coordinates.
+struct ComponentPointerEvent {
+    enum class Type { Press, Release, Move, Leave };
+    Type type = Type::Press;
+    QPointF pos;
+    Qt::MouseButton button = Qt::LeftButton;
 };
 
 class Component {
@@ -76,6 +86,11 @@ public:
     virtual std::optional<NodePosition> lineEnd(const NodePosition&) const { return std::nullopt; }
     // A live item the view places over the component (tables, canvases).
     virtual QQuickItem* item() const { return nullptr; }
+    // Buttons drawn inside a component (checkbox, delete, open) see the
+    // pointer first; true keeps the view from placing the caret. Move and
+    // Leave come without a button held (hover).
+    virtual bool pointerEvent(const ComponentPointerEvent&) { return false; }
+    virtual Qt::CursorShape cursorAt(const QPointF&) const { return Qt::IBeamCursor; }
 };
 
 struct ComponentContext {

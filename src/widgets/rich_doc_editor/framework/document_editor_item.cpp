@@ -2,6 +2,7 @@
 
 #include "core/doc_editor/edit_requests.h"
 
+#include <QtGui/QCursor>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QInputMethod>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace docedit {
 
@@ -20,6 +22,7 @@ DocumentEditorItem::DocumentEditorItem(QQuickItem* parent)
     setFlag(ItemIsFocusScope, true);
     setActiveFocusOnTab(true);
     setAcceptedMouseButtons(Qt::LeftButton);
+    setAcceptHoverEvents(true);
     setFillColor(Qt::white);
     builders_ = defaultComponentBuilders();
     appendDefaultKeyboardActions(keyActions_);
@@ -85,6 +88,15 @@ void DocumentEditorItem::setComponentBuilders(QList<BuilderPtr> builders) {
 void DocumentEditorItem::setStylesheet(Stylesheet stylesheet) {
     stylesheet_ = std::move(stylesheet);
     for (auto& e : entries_) e.checkedRevision = kUnchecked;
+    topsDirty_ = true;
+    update();
+}
+
+void DocumentEditorItem::invalidateComponents() {
+    for (auto& e : entries_) {
+        e.component.reset();
+        e.measured = false;
+    }
     topsDirty_ = true;
     update();
 }
@@ -544,9 +556,49 @@ QVariant DocumentEditorItem::inputMethodQuery(Qt::InputMethodQuery query) const 
     }
 }
 
+QString DocumentEditorItem::nodeIdAt(const QPointF& itemPoint) {
+    if (!editor_ || entries_.empty()) return {};
+    const QPointF d = itemToDocument(itemPoint);
+    ensureTops();
+    if (d.y() < 0 || d.y() >= tops_.last()) return {};
+    Entry* e = realize(indexAtY(d.y()));
+    return e ? e->node->id() : QString();
+}
+
+bool DocumentEditorItem::sendPointer(const QString& nodeId, ComponentPointerEvent::Type type, const QPointF& itemPoint,
+                                     Qt::MouseButton button) {
+    if (!editor_ || nodeId.isEmpty()) return false;
+    const int i = editor_->document().indexOf(nodeId);
+    Entry* e = realize(i);
+    if (!e) return false;
+    ensureTops();
+    const QPointF local = itemToDocument(itemPoint) - QPointF(0, tops_[i]);
+    const bool used = e->component->pointerEvent({type, local, button});
+    if (type == ComponentPointerEvent::Type::Move) setCursor(e->component->cursorAt(local));
+    update();
+    return used;
+}
+
+void DocumentEditorItem::hoverMoveEvent(QHoverEvent* event) {
+    const QString id = nodeIdAt(event->position());
+    if (id != hoveredNodeId_) sendPointer(hoveredNodeId_, ComponentPointerEvent::Type::Leave, event->position());
+    hoveredNodeId_ = id;
+    sendPointer(id, ComponentPointerEvent::Type::Move, event->position());
+}
+
+void DocumentEditorItem::hoverLeaveEvent(QHoverEvent* event) {
+    sendPointer(hoveredNodeId_, ComponentPointerEvent::Type::Leave, event->position());
+    hoveredNodeId_.clear();
+}
+
 void DocumentEditorItem::mousePressEvent(QMouseEvent* event) {
     forceActiveFocus(Qt::MouseFocusReason);
     if (!editor_) return;
+    pressedNodeId_ = nodeIdAt(event->position());
+    if (sendPointer(pressedNodeId_, ComponentPointerEvent::Type::Press, event->position(), event->button())) {
+        event->accept();
+        return;
+    }
     auto p = positionAt(itemToDocument(event->position()));
     if (!p) return;
     ime_->finishComposing();
@@ -566,7 +618,13 @@ void DocumentEditorItem::mouseMoveEvent(QMouseEvent* event) {
     editor_->execute(request<ChangeSelectionRequest>(DocumentSelection{sel->base, *p}, reason::kUserInteraction));
 }
 
-void DocumentEditorItem::mouseReleaseEvent(QMouseEvent*) { selecting_ = false; }
+void DocumentEditorItem::mouseReleaseEvent(QMouseEvent* event) {
+    selecting_ = false;
+    // The release goes to the component the press went to, wherever it ends.
+    const QString pressed = std::exchange(pressedNodeId_, QString());
+    sendPointer(pressed, ComponentPointerEvent::Type::Release, event->position(), event->button());
+    Q_EMIT pointerReleased();
+}
 
 void DocumentEditorItem::wheelEvent(QWheelEvent* event) {
     const qreal dy = !event->pixelDelta().isNull() ? event->pixelDelta().y() : event->angleDelta().y() / 120.0 * 60;

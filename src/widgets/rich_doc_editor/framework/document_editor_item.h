@@ -48,6 +48,8 @@ public:
     using OverlayPainter = std::function<void(QPainter*, const QRectF& visibleDocRect)>;
     void setOverlayPainters(QList<OverlayPainter> painters) { overlays_ = std::move(painters); update(); }
     void setCaretHidden(bool hidden);
+    // Builds every component again (an inline formula finished typesetting).
+    void invalidateComponents();
 
     qreal contentY() const { return contentY_; }
     void setContentY(qreal y);
@@ -80,6 +82,8 @@ public:
 
 Q_SIGNALS:
     void viewportChanged();
+    // A pointer button went up over the text.
+    void pointerReleased();
     void cursorRectangleChanged();
     void inputRoleChanged();
 
@@ -90,6 +94,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void hoverMoveEvent(QHoverEvent* event) override;
+    void hoverLeaveEvent(QHoverEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -120,6 +126,10 @@ private:
     KeyEventInfo toKeyInfo(const QKeyEvent* e, KeyEventInfo::Type type) const;
     void scrollToCaret();
     void reveal(const DocumentPosition& p);
+    // Hands a pointer event to the component of a node; false when none took it.
+    bool sendPointer(const QString& nodeId, ComponentPointerEvent::Type type, const QPointF& itemPoint,
+                     Qt::MouseButton button = Qt::NoButton);
+    QString nodeIdAt(const QPointF& itemPoint);
 
     Editor* editor_ = nullptr;
     std::unique_ptr<ImeInputClient> ime_;
@@ -140,6 +150,8 @@ private:
     // A position to keep in view once the layout around it has settled.
     std::optional<DocumentPosition> pendingReveal_;
     bool selecting_ = false;
+    QString pressedNodeId_;  // the component a press went to, for its release
+    QString hoveredNodeId_;
     QString inputRole_;
 };
 

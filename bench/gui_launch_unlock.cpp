@@ -1,0 +1,117 @@
+// The launch opening of a 10,000-note vault by the home page (settings,
+// registry, the password typed on the unlock form and checked, the
+// repository's unlock, the clears, the registry update, backup set-up and the
+// scan that fills the library list), against the floor of the repository
+// alone in the same run: create, init with the password and list. "ratio" is
+// the home page's time over the floor's. Production key iterations.
+#include "bench_main.h"
+
+#include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_vault.h"
+#include "app/notes_app.h"
+#include "core/app_settings/settings_service.h"
+#include "core/vault/vault_registry.h"
+#include "foundation/crypto/crypto_core.h"
+#include "foundation/keychain/vault_keychain.h"
+#include "platform/keychain.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "services/file_service/file_service.h"
+#include "utils/coro.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUuid>
+#include <QtGui/QGuiApplication>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+const QString kPassword = QStringLiteral("correct horse");
+
+QCoro::Task<std::optional<QString>> typedPassword(QString) { co_return kPassword; }
+
+void BM_LaunchUnlockOf10000NoteVault(benchmark::State& state) {
+    Keychain::setInstance(std::make_unique<MemoryKeychain>());
+    QTemporaryDir dir;
+    const QString root = QDir(dir.path()).filePath(QStringLiteral("vault"));
+    {
+        auto repo = EncryptedRepo::create(typedPassword);
+        coro::waitFor(repo->init(root));
+        for (int i = 0; i < 10000; ++i) {
+            Json wraps = Json::object();
+            wraps["mk"] = repo->wrapWithMk(crypto_core::randKey()).toJson();
+            repo->insertIndexRecord(IndexRecord::make(QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                                      QStringLiteral("note"), QStringLiteral("Note %1").arg(i), {},
+                                                      false, false, false, 1, 1, wraps));
+        }
+        coro::waitFor(repo->saveIndexPublic());
+    }
+    SettingsService settings(QDir(dir.path()).filePath(QStringLiteral("app_settings.json")));
+    VaultRegistry registry(&settings);
+    VaultKeychain keychain(&Keychain::instance());
+    coro::waitFor(registry.addRecent(root));
+    coro::waitFor(registry.setLastUsed(root));
+    {
+        AppSettings s;
+        s.openLastVaultOnLaunch = true;
+        s.autoBackupEnabled = false;
+        coro::waitFor(settings.saveApp(s));
+    }
+
+    double ours = 0, floor = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        FileService::setInstance(nullptr);
+        NotesApp::Options o;
+        o.settings = &settings;
+        NotesApp app(o);
+        coro::waitFor(app.loadAppSettings());
+        HomePageState::Services services;
+        services.demoVaultAvailable = []() -> QCoro::Task<bool> { co_return false; };
+        auto page = std::make_unique<HomePageState>(app, services);
+        HomePageVault* vault = page->part<HomePageVault>();
+        HomePageVault::Deps d;
+        d.documentsDir = dir.path();
+        d.registry = &registry;
+        d.settings = &settings;
+        d.keychain = &keychain;
+        d.askUnlock = [](VaultUnlockPrompt p) -> QCoro::Task<std::optional<QString>> {
+            // The form checks what was typed before it answers.
+            std::optional<QString> error = co_await p.validate(kPassword);
+            if (error) std::abort();
+            co_return kPassword;
+        };
+        vault->setDeps(d);
+        page->initState();
+
+        auto t0 = SteadyClock::now();
+        coro::waitFor(vault->bootstrapOnLaunch());
+        auto t1 = SteadyClock::now();
+        if (page->listedNoteCount() != 10000) std::abort();
+
+        auto repo = EncryptedRepo::create(typedPassword);
+        coro::waitFor(repo->init(root));
+        const QList<IndexRecord> listed = coro::waitFor(repo->list());
+        auto t2 = SteadyClock::now();
+        if (listed.size() != 10000) std::abort();
+
+        page->dispose();
+        page.reset();
+        ++rounds;
+        ours += std::chrono::duration<double>(t1 - t0).count();
+        floor += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    state.counters["launch_ms"] = benchmark::Counter(ours * 1000 / rounds);
+    state.counters["repo_init_list_ms"] = benchmark::Counter(floor * 1000 / rounds);
+    state.counters["ratio"] = benchmark::Counter(ours / floor);
+}
+BENCHMARK(BM_LaunchUnlockOf10000NoteVault)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) { return runBenchmarks<QGuiApplication>(argc, argv); }

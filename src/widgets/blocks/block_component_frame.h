@@ -1,0 +1,116 @@
+#pragma once
+// What the app's block builders share: what the editor hands them, and a
+// component that draws a frame around an inner component (the framework's
+// paragraph text) and passes every position question on to it.
+#include "core/blocks/list_numbering.h"
+#include "core/editor/editor_typography.h"
+#include "widgets/rich_doc_editor/framework/components.h"
+
+#include <QtCore/QMarginsF>
+#include <QtCore/QPointer>
+#include <QtGui/QColor>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace blocks {
+
+struct BlockBuilderHost {
+    // None: no typography in scope (tests, previews); frames take fixed sizes.
+    std::function<std::optional<EditorTypography>()> typography;
+    QString paperColorHex;
+    QString fontColorHex;
+    double baseFontSize = 16;
+    QString fontFamily;
+    QColor selectionColor = QColor(0, 0, 0, 77);
+    ListBreakBehavior listBreak = ListBreakBehavior::headingOnly;
+    OrderedListHierarchyStyle listStyle = OrderedListHierarchyStyle::simple;
+    // The note's start numbers and their change count; the active tables when not given.
+    std::function<std::optional<qint64>(const QString& nodeId)> listStartNumber;
+    std::function<quint64()> listStartGeneration;
+    std::function<void(const QString& nodeId)> deleteHrNode;
+    std::function<void(const QString& resourceId, const QString& name, const std::optional<QString>& mime)> openAsset;
+    // Without one the checkbox changes the node through the view's editor.
+    std::function<void(const QString& nodeId, bool checked)> setTaskChecked;
+
+    std::optional<EditorTypography> typographyNow() const { return typography ? typography() : std::nullopt; }
+};
+using BlockHostPtr = std::shared_ptr<const BlockBuilderHost>;
+
+// A builder of one of the app's block kinds: it reads what it needs of the
+// editor through the host.
+class HostedComponentBuilder : public docedit::ComponentBuilder {
+public:
+    explicit HostedComponentBuilder(BlockHostPtr host) : host_(std::move(host)) {}
+
+protected:
+    BlockHostPtr host_;
+};
+
+// The ambient text colour of a block: the host's font colour, else the ink
+// for its paper.
+QColor blockInkColor(const BlockBuilderHost& host);
+QColor paperColorOf(const BlockBuilderHost& host);
+
+// Paints a frame, lays the inner component out inside `insets` and answers
+// positions through it.
+class FramedComponent : public docedit::Component {
+public:
+    FramedComponent(std::unique_ptr<docedit::Component> inner, QMarginsF insets);
+    qreal layout(qreal width) override;
+    qreal height() const override { return height_; }
+    void paint(QPainter* painter, const docedit::PaintContext& ctx) const override;
+    QRectF rectForPosition(const docedit::NodePosition& p) const override;
+    docedit::NodePosition positionAt(const QPointF& p) const override;
+    QList<QRectF> selectionRects(const docedit::NodePosition& from, const docedit::NodePosition& to) const override;
+    std::optional<docedit::NodePosition> positionAbove(const docedit::NodePosition& p, qreal x) const override;
+    std::optional<docedit::NodePosition> positionBelow(const docedit::NodePosition& p, qreal x) const override;
+    docedit::NodePosition positionEntering(qreal x, bool fromAbove) const override;
+    std::optional<docedit::NodePosition> lineStart(const docedit::NodePosition& p) const override;
+    std::optional<docedit::NodePosition> lineEnd(const docedit::NodePosition& p) const override;
+    bool pointerEvent(const docedit::ComponentPointerEvent& e) override;
+    Qt::CursorShape cursorAt(const QPointF& p) const override;
+
+    docedit::Component* inner() const { return inner_.get(); }
+    QPointF innerOrigin() const { return QPointF(insets_.left(), insets_.top() + centringShift_); }
+    qreal width() const { return width_; }
+
+protected:
+    // The laid-out height may grow (rule units); the inner stays at the top.
+    virtual qreal adjustHeight(qreal h) const { return h; }
+    virtual void paintBehind(QPainter*, const docedit::PaintContext&) const {}
+    virtual void paintAbove(QPainter*, const docedit::PaintContext&) const {}
+    void setInsets(QMarginsF insets) { insets_ = insets; }
+    // Height added by adjustHeight goes half above the inner component.
+    void setCentreInner(bool centre) { centreInner_ = centre; }
+
+    std::unique_ptr<docedit::Component> inner_;
+    QMarginsF insets_;
+    qreal width_ = 0;
+    qreal height_ = 0;
+    bool centreInner_ = false;
+    qreal centringShift_ = 0;
+};
+
+// A 90 ms fade of a flag, driven by repaints of the view.
+class FadeFlag {
+public:
+    void set(bool on);
+    bool target() const { return on_; }
+    // 0..1 now; asks the view for another frame while moving.
+    qreal value(QQuickItem* view) const;
+
+private:
+    bool on_ = false;
+    qreal from_ = 0;
+    qint64 startedMs_ = -1;
+};
+
+// The framework's paragraph builder, which the app's kinds wrap.
+const docedit::ComponentBuilder& frameworkParagraphBuilder();
+// Unbounded width and zero padding, as the list and task builders leave
+// every view model that reaches them.
+void clearWidthAndPadding(docedit::ViewModel& vm);
+
+}  // namespace blocks

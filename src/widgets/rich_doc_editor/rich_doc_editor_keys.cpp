@@ -1,0 +1,369 @@
+// Keys of the rich editor: the global key handler with the editor's own
+// shortcuts, then the ordered chain of keyboard actions (atomic deletion,
+// Enter in tasks, headings, quotes and code, block moves, indents), then the
+// framework's defaults and its text-input stage.
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+
+#include "core/blocks/virtual_nodes.h"
+#include "core/doc_codec/codec_chars.h"
+#include "core/doc_codec/ecma_regex.h"
+#include "core/doc_codec/inline_styling.h"
+#include "core/doc_codec/meta_values.h"
+#include "core/doc_editor/edit_requests.h"
+
+#include <QtCore/QScopeGuard>
+
+namespace detail_rich_doc_editor_keys {
+
+using namespace docedit;
+using EI = ExecutionInstruction;
+
+const QString kQvBlockType = QStringLiteral("qvBlockType");
+const QString kBlockType = QStringLiteral("blockType");
+const QString kHeadingLevel = QStringLiteral("qvHeadingLevel");
+
+QString qvBlockType(const DocumentNode& n) { return doc_codec::metaString(n, kQvBlockType).value_or(QString()); }
+
+bool isKind(const DocumentNode& n, const QString& kind) {
+    return qvBlockType(n) == kind || doc_codec::blockTypeIs(n, kind);
+}
+
+Qt::KeyboardModifiers mods(const KeyEventInfo& e) { return e.modifiers & ~Qt::KeypadModifier; }
+bool shiftDown(const KeyEventInfo& e) { return mods(e) & Qt::ShiftModifier; }
+bool altDown(const KeyEventInfo& e) { return mods(e) & Qt::AltModifier; }
+
+// The caret (a collapsed selection at a text offset) and its node.
+struct Caret {
+    NodePtr node;
+    int offset = 0;
+};
+std::optional<Caret> caretOf(const KeyContext& ctx) {
+    const auto& sel = ctx.composer().selection();
+    if (!sel || !sel->isCollapsed() || !sel->extent.position.isText()) return std::nullopt;
+    auto node = ctx.document().nodeById(sel->extent.nodeId);
+    if (!node) return std::nullopt;
+    return Caret{node, sel->extent.position.offset};
+}
+
+RequestPtr placeCaret(const QString& id, int offset) {
+    return request<ChangeSelectionRequest>(DocumentSelection::collapsed(DocumentPosition::text(id, offset)),
+                                           reason::kUserInteraction);
+}
+
+bool isEffectivelyEmpty(const AttributedText& t) { return RichDocEditorState::isEffectivelyEmptyText(t.text()); }
+
+}  // namespace detail_rich_doc_editor_keys
+
+bool RichDocEditorState::commandDown(Qt::KeyboardModifiers modifiers) { return modifiers & Qt::ControlModifier; }
+
+int RichDocEditorState::lineStartOf(const QString& text, int offset) {
+    const int from = std::max(offset - 1, 0);
+    if (text.isEmpty()) return 0;
+    const int at = int(text.lastIndexOf(u'\n', std::min(from, int(text.size()) - 1)));
+    return at < 0 ? 0 : at + 1;
+}
+
+void RichDocEditorState::selectWholeBlock(const QString& nodeId, int start, int end) {
+    editor_->execute(docedit::request<docedit::ChangeSelectionRequest>(
+        docedit::DocumentSelection{docedit::DocumentPosition::text(nodeId, start),
+                                   docedit::DocumentPosition::text(nodeId, end)},
+        docedit::reason::kUserInteraction));
+    composer_->clearTypingStyles();
+}
+
+void RichDocEditorState::setRuntimeFontSize(double size) {
+    size = std::clamp(size, 2.0, 128.0);
+    if (size == runtimeFontSize_) return;
+    runtimeFontSize_ = size;
+    if (mounted_) Q_EMIT rebuildRequested();
+    if (params_.onFontSizeChanged) params_.onFontSizeChanged(size);
+}
+
+void RichDocEditorState::scheduleTypingSnapshot(const QString& tag) {
+    // After the key's own edits, so the snapshot holds them.
+    post([this, tag] {
+        if (mounted_ && undoPhase_ != UndoPhase::Restoring) pushHistorySnapshot(tag, true);
+    });
+}
+
+void RichDocEditorState::handleCtrlVPaste() {
+    auto task = pasteFromClipboardFromContextMenu();
+    Q_UNUSED(task)
+}
+
+bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
+    using namespace detail_rich_doc_editor_keys;
+    if (e.type != docedit::KeyEventInfo::Type::Repeat) {
+        const bool down = e.type == docedit::KeyEventInfo::Type::Down;
+        if (e.key == Qt::Key_Control) ctrlHeld_ = down;
+        if (e.key == Qt::Key_Meta) metaHeld_ = down;
+    }
+    if (e.type == docedit::KeyEventInfo::Type::Down && e.key == Qt::Key_Escape && isLinkPreviewShowing()) {
+        dismissLinkPreview();
+        return true;
+    }
+    if (!focused_ || e.type != docedit::KeyEventInfo::Type::Down || !editor_) return false;
+    if (e.key == Qt::Key_Escape) {
+        if (reportedSelectionRect_) {
+            reportedSelectionRect_.reset();
+            updateSelectionToolbarWys(std::nullopt);
+            return true;
+        }
+        if (isFormatPainterArmed()) {
+            disarmFormatPainter();
+            return true;
+        }
+    }
+    const bool cmd = commandDown(e.modifiers);
+    const bool shift = shiftDown(e);
+    const bool alt = altDown(e);
+    if (e.key == Qt::Key_I && shift && cmd) {
+        if (params_.onTogglePenMode) params_.onTogglePenMode();
+        return true;
+    }
+    noteUserInput();
+    if (isGhostTextShowing()) {
+        if (e.key == Qt::Key_Tab && !cmd && !alt) {
+            acceptGhostText();
+            tabSwallowPending_ = true;
+            return true;
+        }
+        dismissGhostText();
+    }
+    resetGhostTextTimer();
+
+    if (cmd && e.key == Qt::Key_Z && !shift) {
+        if (suppressEditorCaret_) return false;
+        if (params_.interceptUndo && params_.interceptUndo()) return true;
+        breakImeCompositionSoft();
+        undoWys();
+        return true;
+    }
+    if (cmd && (e.key == Qt::Key_Y || (e.key == Qt::Key_Z && shift))) {
+        if (suppressEditorCaret_) return false;
+        if (params_.interceptRedo && params_.interceptRedo()) return true;
+        breakImeCompositionSoft();
+        redoWys();
+        return true;
+    }
+    if (e.isEnter() && !cmd && !shift && !alt) {
+        if (isMacOSImeComposingActive()) return false;
+        breakImeCompositionSoft();
+        const auto& sel = composer_->selection();
+        if (sel && sel->isCollapsed() && sel->extent.position.isText()) {
+            const auto paragraph =
+                std::dynamic_pointer_cast<const docedit::ParagraphNode>(document_->nodeById(sel->extent.nodeId));
+            if (paragraph && isKind(*paragraph, QStringLiteral("code_block"))) {
+                // A code block takes the line break itself and is never split.
+                const QString plain = paragraph->text().text();
+                const int o = std::clamp(sel->extent.position.offset, 0, int(plain.size()));
+                SetParagraphTextOptions opts;
+                opts.allowBlockAutoConvert = false;
+                opts.allowMdPrefixAutoConvert = false;
+                setParagraphText(*paragraph, plain.left(o) + u'\n' + plain.mid(o), opts);
+                const QString id = paragraph->id();
+                addPostFrameCallback([this, id, o] {
+                    if (mounted_ && document_ && document_->contains(id))
+                        editor_->execute(placeCaret(id, o + 1));
+                });
+                return true;
+            }
+            if (paragraph && isKind(*paragraph, QStringLiteral("diagram"))) {
+                if (auto next = document_->nodeAfter(paragraph->id())) {
+                    editor_->execute(docedit::request<docedit::ChangeSelectionRequest>(
+                        docedit::DocumentSelection::collapsed({next->id(), next->beginningPosition()}),
+                        docedit::reason::kUserInteraction));
+                }
+                return true;
+            }
+        }
+        addPostFrameCallback([this] {
+            if (mounted_) clearInlineFormattingOnEmptyNewParagraph();
+        });
+        if (smartListEnter()) return true;
+    }
+    if (cmd) {
+        struct Shortcut {
+            int key;
+            std::optional<bool> shift;
+            std::function<void()> run;
+        };
+        const std::initializer_list<Shortcut> table = {
+            {Qt::Key_QuoteLeft, false, [this] { toggleInlineAttribution(QStringLiteral("inline_code")); }},
+            {Qt::Key_Q, std::nullopt, [this] { toggleBlockquoteNode(); }},
+            {Qt::Key_8, true, [this] { toggleUnorderedListNode(); }},
+            {Qt::Key_Asterisk, true, [this] { toggleUnorderedListNode(); }},
+            {Qt::Key_7, true, [this] { toggleOrderedListNode(); }},
+            {Qt::Key_Ampersand, true, [this] { toggleOrderedListNode(); }},
+            {Qt::Key_T, std::nullopt, [this] { toggleTaskNode(); }},
+            {Qt::Key_QuoteLeft, true, [this] { toggleCodeBlockNode(); }},
+            {Qt::Key_AsciiTilde, true, [this] { toggleCodeBlockNode(); }},
+            {Qt::Key_L, true, [this] { setBlockAlign(QStringLiteral("left")); }},
+            {Qt::Key_E, true, [this] { setBlockAlign(QStringLiteral("center")); }},
+            {Qt::Key_R, true, [this] { setBlockAlign(QStringLiteral("right")); }},
+        };
+        for (const auto& s : table) {
+            if (e.key == s.key && (!s.shift || *s.shift == shift)) {
+                s.run();
+                return true;
+            }
+        }
+        if (e.key == Qt::Key_A && shift) return false;
+        if (alt && e.key >= Qt::Key_0 && e.key <= Qt::Key_6) {
+            safeHeading(e.key - Qt::Key_0);
+            return true;
+        }
+        if (e.key == Qt::Key_Equal || (e.key == Qt::Key_Plus && e.keypad)) {
+            setRuntimeFontSize(runtimeFontSize_ + 1);
+            return true;
+        }
+        if (e.key == Qt::Key_Minus) {
+            setRuntimeFontSize(runtimeFontSize_ - 1);
+            return true;
+        }
+        if (e.key == Qt::Key_0 && !alt) {
+            setRuntimeFontSize(params_.fontSize);
+            return true;
+        }
+    }
+    if (!cmd && (e.isEnter() || e.key == Qt::Key_Backspace || e.key == Qt::Key_Delete))
+        scheduleTypingSnapshot(e.isEnter() ? QStringLiteral("enter") : QStringLiteral("backspace/delete"));
+    if (cmd) {
+        if (e.key == Qt::Key_C && !shift) {
+            if (suppressEditorCaret_ || !focused_) return false;
+            auto task = copySelectionToClipboardFromContextMenu();
+            Q_UNUSED(task)
+            return true;
+        }
+        if (e.key == Qt::Key_X) {
+            if (suppressEditorCaret_) return false;
+            // The next snapshot comes from the live document, not a cached draft.
+            lastDraftJson_.clear();
+            pushHistorySnapshot(QStringLiteral("cut"), true);
+            return false;
+        }
+        if (e.key == Qt::Key_V) {
+            if (suppressEditorCaret_) return false;
+            if (shift) {
+                auto task = pasteAsPlainText();
+                Q_UNUSED(task)
+            } else {
+                handleCtrlVPaste();
+            }
+            return true;
+        }
+        if (e.key == Qt::Key_A) {
+            if (suppressEditorCaret_) return false;
+            const auto first = getFirstBodyPosition();
+            const auto last = getLastBodyPosition();
+            if (first && last)
+                editor_->execute(docedit::request<docedit::ChangeSelectionRequest>(
+                    docedit::DocumentSelection{*first, *last}, docedit::reason::kUserInteraction));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RichDocEditorState::smartListEnter() {
+    const auto ctx = paragraphCtx();
+    if (!ctx) return false;
+    const QString T = ctx->node->text().text();
+    const int a = ctx->end;
+    const int b = lineStartOf(T, a);
+    const int nl = int(T.indexOf(u'\n', b));
+    const bool lastLine = nl < 0;
+    const int lineEnd = lastLine ? int(T.size()) : nl;  // the line without its break
+    const QString line = T.mid(b, lineEnd - b);
+    QRegularExpressionMatch m;
+    int kind = -1;
+    const QStringList patterns = {QStringLiteral("smart_list_bullet"), QStringLiteral("smart_list_task"),
+                                  QStringLiteral("smart_list_ordered")};
+    for (int i = 0; i < patterns.size() && kind < 0; ++i) {
+        m = doc_codec::codecPattern(patterns.at(i)).match(line);
+        if (m.hasMatch()) kind = i;
+    }
+    if (kind < 0) return false;
+    const QString I = m.captured(1);
+    const QString M = m.captured(2);
+    const int d = int(I.size() + M.size());
+    const QString R = line.mid(d);
+    const int k = std::clamp(a - b - d, 0, int(R.size()));
+    const QString id = ctx->node->id();
+    if (!doc_codec::codecTrimmed(R).isEmpty() || a - b < d) {
+        QString next = M;
+        if (kind == 2) {
+            bool ok = false;
+            const int number = M.left(M.size() - 2).toInt(&ok);
+            next = QString::number((ok ? number : 1) + 1) + QStringLiteral(") ");
+        }
+        // Lines after the caret's line follow the new line, breaks kept.
+        const QString following = lastLine ? QString() : T.mid(nl);
+        SetParagraphTextOptions opts;
+        opts.suppressCaretRestoreOnce = true;
+        setParagraphText(*ctx->node, T.left(b) + I + M + R.left(k), opts);
+        const QString fresh = nid();
+        const QString newText = I + next + R.mid(k) + following;
+        const int at = document_->indexOf(id);
+        {
+            // Put in directly: this change runs no typing reactions of its own.
+            const bool was = std::exchange(rewritingParagraph_, true);
+            const auto restore = qScopeGuard([this, was] { rewritingParagraph_ = was; });
+            document_->insertNodeAt(at + 1,
+                                    std::make_shared<docedit::ParagraphNode>(fresh, doc_codec::toDisplayWithStyling(newText)));
+            markMdDirty();
+        }
+        composer_->setSelection(docedit::DocumentSelection::collapsed(
+            docedit::DocumentPosition::text(fresh, int(I.size() + next.size()))));
+        if (mounted_) Q_EMIT rebuildRequested();
+        return true;
+    }
+    // An empty list line ends the list: the line goes, break included.
+    const int removeEnd = lastLine ? int(T.size()) : nl + 1;
+    SetParagraphTextOptions opts;
+    opts.recordHistory = true;
+    opts.suppressCaretRestoreOnce = true;
+    const QString rest = T.left(b) + T.mid(removeEnd);
+    setParagraphText(*ctx->node, rest, opts);
+    const int caretAt = std::min(b, int(rest.size()));
+    composer_->setSelection(docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(id, caretAt)));
+    if (mounted_) Q_EMIT rebuildRequested();
+    return true;
+}
+
+void RichDocEditorState::clearInlineFormattingOnEmptyNewParagraph() {
+    using namespace detail_rich_doc_editor_keys;
+    if (!composer_ || !document_) return;
+    const auto& sel = composer_->selection();
+    if (!sel || !sel->isCollapsed() || !sel->extent.position.isText() || sel->extent.position.offset != 0) return;
+    const auto node = document_->nodeById(sel->extent.nodeId);
+    const auto* t = docedit::asText(node);
+    if (!t) return;
+    if (const auto* p = docedit::nodeAs<docedit::ParagraphNode>(node)) {
+        if (!qvBlockType(*p).isEmpty() || headingLevelOf(*p) ||
+            doc_codec::blockTypeIs(*p, doc_codec::ids::kBlockquote))
+            return;
+    }
+    if (isEffectivelyEmpty(t->text())) clearInlineFormattingFromPreferences();
+}
+
+const docedit::KeyboardActionChain& RichDocEditorState::keyboardActions() {
+    if (!keyActions_) buildKeyboardActions();
+    return *keyActions_;
+}
+
+docedit::ExecutionInstruction RichDocEditorState::runKeyHandlers(docedit::KeyContext& ctx,
+                                                                 const docedit::KeyEventInfo& event) {
+    const bool used = onKeyEvent(event);
+    const auto result = keyboardActions().run(ctx, event);
+    if (used || result.instruction == docedit::ExecutionInstruction::Handled)
+        return docedit::ExecutionInstruction::Handled;
+    return result.instruction;
+}
+
+bool RichDocEditorState::processKey(const docedit::KeyEventInfo& event, const docedit::DocumentLayoutQuery* layout) {
+    if (!editor_ || !ime_) return false;
+    docedit::KeyContext ctx{*editor_, *ime_, layout};
+    if (runKeyHandlers(ctx, event) == docedit::ExecutionInstruction::Handled) return true;
+    return docedit::applyTextInputKey(ctx, event);
+}
