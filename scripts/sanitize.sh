@@ -22,5 +22,8 @@ export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppres
 # Left out: two helper processes broadcast on the window bus as fast as they
 # can, and at the sanitisers' pace one of them may wait out the bus's 3 s lock
 # and drop a message. It runs in the normal suite.
+# Also left out: the formula engine's resident-memory bound. AddressSanitizer
+# holds freed blocks in its quarantine, so resident memory grows by design
+# here; its leak checker covers this build instead.
 cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 900 \
-  -E '^WindowProcessesTest\.TwoWindowsBroadcastingInALoopLoseNothing$'
+  -E '^(WindowProcessesTest\.TwoWindowsBroadcastingInALoopLoseNothing|MathEngineTest\.MemoryStaysFlatOverThousandsOfFormulasWithText)$'
