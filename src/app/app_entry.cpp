@@ -12,6 +12,7 @@
 #include "core/diagnostics/diagnostic_log.h"
 #include "core/licenses/license_registry.h"
 #include "core/math/math_typesetter.h"
+#include "foundation/io/process_pools.h"
 #include "platform/app_paths.h"
 #include "platform/keychain.h"
 #include "platform/runtime_dir.h"
@@ -195,6 +196,7 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     // The tear-down's last file updates (the window registry) run on the
     // pool; the process ends after them, not in their middle.
     QThreadPool::globalInstance()->waitForDone(10000);
+    drainProcessPools();
     return code;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -56,11 +57,14 @@ void printError(void*, const char* message, int) {
 }
 #endif
 
+std::atomic<bool> ended{false};
+
 void onCrash(int signal) {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const ::testing::TestInfo* test =
+        ended.load() ? nullptr : ::testing::UnitTest::GetInstance()->current_test_info();
     char head[512];
     std::snprintf(head, sizeof head, "\n*** %s in %s.%s; stack:\n", strsignal(signal),
-                  test ? test->test_suite_name() : "(no test)", test ? test->name() : "");
+                  test ? test->test_suite_name() : "(no test running)", test ? test->name() : "");
     say(head);
 #ifdef TESSIK_HAVE_LIBBACKTRACE
     if (state) backtrace_full(state, 1, printFrame, printError, nullptr);
@@ -100,3 +104,5 @@ void installCrashReport() {
     sigemptyset(&action.sa_mask);
     for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(s, &action, nullptr);
 }
+
+void testsEnded() { tessik::detail_crash_report::ended = true; }

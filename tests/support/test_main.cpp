@@ -13,6 +13,7 @@
 Q_IMPORT_QML_PLUGIN(TessikPlugin)
 #endif
 
+#include "foundation/io/process_pools.h"
 #include "platform/app_paths.h"
 #include "support/crash_report.h"
 
@@ -36,5 +37,7 @@ int main(int argc, char** argv) {
     // A page's tear-down leaves small file updates running on the pool; they
     // must end before the writers and folders they use go away.
     QThreadPool::globalInstance()->waitForDone(10000);
+    drainProcessPools();
+    testsEnded();
     return code;
 }

@@ -1,5 +1,6 @@
 #include "core/secure_temp_manager/secure_temp_manager.h"
 
+#include "foundation/io/process_pools.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
 
@@ -50,11 +51,7 @@ bool isRealDir(const QString& path) {
 }
 
 QThreadPool* tempPool() {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        return p;
-    }();
+    static QThreadPool* pool = newProcessPool(1);
     return pool;
 }
 

@@ -1,6 +1,7 @@
 #include "core/tags/tag_files.h"
 
 #include "foundation/io/atomic_file.h"
+#include "foundation/io/process_pools.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
 
@@ -18,11 +19,7 @@ namespace {
 // One worker hands the writes to the atomic writer in the order they were
 // started, so of two overlapping saves of a file the later state lands last.
 QThreadPool* serialWrites() {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        return p;
-    }();
+    static QThreadPool* pool = newProcessPool(1);
     return pool;
 }
 

@@ -286,6 +286,8 @@ QString AtomicWriter::tmpSiblingOf(const QString& path) {
            QStringLiteral(".tmp");
 }
 
+void AtomicWriter::waitForQueuedWrites() { tessik::detail_atomic_file::core().pool.waitForDone(); }
+
 void AtomicWriter::setStaleAgeSecs(qint64 secs) { tessik::detail_atomic_file::core().staleAgeSecs = secs; }
 
 QFuture<void> AtomicWriter::write(const QString& path, const QByteArray& data) {

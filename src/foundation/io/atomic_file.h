@@ -57,6 +57,8 @@ public:
     static const QString& writeToken();
     // A fresh "<path>.<pid>-<number>.tmp": no two writes of this process share one.
     static QString tmpSiblingOf(const QString& path);
+    // Blocks until every write queued in this process has landed or failed.
+    static void waitForQueuedWrites();
 
     // Queues a write; the future finishes when the file is in place and
     // carries the failure (IoError) if there was one.

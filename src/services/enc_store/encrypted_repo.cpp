@@ -3,6 +3,7 @@
 #include "foundation/crypto/crypto_core.h"
 #include "foundation/io/atomic_file.h"
 #include "foundation/keychain/vault_keychain.h"
+#include "services/enc_store/checked_key_handoff.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/index_codec.h"
 #include "services/enc_store/repo_io.h"
@@ -94,6 +95,7 @@ void EncryptedRepo::lock() {
     if (ctx_->vaultDek) ctx_->vaultDek->wipe();
     ctx_->vaultDek.reset();
     index_.clear();
+    checked_key_handoff::clear();
 }
 
 EncryptedRepo::WriteAtomic EncryptedRepo::defaultWriter() {
@@ -195,7 +197,15 @@ QCoro::Task<bool> EncryptedRepo::tryUnlockOnce(QString reason) {
     auto self = shared_from_this();
     std::optional<QString> password = co_await promptPassword_(reason);
     if (!password || password->isEmpty() || !ctx_->params) co_return false;
-    SecureBytes key = co_await crypto_core::deriveMk(*password, *ctx_->params);
+    // The form that asked for the password may have derived its key already.
+    std::optional<SecureBytes> checked = checked_key_handoff::take(ctx_->layout.root, *ctx_->params, *password);
+    // (No co_await inside a conditional expression: the compiler mishandles its temporaries.)
+    SecureBytes key;
+    if (checked) {
+        key = std::move(*checked);
+    } else {
+        key = co_await crypto_core::deriveMk(*password, *ctx_->params);
+    }
     const bool ok = co_await unlockWithKey(std::move(key));
     co_return ok;
 }
@@ -334,7 +344,8 @@ QCoro::Task<bool> EncryptedRepo::verifyPasswordForVault(QString vaultPath, QStri
         std::optional<MkFile> mk = co_await enc_io::run(std::move(readMk));
         if (!mk || password.isEmpty()) co_return false;
         SecureBytes key = co_await crypto_core::deriveMk(password, mk->params);
-        const bool ok = co_await keyOpensVault(layout, std::move(key));
+        const bool ok = co_await keyOpensVault(layout, key);
+        if (ok) checked_key_handoff::put(layout.root, mk->params, password, key);
         co_return ok;
     } catch (const std::exception& e) {
         qDebug().noquote() << "[EncryptedRepo] verifyPasswordForVault failed:" << e.what();

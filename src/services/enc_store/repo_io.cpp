@@ -1,6 +1,7 @@
 #include "services/enc_store/repo_io.h"
 
 #include "foundation/io/atomic_file.h"
+#include "foundation/io/process_pools.h"
 #include "utils/errors.h"
 
 #include <QtCore/QDir>
@@ -10,11 +11,7 @@
 namespace enc_io {
 
 QThreadPool* pool() {
-    static QThreadPool* p = [] {
-        auto* tp = new QThreadPool;
-        tp->setMaxThreadCount(4);
-        return tp;
-    }();
+    static QThreadPool* p = newProcessPool(4);
     return p;
 }
 

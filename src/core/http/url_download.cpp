@@ -1,0 +1,117 @@
+#include "core/http/url_download.h"
+
+#include "utils/errors.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkCookie>
+#include <QtNetwork/QNetworkCookieJar>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+
+namespace tessik::detail_url_download {
+
+bool isWebScheme(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// Cookies a server sets are neither kept nor sent on a redirect.
+class NoCookies : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+};
+
+enum class Stop { none, timeout, tooLarge, refusedRedirect, badStatus };
+
+}  // namespace tessik::detail_url_download
+
+QCoro::Task<std::optional<QByteArray>> downloadUrlBytes(QUrl url, DownloadLimits limits) {
+    using namespace tessik::detail_url_download;
+    if (!url.isValid() || !isWebScheme(url)) co_return std::nullopt;
+
+    QNetworkAccessManager manager;
+    manager.setCookieJar(new NoCookies(&manager));
+    QNetworkRequest request(url);
+    request.setRawHeader("User-Agent", "tessiknotes");
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(10);
+    request.setTransferTimeout(int(limits.response.count()));
+
+    QNetworkReply* reply = manager.get(request);
+    // Closed forcibly on every path, before the manager goes.
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) {
+        r->abort();
+        delete r;
+    });
+
+    auto stop = std::make_shared<Stop>(Stop::none);
+    auto body = std::make_shared<QByteArray>();
+    auto halt = [reply, stop](Stop why) {
+        if (*stop == Stop::none) *stop = why;
+        reply->abort();
+    };
+
+    QTimer connectTimer;
+    connectTimer.setSingleShot(true);
+    QTimer responseTimer;
+    responseTimer.setSingleShot(true);
+    QObject::connect(&connectTimer, &QTimer::timeout, reply, [halt] { halt(Stop::timeout); });
+    QObject::connect(&responseTimer, &QTimer::timeout, reply, [halt] { halt(Stop::timeout); });
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [&connectTimer, &responseTimer, limits] {
+        connectTimer.stop();
+        if (!responseTimer.isActive()) responseTimer.start(limits.response);
+    });
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, halt](const QUrl& to) {
+        if (isWebScheme(to)) {
+            Q_EMIT reply->redirectAllowed();
+        } else {
+            halt(Stop::refusedRedirect);
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, halt, limits, &responseTimer] {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid()) return;
+        const int code = status.toInt();
+        if (code >= 300 && code < 400) return;  // a redirect on its way
+        responseTimer.stop();
+        if (code < 200 || code >= 300) {
+            halt(Stop::badStatus);
+            return;
+        }
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > limits.maxBytes) halt(Stop::tooLarge);
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, halt, limits] {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid() && status.toInt() >= 300 && status.toInt() < 400) return;
+        body->append(reply->readAll());
+        if (body->size() > limits.maxBytes) {
+            body->clear();
+            halt(Stop::tooLarge);
+        }
+    });
+    connectTimer.start(limits.connect);
+
+    co_await reply;
+
+    if (*stop != Stop::none) co_return std::nullopt;
+    const QNetworkReply::NetworkError error = reply->error();
+    // Qt reports its own transfer time-out as a cancelled operation.
+    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) co_return std::nullopt;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        const QString detail = reply->errorString();
+        throw IoError(QStringLiteral("The server could not be reached: %1").arg(detail),
+                      QStringLiteral("无法连接服务器：%1").arg(detail), QStringLiteral("network_error"));
+    }
+    const int code = status.toInt();
+    if (code < 200 || code >= 300) co_return std::nullopt;
+    body->append(reply->readAll());
+    if (body->size() > limits.maxBytes) co_return std::nullopt;
+    co_return std::move(*body);
+}

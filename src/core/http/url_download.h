@@ -1,0 +1,24 @@
+#pragma once
+// Fetches the bytes behind a web address a user pasted (a picture link):
+// GET only, http and https only (redirects included), no cookies kept or
+// sent, bounded in time and size.
+#include <QCoro/QCoroTask>
+
+#include <QtCore/QByteArray>
+#include <QtCore/QUrl>
+
+#include <chrono>
+#include <optional>
+
+struct DownloadLimits {
+    // Until the request is on the wire.
+    std::chrono::milliseconds connect{std::chrono::seconds(10)};
+    // Until the response's head arrives, and the longest stall of its body.
+    std::chrono::milliseconds response{std::chrono::seconds(30)};
+    qint64 maxBytes = 52'428'800;
+};
+
+// The body of a 2xx answer. Nothing for another status, a time-out, a body
+// over the limit, a redirect to another scheme or an address that is not
+// http(s). A failure to reach the server throws IoError ("network_error").
+QCoro::Task<std::optional<QByteArray>> downloadUrlBytes(QUrl url, DownloadLimits limits = {});

@@ -1,0 +1,98 @@
+#include "services/enc_store/checked_key_handoff.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QMessageAuthenticationCode>
+#include <QtCore/QRandomGenerator>
+
+#include <mutex>
+
+#include <openssl/crypto.h>
+
+namespace tessik::detail_checked_key_handoff {
+
+struct Kept {
+    QString root;
+    QString salt;
+    int iter = 0;
+    QByteArray passwordTag;
+    SecureBytes key;
+    qint64 atMs = 0;
+};
+
+struct State {
+    std::mutex mutex;
+    std::optional<Kept> kept;
+    std::function<qint64()> now;
+    QByteArray tagSecret;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+qint64 nowMs(State& s) {
+    if (s.now) return s.now();
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+// The password itself is never kept: a keyed hash under a secret of this
+// process tells a matching one.
+QByteArray passwordTag(State& s, const QString& password) {
+    if (s.tagSecret.isEmpty()) {
+        s.tagSecret.resize(32);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(s.tagSecret.data()), 8);
+    }
+    QByteArray bytes = password.toUtf8();
+    QByteArray tag = QMessageAuthenticationCode::hash(bytes, s.tagSecret, QCryptographicHash::Sha256);
+    wipeBytes(bytes);
+    return tag;
+}
+
+}  // namespace tessik::detail_checked_key_handoff
+
+namespace checked_key_handoff {
+
+using namespace tessik::detail_checked_key_handoff;
+
+void put(const QString& vaultRoot, const MkKdfParams& params, const QString& password, const SecureBytes& key) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.kept = Kept{vaultRoot, params.salt, params.iter, passwordTag(s, password), key, nowMs(s)};
+}
+
+std::optional<SecureBytes> take(const QString& vaultRoot, const MkKdfParams& params, const QString& password) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.kept) return std::nullopt;
+    Kept kept = std::move(*s.kept);
+    s.kept.reset();
+    const qint64 age = nowMs(s) - kept.atMs;
+    if (age < 0 || age > kKeepMs) return std::nullopt;
+    if (kept.root != vaultRoot || kept.salt != params.salt || kept.iter != params.iter) return std::nullopt;
+    const QByteArray tag = passwordTag(s, password);
+    if (tag.size() != kept.passwordTag.size() ||
+        CRYPTO_memcmp(tag.constData(), kept.passwordTag.constData(), static_cast<size_t>(tag.size())) != 0) {
+        return std::nullopt;
+    }
+    return std::move(kept.key);
+}
+
+void clear() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.kept.reset();
+}
+
+void setClockForTests(std::function<qint64()> nowMs) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    s.now = std::move(nowMs);
+}
+
+}  // namespace checked_key_handoff
