@@ -54,9 +54,11 @@ function(tessik_precompile target)
     <QCoro/QCoroFuture>
     <QtConcurrent/QtConcurrent>
     <nlohmann/json.hpp>
-    "${PROJECT_SOURCE_DIR}/src/utils/json.h"
-    "${PROJECT_SOURCE_DIR}/src/utils/errors.h"
-    "${PROJECT_SOURCE_DIR}/src/utils/coro.h"
+    # Named as the code includes them, not by absolute path: the generated
+    # header then reads the same in every checkout, and ccache can reuse it.
+    [["utils/json.h"]]
+    [["utils/errors.h"]]
+    [["utils/coro.h"]]
     <algorithm>
     <functional>
     <memory>
@@ -71,6 +73,11 @@ endfunction()
 # larger. File-local names therefore only need to be unique within a folder.
 # A file that cannot join carries SKIP_UNITY_BUILD_INCLUSION with the reason
 # beside it. `root` is the folder the group names are taken relative to.
+#
+# The batches are written here rather than by CMake's UNITY_BUILD, whose
+# batch files include every source by its absolute path: ccache then sees a
+# different file in every checkout and never reuses a unit from another one.
+# Ours name each source relative to `root`, found through -iquote.
 function(tessik_unity target root)
   if(NOT TESSIK_UNITY)
     return()
@@ -82,14 +89,27 @@ function(tessik_unity target root)
       continue()
     endif()
     get_filename_component(f "${f}" ABSOLUTE)
-    get_source_file_property(skip "${f}" SKIP_UNITY_BUILD_INCLUSION)
-    if(skip)
+    # As CMake's own unity builds: a file with flags of its own stays alone.
+    set(alone FALSE)
+    foreach(prop SKIP_UNITY_BUILD_INCLUSION COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS
+                 INCLUDE_DIRECTORIES HEADER_FILE_ONLY)
+      get_source_file_property(value "${f}" ${prop})
+      if(value)
+        set(alone TRUE)
+      endif()
+    endforeach()
+    if(alone)
       continue()
     endif()
     get_filename_component(dir "${f}" DIRECTORY)
     file(RELATIVE_PATH rel "${root}" "${dir}")
     if(rel MATCHES "^\\.\\.")
       continue()  # generated or outside the tree
+    endif()
+    # A .cpp that includes its own moc output is left to AUTOMOC as it is.
+    file(STRINGS "${f}" own_moc REGEX "^#include \"[^\"]*\\.moc\"")
+    if(own_moc)
+      continue()
     endif()
     string(MAKE_C_IDENTIFIER "g_${rel}" key)
     if(NOT DEFINED files_${key})
@@ -98,18 +118,35 @@ function(tessik_unity target root)
     endif()
     list(APPEND files_${key} "${f}")
   endforeach()
+  set(unity_dir "${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}.dir/Unity")
+  set(batch_files "")
   foreach(key IN LISTS folders)
     list(LENGTH files_${key} n)
+    if(n LESS 2)
+      continue()
+    endif()
     math(EXPR batches "(${n} + ${TESSIK_UNITY_BATCH} - 1) / ${TESSIK_UNITY_BATCH}")
     math(EXPR per "(${n} + ${batches} - 1) / ${batches}")
     set(i 0)
     foreach(f IN LISTS files_${key})
       math(EXPR batch "${i} / ${per}")
-      set_source_files_properties("${f}" PROPERTIES UNITY_GROUP "${key}_${batch}")
+      file(RELATIVE_PATH rel "${root}" "${f}")
+      string(APPEND content_${batch} "#include \"${rel}\"\n")
       math(EXPR i "${i} + 1")
     endforeach()
+    math(EXPR last "${batches} - 1")
+    foreach(batch RANGE ${last})
+      set(out "${unity_dir}/unity_${key}_${batch}.cpp")
+      # Written only when it changes, so a new configure rebuilds nothing.
+      file(CONFIGURE OUTPUT "${out}" CONTENT "${content_${batch}}" @ONLY)
+      set_source_files_properties("${out}" PROPERTIES SKIP_AUTOGEN ON)
+      list(APPEND batch_files "${out}")
+      unset(content_${batch})
+    endforeach()
+    set_source_files_properties(${files_${key}} PROPERTIES HEADER_FILE_ONLY ON)
   endforeach()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  target_sources(${target} PRIVATE ${batch_files})
+  target_compile_options(${target} PRIVATE "SHELL:-iquote \"${root}\"")
 endfunction()
 
 # Every header of src/ compiled on its own (syntax only), so that neither the

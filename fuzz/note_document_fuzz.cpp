@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!primary_note::isKnownDocument(*doc)) return 0;
     refusalsAllowed([&] { primary_note::readMeta(*doc); });
     refusalsAllowed([&] {
-        primaryJsonToIndexJson(QStringLiteral("n1"), *doc, [](const QString&) { return std::nullopt; }, 0);
+        note_index_json::primaryJsonToIndexJson(QStringLiteral("n1"), *doc, [](const QString&) { return std::nullopt; }, 0);
     });
     return 0;
 }

@@ -1,23 +1,20 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer, in build-fuzz) and runs each for SECONDS (default 60), one after
-# the other, starting from its committed seeds in fuzz/corpus/<name>/.
+# UndefinedBehaviorSanitizer, in build-san, shared with scripts/sanitize.sh) and
+# runs each for SECONDS (default 60), FUZZ_JOBS of them at a time, starting
+# from its committed seeds in fuzz/corpus/<name>/.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (targets: names without "_fuzz")
-# New inputs the fuzzer finds stay in build-fuzz/corpus/<name>/ (not committed);
-# a crash leaves its input in build-fuzz/crashes/ and fails the script.
+# New inputs the fuzzer finds stay in build-san/corpus/<name>/ (not committed);
+# a crash leaves its input in build-san/crashes/ and fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
-dir="${FUZZ_BUILD_DIR:-build-fuzz}"
+dir="${FUZZ_BUILD_DIR:-${SANITIZE_BUILD_DIR:-build-san}}"
 seconds="${1:-60}"
 shift || true
 jobs="${FUZZ_JOBS:-$(nproc)}"
 
-if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DTESSIK_FUZZ=ON -DTESSIK_SANITIZE=address,undefined \
-    -DTESSIK_BUILD_GUI=OFF -DTESSIK_BUILD_TESTS=OFF -DTESSIK_BUILD_BENCH=OFF
-fi
+"$root/scripts/sanitize-configure.sh" "$dir"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for f in fuzz/*_fuzz.cpp; do
@@ -29,17 +26,34 @@ build_targets=()
 for t in "${targets[@]}"; do build_targets+=("${t}_fuzz"); done
 cmake --build "$dir" --parallel "$jobs" --target "${build_targets[@]}"
 
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:suppressions=$root/tests/sanitizers/asan.supp"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
-mkdir -p "$dir/crashes"
+mkdir -p "$dir/crashes" "$dir/fuzz-logs"
 failed=()
-for t in "${targets[@]}"; do
+run() {
+  local t="$1"
   mkdir -p "$dir/corpus/$t"
-  echo "== $t: ${seconds} s"
   # The first folder receives new inputs; the committed seeds are only read.
-  if ! "$dir/fuzz/${t}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-      -print_final_stats=1 -artifact_prefix="$dir/crashes/${t}-" "$dir/corpus/$t" "fuzz/corpus/$t"; then
+  "$dir/fuzz/${t}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    -print_final_stats=1 -artifact_prefix="$dir/crashes/${t}-" "$dir/corpus/$t" "fuzz/corpus/$t" \
+    >"$dir/fuzz-logs/${t}.log" 2>&1
+}
+pids=()
+names=()
+for t in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
+  echo "== $t: ${seconds} s"
+  run "$t" &
+  pids+=("$!")
+  names+=("$t")
+done
+for i in "${!pids[@]}"; do
+  t="${names[$i]}"
+  if wait "${pids[$i]}"; then
+    grep -E '^#[0-9]+' "$dir/fuzz-logs/${t}.log" | tail -1 | sed "s/^/$t: /"
+  else
+    tail -40 "$dir/fuzz-logs/${t}.log"
     failed+=("$t")
   fi
 done

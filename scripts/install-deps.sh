@@ -40,8 +40,8 @@ PACKAGES=(
   # CommonMark with GitHub tables and task lists: reads the Markdown export
   # in the codec's tests, and is the floor of the Markdown import benchmark.
   cmark-gfm libcmark-gfm-dev libcmark-gfm-extensions-dev
-  # The fuzz targets: clang with libFuzzer (the sanitiser build uses g++).
-  clang-14 libfuzzer-14-dev
+  # The sanitiser suite and the fuzz targets: clang with its sanitiser runtimes and libFuzzer.
+  clang-14 libclang-rt-14-dev libfuzzer-14-dev
 )
 # Node runs only at build time (bundling) and as the oracle of some tests. A Node.js that is already there
 # (another distribution's, with its own npm) serves as well as Debian's.

@@ -1,22 +1,92 @@
 #!/usr/bin/env bash
 # The headless library and its tests built with AddressSanitizer and
-# UndefinedBehaviorSanitizer (g++, -O1) in their own folder, then every test
-# run there. Any report fails the run. Usage: scripts/sanitize.sh [JOBS]
+# UndefinedBehaviorSanitizer, then every test run there. Any report fails the
+# run. The build is clang's, in the folder the fuzz targets use too
+# (scripts/fuzz.sh): one instrumented build of the library serves both, and
+# clang builds it in less than half of g++'s time.
+# Usage: scripts/sanitize.sh [JOBS]
+# SANITIZE_SKIP="tests_x ..." leaves those test executables out (neither built
+# nor run here); `make test` uses it to keep CI's time (docs/engineering.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
-dir="${SANITIZE_BUILD_DIR:-build-asan}"
+dir="${SANITIZE_BUILD_DIR:-build-san}"
 jobs="${1:-$(nproc)}"
 
-if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTESSIK_SANITIZE=address,undefined -DTESSIK_BUILD_GUI=OFF -DTESSIK_BUILD_BENCH=OFF
-fi
-cmake --build "$dir" --parallel "$jobs"
+"$root/scripts/sanitize-configure.sh" "$dir"
+# The test executables and the helpers they start, less the skipped ones.
+skip=" ${SANITIZE_SKIP:-} "
+targets=()
+tests=()
+for t in $(cmake --build "$dir" --target help | sed -n 's/^\([a-z0-9_]*\): phony$/\1/p'); do
+  case "$t" in
+    *_autogen | *_autogen_timestamp_deps) ;;
+    *_helper) targets+=("$t") ;;
+    tests_*) if [[ "$skip" != *" $t "* ]]; then targets+=("$t"); tests+=("$t"); fi ;;
+  esac
+done
+cmake --build "$dir" --parallel "$jobs" --target "${targets[@]}"
+dir="$(cd "$dir" && pwd)"
 
 # halt_on_error: the first report ends the test, which then fails.
 # detect_leaks: our own leaks fail too; lsan.supp lists library leaks only.
-export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:suppressions=$root/tests/sanitizers/asan.supp"
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
-cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 900
+# Left out: two helper processes broadcast on the window bus as fast as they
+# can, and at the sanitisers' pace one of them may wait out the bus's 3 s lock
+# and drop a message. It runs in the normal suite. Also left out: the formula
+# engine's resident-memory bound. AddressSanitizer holds freed blocks in its
+# quarantine, so resident memory grows by design here; its leak checker covers
+# this build instead. And the save crash test: it kills its helper 10-250 ms
+# after the helper is ready, and an instrumented helper on a busy machine may
+# not finish a save in that time.
+excluded='WindowProcessesTest.TwoWindowsBroadcastingInALoopLoseNothing:MathEngineTest.MemoryStaysFlatOverThousandsOfFormulasWithText:VaultTest.SavesSurviveAKillAtAnyMoment'
+
+# Each test executable runs whole, split into JOBS shards, rather than one
+# process per test as ctest runs them: an instrumented process costs about
+# half a CPU second to start and end, which for a thousand tests was more than
+# half of the run. A shard that fails prints its log.
+export QT_QPA_PLATFORM=offscreen
+logs="$dir/sanitize-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+run_shard() {
+  local exe="$1" index="$2"
+  (cd "$dir/tests" && GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$index" \
+    timeout 1800 "$exe" --gtest_filter="-$excluded" --gtest_brief=1) >"$logs/$(basename "$exe").$index.log" 2>&1
+}
+pids=()
+names=()
+for exe in $(cd "$dir/tests" && ls -S "${tests[@]}"); do
+  exe="$dir/tests/$exe"
+  for ((i = 0; i < jobs; ++i)); do
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
+    run_shard "$exe" "$i" &
+    pids+=("$!")
+    names+=("$(basename "$exe").$i")
+  done
+done
+failed=()
+for i in "${!pids[@]}"; do
+  if ! wait "${pids[$i]}"; then
+    tail -60 "$logs/${names[$i]}.log"
+    failed+=("${names[$i]}")
+  fi
+done
+
+# Tests that are not one of the executables above (scripts driving a helper).
+others="$(cd "$dir" && ctest --show-only=json-v1 | python3 -c '
+import json, re, sys
+tests = json.load(sys.stdin)["tests"]
+names = [t["name"] for t in tests if "/tests/tests_" not in t["command"][0]]
+print("|".join(re.escape(n) for n in names))')"
+if [ -n "$others" ]; then
+  (cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 900 -R "^($others)\$") || failed+=("ctest")
+fi
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "sanitize: failed: ${failed[*]} (logs in $logs/)" >&2
+  exit 1
+fi
+echo "sanitize: all tests passed"

@@ -2,6 +2,9 @@
 
 #include <QtCore/QDebug>
 
+#include <cstdint>
+#include <limits>
+
 namespace primary_note {
 
 namespace {
@@ -98,7 +101,17 @@ std::optional<QString> text(const Json& obj, const char* key) {
 std::optional<qint64> integer(const Json& obj, const char* key) {
     const Json* v = member(obj, key);
     if (!v || !v->is_number()) return std::nullopt;
-    return v->is_number_integer() ? v->get<qint64>() : static_cast<qint64>(v->get<double>());
+    if (v->is_number_unsigned()) {
+        const auto u = v->get<std::uint64_t>();
+        if (u > std::uint64_t(std::numeric_limits<qint64>::max())) return std::nullopt;
+        return qint64(u);
+    }
+    if (v->is_number_integer()) return v->get<qint64>();
+    // A real beyond the 64-bit range has no integer value: converting it is
+    // undefined, so such a time counts as absent.
+    const double d = v->get<double>();
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return std::nullopt;
+    return static_cast<qint64>(d);
 }
 
 bool flag(const Json& obj, const char* key) {

@@ -116,7 +116,7 @@ TEST_F(FirstUsePath, ANewUserMakesAVaultAndFindsItsNoteAfterARestart) {
     // What a reader of the vault format finds in it: one note, named by its
     // making time, holding the typed words.
     QProcess reader;
-    reader.start(QStringLiteral("python3"), {QStringLiteral(TESSIK_TEST_SOURCE_DIR "/services/vault_interop.py"),
+    reader.start(QStringLiteral("python3"), {testSourcePath(QStringLiteral("services/vault_interop.py")),
                                              QStringLiteral("--read"), vault, QStringLiteral("tulip-river-42"),
                                              QStringLiteral("--text")});
     ASSERT_TRUE(reader.waitForFinished(60000));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 std::vector<std::string> keys(const Json& obj) {
@@ -104,6 +106,31 @@ TEST(PrimaryNoteDoc, EveryFieldTheDocumentCarriesReadsBack) {
     EXPECT_EQ(primary_note::readMeta(withTask).taskPriority, QStringLiteral("high"));
     // And the written form is stable.
     EXPECT_EQ(jsonText(primary_note::build(editorDoc(), read, QStringLiteral("n1"), *read.updatedMs)), jsonText(d));
+}
+
+TEST(PrimaryNoteDoc, TimesOutsideTheIntegerRangeReadAsAbsent) {
+    // A synced file may carry any number; converting one beyond 64 bits was undefined.
+    const struct {
+        const char* value;
+        std::optional<qint64> expected;
+    } cases[] = {
+        {"1700000000000", 1700000000000},
+        {"1700000000000.9", 1700000000000},
+        {"-5", -5},
+        {"1.7e21", std::nullopt},
+        {"-1e300", std::nullopt},
+        {"9223372036854775808", std::nullopt},
+        {"18446744073709551615", std::nullopt},
+        {"9223372036854775807", std::numeric_limits<qint64>::max()},
+    };
+    for (const auto& c : cases) {
+        const Json d = parseJson(std::string(R"({"format":"qvnote.primary","meta":{"created_at":)") + c.value +
+                                 R"(,"updated_at":)" + c.value + R"(,"due_date_ms":)" + c.value + "}}");
+        const NoteMeta m = primary_note::readMeta(d);
+        EXPECT_EQ(m.createdMs, c.expected) << c.value;
+        EXPECT_EQ(m.updatedMs, c.expected) << c.value;
+        EXPECT_EQ(m.dueDateMs, c.expected) << c.value;
+    }
 }
 
 TEST(PrimaryNoteDoc, ReadingToleratesForeignShapes) {

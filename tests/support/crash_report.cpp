@@ -10,10 +10,20 @@
 #include <cxxabi.h>
 #include <unistd.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// clang's sanitiser builds have no libbacktrace; their runtime symbolises.
+#define TESSIK_SANITIZER_SYMBOLIZE 1
+#endif
+#endif
+
 #ifdef TESSIK_HAVE_LIBBACKTRACE
 #include <backtrace.h>
 #else
 #include <execinfo.h>
+#endif
+#ifdef TESSIK_SANITIZER_SYMBOLIZE
+#include <sanitizer/common_interface_defs.h>
 #endif
 
 namespace tessik::detail_crash_report {
@@ -58,6 +68,15 @@ void onCrash(int signal) {
     say(head);
 #ifdef TESSIK_HAVE_LIBBACKTRACE
     if (state) backtrace_full(state, 1, printFrame, printError, nullptr);
+#elif defined(TESSIK_SANITIZER_SYMBOLIZE)
+    void* frames[64];
+    const int count = backtrace(frames, 64);
+    for (int i = 1; i < count; ++i) {
+        char text[2048];
+        // A return address: the call itself is the instruction before it.
+        __sanitizer_symbolize_pc(static_cast<char*>(frames[i]) - 1, "  #%p %F at %s:%l\n", text, sizeof text);
+        say(text);
+    }
 #else
     void* frames[64];
     backtrace_symbols_fd(frames, backtrace(frames, 64), STDERR_FILENO);

@@ -2,6 +2,7 @@
 #include <QtCore/QString>
 
 // Path of a helper executable built from tests/**/<name>.cpp.
-inline QString helperPath(const QString& name) {
-    return QStringLiteral(TESSIK_TEST_HELPER_DIR) + QLatin1Char('/') + name;
-}
+QString helperPath(const QString& name);
+
+// Path of a file under tests/ in the source tree, e.g. "core/table/oracle".
+QString testSourcePath(const QString& rel);

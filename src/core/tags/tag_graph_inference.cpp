@@ -326,7 +326,10 @@ void TagGraph::recomputeInference() {
     }
     OrderedMap<QString, QList<InferredEdge>> next;
     QSet<QString> seenKeys;
-    for (const auto& [childId, childTotal] : tagCounts_) {
+    for (const auto& childEntry : tagCounts_) {
+        // Named, not a structured binding: the lambdas below capture it.
+        const auto& childId = childEntry.first;
+        const auto& childTotal = childEntry.second;
         if (childTotal < kMinChildNotes || !isLiveNode(childId)) continue;
         const QSet<QString> ancestry = manualAncestors(childId);
         QList<InferredEdge> candidates;

@@ -365,8 +365,9 @@ QCoro::Task<void> EncryptedRepo::rotateTo(SecureBytes oldKey, SecureBytes newKey
     ctx_->mk = oldKey;
     ctx_->params = oldParams;
     ctx_->mkState = oldMkState;
-    for (const auto& [id, wrap] : oldWraps) {
-        index_.update(id, [&wrap](IndexRecord& r) { r.wraps["mk"] = wrap; });
+    for (const auto& entry : oldWraps) {
+        const auto& wrap = entry.second;  // a lambda cannot capture a structured binding in clang 14
+        index_.update(entry.first, [&wrap](IndexRecord& r) { r.wraps["mk"] = wrap; });
     }
     if (journalOpen) {
         try {

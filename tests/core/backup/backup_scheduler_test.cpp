@@ -95,7 +95,9 @@ TEST_F(SchedulerTest, AFailedRunIsRetriedAfter8_16_32SecondsThenWaitsForTheNextD
     BackupScheduler s(BackupService(missing, {.backupsDir = backups_}, &clock), recording(), &clock);
     s.startDailyAt(2, 30);
     clock.advance(30min);
-    for (auto [attempt, delay] : {std::pair{1, 8s}, {2, 16s}, {3, 32s}}) {
+    for (auto step : {std::pair{1, 8s}, {2, 16s}, {3, 32s}}) {
+        const int attempt = step.first;  // named: clang 14 cannot capture a structured binding
+        const auto delay = step.second;
         ASSERT_TRUE(waitFor([&] { return errors_.size() == attempt; }));
         EXPECT_EQ(clock.pendingDelays().first(), milliseconds(delay)) << attempt;
         clock.advance(delay - 1ms);

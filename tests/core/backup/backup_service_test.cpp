@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
@@ -249,7 +250,7 @@ TEST_F(BackupServiceTest, ProgressRisesToOneOnTheCallingThread) {
     BackupService service(vault_, {.backupsDir = backups_});
     runSync(service.createBackup([&](double f) {
         seen << f;
-        otherThread = otherThread || QThread::currentThread() != qApp->thread();
+        otherThread = otherThread || QThread::currentThread() != QCoreApplication::instance()->thread();
     }));
     ASSERT_GE(seen.size(), 3);
     EXPECT_EQ(seen.first(), 0.0);

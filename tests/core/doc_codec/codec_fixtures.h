@@ -9,6 +9,7 @@
 #include "core/links/link_syntax.h"
 #include "core/table/qv_table_node.h"
 #include "models/ink/ink_canvas_attrs.h"
+#include "support/helpers.h"
 #include "support/json_text.h"
 
 #include <QtCore/QFile>
@@ -46,7 +47,7 @@ inline QByteArray readFile(const QString& path) {
     return f.readAll();
 }
 
-inline QString sourcePath(const QString& rel) { return QStringLiteral(TESSIK_TEST_SOURCE_DIR "/core/doc_codec/") + rel; }
+inline QString sourcePath(const QString& rel) { return testSourcePath(QStringLiteral("core/doc_codec/") + rel); }
 
 // Ids like the editor's, from a counter, so reads are repeatable.
 inline doc_codec::BlockReadContext readContext(int* counter, std::function<QList<NodePtr>(const QString&)> md = {}) {

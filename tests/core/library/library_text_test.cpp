@@ -3,6 +3,7 @@
 // and the UTF-16 lengths the stored rules were defined with.
 #include "core/library/library_text.h"
 #include "core/library/note_titles.h"
+#include "support/helpers.h"
 
 #include "utils/json.h"
 
@@ -21,7 +22,7 @@ Json askNode(const Json& request) {
         return {};
     }
     QProcess p;
-    p.start(node, {QStringLiteral(TESSIK_TEST_SOURCE_DIR "/core/library/oracle/library_oracle.js")});
+    p.start(node, {testSourcePath(QStringLiteral("core/library/oracle/library_oracle.js"))});
     if (!p.waitForStarted(10000)) {
         ADD_FAILURE() << "node did not start";
         return {};

@@ -5,6 +5,7 @@
 #include "core/table/table_auto_fill.h"
 #include "core/table/table_clipboard.h"
 #include "core/table/table_formula_evaluator.h"
+#include "support/helpers.h"
 #include "support/qt_printers.h"
 
 #include <QtCore/QProcess>
@@ -24,7 +25,7 @@ Json ask(const QString& program, const QString& script, const Json& request) {
         return {};
     }
     QProcess p;
-    p.start(exe, {QStringLiteral(TESSIK_TEST_SOURCE_DIR "/core/table/oracle/") + script});
+    p.start(exe, {testSourcePath(QStringLiteral("core/table/oracle/") + script)});
     if (!p.waitForStarted(10000)) {
         ADD_FAILURE() << program.toStdString() << " did not start";
         return {};

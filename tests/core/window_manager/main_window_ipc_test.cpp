@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QPromise>
 
 // Named, and holding the tests too, so the folder's unity batch keeps each
@@ -43,6 +44,13 @@ protected:
     void SetUp() override {
         std::tie(mainEnd, subEnd) = InProcessWindowChannel::makePair();
         ipc = std::make_unique<MainWindowIPC>(subEnd, timers);
+    }
+    // The calls that were never answered end here: left suspended, their
+    // coroutine frames hold each other and the channel, and leak.
+    void TearDown() override {
+        for (const auto& p : hanging) p->finish();
+        hanging.clear();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
     // A handler that never answers.
     WindowChannel::Handler silent() {

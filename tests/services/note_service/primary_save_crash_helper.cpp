@@ -33,7 +33,9 @@ QCoro::Task<void> editForever(NoteService* store, std::shared_ptr<EncryptedRepo>
     std::fflush(stdout);
     for (qint64 i = 1;; ++i) {
         const qint64 value = run * 1'000'000 + i;
-        std::shared_ptr<NoteEntry> entry = entries[i % 3];
+        // Each run starts on another note: a slow build may be killed after
+        // one or two saves, and every note must still get acknowledged ones.
+        std::shared_ptr<NoteEntry> entry = entries[(i + run) % 3];
         // Title and body carry the same value: a torn save would show them apart.
         entry->setTitle(QStringLiteral("T%1").arg(value));
         Json doc = Json::object();
