@@ -22,6 +22,8 @@ PACKAGES=(
   libsimdjson-dev
   # Localised date skeletons ("yMMMd", "Hm") for the default title of a new note.
   libicu-dev
+  # PCRE2 with a match limit for the editor's find over user patterns.
+  libpcre2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qcoro-qt6-dev qtkeychain-qt6-dev
   fonts-noto-cjk fonts-dejavu-core

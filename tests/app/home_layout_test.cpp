@@ -34,6 +34,7 @@ protected:
         explorer = page->part<ExplorerState>();
     }
     void TearDown() override {
+        drainPendingWork([this] { file.store.waitForIdle(); });
         page.reset();
         app.reset();
     }
@@ -340,6 +341,13 @@ TEST_F(HomeLayoutTest, NavigationPreferencesAreReadAtStart) {
     EXPECT_EQ(layout->listModeText(), "flat");
     EXPECT_TRUE(layout->searchBarHidden());
     EXPECT_EQ(layout->sidebarWidth(), 240);
+
+    // A wrongly typed value ends the reading there: what came before it
+    // applies, what follows keeps its value.
+    layout->applyNavPrefs({{"lastActivity", "library"}, {"viewPrefs", {{"all", "titles"}}},
+                           {"quickFilterExpanded", "yes"}, {"searchBarHidden", false}});
+    EXPECT_EQ(layout->listModeText(), "titles");
+    EXPECT_TRUE(layout->searchBarHidden());
 }
 
 TEST(LayoutRules, WidthClassPaneReleaseAndSwipes) {
@@ -463,7 +471,7 @@ TEST_F(HomeLayoutTest, FlatListGroupsByDayNewestFirstClosedUntilTapped) {
             const QModelIndex i = layout->flat()->index(r);
             const QString kind = i.data(FlatListModel::KindRole).toString();
             out << (kind == "day" ? i.data(FlatListModel::KeyRole).toString() : kind == "pinnedHeader" ? kind
-                                                                                                        : i.data(FlatListModel::TitleRole).toString());
+                                                                                                        : i.data(tile_roles::TitleRole).toString());
         }
         return out;
     };

@@ -1,6 +1,7 @@
 #include "app/home_page/home_page_tabs.h"
 
 #include "app/home_page/home_page_note_passwords.h"
+#include "app/home_page/library/home_page_library.h"
 #include "app/home_page/home_page_state.h"
 #include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
@@ -1122,13 +1123,8 @@ void HomePageTabs::onTagsChangedInPane() {
 }
 
 void HomePageTabs::sortLibrary() {
-    QList<std::shared_ptr<NoteEntry>> notes = page().listedNotes();
-    std::stable_sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) {
-        if (a->pinned() != b->pinned()) return a->pinned();
-        if (a->pinned()) return false;
-        return a->meta().updatedMs.value_or(0) > b->meta().updatedMs.value_or(0);
-    });
-    page().setListedNotes(std::move(notes));
+    // The library keeps the pin order the new flag changes.
+    if (HomePageLibrary* library = page().part<HomePageLibrary>()) library->pinFlagChanged(page().currentNote());
 }
 
 // ---- Windows ----------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "app/home_page/home_page_vault.h"
 
 #include "app/home_page/home_page_note_passwords.h"
+#include "app/home_page/library/home_page_library.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
 #include "app/notes_app.h"
@@ -865,20 +866,10 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
 }
 
 QCoro::Task<void> HomePageVault::scan() {
-    QPointer<HomePageVault> self = this;
-    if (!repo_ || !page().vaultFolder()) co_return;
-    const QString root = *page().vaultFolder();
-    QList<IndexRecord> records = co_await repo_->list();
-    if (!self) co_return;
-    QList<std::shared_ptr<NoteEntry>> listed;
-    for (const IndexRecord& r : records) {
-        if (!r.trashed) listed << NoteEntry::fromIndexRecord(r, root);
-    }
-    page().setListedNotes(std::move(listed));
-    Q_EMIT page().rebuildRequested();
-    if (HomePageTabs* tabs = page().part<HomePageTabs>()) {
-        auto reopening = tabs->reopenAfterScan();
-        co_await std::move(reopening);
+    // The library lists the vault's notes and reopens what was open.
+    if (HomePageLibrary* library = page().part<HomePageLibrary>()) {
+        auto scanning = library->scan();
+        co_await std::move(scanning);
     }
 }
 

@@ -18,7 +18,7 @@ bool isHex(QChar c) {
 
 }  // namespace detail_ecma_regex
 
-QString ecmaToPcre(const QString& src) {
+QString ecmaToPcre(const QString& src, bool multiline) {
     using namespace detail_ecma_regex;
     QString out;
     out.reserve(src.size() * 2);
@@ -79,7 +79,11 @@ QString ecmaToPcre(const QString& src) {
             continue;
         }
         if (c == u'$') {
-            out += QStringLiteral("\\z");
+            out += multiline ? QStringLiteral("(?![^\\n\\r\\x{2028}\\x{2029}])") : QStringLiteral("\\z");
+            continue;
+        }
+        if (c == u'^' && multiline) {
+            out += QStringLiteral("(?<![^\\n\\r\\x{2028}\\x{2029}])");
             continue;
         }
         out += c;

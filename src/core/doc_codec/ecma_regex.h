@@ -11,8 +11,9 @@
 
 namespace doc_codec {
 
-// ECMAScript source to an equivalent PCRE2 pattern.
-QString ecmaToPcre(const QString& ecmaSource);
+// ECMAScript source to an equivalent PCRE2 pattern. With `multiline` (the
+// "m" flag), "^" and "$" also match at the ECMAScript line terminators.
+QString ecmaToPcre(const QString& ecmaSource, bool multiline = false);
 QRegularExpression ecmaRegex(const QString& ecmaSource, bool ignoreCase = false);
 
 // Every pattern the codec matches with, by name, so tests can run the same

@@ -1,5 +1,6 @@
 #include "services/ink_stroke_store/ink_stroke_store.h"
 
+#include "services/file_service/file_service.h"
 #include "utils/instance_slot.h"
 
 InkStrokeStore& InkStrokeStore::instance() {
@@ -13,3 +14,5 @@ void InkStrokeStore::setInstanceForTests(InkStrokeStore* store) {
 }
 
 QCoro::Task<void> InkStrokeStore::flushAll() { co_return; }
+
+bool InkStrokeStore::isInkIoAvailable() { return FileService::instance().hasRepo(); }

@@ -8,6 +8,8 @@ public:
     static InkStrokeStore& instance();
     // Tests put another store in place; null restores the process one.
     static void setInstanceForTests(InkStrokeStore* store);
+    // Ink is read and written only while a vault repository is open.
+    static bool isInkIoAvailable();
 
     virtual ~InkStrokeStore() = default;
     // Writes every blob still waiting for its debounce. Nothing waits while

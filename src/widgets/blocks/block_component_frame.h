@@ -2,6 +2,7 @@
 // What the app's block builders share: what the editor hands them, and a
 // component that draws a frame around an inner component (the framework's
 // paragraph text) and passes every position question on to it.
+#include "core/blocks/block_side_data.h"
 #include "core/blocks/list_numbering.h"
 #include "core/editor/editor_typography.h"
 #include "widgets/rich_doc_editor/framework/components.h"
@@ -33,6 +34,10 @@ struct BlockBuilderHost {
     std::function<void(const QString& resourceId, const QString& name, const std::optional<QString>& mime)> openAsset;
     // Without one the checkbox changes the node through the view's editor.
     std::function<void(const QString& nodeId, bool checked)> setTaskChecked;
+    // A task's due date and reminder; the active tables when not given.
+    std::function<std::optional<TaskReminderData>(const QString& nodeId)> taskReminder;
+    // Opens a task's due date dialog; without it the task line has no date control.
+    std::function<void(const QString& nodeId)> editTaskReminder;
 
     std::optional<EditorTypography> typographyNow() const { return typography ? typography() : std::nullopt; }
 };

@@ -7,11 +7,14 @@
 #include "utils/color_utils.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace blocks {
 
@@ -20,6 +23,23 @@ namespace detail_qvnote_list_task_builders {
 constexpr qreal kMinBox = 28;
 constexpr qreal kMarkerGap = 6;
 constexpr qreal kTaskTrailingGap = 8;
+constexpr char16_t kEventGlyph = 0xE878;  // Material Icons "event"
+
+QFont dueChipFont(const QFont& base) {
+    QFont f = base;
+    f.setPixelSize(std::max(10, int(std::lround((base.pixelSize() > 0 ? base.pixelSize() : 16) * 0.75))));
+    f.setBold(false);
+    f.setItalic(false);
+    f.setUnderline(false);
+    f.setStrikeOut(false);
+    return f;
+}
+
+QFont iconFont(int pixelSize) {
+    QFont f(QStringLiteral("Material Icons"));
+    f.setPixelSize(pixelSize);
+    return f;
+}
 
 // The inner text: no marker of the framework's own, no padding or indent.
 std::shared_ptr<docedit::TextViewModel> plainTextModel(const docedit::TextViewModel& vm) {
@@ -41,7 +61,8 @@ bool ListItemViewModel::equals(const docedit::ViewModel& o) const {
 }
 
 bool TaskViewModel::equals(const docedit::ViewModel& o) const {
-    return dynamic_cast<const TaskViewModel*>(&o) && TextViewModel::equals(o);
+    auto t = dynamic_cast<const TaskViewModel*>(&o);
+    return t && TextViewModel::equals(o) && reminder == t->reminder;
 }
 
 qreal bulletSize(qreal lineHeight) { return std::clamp(lineHeight * 0.21, 3.0, 32.0); }
@@ -91,6 +112,19 @@ MarkedItemComponent::MarkedItemComponent(std::unique_ptr<docedit::Component> tex
         }
     }
     if (kind_ == Kind::task) boxWidth_ = std::max(detail_qvnote_list_task_builders::kMinBox, checkboxSize(lineHeight_) + 6);
+    if (auto task = dynamic_cast<const TaskViewModel*>(&vm); task && host_->editTaskReminder) {
+        using namespace detail_qvnote_list_task_builders;
+        hasDueChip_ = true;
+        const qreal icon = std::round(lineHeight_ * 0.6);
+        if (task->reminder && task->reminder->dueDateMs) {
+            const QDateTime due = QDateTime::fromMSecsSinceEpoch(*task->reminder->dueDateMs);
+            dueText_ = due.toString(QStringLiteral("MM-dd HH:mm"));
+            overdue_ = !checked_ && due < QDateTime::currentDateTime();
+            dueChipWidth_ = icon + 4 + QFontMetricsF(dueChipFont(font_)).horizontalAdvance(dueText_) + 10;
+        } else {
+            dueChipWidth_ = icon + 8;
+        }
+    }
 }
 
 qreal MarkedItemComponent::indentWidth() const {
@@ -101,8 +135,17 @@ qreal MarkedItemComponent::indentWidth() const {
 
 qreal MarkedItemComponent::layout(qreal width) {
     using namespace detail_qvnote_list_task_builders;
-    setInsets(QMarginsF(indentWidth() + boxWidth_ + kMarkerGap, 0, kind_ == Kind::task ? kTaskTrailingGap : 0, 0));
+    const qreal trailing = kind_ == Kind::task ? kTaskTrailingGap + (hasDueChip_ ? dueChipWidth_ + kMarkerGap : 0) : 0;
+    setInsets(QMarginsF(indentWidth() + boxWidth_ + kMarkerGap, 0, trailing, 0));
     return FramedComponent::layout(width);
+}
+
+QRectF MarkedItemComponent::dueChipRect() const {
+    if (!hasDueChip_) return {};
+    const QRectF box = markerBox();
+    const qreal h = std::min(box.height(), lineHeight_);
+    return QRectF(width_ - detail_qvnote_list_task_builders::kTaskTrailingGap - dueChipWidth_, box.center().y() - h / 2,
+                  dueChipWidth_, h);
 }
 
 QRectF MarkedItemComponent::markerBox() const {
@@ -188,6 +231,29 @@ void MarkedItemComponent::paintBehind(QPainter* painter, const docedit::PaintCon
             tick.lineTo(r.left() + r.width() * 0.76, r.top() + r.height() * 0.32);
             painter->drawPath(tick);
         }
+        if (hasDueChip_) {
+            using namespace detail_qvnote_list_task_builders;
+            const QRectF chip = dueChipRect();
+            const bool dated = !dueText_.isEmpty();
+            const QColor ink = overdue_ ? QColor(0xD3, 0x2F, 0x2F) : color_;
+            // An undated task shows its control faintly; it comes forward under the pointer.
+            const qreal alpha = dated ? 0.8 : (dueHovered_ ? 0.6 : 0.22);
+            if (dated || dueHovered_) {
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(QVwithOpacity(ink, duePressed_ ? 0.16 : (dueHovered_ ? 0.11 : 0.07)));
+                painter->drawRoundedRect(chip, chip.height() / 2, chip.height() / 2);
+            }
+            const qreal icon = std::round(lineHeight_ * 0.6);
+            painter->setPen(QVwithOpacity(ink, alpha));
+            painter->setFont(iconFont(int(icon)));
+            const QRectF iconBox(chip.left() + (dated ? 5 : 4), chip.top(), icon, chip.height());
+            painter->drawText(iconBox, Qt::AlignCenter, QString(QChar(kEventGlyph)));
+            if (dated) {
+                painter->setFont(dueChipFont(font_));
+                painter->drawText(QRectF(iconBox.right() + 4, chip.top(), chip.right() - iconBox.right() - 4, chip.height()),
+                                  Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, dueText_);
+            }
+        }
         break;
     }
     }
@@ -197,6 +263,29 @@ void MarkedItemComponent::paintBehind(QPainter* painter, const docedit::PaintCon
 bool MarkedItemComponent::pointerEvent(const docedit::ComponentPointerEvent& e) {
     using Type = docedit::ComponentPointerEvent::Type;
     if (kind_ != Kind::task) return FramedComponent::pointerEvent(e);
+    const bool overDue = hasDueChip_ && dueChipRect().adjusted(-2, -2, 2, 2).contains(e.pos);
+    switch (e.type) {
+    case Type::Move: dueHovered_ = overDue; break;
+    case Type::Leave: dueHovered_ = duePressed_ = false; break;
+    case Type::Press:
+        if (overDue) {
+            duePressed_ = true;
+            return true;
+        }
+        break;
+    case Type::Release:
+        if (duePressed_) {
+            duePressed_ = false;
+            // Opened after the event: the dialog must not see this release.
+            if (overDue) {
+                QObject* context = view_ ? static_cast<QObject*>(view_) : QCoreApplication::instance();
+                QMetaObject::invokeMethod(context, [host = host_, id = nodeId_] { host->editTaskReminder(id); },
+                                          Qt::QueuedConnection);
+            }
+            return true;
+        }
+        break;
+    }
     // The tap target is the box itself.
     const bool over = checkboxRect().adjusted(-2, -2, 2, 2).contains(e.pos);
     switch (e.type) {
@@ -229,6 +318,7 @@ bool MarkedItemComponent::pointerEvent(const docedit::ComponentPointerEvent& e) 
 
 Qt::CursorShape MarkedItemComponent::cursorAt(const QPointF& p) const {
     if (kind_ == Kind::task && checkboxRect().adjusted(-2, -2, 2, 2).contains(p)) return Qt::PointingHandCursor;
+    if (kind_ == Kind::task && hasDueChip_ && dueChipRect().adjusted(-2, -2, 2, 2).contains(p)) return Qt::PointingHandCursor;
     return FramedComponent::cursorAt(p);
 }
 
@@ -290,6 +380,7 @@ docedit::ViewModelPtr QVTaskComponentBuilder::createViewModel(const docedit::Doc
     vm->indent = task->indent();
     vm->checkbox = true;
     vm->checked = task->isComplete();
+    vm->reminder = host_->taskReminder ? host_->taskReminder(task->id()) : qvGetTaskReminder(task->id());
     return vm;
 }
 

@@ -15,6 +15,7 @@ struct ListItemViewModel : docedit::TextViewModel {
 };
 
 struct TaskViewModel : docedit::TextViewModel {
+    std::optional<TaskReminderData> reminder;
     bool equals(const docedit::ViewModel& o) const override;
 };
 
@@ -37,6 +38,9 @@ public:
     QColor markerColor() const { return color_; }
     QRectF markerBox() const;
     QRectF checkboxRect() const;
+    // The due date control at the end of a task's first line; empty without one.
+    QRectF dueChipRect() const;
+    QString dueChipText() const { return dueText_; }
     qreal indentWidth() const;
 
 private:
@@ -57,6 +61,13 @@ private:
     BulletShape shape_ = BulletShape::filledCircle;
     bool hovered_ = false;
     bool pressed_ = false;
+    // The due date control of a task.
+    bool hasDueChip_ = false;
+    QString dueText_;
+    bool overdue_ = false;
+    qreal dueChipWidth_ = 0;
+    bool duePressed_ = false;
+    bool dueHovered_ = false;
 };
 
 class QVListItemComponentBuilder : public HostedComponentBuilder {

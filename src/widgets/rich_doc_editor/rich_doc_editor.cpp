@@ -5,12 +5,17 @@
 #include "widgets/blocks/qvnote_asset_block_builder.h"
 #include "widgets/blocks/qvnote_hr_builder.h"
 #include "widgets/blocks/qvnote_text_layers.h"
+#include "widgets/dialogs/due_date_picker_dialog.h"
 #include "widgets/math/formula_painter.h"
 #include "widgets/rich_doc_editor/breathing_caret_overlay.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_layers.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_math_dialog.h"
+#include "widgets/toolbar/find_replace_panel.h"
 
 #include <QtGui/QGuiApplication>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
 #include <QtGui/QInputMethod>
 #include <QtGui/QKeyEvent>
 #include <QtQuick/QQuickWindow>
@@ -58,6 +63,9 @@ RichDocEditor::RichDocEditor(QQuickItem* parent) : QQuickItem(parent) {
 }
 
 RichDocEditor::~RichDocEditor() {
+    // Before the engine that may have made it.
+    delete findPanel_;
+    findPanel_ = nullptr;
     if (state_) state_->dispose();
     if (surface_) surface_->setEditor(nullptr);
 }
@@ -78,6 +86,7 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     RichDocEditorState* s = state_.get();
     s->setScrollPort(this);
     s->setLayoutPort(this);
+    installMathEditDialogPresenter(this, *s);
     connect(s, &RichDocEditorState::documentInstalled, this, [this] {
         applyBody();
         surface_->setEditor(state_->editor());
@@ -116,6 +125,11 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
         if (window()) window()->update();
     });
     connect(s, &RichDocEditorState::focusRequested, this, [this] { surface_->forceActiveFocus(); });
+    findModel_ = new FindReplacePanelModel(s, this);
+    connect(s, &RichDocEditorState::findStateChanged, this, [this] { updateFindPanel(); });
+    s->setDueDatePicker([this](std::optional<QDateTime> due, std::optional<int> minutes) {
+        return DueDatePickerDialog::show(this, due, minutes);
+    });
     applyBody();
     s->initState();
     if (surface_->hasActiveFocus()) {
@@ -146,6 +160,53 @@ void RichDocEditor::layoutSurface() {
     surface_->setPosition(QPointF(g.left, g.top));
     surface_->setSize(QSizeF(std::max(0.0, width() - g.left - g.right - g.rightGutter),
                              std::max(0.0, height() - g.top - g.bottom)));
+    if (state_ && surface_->width() > 0) state_->lastContentWidth_ = surface_->width();
+    if (findPanel_) updateFindPanel();
+}
+
+void RichDocEditor::updateFindPanel() {
+    if (!state_) return;
+    if (!state_->findPanelVisible_ || !isVisible()) {
+        if (findPanel_) {
+            findPanel_->setVisible(false);
+            findPanel_->deleteLater();
+            findPanel_ = nullptr;
+        }
+        return;
+    }
+    if (!findPanel_) {
+        QQmlEngine* engine = qmlEngine(this);
+        if (!engine && window()) engine = qmlEngine(window()->contentItem());
+        if (!engine) {
+            if (!ownEngine_) {
+                ownEngine_ = std::make_unique<QQmlEngine>();
+                ownEngine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+            }
+            engine = ownEngine_.get();
+        }
+        QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/toolbar/FindReplacePanelOverlay.qml")));
+        if (!component.isReady()) {
+            qWarning().noquote() << "[WYS] find panel:" << component.errorString();
+            return;
+        }
+        QObject* made = component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(findModel_)}});
+        findPanel_ = qobject_cast<QQuickItem*>(made);
+        if (!findPanel_) {
+            qWarning() << "[WYS] find panel:" << component.errorString();
+            delete made;
+            return;
+        }
+        QQmlEngine::setObjectOwnership(findPanel_, QQmlEngine::CppOwnership);
+        findPanel_->setParentItem(this);
+        findPanel_->setZ(100);
+    }
+    // Top right, moved by the user's drag but never above the window's top.
+    const QPointF offset = state_->findPanelOffset_;
+    const double x = width() - 24 - findPanel_->width() + offset.x();
+    double y = 10 + offset.y();
+    const double topInWindow = mapToScene(QPointF(0, y)).y();
+    if (topInWindow < 0) y -= topInWindow;
+    findPanel_->setPosition(QPointF(x, y));
 }
 
 void RichDocEditor::applyBody() {
@@ -189,6 +250,13 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
         return state ? state->sideTables().listStartNumber(nodeId) : std::nullopt;
     };
     host->listStartGeneration = [state]() -> quint64 { return state ? state->sideTables().startNumbersGeneration() : 0; };
+    host->taskReminder = [state](const QString& nodeId) -> std::optional<blocks::TaskReminderData> {
+        return state ? state->sideTables().taskReminder(nodeId) : std::nullopt;
+    };
+    host->editTaskReminder = [state](const QString& nodeId) {
+        if (!state || !state->editor()) return;
+        auto pending = state->handleSetTaskReminder(nodeId, state->sideTables().taskReminder(nodeId));
+    };
     host->deleteHrNode = [state](const QString& nodeId) {
         // Ignored while the editor is gone or its document is being replaced.
         if (!state || !state->editor() || state->isLoading_) return;

@@ -21,6 +21,8 @@ class EditorLoadingOverlayItem;
 class EditorToastItem;
 class EditorScrollBarItem;
 class BreathingCaretOverlay;
+class FindReplacePanelModel;
+class QQmlEngine;
 
 class RichDocEditor : public QQuickItem, private EditorScrollPort, private EditorLayoutPort {
     Q_OBJECT
@@ -40,6 +42,8 @@ public:
     EditorLoadingOverlayItem* loadingOverlay() const { return loading_; }
     EditorToastItem* toastItem() const { return toast_; }
     EditorScrollBarItem* scrollBar() const { return scrollBar_; }
+    // The find and replace panel while it shows, else null.
+    QQuickItem* findPanel() const { return findPanel_; }
     // Paddings of the body for the present window width.
     EditorBodyGeometry bodyGeometry() const;
 
@@ -71,6 +75,8 @@ private:
     void updateOverlays();
 
     void connectWindow(QQuickWindow* window);
+    // Shows, places or removes the find panel after the state's find changed.
+    void updateFindPanel();
     void onFrameSwapped();
 
     docedit::DocumentEditorItem* surface_ = nullptr;
@@ -87,4 +93,8 @@ private:
     const RichDocEditorParams* buildersFor_ = nullptr;
     double buildersFontSize_ = 0;
     FormulaPainter* formulas_ = nullptr;
+    FindReplacePanelModel* findModel_ = nullptr;
+    QQuickItem* findPanel_ = nullptr;
+    // Only for an editor made outside any QML engine (tools, tests).
+    std::unique_ptr<QQmlEngine> ownEngine_;
 };

@@ -197,6 +197,9 @@ void RichDocEditorState::buildKeyboardActions() {
         return EI::NotHandled;
     });
 
+    chain.append(QStringLiteral("findReplace"),
+                 [this](KeyContext&, const KeyEventInfo& e) { return findReplaceKeyboardAction(e); });
+    chain.append(QStringLiteral("findNav"), [this](KeyContext&, const KeyEventInfo& e) { return findNavKeyboardAction(e); });
     chain.append(QStringLiteral("slashMenu"), [this](KeyContext&, const KeyEventInfo& e) {
         if (!e.isDownOrRepeat() || !slashMenu_.showing) return EI::NotHandled;
         const QStringList items = filterInsertMenuItems(slashMenu_.query);

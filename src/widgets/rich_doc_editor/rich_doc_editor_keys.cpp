@@ -148,6 +148,8 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
     }
     if (e.isEnter() && !cmd && !shift && !alt) {
         if (isMacOSImeComposingActive()) return false;
+        // Inside a marked formula the line break belongs to the formula's text.
+        if (isCaretInsideMathSpan()) return false;
         breakImeCompositionSoft();
         const auto& sel = composer_->selection();
         if (sel && sel->isCollapsed() && sel->extent.position.isText()) {

@@ -152,6 +152,8 @@ void RichDocEditorState::emitWrappedMarkdown(const QString& markdown) {
 void RichDocEditorState::updateParams(RichDocEditorParams next) {
     using namespace detail_rich_doc_editor_loading;
     RichDocEditorParams old = std::exchange(params_, std::move(next));
+    // Another note: its matches and query would mean nothing here.
+    if (params_.noteId != old.noteId && findPanelVisible_) dismissFindPanel(true);
     imeInterceptor_.stripSmartPunctuation = !params_.smartPunctuation;
     if (params_.fontSize != old.fontSize) {
         const double size = clampFontSize(params_.fontSize);
@@ -230,6 +232,7 @@ bool RichDocEditorState::acceptOutsideMarkdown() {
 
 void RichDocEditorState::dispose() {
     if (!mounted_) return;
+    removeFindOverlay();
     undoCooldownTimer_.reset();
     selectionRectTimer_.reset();
     toastTimer_.reset();
@@ -326,6 +329,7 @@ void RichDocEditorState::installDocument(const QList<docedit::NodePtr>& nodes, b
     attachDocumentListener();
     composer_ = std::make_unique<docedit::DocumentComposer>();
     editor_ = std::make_unique<docedit::Editor>(document_.get(), composer_.get());
+    installAppRequestHandlers();
     ime_ = std::make_unique<docedit::ImeInputClient>(editor_.get());
     installTypingListeners();
     addPostFrameCallback([this] { retired_.clear(); });
@@ -472,6 +476,7 @@ void RichDocEditorState::buildFromMarkdown(const QString& markdown, bool isSync,
 }
 
 void RichDocEditorState::replaceAllMarkdownFromOutside(const QString& markdown) {
+    if (findPanelVisible_) dismissFindPanel(false);
     pushHistorySnapshot(QStringLiteral("template_full"));
     const QList<DocSnapshot> undo = undoStack_;
     teardownDoc();

@@ -171,25 +171,12 @@ void RichDocEditorState::showEditorToast(const QString& message, const QString& 
 void RichDocEditorState::toggleTextColorLastUsed() {}
 void RichDocEditorState::toggleHighlightLastUsed() {}
 void RichDocEditorState::insertTableNodeAtCaret(int, int) {}
-void RichDocEditorState::insertLatexFromToolbar(const QString&, bool) {}
-void RichDocEditorState::insertInkCanvasBlock() {}
-void RichDocEditorState::insertCanvasBlock() {}
-void RichDocEditorState::insertDiagramNodeAtCaret() {}
-void RichDocEditorState::insertFoldMarker() {}
-void RichDocEditorState::insertHrBlock() {}
-void RichDocEditorState::insertAssetBlockNodeAtCaret(const QString&, const QString&, const QString&,
-                                                     std::optional<qint64>) {}
-void RichDocEditorState::insertImageNodeAtCaret(const QString&) {}
-std::optional<RichDocEditorState::TableCell> RichDocEditorState::activeTableCell() const { return std::nullopt; }
-void RichDocEditorState::setTableCellImage(const TableCell&, const QString&) {}
 void RichDocEditorState::insertLink() {}
 void RichDocEditorState::insertUniversalLink() {}
 QCoro::Task<> RichDocEditorState::pasteFromClipboardFromContextMenu() { co_return; }
 QCoro::Task<> RichDocEditorState::pasteAsPlainText() { co_return; }
 QCoro::Task<> RichDocEditorState::cutSelectionToClipboardFromContextMenu() { co_return; }
 QCoro::Task<> RichDocEditorState::copySelectionToClipboardFromContextMenu() { co_return; }
-void RichDocEditorState::openFindPanel(bool, const QString&) {}
-int RichDocEditorState::navigateMatch(int) { return 0; }
 void RichDocEditorState::scrollToBlockById(const QString&) {}
 void RichDocEditorState::scrollToTaskByText(const QString&) {}
 void RichDocEditorState::scrollToHeaderByIndex(int) {}

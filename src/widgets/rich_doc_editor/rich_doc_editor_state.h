@@ -18,12 +18,17 @@
 #include "utils/timer_source.h"
 #include "core/editor/editor_typography.h"
 #include "core/editor/format_painter_manager.h"
+#include "core/table/table_edit_host.h"
+#include "models/ink/ink_canvas_attrs.h"
+#include "widgets/dialogs/due_date_result.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_body.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QRectF>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtCore/QVariantMap>
 
@@ -356,7 +361,10 @@ public:
     virtual QCoro::Task<> pasteAsPlainText();
     virtual QCoro::Task<> cutSelectionToClipboardFromContextMenu();
     virtual QCoro::Task<> copySelectionToClipboardFromContextMenu();
-    virtual void openFindPanel(bool replaceMode, const QString& presetQuery);
+    // Find and replace (rich_doc_editor_find.cpp). A preset, empty or not,
+    // replaces the find field's text.
+    virtual void openFindPanel(bool replaceMode, std::optional<QString> presetQuery = std::nullopt);
+    // The new current index, or -1 without matches.
     virtual int navigateMatch(int step);
     virtual void scrollToBlockById(const QString& id);
     virtual void scrollToTaskByText(const QString& text);
@@ -367,6 +375,120 @@ public:
     virtual QList<QPair<QString, QString>> getImageResources() const;
     virtual QStringList getCanvasLabelsFromOutside() const;
     virtual bool addAiCanvasDataFromOutside(const QVariantMap& data);
+
+    // ---- Tables (rich_doc_editor_table_host.cpp) ----------------------------
+    // The one path of a table edit: dirty mark, the draft at once (not while
+    // a cell is typed), the action, a rebuild that keeps the scroll offset and
+    // one history snapshot of the document after the edit.
+    void applyTableMutation(const std::function<void()>& action, const QString& tag);
+    // A new host for every built document; tables of that document use it.
+    const std::shared_ptr<table::QVTableEditHost>& tableEditHost() const { return tableEditHost_; }
+
+    // ---- Maths (rich_doc_editor_math.cpp) -----------------------------------
+    struct MathEditResult {
+        bool isBlock = false;
+        QString latex;
+    };
+    // The math editor over the editor; none when cancelled or nothing can
+    // show it. The view sets the presenter.
+    virtual QCoro::Task<std::optional<MathEditResult>> showMathEditDialog(QString latex, bool isBlock);
+    std::function<QCoro::Task<std::optional<MathEditResult>>(QString latex, bool isBlock)> mathEditDialogPresenter;
+    void insertMathInlineAtCaret(const QString& latex);
+    void insertMathBlockNodeAtCaret(const QString& latex);
+    // Selection listener: a second click beside an inline formula within
+    // 400 ms opens it.
+    void checkInlineMathPlaceholderClick();
+    QCoro::Task<> onInlineMathPlaceholderTap(std::shared_ptr<const docedit::InlineMathPlaceholder> placeholder);
+    void replaceInlineMathPlaceholderContent(int offset, const QString& latex, const QString& nodeId);
+    void convertInlinePlaceholderToBlock(int offset, const QString& latex, const QString& nodeId);
+    QCoro::Task<> onInlineMathTap(int offset, QString latex, QString nodeId);
+    void replaceInlineMathContent(int offset, const QString& latex, const QString& nodeId);
+    void convertInlineMathToBlock(int offset, const QString& latex, const QString& nodeId);
+    void insertBlockMathAtIndex(int index, const QString& latex);
+    QCoro::Task<> onBlockMathTap(QString latex, QString nodeId);
+    void replaceBlockMathContent(const QString& latex, const QString& nodeId);
+    void convertBlockMathToInline(const QString& latex, const QString& nodeId);
+    // The caret stands between two U+2066 markers or right after the closing one.
+    bool isCaretInsideMathSpan() const;
+    // A line holding "$$" and white space only.
+    static const QRegularExpression& latexFenceRe();
+    bool mathDialogOpen_ = false;
+    qint64 mathDialogClosedAtMs_ = 0;
+    qint64 mathClickAtMs_ = 0;
+    std::optional<QString> mathClickNodeId_;
+    std::optional<int> mathClickOffset_;
+    // ---- Block insertion and embedded-block callbacks (_block_insertion.cpp)
+    QCoro::Task<> insertRefBlockNodeAtCaret(QString targetBlockId, QString displayText, QString refMode,
+                                            QString previewMode, QString targetTitle);
+    void onCanvasDataChanged(const QString& blockId, const Json& canvasData);
+    void onInkCanvasAttrsChanged(const QString& blockId, const InkCanvasAttrs& attrs);
+    void onInkCanvasDeleteBlock(const QString& blockId);
+    void onDiagramCodeChanged(const QString& blockId, const QString& source);
+    void onDiagramWidthChanged(const QString& blockId, std::optional<double> width);
+    void onDiagramThemeChanged(const QString& blockId, const QString& theme,
+                               const std::optional<QString>& accentColor = std::nullopt,
+                               const std::optional<Json>& layout = std::nullopt);
+    void onDiagramMetadataChanged(const QString& blockId, const QString& key, const std::optional<QVariant>& value);
+    void onDiagramDuplicate(const QString& blockId);
+    // Opens the due date dialog for a task; a dismissed dialog changes nothing.
+    QCoro::Task<> handleSetTaskReminder(QString blockId, std::optional<blocks::TaskReminderData> current);
+    using DueDatePicker =
+        std::function<QCoro::Task<std::optional<DueDateResult>>(std::optional<QDateTime>, std::optional<int>)>;
+    // The view shows the dialog; tests answer for it.
+    void setDueDatePicker(DueDatePicker picker) { dueDatePicker_ = std::move(picker); }
+    InkCanvasAttrs newInkCanvasAttrs() const;
+    // The width the view last laid the document out in; none before.
+    std::optional<double> lastContentWidth_;
+
+    // ---- Find and replace (rich_doc_editor_find.cpp) --------------------------
+    struct TableMatchInfo {
+        int row = 0;
+        int col = 0;
+        int start = 0;
+        int end = 0;
+    };
+    struct CollapsibleMatchInfo {
+        bool inTitle = false;
+        int start = 0;
+        int end = 0;
+    };
+    enum class FindOption { caseSensitive, wholeWord, useRegex };
+    // The one editor whose panel shows, or null.
+    static RichDocEditorState* activeFindEditor();
+    int findAll(const QString& query, bool autoSelect = true, bool keepIndex = false);
+    void selectMatch(int index);
+    void replaceCurrentMatch(const QString& replacement);
+    void replaceAllMatches(const QString& query, const QString& replacement);
+    void ensureFindOverlay();
+    void dismissFindPanel(bool clearFields);
+    void removeFindOverlay();
+    void clearSearchState();
+    docedit::ExecutionInstruction findReplaceKeyboardAction(const docedit::KeyEventInfo& e);
+    docedit::ExecutionInstruction findNavKeyboardAction(const docedit::KeyEventInfo& e);
+    // The selection's text when it lies inside one text node, else empty.
+    QString selectedTextInOneNode() const;
+    // The panel's callbacks.
+    void setFindQuery(const QString& query);
+    void setReplaceText(const QString& text);
+    void toggleFindReplaceMode();
+    void toggleFindOption(FindOption option);
+    void replaceFromPanel();
+    void replaceAllFromPanel();
+    void dragFindPanel(const QPointF& delta);
+    bool findPanelVisible_ = false;
+    bool findReplaceMode_ = false;
+    QPointF findPanelOffset_;
+    QString findText_;
+    QString replaceText_;
+    QList<docedit::DocumentSelection> findMatches_;
+    int findIndex_ = -1;
+    QString findLastQuery_;
+    QHash<int, TableMatchInfo> tableMatches_;
+    QHash<int, CollapsibleMatchInfo> collapsibleMatches_;
+    bool findCaseSensitive_ = false;
+    bool findWholeWord_ = false;
+    bool findUseRegex_ = false;
+    std::optional<QString> findError_;
 
     // ---- Formatting commands (rich_doc_editor_formatting.cpp, _block_commands.cpp)
     // The block and inline format at the caret, for the format painter.
@@ -577,11 +699,17 @@ Q_SIGNALS:
     void imeCommitRequested();
     // An overlay takes the keyboard: the editor gives up its focus.
     void focusReleaseRequested();
+    // The find panel's fields, options, matches or visibility changed.
+    void findStateChanged();
+    // The find field takes the keyboard with its text selected.
+    void findFieldFocusRequested();
 
 private:
     // Runs `fn` from the event loop after `delay` (0: as a queued task).
     void post(std::function<void()> fn, Ms delay = Ms(0));
     void installDocument(const QList<docedit::NodePtr>& nodes, bool withAppHandlers);
+    // Table and collapsible requests, the table host and the formula click check of a new editor.
+    void installAppRequestHandlers();
     void installNodes(QList<docedit::NodePtr> nodes, bool skipInitSnapshot, bool skipEpochBump, bool skipMathNormalize,
                       bool restoring);
     void installPlaceholder(const QString& text);
@@ -666,4 +794,16 @@ private:
     std::map<quint64, std::unique_ptr<TimerSource::Handle>> tasks_;
     std::unique_ptr<FormatPainterManager> painter_;
     std::optional<docedit::DocumentSelection> painterArmSelection_;
+    std::shared_ptr<table::QVTableEditHost> tableEditHost_;
+    friend class QVTableEditHostImpl;
+
+    // The common steps of the blocks put in after the caret block.
+    void insertBlockAfterCaret(const docedit::NodePtr& block, const QString& tag, bool placeCaretAtEnd,
+                               bool marksMarkdownStale);
+    // A paragraph block replaced by one with changed metadata (and text);
+    // false when the block is not a paragraph of the document.
+    bool replaceBlockMetadata(const QString& blockId, const std::optional<QString>& snapshotTag,
+                              const std::function<void(docedit::Metadata&)>& change,
+                              const std::optional<QString>& newText = std::nullopt);
+    DueDatePicker dueDatePicker_;
 };

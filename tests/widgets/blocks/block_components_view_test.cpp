@@ -12,6 +12,7 @@
 #include "widgets/blocks/qvnote_text_layers.h"
 #include "widgets/math/formula_painter.h"
 
+#include <QtCore/QDateTime>
 #include <QtGui/QPainter>
 
 namespace block_components_view_test {
@@ -63,6 +64,38 @@ TEST_F(BlockView, CheckboxTogglesTheTaskAndTheTextPlacesTheCaret) {
     EXPECT_FALSE(nodeAs<TaskNode>(doc->nodeById("t"))->isComplete());
     ASSERT_TRUE(caret());
     EXPECT_EQ(caret()->nodeId, QStringLiteral("t"));
+}
+
+TEST_F(BlockView, TheDueDateControlOpensTheDialogAndShowsTheDate) {
+    QStringList opened;
+    const qint64 dueMs = QDateTime(QDate(2026, 12, 18), QTime(9, 0)).toMSecsSinceEpoch();
+    show({task("t", AttributedText("Pay rent")), task("u", AttributedText("Undated"))},
+         [&opened, dueMs](RichDocEditorParams&, blocks::BlockBuilderHost& h) {
+             h.editTaskReminder = [&opened](const QString& id) { opened << id; };
+             h.taskReminder = [dueMs](const QString& id) -> std::optional<blocks::TaskReminderData> {
+                 if (id != QStringLiteral("t")) return std::nullopt;
+                 return blocks::TaskReminderData{dueMs, 15};
+             };
+         });
+    auto* dated = component<blocks::MarkedItemComponent>("t");
+    auto* undated = component<blocks::MarkedItemComponent>("u");
+    ASSERT_TRUE(dated && undated);
+    EXPECT_EQ(dated->dueChipText(), QStringLiteral("12-18 09:00"));
+    EXPECT_TRUE(undated->dueChipText().isEmpty());
+    ASSERT_FALSE(undated->dueChipRect().isEmpty()) << "an undated task still offers the control";
+    EXPECT_GT(dated->dueChipRect().width(), undated->dueChipRect().width());
+    EXPECT_NEAR(dated->dueChipRect().right(), rectOf("t").width() - 8, 1) << "at the end of the line";
+
+    const QPoint chip = at("u", undated->dueChipRect().center());
+    press(chip);
+    release(chip);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("u")});
+    EXPECT_FALSE(nodeAs<TaskNode>(doc->nodeById("u"))->isComplete()) << "the checkbox is not touched";
+
+    // Without the editor's callback the line has no control.
+    show({task("t", AttributedText("Pay rent"))});
+    EXPECT_TRUE(component<blocks::MarkedItemComponent>("t")->dueChipRect().isEmpty());
 }
 
 TEST_F(BlockView, TaskMarkersKeepColouredTextAndPlainBlackTakesTheParagraphs) {

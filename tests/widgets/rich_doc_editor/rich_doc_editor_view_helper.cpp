@@ -4,11 +4,17 @@
 // optionally "dark" for dark paper and "empty" for a blank note to type in.
 // "blocks" shows a note with every block kind of the app instead ("zh" in
 // Chinese; "dropcap" and "indent" turn on the drop cap and first-line indents).
+// "find" opens the find panel in replace mode on a pattern that does not
+// compile ("zh" for the Chinese interface). "due" gives the first task of
+// the note a due date a day ago.
 #include "core/doc_codec/node_serializer.h"
+#include "core/blocks/block_side_data.h"
+#include "utils/bilingual.h"
 #include "utils/timer_source.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QTextStream>
 #include <QtCore/QTimer>
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
@@ -135,6 +141,7 @@ Json blocksFixture(bool zh) {
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    if (args.contains(QStringLiteral("zh"))) setInterfaceChinese(true);
     const bool loading = args.contains(QStringLiteral("loading"));
     const bool dark = args.contains(QStringLiteral("dark"));
     const bool empty = args.contains(QStringLiteral("empty"));
@@ -193,6 +200,27 @@ int main(int argc, char** argv) {
     };
     editor->setParams(std::move(p));
     window.show();
+    if (args.contains(QStringLiteral("due"))) {
+        QTimer::singleShot(600, editor, [editor] {
+            RichDocEditorState* s = editor->state();
+            for (const auto& n : s->document()->nodes()) {
+                if (!docedit::nodeAs<docedit::TaskNode>(n)) continue;
+                const qint64 due = QDateTime::currentDateTime().addDays(-1).toMSecsSinceEpoch();
+                s->sideTables().setTaskReminder(n->id(), blocks::TaskReminderData{due, 30});
+                break;
+            }
+            editor->surface()->setComponentBuilders(editor->surface()->componentBuilders());
+            Q_EMIT s->rebuildRequested();
+        });
+    }
+    if (args.contains(QStringLiteral("find"))) {
+        QTimer::singleShot(800, editor, [editor] {
+            RichDocEditorState* s = editor->state();
+            s->findUseRegex_ = true;
+            s->replaceText_ = QStringLiteral("notes");
+            s->openFindPanel(true, QStringLiteral("field(s"));
+        });
+    }
     // "bottom" shows the end of the note once it has loaded.
     if (args.contains(QStringLiteral("bottom"))) {
         // Twice: the first jump lays out the end, which replaces its estimated height.

@@ -1,24 +1,27 @@
 #include "app/home_page/explorer/explorer_state.h"
 
 #include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_tabs.h"
+#include "app/notes_app.h"
+#include "core/ai/embedding_service.h"
+#include "core/derived/derived_service.h"
+#include "core/library/library_text.h"
 #include "models/note_model.h"
+#include "utils/bilingual.h"
 
-#include <QtCore/QFileInfo>
-
-namespace tessik::detail_explorer_state {
-
-int occurrences(const QString& haystack, const QString& needle) {
-    if (needle.isEmpty()) return 0;
-    return int(haystack.count(needle, Qt::CaseInsensitive));
+ExplorerState::ExplorerState(HomePageState& page) : HomePagePart(page, QStringLiteral("explorer")) {
+    semanticSearch_ = [](QString text, int maxResults, double threshold) -> QCoro::Task<QList<library::SemanticHit>> {
+        auto asking = EmbeddingService::instance().search(text, maxResults, threshold);
+        const QList<EmbeddingHit> hits = co_await std::move(asking);
+        QList<library::SemanticHit> out;
+        for (const EmbeddingHit& h : hits) out.append({h.noteId, h.similarity});
+        co_return out;
+    };
 }
 
-qint64 updatedMs(const NoteEntry& n) { return n.meta().updatedMs.value_or(0); }
+ExplorerState::~ExplorerState() { *alive_ = false; }
 
-}  // namespace tessik::detail_explorer_state
-
-namespace des = tessik::detail_explorer_state;
-
-ExplorerState::ExplorerState(HomePageState& page) : HomePagePart(page, QStringLiteral("explorer")) {}
+QString ExplorerState::query() const { return library::normalizedQuery(searchText_); }
 
 void ExplorerState::setSearchText(const QString& text) {
     if (text == searchText_) return;
@@ -26,37 +29,129 @@ void ExplorerState::setSearchText(const QString& text) {
     Q_EMIT searchTextChanged();
 }
 
+// ---- Filters ---------------------------------------------------------------------
+
+void ExplorerState::setFilters(library::LibraryFilters filters) {
+    filters_ = std::move(filters);
+    Q_EMIT filtersChanged();
+}
+
 void ExplorerState::setPinnedOnly(bool on) {
-    if (on == pinnedOnly_) return;
-    pinnedOnly_ = on;
+    if (on == filters_.pinnedOnly) return;
+    filters_.pinnedOnly = on;
     Q_EMIT filtersChanged();
 }
 
 void ExplorerState::setShowHidden(bool on) {
-    if (on == showHidden_) return;
-    showHidden_ = on;
+    if (on == filters_.showHidden) return;
+    filters_.showHidden = on;
     Q_EMIT filtersChanged();
 }
 
-void ExplorerState::setTagFilter(QStringList tags) {
-    if (tags == tagFilter_) return;
-    tagFilter_ = std::move(tags);
+void ExplorerState::setLockedOnly(bool on) {
+    if (on == lockedOnly()) return;
+    // Off is "no filter", never "only notes without a password".
+    filters_.lockedFilter = on ? std::optional<bool>(true) : std::nullopt;
     Q_EMIT filtersChanged();
 }
 
-int ExplorerState::activeFilterDimensionCount() const {
-    int count = 0;
-    if (!tagFilter_.isEmpty()) ++count;
-    if (pinnedOnly_ || showHidden_) ++count;
-    return count;
+QString ExplorerState::kindFilterName() const {
+    return filters_.kindFilter ? noteKindName(*filters_.kindFilter) : QString();
+}
+
+void ExplorerState::setKindFilterName(const QString& kind) {
+    const std::optional<NoteKind> next = kind.isEmpty() ? std::nullopt : noteKindFromName(kind);
+    if (next == filters_.kindFilter) return;
+    filters_.kindFilter = next;
+    Q_EMIT filtersChanged();
+}
+
+void ExplorerState::setTaskStatusFilter(const QString& status) {
+    const std::optional<QString> next = status.isEmpty() ? std::nullopt : std::optional<QString>(status);
+    if (next == filters_.taskStatusFilter) return;
+    filters_.taskStatusFilter = next;
+    Q_EMIT filtersChanged();
+}
+
+void ExplorerState::setTaskPriorityFilter(const QString& priority) {
+    const std::optional<QString> next = priority.isEmpty() ? std::nullopt : std::optional<QString>(priority);
+    if (next == filters_.taskPriorityFilter) return;
+    filters_.taskPriorityFilter = next;
+    Q_EMIT filtersChanged();
+}
+
+QString ExplorerState::dateRangeText() const {
+    if (!filters_.dateRange) return QString();
+    const auto day = [](qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms).date().toString(Qt::ISODate); };
+    return day(filters_.dateRange->startMs) + QStringLiteral(" — ") + day(filters_.dateRange->endMs);
+}
+
+void ExplorerState::setThisMonth() {
+    filters_.dateRange = library::monthRange(page().services().clock->nowLocal().date());
+    Q_EMIT filtersChanged();
+}
+
+void ExplorerState::setDayRange(const QDate& day) {
+    if (!day.isValid()) return;
+    filters_.dateRange = library::dayRange(day);
+    Q_EMIT filtersChanged();
+}
+
+void ExplorerState::setPickedRange(const QDateTime& first, const QDateTime& last) {
+    QDate a = first.toLocalTime().date();
+    QDate b = last.toLocalTime().date();
+    if (!a.isValid() || !b.isValid()) return;
+    if (b < a) std::swap(a, b);
+    filters_.dateRange = library::daysRange(a, b);
+    Q_EMIT filtersChanged();
+}
+
+QVariantList ExplorerState::rangePickerStart() const {
+    if (filters_.dateRange) {
+        return {QDateTime::fromMSecsSinceEpoch(filters_.dateRange->startMs),
+                QDateTime::fromMSecsSinceEpoch(filters_.dateRange->endMs)};
+    }
+    const QDateTime now = nowLocal();
+    return {now.addSecs(-518400), now};
+}
+
+QDateTime ExplorerState::nowLocal() const { return page().services().clock->nowLocal(); }
+
+void ExplorerState::clearDateRange() {
+    if (!filters_.dateRange) return;
+    filters_.dateRange.reset();
+    Q_EMIT filtersChanged();
+}
+
+bool ExplorerState::statusCardShown() const {
+    return filters_.kindFilter == NoteKind::task || filters_.taskStatusFilter || filters_.taskPriorityFilter;
+}
+
+QStringList ExplorerState::tagFilter() const {
+    QStringList out(filters_.selectedTags.begin(), filters_.selectedTags.end());
+    out.sort(Qt::CaseInsensitive);
+    return out;
+}
+
+void ExplorerState::setTagFilter(const QStringList& tags) {
+    const QSet<QString> next(tags.begin(), tags.end());
+    if (next == filters_.selectedTags) return;
+    filters_.selectedTags = next;
+    Q_EMIT filtersChanged();
+}
+
+void ExplorerState::setFocusFilter(library::FocusFilter focus) {
+    if (focus == filters_.focusFilter) return;
+    filters_.focusFilter = focus;
+    Q_EMIT filtersChanged();
 }
 
 void ExplorerState::clearAllFilters() {
-    const bool any = activeFilterDimensionCount() > 0;
-    tagFilter_.clear();
-    pinnedOnly_ = false;
-    showHidden_ = false;
-    if (any) Q_EMIT filtersChanged();
+    filters_.clearAll();
+    Q_EMIT filtersChanged();
+    if (HomePageTabs* tabs = page().part<HomePageTabs>()) {
+        tabs->showSnack(bilingual(QStringLiteral("Filters cleared"), QStringLiteral("已清除筛选")), 2000);
+    }
 }
 
 void ExplorerState::setSortBy(NoteSortBy sort) {
@@ -69,51 +164,119 @@ void ExplorerState::setSortByName(const QString& name) {
     if (auto sort = noteSortByFromName(name)) setSortBy(*sort);
 }
 
-ExplorerState::NoteList ExplorerState::filtered() const {
-    const NoteList& all = page().listedNotes();
-    const QString q = query();
-    if (q.isEmpty()) return all;
-    NoteList out;
-    for (const auto& n : all) {
-        if (n->title().contains(q, Qt::CaseInsensitive) || n->tags().join(QLatin1Char(',')).contains(q, Qt::CaseInsensitive) ||
-            (!n->isMasked() && n->text().contains(q, Qt::CaseInsensitive))) {
-            out.append(n);
-        }
+// ---- Search ------------------------------------------------------------------------
+
+library::SearchWeights ExplorerState::weights() const {
+    const AppSettings& s = page().pageSettings();
+    return {s.searchWeightTitle, s.searchWeightTag, s.searchWeightBody, s.searchWeightPin};
+}
+
+void ExplorerState::refreshHits(const QString& q) const {
+    const DerivedService& derived = DerivedService::instance();
+    if (q.isEmpty() || !derived.isInitialized()) {
+        hits_.clear();
+        hitsQuery_.clear();
+        return;
     }
-    return out;
+    // The body index is asked once per query, not once per redraw.
+    if (q == hitsQuery_) return;
+    hits_ = library::hitsById(derived.searchNotes(q));
+    hitsQuery_ = q;
+}
+
+ExplorerState::NoteList ExplorerState::filtered() const {
+    const QString q = query();
+    refreshHits(q);
+    const NoteList& all = page().listedNotes();
+    if (semanticAvailable() && (!semanticResults_.isEmpty() || !q.isEmpty())) {
+        return library::filterSemanticMerged(all, q, hits_, semanticResults_, filters_, &keywordHitIds_);
+    }
+    keywordHitIds_.clear();
+    return library::filterKeyword(all, q, hits_, filters_);
+}
+
+ExplorerState::NoteList ExplorerState::narrowed(bool withPinnedOnly) const {
+    library::ListInputs in;
+    in.query = query();
+    in.filters = filters_;
+    if (!withPinnedOnly) in.filters.pinnedOnly = false;
+    in.nowLocal = page().services().clock->nowLocal();
+    return library::narrow(filtered(), in);
+}
+
+ExplorerState::NoteList ExplorerState::displayedNotes() const {
+    library::ListInputs in;
+    in.query = semanticAvailable() ? QString() : query();
+    in.filters = filters_;
+    in.nowLocal = page().services().clock->nowLocal();
+    NoteList list = library::narrow(filtered(), in);
+    QHash<const NoteEntry*, double> scores;
+    if (!in.query.isEmpty()) {
+        for (const auto& n : list) scores.insert(n.get(), searchScore(*n, in.query));
+    }
+    std::stable_sort(list.begin(), list.end(), [&](const auto& a, const auto& b) {
+        const double sa = scores.value(a.get()), sb = scores.value(b.get());
+        if (sa != sb) return sa > sb;
+        return a->meta().updatedMs.value_or(0) > b->meta().updatedMs.value_or(0);
+    });
+    return list;
 }
 
 double ExplorerState::searchScore(const NoteEntry& note, const QString& query) const {
-    const AppSettings& s = page().pageSettings();
-    double score = des::occurrences(note.title(), query) * s.searchWeightTitle +
-                   des::occurrences(note.tags().join(QLatin1Char(',')), query) * s.searchWeightTag;
-    if (!note.isMasked()) score += des::occurrences(note.text(), query) * s.searchWeightBody;
-    if (note.pinned()) score += s.searchWeightPin;
-    return score;
+    return library::searchScore(note, query, hits_, weights());
 }
 
 bool ExplorerState::compareBySort(const NoteEntry& a, const NoteEntry& b) const {
-    switch (sortBy_) {
-    case NoteSortBy::updated:
-        return des::updatedMs(a) > des::updatedMs(b);
-    case NoteSortBy::created: {
-        const qint64 ca = a.meta().createdMs.value_or(des::updatedMs(a));
-        const qint64 cb = b.meta().createdMs.value_or(des::updatedMs(b));
-        return ca > cb;
+    return library::compareBySort(a, b, sortBy_) < 0;
+}
+
+bool ExplorerState::semanticAvailable() const {
+    return hasSemanticOverride_ ? semanticAvailableOverride_ : EmbeddingService::instance().isAvailable();
+}
+
+void ExplorerState::setSemanticSearch(SemanticSearch search, bool available) {
+    semanticSearch_ = std::move(search);
+    semanticAvailableOverride_ = available;
+    hasSemanticOverride_ = true;
+}
+
+QCoro::Task<void> ExplorerState::executeSemanticSearch() {
+    std::weak_ptr<bool> alive = alive_;
+    const QString text = searchText_.trimmed();
+    if (text.isEmpty() || !semanticAvailable() || !semanticSearch_) {
+        semanticSeq_.cancelAll();
+        semanticResults_.clear();
+        semanticSearching_ = false;
+        Q_EMIT semanticChanged();
+        co_return;
     }
-    case NoteSortBy::title:
-        return a.title().toLower() < b.title().toLower();
-    case NoteSortBy::remindAt: {
-        const auto ra = a.meta().remindAtMs;
-        const auto rb = b.meta().remindAtMs;
-        if (ra && rb && *ra != *rb) return *ra < *rb;
-        if (bool(ra) != bool(rb)) return bool(ra);
-        return des::updatedMs(a) > des::updatedMs(b);
+    const quint64 ticket = semanticSeq_.begin();
+    semanticSearching_ = true;
+    Q_EMIT semanticChanged();
+    const AppSettings s = page().pageSettings();
+    QList<library::SemanticHit> hits;
+    bool failed = false;
+    try {
+        auto asking = semanticSearch_(text, int(s.semanticMaxResults), library::semanticThreshold(s.semanticPrecision));
+        hits = co_await std::move(asking);
+    } catch (...) {
+        failed = true;
     }
-    case NoteSortBy::fileSize:
-        return QFileInfo(a.file()).size() > QFileInfo(b.file()).size();
-    }
-    return false;
+    if (alive.expired() || !page().isMounted() || !semanticSeq_.isLatest(ticket)) co_return;
+    semanticResults_ = failed ? QList<library::SemanticHit>()
+                              : library::applySemanticBonus(std::move(hits), text, page().listedNotes(),
+                                                            s.semanticTitleBonus, s.semanticBodyBonus);
+    semanticSearching_ = false;
+    Q_EMIT semanticChanged();
+}
+
+void ExplorerState::clearSearch() {
+    semanticSeq_.cancelAll();
+    const bool hadSemantic = !semanticResults_.isEmpty() || semanticSearching_;
+    semanticResults_.clear();
+    semanticSearching_ = false;
+    setSearchText(QString());
+    if (hadSemantic) Q_EMIT semanticChanged();
 }
 
 void ExplorerState::setNewNoteFlow(std::function<void()> flow) {

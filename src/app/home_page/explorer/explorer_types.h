@@ -1,19 +1,22 @@
 #pragma once
-// The explorer's navigation values and their stored names ("navPrefs" keeps
-// the enum names as they stand).
+// The explorer's navigation values and their stored names, as the library
+// defines them ("navPrefs" keeps the enum names as they stand).
+#include "core/library/library_search.h"
+#include "core/library/nav_prefs.h"
+
 #include <QtCore/QString>
 
 #include <optional>
 
-enum class ListMode { titles, flat, cardGrid, dateTree, calendar, agenda, tagTree, topicBoard, topicTimeline };
-enum class NavDimension { all, time, tags, topics };
-enum class ExplorerSubView { main, filter };
-enum class TagSubView { hierarchy, facet, usage };
-enum class NoteSortBy { updated, created, title, remindAt, fileSize };
+using library::ExplorerSubView;
+using library::ListMode;
+using library::NavDimension;
+using library::NoteSortBy;
+using library::TagSubView;
+using library::listModeFromName;
+using library::listModeName;
+using library::navDimensionFromName;
+using library::navDimensionName;
 
-QString listModeName(ListMode mode);
-std::optional<ListMode> listModeFromName(const QString& name);
-QString navDimensionName(NavDimension dimension);
-std::optional<NavDimension> navDimensionFromName(const QString& name);
 QString noteSortByName(NoteSortBy sort);
 std::optional<NoteSortBy> noteSortByFromName(const QString& name);

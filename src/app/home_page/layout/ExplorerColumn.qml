@@ -35,6 +35,11 @@ FocusScope {
             app: column.app
             layout: column.layout
         }
+        MultiSelectToolbar {
+            width: parent.width
+            app: column.app
+            library: column.page ? column.page.part("library") : null
+        }
         Item {
             objectName: "filterHeader"
             visible: column.layout.explorerSubView === "filter"
@@ -95,6 +100,7 @@ FocusScope {
             visible: listArea.view === "titles"
             app: column.app
             layout: column.layout
+            library: column.page ? column.page.part("library") : null
             topInset: listArea.topInset
             bottomInset: column.bottomInset
         }
@@ -104,6 +110,7 @@ FocusScope {
             visible: listArea.view === "flat" && !column.layout.flatPinnedOnlyEmpty
             app: column.app
             layout: column.layout
+            library: column.page ? column.page.part("library") : null
             bottomInset: column.bottomInset
         }
         Column {

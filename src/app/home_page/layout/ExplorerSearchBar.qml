@@ -37,7 +37,9 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 18; height: 18
                 name: "search"
-                color: bar.tint(bar.app.colors.onSurface, 0.55)
+                // In the accent colour only while semantic search can answer.
+                color: bar.explorer && bar.explorer.semanticAvailable ? bar.app.colors.primary
+                                                                       : bar.tint(bar.app.colors.onSurface, 0.55)
             }
             TextInput {
                 id: input

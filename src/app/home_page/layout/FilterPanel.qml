@@ -20,6 +20,14 @@ Item {
     height: implicitHeight
     Behavior on height { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
 
+    DatePickerPopup {
+        id: datePicker
+        app: panel.app
+        parent: panel.Window.window ? panel.Window.window.contentItem : panel
+        anchors.centerIn: parent
+        onPicked: (first, last) => panel.explorer.setPickedRange(first, last)
+    }
+
     Flickable {
         id: scroller
         anchors.fill: parent
@@ -66,51 +74,160 @@ Item {
                 }
             }
             Item { width: 1; height: 3 }
-            // Advanced options.
-            Rectangle {
+            Column {
                 width: parent.width
-                height: optionsColumn.implicitHeight + 16
-                radius: 10
-                color: panel.tint(panel.app.colors.onSurface, 0.04)
-                Column {
-                    id: optionsColumn
-                    x: 10; y: 8
-                    width: parent.width - 20
-                    spacing: panel.compact ? 2 : 6
-                    Text {
-                        text: panel.t("Advanced Options", "高级选项")
-                        font.family: panel.app.fontFamily
-                        font.pixelSize: 12
-                        font.weight: Font.DemiBold
-                        color: panel.tint(panel.app.colors.onSurface, 0.7)
+                spacing: 6
+                FilterCard {
+                    objectName: "timeRangeCard"
+                    app: panel.app
+                    icon: "calendar_today"
+                    title: panel.t("Time Range", "时间范围")
+                    active: panel.explorer ? panel.explorer.hasDateRange : false
+                    FilterChip {
+                        app: panel.app
+                        label: panel.t("All Dates", "全部日期")
+                        active: panel.explorer ? !panel.explorer.hasDateRange : true
+                        onTapped: panel.explorer.clearDateRange()
+                    }
+                    FilterChip {
+                        objectName: "chipSelectDay"
+                        app: panel.app
+                        label: panel.t("Select day…", "某日…")
+                        onTapped: datePicker.openOn(false, panel.explorer.nowLocal(), panel.explorer.nowLocal())
+                    }
+                    FilterChip {
+                        objectName: "chipSelectRange"
+                        app: panel.app
+                        label: panel.t("Range…", "区间…")
+                        onTapped: {
+                            const start = panel.explorer.rangePickerStart()
+                            datePicker.openOn(true, start[0], start[1])
+                        }
+                    }
+                    FilterChip {
+                        objectName: "chipThisMonth"
+                        app: panel.app
+                        label: panel.t("This Month", "本月")
+                        onTapped: panel.explorer.setThisMonth()
+                    }
+                    FilterChip {
+                        objectName: "chipRange"
+                        visible: panel.explorer ? panel.explorer.hasDateRange : false
+                        app: panel.app
+                        label: panel.explorer ? panel.explorer.dateRangeText : ""
+                        active: true
+                        onTapped: panel.explorer.clearDateRange()
+                    }
+                }
+                FilterCard {
+                    objectName: "noteTypeCard"
+                    app: panel.app
+                    icon: "category"
+                    title: panel.t("Note Type", "笔记类型")
+                    active: panel.explorer ? panel.explorer.kindFilter.length > 0 : false
+                    FilterChip {
+                        app: panel.app
+                        label: panel.t("All Types", "所有类型")
+                        active: panel.explorer ? panel.explorer.kindFilter.length === 0 : true
+                        onTapped: panel.explorer.kindFilter = ""
                     }
                     Repeater {
                         model: [
-                            { key: "pinnedOnly", en: "Pinned Only", zh: "仅置顶" },
-                            { key: "showHidden", en: "Show Hidden", zh: "显示隐藏" }
+                            { kind: "note", en: "Note", zh: "笔记" },
+                            { kind: "task", en: "Task", zh: "任务" },
+                            { kind: "project", en: "Project", zh: "项目" },
+                            { kind: "meeting", en: "Meeting", zh: "会议" },
+                            { kind: "reference", en: "Reference", zh: "参考" },
+                            { kind: "journal", en: "Journal", zh: "日记" }
                         ]
-                        delegate: Row {
-                            id: option
+                        delegate: FilterChip {
+                            required property var modelData
+                            objectName: "chipKind_" + modelData.kind
+                            app: panel.app
+                            label: panel.t(modelData.en, modelData.zh)
+                            active: panel.explorer ? panel.explorer.kindFilter === modelData.kind : false
+                            onTapped: panel.explorer.kindFilter = active ? "" : modelData.kind
+                        }
+                    }
+                }
+                FilterCard {
+                    objectName: "statusCard"
+                    visible: panel.explorer ? panel.explorer.statusCardShown : false
+                    app: panel.app
+                    icon: "task_alt"
+                    title: panel.t("Status", "状态")
+                    active: panel.explorer ? (panel.explorer.taskStatusFilter.length > 0 || panel.explorer.taskPriorityFilter.length > 0) : false
+                    FilterChip {
+                        app: panel.app
+                        label: panel.t("All", "全部")
+                        active: panel.explorer ? panel.explorer.taskStatusFilter.length === 0 : true
+                        onTapped: panel.explorer.taskStatusFilter = ""
+                    }
+                    Repeater {
+                        model: [
+                            { value: "pending", en: "Pending", zh: "待处理", accent: "" },
+                            { value: "in_progress", en: "In progress", zh: "进行中", accent: "primary" },
+                            { value: "completed", en: "Completed", zh: "已完成", accent: "tertiary" }
+                        ]
+                        delegate: FilterChip {
+                            required property var modelData
+                            app: panel.app
+                            label: panel.t(modelData.en, modelData.zh)
+                            accent: modelData.accent === "tertiary" ? panel.app.colors.tertiary : panel.app.colors.primary
+                            active: panel.explorer ? panel.explorer.taskStatusFilter === modelData.value : false
+                            onTapped: panel.explorer.taskStatusFilter = active ? "" : modelData.value
+                        }
+                    }
+                    Text {
+                        width: parent.width
+                        text: panel.t("Priority", "优先级")
+                        font.family: panel.app.fontFamily
+                        font.pixelSize: 11
+                        color: panel.tint(panel.app.colors.onSurface, 0.6)
+                    }
+                    FilterChip {
+                        app: panel.app
+                        label: panel.t("All", "全部")
+                        active: panel.explorer ? panel.explorer.taskPriorityFilter.length === 0 : true
+                        onTapped: panel.explorer.taskPriorityFilter = ""
+                    }
+                    Repeater {
+                        model: [
+                            { value: "low", en: "Low", zh: "低", accent: "" },
+                            { value: "medium", en: "Medium", zh: "中", accent: "" },
+                            { value: "high", en: "High", zh: "高", accent: "#FF9800" },
+                            { value: "urgent", en: "Urgent", zh: "紧急", accent: "error" }
+                        ]
+                        delegate: FilterChip {
+                            required property var modelData
+                            app: panel.app
+                            label: panel.t(modelData.en, modelData.zh)
+                            accent: modelData.accent === "error" ? panel.app.colors.error
+                                  : modelData.accent.length > 0 ? modelData.accent : panel.app.colors.primary
+                            active: panel.explorer ? panel.explorer.taskPriorityFilter === modelData.value : false
+                            onTapped: panel.explorer.taskPriorityFilter = active ? "" : modelData.value
+                        }
+                    }
+                }
+                FilterCard {
+                    objectName: "advancedCard"
+                    app: panel.app
+                    icon: "tune"
+                    title: panel.t("Advanced Options", "高级选项")
+                    active: panel.explorer ? (panel.explorer.pinnedOnly || panel.explorer.showHidden || panel.explorer.lockedOnly) : false
+                    Repeater {
+                        model: [
+                            { key: "pinnedOnly", en: "Pinned Only", zh: "仅置顶" },
+                            { key: "showHidden", en: "Show Hidden", zh: "显示隐藏" },
+                            { key: "lockedOnly", en: "Locked Notes", zh: "已锁定笔记" }
+                        ]
+                        delegate: FilterChip {
                             required property var modelData
                             objectName: "filterOption_" + modelData.key
-                            readonly property bool on: panel.explorer ? panel.explorer[modelData.key] : false
-                            spacing: 8
-                            height: panel.compact ? 24 : 28
-                            Rectangle {
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: 16; height: 16; radius: 4
-                                color: option.on ? panel.app.colors.primary : "transparent"
-                                border.color: option.on ? panel.app.colors.primary : panel.tint(panel.app.colors.onSurface, 0.4)
-                                border.width: 1.5
-                            }
-                            Text {
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: panel.t(option.modelData.en, option.modelData.zh)
-                                font.family: panel.app.fontFamily
-                                font.pixelSize: 13
-                                color: panel.app.colors.onSurface
-                            }
-                            TapHandler { onTapped: panel.explorer[option.modelData.key] = !option.on }
+                            app: panel.app
+                            label: panel.t(modelData.en, modelData.zh)
+                            active: panel.explorer ? panel.explorer[modelData.key] : false
+                            onTapped: panel.explorer[modelData.key] = !active
                         }
                     }
                 }

@@ -8,6 +8,7 @@ ListView {
     objectName: "flatList"
     property NotesApp app
     property HomeLayout layout
+    property var library: null
     property real bottomInset: 0
     function t(en, zh) { return app && app.chinese ? zh : en }
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
@@ -16,6 +17,18 @@ ListView {
     bottomMargin: bottomInset
     boundsBehavior: Flickable.StopAtBounds
     clip: true
+
+    NoteTileMenu { id: menu; app: list.app; library: list.library }
+    MultiSelectMenu { id: multiMenu; library: list.library }
+    readonly property bool multiSelect: library !== null && library.multiSelect
+    function openMenu(file, pinned, x, y, item) {
+        if (library && library.menuKindFor(file) === "multi") multiMenu.openAt(x, y, item)
+        else menu.openFor(file, pinned, x, y, item)
+    }
+    function tap(file) {
+        if (library) library.tapNote(file)
+        else layout.openNote(file)
+    }
     ScrollKeeper { view: list; layout: list.layout; key: "flat_list" }
     delegate: Item {
         id: row
@@ -23,15 +36,51 @@ ListView {
         required property string dayKey
         required property int noteCount
         required property bool open
+        required property bool cardCollapsed
+        required property bool cardExpanded
         required property string title
+        required property string titleHtml
         required property string file
+        required property bool pinned
+        required property bool current
+        required property string excerpt
+        required property string excerptHtml
+        required property var tags
+        required property int tagOverflow
+        required property string icon
+        required property string iconTint
+        required property bool locked
+        required property bool hidden
+        required property string priorityDot
+        required property bool completed
+        required property string timeText
+        required property string scoreText
+        required property bool selected
+        required property bool flashed
         readonly property bool isNote: kind === "note" || kind === "pinnedNote"
+        readonly property bool hasTags: tags.length > 0 || tagOverflow > 0
         width: ListView.view.width
-        height: isNote ? 40 : 36
+        height: isNote ? noteTile.height + 8 : 36
 
-        // A day's header (or the pinned block's).
+        readonly property bool pinnedHeader: kind === "pinnedHeader"
+        // The pinned card's footer: expands the card by the rest, or folds it.
+        Item {
+            objectName: "pinnedCardFooter"
+            visible: row.kind === "pinnedFooter"
+            anchors.fill: parent
+            Text {
+                anchors.centerIn: parent
+                text: row.cardExpanded ? list.t("Fold Up", "收起")
+                                       : list.t("Expand More (", "展开更多 (") + (row.noteCount - 1) + ")"
+                font.family: list.app.fontFamily
+                font.pixelSize: 12
+                color: list.app.colors.primary
+            }
+            TapHandler { onTapped: list.layout.togglePinnedCardExpanded() }
+        }
+        // A day's header (or the pinned card's).
         Rectangle {
-            visible: !row.isNote
+            visible: !row.isNote && row.kind !== "pinnedFooter"
             objectName: row.kind === "day" ? "dayHeader_" + row.dayKey : "pinnedHeader"
             anchors.fill: parent
             anchors.topMargin: 2
@@ -56,9 +105,29 @@ ListView {
                 font.bold: true
                 color: list.app.colors.onSurface
             }
-            Rectangle {
+            // Show or hide the pinned notes.
+            Item {
+                id: pinToggle
+                objectName: "pinnedCardToggle"
+                visible: row.pinnedHeader
                 anchors.right: parent.right
-                anchors.rightMargin: 8
+                anchors.rightMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                width: 28; height: 28
+                MaterialIcon {
+                    anchors.centerIn: parent
+                    name: row.cardCollapsed ? "visibility" : "visibility_off"
+                    size: 16
+                    color: list.tint(list.app.colors.onSurface, 0.6)
+                }
+                HoverHandler { id: pinToggleHover }
+                TapHandler { onTapped: list.layout.togglePinnedCardCollapsed() }
+                ToolTipText { shown: pinToggleHover.hovered; text: row.cardCollapsed ? list.t("Show Pinned", "显示置顶") : list.t("Hide Pinned", "隐藏置顶") }
+            }
+            Rectangle {
+                visible: !row.pinnedHeader || (row.noteCount > 1 && !row.cardCollapsed)
+                anchors.right: row.pinnedHeader ? pinToggle.left : parent.right
+                anchors.rightMargin: row.pinnedHeader ? 4 : 8
                 anchors.verticalCenter: parent.verticalCenter
                 height: 18; radius: 9
                 width: countText.implicitWidth + 12
@@ -74,27 +143,161 @@ ListView {
             TapHandler { enabled: row.kind === "day"; onTapped: list.layout.toggleDateGroup(row.dayKey) }
         }
 
-        // A note of an open day, indented under its header.
+        // A note of an open day (or of the pinned block), indented under its header.
         Rectangle {
+            id: noteTile
+            objectName: "noteTile_" + row.title
             visible: row.isNote
-            anchors.fill: parent
-            anchors.leftMargin: 12
-            anchors.bottomMargin: 8
+            x: 12
+            width: parent.width - 12
+            height: Math.max(row.excerpt.length > 0 ? 72 : (row.hasTags ? 48 : 40), body.implicitHeight + 12)
             radius: 8
-            color: noteHover.hovered ? list.tint(list.app.colors.onSurface, 0.06) : list.tint(list.app.colors.onSurface, 0.03)
-            Text {
-                anchors.fill: parent
-                anchors.leftMargin: 10
-                anchors.rightMargin: 10
-                verticalAlignment: Text.AlignVCenter
-                text: row.title
-                elide: Text.ElideRight
-                font.family: list.app.fontFamily
-                font.pixelSize: 14
-                color: list.app.colors.onSurface
+            color: row.flashed ? list.tint(list.app.colors.primary, 0.25)
+                 : row.current ? list.tint(list.app.colors.primary, 0.10)
+                 : (list.multiSelect && row.selected) ? list.tint(list.app.colors.primary, 0.12)
+                 : (noteHover.hovered ? list.tint(list.app.colors.onSurface, 0.06) : list.tint(list.app.colors.onSurface, 0.03))
+            Behavior on color { ColorAnimation { duration: 150 } }
+            Rectangle {
+                visible: row.current
+                width: 2; height: parent.height - 8
+                anchors.verticalCenter: parent.verticalCenter
+                color: list.app.colors.primary
+            }
+            // The leading badge: the kind (or task state) on a disc.
+            SelectBox {
+                x: 13; y: 13
+                visible: list.multiSelect
+                app: list.app
+                checked: row.selected
+            }
+            Rectangle {
+                id: badge
+                objectName: "leadingBadge"
+                visible: !list.multiSelect
+                x: 8; y: 8
+                width: 28; height: 28; radius: 14
+                readonly property color tintColor: row.iconTint === "primary" ? list.app.colors.primary
+                                                 : row.iconTint === "tertiary" ? list.app.colors.tertiary
+                                                 : list.tint(list.app.colors.onSurface, 0.55)
+                color: row.iconTint.length > 0 ? list.tint(tintColor, 0.10) : list.tint(list.app.colors.onSurface, 0.06)
+                MaterialIcon { anchors.centerIn: parent; name: row.icon; size: 16; color: badge.tintColor }
+                Rectangle {
+                    visible: row.priorityDot.length > 0
+                    width: 8; height: 8; radius: 4
+                    x: -1; y: -1
+                    color: row.priorityDot === "urgent" ? list.app.colors.error : "#FF9800"
+                }
+            }
+            Column {
+                id: body
+                anchors.left: badge.right
+                anchors.leftMargin: 8
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                y: 6
+                spacing: 3
+                Item {
+                    width: parent.width
+                    height: 22
+                    Text {
+                        anchors.left: parent.left
+                        anchors.right: marks.left
+                        anchors.rightMargin: 4
+                        anchors.verticalCenter: parent.verticalCenter
+                        textFormat: row.titleHtml.length > 0 ? Text.RichText : Text.PlainText
+                        text: row.titleHtml.length > 0 ? row.titleHtml : row.title
+                        elide: Text.ElideRight
+                        clip: row.titleHtml.length > 0
+                        maximumLineCount: 1
+                        font.family: list.app.fontFamily
+                        font.pixelSize: 14
+                        font.weight: row.current ? Font.Medium : Font.Normal
+                        font.strikeout: row.completed
+                        color: list.tint(list.app.colors.onSurface, row.completed ? 0.4 : (row.current ? 0.95 : 0.9))
+                    }
+                    NoteMarkers {
+                        id: marks
+                        app: list.app
+                        anchors.right: end.left
+                        anchors.rightMargin: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        pinned: row.pinned
+                        locked: row.locked
+                        hidden: row.hidden
+                    }
+                    Text {
+                        id: end
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: row.scoreText.length > 0 ? row.scoreText : row.timeText
+                        font.family: list.app.fontFamily
+                        font.pixelSize: 11
+                        color: row.scoreText.length > 0 ? list.app.colors.primary : list.tint(list.app.colors.onSurface, 0.4)
+                    }
+                }
+                Flow {
+                    objectName: "tagChips"
+                    visible: row.hasTags
+                    width: parent.width
+                    spacing: 4
+                    Repeater {
+                        model: row.tags
+                        delegate: Rectangle {
+                            required property string modelData
+                            height: 18; radius: 9
+                            width: chipText.implicitWidth + 12
+                            color: list.tint(list.app.colors.primary, 0.10)
+                            Text {
+                                id: chipText
+                                anchors.centerIn: parent
+                                text: parent.modelData
+                                font.family: list.app.fontFamily
+                                font.pixelSize: 11
+                                color: list.app.colors.primary
+                            }
+                        }
+                    }
+                    Rectangle {
+                        visible: row.tagOverflow > 0
+                        height: 18; radius: 9
+                        width: moreText.implicitWidth + 12
+                        color: list.tint(list.app.colors.onSurface, 0.08)
+                        Text {
+                            id: moreText
+                            anchors.centerIn: parent
+                            text: "+" + row.tagOverflow
+                            font.family: list.app.fontFamily
+                            font.pixelSize: 11
+                            color: list.tint(list.app.colors.onSurface, 0.7)
+                        }
+                    }
+                }
+                Text {
+                    objectName: "excerpt"
+                    visible: row.excerpt.length > 0
+                    width: parent.width
+                    textFormat: row.excerptHtml.length > 0 ? Text.RichText : Text.PlainText
+                    text: row.excerptHtml.length > 0 ? row.excerptHtml : row.excerpt
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    font.family: list.app.fontFamily
+                    font.pixelSize: 12
+                    color: list.tint(list.app.colors.onSurface, 0.6)
+                }
             }
             HoverHandler { id: noteHover }
-            TapHandler { onTapped: list.layout.openNote(row.file) }
+            TapHandler {
+                onTapped: list.tap(row.file)
+                onLongPressed: {
+                    if (list.library && list.library.longPressNote(row.file, list.Window.width)) return
+                    list.openMenu(row.file, row.pinned, point.position.x, point.position.y, noteTile)
+                }
+            }
+            TapHandler {
+                acceptedButtons: Qt.RightButton
+                onTapped: eventPoint => list.openMenu(row.file, row.pinned, eventPoint.position.x, eventPoint.position.y, noteTile)
+            }
         }
     }
 }

@@ -1,12 +1,14 @@
 import QtQuick
 import Tessik
 
-// The titles list: one compact tile per note, built only while in sight.
+// The titles list: one compact tile per note, built only while in sight; a
+// combined keyword and semantic search lists its two sections under headers.
 ListView {
     id: list
     objectName: "titlesList"
     property NotesApp app
     property HomeLayout layout
+    property var library: null
     property real topInset: 0
     property real bottomInset: 0
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
@@ -19,41 +21,158 @@ ListView {
     clip: true
     ScrollKeeper { view: list; layout: list.layout; key: "titles_list" }
     reuseItems: true
-    delegate: Rectangle {
-        id: tile
+
+    NoteTileMenu { id: menu; app: list.app; library: list.library }
+    MultiSelectMenu { id: multiMenu; library: list.library }
+    readonly property bool multiSelect: library !== null && library.multiSelect
+    // A note of the selection gets the selection's menu; any other ends it.
+    function openMenu(file, pinned, x, y, item) {
+        if (library && library.menuKindFor(file) === "multi") multiMenu.openAt(x, y, item)
+        else menu.openFor(file, pinned, x, y, item)
+    }
+    function tap(file) {
+        if (library) library.tapNote(file)
+        else layout.openNote(file)
+    }
+
+    delegate: Item {
+        id: row
         required property int index
-        objectName: "titleTile" + index
+        required property string rowKind
+        required property string sectionLabel
+        required property int sectionCount
         required property string title
+        required property string titleHtml
         required property bool pinned
         required property string file
         required property bool current
+        required property string icon
+        required property bool locked
+        required property bool hidden
+        required property bool completed
+        required property string timeText
+        required property bool selected
+        required property bool flashed
+        readonly property bool header: rowKind !== "note"
+        objectName: header ? rowKind : "titleTile" + index
         width: ListView.view.width
-        height: 34
-        radius: 8
-        color: current ? list.tint(list.app.colors.primary, 0.12)
-                       : (tileHover.hovered ? list.tint(list.app.colors.onSurface, 0.05) : "transparent")
-        LayoutIcon {
-            id: pin
-            visible: tile.pinned
-            x: 8
-            anchors.verticalCenter: parent.verticalCenter
-            width: 14; height: 14
-            name: "pin"
-            color: list.app.colors.primary
+        height: header ? 28 : 34
+
+        // A section of a combined search: its label, count and a rule.
+        Row {
+            visible: row.header
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            spacing: 6
+            MaterialIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: row.rowKind === "keywordHeader" ? "sort_by_alpha" : "psychology"
+                size: 14
+                color: list.tint(list.app.colors.primary, 0.7)
+            }
+            Text {
+                id: sectionText
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.sectionLabel + " (" + row.sectionCount + ")"
+                font.family: list.app.fontFamily
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+                color: list.tint(list.app.colors.onSurface, 0.7)
+            }
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(0, row.width - sectionText.implicitWidth - 48)
+                height: 1
+                color: list.tint(list.app.colors.onSurface, 0.12)
+            }
         }
-        Text {
-            anchors.left: tile.pinned ? pin.right : parent.left
-            anchors.leftMargin: tile.pinned ? 6 : 10
-            anchors.right: parent.right
-            anchors.rightMargin: 10
-            anchors.verticalCenter: parent.verticalCenter
-            text: tile.title
-            elide: Text.ElideRight
-            font.family: list.app.fontFamily
-            font.pixelSize: 14
-            color: list.app.colors.onSurface
+
+        Rectangle {
+            id: tile
+            visible: !row.header
+            anchors.fill: parent
+            radius: 8
+            color: row.flashed ? list.tint(list.app.colors.primary, 0.25)
+                 : row.current ? list.tint(list.app.colors.primary, 0.10)
+                 : (list.multiSelect && row.selected) ? list.tint(list.app.colors.primary, 0.12)
+                 : (tileHover.hovered ? list.tint(list.app.colors.onSurface, 0.05) : "transparent")
+            Behavior on color { ColorAnimation { duration: 150 } }
+            Rectangle {
+                visible: row.current
+                width: 2; height: parent.height - 8
+                anchors.verticalCenter: parent.verticalCenter
+                color: list.app.colors.primary
+            }
+            SelectBox {
+                x: 7
+                anchors.verticalCenter: parent.verticalCenter
+                visible: list.multiSelect
+                app: list.app
+                checked: row.selected
+            }
+            MaterialIcon {
+                id: kindIcon
+                x: 8
+                anchors.verticalCenter: parent.verticalCenter
+                visible: !list.multiSelect
+                name: row.icon
+                size: 16
+                color: list.tint(list.app.colors.onSurface, 0.55)
+            }
+            Text {
+                id: titleText
+                objectName: "tileTitle"
+                anchors.left: kindIcon.right
+                anchors.leftMargin: 8
+                anchors.right: marks.left
+                anchors.rightMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                // Matches are marked in rich text, which cannot elide: it clips.
+                textFormat: row.titleHtml.length > 0 ? Text.RichText : Text.PlainText
+                text: row.titleHtml.length > 0 ? row.titleHtml : row.title
+                elide: Text.ElideRight
+                clip: row.titleHtml.length > 0
+                maximumLineCount: 1
+                font.family: list.app.fontFamily
+                font.pixelSize: 14
+                font.weight: row.current ? Font.Medium : Font.Normal
+                font.strikeout: row.completed
+                color: list.tint(list.app.colors.onSurface, row.completed ? 0.4 : (row.current ? 0.95 : 0.9))
+            }
+            NoteMarkers {
+                id: marks
+                app: list.app
+                anchors.right: time.left
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                pinned: row.pinned
+                locked: row.locked
+                hidden: row.hidden
+            }
+            Text {
+                id: time
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                width: 56
+                horizontalAlignment: Text.AlignRight
+                text: row.timeText
+                font.family: list.app.fontFamily
+                font.pixelSize: 11
+                color: list.tint(list.app.colors.onSurface, 0.4)
+            }
+            HoverHandler { id: tileHover }
+            TapHandler {
+                onTapped: list.tap(row.file)
+                onLongPressed: {
+                    if (list.library && list.library.longPressNote(row.file, list.Window.width)) return
+                    list.openMenu(row.file, row.pinned, point.position.x, point.position.y, tile)
+                }
+            }
+            TapHandler {
+                acceptedButtons: Qt.RightButton
+                onTapped: eventPoint => list.openMenu(row.file, row.pinned, eventPoint.position.x, eventPoint.position.y, tile)
+            }
         }
-        HoverHandler { id: tileHover }
-        TapHandler { onTapped: list.layout.openNote(tile.file) }
     }
 }

@@ -1,51 +1,164 @@
 #include "app/home_page/layout/explorer_list_models.h"
 
+#include "core/library/library_entries.h"
 #include "models/note_model.h"
-#include "utils/bilingual.h"
 
-void TitlesListModel::setNotes(QList<std::shared_ptr<NoteEntry>> notes, const QString& currentFile) {
-    const int before = int(notes_.size());
-    beginResetModel();
-    notes_ = std::move(notes);
-    currentFile_ = currentFile;
-    endResetModel();
-    if (before != int(notes_.size())) Q_EMIT countChanged();
+namespace tile_roles {
+
+QHash<int, QByteArray> names() {
+    return {{TitleRole, "title"},           {TitleHtmlRole, "titleHtml"},     {PinnedRole, "pinned"},
+            {FileRole, "file"},             {CurrentRole, "current"},         {ExcerptRole, "excerpt"},
+            {ExcerptHtmlRole, "excerptHtml"}, {TagsRole, "tags"},             {TagOverflowRole, "tagOverflow"},
+            {IconRole, "icon"},             {IconTintRole, "iconTint"},       {LockedRole, "locked"},
+            {HiddenRole, "hidden"},         {PriorityDotRole, "priorityDot"}, {CompletedRole, "completed"},
+            {TimeRole, "timeText"},         {ScoreRole, "scoreText"},         {SelectedRole, "selected"},
+            {FlashedRole, "flashed"}};
 }
 
-std::shared_ptr<NoteEntry> TitlesListModel::noteAt(int row) const {
-    return row >= 0 && row < notes_.size() ? notes_[row] : nullptr;
-}
-
-int TitlesListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(notes_.size()); }
-
-QVariant TitlesListModel::data(const QModelIndex& index, int role) const {
-    const auto note = noteAt(index.row());
-    if (!note) return {};
+QVariant value(const note_tiles::Tile& t, const NoteEntry& note, int role) {
     switch (role) {
-    case TitleRole:
-        return note->title().isEmpty() ? bilingual(QStringLiteral("Untitled"), QStringLiteral("无标题")) : note->title();
-    case PinnedRole: return note->pinned();
-    case FileRole: return note->file();
-    case CurrentRole: return !currentFile_.isEmpty() && note->file() == currentFile_;
+    case TitleRole: return t.title;
+    case TitleHtmlRole: return t.titleHtml;
+    case PinnedRole: return t.pinned;
+    case FileRole: return note.file();
+    case CurrentRole: return t.current;
+    case ExcerptRole: return t.excerpt;
+    case ExcerptHtmlRole: return t.excerptHtml;
+    case TagsRole: return t.tags;
+    case TagOverflowRole: return t.tagOverflow;
+    case IconRole: return t.icon;
+    case IconTintRole: return t.iconTint;
+    case LockedRole: return t.locked;
+    case HiddenRole: return t.hidden;
+    case PriorityDotRole: return t.priorityDot;
+    case CompletedRole: return t.completed;
+    case TimeRole: return t.timeText;
+    case ScoreRole: return t.scoreText;
+    case SelectedRole: return t.selected;
+    case FlashedRole: return t.flashed;
     }
     return {};
 }
 
-QHash<int, QByteArray> TitlesListModel::roleNames() const {
-    return {{TitleRole, "title"}, {PinnedRole, "pinned"}, {FileRole, "file"}, {CurrentRole, "current"}};
+QVariant blank(int role) {
+    switch (role) {
+    case TagsRole: return QStringList();
+    case TagOverflowRole: return 0;
+    case PinnedRole:
+    case CurrentRole:
+    case LockedRole:
+    case HiddenRole:
+    case CompletedRole:
+    case SelectedRole:
+    case FlashedRole: return false;
+    default: return QString();
+    }
 }
 
+}  // namespace tile_roles
+
+// ---- Titles ------------------------------------------------------------------------
+
+void TitlesListModel::reset(QList<std::shared_ptr<NoteEntry>> notes, QList<Row> rows, note_tiles::Context context) {
+    const int before = int(rows_.size());
+    beginResetModel();
+    notes_ = std::move(notes);
+    rows_ = std::move(rows);
+    ctx_ = std::move(context);
+    tiles_.clear();
+    endResetModel();
+    if (before != int(rows_.size())) Q_EMIT countChanged();
+}
+
+void TitlesListModel::setNotes(QList<std::shared_ptr<NoteEntry>> notes, note_tiles::Context context) {
+    QList<Row> rows;
+    rows.reserve(notes.size());
+    for (int i = 0; i < notes.size(); ++i) rows.append({QStringLiteral("note"), i, 0});
+    reset(std::move(notes), std::move(rows), std::move(context));
+}
+
+void TitlesListModel::setSections(QList<std::shared_ptr<NoteEntry>> notes, const QSet<QString>& keywordHitIds,
+                                  note_tiles::Context context) {
+    QStringList ids;
+    for (const auto& n : notes) ids << library::noteIdFromPath(n->file());
+    const note_tiles::Sections sections = note_tiles::splitSections(ids, keywordHitIds);
+    QList<std::shared_ptr<NoteEntry>> ordered;
+    QList<Row> rows;
+    const auto add = [&](const QList<int>& section, const QString& header) {
+        if (section.isEmpty()) return;
+        rows.append({header, -1, int(section.size())});
+        for (int i : section) {
+            rows.append({QStringLiteral("note"), int(ordered.size()), 0});
+            ordered.append(notes[i]);
+        }
+    };
+    add(sections.keyword, QStringLiteral("keywordHeader"));
+    add(sections.semantic, QStringLiteral("semanticHeader"));
+    reset(std::move(ordered), std::move(rows), std::move(context));
+}
+
+std::shared_ptr<NoteEntry> TitlesListModel::noteAt(int row) const {
+    if (row < 0 || row >= rows_.size() || rows_[row].note < 0) return nullptr;
+    return notes_[rows_[row].note];
+}
+
+note_tiles::Tile TitlesListModel::tileAt(int row) const {
+    const auto note = noteAt(row);
+    if (!note) return {};
+    auto it = tiles_.find(row);
+    if (it == tiles_.end()) it = tiles_.insert(row, note_tiles::build(*note, ctx_, note_tiles::Kind::title));
+    return *it;
+}
+
+QString TitlesListModel::rowKindAt(int row) const {
+    return row >= 0 && row < rows_.size() ? rows_[row].kind : QString();
+}
+
+int TitlesListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+
+QVariant TitlesListModel::data(const QModelIndex& index, int role) const {
+    const int row = index.row();
+    if (row < 0 || row >= rows_.size()) return {};
+    switch (role) {
+    case RowKindRole: return rows_[row].kind;
+    case SectionRole:
+        return rows_[row].kind == QLatin1String("keywordHeader")
+                   ? (ctx_.chinese ? QStringLiteral("关键词搜索") : QStringLiteral("Keyword search"))
+                   : (ctx_.chinese ? QStringLiteral("语义搜索 (AI)") : QStringLiteral("Semantic search (AI)"));
+    case SectionCountRole: return rows_[row].sectionCount;
+    }
+    const auto note = noteAt(row);
+    if (!note) return tile_roles::blank(role);
+    return tile_roles::value(tileAt(row), *note, role);
+}
+
+QHash<int, QByteArray> TitlesListModel::roleNames() const {
+    QHash<int, QByteArray> names = tile_roles::names();
+    names.insert(RowKindRole, "rowKind");
+    names.insert(SectionRole, "sectionLabel");
+    names.insert(SectionCountRole, "sectionCount");
+    return names;
+}
+
+// ---- Flat --------------------------------------------------------------------------
+
 void FlatListModel::setContent(QList<std::shared_ptr<NoteEntry>> pinned, QList<Group> groups,
-                               const QHash<QString, bool>& open) {
+                               const QHash<QString, bool>& open, note_tiles::Context context, PinnedCard card) {
     const int before = int(rows_.size());
     beginResetModel();
     pinned_ = std::move(pinned);
     groups_ = std::move(groups);
     open_ = open;
+    card_ = card;
+    ctx_ = std::move(context);
+    tiles_.clear();
     rows_.clear();
     if (!pinned_.isEmpty()) {
         rows_.append({RowKind::pinnedHeader, -1, nullptr});
-        for (const auto& n : pinned_) rows_.append({RowKind::pinnedNote, -1, n});
+        // Folded: none; expanded or a single pin: all; otherwise the first.
+        const qsizetype shown = card_.collapsed ? 0 : (card_.expanded || pinned_.size() <= 1) ? pinned_.size() : 1;
+        for (qsizetype i = 0; i < shown; ++i) rows_.append({RowKind::pinnedNote, -1, pinned_[i]});
+        if (pinned_.size() > 1 && !card_.collapsed) rows_.append({RowKind::pinnedFooter, -1, nullptr});
     }
     for (int g = 0; g < groups_.size(); ++g) {
         rows_.append({RowKind::day, g, nullptr});
@@ -60,6 +173,14 @@ std::shared_ptr<NoteEntry> FlatListModel::noteAt(int row) const {
     return row >= 0 && row < rows_.size() ? rows_[row].note : nullptr;
 }
 
+note_tiles::Tile FlatListModel::tileAt(int row) const {
+    const auto note = noteAt(row);
+    if (!note) return {};
+    auto it = tiles_.find(row);
+    if (it == tiles_.end()) it = tiles_.insert(row, note_tiles::build(*note, ctx_, note_tiles::Kind::note));
+    return *it;
+}
+
 QString FlatListModel::keyAt(int row) const {
     if (row < 0 || row >= rows_.size() || rows_[row].group < 0) return {};
     return groups_[rows_[row].group].key;
@@ -72,25 +193,29 @@ QVariant FlatListModel::data(const QModelIndex& index, int role) const {
     const Row& row = rows_[index.row()];
     switch (role) {
     case KindRole: {
-        static const char* kinds[] = {"pinnedHeader", "pinnedNote", "day", "note"};
+        static const char* kinds[] = {"pinnedHeader", "pinnedNote", "pinnedFooter", "day", "note"};
         return QString::fromLatin1(kinds[int(row.kind)]);
     }
     case KeyRole: return row.group >= 0 ? groups_[row.group].key : QString();
     case CountRole:
-        if (row.kind == RowKind::pinnedHeader) return int(pinned_.size());
+        if (row.kind == RowKind::pinnedHeader || row.kind == RowKind::pinnedFooter) return int(pinned_.size());
         return row.group >= 0 ? int(groups_[row.group].notes.size()) : 0;
     case OpenRole: return row.group >= 0 && open_.value(groups_[row.group].key, false);
-    case TitleRole:
-        if (!row.note) return QString();
-        return row.note->title().isEmpty() ? bilingual(QStringLiteral("Untitled"), QStringLiteral("无标题"))
-                                           : row.note->title();
-    case PinnedRole: return row.note && row.note->pinned();
-    case FileRole: return row.note ? row.note->file() : QString();
+    case CardCollapsedRole: return card_.collapsed;
+    case CardExpandedRole: return card_.expanded;
     }
-    return {};
+    // Header rows still answer every role the delegate requires.
+    if (!row.note) return tile_roles::blank(role);
+    return tile_roles::value(tileAt(index.row()), *row.note, role);
 }
 
 QHash<int, QByteArray> FlatListModel::roleNames() const {
-    return {{KindRole, "kind"},   {KeyRole, "dayKey"}, {CountRole, "noteCount"}, {OpenRole, "open"},
-            {TitleRole, "title"}, {PinnedRole, "pinned"}, {FileRole, "file"}};
+    QHash<int, QByteArray> names = tile_roles::names();
+    names.insert(KindRole, "kind");
+    names.insert(KeyRole, "dayKey");
+    names.insert(CountRole, "noteCount");
+    names.insert(OpenRole, "open");
+    names.insert(CardCollapsedRole, "cardCollapsed");
+    names.insert(CardExpandedRole, "cardExpanded");
+    return names;
 }

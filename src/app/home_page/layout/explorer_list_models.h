@@ -1,6 +1,9 @@
 #pragma once
 // Row models of the explorer's lists. A ListView over them builds only the
-// rows in sight, so ten thousand notes cost one pass to order them.
+// rows in sight, so ten thousand notes cost one pass to order them; a row's
+// tile is computed when the view first asks for it.
+#include "app/home_page/library/note_tiles.h"
+
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -10,7 +13,37 @@
 
 class NoteEntry;
 
-// Compact title tiles, in the order given.
+// The roles every note row offers (the tile of note_tiles.h).
+namespace tile_roles {
+enum Role {
+    TitleRole = Qt::UserRole + 100,
+    TitleHtmlRole,
+    PinnedRole,
+    FileRole,
+    CurrentRole,
+    ExcerptRole,
+    ExcerptHtmlRole,
+    TagsRole,
+    TagOverflowRole,
+    IconRole,
+    IconTintRole,
+    LockedRole,
+    HiddenRole,
+    PriorityDotRole,
+    CompletedRole,
+    TimeRole,
+    ScoreRole,
+    SelectedRole,
+    FlashedRole,
+};
+QHash<int, QByteArray> names();
+QVariant value(const note_tiles::Tile& tile, const NoteEntry& note, int role);
+// What a row without a note answers.
+QVariant blank(int role);
+}  // namespace tile_roles
+
+// Compact title tiles, in the order given; with `sectioned`, the keyword
+// and semantic sections of a combined search, each under its header row.
 class TitlesListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -18,12 +51,19 @@ class TitlesListModel : public QAbstractListModel {
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
 public:
-    enum Role { TitleRole = Qt::UserRole + 1, PinnedRole, FileRole, CurrentRole };
+    enum Role { RowKindRole = Qt::UserRole + 1, SectionRole, SectionCountRole };
     using QAbstractListModel::QAbstractListModel;
 
-    void setNotes(QList<std::shared_ptr<NoteEntry>> notes, const QString& currentFile);
+    void setNotes(QList<std::shared_ptr<NoteEntry>> notes, note_tiles::Context context);
+    // Keyword hits first, then the semantic ones, each section headed.
+    void setSections(QList<std::shared_ptr<NoteEntry>> notes, const QSet<QString>& keywordHitIds,
+                     note_tiles::Context context);
     const QList<std::shared_ptr<NoteEntry>>& notes() const { return notes_; }
     std::shared_ptr<NoteEntry> noteAt(int row) const;
+    // The tile of a note row (a header row gives an empty tile).
+    note_tiles::Tile tileAt(int row) const;
+    // "note", or "keywordHeader" / "semanticHeader".
+    QString rowKindAt(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -33,8 +73,23 @@ Q_SIGNALS:
     void countChanged();
 
 private:
+    struct Row {
+        QString kind;  // "note", "keywordHeader", "semanticHeader"
+        int note = -1;
+        int sectionCount = 0;
+    };
+    void reset(QList<std::shared_ptr<NoteEntry>> notes, QList<Row> rows, note_tiles::Context context);
     QList<std::shared_ptr<NoteEntry>> notes_;
-    QString currentFile_;
+    QList<Row> rows_;
+    note_tiles::Context ctx_;
+    mutable QHash<int, note_tiles::Tile> tiles_;
+};
+
+// The pinned card's two toggles: folded away, or every pinned note shown
+// (otherwise only the first).
+struct FlatPinnedCard {
+    bool collapsed = false;
+    bool expanded = false;
 };
 
 // The flat list: an optional pinned block, then one header per day (newest
@@ -46,8 +101,9 @@ class FlatListModel : public QAbstractListModel {
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
 public:
-    enum Role { KindRole = Qt::UserRole + 1, KeyRole, CountRole, OpenRole, TitleRole, PinnedRole, FileRole };
-    enum class RowKind { pinnedHeader, pinnedNote, day, note };
+    enum Role { KindRole = Qt::UserRole + 1, KeyRole, CountRole, OpenRole, CardCollapsedRole, CardExpandedRole };
+    enum class RowKind { pinnedHeader, pinnedNote, pinnedFooter, day, note };
+    using PinnedCard = FlatPinnedCard;
     struct Group {
         QString key;
         QList<std::shared_ptr<NoteEntry>> notes;
@@ -60,10 +116,12 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     // `groups` newest day first; `open` says which days show their notes.
-    void setContent(QList<std::shared_ptr<NoteEntry>> pinned, QList<Group> groups, const QHash<QString, bool>& open);
+    void setContent(QList<std::shared_ptr<NoteEntry>> pinned, QList<Group> groups, const QHash<QString, bool>& open,
+                    note_tiles::Context context = {}, PinnedCard card = {});
     const QList<Row>& rows() const { return rows_; }
     const QList<Group>& groups() const { return groups_; }
     std::shared_ptr<NoteEntry> noteAt(int row) const;
+    note_tiles::Tile tileAt(int row) const;
     QString keyAt(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -77,5 +135,8 @@ private:
     QList<std::shared_ptr<NoteEntry>> pinned_;
     QList<Group> groups_;
     QHash<QString, bool> open_;
+    PinnedCard card_;
     QList<Row> rows_;
+    note_tiles::Context ctx_;
+    mutable QHash<int, note_tiles::Tile> tiles_;
 };

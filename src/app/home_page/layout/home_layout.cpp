@@ -2,8 +2,10 @@
 
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_state.h"
+#include "app/home_page/library/home_page_library.h"
 #include "app/notes_app.h"
 #include "core/app_settings/settings_service.h"
+#include "core/derived/derived_service.h"
 #include "models/note_model.h"
 #include "utils/errors.h"
 
@@ -14,18 +16,6 @@
 namespace tessik::detail_home_layout {
 
 const char* const kMainFrame = "qrc:/qt/qml/Tessik/app/home_page/layout/MainFrame.qml";
-
-std::optional<bool> boolAt(const Json& j, const char* key) {
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_boolean()) return std::nullopt;
-    return it->get<bool>();
-}
-
-std::optional<QString> textAt(const Json& j, const char* key) {
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_string()) return std::nullopt;
-    return QString::fromStdString(it->get<std::string>());
-}
 
 }  // namespace tessik::detail_home_layout
 
@@ -45,10 +35,21 @@ HomeLayout::HomeLayout(HomePageState& page) : HomePagePart(page, QStringLiteral(
             if (alive.expired()) return;
             auto keep = std::move(searchDebounce_);
             refreshLists();
+            // The semantic search waits a little longer than the keyword one.
+            if (!explorer_->semanticAvailable()) return;
+            semanticDebounce_ = this->page().services().timers->startSingleShot(kSemanticDebounce, [this, alive] {
+                if (alive.expired()) return;
+                auto keepSemantic = std::move(semanticDebounce_);
+                explorer_->executeSemanticSearch();
+            });
         });
     });
     connect(explorer_, &ExplorerState::filtersChanged, this, &HomeLayout::scheduleRefresh);
     connect(explorer_, &ExplorerState::sortChanged, this, &HomeLayout::scheduleRefresh);
+    connect(explorer_, &ExplorerState::semanticChanged, this, [this] {
+        updateSearchMatches();
+        scheduleRefresh();
+    });
     connect(&page, &HomePageState::vaultFolderChanged, this, [this] {
         Q_EMIT navigationChanged();
         scheduleRefresh();
@@ -57,6 +58,9 @@ HomeLayout::HomeLayout(HomePageState& page) : HomePagePart(page, QStringLiteral(
         updateSearchMatches();
         scheduleRefresh();
     });
+    if (HomePageLibrary* library = page.part<HomePageLibrary>()) {
+        connect(library, &HomePageLibrary::selectionChanged, this, &HomeLayout::scheduleRefresh);
+    }
     page.setScreenView(QStringLiteral("main"), QUrl(QString::fromLatin1(dhl::kMainFrame)));
 }
 
@@ -194,10 +198,10 @@ void HomeLayout::toggleSearchBar() {
 void HomeLayout::setSearchText(const QString& text) { explorer_->setSearchText(text); }
 
 void HomeLayout::clearSearch() {
-    explorer_->setSearchText(QString());
-    // No semantic results exist without an embedding service; the list
-    // refilters at once rather than after the debounce.
+    explorer_->clearSearch();
+    // The list refilters at once rather than after the debounce.
     searchDebounce_.reset();
+    semanticDebounce_.reset();
     refreshLists();
 }
 
@@ -261,33 +265,13 @@ void HomeLayout::measuredWelcomeFocusHeight(double height) {
 // ---- Lists -------------------------------------------------------------------
 
 QList<std::shared_ptr<NoteEntry>> HomeLayout::baseNotes() const {
-    QList<std::shared_ptr<NoteEntry>> out;
-    if (!vaultOpen()) return out;
-    const QStringList& tagFilter = explorer_->tagFilter();
-    QStringList wanted;
-    for (const QString& t : tagFilter) wanted << t.toLower();
-    const bool showHidden = explorer_->showHidden();
-    for (const auto& n : explorer_->filtered()) {
-        if (n->meta().hidden && !showHidden) continue;
-        if (!wanted.isEmpty()) {
-            bool any = false;
-            for (const QString& t : n->tags()) {
-                if (wanted.contains(t.toLower())) {
-                    any = true;
-                    break;
-                }
-            }
-            if (!any) continue;
-        }
-        out.append(n);
-    }
-    return out;
+    if (!vaultOpen()) return {};
+    return explorer_->narrowed(false);
 }
 
 QList<std::shared_ptr<NoteEntry>> HomeLayout::shownNotes() const {
-    QList<std::shared_ptr<NoteEntry>> out = baseNotes();
-    if (explorer_->pinnedOnly()) out.removeIf([](const auto& n) { return !n->pinned(); });
-    return out;
+    if (!vaultOpen()) return {};
+    return explorer_->narrowed(true);
 }
 
 QList<std::shared_ptr<NoteEntry>> HomeLayout::pinnedNotes() const {
@@ -330,6 +314,17 @@ void HomeLayout::toggleDateGroup(const QString& key) {
     refreshLists();
 }
 
+void HomeLayout::togglePinnedCardCollapsed() {
+    pinnedCard_.collapsed = !pinnedCard_.collapsed;
+    if (pinnedCard_.collapsed) pinnedCard_.expanded = false;
+    refreshLists();
+}
+
+void HomeLayout::togglePinnedCardExpanded() {
+    pinnedCard_.expanded = !pinnedCard_.expanded;
+    refreshLists();
+}
+
 void HomeLayout::scheduleRefresh() {
     if (refreshQueued_) return;
     refreshQueued_ = true;
@@ -343,20 +338,61 @@ void HomeLayout::scheduleRefresh() {
         Qt::QueuedConnection);
 }
 
+note_tiles::Context HomeLayout::tileContext() const {
+    note_tiles::Context ctx;
+    ctx.searchText = explorer_->searchText();
+    ctx.query = explorer_->query();
+    const auto current = page().currentNote();
+    ctx.currentFile = current ? current->file() : QString();
+    ctx.hits = explorer_->searchHits();
+    ctx.semantic = explorer_->semanticResults();
+    ctx.semanticAvailable = explorer_->semanticAvailable();
+    ctx.chinese = page().app().isChinese();
+    ctx.highlightColor = page().app().highlightColor().name();
+    ctx.now = page().services().clock->nowLocal();
+    if (const HomePageLibrary* library = page().part<HomePageLibrary>()) {
+        ctx.multiSelect = library->multiSelect();
+        ctx.selectedFiles = library->selection().paths();
+        ctx.flashFiles = library->rangeFlashPaths();
+    }
+    ctx.indexText = [](const QString& id) -> std::optional<QString> {
+        const DerivedService& derived = DerivedService::instance();
+        if (!derived.isInitialized()) return std::nullopt;
+        if (auto entry = derived.getSearchEntry(id)) return entry->plainText;
+        return std::nullopt;
+    };
+    return ctx;
+}
+
+bool HomeLayout::sectionedSearch() const {
+    return explorer_->semanticAvailable() && explorer_->hasQuery() &&
+           (!explorer_->keywordHitIds().isEmpty() || !explorer_->semanticResults().isEmpty());
+}
+
+void HomeLayout::followCurrentNote() {
+    const auto current = page().currentNote();
+    if ((current ? current->file() : QString()) != markedCurrentFile_) scheduleRefresh();
+}
+
 void HomeLayout::refreshLists() {
     refreshQueued_ = false;
-    const auto current = page().currentNote();
-    const QString currentFile = current ? current->file() : QString();
+    const note_tiles::Context ctx = tileContext();
+    markedCurrentFile_ = ctx.currentFile;
     const auto view = listView();
     if (view == layout_rules::ListView::titles) {
-        titles_.setNotes(titleOrder(shownNotes()), currentFile);
+        auto shown = titleOrder(shownNotes());
+        if (sectionedSearch()) {
+            titles_.setSections(std::move(shown), explorer_->keywordHitIds(), ctx);
+        } else {
+            titles_.setNotes(std::move(shown), ctx);
+        }
         flat_.setContent({}, {}, {});
     } else if (view == layout_rules::ListView::flat) {
-        titles_.setNotes({}, currentFile);
+        titles_.setNotes({}, ctx);
         const auto pinned = pinnedNotes();
         const auto shown = shownNotes();
         if (explorer_->pinnedOnly()) {
-            flat_.setContent(pinned, {}, dateGroups_);
+            flat_.setContent(pinned, {}, dateGroups_, ctx, pinnedCard_);
         } else {
             QHash<QString, int> at;
             QList<FlatListModel::Group> groups;
@@ -377,10 +413,10 @@ void HomeLayout::refreshLists() {
                 // Pinned notes are in the pinned block, so this is score, then sort.
                 g.notes = titleOrder(g.notes);
             }
-            flat_.setContent(pinned, std::move(groups), dateGroups_);
+            flat_.setContent(pinned, std::move(groups), dateGroups_, ctx, pinnedCard_);
         }
     } else {
-        titles_.setNotes({}, currentFile);
+        titles_.setNotes({}, ctx);
         flat_.setContent({}, {}, {});
     }
     Q_EMIT listsChanged();
@@ -485,28 +521,31 @@ Json HomeLayout::navPrefsJson() const {
 
 void HomeLayout::applyNavPrefs(const Json& prefs) {
     if (!prefs.is_object()) return;
+    // Keys of other concerns (the toolbox's) stay for the next save.
     navPrefs_ = prefs;
-    if (auto a = dhl::textAt(prefs, "lastActivity")) {
-        if (auto item = activityItemFromName(*a); item && *item != ActivityItem::graph) activity_ = *item;
-    }
-    if (auto d = dhl::textAt(prefs, "lastDimension")) {
-        if (auto dim = navDimensionFromName(*d)) navDimension_ = *dim;
-    }
-    if (auto it = prefs.find("viewPrefs"); it != prefs.end() && it->is_object()) {
-        for (auto v = it->begin(); v != it->end(); ++v) {
-            const auto dim = navDimensionFromName(QString::fromStdString(v.key()));
-            if (!dim || !v->is_string()) continue;
-            if (auto mode = listModeFromName(QString::fromStdString(v->get<std::string>()))) viewPrefs_.insert(*dim, *mode);
-        }
-    }
-    listMode_ = viewPrefs_.value(navDimension_, layout_rules::defaultModeFor(navDimension_));
-    if (auto b = dhl::boolAt(prefs, "quickFilterExpanded")) quickFilterExpanded_ = *b;
-    if (auto b = dhl::boolAt(prefs, "focusStackCollapsed")) focusStackCollapsed_ = *b;
-    if (auto b = dhl::boolAt(prefs, "searchBarHidden")) searchBarHidden_ = *b;
-    if (auto b = dhl::boolAt(prefs, "sidebarCollapsed")) sidebarCollapsed_ = *b;
-    if (auto it = prefs.find("sidebarWidth"); it != prefs.end() && it->is_number()) {
-        sidebarWidth_ = layout_rules::clampSidebarWidth(it->get<double>());
-    }
+    library::NavState s;
+    s.activeActivity = activity_;
+    s.navDimension = navDimension_;
+    s.listMode = listMode_;
+    for (auto it = viewPrefs_.cbegin(); it != viewPrefs_.cend(); ++it) s.setViewPref(it.key(), it.value());
+    s.quickFilterExpanded = quickFilterExpanded_;
+    s.focusStackCollapsed = focusStackCollapsed_;
+    s.searchBarHidden = searchBarHidden_;
+    s.sidebarCollapsed = sidebarCollapsed_;
+    s.sidebarWidth = sidebarWidth_;
+    const QString today = page().services().clock->nowLocal().date().toString(Qt::ISODate);
+    // The welcome panel is not shown yet, so its daily expansion is not applied.
+    library::loadNavPrefs(prefs, s, today, false);
+    activity_ = s.activeActivity;
+    navDimension_ = s.navDimension;
+    viewPrefs_.clear();
+    for (const auto& [d, m] : s.viewPrefs) viewPrefs_.insert(d, m);
+    listMode_ = s.listMode;
+    quickFilterExpanded_ = s.quickFilterExpanded;
+    focusStackCollapsed_ = s.focusStackCollapsed;
+    searchBarHidden_ = s.searchBarHidden;
+    sidebarCollapsed_ = s.sidebarCollapsed;
+    sidebarWidth_ = layout_rules::clampSidebarWidth(s.sidebarWidth);
     Q_EMIT navigationChanged();
     Q_EMIT searchBarHiddenChanged();
     Q_EMIT sidebarCollapsedChanged();
@@ -551,5 +590,7 @@ void HomeLayout::initStep(HomeInitStep step) {
 }
 
 void HomeLayout::disposeStep(HomeDisposeStep step) {
-    if (step == HomeDisposeStep::timers) searchDebounce_.reset();
+    if (step != HomeDisposeStep::timers) return;
+    searchDebounce_.reset();
+    semanticDebounce_.reset();
 }

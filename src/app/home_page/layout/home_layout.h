@@ -52,6 +52,7 @@ public:
     ~HomeLayout() override;
 
     static constexpr std::chrono::milliseconds kSearchDebounce{200};
+    static constexpr std::chrono::milliseconds kSemanticDebounce{500};
 
     // ---- Navigation ----------------------------------------------------------
     ActivityItem activity() const { return activity_; }
@@ -116,10 +117,20 @@ public:
     // Shown notes in title order (search score, pinned, the user's sort).
     QList<std::shared_ptr<NoteEntry>> titleOrder(QList<std::shared_ptr<NoteEntry>> notes) const;
     Q_INVOKABLE void toggleDateGroup(const QString& key);
+    // The pinned card's show/hide button (hiding also folds it) and its footer.
+    Q_INVOKABLE void togglePinnedCardCollapsed();
+    Q_INVOKABLE void togglePinnedCardExpanded();
+    FlatListModel::PinnedCard pinnedCard() const { return pinnedCard_; }
     const QHash<QString, bool>& dateGroupExpansion() const { return dateGroups_; }
     bool flatPinnedOnlyEmpty() const;
     // Recomputes the collections and the list models now.
     Q_INVOKABLE void refreshLists();
+    // The current note may have changed: its row is marked anew.
+    void followCurrentNote();
+    // What the rows need of the explorer, the current note and the theme.
+    note_tiles::Context tileContext() const;
+    // A combined keyword and semantic search lists its two sections.
+    bool sectionedSearch() const;
     // Scroll positions kept by key ("titles_list", "flat_list") for as long
     // as the page lives, so they survive rebuilds and view switches.
     Q_INVOKABLE void storeScrollOffset(const QString& key, double offset) { scrollOffsets_.insert(key, offset); }
@@ -189,6 +200,7 @@ Q_SIGNALS:
 
 private:
     QHash<QString, double> scrollOffsets_;
+    FlatListModel::PinnedCard pinnedCard_;
     void setExplorerSubView(ExplorerSubView view);
     void setListTopInsetInputsChanged();
     void updateSearchMatches();
@@ -224,7 +236,9 @@ private:
     TitlesListModel titles_;
     FlatListModel flat_;
     std::unique_ptr<TimerSource::Handle> searchDebounce_;
+    std::unique_ptr<TimerSource::Handle> semanticDebounce_;
     bool refreshQueued_ = false;
+    QString markedCurrentFile_;
     // What "navPrefs" held, so keys of other concerns are written back as read.
     Json navPrefs_ = Json::object();
 

@@ -1,0 +1,15 @@
+import QtQuick
+import Tessik
+
+// The 18 × 18 box a row shows in multi-select mode; the row's tap toggles it.
+Rectangle {
+    id: box
+    property NotesApp app
+    property bool checked: false
+    width: 18; height: 18
+    radius: 4
+    color: checked ? app.colors.primary : "transparent"
+    border.width: checked ? 0 : 1.5
+    border.color: Qt.rgba(app.colors.onSurface.r, app.colors.onSurface.g, app.colors.onSurface.b, 0.5)
+    MaterialIcon { anchors.centerIn: parent; visible: box.checked; name: "check"; size: 14; color: box.app.colors.onPrimary }
+}

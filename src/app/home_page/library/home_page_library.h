@@ -1,0 +1,155 @@
+#pragma once
+// The library's flows on the home page: the scan that lists the open
+// vault's notes, new notes, pins and their order, duplicates and the trash.
+// The list's search, filters and order live in ExplorerState and
+// core/library; this part changes the vault and the list and hands the
+// rest to the tabs.
+#include "app/home_page/home_page_part.h"
+#include "app/home_page/library/note_multi_select.h"
+#include "core/library/library_entries.h"
+#include "core/library/pin_order.h"
+#include "core/library/library_tag_hooks.h"
+#include "core/library/tag_lists.h"
+#include "utils/timer_source.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QStringList>
+#include <QtCore/QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class NoteEntry;
+
+class HomePageLibrary : public HomePagePart {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A part of the home page")
+    Q_PROPERTY(QStringList allTags READ allTags NOTIFY tagListsChanged)
+    Q_PROPERTY(bool multiSelect READ multiSelect NOTIFY selectionChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
+
+public:
+    // What the flows ask of the user; tests answer for them.
+    struct Hooks {
+        // True for OK; false for Cancel or a dismissed dialog.
+        std::function<QCoro::Task<bool>(QString title, QString text)> confirm;
+    };
+
+    explicit HomePageLibrary(HomePageState& page);
+    ~HomePageLibrary() override;
+    void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+
+    const PinOrder& pinOrder() const { return pinOrder_; }
+    const library::TagLists& tagLists() const { return tagLists_; }
+    QStringList allTags() const { return tagLists_.allTags; }
+
+    // Lists every live record of the open vault's index (no note is
+    // decrypted), keeps new notes whose first write failed, orders the list,
+    // rebuilds the tag lists and the title resolver, then has the tabs show
+    // what was open. A later scan's list wins over an earlier one's.
+    QCoro::Task<void> scan();
+
+    // A note built in memory, listed first and opened, then written. Its
+    // title comes from the content's first lines, else the date and time.
+    QCoro::Task<void> newNoteFlow(QStringList inheritTags = {}, std::optional<QString> initialContent = std::nullopt);
+
+    // The current note's pin flag flips; a new pin takes the next position.
+    QCoro::Task<void> togglePin();
+    // A pin flag already changed on `note` (the editor's header): the
+    // order follows and the list is sorted again.
+    void pinFlagChanged(const std::shared_ptr<NoteEntry>& note);
+    // Pinned by position, then newest first.
+    void sortListedNotes();
+
+    // A copy of the note (document, attachments) opened as a new note.
+    QCoro::Task<void> duplicateNote(std::shared_ptr<NoteEntry> source);
+    // The current note goes to the vault's trash and its tab closes.
+    QCoro::Task<void> deleteCurrentToTrash();
+    // The menu's "delete": the note becomes current, then after a
+    // confirmation it goes to the trash (an index record without a file is
+    // trashed without opening it).
+    QCoro::Task<void> deleteNote(std::shared_ptr<NoteEntry> note);
+    // The selection's "delete": one confirmation, one batch move.
+    QCoro::Task<void> batchDelete(QList<std::shared_ptr<NoteEntry>> notes);
+
+    // ---- Multi-selection ----------------------------------------------------
+    const NoteMultiSelect& selection() const { return selection_; }
+    bool multiSelect() const { return selection_.active(); }
+    int selectedCount() const { return selection_.count(); }
+    // Rows drawn highlighted for a moment after a Shift range.
+    const QSet<QString>& rangeFlashPaths() const { return rangeFlash_; }
+
+    // A row's tap, with the modifier keys held now: Shift extends from the
+    // anchor, Ctrl adds or removes, a tap in the mode toggles, and otherwise
+    // the note opens.
+    Q_INVOKABLE void tapNote(const QString& file);
+    void tapNoteWith(const QString& file, Qt::KeyboardModifiers keys);
+    // A held press; false when the row's menu opens instead.
+    Q_INVOKABLE bool longPressNote(const QString& file, double windowWidth);
+    Q_INVOKABLE void toggleSelected(const QString& file);
+    // Drag selection over the rows.
+    Q_INVOKABLE void pressOnNote(const QString& file);
+    Q_INVOKABLE void enteredNote(const QString& file);
+    Q_INVOKABLE void releasedNote();
+    // Every note between the two in the displayed list joins the selection.
+    void selectNoteRange(const QString& anchorFile, const QString& clickedFile);
+    // The toolbar: every note of the vault, the inverse over the displayed
+    // list, or the end of the mode.
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void invertSelection();
+    Q_INVOKABLE void exitMultiSelect();
+    // Which menu a secondary click opens: "multi" on a selected note, else
+    // "single" (an active selection ends first).
+    Q_INVOKABLE QString menuKindFor(const QString& file);
+    // The selection menu's entries ({id, text, danger}; an empty id is a divider).
+    Q_INVOKABLE QVariantList multiMenuItems() const;
+    Q_INVOKABLE void multiMenuAction(const QString& id);
+    enum class BatchFlag { pinned, hidden };
+    // Each note's flag as it now stands goes to the index in one write.
+    QCoro::Task<void> batchFlagUpdate(QList<std::shared_ptr<NoteEntry>> notes, BatchFlag flag);
+
+    // The views' entry points (not awaited).
+    Q_INVOKABLE void newNote() { newNoteFlow(); }
+    Q_INVOKABLE void togglePinOf(const QString& file);
+    Q_INVOKABLE void trashNote(const QString& file);
+    Q_INVOKABLE void duplicate(const QString& file);
+
+    // Loads the vault's tag store and gives it the library's hooks, so that
+    // deleting or renaming a tag rewrites the notes that carry it. Once per
+    // vault, before its first scan lists anything.
+    QCoro::Task<void> loadTagStyles();
+    library::LibraryTagHooks& tagHooks() { return tagHooks_; }
+
+    // Binds the derived index (body search, backlinks) to the open vault,
+    // once per vault; not awaited by the scan.
+    QCoro::Task<void> initDerivedServices();
+
+    void disposeStep(HomeDisposeStep step) override;
+
+Q_SIGNALS:
+    void tagListsChanged();
+    void selectionChanged();
+
+private:
+    std::shared_ptr<NoteEntry> listed(const QString& file) const;
+    void rebuildTagLists();
+    void showSnack(const QString& text);
+    QCoro::Task<bool> confirm(QString title, QString text);
+    QCoro::Task<bool> makeCurrent(std::shared_ptr<NoteEntry> note);
+    bool chinese() const;
+
+    Hooks hooks_;
+    NoteMultiSelect selection_;
+    QSet<QString> rangeFlash_;
+    std::unique_ptr<TimerSource::Handle> rangeFlashTimer_;
+    PinOrder pinOrder_;
+    library::TagLists tagLists_;
+    quint64 scanSerial_ = 0;
+    QString derivedRoot_;
+    QString tagStoreRoot_;
+    library::LibraryTagHooks tagHooks_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

@@ -1,0 +1,125 @@
+#include "app/home_page/library/note_tiles.h"
+
+#include "app/home_page/home_page_state.h"
+#include "core/library/library_entries.h"
+#include "core/library/library_text.h"
+#include "models/note_model.h"
+
+#include <QtGui/QColor>
+
+#include <cmath>
+
+namespace note_tiles {
+
+QString highlightHtml(const QString& text, const QString& highlight, const QString& color) {
+    if (highlight.trimmed().isEmpty()) return QString();
+    const auto ranges = library::highlightRanges(text, highlight);
+    if (ranges.isEmpty()) return QString();
+    QColor c(color);
+    if (!c.isValid()) c = QColor(QStringLiteral("#FFEB3B"));
+    const QString bg = QStringLiteral("rgba(%1,%2,%3,0.35)").arg(c.red()).arg(c.green()).arg(c.blue());
+    QString out;
+    qsizetype at = 0;
+    for (const auto& [start, length] : ranges) {
+        out += text.mid(at, start - at).toHtmlEscaped();
+        out += QStringLiteral("<span style=\"background-color:%1;font-weight:500\">").arg(bg);
+        out += text.mid(start, length).toHtmlEscaped();
+        out += QStringLiteral("</span>");
+        at = start + length;
+    }
+    out += text.mid(at).toHtmlEscaped();
+    return out;
+}
+
+QString absoluteTime(qint64 ms, const QDateTime& now) {
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
+    if (at.date() == now.date()) return at.toString(QStringLiteral("HH:mm"));
+    if (at.date().year() == now.date().year()) return at.toString(QStringLiteral("MM-dd"));
+    return at.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+Sections splitSections(const QStringList& noteIds, const QSet<QString>& keywordHitIds) {
+    Sections out;
+    for (int i = 0; i < noteIds.size(); ++i) (keywordHitIds.contains(noteIds[i]) ? out.keyword : out.semantic).append(i);
+    return out;
+}
+
+namespace detail_note_tiles {
+
+std::optional<QString> excerptOf(const NoteEntry& note, const QString& id, const Context& ctx) {
+    // A masked entry's body is only a placeholder: never searched, never shown.
+    const bool bodyReadable = !note.isMasked();
+    if (ctx.searching()) {
+        if (bodyReadable) {
+            if (auto s = library::firstSnippet(note.text(), ctx.query); s && !s->isEmpty()) return s;
+        }
+        if (auto hit = ctx.hits.constFind(id); hit != ctx.hits.constEnd() && hit->snippet) return hit->snippet;
+        return std::nullopt;
+    }
+    if (note.meta().hasNp) return std::nullopt;
+    if (ctx.indexText) {
+        if (auto text = ctx.indexText(id); text && !text->trimmed().isEmpty()) return library::foldedExcerpt(*text);
+    }
+    if (bodyReadable && !note.text().trimmed().isEmpty()) return library::plainExcerpt(note.text());
+    return std::nullopt;
+}
+
+}  // namespace detail_note_tiles
+
+Tile build(const NoteEntry& note, const Context& ctx, Kind kind, const QString& hideTag) {
+    Tile t;
+    const NoteMeta& meta = note.meta();
+    const QString id = library::noteIdFromPath(note.file());
+    t.title = meta.title.trimmed();
+    if (t.title.isEmpty()) t.title = ctx.chinese ? QStringLiteral("(无标题)") : QStringLiteral("(Untitled)");
+    t.titleHtml = highlightHtml(t.title, ctx.searchText, ctx.highlightColor);
+    t.pinned = meta.pinned;
+    t.hidden = meta.hidden;
+    // The note tile marks a lock only on an encrypted protected note; the
+    // title tile marks any protected note.
+    t.locked = kind == Kind::title ? meta.hasNp : (meta.hasNp && meta.enc);
+    t.current = !ctx.currentFile.isEmpty() && note.file() == ctx.currentFile;
+    t.selected = ctx.multiSelect && ctx.selectedFiles.contains(note.file());
+    t.flashed = ctx.flashFiles.contains(note.file());
+    const bool task = meta.kind == NoteKind::task;
+    t.completed = task && meta.taskStatus == QStringLiteral("completed");
+    if (kind == Kind::note && task && meta.taskStatus) {
+        if (*meta.taskStatus == QStringLiteral("in_progress")) {
+            t.icon = QStringLiteral("timelapse");
+            t.iconTint = QStringLiteral("primary");
+        } else if (*meta.taskStatus == QStringLiteral("completed")) {
+            t.icon = QStringLiteral("check_circle");
+            t.iconTint = QStringLiteral("tertiary");
+        } else {
+            t.icon = QStringLiteral("radio_button_unchecked");
+        }
+    } else {
+        t.icon = meta.isDeck ? QStringLiteral("slideshow") : HomePageState::kindIcon(meta.kind);
+    }
+    if (kind == Kind::note && task && meta.taskPriority &&
+        (*meta.taskPriority == QStringLiteral("urgent") || *meta.taskPriority == QStringLiteral("high"))) {
+        t.priorityDot = *meta.taskPriority;
+    }
+    const qint64 updated = meta.updatedMs.value_or(0);
+    t.timeText = absoluteTime(updated, ctx.now.isValid() ? ctx.now : QDateTime::currentDateTime());
+    if (kind == Kind::title) return t;
+
+    if (ctx.semanticAvailable && !ctx.semantic.isEmpty()) {
+        for (const library::SemanticHit& h : ctx.semantic) {
+            if (h.noteId != id) continue;
+            t.scoreText = QString::number(std::lround(h.score * 100)) + QLatin1Char('%');
+            break;
+        }
+    }
+    QStringList tags = library::displayTags(note.tags());
+    if (!hideTag.isEmpty()) tags.removeAll(hideTag);
+    t.tags = tags.mid(0, 3);
+    t.tagOverflow = int(std::max<qsizetype>(0, tags.size() - 3));
+    if (auto excerpt = detail_note_tiles::excerptOf(note, id, ctx)) {
+        t.excerpt = *excerpt;
+        t.excerptHtml = highlightHtml(t.excerpt, ctx.searchText, ctx.highlightColor);
+    }
+    return t;
+}
+
+}  // namespace note_tiles

@@ -1,0 +1,7 @@
+#pragma once
+// The math editor of a rich editor, shown over the view's window in the
+// note page's paper and ink.
+class QQuickItem;
+class RichDocEditorState;
+
+void installMathEditDialogPresenter(QQuickItem* view, RichDocEditorState& state);

@@ -1,0 +1,697 @@
+#include "app/home_page/explorer/explorer_state.h"
+#include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_tabs.h"
+#include "app/home_page/layout/home_layout.h"
+#include "app/home_page/library/home_page_library.h"
+#include "app/home_page/library/note_multi_select.h"
+#include "app/home_page/layout/explorer_list_models.h"
+#include "app/home_page/library/note_tiles.h"
+#include "core/derived/derived_service.h"
+#include "core/library/library_entries.h"
+#include "core/tags/tag_service.h"
+#include "core/window_manager/window_registry.h"
+#include "models/note_model.h"
+#include "services/file_service/file_service.h"
+#include "services/note_creation_service/note_creation_service.h"
+#include "services/signal_service/signal_service.h"
+#include "utils/json.h"
+#include "widgets/editor_pane/editor_pane_state.h"
+#include "support/coro.h"
+#include "support/home_page_fixture.h"
+#include "support/shell_doubles.h"
+#include "support/shell_vault.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QFile>
+#include <QtCore/QLockFile>
+#include <QtCore/QRegularExpression>
+#include <QtTest/QTest>
+
+using namespace shell_test;
+
+namespace {
+
+// ---- Tiles ---------------------------------------------------------------------------
+
+std::shared_ptr<NoteEntry> tileNote(const QString& title, const QString& body = {}) {
+    NoteMeta meta(title);
+    meta.updatedMs = 1'700'000'000'000;
+    return std::make_shared<NoteEntry>(QStringLiteral("/v/notes/n1.md.enc"), meta, body);
+}
+
+note_tiles::Context searching(const QString& typed) {
+    note_tiles::Context ctx;
+    ctx.searchText = typed;
+    ctx.query = typed.trimmed().toLower();
+    ctx.now = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000);
+    return ctx;
+}
+
+TEST(NoteTiles, StatesAndMarkers) {
+    struct Case {
+        const char* name;
+        std::function<void(NoteMeta&)> set;
+        note_tiles::Kind kind;
+        QString icon;
+        QString tint;
+        bool locked;
+        bool completed;
+    };
+    const QList<Case> cases{
+        {"completed task", [](NoteMeta& m) { m.kind = NoteKind::task; m.taskStatus = "completed"; },
+         note_tiles::Kind::note, "check_circle", "tertiary", false, true},
+        {"pending task", [](NoteMeta& m) { m.kind = NoteKind::task; m.taskStatus = "pending"; },
+         note_tiles::Kind::note, "radio_button_unchecked", "", false, false},
+        {"task without status", [](NoteMeta& m) { m.kind = NoteKind::task; },
+         note_tiles::Kind::note, HomePageState::kindIcon(NoteKind::task), "", false, false},
+        // The title tile never shows a task state, but still dims a completed task.
+        {"completed task, title tile", [](NoteMeta& m) { m.kind = NoteKind::task; m.taskStatus = "completed"; },
+         note_tiles::Kind::title, HomePageState::kindIcon(NoteKind::task), "", false, true},
+        {"deck", [](NoteMeta& m) { m.isDeck = true; }, note_tiles::Kind::note, "slideshow", "", false, false},
+        {"password without enc, note tile", [](NoteMeta& m) { m.hasNp = true; }, note_tiles::Kind::note,
+         HomePageState::kindIcon(NoteKind::note), "", false, false},
+        {"password without enc, title tile", [](NoteMeta& m) { m.hasNp = true; }, note_tiles::Kind::title,
+         HomePageState::kindIcon(NoteKind::note), "", true, false},
+        {"password and enc", [](NoteMeta& m) { m.hasNp = true; m.enc = true; }, note_tiles::Kind::note,
+         HomePageState::kindIcon(NoteKind::note), "", true, false},
+    };
+    for (const Case& c : cases) {
+        auto note = tileNote("T");
+        c.set(note->meta());
+        const note_tiles::Tile t = note_tiles::build(*note, searching(""), c.kind);
+        EXPECT_EQ(t.icon, c.icon) << c.name;
+        EXPECT_EQ(t.iconTint, c.tint) << c.name;
+        EXPECT_EQ(t.locked, c.locked) << c.name;
+        EXPECT_EQ(t.completed, c.completed) << c.name;
+    }
+}
+
+TEST(NoteTiles, TitleTagsAndOverflow) {
+    auto note = tileNote("   ");
+    note->setTags({"a", "Today", "b", "c", "d", "e"});
+    note_tiles::Context ctx = searching("");
+    EXPECT_EQ(note_tiles::build(*note, ctx, note_tiles::Kind::note).title, "(Untitled)");
+    ctx.chinese = true;
+    const note_tiles::Tile t = note_tiles::build(*note, ctx, note_tiles::Kind::note);
+    EXPECT_EQ(t.title, "(无标题)");
+    // Six tags of which one is a date label: three chips and "+2".
+    EXPECT_EQ(t.tags, QStringList({"a", "b", "c"}));
+    EXPECT_EQ(t.tagOverflow, 2);
+    // The topic board hides its section's tag; the title tile has no chips.
+    EXPECT_EQ(note_tiles::build(*note, ctx, note_tiles::Kind::note, "a").tags, QStringList({"b", "c", "d"}));
+    EXPECT_TRUE(note_tiles::build(*note, ctx, note_tiles::Kind::title).tags.isEmpty());
+}
+
+TEST(NoteTiles, ExcerptsComeFromReadableBodiesOnly) {
+    const QString body = QString(70, QLatin1Char('x')) + QStringLiteral(" needle here");
+    auto note = tileNote("Plain", body);
+    const note_tiles::Tile hit = note_tiles::build(*note, searching("needle"), note_tiles::Kind::note);
+    EXPECT_TRUE(hit.excerpt.startsWith(QStringLiteral("…"))) << hit.excerpt.toStdString();
+    EXPECT_TRUE(hit.excerptHtml.contains(QStringLiteral(">needle</span>"))) << hit.excerptHtml.toStdString();
+
+    auto atStart = tileNote("Plain", QStringLiteral("needle first"));
+    EXPECT_FALSE(note_tiles::build(*atStart, searching("needle"), note_tiles::Kind::note).excerpt.startsWith(QStringLiteral("…")));
+
+    // A masked note's body is the placeholder: no excerpt from it, with or without a search.
+    auto masked = tileNote("Locked body", QStringLiteral("(Encrypted)"));
+    masked->mask();
+    EXPECT_TRUE(note_tiles::build(*masked, searching("encrypted"), note_tiles::Kind::note).excerpt.isEmpty());
+    EXPECT_TRUE(note_tiles::build(*masked, searching(""), note_tiles::Kind::note).excerpt.isEmpty());
+
+    // A protected note shows nothing of its body when not searching.
+    auto protectedNote = tileNote("P", QStringLiteral("secret words"));
+    protectedNote->meta().hasNp = true;
+    EXPECT_TRUE(note_tiles::build(*protectedNote, searching(""), note_tiles::Kind::note).excerpt.isEmpty());
+    // Without a search, the Markdown is stripped.
+    auto md = tileNote("M", QStringLiteral("# Head\n**bold** and [link](http://x)"));
+    EXPECT_EQ(note_tiles::build(*md, searching(""), note_tiles::Kind::note).excerpt, "Head bold and link");
+}
+
+TEST(NoteTiles, HighlightMarksEveryMatchAndEscapesTheRest) {
+    const QString html = note_tiles::highlightHtml(QStringLiteral("Ab <ab> x"), QStringLiteral("ab"), "#FFEB3B");
+    EXPECT_EQ(html.count(QStringLiteral("<span")), 2);
+    EXPECT_TRUE(html.contains(QStringLiteral(">Ab</span>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("&lt;<span")));
+    EXPECT_FALSE(html.contains(QStringLiteral("<ab>")));
+    // Blank text marks nothing; a trailing space marks only matches followed by one.
+    EXPECT_TRUE(note_tiles::highlightHtml(QStringLiteral("ab"), QStringLiteral("  "), "#FFEB3B").isEmpty());
+    EXPECT_EQ(note_tiles::highlightHtml(QStringLiteral("ab abc"), QStringLiteral("ab "), "#FFEB3B").count(QStringLiteral("<span")), 1);
+}
+
+// ---- Multi-selection ---------------------------------------------------------------------
+
+TEST(NoteMultiSelect, TapsAndHeldPressesFollowTheirKeysAndTheWindowWidth) {
+    NoteMultiSelect s;
+    using R = NoteMultiSelect::TapResult;
+    // Shift without an anchor is a plain tap: outside the mode it opens.
+    EXPECT_EQ(s.tap("a", true, false), R::open);
+    EXPECT_FALSE(s.active());
+    // Ctrl turns the mode on with the note, and off again with the only one.
+    EXPECT_EQ(s.tap("a", false, true), R::changed);
+    EXPECT_TRUE(s.active());
+    EXPECT_EQ(s.anchor(), std::optional<QString>("a"));
+    EXPECT_EQ(s.tap("a", false, true), R::changed);
+    EXPECT_FALSE(s.active());
+    EXPECT_TRUE(s.paths().isEmpty());
+    // In the mode a plain tap toggles; Shift with an anchor asks for a range.
+    s.tap("a", false, true);
+    EXPECT_EQ(s.tap("b", false, false), R::changed);
+    EXPECT_EQ(s.paths(), QSet<QString>({"a", "b"}));
+    EXPECT_EQ(s.tap("c", true, false), R::range);
+    // Shift with no anchor inside the mode toggles like a plain tap.
+    s.setAnchor(std::nullopt);
+    EXPECT_EQ(s.tap("b", true, false), R::changed);
+    EXPECT_EQ(s.paths(), QSet<QString>({"a"}));
+
+    // A held press starts the mode from 600 units; narrower, or already in
+    // the mode, it is the menu's.
+    NoteMultiSelect held;
+    EXPECT_FALSE(held.longPress("x", 599));
+    EXPECT_FALSE(held.active());
+    EXPECT_TRUE(held.longPress("x", 600));
+    EXPECT_TRUE(held.isNoteSelected("x"));
+    EXPECT_EQ(held.anchor(), std::optional<QString>("x"));
+    EXPECT_FALSE(held.longPress("y", 800));
+}
+
+TEST(NoteMultiSelect, DraggingFromASelectedRowDeselectsWhatItCrossesAndEndsTheMode) {
+    NoteMultiSelect s;
+    for (const char* f : {"a", "b", "c", "d"}) s.addNoteToSelection(f);
+    s.pointerDown("a");
+    for (const char* f : {"b", "c", "d"}) EXPECT_TRUE(s.pointerEntered(f)) << f;
+    EXPECT_TRUE(s.paths().isEmpty());
+    EXPECT_FALSE(s.active());
+    EXPECT_TRUE(s.pointerUp());
+
+    // From an unselected row it adds; crossing rows without a press does nothing.
+    NoteMultiSelect adding;
+    adding.addNoteToSelection("z");
+    EXPECT_FALSE(adding.pointerEntered("a"));
+    adding.pointerDown("a");
+    adding.pointerEntered("b");
+    EXPECT_EQ(adding.paths(), QSet<QString>({"z", "a", "b"}));
+    adding.pointerUp();
+    EXPECT_FALSE(adding.pointerEntered("c"));
+}
+
+TEST(FlatListPinnedCard, ShowsOneThenAllAndFoldsAway) {
+    auto pin = [](const char* t) {
+        NoteMeta m{QString::fromLatin1(t)};
+        m.pinned = true;
+        return std::make_shared<NoteEntry>(QStringLiteral("/v/notes/%1.md.enc").arg(QLatin1String(t)), m, QString());
+    };
+    const QList<std::shared_ptr<NoteEntry>> pinned{pin("p1"), pin("p2"), pin("p3")};
+    auto kinds = [](const FlatListModel& m) {
+        QStringList out;
+        for (int i = 0; i < m.rowCount(); ++i) {
+            out << m.data(m.index(i), FlatListModel::KindRole).toString();
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        FlatListModel::PinnedCard card;
+        QStringList rows;
+    };
+    const QList<Case> cases{
+        {"closed", {false, false}, {"pinnedHeader", "pinnedNote", "pinnedFooter"}},
+        {"expanded", {false, true}, {"pinnedHeader", "pinnedNote", "pinnedNote", "pinnedNote", "pinnedFooter"}},
+        {"folded", {true, false}, {"pinnedHeader"}},
+    };
+    for (const Case& c : cases) {
+        FlatListModel m;
+        m.setContent(pinned, {}, {}, {}, c.card);
+        EXPECT_EQ(kinds(m), c.rows) << c.name;
+        EXPECT_EQ(m.data(m.index(0), FlatListModel::CountRole).toInt(), 3) << c.name;
+    }
+    // A single pin is shown without a footer.
+    FlatListModel one;
+    one.setContent({pin("solo")}, {}, {});
+    EXPECT_EQ(kinds(one), QStringList({"pinnedHeader", "pinnedNote"}));
+}
+
+// ---- Flows on a real vault -----------------------------------------------------------
+
+class LibraryFlows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SignalService::setInstanceForTests(&statusSignals);
+        FileService::setInstance(nullptr);
+        FileService::instance().injectRepo(vault.repo);
+        app = shell_test::loadedApp(file.store, timers);
+        page = std::make_unique<HomePageState>(*app, shell_test::pageServices(timers, &window));
+        page->initState();
+        page->setVaultFolder(vault.root);
+        tabs = page->part<HomePageTabs>();
+        library = page->part<HomePageLibrary>();
+        layout = page->part<HomeLayout>();
+        explorer = page->part<ExplorerState>();
+        ASSERT_TRUE(tabs && library && layout && explorer);
+        HomePageTabs::Hooks h;
+        h.registry = &registry;
+        h.subWindowIds = []() -> QCoro::Task<QList<int>> { co_return QList<int>(); };
+        h.invokeWindow = [](int, QString, Json) -> QCoro::Task<Json> { co_return Json(); };
+        h.ask = [](QString, QString, QList<std::pair<QString, QString>>) -> QCoro::Task<std::optional<QString>> {
+            co_return std::nullopt;
+        };
+        h.showSnack = [this](QString text, int) { snacks << text; };
+        tabs->setHooks(h);
+        HomePageLibrary::Hooks lh;
+        lh.confirm = [this](QString title, QString) -> QCoro::Task<bool> {
+            asked << title;
+            co_return confirmAnswer;
+        };
+        library->setHooks(lh);
+        AppSettings s = page->pageSettings();
+        s.enableMultiTab = true;
+        page->setPageSettings(s);
+    }
+    void TearDown() override {
+        drainPendingWork([this] { file.store.waitForIdle(); });
+        page.reset();
+        app.reset();
+        FileService::setInstance(nullptr);
+        SignalService::setInstanceForTests(nullptr);
+    }
+
+    IndexRecord record(const QString& title, QStringList tags = {}) {
+        return runSync(vault.repo->createNote(QStringLiteral("note"), std::move(tags), title));
+    }
+    QStringList listedTitles() const {
+        QStringList out;
+        for (const auto& n : page->listedNotes()) out << n->title();
+        return out;
+    }
+    QStringList tabTitles() const {
+        QStringList out;
+        for (const auto& n : tabs->tabs()) out << n->title();
+        return out;
+    }
+    std::shared_ptr<NoteEntry> listed(const QString& title) const {
+        for (const auto& n : page->listedNotes()) {
+            if (n->title() == title) return n;
+        }
+        return nullptr;
+    }
+    QString current() const { return page->currentNote() ? page->currentNote()->title() : QStringLiteral("-"); }
+    QByteArray pinFile() const {
+        QFile f(vault.root + "/pin_order.json");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    ShellVault vault;
+    SettingsFile file;
+    FakeWindow window;
+    SignalService statusSignals{std::make_shared<ManualTimerSource>()};
+    QTemporaryDir support;
+    WindowRegistry registry{support.path()};
+    QStringList snacks;
+    QStringList asked;
+    bool confirmAnswer = true;
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
+    std::unique_ptr<NotesApp> app;
+    std::unique_ptr<HomePageState> page;
+    HomePageTabs* tabs = nullptr;
+    HomePageLibrary* library = nullptr;
+    HomeLayout* layout = nullptr;
+    ExplorerState* explorer = nullptr;
+};
+
+TEST_F(LibraryFlows, ScanOrdersPinsByTheFileAndKeepsEveryStoredTag) {
+    const IndexRecord a = record("A");
+    const IndexRecord b = record("B");
+    const IndexRecord c = record("C");
+    const IndexRecord plain = record("Plain", {"  ", "Today", "work"});
+    runSync(vault.repo->batchUpdateMeta({{a.id, [](IndexRecord& r) { r.pinned = true; }},
+                                         {b.id, [](IndexRecord& r) { r.pinned = true; }},
+                                         {c.id, [](IndexRecord& r) { r.pinned = true; }}}));
+    // Written while the vault lay in another folder: the notes are matched by id.
+    QFile f(vault.root + "/pin_order.json");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("{\n  \"/old/place/notes/%1.md.enc\": 2,\n  \"/old/place/notes/%2.md.enc\": 0\n}")
+                .arg(a.id, c.id)
+                .toUtf8());
+    f.close();
+    page->setVaultFolder(std::nullopt);
+    page->setVaultFolder(vault.root);
+
+    runSync(library->scan());
+    EXPECT_EQ(listedTitles(), QStringList({"C", "A", "B", "Plain"}));
+    // Nothing but the note opened is decrypted, and the record's own tags stay
+    // whole so a save keeps them.
+    for (const auto& n : page->listedNotes()) {
+        if (n != page->currentNote()) {
+            EXPECT_TRUE(n->isMasked()) << n->title().toStdString();
+        }
+    }
+    EXPECT_EQ(listed("Plain")->tags(), QStringList({"  ", "Today", "work"}));
+    EXPECT_EQ(library->tagLists().allTags, QStringList({"work"}));
+    // The first note of the list opens.
+    EXPECT_EQ(current(), "C");
+}
+
+TEST_F(LibraryFlows, ANewNoteIsListedFirstOpenedAndWritten) {
+    record("Older");
+    runSync(library->scan());
+    library->setHooks({});
+    runSync(library->newNoteFlow({"a"}, QStringLiteral("Sure, here is the plan:\n\n# Weekly plan\n- item")));
+    ASSERT_FALSE(page->listedNotes().isEmpty());
+    const auto made = page->listedNotes().first();
+    EXPECT_EQ(made->title(), "Weekly plan");
+    EXPECT_EQ(current(), "Weekly plan");
+    EXPECT_EQ(library->tagLists().tagFreq.value("a"), 1);
+    const auto onDisk = vault.repo->recordCopy(made->id());
+    ASSERT_TRUE(onDisk.has_value());
+    EXPECT_EQ(onDisk->title, "Weekly plan");
+    EXPECT_EQ(onDisk->kind, "journal");
+    // A later scan lists it from the index.
+    runSync(library->scan());
+    EXPECT_TRUE(listedTitles().contains("Weekly plan"));
+
+    // Without content the title is the date and time.
+    runSync(library->newNoteFlow());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z][a-z]{2} \\d{1,2}, \\d{4} \\d{2}:\\d{2}$"))
+                    .match(page->listedNotes().first()->title())
+                    .hasMatch())
+        << page->listedNotes().first()->title().toStdString();
+}
+
+// Another window holds the shared window registry, so opening the new note's
+// tab stays unfinished while the user types in it and quits at once. The
+// quit must still leave the note and the typed words on disk.
+TEST_F(LibraryFlows, QuittingRightAfterTypingInANewNoteKeepsTheNoteAndItsWords) {
+    runSync(library->scan());
+    library->setHooks({});
+    QLockFile otherWindow(registry.filePath() + QStringLiteral(".lock"));
+    ASSERT_TRUE(otherWindow.tryLock(0));
+    auto flow = library->newNoteFlow();
+    EditorPaneState* pane = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        pane = tabs->activeEditor();
+        return pane && pane->isLoaded();
+    }));
+    const QString id = pane->noteId();
+    pane->setParagraph(0, QStringLiteral("typed words"));
+
+    auto quitting = page->onWindowClose();
+    ASSERT_TRUE(page->quitDialog()->isOpen());
+    page->quitDialog()->answer(true);
+    ASSERT_TRUE(pumpUntil([&] { return quitting.isReady(); }));
+    ASSERT_FALSE(flow.isReady()) << "the tab was to be still opening when the window went";
+    EXPECT_EQ(window.calls.last(), QStringLiteral("destroy"));
+
+    // What the next start finds: the vault opened afresh.
+    const QString password = QStringLiteral("correct horse");
+    EncryptedRepo::Options o;
+    o.newVaultIterations = 1000;
+    o.recoveryIterations = 1000;
+    auto fresh = EncryptedRepo::create([password](QString) -> QCoro::Task<std::optional<QString>> { co_return password; },
+                                       {}, o);
+    runSync(fresh->init(vault.root));
+    const QList<IndexRecord> records = runSync(fresh->list());
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records.first().id, id);
+    const std::optional<Json> doc = runSync(fresh->readPrimaryJson(id));
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_NE(json::dumpString(*doc).indexOf(QStringLiteral("typed words")), -1) << json::dumpString(*doc).toStdString();
+
+    otherWindow.unlock();
+    runSync(std::move(flow));
+}
+
+TEST_F(LibraryFlows, TrashingTheActiveLastTabMakesTheSecondCurrent) {
+    record("One");
+    record("Two");
+    record("Three");
+    runSync(library->scan());
+    runSync(tabs->closeTab(0, true));  // the scan opened the newest note
+    for (const char* t : {"One", "Two", "Three"}) runSync(tabs->openNoteInTab(listed(t)));
+    ASSERT_EQ(tabTitles(), QStringList({"One", "Two", "Three"}));
+    ASSERT_EQ(current(), "Three");
+    const QString id = listed("Three")->id();
+
+    runSync(library->deleteCurrentToTrash());
+    EXPECT_EQ(tabTitles(), QStringList({"One", "Two"}));
+    EXPECT_EQ(tabs->activeTabIndex(), 1);
+    EXPECT_EQ(current(), "Two");
+    EXPECT_FALSE(listedTitles().contains("Three"));
+    const QList<IndexRecord> trash = runSync(vault.repo->listTrash());
+    ASSERT_EQ(trash.size(), 1);
+    EXPECT_EQ(trash.first().id, id);
+    EXPECT_EQ(snacks.last(), "Moved to trash");
+}
+
+TEST_F(LibraryFlows, TheMenuDeleteAsksFirstAndACancelKeepsTheNoteCurrent) {
+    record("Keep");
+    record("Other");
+    runSync(library->scan());
+    confirmAnswer = false;
+    runSync(library->deleteNote(listed("Keep")));
+    EXPECT_EQ(asked, QStringList({"Move to Trash"}));
+    EXPECT_EQ(current(), "Keep");
+    EXPECT_TRUE(runSync(vault.repo->listTrash()).isEmpty());
+
+    // Made current without a tab of its own, the trashed note does not stay
+    // open: the first listed note takes its place.
+    confirmAnswer = true;
+    runSync(library->deleteNote(listed("Keep")));
+    EXPECT_EQ(listedTitles(), QStringList({"Other"}));
+    EXPECT_EQ(current(), "Other");
+    EXPECT_EQ(runSync(vault.repo->listTrash()).size(), 1);
+}
+
+TEST_F(LibraryFlows, PinsTakeTheNextPositionAndTheFileKeepsItsForm) {
+    for (const char* t : {"N1", "N2", "N3", "N4"}) record(t);
+    runSync(library->scan());
+    const auto pin = [this](const QString& t) {
+        runSync(tabs->switchToNote(listed(t)));
+        runSync(library->togglePin());
+    };
+    pin("N3");
+    pin("N1");
+    pin("N2");
+    EXPECT_EQ(listedTitles().mid(0, 3), QStringList({"N3", "N1", "N2"}));
+    const QString path = [this](const QString& t) { return listed(t)->file(); }("N3");
+    EXPECT_TRUE(pinFile().startsWith("{\n  \"" + path.toUtf8() + "\": 0,\n")) << pinFile().toStdString();
+    EXPECT_FALSE(pinFile().endsWith('\n'));
+
+    pin("N1");  // unpins: N3 keeps 0, N2 keeps 2
+    pin("N4");
+    EXPECT_EQ(library->pinOrder().positionOf(listed("N4")->file()), 3);
+    EXPECT_EQ(library->pinOrder().positionOf(listed("N2")->file()), 2);
+    EXPECT_FALSE(library->pinOrder().positionOf(listed("N1")->file()).has_value());
+    EXPECT_EQ(listedTitles().mid(0, 3), QStringList({"N3", "N2", "N4"}));
+    // The flag reached the index, so the next scan orders the same way.
+    runSync(library->scan());
+    EXPECT_EQ(listedTitles().mid(0, 3), QStringList({"N3", "N2", "N4"}));
+}
+
+TEST_F(LibraryFlows, ADuplicateOfAnUntitledNoteOpensAsItsCopy) {
+    record("");
+    runSync(library->scan());
+    runSync(library->duplicateNote(page->listedNotes().first()));
+    EXPECT_EQ(current(), "Untitled - Copy");
+    EXPECT_EQ(page->listedNotes().size(), 2);
+    EXPECT_EQ(snacks.last(), "Note duplicated");
+}
+
+TEST_F(LibraryFlows, ShiftRangesFlashAndBatchPinWritesTheIndexThenEndsTheSelection) {
+    for (const char* t : {"N1", "N2", "N3", "N4", "N5"}) record(t);
+    runSync(library->scan());
+    const auto shown = explorer->displayedNotes();
+    ASSERT_EQ(shown.size(), 5);
+    auto titlesOf = [](QList<std::shared_ptr<NoteEntry>> notes) {
+        QSet<QString> out;
+        for (const auto& n : notes) out.insert(n->title());
+        return out;
+    };
+
+    // Ctrl on the second shown note, then Shift on the fourth: the three
+    // between them, both included, flashed for 150 ms.
+    library->tapNoteWith(shown[1]->file(), Qt::ControlModifier);
+    library->tapNoteWith(shown[3]->file(), Qt::ShiftModifier);
+    EXPECT_EQ(library->selectedCount(), 3);
+    layout->refreshLists();
+    TitlesListModel* m = layout->titles();
+    QSet<QString> selected;
+    QSet<QString> flashed;
+    for (int i = 0; i < m->rowCount(); ++i) {
+        if (m->tileAt(i).selected) selected.insert(m->tileAt(i).title);
+        if (m->tileAt(i).flashed) flashed.insert(m->tileAt(i).title);
+    }
+    EXPECT_EQ(selected, titlesOf(shown.mid(1, 3)));
+    EXPECT_EQ(flashed, selected);
+    timers->advance(std::chrono::milliseconds(150));
+    layout->refreshLists();
+    for (int i = 0; i < m->rowCount(); ++i) EXPECT_FALSE(m->tileAt(i).flashed) << i;
+
+    // Invert over the displayed list, then pin them all from the menu.
+    library->invertSelection();
+    EXPECT_EQ(library->selectedCount(), 2);
+    QStringList ids;
+    for (const QVariant& v : library->multiMenuItems()) ids << v.toMap().value("id").toString();
+    EXPECT_EQ(ids, QStringList({"batch_pin_all", "batch_hide_all", "", "batch_delete", "", "cancel_selection"}));
+    EXPECT_EQ(library->menuKindFor(shown[0]->file()), "multi");
+    library->multiMenuAction("batch_pin_all");
+    ASSERT_TRUE(pumpUntil([&] { return !library->multiSelect(); }));
+    EXPECT_EQ(snacks.last(), "Updated pinned status for 2 notes");
+    for (int i : {0, 4}) EXPECT_TRUE(vault.repo->recordCopy(shown[i]->id())->pinned) << i;
+    EXPECT_FALSE(vault.repo->recordCopy(shown[2]->id())->pinned);
+
+    // A secondary click on a note outside the selection ends it.
+    library->tapNoteWith(shown[2]->file(), Qt::ControlModifier);
+    EXPECT_EQ(library->menuKindFor(shown[3]->file()), "single");
+    EXPECT_FALSE(library->multiSelect());
+}
+
+TEST_F(LibraryFlows, BatchTrashOfASelectionEndsIt) {
+    for (const char* t : {"Keep", "Drop 1", "Drop 2"}) record(t);
+    runSync(library->scan());
+    library->tapNoteWith(listed("Drop 1")->file(), Qt::ControlModifier);
+    library->tapNoteWith(listed("Drop 2")->file(), Qt::ControlModifier);
+    runSync(library->batchDelete(library->selection().getSelectedNotes(page->listedNotes())));
+    EXPECT_EQ(asked, QStringList({"Batch Move to Trash"}));
+    EXPECT_EQ(listedTitles(), QStringList({"Keep"}));
+    EXPECT_FALSE(library->multiSelect());
+    EXPECT_EQ(runSync(vault.repo->listTrash()).size(), 2);
+}
+
+TEST_F(LibraryFlows, ThePinnedCardFoldsAwayAndComesBackWithOneNote) {
+    QList<QPair<QString, EncryptedRepo::Updater>> pins;
+    for (const char* t : {"P1", "P2", "P3"}) pins.append({record(t).id, [](IndexRecord& r) { r.pinned = true; }});
+    record("Loose");
+    runSync(vault.repo->batchUpdateMeta(pins));
+    runSync(library->scan());
+    layout->switchToListMode(ListMode::flat);
+    auto kinds = [this] {
+        layout->refreshLists();
+        QStringList out;
+        const FlatListModel* m = layout->flat();
+        for (int i = 0; i < m->rowCount(); ++i) {
+            const QString k = m->data(m->index(i), FlatListModel::KindRole).toString();
+            if (k.startsWith("pinned")) out << k;
+        }
+        return out;
+    };
+    const QStringList one{"pinnedHeader", "pinnedNote", "pinnedFooter"};
+    EXPECT_EQ(kinds(), one);
+    layout->togglePinnedCardExpanded();
+    EXPECT_EQ(kinds().count("pinnedNote"), 3);
+    // Hiding while expanded shows none; shown again, one.
+    layout->togglePinnedCardCollapsed();
+    EXPECT_EQ(kinds(), QStringList({"pinnedHeader"}));
+    layout->togglePinnedCardCollapsed();
+    EXPECT_EQ(kinds(), one);
+}
+
+TEST_F(LibraryFlows, TheVaultsTagStoreIsLoadedWithHooksThatRewriteItsNotes) {
+    const IndexRecord tagged = record("Tagged", {"work", "home"});
+    runSync(library->scan());
+    TagServiceV2& store = TagServiceV2::instance();
+    ASSERT_TRUE(store.isLoaded());
+    ASSERT_TRUE(bool(store.removeTagFromNotes));
+    const TagRemovalResult removed = runSync(store.removeTagFromNotes(QStringLiteral("work")));
+    EXPECT_EQ(removed.removedCount, 1);
+    EXPECT_EQ(vault.repo->recordCopy(tagged.id)->tags, QStringList({"home"}));
+    EXPECT_EQ(library->allTags(), QStringList({"home"}));
+    // The store outlives the page; the page takes its hooks with it.
+    drainPendingWork([this] { file.store.waitForIdle(); });
+    page.reset();
+    EXPECT_FALSE(bool(store.removeTagFromNotes));
+    EXPECT_FALSE(bool(store.renameTagInNotes));
+}
+
+// ---- Search, filters and sections -------------------------------------------------------
+
+TEST_F(LibraryFlows, AMaskedNoteIsFoundByItsBodyThroughTheVaultsIndex) {
+    library->setHooks({});
+    runSync(library->newNoteFlow({}, QStringLiteral("Roses bloom in June")));
+    runSync(library->newNoteFlow({}, QStringLiteral("Fence repair before winter")));
+    // A fresh scan lists both masked; the index, built once for the vault, holds their text.
+    runSync(library->scan());
+    ASSERT_TRUE(QTest::qWaitFor([] { return DerivedService::instance().getSearchEntry(QString()).has_value() ||
+                                            DerivedService::instance().searchNotes("roses").size() == 1; },
+                                5000));
+    explorer->setSearchText("roses");
+    layout->refreshLists();
+    ASSERT_EQ(layout->titles()->rowCount(), 1);
+    EXPECT_EQ(layout->titles()->tileAt(0).title, "Roses bloom in June");
+}
+
+TEST_F(LibraryFlows, PickedDaysBecomeWholeLocalDaysInEitherOrder) {
+    const QDate a(2026, 3, 9);
+    const QDate b(2026, 3, 11);
+    struct Case {
+        QDate first, last;
+        QString text;
+    };
+    for (const Case& c : {Case{a, b, "2026-03-09 — 2026-03-11"}, Case{b, a, "2026-03-09 — 2026-03-11"},
+                          Case{b, b, "2026-03-11 — 2026-03-11"}}) {
+        explorer->setPickedRange(c.first.startOfDay().addSecs(13 * 3600), c.last.startOfDay());
+        EXPECT_EQ(explorer->dateRangeText(), c.text);
+        const auto range = explorer->filters().dateRange;
+        ASSERT_TRUE(range.has_value());
+        EXPECT_EQ(range->endMs - range->startMs + 1, qint64(std::abs(c.first.daysTo(c.last)) + 1) * 86400000);
+    }
+    // The range picker opens on the range set, else on the last six days.
+    EXPECT_EQ(explorer->rangePickerStart().first().toDateTime().date(), b);
+    explorer->clearDateRange();
+    const QVariantList start = explorer->rangePickerStart();
+    EXPECT_EQ(start[0].toDateTime().secsTo(start[1].toDateTime()), 518400);
+}
+
+TEST_F(LibraryFlows, FiltersNarrowTheListAndClearingKeepsTheFocusFilter) {
+    record("Locked one");
+    record("Open one");
+    runSync(library->scan());
+    listed("Locked one")->meta().hasNp = true;
+    layout->refreshLists();
+    explorer->setLockedOnly(true);
+    layout->refreshLists();
+    ASSERT_EQ(layout->titles()->rowCount(), 1);
+    EXPECT_EQ(layout->titles()->tileAt(0).title, "Locked one");
+    EXPECT_EQ(explorer->activeFilterDimensionCount(), 1);
+
+    explorer->setFocusFilter(library::FocusFilter::pinned);
+    explorer->clearAllFilters();
+    EXPECT_EQ(explorer->activeFilterDimensionCount(), 0);
+    EXPECT_EQ(explorer->filters().focusFilter, library::FocusFilter::pinned);
+    EXPECT_EQ(snacks.last(), "Filters cleared");
+    layout->refreshLists();
+    EXPECT_EQ(layout->titles()->rowCount(), 0);  // nothing is pinned
+    explorer->setFocusFilter(library::FocusFilter::none);
+    layout->refreshLists();
+    EXPECT_EQ(layout->titles()->rowCount(), 2);
+}
+
+TEST_F(LibraryFlows, ACombinedSearchListsKeywordThenSemanticSectionsEachNoteOnce) {
+    const IndexRecord both = record("Garden plan");
+    const IndexRecord semantic = record("Flowers");
+    record("Unrelated");
+    runSync(library->scan());
+    explorer->setSemanticSearch(
+        [&](QString, int, double) -> QCoro::Task<QList<library::SemanticHit>> {
+            co_return QList<library::SemanticHit>{{semantic.id, 0.8}, {both.id, 0.7}};
+        },
+        true);
+    explorer->setSearchText("garden");
+    runSync(explorer->executeSemanticSearch());
+    layout->refreshLists();
+    TitlesListModel* m = layout->titles();
+    ASSERT_EQ(m->rowCount(), 4);
+    EXPECT_EQ(m->rowKindAt(0), "keywordHeader");
+    EXPECT_EQ(m->data(m->index(0), TitlesListModel::SectionCountRole).toInt(), 1);
+    EXPECT_EQ(m->tileAt(1).title, "Garden plan");
+    EXPECT_EQ(m->rowKindAt(2), "semanticHeader");
+    EXPECT_EQ(m->data(m->index(2), TitlesListModel::SectionRole).toString(), "Semantic search (AI)");
+    EXPECT_EQ(m->tileAt(3).title, "Flowers");
+
+    // Clearing drops the semantic hits with the text.
+    layout->clearSearch();
+    EXPECT_TRUE(explorer->semanticResults().isEmpty());
+    EXPECT_EQ(m->rowCount(), 3);
+    EXPECT_EQ(m->rowKindAt(0), "note");
+}
+
+}  // namespace

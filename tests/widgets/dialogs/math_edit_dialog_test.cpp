@@ -1,0 +1,101 @@
+// The math editor in a real window: what the user types, switches and
+// confirms comes back as the result; cancelling gives nothing.
+#include "dialog_view_fixture.h"
+
+#include "widgets/dialogs/math_edit_dialog.h"
+
+namespace math_edit_dialog_test {
+
+using Result = std::optional<MathEditDialogResult>;
+
+class MathEditDialogTest : public DialogViewTest {
+protected:
+    QCoro::Task<Result> open(const QString& latex, bool block) {
+        MathEditDialogOptions o;
+        o.initialLatex = latex;
+        o.isBlock = block;
+        o.surfaceColor = QColor(0xFF, 0xFA, 0xF0);
+        o.inkColor = QColor(0x22, 0x22, 0x22);
+        return showMathEditDialog(page(), o);
+    }
+};
+
+TEST_F(MathEditDialogTest, TheFormulaTypedComesBackWithTheChosenKind) {
+    openWindow(900, 700);
+    struct Case {
+        const char* what;
+        QString initial;
+        bool block;
+        std::function<void()> act;
+        Result expected;
+    };
+    const QList<Case> cases = {
+        // The initial text is selected, so typing replaces it; Enter confirms inline.
+        {"inline enter", QStringLiteral("\u200B a "), false,
+         [this] {
+             type(QStringLiteral("x^2  "));
+             key(Qt::Key_Return);
+         },
+         MathEditDialogResult{false, QStringLiteral("x^2")}},
+        // In a block Enter breaks the line and Control+Enter confirms.
+        {"block control enter", QString(), true,
+         [this] {
+             type(QStringLiteral("a"));
+             key(Qt::Key_Return);
+             type(QStringLiteral("b"));
+             key(Qt::Key_Return, Qt::ControlModifier);
+         },
+         MathEditDialogResult{true, QStringLiteral("a\nb")}},
+        // Switching the kind keeps the text.
+        {"switch to block", QStringLiteral("y"), false,
+         [this] {
+             click(find(QStringLiteral("blockSegment")));
+             click(find(QStringLiteral("okButton")));
+         },
+         MathEditDialogResult{true, QStringLiteral("y")}},
+        {"escape", QStringLiteral("z"), false, [this] { key(Qt::Key_Escape); }, std::nullopt},
+        {"cancel", QStringLiteral("z"), true,
+         [this] { click(find(QStringLiteral("cancelButton"))); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        auto task = open(c.initial, c.block);
+        shown();
+        auto* dialog = top<MathEditDialogState>();
+        ASSERT_TRUE(dialog) << c.what;
+        EXPECT_EQ(dialog->latex(), MathEditDialogState::cleanedLatex(c.initial)) << c.what;
+        c.act();
+        EXPECT_EQ(runSync(std::move(task)), c.expected) << c.what;
+        ASSERT_TRUE(goneSoon(QStringLiteral("mathEditDialog"))) << c.what;
+    }
+}
+
+TEST_F(MathEditDialogTest, OkWaitsForAFormulaAndTheTitleFollowsTheKind) {
+    openWindow(900, 700);
+    auto task = open(QString(), false);
+    shown();
+    auto* dialog = top<MathEditDialogState>();
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(find(QStringLiteral("okButton"))->isEnabled());
+    EXPECT_EQ(dialog->title(), QStringLiteral("Inline Math"));
+    EXPECT_EQ(dialog->keyHint(), QStringLiteral("Enter ✓  Esc ✗"));
+    type(QStringLiteral("\\frac{a}{b}"));
+    EXPECT_TRUE(find(QStringLiteral("okButton"))->isEnabled());
+    // The preview typesets what was typed.
+    QQuickItem* preview = find(QStringLiteral("mathPreviewFormula"));
+    ASSERT_TRUE(preview);
+    QElapsedTimer waited;
+    waited.start();
+    while (!preview->property("ready").toBool() && waited.elapsed() < 5000) settle(20);
+    EXPECT_TRUE(preview->property("ready").toBool());
+    EXPECT_FALSE(preview->property("hasError").toBool());
+    EXPECT_GT(preview->implicitWidth(), 0);
+    keep(grab(), QStringLiteral("math_edit_dialog_inline"));
+    dialog->setBlock(true);
+    EXPECT_EQ(dialog->title(), QStringLiteral("Block Math"));
+    EXPECT_EQ(dialog->keyHint(), QStringLiteral("Ctrl+Enter ✓  Esc ✗"));
+    EXPECT_TRUE(dialog->theme()->ink());
+    key(Qt::Key_Escape);
+    EXPECT_EQ(runSync(std::move(task)), std::nullopt);
+}
+
+}  // namespace math_edit_dialog_test

@@ -1,0 +1,224 @@
+// Find and replace over a small note without a window: what matches where,
+// the current match as the selection, replacing one or all (as one undo
+// step) without losing styles or formulas, and pattern errors.
+#include "editor_state_fixture.h"
+
+#include "core/blocks/collapsible_block_node.h"
+#include "core/table/qv_table_node.h"
+
+namespace editor_find_test {
+
+using namespace editor_state_fixture;
+using editor_state_fixture::para;
+
+const AttributionPtr kBold = named(QStringLiteral("bold"));
+
+NodePtr para(const QString& id, const AttributedText& text, Metadata meta = {}) {
+    return std::make_shared<ParagraphNode>(id, text, std::move(meta));
+}
+NodePtr task(const QString& id, const QString& text) { return std::make_shared<TaskNode>(id, AttributedText(text), true, 1); }
+NodePtr item(const QString& id, const QString& text) {
+    return std::make_shared<ListItemNode>(id, ListItemType::Ordered, AttributedText(text), 2);
+}
+NodePtr grid(const QString& id, const QList<QStringList>& rows) {
+    QList<table::CellRow> cells;
+    for (const QStringList& r : rows) {
+        table::CellRow row;
+        for (const QString& c : r) row << AttributedText(c);
+        cells << row;
+    }
+    return std::make_shared<table::QVTableNode>(cells, id);
+}
+NodePtr fold(const QString& id, const QString& title, const QString& body, bool expanded = false) {
+    return std::make_shared<blocks::QVCollapsibleBlockNode>(AttributedText(body), id, expanded, AttributedText(title));
+}
+Metadata kind(const QString& blockType) { return {{QStringLiteral("blockType"), QVariant::fromValue(named(blockType))}}; }
+
+class FindTest : public EditorStateTest {
+protected:
+    RichDocEditorState& open(QList<NodePtr> nodes) {
+        auto& s = make();
+        s.initEditorWithNodes(std::move(nodes));
+        frame();
+        return s;
+    }
+    // Each match as "node:start-end", or "node@row,col:start-end" and "node#title:start-end".
+    QStringList matches() const {
+        QStringList out;
+        for (int i = 0; i < state->findMatches_.size(); ++i) {
+            const DocumentSelection& m = state->findMatches_.at(i);
+            if (state->tableMatches_.contains(i)) {
+                const auto t = state->tableMatches_.value(i);
+                out << QStringLiteral("%1@%2,%3:%4-%5").arg(m.base.nodeId).arg(t.row).arg(t.col).arg(t.start).arg(t.end);
+            } else if (state->collapsibleMatches_.contains(i)) {
+                const auto c = state->collapsibleMatches_.value(i);
+                out << QStringLiteral("%1#%2:%3-%4").arg(m.base.nodeId, c.inTitle ? QStringLiteral("title") : QStringLiteral("body")).arg(c.start).arg(c.end);
+            } else {
+                out << QStringLiteral("%1:%2-%3").arg(m.base.nodeId).arg(m.base.position.offset).arg(m.extent.position.offset);
+            }
+        }
+        return out;
+    }
+    QString textOf(const QString& id) const { return asText(state->document()->nodeById(id))->text().text(); }
+    const table::QVTableNode* tableOf(const QString& id) const {
+        return nodeAs<table::QVTableNode>(state->document()->nodeById(id));
+    }
+    const blocks::QVCollapsibleBlockNode* foldOf(const QString& id) const {
+        return nodeAs<blocks::QVCollapsibleBlockNode>(state->document()->nodeById(id));
+    }
+};
+
+TEST_F(FindTest, SearchesEveryTextInDocumentOrderAndSkipsReferencesAndAttachments) {
+    open({para(QStringLiteral("p"), QStringLiteral("a cat")),
+          para(QStringLiteral("r"), QStringLiteral("cat ref"), kind(QStringLiteral("ref_block"))),
+          para(QStringLiteral("f"), QStringLiteral("cat.pdf"), kind(QStringLiteral("asset_block"))),
+          grid(QStringLiteral("t"), {{QStringLiteral("cat cat"), QStringLiteral("x")}, {QStringLiteral("y"), QStringLiteral("cat")}}),
+          fold(QStringLiteral("c"), QStringLiteral("cat title"), QStringLiteral("body cat")),
+          task(QStringLiteral("k"), QStringLiteral("feed the cat")), item(QStringLiteral("l"), QStringLiteral("Cat"))});
+    EXPECT_EQ(state->findAll(QStringLiteral("cat")), 8);
+    EXPECT_EQ(matches(),
+              (QStringList{QStringLiteral("p:2-5"), QStringLiteral("t@0,0:0-3"), QStringLiteral("t@0,0:4-7"),
+                           QStringLiteral("t@1,1:0-3"), QStringLiteral("c#title:0-3"), QStringLiteral("c#body:5-8"),
+                           QStringLiteral("k:9-12"), QStringLiteral("l:0-3")}));
+    EXPECT_EQ(state->findIndex_, 0);
+    // A table or fold match selects the whole block and does not unfold it.
+    state->selectMatch(4);
+    const auto sel = state->composer()->selection();
+    ASSERT_TRUE(sel);
+    EXPECT_EQ(sel->base, (DocumentPosition{QStringLiteral("c"), NodePosition::upstream()}));
+    EXPECT_EQ(sel->extent, (DocumentPosition{QStringLiteral("c"), NodePosition::downstream()}));
+    EXPECT_FALSE(foldOf(QStringLiteral("c"))->isExpanded());
+
+    state->findCaseSensitive_ = true;
+    EXPECT_EQ(state->findAll(QStringLiteral("Cat")), 1);
+    EXPECT_EQ(state->findAll(QString()), 0);
+    EXPECT_EQ(state->findIndex_, -1);
+}
+
+TEST_F(FindTest, NavigationWrapsBothWays) {
+    open({para(QStringLiteral("p"), QStringLiteral("x x x"))});
+    ASSERT_EQ(state->findAll(QStringLiteral("x")), 3);
+    EXPECT_EQ(state->navigateMatch(-1), 2) << "previous before the first is the last";
+    EXPECT_EQ(state->composer()->selection()->base, DocumentPosition::text(QStringLiteral("p"), 4));
+    EXPECT_EQ(state->navigateMatch(1), 0) << "next after the last is the first";
+    EXPECT_EQ(state->navigateMatch(1), 1);
+    state->findAll(QStringLiteral("zzz"));
+    EXPECT_EQ(state->navigateMatch(1), -1);
+}
+
+TEST_F(FindTest, ReplacingKeepsStylesAndFormulasAndConvertsNothing) {
+    // "# " and "**" in the replacement stay text; the bold run and the
+    // formula after the match keep their places.
+    AttributedText t(QStringLiteral("bold x = "));
+    t.addAttribution(kBold, 0, 3);
+    t.insertPlaceholder(9, std::make_shared<InlineMathPlaceholder>(QStringLiteral("\\pi")));
+    t.insert(10, QStringLiteral(" then x"));
+    open({para(QStringLiteral("p"), t), task(QStringLiteral("k"), QStringLiteral("do x")), item(QStringLiteral("l"), QStringLiteral("x"))});
+    // After the formula, the search text has one unit less than the node.
+    ASSERT_EQ(state->findAll(QStringLiteral("then x")), 1);
+    EXPECT_EQ(matches(), QStringList{QStringLiteral("p:11-17")});
+
+    ASSERT_EQ(state->findAll(QStringLiteral("x")), 4);
+    state->navigateMatch(1);
+    state->replaceCurrentMatch(QStringLiteral("# **y**"));
+    const auto* p = asText(state->document()->nodeById(QStringLiteral("p")));
+    EXPECT_EQ(p->text().text(), QStringLiteral("bold x = \uFFFC then # **y**"));
+    EXPECT_TRUE(p->text().hasAttributionAt(0, kBold));
+    EXPECT_FALSE(p->text().hasAttributionAt(5, kBold));
+    ASSERT_TRUE(p->text().placeholderAt(9));
+    EXPECT_EQ(p->text().placeholderAt(9)->toString(), InlineMathPlaceholder(QStringLiteral("\\pi")).toString());
+    EXPECT_FALSE(p->metadata().contains(QStringLiteral("qvHeadingLevel")));
+    // The counter keeps its number and now shows the following match.
+    EXPECT_EQ(state->findIndex_, 1);
+    EXPECT_EQ(state->composer()->selection()->base, DocumentPosition::text(QStringLiteral("k"), 3));
+
+    state->replaceCurrentMatch(QStringLiteral("it"));
+    const auto* k = nodeAs<TaskNode>(state->document()->nodeById(QStringLiteral("k")));
+    ASSERT_TRUE(k);
+    EXPECT_EQ(k->text().text(), QStringLiteral("do it"));
+    EXPECT_TRUE(k->isComplete());
+    EXPECT_EQ(k->indent(), 1);
+    EXPECT_EQ(state->findIndex_, 1) << "the following match takes the number";
+    state->replaceCurrentMatch(QStringLiteral("z"));
+    EXPECT_EQ(state->findIndex_, 0) << "replacing the last of several makes the new last current";
+    state->replaceCurrentMatch(QStringLiteral("z"));
+    EXPECT_EQ(state->findMatches_.size(), 0);
+    EXPECT_EQ(state->findIndex_, -1);
+    EXPECT_EQ(nodeAs<ListItemNode>(state->document()->nodeById(QStringLiteral("l")))->indent(), 2);
+}
+
+TEST_F(FindTest, ReplaceAllIsOneUndoStepAcrossEveryKindOfText) {
+    open({para(QStringLiteral("p"), QStringLiteral("a-a")), task(QStringLiteral("k"), QStringLiteral("a")),
+          grid(QStringLiteral("t"), {{QStringLiteral("a a a"), QStringLiteral("b")}}),
+          fold(QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("xa"))});
+    const int undo = state->undoStack().size();
+    state->replaceAllMatches(QStringLiteral("a"), QStringLiteral("bb"));
+    EXPECT_EQ(textOf(QStringLiteral("p")), QStringLiteral("bb-bb"));
+    EXPECT_EQ(textOf(QStringLiteral("k")), QStringLiteral("bb"));
+    EXPECT_EQ(tableOf(QStringLiteral("t"))->cellAt(0, 0).text(), QStringLiteral("bb bb bb"));
+    EXPECT_EQ(tableOf(QStringLiteral("t"))->cellAt(0, 1).text(), QStringLiteral("b"));
+    EXPECT_EQ(foldOf(QStringLiteral("c"))->titleText().text(), QStringLiteral("bb"));
+    EXPECT_EQ(foldOf(QStringLiteral("c"))->contentText().text(), QStringLiteral("xbb"));
+    EXPECT_LE(state->undoStack().size(), undo + 1);
+    EXPECT_TRUE(state->findMatches_.isEmpty());
+
+    state->undoWys();
+    EXPECT_EQ(textOf(QStringLiteral("p")), QStringLiteral("a-a"));
+    EXPECT_EQ(textOf(QStringLiteral("k")), QStringLiteral("a"));
+    EXPECT_EQ(tableOf(QStringLiteral("t"))->cellAt(0, 0).text(), QStringLiteral("a a a"));
+    EXPECT_EQ(foldOf(QStringLiteral("c"))->contentText().text(), QStringLiteral("xa"));
+}
+
+TEST_F(FindTest, ZeroLengthMatchesAndPatternErrors) {
+    open({para(QStringLiteral("p"), QStringLiteral("one")), para(QStringLiteral("q"), QStringLiteral("two"))});
+    state->findUseRegex_ = true;
+    ASSERT_EQ(state->findAll(QStringLiteral("^")), 2);
+    EXPECT_TRUE(state->composer()->selection()->isCollapsed());
+    state->replaceCurrentMatch(QStringLiteral("> "));
+    EXPECT_EQ(textOf(QStringLiteral("p")), QStringLiteral("> one")) << "inserted, not turned into a quote";
+
+    EXPECT_EQ(state->findAll(QStringLiteral("(")), 0);
+    ASSERT_TRUE(state->findError_);
+    EXPECT_TRUE(state->findError_->startsWith(QStringLiteral("Regex error: ")));
+    EXPECT_EQ(state->findAll(QStringLiteral("o")), 2);
+    EXPECT_FALSE(state->findError_) << "a good pattern clears the error";
+
+    // A runaway pattern stops with an error instead of freezing the editor.
+    state->document()->insertNodeAt(0, para(QStringLiteral("a"), QString(40, u'a') + u'!'));
+    EXPECT_EQ(state->findAll(QStringLiteral("(a+)+$")), 0);
+    ASSERT_TRUE(state->findError_);
+    EXPECT_TRUE(state->findError_->startsWith(QStringLiteral("Regex error: ")));
+    EXPECT_TRUE(state->findMatches_.isEmpty());
+
+    state->findUseRegex_ = false;
+    EXPECT_EQ(state->findAll(QStringLiteral(".*")), 0) << "literal: only a full stop and an asterisk match";
+}
+
+TEST_F(FindTest, OneEditorAtATimeShowsThePanel) {
+    open({para(QStringLiteral("p"), QStringLiteral("cat"))});
+    RichDocEditorParams p2;
+    RichDocEditorState second(std::move(p2), timers, timers->clock());
+    second.initEditorWithNodes({para(QStringLiteral("q"), QStringLiteral("dog"))});
+
+    state->openFindPanel(true, QStringLiteral("cat"));
+    EXPECT_TRUE(state->findPanelVisible_);
+    EXPECT_EQ(RichDocEditorState::activeFindEditor(), state.get());
+    EXPECT_EQ(state->findMatches_.size(), 1);
+    state->replaceText_ = QStringLiteral("cow");
+
+    second.openFindPanel(false, QStringLiteral("dog"));
+    EXPECT_EQ(RichDocEditorState::activeFindEditor(), &second);
+    EXPECT_FALSE(state->findPanelVisible_);
+    EXPECT_TRUE(state->findText_.isEmpty()) << "the first editor's fields are emptied";
+    EXPECT_TRUE(state->replaceText_.isEmpty());
+    EXPECT_TRUE(state->findMatches_.isEmpty());
+
+    // Escape closes and keeps the fields; Control+F with a selection in one node presets it.
+    EXPECT_EQ(second.findReplaceKeyboardAction(KeyEventInfo::down(Qt::Key_Escape)), ExecutionInstruction::Handled);
+    EXPECT_FALSE(second.findPanelVisible_);
+    EXPECT_EQ(second.findText_, QStringLiteral("dog"));
+    EXPECT_EQ(RichDocEditorState::activeFindEditor(), nullptr);
+    second.dispose();
+}
+
+}  // namespace editor_find_test

@@ -1,0 +1,373 @@
+// Formulas in the rich editor without a window: insertion forms, the click
+// that opens the math editor (on the driven clock), writing edited LaTeX back
+// and switching between inline and block, with a scripted math editor.
+#include "editor_state_fixture.h"
+
+#include "core/doc_codec/codec_chars.h"
+#include "core/table/qv_table_node.h"
+
+#include <QtCore/QCoreApplication>
+
+namespace editor_math_test {
+
+using namespace editor_state_fixture;
+using Result = RichDocEditorState::MathEditResult;
+
+const QChar kFfc(AttributedText::kPlaceholderChar);
+const QChar kMark(doc_codec::kSentinelMath);
+
+// "@" marks an inline formula; the LaTeX of each comes from `latex` in order.
+AttributedText withFormulas(const QString& pattern, const QStringList& latex) {
+    AttributedText t;
+    int next = 0;
+    for (const QChar c : pattern) {
+        if (c == QLatin1Char('@')) {
+            t.insertPlaceholder(t.length(), std::make_shared<InlineMathPlaceholder>(latex.value(next++)));
+        } else {
+            t.insert(t.length(), QString(c));
+        }
+    }
+    return t;
+}
+NodePtr textPara(const QString& id, const AttributedText& text) { return std::make_shared<ParagraphNode>(id, text); }
+AttributionPtr bold() { return named(QStringLiteral("bold")); }
+
+class MathTest : public EditorStateTest {
+protected:
+    RichDocEditorState& open(QList<NodePtr> nodes) {
+        auto& s = make();
+        s.initEditorWithNodes(std::move(nodes));
+        s.mathEditDialogPresenter = [this](QString latex, bool isBlock) -> QCoro::Task<std::optional<Result>> {
+            opened << qMakePair(latex, isBlock);
+            co_return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+        };
+        frame();
+        advance(1s);
+        drafts.clear();
+        return s;
+    }
+    void settle() {
+        QCoreApplication::processEvents();
+        frame();
+    }
+    NodePtr node(const QString& id) const { return state->document()->nodeById(id); }
+    const AttributedText& text(const QString& id) const { return asText(node(id))->text(); }
+    // The formulas of a node: offset and LaTeX.
+    QList<QPair<int, QString>> formulas(const QString& id) const {
+        QList<QPair<int, QString>> out;
+        const auto& map = text(id).placeholders();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (auto m = std::dynamic_pointer_cast<const InlineMathPlaceholder>(it.value())) out << qMakePair(it.key(), m->latex);
+        }
+        return out;
+    }
+    QStringList ids() const {
+        QStringList out;
+        for (const auto& n : state->document()->nodes()) out << n->id();
+        return out;
+    }
+    bool isMathBlock(const NodePtr& n) const {
+        return n && n->meta(QStringLiteral("qvBlockType")) == QStringLiteral("math_block") &&
+               n->metaIsAttribution(QStringLiteral("blockType"), QStringLiteral("math_block"));
+    }
+    std::optional<DocumentPosition> caretPos() const {
+        const auto sel = state->getCurrentSelection();
+        return sel ? std::optional(sel->extent) : std::nullopt;
+    }
+
+    QList<QPair<QString, bool>> opened;
+    QList<std::optional<Result>> answers;
+};
+
+TEST_F(MathTest, InlineLatexLosesOnePairOfDelimitersAndItsLineBreaks) {
+    const QList<QPair<QString, QString>> cases = {
+        {QStringLiteral("$x^2$"), QStringLiteral("x^2")},
+        {QStringLiteral("$$x$$"), QStringLiteral("x")},
+        {QStringLiteral("\\(x\\)"), QStringLiteral("x")},
+        {QStringLiteral("  $$$x$$$ "), QStringLiteral("$x$")},
+        {QStringLiteral("$$"), QString()},
+        {QStringLiteral(" \n "), QStringLiteral(" ")},
+        {QString(), QStringLiteral(" ")},
+        {QStringLiteral("a\r\n+b\nc"), QStringLiteral("a +b c")},
+        {QStringLiteral("\\frac12"), QStringLiteral("\\frac12")},
+    };
+    for (const auto& [in, stored] : cases) {
+        SCOPED_TRACE(in.toStdString());
+        open({para(QStringLiteral("p"), QStringLiteral("ab"))});
+        caret(QStringLiteral("p"), 1);
+        const auto undoBefore = state->undoStack().size();
+        state->insertMathInlineAtCaret(in);
+        EXPECT_EQ(formulas(QStringLiteral("p")), (QList<QPair<int, QString>>{{1, stored}}));
+        EXPECT_EQ(text(QStringLiteral("p")).text(), QStringLiteral("a") + kFfc + QStringLiteral("b"));
+        EXPECT_EQ(caretPos(), DocumentPosition::text(QStringLiteral("p"), 2));
+        EXPECT_EQ(state->undoStack().size(), undoBefore + 1);
+        EXPECT_EQ(drafts.size(), 1);
+    }
+    // An expanded selection is replaced; one across nodes is refused.
+    open({para(QStringLiteral("p"), QStringLiteral("abcd")), para(QStringLiteral("q"), QStringLiteral("e"))});
+    state->setSelection(DocumentSelection{DocumentPosition::text(QStringLiteral("p"), 3), DocumentPosition::text(QStringLiteral("p"), 1)});
+    state->insertMathInlineAtCaret(QStringLiteral("y"));
+    EXPECT_EQ(text(QStringLiteral("p")).text(), QStringLiteral("a") + kFfc + QStringLiteral("d"));
+    state->setSelection(DocumentSelection{DocumentPosition::text(QStringLiteral("p"), 0), DocumentPosition::text(QStringLiteral("q"), 1)});
+    state->insertMathInlineAtCaret(QStringLiteral("z"));
+    EXPECT_EQ(formulas(QStringLiteral("p")).size(), 1);
+}
+
+TEST_F(MathTest, ABlockFormulaGoesAfterTheCaretsParagraphWithAnEmptyOneForTheCaret) {
+    open({para(QStringLiteral("p"), QStringLiteral("hello world")), para(QStringLiteral("q"), QStringLiteral("next"))});
+    caret(QStringLiteral("p"), 5);
+    state->insertMathBlockNodeAtCaret(QStringLiteral("a\nb"));
+    EXPECT_EQ(textOf(QStringLiteral("p")), QStringLiteral("hello world"));
+    const QStringList order = ids();
+    const int p = int(order.indexOf(QStringLiteral("p")));
+    ASSERT_EQ(order.at(p + 3), QStringLiteral("q"));
+    const NodePtr block = state->document()->nodeAt(p + 1);
+    EXPECT_TRUE(isMathBlock(block));
+    EXPECT_EQ(block->metadata().size(), 2);
+    EXPECT_EQ(asText(block)->text().text(), QStringLiteral("a\nb"));  // a block keeps its line breaks
+    EXPECT_EQ(textOf(order.at(p + 2)), doc_codec::kZwsp);
+    EXPECT_TRUE(drafts.isEmpty());
+    frame();
+    EXPECT_EQ(caretPos(), DocumentPosition::text(order.at(p + 2), 0));
+    EXPECT_EQ(drafts.size(), 1);
+
+    // An empty source is one zero-width space.
+    state->insertMathBlockNodeAtCaret(QString());
+    EXPECT_EQ(asText(state->document()->nodeAt(p + 3))->text().text(), doc_codec::kZwsp);
+}
+
+TEST_F(MathTest, ASecondClickBesideAFormulaWithin400msOpensTheMathEditor) {
+    open({textPara(QStringLiteral("p"), withFormulas(QStringLiteral("ab@cd"), {QStringLiteral("x")}))});
+    caret(QStringLiteral("p"), 3);  // just after the formula: recorded
+    advance(300ms);
+    EXPECT_TRUE(opened.isEmpty());
+    caret(QStringLiteral("p"), 2);  // just before it, soon after
+    settle();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), qMakePair(QStringLiteral("x"), false));
+
+    // Too slow: the second click only records again.
+    advance(1s);
+    caret(QStringLiteral("p"), 3);
+    advance(450ms);
+    caret(QStringLiteral("p"), 2);
+    settle();
+    EXPECT_EQ(opened.size(), 1);
+
+    // Right after the editor closed nothing starts, nor right after a key.
+    state->mathDialogClosedAtMs_ = timers->clock()->nowMs();
+    caret(QStringLiteral("p"), 3);
+    advance(100ms);
+    caret(QStringLiteral("p"), 2);
+    settle();
+    EXPECT_EQ(opened.size(), 1);
+    advance(1s);
+    caret(QStringLiteral("p"), 3);
+    advance(100ms);
+    state->noteUserInput();
+    caret(QStringLiteral("p"), 2);
+    settle();
+    EXPECT_EQ(opened.size(), 1);
+    // Away from any formula the candidate goes.
+    advance(1s);
+    caret(QStringLiteral("p"), 3);
+    advance(450ms);
+    caret(QStringLiteral("p"), 0);
+    EXPECT_FALSE(state->mathClickNodeId_.has_value());
+}
+
+TEST_F(MathTest, OfTwoEqualFormulasTheClickedOneIsEdited) {
+    open({textPara(QStringLiteral("p"), withFormulas(QStringLiteral("@ and @"), {QStringLiteral("x"), QStringLiteral("x")}))});
+    answers << Result{false, QStringLiteral("y\nz")};
+    caret(QStringLiteral("p"), 7);
+    advance(100ms);
+    caret(QStringLiteral("p"), 6);
+    settle();
+    EXPECT_EQ(formulas(QStringLiteral("p")), (QList<QPair<int, QString>>{{0, QStringLiteral("x")}, {6, QStringLiteral("y z")}}));
+    EXPECT_EQ(caretPos(), DocumentPosition::text(QStringLiteral("p"), 7));
+    EXPECT_FALSE(state->mathDialogOpen_);
+}
+
+TEST_F(MathTest, RemovingAFormulaKeepsLaterSpansAndFormulasOnTheirCharacters) {
+    AttributedText t = withFormulas(QStringLiteral("a@b@cd"), {QStringLiteral("x"), QStringLiteral("y")});
+    t.addAttribution(bold(), 4, 5);  // "cd"
+    t.addAttribution(bold(), 1, 1);  // the first formula
+    open({textPara(QStringLiteral("p"), t)});
+    // A rewrite keeps everything in place, the formula's own bold too.
+    state->replaceInlineMathPlaceholderContent(1, QStringLiteral("x2"), QStringLiteral("p"));
+    EXPECT_EQ(formulas(QStringLiteral("p")), (QList<QPair<int, QString>>{{1, QStringLiteral("x2")}, {3, QStringLiteral("y")}}));
+    EXPECT_TRUE(text(QStringLiteral("p")).hasAttributionAt(1, bold()));
+    EXPECT_TRUE(text(QStringLiteral("p")).hasAttributionThroughout(bold(), 4, 5));
+    // Clearing the LaTeX removes it; what follows moves back by one.
+    state->replaceInlineMathPlaceholderContent(1, QString(), QStringLiteral("p"));
+    EXPECT_EQ(text(QStringLiteral("p")).text(), QStringLiteral("ab") + kFfc + QStringLiteral("cd"));
+    EXPECT_EQ(formulas(QStringLiteral("p")), (QList<QPair<int, QString>>{{2, QStringLiteral("y")}}));
+    EXPECT_TRUE(text(QStringLiteral("p")).hasAttributionThroughout(bold(), 3, 4));
+    EXPECT_FALSE(text(QStringLiteral("p")).hasAttributionAt(2, bold()));
+    // Not a formula at that offset: nothing.
+    state->replaceInlineMathPlaceholderContent(0, QStringLiteral("q"), QStringLiteral("p"));
+    EXPECT_EQ(formulas(QStringLiteral("p")).size(), 1);
+}
+
+TEST_F(MathTest, SwitchingAFormulaToBlockRemovesExactlyThatFormula) {
+    // Two formulas side by side: the next one must survive the conversion.
+    open({textPara(QStringLiteral("p"), withFormulas(QStringLiteral("a@@b"), {QStringLiteral("x"), QStringLiteral("y")})),
+          para(QStringLiteral("q"), QStringLiteral("after"))});
+    state->convertInlinePlaceholderToBlock(1, QStringLiteral("x"), QStringLiteral("p"));
+    EXPECT_EQ(formulas(QStringLiteral("p")), (QList<QPair<int, QString>>{{1, QStringLiteral("y")}}));
+    EXPECT_EQ(text(QStringLiteral("p")).text(), QStringLiteral("a") + kFfc + QStringLiteral("b"));
+    const QStringList order = ids();
+    const int p = int(order.indexOf(QStringLiteral("p")));
+    EXPECT_TRUE(isMathBlock(state->document()->nodeAt(p + 1)));
+    EXPECT_EQ(asText(state->document()->nodeAt(p + 1))->text().text(), QStringLiteral("x"));
+    EXPECT_EQ(order.at(p + 3), QStringLiteral("q"));
+    frame();
+    EXPECT_EQ(caretPos(), DocumentPosition::text(order.at(p + 2), 0));
+
+    // Through the editor: the user picks block.
+    open({textPara(QStringLiteral("p"), withFormulas(QStringLiteral("@"), {QStringLiteral("s")}))});
+    answers << Result{true, QStringLiteral("s\nt")};
+    auto running = state->onInlineMathPlaceholderTap(
+        std::dynamic_pointer_cast<const InlineMathPlaceholder>(text(QStringLiteral("p")).placeholderAt(0)));
+    settle();
+    EXPECT_TRUE(formulas(QStringLiteral("p")).isEmpty());
+    EXPECT_EQ(asText(state->document()->nodeAt(state->document()->indexOf(QStringLiteral("p")) + 1))->text().text(),
+              QStringLiteral("s\nt"));
+}
+
+TEST_F(MathTest, AnAttributedFormulaIsRewrittenOrConvertedInPlace) {
+    AttributedText t(QStringLiteral("a") + kFfc + kFfc + QStringLiteral("b"));
+    t.addAttribution(std::make_shared<QvMathInlineAttribution>(QStringLiteral("x")), 1, 1);
+    t.addAttribution(std::make_shared<QvMathInlineAttribution>(QStringLiteral("y")), 2, 2);
+    t.addAttribution(bold(), 0, 3);
+    open({textPara(QStringLiteral("p"), t)});
+    state->replaceInlineMathContent(1, QStringLiteral("x2"), QStringLiteral("p"));
+    EXPECT_TRUE(text(QStringLiteral("p")).hasAttributionAt(1, std::make_shared<QvMathInlineAttribution>(QStringLiteral("x2"))));
+    EXPECT_FALSE(text(QStringLiteral("p")).hasAttributionAt(1, std::make_shared<QvMathInlineAttribution>(QStringLiteral("x"))));
+    EXPECT_TRUE(text(QStringLiteral("p")).hasAttributionThroughout(bold(), 0, 3));
+    state->convertInlineMathToBlock(1, QStringLiteral("x2"), QStringLiteral("p"));
+    EXPECT_EQ(text(QStringLiteral("p")).text(), QStringLiteral("a") + kFfc + QStringLiteral("b"));
+    EXPECT_TRUE(text(QStringLiteral("p")).hasAttributionAt(1, std::make_shared<QvMathInlineAttribution>(QStringLiteral("y"))));
+    // A plain character is no formula: nothing is removed, no block appears.
+    const int count = state->document()->nodeCount();
+    state->convertInlineMathToBlock(0, QStringLiteral("q"), QStringLiteral("p"));
+    EXPECT_EQ(state->document()->nodeCount(), count);
+    EXPECT_EQ(textOf(QStringLiteral("p")).size(), 3);
+}
+
+TEST_F(MathTest, AMarkedFormulaIsRewrittenKeepingTheRestOfItsNode) {
+    // "b ⁦x+1⁦ @ tail": bold on "b", a placeholder after the marked formula.
+    AttributedText t = withFormulas(QStringLiteral("b ") + kMark + QStringLiteral("x+1") + kMark + QStringLiteral(" @ tail"),
+                                    {QStringLiteral("z")});
+    t.addAttribution(bold(), 0, 0);
+    t.addAttribution(named(doc_codec::ids::kMathInline), 2, 6);
+    t.addAttribution(named(doc_codec::ids::kInlineCodeMarker), 2, 2);
+    t.addAttribution(named(doc_codec::ids::kInlineCodeMarker), 6, 6);
+    t.addAttribution(bold(), 10, 13);  // "tail"
+    open({textPara(QStringLiteral("p"), t)});
+    state->replaceInlineMathContent(4, QStringLiteral("\\alpha"), QStringLiteral("p"));
+    const AttributedText& now = text(QStringLiteral("p"));
+    EXPECT_EQ(now.text(), QStringLiteral("b ") + kMark + QStringLiteral("\\alpha") + kMark + QStringLiteral(" ") + kFfc +
+                              QStringLiteral(" tail"));
+    EXPECT_TRUE(now.hasAttributionAt(0, bold()));
+    EXPECT_TRUE(now.hasAttributionThroughout(named(doc_codec::ids::kMathInline), 2, 9));
+    EXPECT_TRUE(now.hasAttributionAt(2, named(doc_codec::ids::kInlineCodeMarker)));
+    EXPECT_TRUE(now.hasAttributionAt(9, named(doc_codec::ids::kInlineCodeMarker)));
+    EXPECT_FALSE(now.hasAttributionAt(5, named(doc_codec::ids::kInlineCodeMarker)));
+    EXPECT_EQ(formulas(QStringLiteral("p")), (QList<QPair<int, QString>>{{11, QStringLiteral("z")}}));
+    EXPECT_TRUE(now.hasAttributionThroughout(bold(), 13, 16));
+
+    // Converting it removes the whole marked run, never half of it.
+    state->convertInlineMathToBlock(5, QStringLiteral("\\alpha"), QStringLiteral("p"));
+    EXPECT_EQ(textOf(QStringLiteral("p")), QStringLiteral("b  ") + kFfc + QStringLiteral(" tail"));
+    EXPECT_EQ(formulas(QStringLiteral("p")), (QList<QPair<int, QString>>{{3, QStringLiteral("z")}}));
+
+    // Text between two marked formulas is no formula: it is never rewritten.
+    const QString two = kMark + QStringLiteral("a") + kMark + QStringLiteral(" x ") + kMark + QStringLiteral("b") + kMark;
+    open({para(QStringLiteral("q"), two)});
+    state->replaceInlineMathContent(4, QStringLiteral("c"), QStringLiteral("q"));
+    state->convertInlineMathToBlock(4, QStringLiteral("c"), QStringLiteral("q"));
+    EXPECT_EQ(textOf(QStringLiteral("q")), two);
+}
+
+TEST_F(MathTest, ABlockFormulaEditedInPlaceOrTurnedInlineBesideItsNeighbour) {
+    const NodePtr block = std::make_shared<ParagraphNode>(
+        QStringLiteral("m"), AttributedText(QStringLiteral("x")),
+        Metadata{{QStringLiteral("blockType"), QVariant::fromValue(named(QStringLiteral("math_block")))},
+                 {QStringLiteral("qvBlockType"), QStringLiteral("math_block")},
+                 {QStringLiteral("extra"), QStringLiteral("dropped")}});
+    open({para(QStringLiteral("p"), QStringLiteral("before")), block, para(QStringLiteral("q"), QStringLiteral("after"))});
+    answers << Result{true, QStringLiteral("a\nb")} << Result{false, QStringLiteral("c\nd")};
+    auto edit = state->onBlockMathTap(QStringLiteral("x"), QStringLiteral("m"));
+    settle();
+    EXPECT_EQ(opened.last(), qMakePair(QStringLiteral("x"), true));
+    EXPECT_TRUE(isMathBlock(node(QStringLiteral("m"))));
+    EXPECT_EQ(node(QStringLiteral("m"))->metadata().size(), 2);
+    EXPECT_EQ(textOf(QStringLiteral("m")), QStringLiteral("a\nb"));
+    EXPECT_EQ(caretPos(), DocumentPosition::text(QStringLiteral("q"), 0));
+
+    auto toInline = state->onBlockMathTap(QStringLiteral("a\nb"), QStringLiteral("m"));
+    settle();
+    EXPECT_FALSE(node(QStringLiteral("m")));
+    EXPECT_EQ(formulas(QStringLiteral("p")), (QList<QPair<int, QString>>{{6, QStringLiteral("c d")}}));
+}
+
+TEST_F(MathTest, ABlockFormulaWithoutTextBesideItKeepsItsFormulaInANewParagraph) {
+    const NodePtr block = std::make_shared<ParagraphNode>(
+        QStringLiteral("m"), AttributedText(QStringLiteral("x")),
+        Metadata{{QStringLiteral("qvBlockType"), QStringLiteral("math_block")}});
+    const auto grid = [](const QString& id) {
+        return std::make_shared<table::QVTableNode>(QList<table::CellRow>{{AttributedText(QStringLiteral("c"))}}, id);
+    };
+    open({grid(QStringLiteral("t1")), block, grid(QStringLiteral("t2"))});
+    state->convertBlockMathToInline(QStringLiteral("e=mc^2"), QStringLiteral("m"));
+    EXPECT_FALSE(node(QStringLiteral("m")));
+    const int t1 = state->document()->indexOf(QStringLiteral("t1"));
+    ASSERT_EQ(state->document()->nodeAt(t1 + 2)->id(), QStringLiteral("t2"));
+    const QString holder = state->document()->nodeAt(t1 + 1)->id();
+    ASSERT_TRUE(nodeAs<ParagraphNode>(node(holder)));
+    EXPECT_EQ(formulas(holder), (QList<QPair<int, QString>>{{0, QStringLiteral("e=mc^2")}}));
+}
+
+TEST_F(MathTest, TheToolbarOpensTheMathEditorOnTheNewFormulaAfter100ms) {
+    open({para(QStringLiteral("p"), QStringLiteral("ab"))});
+    caret(QStringLiteral("p"), 1);
+    state->insertLatexFromToolbar(QStringLiteral("$y$"), false);
+    advance(90ms);
+    EXPECT_TRUE(opened.isEmpty());
+    advance(20ms);
+    settle();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.last(), qMakePair(QStringLiteral("y"), false));
+
+    state->mathDialogOpen_ = false;
+    state->insertLatexFromToolbar(QStringLiteral("\\int"), true);
+    frame();  // the caret moves into the paragraph after the block
+    advance(110ms);
+    settle();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.last(), qMakePair(QStringLiteral("\\int"), true));
+}
+
+TEST_F(MathTest, EnterStaysWithTheFormulaWhileTheCaretIsInsideAMarkedOne) {
+    // "a⁦x⁦b⁦": markers at 1 and 3, an unpaired one at 5.
+    open({para(QStringLiteral("p"), QStringLiteral("a") + kMark + QStringLiteral("x") + kMark + QStringLiteral("b") + kMark + QStringLiteral("c"))});
+    const QList<QPair<int, bool>> cases = {{0, false}, {1, true}, {2, true}, {3, true}, {4, true}, {5, false}, {6, false}};
+    for (const auto& [offset, inside] : cases) {
+        caret(QStringLiteral("p"), offset);
+        EXPECT_EQ(state->isCaretInsideMathSpan(), inside) << offset;
+    }
+    state->setSelection(DocumentSelection{DocumentPosition::text(QStringLiteral("p"), 1), DocumentPosition::text(QStringLiteral("p"), 2)});
+    EXPECT_FALSE(state->isCaretInsideMathSpan());
+}
+
+TEST_F(MathTest, TheFenceIsALineOfTwoDollarsAlone) {
+    const QList<QPair<QString, bool>> cases = {{QStringLiteral("$$"), true},      {QStringLiteral("  $$\t"), true},
+                                               {QStringLiteral("$$x"), false},    {QStringLiteral("$$$"), false},
+                                               {QStringLiteral("$ $"), false},    {QStringLiteral("a\n$$"), false}};
+    for (const auto& [line, fence] : cases) {
+        EXPECT_EQ(RichDocEditorState::latexFenceRe().match(line).hasMatch(), fence) << line.toStdString();
+    }
+}
+
+}  // namespace editor_math_test
