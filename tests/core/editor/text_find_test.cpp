@@ -2,6 +2,7 @@
 // user patterns checked against an ECMAScript engine, and the patterns that
 // must fail cleanly instead of hanging the editor.
 #include "core/editor/text_find.h"
+#include "support/helpers.h"
 #include "utils/json.h"
 
 #include <QtCore/QElapsedTimer>
@@ -22,7 +23,7 @@ Json askNode(const Json& request) {
         return {};
     }
     QProcess p;
-    p.start(node, {QStringLiteral(TESSIK_TEST_SOURCE_DIR "/core/editor/oracle/find_oracle.js")});
+    p.start(node, {testSourcePath(QStringLiteral("core/editor/oracle/find_oracle.js"))});
     if (!p.waitForStarted(10000)) {
         ADD_FAILURE() << "node did not start";
         return {};
