@@ -47,6 +47,7 @@ void ensureFile(const QString& file, const QByteArray& initial) {
         return;
     }
     QLockFile lock(file + QStringLiteral(".lock"));
+    lock.setStaleLockTime(kStaleLockMs);
     if (!lock.tryLock(kLockWaitMs)) return;
     if (!QFileInfo::exists(file)) writeWithRetry(file, initial);
 }
@@ -77,7 +78,7 @@ bool writeWithRetry(const QString& file, const QByteArray& bytes) {
 bool changeLocked(const QString& file, const Change& change) {
     QLockFile lock(file + QStringLiteral(".lock"));
     // A lock left by a killed window goes stale; live ones hold it for milliseconds.
-    lock.setStaleLockTime(10000);
+    lock.setStaleLockTime(kStaleLockMs);
     if (!lock.tryLock(kLockWaitMs)) {
         qWarning().noquote() << "[WindowStore] lock not had:" << file;
         return false;

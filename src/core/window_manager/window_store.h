@@ -12,8 +12,11 @@
 
 namespace window_store {
 
-// How long a change waits for another window's lock.
-inline constexpr int kLockWaitMs = 3000;
+// How long a change waits for another window's lock. A live holder is
+// always waited out (its synced write can take seconds on a busy disk); the
+// lock of a window that died is taken over as soon as it is found stale.
+inline constexpr int kStaleLockMs = 10000;
+inline constexpr int kLockWaitMs = kStaleLockMs + 2000;
 // Pauses between attempts of a failed write; the old file stays meanwhile.
 inline constexpr int kWriteAttempts = 5;
 inline constexpr int kFirstRetryPauseMs = 50;
