@@ -2,6 +2,7 @@
 // editor's find (match list, table and fold records, selection), against a
 // plain QString::indexOf scan of the same texts timed in the same iterations.
 #include "bench_main.h"
+#include "editor_bench_note.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include <benchmark/benchmark.h>
@@ -14,30 +15,7 @@ using namespace docedit;
 
 namespace {
 
-constexpr int kBlocks = 5000;
-
-QList<NodePtr> makeNote() {
-    QList<NodePtr> nodes;
-    nodes.reserve(kBlocks);
-    const QString sentence =
-        QStringLiteral("Notes grow one block at a time, with a bold phrase, a link and some 中文 text. ");
-    for (int i = 0; i < kBlocks; ++i) {
-        const QString id = QStringLiteral("n%1").arg(i);
-        AttributedText t(sentence.repeated(1 + i % 3));
-        t.addAttribution(named(attr::kBold), 42, 52);
-        switch (i % 10) {
-        case 3:
-            nodes << std::make_shared<ListItemNode>(id, ListItemType::Ordered, t, i % 2);
-            break;
-        case 5:
-            nodes << std::make_shared<TaskNode>(id, t, i % 4 == 1);
-            break;
-        default:
-            nodes << std::make_shared<ParagraphNode>(id, t);
-        }
-    }
-    return nodes;
-}
+using editor_bench::makeNote;
 
 // The floor: every occurrence of the word in every text, nothing else.
 int indexOfScan(const QList<NodePtr>& nodes, const QString& word) {

@@ -1,6 +1,7 @@
 // Keystroke-to-layout and first frame of a 5,000-block note, reported against
 // the 16 ms frame budget of a 60 Hz display.
 #include "bench_main.h"
+#include "editor_bench_note.h"
 #include "core/doc_editor/edit_requests.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_body.h"
@@ -21,37 +22,8 @@ using namespace docedit;
 namespace {
 
 constexpr double kFrameBudgetMs = 16.0;
-constexpr int kBlocks = 5000;
-
-QList<NodePtr> makeNote() {
-    QList<NodePtr> nodes;
-    nodes.reserve(kBlocks);
-    const QString sentence =
-        QStringLiteral("Notes grow one block at a time, with a bold phrase, a link and some 中文 text. ");
-    for (int i = 0; i < kBlocks; ++i) {
-        const QString id = QStringLiteral("n%1").arg(i);
-        AttributedText t(sentence.repeated(1 + i % 3));
-        t.addAttribution(named(attr::kBold), 42, 52);
-        t.addAttribution(std::make_shared<LinkAttribution>(QStringLiteral("https://example.org")), 56, 59);
-        switch (i % 10) {
-        case 3:
-            nodes << std::make_shared<ListItemNode>(id, ListItemType::Ordered, t, i % 2);
-            break;
-        case 5:
-            nodes << std::make_shared<TaskNode>(id, t, i % 4 == 1);
-            break;
-        case 7:
-            if (i % 50 == 7) {
-                nodes << std::make_shared<ImageNode>(id, QStringLiteral("att://img%1").arg(i));
-                break;
-            }
-            [[fallthrough]];
-        default:
-            nodes << std::make_shared<ParagraphNode>(id, t);
-        }
-    }
-    return nodes;
-}
+using editor_bench::kBlocks;
+using editor_bench::makeNote;
 
 struct Setup {
     std::unique_ptr<Document> doc;

@@ -1,23 +1,15 @@
 // The URI-component codec against the ECMAScript functions it stands for.
+#include "support/node_oracle.h"
 #include "utils/json.h"
 #include "utils/uri_component.h"
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QProcess>
-#include <QtCore/QStandardPaths>
-
 namespace {
 
 // What node answers for each text: [encoded or null, decoded or null], as
 // UTF-16 code unit arrays.
-Json askNode(const QStringList& texts) {
-    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    if (node.isEmpty()) {
-        ADD_FAILURE() << "node is not installed (scripts/install-deps.sh installs it)";
-        return {};
-    }
-    // Texts travel as UTF-16 code unit arrays so lone surrogates survive.
+Json askNodeFor(const QStringList& texts) {
     const char* script = R"(
 let input = '';
 process.stdin.on('data', d => input += d);
@@ -30,23 +22,13 @@ process.stdin.on('end', () => {
   });
   process.stdout.write(JSON.stringify(out));
 });)";
-    QProcess p;
-    p.start(node, {QStringLiteral("-e"), QString::fromUtf8(script)});
-    if (!p.waitForStarted(10000)) {
-        ADD_FAILURE() << "node did not start";
-        return {};
-    }
     Json request = Json::array();
     for (const QString& t : texts) {
         Json units = Json::array();
         for (const QChar c : t) units.push_back(int(c.unicode()));
         request.push_back(units);
     }
-    p.write(json::dump(request));
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return json::parse(p.readAllStandardOutput()).value_or(Json());
+    return askNode({QStringLiteral("-e"), QString::fromUtf8(script)}, request);
 }
 
 QString fromUnits(const Json& units) {
@@ -86,7 +68,7 @@ TEST(UriComponent, EncodesAndDecodesAsECMAScriptDoes) {
     texts.append(QString(QChar(0xD800)));                          // lone high surrogate
     texts.append(QString(QChar(0xDC00)) + QStringLiteral("x"));    // lone low surrogate
     texts.append(QStringLiteral("x") + QChar(0xD83D));              // cut pair at the end
-    const Json answers = askNode(texts);
+    const Json answers = askNodeFor(texts);
     ASSERT_EQ(answers.size(), size_t(texts.size()));
     for (qsizetype i = 0; i < texts.size(); ++i) {
         SCOPED_TRACE(texts.at(i).toStdString());

@@ -5,9 +5,8 @@
 #include "core/doc_codec/draft_text.h"
 #include "core/doc_codec/ecma_regex.h"
 #include "core/doc_codec/inline_styling.h"
+#include "support/node_oracle.h"
 
-#include <QtCore/QProcess>
-#include <QtCore/QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace ecmascript_oracle_test {
@@ -15,24 +14,7 @@ namespace ecmascript_oracle_test {
 using namespace codec_fixtures;
 
 Json askNode(const Json& request) {
-    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    if (node.isEmpty()) {
-        ADD_FAILURE() << "node is not installed (scripts/install-deps.sh installs it)";
-        return {};
-    }
-    QProcess p;
-    p.start(node, {sourcePath(QStringLiteral("oracle/codec_oracle.js"))});
-    if (!p.waitForStarted(10000)) {
-        ADD_FAILURE() << "node did not start";
-        return {};
-    }
-    p.write(json::dump(request));
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    auto answer = json::parse(p.readAllStandardOutput());
-    EXPECT_TRUE(answer.has_value());
-    return answer.value_or(Json());
+    return ::askNode({sourcePath(QStringLiteral("oracle/codec_oracle.js"))}, request);
 }
 
 const QStringList kLines = {

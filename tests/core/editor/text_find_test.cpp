@@ -3,11 +3,10 @@
 // must fail cleanly instead of hanging the editor.
 #include "core/editor/text_find.h"
 #include "support/helpers.h"
+#include "support/node_oracle.h"
 #include "utils/json.h"
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QProcess>
-#include <QtCore/QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace text_find_test {
@@ -17,22 +16,7 @@ using editor_find::FindPattern;
 using editor_find::TextMatch;
 
 Json askNode(const Json& request) {
-    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    if (node.isEmpty()) {
-        ADD_FAILURE() << "node is not installed (scripts/install-deps.sh installs it)";
-        return {};
-    }
-    QProcess p;
-    p.start(node, {testSourcePath(QStringLiteral("core/editor/oracle/find_oracle.js"))});
-    if (!p.waitForStarted(10000)) {
-        ADD_FAILURE() << "node did not start";
-        return {};
-    }
-    p.write(json::dump(request));
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return json::parse(p.readAllStandardOutput()).value_or(Json());
+    return ::askNode({testSourcePath(QStringLiteral("core/editor/oracle/find_oracle.js"))}, request);
 }
 
 QList<TextMatch> found(const QString& query, const FindOptions& o, const QString& text) {

@@ -4,11 +4,10 @@
 #include "core/library/library_text.h"
 #include "core/library/note_titles.h"
 #include "support/helpers.h"
-
+#include "support/node_oracle.h"
 #include "utils/json.h"
 
 #include <QtCore/QProcess>
-#include <QtCore/QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace library_text_test {
@@ -16,22 +15,7 @@ namespace library_text_test {
 using namespace library;
 
 Json askNode(const Json& request) {
-    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    if (node.isEmpty()) {
-        ADD_FAILURE() << "node is not installed (scripts/install-deps.sh installs it)";
-        return {};
-    }
-    QProcess p;
-    p.start(node, {testSourcePath(QStringLiteral("core/library/oracle/library_oracle.js"))});
-    if (!p.waitForStarted(10000)) {
-        ADD_FAILURE() << "node did not start";
-        return {};
-    }
-    p.write(json::dump(request));
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return json::parse(p.readAllStandardOutput()).value_or(Json());
+    return ::askNode({testSourcePath(QStringLiteral("core/library/oracle/library_oracle.js"))}, request);
 }
 
 const QStringList kContents = {
