@@ -30,6 +30,8 @@ PACKAGES=(
   # Glyphs of the tag icons (the Material Icons font, addressed by code point).
   fonts-material-design-icons-iconfont
   xvfb xauth dbus-x11 libgl1-mesa-dri imagemagick x11-utils
+  # A real pointer and keyboard on the X server for the window tests.
+  xdotool
   python3 python3-cryptography
   # PDF checks of the tests (text, fonts and images of written PDFs).
   poppler-utils

@@ -79,7 +79,9 @@ done
 others="$(cd "$dir" && ctest --show-only=json-v1 | python3 -c '
 import json, re, sys
 tests = json.load(sys.stdin)["tests"]
-names = [t["name"] for t in tests if "/tests/tests_" not in t["command"][0]]
+# A skipped executable leaves a placeholder test with no command.
+names = [t["name"] for t in tests
+         if t.get("command") and "/tests/tests_" not in t["command"][0]]
 print("|".join(re.escape(n) for n in names))')"
 if [ -n "$others" ]; then
   (cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 900 -R "^($others)\$") || failed+=("ctest")

@@ -12,6 +12,7 @@
 #include "core/diagnostics/diagnostic_log.h"
 #include "core/licenses/license_registry.h"
 #include "core/math/math_typesetter.h"
+#include "foundation/crypto/crypto_core.h"
 #include "foundation/io/process_pools.h"
 #include "platform/app_paths.h"
 #include "platform/keychain.h"
@@ -114,6 +115,7 @@ void MainWindowRun::requestAppExit(bool mayAsk) {
 namespace app_entry {
 
 int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
+    crypto_core::initForProcess();
     QGuiApplication application(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Tessik"));
     QGuiApplication::setApplicationName(QStringLiteral("tessik-notes"));

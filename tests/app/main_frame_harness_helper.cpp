@@ -1,7 +1,7 @@
 // Shows the main frame around a vault of generated notes in a real window,
 // for looking at it and for driving it with a pointer under X.
 //   main_frame_harness_helper [--notes N] [--width W] [--height H] [--dark]
-//                             [--settings FILE] [--quit-after MS]
+//                             [--settings FILE] [--quit-after MS after the first frame]
 // The navigation preferences go to FILE (a temporary file when not given).
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_state.h"
@@ -84,7 +84,15 @@ Window { id: win; required property NotesApp app; required property HomePageStat
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
         return 2;
     }
-    if (const int ms = p.value(QStringLiteral("quit-after")).toInt(); ms > 0) QTimer::singleShot(ms, &qapp, &QCoreApplication::quit);
+    // Counted from the first frame, so a slow start on a busy machine leaves
+    // a driving script its whole time with the window.
+    if (const int ms = p.value(QStringLiteral("quit-after")).toInt(); ms > 0) {
+        auto* window = qobject_cast<QQuickWindow*>(root.get());
+        if (!window) return 2;
+        QObject::connect(window, &QQuickWindow::frameSwapped, &qapp,
+                         [ms, &qapp] { QTimer::singleShot(ms, &qapp, &QCoreApplication::quit); },
+                         Qt::SingleShotConnection);
+    }
     const int rc = qapp.exec();
     std::printf("sidebarWidth %g\n", page.part<HomeLayout>()->sidebarWidth());
     return rc;

@@ -9,13 +9,13 @@ trap 'rm -rf "$dir"' EXIT
 QT_QPA_PLATFORM=xcb "$harness" --notes 200 --settings "$dir/settings.json" --quit-after 8000 >"$dir/out.txt" 2>"$dir/err.txt" &
 pid=$!
 wid=""
-for _ in $(seq 100); do
+for _ in $(seq 600); do
     wid=$(xdotool search --name "^Tessik Notes$" 2>/dev/null | head -n 1 || true)
     [ -n "$wid" ] && break
     sleep 0.1
 done
 if [ -z "$wid" ]; then
-    echo "the harness window never showed"; cat "$dir/err.txt"; kill "$pid"; exit 1
+    echo "the harness window never showed"; cat "$dir/err.txt"; kill "$pid" 2>/dev/null || true; exit 1
 fi
 sleep 1.5
 eval "$(xdotool getwindowgeometry --shell "$wid")"

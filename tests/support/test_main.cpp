@@ -13,11 +13,13 @@
 Q_IMPORT_QML_PLUGIN(TessikPlugin)
 #endif
 
+#include "foundation/crypto/crypto_core.h"
 #include "foundation/io/process_pools.h"
 #include "platform/app_paths.h"
 #include "support/crash_report.h"
 
 int main(int argc, char** argv) {
+    crypto_core::initForProcess();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

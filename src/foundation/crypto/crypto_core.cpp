@@ -6,6 +6,7 @@
 
 #include <QtCore/QStringDecoder>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -305,6 +306,10 @@ QString utf8OrThrow(const QByteArray& bytes) {
 }
 
 }  // namespace
+
+void initForProcess() {
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+}
 
 QByteArray randBytes(int count) {
     QByteArray out(count, Qt::Uninitialized);

@@ -26,6 +26,12 @@ constexpr int kKeyBytes = 32;
 constexpr int kNonceBytes = 12;
 constexpr int kTagBytes = 16;
 
+// Called first in main. The crypto library's own exit-time clean-up frees its
+// global state while threads that still hold per-thread state of it may be
+// running; their exit handlers then touch freed memory. Its state stays until
+// the process is gone instead.
+void initForProcess();
+
 // Cryptographically secure random bytes.
 QByteArray randBytes(int count);
 SecureBytes randKey();

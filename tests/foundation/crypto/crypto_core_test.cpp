@@ -1,9 +1,11 @@
 #include "foundation/crypto/crypto_core.h"
 #include "foundation/crypto/key_formats.h"
 #include "support/coro.h"
+#include "support/helpers.h"
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QProcess>
 #include <QtCore/QTimer>
 
 using namespace crypto_core;
@@ -325,4 +327,16 @@ TEST(CryptoCore, SecureBytesCopiesOwnTheirBuffer) {
     EXPECT_EQ(c.size(), 10);
     c.wipe();
     EXPECT_TRUE(c.isEmpty());
+}
+
+// The app quits while pool threads may still be sealing; the process must
+// end cleanly rather than crash in the crypto library's exit-time clean-up.
+TEST(CryptoCoreExit, ProcessEndsCleanlyWhileThreadsStillSeal) {
+    for (int run = 0; run < 12; ++run) {
+        QProcess child;
+        child.start(helperPath(QStringLiteral("crypto_exit_helper")), {QStringLiteral("keep")});
+        ASSERT_TRUE(child.waitForFinished(20000)) << run;
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << run << child.readAllStandardError().toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << run;
+    }
 }
