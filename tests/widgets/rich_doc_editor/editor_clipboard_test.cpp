@@ -7,6 +7,7 @@
 #include "core/paste/internal_rich_clipboard.h"
 #include "core/table/qv_table_node.h"
 #include "platform/clipboard.h"
+#include "support/node_oracle.h"
 #include "support/qt_printers.h"
 #include "utils/coro.h"
 
@@ -323,6 +324,31 @@ TEST_F(ClipboardTest, MarkdownIsRecognisedByTwoSignsAtLeast) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(RichDocEditorState::looksLikeMarkdown(QString::fromUtf8(c.text)), c.markdown) << c.text;
+}
+
+// The ten signs are ECMAScript patterns; Node.js decides the same texts.
+TEST_F(ClipboardTest, MarkdownSignsMatchAsECMAScriptMatchesThem) {
+    const QStringList texts = {
+        "# Heading\nplain line", "#\u00a0Heading\n-\u3000item", "**a\nb** and\n> q", "1.\u2003x\n>\ty\n",
+        "| a | b\n***\n", "$$\nx$$ y\n- z", "```js\n[a](b)\n", "---\r\n* item\r\n", "plain\ntext only here",
+    };
+    const char* script = R"(
+let input = '';
+process.stdin.on('data', d => input += d);
+process.stdin.on('end', () => {
+  const res = [/^#{1,6}\s/m, /\*\*.*?\*\*/, /^\d+\.\s/m, /^[-*+]\s/m, /\[.*?\]\(.*?\)/, /^```/m, /^>\s/m,
+               /^\|.*\|.*$/m, /\$\$.*?\$\$/m, /^---$|^\*\*\*$/m];
+  const out = JSON.parse(input).map(t => t.length >= 10 && t.includes('\n') &&
+                                         res.filter(r => r.test(t)).length >= 2);
+  process.stdout.write(JSON.stringify(out));
+});)";
+    Json request = Json::array();
+    for (const QString& t : texts) request.push_back(t.toStdString());
+    const Json answers = askNode({QStringLiteral("-e"), QString::fromUtf8(script)}, request);
+    ASSERT_TRUE(answers.is_array());
+    ASSERT_EQ(answers.size(), size_t(texts.size()));
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(RichDocEditorState::looksLikeMarkdown(texts[i]), answers[i].get<bool>()) << texts[i].toStdString();
 }
 
 TEST_F(ClipboardTest, MarkdownTextPastesAsBlocksAndPlainTextIntoCodeBlocks) {
