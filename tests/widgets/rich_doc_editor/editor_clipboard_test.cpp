@@ -95,7 +95,8 @@ protected:
     QStringList bodyTexts() const {
         QStringList out;
         for (const auto& n : body()) {
-            if (const auto* t = asText(n)) out << t->text().text();
+            // An empty block's U+200B is no text of its own.
+            if (const auto* t = asText(n)) out << QString(t->text().text()).remove(QChar(0x200B));
             else if (const auto* i = nodeAs<ImageNode>(n)) out << QStringLiteral("[image %1]").arg(i->imageUrl());
             else out << QStringLiteral("[%1]").arg(n->kind());
         }
@@ -519,7 +520,8 @@ TEST_F(ClipboardTest, FilePathsOnTheClipboardBecomeAttachments) {
     paste();
     ASSERT_EQ(imported.size(), 1);
     EXPECT_EQ(imported[0].first, pdf);
-    EXPECT_TRUE(std::any_of(body().cbegin(), body().cend(), [](const NodePtr& n) {
+    const QList<NodePtr> nodes = body();
+    EXPECT_TRUE(std::any_of(nodes.cbegin(), nodes.cend(), [](const NodePtr& n) {
         return n->meta("resource_id").toString() == "att://imported_1";
     }));
 
@@ -527,7 +529,8 @@ TEST_F(ClipboardTest, FilePathsOnTheClipboardBecomeAttachments) {
     caret(body().last()->id(), 0);
     paste();
     EXPECT_EQ(imported.size(), 1);
-    EXPECT_TRUE(bodyTexts().contains(dir.filePath("missing.pdf"))) << "no file: pasted as text";
+    EXPECT_TRUE(bodyTexts().contains(dir.filePath("missing.pdf")))
+        << "no file: pasted as text " << bodyTexts().join(QLatin1Char(0x7c)).toStdString();
 }
 
 TEST_F(ClipboardTest, PictureAddressDownloadsOrFallsBackToText) {
@@ -552,7 +555,8 @@ TEST_F(ClipboardTest, PictureAddressDownloadsOrFallsBackToText) {
     paste();
     ASSERT_TRUE(state->toast());
     EXPECT_EQ(state->toast()->message, "Image download failed");
-    EXPECT_TRUE(bodyTexts().contains("https://example.com/pics/cat.jpg?size=2"));
+    EXPECT_TRUE(bodyTexts().contains("https://example.com/pics/cat.jpg?size=2"))
+        << bodyTexts().join(QLatin1Char(0x7c)).toStdString();
 
     clip->setText("https://example.com/page?x=.png");
     paste();
