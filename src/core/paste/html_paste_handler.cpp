@@ -284,7 +284,8 @@ private:
                 if (t == GUMBO_TAG_UL || t == GUMBO_TAG_OL) {
                     Writer sub;
                     sub.list(c, depth + 1);
-                    nested << sub.markdown();
+                    // Not markdown(): its trimming would take the indent.
+                    nested << sub.blocks_.join(u'\n');
                 } else if (t == GUMBO_TAG_INPUT && attr(c, "type").toLower() == u"checkbox") {
                     checkbox = true;
                     checked = gumbo_get_attribute(&c->v.element.attributes, "checked") != nullptr;
