@@ -24,14 +24,17 @@ PACKAGES=(
   libicu-dev
   # PCRE2 with a match limit for the editor's find over user patterns.
   libpcre2-dev
+  # HTML5 parser for pasted HTML (browser and office fragments).
+  libgumbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qcoro-qt6-dev qtkeychain-qt6-dev
   fonts-noto-cjk fonts-dejavu-core
   # Glyphs of the tag icons (the Material Icons font, addressed by code point).
   fonts-material-design-icons-iconfont
   xvfb xauth dbus-x11 libgl1-mesa-dri imagemagick x11-utils
-  # A real pointer and keyboard on the X server for the window tests.
-  xdotool
+  # A real pointer and keyboard on the X server for the window tests; xclip
+  # offers payloads on a real X clipboard and reads copies back.
+  xdotool xclip
   python3 python3-cryptography
   # PDF checks of the tests (text, fonts and images of written PDFs).
   poppler-utils

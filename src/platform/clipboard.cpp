@@ -3,6 +3,7 @@
 #include "utils/instance_slot.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QRegularExpression>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 
@@ -12,6 +13,37 @@ Clipboard& Clipboard::instance() {
 
 void Clipboard::setInstance(std::unique_ptr<Clipboard> clipboard) {
     InstanceSlot<Clipboard>::exchange(std::move(clipboard));
+}
+
+bool Clipboard::trySetText(const QString& text) {
+    setText(text);
+    return this->text() == text;
+}
+
+QString Clipboard::html() const {
+    return QString::fromUtf8(data(QStringLiteral("text/html")));
+}
+
+QList<QUrl> Clipboard::uriList() const {
+    QList<QUrl> out;
+    const QString list = QString::fromUtf8(data(QStringLiteral("text/uri-list")));
+    for (const QString& raw : list.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts)) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(u'#')) continue;
+        const QUrl url(line);
+        if (url.isValid()) out << url;
+    }
+    return out;
+}
+
+bool GuiClipboard::setPng(const QByteArray& png) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+    QClipboard* c = QGuiApplication::clipboard();
+    if (!c) return false;
+    auto* mime = new QMimeData;
+    mime->setData(QStringLiteral("image/png"), png);
+    c->setMimeData(mime);
+    return c->mimeData() && c->mimeData()->hasFormat(QStringLiteral("image/png"));
 }
 
 void GuiClipboard::setText(const QString& text) {
@@ -41,6 +73,7 @@ QByteArray GuiClipboard::data(const QString& mimeType) const {
 
 void MemoryClipboard::setText(const QString& text) {
     QMutexLocker lock(&mutex_);
+    if (failWrites_) return;
     text_ = text;
     data_.clear();
     ++writes_;
@@ -76,6 +109,29 @@ void MemoryClipboard::setData(const QString& mimeType, const QByteArray& bytes) 
 QString MemoryClipboard::text() const {
     QMutexLocker lock(&mutex_);
     return text_;
+}
+
+bool MemoryClipboard::trySetText(const QString& text) {
+    {
+        QMutexLocker lock(&mutex_);
+        if (failWrites_) return false;
+    }
+    setText(text);
+    return true;
+}
+
+bool MemoryClipboard::setPng(const QByteArray& png) {
+    QMutexLocker lock(&mutex_);
+    if (failWrites_) return false;
+    text_.clear();
+    data_ = {{QStringLiteral("image/png"), png}};
+    ++writes_;
+    return true;
+}
+
+void MemoryClipboard::setFailWrites(bool fail) {
+    QMutexLocker lock(&mutex_);
+    failWrites_ = fail;
 }
 
 int MemoryClipboard::writes() const {

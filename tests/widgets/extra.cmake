@@ -7,3 +7,11 @@ add_test(NAME FrostGl.BlurAndClipOnOpenGL
 set_tests_properties(FrostGl.BlurAndClipOnOpenGL PROPERTIES
   ENVIRONMENT_MODIFICATION "QT_QUICK_BACKEND=unset:;QT_QPA_PLATFORM=set:xcb;QSG_RHI_BACKEND=set:opengl;LIBGL_ALWAYS_SOFTWARE=set:1"
   TIMEOUT 300)
+
+# The clipboard on a real X server: xclip offers payloads and reads copies back.
+target_link_libraries(x_clipboard_helper PRIVATE GTest::gtest)
+add_test(NAME XClipboard.OffersAndCopiesOnX
+  COMMAND xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" $<TARGET_FILE:x_clipboard_helper>)
+set_tests_properties(XClipboard.OffersAndCopiesOnX PROPERTIES
+  ENVIRONMENT_MODIFICATION "QT_QUICK_BACKEND=unset:;QT_QPA_PLATFORM=set:xcb"
+  TIMEOUT 120)

@@ -9,6 +9,7 @@
 #include "core/backup/backup_scheduler.h"
 #include "core/backup/backup_service.h"
 #include "core/cache/image_lru_cache.h"
+#include "core/paste/internal_rich_clipboard.h"
 #include "core/derived/derived_service.h"
 #include "core/diagnostics/diagnostic_log.h"
 #include "core/secure_temp_manager/secure_temp_manager.h"
@@ -330,6 +331,8 @@ void HomePageVault::clearVaultCaches() {
 }
 
 void HomePageVault::forgetOpenNotes() {
+    // The editor's last rich copy holds decrypted blocks and attachment bytes.
+    InternalRichClipboard::clear();
     if (HomePageTabs* tabs = page().part<HomePageTabs>()) tabs->forgetTabs();
     page().setCurrentNote(nullptr);
     page().setListedNotes({});

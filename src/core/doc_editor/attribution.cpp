@@ -3,6 +3,9 @@
 #include <QtCore/QHash>
 #include <QtCore/QMutex>
 
+#include <atomic>
+#include <chrono>
+
 namespace docedit {
 
 bool Attribution::canCoexistWith(const Attribution& other) const {
@@ -67,6 +70,24 @@ bool QvFontSizeAttribution::equals(const Attribution& other) const {
 
 QString QvFontSizeAttribution::toString() const {
     return QStringLiteral("font_size(%1)").arg(scale_);
+}
+
+WikiSyntaxAttribution::WikiSyntaxAttribution() {
+    const qint64 micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    // A process-wide sequence tells apart instances made in one microsecond.
+    static std::atomic<quint64> sequence{0};
+    key_ = QStringLiteral("%1_%2").arg(micros).arg(++sequence);
+}
+
+bool WikiSyntaxAttribution::equals(const Attribution& other) const {
+    const auto* o = dynamic_cast<const WikiSyntaxAttribution*>(&other);
+    return o && o->key_ == key_;
+}
+
+QString WikiSyntaxAttribution::toString() const {
+    return QStringLiteral("wiki_syntax(%1)").arg(key_);
 }
 
 }  // namespace docedit

@@ -120,13 +120,20 @@ private:
     double scale_;
 };
 
-// The brackets of a wiki link. Every instance is distinct; code that marks
-// syntax shares one instance so that adjacent runs merge.
+// The brackets of a wiki link. Every instance is distinct (its key is made
+// from the time and a fresh object's address); code that marks syntax shares
+// one instance so that adjacent runs merge.
 class WikiSyntaxAttribution : public Attribution {
 public:
+    WikiSyntaxAttribution();
     QString id() const override { return QStringLiteral("wiki_syntax"); }
-    bool equals(const Attribution& other) const override { return this == &other; }
+    const QString& key() const { return key_; }
+    bool equals(const Attribution& other) const override;
     bool canCoexistWith(const Attribution&) const override { return true; }
+    QString toString() const override;
+
+private:
+    QString key_;
 };
 
 // Ids of the framework's own named styles.

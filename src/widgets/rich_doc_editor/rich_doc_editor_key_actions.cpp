@@ -56,6 +56,12 @@ void RichDocEditorState::buildKeyboardActions() {
     keyActions_.emplace();
     auto& chain = *keyActions_;
 
+    // Link syntax moves and goes as one unit, before any other action sees the key.
+    chain.append(QStringLiteral("linkDeletionProtection"),
+                 [this](KeyContext& ctx, const KeyEventInfo& e) { return fixLinkDeletionProtection(ctx, e); });
+    chain.append(QStringLiteral("linkNavigation"),
+                 [this](KeyContext& ctx, const KeyEventInfo& e) { return fixLinkNavigationAtomically(ctx, e); });
+
     chain.append(QStringLiteral("atomicDeletion"), [this](KeyContext& ctx, const KeyEventInfo& e) {
         if (!e.isDownOrRepeat() || (e.key != Qt::Key_Backspace && e.key != Qt::Key_Delete)) return EI::NotHandled;
         const auto c = caretOf(ctx);

@@ -86,11 +86,6 @@ void RichDocEditorState::scheduleTypingSnapshot(const QString& tag) {
     });
 }
 
-void RichDocEditorState::handleCtrlVPaste() {
-    auto task = pasteFromClipboardFromContextMenu();
-    Q_UNUSED(task)
-}
-
 bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
     using namespace detail_rich_doc_editor_keys;
     if (e.type != docedit::KeyEventInfo::Type::Repeat) {

@@ -172,14 +172,8 @@ void RichDocEditorState::toggleTextColorLastUsed() {}
 void RichDocEditorState::toggleHighlightLastUsed() {}
 void RichDocEditorState::insertLink() {}
 void RichDocEditorState::insertUniversalLink() {}
-QCoro::Task<> RichDocEditorState::pasteFromClipboardFromContextMenu() { co_return; }
-QCoro::Task<> RichDocEditorState::pasteAsPlainText() { co_return; }
-QCoro::Task<> RichDocEditorState::cutSelectionToClipboardFromContextMenu() { co_return; }
-QCoro::Task<> RichDocEditorState::copySelectionToClipboardFromContextMenu() { co_return; }
 void RichDocEditorState::scrollToBlockById(const QString&) {}
 void RichDocEditorState::scrollToTaskByText(const QString&) {}
 void RichDocEditorState::scrollToHeaderByIndex(int) {}
-QString RichDocEditorState::getSelectedTextMultiNode() const { return {}; }
-QList<QPair<QString, QString>> RichDocEditorState::getImageResources() const { return {}; }
 QStringList RichDocEditorState::getCanvasLabelsFromOutside() const { return {}; }
 bool RichDocEditorState::addAiCanvasDataFromOutside(const QVariantMap&) { return false; }

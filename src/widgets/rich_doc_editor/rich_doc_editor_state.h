@@ -24,12 +24,14 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_body.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
+#include "widgets/editor_pane/snack_bar_host.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QRectF>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
+#include <QtCore/QUrl>
 #include <QtCore/QVariantMap>
 
 #include <chrono>
@@ -376,6 +378,76 @@ public:
     virtual QStringList getCanvasLabelsFromOutside() const;
     virtual bool addAiCanvasDataFromOutside(const QVariantMap& data);
 
+    // ---- Copy and cut (rich_doc_editor_clipboard.cpp) -------------------------
+    // Plain text of a selection: one line per node, pictures and attachments
+    // as their resource line; none when nothing results.
+    std::optional<QString> plainTextFromSelection(const docedit::DocumentSelection& selection) const;
+    // "url@@name" (name URI-encoded) for vault addresses with a name, else the address.
+    static std::optional<QString> encodeInternalResourceClipboardText(const std::optional<QString>& name,
+                                                                      const QString& reference);
+    QCoro::Task<> cacheResourceBytesForCopy(docedit::DocumentSelection selection, QString plainText);
+    static void trimDraftBlockToSelectionRange(Json& block, int nodeIndex, int firstIndex, int lastIndex,
+                                               const docedit::DocumentPosition& start,
+                                               const docedit::DocumentPosition& end);
+    // The cells of the tables in a selection as tab-separated rows.
+    std::optional<QString> tableOnlySelectionTsv(const docedit::DocumentSelection& selection) const;
+    void deleteSelectionForContextMenuCut(const docedit::DocumentSelection& selection, bool skipSnapshot = false);
+    std::optional<QString> getSelectedText() const;
+    static std::optional<QString> extractTextFromNode(const docedit::NodePtr& node);
+    struct NodesInSelection {
+        QList<docedit::NodePtr> nodes;
+        docedit::DocumentPosition start;
+        docedit::DocumentPosition end;
+    };
+    std::optional<NodesInSelection> getNodesInSelection(const docedit::DocumentSelection& selection) const;
+    static std::optional<std::pair<int, int>> textRangeForNodeInSelection(const docedit::TextNode& node,
+                                                                          const QList<docedit::NodePtr>& nodes,
+                                                                          const docedit::DocumentPosition& start,
+                                                                          const docedit::DocumentPosition& end);
+    int copyGeneration_ = 0;
+
+    // ---- Paste (rich_doc_editor_paste.cpp, _resource_paste.cpp) --------------
+    QCoro::Task<> handleCtrlVPasteAsync();
+    // True when a handler took the paste.
+    QCoro::Task<bool> handleClipboardPasteAll();
+    QCoro::Task<bool> handleTsvTablePaste();
+    QCoro::Task<bool> handleHtmlPaste();
+    QCoro::Task<bool> handleInternalRichClipboardPaste();
+    QCoro::Task<bool> handleMarkdownTextPaste();
+    QCoro::Task<bool> handleImagePaste();
+    QCoro::Task<bool> handleFileUriPaste();
+    QCoro::Task<bool> handleCanvasBlockPaste();
+    QCoro::Task<bool> handleInternalResourceTextPaste();
+    QCoro::Task<bool> handleImageUrlPaste();
+    QCoro::Task<bool> handleMixedTextResourcePaste();
+    static bool looksLikeMarkdown(const QString& text);
+    static void rewriteResourceUrlsInDraftDoc(Json& doc, const QHash<QString, QString>& urls);
+    void insertParsedNodesAtCaret(const QList<docedit::NodePtr>& nodes);
+    // Bytes copied elsewhere become a new attachment of this note; its address.
+    QCoro::Task<std::optional<QString>> importCachedResourceBytes(QByteArray bytes, QString displayName);
+    // A picture into the active cell of the caret's table or at the caret; a file as an attachment block.
+    void insertPastedAsset(const QString& name, const QString& url, bool asImage);
+    void setSnackBarHost(SnackBarHost* host) { snackBarHost_ = host; }
+    // Fetches a pasted picture address (tests swap it).
+    std::function<QCoro::Task<std::optional<QByteArray>>(QUrl url)> urlDownloader;
+    bool pasteInProgress_ = false;
+
+    // ---- Links in text (rich_doc_editor_links.cpp) ------------------------------
+    static const docedit::AttributionPtr& wikiSyntaxAttr();
+    static std::shared_ptr<const docedit::LinkAttribution> linkAtIndex(const docedit::AttributedText& text, int index);
+    struct LinkSpan {
+        docedit::AttributionPtr attribution;
+        int start = 0;
+        int end = 0;  // inclusive
+    };
+    static std::optional<LinkSpan> findUniversalLinkSpanAtOffset(const docedit::AttributedText& text, int offset);
+    void repairWikiLinkAttributions(const docedit::NodePtr& node);
+    docedit::ExecutionInstruction fixLinkNavigationAtomically(docedit::KeyContext& ctx, const docedit::KeyEventInfo& e);
+    docedit::ExecutionInstruction fixLinkDeletionProtection(docedit::KeyContext& ctx, const docedit::KeyEventInfo& e);
+    bool wikiRepairRunning_ = false;
+    bool wikiRepairScheduled_ = false;
+    std::optional<QString> wikiRepairNodeId_;
+
     // ---- Tables (rich_doc_editor_table_host.cpp) ----------------------------
     // The one path of a table edit: dirty mark, the draft at once (not while
     // a cell is typed), the action, a rebuild that keeps the scroll offset and
@@ -601,8 +673,8 @@ public:
     void onDocumentChange();
     bool applyStickyHeadingBodyAtCaretIfNeeded(const QString& nodeId);
     bool applyStickyInlineMathAtCaretIfNeeded(const QString& nodeId);
-    virtual bool applyStickyWebLinkAtCaretIfNeeded(const QString&) { return false; }
-    virtual void scheduleWikiLinkRepairIfNeeded(const QString&) {}
+    virtual bool applyStickyWebLinkAtCaretIfNeeded(const QString& nodeId);
+    virtual void scheduleWikiLinkRepairIfNeeded(const QString& nodeId);
     static std::optional<int> headingLevelOf(const docedit::DocumentNode& node);
     static docedit::AttributionPtr headingBodyAttrForLevel(int level);
     struct SetParagraphTextOptions {
@@ -806,4 +878,6 @@ private:
                               const std::function<void(docedit::Metadata&)>& change,
                               const std::optional<QString>& newText = std::nullopt);
     DueDatePicker dueDatePicker_;
+    SnackBarHost* snackBarHost_ = nullptr;
+    std::unique_ptr<TimerSource::Handle> wikiRepairTimer_;
 };

@@ -1,0 +1,514 @@
+#include "core/paste/html_paste_handler.h"
+
+#include "core/doc_codec/node_serializer.h"
+#include "core/http/url_download.h"
+#include "core/secure_temp_manager/secure_temp_manager.h"
+#include "core/table/qv_table_node.h"
+#include "platform/clipboard.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+
+#include <gumbo.h>
+
+#include <memory>
+
+namespace paste::detail_html_paste_handler {
+
+struct Parsed {
+    GumboOutput* output = nullptr;
+    explicit Parsed(const QByteArray& html) : output(gumbo_parse_with_options(&kGumboDefaultOptions, html.constData(),
+                                                                                size_t(html.size()))) {}
+    ~Parsed() {
+        if (output) gumbo_destroy_output(&kGumboDefaultOptions, output);
+    }
+    Parsed(const Parsed&) = delete;
+    Parsed& operator=(const Parsed&) = delete;
+};
+
+QString attr(const GumboNode* node, const char* name) {
+    if (node->type != GUMBO_NODE_ELEMENT) return {};
+    const GumboAttribute* a = gumbo_get_attribute(&node->v.element.attributes, name);
+    return a ? QString::fromUtf8(a->value) : QString();
+}
+
+GumboTag tagOf(const GumboNode* node) {
+    return node->type == GUMBO_NODE_ELEMENT ? node->v.element.tag : GUMBO_TAG_UNKNOWN;
+}
+
+template <class F>
+void forChildren(const GumboNode* node, F&& f) {
+    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_DOCUMENT) return;
+    const GumboVector& children =
+        node->type == GUMBO_NODE_ELEMENT ? node->v.element.children : node->v.document.children;
+    for (unsigned i = 0; i < children.length; ++i) f(static_cast<const GumboNode*>(children.data[i]));
+}
+
+int spanValue(const GumboNode* cell, const char* name) {
+    bool ok = false;
+    const int v = attr(cell, name).trimmed().toInt(&ok);
+    return ok && v > 1 ? std::min(v, 1000) : 1;
+}
+
+// The rows of a table (through thead, tbody, tfoot), not those of tables inside it.
+void collectRows(const GumboNode* node, QList<const GumboNode*>& rows) {
+    forChildren(node, [&rows](const GumboNode* child) {
+        const GumboTag t = tagOf(child);
+        if (t == GUMBO_TAG_TR) rows << child;
+        else if (t == GUMBO_TAG_THEAD || t == GUMBO_TAG_TBODY || t == GUMBO_TAG_TFOOT) collectRows(child, rows);
+    });
+}
+
+QList<const GumboNode*> cellsOf(const GumboNode* row) {
+    QList<const GumboNode*> out;
+    forChildren(row, [&out](const GumboNode* c) {
+        if (tagOf(c) == GUMBO_TAG_TD || tagOf(c) == GUMBO_TAG_TH) out << c;
+    });
+    return out;
+}
+
+// Lays the cells on a grid: each cell's (row, column) after earlier spans.
+struct Grid {
+    struct Placed {
+        const GumboNode* cell;
+        int row;
+        int col;
+        int rowSpan;
+        int colSpan;
+    };
+    QList<Placed> placed;
+    int rows = 0;
+    int cols = 0;
+};
+
+Grid layOut(const GumboNode* table) {
+    QList<const GumboNode*> rows;
+    collectRows(table, rows);
+    Grid grid;
+    QList<QList<bool>> taken;
+    auto occupy = [&taken](int r, int c) {
+        while (taken.size() <= r) taken << QList<bool>();
+        while (taken[r].size() <= c) taken[r] << false;
+        taken[r][c] = true;
+    };
+    auto isTaken = [&taken](int r, int c) { return r < taken.size() && c < taken[r].size() && taken[r][c]; };
+    for (int r = 0; r < rows.size(); ++r) {
+        int c = 0;
+        for (const GumboNode* cell : cellsOf(rows[r])) {
+            while (isTaken(r, c)) ++c;
+            const int rs = std::min(spanValue(cell, "rowspan"), int(rows.size()) - r);
+            const int cs = spanValue(cell, "colspan");
+            grid.placed.append({cell, r, c, std::max(rs, 1), cs});
+            for (int dr = 0; dr < std::max(rs, 1); ++dr)
+                for (int dc = 0; dc < cs; ++dc) occupy(r + dr, c + dc);
+            c += cs;
+            grid.cols = std::max(grid.cols, c);
+        }
+    }
+    grid.rows = int(rows.size());
+    return grid;
+}
+
+void findTables(const GumboNode* node, QList<const GumboNode*>& out) {
+    if (tagOf(node) == GUMBO_TAG_TABLE) out << node;
+    forChildren(node, [&out](const GumboNode* c) { findTables(c, out); });
+}
+
+bool styleSays(const GumboNode* node, const char* property, const QStringList& values) {
+    const QString style = attr(node, "style").toLower();
+    const QRegularExpression re(QStringLiteral("(?:^|;)\\s*%1\\s*:\\s*([^;]+)").arg(QLatin1String(property)));
+    const auto m = re.match(style);
+    return m.hasMatch() && values.contains(m.captured(1).trimmed());
+}
+
+// Word processors wrap whole fragments in <b style="font-weight:normal">.
+bool isBold(const GumboNode* n) {
+    const GumboTag t = tagOf(n);
+    if (styleSays(n, "font-weight", {QStringLiteral("normal"), QStringLiteral("400"), QStringLiteral("lighter")}))
+        return false;
+    return t == GUMBO_TAG_B || t == GUMBO_TAG_STRONG ||
+           styleSays(n, "font-weight", {QStringLiteral("bold"), QStringLiteral("bolder"), QStringLiteral("600"),
+                                        QStringLiteral("700"), QStringLiteral("800"), QStringLiteral("900")});
+}
+
+bool isItalic(const GumboNode* n) {
+    const GumboTag t = tagOf(n);
+    if (styleSays(n, "font-style", {QStringLiteral("normal")})) return false;
+    return t == GUMBO_TAG_I || t == GUMBO_TAG_EM || styleSays(n, "font-style", {QStringLiteral("italic")});
+}
+
+bool isBlockTag(GumboTag t) {
+    switch (t) {
+    case GUMBO_TAG_P: case GUMBO_TAG_DIV: case GUMBO_TAG_H1: case GUMBO_TAG_H2: case GUMBO_TAG_H3:
+    case GUMBO_TAG_H4: case GUMBO_TAG_H5: case GUMBO_TAG_H6: case GUMBO_TAG_UL: case GUMBO_TAG_OL:
+    case GUMBO_TAG_LI: case GUMBO_TAG_BLOCKQUOTE: case GUMBO_TAG_PRE: case GUMBO_TAG_TABLE: case GUMBO_TAG_HR:
+    case GUMBO_TAG_SECTION: case GUMBO_TAG_ARTICLE: case GUMBO_TAG_HEADER: case GUMBO_TAG_FOOTER:
+    case GUMBO_TAG_MAIN: case GUMBO_TAG_FIGURE: case GUMBO_TAG_FIGCAPTION: case GUMBO_TAG_DL: case GUMBO_TAG_DT:
+    case GUMBO_TAG_DD: case GUMBO_TAG_BODY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool hasBlockChild(const GumboNode* node) {
+    bool found = false;
+    forChildren(node, [&found](const GumboNode* c) { found = found || isBlockTag(tagOf(c)); });
+    return found;
+}
+
+bool skipped(GumboTag t) {
+    return t == GUMBO_TAG_SCRIPT || t == GUMBO_TAG_STYLE || t == GUMBO_TAG_HEAD || t == GUMBO_TAG_TITLE ||
+           t == GUMBO_TAG_META || t == GUMBO_TAG_TEMPLATE;
+}
+
+QString collapseSpaces(QString s) {
+    static const QRegularExpression ws(QStringLiteral("[ \\t\\r\\n\\f]+"));
+    return s.replace(ws, QStringLiteral(" "));
+}
+
+QString rawText(const GumboNode* node) {
+    if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE || node->type == GUMBO_NODE_CDATA)
+        return QString::fromUtf8(node->v.text.text);
+    QString out;
+    if (tagOf(node) == GUMBO_TAG_BR) return QStringLiteral("\n");
+    forChildren(node, [&out](const GumboNode* c) { out += rawText(c); });
+    return out;
+}
+
+// Markers around the text, with its outer spaces moved outside them.
+QString wrap(const QString& inner, const QString& open, const QString& close) {
+    int a = 0;
+    int b = int(inner.size());
+    while (a < b && inner[a].isSpace()) ++a;
+    while (b > a && inner[b - 1].isSpace()) --b;
+    if (a == b) return inner;
+    return inner.left(a) + open + inner.mid(a, b - a) + close + inner.mid(b);
+}
+
+class Writer {
+public:
+    QString markdown() const {
+        QString out = blocks_.join(QStringLiteral("\n\n"));
+        return out.trimmed();
+    }
+
+    void block(const GumboNode* node, int listDepth = 0) {
+        const GumboTag t = tagOf(node);
+        if (node->type == GUMBO_NODE_ELEMENT && !isBlockTag(t) && !skipped(t) && hasBlockChild(node)) {
+            // An inline wrapper around whole blocks (a word processor's
+            // fragment) is only a container.
+            flush();
+            forChildren(node, [this, listDepth](const GumboNode* c) { block(c, listDepth); });
+            flush();
+            return;
+        }
+        if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA || t == GUMBO_TAG_UNKNOWN ||
+            !isBlockTag(t)) {
+            if (node->type == GUMBO_NODE_COMMENT || skipped(t)) return;
+            pending_ += inline_(node);
+            return;
+        }
+        switch (t) {
+        case GUMBO_TAG_H1: case GUMBO_TAG_H2: case GUMBO_TAG_H3: case GUMBO_TAG_H4: case GUMBO_TAG_H5:
+        case GUMBO_TAG_H6: {
+            flush();
+            const int level = int(t - GUMBO_TAG_H1) + 1;
+            const QString text = collapseSpaces(inlineChildren(node)).trimmed();
+            if (!text.isEmpty()) blocks_ << QString(level, u'#') + u' ' + text;
+            return;
+        }
+        case GUMBO_TAG_HR:
+            flush();
+            blocks_ << QStringLiteral("---");
+            return;
+        case GUMBO_TAG_PRE: {
+            flush();
+            QString code = rawText(node);
+            if (code.endsWith(u'\n')) code.chop(1);
+            blocks_ << QStringLiteral("```\n") + code + QStringLiteral("\n```");
+            return;
+        }
+        case GUMBO_TAG_UL: case GUMBO_TAG_OL:
+            flush();
+            list(node, listDepth);
+            return;
+        case GUMBO_TAG_BLOCKQUOTE: {
+            flush();
+            Writer inner;
+            forChildren(node, [&inner](const GumboNode* c) { inner.block(c); });
+            const QString md = inner.markdown();
+            if (md.isEmpty()) return;
+            QStringList lines;
+            for (const QString& l : md.split(u'\n')) lines << QStringLiteral("> ") + l;
+            blocks_ << lines.join(u'\n');
+            return;
+        }
+        case GUMBO_TAG_TABLE:
+            flush();
+            table(node);
+            return;
+        default:
+            flush();
+            forChildren(node, [this, listDepth](const GumboNode* c) { block(c, listDepth); });
+            flush();
+        }
+    }
+
+private:
+    void flush() {
+        QStringList lines;
+        for (const QString& l : pending_.split(u'\n')) {
+            const QString c = collapseSpaces(l).trimmed();
+            if (!c.isEmpty()) lines << c;
+        }
+        if (!lines.isEmpty()) blocks_ << lines.join(u'\n');
+        pending_.clear();
+    }
+
+    void list(const GumboNode* node, int depth) {
+        const bool ordered = tagOf(node) == GUMBO_TAG_OL;
+        int n = 1;
+        QStringList lines;
+        forChildren(node, [&](const GumboNode* item) {
+            if (tagOf(item) != GUMBO_TAG_LI) return;
+            QString head;
+            QStringList nested;
+            bool checkbox = false;
+            bool checked = false;
+            forChildren(item, [&](const GumboNode* c) {
+                const GumboTag t = tagOf(c);
+                if (t == GUMBO_TAG_UL || t == GUMBO_TAG_OL) {
+                    Writer sub;
+                    sub.list(c, depth + 1);
+                    // Not markdown(): its trimming would take the indent.
+                    nested << sub.blocks_.join(u'\n');
+                } else if (t == GUMBO_TAG_INPUT && attr(c, "type").toLower() == u"checkbox") {
+                    checkbox = true;
+                    checked = gumbo_get_attribute(&c->v.element.attributes, "checked") != nullptr;
+                } else {
+                    head += t == GUMBO_TAG_P || t == GUMBO_TAG_DIV ? inlineChildren(c) + u' ' : inline_(c);
+                }
+            });
+            const QString indent(depth * 2, u' ');
+            QString marker = ordered ? QStringLiteral("%1. ").arg(n++) : QStringLiteral("- ");
+            if (checkbox) marker = checked ? QStringLiteral("- [x] ") : QStringLiteral("- [ ] ");
+            lines << indent + marker + collapseSpaces(head).trimmed();
+            for (const QString& s : nested) lines << s;
+        });
+        if (!lines.isEmpty()) blocks_ << lines.join(u'\n');
+    }
+
+    void table(const GumboNode* node) {
+        const Grid grid = layOut(node);
+        if (grid.rows == 0 || grid.cols == 0) return;
+        QList<QStringList> cells(grid.rows, QStringList(grid.cols));
+        for (const auto& p : grid.placed) {
+            QString text = collapseSpaces(inlineChildren(p.cell)).trimmed();
+            text.replace(u'|', QStringLiteral("\\|"));
+            cells[p.row][p.col] = text;
+        }
+        QStringList lines;
+        for (int r = 0; r < grid.rows; ++r) {
+            lines << QStringLiteral("| ") + cells[r].join(QStringLiteral(" | ")) + QStringLiteral(" |");
+            if (r == 0) {
+                QStringList dashes;
+                for (int c = 0; c < grid.cols; ++c) dashes << QStringLiteral("---");
+                lines << QStringLiteral("| ") + dashes.join(QStringLiteral(" | ")) + QStringLiteral(" |");
+            }
+        }
+        // A table of one row still needs a body row to read back as a table.
+        if (grid.rows == 1) lines << QStringLiteral("| ") + QStringList(grid.cols).join(QStringLiteral(" | ")) + QStringLiteral(" |");
+        blocks_ << lines.join(u'\n');
+    }
+
+    QString inlineChildren(const GumboNode* node) {
+        QString out;
+        forChildren(node, [this, &out](const GumboNode* c) { out += inline_(c); });
+        return out;
+    }
+
+    QString inline_(const GumboNode* node) {
+        if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE || node->type == GUMBO_NODE_CDATA)
+            return QString::fromUtf8(node->v.text.text);
+        if (node->type != GUMBO_NODE_ELEMENT) return {};
+        const GumboTag t = tagOf(node);
+        if (skipped(t)) return {};
+        switch (t) {
+        case GUMBO_TAG_BR:
+            return QStringLiteral("\n");
+        case GUMBO_TAG_IMG: {
+            const QString src = attr(node, "src").trimmed();
+            if (src.isEmpty()) return {};
+            return QStringLiteral("![%1](%2)").arg(attr(node, "alt").replace(u']', u' '), src);
+        }
+        case GUMBO_TAG_CODE:
+            return wrap(rawText(node), QStringLiteral("`"), QStringLiteral("`"));
+        case GUMBO_TAG_A: {
+            const QString href = attr(node, "href").trimmed();
+            const QString inner = inlineChildren(node);
+            // A picture wrapped in a link is the picture.
+            if (href.isEmpty() || inner.trimmed().startsWith(QStringLiteral("![")) || inner.trimmed().isEmpty())
+                return inner;
+            return wrap(inner, QStringLiteral("["), QStringLiteral("](") + href + u')');
+        }
+        default:
+            break;
+        }
+        QString inner = inlineChildren(node);
+        if (isBlockTag(t)) inner = u'\n' + inner + u'\n';
+        if (t == GUMBO_TAG_S || t == GUMBO_TAG_DEL || t == GUMBO_TAG_STRIKE)
+            inner = wrap(inner, QStringLiteral("~~"), QStringLiteral("~~"));
+        if (t == GUMBO_TAG_U) inner = wrap(inner, QStringLiteral("<u>"), QStringLiteral("</u>"));
+        if (t == GUMBO_TAG_SUP) inner = wrap(inner, QStringLiteral("<sup>"), QStringLiteral("</sup>"));
+        if (t == GUMBO_TAG_SUB) inner = wrap(inner, QStringLiteral("<sub>"), QStringLiteral("</sub>"));
+        if (isItalic(node)) inner = wrap(inner, QStringLiteral("*"), QStringLiteral("*"));
+        if (isBold(node)) inner = wrap(inner, QStringLiteral("**"), QStringLiteral("**"));
+        return inner;
+    }
+
+    QStringList blocks_;
+    QString pending_;
+};
+
+const GumboNode* bodyOf(const GumboOutput* out) {
+    const GumboNode* body = nullptr;
+    forChildren(out->root, [&body](const GumboNode* c) {
+        if (tagOf(c) == GUMBO_TAG_BODY) body = c;
+    });
+    return body ? body : out->root;
+}
+
+// Office programs put the copied part between these comments.
+QByteArray fragmentOf(const QString& html) {
+    const int a = html.indexOf(QStringLiteral("<!--StartFragment-->"));
+    const int b = html.indexOf(QStringLiteral("<!--EndFragment-->"));
+    if (a >= 0 && b > a) return html.mid(a + 20, b - a - 20).toUtf8();
+    return html.toUtf8();
+}
+
+QString fileNameForPicture(const QUrl& url) {
+    const QStringList segments = url.path().split(u'/', Qt::SkipEmptyParts);
+    const QString last = segments.isEmpty() ? QString() : SecureTempManager::sanitizeFileName(segments.last());
+    return last.isEmpty() ? QStringLiteral("image_%1.png").arg(QDateTime::currentMSecsSinceEpoch()) : last;
+}
+
+QCoro::Task<QString> storeNetworkPictures(QString markdown, const PasteContext& context) {
+    static const QRegularExpression image(QStringLiteral("!\\[([^\\]]*)\\]\\((https?://[^)\\s]+)\\)"));
+    QList<QRegularExpressionMatch> matches;
+    for (auto it = image.globalMatch(markdown); it.hasNext();) matches << it.next();
+    // Back to front, so earlier offsets stay valid.
+    for (auto m = matches.crbegin(); m != matches.crend(); ++m) {
+        const QString alt = m->captured(1);
+        const QUrl url(m->captured(2));
+        std::optional<QString> stored;
+        try {
+            auto fetch = context.download ? context.download(url) : downloadUrlBytes(url);
+            const std::optional<QByteArray> bytes = co_await std::move(fetch);
+            if (bytes && !bytes->isEmpty() && context.importAttachment) {
+                auto writing = SecureTempManager::instance().writeTrackedFile(fileNameForPicture(url), *bytes);
+                const QString path = co_await std::move(writing);
+                auto importing = context.importAttachment(path);
+                stored = co_await std::move(importing);
+                QFile::remove(path);
+                QDir().rmdir(QFileInfo(path).absolutePath());
+            }
+        } catch (...) {
+            stored.reset();
+        }
+        const QString replacement = stored && !stored->trimmed().isEmpty()
+                                        ? QStringLiteral("![%1](%2)").arg(alt, stored->trimmed())
+                                        : QStringLiteral("[%1](%2)").arg(alt.isEmpty() ? url.toString() : alt,
+                                                                         url.toString());
+        markdown.replace(m->capturedStart(), m->capturedLength(), replacement);
+    }
+    co_return markdown;
+}
+
+}  // namespace paste::detail_html_paste_handler
+
+namespace paste {
+
+Json MergeRegion::toJson() const {
+    return Json{{"startRow", startRow}, {"startCol", startCol}, {"endRow", endRow}, {"endCol", endCol}};
+}
+
+QList<QList<MergeRegion>> HtmlPasteHandler::extractMergedCellsFromHtml(const QString& html) {
+    using namespace detail_html_paste_handler;
+    Parsed parsed(fragmentOf(html));
+    QList<const GumboNode*> tables;
+    findTables(parsed.output->root, tables);
+    QList<QList<MergeRegion>> out;
+    for (const GumboNode* t : tables) {
+        QList<MergeRegion> regions;
+        for (const auto& p : layOut(t).placed) {
+            if (p.rowSpan > 1 || p.colSpan > 1)
+                regions.append({p.row, p.col, p.row + p.rowSpan - 1, p.col + p.colSpan - 1});
+        }
+        out << regions;
+    }
+    return out;
+}
+
+QString HtmlPasteHandler::htmlToMarkdown(const QString& html) {
+    using namespace detail_html_paste_handler;
+    Parsed parsed(fragmentOf(html));
+    Writer writer;
+    writer.block(bodyOf(parsed.output));
+    return writer.markdown();
+}
+
+QCoro::Task<PasteResult> HtmlPasteHandler::handle(const Clipboard& clipboard, PasteContext context) {
+    using namespace detail_html_paste_handler;
+    PasteResult result;
+    const QString html = clipboard.html();
+    if (html.isEmpty()) co_return result;
+    try {
+        const QList<QList<MergeRegion>> merges = extractMergedCellsFromHtml(html);
+        QString markdown = htmlToMarkdown(html);
+        if (markdown.trimmed().isEmpty()) co_return result;
+        auto storing = storeNetworkPictures(markdown, context);
+        markdown = co_await std::move(storing);
+        if (!context.markdownToNodes || !context.readBlocks) {
+            result.error = QStringLiteral("Draft block parsing returned no nodes");
+            co_return result;
+        }
+        // Through the draft block form, as every other paste of blocks goes.
+        Json root = Json::array();
+        Json blocks = Json::object();
+        for (const auto& node : context.markdownToNodes(markdown)) {
+            auto block = doc_codec::serializeNodeToBlock(node);
+            if (!block) continue;
+            root.push_back(json::toStd(node->id()));
+            blocks[json::toStd(node->id())] = std::move(*block);
+        }
+        auto nodes = context.readBlocks(Json{{"root", std::move(root)}, {"blocks", std::move(blocks)}});
+        if (!nodes || nodes->isEmpty()) {
+            result.error = QStringLiteral("Draft block parsing returned no nodes");
+            co_return result;
+        }
+        int tableIndex = 0;
+        for (auto& node : *nodes) {
+            const auto* table = docedit::nodeAs<table::QVTableNode>(node);
+            if (!table) continue;
+            const int i = tableIndex++;
+            if (i >= merges.size() || merges[i].isEmpty()) continue;
+            Json meta = table->tableMetadata();
+            Json regions = Json::array();
+            for (const auto& r : merges[i]) regions.push_back(r.toJson());
+            meta["mergedCells"] = std::move(regions);
+            node = std::make_shared<table::QVTableNode>(table->cells(), table->id(), table->cellImages(),
+                                                        std::move(meta), table->metadata());
+        }
+        result.success = true;
+        result.nodes = std::move(*nodes);
+    } catch (const std::exception& e) {
+        result.error = QStringLiteral("HTML paste failed: ") + QString::fromUtf8(e.what());
+    }
+    co_return result;
+}
+
+}  // namespace paste

@@ -1,0 +1,121 @@
+// The clipboard layer and the editor's copy and paste on a real X clipboard:
+// xclip offers payloads as other programs do and reads back what the editor
+// copied. CTest runs this under xvfb-run (extra.cmake).
+#include "core/paste/internal_rich_clipboard.h"
+#include "platform/clipboard.h"
+#include "widgets/rich_doc_editor/editor_state_fixture.h"
+#include "utils/coro.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QProcess>
+#include <QtCore/QTimer>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+
+#include <gtest/gtest.h>
+
+namespace x_clipboard_helper {
+
+using namespace editor_state_fixture;
+
+void spin(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// xclip serves the selection from a background process until another owner
+// takes it; wait until the clipboard reports the type.
+void offer(const QString& type, const QByteArray& bytes) {
+    QProcess p;
+    p.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                      type, QStringLiteral("-i")});
+    ASSERT_TRUE(p.waitForStarted());
+    p.write(bytes);
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(5000));
+    QElapsedTimer t;
+    t.start();
+    auto arrived = [&type] {
+        return type == u"UTF8_STRING" ? !Clipboard::instance().text().isEmpty()
+                                      : Clipboard::instance().formats().contains(type);
+    };
+    while (t.elapsed() < 5000 && !arrived()) spin(20);
+}
+
+// Reads the clipboard with xclip while this process keeps serving it.
+QByteArray readBack(const QString& type) {
+    QProcess p;
+    p.start(QStringLiteral("xclip"),
+            {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"), type, QStringLiteral("-o")});
+    QEventLoop loop;
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return p.readAllStandardOutput();
+}
+
+TEST(XClipboard, ReadsWhatOtherProgramsOffer) {
+    offer("text/html", "<table><tr><td colspan=2>Q</td></tr></table>");
+    EXPECT_EQ(Clipboard::instance().html(), "<table><tr><td colspan=2>Q</td></tr></table>");
+
+    offer("text/uri-list", "# a comment\r\nfile:///tmp/one%20two.pdf\r\nfile:///tmp/b.png\r\n");
+    EXPECT_EQ(Clipboard::instance().uriList(),
+              (QList<QUrl>{QUrl("file:///tmp/one%20two.pdf"), QUrl("file:///tmp/b.png")}));
+
+    const QByteArray png("\x89PNG\r\n\x1a\nrest", 12);
+    offer("image/png", png);
+    EXPECT_EQ(Clipboard::instance().data("image/png"), png);
+
+    offer("UTF8_STRING", "a\tb\nc\td");
+    EXPECT_EQ(Clipboard::instance().text(), "a\tb\nc\td");
+}
+
+TEST(XClipboard, OtherProgramsReadWhatWeWrite) {
+    ASSERT_TRUE(Clipboard::instance().trySetText(QStringLiteral("copied ✓ text")));
+    EXPECT_EQ(QString::fromUtf8(readBack("UTF8_STRING")), "copied ✓ text");
+    const QByteArray png("\x89PNG\r\n\x1a\nimage", 13);
+    ASSERT_TRUE(Clipboard::instance().setPng(png));
+    EXPECT_EQ(readBack("image/png"), png);
+}
+
+class XEditor : public EditorStateTest {
+protected:
+    RichDocEditorState& open(QList<NodePtr> nodes) {
+        auto& s = make();
+        s.initEditorWithNodes(std::move(nodes));
+        frame();
+        return s;
+    }
+    QString bodyText(int i) const {
+        QList<NodePtr> body;
+        for (const auto& n : state->document()->nodes())
+            if (!blocks::isVirtualNodeId(n->id())) body << n;
+        const auto* t = asText(body.value(i));
+        return t ? t->text().text() : QString();
+    }
+};
+
+TEST_F(XEditor, CopyReachesOtherProgramsAndTheirHtmlPastesFormatted) {
+    InternalRichClipboard::clear();
+    open({para("a", "first line"), para("b", "second line"), para("x", "")});
+    state->setSelection(DocumentSelection{DocumentPosition::text("a", 6), DocumentPosition::text("b", 6)});
+    coro::waitFor(state->copySelectionToClipboardFromContextMenu());
+    EXPECT_EQ(QString::fromUtf8(readBack("UTF8_STRING")), "line\nsecond");
+
+    offer("text/html", "<p>Some <b>bold</b> words</p>");
+    caret("x", 0);
+    coro::waitFor(state->handleCtrlVPasteAsync());
+    frame();
+    EXPECT_EQ(bodyText(2), "Some bold words");
+}
+
+}  // namespace x_clipboard_helper
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+    ::testing::InitGoogleTest(&argc, argv);
+    QGuiApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
