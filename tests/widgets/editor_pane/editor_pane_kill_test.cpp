@@ -56,6 +56,7 @@ protected:
         const QString support = QDir(tmp.path()).filePath(QStringLiteral("support"));
         std::map<int, qint64> acked;
         int kills = 0;
+        QByteArray lastOutput;
         for (int run = 1; run <= runs; ++run) {
             SCOPED_TRACE(QStringLiteral("%1, run %2").arg(target.label).arg(run).toStdString());
             releaseVault();
@@ -71,7 +72,7 @@ protected:
                 out += child.readAllStandardOutput();
             }
             ASSERT_TRUE(out.contains("READY")) << child.readAllStandardError().toStdString();
-            const int wait = random.bounded(20, 400);
+            const int wait = random.bounded(50, 1500);
             QElapsedTimer t;
             t.start();
             while (t.elapsed() < wait) {
@@ -81,6 +82,7 @@ protected:
             child.kill();
             child.waitForFinished(5000);
             out += child.readAllStandardOutput();
+            lastOutput = out.right(2000) + "\n--- stderr:\n" + child.readAllStandardError().right(2000);
             ++kills;
 
             static const QRegularExpression ack(QStringLiteral("^ACK (\\d+) (\\d+)$"));
@@ -94,6 +96,8 @@ protected:
             {
                 EditorPaneState& pane = mount(note);
                 ASSERT_TRUE(pane.isLoaded());
+                // A large document is laid out over several frames.
+                for (int i = 0; i < 100 && !editorOf(pane).editorReady(); ++i) advance(50ms);
                 const QStringList texts = pane.paragraphs();
                 ASSERT_EQ(texts.size(), target.blocks) << "no block may go missing";
                 for (const auto& [paragraph, value] : acked) {
@@ -108,7 +112,8 @@ protected:
             if (!target.legacy) runSync(store->flushPrimaryJson(note->id()));
         }
         EXPECT_GE(kills, runs);
-        EXPECT_FALSE(acked.empty()) << target.label.toStdString() << ": the child acknowledged no edit";
+        EXPECT_FALSE(acked.empty()) << target.label.toStdString() << ": the child acknowledged no edit\n"
+                                     << lastOutput.toStdString();
     }
 };
 
