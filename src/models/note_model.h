@@ -140,6 +140,8 @@ public:
     const NoteMeta& meta() const { return meta_; }
     const QString& text() const { return text_; }
     bool isDirty() const { return dirty_; }
+    // Metadata changed in place (fields without a setter of their own).
+    void markDirty() { dirty_ = true; }
     void clearDirty() { dirty_ = false; }
     bool isMasked() const { return masked_; }
     // Hides the body again until the note is unlocked anew; the listed

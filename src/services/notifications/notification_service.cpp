@@ -1,5 +1,7 @@
 #include "services/notifications/notification_service.h"
 
+#include "services/notifications/reminder_scheduler.h"
+
 #include <atomic>
 
 namespace tessik::detail_notification_service {
@@ -27,6 +29,16 @@ void NotificationService::deliverTap(const Json& payload) const {
 
 void NotificationService::deliverInAppReminder(const InAppReminderArrival& arrival) const {
     if (onInApp_) onInApp_(arrival);
+}
+
+void NotificationService::scheduleTaskReminder(const QDateTime& due, const QString& alertId, const QString& text,
+                                               int minutesBefore) {
+    ReminderScheduler::instance().upsertReminder(alertId, due.addSecs(-qint64(minutesBefore) * 60), QStringLiteral("task"),
+                                                 text);
+}
+
+void NotificationService::cancelTaskReminder(const QString& alertId) {
+    ReminderScheduler::instance().cancelReminder(alertId);
 }
 
 SystemNotificationScheduler& SystemNotificationScheduler::instance() {

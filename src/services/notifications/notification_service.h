@@ -5,6 +5,7 @@
 #include "utils/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QDateTime>
 #include <QtCore/QString>
 
 #include <functional>
@@ -35,6 +36,11 @@ public:
     // reminder fires while the app is in front.
     void deliverTap(const Json& payload) const;
     void deliverInAppReminder(const InAppReminderArrival& arrival) const;
+
+    // A task's due alert: replaces the alert of that id and arms an in-app
+    // timer at due minus the minutes when that lies ahead.
+    void scheduleTaskReminder(const QDateTime& due, const QString& alertId, const QString& text, int minutesBefore);
+    void cancelTaskReminder(const QString& alertId);
 
 private:
     TapHandler onTap_;

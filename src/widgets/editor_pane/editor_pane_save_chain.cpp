@@ -208,4 +208,8 @@ QCoro::Task<void> EditorPaneState::manualSave() {
     }
     if (changed) changed();
     SignalService::instance().post(SignalType::saved);
+    if (!alive.expired()) {
+        auto version = saveHistorySnapshot(QStringLiteral("manual"), true);
+        Q_UNUSED(version)
+    }
 }

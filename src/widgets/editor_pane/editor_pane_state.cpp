@@ -6,6 +6,7 @@
 #include "core/doc_editor/keyboard.h"
 #include "core/doc_editor/nodes.h"
 #include "models/note_model.h"
+#include "services/enc_store/encrypted_repo.h"
 #include "services/ime_message_filter/ime_message_filter.h"
 #include "services/note_service/note_service.h"
 #include "services/signal_service/signal_service.h"
@@ -13,6 +14,7 @@
 #include "utils/errors.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QDebug>
@@ -53,12 +55,15 @@ EditorPaneState::EditorPaneState(EditorPaneArgs args, QObject* parent, std::shar
         primaryJsonMissing_ = !exists;
     }
     connect(&ImeCorruptionTick::instance(), &ImeCorruptionTick::changed, this, [this] { onImeCorruptionDetected(); });
+    armCheckpointTimer();
 }
 
 EditorPaneState::~EditorPaneState() {
     disconnect(&ImeCorruptionTick::instance(), nullptr, this, nullptr);
     titleDebounce_.reset();
     frameTasks_.clear();
+    checkpointTimer_.reset();
+    historyRetry_.reset();
     // What was typed since the last draft reaches the note store before the
     // editor goes; the store writes it on its own.
     if (args_.note && !args_.note->isMasked() && isWysiwyg()) {
@@ -68,6 +73,10 @@ EditorPaneState::~EditorPaneState() {
             Q_UNUSED(flush)
         } else {
             flushWysMarkdownBeforeLeave();
+        }
+        if (dirtySinceSnapshot_) {
+            auto version = saveHistorySnapshot(QStringLiteral("exit"));
+            Q_UNUSED(version)
         }
     }
     *alive_ = false;
@@ -168,6 +177,7 @@ void EditorPaneState::buildEditorItem() {
     p.diagramTheme = s.diagramTheme;
     p.latexFavoriteIds = s.latexFavoriteIds;
     p.documentBottomPadding = args_.bottomInset;
+    wireEditorCallbacks(p);
     item->setParams(std::move(p));
 
     item_ = item;
@@ -315,6 +325,10 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
         if (isPrimaryJsonNote()) {
             auto flush = tessik::detail_editor_pane_state::flushQuietly(noteId());
             Q_UNUSED(flush)
+        }
+        if (dirtySinceSnapshot_) {
+            auto version = saveHistorySnapshot(QStringLiteral("beforeSwitch"), false, oldNote->file());
+            Q_UNUSED(version)
         }
     }
     ++editorGeneration_;

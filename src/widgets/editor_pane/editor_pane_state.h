@@ -5,12 +5,15 @@
 // the page runs before a note is left. The same state follows the note of
 // its tab: a switch saves the old note before anything of the new one loads.
 #include "core/app_settings/app_settings.h"
+#include "models/note_kind.h"
 #include "utils/clock.h"
 #include "utils/json.h"
 #include "utils/timer_source.h"
+#include "widgets/dialogs/due_date_result.h"
 #include "widgets/dialogs/master_password_dialog.h"
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QDate>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
@@ -23,6 +26,7 @@
 
 class NoteEntry;
 class RichDocEditor;
+struct RichDocEditorParams;
 class WysController;
 class QQuickItem;
 namespace doc_codec {
@@ -64,6 +68,13 @@ struct EditorPaneArgs {
     std::function<void()> onTagsChanged;
     std::function<void()> onPinnedChanged;
     std::function<void()> onHiddenChanged;
+    // When given, the owner changes the kind; the pane changes nothing.
+    std::function<void(NoteKind kind)> onKindChanged;
+    std::function<void(double size)> onEditorFontSizeChanged;
+    // After the pane saved new application settings.
+    std::function<void(const AppSettings& settings)> onSettingsChanged;
+    // The creation date dialog: the day picked, or none when dismissed.
+    std::function<QCoro::Task<std::optional<QDate>>(QDate initial)> pickCreationDate;
     bool focusMode = false;
     std::function<void(std::shared_ptr<NoteEntry>)> onOpenNote;
     qreal topInset = 0;
@@ -113,6 +124,8 @@ class EditorPaneState : public QObject {
     Q_PROPERTY(bool noteLocked READ noteLocked NOTIFY noteLockChanged)
     Q_PROPERTY(QString lockTooltip READ lockTooltip NOTIFY noteLockChanged)
     Q_PROPERTY(QQuickItem* editorItem READ editorItemAsQuick NOTIFY editorItemChanged)
+    Q_PROPERTY(int headerRevision READ headerRevision NOTIFY metaChanged)
+    Q_PROPERTY(int wordCount READ wordCount NOTIFY wordCountChanged)
 
 public:
     // Large documents are not re-serialised by the note store after every
@@ -186,6 +199,61 @@ public:
     void scrollToBlockById(const QString& blockId);
     QString scrolledBlockId() const { return scrolledBlockId_; }
 
+    // ---- Commands (rich mode only; a pane without an editor ignores them) -----
+    Q_INVOKABLE void insertCanvasBlock();
+    Q_INVOKABLE void insertInkCanvasBlock();
+    Q_INVOKABLE void insertDiagramBlock();
+    Q_INVOKABLE void insertCollapsible();
+    Q_INVOKABLE void insertHorizontalRule();
+    Q_INVOKABLE void insertLink();
+    Q_INVOKABLE void insertMathBlock();
+    Q_INVOKABLE void insertMathInline();
+    Q_INVOKABLE void clearFormatting();
+    Q_INVOKABLE void moveBlockUp();
+    Q_INVOKABLE void moveBlockDown();
+    Q_INVOKABLE void toggleTextColor();
+    Q_INVOKABLE void toggleHighlight();
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void redo();
+    Q_INVOKABLE bool editorHasFocus() const;
+
+    // ---- Editor callbacks ----------------------------------------------------
+    // The bytes of an "att://", "attachment://" or "qv://asset/" URL of the
+    // note; nothing for other URLs, on any error, or after a switch.
+    QCoro::Task<std::optional<QByteArray>> onImageResolve(QString url);
+    // A task's due alert, under "<note id>_<task node id>".
+    void onTaskReminderSchedule(const QString& nodeId, const QString& text, const QDateTime& due, int minutesBefore);
+    void onTaskReminderCancel(const QString& nodeId);
+    int wordCount() const { return wordCount_; }
+
+    // ---- Properties ----------------------------------------------------------
+    // Increments on every property change the note header shows.
+    int headerRevision() const { return headerRevision_; }
+    Q_INVOKABLE void handleToggleHidden();
+    Q_INVOKABLE void handleTogglePin();
+    void handleKindChanged(NoteKind kind);
+    // Asks for a day (pickCreationDate) and applies it.
+    QCoro::Task<void> handlePickDate();
+    // The day picked, with the hour and minute of the old creation time.
+    void applyCreationDate(QDate day);
+    // Index updates are awaited; their errors reach the caller and the
+    // owner is then not told.
+    QCoro::Task<void> handleTaskStatusChanged(QString status);
+    QCoro::Task<void> handleTaskPriorityChanged(QString priority);
+    QCoro::Task<void> handleDueDateChanged(std::optional<DueDateResult> result);
+    QCoro::Task<void> handleSettingsChanged(AppSettings settings);
+
+    // ---- History -------------------------------------------------------------
+    // Hands the last draft to the note history when history is on; a write
+    // clears the dirty mark, a failure keeps it for the next trigger.
+    QCoro::Task<void> saveHistorySnapshot(QString trigger, bool isManualSave = false,
+                                          std::optional<QString> overrideNotePath = std::nullopt);
+    // Loads a version into a fresh editor, from where it is saved as an edit.
+    QCoro::Task<void> restoreFromHistorySnapshot(Json draftMap);
+    bool dirtySinceSnapshot() const { return dirtySinceSnapshot_; }
+    const std::optional<Json>& lastDraftMap() const { return lastDraftMap_; }
+    static constexpr qint64 kHistoryRestoreRetryMs = 200;
+
     // ---- Title ---------------------------------------------------------------
     QString titleText() const { return titleText_; }
     // A keystroke in the title field.
@@ -225,6 +293,8 @@ Q_SIGNALS:
     void editorItemChanged();
     void noteSwitched();
     void outlineChanged();
+    void metaChanged();
+    void wordCountChanged();
 
 private:
     bool isPrimaryJsonNote() const;
@@ -244,6 +314,13 @@ private:
     void afterFrame(std::function<void()> fn);
     void commitPendingRename(const std::shared_ptr<NoteEntry>& oldNote);
     void installSaveShortcut();
+    void wireEditorCallbacks(RichDocEditorParams& p);
+    // Runs `command` on the controller in rich mode only.
+    void inRichMode(const std::function<void(WysController&)>& command);
+    // The header shows the changed metadata; the owner is told by the caller.
+    void rebuildHeader();
+    void armCheckpointTimer();
+    static QString vaultRootOf(const QString& notePath);
 
     EditorPaneArgs args_;
     std::shared_ptr<TimerSource> timers_;
@@ -285,6 +362,10 @@ private:
     bool settingTextProgrammatically_ = false;
     std::unique_ptr<TimerSource::Handle> titleDebounce_;
     std::vector<std::unique_ptr<TimerSource::Handle>> frameTasks_;
+    std::unique_ptr<TimerSource::Handle> checkpointTimer_;
+    std::unique_ptr<TimerSource::Handle> historyRetry_;
+    int headerRevision_ = 0;
+    int wordCount_ = 0;
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

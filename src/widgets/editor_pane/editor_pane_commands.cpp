@@ -1,0 +1,143 @@
+// What the home page and the editor's menus ask of the pane, and the
+// callbacks through which the rich editor reaches the note's resources and
+// reminders.
+#include "widgets/editor_pane/editor_pane_state.h"
+
+#include "models/note_model.h"
+#include "services/file_service/file_service.h"
+#include "services/notifications/notification_service.h"
+#include "utils/errors.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_params.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QUrl>
+
+namespace tessik::detail_editor_pane_commands {
+
+// The resource id of a URL the note's images use, or none.
+std::optional<QString> resourceIdOf(const QString& url) {
+    for (const QLatin1String scheme : {QLatin1String("att://"), QLatin1String("attachment://"), QLatin1String("qv://asset/")}) {
+        if (url.startsWith(scheme)) return QUrl::fromPercentEncoding(url.mid(scheme.size()).toUtf8());
+    }
+    return std::nullopt;
+}
+
+}  // namespace tessik::detail_editor_pane_commands
+
+void EditorPaneState::inRichMode(const std::function<void(WysController&)>& command) {
+    if (!isWysiwyg() || !controller_) return;
+    command(*controller_);
+}
+
+void EditorPaneState::insertCanvasBlock() { inRichMode([](WysController& c) { c.insertCanvasBlock(); }); }
+void EditorPaneState::insertInkCanvasBlock() { inRichMode([](WysController& c) { c.insertInkCanvasBlock(); }); }
+void EditorPaneState::insertDiagramBlock() { inRichMode([](WysController& c) { c.insertDiagramBlock(); }); }
+void EditorPaneState::insertCollapsible() { inRichMode([](WysController& c) { c.insertFoldMarker(); }); }
+void EditorPaneState::insertHorizontalRule() { inRichMode([](WysController& c) { c.insertHrBlock(); }); }
+void EditorPaneState::insertLink() { inRichMode([](WysController& c) { c.link(); }); }
+void EditorPaneState::insertMathBlock() { inRichMode([](WysController& c) { c.insertMathBlock(QString()); }); }
+void EditorPaneState::insertMathInline() { inRichMode([](WysController& c) { c.insertMathInline(QString()); }); }
+void EditorPaneState::clearFormatting() { inRichMode([](WysController& c) { c.clearInlineFormatting(); }); }
+void EditorPaneState::moveBlockUp() { inRichMode([](WysController& c) { c.moveBlockUp(); }); }
+void EditorPaneState::moveBlockDown() { inRichMode([](WysController& c) { c.moveBlockDown(); }); }
+// Without an editor (another mode) the controller does nothing.
+void EditorPaneState::toggleTextColor() { controller_->toggleTextColorLastUsed(); }
+void EditorPaneState::toggleHighlight() { controller_->toggleHighlightLastUsed(); }
+// The editor's own history: page ink and decorations are not consulted here.
+void EditorPaneState::undo() { inRichMode([](WysController& c) { c.undo(); }); }
+void EditorPaneState::redo() { inRichMode([](WysController& c) { c.redo(); }); }
+
+bool EditorPaneState::editorHasFocus() const { return isWysiwyg() && controller_ && controller_->editorHasFocus(); }
+
+// ---- Editor callbacks -----------------------------------------------------------
+
+QCoro::Task<std::optional<QByteArray>> EditorPaneState::onImageResolve(QString url) {
+    using namespace tessik::detail_editor_pane_commands;
+    const qint64 generation = editorGeneration_;
+    const QString path = args_.note ? args_.note->file() : QString();
+    const QString id = noteIdFromPath(path);
+    const std::optional<QString> resourceId = resourceIdOf(url);
+    if (!resourceId || !args_.note) co_return std::nullopt;
+    std::weak_ptr<bool> alive = alive_;
+    try {
+        ResolvedResource resolved = co_await FileService::instance().resolveResourceOrThrow(id, *resourceId,
+                                                                                          QStringLiteral("imageResolve"));
+        // Bytes read for a note the pane no longer shows are dropped.
+        if (alive.expired() || generation != editorGeneration_ || !args_.note || args_.note->file() != path) {
+            co_return std::nullopt;
+        }
+        co_return std::move(resolved.bytes);
+    } catch (...) {
+        qDebug().noquote() << "onImageResolve failed:" << failureMessage(std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
+void EditorPaneState::onTaskReminderSchedule(const QString& nodeId, const QString& text, const QDateTime& due,
+                                             int minutesBefore) {
+    const QString alertId = noteId() + QLatin1Char('_') + nodeId;
+    NotificationService::instance().scheduleTaskReminder(due, alertId, text.isEmpty() ? title() : text, minutesBefore);
+}
+
+void EditorPaneState::onTaskReminderCancel(const QString& nodeId) {
+    NotificationService::instance().cancelTaskReminder(noteId() + QLatin1Char('_') + nodeId);
+}
+
+void EditorPaneState::wireEditorCallbacks(RichDocEditorParams& p) {
+    std::weak_ptr<bool> alive = alive_;
+    const qint64 generation = editorGeneration_;
+    const QString path = args_.note ? args_.note->file() : QString();
+    // Work started for one note never lands in another.
+    auto current = [this, alive, generation, path] {
+        return !alive.expired() && mounted_ && generation == editorGeneration_ && args_.note && args_.note->file() == path;
+    };
+    p.resolveResourceBytes = [this, alive](QString url) -> QCoro::Task<std::optional<QByteArray>> {
+        if (alive.expired()) return [] () -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; }();
+        return onImageResolve(std::move(url));
+    };
+    p.openAttachment = [this, current](QString resourceId, QString, std::optional<QString>) -> QCoro::Task<> {
+        if (current() && args_.onOpenLink) args_.onOpenLink(QStringLiteral("att://") + resourceId);
+        co_return;
+    };
+    p.onTaskReminderSchedule = [this, current](const QString& nodeId, const QString& text, const QDateTime& due,
+                                               int minutes) {
+        if (current()) onTaskReminderSchedule(nodeId, text, due, minutes);
+    };
+    p.onTaskReminderCancel = [this, current](const QString& nodeId) {
+        if (current()) onTaskReminderCancel(nodeId);
+    };
+    p.onFooterWordCountChanged = [this, alive](int words) {
+        if (alive.expired() || !mounted_ || words == wordCount_) return;
+        wordCount_ = words;
+        Q_EMIT wordCountChanged();
+    };
+    p.onFontSizeChanged = [this, alive](double size) {
+        if (!alive.expired() && args_.onEditorFontSizeChanged) args_.onEditorFontSizeChanged(size);
+    };
+    p.onLatexFavoritesChanged = [this, alive](const QStringList& ids) {
+        if (alive.expired()) return;
+        AppSettings next = args_.appSettings;
+        next.latexFavoriteIds = ids;
+        QCoro::connect(handleSettingsChanged(std::move(next)), this, [] {});
+    };
+    // The editor's menus.
+    auto forward = [this, alive](void (WysController::*command)()) {
+        return [this, alive, command] {
+            if (!alive.expired()) inRichMode([command](WysController& c) { (c.*command)(); });
+        };
+    };
+    p.onInsertDrawing = forward(&WysController::insertInkCanvasBlock);
+    p.onInsertWhiteboard = forward(&WysController::insertCanvasBlock);
+    p.onInsertDiagram = forward(&WysController::insertDiagramBlock);
+    p.onInsertCodeBlock = forward(&WysController::fenceCode);
+    p.onInlineCode = forward(&WysController::codeInline);
+    p.onBullet = forward(&WysController::bullet);
+    p.onOrdered = forward(&WysController::ordered);
+    p.onTask = forward(&WysController::task);
+    p.onQuote = forward(&WysController::quote);
+    p.onInsertFoldMarker = forward(&WysController::insertFoldMarker);
+    p.onSetHeading = [this, alive](int level) {
+        if (!alive.expired()) inRichMode([level](WysController& c) { c.heading(level); });
+    };
+}

@@ -1,0 +1,104 @@
+// Versions of the note for its history: when one is worth keeping, and a
+// version loaded back into the editor.
+#include "widgets/editor_pane/editor_pane_state.h"
+
+#include "core/history/note_history_service.h"
+#include "models/note_model.h"
+#include "services/note_service/note_service.h"
+#include "utils/errors.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
+
+#include <QtCore/QDebug>
+
+namespace tessik::detail_editor_pane_history {
+
+QCoro::Task<void> flushAfterRestore(QString noteId) {
+    try {
+        co_await NoteService::instance().flushPrimaryJson(noteId);
+    } catch (...) {
+        qWarning().noquote() << "[EditorPane] flush after history restore failed:"
+                             << failureMessage(std::current_exception());
+    }
+}
+
+}  // namespace tessik::detail_editor_pane_history
+
+QString EditorPaneState::vaultRootOf(const QString& notePath) {
+    // Notes lie in the vault's notes folder.
+    QString folder = notePath.section(QLatin1Char('/'), 0, -2);
+    return folder.section(QLatin1Char('/'), 0, -2);
+}
+
+void EditorPaneState::armCheckpointTimer() {
+    const qint64 minutes = args_.settings.historyCheckpointIntervalMinutes > 0 ? args_.settings.historyCheckpointIntervalMinutes : 5;
+    std::weak_ptr<bool> alive = alive_;
+    checkpointTimer_ = timers_->startSingleShot(std::chrono::minutes(minutes), [this, alive] {
+        if (alive.expired() || !mounted_) return;
+        // The running handle is replaced; it stays alive until this returns.
+        std::unique_ptr<TimerSource::Handle> running = std::move(checkpointTimer_);
+        if (dirtySinceSnapshot_ && isWysiwyg()) {
+            auto saving = saveHistorySnapshot(QStringLiteral("periodic"));
+            Q_UNUSED(saving)
+        }
+        armCheckpointTimer();
+    });
+}
+
+QCoro::Task<void> EditorPaneState::saveHistorySnapshot(QString trigger, bool isManualSave,
+                                                       std::optional<QString> overrideNotePath) {
+    NoteHistoryService* history = NoteHistoryService::current();
+    if (!history || !args_.settings.historyEnabled || !lastDraftMap_) co_return;
+    const QString path = overrideNotePath.value_or(args_.note ? args_.note->file() : QString());
+    if (path.isEmpty()) co_return;
+    // Everything the write needs is taken now: the pane may show another
+    // note, or be gone, when it completes.
+    Json doc = *lastDraftMap_;
+    const QString id = noteIdFromPath(path);
+    const QString root = vaultRootOf(path);
+    const qint64 generation = editorGeneration_;
+    std::weak_ptr<bool> alive = alive_;
+    bool written = false;
+    try {
+        written = co_await history->saveHistorySnapshot(std::move(doc), id, trigger, root, isManualSave);
+    } catch (...) {
+        // The dirty mark stays: the next trigger tries again.
+        qWarning().noquote() << "[EditorPane] history snapshot failed:" << failureMessage(std::current_exception());
+        co_return;
+    }
+    // A version of the old note says nothing of the note shown since.
+    if (written && !alive.expired() && generation == editorGeneration_) dirtySinceSnapshot_ = false;
+}
+
+QCoro::Task<void> EditorPaneState::restoreFromHistorySnapshot(Json draftMap) {
+    restoredDraftJson_ = json::dumpString(draftMap);
+    restoredDraftMap_.reset();
+    bumpWysReload();
+    dirtySinceSnapshot_ = true;
+    if (!mounted_ || !args_.note) co_return;
+    const QString path = args_.note->file();
+    std::weak_ptr<bool> alive = alive_;
+    auto stillHere = [this, alive, path] { return !alive.expired() && mounted_ && args_.note && args_.note->file() == path; };
+    // The version becomes the note's content at once, as an edit.
+    auto emitAndFlush = [this, path] {
+        const bool emitted = controller_->forceEmitDraft();
+        if (emitted && isPrimaryJsonPath(path)) {
+            auto flush = tessik::detail_editor_pane_history::flushAfterRestore(noteIdFromPath(path));
+            Q_UNUSED(flush)
+        }
+        return emitted;
+    };
+    afterFrame([this, stillHere, emitAndFlush, path] {
+        if (!stillHere() || emitAndFlush()) return;
+        // The new editor was not ready yet.
+        historyRetry_ = timers_->startSingleShot(std::chrono::milliseconds(kHistoryRestoreRetryMs),
+                                                 [this, stillHere, emitAndFlush, path] {
+                                                     if (!stillHere()) return;
+                                                     std::unique_ptr<TimerSource::Handle> running = std::move(historyRetry_);
+                                                     if (!emitAndFlush() && isPrimaryJsonPath(path)) {
+                                                         auto flush = tessik::detail_editor_pane_history::flushAfterRestore(
+                                                             noteIdFromPath(path));
+                                                         Q_UNUSED(flush)
+                                                     }
+                                                 });
+    });
+}

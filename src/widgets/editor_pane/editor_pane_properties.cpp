@@ -1,0 +1,164 @@
+// The note's own properties as the header and the toolbox change them: the
+// metadata in memory, the vault index where it keeps them, the reminder
+// timers, then the owner, who saves the note.
+#include "widgets/editor_pane/editor_pane_state.h"
+
+#include "core/app_settings/settings_service.h"
+#include "models/note_model.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/index_record.h"
+#include "services/notifications/notification_service.h"
+#include "services/notifications/reminder_scheduler.h"
+#include "utils/bilingual.h"
+
+namespace tessik::detail_editor_pane_properties {
+
+void tellOwner(const std::function<void()>& specific, const std::function<void()>& fallback) {
+    if (specific) {
+        specific();
+    } else if (fallback) {
+        fallback();
+    }
+}
+
+}  // namespace tessik::detail_editor_pane_properties
+
+void EditorPaneState::rebuildHeader() {
+    ++headerRevision_;
+    Q_EMIT metaChanged();
+}
+
+void EditorPaneState::handleToggleHidden() {
+    if (!args_.note) return;
+    NoteMeta& meta = args_.note->meta();
+    meta.hidden = !meta.hidden;
+    args_.note->markDirty();
+    rebuildHeader();
+    tessik::detail_editor_pane_properties::tellOwner(args_.onHiddenChanged, args_.onContentChanged);
+    if (args_.showSnack) {
+        args_.showSnack(meta.hidden ? bilingual(QStringLiteral("Note hidden"), QStringLiteral("已隐藏此笔记"))
+                                    : bilingual(QStringLiteral("Note unhidden"), QStringLiteral("已取消隐藏")));
+    }
+}
+
+void EditorPaneState::handleTogglePin() {
+    if (!args_.note) return;
+    args_.note->setPinned(!args_.note->meta().pinned);
+    rebuildHeader();
+    tessik::detail_editor_pane_properties::tellOwner(args_.onPinnedChanged, args_.onContentChanged);
+}
+
+void EditorPaneState::handleKindChanged(NoteKind kind) {
+    if (!args_.note || args_.note->meta().kind == kind) return;
+    if (args_.onKindChanged) {
+        args_.onKindChanged(kind);
+        return;
+    }
+    args_.note->meta().kind = kind;
+    args_.note->markDirty();
+    rebuildHeader();
+    if (args_.onContentChanged) args_.onContentChanged();
+}
+
+QCoro::Task<void> EditorPaneState::handlePickDate() {
+    if (!args_.note || !args_.pickCreationDate) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    const std::shared_ptr<NoteEntry> note = args_.note;
+    const std::optional<qint64> created = note->meta().createdMs;
+    const QDate initial = (created ? QDateTime::fromMSecsSinceEpoch(*created) : clock_->nowLocal()).date();
+    const std::optional<QDate> picked = co_await args_.pickCreationDate(initial);
+    if (!picked || alive.expired() || args_.note != note) co_return;
+    applyCreationDate(*picked);
+}
+
+void EditorPaneState::applyCreationDate(QDate day) {
+    if (!args_.note || !day.isValid()) return;
+    NoteMeta& meta = args_.note->meta();
+    const QDateTime initial = meta.createdMs ? QDateTime::fromMSecsSinceEpoch(*meta.createdMs) : clock_->nowLocal();
+    const QDateTime chosen(day, QTime(initial.time().hour(), initial.time().minute()));
+    meta.createdMs = chosen.toMSecsSinceEpoch();
+    args_.note->markDirty();
+    rebuildHeader();
+    if (args_.onContentChanged) args_.onContentChanged();
+}
+
+QCoro::Task<void> EditorPaneState::handleTaskStatusChanged(QString status) {
+    if (!args_.note || args_.note->meta().taskStatus == status) co_return;
+    const std::function<void()> changed = args_.onContentChanged;
+    args_.note->meta().taskStatus = status;
+    args_.note->markDirty();
+    rebuildHeader();
+    if (isPrimaryJsonNote()) {
+        QList<QPair<QString, EncryptedRepo::Updater>> updates;
+        updates.append(qMakePair(noteId(), EncryptedRepo::Updater([status](IndexRecord& r) { r.taskStatus = status; })));
+        co_await EncryptedRepo::to()->batchUpdateMeta(std::move(updates));
+    }
+    if (changed) changed();
+}
+
+QCoro::Task<void> EditorPaneState::handleTaskPriorityChanged(QString priority) {
+    if (!args_.note || args_.note->meta().taskPriority == priority) co_return;
+    const std::function<void()> changed = args_.onContentChanged;
+    args_.note->meta().taskPriority = priority;
+    args_.note->markDirty();
+    rebuildHeader();
+    if (isPrimaryJsonNote()) {
+        QList<QPair<QString, EncryptedRepo::Updater>> updates;
+        updates.append(qMakePair(noteId(), EncryptedRepo::Updater([priority](IndexRecord& r) { r.taskPriority = priority; })));
+        co_await EncryptedRepo::to()->batchUpdateMeta(std::move(updates));
+    }
+    if (changed) changed();
+}
+
+QCoro::Task<void> EditorPaneState::handleDueDateChanged(std::optional<DueDateResult> result) {
+    if (!args_.note) co_return;
+    std::optional<qint64> due;
+    std::optional<int> minutes;
+    if (result && !result->cleared) {
+        if (result->dueDate.isValid()) due = result->dueDate.toMSecsSinceEpoch();
+        minutes = result->reminderMinutesBefore;
+    }
+    NoteMeta& meta = args_.note->meta();
+    if (due == meta.dueDateMs && minutes == meta.reminderMinutesBefore) co_return;
+    std::optional<qint64> remindAt;
+    if (due && minutes) remindAt = *due - qint64(*minutes) * 60 * 1000;
+
+    const std::function<void()> changed = args_.onContentChanged;
+    const QString id = noteId();
+    const QString noteTitle = title();
+    meta.dueDateMs = due;
+    meta.reminderMinutesBefore = minutes;
+    meta.remindAtMs = remindAt;
+    args_.note->markDirty();
+    rebuildHeader();
+    if (isPrimaryJsonNote()) {
+        QList<QPair<QString, EncryptedRepo::Updater>> updates;
+        const std::optional<qint64> storedMinutes = minutes ? std::optional<qint64>(*minutes) : std::nullopt;
+        updates.append(qMakePair(id, EncryptedRepo::Updater([due, storedMinutes, remindAt](IndexRecord& r) {
+            r.dueDateMs = due;
+            r.reminderMinutesBefore = storedMinutes;
+            r.remindAtMs = remindAt;
+        })));
+        co_await EncryptedRepo::to()->batchUpdateMeta(std::move(updates));
+        if (!remindAt) {
+            ReminderScheduler::instance().cancelReminder(id);
+        } else {
+            ReminderScheduler::instance().upsertReminder(id, QDateTime::fromMSecsSinceEpoch(*remindAt),
+                                                         QStringLiteral("note"), noteTitle);
+        }
+        co_await SystemNotificationScheduler::instance().rebuildSchedule(QStringLiteral("task_due_date"));
+    }
+    if (changed) changed();
+}
+
+QCoro::Task<void> EditorPaneState::handleSettingsChanged(AppSettings settings) {
+    std::weak_ptr<bool> alive = alive_;
+    const std::function<void(const AppSettings&)> tell = args_.onSettingsChanged;
+    co_await SettingsService::instance().saveApp(settings);
+    if (tell) tell(settings);
+    if (alive.expired() || !mounted_) co_return;
+    // No per-note style is resolved over them yet: the pane shows them as they are.
+    args_.appSettings = settings;
+    args_.settings = std::move(settings);
+    rebuildHeader();
+}

@@ -1,0 +1,162 @@
+// The pane's commands and the callbacks the rich editor reaches the note's
+// resources and reminders through.
+#include "editor_pane_fixture.h"
+
+#include "services/notifications/notification_service.h"
+#include "services/notifications/reminder_scheduler.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_params.h"
+
+namespace editor_pane_commands_test {
+
+using namespace editor_pane_test;
+
+class EditorPaneCommandsTest : public EditorPaneTest {
+protected:
+    void TearDown() override {
+        EditorPaneTest::TearDown();
+        FileService::setInstance(nullptr);
+    }
+
+    int blockCount(EditorPaneState& pane) { return int(editorOf(pane).document()->nodes().size()); }
+
+    EditorPaneState& mountIn(std::shared_ptr<NoteEntry> note, const QString& mode) {
+        EditorPaneArgs a = argsFor(std::move(note));
+        a.settings.previewMode = mode;
+        panes.push_back(std::make_unique<EditorPaneState>(std::move(a), nullptr, timers, clock));
+        EditorPaneState& pane = *panes.back();
+        runSync(pane.load());
+        frame(pane);
+        return pane;
+    }
+
+    void caretAtEndOfFirstBlock(EditorPaneState& pane) {
+        using namespace docedit;
+        RichDocEditorState& s = editorOf(pane);
+        const NodePtr first = s.document()->nodes().first();
+        const int end = asText(first) ? asText(first)->text().length() : 0;
+        s.editor()->execute(request<ChangeSelectionRequest>(DocumentSelection::collapsed(DocumentPosition::text(first->id(), end))));
+    }
+};
+
+TEST_F(EditorPaneCommandsTest, CommandsReachTheEditorInRichModeOnly) {
+    struct Case {
+        const char* name;
+        std::function<void(EditorPaneState&)> run;
+    };
+    const QList<Case> cases = {
+        {"insertHorizontalRule", [](EditorPaneState& p) { p.insertHorizontalRule(); }},
+        {"insertCollapsible", [](EditorPaneState& p) { p.insertCollapsible(); }},
+        {"insertMathBlock", [](EditorPaneState& p) { p.insertMathBlock(); }},
+        {"insertDiagramBlock", [](EditorPaneState& p) { p.insertDiagramBlock(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto note = newNote(QStringLiteral("Cmd"), {QStringLiteral("one"), QStringLiteral("two")});
+        EditorPaneState& rich = mountIn(note, QStringLiteral("wysiwyg"));
+        caretAtEndOfFirstBlock(rich);
+        const int before = blockCount(rich);
+        c.run(rich);
+        EXPECT_GT(blockCount(rich), before) << "a block was inserted";
+        panes.clear();
+
+        EditorPaneState& source = mountIn(note, QStringLiteral("markdown"));
+        c.run(source);
+        EXPECT_FALSE(source.editorItem()) << "source mode builds no rich editor and inserts nothing";
+        panes.clear();
+    }
+}
+
+TEST_F(EditorPaneCommandsTest, UndoRedoAndBlockMovesActOnTheDocument) {
+    auto note = newNote(QStringLiteral("Undo"), {QStringLiteral("one"), QStringLiteral("two")});
+    EditorPaneState& pane = mount(note);
+    typeAtEnd(pane, QStringLiteral("!"));
+    advance(std::chrono::seconds(1));
+    ASSERT_EQ(pane.paragraphs(), (QStringList{QStringLiteral("one!"), QStringLiteral("two")}));
+    pane.undo();
+    EXPECT_EQ(pane.paragraphs(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+    pane.redo();
+    EXPECT_EQ(pane.paragraphs(), (QStringList{QStringLiteral("one!"), QStringLiteral("two")}));
+    caretAtEndOfFirstBlock(pane);
+    pane.moveBlockDown();
+    EXPECT_EQ(pane.paragraphs(), (QStringList{QStringLiteral("two"), QStringLiteral("one!")}));
+    pane.moveBlockUp();
+    EXPECT_EQ(pane.paragraphs(), (QStringList{QStringLiteral("one!"), QStringLiteral("two")}));
+}
+
+TEST_F(EditorPaneCommandsTest, ImageUrlsOfEverySchemeReadTheSameResourceAndOthersNothing) {
+    FileService::setInstance(std::make_unique<FileService>());
+    FileService::instance().injectRepo(repo);
+    auto note = newNote(QStringLiteral("Img"), {QStringLiteral("x")});
+    runSync(repo->saveAttachment(QByteArray("PNGBYTES"), note->id(), QStringLiteral("a b.png")));
+    const QString escaped = QStringLiteral("a%20b.png");
+    EditorPaneState& pane = mount(note);
+    struct Case {
+        QString url;
+        std::optional<QByteArray> bytes;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("att://") + escaped, QByteArray("PNGBYTES")},
+        {QStringLiteral("attachment://") + escaped, QByteArray("PNGBYTES")},
+        {QStringLiteral("qv://asset/") + escaped, QByteArray("PNGBYTES")},
+        {QStringLiteral("https://example.org/") + escaped, std::nullopt},
+        {QStringLiteral("att://missing.png"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        EXPECT_EQ(runSync(pane.onImageResolve(c.url)), c.bytes);
+    }
+    // The editor's own route reaches the same bytes.
+    EXPECT_EQ(runSync(editorOf(pane).params().resolveResourceBytes(QStringLiteral("att://") + escaped)), QByteArray("PNGBYTES"));
+}
+
+TEST_F(EditorPaneCommandsTest, BytesReadForANoteLeftMeanwhileAreDropped) {
+    FileService::setInstance(std::make_unique<FileService>());
+    FileService::instance().injectRepo(repo);
+    auto a = newNote(QStringLiteral("A"), {QStringLiteral("x")});
+    auto b = newNote(QStringLiteral("B"), {QStringLiteral("y")});
+    runSync(repo->saveAttachment(QByteArray("BYTES"), a->id(), QStringLiteral("p.png")));
+    EditorPaneState& pane = mount(a);
+    auto reading = pane.onImageResolve(QStringLiteral("att://p.png"));
+    pane.updateArgs(argsFor(b));
+    EXPECT_EQ(runSync(std::move(reading)), std::nullopt);
+}
+
+TEST_F(EditorPaneCommandsTest, TaskAlertsGoUnderTheNoteIdAndTheTaskNodeWithTheTitleForAnEmptyText) {
+    ReminderScheduler reminders(timers, clock);
+    ReminderScheduler::setInstanceForTests(&reminders);
+    auto note = newNote(QStringLiteral("Plan"), {QStringLiteral("x")});
+    EditorPaneState& pane = mount(note);
+    const QDateTime due = clock->nowLocal().addSecs(2 * 3600);
+    editorOf(pane).params().onTaskReminderSchedule(QStringLiteral("task1"), QString(), due, 15);
+    const QString alert = note->id() + QStringLiteral("_task1");
+    EXPECT_EQ(reminders.armedIds(), QStringList{alert});
+    EXPECT_EQ(reminders.armedAtMs(alert), due.addSecs(-15 * 60).toMSecsSinceEpoch());
+    QList<InAppReminderArrival> arrivals;
+    NotificationService::instance().setHandlers({}, [&](const InAppReminderArrival& r) { arrivals << r; });
+    advance(std::chrono::hours(2));
+    NotificationService::instance().clearHandlers();
+    ASSERT_EQ(arrivals.size(), 1);
+    EXPECT_EQ(arrivals[0].title, QStringLiteral("Plan"));
+
+    // A past time arms nothing; a cancelled alert goes.
+    editorOf(pane).params().onTaskReminderSchedule(QStringLiteral("task2"), QStringLiteral("late"), clock->nowLocal(), 5);
+    EXPECT_TRUE(reminders.armedIds().isEmpty());
+    editorOf(pane).params().onTaskReminderSchedule(QStringLiteral("task3"), QStringLiteral("soon"), due.addDays(1), 0);
+    editorOf(pane).params().onTaskReminderCancel(QStringLiteral("task3"));
+    EXPECT_TRUE(reminders.armedIds().isEmpty());
+}
+
+TEST_F(EditorPaneCommandsTest, OpeningAnAttachmentHandsTheHostAnAttUrl) {
+    auto note = newNote(QStringLiteral("Att"), {QStringLiteral("x")});
+    QStringList opened;
+    EditorPaneArgs a = argsFor(note);
+    a.onOpenLink = [&](const QString& url) { opened << url; };
+    panes.push_back(std::make_unique<EditorPaneState>(std::move(a), nullptr, timers, clock));
+    EditorPaneState& pane = *panes.back();
+    runSync(pane.load());
+    frame(pane);
+    runSync(editorOf(pane).params().openAttachment(QStringLiteral("res-1"), QStringLiteral("file.pdf"), std::nullopt));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("att://res-1")});
+}
+
+}  // namespace editor_pane_commands_test

@@ -1,0 +1,118 @@
+// Child process of the pane's kill test: hosts the editor pane offscreen on
+// one note of a vault, types edits into its first paragraphs one after the
+// other and prints "ACK <paragraph> <value>" once the pane posted "saved"
+// for each. The test kills it at random moments.
+//
+//   editor_pane_kill_helper <vault> <support> <drafts> <password> <note file> <title> <run>
+#include "models/note_model.h"
+#include "platform/app_paths.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "services/note_service/note_service.h"
+#include "services/signal_service/signal_service.h"
+#include "utils/coro.h"
+#include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+
+#include <cstdio>
+
+namespace editor_pane_kill_helper {
+
+constexpr int kEditedParagraphs = 4;
+
+// Runs the event loop until `done` or `ms` pass.
+bool pumpUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+int run(const QStringList& args) {
+    AppPaths::setSupportDirOverride(args[2]);
+    const QString password = args[4];
+    EncryptedRepo::Options options;
+    options.newVaultIterations = 1000;
+    options.recoveryIterations = 1000;
+    auto repo = EncryptedRepo::create(
+        [password](QString) -> QCoro::Task<std::optional<QString>> { co_return password; }, {}, options);
+    coro::waitFor(repo->init(args[1]));
+    EncryptedRepo::setCurrent(repo);
+    NoteService store;
+    store.setPrimaryJsonEnabledReader([]() -> QCoro::Task<bool> { co_return true; });
+    store.setDraftRootOverride(args[3]);
+    NoteService::setInstanceForTests(&store);
+
+    const QString file = args[5];
+    QString body;
+    if (!file.endsWith(QStringLiteral(".md.enc"))) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) return 3;
+        body = QString::fromUtf8(f.readAll());
+    }
+    auto note = std::make_shared<NoteEntry>(file, NoteMeta(args[6]), body);
+
+    quint64 saved = 0;
+    QObject::connect(&SignalService::instance(), &SignalService::posted, [&saved](const SignalState& s) {
+        if (s.type == SignalType::saved) ++saved;
+        if (s.type == SignalType::error) std::fprintf(stderr, "error: %s\n", qPrintable(s.message.value_or(QString())));
+    });
+
+    EditorPaneArgs paneArgs;
+    paneArgs.note = note;
+    // Legacy bodies change only when the note is left; until then the draft
+    // copy carries every edit.
+    paneArgs.settings.markdownExportPolicy = QStringLiteral("onLeaveOnly");
+    EditorPaneState pane(std::move(paneArgs));
+    coro::waitFor(pane.load());
+    // No window draws the editor: its after-frame work runs on a timer.
+    QTimer frames;
+    QObject::connect(&frames, &QTimer::timeout, [&pane] {
+        if (pane.editorItem() && pane.editorItem()->state()) pane.editorItem()->state()->runPostFrameCallbacks();
+    });
+    frames.start(16);
+    if (!pumpUntil([&pane] { return pane.editorItem() && pane.editorItem()->state()->editorReady(); }, 20'000)) return 4;
+    pumpUntil([] { return false; }, 300);  // the editor settles after its load
+    std::printf("READY\n");
+    std::fflush(stdout);
+
+    const qint64 runNo = args[7].toLongLong();
+    for (qint64 i = 1;; ++i) {
+        const qint64 value = runNo * 1'000'000 + i;
+        const int paragraph = int(i % kEditedParagraphs);
+        const quint64 before = saved;
+        pane.setParagraph(paragraph, QStringLiteral("v:%1").arg(value));
+        // What the editor's poll does after a pause in typing.
+        pane.controller()->flushDraftNow(QStringLiteral("poll"));
+        if (!pumpUntil([&] { return saved > before; }, 10'000)) return 5;
+        std::printf("ACK %d %lld\n", paragraph, static_cast<long long>(value));
+        std::fflush(stdout);
+    }
+}
+
+}  // namespace editor_pane_kill_helper
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 8) {
+        std::fprintf(stderr, "usage: editor_pane_kill_helper <vault> <support> <drafts> <password> <note file> <title> <run>\n");
+        return 2;
+    }
+    try {
+        return editor_pane_kill_helper::run(args);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "failed: %s\n", e.what());
+        return 1;
+    }
+}
