@@ -7,6 +7,7 @@
 #include "utils/coro.h"
 #include "utils/bilingual.h"
 #include "widgets/frosted_menu.h"
+#include "widgets/virtual_blocks/note_header_export_visual.h"
 
 namespace note_header_view_test {
 
@@ -253,6 +254,33 @@ TEST_F(NoteHeaderViewTest, CoverIsRemovedByTwoClicksWithinTwoSeconds) {
     click(remove);
     hover(QPoint(790, 690));
     EXPECT_FALSE(controller->confirmRemoveCover());
+}
+
+TEST_F(NoteHeaderViewTest, ExportHeaderIsReadOnlyAndShowsNoStates) {
+    show(fieldsOf(HeaderStyle::defaultStyle));  // a window and engine to draw in
+    NoteHeaderExportVisual visual(find(QStringLiteral("host")));
+    visual.setWidth(600);
+    NoteHeaderExportVisual::Fields f;
+    f.title = QStringLiteral("Printed");
+    f.tags = {QStringLiteral("work")};
+    f.paperColorHex = QStringLiteral("#FFFFFF");
+    f.createdMs = 1'709'600'000'000;
+    f.headerStyle = HeaderStyle::academic;
+    f.abstractText = QStringLiteral("Summary");
+    visual.setFields(f, &engine_);
+    settle();
+    NoteHeaderController* c = visual.controller();
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(c->interactive());
+    EXPECT_TRUE(c->showMetadata());
+    EXPECT_EQ(c->kindIcon(), QStringLiteral("article"));
+    EXPECT_TRUE(c->actions().isEmpty());  // no badge, no markers, no date
+    EXPECT_GT(visual.implicitHeight(), 100);
+    QQuickItem* kind = findItem(&visual, QStringLiteral("kindIcon"));
+    ASSERT_TRUE(kind);
+    click(kind);
+    EXPECT_FALSE(FrostedMenuController::openMenu());
+    EXPECT_EQ(findItem(&visual, QStringLiteral("abstractField"))->property("text").toString(), QStringLiteral("Summary"));
 }
 
 }  // namespace note_header_view_test
