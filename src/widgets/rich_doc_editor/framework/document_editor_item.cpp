@@ -101,6 +101,14 @@ void DocumentEditorItem::invalidateComponents() {
     update();
 }
 
+void DocumentEditorItem::remeasureComponent(const QString& nodeId) {
+    for (auto& e : entries_) {
+        if (e.node && e.node->id() == nodeId) e.measured = false;
+    }
+    topsDirty_ = true;
+    update();
+}
+
 void DocumentEditorItem::setCaretHidden(bool hidden) {
     if (caretHidden_ == hidden) return;
     caretHidden_ = hidden;

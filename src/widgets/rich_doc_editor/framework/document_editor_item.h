@@ -50,6 +50,8 @@ public:
     void setCaretHidden(bool hidden);
     // Builds every component again (an inline formula finished typesetting).
     void invalidateComponents();
+    // A live component whose item changed height: measure it again, keep it.
+    void remeasureComponent(const QString& nodeId);
 
     qreal contentY() const { return contentY_; }
     void setContentY(qreal y);
