@@ -108,6 +108,12 @@ TEST_F(RichDocEditorFindViewTest, ASecondEditorClosesTheFirstEditorsPanel) {
 
     second = makeEditor(QStringLiteral("note-b"), QStringLiteral("dog"), 700);
     frames();
+    EXPECT_FALSE(first->findPanel()) << "the second editor's first build closes it";
+    EXPECT_TRUE(first->state()->findText_.isEmpty());
+
+    first->state()->openFindPanel(true, QStringLiteral("cat"));
+    frames();
+    ASSERT_TRUE(first->findPanel());
     second->surface()->forceActiveFocus();
     key(Qt::Key_H, Qt::ControlModifier);
     ASSERT_TRUE(second->findPanel());
