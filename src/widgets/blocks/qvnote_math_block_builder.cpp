@@ -56,15 +56,15 @@ docedit::ViewModelPtr QVMathBlockComponentBuilder::createViewModel(const docedit
     return vm;
 }
 
-std::unique_ptr<docedit::Component> QVMathBlockComponentBuilder::createComponent(const docedit::ComponentContext&,
+std::unique_ptr<docedit::Component> QVMathBlockComponentBuilder::createComponent(const docedit::ComponentContext& ctx,
                                                                                  const docedit::ViewModel& vm) const {
     auto m = dynamic_cast<const MathBlockViewModel*>(&vm);
     if (!m) return nullptr;
-    return std::make_unique<MathBlockComponent>(*m, host_);
+    return std::make_unique<MathBlockComponent>(*m, host_, ctx.view);
 }
 
-MathBlockComponent::MathBlockComponent(const MathBlockViewModel& vm, BlockHostPtr host)
-    : vm_(vm), host_(std::move(host)), source_(mathBlockSource(vm.latex)) {}
+MathBlockComponent::MathBlockComponent(const MathBlockViewModel& vm, BlockHostPtr host, QQuickItem* view)
+    : vm_(vm), host_(std::move(host)), view_(view), source_(mathBlockSource(vm.latex)) {}
 
 QString MathBlockComponent::errorText() const {
     if (source_.isEmpty() || !host_->formulas) return QString();
@@ -136,8 +136,11 @@ void MathBlockComponent::paint(QPainter* painter, const docedit::PaintContext& c
         painter->drawText(frame, Qt::AlignCenter, source_);
     }
     painter->setClipping(false);
-    if (ctx.selection.has_value() || ctx.caret.has_value()) {
-        const auto [fill, border] = mathBlockFrameOpacities(paper);
+    frame_.set(ctx.selection.has_value() || ctx.caret.has_value());
+    if (const qreal shown = frame_.value(view_); shown > 0) {
+        auto [fill, border] = mathBlockFrameOpacities(paper);
+        fill *= shown;
+        border *= shown;
         QPainterPath path;
         path.addRoundedRect(frame.adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
         painter->fillPath(path, QVwithOpacity(ink, fill));

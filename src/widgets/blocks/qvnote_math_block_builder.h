@@ -25,7 +25,7 @@ class MathBlockComponent : public docedit::Component {
 public:
     static constexpr qint64 kDoublePressMs = 400;
 
-    MathBlockComponent(const MathBlockViewModel& vm, BlockHostPtr host);
+    MathBlockComponent(const MathBlockViewModel& vm, BlockHostPtr host, QQuickItem* view = nullptr);
     qreal layout(qreal width) override;
     qreal height() const override { return height_; }
     void paint(QPainter* painter, const docedit::PaintContext& ctx) const override;
@@ -48,6 +48,8 @@ private:
 
     MathBlockViewModel vm_;
     BlockHostPtr host_;
+    QQuickItem* view_ = nullptr;
+    mutable FadeFlag frame_;
     QString source_;
     qreal width_ = 0;
     qreal height_ = 0;
