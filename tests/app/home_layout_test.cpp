@@ -403,6 +403,28 @@ TEST_F(HomeLayoutTest, NarrowFrameCollapsesOnceAndTheListPaneFollowsItsRelease) 
     EXPECT_TRUE(collapsedWhenMade);
 }
 
+TEST_F(HomeLayoutTest, OpeningANoteCollapsesTheSidebarBelow684) {
+    openVault({note("a", 1)});
+    int opened = 0;
+    layout->setOpenNoteFlow([&](std::shared_ptr<NoteEntry>) { ++opened; });
+    const QString file = QStringLiteral("/v/notes/a.md.enc");
+    struct Case {
+        double width;
+        bool collapses;
+    };
+    // 683.9 is wide (from 635) yet still too narrow for list and editor.
+    for (const Case c : {Case{1200, false}, Case{684, false}, Case{683.9, true}, Case{640, true}, Case{500, true}}) {
+        layout->frameLaidOut(c.width);
+        layout->setSidebarCollapsed(false);
+        layout->openNote(file);
+        EXPECT_EQ(layout->sidebarCollapsed(), c.collapses) << c.width;
+    }
+    EXPECT_EQ(opened, 5);
+    layout->setSidebarCollapsed(false);
+    layout->openNote(QStringLiteral("/v/notes/missing.md.enc"));
+    EXPECT_FALSE(layout->sidebarCollapsed()) << "a row whose note is gone opens nothing and moves nothing";
+}
+
 TEST_F(HomeLayoutTest, FilterBadgeAndPanelHeight) {
     openVault({note("a", 1, true), note("b", 2)});
     EXPECT_EQ(explorer->activeFilterDimensionCount(), 0);

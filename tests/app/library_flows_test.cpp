@@ -7,6 +7,7 @@
 #include "app/home_page/layout/explorer_list_models.h"
 #include "app/home_page/library/note_tiles.h"
 #include "core/derived/derived_service.h"
+#include "core/library/icon_colors.h"
 #include "core/library/library_entries.h"
 #include "core/tags/tag_service.h"
 #include "core/window_manager/window_registry.h"
@@ -85,6 +86,30 @@ TEST(NoteTiles, StatesAndMarkers) {
         EXPECT_EQ(t.locked, c.locked) << c.name;
         EXPECT_EQ(t.completed, c.completed) << c.name;
     }
+}
+
+TEST(NoteTiles, UntintedIconsTakeTheirColoursFromThePaper) {
+    note_tiles::Context ctx = searching("");
+    ctx.dark = true;
+    ctx.paperHexOf = [](const NoteEntry& n) {
+        return n.title() == QStringLiteral("Bad") ? QStringLiteral("cream") : QStringLiteral("#FFF8E1");
+    };
+    const QColor paper(0xFF, 0xF8, 0xE1);
+    auto plain = tileNote("Plain");
+    for (const auto kind : {note_tiles::Kind::note, note_tiles::Kind::title}) {
+        const note_tiles::Tile t = note_tiles::build(*plain, ctx, kind);
+        EXPECT_EQ(t.iconColor, library::deriveIconColor(paper, true).name(QColor::HexArgb));
+        EXPECT_EQ(t.badgeColor, library::deriveBadgeBg(paper, true).name(QColor::HexArgb));
+    }
+    // A tinted task status keeps its theme tint; an unreadable paper falls back to the theme.
+    auto done = tileNote("Done");
+    done->meta().kind = NoteKind::task;
+    done->meta().taskStatus = QStringLiteral("completed");
+    EXPECT_TRUE(note_tiles::build(*done, ctx, note_tiles::Kind::note).iconColor.isEmpty());
+    EXPECT_FALSE(note_tiles::build(*done, ctx, note_tiles::Kind::title).iconColor.isEmpty());
+    auto bad = tileNote("Bad");
+    EXPECT_TRUE(note_tiles::build(*bad, ctx, note_tiles::Kind::note).iconColor.isEmpty());
+    EXPECT_TRUE(note_tiles::build(*bad, ctx, note_tiles::Kind::note).badgeColor.isEmpty());
 }
 
 TEST(NoteTiles, TitleTagsAndOverflow) {

@@ -1,6 +1,7 @@
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/layout/home_layout.h"
+#include "app/home_page/library/home_page_library.h"
 #include "models/note_model.h"
 #include "support/coro.h"
 #include "support/shell_doubles.h"
@@ -168,6 +169,75 @@ TEST_F(MainFrameView, WideFrameWithNoOneAndTenThousandNotes) {
     }
     click(QStringLiteral("newNoteButton"));
     EXPECT_EQ(newNotes, 1);
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
+TEST_F(MainFrameView, DraggingOverRowsInMultiSelectModeSelectsThemOrDeselectsThem) {
+    openVault(6);
+    show(1200, 800);
+    layout->refreshLists();
+    pump();
+    auto* library = page->part<HomePageLibrary>();
+    ASSERT_NE(library, nullptr);
+    QStringList files;
+    QList<QPoint> centres;
+    QQuickItem* list = item(QStringLiteral("titlesList"));
+    // Where the rows are now (the mode's toolbar moves them down).
+    auto findRows = [&] {
+        files.clear();
+        centres.clear();
+        for (int i = 0; i < 5; ++i) {
+            // The live row of the index (pooled rows keep old names).
+            QQuickItem* row = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, i));
+            if (!row) return false;
+            files << row->property("file").toString();
+            centres << row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+        }
+        return true;
+    };
+    ASSERT_TRUE(findRows());
+    auto drag = [&](int from, int to) {
+        QTest::mousePress(window(), Qt::LeftButton, {}, centres[from]);
+        const int step = to > from ? 1 : -1;
+        for (int i = from; i != to; i += step) {
+            // Through the gap and into the next row, a few pixels at a time.
+            for (int k = 1; k <= 4; ++k) {
+                QTest::mouseMove(window(), centres[i] + (centres[i + step] - centres[i]) * k / 4);
+            }
+        }
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, centres[to]);
+        pump();
+    };
+    auto selected = [&] {
+        QList<int> out;
+        for (int i = 0; i < files.size(); ++i) {
+            if (library->selection().isNoteSelected(files[i])) out << i;
+        }
+        return out;
+    };
+
+    // Outside the mode a drag selects nothing.
+    drag(1, 3);
+    EXPECT_FALSE(library->multiSelect());
+
+    library->toggleSelected(files[0]);
+    pump();
+    ASSERT_TRUE(library->multiSelect());
+    ASSERT_TRUE(findRows());
+    const double scrolled = list->property("contentY").toDouble();
+    drag(1, 3);
+    EXPECT_EQ(selected(), (QList<int>{0, 1, 2, 3})) << "the press row and each crossed row join";
+    EXPECT_EQ(list->property("contentY").toDouble(), scrolled) << "the list held still";
+    EXPECT_FALSE(library->selection().dragSelecting());
+
+    // Starting on a selected row removes, also upwards.
+    drag(2, 1);
+    EXPECT_EQ(selected(), (QList<int>{0, 3}));
+    // A plain tap still toggles one row.
+    QTest::mouseClick(window(), Qt::LeftButton, {}, centres[4]);
+    pump();
+    EXPECT_EQ(selected(), (QList<int>{0, 3, 4}));
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
 

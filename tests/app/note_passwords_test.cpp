@@ -1,6 +1,7 @@
 #include "app/home_page/home_page_note_passwords.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
+#include "app/home_page/library/home_page_library.h"
 #include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
 #include "services/file_service/file_service.h"
@@ -146,6 +147,42 @@ TEST_F(NotePasswordsTest, AProtectedNoteOpensOnlyWithItsPasswordAndThenWithoutAs
     runSync(tabs->openNoteInTab(secret));
     EXPECT_EQ(hints.size(), 2);
     EXPECT_EQ(tabTitles(), QStringList{QStringLiteral("Secret")});
+}
+
+TEST_F(NotePasswordsTest, ATagRenamedWhileTheNoteWasLockedReachesItsDocumentAtUnlock) {
+    auto secret = note(QStringLiteral("Secret"), true, QStringLiteral("behind the lock"));
+    const QString id = secret->id();
+    // The note carries "A" in the index, in memory and in its stored document.
+    runSync(vault.repo->batchUpdateMeta({{id, [](IndexRecord& r) { r.tags = {QStringLiteral("A")}; }}}, true));
+    secret->setTags({QStringLiteral("A")});
+    Json doc = *runSync(vault.repo->readPrimaryJson(id, std::nullopt, kNotePassword));
+    doc["tags"] = Json{{"assignments", Json::array({TagAssignment::userStatic(QStringLiteral("A"), 1).toJson()})},
+                       {"policy", Json::object()}};
+    runSync(vault.repo->writePrimaryJson(id, doc));
+    auto* library = page->part<HomePageLibrary>();
+    ASSERT_NE(library, nullptr);
+    runSync(library->loadTagStyles());
+    auto assignedTags = [&] {
+        QStringList out;
+        const Json stored = *runSync(vault.repo->readPrimaryJson(id, std::nullopt, kNotePassword));
+        for (const Json& a : stored["tags"]["assignments"]) out << json::toQ(a["tag_id"].get<std::string>());
+        return out;
+    };
+
+    // Renamed while locked: the stored document cannot be opened, so it waits.
+    EXPECT_EQ(runSync(library->tagHooks().renameTagInNotes(QStringLiteral("A"), QStringLiteral("Z"))), 1);
+    EXPECT_EQ(library->tagHooks().pendingFor(id).size(), 1);
+    EXPECT_EQ(assignedTags(), QStringList{QStringLiteral("A")});
+
+    // A cancelled unlock applies nothing.
+    runSync(tabs->openNoteInTab(secret));
+    EXPECT_EQ(library->tagHooks().pendingFor(id).size(), 1);
+
+    typed = {kNotePassword};
+    runSync(tabs->openNoteInTab(secret));
+    ASSERT_EQ(tabTitles(), QStringList{QStringLiteral("Secret")});
+    EXPECT_TRUE(library->tagHooks().pendingFor(id).isEmpty());
+    EXPECT_EQ(assignedTags(), QStringList{QStringLiteral("Z")}) << "the next save must not bring \"A\" back";
 }
 
 TEST_F(NotePasswordsTest, RelockingClosesProtectedTabsAndKeepsTheActiveIndexInRange) {

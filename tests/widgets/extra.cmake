@@ -15,3 +15,12 @@ add_test(NAME XClipboard.OffersAndCopiesOnX
 set_tests_properties(XClipboard.OffersAndCopiesOnX PROPERTIES
   ENVIRONMENT_MODIFICATION "QT_QUICK_BACKEND=unset:;QT_QPA_PLATFORM=set:xcb"
   TIMEOUT 120)
+
+# The find panel in replace mode with a regex error, drawn on a real X server
+# in both languages; TESSIK_SAVE_GRABS=<folder> keeps the two images.
+add_test(NAME FindPanel.RegexErrorUnderXvfb
+  COMMAND xvfb-run -a -s "-screen 0 1600x900x24 -nolisten tcp" $<TARGET_FILE:tests_widgets>
+          --gtest_filter=RichDocEditorFindViewTest.TheReplacePanelShowsARegexErrorInEitherLanguage)
+set_tests_properties(FindPanel.RegexErrorUnderXvfb PROPERTIES
+  ENVIRONMENT_MODIFICATION "QT_QUICK_BACKEND=unset:;QT_QPA_PLATFORM=set:xcb;LIBGL_ALWAYS_SOFTWARE=set:1"
+  TIMEOUT 300)

@@ -3,6 +3,7 @@
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
 #include "app/home_page/home_page_vault.h"
+#include "app/home_page/library/home_page_library.h"
 #include "core/cache/image_lru_cache.h"
 #include "core/window_manager/window_message_bus.h"
 #include "models/note_model.h"
@@ -94,6 +95,15 @@ QCoro::Task<std::optional<QString>> HomePageNotePasswords::unlockMaskedNote(std:
             if (!FileService::instance().getCachedNpPassword(id)) {
                 const std::optional<QString> wrong = co_await dnp::checkPrimary(id, *typed);
                 if (!self || wrong) co_return std::nullopt;
+            }
+        }
+        // Tag renames and removals made while the note was locked reach its
+        // stored document before the pane reads it.
+        if (HomePageLibrary* library = page().part<HomePageLibrary>()) {
+            if (const std::optional<QString> password = FileService::instance().getCachedNpPassword(id);
+                password && !library->tagHooks().pendingFor(id).isEmpty()) {
+                co_await library->tagHooks().applyPending(id, *password);
+                if (!self) co_return std::nullopt;
             }
         }
         entry->unmask();

@@ -1,5 +1,7 @@
 #include "core/library/icon_colors.h"
 
+#include "core/app_settings/app_settings.h"
+#include "models/note_model.h"
 #include "theme/hct.h"
 
 #include <algorithm>
@@ -35,6 +37,24 @@ std::optional<QColor> parsePaperHex(const QString& text) {
     const uint rgb = text.mid(1).toUInt(&ok, 16);
     if (!ok) return std::nullopt;
     return QColor::fromRgb(0xFF000000u | rgb);
+}
+
+QString resolveNotePaperHex(const NoteMeta& meta, const std::optional<QString>& styleHint, const AppSettings& settings) {
+    if (meta.styleOverride && meta.styleOverride->paperColorHex && !meta.styleOverride->paperColorHex->isEmpty()) {
+        return *meta.styleOverride->paperColorHex;
+    }
+    if (styleHint && !styleHint->isEmpty()) return *styleHint;
+    if (const NoteStyleOverride* kind = settings.kindThemes.find(meta.kind);
+        kind && kind->paperColorHex && !kind->paperColorHex->isEmpty()) {
+        return *kind->paperColorHex;
+    }
+    return settings.editorPaperColorHex;
+}
+
+std::optional<IconColors> iconColorsForPaper(const QString& paperHex, bool dark) {
+    const std::optional<QColor> paper = parsePaperHex(paperHex);
+    if (!paper) return std::nullopt;
+    return IconColors{deriveIconColor(*paper, dark), deriveBadgeBg(*paper, dark)};
 }
 
 }  // namespace library

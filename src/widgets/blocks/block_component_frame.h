@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+class FormulaPainter;
+
 namespace blocks {
 
 struct BlockBuilderHost {
@@ -38,6 +40,13 @@ struct BlockBuilderHost {
     std::function<std::optional<TaskReminderData>(const QString& nodeId)> taskReminder;
     // Opens a task's due date dialog; without it the task line has no date control.
     std::function<void(const QString& nodeId)> editTaskReminder;
+    // Typesets display formulas; math blocks show their source without one.
+    FormulaPainter* formulas = nullptr;
+    // Opens the formula editor on a math block (its LaTeX untrimmed; the
+    // block's box in its own coordinates).
+    std::function<void(const QString& nodeId, const QString& latex, const QRectF& anchor)> editMathBlock;
+    // Milliseconds since the epoch; the system clock when not given.
+    std::function<qint64()> nowMs;
 
     std::optional<EditorTypography> typographyNow() const { return typography ? typography() : std::nullopt; }
 };

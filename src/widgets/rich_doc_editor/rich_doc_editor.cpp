@@ -13,6 +13,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_math_dialog.h"
 #include "widgets/toolbar/find_replace_panel.h"
 
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -214,6 +215,7 @@ void RichDocEditor::updateFindPanel() {
 
 void RichDocEditor::applyBody() {
     if (!state_) return;
+    state_->build();
     const RichDocEditorParams& p = state_->params();
     // A new sheet or builder list drops every laid-out component: only when
     // something they depend on changed.
@@ -265,6 +267,12 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
         if (!state || !state->editor() || state->isLoading_) return;
         blocks::deleteHrNodeById(*state->editor(), nodeId);
     };
+    host->formulas = formulas_;
+    host->editMathBlock = [state](const QString& nodeId, const QString& latex, const QRectF&) {
+        if (!state || !state->editor() || state->isLoading_) return;
+        auto pending = state->onBlockMathTap(latex, nodeId);
+    };
+    host->nowMs = [clock = clock_] { return clock->nowMs(); };
     auto openAttachment = p.openAttachment;
     host->openAsset = [openAttachment](const QString& resourceId, const QString&, const std::optional<QString>&) {
         blocks::openExternalUrl(resourceId, [openAttachment](const QString& url) {
@@ -347,7 +355,23 @@ bool RichDocEditor::hasPosition() const { return surface_ && surface_->editor();
 double RichDocEditor::offset() const { return surface_ ? surface_->contentY() : 0.0; }
 double RichDocEditor::maxExtent() const { return surface_ ? std::max(0.0, surface_->contentHeight() - surface_->height()) : 0.0; }
 void RichDocEditor::jumpTo(double offset) {
+    if (scrollAnimation_) scrollAnimation_->stop();
     if (surface_) surface_->setContentY(offset);
+}
+void RichDocEditor::animateTo(double offset, int durationMs) {
+    if (!surface_) return;
+    if (!scrollAnimation_) {
+        scrollAnimation_ = new QVariantAnimation(this);
+        scrollAnimation_->setEasingCurve(QEasingCurve::OutCubic);
+        connect(scrollAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            if (surface_) surface_->setContentY(value.toDouble());
+        });
+    }
+    scrollAnimation_->stop();
+    scrollAnimation_->setStartValue(surface_->contentY());
+    scrollAnimation_->setEndValue(offset);
+    scrollAnimation_->setDuration(durationMs);
+    scrollAnimation_->start();
 }
 double RichDocEditor::viewportExtent() const { return surface_ ? surface_->height() : 0.0; }
 

@@ -23,6 +23,7 @@ class EditorScrollBarItem;
 class BreathingCaretOverlay;
 class FindReplacePanelModel;
 class QQmlEngine;
+class QVariantAnimation;
 
 class RichDocEditor : public QQuickItem, private EditorScrollPort, private EditorLayoutPort {
     Q_OBJECT
@@ -58,6 +59,7 @@ private:
     double offset() const override;
     double maxExtent() const override;
     void jumpTo(double offset) override;
+    void animateTo(double offset, int durationMs) override;
     double viewportExtent() const override;
     // EditorLayoutPort
     std::optional<QRectF> rectForPosition(const docedit::DocumentPosition& position) override;
@@ -95,6 +97,7 @@ private:
     FormulaPainter* formulas_ = nullptr;
     FindReplacePanelModel* findModel_ = nullptr;
     QQuickItem* findPanel_ = nullptr;
+    QVariantAnimation* scrollAnimation_ = nullptr;
     // Only for an editor made outside any QML engine (tools, tests).
     std::unique_ptr<QQmlEngine> ownEngine_;
 };

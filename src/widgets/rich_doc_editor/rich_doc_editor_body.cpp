@@ -6,6 +6,7 @@
 #include "widgets/blocks/qvnote_code_block_builder.h"
 #include "widgets/blocks/qvnote_hr_builder.h"
 #include "widgets/blocks/qvnote_list_task_builders.h"
+#include "widgets/blocks/qvnote_math_block_builder.h"
 #include "widgets/blocks/qvnote_paragraph_dressing_builders.h"
 
 #include <QtGui/QTextLayout>
@@ -221,7 +222,8 @@ QList<NamedBuilder> editorComponentBuilders(const RichDocEditorParams& params, b
     out << NamedBuilder{QStringLiteral("asset"), std::make_shared<blocks::QVAssetBlockComponentBuilder>(host)};
     out << NamedBuilder{QStringLiteral("codeBlock"), std::make_shared<blocks::QVCodeBlockComponentBuilder>(host)};
     out << NamedBuilder{QStringLiteral("blockquote"), std::make_shared<blocks::QVBlockquoteComponentBuilder>(host)};
-    // Maths, diagrams, canvases, decks, drawings, embeds and references
+    out << NamedBuilder{QStringLiteral("mathBlock"), std::make_shared<blocks::QVMathBlockComponentBuilder>(host)};
+    // Diagrams, canvases, decks, drawings, embeds and references
     // follow here as their block kinds land.
     if (params.dropCapEnabled) {
         const QColor ink = params.fontColorHex.isEmpty() ? QColor(Qt::black) : parseHexColor(params.fontColorHex);

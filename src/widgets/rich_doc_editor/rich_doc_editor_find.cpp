@@ -122,6 +122,24 @@ void RichDocEditorState::ensureFindOverlay() {
     Q_EMIT findStateChanged();
 }
 
+void RichDocEditorState::build() {
+    auto& active = detail_rich_doc_editor_find::activeFindEditor();
+    if (active && active != this) {
+        // One panel in the app: the editor the user works in now takes over.
+        QPointer<RichDocEditorState> other = active.data();
+        addPostFrameCallback([other] {
+            if (other && other->mounted()) other->dismissFindPanel(true);
+        });
+    }
+    if (findPanelVisible_) {
+        addPostFrameCallback([this] {
+            if (!mounted_ || !findPanelVisible_) return;
+            if (detail_rich_doc_editor_find::activeFindEditor() != this) ensureFindOverlay();
+            else Q_EMIT findStateChanged();
+        });
+    }
+}
+
 void RichDocEditorState::dismissFindPanel(bool clearFields) {
     if (!mounted_) return;
     findPanelVisible_ = false;
@@ -225,7 +243,7 @@ void RichDocEditorState::selectMatch(int index) {
         const double offset = scrollPort_->offset();
         const double viewport = scrollPort_->viewportExtent();
         if (rect->top() < offset || rect->bottom() > offset + viewport) {
-            scrollPort_->jumpTo(std::clamp(rect->top() - 60.0, 0.0, std::max(0.0, scrollPort_->maxExtent())));
+            scrollPort_->animateTo(std::clamp(rect->top() - 60.0, 0.0, std::max(0.0, scrollPort_->maxExtent())), 250);
         }
     });
 }

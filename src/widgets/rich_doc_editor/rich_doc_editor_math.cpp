@@ -358,6 +358,29 @@ QCoro::Task<> RichDocEditorState::onBlockMathTap(QString latex, QString nodeId) 
     }
 }
 
+QCoro::Task<> RichDocEditorState::openFormulaEditorFromMenu() {
+    using namespace detail_rich_doc_editor_math;
+    QPointer<RichDocEditorState> self(this);
+    const std::optional<docedit::DocumentSelection> remembered = getCurrentSelection();
+    auto shown = showMathEditDialog(QString(), false);
+    const std::optional<MathEditResult> result = co_await std::move(shown);
+    if (!self || !mounted_ || !result || result->latex.isEmpty()) co_return;
+    const MathEditResult chosen = *result;
+    auto insert = [this, chosen] {
+        if (!mounted_) return;
+        if (chosen.isBlock) insertMathBlockNodeAtCaret(chosen.latex);
+        else insertMathInlineAtCaret(oneLine(chosen.latex));
+    };
+    // The dialog may have taken the selection with the focus: put it back
+    // and let it settle before inserting there.
+    if (!getCurrentSelection() && remembered) {
+        setSelection(remembered);
+        post(insert, std::chrono::milliseconds(50));
+        co_return;
+    }
+    insert();
+}
+
 // ---- Writing back ----------------------------------------------------------------
 
 void RichDocEditorState::replaceInlineMathPlaceholderContent(int offset, const QString& latex,

@@ -51,6 +51,12 @@ public:
     virtual double offset() const = 0;
     virtual double maxExtent() const = 0;
     virtual void jumpTo(double offset) = 0;
+    // Scrolls there over `durationMs` on an ease-out cubic curve; a port that
+    // cannot animate jumps.
+    virtual void animateTo(double offset, int durationMs) {
+        (void)durationMs;
+        jumpTo(offset);
+    }
     // The height of the visible part.
     virtual double viewportExtent() const { return 0; }
 };
@@ -478,6 +484,9 @@ public:
     void convertInlineMathToBlock(int offset, const QString& latex, const QString& nodeId);
     void insertBlockMathAtIndex(int index, const QString& latex);
     QCoro::Task<> onBlockMathTap(QString latex, QString nodeId);
+    // The context menu's formula entry: an empty formula in the math editor,
+    // inserted at the caret as the kind chosen there.
+    QCoro::Task<> openFormulaEditorFromMenu();
     void replaceBlockMathContent(const QString& latex, const QString& nodeId);
     void convertBlockMathToInline(const QString& latex, const QString& nodeId);
     // The caret stands between two U+2066 markers or right after the closing one.
@@ -532,6 +541,9 @@ public:
     void replaceCurrentMatch(const QString& replacement);
     void replaceAllMatches(const QString& query, const QString& replacement);
     void ensureFindOverlay();
+    // Every build of the view: another editor's panel closes after the frame,
+    // and this editor's visible panel is shown again or refreshed.
+    void build();
     void dismissFindPanel(bool clearFields);
     void removeFindOverlay();
     void clearSearchState();

@@ -6,6 +6,7 @@
 #include "core/doc_codec/codec_chars.h"
 #include "core/doc_editor/edit_requests.h"
 #include "core/table/table_edit_requests.h"
+#include "widgets/table/qv_table_component_builder.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include <QtCore/QRegularExpression>
@@ -36,6 +37,8 @@ void RichDocEditorState::applyTableMutation(const std::function<void()>& action,
     lastTableMutationAt_ = nowMs();
     // Cell typing counts as typing, so the poll holds the draft back meanwhile.
     if (cell) lastUserInputAt_ = nowMs();
+    // Any other table edit may have changed the table the stamps were taken for.
+    else QVTableComponentBuilder::clearCreatedAtCacheForHost(tableEditHost_.get());
     if (action) action();
     if (!cell) emitDraftNowFromDoc(tag);
     const double offset = scrollPort_ && scrollPort_->hasPosition() ? scrollPort_->offset() : 0.0;
@@ -79,6 +82,9 @@ void RichDocEditorState::setTableCellImage(const TableCell& cell, const QString&
 }
 
 // ---- The host ----------------------------------------------------------------
+
+// A later host may get this address: it must not find these stamps.
+QVTableEditHostImpl::~QVTableEditHostImpl() { QVTableComponentBuilder::clearCreatedAtCacheForHost(this); }
 
 void QVTableEditHostImpl::applyTableMutation(const QString& tag, const docedit::RequestBatch& requests) {
     editor_.applyTableMutation(

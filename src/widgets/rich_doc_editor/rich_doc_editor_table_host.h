@@ -9,6 +9,7 @@ class RichDocEditorState;
 class QVTableEditHostImpl : public table::QVTableEditHost {
 public:
     explicit QVTableEditHostImpl(RichDocEditorState& editor) : editor_(editor) {}
+    ~QVTableEditHostImpl() override;
 
     void applyTableMutation(const QString& tag, const docedit::RequestBatch& requests) override;
     void markDocumentDirty() override;

@@ -1,7 +1,9 @@
 // The library's list logic: entries and their order, pin positions and their
 // file, navigation prefs, search and score, filters and sorts, tag lists and
 // icon colours.
+#include "core/app_settings/app_settings.h"
 #include "core/library/icon_colors.h"
+#include "models/note_model.h"
 #include "core/library/library_entries.h"
 #include "core/library/library_search.h"
 #include "core/library/nav_prefs.h"
@@ -462,6 +464,45 @@ TEST(IconColors, DerivedOverHct) {
     EXPECT_EQ(parsePaperHex(QStringLiteral("#FFF8E1")), QColor(0xFF, 0xF8, 0xE1));
     EXPECT_FALSE(parsePaperHex(QStringLiteral("FFF8E1")).has_value());
     EXPECT_FALSE(parsePaperHex(QStringLiteral("#GGGGGG")).has_value());
+}
+
+TEST(IconColors, PaperComesFromTheNoteThenItsHintThenItsKindThenTheSettings) {
+    AppSettings settings;
+    settings.editorPaperColorHex = QStringLiteral("#EFF3E8");
+    NoteStyleOverride taskTheme;
+    taskTheme.paperColorHex = QStringLiteral("#FFF8E1");
+    settings.kindThemes.insert(NoteKind::task, taskTheme);
+    auto withOwn = [](std::optional<QString> paper) {
+        NoteStyleOverride o;
+        o.paperColorHex = std::move(paper);
+        return o;
+    };
+    struct Case {
+        const char* name;
+        NoteKind kind;
+        std::optional<NoteStyleOverride> own;
+        std::optional<QString> hint;
+        QString want;
+    };
+    const Case cases[] = {
+        {"own override wins", NoteKind::task, withOwn(QStringLiteral("#112233")), QStringLiteral("#445566"), "#112233"},
+        {"an empty own value is unset", NoteKind::task, withOwn(QString()), QStringLiteral("#445566"), "#445566"},
+        {"hint before the kind", NoteKind::task, std::nullopt, QStringLiteral("#445566"), "#445566"},
+        {"kind theme", NoteKind::task, withOwn(std::nullopt), std::nullopt, "#FFF8E1"},
+        {"kind without a theme", NoteKind::note, std::nullopt, std::nullopt, "#EFF3E8"},
+    };
+    for (const Case& c : cases) {
+        NoteMeta meta(QStringLiteral("t"));
+        meta.kind = c.kind;
+        meta.styleOverride = c.own;
+        EXPECT_EQ(resolveNotePaperHex(meta, c.hint, settings), c.want) << c.name;
+    }
+
+    const auto colors = iconColorsForPaper(QStringLiteral("#FFF8E1"), true);
+    ASSERT_TRUE(colors.has_value());
+    EXPECT_EQ(colors->icon, deriveIconColor(QColor(0xFF, 0xF8, 0xE1), true));
+    EXPECT_EQ(colors->badge, deriveBadgeBg(QColor(0xFF, 0xF8, 0xE1), true));
+    EXPECT_FALSE(iconColorsForPaper(QStringLiteral("#FFF8E1CC"), false)) << "only six digits parse";
 }
 
 }  // namespace library_logic_test

@@ -8,6 +8,7 @@
 #include "widgets/blocks/qvnote_code_block_builder.h"
 #include "widgets/blocks/qvnote_hr_builder.h"
 #include "widgets/blocks/qvnote_list_task_builders.h"
+#include "widgets/blocks/qvnote_math_block_builder.h"
 #include "widgets/blocks/qvnote_paragraph_dressing_builders.h"
 #include "widgets/blocks/qvnote_text_layers.h"
 #include "widgets/math/formula_painter.h"
@@ -354,6 +355,62 @@ TEST(InlineMathPlaceholders, EmptyFormulasTakeNoRoomAndAFailureShowsItsSource) {
     EXPECT_EQ(p.size(InlineMathPlaceholder(QStringLiteral("$$")), f), QSizeF(0, 0));
     EXPECT_EQ(p.size(InlineMathPlaceholder(QStringLiteral(" ")), f), QSizeF(0, 0));
     EXPECT_GT(p.size(InlineMathPlaceholder(QStringLiteral("x^2")), f).width(), 0);
+}
+
+TEST_F(BlockView, AMathBlockPlacesTheCaretOnOnePressAndOpensTheEditorOnTwoWithin400Ms) {
+    qint64 now = 10'000;
+    QStringList opened;
+    const Metadata math{{QStringLiteral("blockType"), typeMeta(QStringLiteral("math_block"))},
+                        {QStringLiteral("qvBlockType"), QStringLiteral("math_block")}};
+    show({para("before", "text"), para("m", "x^2 ", math), para("after", "more")},
+         [&](RichDocEditorParams&, blocks::BlockBuilderHost& h) {
+             h.nowMs = [&now] { return now; };
+             h.editMathBlock = [&opened](const QString& id, const QString& latex, const QRectF&) {
+                 opened << id + QLatin1Char(':') + latex;
+             };
+         });
+    ASSERT_TRUE(component<blocks::MathBlockComponent>("m"));
+    const QRectF box = rectOf("m");
+    const QPoint left = at("m", QPointF(box.width() * 0.25, box.height() / 2));
+    const QPoint right = at("m", QPointF(box.width() * 0.75, box.height() / 2));
+
+    click(right);
+    EXPECT_EQ(caret(), DocumentPosition::text("m", 4)) << "the right half stands after the formula";
+    now += 399;
+    click(left);
+    EXPECT_EQ(opened, QStringList{"m:x^2 "}) << "the second press opens the editor with the untrimmed LaTeX";
+    EXPECT_EQ(caret(), DocumentPosition::text("m", 4)) << "and leaves the caret";
+    now += 100;
+    click(left);
+    EXPECT_EQ(caret(), DocumentPosition::text("m", 0)) << "a third press starts over";
+    now += 400;
+    click(left);
+    EXPECT_EQ(opened.size(), 1) << "400 ms apart is two single presses";
+    now += 10;
+    QTest::mouseClick(&window, Qt::RightButton, {}, left);
+    EXPECT_EQ(opened.size(), 1);
+    now += 10;
+    click(left);
+    EXPECT_EQ(opened.size(), 2) << "a secondary press between two primary ones counts for nothing";
+
+    // A paragraph that stops being a math block goes to the next builder.
+    editor->execute(request<ReplaceNodeRequest>(QStringLiteral("m"), para("m", "x^2")));
+    item->updateLayout();
+    EXPECT_FALSE(component<blocks::MathBlockComponent>("m"));
+}
+
+TEST(MathBlockLook, SourceAndSelectionFrame) {
+    const struct {
+        const char* latex;
+        const char* shown;
+    } sources[] = {{"\u200B", ""}, {"", ""}, {"  \n ", ""}, {" \\frac{a}{b} \u200B", "\\frac{a}{b}"}};
+    for (const auto& c : sources) EXPECT_EQ(blocks::mathBlockSource(QString::fromUtf8(c.latex)), QString::fromUtf8(c.shown));
+    const auto white = blocks::mathBlockFrameOpacities(Qt::white);
+    EXPECT_DOUBLE_EQ(white.first, 0.072);
+    EXPECT_DOUBLE_EQ(white.second, 0.192);
+    const auto dark = blocks::mathBlockFrameOpacities(QColor(20, 20, 20));
+    EXPECT_DOUBLE_EQ(dark.first, 0.12);
+    EXPECT_DOUBLE_EQ(dark.second, 0.32);
 }
 
 }  // namespace block_components_view_test

@@ -221,4 +221,63 @@ TEST_F(FindTest, OneEditorAtATimeShowsThePanel) {
     second.dispose();
 }
 
+TEST_F(FindTest, AnotherEditorsBuildClosesThePanelAfterTheFrame) {
+    open({para(QStringLiteral("p"), QStringLiteral("cat"))});
+    RichDocEditorState second(RichDocEditorParams(), timers, timers->clock());
+    second.initEditorWithNodes({para(QStringLiteral("q"), QStringLiteral("dog"))});
+    second.runPostFrameCallbacks();
+    state->openFindPanel(true, QStringLiteral("cat"));
+    state->runPostFrameCallbacks();
+
+    state->build();
+    state->runPostFrameCallbacks();
+    EXPECT_TRUE(state->findPanelVisible_) << "its own builds keep the panel";
+    EXPECT_EQ(RichDocEditorState::activeFindEditor(), state.get());
+
+    second.build();
+    EXPECT_TRUE(state->findPanelVisible_) << "nothing closes before the frame";
+    second.runPostFrameCallbacks();
+    EXPECT_FALSE(state->findPanelVisible_);
+    EXPECT_TRUE(state->findText_.isEmpty());
+    EXPECT_EQ(RichDocEditorState::activeFindEditor(), nullptr);
+    second.dispose();
+}
+
+TEST_F(FindTest, AMatchOutOfViewIsScrolledToIn250Ms) {
+    struct Port : EditorScrollPort, EditorLayoutPort {
+        bool hasPosition() const override { return true; }
+        double offset() const override { return at; }
+        double maxExtent() const override { return 1000; }
+        void jumpTo(double o) override { jumps << o; }
+        void animateTo(double o, int ms) override { animations << qMakePair(o, ms); }
+        double viewportExtent() const override { return 200; }
+        std::optional<QRectF> rectForPosition(const DocumentPosition& p) override {
+            return QRectF(0, tops.value(p.nodeId), 100, 20);
+        }
+        std::optional<QRectF> editorGlobalRect() const override { return std::nullopt; }
+        double at = 100;
+        QHash<QString, double> tops;
+        QList<double> jumps;
+        QList<QPair<double, int>> animations;
+    } port;
+    port.tops = {{QStringLiteral("a"), 20}, {QStringLiteral("b"), 150}, {QStringLiteral("c"), 290},
+                 {QStringLiteral("d"), 1200}};
+    open({para(QStringLiteral("a"), QStringLiteral("x")), para(QStringLiteral("b"), QStringLiteral("x")),
+          para(QStringLiteral("c"), QStringLiteral("x")), para(QStringLiteral("d"), QStringLiteral("x"))});
+    state->setScrollPort(&port);
+    state->setLayoutPort(&port);
+    ASSERT_EQ(state->findAll(QStringLiteral("x"), false), 4);
+    // Above the view, inside it, its bottom below it, and far down (clamped to the end).
+    const QList<QPair<double, int>> want[] = {{{0, 250}}, {}, {{230, 250}}, {{1000, 250}}};
+    for (int i = 0; i < 4; ++i) {
+        port.animations.clear();
+        state->selectMatch(i);
+        state->runPostFrameCallbacks();
+        EXPECT_EQ(port.animations, want[i]) << i;
+    }
+    EXPECT_TRUE(port.jumps.isEmpty());
+    state->setScrollPort(nullptr);
+    state->setLayoutPort(nullptr);
+}
+
 }  // namespace editor_find_test

@@ -349,6 +349,35 @@ TEST_F(MathTest, TheToolbarOpensTheMathEditorOnTheNewFormulaAfter100ms) {
     EXPECT_EQ(opened.last(), qMakePair(QStringLiteral("\\int"), true));
 }
 
+TEST_F(MathTest, TheMenusFormulaEntryInsertsWhatTheEditorGivesAtTheCaret) {
+    open({para(QStringLiteral("p"), QStringLiteral("ab"))});
+    caret(QStringLiteral("p"), 1);
+    // Cancelled, or confirmed empty: nothing changes.
+    for (const std::optional<Result>& answer : {std::optional<Result>(), std::optional<Result>(Result{false, {}})}) {
+        answers = {answer};
+        auto menu = state->openFormulaEditorFromMenu();
+        settle();
+    }
+    EXPECT_EQ(opened, (QList<QPair<QString, bool>>{{QString(), false}, {QString(), false}}));
+    EXPECT_TRUE(formulas(QStringLiteral("p")).isEmpty());
+    const QStringList before = ids();
+
+    answers = {Result{false, QStringLiteral("a\nb")}};
+    auto inlineMenu = state->openFormulaEditorFromMenu();
+    settle();
+    EXPECT_EQ(formulas(QStringLiteral("p")), (QList<QPair<int, QString>>{{1, QStringLiteral("a b")}}));
+
+    // Block chosen: after the caret's paragraph, line breaks kept.
+    answers = {Result{true, QStringLiteral("x\ny")}};
+    auto blockMenu = state->openFormulaEditorFromMenu();
+    settle();
+    const QStringList after = ids();
+    ASSERT_EQ(after.size(), before.size() + 2);
+    const NodePtr block = node(after.at(after.indexOf(QStringLiteral("p")) + 1));
+    EXPECT_TRUE(isMathBlock(block));
+    EXPECT_EQ(asText(block)->text().text(), QStringLiteral("x\ny")) << "a block keeps its line breaks";
+}
+
 TEST_F(MathTest, EnterStaysWithTheFormulaWhileTheCaretIsInsideAMarkedOne) {
     // "a⁦x⁦b⁦": markers at 1 and 3, an unpaired one at 5.
     open({para(QStringLiteral("p"), QStringLiteral("a") + kMark + QStringLiteral("x") + kMark + QStringLiteral("b") + kMark + QStringLiteral("c"))});

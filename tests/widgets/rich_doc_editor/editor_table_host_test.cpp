@@ -9,6 +9,7 @@
 #include "core/table/table_edit_requests.h"
 #include "utils/coro.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
+#include "widgets/table/qv_table_component_builder.h"
 
 #include <QtTest/QSignalSpy>
 
@@ -99,8 +100,11 @@ TEST_F(TableHostTest, EachEditIsOneSnapshotOfTheEditedDocumentWithItsOwnDraftAnd
         const int undoBefore = int(state->undoStack().size());
         const int epochBefore = state->editorEpoch_;
         state->draftDirty_ = false;
+        QVTableComponentBuilder::stampCreatedAt(&host(), QStringLiteral("t"), 5);
         c.edit(host());
         EXPECT_EQ(column(), c.column);
+        // Cell typing keeps the component's creation stamp; other edits make it stale.
+        EXPECT_EQ(QVTableComponentBuilder::createdAt(&host(), QStringLiteral("t")).has_value(), !c.newEpoch);
         EXPECT_TRUE(state->lastTableMutationAt_.has_value());
         EXPECT_EQ(drafts.size(), c.draftAtOnce ? 1 : 0);
         EXPECT_EQ(state->draftDirty_, !c.draftAtOnce);
@@ -112,6 +116,25 @@ TEST_F(TableHostTest, EachEditIsOneSnapshotOfTheEditedDocumentWithItsOwnDraftAnd
         state->undoWys();
         EXPECT_EQ(column(), QStringLiteral("a,c,e"));
     }
+}
+
+TEST_F(TableHostTest, CreationStampsAreKeptPerHostAndLeaveWithTheirHost) {
+    open({grid(QStringLiteral("t"), {{QStringLiteral("a")}})});
+    table::QVTableEditHost* first = &host();
+    EXPECT_EQ(QVTableComponentBuilder::stampCreatedAt(first, QStringLiteral("t"), 5), 5);
+    EXPECT_EQ(QVTableComponentBuilder::stampCreatedAt(first, QStringLiteral("t"), 9), 5) << "the first stamp stays";
+    QVTableComponentBuilder::stampCreatedAt(nullptr, QStringLiteral("t"), 7);
+    QVTableComponentBuilder::clearCreatedAtCacheForHost(first);
+    EXPECT_FALSE(QVTableComponentBuilder::createdAt(first, QStringLiteral("t")));
+    EXPECT_EQ(QVTableComponentBuilder::createdAt(nullptr, QStringLiteral("t")), 7) << "another host keeps its own";
+    QVTableComponentBuilder::clearCreatedAtCacheForHost(nullptr);
+
+    // A document built anew has a new host; the old one takes its stamps along.
+    QVTableComponentBuilder::stampCreatedAt(first, QStringLiteral("t"), 5);
+    const int before = QVTableComponentBuilder::hostsWithStamps();
+    state->initEditorWithNodes({grid(QStringLiteral("t"), {{QStringLiteral("b")}})});
+    frame();
+    EXPECT_EQ(QVTableComponentBuilder::hostsWithStamps(), before - 1);
 }
 
 TEST_F(TableHostTest, CellTypingHoldsTheDraftUntilTypingPauses) {

@@ -153,8 +153,8 @@ TEST(EditorBuilders, OrderPutsTheEditorsOwnBuildersAheadOfTheFramework) {
     };
     EXPECT_EQ(names(editorComponentBuilders(p)),
               (QStringList{"italicSpacing", "hr", "imageProxy", "imageCaption", "listItem", "task", "asset", "codeBlock",
-                           "blockquote", "framework.paragraph", "framework.listItem", "framework.task", "framework.image",
-                           "framework.horizontalRule"}));
+                           "blockquote", "mathBlock", "framework.paragraph", "framework.listItem", "framework.task",
+                           "framework.image", "framework.horizontalRule"}));
     p.virtualBlockBuilders = {std::make_shared<ImageProxyBuilder>(), std::make_shared<ImageProxyBuilder>()};
     const auto withVirtual = names(editorComponentBuilders(p));
     EXPECT_EQ(withVirtual.mid(2, 2), (QStringList{QStringLiteral("virtual0"), QStringLiteral("virtual1")}));

@@ -6,6 +6,10 @@
 #include "widgets/blocks/qvnote_list_task_builders.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "utils/bilingual.h"
+
+#include <QtCore/QDir>
+#include <QtGui/QImage>
 
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -108,6 +112,12 @@ TEST_F(RichDocEditorFindViewTest, ASecondEditorClosesTheFirstEditorsPanel) {
 
     second = makeEditor(QStringLiteral("note-b"), QStringLiteral("dog"), 700);
     frames();
+    EXPECT_FALSE(first->findPanel()) << "the second editor's first build closes it";
+    EXPECT_TRUE(first->state()->findText_.isEmpty());
+
+    first->state()->openFindPanel(true, QStringLiteral("cat"));
+    frames();
+    ASSERT_TRUE(first->findPanel());
     second->surface()->forceActiveFocus();
     key(Qt::Key_H, Qt::ControlModifier);
     ASSERT_TRUE(second->findPanel());
@@ -118,6 +128,39 @@ TEST_F(RichDocEditorFindViewTest, ASecondEditorClosesTheFirstEditorsPanel) {
     const QRectF box = second->findPanel()->mapRectToItem(second, second->findPanel()->boundingRect());
     EXPECT_NEAR(box.right(), second->width() - 24, 0.5);
     EXPECT_NEAR(box.top(), 10, 0.5);
+}
+
+TEST_F(RichDocEditorFindViewTest, TheReplacePanelShowsARegexErrorInEitherLanguage) {
+    const QByteArray saveTo = qgetenv("TESSIK_SAVE_GRABS");
+    for (const bool chinese : {false, true}) {
+        SCOPED_TRACE(chinese ? "zh" : "en");
+        setInterfaceChinese(chinese);
+        RichDocEditorState* s = first->state();
+        s->findUseRegex_ = true;
+        s->openFindPanel(true, QStringLiteral("cat("));
+        frames();
+        ASSERT_TRUE(first->findPanel());
+        auto* error = first->findPanel()->findChild<QQuickItem*>(QStringLiteral("findError"));
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->isVisible());
+        EXPECT_TRUE(error->property("text").toString().startsWith(QStringLiteral("Regex error: ")));
+        EXPECT_TRUE(first->findPanel()->findChild<QQuickItem*>(QStringLiteral("replaceField"))->isVisible());
+        auto* wholeWord = first->findPanel()->findChild<QQuickItem*>(QStringLiteral("findWholeWordChip"));
+        ASSERT_TRUE(wholeWord);
+        EXPECT_EQ(wholeWord->property("label").toString(),
+                  chinese ? QStringLiteral("全词匹配") : QStringLiteral("Whole Word"));
+        EXPECT_EQ(counter(first), QStringLiteral("0/0"));
+        const QImage image = window.grabWindow();
+        EXPECT_FALSE(image.isNull());
+        if (!saveTo.isEmpty()) {
+            image.save(QDir(QString::fromLocal8Bit(saveTo))
+                           .filePath(QStringLiteral("find-panel-regex-error-%1.png").arg(chinese ? "zh" : "en")));
+        }
+        s->dismissFindPanel(true);
+        s->findUseRegex_ = false;
+        frames();
+    }
+    setInterfaceChinese(false);
 }
 
 TEST_F(RichDocEditorFindViewTest, TasksInTheEditorOfferTheDueDateControl) {

@@ -30,6 +30,8 @@ ListView {
         else layout.openNote(file)
     }
     ScrollKeeper { view: list; layout: list.layout; key: "flat_list" }
+    interactive: !dragSelect.holdsList
+    DragSelectHandler { id: dragSelect; view: list; library: list.library }
     delegate: Item {
         id: row
         required property string kind
@@ -49,6 +51,8 @@ ListView {
         required property int tagOverflow
         required property string icon
         required property string iconTint
+        required property string iconColor
+        required property string badgeColor
         required property bool locked
         required property bool hidden
         required property string priorityDot
@@ -58,6 +62,7 @@ ListView {
         required property bool selected
         required property bool flashed
         readonly property bool isNote: kind === "note" || kind === "pinnedNote"
+        readonly property bool isNoteRow: isNote
         readonly property bool hasTags: tags.length > 0 || tagOverflow > 0
         width: ListView.view.width
         height: isNote ? noteTile.height + 8 : 36
@@ -178,8 +183,10 @@ ListView {
                 width: 28; height: 28; radius: 14
                 readonly property color tintColor: row.iconTint === "primary" ? list.app.colors.primary
                                                  : row.iconTint === "tertiary" ? list.app.colors.tertiary
+                                                 : row.iconColor.length > 0 ? row.iconColor
                                                  : list.tint(list.app.colors.onSurface, 0.55)
-                color: row.iconTint.length > 0 ? list.tint(tintColor, 0.10) : list.tint(list.app.colors.onSurface, 0.06)
+                color: row.iconTint.length > 0 ? list.tint(tintColor, 0.10)
+                     : row.badgeColor.length > 0 ? row.badgeColor : list.tint(list.app.colors.onSurface, 0.06)
                 MaterialIcon { anchors.centerIn: parent; name: row.icon; size: 16; color: badge.tintColor }
                 Rectangle {
                     visible: row.priorityDot.length > 0

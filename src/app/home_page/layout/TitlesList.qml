@@ -21,6 +21,8 @@ ListView {
     clip: true
     ScrollKeeper { view: list; layout: list.layout; key: "titles_list" }
     reuseItems: true
+    interactive: !dragSelect.holdsList
+    DragSelectHandler { id: dragSelect; view: list; library: list.library }
 
     NoteTileMenu { id: menu; app: list.app; library: list.library }
     MultiSelectMenu { id: multiMenu; library: list.library }
@@ -47,6 +49,7 @@ ListView {
         required property string file
         required property bool current
         required property string icon
+        required property string iconColor
         required property bool locked
         required property bool hidden
         required property bool completed
@@ -54,6 +57,7 @@ ListView {
         required property bool selected
         required property bool flashed
         readonly property bool header: rowKind !== "note"
+        readonly property bool isNoteRow: !header
         objectName: header ? rowKind : "titleTile" + index
         width: ListView.view.width
         height: header ? 28 : 34
@@ -117,7 +121,7 @@ ListView {
                 visible: !list.multiSelect
                 name: row.icon
                 size: 16
-                color: list.tint(list.app.colors.onSurface, 0.55)
+                color: row.iconColor.length > 0 ? row.iconColor : list.tint(list.app.colors.onSurface, 0.55)
             }
             Text {
                 id: titleText

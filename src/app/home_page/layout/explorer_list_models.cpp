@@ -12,7 +12,7 @@ QHash<int, QByteArray> names() {
             {IconRole, "icon"},             {IconTintRole, "iconTint"},       {LockedRole, "locked"},
             {HiddenRole, "hidden"},         {PriorityDotRole, "priorityDot"}, {CompletedRole, "completed"},
             {TimeRole, "timeText"},         {ScoreRole, "scoreText"},         {SelectedRole, "selected"},
-            {FlashedRole, "flashed"}};
+            {FlashedRole, "flashed"},       {IconColorRole, "iconColor"},     {BadgeColorRole, "badgeColor"}};
 }
 
 QVariant value(const note_tiles::Tile& t, const NoteEntry& note, int role) {
@@ -36,6 +36,8 @@ QVariant value(const note_tiles::Tile& t, const NoteEntry& note, int role) {
     case ScoreRole: return t.scoreText;
     case SelectedRole: return t.selected;
     case FlashedRole: return t.flashed;
+    case IconColorRole: return t.iconColor;
+    case BadgeColorRole: return t.badgeColor;
     }
     return {};
 }

@@ -35,6 +35,8 @@ enum Role {
     ScoreRole,
     SelectedRole,
     FlashedRole,
+    IconColorRole,
+    BadgeColorRole,
 };
 QHash<int, QByteArray> names();
 QVariant value(const note_tiles::Tile& tile, const NoteEntry& note, int role);

@@ -6,6 +6,7 @@
 #include "app/notes_app.h"
 #include "core/app_settings/settings_service.h"
 #include "core/derived/derived_service.h"
+#include "core/library/icon_colors.h"
 #include "models/note_model.h"
 #include "utils/errors.h"
 
@@ -226,7 +227,10 @@ void HomeLayout::openNote(const QString& file) {
         }
     }
     if (!hit) return;
-    if (narrowLayout_) setSidebarCollapsed(true);
+    // Before the first frame the width is unknown, not narrow.
+    if (layout_rules::collapsesOnOpen(narrowLayout_, frameWidth_ > 0 ? frameWidth_ : layout_rules::kCollapseOnOpenBelow)) {
+        setSidebarCollapsed(true);
+    }
     if (openNoteFlow_) openNoteFlow_(hit);
 }
 
@@ -355,6 +359,11 @@ note_tiles::Context HomeLayout::tileContext() const {
         ctx.selectedFiles = library->selection().paths();
         ctx.flashFiles = library->rangeFlashPaths();
     }
+    ctx.dark = page().app().isDark();
+    // No stored per-note hints yet: override, kind theme, then the setting.
+    ctx.paperHexOf = [app = &page().app()](const NoteEntry& note) {
+        return library::resolveNotePaperHex(note.meta(), std::nullopt, app->settings());
+    };
     ctx.indexText = [](const QString& id) -> std::optional<QString> {
         const DerivedService& derived = DerivedService::instance();
         if (!derived.isInitialized()) return std::nullopt;
@@ -437,6 +446,7 @@ void HomeLayout::toggleSidebar() {
 }
 
 void HomeLayout::frameLaidOut(double width) {
+    frameWidth_ = width;
     const bool narrow = !layout_rules::isWide(width);
     if (narrow == narrowLayout_) return;
     narrowLayout_ = narrow;

@@ -149,6 +149,8 @@ public:
     // After a frame of the given width: the narrow flag follows, and turning
     // narrow brings the editor pane to the front.
     Q_INVOKABLE void frameLaidOut(double width);
+    // The width of the last frame laid out; 0 before the first.
+    double frameWidth() const { return frameWidth_; }
     double sidebarWidth() const { return sidebarWidth_; }
     Q_INVOKABLE void sidebarDragUpdate(double dx);
     Q_INVOKABLE void sidebarDragEnd();
@@ -228,6 +230,7 @@ private:
     bool sidebarCollapsed_ = false;
     bool narrowLayout_ = false;
     double sidebarWidth_ = 300.0;
+    double frameWidth_ = 0.0;
     bool focusMode_ = false;
     std::optional<bool> savedSidebarCollapsed_;
 

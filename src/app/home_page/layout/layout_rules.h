@@ -15,6 +15,12 @@ namespace layout_rules {
 // The main content is wide from 635 px.
 constexpr double kWideFrom = 635.0;
 inline bool isWide(double width) { return width >= kWideFrom; }
+// Opening a note from the list hides the sidebar in windows narrower than
+// this, where list and editor side by side leave the editor too little room.
+constexpr double kCollapseOnOpenBelow = 684.0;
+inline bool collapsesOnOpen(bool narrowLayout, double windowWidth) {
+    return narrowLayout || windowWidth < kCollapseOnOpenBelow;
+}
 
 constexpr double kSidebarMin = 240.0;
 constexpr double kSidebarMax = 800.0;

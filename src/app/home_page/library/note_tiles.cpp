@@ -1,6 +1,7 @@
 #include "app/home_page/library/note_tiles.h"
 
 #include "app/home_page/home_page_state.h"
+#include "core/library/icon_colors.h"
 #include "core/library/library_entries.h"
 #include "core/library/library_text.h"
 #include "models/note_model.h"
@@ -95,6 +96,12 @@ Tile build(const NoteEntry& note, const Context& ctx, Kind kind, const QString& 
         }
     } else {
         t.icon = meta.isDeck ? QStringLiteral("slideshow") : HomePageState::kindIcon(meta.kind);
+    }
+    if (t.iconTint.isEmpty() && ctx.paperHexOf) {
+        if (const auto colors = library::iconColorsForPaper(ctx.paperHexOf(note), ctx.dark)) {
+            t.iconColor = colors->icon.name(QColor::HexArgb);
+            t.badgeColor = colors->badge.name(QColor::HexArgb);
+        }
     }
     if (kind == Kind::note && task && meta.taskPriority &&
         (*meta.taskPriority == QStringLiteral("urgent") || *meta.taskPriority == QStringLiteral("high"))) {

@@ -33,6 +33,9 @@ struct Context {
     std::function<std::optional<QString>(const QString& noteId)> indexText;
     // The multi-selection and the short highlight after a range selection.
     bool multiSelect = false;
+    // The icon colours follow the note's paper colour on the theme.
+    bool dark = false;
+    std::function<QString(const NoteEntry& note)> paperHexOf;
     QSet<QString> selectedFiles;
     QSet<QString> flashFiles;
     bool searching() const { return !query.isEmpty(); }
@@ -49,6 +52,10 @@ struct Tile {
     QString icon;
     // "primary", "tertiary" for a tinted task status; "" for paper colours.
     QString iconTint;
+    // Without a tint: the icon and disc colours ("#AARRGGBB") from the
+    // note's paper; empty when it has none that parses (theme colours then).
+    QString iconColor;
+    QString badgeColor;
     bool pinned = false;
     bool locked = false;
     bool hidden = false;
