@@ -1,4 +1,5 @@
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/editor_menus_model.h"
 
 #include "platform/platform_undo.h"
 #include "utils/color_utils.h"
@@ -18,6 +19,7 @@
 #include <QtQml/QQmlEngine>
 #include <QtGui/QInputMethod>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtQuick/QQuickWindow>
 
 RichDocEditor::RichDocEditor(QQuickItem* parent) : QQuickItem(parent) {
@@ -69,6 +71,7 @@ RichDocEditor::~RichDocEditor() {
     // Before the engine that may have made it.
     delete findPanel_;
     findPanel_ = nullptr;
+    delete menusOverlay_.data();
     if (state_) state_->dispose();
     if (surface_) surface_->setEditor(nullptr);
 }
@@ -114,6 +117,7 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     connect(surface_, &docedit::DocumentEditorItem::viewportChanged, s, [this, s] {
         updateBackdrop();
         Q_EMIT s->viewportChanged();
+        refreshOverlayGeometry();
         s->notifySelectionRect();
     });
     connect(s, &RichDocEditorState::toastChanged, this, [this] {
@@ -129,6 +133,8 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     });
     connect(s, &RichDocEditorState::focusRequested, this, [this] { surface_->forceActiveFocus(); });
     findModel_ = new FindReplacePanelModel(s, this);
+    menusModel_ = new EditorMenusModel(s, this);
+    connect(s, &RichDocEditorState::menusChanged, this, [this] { updateMenusOverlay(); });
     connect(s, &RichDocEditorState::findStateChanged, this, [this] { updateFindPanel(); });
     s->setDueDatePicker([this](std::optional<QDateTime> due, std::optional<int> minutes) {
         return DueDatePickerDialog::show(this, due, minutes);
@@ -165,6 +171,7 @@ void RichDocEditor::layoutSurface() {
                              std::max(0.0, height() - g.top - g.bottom)));
     if (state_ && surface_->width() > 0) state_->lastContentWidth_ = surface_->width();
     if (findPanel_) updateFindPanel();
+    refreshOverlayGeometry();
 }
 
 void RichDocEditor::updateFindPanel() {
@@ -339,6 +346,12 @@ bool RichDocEditor::eventFilter(QObject* watched, QEvent* event) {
         const auto* key = static_cast<QKeyEvent*>(event);
         state_->setModifierKeys(key->modifiers().testFlag(Qt::ControlModifier), key->modifiers().testFlag(Qt::MetaModifier));
         if (event->type() == QEvent::KeyPress) state_->noteUserInput();
+    }
+    if (watched == surface_ && state_ && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        refreshOverlayGeometry();
+        state_->handleSecondaryClick(static_cast<QMouseEvent*>(event)->globalPosition());
+        return true;
     }
     return QQuickItem::eventFilter(watched, event);
 }

@@ -7,6 +7,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
+#include <QtCore/QPointer>
 #include <QtQml/qqml.h>
 #include <QtQuick/QQuickItem>
 
@@ -22,6 +23,7 @@ class EditorToastItem;
 class EditorScrollBarItem;
 class BreathingCaretOverlay;
 class FindReplacePanelModel;
+class EditorMenusModel;
 class QQmlEngine;
 
 class RichDocEditor : public QQuickItem, private EditorScrollPort, private EditorLayoutPort {
@@ -44,6 +46,9 @@ public:
     EditorScrollBarItem* scrollBar() const { return scrollBar_; }
     // The find and replace panel while it shows, else null.
     QQuickItem* findPanel() const { return findPanel_; }
+    // The overlay of menus, toolbar and slash menu over the window, once made.
+    QQuickItem* menusOverlay() const { return menusOverlay_; }
+    EditorMenusModel* menusModel() const { return menusModel_; }
     // Paddings of the body for the present window width.
     EditorBodyGeometry bodyGeometry() const;
 
@@ -77,6 +82,11 @@ private:
     void connectWindow(QQuickWindow* window);
     // Shows, places or removes the find panel after the state's find changed.
     void updateFindPanel();
+    // Makes the menus overlay on first use (rich_doc_editor_menus_view.cpp).
+    void updateMenusOverlay();
+    // The window's content in global coordinates, for the menus' placement.
+    void refreshOverlayGeometry();
+    QQmlEngine* viewEngine();
     void onFrameSwapped();
 
     docedit::DocumentEditorItem* surface_ = nullptr;
@@ -95,6 +105,9 @@ private:
     FormulaPainter* formulas_ = nullptr;
     FindReplacePanelModel* findModel_ = nullptr;
     QQuickItem* findPanel_ = nullptr;
+    EditorMenusModel* menusModel_ = nullptr;
+    // Lives in the window's content, which may go first.
+    QPointer<QQuickItem> menusOverlay_;
     // Only for an editor made outside any QML engine (tools, tests).
     std::unique_ptr<QQmlEngine> ownEngine_;
 };
