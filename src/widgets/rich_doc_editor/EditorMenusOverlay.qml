@@ -493,6 +493,74 @@ Item {
         }
     }
 
+    Connections {
+        target: overlay.model
+        function onStartNumberRequested(initialText) {
+            startInput.text = initialText
+            startDialog.visible = true
+            startInput.forceActiveFocus()
+            startInput.selectAll()
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        visible: startDialog.visible
+        onPressed: { startDialog.visible = false; overlay.model.cancelStartNumber() }
+    }
+
+    Rectangle {
+        id: startDialog
+        objectName: "startNumberDialog"
+        visible: false
+        anchors.centerIn: parent
+        width: 260; height: 150
+        color: overlay.paper
+        radius: 12
+        border.width: 1; border.color: overlay.inkAt(0.15)
+        readonly property var texts: overlay.model.startNumberTexts
+        MouseArea { anchors.fill: parent }
+        Column {
+            x: 16; y: 14; spacing: 8
+            Text { text: startDialog.texts.title; font.pixelSize: 15; font.weight: 600; color: overlay.ink }
+            Text { text: startDialog.texts.label; font.pixelSize: 12; color: overlay.inkAt(0.7) }
+            Rectangle {
+                width: 220; height: 26; color: "transparent"
+                Rectangle {
+                    anchors.bottom: parent.bottom; width: parent.width; height: 1
+                    color: startInput.activeFocus ? overlay.ink : overlay.inkAt(0.3)
+                }
+                TextInput {
+                    id: startInput
+                    objectName: "startNumberInput"
+                    anchors.fill: parent; anchors.margins: 4
+                    color: overlay.ink
+                    inputMethodHints: Qt.ImhDigitsOnly
+                    onAccepted: if (overlay.model.submitStartNumber(text, true)) startDialog.visible = false
+                    Text { visible: startInput.text.length === 0; text: "1"; color: overlay.inkAt(0.4) }
+                }
+            }
+            Row {
+                spacing: 20
+                Text {
+                    text: startDialog.texts.cancel; color: overlay.inkAt(0.7)
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: { startDialog.visible = false; overlay.model.cancelStartNumber() }
+                    }
+                }
+                Text {
+                    objectName: "startNumberOk"
+                    text: startDialog.texts.ok; color: overlay.ink
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: { overlay.model.submitStartNumber(startInput.text, false); startDialog.visible = false }
+                    }
+                }
+            }
+        }
+    }
+
     // ---- Header field menu ----------------------------------------------------
     MouseArea {
         anchors.fill: parent

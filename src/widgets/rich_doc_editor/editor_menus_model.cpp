@@ -253,3 +253,19 @@ void EditorMenusModel::chooseSlashItem(const QString& id) {
 void EditorMenusModel::closeHeaderMenu() {
     if (state_) state_->hideHeaderFieldMenu();
 }
+
+bool EditorMenusModel::submitStartNumber(const QString& text, bool viaEnter) {
+    const auto number = editor_menus::parseStartNumber(text);
+    if (!number && viaEnter) return false;
+    Q_EMIT startNumberFinished(number.value_or(-1));
+    return true;
+}
+
+void EditorMenusModel::cancelStartNumber() { Q_EMIT startNumberFinished(-1); }
+
+QVariantMap EditorMenusModel::startNumberTexts() const {
+    return {{"title", bilingual(QStringLiteral("Set Start Value..."), QStringLiteral("设置起始值..."))},
+            {"label", bilingual(QStringLiteral("Start Number"), QStringLiteral("起始编号"))},
+            {"ok", okText()},
+            {"cancel", cancelText()}};
+}

@@ -94,10 +94,19 @@ public:
     Q_INVOKABLE void tapHeaderRow(const QString& id);
     Q_INVOKABLE void chooseSlashItem(const QString& id);
     Q_INVOKABLE void closeHeaderMenu();
+    // The start number dialog: Enter closes only with a whole number of at
+    // least 1; OK closes with it or with nothing; true when the dialog closes.
+    Q_INVOKABLE bool submitStartNumber(const QString& text, bool viaEnter);
+    Q_INVOKABLE void cancelStartNumber();
+    Q_PROPERTY(QVariantMap startNumberTexts READ startNumberTexts CONSTANT)
+    QVariantMap startNumberTexts() const;
 
 Q_SIGNALS:
     void changed();
     void customFontSizeRequested();
+    void startNumberRequested(const QString& initialText);
+    // The number chosen, or -1 for none.
+    void startNumberFinished(qint64 number);
 
 private:
     QPointer<RichDocEditorState> state_;

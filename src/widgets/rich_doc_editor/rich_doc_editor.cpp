@@ -46,6 +46,9 @@ RichDocEditor::RichDocEditor(QQuickItem* parent) : QQuickItem(parent) {
     scrollBar_->setZ(5);
     scrollBar_->onScroll = [this](double offset) { surface_->setContentY(offset); };
     surface_->installEventFilter(this);
+    // The surface takes the primary button only: secondary clicks reach the
+    // editor, which opens its menus.
+    setAcceptedMouseButtons(Qt::RightButton);
     // The editor's key handler and its actions run before the framework's
     // text input; the state decides, so keys behave the same without a view.
     surface_->keyboardActions().prepend(
@@ -135,6 +138,7 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     findModel_ = new FindReplacePanelModel(s, this);
     menusModel_ = new EditorMenusModel(s, this);
     connect(s, &RichDocEditorState::menusChanged, this, [this] { updateMenusOverlay(); });
+    installStartNumberDialog();
     connect(s, &RichDocEditorState::findStateChanged, this, [this] { updateFindPanel(); });
     s->setDueDatePicker([this](std::optional<QDateTime> due, std::optional<int> minutes) {
         return DueDatePickerDialog::show(this, due, minutes);
@@ -347,13 +351,14 @@ bool RichDocEditor::eventFilter(QObject* watched, QEvent* event) {
         state_->setModifierKeys(key->modifiers().testFlag(Qt::ControlModifier), key->modifiers().testFlag(Qt::MetaModifier));
         if (event->type() == QEvent::KeyPress) state_->noteUserInput();
     }
-    if (watched == surface_ && state_ && event->type() == QEvent::MouseButtonPress &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-        refreshOverlayGeometry();
-        state_->handleSecondaryClick(static_cast<QMouseEvent*>(event)->globalPosition());
-        return true;
-    }
     return QQuickItem::eventFilter(watched, event);
+}
+
+void RichDocEditor::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::RightButton || !state_) return QQuickItem::mousePressEvent(event);
+    refreshOverlayGeometry();
+    state_->handleSecondaryClick(event->globalPosition());
+    event->accept();
 }
 
 bool RichDocEditor::hasPosition() const { return surface_ && surface_->editor(); }

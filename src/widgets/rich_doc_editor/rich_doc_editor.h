@@ -56,6 +56,7 @@ protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
     void itemChange(ItemChange change, const ItemChangeData& value) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     // EditorScrollPort
@@ -83,7 +84,9 @@ private:
     // Shows, places or removes the find panel after the state's find changed.
     void updateFindPanel();
     // Makes the menus overlay on first use (rich_doc_editor_menus_view.cpp).
-    void updateMenusOverlay();
+    void updateMenusOverlay(bool force = false);
+    // The state's start number dialog, drawn by the menus overlay.
+    void installStartNumberDialog();
     // The window's content in global coordinates, for the menus' placement.
     void refreshOverlayGeometry();
     QQmlEngine* viewEngine();

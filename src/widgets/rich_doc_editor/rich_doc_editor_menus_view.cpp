@@ -3,6 +3,7 @@
 #include "widgets/rich_doc_editor/editor_menus_model.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 
+#include <QCoro/QCoroSignal>
 #include <QtCore/QDebug>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -27,9 +28,9 @@ void RichDocEditor::refreshOverlayGeometry() {
     state_->setOverlayGeometry(QRectF(content->mapToGlobal(QPointF(0, 0)), content->size()));
 }
 
-void RichDocEditor::updateMenusOverlay() {
+void RichDocEditor::updateMenusOverlay(bool force) {
     if (!state_ || !menusModel_ || menusOverlay_ || !window()) return;
-    const bool anything = state_->contextMenu() || state_->headerFieldMenu() || state_->slashMenu_.showing ||
+    const bool anything = force || state_->contextMenu() || state_->headerFieldMenu() || state_->slashMenu_.showing ||
                           state_->selectionToolbarShown();
     if (!anything) return;
     QQmlComponent component(viewEngine(), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/rich_doc_editor/EditorMenusOverlay.qml")));
@@ -49,4 +50,17 @@ void RichDocEditor::updateMenusOverlay() {
     refreshOverlayGeometry();
     // The model's values were read before the overlay existed.
     Q_EMIT menusModel_->changed();
+}
+
+void RichDocEditor::installStartNumberDialog() {
+    if (!state_ || !menusModel_) return;
+    QPointer<EditorMenusModel> model = menusModel_;
+    state_->startNumberDialogPresenter = [this, model](QString initial) -> QCoro::Task<std::optional<qint64>> {
+        if (!model) co_return std::nullopt;
+        // The overlay draws the dialog; it must exist before it is asked.
+        updateMenusOverlay(true);
+        Q_EMIT model->startNumberRequested(initial);
+        const qint64 number = co_await qCoro(model.data(), &EditorMenusModel::startNumberFinished);
+        co_return number >= 1 ? std::optional<qint64>(number) : std::nullopt;
+    };
 }

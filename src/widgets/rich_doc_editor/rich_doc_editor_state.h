@@ -755,6 +755,8 @@ public:
 
     // The selection toolbar.
     struct ToolbarButton {
+        ToolbarButton(QString id, QString icon, QString tooltip, bool active = false)
+            : id(std::move(id)), icon(std::move(icon)), tooltip(std::move(tooltip)), active(active) {}
         QString id;
         QString icon;
         QString tooltip;

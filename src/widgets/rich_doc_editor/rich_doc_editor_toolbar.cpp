@@ -94,7 +94,6 @@ QList<RichDocEditorState::ToolbarButton> RichDocEditorState::selectionToolbarFir
     if (aiWritingAvailable()) {
         row << ToolbarButton{QStringLiteral("ai"), QStringLiteral("sparkles"), tr2("AI Writing", "AI 写作"),
                              selectionToolbarSubmenu_ == QLatin1String("ai")};
-        row.last().gapBefore = 0;
     }
     ToolbarButton size{QStringLiteral("fontSize"), {}, tr2("Font Size", "字号")};
     size.gapBefore = aiWritingAvailable() ? 6 : 0;

@@ -40,8 +40,9 @@ TEST(SelectionToolbarPlacement, GapTopEdgeAndShortWindow) {
     };
     const QList<Case> cases = {
         // 600 wide: gap 2 above the selection; 599: gap 14.
-        {{600, 800}, {200, 300, 100, 20}, false, {}, 110, 300 - 48 - 2, 520},
-        {{599, 800}, {200, 300, 100, 20}, false, {}, 110, 300 - 48 - 14, 520},
+        // (Left is held at W - 520 - 10.)
+        {{600, 800}, {200, 300, 100, 20}, false, {}, 70, 300 - 48 - 2, 520},
+        {{599, 800}, {200, 300, 100, 20}, false, {}, 69, 300 - 48 - 14, 520},
         // Near the top: under the selection.
         {{1000, 800}, {200, 40, 100, 20}, false, {}, 110, 60 + 2, 520},
         // Expanded with a colour panel: 96 + 96 high.
@@ -206,12 +207,13 @@ TEST(InsertMenu, FilterByLabelInUseOrId) {
     };
     setInterfaceChinese(false);
     EXPECT_EQ(filtered("").size(), 14);
-    EXPECT_EQ(filtered(" TA "), QStringList{"table"});
+    // "Horizontal" holds "ta" too, and "attach" does.
+    EXPECT_EQ(filtered(" TA "), (QStringList{"hr", "table", "attach"}));
     EXPECT_EQ(filtered("code"), (QStringList{"codeInline", "fenceCode"}));
     EXPECT_EQ(filtered("zz"), QStringList{});
     // The Chinese labels hold no ASCII letters: the ids still match.
     setInterfaceChinese(true);
-    EXPECT_EQ(filtered("ta"), QStringList{"table"});
+    EXPECT_EQ(filtered("ta"), (QStringList{"table", "attach"}));
     EXPECT_EQ(filtered(QStringLiteral("代码")), (QStringList{"codeInline", "fenceCode"}));
     setInterfaceChinese(false);
 

@@ -6,6 +6,7 @@
 #include "services/ai/ai_service.h"
 #include "utils/bilingual.h"
 #include "widgets/blocks/note_header_component_builder.h"
+#include "widgets/rich_doc_editor/editor_menus_model.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
@@ -292,7 +293,8 @@ TEST_F(MenusTest, SubmenusFlipNearTheEdgeAndRowsActThenClose) {
     s.showWysContextMenuAt({1100, 205});
     EXPECT_DOUBLE_EQ(s.contextMenu()->placement.left, 1200 - 268);
     s.openContextSubmenu("format");
-    EXPECT_EQ(s.contextMenu()->submenuPos, QPointF(932 - 280 + 4, 205 + 163 - 4));
+    // Level with its row would run past the bottom limit: its bottom at the limit.
+    EXPECT_EQ(s.contextMenu()->submenuPos, QPointF(932 - 280 + 4, 892 - 680));
     s.openContextSubmenu("ai");  // not offered without AI
     EXPECT_EQ(s.contextMenu()->submenu, "format");
 
@@ -353,6 +355,25 @@ TEST_F(MenusTest, StartNumberDialogSetsOnlyWholeNumbersOfAtLeastOne) {
     EXPECT_FALSE(s.sideTables().listStartNumber("o1"));
 }
 
+TEST_F(MenusTest, StartNumberDialogClosesOnOkButStaysOpenOnEnterForZero) {
+    auto& s = open({para("a", "Hello")});
+    EditorMenusModel model(&s);
+    QList<qint64> finished;
+    QObject::connect(&model, &EditorMenusModel::startNumberFinished, [&](qint64 n) { finished << n; });
+    struct Case {
+        const char* text;
+        bool enter;
+        bool closes;
+        qint64 number;  // -1: closes without a number
+    };
+    for (const Case& c : {Case{"0", true, false, 0}, Case{"0", false, true, -1}, Case{"12", true, true, 12},
+                          Case{"12", false, true, 12}, Case{"x", false, true, -1}}) {
+        finished.clear();
+        EXPECT_EQ(model.submitStartNumber(c.text, c.enter), c.closes) << c.text << c.enter;
+        EXPECT_EQ(finished, c.closes ? QList<qint64>{c.number} : QList<qint64>{}) << c.text << c.enter;
+    }
+}
+
 TEST_F(MenusTest, TeardownClosesTheMenusAndALateDialogChangesNothing) {
     auto item = std::make_shared<ListItemNode>("o1", ListItemType::Ordered, AttributedText("one"));
     auto& s = open({item});
@@ -391,7 +412,7 @@ TEST_F(MenusTest, HeaderFieldMenuRowsHeightsAndActions) {
 
     header.selection = true;
     clipboard->setText("two\nlines");
-    s.handleSecondaryClick({400, 300 - 200});
+    s.handleSecondaryClick({400, 60});
     EXPECT_EQ(s.headerFieldMenu()->rows.size(), 4);
     EXPECT_DOUBLE_EQ(s.headerFieldMenu()->box.height(), 176);
     s.runHeaderFieldMenuAction("paste");
@@ -491,8 +512,12 @@ TEST_F(MenusTest, SlashKeysMoveApplyAndClose) {
     typeAt("p", 0, "/ta");
     caret("p", 3);
     ASSERT_TRUE(s.slashMenu_.showing);
+    // "ta": Horizontal Rule, Table, Attachment.
+    s.processKey(KeyEventInfo::down(Qt::Key_Up));
+    EXPECT_EQ(s.slashMenu_.highlighted, 2);  // wraps to the last row
     s.processKey(KeyEventInfo::down(Qt::Key_Down));
-    EXPECT_EQ(s.slashMenu_.highlighted, 0);  // one row: wraps onto itself
+    s.processKey(KeyEventInfo::down(Qt::Key_Down));
+    EXPECT_EQ(s.slashMenu_.highlighted, 1);
     s.processKey(KeyEventInfo::down(Qt::Key_Return));
     settle();
     EXPECT_EQ(calls, QStringList{"insert:table"});

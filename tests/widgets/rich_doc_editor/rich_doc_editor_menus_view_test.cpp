@@ -51,9 +51,16 @@ protected:
         }
         return {};
     }
-    QQuickItem* find(const QString& name) const {
-        return editor->menusOverlay() ? editor->menusOverlay()->findChild<QQuickItem*>(name) : nullptr;
+    // Delegates of repeaters are items without a QObject parent: walk the items.
+    static QQuickItem* findItem(QQuickItem* root, const QString& name) {
+        if (!root) return nullptr;
+        if (root->objectName() == name) return root;
+        for (QQuickItem* child : root->childItems()) {
+            if (QQuickItem* found = findItem(child, name)) return found;
+        }
+        return nullptr;
     }
+    QQuickItem* find(const QString& name) const { return findItem(editor->menusOverlay(), name); }
     bool shown(const QString& name) const {
         QQuickItem* item = find(name);
         return item && item->isVisible();
@@ -70,8 +77,10 @@ protected:
         frames();
     }
     void typeText(const QString& text) {
-        QTest::keyClicks(&window, text);
-        frames();
+        for (const QChar c : text) {
+            QTest::keyClick(&window, c.toLatin1());
+            frames();
+        }
     }
     // Keeps a picture when TESSIK_SAVE_GRABS names a folder.
     void grab(const QString& name) {
