@@ -75,6 +75,9 @@ RichDocEditor::~RichDocEditor() {
     delete findPanel_;
     findPanel_ = nullptr;
     delete menusOverlay_.data();
+    // Teardown closes the menus; nothing of this item may answer (it would
+    // make the overlay again in a window that is going).
+    if (state_) disconnect(state_.get(), nullptr, this, nullptr);
     if (state_) state_->dispose();
     if (surface_) surface_->setEditor(nullptr);
 }
