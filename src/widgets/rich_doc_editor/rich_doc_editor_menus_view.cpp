@@ -46,6 +46,8 @@ void RichDocEditor::updateMenusOverlay(bool force) {
         return;
     }
     QQmlEngine::setObjectOwnership(menusOverlay_, QQmlEngine::CppOwnership);
+    // Goes with the window's content when the window goes first.
+    menusOverlay_->setParent(window()->contentItem());
     menusOverlay_->setParentItem(window()->contentItem());
     refreshOverlayGeometry();
     // The model's values were read before the overlay existed.

@@ -36,7 +36,13 @@ protected:
         editor->surface()->forceActiveFocus();
         frames();
     }
-    void TearDown() override { setInterfaceChinese(false); }
+    void TearDown() override {
+        // The editor (and its overlay) before the window: a frosted panel whose
+        // window is destroyed under it crashes on OpenGL.
+        delete editor;
+        editor = nullptr;
+        setInterfaceChinese(false);
+    }
     void frames() {
         for (int round = 0; round < 4; ++round) {
             for (int i = 0; i < 5 && editor->state()->hasPendingFrameCallbacks(); ++i)
@@ -138,7 +144,11 @@ TEST_F(RichDocEditorMenusViewTest, SlashTaDownEnterRunsTheTableActionAndEscapeSp
     grab("slash_menu");
     typeText(QStringLiteral("ta"));
     EXPECT_EQ(s->slashMenu_.query, QStringLiteral("ta"));
-    key(Qt::Key_Down);
+    // "Table" is the second row in English ("Horizontal" holds "ta"), the first in Chinese.
+    const int tableRow = int(s->filterInsertMenuItems(QStringLiteral("ta")).indexOf(QStringLiteral("table")));
+    ASSERT_GE(tableRow, 0);
+    for (int i = 0; i < tableRow; ++i) key(Qt::Key_Down);
+    EXPECT_EQ(s->slashMenu_.highlighted, tableRow);
     key(Qt::Key_Return);
     EXPECT_EQ(tableInserts, 1);
     EXPECT_FALSE(shown("slashMenu"));
