@@ -9,6 +9,19 @@
 
 namespace detail_editor_menus_model {
 
+// Rows without an action are left out, and with them a gap that would then
+// follow another gap or end the list.
+QList<editor_menus::MenuRow> withoutRows(const QList<editor_menus::MenuRow>& rows, const QSet<QString>& hidden) {
+    QList<editor_menus::MenuRow> kept;
+    for (const auto& r : rows) {
+        if (r.kind != editor_menus::MenuRow::Gap && hidden.contains(r.id)) continue;
+        if (r.kind == editor_menus::MenuRow::Gap && !kept.isEmpty() && kept.last().kind == editor_menus::MenuRow::Gap)
+            continue;
+        kept << r;
+    }
+    return kept;
+}
+
 QVariantList rowsToList(const QList<editor_menus::MenuRow>& rows) {
     QVariantList out;
     for (const auto& r : rows) {
@@ -78,7 +91,8 @@ bool EditorMenusModel::contextMenuScrolls() const {
 
 QVariantList EditorMenusModel::contextRows() const {
     if (!contextMenuVisible()) return {};
-    return rowsToList(editor_menus::contextMenuRows(state_->contextMenu()->flags));
+    return rowsToList(withoutRows(editor_menus::contextMenuRows(state_->contextMenu()->flags),
+                                  state_->menuRowsWithoutAction()));
 }
 
 QString EditorMenusModel::submenu() const { return contextMenuVisible() ? state_->contextMenu()->submenu : QString(); }
@@ -97,9 +111,12 @@ QVariantList EditorMenusModel::submenuRows() const {
     const QString id = submenu();
     if (id.isEmpty()) return {};
     const auto& m = *state_->contextMenu();
-    if (id == QLatin1String("format")) return rowsToList(editor_menus::formatSubmenuRows(m.flags.hasRange));
-    if (id == QLatin1String("paragraph")) return rowsToList(editor_menus::paragraphSubmenuRows(m.headingLevel));
-    if (id == QLatin1String("insert")) return rowsToList(editor_menus::insertSubmenuRows());
+    const QSet<QString> hidden = state_->menuRowsWithoutAction();
+    if (id == QLatin1String("format"))
+        return rowsToList(withoutRows(editor_menus::formatSubmenuRows(m.flags.hasRange), hidden));
+    if (id == QLatin1String("paragraph"))
+        return rowsToList(withoutRows(editor_menus::paragraphSubmenuRows(m.headingLevel), hidden));
+    if (id == QLatin1String("insert")) return rowsToList(withoutRows(editor_menus::insertSubmenuRows(), hidden));
     if (id == QLatin1String("ai")) return rowsToList(editor_menus::aiSubmenuRows(m.flags.hasRange));
     if (id == QLatin1String("listNumber")) {
         const bool own = m.orderedItemId && state_->sideTables().listStartNumber(*m.orderedItemId).has_value();

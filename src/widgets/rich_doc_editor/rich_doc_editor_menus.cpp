@@ -258,6 +258,30 @@ void RichDocEditorState::runContextMenuAction(const QString& id) {
     }
 }
 
+QSet<QString> RichDocEditorState::menuRowsWithoutAction() const {
+    const RichDocEditorParams& p = params_;
+    const std::pair<const char*, bool> rows[] = {
+        {"find", bool(p.onActivateSearchBar)},   {"print", bool(p.onPrint)},
+        {"history", bool(p.onShowHistory)},      {"inlineCode", bool(p.onInlineCode)},
+        {"heading0", bool(p.onSetHeading)},      {"bullet", bool(p.onBullet)},
+        {"ordered", bool(p.onOrdered)},          {"task", bool(p.onTask)},
+        {"quote", bool(p.onQuote)},              {"fold", bool(p.onInsertFoldMarker)},
+        {"image", bool(p.onInsertImage)},        {"table", bool(p.onInsertTable)},
+        {"fenceCode", bool(p.onInsertCodeBlock)}, {"attach", bool(p.onInsertAttachment)},
+        {"math", bool(p.onOpenMathFormulaPanel)}, {"formulaEditor", bool(mathEditDialogPresenter)},
+        {"diagram", bool(p.onInsertDiagram)},    {"canvas", bool(p.onInsertWhiteboard)},
+        {"inkCanvas", bool(p.onInsertDrawing)},  {"decoration", bool(p.onOpenStickerPanel)},
+    };
+    QSet<QString> out;
+    for (const auto& row : rows) {
+        if (!row.second) out.insert(QString::fromLatin1(row.first));
+    }
+    if (!p.onSetHeading) {
+        for (int level = 1; level <= 6; ++level) out.insert(QStringLiteral("heading%1").arg(level));
+    }
+    return out;
+}
+
 QCoro::Task<> RichDocEditorState::showSetListStartNumberDialog(QString nodeId) {
     if (!startNumberDialogPresenter || !document_) co_return;
     const QString initial = QString::number(sideTables_.listStartNumber(nodeId).value_or(1));

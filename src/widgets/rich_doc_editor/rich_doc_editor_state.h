@@ -726,6 +726,9 @@ public:
     void closeAllContextMenus();
     // A row's tap: the action runs, the menus close in the next task.
     void runContextMenuAction(const QString& id);
+    // Rows whose pane callback was not given: not shown ("Export..." stays,
+    // disabled, as its row says).
+    QSet<QString> menuRowsWithoutAction() const;
     // The Format submenu's colour and size choices; none clears.
     void applyHighlightFromMenu(const std::optional<QString>& hex);
     void applyTextColorFromMenu(const std::optional<QString>& hex);

@@ -316,6 +316,13 @@ TEST_F(MenusTest, SubmenusFlipNearTheEdgeAndRowsActThenClose) {
     s.runContextMenuAction("heading3");
     s.runContextMenuAction("history");
     EXPECT_EQ(calls, (QStringList{"heading:3", "history"}));
+    // Rows whose pane callback is missing are not shown; history was given.
+    const QSet<QString> hidden = s.menuRowsWithoutAction();
+    EXPECT_TRUE(hidden.contains("print"));
+    EXPECT_TRUE(hidden.contains("decoration"));
+    EXPECT_FALSE(hidden.contains("history"));
+    EXPECT_FALSE(hidden.contains("heading3"));
+    EXPECT_FALSE(hidden.contains("export")) << "shown disabled instead";
     // Export without a callback does nothing.
     s.runContextMenuAction("export");
     EXPECT_EQ(calls.size(), 2);
