@@ -1,4 +1,5 @@
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/editor_menus_model.h"
 
 #include "platform/platform_undo.h"
 #include "utils/color_utils.h"
@@ -19,6 +20,7 @@
 #include <QtQml/QQmlEngine>
 #include <QtGui/QInputMethod>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtQuick/QQuickWindow>
 
 RichDocEditor::RichDocEditor(QQuickItem* parent) : QQuickItem(parent) {
@@ -45,6 +47,9 @@ RichDocEditor::RichDocEditor(QQuickItem* parent) : QQuickItem(parent) {
     scrollBar_->setZ(5);
     scrollBar_->onScroll = [this](double offset) { surface_->setContentY(offset); };
     surface_->installEventFilter(this);
+    // The surface takes the primary button only: secondary clicks reach the
+    // editor, which opens its menus.
+    setAcceptedMouseButtons(Qt::RightButton);
     // The editor's key handler and its actions run before the framework's
     // text input; the state decides, so keys behave the same without a view.
     surface_->keyboardActions().prepend(
@@ -70,6 +75,10 @@ RichDocEditor::~RichDocEditor() {
     // Before the engine that may have made it.
     delete findPanel_;
     findPanel_ = nullptr;
+    delete menusOverlay_.data();
+    // Teardown closes the menus; nothing of this item may answer (it would
+    // make the overlay again in a window that is going).
+    if (state_) disconnect(state_.get(), nullptr, this, nullptr);
     if (state_) state_->dispose();
     if (surface_) surface_->setEditor(nullptr);
 }
@@ -115,6 +124,7 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     connect(surface_, &docedit::DocumentEditorItem::viewportChanged, s, [this, s] {
         updateBackdrop();
         Q_EMIT s->viewportChanged();
+        refreshOverlayGeometry();
         s->notifySelectionRect();
     });
     connect(s, &RichDocEditorState::toastChanged, this, [this] {
@@ -130,6 +140,9 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     });
     connect(s, &RichDocEditorState::focusRequested, this, [this] { surface_->forceActiveFocus(); });
     findModel_ = new FindReplacePanelModel(s, this);
+    menusModel_ = new EditorMenusModel(s, this);
+    connect(s, &RichDocEditorState::menusChanged, this, [this] { updateMenusOverlay(); });
+    installStartNumberDialog();
     connect(s, &RichDocEditorState::findStateChanged, this, [this] { updateFindPanel(); });
     s->setDueDatePicker([this](std::optional<QDateTime> due, std::optional<int> minutes) {
         return DueDatePickerDialog::show(this, due, minutes);
@@ -166,6 +179,7 @@ void RichDocEditor::layoutSurface() {
                              std::max(0.0, height() - g.top - g.bottom)));
     if (state_ && surface_->width() > 0) state_->lastContentWidth_ = surface_->width();
     if (findPanel_) updateFindPanel();
+    refreshOverlayGeometry();
 }
 
 void RichDocEditor::updateFindPanel() {
@@ -349,6 +363,13 @@ bool RichDocEditor::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::KeyPress) state_->noteUserInput();
     }
     return QQuickItem::eventFilter(watched, event);
+}
+
+void RichDocEditor::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::RightButton || !state_) return QQuickItem::mousePressEvent(event);
+    refreshOverlayGeometry();
+    state_->handleSecondaryClick(event->globalPosition());
+    event->accept();
 }
 
 bool RichDocEditor::hasPosition() const { return surface_ && surface_->editor(); }

@@ -7,6 +7,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
+#include <QtCore/QPointer>
 #include <QtQml/qqml.h>
 #include <QtQuick/QQuickItem>
 
@@ -22,6 +23,7 @@ class EditorToastItem;
 class EditorScrollBarItem;
 class BreathingCaretOverlay;
 class FindReplacePanelModel;
+class EditorMenusModel;
 class QQmlEngine;
 class QVariantAnimation;
 
@@ -45,6 +47,9 @@ public:
     EditorScrollBarItem* scrollBar() const { return scrollBar_; }
     // The find and replace panel while it shows, else null.
     QQuickItem* findPanel() const { return findPanel_; }
+    // The overlay of menus, toolbar and slash menu over the window, once made.
+    QQuickItem* menusOverlay() const { return menusOverlay_; }
+    EditorMenusModel* menusModel() const { return menusModel_; }
     // Paddings of the body for the present window width.
     EditorBodyGeometry bodyGeometry() const;
 
@@ -52,6 +57,7 @@ protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
     void itemChange(ItemChange change, const ItemChangeData& value) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     // EditorScrollPort
@@ -79,6 +85,13 @@ private:
     void connectWindow(QQuickWindow* window);
     // Shows, places or removes the find panel after the state's find changed.
     void updateFindPanel();
+    // Makes the menus overlay on first use (rich_doc_editor_menus_view.cpp).
+    void updateMenusOverlay(bool force = false);
+    // The state's start number dialog, drawn by the menus overlay.
+    void installStartNumberDialog();
+    // The window's content in global coordinates, for the menus' placement.
+    void refreshOverlayGeometry();
+    QQmlEngine* viewEngine();
     void onFrameSwapped();
 
     docedit::DocumentEditorItem* surface_ = nullptr;
@@ -98,6 +111,9 @@ private:
     FindReplacePanelModel* findModel_ = nullptr;
     QQuickItem* findPanel_ = nullptr;
     QVariantAnimation* scrollAnimation_ = nullptr;
+    EditorMenusModel* menusModel_ = nullptr;
+    // Lives in the window's content, which may go first.
+    QPointer<QQuickItem> menusOverlay_;
     // Only for an editor made outside any QML engine (tools, tests).
     std::unique_ptr<QQmlEngine> ownEngine_;
 };

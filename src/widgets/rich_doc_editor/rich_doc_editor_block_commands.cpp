@@ -408,6 +408,8 @@ void RichDocEditorState::setListStartNumber(const docedit::NodePtr& item, std::o
         qDebug() << "[WYS] list start caret:" << e.what();
     }
     pushHistorySnapshot(QStringLiteral("listStartNumber"));
+    // This note's table, not the process-wide one, whoever calls.
+    blocks::SideTablesScope tables(sideTables_);
     blocks::qvSetListStartNumber(item->id(), number);
     editor_->execute(docedit::request<docedit::ChangeSelectionRequest>(caret));
     if (mounted_) Q_EMIT rebuildRequested();

@@ -232,6 +232,7 @@ bool RichDocEditorState::acceptOutsideMarkdown() {
 
 void RichDocEditorState::dispose() {
     if (!mounted_) return;
+    closeMenusForTeardown();
     removeFindOverlay();
     undoCooldownTimer_.reset();
     selectionRectTimer_.reset();

@@ -4,6 +4,7 @@
 // settings the editor's state reads. A rebuild of the pane hands a new set.
 #include "core/doc_codec/incremental_draft.h"
 #include "core/doc_editor/nodes.h"
+#include "core/editor/insert_menu.h"
 #include "utils/json.h"
 #include "widgets/rich_doc_editor/framework/components.h"
 
@@ -115,6 +116,7 @@ struct RichDocEditorParams {
     std::function<QCoro::Task<std::optional<QString>>(QString title)> resolveNoteIdByTitle;
 
     // Pane commands reached from the editor's menus and keys.
+    InsertMenuActions insertMenuActions;
     std::function<void()> onInsertImage;
     std::function<void()> onInsertTable;
     std::function<void()> onInsertCodeBlock;

@@ -115,6 +115,7 @@ void RichDocEditorState::installSelectionListeners() {
     documentConnections_ << connect(composer_.get(), &docedit::DocumentComposer::selectionChanged, this, [this] {
         guardCursorAgainstHiddenZones();
         syncComposerStylesAtCaret();
+        checkForSlashCommandTrigger();
     });
 }
 

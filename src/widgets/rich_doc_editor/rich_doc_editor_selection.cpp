@@ -87,11 +87,6 @@ void RichDocEditorState::computeAndReportSelectionRect() {
     updateSelectionToolbarWys(spanned);
 }
 
-void RichDocEditorState::updateSelectionToolbarWys(const std::optional<QRectF>& rect) {
-    reportedSelectionRect_ = rect;
-    Q_EMIT selectionToolbarRectChanged();
-}
-
 bool RichDocEditorState::maybeShowLatexPreview(const QRectF&) { return false; }
 
 void RichDocEditorState::syncFormattingToController() {
@@ -168,8 +163,6 @@ void RichDocEditorState::showEditorToast(const QString& message, const QString& 
 // ---- Operations of the editing-behaviour and paste layers -------------------
 // They land with those layers; until then the controller's calls end here.
 
-void RichDocEditorState::toggleTextColorLastUsed() {}
-void RichDocEditorState::toggleHighlightLastUsed() {}
 void RichDocEditorState::insertLink() {}
 void RichDocEditorState::insertUniversalLink() {}
 void RichDocEditorState::scrollToBlockById(const QString&) {}

@@ -16,6 +16,7 @@
 #include "utils/clock.h"
 #include "platform/platform_undo.h"
 #include "utils/timer_source.h"
+#include "core/editor/editor_menus.h"
 #include "core/editor/editor_typography.h"
 #include "core/editor/format_painter_manager.h"
 #include "core/table/table_edit_host.h"
@@ -32,6 +33,8 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtCore/QUrl>
+#include <QtCore/QSizeF>
+#include <QtGui/QColor>
 #include <QtCore/QVariantMap>
 
 #include <chrono>
@@ -42,6 +45,7 @@
 namespace docedit {
 class ImeInputClient;
 }
+class NoteHeaderComponentBuilder;
 
 // Where the view keeps its scroll position; none until it has laid out.
 class EditorScrollPort {
@@ -661,9 +665,16 @@ public:
         int highlighted = 0;
     };
     SlashMenuState slashMenu_;
-    virtual QStringList filterInsertMenuItems(const QString&) const { return {}; }
-    virtual void applySlashSelection(const QString&) { hideWysInsertMenu(); }
-    virtual void hideWysInsertMenu() { slashMenu_ = SlashMenuState(); }
+    // Ids of the insert menu items the query keeps (rich_doc_editor_slash_menu.cpp).
+    virtual QStringList filterInsertMenuItems(const QString& query) const;
+    // Removes the typed command, closes the menu and runs the item's insert
+    // action after the frame.
+    virtual void applySlashSelection(const QString& id);
+    virtual void hideWysInsertMenu();
+    // Selection listener: opens, updates or closes the slash menu.
+    void checkForSlashCommandTrigger();
+    // Top-left of the menu in overlay coordinates; none when it cannot show.
+    std::optional<QPointF> slashMenuPosition() const;
     bool tabSwallowPending_ = false;
     bool ctrlHeld_ = false;
     bool metaHeld_ = false;
@@ -765,7 +776,122 @@ public:
     // Another layer (decorations, page ink) takes the input.
     bool suppressEditorCaret_ = false;
 
+    // ---- Menus and the selection toolbar (rich_doc_editor_menus.cpp,
+    // _toolbar.cpp, _header_menu.cpp) -----------------------------------------
+    // The window's root overlay in global coordinates, with the view paddings
+    // (top, bottom) the menus keep clear of; the view sets them.
+    void setOverlayGeometry(const QRectF& globalRect, double topPadding = 0, double bottomPadding = 0);
+    std::optional<QRectF> overlayRect() const { return overlayRect_; }
+    QPointF toOverlay(const QPointF& global) const;
+
+    struct ContextMenu {
+        editor_menus::ContextMenuFlags flags;
+        editor_menus::ContextMenuPlacement placement;
+        double topLimit = 0;
+        double bottomLimit = 0;
+        QSizeF overlaySize;
+        std::optional<QString> orderedItemId;
+        std::optional<int> headingLevel;
+        // Active styles at the selection, read once for the Format submenu.
+        struct Styles {
+            std::optional<double> fontScale;
+            std::optional<QString> highlightHex;
+            std::optional<QString> textColorHex;
+        } styles;
+        QString submenu;  // the open submenu's id, or empty
+        QPointF submenuPos;
+    };
+    const std::optional<ContextMenu>& contextMenu() const { return contextMenu_; }
+    void showWysContextMenuAt(const QPointF& globalPosition);
+    void hideWysContextMenu();
+    void maybeSelectAtomicNodeForContextMenu(const QPointF& globalPosition);
+    void openContextSubmenu(const QString& id);
+    void closeContextSubmenu();
+    void closeAllContextMenus();
+    // A row's tap: the action runs, the menus close in the next task.
+    void runContextMenuAction(const QString& id);
+    // Rows whose pane callback was not given: not shown ("Export..." stays,
+    // disabled, as its row says).
+    QSet<QString> menuRowsWithoutAction() const;
+    // The Format submenu's colour and size choices; none clears.
+    void applyHighlightFromMenu(const std::optional<QString>& hex);
+    void applyTextColorFromMenu(const std::optional<QString>& hex);
+    // Start number dialog: the view (or a test) answers for it.
+    std::function<QCoro::Task<std::optional<qint64>>(QString initialText)> startNumberDialogPresenter;
+    QCoro::Task<> showSetListStartNumberDialog(QString nodeId);
+    QCoro::Task<> openFormulaEditorFromMenu();
+    // Clipboard probe: plain text, else a PNG or JPEG image, else a file URL.
+    static bool clipboardHasPasteable();
+
+    // Header field menu over the virtual header's fields.
+    struct HeaderFieldMenu {
+        QList<editor_menus::MenuRow> rows;
+        QRectF box;  // global
+        QColor surface;
+        QColor ink;
+    };
+    const std::optional<HeaderFieldMenu>& headerFieldMenu() const { return headerFieldMenu_; }
+    // The virtual header's builder; none in the classic layout.
+    void setHeaderBuilder(NoteHeaderComponentBuilder* builder) { headerBuilder_ = builder; }
+    NoteHeaderComponentBuilder* headerBuilder() const { return headerBuilder_; }
+    void showHeaderFieldContextMenuAt(const QPointF& globalPosition);
+    void hideHeaderFieldMenu();
+    void runHeaderFieldMenuAction(const QString& id);
+    // A secondary click: header field, else the editor's menu.
+    void handleSecondaryClick(const QPointF& globalPosition);
+
+    // The selection toolbar.
+    struct ToolbarButton {
+        ToolbarButton(QString id, QString icon, QString tooltip, bool active = false)
+            : id(std::move(id)), icon(std::move(icon)), tooltip(std::move(tooltip)), active(active) {}
+        QString id;
+        QString icon;
+        QString tooltip;
+        bool active = false;
+        double gapBefore = 0;
+        QString barHex;  // colour bar of the highlight and text colour buttons
+    };
+    bool selectionToolbarShown() const { return selectionToolbarShown_; }
+    std::optional<editor_menus::ToolbarPlacement> selectionToolbarPlacement() const;
+    QList<ToolbarButton> selectionToolbarFirstRow() const;
+    QList<ToolbarButton> selectionToolbarSecondRow() const;
+    void removeSelectionToolbarWys(bool force = false);
+    void setSkipNextToolbar();
+    void runToolbarAction(const QString& id);
+    struct ActiveStyles {
+        std::optional<double> fontScale;
+        std::optional<QString> highlightHex;
+        std::optional<QString> textColorHex;
+    };
+    ActiveStyles getActiveStylesAtSelection() const;
+    std::optional<QString> getActiveAlignAtSelection() const;
+    // The heading factor of the node at the selection's end and the size shown.
+    double fontSizeHeadingFactor() const;
+    double shownFontSize() const;
+    QString fontSizeLabel() const { return editor_menus::formatFontSize(shownFontSize()); }
+    // The size menu and the custom dialog keep the toolbar while open.
+    void setFontSizeDropdownOpen(bool open) { fontSizeDropdownOpen_ = open; }
+    bool fontSizeDropdownOpen() const { return fontSizeDropdownOpen_; }
+    // A size from the menu or the dialog: its scale goes to the controller.
+    void chooseFontSize(double size);
+    void tapFormatPainter();
+    bool aiWritingAvailable() const;
+    QColor menuPaperColor() const;
+    QColor menuInkColor() const;
+    bool selectionToolbarExpanded_ = false;
+    QString selectionToolbarSubmenu_;
+    bool skipNextToolbar_ = false;
+    std::optional<QRectF> selectionToolbarRect_;
+    std::optional<qint64> lastToolbarUpdateAt_;
+    std::optional<qint64> lastFormatPainterTapAt_;
+    std::optional<QString> lastHighlightColorHex_;
+    std::optional<QString> lastTextColorHex_;
+    QStringList recentHighlightColors_;
+    QStringList recentTextColors_;
+
 Q_SIGNALS:
+    // The context menu, header field menu, slash menu or toolbar changed.
+    void menusChanged();
     // A new document, composer and editor are in place.
     void documentInstalled();
     void rebuildRequested();
@@ -892,4 +1018,15 @@ private:
     DueDatePicker dueDatePicker_;
     SnackBarHost* snackBarHost_ = nullptr;
     std::unique_ptr<TimerSource::Handle> wikiRepairTimer_;
+    std::optional<QRectF> overlayRect_;
+    double overlayTopPadding_ = 0;
+    double overlayBottomPadding_ = 0;
+    std::optional<ContextMenu> contextMenu_;
+    std::optional<HeaderFieldMenu> headerFieldMenu_;
+    NoteHeaderComponentBuilder* headerBuilder_ = nullptr;
+    bool selectionToolbarShown_ = false;
+    bool fontSizeDropdownOpen_ = false;
+    std::unique_ptr<TimerSource::Handle> skipNextToolbarTimer_;
+    // Closes every menu and the toolbar: teardown leaves nothing acting on a gone editor.
+    void closeMenusForTeardown();
 };

@@ -82,15 +82,17 @@ public:
 
     // Operations of the editor and the pane; with no live header they do
     // nothing and answer false or none.
+    // The field operations are virtual so the editor's menus can be tested
+    // against a stand-in header.
     void focusTitleAtEnd();
-    bool focusHeaderFieldAt(const QPointF& globalPosition);
+    virtual bool focusHeaderFieldAt(const QPointF& globalPosition);
     QQuickItem* getActiveFieldController() const;
     QQuickItem* getTitleRenderBox() const;
-    bool headerFieldHasSelection() const;
-    void headerFieldSelectAll();
-    QCoro::Task<void> headerFieldCopy();
-    QCoro::Task<void> headerFieldCut();
-    QCoro::Task<void> headerFieldPaste();
+    virtual bool headerFieldHasSelection() const;
+    virtual void headerFieldSelectAll();
+    virtual QCoro::Task<void> headerFieldCopy();
+    virtual QCoro::Task<void> headerFieldCut();
+    virtual QCoro::Task<void> headerFieldPaste();
 
     // The live header state, set and cleared by the state itself.
     NoteHeaderController* state() const;

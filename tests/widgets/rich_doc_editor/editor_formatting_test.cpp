@@ -502,11 +502,13 @@ TEST_F(FormattingTest, TaskSkeletonReplacesAnEmptyNoteOnce) {
 
 TEST_F(FormattingTest, ListStartNumbersAreSetAndContinued) {
     open({para(QStringLiteral("p"), QStringLiteral("x")), item(QStringLiteral("l"), ListItemType::Ordered, QStringLiteral("item"))});
+    // The note's own table, which its list builders read; not the process-wide one.
     state->setListStartNumber(node(QStringLiteral("l")), 4);
-    EXPECT_EQ(blocks::qvGetListStartNumber(QStringLiteral("l")), 4);
+    EXPECT_EQ(state->sideTables().listStartNumber(QStringLiteral("l")), 4);
+    EXPECT_FALSE(blocks::qvGetListStartNumber(QStringLiteral("l")));
     caret(QStringLiteral("p"), 1);
     state->setListStartNumber(node(QStringLiteral("l")), std::nullopt);
-    EXPECT_FALSE(blocks::qvGetListStartNumber(QStringLiteral("l")));
+    EXPECT_FALSE(state->sideTables().listStartNumber(QStringLiteral("l")));
     EXPECT_EQ(state->getCurrentSelection(), DocumentSelection::collapsed(DocumentPosition::text(QStringLiteral("l"), 0)));
 }
 

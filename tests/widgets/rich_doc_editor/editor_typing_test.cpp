@@ -697,9 +697,12 @@ TEST_F(TypingTest, SlashMenuKeys) {
     EXPECT_EQ(s.slashMenu_.highlighted, 1);
     EXPECT_EQ(caretOffset(), 2) << "arrows move the highlight, not the caret";
     EXPECT_TRUE(key(Qt::Key_Return));
-    EXPECT_EQ(s.calls, QStringList{"slash:todo"});
+    EXPECT_TRUE(s.calls.contains("slash:todo"));
     EXPECT_FALSE(s.slashMenu_.showing);
+    EXPECT_EQ(asText(node("p"))->text().text(), "") << "the typed command goes";
 
+    typeAt("p", 0, "/t");
+    caret("p", 2);
     s.slashMenu_ = {true, "zzz", "p", 0};
     EXPECT_TRUE(key(Qt::Key_Return)) << "no items: Enter closes the menu and is used";
     EXPECT_FALSE(s.slashMenu_.showing);

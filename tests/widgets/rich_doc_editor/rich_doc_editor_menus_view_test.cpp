@@ -1,0 +1,187 @@
+// The editor's menus in a window on the offscreen platform: a right click,
+// the Format submenu and its Bold row change the note; typing "/ta" and the
+// arrow and Enter keys run the table action; Escape and Space close.
+#include "editor_state_fixture.h"
+
+#include "platform/clipboard.h"
+#include "utils/bilingual.h"
+#include "widgets/rich_doc_editor/editor_menus_model.h"
+#include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/rich_doc_editor/rich_doc_editor.h"
+
+#include <QtCore/QDir>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+namespace rich_doc_editor_menus_view_test {
+
+using namespace editor_state_fixture;
+
+class RichDocEditorMenusViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setInterfaceChinese(qEnvironmentVariableIsSet("TESSIK_MENUS_CHINESE"));
+        Clipboard::setInstance(std::make_unique<MemoryClipboard>());
+        window.resize(1000, 700);
+        editor = new RichDocEditor(window.contentItem());
+        editor->setSize(QSizeF(1000, 700));
+        editor->setTimerSource(timers, timers->clock());
+        RichDocEditorParams p;
+        p.noteId = QStringLiteral("note");
+        p.initialMarkdown = QStringLiteral("Hello world\n\nsecond line");
+        p.insertMenuActions.table = [this] { tableInserts++; };
+        editor->setParams(std::move(p));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        editor->surface()->forceActiveFocus();
+        frames();
+    }
+    void TearDown() override {
+        // The editor (and its overlay) before the window: a frosted panel whose
+        // window is destroyed under it crashes on OpenGL.
+        delete editor;
+        editor = nullptr;
+        setInterfaceChinese(false);
+    }
+    void frames() {
+        for (int round = 0; round < 4; ++round) {
+            for (int i = 0; i < 5 && editor->state()->hasPendingFrameCallbacks(); ++i)
+                editor->state()->runPostFrameCallbacks();
+            timers->advance(0ms);
+            QCoreApplication::processEvents();
+        }
+    }
+    QString idOfText(const QString& prefix) const {
+        for (const auto& n : editor->state()->document()->nodes()) {
+            if (const auto* t = asText(n); t && t->text().text().startsWith(prefix)) return n->id();
+        }
+        return {};
+    }
+    // Delegates of repeaters are items without a QObject parent: walk the items.
+    static QQuickItem* findItem(QQuickItem* root, const QString& name) {
+        if (!root) return nullptr;
+        if (root->objectName() == name) return root;
+        for (QQuickItem* child : root->childItems()) {
+            if (QQuickItem* found = findItem(child, name)) return found;
+        }
+        return nullptr;
+    }
+    QQuickItem* find(const QString& name) const { return findItem(editor->menusOverlay(), name); }
+    bool shown(const QString& name) const {
+        QQuickItem* item = find(name);
+        return item && item->isVisible();
+    }
+    void click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton) {
+        ASSERT_TRUE(item);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&window, button, Qt::NoModifier, centre.toPoint());
+        frames();
+    }
+    void key(int k, const QString& text = {}) {
+        QTest::keyClick(&window, Qt::Key(k), Qt::NoModifier);
+        Q_UNUSED(text)
+        frames();
+    }
+    void typeText(const QString& text) {
+        for (const QChar c : text) {
+            QTest::keyClick(&window, c.toLatin1());
+            frames();
+        }
+    }
+    // Keeps a picture when TESSIK_SAVE_GRABS names a folder.
+    void grab(const QString& name) {
+        const QString folder = qEnvironmentVariable("TESSIK_SAVE_GRABS");
+        if (folder.isEmpty()) return;
+        QDir().mkpath(folder);
+        window.grabWindow().save(folder + QLatin1Char('/') + name + (interfaceIsChinese() ? "_zh.png" : "_en.png"));
+    }
+
+    QQuickWindow window;
+    RichDocEditor* editor = nullptr;
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
+    int tableInserts = 0;
+};
+
+TEST_F(RichDocEditorMenusViewTest, RightClickFormatBoldChangesTheNote) {
+    RichDocEditorState* s = editor->state();
+    const QString id = idOfText(QStringLiteral("Hello"));
+    ASSERT_FALSE(id.isEmpty());
+    s->editor()->execute(request<ChangeSelectionRequest>(
+        DocumentSelection{DocumentPosition::text(id, 0), DocumentPosition::text(id, 5)}));
+    frames();
+    const auto r = s->layoutPort()->rectForPosition(DocumentPosition::text(id, 2));
+    ASSERT_TRUE(r);
+    const auto box = s->layoutPort()->editorGlobalRect();
+    ASSERT_TRUE(box);
+    const QPoint inWindow = window.mapFromGlobal((box->topLeft() + r->center()).toPoint());
+    QTest::mouseClick(&window, Qt::RightButton, Qt::NoModifier, inWindow);
+    frames();
+    ASSERT_TRUE(shown("contextMenu"));
+    EXPECT_TRUE(find("contextRow_cut")) << "rows are drawn";
+    click(find("contextRow_format"));
+    ASSERT_TRUE(shown("contextSubmenu"));
+    grab("context_menu_format");
+    click(find("submenuRow_bold"));
+    timers->advance(0ms);
+    frames();
+    const auto& text = asText(s->document()->nodeById(id))->text();
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(text.hasAttributionIdAt(i, QStringLiteral("bold"))) << i;
+    EXPECT_FALSE(text.hasAttributionIdAt(6, QStringLiteral("bold")));
+    EXPECT_FALSE(shown("contextMenu"));
+}
+
+TEST_F(RichDocEditorMenusViewTest, SlashTaDownEnterRunsTheTableActionAndEscapeSpaceClose) {
+    RichDocEditorState* s = editor->state();
+    const QString id = idOfText(QStringLiteral("second"));
+    ASSERT_FALSE(id.isEmpty());
+    // An empty paragraph after the second line.
+    s->editor()->execute(request<InsertNodeAfterRequest>(id, std::make_shared<ParagraphNode>("slash", AttributedText())));
+    s->editor()->execute(request<ChangeSelectionRequest>(DocumentSelection::collapsed(DocumentPosition::text("slash", 0))));
+    frames();
+    typeText(QStringLiteral("/"));
+    ASSERT_TRUE(shown("slashMenu"));
+    EXPECT_TRUE(find("slashRow_decoration"));
+    grab("slash_menu");
+    typeText(QStringLiteral("ta"));
+    EXPECT_EQ(s->slashMenu_.query, QStringLiteral("ta"));
+    // "Table" is the second row in English ("Horizontal" holds "ta"), the first in Chinese.
+    const int tableRow = int(s->filterInsertMenuItems(QStringLiteral("ta")).indexOf(QStringLiteral("table")));
+    ASSERT_GE(tableRow, 0);
+    for (int i = 0; i < tableRow; ++i) key(Qt::Key_Down);
+    EXPECT_EQ(s->slashMenu_.highlighted, tableRow);
+    key(Qt::Key_Return);
+    EXPECT_EQ(tableInserts, 1);
+    EXPECT_FALSE(shown("slashMenu"));
+    EXPECT_EQ(asText(s->document()->nodeById("slash"))->text().text(), QString());
+
+    typeText(QStringLiteral("/"));
+    ASSERT_TRUE(shown("slashMenu"));
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(shown("slashMenu"));
+    key(Qt::Key_Backspace);
+    typeText(QStringLiteral("/"));
+    ASSERT_TRUE(shown("slashMenu"));
+    typeText(QStringLiteral(" "));
+    EXPECT_FALSE(shown("slashMenu"));
+    EXPECT_EQ(asText(s->document()->nodeById("slash"))->text().text(), QStringLiteral("/ "));
+    EXPECT_EQ(tableInserts, 1);
+}
+
+TEST_F(RichDocEditorMenusViewTest, ExpandedToolbarWithTheHighlightPanel) {
+    RichDocEditorState* s = editor->state();
+    const QString id = idOfText(QStringLiteral("second"));
+    s->editor()->execute(request<ChangeSelectionRequest>(
+        DocumentSelection{DocumentPosition::text(id, 0), DocumentPosition::text(id, 6)}));
+    s->computeAndReportSelectionRect();
+    frames();
+    ASSERT_TRUE(shown("selectionToolbar"));
+    click(find("toolbarButton_more"));
+    click(find("toolbarButton_highlight"));
+    ASSERT_TRUE(find("swatch_highlight:FFD54F"));
+    grab("toolbar_highlight");
+    click(find("swatch_highlight:FFD54F"));
+    EXPECT_EQ(s->recentHighlightColors_, QStringList{QStringLiteral("FFD54F")});
+    EXPECT_TRUE(asText(s->document()->nodeById(id))->text().hasAttributionIdAt(0, QStringLiteral("highlight")));
+}
+
+}  // namespace rich_doc_editor_menus_view_test
