@@ -374,7 +374,7 @@ QCoro::Task<> RichDocEditorState::openFormulaEditorFromMenu() {
     // The dialog may have taken the selection with the focus: put it back
     // and let it settle before inserting there.
     if (!getCurrentSelection() && remembered) {
-        setSelection(remembered);
+        setSelection(clampSelectionToDoc(remembered));
         post(insert, std::chrono::milliseconds(50));
         co_return;
     }

@@ -294,22 +294,6 @@ QCoro::Task<> RichDocEditorState::showSetListStartNumberDialog(QString nodeId) {
     if (item) self->setListStartNumber(item, *number);
 }
 
-QCoro::Task<> RichDocEditorState::openFormulaEditorFromMenu() {
-    const auto remembered = getCurrentSelection();
-    QPointer<RichDocEditorState> self(this);
-    const std::optional<MathEditResult> result = co_await showMathEditDialog(QString(), false);
-    if (!self || !self->mounted_ || !result || result->latex.isEmpty()) co_return;
-    if (!self->getCurrentSelection() && remembered) self->setSelection(self->clampSelectionToDoc(remembered));
-    if (result->isBlock) {
-        self->insertMathBlockNodeAtCaret(result->latex);
-    } else {
-        QString latex = result->latex;
-        latex.remove(QLatin1Char('\r'));
-        latex.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        self->insertMathInlineAtCaret(latex);
-    }
-}
-
 // ---- Header field menu -------------------------------------------------------
 
 void RichDocEditorState::showHeaderFieldContextMenuAt(const QPointF& globalPosition) {

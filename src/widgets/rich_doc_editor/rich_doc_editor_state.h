@@ -819,7 +819,6 @@ public:
     // Start number dialog: the view (or a test) answers for it.
     std::function<QCoro::Task<std::optional<qint64>>(QString initialText)> startNumberDialogPresenter;
     QCoro::Task<> showSetListStartNumberDialog(QString nodeId);
-    QCoro::Task<> openFormulaEditorFromMenu();
     // Clipboard probe: plain text, else a PNG or JPEG image, else a file URL.
     static bool clipboardHasPasteable();
 
