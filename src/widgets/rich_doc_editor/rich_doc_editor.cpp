@@ -193,15 +193,7 @@ void RichDocEditor::updateFindPanel() {
         return;
     }
     if (!findPanel_) {
-        QQmlEngine* engine = qmlEngine(this);
-        if (!engine && window()) engine = qmlEngine(window()->contentItem());
-        if (!engine) {
-            if (!ownEngine_) {
-                ownEngine_ = std::make_unique<QQmlEngine>();
-                ownEngine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
-            }
-            engine = ownEngine_.get();
-        }
+        QQmlEngine* engine = viewEngine();
         QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/toolbar/FindReplacePanelOverlay.qml")));
         if (!component.isReady()) {
             qWarning().noquote() << "[WYS] find panel:" << component.errorString();
