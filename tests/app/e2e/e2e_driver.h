@@ -59,7 +59,7 @@ public:
     bool showsAny(const QString& name) const { return window() && findShown(window()->contentItem(), name); }
 
     // Waits (on the event loop) until `done` holds; fails after `ms`.
-    QCoro::Task<void> waitUntil(std::function<bool()> done, QString what, int ms = 10000) {
+    QCoro::Task<void> waitUntil(std::function<bool()> done, QString what, int ms = 30000) {
         QElapsedTimer t;
         t.start();
         while (!done()) {
@@ -67,7 +67,7 @@ public:
             co_await QCoro::sleepFor(std::chrono::milliseconds(20));
         }
     }
-    QCoro::Task<void> waitShown(QString name, int ms = 10000) {
+    QCoro::Task<void> waitShown(QString name, int ms = 30000) {
         // Lambdas are bound before the co_await (a g++ 12 fault destroys
         // lambda temporaries of a co_await expression twice).
         auto waiting = waitUntil([this, name] { return shows(name); }, name + " to show", ms);

@@ -116,9 +116,21 @@ TEST_F(EditorPaneCommandsTest, BytesReadForANoteLeftMeanwhileAreDropped) {
     auto b = newNote(QStringLiteral("B"), {QStringLiteral("y")});
     runSync(repo->saveAttachment(QByteArray("BYTES"), a->id(), QStringLiteral("p.png")));
     EditorPaneState& pane = mount(a);
-    auto reading = pane.onImageResolve(QStringLiteral("att://p.png"));
-    pane.updateArgs(argsFor(b));
-    EXPECT_EQ(runSync(std::move(reading)), std::nullopt);
+    // On a busy machine the read may finish before the switch, and bytes read
+    // while the note was still shown are rightly handed over: try again until
+    // the switch lands while the read is under way.
+    bool switchedMidRead = false;
+    for (int attempt = 0; attempt < 20 && !switchedMidRead; ++attempt) {
+        auto reading = pane.onImageResolve(QStringLiteral("att://p.png"));
+        if (reading.isReady()) {
+            EXPECT_EQ(runSync(std::move(reading)), QByteArray("BYTES"));
+            continue;
+        }
+        pane.updateArgs(argsFor(b));
+        EXPECT_EQ(runSync(std::move(reading)), std::nullopt);
+        switchedMidRead = true;
+    }
+    EXPECT_TRUE(switchedMidRead);
 }
 
 TEST_F(EditorPaneCommandsTest, TaskAlertsGoUnderTheNoteIdAndTheTaskNodeWithTheTitleForAnEmptyText) {
