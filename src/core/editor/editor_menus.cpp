@@ -189,7 +189,7 @@ QList<MenuRow> headerFieldMenuRows(bool hasSelection, bool hasPaste) {
     return rows;
 }
 
-SubmenuSpec submenuSpec(const QString& id) {
+SubmenuFrame submenuFrame(const QString& id) {
     if (id == QLatin1String("format")) return {tr2("Format", "格式"), 280, 680};
     if (id == QLatin1String("paragraph")) return {tr2("Paragraph", "段落"), 200, 742};
     if (id == QLatin1String("insert")) return {tr2("Insert", "插入"), 220, 628};

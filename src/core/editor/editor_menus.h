@@ -64,13 +64,13 @@ QList<MenuRow> listNumberSubmenuRows(bool hasOwnStartNumber);
 QList<MenuRow> formatSubmenuRows(bool hasRange);
 QList<MenuRow> headerFieldMenuRows(bool hasSelection, bool hasPaste);
 
-struct SubmenuSpec {
+struct SubmenuFrame {
     QString title;
     double width = 0;
     double height = 0;  // used only for placement
 };
 // "format", "paragraph", "insert", "ai", "listNumber".
-SubmenuSpec submenuSpec(const QString& submenuId);
+SubmenuFrame submenuFrame(const QString& submenuId);
 
 // ---- Placement --------------------------------------------------------------
 struct ContextMenuPlacement {

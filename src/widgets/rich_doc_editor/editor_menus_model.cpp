@@ -98,13 +98,13 @@ QVariantList EditorMenusModel::contextRows() const {
 QString EditorMenusModel::submenu() const { return contextMenuVisible() ? state_->contextMenu()->submenu : QString(); }
 
 QString EditorMenusModel::submenuTitle() const {
-    return submenu().isEmpty() ? QString() : editor_menus::submenuSpec(submenu()).title;
+    return submenu().isEmpty() ? QString() : editor_menus::submenuFrame(submenu()).title;
 }
 
 QRectF EditorMenusModel::submenuBox() const {
     if (submenu().isEmpty()) return {};
     const auto& m = *state_->contextMenu();
-    return {m.submenuPos, QSizeF(editor_menus::submenuSpec(m.submenu).width, m.placement.availableHeight)};
+    return {m.submenuPos, QSizeF(editor_menus::submenuFrame(m.submenu).width, m.placement.availableHeight)};
 }
 
 QVariantList EditorMenusModel::submenuRows() const {

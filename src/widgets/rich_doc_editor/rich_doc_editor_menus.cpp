@@ -104,13 +104,13 @@ void RichDocEditorState::openContextSubmenu(const QString& id) {
     if ((id == QLatin1String("ai") && !contextMenu_->flags.aiAvailable) ||
         (id == QLatin1String("listNumber") && !contextMenu_->flags.orderedItem))
         return;
-    const auto spec = editor_menus::submenuSpec(id);
-    if (spec.width <= 0) return;
+    const auto frame = editor_menus::submenuFrame(id);
+    if (frame.width <= 0) return;
     ContextMenu& m = *contextMenu_;
     m.submenu = id;
     m.submenuPos = editor_menus::placeSubmenu(m.placement.left, m.placement.top,
-                                              editor_menus::contextSubmenuItemTop(id, m.flags), spec.width,
-                                              spec.height, m.overlaySize.width(), m.topLimit, m.bottomLimit);
+                                              editor_menus::contextSubmenuItemTop(id, m.flags), frame.width,
+                                              frame.height, m.overlaySize.width(), m.topLimit, m.bottomLimit);
     Q_EMIT menusChanged();
 }
 

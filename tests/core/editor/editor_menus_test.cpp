@@ -151,8 +151,8 @@ TEST(SubmenuRows, HeadingMarksListNumberAndAiEnabling) {
     EXPECT_FALSE(row(formatSubmenuRows(false), "clearFormatting").enabled);
     EXPECT_TRUE(row(formatSubmenuRows(false), "bold").enabled);
     EXPECT_TRUE(row(formatSubmenuRows(true), "clearFormatting").enabled);
-    EXPECT_EQ(submenuSpec("format").width, 280);
-    EXPECT_EQ(submenuSpec("listNumber").height, 158);
+    EXPECT_EQ(submenuFrame("format").width, 280);
+    EXPECT_EQ(submenuFrame("listNumber").height, 158);
 }
 
 TEST(HeaderFieldMenu, RowsAndPlacement) {

@@ -25,24 +25,9 @@ TEST_F(VaultTest, SavesSurviveAKillAtAnyMoment) {
         child.start(helperPath(QStringLiteral("primary_save_crash_helper")),
                     {root, support, QStringLiteral("pw"), QString::number(run)});
         ASSERT_TRUE(child.waitForStarted(5000));
-        QByteArray out;
-        QElapsedTimer ready;
-        ready.start();
-        while (!out.contains("READY") && ready.elapsed() < 10'000) {
-            child.waitForReadyRead(100);
-            out += child.readAllStandardOutput();
-        }
+        QByteArray out = readUntilReady(child, 10'000);
         ASSERT_TRUE(out.contains("READY")) << child.readAllStandardError().toStdString();
-        const int wait = random.bounded(10, 250);
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < wait) {
-            child.waitForReadyRead(5);
-            out += child.readAllStandardOutput();
-        }
-        child.kill();
-        child.waitForFinished(5000);
-        out += child.readAllStandardOutput();
+        out += killAfter(child, random.bounded(10, 250));
         ++kills;
 
         static const QRegularExpression ack(QStringLiteral("^ACK (\\S+) (\\d+)$"));

@@ -64,24 +64,9 @@ protected:
             child.start(helperPath(QStringLiteral("editor_pane_kill_helper")),
                         {root, support, drafts.path(), QStringLiteral("pw"), file, title, QString::number(run)});
             ASSERT_TRUE(child.waitForStarted(5000));
-            QByteArray out;
-            QElapsedTimer ready;
-            ready.start();
-            while (!out.contains("READY") && ready.elapsed() < 30'000 && child.state() == QProcess::Running) {
-                child.waitForReadyRead(100);
-                out += child.readAllStandardOutput();
-            }
+            QByteArray out = readUntilReady(child, 30'000);
             ASSERT_TRUE(out.contains("READY")) << child.readAllStandardError().toStdString();
-            const int wait = random.bounded(50, 1500);
-            QElapsedTimer t;
-            t.start();
-            while (t.elapsed() < wait) {
-                child.waitForReadyRead(5);
-                out += child.readAllStandardOutput();
-            }
-            child.kill();
-            child.waitForFinished(5000);
-            out += child.readAllStandardOutput();
+            out += killAfter(child, random.bounded(50, 1500));
             lastOutput = out.right(2000) + "\n--- stderr:\n" + child.readAllStandardError().right(2000);
             ++kills;
 
