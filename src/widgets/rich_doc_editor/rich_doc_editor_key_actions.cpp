@@ -206,6 +206,13 @@ void RichDocEditorState::buildKeyboardActions() {
     chain.append(QStringLiteral("findReplace"),
                  [this](KeyContext&, const KeyEventInfo& e) { return findReplaceKeyboardAction(e); });
     chain.append(QStringLiteral("findNav"), [this](KeyContext&, const KeyEventInfo& e) { return findNavKeyboardAction(e); });
+    // Escape closes an open context menu before the editor sees the key.
+    chain.append(QStringLiteral("contextMenus"), [this](KeyContext&, const KeyEventInfo& e) {
+        if (!e.isDownOrRepeat() || e.key != Qt::Key_Escape || (!contextMenu_ && !headerFieldMenu_)) return EI::NotHandled;
+        closeAllContextMenus();
+        hideHeaderFieldMenu();
+        return EI::Handled;
+    });
     chain.append(QStringLiteral("slashMenu"), [this](KeyContext&, const KeyEventInfo& e) {
         if (!e.isDownOrRepeat() || !slashMenu_.showing) return EI::NotHandled;
         const QStringList items = filterInsertMenuItems(slashMenu_.query);

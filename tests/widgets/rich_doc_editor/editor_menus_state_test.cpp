@@ -440,6 +440,16 @@ TEST_F(MenusTest, HeaderFieldMenuRowsHeightsAndActions) {
     s.handleSecondaryClick({400, 205});
     EXPECT_FALSE(s.headerFieldMenu());
     EXPECT_TRUE(s.contextMenu());
+    // Escape closes either menu, and the key goes no further.
+    s.openContextSubmenu(QStringLiteral("format"));
+    EXPECT_TRUE(s.processKey(KeyEventInfo::down(Qt::Key_Escape)));
+    EXPECT_FALSE(s.contextMenu());
+    s.showHeaderFieldContextMenuAt({400, 50});
+    ASSERT_TRUE(s.headerFieldMenu());
+    s.processKey(KeyEventInfo::down(Qt::Key_Escape));
+    EXPECT_FALSE(s.headerFieldMenu());
+    s.handleSecondaryClick({400, 205});
+    EXPECT_TRUE(s.contextMenu());
     EXPECT_TRUE(s.contextMenuOpen_);
     advance(500ms);
     EXPECT_FALSE(s.contextMenuOpen_);
