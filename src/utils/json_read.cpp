@@ -2,7 +2,10 @@
 
 #include <QtCore/QHash>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace json_read {
 
@@ -41,14 +44,31 @@ std::optional<qint64> optInteger(const Json& obj, const char* key) {
     return v->is_number_unsigned() ? static_cast<qint64>(v->get<quint64>()) : v->get<qint64>();
 }
 
+std::optional<qint64> truncatedInteger(const Json& v) {
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        return u > static_cast<std::uint64_t>(kMax) ? kMax : static_cast<qint64>(u);
+    }
+    if (v.is_number_integer()) return v.get<std::int64_t>();
+    if (!v.is_number_float()) return std::nullopt;
+    const double d = std::trunc(v.get<double>());
+    if (std::isnan(d)) return 0;
+    if (d >= 9223372036854775807.0) return kMax;
+    if (d <= -9223372036854775808.0) return kMin;
+    return static_cast<qint64>(d);
+}
+
+int truncatedInt(const Json& v, int fallback) {
+    const auto n = truncatedInteger(v);
+    if (!n) return fallback;
+    return static_cast<int>(std::clamp<qint64>(*n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 qint64 truncatedValue(const Json& v, const char* what) {
     if (!v.is_number()) typeError(what, "a number");
-    if (v.is_number_integer()) {
-        return v.is_number_unsigned() ? static_cast<qint64>(v.get<quint64>()) : v.get<qint64>();
-    }
-    const double d = v.get<double>();
-    if (!std::isfinite(d)) return 0;
-    return static_cast<qint64>(std::trunc(d));
+    return truncatedInteger(v).value_or(0);
 }
 
 std::optional<qint64> optTruncated(const Json& obj, const char* key) {

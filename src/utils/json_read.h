@@ -37,6 +37,12 @@ QStringList lenientStrings(const Json& obj, const char* key);
 const Json* optObject(const Json& obj, const char* key);
 const Json* optArray(const Json& obj, const char* key);
 
+// A whole number, a real one truncated toward zero and held to the range
+// (files may carry 1e300 or 2^64; casting those is undefined); nullopt when
+// the value is not a number.
+std::optional<qint64> truncatedInteger(const Json& v);
+// The same, held to int's range, or the fallback when not a number.
+int truncatedInt(const Json& v, int fallback);
 // Number value (not a member) truncated; throws when not a number.
 qint64 truncatedValue(const Json& v, const char* what);
 

@@ -133,6 +133,30 @@ TEST(PrimaryNoteDoc, TimesOutsideTheIntegerRangeReadAsAbsent) {
     }
 }
 
+TEST(PrimaryNoteDoc, DecorationLayersOutsideTheIntRangeAreHeldToIt) {
+    // A synced file may carry any number as a layer; casting one beyond int was undefined.
+    const struct {
+        const char* value;
+        int expected;
+    } cases[] = {
+        {"2", 2},
+        {"-3.9", -3},
+        {"88888888888888888818888880", std::numeric_limits<int>::max()},
+        {"-1e300", std::numeric_limits<int>::min()},
+        {"2147483648", std::numeric_limits<int>::max()},
+    };
+    for (const auto& c : cases) {
+        const Json d = parseJson(std::string(R"({"format":"qvnote.primary","meta":{"decorations":[{"id":"d0",)"
+                                             R"("kind":"sticky_note","resource_id":"r","anchor":{"rel":"free"},)"
+                                             R"("transform":{"z_index":)") +
+                                 c.value + "}}]}}");
+        const NoteMeta m = primary_note::readMeta(d);
+        ASSERT_TRUE(m.decorations.has_value()) << c.value;
+        ASSERT_EQ(m.decorations->size(), 1) << c.value;
+        EXPECT_EQ(m.decorations->first().transform.zIndex, c.expected) << c.value;
+    }
+}
+
 TEST(PrimaryNoteDoc, ReadingToleratesForeignShapes) {
     const Json d = parseJson(R"({"format":"qvnote.primary","meta":{"title":7,"kind":"diary","page_zoom":"x",)"
                                R"("decorations":[{"id":"bad"},3],"style_override":{"font_size":"big"}},)"

@@ -3,6 +3,7 @@
 #include "platform/system_locale.h"
 #include "utils/errors.h"
 #include "utils/json.h"
+#include "utils/json_read.h"
 
 #include <cmath>
 #include <limits>
@@ -31,27 +32,10 @@ std::optional<double> asReal(const Json& v) {
     return v.get<double>();
 }
 
-// Any number; a real one is truncated toward zero (and held to the range).
-std::optional<qint64> asTruncatedInteger(const Json& v) {
-    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
-    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
-    if (v.is_number_unsigned()) {
-        const auto u = v.get<std::uint64_t>();
-        return u > static_cast<std::uint64_t>(kMax) ? kMax : static_cast<qint64>(u);
-    }
-    if (v.is_number_integer()) return v.get<std::int64_t>();
-    if (!v.is_number_float()) return std::nullopt;
-    const double d = std::trunc(v.get<double>());
-    if (std::isnan(d)) return 0;
-    if (d >= 9223372036854775807.0) return kMax;
-    if (d <= -9223372036854775808.0) return kMin;
-    return static_cast<qint64>(d);
-}
-
 // Only a number written without a fraction (12.0 is refused).
 std::optional<qint64> asStrictInteger(const Json& v) {
     if (!v.is_number_integer()) return std::nullopt;
-    return asTruncatedInteger(v);
+    return json_read::truncatedInteger(v);
 }
 
 QString textForm(const Json& item) {
@@ -69,7 +53,7 @@ public:
     void text(const char* key, QString& out) { read(key, out, asText); }
     void readOnlyText(const char* key, QString& out) { text(key, out); }
     void boolean(const char* key, bool& out) { read(key, out, asBool); }
-    void integer(const char* key, qint64& out) { read(key, out, asTruncatedInteger); }
+    void integer(const char* key, qint64& out) { read(key, out, json_read::truncatedInteger); }
     void strictInteger(const char* key, qint64& out) { read(key, out, asStrictInteger); }
     void real(const char* key, double& out) { read(key, out, asReal); }
     void optionalText(const char* key, std::optional<QString>& out) { read(key, out, asText); }
@@ -122,7 +106,7 @@ public:
             if (!v.is_array()) return std::nullopt;
             QList<qint64> list;
             for (const Json& item : v) {
-                auto n = asTruncatedInteger(item);
+                auto n = json_read::truncatedInteger(item);
                 if (!n) return std::nullopt;
                 list << *n;
             }

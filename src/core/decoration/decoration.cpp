@@ -1,6 +1,7 @@
 #include "core/decoration/decoration.h"
 
 #include "utils/errors.h"
+#include "utils/json_read.h"
 
 #include <algorithm>
 
@@ -108,7 +109,11 @@ Decoration Decoration::fromJson(const Json& j) {
     if (t == j.end() || !t->is_object()) throw missing("transform");
     d.transform.scale = std::clamp(numberOr(*t, "scale", 1.0), 0.1, 20.0);
     d.transform.rotation = numberOr(*t, "rotation", 0.0);
-    d.transform.zIndex = static_cast<int>(numberOr(*t, "z_index", 0));
+    d.transform.zIndex = 0;
+    if (auto z = t->find("z_index"); z != t->end() && !z->is_null()) {
+        if (!z->is_number()) throw missing("z_index");
+        d.transform.zIndex = json_read::truncatedInt(*z, 0);
+    }
     d.transform.opacity = std::clamp(numberOr(*t, "opacity", 1.0), 0.15, 1.0);
 
     if (auto l = j.find("locked"); l != j.end() && l->is_boolean()) d.locked = l->get<bool>();

@@ -4,6 +4,7 @@
 #include "platform/app_paths.h"
 #include "foundation/crypto/crypto_core.h"
 #include "utils/coro.h"
+#include "utils/json_read.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QDebug>
@@ -16,7 +17,7 @@ qint64 intMember(const Json& record, const char* key) {
     if (!record.is_object()) return 0;
     auto it = record.find(key);
     if (it == record.end() || !it->is_number()) return 0;
-    return it->is_number_integer() ? it->get<qint64>() : static_cast<qint64>(it->get<double>());
+    return json_read::truncatedInteger(*it).value_or(0);
 }
 
 }  // namespace

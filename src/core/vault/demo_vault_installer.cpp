@@ -8,6 +8,7 @@
 #include "utils/bilingual.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
+#include "utils/json_read.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -63,7 +64,7 @@ std::optional<DemoVaultMeta> DemoVaultMeta::tryParse(const QByteArray& text) {
         }
         if (auto n = j->find("note_count"); n != j->end()) {
             if (!n->is_number()) return std::nullopt;
-            m.noteCount = static_cast<qint64>(std::trunc(n->get<double>()));
+            m.noteCount = json_read::truncatedInteger(*n).value_or(0);
         }
         return m;
     } catch (const std::exception&) {

@@ -1,6 +1,7 @@
 #include "models/canvas/canvas_data.h"
 
 #include "utils/errors.h"
+#include "utils/json_read.h"
 
 #include <initializer_list>
 
@@ -166,7 +167,7 @@ CanvasData CanvasData::fromJson(const Json& obj) {
     }
     CanvasData d;
     const Json* version = member(obj, "version");
-    d.version = version ? static_cast<int>(version->get<double>()) : 1;
+    d.version = version ? json_read::truncatedInt(*version, 1) : 1;
     if (const Json* nodes = member(obj, "nodes")) {
         for (const Json& n : *nodes) {
             if (n.is_object()) d.nodes.append(CanvasNode::fromJson(n));

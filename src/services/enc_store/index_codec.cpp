@@ -422,6 +422,7 @@ IndexRecord recordOf(simdjson::dom::object obj) {
             hasNpFlag = isTrueOf(v);
         } else if (k == "np_hint") {
             r.npHint = optStringOf(v);
+            if (r.npHint && r.npHint->isEmpty()) r.npHint.reset();
         } else if (k == "created") {
             r.created = numberOf(v);
             created = true;

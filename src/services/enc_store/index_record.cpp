@@ -127,6 +127,8 @@ IndexRecord IndexRecord::fromJson(const Json& j) {
     r.pinned = isTrue(j, "pinned");
     r.hidden = isTrue(j, "hidden");
     r.npHint = optString(j, "np_hint", id);
+    // An empty hint is no hint, and is not written.
+    if (r.npHint && r.npHint->isEmpty()) r.npHint.reset();
     r.created = requiredNumber(j, "created", id);
     r.updated = requiredNumber(j, "updated", id);
     r.trashed = isTrue(j, "trashed");

@@ -105,6 +105,11 @@ TEST(IndexEncoding, TheFastReaderGivesTheRecordsOrTheErrorOfTheGeneralOne) {
         QStringLiteral(R"([])"),
         QStringLiteral(R"({"items":[)"),
         QString::fromUtf8("\xEF\xBB\xBF{\"items\":[]}"),
+        // Keys given twice and an empty hint (which is not written): every record must survive its own JSON form.
+        QStringLiteral(R"({"version":1,"items":[{"id":"n1","kind":"note","title":"Alpha","pinned":false,)"
+                       R"("has_np":false,"created":1700000000000,"tags":["t1"],"tags":[],"pinned":true,"has_np":true,)"
+                       R"("np_hint":"","updated":2,"trashed":true,"task_priority":"high","title_updated":0,)"
+                       R"("is_deck":false,"wraps":{"mk":{},"np":{}}}]})"),
     };
     for (const QString& text : documents) {
         SCOPED_TRACE(qPrintable(text.left(80)));
@@ -127,6 +132,7 @@ TEST(IndexEncoding, TheFastReaderGivesTheRecordsOrTheErrorOfTheGeneralOne) {
         ASSERT_EQ(fast.size(), general.size());
         for (size_t i = 0; i < fast.size(); ++i) {
             EXPECT_EQ(fast[i].record, general[i]);
+            EXPECT_EQ(IndexRecord::fromJson(general[i].toJson()), general[i]);
             EXPECT_EQ(fast[i].encoded, index_codec::encodeRecord(general[i], true));
         }
     }

@@ -2,14 +2,19 @@
 // window: what opens, with which rows, where, and what a row does to the note.
 #include "editor_state_fixture.h"
 
+#include "core/editor/insert_menu.h"
 #include "platform/clipboard.h"
 #include "services/ai/ai_service.h"
 #include "utils/bilingual.h"
+#include "widgets/dialogs/dialog_host.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
 #include "widgets/rich_doc_editor/editor_menus_model.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
+#include <QtCore/QSet>
+#include <QtGui/QFont>
+#include <QtGui/QRawFont>
 
 namespace editor_menus_state_test {
 
@@ -568,3 +573,40 @@ TEST_F(MenusTest, SlashKeysMoveApplyAndClose) {
 }
 
 }  // namespace editor_menus_state_test
+
+// ---- Icons -------------------------------------------------------------------------
+
+// A name the icon font lacks draws as an empty box, so every icon a menu or
+// toolbar can show must be a glyph the installed font holds.
+TEST_F(MenusTest, EveryMenuIconIsAGlyphOfTheIconFont) {
+    auto& s = open({para("a", "Hello world")});
+    class Provider : public AiProvider {};
+    AiService::instance().setProvider(std::make_unique<Provider>());
+    s.runToolbarAction("more");
+    s.setOverlayGeometry(QRectF(0, 0, 499, 900));
+    QSet<QString> icons;
+    for (const auto& b : s.selectionToolbarFirstRow() + s.selectionToolbarSecondRow()) icons << b.icon;
+    AiService::instance().setProvider(nullptr);
+    using namespace editor_menus;
+    for (bool on : {false, true}) {
+        const ContextMenuFlags flags{on, on, on, on, on};
+        const QList<MenuRow> rows = contextMenuRows(flags) + paragraphSubmenuRows(std::nullopt) +
+                                    paragraphSubmenuRows(2) + insertSubmenuRows() + aiSubmenuRows(on) +
+                                    listNumberSubmenuRows(on) + formatSubmenuRows(on) + headerFieldMenuRows(on, on);
+        for (const MenuRow& r : rows) icons << r.icon;
+    }
+    for (const InsertMenuItem& item : kInsertMenuItems()) icons << item.icon;
+    for (const char* side : {"left", "center", "right", "justify"}) icons << QStringLiteral("align_") + side;
+    icons.remove(QString());
+    ASSERT_GT(icons.size(), 20);
+
+    const QRawFont font = QRawFont::fromFont(QFont(DialogIcons::fontFamily()));
+    ASSERT_EQ(font.familyName(), DialogIcons::fontFamily()) << "the icon font is not installed";
+    QStringList missing;
+    for (const QString& name : icons) {
+        const QString glyph = DialogIcons::glyph(name);
+        if (glyph.isEmpty() || !font.supportsCharacter(glyph.toUcs4().value(0))) missing << name;
+    }
+    missing.sort();
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char(' ')).toStdString();
+}
