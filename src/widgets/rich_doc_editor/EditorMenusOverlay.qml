@@ -14,29 +14,10 @@ Item {
     readonly property color paper: model.paper
     function inkAt(alpha) { return Qt.rgba(ink.r, ink.g, ink.b, alpha) }
 
-    // Icons the kit draws; the rest show a short mark.
-    readonly property var marks: ({
-        "format_bold": "B", "format_italic": "I", "format_underline": "U", "format_strikethrough": "S",
-        "format_clear": "Tx", "brush": "\u2712", "brush_filled": "\u2712", "sparkles": "\u2728",
-        "marker": "\u270E", "format_color_text": "A", "link": "\u{1F517}", "chevron_right": "\u203A",
-        "expand_less": "\u02C4", "copy": "\u29C9", "scissors": "\u2702", "clipboard": "\u{1F4CB}",
-        "align_left": "\u2261", "align_center": "\u2263", "align_right": "\u2261", "align_justify": "\u2630",
-        "select_all": "\u25A3", "text_fields": "T"
-    })
-
-    component Glyph: Item {
-        property string name
+    component Glyph: MaterialIcon {
         property color tint
-        width: 18; height: 18
-        TintedIcon { id: icon; anchors.fill: parent; name: parent.name; color: parent.tint }
-        Text {
-            anchors.centerIn: parent
-            visible: !icon.known
-            text: overlay.marks[parent.name] !== undefined ? overlay.marks[parent.name] : ""
-            color: parent.tint
-            font.pixelSize: 14
-            font.weight: 700
-        }
+        size: 18
+        color: tint
     }
 
     // One row of the context menu and its submenus.

@@ -442,12 +442,27 @@ Item {
                         }
                     }
 
-                    // Ordinary tag chips and "+K".
-                    Row {
+                    // Ordinary tag chips and "+K", wrapping within what the row leaves them.
+                    Flow {
+                        id: tagFlow
+                        objectName: "tagFlow"
                         visible: root.c.hasTags && !line.compact
                         spacing: 4
                         anchors.verticalCenter: parent.verticalCenter
+                        readonly property real naturalWidth: {
+                            let w = 0, n = 0
+                            for (let i = 0; i < tagRepeater.count; ++i) {
+                                const chipItem = tagRepeater.itemAt(i)
+                                if (chipItem) { w += chipItem.width; ++n }
+                            }
+                            if (overflow.visible) { w += overflow.width; ++n }
+                            return w + Math.max(0, n - 1) * spacing
+                        }
+                        readonly property real room: fading.width - kindBox.width - rowItems.spacing
+                                                     - (actions.visible ? actions.width + 8 : 0)
+                        width: Math.max(0, Math.min(naturalWidth, room))
                         Repeater {
+                            id: tagRepeater
                             model: root.c.shownTags
                             delegate: Rectangle {
                                 id: chip

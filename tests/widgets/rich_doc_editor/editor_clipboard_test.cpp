@@ -13,6 +13,8 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QCoro/QCoroTimer>
 
 namespace editor_clipboard_test {
 
@@ -561,6 +563,69 @@ TEST_F(ClipboardTest, PictureAddressDownloadsOrFallsBackToText) {
     clip->setText("https://example.com/page?x=.png");
     paste();
     EXPECT_EQ(asked.size(), 2) << "a picture ending only in the query is no picture";
+}
+
+// ---- Flows that overlap ---------------------------------------------------------
+
+TEST_F(ClipboardTest, AnEarlierCopyStillReadingPicturesNeverReplacesALaterOne) {
+    resources.insert("att://photo.png", "PNGBYTES");
+    QTimer gate;  // held shut until started again with no delay
+    gate.setSingleShot(true);
+    gate.start(3'600'000);
+    auto& s = make([this, &gate](RichDocEditorParams& p) {
+        p.noteId = QStringLiteral("note-a");
+        p.resolveResourceBytes = [this, &gate](QString url) -> QCoro::Task<std::optional<QByteArray>> {
+            co_await gate;  // the picture is slow to read
+            co_return resources.value(url);
+        };
+    });
+    s.initEditorWithNodes({para("a", "Look"), std::make_shared<ImageNode>("i", "att://photo.png"), para("b", "Later")});
+    s.setLayoutPort(&layout);
+    frame();
+
+    selectPositions(DocumentPosition::text("a", 0), {"i", NodePosition::downstream()});
+    auto first = state->copySelectionToClipboardFromContextMenu();
+    select("b", 0, "b", 5);
+    copy();
+    ASSERT_EQ(clip->text(), "Later");
+    ASSERT_TRUE(InternalRichClipboard::matches("Later"));
+
+    gate.start(0);
+    coro::waitFor(std::move(first));
+    EXPECT_TRUE(InternalRichClipboard::matches("Later")) << "the later copy stays the rich one";
+    EXPECT_FALSE(InternalRichClipboard::matches("Look\natt://photo.png@@photo.png"));
+    const auto doc = InternalRichClipboard::getDraftDoc("Later");
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_EQ((*doc)["root"].size(), 1u);
+}
+
+TEST_F(ClipboardTest, APasteWhileAnotherRunsIsDroppedAndTheNextOneRuns) {
+    open({para("x", "")});
+    QTimer gate;  // held shut until started again with no delay
+    gate.setSingleShot(true);
+    gate.start(3'600'000);
+    int asked = 0;
+    state->urlDownloader = [&](QUrl) -> QCoro::Task<std::optional<QByteArray>> {
+        ++asked;
+        co_await gate;  // a slow download
+        co_return QByteArray("JPEG");
+    };
+    caret("x", 0);
+    clip->setText("https://example.com/cat.jpg");
+    auto first = state->handleCtrlVPasteAsync();
+    paste();  // Ctrl+V again before the download ends
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(imported.size(), 0);
+
+    gate.start(0);
+    coro::waitFor(std::move(first));
+    frame();
+    EXPECT_EQ(imported.size(), 1);
+    EXPECT_EQ(bodyTexts().count("[image att://imported_1]"), 1) << bodyTexts().join(QLatin1Char(0x7c)).toStdString();
+
+    paste();  // the gate is open now
+    EXPECT_EQ(asked, 2) << "the flag is cleared once a paste ends";
+    EXPECT_EQ(imported.size(), 2);
 }
 
 TEST_F(ClipboardTest, HtmlWithRichTagsPastesFormattedAndPlainHtmlIsLeftAlone) {

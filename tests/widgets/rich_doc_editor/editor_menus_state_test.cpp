@@ -572,8 +572,6 @@ TEST_F(MenusTest, SlashKeysMoveApplyAndClose) {
     EXPECT_FALSE(s.slashMenu_.showing);
 }
 
-}  // namespace editor_menus_state_test
-
 // ---- Icons -------------------------------------------------------------------------
 
 // A name the icon font lacks draws as an empty box, so every icon a menu or
@@ -610,3 +608,5 @@ TEST_F(MenusTest, EveryMenuIconIsAGlyphOfTheIconFont) {
     missing.sort();
     EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char(' ')).toStdString();
 }
+
+}  // namespace editor_menus_state_test

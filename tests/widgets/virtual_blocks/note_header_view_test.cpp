@@ -283,4 +283,23 @@ TEST_F(NoteHeaderViewTest, ExportHeaderIsReadOnlyAndShowsNoStates) {
     EXPECT_EQ(findItem(&visual, QStringLiteral("abstractField"))->property("text").toString(), QStringLiteral("Summary"));
 }
 
+TEST_F(NoteHeaderViewTest, TagChipsWrapWithinTheHeaderOnceAllAreShown) {
+    blocks::NoteHeaderFields f = fieldsOf(HeaderStyle::defaultStyle);
+    for (QString& tag : f.tags) tag = tag.repeated(12);
+    show(f, [](auto& b) { b.headerMetaPinned = true; });
+    click(part("overflowChip"));
+    ASSERT_EQ(controller->shownTags().size(), 5);
+    settle();
+    QQuickItem* first = part("tagChip_0");
+    QQuickItem* last = part("tagChip_4");
+    ASSERT_TRUE(first && last);
+    const double headerRight = header->mapToScene(QPointF(header->width(), 0)).x();
+    for (int i = 0; i < 5; ++i) {
+        QQuickItem* chip = part(QStringLiteral("tagChip_%1").arg(i));
+        ASSERT_TRUE(chip);
+        EXPECT_LE(chip->mapToScene(QPointF(chip->width(), 0)).x(), headerRight) << i;
+    }
+    EXPECT_GT(last->mapToScene(QPointF()).y(), first->mapToScene(QPointF()).y()) << "the chips take a second line";
+}
+
 }  // namespace note_header_view_test
