@@ -233,6 +233,9 @@ DocumentEditorItem::Entry* DocumentEditorItem::realize(int index) {
             e.viewModel = vm;
             e.builder = owner;
             e.component.reset();
+        } else if (e.viewModel->node != vm->node) {
+            e.viewModel = vm;
+            if (e.component && e.component->takeViewModel(*vm)) e.measured = false;
         }
         e.checkedRevision = doc.revision();
     }
@@ -247,6 +250,8 @@ DocumentEditorItem::Entry* DocumentEditorItem::realize(int index) {
     }
     if (!e.measured) {
         ensureTops();
+        // A live item lays itself out where it stands (its visible part may depend on it).
+        if (auto* child = e.component->item()) child->setPosition(documentToItem(QPointF(0, tops_[index])));
         const qreal oldHeight = e.height;
         const qreal top = tops_[index];
         e.height = e.component->layout(contentWidth());
@@ -289,6 +294,11 @@ void DocumentEditorItem::updateLayout() {
             y += entries_[i].height;
         }
         ensureTops();
+        // Live items of components laid out earlier follow the scroll too.
+        for (int k = 0; k < entryCount(); ++k) {
+            if (!entries_[k].component) continue;
+            if (auto* child = entries_[k].component->item()) child->setPosition(documentToItem(QPointF(0, tops_[k])));
+        }
         if (!pendingReveal_) break;
         const qreal before = contentY_;
         if (auto r = rectForPosition(*pendingReveal_)) ensureVisible(*r);
