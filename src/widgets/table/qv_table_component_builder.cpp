@@ -50,6 +50,7 @@ public:
         width_ = width;
         height_ = item_->state()->layout(width);
         item_->setSize(QSizeF(width, height_));
+        item_->syncImageItems();
         item_->update();
         return height_;
     }

@@ -40,6 +40,8 @@ public:
     int paintedRowCount() const { return paintedRows_; }
 
     void paint(QPainter* painter) override;
+    // Image views of the built rows' image cells, placed after each layout.
+    void syncImageItems();
 
     // QVTableStateEnvironment
     void rebuild() override;
@@ -75,7 +77,6 @@ private:
     void paintCell(QPainter* p, int row, int col, const QRectF& rect, double width, double height) const;
     void paintCellContent(QPainter* p, int row, int col, const QRectF& inner, bool covered) const;
     void paintHeaders(QPainter* p) const;
-    void syncImageItems();
     QRectF tickBoxRect(int row, int col) const;
     bool editKey(QKeyEvent* e);
 
