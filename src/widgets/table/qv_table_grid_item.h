@@ -3,6 +3,7 @@
 // and the cells from the state's last layout, and hands every pointer, wheel
 // and key event to the state. It is a child of the editor's surface, which
 // places it over the table's slot.
+#include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/table/qv_table_component_state.h"
 
 #include <QtCore/QPointer>
@@ -13,9 +14,6 @@
 
 class FormulaPainter;
 class TableCellImageWidget;
-namespace docedit {
-class DocumentEditorItem;
-}
 
 class QVTableGridItem : public QQuickPaintedItem, public QVTableStateEnvironment {
     Q_OBJECT

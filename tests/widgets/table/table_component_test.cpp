@@ -530,6 +530,38 @@ TEST_F(TableView, KeysMoveSelectEditAndChangeRows) {
     EXPECT_EQ(table::cellPlainText(node()->cellAt(2, 0)), "x");
 }
 
+TEST_F(TableView, TabAfterTheLastCellKeepsThePageWhereItWas) {
+    open(tableOf(grid(40, 2)), QSize(900, 300));
+    selectTable();
+    state().moveActiveCell(39, 1, false, false);
+    view->setContentY(500);
+    settle();
+    const double y = view->contentY();
+    ASSERT_GT(y, 0);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(node()->rowCount(), 41);
+    EXPECT_EQ(std::pair(state().activeRow_, state().activeCol_), std::pair(40, 0));
+    EXPECT_NEAR(view->contentY(), y, 1.0);
+    EXPECT_TRUE(item()->hasActiveFocus()) << "the fresh table takes the keys";
+}
+
+TEST_F(TableView, HoverChangesAtMostOncePerFrame) {
+    open(tableOf(grid(4, 2)));
+    QSignalSpy changes(item()->state(), &State::changed);
+    const double rowH = state().lastLayout().rowHeights.first();
+    for (double y : {rowH * 0.5, rowH * 2.5, rowH * 1.5}) state().gridHover(QPointF(10, y));
+    EXPECT_EQ(changes.size(), 0);
+    item()->runPostFrame();
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_EQ(state().hoverRow_, 1) << "the last hovered row wins";
+    state().gridHover(QPointF(10, rowH * 1.2));
+    item()->runPostFrame();
+    EXPECT_EQ(changes.size(), 1) << "same cell: no rebuild";
+    state().gridHover(std::nullopt);
+    item()->runPostFrame();
+    EXPECT_FALSE(state().hoverRow_.has_value());
+}
+
 TEST_F(TableView, ControlMinusOnOneRowAndControlAPassThrough) {
     open(tableOf({{"only", "row"}}));
     selectTable();
