@@ -16,6 +16,10 @@
 #include <optional>
 
 class FormulaPainter;
+class TimerSource;
+namespace table {
+class QVTableEditHost;
+}
 
 namespace blocks {
 
@@ -47,6 +51,10 @@ struct BlockBuilderHost {
     std::function<void(const QString& nodeId, const QString& latex, const QRectF& anchor)> editMathBlock;
     // Milliseconds since the epoch; the system clock when not given.
     std::function<qint64()> nowMs;
+    // Where table components send their edits; tables are drawn only with one.
+    table::QVTableEditHost* tableHost = nullptr;
+    // Timers of table components; the system's when not given.
+    std::shared_ptr<TimerSource> timers;
 
     std::optional<EditorTypography> typographyNow() const { return typography ? typography() : std::nullopt; }
 };

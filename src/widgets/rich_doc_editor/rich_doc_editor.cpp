@@ -279,6 +279,8 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
         auto pending = state->onBlockMathTap(latex, nodeId);
     };
     host->nowMs = [clock = clock_] { return clock->nowMs(); };
+    host->tableHost = state_->tableEditHost().get();
+    host->timers = timers_;
     auto openAttachment = p.openAttachment;
     host->openAsset = [openAttachment](const QString& resourceId, const QString&, const std::optional<QString>&) {
         blocks::openExternalUrl(resourceId, [openAttachment](const QString& url) {

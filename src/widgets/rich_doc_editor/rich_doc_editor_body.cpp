@@ -8,6 +8,7 @@
 #include "widgets/blocks/qvnote_list_task_builders.h"
 #include "widgets/blocks/qvnote_math_block_builder.h"
 #include "widgets/blocks/qvnote_paragraph_dressing_builders.h"
+#include "widgets/table/qv_table_component_builder.h"
 
 #include <QtGui/QTextLayout>
 
@@ -212,7 +213,8 @@ QList<NamedBuilder> editorComponentBuilders(const RichDocEditorParams& params, b
     QList<NamedBuilder> out;
     out << NamedBuilder{QStringLiteral("italicSpacing"), std::make_shared<ItalicSpacingBuilder>()};
     out << NamedBuilder{QStringLiteral("hr"), std::make_shared<blocks::QVHrComponentBuilder>(host)};
-    // Collapsible blocks and tables take the next two slots.
+    // Collapsible blocks take the next slot, before tables.
+    if (host->tableHost) out << NamedBuilder{QStringLiteral("table"), std::make_shared<QVTableComponentBuilder>(host)};
     int i = 0;
     for (const auto& b : params.virtualBlockBuilders) out << NamedBuilder{QStringLiteral("virtual%1").arg(i++), b};
     out << NamedBuilder{QStringLiteral("imageProxy"), std::make_shared<ImageProxyBuilder>()};

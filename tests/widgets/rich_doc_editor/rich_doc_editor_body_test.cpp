@@ -1,6 +1,7 @@
 // The body's geometry by window width, its document padding, list settings,
 // loading texts and the editor's own builders and their order.
 #include "core/doc_editor/document.h"
+#include "core/table/table_test_host.h"
 #include "core/doc_editor/edit_requests.h"
 #include "core/editor/editor_typography.h"
 #include "utils/color_utils.h"
@@ -155,6 +156,11 @@ TEST(EditorBuilders, OrderPutsTheEditorsOwnBuildersAheadOfTheFramework) {
               (QStringList{"italicSpacing", "hr", "imageProxy", "imageCaption", "listItem", "task", "asset", "codeBlock",
                            "blockquote", "mathBlock", "framework.paragraph", "framework.listItem", "framework.task",
                            "framework.image", "framework.horizontalRule"}));
+    // Tables are drawn only with a table host, right after rules.
+    table_test::TestTableHost tables(table_test::tableOf({{QStringLiteral("a")}}));
+    auto withTables = std::make_shared<blocks::BlockBuilderHost>(*blockHostFromParams(p, 16));
+    withTables->tableHost = &tables;
+    EXPECT_EQ(names(editorComponentBuilders(p, withTables)).mid(1, 3), (QStringList{"hr", "table", "imageProxy"}));
     p.virtualBlockBuilders = {std::make_shared<ImageProxyBuilder>(), std::make_shared<ImageProxyBuilder>()};
     const auto withVirtual = names(editorComponentBuilders(p));
     EXPECT_EQ(withVirtual.mid(2, 2), (QStringList{QStringLiteral("virtual0"), QStringLiteral("virtual1")}));

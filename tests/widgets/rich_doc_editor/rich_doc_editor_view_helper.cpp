@@ -6,9 +6,13 @@
 // Chinese; "dropcap" and "indent" turn on the drop cap and first-line indents).
 // "find" opens the find panel in replace mode on a pattern that does not
 // compile ("zh" for the Chinese interface). "due" gives the first task of
-// the note a due date a day ago.
+// the note a due date a day ago. "table" shows a note with a table in use:
+// header row, zebra rows, a merged region, tick boxes, formulas, inline
+// maths, an image cell, colours, the headers and a selection.
 #include "core/doc_codec/node_serializer.h"
 #include "core/blocks/block_side_data.h"
+#include "core/table/qv_table_node.h"
+#include "widgets/table/qv_table_grid_item.h"
 #include "utils/bilingual.h"
 #include "utils/timer_source.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
@@ -136,6 +140,51 @@ Json blocksFixture(bool zh) {
     return draft;
 }
 
+Json tableFixture() {
+    using docedit::AttributedText;
+    QList<docedit::NodePtr> nodes;
+    nodes << std::make_shared<docedit::ParagraphNode>(QStringLiteral("p-intro"),
+                                                      AttributedText(QStringLiteral("Market list for the week.")));
+    auto text = [](const QString& s) { return AttributedText(s); };
+    AttributedText area(QStringLiteral("Area "));
+    area.insertPlaceholder(area.length(), std::make_shared<docedit::InlineMathPlaceholder>(QStringLiteral("\\pi r^2")));
+    QList<table::CellRow> cells{
+        {text("Item"), text("Done"), text("Qty"), text("Price"), text("Total")},
+        {text("Apples"), text("[x] picked"), text("3"), text("1.5"), text("=C2*D2")},
+        {text("Pears `ripe`"), text("[ ] "), text("2"), text("2.25"), text("=C3*D3")},
+        {area, text("**Bold** note"), text("4"), text("0.5"), text("=C4*D4")},
+        {text("Harbour"), text(""), text(""), text(""), text("=SUM(E2:E4)")},
+        {text("Sum"), text("see https://example.org"), text(""), text(""), text("$x^2$")},
+    };
+    QList<table::CellImageRow> images(cells.size(), table::CellImageRow(5));
+    images[4][0] = QStringLiteral("att://harbour.png");
+    Json meta = Json::object();
+    meta["cellColors"] = Json::object({{"1,0", "#fde2e2"}, {"3,4", "#e3f2e1"}});
+    meta["cellFontColors"] = Json::object({{"2,0", "#1565c0"}});
+    meta["mergedCells"] = Json::array({Json::object({{"startRow", 4}, {"startCol", 1}, {"endRow", 4}, {"endCol", 3}})});
+    meta["columnAligns"] = Json::array({"left", "left", "right", "right", "right"});
+    nodes << std::make_shared<table::QVTableNode>(cells, QStringLiteral("t-market"), images, meta);
+    nodes << std::make_shared<docedit::ParagraphNode>(QStringLiteral("p-after"),
+                                                      AttributedText(QStringLiteral("Prices from the Saturday stall.")));
+    Json root = Json::array();
+    Json blocksMap = Json::object();
+    for (const auto& node : nodes) {
+        if (auto block = doc_codec::serializeNodeToBlock(node)) {
+            root.push_back(json::toStd(node->id()));
+            blocksMap[json::toStd(node->id())] = *block;
+        }
+    }
+    Json draft = Json::object();
+    draft["format"] = "qvnote.draft";
+    draft["schema_version"] = 1;
+    draft["payload_kind"] = "blocks_v1_sub";
+    draft["updated_at"] = 0;
+    draft["doc"] = Json::object();
+    draft["doc"]["root"] = root;
+    draft["doc"]["blocks"] = blocksMap;
+    return draft;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -189,6 +238,11 @@ int main(int argc, char** argv) {
             co_return;
         };
     }
+    const bool tableNote = args.contains(QStringLiteral("table"));
+    if (tableNote) {
+        p.initialDraftMap = tableFixture();
+        p.noteTitle = QStringLiteral("Market list");
+    }
     p.onDraftPayloadChanged = [&out, editor](const doc_codec::DraftPayload& d) {
         out << "draft " << d.json().size() << " bytes\n";
         if (editor->state()) out << editor->state()->exportMarkdown() << "\n----\n";
@@ -219,6 +273,22 @@ int main(int argc, char** argv) {
             s->findUseRegex_ = true;
             s->replaceText_ = QStringLiteral("notes");
             s->openFindPanel(true, QStringLiteral("field(s"));
+        });
+    }
+    if (tableNote) {
+        // In use: selected, with a rectangle over quantities and prices.
+        QTimer::singleShot(1500, editor, [editor] {
+            for (QQuickItem* child : editor->surface()->childItems()) {
+                auto* grid = qobject_cast<QVTableGridItem*>(child);
+                if (!grid || !grid->isVisible()) continue;
+                QVTableComponentState* s = grid->state();
+                s->selectThisNode();
+                s->rangeAnchorRow_ = 1;
+                s->rangeAnchorCol_ = 2;
+                s->activeRow_ = 2;
+                s->activeCol_ = 3;
+                grid->rebuild();
+            }
         });
     }
     // "bottom" shows the end of the note once it has loaded.

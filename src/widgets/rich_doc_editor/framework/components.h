@@ -86,6 +86,9 @@ public:
     virtual std::optional<NodePosition> lineEnd(const NodePosition&) const { return std::nullopt; }
     // A live item the view places over the component (tables, canvases).
     virtual QQuickItem* item() const { return nullptr; }
+    // A kept component (its view model compared equal) gets the new view
+    // model, whose node may be newer; true lays it out again.
+    virtual bool takeViewModel(const ViewModel&) { return false; }
     // Buttons drawn inside a component (checkbox, delete, open) see the
     // pointer first; true keeps the view from placing the caret. Move and
     // Leave come without a button held (hover).

@@ -9,6 +9,8 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtQml/QQmlEngine>
+#include <QtCore/QThread>
+#include <QtQuick/QQuickWindow>
 
 #include <algorithm>
 #include <mutex>
@@ -211,6 +213,8 @@ int DocumentEditorItem::indexAtY(qreal docY) const {
 
 DocumentEditorItem::Entry* DocumentEditorItem::realize(int index) {
     if (!editor_ || index < 0 || index >= entryCount()) return nullptr;
+    // Overlays painted on the render thread get what the GUI thread laid out.
+    if (QThread::currentThread() != thread()) return entries_[index].component ? &entries_[index] : nullptr;
     const Document& doc = editor_->document();
     Entry& e = entries_[index];
     if (e.checkedRevision != doc.revision() || !e.viewModel) {
@@ -233,6 +237,9 @@ DocumentEditorItem::Entry* DocumentEditorItem::realize(int index) {
             e.viewModel = vm;
             e.builder = owner;
             e.component.reset();
+        } else if (e.viewModel->node != vm->node) {
+            e.viewModel = vm;
+            if (e.component && e.component->takeViewModel(*vm)) e.measured = false;
         }
         e.checkedRevision = doc.revision();
     }
@@ -247,6 +254,8 @@ DocumentEditorItem::Entry* DocumentEditorItem::realize(int index) {
     }
     if (!e.measured) {
         ensureTops();
+        // A live item lays itself out where it stands (its visible part may depend on it).
+        if (auto* child = e.component->item()) child->setPosition(documentToItem(QPointF(0, tops_[index])));
         const qreal oldHeight = e.height;
         const qreal top = tops_[index];
         e.height = e.component->layout(contentWidth());
@@ -289,6 +298,11 @@ void DocumentEditorItem::updateLayout() {
             y += entries_[i].height;
         }
         ensureTops();
+        // Live items of components laid out earlier follow the scroll too.
+        for (int k = 0; k < entryCount(); ++k) {
+            if (!entries_[k].component) continue;
+            if (auto* child = entries_[k].component->item()) child->setPosition(documentToItem(QPointF(0, tops_[k])));
+        }
         if (!pendingReveal_) break;
         const qreal before = contentY_;
         if (auto r = rectForPosition(*pendingReveal_)) ensureVisible(*r);
@@ -340,6 +354,7 @@ std::optional<DocumentPosition> DocumentEditorItem::positionAt(const QPointF& do
     if (!editor_ || entries_.empty()) return std::nullopt;
     const int i = indexAtY(docPoint.y());
     Entry* e = realize(i);
+    if (!e) return std::nullopt;
     ensureTops();
     return DocumentPosition{e->node->id(), e->component->positionAt(docPoint - QPointF(0, tops_[i]))};
 }
@@ -432,7 +447,10 @@ std::optional<DocumentPosition> DocumentEditorItem::lineEnd(const DocumentPositi
 
 void DocumentEditorItem::paint(QPainter* painter) {
     if (!editor_) return;
-    updateLayout();
+    // On the render thread nothing is made: components with live items
+    // belong to the GUI thread, which lays out before every frame.
+    const bool guiThread = QThread::currentThread() == thread();
+    if (guiThread) updateLayout();
     if (entries_.empty()) return;
     const Document& doc = editor_->document();
     const auto& composer = editor_->composer();
@@ -453,6 +471,16 @@ void DocumentEditorItem::paint(QPainter* painter) {
     ensureTops();
     for (int i = indexAtY(std::max<qreal>(0, visibleTop)); i < entryCount() && tops_[i] < visibleBottom; ++i) {
         Entry* e = realize(i);
+        if (!e) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    updateLayout();
+                    update();
+                },
+                Qt::QueuedConnection);
+            continue;
+        }
         ensureTops();
         PaintContext ctx;
         ctx.stylesheet = &stylesheet_;
@@ -649,6 +677,17 @@ void DocumentEditorItem::focusInEvent(QFocusEvent* event) {
 void DocumentEditorItem::focusOutEvent(QFocusEvent* event) {
     QQuickPaintedItem::focusOutEvent(event);
     update();
+}
+
+// Components with live items are made and placed on the GUI thread, before the
+// scene is synchronised; painting may run on the render thread.
+void DocumentEditorItem::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickPaintedItem::itemChange(change, value);
+    if (change != ItemSceneChange) return;
+    QObject::disconnect(frameConnection_);
+    if (value.window) {
+        frameConnection_ = connect(value.window, &QQuickWindow::afterAnimating, this, [this] { updateLayout(); });
+    }
 }
 
 void DocumentEditorItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {

@@ -102,6 +102,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
     static constexpr quint64 kUnchecked = ~quint64(0);
@@ -155,6 +156,7 @@ private:
     QString pressedNodeId_;  // the component a press went to, for its release
     QString hoveredNodeId_;
     QString inputRole_;
+    QMetaObject::Connection frameConnection_;
 };
 
 }  // namespace docedit

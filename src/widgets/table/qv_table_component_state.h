@@ -1,0 +1,406 @@
+#pragma once
+// Everything a table does on screen, kept apart from the item that draws it:
+// sizes resolved from the node and the working overrides, the cursor model
+// (active cell, rectangle, picked cells), hit tests, drag selection with edge
+// scrolling, the keys, the header strips' visibility and the stores of sizes.
+// The item (QVTableGridItem) paints what the last layout worked out and hands
+// every pointer and key event here.
+#include "core/editor/editor_typography.h"
+#include "core/table/qv_table_node.h"
+#include "core/table/table_metadata.h"
+#include "utils/timer_source.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QPointF>
+#include <QtCore/QRectF>
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+#include <QtGui/QColor>
+#include <QtGui/QFont>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace docedit {
+class Editor;
+}
+namespace table {
+class QVTableEditHost;
+}
+
+enum class QVColumnAlign { left, center, right };
+enum class QVTableFrameAlign { left, center, right };
+enum class QVTableWidthMode { fitWindow, fitContent };
+
+// The vertical scroll view around the table (the editor's own surface).
+class QVTableScrollable {
+public:
+    virtual ~QVTableScrollable() = default;
+    virtual bool laidOut() const = 0;
+    virtual double pixels() const = 0;
+    virtual double minExtent() const { return 0; }
+    virtual double maxExtent() const = 0;
+    virtual double viewportHeight() const = 0;
+    virtual double viewportWidth() const = 0;
+    virtual void jumpTo(double pixels) = 0;
+    // Global position to the scroll view's own box.
+    virtual QPointF fromGlobal(const QPointF& global) const = 0;
+    // Calls `fn` on every scroll while `context` lives.
+    virtual QMetaObject::Connection onScrolled(QObject* context, std::function<void()> fn) = 0;
+};
+
+// What the state needs of the item and the view it lives in.
+class QVTableStateEnvironment {
+public:
+    virtual ~QVTableStateEnvironment() = default;
+    virtual void rebuild() = 0;  // lay out and repaint
+    virtual void postFrame(std::function<void()> fn) = 0;
+    virtual bool tableHasFocus() const = 0;
+    virtual void requestTableFocus() = 0;
+    virtual void releaseTableFocus() = 0;
+    virtual QVTableScrollable* verticalScrollable() = 0;
+    // The grid's top-left corner in the scroll view's box, when laid out.
+    virtual std::optional<QPointF> gridOriginInScrollable() const = 0;
+    // Global position to grid coordinates, when the grid is laid out.
+    virtual std::optional<QPointF> globalToGrid(const QPointF& global) const = 0;
+    // Global position to the horizontal viewport's box and its width.
+    virtual std::optional<QPointF> globalToHViewport(const QPointF& global) const = 0;
+    virtual double screenWidth() const { return 1280; }
+};
+
+struct QVTableCell {
+    int row = 0;
+    int col = 0;
+    bool operator==(const QVTableCell&) const = default;
+};
+inline size_t qHash(const QVTableCell& c, size_t seed = 0) { return ::qHash(qint64(c.row) << 32 | uint(c.col), seed); }
+
+// Intents of the table's shortcut map.
+struct QVTableIntent {
+    enum class Kind { MoveCell, EditActiveCell, Copy, Paste, ClearCells, ClearSelection, DuplicateRow };
+    Kind kind = Kind::MoveCell;
+    int dRow = 0;
+    int dCol = 0;
+    bool extend = false;
+    bool wrap = false;
+    bool operator==(const QVTableIntent&) const = default;
+};
+
+// A piece of a cell's marked-up text.
+struct QVCellTextRun {
+    enum class Kind { Plain, Code, Bold, Math, Link };
+    Kind kind = Kind::Plain;
+    QString text;
+    bool operator==(const QVCellTextRun&) const = default;
+};
+
+class QVTableComponentState : public QObject {
+    Q_OBJECT
+public:
+    struct Params {
+        table::TableNodePtr node;
+        docedit::Editor* editor = nullptr;
+        table::QVTableEditHost* host = nullptr;
+        QString fontFamily;
+        double fontSize = 16;
+        QColor textColor = Qt::black;
+        double availableWidth = 0;
+        std::function<std::optional<EditorTypography>()> typography;
+        std::function<std::optional<EditorViewportScope>()> viewportScope;
+        std::shared_ptr<TimerSource> timers;
+    };
+
+    QVTableComponentState(Params params, QVTableStateEnvironment* env, QObject* parent = nullptr);
+    ~QVTableComponentState() override;
+
+    // ---- Lifecycle ----
+    // A new node of the same table (every edit replaces it).
+    void updateNode(const table::TableNodePtr& node);
+    // The component leaves the view: the active cell is kept for the next state of this table.
+    void deactivate();
+    bool mounted() const { return mounted_; }
+    const table::TableNodePtr& node() const { return node_; }
+    QString nodeId() const { return node_ ? node_->id() : QString(); }
+    int rows() const { return node_ ? node_->rowCount() : 0; }
+    int cols() const { return node_ ? node_->colCount() : 0; }
+
+    // Process-wide: active cells of deactivated tables and a scroll offset to restore.
+    static QHash<QString, QVTableCell>& savedActiveCells();
+    static std::optional<double>& pendingScrollRestore();
+
+    // ---- Metrics ----
+    static double headerFontSizeFor(double fontSize);
+    static double colHeaderHeightFor(double fontSize);
+    static double rowHeaderWidthFor(double fontSize, int rowCount);
+    double kHeaderFontSize() const { return headerFontSizeFor(fontSize_); }
+    double kColHeaderH() const { return colHeaderHeightFor(fontSize_); }
+    double kRowHeaderW() const { return rowHeaderWidthFor(fontSize_, rows()); }
+    double frameInset() const;
+    double frameMargin() const;
+    static QString columnLabelLocal(int column);
+
+    // ---- Layout (one build) ----
+    struct Layout {
+        double width = 0;  // W
+        double frameLeft = 0;
+        double frameWidth = 0;
+        double height = 0;  // whole component
+        double inset = 8;
+        bool rightAligned = false;
+        double margin = 6;
+        double rowHeaderW = 24;
+        double colHeaderH = 22;
+        QPointF gridOrigin;  // cells' top-left in component coordinates (before horizontal scroll)
+        double gridViewportWidth = 0;
+        QList<double> columnWidths;
+        QList<double> rowHeights;
+        QList<double> rowTops;  // rows + 1
+        double totalColumnWidth = 0;
+        double contentWidth = 0;  // scroll content
+        bool overflow = false;
+        int firstRow = 0;
+        int lastRow = -1;
+        bool headersShown = false;
+        bool frameHandleShown = false;
+        QRectF frameHandleRect;
+    };
+    // Works out every size for the width the editor gives; records what hit tests read.
+    double layout(double width);
+    const Layout& lastLayout() const { return layout_; }
+    std::pair<int, int> computeVisibleRowRange(const QList<double>& rowTops, int rowCount) const;
+    static std::pair<int, int> visibleRowRangeFor(const QList<double>& rowTops, int rowCount, double top,
+                                                  double bottom, int activeRow,
+                                                  const QList<table::MergedRegion>& regions);
+
+    // ---- Sizing ----
+    double getColumnWidth(int col) const;
+    QList<double> getAllColumnWidths(int count) const;
+    double getRowHeight(int row) const;
+    QList<double> getAllRowHeights(int count) const;
+    bool hasStoredOrOverrideWidths() const;
+    bool hasStoredOrOverrideHeights() const;
+    QList<double> automaticRowHeights() const;
+    QFont cellFont(int row, bool boldHeader = true) const;
+    double calculateAutoFitWidth(int col, const QFont& font) const;
+    double calculateAutoFitHeight(int row, const QFont& font) const;
+    void setWidthFitContent();
+    void autoFitAllRows();
+    void resetTableWidth();
+    void setFrameAlign(QVTableFrameAlign align);
+    void persistColumnWidths();
+    void persistRowHeights();
+    void persistFrameWidth();
+    // Divider drags of the header strips.
+    void columnResizeStart(int col);
+    void columnResizeUpdate(int col, double dx);
+    void columnResizeEnd(int col);
+    void columnResizeDoubleTap(int col);
+    void rowResizeStart(int row);
+    void rowResizeUpdate(int row, double dy);
+    void rowResizeEnd(int row);
+    void rowResizeDoubleTap(int row);
+    // The frame drag, through the routed pointer.
+    bool tableResizePointerDown(Qt::MouseButtons buttons, const QPointF& global);
+    void tableResizePointerMove(const QPointF& global);
+    void tableResizePointerUp();
+
+    // ---- Selection ----
+    std::optional<table::MergedRegion> getMergedRegionAt(int row, int col) const;
+    QList<int> selectionBounds() const;  // top, bottom, left, right
+    bool hasRect() const { return rangeAnchorRow_.has_value() && rangeAnchorCol_.has_value(); }
+    bool hasMultiSelection() const { return !multiSelectedCells_.isEmpty(); }
+    bool inRect(int row, int col) const;
+    void clearRectSelection(bool notify = true);
+    void moveActiveCell(int dRow, int dCol, bool extend, bool wrap);
+    int rowFromY(double y) const;
+    int colFromX(double x) const;
+    QVTableCell hitTestCell(const QPointF& local) const;
+    void selectWholeRow(int row, bool shift, std::optional<QPointF> menuGlobalPosition = std::nullopt);
+    void selectWholeColumn(int col, bool shift, std::optional<QPointF> menuGlobalPosition = std::nullopt);
+    void selectAll(std::optional<QPointF> menuGlobalPosition = std::nullopt);
+    void scheduleHoverUpdate(std::optional<int> row, std::optional<int> col);
+    void selectThisNode();
+    void notifyActiveCell();
+    void prepareForStructuralEdit();
+    bool nodeSelected() const { return nodeSelected_; }
+    bool selectionOnTable() const;
+
+    // ---- Drag auto-scroll ----
+    static double edgeStep(double p, double extent);
+    void startDragAutoScroll();
+    void stopDragAutoScroll();
+    void tickDragAutoScroll();
+    void updateActiveCellFromGlobalPosition(const QPointF& global);
+    bool autoScrollRunning() const { return autoScrollTimer_ != nullptr; }
+
+    // ---- Keys ----
+    // Layer A; true when consumed.
+    bool onTableKeyEvent(int key, Qt::KeyboardModifiers mods, const QString& text, bool keyDown = true);
+    // Layer B: the exact combinations of the shortcut map.
+    static std::optional<QVTableIntent> shortcutIntentFor(int key, Qt::KeyboardModifiers mods);
+    void invokeIntent(const QVTableIntent& intent);
+
+    // ---- Pointer routes (grid coordinates for the grid, global for menus) ----
+    void gridPointerDown(const QPointF& gridPos, const QPointF& global, Qt::MouseButton button,
+                         Qt::KeyboardModifiers mods);
+    void gridPointerMove(const QPointF& gridPos, const QPointF& global);
+    void gridPointerUp(const QPointF& gridPos);
+    void gridPointerCancel();
+    void gridHover(std::optional<QPointF> gridPos);
+    // Taps after the release.
+    void cellTap(int row, int col, Qt::KeyboardModifiers mods);
+    void coveredCellTap(int row, int col, bool doubleTap);
+    void cellLongPress(int row, int col, const QPointF& global);
+    void frameSecondaryDown();
+    void frameSecondaryUp(const QPointF& global);
+    void frameTap();
+    // A horizontal wheel over the scroll area; true when claimed.
+    bool wheel(const QPointF& angleDeltaPx, Qt::KeyboardModifiers mods);
+    void toggleTickBox(int row, int col);
+
+    // ---- Cell editing (the least of it: open, type, commit, cancel) ----
+    void beginInlineCellEdit(int row, int col, bool selectAll);
+    void beginTypingEdit(const QString& text);
+    void commitInlineCellEdit();
+    void cancelInlineCellEdit();
+    bool inlineEditing() const { return inlineEditing_; }
+    QString inlineEditText() const { return inlineEditText_; }
+    void setInlineEditText(const QString& text);
+
+    // ---- Cell looks ----
+    std::optional<QColor> getCellColor(int row, int col) const;
+    std::optional<QColor> getCellFontColor(int row, int col) const;
+    std::optional<double> getCellFontSize(int row, int col) const;
+    QVColumnAlign getColumnAlign(int col) const;
+    QVColumnAlign getCellOrColumnAlign(int row, int col) const;
+    QColor headerFillFor(bool selected) const;
+    // The text a cell shows (formula results), and whether it is a formula with a result.
+    QString shownText(int row, int col, bool* formula = nullptr, bool* hasResult = nullptr) const;
+    static std::vector<QVCellTextRun> richCellTextRuns(const QString& text);
+    static bool hasMarkup(const QString& shown);
+    // "[ ]", "[x]" forms: ticked or not, and the label.
+    static std::optional<std::pair<bool, QString>> tickBox(const QString& shown);
+    static bool wantsTooltip(const QString& shown, bool formula);
+    QColor ink(double opacity) const;
+    QColor textColor() const { return textColor_; }
+    double fontSize() const { return fontSize_; }
+    QString fontFamily() const { return fontFamily_; }
+    std::optional<EditorTypography> typography() const { return params_.typography ? params_.typography() : std::nullopt; }
+    table::QVTableEditHost* host() const { return host_; }
+
+    // ---- Header strips ----
+    bool headersShown() const { return active() || chromeVisible_; }
+    bool active() const { return selectionOnTable() || inlineEditing_ || menuOpen_; }
+    void refreshActivity();
+
+    // Horizontal scroll of the columns.
+    double hOffset() const { return hOffset_; }
+    double hMaxExtent() const;
+    void setHOffset(double x);
+
+    // A menu asked for (the menus themselves come with cell editing).
+    enum class MenuKind { Cell, CellInlineEditing, Table, RowHeader, ColumnHeader };
+    Q_ENUM(MenuKind)
+
+    // Fields named after what they hold; the grid item reads them to paint.
+    int activeRow_ = 0;
+    int activeCol_ = 0;
+    std::optional<int> rangeAnchorRow_;
+    std::optional<int> rangeAnchorCol_;
+    QSet<QVTableCell> multiSelectedCells_;
+    std::optional<int> hoverRow_;
+    std::optional<int> hoverCol_;
+    bool hoverUpdateScheduled_ = false;
+    std::optional<int> pendingHoverRow_;
+    std::optional<int> pendingHoverCol_;
+    bool nodeSelected_ = false;
+    bool menuOpen_ = false;
+    bool chromeVisible_ = false;
+    bool selectionMadeThisPress_ = false;
+    bool secondaryPressPending_ = false;
+    std::optional<QPointF> pressPosition_;
+    std::optional<int> pressRow_;
+    std::optional<int> pressCol_;
+    bool inlineEditing_ = false;
+    std::optional<int> editingRow_;
+    std::optional<int> editingCol_;
+    QString editingOriginalText_;
+    QString inlineEditText_;
+    bool autoFillActive_ = false;
+    bool fillHandlePressed_ = false;
+    bool dragPointer_ = false;
+    std::optional<QPointF> dragStartLocal_;
+    std::optional<int> dragStartRow_;
+    std::optional<int> dragStartCol_;
+    bool dragSelecting_ = false;
+    std::optional<QPointF> lastDragGlobalPosition_;
+    QVTableWidthMode widthMode_ = QVTableWidthMode::fitWindow;
+    std::optional<double> frameWidth_;
+    bool frameResizing_ = false;
+    std::optional<QPointF> resizeDownPosition_;
+    std::optional<double> resizeStartWidth_;
+    std::optional<QList<double>> resizeStartColumnWidths_;
+    QVTableFrameAlign frameAlign_ = QVTableFrameAlign::left;
+    QHash<int, QVColumnAlign> columnAlignCache_;
+    std::optional<QList<double>> columnWidthsOverride_;
+    int resizingCol_ = -1;
+    std::optional<QList<double>> rowHeightsOverride_;
+    int resizingRow_ = -1;
+    double availableWidth_ = 0;
+    double measuredViewportWidth_ = 0;
+    bool viewportMeasureScheduled_ = false;
+    bool zebraStripes_ = true;
+    double gridAvailableWidth_ = 0;
+    double minTableWidth_ = 0;
+    double tableWidth_ = 0;
+    double avgColumnWidth_ = 1;
+    double hitRowHeight_ = 40;
+    QList<double> layoutColumnWidths_;
+    QList<double> layoutRowHeights_;
+    std::optional<QList<double>> cachedRowHeights_;
+    std::optional<QList<double>> cachedRowTops_;
+    int rowCacheState_ = -1;
+    bool virtualScrollAttached_ = false;
+    bool virtualRebuildScheduled_ = false;
+
+Q_SIGNALS:
+    void menuRequested(QVTableComponentState::MenuKind kind, QPointF globalPosition);
+    void changed();
+
+private:
+    void setState();  // a state change: lay out and repaint
+    bool mountedNow() const { return mounted_; }
+    void onDocumentSelectionChanged();
+    void attachVirtualScrollListener();
+    void detachVirtualScrollListener();
+    void scheduleMeasureEditorViewportWidth();
+    void scheduleAutoScrollTick();
+    void openCellMenu(int row, int col, const QPointF& global);
+    void clearSelectedCells();
+    void addRowAfterActive();
+    void removeActiveRow();
+    void duplicateActiveRow();
+    void copySelectionToClipboard();
+    void pasteFromClipboard();
+    void storeMetadata(const char* key, Json value, bool markDirty = true);
+
+    Params params_;
+    QVTableStateEnvironment* env_;
+    table::TableNodePtr node_;
+    docedit::Editor* editor_;
+    table::QVTableEditHost* host_;
+    QString fontFamily_;
+    double fontSize_;
+    QColor textColor_;
+    std::shared_ptr<TimerSource> timers_;
+    bool mounted_ = true;
+    Layout layout_;
+    double hOffset_ = 0;
+    std::unique_ptr<TimerSource::Handle> chromeHideTimer_;
+    std::unique_ptr<TimerSource::Handle> autoScrollTimer_;
+    QMetaObject::Connection selectionConnection_;
+    QMetaObject::Connection scrollConnection_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

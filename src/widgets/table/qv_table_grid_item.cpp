@@ -1,0 +1,790 @@
+#include "widgets/table/qv_table_grid_item.h"
+
+#include "core/doc_editor/attributed_text.h"
+#include "core/doc_editor/editor.h"
+#include "widgets/edge_resize_handle.h"
+#include "widgets/math/formula_painter.h"
+#include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/table/table_cell_image_widget.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QScreen>
+#include <QtQuick/QQuickWindow>
+
+#include <cmath>
+
+namespace detail_qv_table_grid_item {
+
+constexpr double kCellPadX = 12;
+constexpr double kCellPadY = 10;
+constexpr double kTickSize = 18;
+constexpr double kDividerHit = 8;
+
+QColor blend(QColor under, const QColor& over) {
+    if (!under.isValid() || under.alpha() == 0) return over;
+    const double a = over.alphaF() + under.alphaF() * (1 - over.alphaF());
+    if (a <= 0) return QColor(0, 0, 0, 0);
+    auto mix = [&](double o, double u) { return (o * over.alphaF() + u * under.alphaF() * (1 - over.alphaF())) / a; };
+    QColor out;
+    out.setRgbF(float(mix(over.redF(), under.redF())), float(mix(over.greenF(), under.greenF())),
+                float(mix(over.blueF(), under.blueF())), float(a));
+    return out;
+}
+
+QColor withAlpha(QColor c, double a) {
+    c.setAlphaF(float(a));
+    return c;
+}
+
+Qt::Alignment alignFor(QVColumnAlign a) {
+    switch (a) {
+    case QVColumnAlign::center:
+        return Qt::AlignHCenter;
+    case QVColumnAlign::right:
+        return Qt::AlignRight;
+    default:
+        return Qt::AlignLeft;
+    }
+}
+
+}  // namespace detail_qv_table_grid_item
+
+using namespace detail_qv_table_grid_item;
+
+// The editor's surface as the table's vertical scroll view.
+class QVTableGridItem::Scrollable : public QVTableScrollable {
+public:
+    explicit Scrollable(QVTableGridItem* owner) : owner_(owner) {}
+    docedit::DocumentEditorItem* view() const { return owner_->view_; }
+    bool laidOut() const override { return view() && view()->height() > 0; }
+    double pixels() const override { return view() ? view()->contentY() : 0; }
+    double maxExtent() const override {
+        return view() ? std::max(0.0, view()->contentHeight() - view()->height()) : 0;
+    }
+    double viewportHeight() const override { return view() ? view()->height() : 0; }
+    double viewportWidth() const override { return view() ? view()->width() : 0; }
+    void jumpTo(double y) override {
+        if (view()) view()->setContentY(y);
+    }
+    QPointF fromGlobal(const QPointF& global) const override { return view() ? view()->mapFromGlobal(global) : global; }
+    QMetaObject::Connection onScrolled(QObject* context, std::function<void()> fn) override {
+        if (!view()) return {};
+        return QObject::connect(view(), &docedit::DocumentEditorItem::viewportChanged, context, std::move(fn));
+    }
+
+private:
+    QVTableGridItem* owner_;
+};
+
+QVTableGridItem::QVTableGridItem(QVTableComponentState::Params params, docedit::DocumentEditorItem* view,
+                                 FormulaPainter* formulas, QQuickItem* parent)
+    : QQuickPaintedItem(parent), view_(view), formulas_(formulas), scrollable_(std::make_unique<Scrollable>(this)) {
+    setObjectName(QStringLiteral("QVTableComponent"));
+    setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
+    setAcceptHoverEvents(true);
+    setFlag(ItemIsFocusScope, true);
+    setActiveFocusOnTab(false);
+    setAntialiasing(true);
+    state_ = new QVTableComponentState(std::move(params), this, this);
+    if (formulas_) connect(formulas_, &FormulaPainter::formulaReady, this, [this] { update(); });
+}
+
+QVTableGridItem::~QVTableGridItem() {
+    if (state_) state_->deactivate();
+}
+
+void QVTableGridItem::rebuild() {
+    Q_EMIT relayoutRequested();
+    update();
+}
+
+void QVTableGridItem::postFrame(std::function<void()> fn) {
+    postFrame_.push_back(std::move(fn));
+    if (postFrameQueued_) return;
+    postFrameQueued_ = true;
+    QTimer::singleShot(0, this, [this] { runPostFrame(); });
+}
+
+void QVTableGridItem::runPostFrame() {
+    postFrameQueued_ = false;
+    auto fns = std::move(postFrame_);
+    postFrame_.clear();
+    for (auto& fn : fns) fn();
+}
+
+void QVTableGridItem::requestTableFocus() { forceActiveFocus(Qt::OtherFocusReason); }
+
+void QVTableGridItem::releaseTableFocus() {
+    if (!hasActiveFocus()) return;
+    // The surface is no focus scope: taking focus there leaves this scope's own in place.
+    setFocus(false);
+    if (view_) view_->forceActiveFocus(Qt::OtherFocusReason);
+}
+
+QVTableScrollable* QVTableGridItem::verticalScrollable() { return view_ ? scrollable_.get() : nullptr; }
+
+std::optional<QPointF> QVTableGridItem::gridOriginInScrollable() const {
+    if (!view_ || !parentItem() || height() <= 0) return std::nullopt;
+    return mapToItem(view_, state_->lastLayout().gridOrigin);
+}
+
+std::optional<QPointF> QVTableGridItem::globalToGrid(const QPointF& global) const {
+    if (!window() || height() <= 0) return std::nullopt;
+    return toGrid(mapFromGlobal(global));
+}
+
+std::optional<QPointF> QVTableGridItem::globalToHViewport(const QPointF& global) const {
+    if (!window() || height() <= 0) return std::nullopt;
+    return mapFromGlobal(global) - gridViewportRect().topLeft();
+}
+
+double QVTableGridItem::screenWidth() const {
+    if (window() && window()->screen()) return window()->screen()->size().width();
+    if (auto* s = QGuiApplication::primaryScreen()) return s->size().width();
+    return 1280;
+}
+
+// ---- Geometry ------------------------------------------------------------------
+
+QPointF QVTableGridItem::toGrid(const QPointF& p) const {
+    return p - state_->lastLayout().gridOrigin + QPointF(state_->hOffset(), 0);
+}
+
+QRectF QVTableGridItem::gridViewportRect() const {
+    const auto& l = state_->lastLayout();
+    const double h = l.rowTops.isEmpty() ? 0 : l.rowTops.last();
+    return QRectF(l.gridOrigin.x(), l.gridOrigin.y() - l.colHeaderH, l.gridViewportWidth, h + l.colHeaderH);
+}
+
+bool QVTableGridItem::inGrid(const QPointF& p) const {
+    const auto& l = state_->lastLayout();
+    if (l.rowTops.isEmpty()) return false;
+    const QRectF r(l.gridOrigin.x(), l.gridOrigin.y(), std::min(l.gridViewportWidth, l.totalColumnWidth),
+                   l.rowTops.last());
+    return r.contains(p);
+}
+
+QRectF QVTableGridItem::cellRect(int row, int col) const {
+    const auto& l = state_->lastLayout();
+    if (row < 0 || col < 0 || row >= l.rowHeights.size() || col >= l.columnWidths.size()) return {};
+    double x = 0;
+    for (int c = 0; c < col; ++c) x += l.columnWidths[c];
+    return QRectF(l.gridOrigin.x() + x - state_->hOffset(), l.gridOrigin.y() + l.rowTops[row], l.columnWidths[col],
+                  l.rowHeights[row]);
+}
+
+QRectF QVTableGridItem::columnHeaderRect(int col) const {
+    const QRectF c = cellRect(0, col);
+    const auto& l = state_->lastLayout();
+    return QRectF(c.x(), l.gridOrigin.y() - l.colHeaderH, c.width(), l.colHeaderH);
+}
+
+QRectF QVTableGridItem::rowHeaderRect(int row) const {
+    const QRectF c = cellRect(row, 0);
+    const auto& l = state_->lastLayout();
+    return QRectF(l.gridOrigin.x() - l.rowHeaderW, c.y(), l.rowHeaderW, c.height());
+}
+
+QRectF QVTableGridItem::cornerRect() const {
+    const auto& l = state_->lastLayout();
+    return QRectF(l.gridOrigin.x() - l.rowHeaderW, l.gridOrigin.y() - l.colHeaderH, l.rowHeaderW, l.colHeaderH);
+}
+
+QRectF QVTableGridItem::tickBoxRect(int row, int col) const {
+    const QRectF cell = cellRect(row, col);
+    if (cell.isEmpty()) return {};
+    bool formula = false;
+    const QString shown = state_->shownText(row, col, &formula);
+    auto tick = QVTableComponentState::tickBox(shown);
+    if (!tick) return {};
+    const QRectF inner = cell.adjusted(kCellPadX, kCellPadY, -kCellPadX, -kCellPadY);
+    const QFontMetricsF fm(state_->cellFont(row));
+    const double labelW = tick->second.isEmpty() ? 0 : 4 + fm.horizontalAdvance(tick->second);
+    const double rowW = std::min(inner.width(), kTickSize + labelW);
+    double x = inner.left();
+    const auto a = state_->getCellOrColumnAlign(row, col);
+    if (a == QVColumnAlign::center) x = inner.center().x() - rowW / 2;
+    else if (a == QVColumnAlign::right) x = inner.right() - rowW;
+    return QRectF(x, inner.center().y() - kTickSize / 2, kTickSize, kTickSize);
+}
+
+// ---- Painting ------------------------------------------------------------------
+
+void QVTableGridItem::paint(QPainter* p) {
+    const auto& l = state_->lastLayout();
+    paintedRows_ = 0;
+    if (state_->rows() < 1 || state_->cols() < 1 || l.rowTops.isEmpty()) return;
+    p->setRenderHint(QPainter::Antialiasing, true);
+    const QRectF frame(l.frameLeft, l.margin, l.frameWidth, std::max(0.0, l.height - 2 * l.margin));
+    if (auto t = state_->typography()) {
+        QPainterPath path;
+        path.addRoundedRect(frame, 8, 8);
+        p->fillPath(path, t->paper);
+    }
+    paintHeaders(p);
+
+    const QRectF viewport(l.gridOrigin.x(), l.gridOrigin.y(), l.gridViewportWidth + 0.5, l.rowTops.last());
+    p->save();
+    p->setClipRect(viewport);
+    QList<QVTableCell> anchors;
+    for (int r = l.firstRow; r <= l.lastRow; ++r) {
+        ++paintedRows_;
+        for (int c = 0; c < state_->cols(); ++c) {
+            if (auto region = state_->getMergedRegionAt(r, c)) {
+                if (region->startRow == r && region->startCol == c) anchors << QVTableCell{r, c};
+                continue;
+            }
+            const QRectF rect = cellRect(r, c);
+            paintCell(p, r, c, rect, rect.width(), rect.height());
+        }
+    }
+    // Regions last, over the slots they cover.
+    for (const auto& a : anchors) {
+        auto region = state_->getMergedRegionAt(a.row, a.col);
+        const QRectF first = cellRect(region->startRow, region->startCol);
+        double w = 0;
+        double h = 0;
+        for (int c = region->startCol; c <= std::min(region->endCol, state_->cols() - 1); ++c) w += l.columnWidths[c];
+        for (int r = region->startRow; r <= std::min(region->endRow, state_->rows() - 1); ++r) h += l.rowHeights[r];
+        paintCell(p, a.row, a.col, QRectF(first.topLeft(), QSizeF(w, h)), w, h);
+    }
+    p->restore();
+
+    // Horizontal scrollbar while the columns overflow.
+    if (l.overflow) {
+        const double track = l.gridViewportWidth;
+        const double thumb = std::max(24.0, track * track / l.totalColumnWidth);
+        const double x = l.gridOrigin.x() + (track - thumb) * (state_->hOffset() / std::max(1.0, state_->hMaxExtent()));
+        QPainterPath bar;
+        bar.addRoundedRect(QRectF(x, l.gridOrigin.y() + l.rowTops.last() - 10, thumb, 10), 6, 6);
+        p->fillPath(bar, state_->ink(0.25));
+    }
+
+    if (l.frameHandleShown) {
+        EdgeResizeHandleStyle style;
+        style.setProperty("vertical", true);
+        style.setProperty("active", state_->frameResizing_);
+        style.setProperty("thickness", 4.0);
+        const double t = style.visibleThickness();
+        const QRectF r(l.frameHandleRect.center().x() - t / 2, l.frameHandleRect.center().y() - 24, t, 48);
+        QPainterPath path;
+        path.addRoundedRect(r, t / 2, t / 2);
+        p->fillPath(path, state_->ink(1.0));
+    }
+}
+
+void QVTableGridItem::paintHeaders(QPainter* p) const {
+    const auto& l = state_->lastLayout();
+    if (!l.headersShown) return;
+    QFont font = state_->cellFont(1);
+    font.setPixelSize(std::max(1, int(std::lround(state_->kHeaderFontSize()))));
+    font.setWeight(QFont::DemiBold);
+    p->setFont(font);
+    const auto bounds = state_->selectionBounds();
+    const bool rect = state_->hasRect();
+    const bool allRows = rect && bounds[0] == 0 && bounds[1] == state_->rows() - 1;
+    const bool allCols = rect && bounds[2] == 0 && bounds[3] == state_->cols() - 1;
+    auto drawHeader = [&](const QRectF& r, const QString& label, bool selected) {
+        p->fillRect(r, state_->headerFillFor(selected));
+        p->setPen(state_->ink(0.9));
+        p->drawText(r, Qt::AlignCenter, label);
+    };
+    drawHeader(cornerRect(), QString(), allRows && allCols);
+    p->save();
+    p->setClipRect(QRectF(l.gridOrigin.x(), l.gridOrigin.y() - l.colHeaderH, l.gridViewportWidth + 0.5, l.colHeaderH));
+    for (int c = 0; c < state_->cols(); ++c) {
+        const bool sel = allRows && c >= bounds[2] && c <= bounds[3];
+        drawHeader(columnHeaderRect(c), QVTableComponentState::columnLabelLocal(c), sel);
+        const QRectF h = columnHeaderRect(c);
+        p->fillRect(QRectF(h.right() - 1, h.top(), 1, h.height()),
+                    state_->ink(state_->resizingCol_ == c ? 0.4 : 0.08));
+    }
+    p->restore();
+    for (int r = 0; r < state_->rows(); ++r) {
+        const bool sel = allCols && r >= bounds[0] && r <= bounds[1];
+        const QRectF h = rowHeaderRect(r);
+        drawHeader(h, QString::number(r + 1), sel);
+        p->fillRect(QRectF(h.left(), h.bottom() - 1, h.width(), 1), state_->ink(state_->resizingRow_ == r ? 0.4 : 0.08));
+    }
+}
+
+void QVTableGridItem::paintCell(QPainter* p, int row, int col, const QRectF& rect, double, double) const {
+    const auto& s = *state_;
+    const bool edited = s.inlineEditing_ && s.editingRow_ == row && s.editingCol_ == col;
+    QColor bg(0, 0, 0, 0);
+    if (row == 0) bg = s.ink(0.06);
+    else if (s.zebraStripes_ && row % 2 == 1) bg = s.ink(0.035);
+    if (auto c = s.getCellColor(row, col)) bg = *c;
+    if (!edited) {
+        if (!s.dragSelecting_ && !s.hasRect() && s.multiSelectedCells_.isEmpty() && s.hoverRow_ == row)
+            bg = blend(bg, s.ink(0.055));
+        if (s.inRect(row, col) || s.multiSelectedCells_.contains(QVTableCell{row, col})) bg = blend(bg, s.ink(0.08));
+    }
+    const auto region = s.getMergedRegionAt(row, col);
+    const bool anchor = region && region->startRow == row && region->startCol == col;
+    bool activeCell = s.headersShown() && s.activeRow_ == row && s.activeCol_ == col;
+    if (anchor && region->contains(s.activeRow_, s.activeCol_)) activeCell = true;
+    if (activeCell && !edited) bg = blend(bg, s.ink(0.06));
+    if (bg.alpha() > 0) p->fillRect(rect, bg);
+    // Borders: right and bottom, not at the table's outer edges.
+    const int lastCol = anchor ? region->endCol : col;
+    const int lastRow = anchor ? region->endRow : row;
+    if (lastCol < s.cols() - 1) p->fillRect(QRectF(rect.right() - 1, rect.top(), 1, rect.height()), s.ink(0.10));
+    if (lastRow < s.rows() - 1) {
+        const double t = row == 0 ? 1.5 : 1.0;
+        p->fillRect(QRectF(rect.left(), rect.bottom() - t, rect.width(), t), s.ink(0.10));
+    }
+    const QRectF inner = rect.adjusted(kCellPadX, kCellPadY, -kCellPadX, -kCellPadY);
+    if (edited) {
+        p->setPen(s.ink(1.0));
+        p->setFont(s.cellFont(row));
+        const QString text = s.inlineEditText();
+        p->drawText(inner, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text);
+        const QFontMetricsF fm(s.cellFont(row));
+        const double x = std::min(inner.right(), inner.left() + fm.horizontalAdvance(text.section(QLatin1Char('\n'), -1)));
+        p->fillRect(QRectF(x, inner.center().y() - fm.height() / 2, 1.5, fm.height()), s.ink(0.9));
+        p->setPen(QPen(s.ink(0.45), 2));
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(rect.adjusted(1, 1, -1, -1));
+        return;
+    }
+    paintCellContent(p, row, col, inner, false);
+    if (activeCell) {
+        p->setPen(QPen(s.ink(0.45), 1));
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+}
+
+void QVTableGridItem::paintCellContent(QPainter* p, int row, int col, const QRectF& innerIn, bool) const {
+    const auto& s = *state_;
+    QRectF inner = innerIn;
+    QFont font = s.cellFont(row);
+    if (auto factor = s.getCellFontSize(row, col); factor && *factor != 1.0 && *factor > 0)
+        font.setPixelSize(std::max(1, int(std::lround(s.fontSize() * *factor))));
+    QColor color = s.getCellFontColor(row, col).value_or(s.textColor());
+    const Qt::Alignment align = alignFor(s.getCellOrColumnAlign(row, col));
+    bool formula = false;
+    bool hasResult = false;
+    const QString shown = s.shownText(row, col, &formula, &hasResult);
+    // An image takes the upper part; text goes below it.
+    if (s.node()->cellImageAt(row, col)) {
+        if (shown.isEmpty()) return;
+        const double imageH = inner.height() * 0.75;
+        inner.setTop(inner.top() + imageH + 4);
+    }
+    if (auto tick = QVTableComponentState::tickBox(shown)) {
+        const QRectF box = tickBoxRect(row, col);
+        p->setPen(QPen(withAlpha(color, 0.8), 1.6));
+        p->setBrush(Qt::NoBrush);
+        const QRectF b = box.adjusted(2.5, 2.5, -2.5, -2.5);
+        p->drawRoundedRect(b, 2, 2);
+        if (tick->first) {
+            QPainterPath check;
+            check.moveTo(b.left() + b.width() * 0.2, b.top() + b.height() * 0.5);
+            check.lineTo(b.left() + b.width() * 0.42, b.top() + b.height() * 0.72);
+            check.lineTo(b.left() + b.width() * 0.8, b.top() + b.height() * 0.28);
+            p->drawPath(check);
+        }
+        if (!tick->second.isEmpty()) {
+            QFont f = font;
+            f.setStrikeOut(tick->first);
+            p->setFont(f);
+            p->setPen(tick->first ? withAlpha(color, 0.6) : color);
+            const QRectF label(box.right() + 4, inner.top(), std::max(0.0, inner.right() - box.right() - 4),
+                               inner.height());
+            p->drawText(label, Qt::AlignLeft | Qt::AlignVCenter, tick->second);
+        }
+        return;
+    }
+    if (formula) {
+        if (hasResult) font.setItalic(true);
+        p->setFont(font);
+        p->setPen(color);
+        const QFontMetricsF fm(font);
+        const double w = fm.horizontalAdvance(shown);
+        if (w > inner.width() && w > 0) {
+            // Scaled down to fit, never up.
+            const double k = inner.width() / w;
+            p->save();
+            p->translate(inner.left(), inner.center().y());
+            p->scale(k, k);
+            p->drawText(QRectF(0, -inner.height() / (2 * k), inner.width() / k, inner.height() / k),
+                        align | Qt::AlignVCenter, shown);
+            p->restore();
+        } else {
+            p->drawText(inner, align | Qt::AlignVCenter, shown);
+        }
+        return;
+    }
+    const auto& cell = s.node()->cellAt(row, col);
+    bool math = false;
+    for (const auto& ph : cell.placeholders()) math = math || std::dynamic_pointer_cast<const docedit::InlineMathPlaceholder>(ph);
+    const bool markup = !math && QVTableComponentState::hasMarkup(shown);
+    if (!math && !markup) {
+        p->setFont(font);
+        p->setPen(color);
+        p->drawText(inner, align | Qt::AlignVCenter | Qt::TextWordWrap, shown);
+        return;
+    }
+    // Runs on one line: text, code, bold, links and formulas.
+    std::vector<QVCellTextRun> runs;
+    if (math) {
+        QString pending;
+        const QString text = cell.text();
+        for (int i = 0; i < text.size(); ++i) {
+            auto ph = std::dynamic_pointer_cast<const docedit::InlineMathPlaceholder>(cell.placeholderAt(i));
+            if (ph) {
+                if (!pending.isEmpty()) runs.push_back({QVCellTextRun::Kind::Plain, pending});
+                pending.clear();
+                runs.push_back({QVCellTextRun::Kind::Math, ph->latex});
+            } else {
+                pending += text.at(i);
+            }
+        }
+        if (!pending.isEmpty()) runs.push_back({QVCellTextRun::Kind::Plain, pending});
+    } else {
+        runs = QVTableComponentState::richCellTextRuns(shown);
+    }
+    const double em = font.pixelSize();
+    struct Piece {
+        QVCellTextRun run;
+        QFont font;
+        double width;
+        FormulaPainter::Box box;
+    };
+    std::vector<Piece> pieces;
+    double total = 0;
+    for (const auto& run : runs) {
+        Piece piece{run, font, 0, {}};
+        if (run.kind == QVCellTextRun::Kind::Math && formulas_) {
+            piece.box = formulas_->box(run.text, MathMode::Inline, em);
+            if (piece.box.failed) {
+                piece.run = {QVCellTextRun::Kind::Plain, QLatin1Char('$') + run.text + QLatin1Char('$')};
+                piece.font.setItalic(true);
+                piece.width = QFontMetricsF(piece.font).horizontalAdvance(piece.run.text);
+            } else {
+                piece.width = piece.box.size.width();
+            }
+        } else {
+            if (run.kind == QVCellTextRun::Kind::Code) {
+                piece.font.setFamily(QStringLiteral("monospace"));
+                piece.font.setPixelSize(std::max(1, int(std::lround(em * 0.9))));
+            } else if (run.kind == QVCellTextRun::Kind::Bold) {
+                piece.font.setWeight(QFont::Bold);
+            } else if (run.kind == QVCellTextRun::Kind::Link) {
+                piece.font.setUnderline(true);
+            }
+            const QString t = run.kind == QVCellTextRun::Kind::Math ? QLatin1Char('$') + run.text + QLatin1Char('$') : run.text;
+            piece.width = QFontMetricsF(piece.font).horizontalAdvance(t);
+        }
+        total += piece.width;
+        pieces.push_back(piece);
+    }
+    const bool fit = math || shown.contains(QLatin1Char('$'));
+    const double k = (fit && total > inner.width() && total > 0) ? inner.width() / total : 1.0;
+    double x = inner.left();
+    if (align & Qt::AlignHCenter) x = inner.center().x() - total * k / 2;
+    else if (align & Qt::AlignRight) x = inner.right() - total * k;
+    p->save();
+    p->setClipRect(inner.adjusted(-2, -2, 2, 2));
+    p->translate(x, inner.center().y());
+    p->scale(k, k);
+    double cx = 0;
+    const QColor errorColor(0xB3, 0x26, 0x1E);
+    for (const auto& piece : pieces) {
+        const QFontMetricsF fm(piece.font);
+        const double baseline = (fm.ascent() - fm.descent()) / 2;
+        if (piece.run.kind == QVCellTextRun::Kind::Math && formulas_ && !piece.box.failed) {
+            formulas_->paint(p, QPointF(cx, baseline), piece.run.text, MathMode::Inline, em, color);
+        } else {
+            if (piece.run.kind == QVCellTextRun::Kind::Code)
+                p->fillRect(QRectF(cx, -fm.height() / 2, piece.width, fm.height()), withAlpha(color, 0.08));
+            p->setFont(piece.font);
+            QColor pen = color;
+            if (piece.run.kind == QVCellTextRun::Kind::Link) pen = QColor(0x1A, 0x73, 0xE8);
+            if (piece.font.italic() && math) pen = errorColor;
+            p->setPen(pen);
+            p->drawText(QPointF(cx, baseline), piece.run.text);
+        }
+        cx += piece.width;
+    }
+    p->restore();
+}
+
+void QVTableGridItem::syncImageItems() {
+    std::map<std::pair<int, int>, QPointer<TableCellImageWidget>> next;
+    const auto& l = state_->lastLayout();
+    if (state_->node() && !l.rowTops.isEmpty()) {
+        for (int r = l.firstRow; r <= l.lastRow; ++r) {
+            for (int c = 0; c < state_->cols(); ++c) {
+                auto ref = state_->node()->cellImageAt(r, c);
+                if (!ref) continue;
+                auto region = state_->getMergedRegionAt(r, c);
+                if (region && (region->startRow != r || region->startCol != c)) continue;
+                QPointer<TableCellImageWidget> w;
+                if (auto it = images_.find({r, c}); it != images_.end()) {
+                    w = it->second;
+                    images_.erase(it);
+                }
+                if (!w) {
+                    w = new TableCellImageWidget(this);
+                    w->setObjectName(QStringLiteral("QVTableCellImage"));
+                    w->setHost(state_->host());
+                }
+                w->setResourceId(*ref);
+                QRectF rect = cellRect(r, c);
+                if (region) {
+                    double wsum = 0, hsum = 0;
+                    for (int cc = region->startCol; cc <= region->endCol && cc < state_->cols(); ++cc) wsum += l.columnWidths[cc];
+                    for (int rr = region->startRow; rr <= region->endRow && rr < state_->rows(); ++rr) hsum += l.rowHeights[rr];
+                    rect.setSize(QSizeF(wsum, hsum));
+                }
+                QRectF inner = rect.adjusted(kCellPadX, kCellPadY, -kCellPadX, -kCellPadY);
+                if (!state_->shownText(r, c).isEmpty()) inner.setHeight(inner.height() * 0.75);
+                w->setPosition(inner.topLeft());
+                w->setSize(inner.size());
+                const QRectF vp = gridViewportRect();
+                w->setVisible(inner.right() > vp.left() && inner.left() < vp.right());
+                next[{r, c}] = w;
+            }
+        }
+    }
+    for (auto& [k, w] : images_) {
+        if (w) w->deleteLater();
+    }
+    images_ = std::move(next);
+}
+
+// ---- Pointer routes ------------------------------------------------------------
+
+void QVTableGridItem::mousePressEvent(QMouseEvent* e) {
+    const QPointF pos = e->position();
+    const QPointF global = e->globalPosition();
+    const auto& l = state_->lastLayout();
+    auto& s = *state_;
+    press_ = Press::None;
+    pressItemPos_ = pos;
+    lastGlobal_ = global;
+    pressMoved_ = false;
+    const QRectF frame(l.frameLeft, l.margin, l.frameWidth, std::max(0.0, l.height - 2 * l.margin));
+    if (!frame.contains(pos)) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    if (e->button() == Qt::RightButton) s.frameSecondaryDown();
+    if (l.frameHandleShown && l.frameHandleRect.contains(pos)) {
+        if (s.tableResizePointerDown(e->buttons(), global)) press_ = Press::FrameResize;
+        return;
+    }
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    if (l.headersShown) {
+        if (cornerRect().contains(pos)) {
+            press_ = Press::Corner;
+            if (e->button() == Qt::RightButton) s.selectAll(global);
+            else s.selectAll();
+            return;
+        }
+        for (int c = 0; c < s.cols(); ++c) {
+            const QRectF h = columnHeaderRect(c);
+            if (!h.contains(pos) || !gridViewportRect().contains(pos)) continue;
+            if (e->button() == Qt::LeftButton && pos.x() >= h.right() - kDividerHit) {
+                press_ = Press::ColumnResize;
+                pressIndex_ = c;
+                s.columnResizeStart(c);
+                return;
+            }
+            press_ = Press::ColumnHeader;
+            if (e->button() == Qt::RightButton) s.selectWholeColumn(c, shift, global);
+            else s.selectWholeColumn(c, shift);
+            return;
+        }
+        for (int r = l.firstRow; r <= l.lastRow; ++r) {
+            const QRectF h = rowHeaderRect(r);
+            if (!h.contains(pos)) continue;
+            if (e->button() == Qt::LeftButton && pos.y() >= h.bottom() - kDividerHit) {
+                press_ = Press::RowResize;
+                pressIndex_ = r;
+                s.rowResizeStart(r);
+                return;
+            }
+            press_ = Press::RowHeader;
+            if (e->button() == Qt::RightButton) s.selectWholeRow(r, shift, global);
+            else s.selectWholeRow(r, shift);
+            return;
+        }
+    }
+    if (inGrid(pos)) {
+        const QPointF g = toGrid(pos);
+        pressCell_ = {s.rowFromY(g.y()), s.colFromX(g.x())};
+        if (e->button() == Qt::LeftButton && !s.inlineEditing() && tickBoxRect(pressCell_.row, pressCell_.col).contains(pos)) {
+            press_ = Press::TickBox;
+            return;
+        }
+        press_ = Press::Grid;
+        s.gridPointerDown(g, global, e->button(), e->modifiers());
+        return;
+    }
+    press_ = Press::Frame;
+}
+
+void QVTableGridItem::mouseMoveEvent(QMouseEvent* e) {
+    const QPointF pos = e->position();
+    const QPointF global = e->globalPosition();
+    auto& s = *state_;
+    const double dx = global.x() - lastGlobal_.x();
+    const double dy = global.y() - lastGlobal_.y();
+    lastGlobal_ = global;
+    if ((pos - pressItemPos_).manhattanLength() >= 4) pressMoved_ = true;
+    switch (press_) {
+    case Press::FrameResize:
+        s.tableResizePointerMove(global);
+        break;
+    case Press::ColumnResize:
+        s.columnResizeUpdate(pressIndex_, dx);
+        break;
+    case Press::RowResize:
+        s.rowResizeUpdate(pressIndex_, dy);
+        break;
+    case Press::Grid:
+        if (e->buttons() & Qt::LeftButton) s.gridPointerMove(toGrid(pos), global);
+        break;
+    default:
+        break;
+    }
+}
+
+void QVTableGridItem::mouseReleaseEvent(QMouseEvent* e) {
+    const QPointF pos = e->position();
+    auto& s = *state_;
+    const Press press = press_;
+    press_ = Press::None;
+    const bool dbl = std::exchange(doubleClick_, false);
+    QPointer<QVTableGridItem> self(this);
+    switch (press) {
+    case Press::FrameResize:
+        s.tableResizePointerUp();
+        break;
+    case Press::ColumnResize:
+        if (dbl && !pressMoved_) s.columnResizeDoubleTap(pressIndex_);
+        else s.columnResizeEnd(pressIndex_);
+        s.resizingCol_ = -1;
+        break;
+    case Press::RowResize:
+        if (dbl && !pressMoved_) s.rowResizeDoubleTap(pressIndex_);
+        else s.rowResizeEnd(pressIndex_);
+        s.resizingRow_ = -1;
+        break;
+    case Press::TickBox:
+        if (tickBoxRect(pressCell_.row, pressCell_.col).contains(pos)) s.toggleTickBox(pressCell_.row, pressCell_.col);
+        break;
+    case Press::Grid: {
+        const bool dragged = s.dragSelecting_;
+        s.gridPointerUp(toGrid(pos));
+        if (!self) return;
+        if (e->button() == Qt::LeftButton && !dragged && !pressMoved_) {
+            if (auto region = s.getMergedRegionAt(pressCell_.row, pressCell_.col);
+                region && (region->startRow != pressCell_.row || region->startCol != pressCell_.col)) {
+                s.coveredCellTap(pressCell_.row, pressCell_.col, dbl);
+            } else {
+                s.cellTap(pressCell_.row, pressCell_.col, e->modifiers());
+            }
+        }
+        break;
+    }
+    case Press::Frame:
+        if (e->button() == Qt::LeftButton) s.frameTap();
+        break;
+    default:
+        break;
+    }
+    if (!self) return;
+    if (e->button() == Qt::RightButton) s.frameSecondaryUp(e->globalPosition());
+}
+
+// The second press came before this; its release finishes the double tap.
+void QVTableGridItem::mouseDoubleClickEvent(QMouseEvent* e) {
+    doubleClick_ = true;
+    e->accept();
+}
+
+void QVTableGridItem::mouseUngrabEvent() {
+    auto& s = *state_;
+    switch (press_) {
+    case Press::FrameResize:
+        s.tableResizePointerUp();
+        break;
+    case Press::Grid:
+        s.gridPointerCancel();
+        break;
+    default:
+        break;
+    }
+    press_ = Press::None;
+}
+
+void QVTableGridItem::hoverMoveEvent(QHoverEvent* e) {
+    const QPointF pos = e->position();
+    if (inGrid(pos)) state_->gridHover(toGrid(pos));
+    else state_->gridHover(std::nullopt);
+    setCursor(inGrid(pos) ? Qt::IBeamCursor : Qt::ArrowCursor);
+}
+
+void QVTableGridItem::hoverLeaveEvent(QHoverEvent*) { state_->gridHover(std::nullopt); }
+
+void QVTableGridItem::wheelEvent(QWheelEvent* e) {
+    if (!gridViewportRect().contains(e->position())) {
+        e->ignore();
+        return;
+    }
+    QPointF delta = e->pixelDelta().isNull() ? QPointF(e->angleDelta()) / 2.0 : QPointF(e->pixelDelta());
+    if (state_->wheel(delta, e->modifiers())) e->accept();
+    else e->ignore();
+}
+
+// ---- Keys ----------------------------------------------------------------------
+
+bool QVTableGridItem::editKey(QKeyEvent* e) {
+    auto& s = *state_;
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        s.cancelInlineCellEdit();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        s.commitInlineCellEdit();
+        s.moveActiveCell(1, 0, false, false);
+        return true;
+    case Qt::Key_Tab:
+        s.commitInlineCellEdit();
+        s.moveActiveCell(0, 1, false, true);
+        return true;
+    case Qt::Key_Backspace: {
+        QString t = s.inlineEditText();
+        t.chop(1);
+        s.setInlineEditText(t);
+        return true;
+    }
+    default:
+        break;
+    }
+    const QString text = e->text();
+    if (!text.isEmpty() && text.at(0).unicode() >= 32 && text.at(0).unicode() != 127 &&
+        !(e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+        s.setInlineEditText(s.inlineEditText() + text);
+        return true;
+    }
+    return false;
+}
+
+void QVTableGridItem::keyPressEvent(QKeyEvent* e) {
+    QPointer<QVTableGridItem> self(this);
+    bool consumed = state_->inlineEditing() ? editKey(e) : state_->onTableKeyEvent(e->key(), e->modifiers(), e->text());
+    if (!self) return;
+    // What the table leaves goes on to the editor.
+    e->setAccepted(consumed);
+}

@@ -1,0 +1,97 @@
+#pragma once
+// The live item of a table in the editor: paints the frame, the header strips
+// and the cells from the state's last layout, and hands every pointer, wheel
+// and key event to the state. It is a child of the editor's surface, which
+// places it over the table's slot.
+#include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/table/qv_table_component_state.h"
+
+#include <QtCore/QPointer>
+#include <QtQuick/QQuickPaintedItem>
+
+#include <functional>
+#include <map>
+
+class FormulaPainter;
+class TableCellImageWidget;
+
+class QVTableGridItem : public QQuickPaintedItem, public QVTableStateEnvironment {
+    Q_OBJECT
+public:
+    QVTableGridItem(QVTableComponentState::Params params, docedit::DocumentEditorItem* view,
+                    FormulaPainter* formulas, QQuickItem* parent = nullptr);
+    ~QVTableGridItem() override;
+
+    QVTableComponentState* state() const { return state_; }
+    docedit::DocumentEditorItem* view() const { return view_; }
+    // After-frame work runs on the next turn of the event loop; tests may drain it.
+    void runPostFrame();
+    int pendingPostFrame() const { return int(postFrame_.size()); }
+
+    // Where things are, in item coordinates (for tests and the pointer routes).
+    QRectF cellRect(int row, int col) const;
+    QRectF columnHeaderRect(int col) const;
+    QRectF rowHeaderRect(int row) const;
+    QRectF cornerRect() const;
+    QRectF gridViewportRect() const;
+    // Rows that were painted by the last paint.
+    int paintedRowCount() const { return paintedRows_; }
+
+    void paint(QPainter* painter) override;
+    // Image views of the built rows' image cells, placed after each layout.
+    void syncImageItems();
+
+    // QVTableStateEnvironment
+    void rebuild() override;
+    void postFrame(std::function<void()> fn) override;
+    bool tableHasFocus() const override { return hasActiveFocus(); }
+    void requestTableFocus() override;
+    void releaseTableFocus() override;
+    QVTableScrollable* verticalScrollable() override;
+    std::optional<QPointF> gridOriginInScrollable() const override;
+    std::optional<QPointF> globalToGrid(const QPointF& global) const override;
+    std::optional<QPointF> globalToHViewport(const QPointF& global) const override;
+    double screenWidth() const override;
+
+Q_SIGNALS:
+    // The state asked for a new layout (sizes may have changed).
+    void relayoutRequested();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseUngrabEvent() override;
+    void hoverMoveEvent(QHoverEvent* e) override;
+    void hoverLeaveEvent(QHoverEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    enum class Press { None, Frame, Grid, FrameResize, ColumnResize, RowResize, ColumnHeader, RowHeader, Corner, TickBox };
+    QPointF toGrid(const QPointF& itemPos) const;
+    bool inGrid(const QPointF& itemPos) const;
+    void paintCell(QPainter* p, int row, int col, const QRectF& rect, double width, double height) const;
+    void paintCellContent(QPainter* p, int row, int col, const QRectF& inner, bool covered) const;
+    void paintHeaders(QPainter* p) const;
+    QRectF tickBoxRect(int row, int col) const;
+    bool editKey(QKeyEvent* e);
+
+    class Scrollable;
+    QVTableComponentState* state_ = nullptr;
+    QPointer<docedit::DocumentEditorItem> view_;
+    QPointer<FormulaPainter> formulas_;
+    std::unique_ptr<Scrollable> scrollable_;
+    std::vector<std::function<void()>> postFrame_;
+    bool postFrameQueued_ = false;
+    Press press_ = Press::None;
+    int pressIndex_ = -1;
+    QPointF pressItemPos_;
+    QPointF lastGlobal_;
+    QVTableCell pressCell_;
+    bool pressMoved_ = false;
+    bool doubleClick_ = false;
+    int paintedRows_ = 0;
+    std::map<std::pair<int, int>, QPointer<TableCellImageWidget>> images_;
+};
