@@ -233,6 +233,8 @@ bool RichDocEditorState::acceptOutsideMarkdown() {
 void RichDocEditorState::dispose() {
     if (!mounted_) return;
     closeMenusForTeardown();
+    dismissWikiLinkOverlay();
+    pendingWikiLink_.reset();
     removeFindOverlay();
     undoCooldownTimer_.reset();
     selectionRectTimer_.reset();

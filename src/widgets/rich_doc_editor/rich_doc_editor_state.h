@@ -12,6 +12,7 @@
 #include "core/doc_codec/markdown_reader.h"
 #include "core/doc_editor/editor.h"
 #include "core/doc_editor/keyboard.h"
+#include "core/links/wiki_completion.h"
 #include "widgets/rich_doc_editor/tessik_ime_delta_interceptor.h"
 #include "utils/clock.h"
 #include "platform/platform_undo.h"
@@ -458,6 +459,68 @@ public:
     bool wikiRepairScheduled_ = false;
     std::optional<QString> wikiRepairNodeId_;
 
+    // ---- Link edits and opening (rich_doc_editor_link_edits.cpp) ----------------
+    // Inclusive offsets of a link span in one text node.
+    struct LinkRange {
+        int start = 0;
+        int end = 0;
+    };
+    // The range rewritten as `text` linked to `target`; other styles are split
+    // around it. List items and tasks keep their kind.
+    void replaceNativeWebLinkSpanInParagraph(const docedit::NodePtr& node, const QString& text,
+                                             const QString& target, LinkRange range);
+    void replaceNativeWikiLinkSpanInParagraph(const docedit::NodePtr& node, const QString& text,
+                                              const QString& target, LinkRange range);
+    void removeUniversalLinkAtNodeRange(const docedit::NodePtr& node, LinkRange range);
+    void deleteUniversalLinkAtNodeRange(const docedit::NodePtr& node, LinkRange range);
+    // [start, end) of a paragraph replaced as plain text, with history.
+    void replaceLinkInRange(const docedit::NodePtr& node, int start, int end, const QString& replacement);
+    // Attachments to the pane, web and mail through the safe launcher; a
+    // local file only with `allowLocalFile` (the user chose "Open File" or the
+    // dialog's folder button) and after `confirmOpenLocalFile`.
+    QCoro::Task<bool> openExternalUrl(QString url, bool allowLocalFile = false);
+    // Asks the user about opening a local path; the view fills it.
+    std::function<QCoro::Task<bool>(QString path)> confirmOpenLocalFile;
+
+    // ---- Wiki link completion (rich_doc_editor_wiki_completion.cpp) -------------
+    struct WikiCompletionList {
+        bool showing = false;
+        QList<links::WikiCompletion> entries;
+        int selected = 0;
+        int triggerStart = -1;
+        bool loading = false;
+        quint64 requests = 0;
+        double scroll = 0;
+        double viewport = links::kWikiListMaxHeight;
+    };
+    const WikiCompletionList& wikiCompletion() const { return wikiList_; }
+    // Selection listener: opens, narrows or closes the list.
+    void checkForWikiLinkTrigger();
+    std::optional<int> wikiLinkSpanStartCovering(const docedit::ParagraphNode& paragraph, int offset) const;
+    void openWikiCompletion(int triggerStart, const QString& query);
+    void applyWikiBlockCandidates(const QList<links::NoteBlockInfo>& blocks, bool blockMode, const QString& query,
+                                  const QString& noteTitle, bool isOpenNote);
+    void presentWikiOverlay();
+    void dismissWikiLinkOverlay();
+    docedit::ExecutionInstruction wikiLinkKeyboardAction(docedit::KeyContext& ctx, const docedit::KeyEventInfo& e);
+    void scrollToSelectedWikiLink();
+    void insertWikiLink(const QString& target, int triggerStart, const QString& label);
+    // [start, end) of the paragraph replaced by `shown` (the target when
+    // empty) linked to `target`; the caret goes after it.
+    void insertWikiLinkCore(const QString& shown, const QString& nodeId, int end, int start, const QString& target);
+    void removeWikiLinkFromComposerPreferences();
+    void maybeFinalizePendingWikiLink();
+    void finalizePendingWikiLink();
+    void clearWikiLinkPending() { pendingWikiLink_.reset(); }
+    // The list's box in overlay coordinates; none when it cannot show.
+    std::optional<QRectF> wikiCompletionBox() const;
+    struct PendingWikiLink {
+        QString target;
+        QString nodeId;
+        int start = 0;
+    };
+    const std::optional<PendingWikiLink>& pendingWikiLink() const { return pendingWikiLink_; }
+
     // ---- Tables (rich_doc_editor_table_host.cpp) ----------------------------
     // The one path of a table edit: dirty mark, the draft at once (not while
     // a cell is typed), the action, a rebuild that keeps the scroll offset and
@@ -891,6 +954,8 @@ public:
 Q_SIGNALS:
     // The context menu, header field menu, slash menu or toolbar changed.
     void menusChanged();
+    // The wiki link list opened, closed, moved its selection or got entries.
+    void wikiCompletionChanged();
     // A new document, composer and editor are in place.
     void documentInstalled();
     void rebuildRequested();
@@ -1028,4 +1093,11 @@ private:
     std::unique_ptr<TimerSource::Handle> skipNextToolbarTimer_;
     // Closes every menu and the toolbar: teardown leaves nothing acting on a gone editor.
     void closeMenusForTeardown();
+    WikiCompletionList wikiList_;
+    // Fetched heading and block candidates by lower-cased note title.
+    QHash<QString, QList<links::NoteBlockInfo>> wikiBlockCache_;
+    std::optional<PendingWikiLink> pendingWikiLink_;
+    bool skipNextWikiTriggerCheck_ = false;
+    QCoro::Task<> fetchWikiBlockCandidates(quint64 request, QString title, bool blockMode, QString query,
+                                           bool isOpenNote);
 };
