@@ -235,6 +235,7 @@ void RichDocEditorState::dispose() {
     closeMenusForTeardown();
     dismissWikiLinkOverlay();
     pendingWikiLink_.reset();
+    if (linkDialog_) linkDialog_->cancel();
     removeFindOverlay();
     undoCooldownTimer_.reset();
     selectionRectTimer_.reset();

@@ -26,6 +26,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_body.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
+#include "widgets/rich_doc_editor/universal_link_dialog.h"
 #include "widgets/editor_pane/snack_bar_host.h"
 
 #include <QtCore/QHash>
@@ -481,6 +482,18 @@ public:
     QCoro::Task<bool> openExternalUrl(QString url, bool allowLocalFile = false);
     // Asks the user about opening a local path; the view fills it.
     std::function<QCoro::Task<bool>(QString path)> confirmOpenLocalFile;
+
+    // ---- The link dialog and link insertion (rich_doc_editor_link_dialog.cpp) -----
+    // Opens the dialog (the view draws `linkDialog()`) and completes with its
+    // result, or nothing when cancelled or replaced.
+    QCoro::Task<std::optional<UniversalLinkResult>> showUniversalLinkDialog(
+        QString displayText, QString target, std::optional<QString> dialogTitle = std::nullopt);
+    UniversalLinkDialogState* linkDialog() const { return linkDialog_.get(); }
+    // The command behind the toolbar's link button.
+    QCoro::Task<> insertUniversalLinkAsync();
+    // Writes a dialog result at a paragraph range [start, end).
+    void writeUniversalLinkResult(const UniversalLinkResult& result, const QString& nodeId, int start, int end);
+    void removeLinkFromComposerPreferences();
 
     // ---- Wiki link completion (rich_doc_editor_wiki_completion.cpp) -------------
     struct WikiCompletionList {
@@ -954,6 +967,8 @@ public:
 Q_SIGNALS:
     // The context menu, header field menu, slash menu or toolbar changed.
     void menusChanged();
+    // The link dialog opened or closed.
+    void linkDialogChanged();
     // The wiki link list opened, closed, moved its selection or got entries.
     void wikiCompletionChanged();
     // A new document, composer and editor are in place.
@@ -1094,6 +1109,7 @@ private:
     // Closes every menu and the toolbar: teardown leaves nothing acting on a gone editor.
     void closeMenusForTeardown();
     WikiCompletionList wikiList_;
+    std::unique_ptr<UniversalLinkDialogState> linkDialog_;
     // Fetched heading and block candidates by lower-cased note title.
     QHash<QString, QList<links::NoteBlockInfo>> wikiBlockCache_;
     std::optional<PendingWikiLink> pendingWikiLink_;
