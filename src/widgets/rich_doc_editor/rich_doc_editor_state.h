@@ -482,6 +482,25 @@ public:
     QCoro::Task<bool> openExternalUrl(QString url, bool allowLocalFile = false);
     // Asks the user about opening a local path; the view fills it.
     std::function<QCoro::Task<bool>(QString path)> confirmOpenLocalFile;
+    // The menu of a web link or a wiki link, opened by a secondary click.
+    struct LinkMenu {
+        bool web = false;
+        QString link;  // the URL or the wiki target
+        QString nodeId;
+        LinkRange range;
+        QPointF globalPos;  // the menu's top-left: the pointer, 15 lower
+        QList<editor_menus::MenuRow> rows;
+    };
+    void showWebLinkMenu(const QString& url, const QPointF& globalPos, const docedit::NodePtr& node, LinkRange range);
+    void showLinkMenu(const QString& target, const QPointF& globalPos, const docedit::NodePtr& node,
+                      LinkRange range);
+    // Closes the menu and runs the chosen row (none: closed without a choice).
+    void closeLinkMenu(const std::optional<QString>& chosen = std::nullopt);
+    const std::optional<LinkMenu>& linkMenu() const { return linkMenu_; }
+    bool linkMenuOpen() const { return linkMenu_.has_value(); }
+    // "Edit Link" of a wiki link: the dialog, then the rewrite.
+    QCoro::Task<> editLinkTarget(docedit::NodePtr node, LinkRange range, QString target);
+    QCoro::Task<> editWebLink(docedit::NodePtr node, LinkRange range);
 
     // ---- The link dialog and link insertion (rich_doc_editor_link_dialog.cpp) -----
     // Opens the dialog (the view draws `linkDialog()`) and completes with its
@@ -1109,6 +1128,7 @@ private:
     // Closes every menu and the toolbar: teardown leaves nothing acting on a gone editor.
     void closeMenusForTeardown();
     WikiCompletionList wikiList_;
+    std::optional<LinkMenu> linkMenu_;
     std::unique_ptr<UniversalLinkDialogState> linkDialog_;
     // Fetched heading and block candidates by lower-cased note title.
     QHash<QString, QList<links::NoteBlockInfo>> wikiBlockCache_;

@@ -2,6 +2,11 @@
 // kind of text node, and the wiki link list from typing to the finished link.
 #include "editor_state_fixture.h"
 
+#include "platform/clipboard.h"
+#include "platform/url_launcher.h"
+#include "utils/bilingual.h"
+#include "utils/coro.h"
+
 #include <QCoro/QCoroFuture>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFuture>
@@ -254,6 +259,113 @@ TEST_F(LinkEditsTest, EscapeClosesTheLoadingListAndAFailedFetchClosesIt) {
     state->openWikiCompletion(0, QStringLiteral("Plan#x"));
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     EXPECT_FALSE(state->wikiCompletion().showing) << "a failed fetch closes the list";
+}
+
+TEST_F(LinkEditsTest, LinkMenusCopyRemoveJumpAndOpen) {
+    auto clipboard = std::make_unique<MemoryClipboard>();
+    auto* copied = clipboard.get();
+    Clipboard::setInstance(std::move(clipboard));
+    auto launcher = std::make_unique<MemoryUrlLauncher>();
+    auto* launched = launcher.get();
+    UrlLauncher::setInstance(std::move(launcher));
+    QStringList jumps;
+    QStringList attachments;
+    AttributedText t(QStringLiteral("Plan and site"));
+    t.addAttribution(std::make_shared<WikiLinkAttribution>("Plan"), 0, 3);
+    t.addAttribution(kBold, 9, 12);
+    t.addAttribution(std::make_shared<LinkAttribution>("https://a.org/x?y=1"), 9, 12);
+    open({std::make_shared<ParagraphNode>("p", t)}, [&](RichDocEditorParams& p) {
+        p.onLinkClick = [&jumps](const QString& target) { jumps << target; };
+        p.openAttachment = [&attachments](QString id, QString, std::optional<QString>) -> QCoro::Task<> {
+            attachments << id;
+            co_return;
+        };
+    });
+
+    state->showLinkMenu("Plan", {100, 200}, node("p"), {0, 3});
+    ASSERT_TRUE(state->linkMenuOpen());
+    EXPECT_EQ(state->linkMenu()->globalPos, QPointF(100, 215));
+    QStringList labels;
+    for (const auto& r : state->linkMenu()->rows) labels << r.label;
+    EXPECT_EQ(labels, (QStringList{bilingual("Jump to: ", "跳转: ") + "Plan", bilingual("Edit Link", "修改链接"),
+                                   bilingual("Copy Link", "复制链接"), bilingual("Remove Link", "移除链接"),
+                                   bilingual("Delete Link", "删除链接")}));
+    state->closeLinkMenu(QStringLiteral("copy"));
+    EXPECT_FALSE(state->linkMenuOpen());
+    EXPECT_EQ(copied->text(), QStringLiteral("[[Plan]]"));
+    state->showLinkMenu("Plan", {}, node("p"), {0, 3});
+    state->closeLinkMenu(QStringLiteral("jump"));
+    EXPECT_EQ(jumps, QStringList{"Plan"});
+    state->showLinkMenu("Plan", {}, node("p"), {0, 3});
+    state->closeLinkMenu();
+    EXPECT_EQ(jumps.size(), 1) << "closing without a choice does nothing";
+
+    state->showWebLinkMenu("https://a.org/x?y=1", {}, node("p"), {9, 12});
+    EXPECT_EQ(state->linkMenu()->rows.first().label, bilingual("Open Web Page", "打开网页"));
+    state->closeLinkMenu(QStringLiteral("copy"));
+    EXPECT_EQ(copied->text(), QStringLiteral("https://a.org/x?y=1")) << "the address exactly as stored";
+    state->showWebLinkMenu("https://a.org/x?y=1", {}, node("p"), {9, 12});
+    state->closeLinkMenu(QStringLiteral("launch"));
+    ASSERT_EQ(launched->opened().size(), 1);
+    state->showWebLinkMenu("https://a.org/x?y=1", {}, node("p"), {9, 12});
+    state->closeLinkMenu(QStringLiteral("remove"));
+    EXPECT_EQ(textOf("p"), QStringLiteral("Plan and site"));
+    EXPECT_FALSE(RichDocEditorState::linkAtIndex(textAt("p"), 10));
+    EXPECT_TRUE(textAt("p").hasAttributionThroughout(kBold, 9, 12)) << "Remove Link keeps the bold";
+
+    state->showWebLinkMenu("file:///etc/hosts", {}, node("p"), {9, 12});
+    EXPECT_EQ(state->linkMenu()->rows.first().label, bilingual("Open File", "打开文件"));
+
+    // Opening from a note: a file only after the confirmation, attachments to the pane.
+    QStringList asked;
+    state->confirmOpenLocalFile = [&asked](QString path) -> QCoro::Task<bool> {
+        asked << path;
+        co_return false;
+    };
+    EXPECT_FALSE(coro::waitFor(state->openExternalUrl("file:///etc/hosts")));
+    EXPECT_TRUE(asked.isEmpty()) << "a plain click never opens a file";
+    EXPECT_FALSE(coro::waitFor(state->openExternalUrl("file:///etc/hosts", true)));
+    EXPECT_EQ(asked, QStringList{"/etc/hosts"});
+    EXPECT_FALSE(coro::waitFor(state->openExternalUrl("javascript:alert(1)", true)));
+    EXPECT_TRUE(coro::waitFor(state->openExternalUrl("att://r%2F1")));
+    EXPECT_EQ(attachments, QStringList{"r/1"});
+    EXPECT_EQ(launched->opened().size(), 1) << "nothing else reached the desktop";
+
+    Clipboard::setInstance(nullptr);
+    UrlLauncher::setInstance(nullptr);
+}
+
+TEST_F(LinkEditsTest, EditLinkFromTheMenuRewritesBracketTextAndNativeLinks) {
+    AttributedText t(QStringLiteral("Plan"));
+    t.addAttribution(std::make_shared<WikiLinkAttribution>("Plan"), 0, 3);
+    open({para("a", "see [[Plan|the plan]] now"), std::make_shared<ParagraphNode>("b", t)});
+
+    auto editing = state->editLinkTarget(node("a"), {6, 18}, QStringLiteral("Plan"));
+    auto* dialog = state->linkDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->title(), bilingual("Edit Link", "修改链接"));
+    EXPECT_EQ(dialog->target(), QStringLiteral("Plan"));
+    EXPECT_EQ(dialog->displayText(), QStringLiteral("the plan"));
+    dialog->editDisplayText("");
+    dialog->editTarget("Goals");
+    dialog->settleTarget();
+    ASSERT_TRUE(dialog->confirm());
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(textOf("a"), QStringLiteral("see [[Goals|Goals]] now")) << "an emptied display text reports the target";
+
+    auto editingNative = state->editLinkTarget(node("b"), {0, 3}, QStringLiteral("Plan"));
+    dialog = state->linkDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->displayText().isEmpty()) << "the shown text equals the target";
+    dialog->editTarget("https://plan.org");
+    dialog->settleTarget();
+    ASSERT_TRUE(dialog->confirm());
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(textOf("b"), QStringLiteral("https://plan.org"));
+    const auto web = RichDocEditorState::linkAtIndex(textAt("b"), 0);
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->url(), QStringLiteral("https://plan.org"));
+    EXPECT_FALSE(wikiTargetAt("b", 0));
 }
 
 }  // namespace editor_link_edits_test
