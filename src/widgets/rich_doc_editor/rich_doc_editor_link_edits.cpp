@@ -112,6 +112,7 @@ void RichDocEditorState::showWebLinkMenu(const QString& url, const QPointF& glob
                                          LinkRange range) {
     using editor_menus::MenuRow;
     if (!node) return;
+    hoverLinkTimer_.reset();
     dismissLinkPreview();
     const bool file = url.startsWith(QLatin1String("file:"));
     LinkMenu menu{true, url, node->id(), range, globalPos + QPointF(0, 15), {}};
@@ -137,6 +138,7 @@ void RichDocEditorState::showLinkMenu(const QString& target, const QPointF& glob
                                       LinkRange range) {
     using editor_menus::MenuRow;
     if (!node) return;
+    hoverLinkTimer_.reset();
     dismissLinkPreview();
     LinkMenu menu{false, target, node->id(), range, globalPos + QPointF(0, 15), {}};
     menu.rows = {

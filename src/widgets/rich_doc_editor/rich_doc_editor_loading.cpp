@@ -236,6 +236,8 @@ void RichDocEditorState::dispose() {
     dismissWikiLinkOverlay();
     pendingWikiLink_.reset();
     if (linkDialog_) linkDialog_->cancel();
+    hoverLinkTimer_.reset();
+    dismissLinkPreview();
     removeFindOverlay();
     undoCooldownTimer_.reset();
     selectionRectTimer_.reset();

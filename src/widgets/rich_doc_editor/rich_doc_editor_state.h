@@ -502,6 +502,35 @@ public:
     QCoro::Task<> editLinkTarget(docedit::NodePtr node, LinkRange range, QString target);
     QCoro::Task<> editWebLink(docedit::NodePtr node, LinkRange range);
 
+    // ---- Cards over hovered links (rich_doc_editor_link_hover.cpp) ---------------
+    struct LinkHit {
+        QString type;  // "wiki" or "web"
+        QString target;
+        docedit::NodePtr node;
+        LinkRange range;
+    };
+    std::optional<LinkHit> getLinkAt(const QPointF& globalPos) const;
+    // The link hit at an offset of a text node: o, then o - 1, then o + 1.
+    static std::optional<LinkHit> linkHitAround(const docedit::NodePtr& node, int offset);
+    static QString extractHoverLinkDisplayText(const LinkHit& hit);
+    // A pointer hover over the editor: starts, keeps or cancels the delay
+    // (600 ms for a note, 350 ms for a web address) before a card shows.
+    void onLinkHover(const QPointF& globalPos);
+    struct LinkCard {
+        bool preview = false;
+        QString label;  // tooltip text
+        QString icon;
+        QString target;  // preview: the note
+        QString content;  // preview: Markdown, cut to 500 characters
+        QStringList tags;
+        QPointF topLeft;  // overlay coordinates
+    };
+    const std::optional<LinkCard>& linkCard() const { return linkCard_; }
+    void showLinkTooltipOverlay(const QString& label, const QPointF& globalPos, const QString& icon);
+    void showLinkPreviewOverlay(const QString& target, const QPointF& globalPos, const QString& content,
+                                const QStringList& tags);
+    bool isPointerOverLink() const { return isPointerOverLink_; }
+
     // ---- The link dialog and link insertion (rich_doc_editor_link_dialog.cpp) -----
     // Opens the dialog (the view draws `linkDialog()`) and completes with its
     // result, or nothing when cancelled or replaced.
@@ -742,8 +771,8 @@ public:
     void clearInlineFormattingOnEmptyNewParagraph();
     void selectWholeBlock(const QString& nodeId, int start, int end);
     // What other layers of the editor show; the key handler closes them.
-    virtual bool isLinkPreviewShowing() const { return false; }
-    virtual void dismissLinkPreview() {}
+    virtual bool isLinkPreviewShowing() const { return linkCard_.has_value(); }
+    virtual void dismissLinkPreview();
     virtual bool isFormatPainterArmed() const;
     virtual void disarmFormatPainter();
     virtual bool isGhostTextShowing() const { return false; }
@@ -988,6 +1017,8 @@ Q_SIGNALS:
     void menusChanged();
     // The link dialog opened or closed.
     void linkDialogChanged();
+    // A hover card appeared or went.
+    void linkCardChanged();
     // The wiki link list opened, closed, moved its selection or got entries.
     void wikiCompletionChanged();
     // A new document, composer and editor are in place.
@@ -1129,6 +1160,12 @@ private:
     void closeMenusForTeardown();
     WikiCompletionList wikiList_;
     std::optional<LinkMenu> linkMenu_;
+    std::optional<LinkCard> linkCard_;
+    std::optional<QString> hoveredLinkTarget_;
+    std::unique_ptr<TimerSource::Handle> hoverLinkTimer_;
+    bool isPointerOverLink_ = false;
+    quint64 hoverSeq_ = 0;
+    QCoro::Task<> showWikiLinkCard(quint64 seq, QString target, QPointF globalPos, QString label);
     std::unique_ptr<UniversalLinkDialogState> linkDialog_;
     // Fetched heading and block candidates by lower-cased note title.
     QHash<QString, QList<links::NoteBlockInfo>> wikiBlockCache_;

@@ -2,6 +2,7 @@
 // ECMAScript patterns; completion entries, list placement and link opening.
 #include "core/doc_editor/attribution.h"
 #include "core/links/link_edits.h"
+#include "core/links/link_hover.h"
 #include "core/links/link_opening.h"
 #include "core/links/wiki_completion.h"
 #include "platform/url_launcher.h"
@@ -293,3 +294,46 @@ TEST_F(LinkOpening, AttachmentsGoToThePaneWithTheirResourceId) {
 }
 
 }  // namespace link_edits_test
+
+namespace link_hover_test {
+
+TEST(LinkHover, TooltipTexts) {
+    struct Case {
+        QString display, target, type, en;
+    };
+    const QList<Case> cases = {
+        {"the plan", "Plan", "wiki", "Wikilink: the plan\nTarget: Plan"},
+        {" Plan ", "Plan", "wiki", "Wikilink: Plan"},
+        {"", "Plan", "wiki", "Wikilink: Plan"},
+        {"", "https://a.org", "web", "URL：https://a.org"},
+        {"docs", "https://a.org", "web", "Link: docs\nURL: https://a.org"},
+        {"x", "t", "other", "t"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(links::buildHoverLinkTooltipLabel(c.display, c.target, c.type), c.en) << c.en.toStdString();
+}
+
+TEST(LinkHover, CardPlacementAndContent) {
+    struct Case {
+        const char* name;
+        QPointF pointer;
+        QSizeF view;
+        QPointF tooltip, preview;
+    };
+    const QList<Case> cases = {
+        {"room everywhere", {100, 100}, {1000, 800}, {112, 118}, {116, 116}},
+        {"near the right edge", {950, 100}, {1000, 800}, {1000 - 392, 118}, {620, 116}},
+        {"near the bottom", {100, 780}, {1000, 800}, {112, 800 - 102}, {116, 570}},
+        {"view too small: the lower bounds win", {50, 50}, {300, 100}, {12, 12}, {-280, -160}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(links::placeLinkTooltip(c.pointer, c.view), c.tooltip) << c.name;
+        EXPECT_EQ(links::placeLinkPreview(c.pointer, c.view), c.preview) << c.name;
+    }
+    const QString note(600, QLatin1Char('a'));
+    EXPECT_EQ(links::prepareLinkPreviewContent(note), QString(500, QLatin1Char('a')) + "\n\n...(more content)");
+    EXPECT_EQ(links::prepareLinkPreviewContent(QString(500, QLatin1Char('b'))), QString(500, QLatin1Char('b')));
+    EXPECT_EQ(links::prepareLinkPreviewContent(" \n "), QStringLiteral("_(empty note)_"));
+}
+
+}  // namespace link_hover_test

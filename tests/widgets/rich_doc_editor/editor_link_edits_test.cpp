@@ -368,4 +368,87 @@ TEST_F(LinkEditsTest, EditLinkFromTheMenuRewritesBracketTextAndNativeLinks) {
     EXPECT_FALSE(wikiTargetAt("b", 0));
 }
 
+// Offsets 10 px apart along one line of node "p"; y picks the node.
+class HoverLayout : public EditorLayoutPort {
+public:
+    std::optional<QRectF> rectForPosition(const DocumentPosition&) override { return QRectF(0, 0, 1, 20); }
+    std::optional<QRectF> editorGlobalRect() const override { return QRectF(0, 0, 800, 600); }
+    std::optional<DocumentPosition> positionAtGlobal(const QPointF& p) override {
+        return DocumentPosition::text(p.y() < 100 ? "p" : "l", int(p.x() / 10));
+    }
+};
+
+TEST_F(LinkEditsTest, LinkUnderThePointerAndItsCards) {
+    // "ab Plan cd site": wiki link 3..6, web link 11..14.
+    AttributedText t(QStringLiteral("ab Plan cd site"));
+    t.addAttribution(std::make_shared<WikiLinkAttribution>("Plan"), 3, 6);
+    t.addAttribution(std::make_shared<LinkAttribution>("https://s.org"), 11, 14);
+    AttributedText li(QStringLiteral("site"));
+    li.addAttribution(std::make_shared<LinkAttribution>("https://s.org"), 0, 3);
+    QStringList contentAsked;
+    open({std::make_shared<ParagraphNode>("p", t), std::make_shared<ListItemNode>("l", ListItemType::Unordered, li)},
+         [&contentAsked](RichDocEditorParams& p) {
+             p.queryNoteContentForPreview = [&contentAsked](QString title) -> QCoro::Task<std::optional<QString>> {
+                 contentAsked << title;
+                 if (title != QLatin1String("Plan")) co_return std::nullopt;
+                 co_return QStringLiteral("# Plan\nSteps ![x](y.png)");
+             };
+             p.queryNoteTagsForPreview = [](QString) -> QCoro::Task<QStringList> {
+                 co_return QStringList{"work", "q3"};
+             };
+         });
+    HoverLayout layout;
+    state->setLayoutPort(&layout);
+    state->setOverlayGeometry(QRectF(0, 0, 800, 600));
+
+    // o, then o - 1, then o + 1.
+    const QList<std::pair<int, std::optional<QString>>> offsets = {
+        {2, "Plan"}, {3, "Plan"}, {6, "Plan"}, {7, "Plan"}, {8, std::nullopt}, {10, "https://s.org"}, {15, "https://s.org"}};
+    for (const auto& [o, target] : offsets) {
+        const auto hit = RichDocEditorState::linkHitAround(node("p"), o);
+        EXPECT_EQ(hit ? std::optional(hit->target) : std::nullopt, target) << o;
+    }
+
+    state->onLinkHover({125, 10});  // offset 12: the web link
+    EXPECT_TRUE(state->isPointerOverLink());
+    advance(349ms);
+    EXPECT_FALSE(state->linkCard());
+    advance(1ms);
+    ASSERT_TRUE(state->linkCard());
+    EXPECT_EQ(state->linkCard()->label, QStringLiteral("Link: site\nURL: https://s.org"));
+    EXPECT_FALSE(state->linkCard()->preview);
+
+    state->onLinkHover({85, 10});  // offset 8: no link
+    EXPECT_FALSE(state->linkCard());
+    EXPECT_FALSE(state->isPointerOverLink());
+
+    state->onLinkHover({45, 10});  // the wiki link
+    advance(599ms);
+    EXPECT_FALSE(state->linkCard());
+    advance(1ms);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    ASSERT_TRUE(state->linkCard());
+    EXPECT_TRUE(state->linkCard()->preview);
+    EXPECT_EQ(state->linkCard()->target, QStringLiteral("Plan"));
+    EXPECT_EQ(state->linkCard()->tags, (QStringList{"work", "q3"}));
+    EXPECT_EQ(contentAsked, QStringList{"Plan"});
+    EXPECT_TRUE(state->processKey(KeyEventInfo::down(Qt::Key_Escape)));
+    EXPECT_FALSE(state->linkCard()) << "Escape closes the card";
+
+    // In a list item only the address is shown.
+    state->onLinkHover({15, 150});
+    advance(350ms);
+    ASSERT_TRUE(state->linkCard());
+    EXPECT_EQ(state->linkCard()->label, QStringLiteral("URL：https://s.org"));
+
+    // With a link menu open nothing shows.
+    state->showLinkMenu("Plan", {}, node("p"), {3, 6});
+    EXPECT_FALSE(state->linkCard()) << "opening a menu closes the card";
+    state->onLinkHover({125, 10});
+    advance(1000ms);
+    EXPECT_FALSE(state->linkCard());
+    state->closeLinkMenu();
+    state->setLayoutPort(nullptr);
+}
+
 }  // namespace editor_link_edits_test
