@@ -432,7 +432,7 @@ TEST_F(LinkEditsTest, LinkUnderThePointerAndItsCards) {
     EXPECT_EQ(state->linkCard()->target, QStringLiteral("Plan"));
     EXPECT_EQ(state->linkCard()->tags, (QStringList{"work", "q3"}));
     EXPECT_EQ(contentAsked, QStringList{"Plan"});
-    EXPECT_TRUE(state->processKey(KeyEventInfo::down(Qt::Key_Escape)));
+    EXPECT_TRUE(state->onKeyEvent(KeyEventInfo::down(Qt::Key_Escape)));
     EXPECT_FALSE(state->linkCard()) << "Escape closes the card";
 
     // In a list item only the address is shown.
