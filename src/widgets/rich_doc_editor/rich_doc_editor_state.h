@@ -555,6 +555,7 @@ public:
         double viewport = links::kWikiListMaxHeight;
     };
     const WikiCompletionList& wikiCompletion() const { return wikiList_; }
+    void setWikiListViewport(double height) { wikiList_.viewport = height > 0 ? height : links::kWikiListMaxHeight; }
     // Selection listener: opens, narrows or closes the list.
     void checkForWikiLinkTrigger();
     std::optional<int> wikiLinkSpanStartCovering(const docedit::ParagraphNode& paragraph, int offset) const;

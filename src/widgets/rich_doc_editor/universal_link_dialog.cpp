@@ -249,3 +249,40 @@ void UniversalLinkDialogState::cancel() {
     result_.reset();
     Q_EMIT finished();
 }
+
+QVariantList UniversalLinkDialogState::blockRows() const {
+    QVariantList rows;
+    for (int i = 0; i < blocks_.size(); ++i) {
+        const auto& b = blocks_.at(i);
+        QString icon = QStringLiteral("short_text");
+        if (b.kind.startsWith(QLatin1String("heading"))) icon = QStringLiteral("title");
+        else if (b.kind == QLatin1String("code")) icon = QStringLiteral("code");
+        else if (b.kind == QLatin1String("list")) icon = QStringLiteral("format_list_bulleted");
+        rows.append(QVariantMap{{QStringLiteral("icon"), icon},
+                                {QStringLiteral("preview"), b.preview},
+                                {QStringLiteral("tag"), QStringLiteral("^") + b.blockId},
+                                {QStringLiteral("selected"), selectedBlock_ == i}});
+    }
+    return rows;
+}
+
+QVariantMap UniversalLinkDialogState::texts() const {
+    auto t = [](const char* en, const char* zh) { return bilingual(QString::fromUtf8(en), QString::fromUtf8(zh)); };
+    return {{QStringLiteral("displayLabel"), t("Display text (optional)", "显示文本 (可选)")},
+            {QStringLiteral("targetHint"), t("Paste URL, select file, or enter title...", "粘贴网址、选择文件 或 输入标题...")},
+            {QStringLiteral("selectFile"), t("Select local file", "选择本地文件")},
+            {QStringLiteral("standalone"), t("Show as standalone block", "作为独立块显示")},
+            {QStringLiteral("mode"), t("Mode:", "模式：")},
+            {QStringLiteral("reference"), t("Reference", "引用")},
+            {QStringLiteral("embed"), t("Embed", "嵌入")},
+            {QStringLiteral("preview"), t("Preview:", "预览：")},
+            {QStringLiteral("title"), t("Title only", "仅标题")},
+            {QStringLiteral("snippet"), t("Title + Snippet", "标题+摘要")},
+            {QStringLiteral("full"), t("Full content", "完整内容")},
+            {QStringLiteral("cancel"), t("Cancel", "取消")},
+            {QStringLiteral("insert"), t("Insert", "插入")}};
+}
+
+void UniversalLinkDialogState::refreshBlocks() { auto loading = loadBlocks(); }
+
+void UniversalLinkDialogState::chooseFile() { auto picking = pickFile(); }

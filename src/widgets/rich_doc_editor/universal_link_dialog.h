@@ -9,6 +9,8 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
 
 #include <functional>
 #include <optional>
@@ -25,6 +27,27 @@ struct UniversalLinkResult {
 
 class UniversalLinkDialogState : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString fieldText READ fieldText NOTIFY changed)
+    Q_PROPERTY(QString target READ target NOTIFY changed)
+    Q_PROPERTY(QString displayText READ displayText NOTIFY changed)
+    Q_PROPERTY(bool urlMode READ urlMode NOTIFY changed)
+    Q_PROPERTY(bool asBlock READ asBlock WRITE setAsBlock NOTIFY changed)
+    Q_PROPERTY(QString refMode READ refMode WRITE setRefMode NOTIFY changed)
+    Q_PROPERTY(QString refPreview READ refPreview WRITE setRefPreview NOTIFY changed)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(QStringList suggestions READ suggestions NOTIFY changed)
+    Q_PROPERTY(QVariantList blockRows READ blockRows NOTIFY changed)
+    Q_PROPERTY(int selectedBlockIndex READ selectedBlockIndex NOTIFY changed)
+    Q_PROPERTY(double blockListBoxHeight READ blockListBoxHeight NOTIFY changed)
+    Q_PROPERTY(bool canPickFile READ canPickFile CONSTANT)
+    Q_PROPERTY(QString hintLine READ hintLine NOTIFY changed)
+    Q_PROPERTY(QString noteLine READ noteLine NOTIFY changed)
+    Q_PROPERTY(QString blockPickerHeading READ blockPickerHeading NOTIFY changed)
+    Q_PROPERTY(QString refreshLabel READ refreshLabel NOTIFY changed)
+    Q_PROPERTY(QString targetLabel READ targetLabel NOTIFY changed)
+    Q_PROPERTY(QString targetIcon READ targetIcon NOTIFY changed)
+    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
 public:
     struct Sources {
         std::function<QStringList(const QString& query)> queryWikiLinks;
@@ -56,6 +79,15 @@ public:
     QStringList suggestions() const { return suggestions_; }
     bool canPickFile() const;
 
+    // Rows of the block list: icon, preview, id, selected.
+    QVariantList blockRows() const;
+    int selectedBlockIndex() const { return selectedBlock_.value_or(-1); }
+    double blockListBoxHeight() const { return blockListHeight(int(blocks_.size())); }
+    // The fixed labels in the interface language.
+    QVariantMap texts() const;
+    // For the view: a coroutine started and left to finish.
+    Q_INVOKABLE void refreshBlocks();
+    Q_INVOKABLE void chooseFile();
     QString hintLine() const;
     QString noteLine() const;
     QString blockPickerHeading() const;
@@ -65,20 +97,20 @@ public:
     QString targetIcon() const;
 
     // The user typed in the target field.
-    void editTarget(const QString& text);
+    Q_INVOKABLE void editTarget(const QString& text);
     // The deferred step after an edit: trimmed target and URL mode follow.
-    void settleTarget();
-    void chooseSuggestion(const QString& suggestion);
-    void editDisplayText(const QString& text);
+    Q_INVOKABLE void settleTarget();
+    Q_INVOKABLE void chooseSuggestion(const QString& suggestion);
+    Q_INVOKABLE void editDisplayText(const QString& text);
     void setAsBlock(bool on);
     void setRefMode(const QString& mode);
     void setRefPreview(const QString& preview);
-    void clickBlock(int index);
+    Q_INVOKABLE void clickBlock(int index);
     QCoro::Task<> loadBlocks();
     QCoro::Task<> pickFile();
     // The Insert button; false while the target is blank (the dialog stays).
-    bool confirm();
-    void cancel();
+    Q_INVOKABLE bool confirm();
+    Q_INVOKABLE void cancel();
 
     bool closed() const { return closed_; }
     const std::optional<UniversalLinkResult>& result() const { return result_; }
