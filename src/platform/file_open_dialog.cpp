@@ -12,6 +12,10 @@ public:
         qWarning("[FileOpenDialog] no file dialog is installed");
         co_return std::nullopt;
     }
+    QCoro::Task<std::optional<QString>> pickSaveFile(QString, QString) override {
+        qWarning("[FileOpenDialog] no file dialog is installed");
+        co_return std::nullopt;
+    }
 };
 
 QMutex g_mutex;
@@ -52,4 +56,10 @@ QCoro::Task<std::optional<QString>> MemoryFileOpenDialog::pickFile() {
         answers_.pop_front();
     }
     co_return chosen;
+}
+
+QCoro::Task<std::optional<QString>> MemoryFileOpenDialog::pickSaveFile(QString, QString suggestedName) {
+    suggested_ << suggestedName;
+    auto picking = pickFile();
+    co_return co_await std::move(picking);
 }

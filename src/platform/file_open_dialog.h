@@ -4,6 +4,7 @@
 // one is installed, callers do not offer the choice at all.
 #include <QCoro/QCoroTask>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <deque>
 #include <memory>
@@ -13,6 +14,8 @@ class FileOpenDialog {
 public:
     virtual ~FileOpenDialog() = default;
     virtual QCoro::Task<std::optional<QString>> pickFile() = 0;
+    // Where to save a file: a dialog with this title, the name suggested.
+    virtual QCoro::Task<std::optional<QString>> pickSaveFile(QString title, QString suggestedName) = 0;
 
     static FileOpenDialog& instance();
     static bool hasInstance();
@@ -23,6 +26,9 @@ public:
 class MemoryFileOpenDialog : public FileOpenDialog {
 public:
     QCoro::Task<std::optional<QString>> pickFile() override;
+    // Answers from the same script; records the suggested names.
+    QCoro::Task<std::optional<QString>> pickSaveFile(QString title, QString suggestedName) override;
+    QStringList suggestedNames() const { return suggested_; }
     void answer(std::optional<QString> path) { answers_.push_back(std::move(path)); }
     // Makes the next call throw, as a broken portal would.
     void failNext() { failNext_ = true; }
@@ -32,4 +38,5 @@ private:
     std::deque<std::optional<QString>> answers_;
     bool failNext_ = false;
     int calls_ = 0;
+    QStringList suggested_;
 };
