@@ -143,3 +143,27 @@ void RichDocEditorState::dismissLinkPreview() {
     linkCard_.reset();
     Q_EMIT linkCardChanged();
 }
+
+bool RichDocEditorState::openLinkMenuAt(const QPointF& globalPos) {
+    const auto hit = getLinkAt(globalPos);
+    if (!hit) return false;
+    if (hit->type == QLatin1String("wiki"))
+        showLinkMenu(hit->target, globalPos, hit->node, hit->range);
+    else
+        showWebLinkMenu(hit->target, globalPos, hit->node, hit->range);
+    return true;
+}
+
+bool RichDocEditorState::followLinkAt(const QPointF& globalPos) {
+    const auto hit = getLinkAt(globalPos);
+    if (!hit) return false;
+    hoverLinkTimer_.reset();
+    dismissLinkPreview();
+    if (hit->type == QLatin1String("wiki")) {
+        if (params_.onLinkClick) params_.onLinkClick(hit->target);
+    } else {
+        // A click never opens a local file: that takes the menu's Open File.
+        auto opening = openExternalUrl(hit->target);
+    }
+    return true;
+}

@@ -530,6 +530,11 @@ public:
     void showLinkPreviewOverlay(const QString& target, const QPointF& globalPos, const QString& content,
                                 const QStringList& tags);
     bool isPointerOverLink() const { return isPointerOverLink_; }
+    // The pointer layer's entries: a secondary click on a link opens its
+    // menu, a primary release with Control or Command follows it. False when
+    // there is no link there.
+    bool openLinkMenuAt(const QPointF& globalPos);
+    bool followLinkAt(const QPointF& globalPos);
 
     // ---- The link dialog and link insertion (rich_doc_editor_link_dialog.cpp) -----
     // Opens the dialog (the view draws `linkDialog()`) and completes with its

@@ -386,8 +386,10 @@ TEST_F(LinkEditsTest, LinkUnderThePointerAndItsCards) {
     AttributedText li(QStringLiteral("site"));
     li.addAttribution(std::make_shared<LinkAttribution>("https://s.org"), 0, 3);
     QStringList contentAsked;
+    QStringList followed;
     open({std::make_shared<ParagraphNode>("p", t), std::make_shared<ListItemNode>("l", ListItemType::Unordered, li)},
-         [&contentAsked](RichDocEditorParams& p) {
+         [&contentAsked, &followed](RichDocEditorParams& p) {
+             p.onLinkClick = [&followed](const QString& target) { followed << target; };
              p.queryNoteContentForPreview = [&contentAsked](QString title) -> QCoro::Task<std::optional<QString>> {
                  contentAsked << title;
                  if (title != QLatin1String("Plan")) co_return std::nullopt;
@@ -441,13 +443,27 @@ TEST_F(LinkEditsTest, LinkUnderThePointerAndItsCards) {
     ASSERT_TRUE(state->linkCard());
     EXPECT_EQ(state->linkCard()->label, QStringLiteral("URL：https://s.org"));
 
-    // With a link menu open nothing shows.
-    state->showLinkMenu("Plan", {}, node("p"), {3, 6});
+    // A secondary click on a link opens its menu; with it open nothing shows.
+    EXPECT_FALSE(state->openLinkMenuAt({85, 10}));
+    ASSERT_TRUE(state->openLinkMenuAt({45, 10}));
+    EXPECT_FALSE(state->linkMenu()->web);
+    EXPECT_EQ(state->linkMenu()->link, QStringLiteral("Plan"));
     EXPECT_FALSE(state->linkCard()) << "opening a menu closes the card";
     state->onLinkHover({125, 10});
     advance(1000ms);
     EXPECT_FALSE(state->linkCard());
     state->closeLinkMenu();
+
+    // Control-click follows: a note to the pane, a web address to the desktop.
+    auto launcher = std::make_unique<MemoryUrlLauncher>();
+    auto* launched = launcher.get();
+    UrlLauncher::setInstance(std::move(launcher));
+    EXPECT_TRUE(state->followLinkAt({45, 10}));
+    EXPECT_EQ(followed, QStringList{"Plan"});
+    EXPECT_TRUE(state->followLinkAt({125, 10}));
+    ASSERT_EQ(launched->opened().size(), 1);
+    EXPECT_EQ(launched->opened().first().toString(), QStringLiteral("https://s.org"));
+    UrlLauncher::setInstance(nullptr);
     state->setLayoutPort(nullptr);
 }
 
