@@ -16,14 +16,14 @@ LinkTarget classifyLinkTarget(const QString& text) {
         if (launchableUrl(web)) return {LinkTargetKind::web, web};
         return {};
     }
+    // Resource ids need not make a valid host, so these are read as text.
+    if (const auto id = resourceIdFromAttachmentUrl(trimmed)) {
+        if (id->isEmpty()) return {};
+        return {LinkTargetKind::attachment, *id};
+    }
     const QUrl url(trimmed, QUrl::TolerantMode);
     if (!url.isValid() || url.scheme().isEmpty()) return {};
     const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("att") || scheme == QLatin1String("attachment")) {
-        const auto id = resourceIdFromAttachmentUrl(trimmed);
-        if (!id || id->isEmpty()) return {};
-        return {LinkTargetKind::attachment, *id};
-    }
     if (scheme == QLatin1String("qv") && url.host().toLower() == QLatin1String("asset"))
         return {LinkTargetKind::attachment, trimmed};
     if (scheme == QLatin1String("file")) {

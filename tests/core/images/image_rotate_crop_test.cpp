@@ -38,7 +38,7 @@ TEST(ImageRotateCrop, LargestInscribedRect) {
     };
     const QList<Case> cases = {
         {400, 300, 10, 363.77, 240.49}, {400, 300, 100, 240.49, 363.77}, {400, 400, 45, 282.84, 282.84},
-        {400, 300, 0, 400, 300},        {300, 400, 10, 240.49, 363.77},  {400, 100, 30, 115.47, 200},
+        {400, 300, 0, 400, 300},        {300, 400, 10, 240.49, 363.77},  {400, 100, 30, 100, 57.74},
     };
     for (const auto& c : cases) {
         const QSizeF r = images::largestInscribedRect(c.w, c.h, c.degrees * M_PI / 180);
@@ -110,7 +110,7 @@ TEST(ImageRotateCrop, AFineTurnKeepsAMarkedPixelInPlace) {
 TEST(ImageRotateCrop, UndecodableBytesStoreNothingAndCopyGivesPng) {
     EXPECT_FALSE(images::rotateAndAutoCropImageBytes("not a picture", 10));
     EXPECT_FALSE(images::encodeImageAsPng("not a picture"));
-    for (const char* format : {"JPG", "GIF", "BMP"}) {
+    for (const char* format : {"JPG", "BMP", "PPM"}) {
         const auto png = images::encodeImageAsPng(encode(gradient(20, 10), format));
         ASSERT_TRUE(png) << format;
         EXPECT_TRUE(png->startsWith("\x89PNG\r\n\x1a\n")) << format;

@@ -63,7 +63,8 @@ TEST(LinkEdits, RewritingARangeSplitsOtherStylesAndDropsTouchingLinks) {
          "one twXthree", {"[0,5]italics", "[6,6]link=https://n", "[7,11]italics"}},
         {"empty text: no link", italic, 4, 6, "", std::make_shared<LinkAttribution>("https://n"), "one  three",
          {"[0,9]italics"}},
-        {"range clamped to the text", italic, 10, 99, "!", nullptr, "one two th!", {"[0,9]italics"}},
+        {"range clamped to the text", italic, 10, 99, "!", nullptr, "one two th!",
+         {"[0,9]italics", "[4,6]link=https://old"}},
         {"inverted range changes nothing", italic, 7, 3, "x", nullptr, "one two three",
          {"[0,12]italics", "[4,6]link=https://old"}},
     };

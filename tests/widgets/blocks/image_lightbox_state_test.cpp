@@ -44,8 +44,14 @@ struct Recorder {
             if (importFails) co_return std::nullopt;
             co_return QStringLiteral("att://") + QFileInfo(path).fileName();
         };
-        h.cropImage = [this](QByteArray) -> QCoro::Task<std::optional<QByteArray>> { co_return cropped; };
-        h.askDiscardRotation = [this]() -> QCoro::Task<QString> { co_return answer; };
+        h.cropImage = [this](QByteArray) -> QCoro::Task<std::optional<QByteArray>> {
+            std::optional<QByteArray> answer = cropped;  // a returned member would be moved from
+            co_return answer;
+        };
+        h.askDiscardRotation = [this]() -> QCoro::Task<QString> {
+            QString reply = answer;
+            co_return reply;
+        };
         h.toast = [this](const QString& m) { toasts << m; };
         h.close = [this] { ++closes; };
         h.nowMs = [] { return qint64(1700000000123); };

@@ -9,6 +9,8 @@
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QFuture>
 #include <QtCore/QPromise>
 
@@ -322,10 +324,16 @@ TEST_F(LinkEditsTest, LinkMenusCopyRemoveJumpAndOpen) {
         asked << path;
         co_return false;
     };
-    EXPECT_FALSE(coro::waitFor(state->openExternalUrl("file:///etc/hosts")));
+    QTemporaryDir dir;
+    const QString doc = dir.filePath("notes.txt");
+    QFile f(doc);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QString docUrl = QUrl::fromLocalFile(doc).toString();
+    EXPECT_FALSE(coro::waitFor(state->openExternalUrl(docUrl)));
     EXPECT_TRUE(asked.isEmpty()) << "a plain click never opens a file";
-    EXPECT_FALSE(coro::waitFor(state->openExternalUrl("file:///etc/hosts", true)));
-    EXPECT_EQ(asked, QStringList{"/etc/hosts"});
+    EXPECT_FALSE(coro::waitFor(state->openExternalUrl(docUrl, true)));
+    EXPECT_EQ(asked, QStringList{doc});
     EXPECT_FALSE(coro::waitFor(state->openExternalUrl("javascript:alert(1)", true)));
     EXPECT_TRUE(coro::waitFor(state->openExternalUrl("att://r%2F1")));
     EXPECT_EQ(attachments, QStringList{"r/1"});
