@@ -3,6 +3,7 @@
 #include "platform/url_launcher.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QFileInfo>
 
 namespace {
 const QString kContainers = QStringLiteral("/Library/Containers/");
@@ -45,6 +46,33 @@ bool safeLaunchUrl(const QString& text) {
         const QString shown = url->toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
         qDebug().noquote() << QStringLiteral("launchUrl error (") + shown + QStringLiteral("): ") +
                                   QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+bool isOpenableLocalTarget(const QString& path) {
+    if (path.isEmpty()) return false;
+    const QFileInfo given(path);
+    if (!given.exists()) return false;
+    // Judge what a link points at, and the name it was given.
+    const QFileInfo real(given.canonicalFilePath());
+    for (const QFileInfo& info : {given, real}) {
+        const QString suffix = info.suffix().toLower();
+        if (suffix == QLatin1String("desktop") || suffix == QLatin1String("app")) return false;
+    }
+    if (real.isDir()) return true;
+    return real.isFile() && !real.isExecutable();
+}
+
+bool launchLocalTarget(const QString& path) {
+    if (!isOpenableLocalTarget(path)) return false;
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    try {
+        UrlLauncher& launcher = UrlLauncher::instance();
+        if (!launcher.canOpen(url)) return false;
+        return launcher.open(url);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QStringLiteral("launch file error: ") + QString::fromUtf8(e.what());
         return false;
     }
 }

@@ -25,3 +25,13 @@ std::optional<QUrl> launchableUrl(const QString& text);
 // admits it and the handler is available. Never throws: a failure is logged.
 // Returns whether the link was handed over. Call on the UI thread.
 bool safeLaunchUrl(const QString& text);
+
+// Whether a local path may be handed to the desktop after the user confirmed
+// it: an existing folder or document, never a program (executable bit set),
+// a ".desktop" launcher or an application bundle, also behind a link.
+bool isOpenableLocalTarget(const QString& path);
+
+// Opens a local file or folder in its default application when
+// `isOpenableLocalTarget` admits it. Never throws. Call on the UI thread,
+// and only after the user confirmed this path.
+bool launchLocalTarget(const QString& path);

@@ -1,6 +1,8 @@
 #include "widgets/blocks/qvnote_asset_block_builder.h"
 
+#include "core/links/link_opening.h"
 #include "platform/url_launcher.h"
+#include "utils/platform_utils.h"
 #include "utils/color_utils.h"
 
 #include <QtCore/QDebug>
@@ -72,25 +74,20 @@ char16_t assetIconGlyph(AssetIcon icon) {
 }
 
 bool openExternalUrl(const QString& text, const std::function<void(const QString&)>& openAttachment) {
-    const QUrl url(text.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty()) {
-        qDebug().noquote() << "[Link] invalid url:" << text;
-        return false;
-    }
-    const QString scheme = url.scheme().toLower();
-    const bool attachment = scheme == QLatin1String("att") || scheme == QLatin1String("attachment") ||
-                            (scheme == QLatin1String("qv") && url.host().toLower() == QLatin1String("asset"));
-    try {
-        if (attachment) {
+    // Vault resources go to the pane; web addresses only through the safe
+    // launcher; local files need a confirmation this path cannot ask for.
+    const links::LinkTarget target = links::classifyLinkTarget(text);
+    if (target.kind == links::LinkTargetKind::attachment) {
+        try {
             if (openAttachment) openAttachment(text.trimmed());
-            return true;
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "[Asset] onOpenAttachment failed:" << e.what();
         }
-        UrlLauncher::instance().open(url);
-    } catch (const std::exception& e) {
-        qDebug().noquote() << (attachment ? "[Asset] onOpenAttachment failed:" : "[Link] fallback open failed:")
-                           << e.what();
+        return true;
     }
-    return true;
+    if (target.kind == links::LinkTargetKind::web) return safeLaunchUrl(target.value);
+    qDebug().noquote() << "[Link] not opened:" << text.left(80);
+    return false;
 }
 
 // ---- Attachment ---------------------------------------------------------------------

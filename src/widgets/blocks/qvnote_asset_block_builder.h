@@ -28,8 +28,8 @@ AssetInfo assetInfoOf(const QVariantMap& metadata, const QString& plainText);
 char16_t assetIconGlyph(AssetIcon icon);
 
 // Opens a resource or link: "att:", "attachment:" and "qv://asset" through
-// the note's attachment opener; any other valid URL through the desktop's
-// URL handler (never a shell). Invalid text does nothing; false then.
+// the note's attachment opener; web and mail addresses through the safe
+// launcher; anything else (local files, other schemes) is refused: false.
 bool openExternalUrl(const QString& text,
                      const std::function<void(const QString& url)>& openAttachment);
 

@@ -165,6 +165,23 @@ QString DialogIcons::glyph(const QString& name) {
     // Code points of the Material Icons font, by its names and by the
     // shorter names the editor's menus use.
     static const QHash<QString, char32_t> kGlyphs{
+        {QStringLiteral("arrow_drop_down"), 0xe5c5},
+        {QStringLiteral("attach_file"), 0xe226},
+        {QStringLiteral("check_box"), 0xe834},
+        {QStringLiteral("code"), 0xe86f},
+        {QStringLiteral("format_list_bulleted"), 0xe241},
+        {QStringLiteral("format_quote"), 0xe244},
+        {QStringLiteral("functions"), 0xe24a},
+        {QStringLiteral("horizontal_rule"), 0xf108},
+        {QStringLiteral("image"), 0xe3f4},
+        {QStringLiteral("link"), 0xe157},
+        {QStringLiteral("public"), 0xe80b},
+        {QStringLiteral("refresh"), 0xe5d5},
+        {QStringLiteral("search"), 0xe8b6},
+        {QStringLiteral("short_text"), 0xe261},
+        {QStringLiteral("table_chart"), 0xe265},
+        {QStringLiteral("tag"), 0xe9ef},
+        {QStringLiteral("title"), 0xe264},
         {QStringLiteral("add"), 0xe145},
         {QStringLiteral("add_box"), 0xe146},
         {QStringLiteral("add_comment"), 0xe266},

@@ -25,9 +25,12 @@ Item {
         id: rowView
         property var row
         property string prefix
+        // Rows of other menus hand their taps elsewhere.
+        property var tap: null
+        property real rowHeight: 38
         objectName: prefix + row.id
         width: parent ? parent.width : 0
-        height: row.kind === "gap" ? row.gap : row.kind === "caption" ? captionText.implicitHeight + 8 : 38
+        height: row.kind === "gap" ? row.gap : row.kind === "caption" ? captionText.implicitHeight + 8 : rowHeight
         readonly property color tint: row.enabled ? overlay.inkAt(0.85) : overlay.inkAt(0.3)
         Rectangle {
             anchors.fill: parent
@@ -66,6 +69,7 @@ Item {
             onClicked: {
                 if (!row.enabled) return
                 if (row.kind === "submenu") overlay.model.openSubmenu(row.id)
+                else if (rowView.tap) rowView.tap(row.id)
                 else overlay.model.tapContextRow(row.id)
             }
         }
@@ -634,6 +638,59 @@ Item {
             visible: overlay.model.slashItems.length === 0
             text: overlay.model.slashEmptyText
             color: overlay.inkAt(0.6)
+        }
+    }
+
+    WikiCompletionList {
+        model: overlay.model.wikiList
+    }
+
+    Loader {
+        objectName: "linkDialogLoader"
+        anchors.fill: parent
+        active: overlay.model.linkDialog !== null
+        focus: active
+        sourceComponent: UniversalLinkDialog {
+            dialog: overlay.model.linkDialog
+            paper: overlay.paper
+            ink: overlay.ink
+            focus: true
+        }
+    }
+
+    // ---- Link menus ---------------------------------------------------------
+    MouseArea {
+        objectName: "linkMenuScrim"
+        anchors.fill: parent
+        visible: overlay.model.linkMenuVisible
+        acceptedButtons: Qt.AllButtons
+        onPressed: overlay.model.tapLinkMenuRow("")
+    }
+
+    FrostedPanel {
+        objectName: "linkMenu"
+        visible: overlay.model.linkMenuVisible
+        x: overlay.model.linkMenuBox.x
+        y: overlay.model.linkMenuBox.y
+        width: overlay.model.linkMenuBox.width
+        height: linkColumn.implicitHeight
+        style: FrostStyles.menu
+        surface: overlay.paper
+        onSurface: overlay.ink
+        borderColor: overlay.inkAt(0.1)
+        radius: 10
+        Column {
+            id: linkColumn
+            width: parent.width
+            Repeater {
+                model: overlay.model.linkMenuRows
+                MenuRowView {
+                    row: modelData
+                    prefix: "linkRow_"
+                    rowHeight: 48
+                    tap: function(id) { overlay.model.tapLinkMenuRow(id) }
+                }
+            }
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "widgets/rich_doc_editor/editor_menus_model.h"
+#include "widgets/rich_doc_editor/wiki_completion_list_model.h"
 
 #include "core/blocks/text_style_palettes.h"
 #include "core/editor/insert_menu.h"
@@ -72,6 +73,8 @@ using namespace detail_editor_menus_model;
 
 EditorMenusModel::EditorMenusModel(RichDocEditorState* state, QObject* parent) : QObject(parent), state_(state) {
     if (state) connect(state, &RichDocEditorState::menusChanged, this, &EditorMenusModel::changed);
+    wikiList_ = new WikiCompletionListModel(state, this);
+    if (state) connect(state, &RichDocEditorState::linkDialogChanged, this, &EditorMenusModel::linkDialogChanged);
 }
 
 QColor EditorMenusModel::paper() const { return state_ ? state_->menuPaperColor() : QColor(Qt::white); }
@@ -285,4 +288,27 @@ QVariantMap EditorMenusModel::startNumberTexts() const {
             {"label", bilingual(QStringLiteral("Start Number"), QStringLiteral("起始编号"))},
             {"ok", okText()},
             {"cancel", cancelText()}};
+}
+
+QObject* EditorMenusModel::wikiList() const { return wikiList_; }
+
+QObject* EditorMenusModel::linkDialog() const { return state_ ? state_->linkDialog() : nullptr; }
+
+bool EditorMenusModel::linkMenuVisible() const { return state_ && state_->linkMenuOpen(); }
+
+QRectF EditorMenusModel::linkMenuBox() const {
+    if (!linkMenuVisible()) return {};
+    const auto& menu = *state_->linkMenu();
+    const QPointF at = state_->toOverlay(menu.globalPos);
+    return QRectF(at, QSizeF(260, 48.0 * menu.rows.size()));
+}
+
+QVariantList EditorMenusModel::linkMenuRows() const {
+    if (!linkMenuVisible()) return {};
+    return rowsToList(state_->linkMenu()->rows);
+}
+
+void EditorMenusModel::tapLinkMenuRow(const QString& id) {
+    if (!state_) return;
+    state_->closeLinkMenu(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
 }

@@ -48,6 +48,11 @@ class EditorMenusModel : public QObject {
     Q_PROPERTY(QString customSizeTitle READ customSizeTitle NOTIFY changed)
     Q_PROPERTY(QString okText READ okText NOTIFY changed)
     Q_PROPERTY(QString cancelText READ cancelText NOTIFY changed)
+    Q_PROPERTY(QObject* wikiList READ wikiList CONSTANT)
+    Q_PROPERTY(bool linkMenuVisible READ linkMenuVisible NOTIFY changed)
+    Q_PROPERTY(QRectF linkMenuBox READ linkMenuBox NOTIFY changed)
+    Q_PROPERTY(QVariantList linkMenuRows READ linkMenuRows NOTIFY changed)
+    Q_PROPERTY(QObject* linkDialog READ linkDialog NOTIFY linkDialogChanged)
 public:
     explicit EditorMenusModel(RichDocEditorState* state, QObject* parent = nullptr);
 
@@ -81,6 +86,14 @@ public:
     QString customSizeTitle() const;
     QString okText() const;
     QString cancelText() const;
+    // The wiki link list and the link dialog (none while it is closed).
+    QObject* wikiList() const;
+    QObject* linkDialog() const;
+    bool linkMenuVisible() const;
+    QRectF linkMenuBox() const;
+    QVariantList linkMenuRows() const;
+    // A row of the link menu; empty closes it without a choice.
+    Q_INVOKABLE void tapLinkMenuRow(const QString& id);
 
     Q_INVOKABLE void tapContextRow(const QString& id);
     Q_INVOKABLE void openSubmenu(const QString& id);
@@ -102,6 +115,7 @@ public:
     QVariantMap startNumberTexts() const;
 
 Q_SIGNALS:
+    void linkDialogChanged();
     void changed();
     void customFontSizeRequested();
     void startNumberRequested(const QString& initialText);
@@ -109,5 +123,6 @@ Q_SIGNALS:
     void startNumberFinished(qint64 number);
 
 private:
+    QObject* wikiList_ = nullptr;
     QPointer<RichDocEditorState> state_;
 };

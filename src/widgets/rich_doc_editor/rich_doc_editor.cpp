@@ -142,6 +142,8 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     findModel_ = new FindReplacePanelModel(s, this);
     menusModel_ = new EditorMenusModel(s, this);
     connect(s, &RichDocEditorState::menusChanged, this, [this] { updateMenusOverlay(); });
+    connect(s, &RichDocEditorState::wikiCompletionChanged, this, [this] { updateMenusOverlay(); });
+    connect(s, &RichDocEditorState::linkDialogChanged, this, [this] { updateMenusOverlay(); });
     installStartNumberDialog();
     connect(s, &RichDocEditorState::findStateChanged, this, [this] { updateFindPanel(); });
     s->setDueDatePicker([this](std::optional<QDateTime> due, std::optional<int> minutes) {

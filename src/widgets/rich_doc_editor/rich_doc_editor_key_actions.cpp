@@ -56,6 +56,9 @@ void RichDocEditorState::buildKeyboardActions() {
     keyActions_.emplace();
     auto& chain = *keyActions_;
 
+    // The wiki link list takes its keys while it is up.
+    chain.append(QStringLiteral("wikiLinkCompletion"),
+                 [this](KeyContext& ctx, const KeyEventInfo& e) { return wikiLinkKeyboardAction(ctx, e); });
     // Link syntax moves and goes as one unit, before any other action sees the key.
     chain.append(QStringLiteral("linkDeletionProtection"),
                  [this](KeyContext& ctx, const KeyEventInfo& e) { return fixLinkDeletionProtection(ctx, e); });

@@ -233,6 +233,11 @@ bool RichDocEditorState::acceptOutsideMarkdown() {
 void RichDocEditorState::dispose() {
     if (!mounted_) return;
     closeMenusForTeardown();
+    dismissWikiLinkOverlay();
+    pendingWikiLink_.reset();
+    if (linkDialog_) linkDialog_->cancel();
+    hoverLinkTimer_.reset();
+    dismissLinkPreview();
     removeFindOverlay();
     undoCooldownTimer_.reset();
     selectionRectTimer_.reset();

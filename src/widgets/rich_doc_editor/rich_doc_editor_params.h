@@ -5,6 +5,7 @@
 #include "core/doc_codec/incremental_draft.h"
 #include "core/doc_editor/nodes.h"
 #include "core/editor/insert_menu.h"
+#include "core/links/wiki_completion.h"
 #include "utils/json.h"
 #include "widgets/rich_doc_editor/framework/components.h"
 
@@ -108,6 +109,8 @@ struct RichDocEditorParams {
     QSet<QString> existingNoteTitles;
     std::function<void(const QString& url)> onLinkClick;
     std::function<QStringList(const QString& query)> queryWikiLinks;
+    // The headings and blocks of a note, for links into it.
+    std::function<QCoro::Task<QList<links::NoteBlockInfo>>(QString title)> fetchNoteBlocks;
     std::function<QCoro::Task<std::optional<QString>>(QByteArray bytes)> savePastedImage;
     std::function<QCoro::Task<std::optional<QByteArray>>(QString url)> resolveResourceBytes;
     std::function<QCoro::Task<>(QString resourceId, QString name, std::optional<QString> mime)> openAttachment;

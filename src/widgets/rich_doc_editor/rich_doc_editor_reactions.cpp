@@ -116,6 +116,7 @@ void RichDocEditorState::installSelectionListeners() {
         guardCursorAgainstHiddenZones();
         syncComposerStylesAtCaret();
         checkForSlashCommandTrigger();
+        checkForWikiLinkTrigger();
     });
 }
 

@@ -163,8 +163,8 @@ void RichDocEditorState::showEditorToast(const QString& message, const QString& 
 // ---- Operations of the editing-behaviour and paste layers -------------------
 // They land with those layers; until then the controller's calls end here.
 
-void RichDocEditorState::insertLink() {}
-void RichDocEditorState::insertUniversalLink() {}
+void RichDocEditorState::insertLink() { insertUniversalLink(); }
+void RichDocEditorState::insertUniversalLink() { auto running = insertUniversalLinkAsync(); }
 void RichDocEditorState::scrollToBlockById(const QString&) {}
 void RichDocEditorState::scrollToTaskByText(const QString&) {}
 void RichDocEditorState::scrollToHeaderByIndex(int) {}

@@ -1,0 +1,65 @@
+#include "platform/file_open_dialog.h"
+
+#include <QtCore/QMutex>
+
+#include <stdexcept>
+
+namespace tessik::detail_file_open_dialog {
+
+class NoFileOpenDialog final : public FileOpenDialog {
+public:
+    QCoro::Task<std::optional<QString>> pickFile() override {
+        qWarning("[FileOpenDialog] no file dialog is installed");
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> pickSaveFile(QString, QString) override {
+        qWarning("[FileOpenDialog] no file dialog is installed");
+        co_return std::nullopt;
+    }
+};
+
+QMutex g_mutex;
+
+std::unique_ptr<FileOpenDialog>& current() {
+    static std::unique_ptr<FileOpenDialog> d;
+    return d;
+}
+
+}  // namespace tessik::detail_file_open_dialog
+
+FileOpenDialog& FileOpenDialog::instance() {
+    using namespace tessik::detail_file_open_dialog;
+    QMutexLocker lock(&g_mutex);
+    auto& d = current();
+    if (!d) d = std::make_unique<NoFileOpenDialog>();
+    return *d;
+}
+
+bool FileOpenDialog::hasInstance() {
+    using namespace tessik::detail_file_open_dialog;
+    QMutexLocker lock(&g_mutex);
+    return current() && !dynamic_cast<NoFileOpenDialog*>(current().get());
+}
+
+void FileOpenDialog::setInstance(std::unique_ptr<FileOpenDialog> dialog) {
+    using namespace tessik::detail_file_open_dialog;
+    QMutexLocker lock(&g_mutex);
+    current() = std::move(dialog);
+}
+
+QCoro::Task<std::optional<QString>> MemoryFileOpenDialog::pickFile() {
+    ++calls_;
+    if (std::exchange(failNext_, false)) throw std::runtime_error("file dialog failed");
+    std::optional<QString> chosen;
+    if (!answers_.empty()) {
+        chosen = std::move(answers_.front());
+        answers_.pop_front();
+    }
+    co_return chosen;
+}
+
+QCoro::Task<std::optional<QString>> MemoryFileOpenDialog::pickSaveFile(QString, QString suggestedName) {
+    suggested_ << suggestedName;
+    auto picking = pickFile();
+    co_return co_await std::move(picking);
+}

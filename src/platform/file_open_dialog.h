@@ -1,0 +1,42 @@
+#pragma once
+// The system's file-open dialog for one file of any type: a chosen path or
+// nothing. The GUI installs the real one; tests script a memory one. Until
+// one is installed, callers do not offer the choice at all.
+#include <QCoro/QCoroTask>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <deque>
+#include <memory>
+#include <optional>
+
+class FileOpenDialog {
+public:
+    virtual ~FileOpenDialog() = default;
+    virtual QCoro::Task<std::optional<QString>> pickFile() = 0;
+    // Where to save a file: a dialog with this title, the name suggested.
+    virtual QCoro::Task<std::optional<QString>> pickSaveFile(QString title, QString suggestedName) = 0;
+
+    static FileOpenDialog& instance();
+    static bool hasInstance();
+    static void setInstance(std::unique_ptr<FileOpenDialog> dialog);
+};
+
+// Answers from a script, in order; nothing once the script runs out.
+class MemoryFileOpenDialog : public FileOpenDialog {
+public:
+    QCoro::Task<std::optional<QString>> pickFile() override;
+    // Answers from the same script; records the suggested names.
+    QCoro::Task<std::optional<QString>> pickSaveFile(QString title, QString suggestedName) override;
+    QStringList suggestedNames() const { return suggested_; }
+    void answer(std::optional<QString> path) { answers_.push_back(std::move(path)); }
+    // Makes the next call throw, as a broken portal would.
+    void failNext() { failNext_ = true; }
+    int calls() const { return calls_; }
+
+private:
+    std::deque<std::optional<QString>> answers_;
+    bool failNext_ = false;
+    int calls_ = 0;
+    QStringList suggested_;
+};

@@ -1,0 +1,48 @@
+#include "widgets/rich_doc_editor/wiki_completion_list_model.h"
+
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+
+WikiCompletionListModel::WikiCompletionListModel(RichDocEditorState* state, QObject* parent)
+    : QObject(parent), state_(state) {
+    if (state)
+        connect(state, &RichDocEditorState::wikiCompletionChanged, this, &WikiCompletionListModel::changed);
+}
+
+bool WikiCompletionListModel::visible() const { return state_ && state_->wikiCompletion().showing && box().isValid(); }
+
+QRectF WikiCompletionListModel::box() const {
+    if (!state_) return {};
+    return state_->wikiCompletionBox().value_or(QRectF());
+}
+
+bool WikiCompletionListModel::loading() const { return state_ && state_->wikiCompletion().loading; }
+
+QVariantList WikiCompletionListModel::rows() const {
+    QVariantList out;
+    if (!state_) return out;
+    for (const auto& e : state_->wikiCompletion().entries) {
+        out.append(QVariantMap{{QStringLiteral("icon"), links::wikiCompletionIcon(e.kind)},
+                               {QStringLiteral("text"), e.display}});
+    }
+    return out;
+}
+
+int WikiCompletionListModel::selected() const { return state_ ? state_->wikiCompletion().selected : 0; }
+
+double WikiCompletionListModel::scroll() const { return state_ ? state_->wikiCompletion().scroll : 0; }
+
+QColor WikiCompletionListModel::paper() const { return state_ ? state_->menuPaperColor() : QColor(Qt::white); }
+
+QColor WikiCompletionListModel::ink() const { return state_ ? state_->menuInkColor() : QColor(Qt::black); }
+
+void WikiCompletionListModel::choose(int index) {
+    if (!state_) return;
+    const auto& list = state_->wikiCompletion();
+    if (index < 0 || index >= list.entries.size()) return;
+    const auto entry = list.entries.at(index);
+    state_->insertWikiLink(entry.target, list.triggerStart, entry.label);
+}
+
+void WikiCompletionListModel::setViewport(double height) {
+    if (state_) state_->setWikiListViewport(height);
+}

@@ -1,0 +1,128 @@
+// The link dialog and the wiki link list drawn by QML, in English and
+// Chinese: what shows, and that only Insert confirms the dialog.
+#include "../quick_fixture.h"
+
+#include "core/doc_editor/edit_requests.h"
+#include "utils/bilingual.h"
+#include "utils/coro.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/universal_link_dialog.h"
+#include "widgets/rich_doc_editor/wiki_completion_list_model.h"
+
+#include <QtQml/QQmlContext>
+#include <QtTest/QTest>
+
+namespace link_overlays_view_test {
+
+using namespace docedit;
+
+class ListLayout : public EditorLayoutPort {
+public:
+    std::optional<QRectF> rectForPosition(const DocumentPosition& p) override {
+        return QRectF(40 + 8 * p.position.offset, 60, 2, 20);
+    }
+    std::optional<QRectF> editorGlobalRect() const override { return QRectF(0, 0, 520, 640); }
+};
+
+class LinkOverlaysView : public QuickFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        QuickFixture::SetUp();
+        setInterfaceChinese(GetParam());
+    }
+    void TearDown() override { setInterfaceChinese(false); }
+    QString lang() const { return GetParam() ? QStringLiteral("zh") : QStringLiteral("en"); }
+};
+
+TEST_P(LinkOverlaysView, DialogWithBlockListAndOnlyInsertConfirms) {
+    UniversalLinkDialogState::Sources sources;
+    sources.queryWikiLinks = [](const QString&) { return QStringList{}; };
+    sources.fetchNoteBlocks = [](QString) -> QCoro::Task<QList<links::NoteBlockInfo>> {
+        co_return QList<links::NoteBlockInfo>{{"h1", "Introduction", "heading1", QStringLiteral("Introduction")},
+                                              {"h2", "Goals for the quarter", "heading2", QStringLiteral("Goals")},
+                                              {"p3", "We start with the smallest useful step.", "paragraph", std::nullopt}};
+    };
+    UniversalLinkDialogState dialog(QStringLiteral("plan"), QStringLiteral("Plan"), std::nullopt, sources);
+    coro::waitFor(dialog.loadBlocks());
+    dialog.clickBlock(1);
+    engine_.rootContext()->setContextProperty(QStringLiteral("linkDialog"), &dialog);
+    QQuickWindow* w = load(R"(
+        import QtQuick
+        import Tessik
+        Window {
+            width: 520; height: 680; color: "#efe9dd"
+            UniversalLinkDialog { dialog: linkDialog; paper: "#fbf8f2"; ink: "#262320" }
+        })");
+    ASSERT_TRUE(w);
+    settle(200);
+    auto* title = find(QStringLiteral("linkDialogTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->property("text").toString(), bilingual("Insert WikiLink", "插入双链"));
+    auto* blockList = find(QStringLiteral("linkBlockList"));
+    ASSERT_TRUE(blockList);
+    EXPECT_TRUE(blockList->isVisible());
+    EXPECT_EQ(blockList->height(), 116) << "3 rows × 36 + 8";
+    keep(grab(), "link_dialog_" + lang());
+
+    auto* field = find(QStringLiteral("linkTargetField"));
+    ASSERT_TRUE(field);
+    field->forceActiveFocus();
+    QTest::keyClick(w, Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(dialog.closed()) << "Enter does not confirm";
+
+    auto* insert = find(QStringLiteral("linkInsert"));
+    ASSERT_TRUE(insert);
+    QTest::mouseClick(w, Qt::LeftButton, {}, itemPoint(insert, insert->width() / 2, insert->height() / 2));
+    settle();
+    ASSERT_TRUE(dialog.closed());
+    ASSERT_TRUE(dialog.result());
+    EXPECT_EQ(dialog.result()->target, QStringLiteral("Plan#Goals"));
+    EXPECT_EQ(dialog.result()->text, QStringLiteral("plan"));
+}
+
+TEST_P(LinkOverlaysView, CompletionListUnderTheCaret) {
+    RichDocEditorParams params;
+    params.queryWikiLinks = [](const QString&) {
+        return QStringList{"Plan", "Planning notes", "Plants of the balcony"};
+    };
+    params.paperColorHex = "#fbf8f2";
+    auto timers = std::make_shared<ManualTimerSource>();
+    RichDocEditorState state(params, timers, timers->clock());
+    state.initEditorWithNodes({std::make_shared<ParagraphNode>("p", AttributedText(QStringLiteral("see ")))});
+    state.runPostFrameCallbacks();
+    ListLayout layout;
+    state.setLayoutPort(&layout);
+    state.setOverlayGeometry(QRectF(0, 0, 520, 400));
+    state.editor()->execute(request<ChangeSelectionRequest>(DocumentSelection::collapsed(DocumentPosition::text("p", 4))));
+    state.editor()->execute(request<InsertTextRequest>(DocumentPosition::text("p", 4), QStringLiteral("[[Pl")));
+    ASSERT_TRUE(state.wikiCompletion().showing);
+    state.processKey(KeyEventInfo::down(Qt::Key_Down));
+
+    WikiCompletionListModel model(&state);
+    engine_.rootContext()->setContextProperty(QStringLiteral("listModel"), &model);
+    QQuickWindow* w = load(R"(
+        import QtQuick
+        import Tessik
+        Window {
+            width: 520; height: 400; color: "#fbf8f2"
+            Text { x: 40; y: 60; text: "see [[Pl"; font.pixelSize: 15; color: "#262320" }
+            WikiCompletionList { model: listModel }
+        })");
+    ASSERT_TRUE(w);
+    settle(200);
+    auto* list = find(QStringLiteral("wikiCompletionList"));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->y(), 88) << "8 below the caret line";
+    EXPECT_EQ(list->height(), 168) << "three rows of 56";
+    EXPECT_EQ(model.selected(), 1);
+    keep(grab(), "wiki_completion_" + lang());
+    state.setLayoutPort(nullptr);
+    state.dispose();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LinkOverlaysView, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? std::string("Chinese") : std::string("English"); });
+
+}  // namespace link_overlays_view_test
