@@ -267,7 +267,15 @@ void EditorPaneState::storeHeaderChange() {
     args_.note->markDirty();
     rebuildHeader();
     if (args_.onContentChanged) args_.onContentChanged();
-    flushMetaChange();
+    triggerSettingsSave();
+}
+
+void EditorPaneState::triggerSettingsSave() {
+    // The stored document carries the meta: it is written again, debounced.
+    if (!args_.note || !isPrimaryJsonNote() || args_.note->isMasked()) return;
+    const Json doc = blockDocument();
+    if (!doc.is_object() || !doc.contains("root")) return;
+    recordPrimarySave(doc, args_.note, noteId());
 }
 
 void EditorPaneState::setOptionalText(std::optional<QString> NoteMeta::*field, const std::optional<QString>& text) {
@@ -310,18 +318,18 @@ void EditorPaneState::handleDropCapChanged(bool enabled) {
     if (!args_.note || args_.note->meta().dropCapEnabled == enabled) return;
     args_.note->meta().dropCapEnabled = enabled;
     args_.note->markDirty();
-    // The new editor starts from what was typed up to now.
-    controller_->flushDraftNow(QStringLiteral("dispose_flush"));
-    std::optional<Json> latest = lastDraftMap_;
-    if (!latest) latest = controller_->getCurrentDraftJson();
+    // The new editor starts from what the editor shows now: the pane's last
+    // draft may predate the latest keystrokes when no draft was due yet.
+    controller_->forceEmitDraft();
+    std::optional<Json> latest = controller_->getCurrentDraftJson();
+    if (!latest) latest = lastDraftMap_;
     if (latest) {
         restoredDraftMap_ = std::move(latest);
         restoredDraftJson_.reset();
     }
-    metaDirty_ = true;
     bumpWysReload();
     if (args_.onContentChanged) args_.onContentChanged();
-    flushMetaChange();
+    triggerSettingsSave();
 }
 
 // ---- Cover image ------------------------------------------------------------------

@@ -471,6 +471,7 @@ private:
     void refreshVirtualHeader();
     // Marks the note, redraws the header, tells the owner, saves the meta.
     void storeHeaderChange();
+    void triggerSettingsSave();
     void setOptionalText(std::optional<QString> NoteMeta::*field, const std::optional<QString>& text);
     void recomputeInkTailPad();
 

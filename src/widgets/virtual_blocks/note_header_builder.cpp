@@ -1,4 +1,5 @@
 #include "widgets/virtual_blocks/note_header_builder.h"
+#include "widgets/item_engine.h"
 
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/virtual_blocks/note_header_controller.h"
@@ -59,7 +60,7 @@ std::unique_ptr<docedit::Component> NoteHeaderComponentBuilder::createComponent(
         state->update(this, *header);
     } else {
         state = new NoteHeaderController(this, *header);
-        QQmlEngine* engine = ctx.view ? qmlEngine(ctx.view) : nullptr;
+        QQmlEngine* engine = engineForItem(ctx.view);
         state->setItem(detail_note_header_builder::createHeaderItem(engine, state));
         if (ctx.view && state->item()) {
             QPointer<docedit::DocumentEditorItem> view = ctx.view;

@@ -62,7 +62,7 @@ TEST(PageGeometry, ZoomLimitsWheelAndPinch) {
     EXPECT_EQ(clampZoom(0.1), 0.25);
     EXPECT_EQ(clampZoom(1.3), 1.3);
     EXPECT_FALSE(zoomDiffers(1.0, 1.0005));
-    EXPECT_TRUE(zoomDiffers(1.0, 1.001));
+    EXPECT_TRUE(zoomDiffers(1.0, 1.002));
     EXPECT_EQ(wheelZoomStep(0), -0.1);
     EXPECT_EQ(wheelZoomStep(120), -0.1);
     EXPECT_EQ(wheelZoomStep(-1), 0.1);

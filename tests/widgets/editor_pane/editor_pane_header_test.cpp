@@ -345,6 +345,7 @@ TEST_F(EditorPaneHeaderTest, DropCapToggledRightAfterTypingKeepsTheText) {
     auto note = newNote(QStringLiteral("Cap"), {QStringLiteral("Once")});
     EditorPaneState& pane = mount(note);
     typeAtEnd(pane, QStringLiteral(" upon a time"));
+    ASSERT_EQ(pane.paragraphs().value(0), QStringLiteral("Once upon a time"));
     const RichDocEditor* before = pane.editorItem();
     pane.handleDropCapChanged(true);
     frame(pane);
@@ -395,7 +396,8 @@ TEST_F(EditorPaneHeaderTest, ZoomIsClampedStoredWithTheNoteAndPinchedInSteps) {
     pane.onPagePinchUpdate(2);
     EXPECT_NEAR(pane.pageZoom(), 1.25, 1e-12);
 
-    // Saved with the note; another note without a zoom opens at 1.0.
+    // Saved with the note's next save; another note without a zoom opens at 1.0.
+    typeAtEnd(pane, QStringLiteral("!"));
     runSync(pane.flushSaveChainAsync());
     EXPECT_NEAR(storedMeta(note->id()).value("page_zoom", 0.0), 1.25, 1e-12);
     auto other = newNote(QStringLiteral("Other"), {QStringLiteral("y")});

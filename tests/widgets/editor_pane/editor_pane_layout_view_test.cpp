@@ -182,11 +182,12 @@ TEST_F(EditorPaneLayoutViewTest, CtrlWheelZoomsOneStepAndAWideZoomScrollsSideway
 
 TEST_F(EditorPaneLayoutViewTest, PenModeAbsorbsClicksOnTheText) {
     auto note = newNote(QStringLiteral("Pen"), {QStringLiteral("text to click")});
-    EditorPaneState& pane = create(note);
+    // The classic layout puts the text at the top of the editor.
+    EditorPaneState& pane = create(note, [](EditorPaneArgs& a) { a.settings.editorLayoutMode = QStringLiteral("classic"); });
     loadAndShow(pane, {800, 600});
     RichDocEditor* editor = pane.editorItem();
     ASSERT_NE(editor, nullptr);
-    const QPointF inText = editor->mapToScene(QPointF(editor->width() / 2, editor->height() - 40));
+    const QPointF inText = editor->mapToScene(QPointF(editor->bodyGeometry().left + 30, editor->bodyGeometry().top + 10));
 
     view->forceActiveFocus();
     ASSERT_FALSE(editor->surface()->hasActiveFocus());
