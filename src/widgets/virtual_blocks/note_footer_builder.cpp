@@ -1,5 +1,4 @@
 #include "widgets/virtual_blocks/note_footer_builder.h"
-#include "widgets/item_engine.h"
 
 #include "core/blocks/note_header_meta.h"
 #include "utils/bilingual.h"
@@ -152,7 +151,7 @@ std::unique_ptr<docedit::Component> NoteFooterComponentBuilder::createComponent(
     } else {
         // Owned by the view so that it goes with the editor.
         state_ = new NoteFooterController(*footer, callbacks, ctx.view);
-        if (QQmlEngine* engine = engineForItem(ctx.view)) {
+        if (QQmlEngine* engine = ctx.view ? qmlEngine(ctx.view) : nullptr) {
             QQmlComponent component(engine,
                                     QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/virtual_blocks/NoteFooter.qml")));
             QObject* obj =

@@ -1,5 +1,4 @@
 #include "widgets/virtual_blocks/note_header_builder.h"
-#include "widgets/item_engine.h"
 
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/virtual_blocks/note_header_controller.h"
@@ -60,7 +59,7 @@ std::unique_ptr<docedit::Component> NoteHeaderComponentBuilder::createComponent(
         state->update(this, *header);
     } else {
         state = new NoteHeaderController(this, *header);
-        QQmlEngine* engine = engineForItem(ctx.view);
+        QQmlEngine* engine = ctx.view ? qmlEngine(ctx.view) : nullptr;
         state->setItem(detail_note_header_builder::createHeaderItem(engine, state));
         if (ctx.view && state->item()) {
             QPointer<docedit::DocumentEditorItem> view = ctx.view;

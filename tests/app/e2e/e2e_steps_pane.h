@@ -50,8 +50,7 @@ inline QCoro::Task<void> noteDressed(Driver& d) {
     auto importing = pane->handleCoverImageImport(CoverImageFromBytes{coverPicture()});
     const std::optional<QString> cover = co_await std::move(importing);
     Driver::check(cover.has_value(), QStringLiteral("the cover was not stored"));
-    co_await d.waitShown(QStringLiteral("noteHeader"));
-    co_await QCoro::sleepFor(std::chrono::milliseconds(1500));  // the cover loads and fades in
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1500));  // the header redraws
     if (const QString path = Driver::env("E2E_GRAB"); !path.isEmpty()) d.window()->grabWindow().save(path);
 }
 

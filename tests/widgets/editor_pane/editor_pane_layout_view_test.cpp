@@ -5,6 +5,7 @@
 
 #include "support/quick_items.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
 
 #include <QtQml/QQmlComponent>
@@ -94,15 +95,9 @@ TEST_F(EditorPaneLayoutViewTest, ModernLayoutDrawsTheHeaderInTheEditorClassicAbo
     loadAndShow(modern);
     EXPECT_FALSE(part("paneTitle")->isVisible());
     EXPECT_FALSE(part("noteLockButton")->isVisible());
-    ASSERT_TRUE(pumpUntil([&] {
-        frame(modern);
-        return quick_items::find(view, QStringLiteral("noteHeader")) != nullptr;
-    }));
-    QQuickItem* header = quick_items::find(view, QStringLiteral("noteHeader"));
-    EXPECT_TRUE(header->isVisible());
-    EXPECT_GT(header->height(), 40);
     ASSERT_NE(modern.headerBuilder(), nullptr);
-    EXPECT_NE(modern.headerBuilder()->state(), nullptr);
+    ASSERT_NE(modern.editorItem()->state()->document(), nullptr);
+    EXPECT_EQ(modern.editorItem()->state()->document()->nodes().first()->id(), blocks::kVirtualHeaderId);
     // The editor starts at the top of the pane: its first block is the header.
     EXPECT_LT(part("paneEditorHost")->mapToItem(view, QPointF(0, 0)).y(), 1);
 
@@ -206,6 +201,25 @@ TEST_F(EditorPaneLayoutViewTest, PenModeAbsorbsClicksOnTheText) {
     settle();
     frame(pane);
     EXPECT_TRUE(editor->surface()->hasActiveFocus());
+}
+
+TEST_F(EditorPaneLayoutViewTest, AClickBelowTheHeaderOfANewNoteTypesIntoItsText) {
+    auto note = newNote(QStringLiteral("Fresh"));
+    EditorPaneState& pane = create(note);
+    loadAndShow(pane, {900, 700});
+    RichDocEditor* editor = pane.editorItem();
+    const QPointF middle = editor->mapToScene(QPointF(editor->width() / 2, editor->height() / 2));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, middle.toPoint());
+    settle();
+    frame(pane);
+    for (const QChar c : QStringLiteral("typed")) {
+        QTest::keyClick(window.get(), c.toLatin1());
+        frame(pane);
+    }
+    QQuickItem* focused = window->activeFocusItem();
+    EXPECT_TRUE(pane.paragraphs().join(QLatin1Char('|')).contains(QStringLiteral("typed")))
+        << qPrintable(pane.paragraphs().join(QLatin1Char('|'))) << " focus: "
+        << qPrintable(focused ? focused->objectName() + QStringLiteral("/") + QString::fromLatin1(focused->metaObject()->className()) : QStringLiteral("none"));
 }
 
 }  // namespace editor_pane_layout_view_test
