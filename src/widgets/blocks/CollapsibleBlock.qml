@@ -11,8 +11,6 @@ Item {
 
     objectName: "collapsibleBlock"
     implicitHeight: box.height + 2 * c.verticalMargin
-    // A new block takes focus in its title once it stands in a window.
-    onWindowChanged: if (Window.window && c.newlyInserted) Qt.callLater(() => { if (c.newlyInserted) titleEdit.forceActiveFocus() })
 
     HoverHandler {
         cursorShape: Qt.IBeamCursor
@@ -49,7 +47,7 @@ Item {
         selectByMouse: true
         font.family: root.c.fontFamily
         font.pixelSize: root.c.fontSize
-        cursorDelegate: Rectangle { width: 2; color: root.ink; visible: edit.cursorVisible }
+        cursorDelegate: Component { Rectangle { width: 2; color: root.ink; visible: edit.cursorVisible } }
         onActiveFocusChanged: root.c.setFieldFocus(field, activeFocus)
         onTextChanged: field === 0 ? root.c.titleEdited(text) : root.c.contentEdited(text)
         onPreeditTextChanged: root.c.setComposing(field, preeditText.length > 0)

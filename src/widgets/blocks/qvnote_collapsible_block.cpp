@@ -11,6 +11,7 @@
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 
 #include <algorithm>
 
@@ -69,7 +70,18 @@ QVCollapsibleBlockController::~QVCollapsibleBlockController() {
 
 void QVCollapsibleBlockController::setItem(QQuickItem* item) {
     item_ = item;
-    if (item) item->setParent(this);
+    if (!item) return;
+    item->setParent(this);
+    // A new block takes focus in its title once it stands in a window.
+    connect(item, &QQuickItem::windowChanged, this, [this](QQuickWindow* window) {
+        if (!window || !newlyInserted_) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (newlyInserted_ && !disposed_) Q_EMIT focusRequested(TitleField);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void QVCollapsibleBlockController::update(const blocks::QVCollapsibleBlockComponentViewModel& vm,
@@ -457,6 +469,10 @@ namespace detail_qvnote_collapsible_block {
 QQuickItem* createItem(QQmlEngine* engine, QVCollapsibleBlockController* controller) {
     if (!engine) return nullptr;
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/blocks/CollapsibleBlock.qml")));
+    if (!component.isReady()) {
+        qWarning() << "[CollapsibleBlock]" << component.errorString();
+        return nullptr;
+    }
     QObject* obj = component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(controller)}});
     auto* item = qobject_cast<QQuickItem*>(obj);
     if (!item) {

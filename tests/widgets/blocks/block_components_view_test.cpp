@@ -408,8 +408,9 @@ TEST_F(BlockView, AnEmptyMathBlockShowsThePlaceholderAndItsRightHalfIsOffsetOne)
         EXPECT_TRUE(c->showsPlaceholder()) << id;
     }
     const QRectF box = rectOf("m");
-    click(at("m", QPointF(box.width() * 0.75, box.height() / 2)));
-    EXPECT_EQ(caret(), DocumentPosition::text("m", 1));
+    auto* m = component<blocks::MathBlockComponent>("m");
+    EXPECT_EQ(m->positionAt(QPointF(box.width() * 0.75, box.height() / 2)), NodePosition::text(1));
+    EXPECT_EQ(m->positionAt(QPointF(box.width() * 0.25, box.height() / 2)), NodePosition::text(0));
 }
 
 TEST(MathBlockLook, SourceAndSelectionFrame) {
