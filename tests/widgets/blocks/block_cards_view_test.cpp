@@ -134,9 +134,9 @@ TEST_F(CardsView, EmbedLoadFailureAndATargetChangedMidLoad) {
 
 TEST_F(CardsView, ReferenceCardsLoadByPreviewAndOpenTheirTitle) {
     const QString twoThousand = QString(2000, QLatin1Char('w'));
-    show({reference("full", {{"target_title", "Doc"}, {"target_note_id", "n1"}, {"ref_preview", "full"}, {"ref_mode", "embed"}}),
+    show({reference("title", {{"target_title", "Doc3"}, {"ref_preview", "title"}}),
+          reference("full", {{"target_title", "Doc"}, {"target_note_id", "n1"}, {"ref_preview", "full"}, {"ref_mode", "embed"}}),
           reference("snip", {{"target_title", "Doc2"}, {"target_note_id", "n2"}, {"ref_preview", "FULL"}}),
-          reference("title", {{"target_title", "Doc3"}, {"ref_preview", "title"}}),
           reference("lock", {{"target_title", "Safe"}, {"target_note_id", "n4"}})},
          [&](RichDocEditorParams&, blocks::BlockBuilderHost& h) {
              h.loadEmbedContent = loads.loader();
@@ -160,7 +160,7 @@ TEST_F(CardsView, ReferenceCardsLoadByPreviewAndOpenTheirTitle) {
     click(at("title", QPointF(t.width() / 2, t.height() / 2)));
     EXPECT_TRUE(opened.isEmpty());
     const QRectF f = rectOf("full");
-    click(at("full", QPointF(f.width() / 2, f.height() / 2)));
+    click(at("full", QPointF(f.width() / 2, 20)));
     EXPECT_EQ(opened, QStringList{"n1:Doc"});
 }
 

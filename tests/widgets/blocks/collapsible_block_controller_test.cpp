@@ -63,11 +63,12 @@ protected:
     Document doc;
     DocumentComposer composer;
     Editor editor{&doc, &composer};
-    std::unique_ptr<QVCollapsibleBlockController> controller;
     QList<Sent> sent;
     QList<bool> suppression;
     QList<bool> anchors;
     bool failing = false;
+    // Last, so it goes first: its disposal still reports to the lists above.
+    std::unique_ptr<QVCollapsibleBlockController> controller;
 };
 
 TEST_F(CollapsibleController, QuickKeysCommitOnce200MsAfterTheLastAndCompositionHoldsIt) {
