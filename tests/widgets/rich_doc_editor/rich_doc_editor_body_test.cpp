@@ -152,13 +152,13 @@ TEST(EditorBuilders, OrderPutsTheEditorsOwnBuildersAheadOfTheFramework) {
         return out;
     };
     EXPECT_EQ(names(editorComponentBuilders(p)),
-              (QStringList{"italicSpacing", "hr", "imageProxy", "imageCaption", "listItem", "task", "asset", "codeBlock",
-                           "blockquote", "mathBlock", "framework.paragraph", "framework.listItem", "framework.task",
-                           "framework.image", "framework.horizontalRule"}));
+              (QStringList{"italicSpacing", "hr", "collapsible", "imageProxy", "imageCaption", "listItem", "task", "asset",
+                           "codeBlock", "blockquote", "mathBlock", "embed", "refBlock", "framework.paragraph",
+                           "framework.listItem", "framework.task", "framework.image", "framework.horizontalRule"}));
     p.virtualBlockBuilders = {std::make_shared<ImageProxyBuilder>(), std::make_shared<ImageProxyBuilder>()};
     const auto withVirtual = names(editorComponentBuilders(p));
-    EXPECT_EQ(withVirtual.mid(2, 2), (QStringList{QStringLiteral("virtual0"), QStringLiteral("virtual1")}));
-    EXPECT_EQ(withVirtual.at(4), QStringLiteral("imageProxy"));
+    EXPECT_EQ(withVirtual.mid(3, 2), (QStringList{QStringLiteral("virtual0"), QStringLiteral("virtual1")}));
+    EXPECT_EQ(withVirtual.at(5), QStringLiteral("imageProxy"));
 }
 
 TEST(EditorTypographyScope, BlocksSnapToWholeRulesOnlyOnLinedPaper) {
