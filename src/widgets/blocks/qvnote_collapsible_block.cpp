@@ -8,6 +8,7 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QLineF>
+#include <QtCore/QThread>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -545,21 +546,41 @@ std::unique_ptr<docedit::Component> QVCollapsibleBlockComponentBuilder::createCo
         controller = new QVCollapsibleBlockController(*m, hooksFor(*host_, ctx.view, m->nodeId), host_->typographyNow());
         controllers_.insert(m->nodeId, controller);
         for (auto it = controllers_.begin(); it != controllers_.end();) it = it->isNull() ? controllers_.erase(it) : std::next(it);
-        QQmlEngine* engine = ctx.view ? qmlEngine(ctx.view) : nullptr;
-        controller->setItem(createItem(engine, controller));
-        if (ctx.view) {
-            QPointer<docedit::DocumentEditorItem> view = ctx.view;
-            const QString id = m->nodeId;
-            if (controller->item()) {
-                QObject::connect(controller->item(), &QQuickItem::implicitHeightChanged, controller, [view, id] {
+        // The view is made in C++ inside a QML item: its nearest ancestor with an engine lends it.
+        QQmlEngine* engine = nullptr;
+        for (QQuickItem* at = ctx.view; at && !engine; at = at->parentItem()) engine = qmlEngine(at);
+        QPointer<docedit::DocumentEditorItem> view = ctx.view;
+        const QString id = m->nodeId;
+        QPointer<QVCollapsibleBlockController> guard(controller);
+        auto attach = [guard, engine, view, id] {
+            if (!guard || guard->disposed()) return;
+            guard->setItem(createItem(engine, guard));
+            if (!view) return;
+            if (guard->item()) {
+                QObject::connect(guard->item(), &QQuickItem::implicitHeightChanged, guard, [view, id] {
                     if (view) view->remeasureComponent(id);
                 });
             }
-            if (ctx.view->editor()) {
-                QObject::connect(&ctx.view->editor()->composer(), &docedit::DocumentComposer::selectionChanged, controller,
-                                 [controller, view, id] { controller->editorSelectionChanged(selectionTouches(view, id)); });
+            if (view->editor()) {
+                QObject::connect(&view->editor()->composer(), &docedit::DocumentComposer::selectionChanged, guard,
+                                 [guard, view, id] {
+                                     if (guard) guard->editorSelectionChanged(selectionTouches(view, id));
+                                 });
             }
-            controller->editorSelectionChanged(selectionTouches(ctx.view, m->nodeId));
+            guard->editorSelectionChanged(selectionTouches(view, id));
+        };
+        // A threaded scene graph lays out while painting: QML items are made on the view's thread.
+        if (ctx.view && QThread::currentThread() != ctx.view->thread()) {
+            controller->moveToThread(ctx.view->thread());
+            QMetaObject::invokeMethod(
+                controller,
+                [attach, view, id] {
+                    attach();
+                    if (view) view->remeasureComponent(id);
+                },
+                Qt::QueuedConnection);
+        } else {
+            attach();
         }
     }
     return std::make_unique<QVCollapsibleBlockComponent>(controller);

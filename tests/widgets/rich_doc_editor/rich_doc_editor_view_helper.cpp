@@ -21,6 +21,8 @@
 #include <QtCore/QTimer>
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include <QtGui/QGuiApplication>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 
 namespace {
@@ -180,9 +182,14 @@ int main(int argc, char** argv) {
     const bool dark = args.contains(QStringLiteral("dark"));
     const bool empty = args.contains(QStringLiteral("empty"));
 
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQuickWindow window;
-    window.resize(1000, 720);
+    // "tall" shows the whole block fixture at once.
+    window.resize(1000, args.contains(QStringLiteral("tall")) ? 2300 : 720);
     window.setColor(Qt::white);
+    // Live block items (folds) are made in the engine of an item above the editor.
+    QQmlEngine::setContextForObject(window.contentItem(), engine.rootContext());
     WysController controller;
     auto* editor = new RichDocEditor(window.contentItem());
     editor->setSize(window.size());
