@@ -3,33 +3,29 @@
 #include "core/blocks/collapsible_block_node.h"
 #include "core/doc_editor/document.h"
 
-namespace blocks::detail_collapsible_block_requests {
-
-class UpdateCollapsibleTextCommand : public docedit::EditCommand {
-public:
-    explicit UpdateCollapsibleTextCommand(const QVUpdateCollapsibleBlockTextRequest& r) : request_(r) {}
-    QString name() const override { return QStringLiteral("QVUpdateCollapsibleBlockTextCommand"); }
-    void execute(docedit::CommandContext& ctx) override {
-        const auto* node = docedit::nodeAs<QVCollapsibleBlockNode>(ctx.document.nodeById(request_.nodeId));
-        if (!node) return;
-        const docedit::AttributedText title =
-            request_.title ? docedit::AttributedText(*request_.title) : node->titleText();
-        const docedit::AttributedText body = request_.body ? docedit::AttributedText(*request_.body) : node->contentText();
-        ctx.document.replaceNode(request_.nodeId, std::make_shared<QVCollapsibleBlockNode>(
-                                                      body, node->id(), node->isExpanded(), title, node->metadata()));
-    }
-
-private:
-    QVUpdateCollapsibleBlockTextRequest request_;
-};
-
-}  // namespace blocks::detail_collapsible_block_requests
-
 namespace blocks {
 
-docedit::CommandPtr qvCollapsibleRequestHandler(const docedit::EditRequest& request) {
+void QVToggleCollapsibleBlockCommand::execute(docedit::CommandContext& ctx) {
+    const auto* node = docedit::nodeAs<QVCollapsibleBlockNode>(ctx.document.nodeById(nodeId_));
+    if (!node) return;
+    ctx.document.replaceNode(nodeId_, node->copyWith(!node->isExpanded()));
+}
+
+void QVUpdateCollapsibleBlockTextCommand::execute(docedit::CommandContext& ctx) {
+    const auto* node = docedit::nodeAs<QVCollapsibleBlockNode>(ctx.document.nodeById(nodeId_));
+    if (!node) return;
+    std::optional<docedit::AttributedText> title;
+    std::optional<docedit::AttributedText> body;
+    if (title_) title = docedit::AttributedText(*title_);
+    if (body_) body = docedit::AttributedText(*body_);
+    ctx.document.replaceNode(nodeId_, node->copyWith(node->isExpanded(), std::move(title), std::move(body)));
+}
+
+docedit::CommandPtr qvCollapsibleBlockRequestHandler(const docedit::EditRequest& request) {
+    if (const auto* r = dynamic_cast<const QVToggleCollapsibleBlockRequest*>(&request))
+        return std::make_unique<QVToggleCollapsibleBlockCommand>(r->nodeId);
     if (const auto* r = dynamic_cast<const QVUpdateCollapsibleBlockTextRequest*>(&request))
-        return std::make_unique<detail_collapsible_block_requests::UpdateCollapsibleTextCommand>(*r);
+        return std::make_unique<QVUpdateCollapsibleBlockTextCommand>(r->nodeId, r->title, r->body);
     return nullptr;
 }
 

@@ -4,6 +4,7 @@
 // note id. They hold no state. A section value of the wrong JSON type throws a
 // TypeError; elements of the wrong kind inside arrays are skipped.
 #include "core/derived/derived_index.h"
+#include "core/refs/ref_model.h"
 #include "core/tags/note_tags.h"
 
 #include <QtCore/QList>
@@ -44,14 +45,6 @@ struct NoteResourceData {
     QList<ResourceEntryData> declaredResources() const;
     // Top-level "image" and "file" blocks naming an "attrs" -> "resource_id".
     QList<ResourceUsageData> resourceUsages() const;
-};
-
-// One reference a note declares.
-struct RefDeclData {
-    QString refId;
-    QString targetNoteId;
-    std::optional<QString> targetBlockId;
-    std::optional<QString> context;
 };
 
 struct NoteRefData {

@@ -3,8 +3,11 @@
 // component that draws a frame around an inner component (the framework's
 // paragraph text) and passes every position question on to it.
 #include "core/blocks/block_side_data.h"
+#include "core/blocks/embed_content.h"
 #include "core/blocks/list_numbering.h"
+#include "core/doc_editor/editor.h"
 #include "core/editor/editor_typography.h"
+#include "utils/timer_source.h"
 #include "widgets/rich_doc_editor/framework/components.h"
 
 #include <QtCore/QMarginsF>
@@ -55,6 +58,21 @@ struct BlockBuilderHost {
     table::QVTableEditHost* tableHost = nullptr;
     // Timers of table components; the system's when not given.
     std::shared_ptr<TimerSource> timers;
+    // Another note's saved text for embed and reference cards; without it
+    // every card finds nothing, as in a separate note window.
+    EmbedContentLoader loadEmbedContent;
+    // The pane's link handler: an embed opens its target as stored.
+    std::function<void(const QString& target)> openEmbedTarget;
+    // A reference opens its target note (id, title).
+    std::function<void(const QString& noteId, const QString& title)> openRefTarget;
+    // Runs an edit request, false when it failed; the view's editor when not given.
+    std::function<bool(const docedit::RequestPtr&)> sendRequest;
+    // The editor gives up its caret while a block's own field is edited.
+    std::function<void(bool on)> suppressCaret;
+    // A collapsed editor selection before or after a block; ignored while suppressed.
+    std::function<void(const QString& nodeId, bool after)> anchorSelection;
+    // A block's item took this secondary click; the editor skips its own menu.
+    std::function<void()> blockHandledSecondaryClick;
 
     std::optional<EditorTypography> typographyNow() const { return typography ? typography() : std::nullopt; }
 };

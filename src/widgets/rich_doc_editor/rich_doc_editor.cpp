@@ -12,6 +12,7 @@
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_layers.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_math_dialog.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
 #include "widgets/toolbar/find_replace_panel.h"
 
 #include <QtCore/QVariantAnimation>
@@ -283,6 +284,28 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
     host->nowMs = [clock = clock_] { return clock->nowMs(); };
     host->tableHost = state_->tableEditHost().get();
     host->timers = timers_;
+    WysController* controller = p.controller;
+    host->suppressCaret = [controller](bool on) {
+        if (controller) controller->suppressCaret(on);
+    };
+    host->anchorSelection = [state](const QString& nodeId, bool after) {
+        if (!state || !state->editor() || state->suppressEditorCaret_) return;
+        const docedit::NodePosition edge = after ? docedit::NodePosition::downstream() : docedit::NodePosition::upstream();
+        state->editor()->composer().setSelection(docedit::DocumentSelection::collapsed({nodeId, edge}));
+    };
+    host->blockHandledSecondaryClick = [state] {
+        if (state) state->blockHandledSecondaryClick_ = true;
+    };
+    host->loadEmbedContent = p.getEmbedContent;
+    // Both cards open their target through the pane's link handler; a
+    // reference passes its title, as a link to the note of that title.
+    auto onLinkClick = p.onLinkClick;
+    host->openEmbedTarget = [onLinkClick](const QString& target) {
+        if (onLinkClick) onLinkClick(target);
+    };
+    host->openRefTarget = [onLinkClick](const QString&, const QString& title) {
+        if (onLinkClick) onLinkClick(title);
+    };
     auto openAttachment = p.openAttachment;
     host->openAsset = [openAttachment](const QString& resourceId, const QString&, const std::optional<QString>&) {
         blocks::openExternalUrl(resourceId, [openAttachment](const QString& url) {

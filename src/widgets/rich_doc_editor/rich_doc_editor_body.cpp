@@ -4,8 +4,10 @@
 #include "utils/color_utils.h"
 #include "widgets/blocks/qvnote_asset_block_builder.h"
 #include "widgets/blocks/qvnote_code_block_builder.h"
+#include "widgets/blocks/qvnote_collapsible_block.h"
 #include "widgets/blocks/qvnote_hr_builder.h"
 #include "widgets/blocks/qvnote_list_task_builders.h"
+#include "widgets/blocks/qvnote_embed_ref_builders.h"
 #include "widgets/blocks/qvnote_math_block_builder.h"
 #include "widgets/blocks/qvnote_paragraph_dressing_builders.h"
 #include "widgets/table/qv_table_component_builder.h"
@@ -213,7 +215,8 @@ QList<NamedBuilder> editorComponentBuilders(const RichDocEditorParams& params, b
     QList<NamedBuilder> out;
     out << NamedBuilder{QStringLiteral("italicSpacing"), std::make_shared<ItalicSpacingBuilder>()};
     out << NamedBuilder{QStringLiteral("hr"), std::make_shared<blocks::QVHrComponentBuilder>(host)};
-    // Collapsible blocks take the next slot, before tables.
+    out << NamedBuilder{QStringLiteral("collapsible"), std::make_shared<blocks::QVCollapsibleBlockComponentBuilder>(host)};
+    // Tables come after rules and collapsible blocks, and only with a table host.
     if (host->tableHost) out << NamedBuilder{QStringLiteral("table"), std::make_shared<QVTableComponentBuilder>(host)};
     int i = 0;
     for (const auto& b : params.virtualBlockBuilders) out << NamedBuilder{QStringLiteral("virtual%1").arg(i++), b};
@@ -225,8 +228,9 @@ QList<NamedBuilder> editorComponentBuilders(const RichDocEditorParams& params, b
     out << NamedBuilder{QStringLiteral("codeBlock"), std::make_shared<blocks::QVCodeBlockComponentBuilder>(host)};
     out << NamedBuilder{QStringLiteral("blockquote"), std::make_shared<blocks::QVBlockquoteComponentBuilder>(host)};
     out << NamedBuilder{QStringLiteral("mathBlock"), std::make_shared<blocks::QVMathBlockComponentBuilder>(host)};
-    // Diagrams, canvases, decks, drawings, embeds and references
-    // follow here as their block kinds land.
+    // Diagrams, canvases, decks and drawings follow here as their block kinds land.
+    out << NamedBuilder{QStringLiteral("embed"), std::make_shared<blocks::QVEmbedBlockComponentBuilder>(host)};
+    out << NamedBuilder{QStringLiteral("refBlock"), std::make_shared<blocks::QVRefBlockSimpleBuilder>(host)};
     if (params.dropCapEnabled) {
         const QColor ink = params.fontColorHex.isEmpty() ? QColor(Qt::black) : parseHexColor(params.fontColorHex);
         out << NamedBuilder{QStringLiteral("dropCap"), std::make_shared<blocks::QVDropCapParagraphBuilder>(host, true, ink)};

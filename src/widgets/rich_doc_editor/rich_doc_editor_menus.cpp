@@ -10,6 +10,8 @@
 
 #include <QtCore/QPointer>
 
+#include <utility>
+
 namespace detail_rich_doc_editor_menus {
 
 void call(const std::function<void()>& fn) {
@@ -332,6 +334,7 @@ void RichDocEditorState::runHeaderFieldMenuAction(const QString& id) {
 }
 
 void RichDocEditorState::handleSecondaryClick(const QPointF& globalPosition) {
+    if (std::exchange(blockHandledSecondaryClick_, false)) return;
     if (!mounted_) return;
     if (headerBuilder_ && headerBuilder_->focusHeaderFieldAt(globalPosition)) {
         showHeaderFieldContextMenuAt(globalPosition);

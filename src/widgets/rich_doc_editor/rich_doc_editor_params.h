@@ -2,6 +2,7 @@
 // What the editor pane hands the rich editor of one note: its content, the
 // callbacks through which the editor saves drafts and resources, and the
 // settings the editor's state reads. A rebuild of the pane hands a new set.
+#include "core/blocks/embed_content.h"
 #include "core/doc_codec/incremental_draft.h"
 #include "core/doc_editor/nodes.h"
 #include "core/editor/insert_menu.h"
@@ -117,6 +118,9 @@ struct RichDocEditorParams {
     std::function<QCoro::Task<std::optional<QString>>(QString title)> queryNoteContentForPreview;
     std::function<QCoro::Task<QStringList>(QString title)> queryNoteTagsForPreview;
     std::function<QCoro::Task<std::optional<QString>>(QString title)> resolveNoteIdByTitle;
+    // Another note's saved text for embed and reference cards (the home
+    // page's loader; a separate note window gives none).
+    blocks::EmbedContentLoader getEmbedContent;
 
     // Pane commands reached from the editor's menus and keys.
     InsertMenuActions insertMenuActions;

@@ -906,6 +906,8 @@ public:
     std::optional<qint64> lastTableMutationAt_;
     // Another layer (decorations, page ink) takes the input.
     bool suppressEditorCaret_ = false;
+    // A block's own item took the current secondary click; the editor's menu stays shut.
+    bool blockHandledSecondaryClick_ = false;
 
     // ---- Menus and the selection toolbar (rich_doc_editor_menus.cpp,
     // _toolbar.cpp, _header_menu.cpp) -----------------------------------------

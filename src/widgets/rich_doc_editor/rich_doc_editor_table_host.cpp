@@ -193,7 +193,7 @@ QCoro::Task<std::optional<QString>> QVTableEditHostImpl::saveImageBytes(QByteArr
 }
 
 void RichDocEditorState::installAppRequestHandlers() {
-    editor_->prependHandler(blocks::qvCollapsibleRequestHandler);
+    editor_->prependHandler(blocks::qvCollapsibleBlockRequestHandler);
     editor_->prependHandler(table::qvTableRequestHandler);
     tableEditHost_ = std::make_shared<QVTableEditHostImpl>(*this);
     documentConnections_ << connect(composer_.get(), &docedit::DocumentComposer::selectionChanged, this,

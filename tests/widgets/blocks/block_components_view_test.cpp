@@ -399,6 +399,20 @@ TEST_F(BlockView, AMathBlockPlacesTheCaretOnOnePressAndOpensTheEditorOnTwoWithin
     EXPECT_FALSE(component<blocks::MathBlockComponent>("m"));
 }
 
+TEST_F(BlockView, AnEmptyMathBlockShowsThePlaceholderAndItsRightHalfIsOffsetOne) {
+    const Metadata math{{QStringLiteral("blockType"), typeMeta(QStringLiteral("math_block"))}};
+    show({para("before", "text"), para("m", "", math), para("z", "\u200B", math)});
+    for (const char* id : {"m", "z"}) {
+        auto* c = component<blocks::MathBlockComponent>(QString::fromLatin1(id));
+        ASSERT_TRUE(c);
+        EXPECT_TRUE(c->showsPlaceholder()) << id;
+    }
+    const QRectF box = rectOf("m");
+    auto* m = component<blocks::MathBlockComponent>("m");
+    EXPECT_EQ(m->positionAt(QPointF(box.width() * 0.75, box.height() / 2)), NodePosition::text(1));
+    EXPECT_EQ(m->positionAt(QPointF(box.width() * 0.25, box.height() / 2)), NodePosition::text(0));
+}
+
 TEST(MathBlockLook, SourceAndSelectionFrame) {
     const struct {
         const char* latex;

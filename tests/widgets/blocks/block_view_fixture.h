@@ -8,6 +8,8 @@
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 
 #include <QtGui/QMouseEvent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -30,6 +32,9 @@ protected:
         if (!item) {
             item = new DocumentEditorItem(window.contentItem());
             item->setSize(QSizeF(640, 600));
+            // Blocks with live items (collapsible) make them in the view's engine.
+            engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+            QQmlEngine::setContextForObject(item, engine.rootContext());
         }
         RichDocEditorParams p;
         p.fontSize = 16;
@@ -63,6 +68,13 @@ protected:
         item->updateLayout();
     }
 
+    // Live block items let go of their controllers on the next turn of the loop.
+    void TearDown() override {
+        if (item) item->setEditor(nullptr);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     QRectF rectOf(const QString& id) { return item->componentRect(id).value_or(QRectF()); }
     template <class C>
     C* component(const QString& id) {
@@ -84,6 +96,7 @@ protected:
         return sel ? std::optional<DocumentPosition>(sel->extent) : std::nullopt;
     }
 
+    QQmlEngine engine;
     QQuickWindow window;
     DocumentEditorItem* item = nullptr;
     RichDocEditorParams params;

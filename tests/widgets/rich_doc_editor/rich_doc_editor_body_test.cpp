@@ -153,18 +153,19 @@ TEST(EditorBuilders, OrderPutsTheEditorsOwnBuildersAheadOfTheFramework) {
         return out;
     };
     EXPECT_EQ(names(editorComponentBuilders(p)),
-              (QStringList{"italicSpacing", "hr", "imageProxy", "imageCaption", "listItem", "task", "asset", "codeBlock",
-                           "blockquote", "mathBlock", "framework.paragraph", "framework.listItem", "framework.task",
-                           "framework.image", "framework.horizontalRule"}));
-    // Tables are drawn only with a table host, right after rules.
+              (QStringList{"italicSpacing", "hr", "collapsible", "imageProxy", "imageCaption", "listItem", "task", "asset",
+                           "codeBlock", "blockquote", "mathBlock", "embed", "refBlock", "framework.paragraph",
+                           "framework.listItem", "framework.task", "framework.image", "framework.horizontalRule"}));
+    // Tables are drawn only with a table host, right after rules and collapsible blocks.
     table_test::TestTableHost tables(table_test::tableOf({{QStringLiteral("a")}}));
     auto withTables = std::make_shared<blocks::BlockBuilderHost>(*blockHostFromParams(p, 16));
     withTables->tableHost = &tables;
-    EXPECT_EQ(names(editorComponentBuilders(p, withTables)).mid(1, 3), (QStringList{"hr", "table", "imageProxy"}));
+    EXPECT_EQ(names(editorComponentBuilders(p, withTables)).mid(1, 4),
+              (QStringList{"hr", "collapsible", "table", "imageProxy"}));
     p.virtualBlockBuilders = {std::make_shared<ImageProxyBuilder>(), std::make_shared<ImageProxyBuilder>()};
     const auto withVirtual = names(editorComponentBuilders(p));
-    EXPECT_EQ(withVirtual.mid(2, 2), (QStringList{QStringLiteral("virtual0"), QStringLiteral("virtual1")}));
-    EXPECT_EQ(withVirtual.at(4), QStringLiteral("imageProxy"));
+    EXPECT_EQ(withVirtual.mid(3, 2), (QStringList{QStringLiteral("virtual0"), QStringLiteral("virtual1")}));
+    EXPECT_EQ(withVirtual.at(5), QStringLiteral("imageProxy"));
 }
 
 TEST(EditorTypographyScope, BlocksSnapToWholeRulesOnlyOnLinedPaper) {

@@ -13,6 +13,8 @@
 #include "core/blocks/block_side_data.h"
 #include "core/table/qv_table_node.h"
 #include "widgets/table/qv_table_grid_item.h"
+#include "core/blocks/collapsible_block_node.h"
+#include "core/blocks/embed_content.h"
 #include "utils/bilingual.h"
 #include "utils/timer_source.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
@@ -23,6 +25,8 @@
 #include <QtCore/QTimer>
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include <QtGui/QGuiApplication>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 
 namespace {
@@ -118,6 +122,38 @@ Json blocksFixture(bool zh) {
     nodes << para(QStringLiteral("cap0"), AttributedText(t("The harbour at dawn", "黎明时的港口")),
                   {{QStringLiteral("qvBlockType"), QStringLiteral("image_caption")},
                    {QStringLiteral("_captionFor"), QStringLiteral("img0")}});
+    nodes << std::make_shared<blocks::QVCollapsibleBlockNode>(
+        AttributedText(t("The body folds away under its title.", "正文收在标题下面。")), QStringLiteral("fold0"), true,
+        AttributedText(t("An open fold", "展开的折叠块")));
+    nodes << std::make_shared<blocks::QVCollapsibleBlockNode>(AttributedText(t("Hidden", "隐藏")), QStringLiteral("fold1"),
+                                                              false, AttributedText(t("A closed fold", "收起的折叠块")));
+    auto math = [](const QString& id, const QString& latex) {
+        return para(id, AttributedText(latex),
+                    {{QStringLiteral("blockType"), QVariant::fromValue(blockType(QStringLiteral("math_block")))},
+                     {QStringLiteral("qvBlockType"), QStringLiteral("math_block")}});
+    };
+    nodes << math(QStringLiteral("math0"), QStringLiteral("\\int_0^1 x^2\\,dx = \\frac{1}{3}"));
+    nodes << math(QStringLiteral("math1"), QString(QChar(0x200B)));
+    nodes << math(QStringLiteral("math2"), QStringLiteral("\\frac{a}{b"));
+    auto embed = [](const QString& id, const QString& target) {
+        return para(id, AttributedText("![[" + target + "]]"), {{QStringLiteral("embedTarget"), target}});
+    };
+    nodes << embed(QStringLiteral("embed0"), t("Harbour log", "港口日志"));
+    nodes << embed(QStringLiteral("embed1"), t("Private diary", "私人日记"));
+    nodes << embed(QStringLiteral("embed2"), t("Lost page", "丢失的页面"));
+    auto ref = [](const QString& id, const QString& title, const char* mode, const char* preview, const char* block) {
+        docedit::Metadata m{{QStringLiteral("blockType"), QVariant::fromValue(blockType(QStringLiteral("ref_block")))},
+                            {QStringLiteral("qvBlockType"), QStringLiteral("ref_block")},
+                            {QStringLiteral("ref_id"), id},
+                            {QStringLiteral("ref_mode"), QString::fromLatin1(mode)},
+                            {QStringLiteral("ref_preview"), QString::fromLatin1(preview)},
+                            {QStringLiteral("target_note_id"), title},
+                            {QStringLiteral("target_title"), title}};
+        if (block) m.insert(QStringLiteral("target_block_id"), QString::fromLatin1(block));
+        return para(id, AttributedText(title), m);
+    };
+    nodes << ref(QStringLiteral("ref0"), t("Harbour log", "港口日志"), "reference", "snippet", "b7f3");
+    nodes << ref(QStringLiteral("ref1"), t("Harbour log", "港口日志"), "embed", "full", nullptr);
     nodes << para(QStringLiteral("p-close"), AttributedText(t("Closing text after the blocks, long enough to wrap across the "
                                                              "page so the first line indent shows.",
                                                              "块之后的结尾文字，足够长，可以在页面上换行，以便看到首行缩进的效果。")));
@@ -195,9 +231,14 @@ int main(int argc, char** argv) {
     const bool dark = args.contains(QStringLiteral("dark"));
     const bool empty = args.contains(QStringLiteral("empty"));
 
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQuickWindow window;
-    window.resize(1000, 720);
+    // "tall" shows the whole block fixture at once.
+    window.resize(1000, args.contains(QStringLiteral("tall")) ? 2300 : 720);
     window.setColor(Qt::white);
+    // Live block items (folds) are made in the engine of an item above the editor.
+    QQmlEngine::setContextForObject(window.contentItem(), engine.rootContext());
     WysController controller;
     auto* editor = new RichDocEditor(window.contentItem());
     editor->setSize(window.size());
@@ -232,6 +273,26 @@ int main(int argc, char** argv) {
         p.noteTitle = zh ? QStringLiteral("块的样子") : QStringLiteral("Block kinds");
         p.dropCapEnabled = args.contains(QStringLiteral("dropcap"));
         p.firstLineIndent = args.contains(QStringLiteral("indent"));
+        // The cards' loader: one note found, one locked, anything else missing.
+        p.getEmbedContent = [zh](QString target) -> QCoro::Task<std::optional<blocks::EmbedContent>> {
+            const QString found = zh ? QStringLiteral("港口日志") : QStringLiteral("Harbour log");
+            const QString locked = zh ? QStringLiteral("私人日记") : QStringLiteral("Private diary");
+            if (target == found) {
+                co_return blocks::EmbedContent{found,
+                                               zh ? QStringLiteral("清晨六点，三条渔船进港。风从东北方向吹来，海面平静。"
+                                                                   "码头上的工人开始卸货，海鸥在桅杆之间盘旋。")
+                                                  : QStringLiteral("Six in the morning: three fishing boats came in. The wind "
+                                                                   "was from the north-east and the sea was calm. Workers on "
+                                                                   "the quay began to unload while gulls circled the masts."),
+                                               false};
+            }
+            if (target == locked) co_return blocks::EmbedContent{locked, QString(), true};
+            co_return std::nullopt;
+        };
+        p.onLinkClick = [&out](const QString& link) {
+            out << "link " << link << "\n";
+            out.flush();
+        };
         p.openAttachment = [&out](QString url, QString, std::optional<QString>) -> QCoro::Task<> {
             out << "open " << url << "\n";
             out.flush();

@@ -10,6 +10,7 @@
 #include "core/library/library_duplicate.h"
 #include "core/library/note_titles.h"
 #include "core/library/trash_rules.h"
+#include "core/refs/ref_model.h"
 #include "core/tags/tag_service.h"
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -208,6 +209,30 @@ QCoro::Task<void> HomePageLibrary::initDerivedServices() {
     };
     DerivedService& derived = DerivedService::instance();
     NoteService::instance().setDerivedIndex(&dhpl::derivedUpdates());
+    RefService::Lookups refLookups;
+    // The service outlives the page; a lookup after it answers nothing.
+    refLookups.listedNote = [this, alive](const QString& noteId) -> std::shared_ptr<NoteEntry> {
+        if (alive.expired()) return nullptr;
+        for (const auto& n : page().listedNotes()) {
+            if (n->id() == noteId) return n;
+        }
+        return nullptr;
+    };
+    refLookups.hasLoadedText = [this, alive](const QString& noteId) {
+        if (alive.expired()) return false;
+        for (const auto& n : page().listedNotes()) {
+            if (n->id() == noteId) return !n->isMasked();
+        }
+        return false;
+    };
+    refLookups.primaryJson = [weak](QString id) -> QCoro::Task<std::optional<Json>> {
+        std::shared_ptr<EncryptedRepo> r = weak.lock();
+        if (!r) co_return std::nullopt;
+        auto reading = r->readPrimaryJson(id);
+        std::optional<Json> doc = co_await std::move(reading);
+        co_return doc;
+    };
+    RefService::instance().init(std::move(refLookups));
     try {
         auto starting = derived.init(std::move(read), std::move(list), std::move(load), std::move(write));
         co_await std::move(starting);
