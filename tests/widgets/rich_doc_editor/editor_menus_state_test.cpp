@@ -3,6 +3,7 @@
 #include "editor_state_fixture.h"
 
 #include "core/editor/insert_menu.h"
+#include "core/links/wiki_completion.h"
 #include "platform/clipboard.h"
 #include "services/ai/ai_service.h"
 #include "utils/bilingual.h"
@@ -594,6 +595,17 @@ TEST_F(MenusTest, EveryMenuIconIsAGlyphOfTheIconFont) {
         for (const MenuRow& r : rows) icons << r.icon;
     }
     for (const InsertMenuItem& item : kInsertMenuItems()) icons << item.icon;
+    const docedit::NodePtr node = s.document()->nodeById(QStringLiteral("a"));
+    for (bool web : {false, true}) {
+        if (web) s.showWebLinkMenu(QStringLiteral("https://example.com"), {100, 100}, node, {0, 4});
+        else s.showLinkMenu(QStringLiteral("Plan"), {100, 100}, node, {0, 4});
+        ASSERT_TRUE(s.linkMenu());
+        for (const MenuRow& r : s.linkMenu()->rows) icons << r.icon;
+        s.closeLinkMenu(std::nullopt);
+    }
+    for (const char* kind : {"heading1", "code", "list", "task", "table", "math", "blockquote", "image", "attachment",
+                             "hr", "paragraph"})
+        icons << links::wikiCompletionIcon(QString::fromLatin1(kind));
     for (const char* side : {"left", "center", "right", "justify"}) icons << QStringLiteral("align_") + side;
     icons.remove(QString());
     ASSERT_GT(icons.size(), 20);
