@@ -2,9 +2,13 @@
 // resources and reminders through.
 #include "editor_pane_fixture.h"
 
+#include "services/enc_store/repo_io.h"
 #include "services/notifications/notification_service.h"
 #include "services/notifications/reminder_scheduler.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
+
+#include <QtCore/QSemaphore>
+#include <QtCore/QThreadPool>
 
 namespace editor_pane_commands_test {
 
@@ -116,21 +120,27 @@ TEST_F(EditorPaneCommandsTest, BytesReadForANoteLeftMeanwhileAreDropped) {
     auto b = newNote(QStringLiteral("B"), {QStringLiteral("y")});
     runSync(repo->saveAttachment(QByteArray("BYTES"), a->id(), QStringLiteral("p.png")));
     EditorPaneState& pane = mount(a);
-    // On a busy machine the read may finish before the switch, and bytes read
-    // while the note was still shown are rightly handed over: try again until
-    // the switch lands while the read is under way.
-    bool switchedMidRead = false;
-    for (int attempt = 0; attempt < 20 && !switchedMidRead; ++attempt) {
-        auto reading = pane.onImageResolve(QStringLiteral("att://p.png"));
-        if (reading.isReady()) {
-            EXPECT_EQ(runSync(std::move(reading)), QByteArray("BYTES"));
-            continue;
-        }
-        pane.updateArgs(argsFor(b));
-        EXPECT_EQ(runSync(std::move(reading)), std::nullopt);
-        switchedMidRead = true;
+    // Hold every I/O worker so the read cannot finish before the switch lands
+    // (on a busy machine it otherwise may, and the bytes then rightly arrive).
+    QThreadPool* io = enc_io::pool();
+    const int workers = io->maxThreadCount();
+    QSemaphore started;
+    QSemaphore release;
+    for (int i = 0; i < workers; ++i) {
+        io->start([&] {
+            started.release();
+            release.acquire();
+        });
     }
-    EXPECT_TRUE(switchedMidRead);
+    started.acquire(workers);
+    auto reading = pane.onImageResolve(QStringLiteral("att://p.png"));
+    EXPECT_FALSE(reading.isReady());
+    pane.updateArgs(argsFor(b));
+    release.release(workers);
+    EXPECT_EQ(runSync(std::move(reading)), std::nullopt);
+    // Read again for the note shown now, the bytes arrive.
+    pane.updateArgs(argsFor(a));
+    EXPECT_EQ(runSync(pane.onImageResolve(QStringLiteral("att://p.png"))), QByteArray("BYTES"));
 }
 
 TEST_F(EditorPaneCommandsTest, TaskAlertsGoUnderTheNoteIdAndTheTaskNodeWithTheTitleForAnEmptyText) {
