@@ -15,6 +15,7 @@
 #include <QtGui/QTextLayout>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 namespace detail_qv_table_component_state {
@@ -31,6 +32,15 @@ const Json* metaList(const Json& meta, const char* key) {
     auto it = meta.find(key);
     if (it == meta.end() || !it->is_array() || it->empty()) return nullptr;
     return &*it;
+}
+
+// A stored column width or row height: a positive number held to its bounds.
+std::optional<double> storedSize(const Json& meta, const char* key, int index, double lo, double hi) {
+    const Json* list = metaList(meta, key);
+    if (!list || index < 0 || index >= int(list->size())) return std::nullopt;
+    const Json& v = (*list)[size_t(index)];
+    if (!v.is_number() || v.get<double>() <= 0) return std::nullopt;
+    return std::clamp(v.get<double>(), lo, hi);
 }
 
 // Lines a text takes at a width, times the cell's line height.
@@ -217,15 +227,8 @@ QColor QVTableComponentState::ink(double opacity) const {
 
 double QVTableComponentState::getColumnWidth(int col) const {
     if (columnWidthsOverride_ && col >= 0 && col < columnWidthsOverride_->size()) return columnWidthsOverride_->at(col);
-    if (node_) {
-        if (const Json* list = metaList(node_->tableMetadata(), table::metakey::kColumnWidths)) {
-            if (col >= 0 && col < int(list->size())) {
-                const Json& v = (*list)[size_t(col)];
-                if (v.is_number() && v.get<double>() > 0) return std::clamp(v.get<double>(), 60.0, 2000.0);
-            }
-        }
-    }
-    return 140;
+    if (!node_) return 140;
+    return storedSize(node_->tableMetadata(), table::metakey::kColumnWidths, col, 60.0, 2000.0).value_or(140);
 }
 
 QList<double> QVTableComponentState::getAllColumnWidths(int count) const {
@@ -236,15 +239,8 @@ QList<double> QVTableComponentState::getAllColumnWidths(int count) const {
 
 double QVTableComponentState::getRowHeight(int row) const {
     if (rowHeightsOverride_ && row >= 0 && row < rowHeightsOverride_->size()) return rowHeightsOverride_->at(row);
-    if (node_) {
-        if (const Json* list = metaList(node_->tableMetadata(), table::metakey::kRowHeights)) {
-            if (row >= 0 && row < int(list->size())) {
-                const Json& v = (*list)[size_t(row)];
-                if (v.is_number() && v.get<double>() > 0) return std::clamp(v.get<double>(), 28.0, 500.0);
-            }
-        }
-    }
-    return 36;
+    if (!node_) return 36;
+    return storedSize(node_->tableMetadata(), table::metakey::kRowHeights, row, 28.0, 500.0).value_or(36);
 }
 
 QList<double> QVTableComponentState::getAllRowHeights(int count) const {
