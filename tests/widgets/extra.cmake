@@ -24,3 +24,12 @@ add_test(NAME FindPanel.RegexErrorUnderXvfb
 set_tests_properties(FindPanel.RegexErrorUnderXvfb PROPERTIES
   ENVIRONMENT_MODIFICATION "QT_QUICK_BACKEND=unset:;QT_QPA_PLATFORM=set:xcb;LIBGL_ALWAYS_SOFTWARE=set:1"
   TIMEOUT 300)
+
+# The LaTeX preview pinned, dragged and zoomed to its largest on a real X
+# server; TESSIK_SAVE_GRABS=<folder> keeps the image.
+add_test(NAME LatexPreview.PinnedZoomedUnderXvfb
+  COMMAND xvfb-run -a -s "-screen 0 1600x900x24 -nolisten tcp" $<TARGET_FILE:tests_widgets>
+          --gtest_filter=PointerViewTest.LatexPanelPinsDragsAndZoomsWithinBounds)
+set_tests_properties(LatexPreview.PinnedZoomedUnderXvfb PROPERTIES
+  ENVIRONMENT_MODIFICATION "QT_QUICK_BACKEND=unset:;QT_QPA_PLATFORM=set:xcb;LIBGL_ALWAYS_SOFTWARE=set:1"
+  TIMEOUT 300)

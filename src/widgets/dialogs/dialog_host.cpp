@@ -165,6 +165,7 @@ QString DialogIcons::glyph(const QString& name) {
     // Code points of the Material Icons font, by its names and by the
     // shorter names the editor's menus use.
     static const QHash<QString, char32_t> kGlyphs{
+        {QStringLiteral("account_tree"), 0xe97a},
         {QStringLiteral("add"), 0xe145},
         {QStringLiteral("add_box"), 0xe146},
         {QStringLiteral("add_comment"), 0xe266},
@@ -262,6 +263,7 @@ QString DialogIcons::glyph(const QString& name) {
         {QStringLiteral("more_vert"), 0xe5d4},
         {QStringLiteral("north_east"), 0xf1e1},
         {QStringLiteral("note_add"), 0xe89c},
+        {QStringLiteral("open_in_new"), 0xe89e},
         {QStringLiteral("numbered_list"), 0xe242},
         {QStringLiteral("pen"), 0xe746},
         {QStringLiteral("print"), 0xe8ad},

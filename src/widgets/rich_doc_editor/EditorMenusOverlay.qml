@@ -2,7 +2,8 @@ import QtQuick
 import Tessik
 
 // The editor's floating pieces over the window: context menu and submenu,
-// selection toolbar, header field menu and slash menu. Places and rows come
+// selection toolbar, header field menu, slash menu, link menus and the card
+// over a hovered link. Places and rows come
 // from the model; taps go back to it.
 Item {
     id: overlay
@@ -689,6 +690,135 @@ Item {
                     prefix: "linkRow_"
                     rowHeight: 48
                     tap: function(id) { overlay.model.tapLinkMenuRow(id) }
+                }
+            }
+        }
+    }
+
+    // ---- The card over a hovered link (tooltip or note preview) --------------
+    // Drawn only: it takes no pointer, so hovering goes on below it.
+    Item {
+        id: linkCard
+        objectName: "linkCard"
+        readonly property var card: overlay.model.linkCard
+        readonly property real corner: card.preview ? 12 : 10
+        visible: card.visible === true
+        x: card.x || 0
+        y: card.y || 0
+        width: card.preview ? 320 : Math.min(380, tooltipRow.implicitWidth + 24)
+        height: card.preview ? Math.min(200, previewColumn.implicitHeight) : tooltipRow.implicitHeight + 20
+        z: 10
+
+        BoxShadow {
+            x: -boxMargin
+            y: -boxMargin
+            width: linkCard.width + 2 * boxMargin
+            height: linkCard.height + 2 * boxMargin
+            color: Qt.rgba(0, 0, 0, 0.12)
+            blurRadius: 18
+            offsetY: linkCard.card.preview ? 3 : 2
+            topLeftRadius: linkCard.corner
+            topRightRadius: linkCard.corner
+            bottomLeftRadius: linkCard.corner
+            bottomRightRadius: linkCard.corner
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: linkCard.corner
+            color: overlay.paper
+            border.width: 1
+            border.color: overlay.inkAt(linkCard.card.preview ? 0.1 : 0.18)
+            clip: true
+
+            Row {
+                id: tooltipRow
+                objectName: "linkTooltip"
+                visible: !linkCard.card.preview
+                x: 12
+                y: 10
+                spacing: 6
+                MaterialIcon {
+                    name: linkCard.card.icon || ""
+                    size: 14
+                    color: overlay.inkAt(0.75)
+                }
+                Text {
+                    objectName: "linkTooltipLabel"
+                    width: Math.min(implicitWidth, 380 - 24 - 20)
+                    text: linkCard.card.label || ""
+                    font.pixelSize: 12
+                    lineHeight: 1.2
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
+                    color: overlay.ink
+                }
+            }
+
+            Column {
+                id: previewColumn
+                objectName: "linkPreview"
+                visible: linkCard.card.preview === true
+                width: parent.width
+                Rectangle {
+                    width: parent.width
+                    height: 34
+                    color: overlay.inkAt(0.05)
+                    Row {
+                        x: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 6
+                        MaterialIcon {
+                            name: "link"
+                            size: 14
+                            color: overlay.inkAt(0.7)
+                        }
+                        Text {
+                            objectName: "linkPreviewTarget"
+                            width: linkCard.width - 24 - 20
+                            text: linkCard.card.target || ""
+                            font.pixelSize: 12
+                            font.weight: Font.DemiBold
+                            elide: Text.ElideRight
+                            color: overlay.ink
+                        }
+                    }
+                }
+                Flow {
+                    objectName: "linkPreviewTags"
+                    visible: (linkCard.card.tags || []).length > 0
+                    x: 12
+                    width: parent.width - 24
+                    topPadding: 8
+                    spacing: 6
+                    Repeater {
+                        model: linkCard.card.tags || []
+                        CachedTagChip {
+                            tagId: modelData
+                            fontSize: 11
+                        }
+                    }
+                }
+                Flickable {
+                    id: previewScroll
+                    x: 12
+                    width: parent.width - 24
+                    height: Math.min(contentHeight + 24, 200 - 34)
+                    contentHeight: previewText.implicitHeight
+                    topMargin: 12
+                    bottomMargin: 12
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    interactive: false
+                    Text {
+                        id: previewText
+                        objectName: "linkPreviewContent"
+                        width: previewScroll.width
+                        textFormat: Text.RichText
+                        wrapMode: Text.Wrap
+                        text: linkCard.card.content || ""
+                        color: linkCard.card.text || overlay.ink
+                    }
                 }
             }
         }

@@ -4,6 +4,7 @@
 #include "core/blocks/text_style_palettes.h"
 #include "core/editor/insert_menu.h"
 #include "utils/bilingual.h"
+#include "widgets/rich_doc_editor/link_preview_text.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include <cmath>
@@ -75,6 +76,7 @@ EditorMenusModel::EditorMenusModel(RichDocEditorState* state, QObject* parent) :
     if (state) connect(state, &RichDocEditorState::menusChanged, this, &EditorMenusModel::changed);
     wikiList_ = new WikiCompletionListModel(state, this);
     if (state) connect(state, &RichDocEditorState::linkDialogChanged, this, &EditorMenusModel::linkDialogChanged);
+    if (state) connect(state, &RichDocEditorState::linkCardChanged, this, &EditorMenusModel::linkCardChanged);
 }
 
 QColor EditorMenusModel::paper() const { return state_ ? state_->menuPaperColor() : QColor(Qt::white); }
@@ -311,4 +313,20 @@ QVariantList EditorMenusModel::linkMenuRows() const {
 void EditorMenusModel::tapLinkMenuRow(const QString& id) {
     if (!state_) return;
     state_->closeLinkMenu(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
+}
+
+QVariantMap EditorMenusModel::linkCard() const {
+    if (!state_ || !state_->linkCard()) return {{"visible", false}};
+    const auto& card = *state_->linkCard();
+    const QColor text = colorFromHex(state_->params().fontColorHex, Qt::black);
+    return {{"visible", true},
+            {"preview", card.preview},
+            {"x", card.topLeft.x()},
+            {"y", card.topLeft.y()},
+            {"label", card.label},
+            {"icon", card.icon},
+            {"target", card.target},
+            {"tags", card.tags},
+            {"content", card.preview ? linkPreviewRichText(card.content, text, ink()) : QString()},
+            {"text", text}};
 }

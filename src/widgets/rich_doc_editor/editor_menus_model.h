@@ -53,6 +53,7 @@ class EditorMenusModel : public QObject {
     Q_PROPERTY(QRectF linkMenuBox READ linkMenuBox NOTIFY changed)
     Q_PROPERTY(QVariantList linkMenuRows READ linkMenuRows NOTIFY changed)
     Q_PROPERTY(QObject* linkDialog READ linkDialog NOTIFY linkDialogChanged)
+    Q_PROPERTY(QVariantMap linkCard READ linkCard NOTIFY linkCardChanged)
 public:
     explicit EditorMenusModel(RichDocEditorState* state, QObject* parent = nullptr);
 
@@ -92,6 +93,10 @@ public:
     bool linkMenuVisible() const;
     QRectF linkMenuBox() const;
     QVariantList linkMenuRows() const;
+    // The card over a hovered link: "visible", "preview" (else the tooltip),
+    // "x", "y" (overlay), "label", "icon", "target", "tags", "content" (the
+    // preview as rich text) and "text" (the note's text colour).
+    QVariantMap linkCard() const;
     // A row of the link menu; empty closes it without a choice.
     Q_INVOKABLE void tapLinkMenuRow(const QString& id);
 
@@ -116,6 +121,7 @@ public:
 
 Q_SIGNALS:
     void linkDialogChanged();
+    void linkCardChanged();
     void changed();
     void customFontSizeRequested();
     void startNumberRequested(const QString& initialText);

@@ -13,6 +13,8 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_layers.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_math_dialog.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
+#include "widgets/rich_doc_editor/latex_preview_panel.h"
+#include "widgets/rich_doc_editor/editor_magnifier.h"
 #include "widgets/toolbar/find_replace_panel.h"
 
 #include <QtCore/QVariantAnimation>
@@ -22,6 +24,8 @@
 #include <QtGui/QInputMethod>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QNativeGestureEvent>
+#include <QtGui/QWheelEvent>
 #include <QtQuick/QQuickWindow>
 
 RichDocEditor::RichDocEditor(QQuickItem* parent) : QQuickItem(parent) {
@@ -77,6 +81,9 @@ RichDocEditor::~RichDocEditor() {
     delete findPanel_;
     findPanel_ = nullptr;
     delete menusOverlay_.data();
+    // The panel lives in the window's content and points at the state.
+    delete latexPanelItem_.data();
+    delete latexDismissLayer_.data();
     // Teardown closes the menus; nothing of this item may answer (it would
     // make the overlay again in a window that is going).
     if (state_) disconnect(state_.get(), nullptr, this, nullptr);
@@ -140,11 +147,15 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
         if (window()) window()->update();
     });
     connect(s, &RichDocEditorState::focusRequested, this, [this] { surface_->forceActiveFocus(); });
+    surface_->setContentCursorDelegates(s->contentCursorDelegates());
+    connect(s, &RichDocEditorState::mouseCursorChanged, this, [this] { surface_->setDefaultCursor(state_->mouseCursor()); });
+    connect(s, &RichDocEditorState::latexPanelChanged, this, [this] { updateLatexPanel(); });
     findModel_ = new FindReplacePanelModel(s, this);
     menusModel_ = new EditorMenusModel(s, this);
     connect(s, &RichDocEditorState::menusChanged, this, [this] { updateMenusOverlay(); });
     connect(s, &RichDocEditorState::wikiCompletionChanged, this, [this] { updateMenusOverlay(); });
     connect(s, &RichDocEditorState::linkDialogChanged, this, [this] { updateMenusOverlay(); });
+    connect(s, &RichDocEditorState::linkCardChanged, this, [this] { updateMenusOverlay(); });
     installStartNumberDialog();
     connect(s, &RichDocEditorState::findStateChanged, this, [this] { updateFindPanel(); });
     s->setDueDatePicker([this](std::optional<QDateTime> due, std::optional<int> minutes) {
@@ -376,20 +387,84 @@ void RichDocEditor::onFrameSwapped() {
 }
 
 bool RichDocEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == surface_ && state_ && filterPointerEvent(event)) return true;
     if (watched == surface_ && state_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        state_->setModifierKeys(key->modifiers().testFlag(Qt::ControlModifier), key->modifiers().testFlag(Qt::MetaModifier));
+        // The modifier key's own event may not carry its flag yet (or still carry it).
+        const bool press = event->type() == QEvent::KeyPress;
+        bool control = key->modifiers().testFlag(Qt::ControlModifier);
+        bool meta = key->modifiers().testFlag(Qt::MetaModifier);
+        if (key->key() == Qt::Key_Control) control = press;
+        if (key->key() == Qt::Key_Meta) meta = press;
+        state_->setModifierKeys(control, meta);
         if (event->type() == QEvent::KeyPress) state_->noteUserInput();
     }
     return QQuickItem::eventFilter(watched, event);
 }
 
 void RichDocEditor::mousePressEvent(QMouseEvent* event) {
+    // Taken so that the release, which opens the menus, comes here.
     if (event->button() != Qt::RightButton || !state_) return QQuickItem::mousePressEvent(event);
-    refreshOverlayGeometry();
-    state_->handleSecondaryClick(event->globalPosition());
     event->accept();
 }
+
+void RichDocEditor::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::RightButton || !state_) return QQuickItem::mouseReleaseEvent(event);
+    refreshOverlayGeometry();
+    state_->onContentSecondaryClick(event->globalPosition());
+    event->accept();
+}
+
+bool RichDocEditor::filterPointerEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::HoverMove:
+    case QEvent::HoverEnter: {
+        const auto* hover = static_cast<QHoverEvent*>(event);
+        state_->onContentHover(surface_->mapToGlobal(hover->position()));
+        return false;
+    }
+    case QEvent::MouseButtonPress:
+        state_->onContentPointerDown();
+        return false;
+    case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) state_->onContentPointerUp(mouse->globalPosition());
+        return false;
+    }
+    case QEvent::Wheel: {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        // Positive is downwards, as the page zoom reads it.
+        const double dy = !wheel->pixelDelta().isNull() ? -wheel->pixelDelta().y() : -wheel->angleDelta().y() / 120.0 * 60;
+        if (!state_->onPointerScrollSignal(dy)) return false;
+        event->accept();
+        return true;
+    }
+    case QEvent::NativeGesture: {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        gesture->accept();
+        switch (gesture->gestureType()) {
+        case Qt::BeginNativeGesture:
+            gestureScale_ = 1.0;
+            state_->onPanZoomStart();
+            return true;
+        case Qt::ZoomNativeGesture:
+            gestureScale_ *= 1.0 + gesture->value();
+            state_->onPanZoomUpdate(gestureScale_);
+            return true;
+        case Qt::EndNativeGesture:
+            state_->onPanZoomEnd();
+            gestureScale_ = 1.0;
+            return true;
+        default:
+            return false;
+        }
+    }
+    default:
+        return false;
+    }
+}
+
+QObject* RichDocEditor::nearestOverlay() const { return window() ? window()->contentItem() : nullptr; }
 
 bool RichDocEditor::hasPosition() const { return surface_ && surface_->editor(); }
 double RichDocEditor::offset() const { return surface_ ? surface_->contentY() : 0.0; }
@@ -439,4 +514,44 @@ std::optional<QRectF> RichDocEditor::nodeGlobalRect(const QString& nodeId) {
 std::optional<QRectF> RichDocEditor::editorGlobalRect() const {
     if (!surface_ || !window() || surface_->width() <= 0 || surface_->height() <= 0) return std::nullopt;
     return QRectF(surface_->mapToGlobal(QPointF(0, 0)), surface_->size());
+}
+
+QQuickItem* RichDocEditor::latexDismissLayer() const { return latexDismissLayer_; }
+LatexPreviewPanelItem* RichDocEditor::latexPanelItem() const { return latexPanelItem_; }
+
+void RichDocEditor::updateLatexPanel() {
+    QQuickItem* overlay = window() ? window()->contentItem() : nullptr;
+    const bool show = state_ && state_->latexPanel() && overlay;
+    const bool layer = show && !state_->latexPreviewPinned_;
+    // Removed after the event that closed them: the dismiss layer may be in
+    // its own press.
+    auto drop = [](auto& pointer) {
+        QQuickItem* item = pointer.data();
+        pointer = nullptr;
+        if (!item) return;
+        item->setVisible(false);
+        item->setParentItem(nullptr);
+        item->deleteLater();
+    };
+    if (!layer) drop(latexDismissLayer_);
+    if (!show) {
+        drop(latexPanelItem_);
+        return;
+    }
+    if (layer && !latexDismissLayer_) {
+        latexDismissLayer_ = new LatexPreviewDismissLayer(state_.get(), overlay);
+        latexDismissLayer_->setZ(999);
+    }
+    if (latexDismissLayer_) latexDismissLayer_->setSize(overlay->size());
+    if (!latexPanelItem_) {
+        latexPanelItem_ = new LatexPreviewPanelItem(state_.get(), formulas_, overlay);
+        latexPanelItem_->setZ(1000);
+    }
+    latexPanelItem_->sync(overlay->size());
+}
+
+EditorMagnifierItem* RichDocEditor::buildCustomMagnifier(QQuickItem* parent) {
+    const QString paper = state_ ? state_->params().paperColorHex : QString();
+    const QString font = state_ ? state_->params().fontColorHex : QString();
+    return new EditorMagnifierItem(inkColorFor(paper, font), colorFromHex(paper, Qt::white), parent);
 }

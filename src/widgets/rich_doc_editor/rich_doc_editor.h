@@ -26,6 +26,9 @@ class FindReplacePanelModel;
 class EditorMenusModel;
 class QQmlEngine;
 class QVariantAnimation;
+class LatexPreviewPanelItem;
+class EditorMagnifierItem;
+class LatexPreviewDismissLayer;
 
 class RichDocEditor : public QQuickItem, private EditorScrollPort, private EditorLayoutPort {
     Q_OBJECT
@@ -58,6 +61,7 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     // EditorScrollPort
@@ -72,6 +76,10 @@ private:
     std::optional<QRectF> editorGlobalRect() const override;
     std::optional<docedit::DocumentPosition> positionAtGlobal(const QPointF& global) override;
     std::optional<QRectF> nodeGlobalRect(const QString& nodeId) override;
+    QObject* nearestOverlay() const override;
+    // Pointer layers over the content and the scrolling editor; true when
+    // the event was claimed.
+    bool filterPointerEvent(QEvent* event);
 
     // Stylesheet, builders, input role and paddings from the state.
     void applyBody();
@@ -116,4 +124,15 @@ private:
     QPointer<QQuickItem> menusOverlay_;
     // Only for an editor made outside any QML engine (tools, tests).
     std::unique_ptr<QQmlEngine> ownEngine_;
+    // A trackpad zoom gesture's scale since it began.
+    double gestureScale_ = 1.0;
+    // The LaTeX preview panel while it shows (rich_doc_editor_latex_panel.cpp).
+    QPointer<LatexPreviewPanelItem> latexPanelItem_;
+    QPointer<LatexPreviewDismissLayer> latexDismissLayer_;
+    void updateLatexPanel();
+public:
+    // The magnifier for touch selection handles, in this note's paper and ink.
+    EditorMagnifierItem* buildCustomMagnifier(QQuickItem* parent);
+    LatexPreviewPanelItem* latexPanelItem() const;
+    QQuickItem* latexDismissLayer() const;
 };

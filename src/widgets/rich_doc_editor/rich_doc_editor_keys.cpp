@@ -90,11 +90,20 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
     using namespace detail_rich_doc_editor_keys;
     if (e.type != docedit::KeyEventInfo::Type::Repeat) {
         const bool down = e.type == docedit::KeyEventInfo::Type::Down;
-        if (e.key == Qt::Key_Control) ctrlHeld_ = down;
-        if (e.key == Qt::Key_Meta) metaHeld_ = down;
+        if (e.key == Qt::Key_Control) ctrlHeld_ = controlKeyDown_ = down;
+        if (e.key == Qt::Key_Meta) metaHeld_ = metaKeyDown_ = down;
+        // Over a link the hand shows while the key that opens it is held.
+        if ((e.key == Qt::Key_Control || e.key == Qt::Key_Meta) && isPointerOverLink_ && !isFormatPainterArmed()) {
+            scheduleCursorUpdate(controlKeyDown_ || metaKeyDown_ ? Qt::PointingHandCursor : Qt::IBeamCursor);
+        }
     }
     if (e.type == docedit::KeyEventInfo::Type::Down && e.key == Qt::Key_Escape && isLinkPreviewShowing()) {
         dismissLinkPreview();
+        return true;
+    }
+    // An unpinned LaTeX preview closes as its close button does.
+    if (e.type == docedit::KeyEventInfo::Type::Down && e.key == Qt::Key_Escape && latexPanel_ && !latexPreviewPinned_) {
+        closeLatexPanel();
         return true;
     }
     if (!focused_ || e.type != docedit::KeyEventInfo::Type::Down || !editor_) return false;

@@ -173,9 +173,8 @@ void RichDocEditorState::updateParams(RichDocEditorParams next) {
         if (params_.controller) params_.controller->attach(this);
     }
     if (params_.initialMarkdown != old.initialMarkdown && !acceptOutsideMarkdown()) return;
-    if (params_.headerNode && old.headerNode && !params_.headerNode->hasEquivalentContent(*old.headerNode) && document_ &&
-        document_->contains(blocks::kVirtualHeaderId)) {
-        document_->replaceNode(blocks::kVirtualHeaderId, params_.headerNode);
+    if (params_.headerNode && old.headerNode && !params_.headerNode->hasEquivalentContent(*old.headerNode)) {
+        updateVirtualHeaderNode(params_.headerNode);
     }
 }
 
@@ -243,6 +242,10 @@ void RichDocEditorState::dispose() {
     selectionRectTimer_.reset();
     toastTimer_.reset();
     toast_.reset();
+    // Pinned or not, the LaTeX panel goes with the editor.
+    latexPanel_.reset();
+    latexPreviewOpen_ = false;
+    latexPreviewPinned_ = false;
     stopPolling();
     if (params_.controller) params_.controller->detach(this);
     for (const auto& c : std::as_const(documentConnections_)) QObject::disconnect(c);

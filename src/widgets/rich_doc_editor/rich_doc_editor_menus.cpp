@@ -333,24 +333,7 @@ void RichDocEditorState::runHeaderFieldMenuAction(const QString& id) {
     if (id == QLatin1String("selectAll")) headerBuilder_->headerFieldSelectAll();
 }
 
-void RichDocEditorState::handleSecondaryClick(const QPointF& globalPosition) {
-    if (std::exchange(blockHandledSecondaryClick_, false)) return;
-    if (!mounted_) return;
-    if (headerBuilder_ && headerBuilder_->focusHeaderFieldAt(globalPosition)) {
-        showHeaderFieldContextMenuAt(globalPosition);
-        return;
-    }
-    ensureFocus();
-    contextMenuOpen_ = true;
-    removeSelectionToolbarWys();
-    QPointer<RichDocEditorState> self(this);
-    post(
-        [self] {
-            if (self) self->contextMenuOpen_ = false;
-        },
-        Ms(500));
-    showWysContextMenuAt(globalPosition);
-}
+void RichDocEditorState::handleSecondaryClick(const QPointF& globalPosition) { onContentSecondaryClick(globalPosition); }
 
 void RichDocEditorState::closeMenusForTeardown() {
     closeAllContextMenus();

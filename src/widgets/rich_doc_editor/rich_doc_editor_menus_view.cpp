@@ -32,7 +32,7 @@ void RichDocEditor::updateMenusOverlay(bool force) {
     if (!state_ || !menusModel_ || menusOverlay_ || !window()) return;
     const bool anything = force || state_->contextMenu() || state_->headerFieldMenu() || state_->slashMenu_.showing ||
                           state_->selectionToolbarShown() || state_->wikiCompletion().showing ||
-                          state_->linkDialog() || state_->linkMenuOpen();
+                          state_->linkDialog() || state_->linkMenuOpen() || state_->linkCard();
     if (!anything) return;
     QQmlComponent component(viewEngine(), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/rich_doc_editor/EditorMenusOverlay.qml")));
     if (!component.isReady()) {
@@ -53,6 +53,7 @@ void RichDocEditor::updateMenusOverlay(bool force) {
     refreshOverlayGeometry();
     // The model's values were read before the overlay existed.
     Q_EMIT menusModel_->changed();
+    Q_EMIT menusModel_->linkCardChanged();
 }
 
 void RichDocEditor::installStartNumberDialog() {

@@ -87,7 +87,6 @@ void RichDocEditorState::computeAndReportSelectionRect() {
     updateSelectionToolbarWys(spanned);
 }
 
-bool RichDocEditorState::maybeShowLatexPreview(const QRectF&) { return false; }
 
 void RichDocEditorState::syncFormattingToController() {
     using namespace detail_rich_doc_editor_selection;
@@ -165,8 +164,5 @@ void RichDocEditorState::showEditorToast(const QString& message, const QString& 
 
 void RichDocEditorState::insertLink() { insertUniversalLink(); }
 void RichDocEditorState::insertUniversalLink() { auto running = insertUniversalLinkAsync(); }
-void RichDocEditorState::scrollToBlockById(const QString&) {}
-void RichDocEditorState::scrollToTaskByText(const QString&) {}
-void RichDocEditorState::scrollToHeaderByIndex(int) {}
 QStringList RichDocEditorState::getCanvasLabelsFromOutside() const { return {}; }
 bool RichDocEditorState::addAiCanvasDataFromOutside(const QVariantMap&) { return false; }

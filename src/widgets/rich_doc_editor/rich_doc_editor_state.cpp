@@ -104,8 +104,13 @@ void RichDocEditorState::setEditorFocused(bool focused) {
 void RichDocEditorState::noteUserInput() { lastUserInputAt_ = nowMs(); }
 
 void RichDocEditorState::setModifierKeys(bool control, bool meta) {
+    const bool changed = controlKeyDown_ != control || metaKeyDown_ != meta;
     controlKeyDown_ = control;
     metaKeyDown_ = meta;
+    // Over a link the hand shows while the key that opens it is held.
+    if (changed && isPointerOverLink_ && !isFormatPainterArmed()) {
+        scheduleCursorUpdate(control || meta ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    }
 }
 
 void RichDocEditorState::noteFormatToggle() { lastFormatToggleAt_ = nowMs(); }

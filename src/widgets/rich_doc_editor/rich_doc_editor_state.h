@@ -13,10 +13,12 @@
 #include "core/doc_editor/editor.h"
 #include "core/doc_editor/keyboard.h"
 #include "core/links/wiki_completion.h"
+#include "widgets/rich_doc_editor/framework/content_cursor_delegate.h"
 #include "widgets/rich_doc_editor/tessik_ime_delta_interceptor.h"
 #include "utils/clock.h"
 #include "platform/platform_undo.h"
 #include "utils/timer_source.h"
+#include "core/editor/block_move.h"
 #include "core/editor/editor_menus.h"
 #include "core/editor/editor_typography.h"
 #include "core/editor/format_painter_manager.h"
@@ -80,6 +82,8 @@ public:
     // box in global coordinates; none where the view cannot tell.
     virtual std::optional<docedit::DocumentPosition> positionAtGlobal(const QPointF&) { return std::nullopt; }
     virtual std::optional<QRectF> nodeGlobalRect(const QString&) { return std::nullopt; }
+    // The overlay nearest to the editor (the window's content); null without one.
+    virtual QObject* nearestOverlay() const { return nullptr; }
 };
 
 // A change signal that carries no value: the viewport moved or the document
@@ -287,7 +291,7 @@ public:
     bool contextMenuOpen_ = false;
     // The LaTeX preview may claim the caret rectangle; true when it did.
     virtual bool maybeShowLatexPreview(const QRectF& caretRect);
-    virtual void dismissLatexPreview() {}
+    virtual void dismissLatexPreview();
     bool latexPreviewOpen_ = false;
     bool latexPreviewPinned_ = false;
     std::optional<docedit::DocumentPosition> getFirstBodyPosition() const;
@@ -1020,6 +1024,112 @@ public:
     QStringList recentHighlightColors_;
     QStringList recentTextColors_;
 
+    // ---- Pointer over the content (rich_doc_editor_pointer.cpp) ------------
+    // Hover: the link cards (onLinkHover) and the pointer shape.
+    void onContentHover(const QPointF& globalPosition);
+    void onContentPointerDown();
+    void onContentPointerUp(const QPointF& globalPosition);
+    void onContentSecondaryClick(const QPointF& globalPosition);
+    // Trackpad pan-and-zoom and pointer signals over the scrolling editor;
+    // the signal forms answer true when they claimed the event.
+    void onPanZoomStart();
+    void onPanZoomUpdate(double scaleSinceStart);
+    void onPanZoomEnd();
+    bool onPointerScrollSignal(double verticalDelta);
+    bool onPointerScaleSignal(double scale);
+    static constexpr double kPinchThreshold = 0.005;
+    // Applied after the frame; many requests in one frame apply the last.
+    void scheduleCursorUpdate(Qt::CursorShape cursor);
+    Qt::CursorShape mouseCursor() const { return mouseCursor_; }
+    bool isPositionOverHeaderNode(const QPointF& globalPosition) const;
+    // The touch selection controls' magnifiers (two touch styles); when
+    // neither shows, the selection toolbar is placed again after the frame.
+    void onMagnifierVisibilityChanged(bool firstVisible, bool secondVisible);
+    // Pointer shapes the surface asks for a hovered position, in this order.
+    QList<docedit::ContentCursorDelegate*> contentCursorDelegates();
+
+    // ---- Embedded-block hooks and the virtual header (rich_doc_editor_hooks.cpp)
+    void setSuppressEditorCaret(bool value);
+    void anchorSelectionToNode(const QString& nodeId, bool after);
+    void embeddedFocusTaken();
+    void handleEmbeddedFocusReturn();
+    bool embeddedEditingActive() const { return embeddedEditingActive_; }
+    using EmbeddedMenuCallback = std::function<QCoro::Task<>(QPointF globalPosition)>;
+    void registerEmbeddedBlockMenu(const QString& blockId, EmbeddedMenuCallback callback);
+    const QHash<QString, EmbeddedMenuCallback>& embeddedBlockMenus() const { return embeddedBlockMenus_; }
+    void cancelEmbeddedScrollPin();
+    void pinFromEmbeddedPointerDown() {}
+    int embeddedScrollPinSeq() const { return embeddedScrollPinSeq_; }
+    void deleteBlockFromEmbedded(const QString& blockId);
+    QCoro::Task<std::optional<QString>> replaceEmbeddedImage(QString source, QString nodeId);
+    QCoro::Task<std::optional<QString>> importEmbeddedImage(QString source);
+    QCoro::Task<std::optional<QByteArray>> embeddedAttachmentBytes(QString resourceId);
+    void openEmbeddedAttachment(const QString& resourceId);
+    void openReferenceLink(const std::optional<QString>& target);
+    // Drawings read these whenever they need them: always the present values.
+    struct DrawingSettingsGetters {
+        std::function<QString()> noteId, lineColor, lineStyle, paperStyle, paperColorHex, none;
+    };
+    DrawingSettingsGetters drawingSettingsGetters();
+    int virtualHeaderOffsetValue() const { return virtualHeaderOffset(); }
+    NoteHeaderComponentBuilder* findHeaderBuilder() const;
+    void updateVirtualHeaderNode(const docedit::NodePtr& node);
+    void notifyViewportChanged();
+    // The block drag's and the move engine's view of this editor, made on first use.
+    BlockDragLayoutProvider& dragLayoutProvider();
+    BlockMoveContext& blockMoveCtx();
+
+    // ---- Wiki renames and scrolling to blocks (rich_doc_editor_wiki_rename.cpp)
+    void updateWikiLinkTargets(const QString& oldTitle, const QString& newTitle);
+    // The target block of each finder; none when nothing matches.
+    std::optional<QString> findBlockForScrollId(const QString& id) const;
+    std::optional<QString> findBlockForTaskText(const QString& text) const;
+    std::optional<QString> findHeadingByIndex(int index) const;
+    // Caret at the block's start after the frame, scrolled 60 below the top.
+    void revealBlock(const QString& nodeId);
+
+    // ---- LaTeX preview (rich_doc_editor_latex_preview.cpp) ------------------
+    struct LatexSource {
+        QString source;
+        bool isBlock = false;
+    };
+    // The formula at the selection, none where none is previewed.
+    std::optional<LatexSource> findLatexAtSelection() const;
+    // Display ("$$…$$") or inline ("$…$") formulas of a line, in text order
+    // per kind; end is one past the closing sign.
+    struct LatexMatch {
+        int start = 0;
+        int end = 0;
+        QString source;
+        bool isDisplay = false;
+    };
+    static QList<LatexMatch> latexFormulaMatches(const QString& text, bool display);
+    void scheduleLatexOverlayShow(const QRectF& rect, const QString& source, bool isBlock);
+    void showLatexOverlay(const QRectF& rect, const QString& source, bool isBlock);
+    void dismissLatex();
+    struct LatexPanel {
+        QRectF caretRect;
+        QString source;
+        bool isBlock = false;
+        QColor surface;
+        QColor ink;
+    };
+    const std::optional<LatexPanel>& latexPanel() const { return latexPanel_; }
+    // The panel's box for a window of this size.
+    QRectF latexPanelBox(const QSizeF& window) const;
+    void closeLatexPanel();
+    void toggleLatexPin(const QSizeF& window);
+    void dragLatexPanel(const QPointF& delta);
+    // Zoom steps: Control or Command with the wheel, and pinches.
+    void zoomLatexByWheel(double verticalDelta);
+    void zoomLatexByScale(double scale);
+    bool latexShowScheduled_ = false;
+    std::optional<QRectF> pendingLatexRect_;
+    std::optional<QString> pendingLatexSource_;
+    bool pendingLatexIsBlock_ = false;
+    QPointF latexPreviewPosition_{-1, -1};
+    double latexPreviewScale_ = 1.0;
+
 Q_SIGNALS:
     // The context menu, header field menu, slash menu or toolbar changed.
     void menusChanged();
@@ -1050,6 +1160,9 @@ Q_SIGNALS:
     void findStateChanged();
     // The find field takes the keyboard with its text selected.
     void findFieldFocusRequested();
+    // The pointer shape over the content changed (once per frame at most).
+    void mouseCursorChanged();
+    void latexPanelChanged();
 
 private:
     // Runs `fn` from the event loop after `delay` (0: as a queued task).
@@ -1181,4 +1294,17 @@ private:
     bool skipNextWikiTriggerCheck_ = false;
     QCoro::Task<> fetchWikiBlockCandidates(quint64 request, QString title, bool blockMode, QString query,
                                            bool isOpenNote);
+
+    Qt::CursorShape mouseCursor_ = Qt::IBeamCursor;
+    std::optional<Qt::CursorShape> pendingMouseCursor_;
+    bool cursorUpdateScheduled_ = false;
+    std::unique_ptr<docedit::ContentCursorDelegate> formatPainterCursorDelegate_;
+    std::unique_ptr<docedit::ContentCursorDelegate> imageCursorDelegate_;
+    std::unique_ptr<docedit::ContentCursorDelegate> noteHeaderCursorDelegate_;
+    bool embeddedEditingActive_ = false;
+    QHash<QString, EmbeddedMenuCallback> embeddedBlockMenus_;
+    int embeddedScrollPinSeq_ = 0;
+    std::optional<LatexPanel> latexPanel_;
+    std::unique_ptr<BlockDragLayoutProvider> dragLayoutProvider_;
+    std::unique_ptr<BlockMoveContext> blockMoveCtx_;
 };

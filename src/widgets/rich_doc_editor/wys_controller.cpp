@@ -354,6 +354,11 @@ void WysController::findAll(const QString& query) {
 int WysController::findNext() { return state_ ? state_->navigateMatch(1) : 0; }
 int WysController::findPrev() { return state_ ? state_->navigateMatch(-1) : 0; }
 
+void WysController::updateWikiLinkTargets(const QString& oldTitle, const QString& newTitle) {
+    if (!mountedEditor()) return;
+    state_->updateWikiLinkTargets(oldTitle, newTitle);
+}
+
 // ---- Scrolling and focus ----------------------------------------------------------
 
 void WysController::scrollToBlockById(const QString& id) {

@@ -114,6 +114,9 @@ public:
     // Links the occurrence-th unlinked match of the text (case-insensitive,
     // counted across the document from 0) to a wiki target.
     bool addWikiLinkToText(const QString& text, int occurrence, const QString& target);
+    // A note was renamed: links to the old title follow the new one (also
+    // their shown text where it was the old title); the draft goes at once.
+    Q_INVOKABLE void updateWikiLinkTargets(const QString& oldTitle, const QString& newTitle);
 
     // ---- Clipboard, history, find --------------------------------------------
     QCoro::Task<> paste();

@@ -8,8 +8,10 @@
 // compile ("zh" for the Chinese interface). "due" gives the first task of
 // the note a due date a day ago. "table" shows a note with a table in use:
 // header row, zebra rows, a merged region, tick boxes, formulas, inline
-// maths, an image cell, colours, the headers and a selection.
+// maths, an image cell, colours, the headers and a selection. "latex" shows
+// a pinned, zoomed LaTeX preview.
 #include "core/doc_codec/node_serializer.h"
+#include "core/doc_editor/edit_requests.h"
 #include "core/blocks/block_side_data.h"
 #include "core/table/qv_table_node.h"
 #include "widgets/table/qv_table_grid_item.h"
@@ -350,6 +352,22 @@ int main(int argc, char** argv) {
                 s->activeCol_ = 3;
                 grid->rebuild();
             }
+        });
+    }
+    // "latex" puts the caret in a formula written as source, pins its
+    // preview and zooms it in.
+    if (args.contains(QStringLiteral("latex"))) {
+        QTimer::singleShot(800, editor, [editor] {
+            RichDocEditorState* s = editor->state();
+            auto line = para(QStringLiteral("latex-line"), AttributedText(QStringLiteral("Area of a circle: $A = \\pi r^2$ on paper.")));
+            s->editor()->execute(docedit::request<docedit::InsertNodeAtIndexRequest>(2, line));
+            s->setSelection(docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(line->id(), 22)));
+            s->computeAndReportSelectionRect();
+        });
+        QTimer::singleShot(1300, editor, [editor, &window] {
+            RichDocEditorState* s = editor->state();
+            s->toggleLatexPin(window.size());
+            for (int i = 0; i < 5; ++i) s->zoomLatexByWheel(-1);
         });
     }
     // "bottom" shows the end of the note once it has loaded.

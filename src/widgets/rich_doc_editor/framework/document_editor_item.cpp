@@ -610,9 +610,50 @@ bool DocumentEditorItem::sendPointer(const QString& nodeId, ComponentPointerEven
     ensureTops();
     const QPointF local = itemToDocument(itemPoint) - QPointF(0, tops_[i]);
     const bool used = e->component->pointerEvent({type, local, button});
-    if (type == ComponentPointerEvent::Type::Move) setCursor(e->component->cursorAt(local));
     update();
     return used;
+}
+
+void DocumentEditorItem::setContentCursorDelegates(QList<ContentCursorDelegate*> delegates) {
+    for (const auto& c : cursorDelegateConnections_) QObject::disconnect(c);
+    cursorDelegateConnections_.clear();
+    cursorDelegates_.clear();
+    for (ContentCursorDelegate* d : delegates) {
+        if (!d) continue;
+        cursorDelegates_ << QPointer<ContentCursorDelegate>(d);
+        cursorDelegateConnections_ << connect(d, &ContentCursorDelegate::changed, this, [this] { refreshHoverCursor(); });
+    }
+    refreshHoverCursor();
+}
+
+void DocumentEditorItem::setDefaultCursor(Qt::CursorShape shape) {
+    if (defaultCursor_ == shape) return;
+    defaultCursor_ = shape;
+    refreshHoverCursor();
+}
+
+void DocumentEditorItem::refreshHoverCursor() {
+    if (!hoverPoint_ || !editor_) {
+        setCursor(defaultCursor_);
+        return;
+    }
+    const QPointF docPoint = itemToDocument(*hoverPoint_);
+    const auto position = positionAt(docPoint);
+    for (const auto& d : cursorDelegates_) {
+        if (!d) continue;
+        if (const auto shape = d->cursorForContentHover(editor_->document(), position)) {
+            setCursor(*shape);
+            return;
+        }
+    }
+    Qt::CursorShape shape = Qt::IBeamCursor;
+    const QString id = nodeIdAt(*hoverPoint_);
+    const int i = id.isEmpty() ? -1 : editor_->document().indexOf(id);
+    if (Entry* e = i >= 0 ? realize(i) : nullptr) {
+        ensureTops();
+        shape = e->component->cursorAt(docPoint - QPointF(0, tops_[i]));
+    }
+    setCursor(shape == Qt::IBeamCursor ? defaultCursor_ : shape);
 }
 
 void DocumentEditorItem::hoverMoveEvent(QHoverEvent* event) {
@@ -620,11 +661,14 @@ void DocumentEditorItem::hoverMoveEvent(QHoverEvent* event) {
     if (id != hoveredNodeId_) sendPointer(hoveredNodeId_, ComponentPointerEvent::Type::Leave, event->position());
     hoveredNodeId_ = id;
     sendPointer(id, ComponentPointerEvent::Type::Move, event->position());
+    hoverPoint_ = event->position();
+    refreshHoverCursor();
 }
 
 void DocumentEditorItem::hoverLeaveEvent(QHoverEvent* event) {
     sendPointer(hoveredNodeId_, ComponentPointerEvent::Type::Leave, event->position());
     hoveredNodeId_.clear();
+    hoverPoint_.reset();
 }
 
 void DocumentEditorItem::mousePressEvent(QMouseEvent* event) {

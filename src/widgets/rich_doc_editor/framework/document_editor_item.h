@@ -9,6 +9,9 @@
 // and rebuilt only when their view model changes.
 #include "core/doc_editor/keyboard.h"
 #include "widgets/rich_doc_editor/framework/components.h"
+#include "widgets/rich_doc_editor/framework/content_cursor_delegate.h"
+
+#include <QtCore/QPointer>
 
 #include <QtQuick/QQuickPaintedItem>
 
@@ -48,6 +51,12 @@ public:
     using OverlayPainter = std::function<void(QPainter*, const QRectF& visibleDocRect)>;
     void setOverlayPainters(QList<OverlayPainter> painters) { overlays_ = std::move(painters); update(); }
     void setCaretHidden(bool hidden);
+    // Pointer shape over the content: the delegates first (not owned), then a
+    // component's own shape; where the component answers the plain text
+    // shape, the default cursor (the owner's choice: text, arrow, hand).
+    void setContentCursorDelegates(QList<ContentCursorDelegate*> delegates);
+    void setDefaultCursor(Qt::CursorShape shape);
+    Qt::CursorShape defaultCursor() const { return defaultCursor_; }
     // Builds every component again (an inline formula finished typesetting).
     void invalidateComponents();
     // A live component whose item changed height: measure it again, keep it.
@@ -133,6 +142,8 @@ private:
     bool sendPointer(const QString& nodeId, ComponentPointerEvent::Type type, const QPointF& itemPoint,
                      Qt::MouseButton button = Qt::NoButton);
     QString nodeIdAt(const QPointF& itemPoint);
+    // The pointer shape at the last hover position.
+    void refreshHoverCursor();
 
     Editor* editor_ = nullptr;
     std::unique_ptr<ImeInputClient> ime_;
@@ -157,6 +168,10 @@ private:
     QString hoveredNodeId_;
     QString inputRole_;
     QMetaObject::Connection frameConnection_;
+    QList<QPointer<ContentCursorDelegate>> cursorDelegates_;
+    QList<QMetaObject::Connection> cursorDelegateConnections_;
+    Qt::CursorShape defaultCursor_ = Qt::IBeamCursor;
+    std::optional<QPointF> hoverPoint_;
 };
 
 }  // namespace docedit

@@ -1,0 +1,175 @@
+#include "widgets/rich_doc_editor/rich_doc_editor_block_drag.h"
+
+#include "core/blocks/virtual_nodes.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+
+#include <QtCore/QPointer>
+
+#include <algorithm>
+
+namespace detail_rich_doc_editor_block_drag {
+
+constexpr double kEdgeMargin = 48;
+
+QString blockTypeId(const docedit::DocumentNode& node) {
+    const auto a = node.metadata().value(QStringLiteral("blockType")).value<docedit::AttributionPtr>();
+    return a ? a->id() : QString();
+}
+
+}  // namespace detail_rich_doc_editor_block_drag
+
+QObject* BlockDragLayoutProviderImpl::overlay() const {
+    return state_.layoutPort() ? state_.layoutPort()->nearestOverlay() : nullptr;
+}
+
+EditorScrollPort* BlockDragLayoutProviderImpl::scrollController() const { return state_.scrollPort(); }
+
+double BlockDragLayoutProviderImpl::contentLeftOffset() const { return state_.params().fixedPageMode ? 0 : 56; }
+
+double BlockDragLayoutProviderImpl::contentAreaWidth() const {
+    const auto rect = getEditorGlobalRect();
+    if (!rect) return 400;
+    return rect->width() - contentLeftOffset() - (state_.params().fixedPageMode ? 0 : 42);
+}
+
+QStringList BlockDragLayoutProviderImpl::getBodyNodeIds() const {
+    QStringList ids;
+    if (!state_.document()) return ids;
+    for (const auto& node : state_.document()->nodes()) {
+        if (!blocks::isVirtualNodeId(node->id())) ids << node->id();
+    }
+    return ids;
+}
+
+std::optional<QRectF> BlockDragLayoutProviderImpl::getEditorGlobalRect() const {
+    if (!state_.layoutPort()) return std::nullopt;
+    const auto rect = state_.layoutPort()->editorGlobalRect();
+    if (!rect || rect->isEmpty()) return std::nullopt;
+    return rect;
+}
+
+std::optional<QRectF> BlockDragLayoutProviderImpl::getNodeGlobalRect(const QString& nodeId) const {
+    if (!state_.layoutPort() || !state_.document() || !state_.document()->contains(nodeId)) return std::nullopt;
+    const auto rect = state_.layoutPort()->nodeGlobalRect(nodeId);
+    if (!rect || rect->isEmpty()) return std::nullopt;
+    return rect;
+}
+
+std::optional<std::pair<QString, QRectF>> BlockDragLayoutProviderImpl::hitTestNodeAtGlobalY(double globalY) const {
+    const auto editor = getEditorGlobalRect();
+    if (!editor || !state_.layoutPort()) return std::nullopt;
+    const auto position = state_.layoutPort()->positionAtGlobal(QPointF(editor->center().x(), globalY));
+    if (!position || blocks::isVirtualNodeId(position->nodeId)) return std::nullopt;
+    const auto rect = getNodeGlobalRect(position->nodeId);
+    if (!rect) return std::nullopt;
+    return std::make_pair(position->nodeId, *rect);
+}
+
+QString BlockDragLayoutProviderImpl::getNodeTypeName(const QString& nodeId) const {
+    using namespace detail_rich_doc_editor_block_drag;
+    const docedit::NodePtr node = state_.document() ? state_.document()->nodeById(nodeId) : nullptr;
+    if (!node) return {};
+    if (docedit::nodeAs<docedit::TaskNode>(node)) return QStringLiteral("Task");
+    if (docedit::nodeAs<docedit::ParagraphNode>(node)) {
+        const QString type = blockTypeId(*node);
+        static const QStringList headers{QStringLiteral("header1"), QStringLiteral("header2"), QStringLiteral("header3"),
+                                         QStringLiteral("header4"), QStringLiteral("header5"), QStringLiteral("header6")};
+        if (const int level = int(headers.indexOf(type)); level >= 0) return QStringLiteral("H%1").arg(level + 1);
+        if (type == QLatin1String("blockquote")) return QStringLiteral("Quote");
+        return QStringLiteral("Paragraph");
+    }
+    if (docedit::nodeAs<docedit::ListItemNode>(node)) return QStringLiteral("List");
+    if (node->kind() == QLatin1String("image")) return QStringLiteral("Image");
+    if (node->kind() == QLatin1String("table")) return QStringLiteral("Table");
+    if (node->kind() == QLatin1String("collapsible")) return QStringLiteral("Collapsible");
+    static const QHash<QString, QString> byQvType{{QStringLiteral("code_block"), QStringLiteral("Code")},
+                                                   {QStringLiteral("math_block"), QStringLiteral("Math")},
+                                                   {QStringLiteral("asset"), QStringLiteral("Asset")},
+                                                   {QStringLiteral("diagram"), QStringLiteral("Diagram")},
+                                                   {QStringLiteral("hr"), QStringLiteral("HR")},
+                                                   {QStringLiteral("ref_block"), QStringLiteral("Ref")}};
+    return byQvType.value(node->metadata().value(QStringLiteral("qvBlockType")).toString(), QStringLiteral("Block"));
+}
+
+QString BlockDragLayoutProviderImpl::getNodePreviewText(const QString& nodeId) const {
+    const docedit::NodePtr node = state_.document() ? state_.document()->nodeById(nodeId) : nullptr;
+    const bool textKind = docedit::nodeAs<docedit::ParagraphNode>(node) || docedit::nodeAs<docedit::ListItemNode>(node) ||
+                          docedit::nodeAs<docedit::TaskNode>(node);
+    if (!textKind) return {};
+    // Inline placeholders already stand as one character each.
+    const QString text = docedit::asText(node)->text().text();
+    if (text.size() <= 50) return text;
+    return text.left(50) + QStringLiteral("...");
+}
+
+docedit::Document* BlockMoveContextImpl::document() const { return state_.document(); }
+
+int BlockMoveContextImpl::virtualHeaderOffset() const { return state_.virtualHeaderOffsetValue(); }
+
+std::optional<docedit::DocumentSelection> BlockMoveContextImpl::getCurrentSelection() const {
+    return state_.getCurrentSelection();
+}
+
+void BlockMoveContextImpl::setSelection(const docedit::DocumentSelection& selection) {
+    if (state_.composer()) state_.composer()->setSelection(selection);
+}
+
+void BlockMoveContextImpl::pushHistorySnapshot(bool, const QString&) {
+    state_.pushHistorySnapshot(QStringLiteral("blockMove"), true);
+}
+
+void BlockMoveContextImpl::markDirtyAndSerialize(const QString&) {
+    state_.draftDirty_ = true;
+    state_.markdownExportDirty_ = true;
+    state_.idleTickCount_ = 0;
+    state_.emitDraftNowFromDoc(QStringLiteral("blockMove"));
+}
+
+void BlockMoveContextImpl::invalidateCaches() {
+    state_.blockCache_.reset();
+    state_.lastDraftJson_.clear();
+}
+
+void BlockMoveContextImpl::refreshUI() {
+    ++state_.documentRevision_;
+    Q_EMIT state_.rebuildRequested();
+    state_.notifyViewportChanged();
+    QPointer<RichDocEditorState> self(&state_);
+    state_.addPostFrameCallback([self] {
+        if (self && self->mounted()) self->notifyViewportChanged();
+    });
+}
+
+void BlockMoveContextImpl::ensureNodeVisible(const QString& nodeId) {
+    using namespace detail_rich_doc_editor_block_drag;
+    QPointer<RichDocEditorState> self(&state_);
+    state_.addPostFrameCallback([self, nodeId] {
+        if (!self || !self->mounted() || !self->layoutPort()) return;
+        EditorScrollPort* scroll = self->scrollPort();
+        const auto box = self->layoutPort()->nodeGlobalRect(nodeId);
+        const auto editor = self->layoutPort()->editorGlobalRect();
+        if (!box || box->isEmpty() || !editor || !scroll || !scroll->hasPosition()) return;
+        // From the viewport's top, not the window's: an editor below a toolbar
+        // scrolls as one at the window's top.
+        const double t = box->top() - editor->top();
+        const double b = t + box->height();
+        const double o = scroll->offset();
+        const double v = scroll->viewportExtent();
+        double target = 0;
+        if (t < kEdgeMargin) target = o + t - kEdgeMargin;
+        else if (b > v - kEdgeMargin) target = o + b - v + kEdgeMargin;
+        else return;
+        scroll->animateTo(std::clamp(target, 0.0, std::max(0.0, scroll->maxExtent())), 150);
+    });
+    Q_EMIT state_.frameRequested();
+}
+
+BlockDragLayoutProvider& RichDocEditorState::dragLayoutProvider() {
+    if (!dragLayoutProvider_) dragLayoutProvider_ = std::make_unique<BlockDragLayoutProviderImpl>(*this);
+    return *dragLayoutProvider_;
+}
+
+BlockMoveContext& RichDocEditorState::blockMoveCtx() {
+    if (!blockMoveCtx_) blockMoveCtx_ = std::make_unique<BlockMoveContextImpl>(*this);
+    return *blockMoveCtx_;
+}

@@ -1,0 +1,294 @@
+// The pointer layers in a window on the offscreen platform with a driven
+// clock: a resting pointer over a wiki link and the cards drawn for it, the
+// pointer shape, a Control click, Control + wheel and pinch zoom, right
+// clicks, and the LaTeX panel's pin, drag and zoom.
+#include "editor_state_fixture.h"
+
+#include "platform/keyboard_state.h"
+#include "platform/url_launcher.h"
+#include "utils/bilingual.h"
+#include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/rich_doc_editor/latex_preview_panel.h"
+#include "widgets/rich_doc_editor/rich_doc_editor.h"
+
+#include <QtCore/QDir>
+#include <QtGui/QPointingDevice>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+namespace rich_doc_editor_pointer_view_test {
+
+using namespace editor_state_fixture;
+
+class PointerViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setInterfaceChinese(false);
+        auto keys = std::make_unique<MemoryKeyboardState>();
+        keyboard = keys.get();
+        KeyboardState::setInstance(std::move(keys));
+        auto launcher = std::make_unique<MemoryUrlLauncher>();
+        urls = launcher.get();
+        UrlLauncher::setInstance(std::move(launcher));
+        window.resize(1000, 700);
+        editor = new RichDocEditor(window.contentItem());
+        editor->setSize(QSizeF(1000, 700));
+        editor->setTimerSource(timers, timers->clock());
+        RichDocEditorParams p;
+        p.noteId = QStringLiteral("note");
+        p.initialMarkdown = QStringLiteral("Read [[Alpha]] first\n\nvisit [site](https://example.com) now");
+        p.queryNoteContentForPreview = [](QString) -> QCoro::Task<std::optional<QString>> { co_return QString("body"); };
+        p.onPageZoomStep = [this](double d) { zoomSteps << d; };
+        p.onPagePinchUpdate = [this](double s) { pinches << s; };
+        p.onLinkClick = [this](const QString& t) { wikiClicks << t; };
+        editor->setParams(std::move(p));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        editor->surface()->forceActiveFocus();
+        frames();
+    }
+    void TearDown() override {
+        delete editor;
+        editor = nullptr;
+        KeyboardState::setInstance(std::make_unique<MemoryKeyboardState>());
+        UrlLauncher::setInstance(std::make_unique<MemoryUrlLauncher>());
+    }
+    void frames() {
+        for (int round = 0; round < 4; ++round) {
+            for (int i = 0; i < 5 && editor->state()->hasPendingFrameCallbacks(); ++i)
+                editor->state()->runPostFrameCallbacks();
+            timers->advance(0ms);
+            QCoreApplication::processEvents();
+        }
+    }
+    // Window point over character `offset` of the paragraph starting with `prefix`.
+    QPoint over(const QString& prefix, int offset) {
+        RichDocEditorState* s = editor->state();
+        for (const auto& n : s->document()->nodes()) {
+            const auto* t = asText(n);
+            if (!t || !t->text().text().startsWith(prefix)) continue;
+            const auto r = s->layoutPort()->rectForPosition(DocumentPosition::text(n->id(), offset));
+            const auto box = s->layoutPort()->editorGlobalRect();
+            if (!r || !box) break;
+            return window.mapFromGlobal((box->topLeft() + QPointF(r->left() + 3, r->center().y())).toPoint());
+        }
+        ADD_FAILURE() << "no paragraph " << prefix.toStdString();
+        return {};
+    }
+    void wheel(const QPoint& at, int angleY, Qt::KeyboardModifiers mods = {}) {
+        QWheelEvent e(at, window.mapToGlobal(at), QPoint(), QPoint(0, angleY), Qt::NoButton, mods, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&window, &e);
+        frames();
+    }
+    void gesture(Qt::NativeGestureType type, const QPoint& at, double value) {
+        QNativeGestureEvent e(type, QPointingDevice::primaryPointingDevice(), 2, at, at, window.mapToGlobal(at), value,
+                              QPointF(), 0);
+        QCoreApplication::sendEvent(&window, &e);
+    }
+    // Keeps a picture when TESSIK_SAVE_GRABS names a folder.
+    void grab(const QString& name) {
+        const QString folder = qEnvironmentVariable("TESSIK_SAVE_GRABS");
+        if (folder.isEmpty()) return;
+        QDir().mkpath(folder);
+        window.grabWindow().save(folder + QLatin1Char('/') + name + ".png");
+    }
+    static QQuickItem* findItem(QQuickItem* root, const QString& name) {
+        if (!root) return nullptr;
+        if (root->objectName() == name) return root;
+        for (QQuickItem* child : root->childItems()) {
+            if (QQuickItem* found = findItem(child, name)) return found;
+        }
+        return nullptr;
+    }
+    // A drawn piece of the menus overlay, only while it shows.
+    QQuickItem* shown(const QString& name) const {
+        QQuickItem* item = findItem(editor->menusOverlay(), name);
+        return item && item->isVisible() ? item : nullptr;
+    }
+
+    QQuickWindow window;
+    RichDocEditor* editor = nullptr;
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
+    MemoryKeyboardState* keyboard = nullptr;
+    MemoryUrlLauncher* urls = nullptr;
+    QList<double> zoomSteps;
+    QList<double> pinches;
+    QStringList wikiClicks;
+};
+
+TEST_F(PointerViewTest, RestingOnAWikiLinkShowsItsPreviewAt600Ms) {
+    RichDocEditorState* s = editor->state();
+    QTest::mouseMove(&window, over("Read", 8));
+    frames();
+    timers->advance(599ms);
+    EXPECT_FALSE(s->linkCard());
+    timers->advance(1ms);
+    ASSERT_TRUE(s->linkCard());
+    EXPECT_EQ(s->linkCard()->target, "Alpha");
+    EXPECT_EQ(s->linkCard()->content, "body");
+    // Off the link: gone; onto the web link: its tooltip after 350 ms.
+    QTest::mouseMove(&window, over("Read", 1));
+    EXPECT_FALSE(s->linkCard());
+    QTest::mouseMove(&window, over("visit", 8));
+    timers->advance(350ms);
+    ASSERT_TRUE(s->linkCard());
+    EXPECT_FALSE(s->linkCard()->preview);
+}
+
+TEST_F(PointerViewTest, HoverCardsAreDrawnNearThePointerAndGoWithIt) {
+    RichDocEditorState* s = editor->state();
+    const QPoint web = over("visit", 8);
+    // From elsewhere: a move to where the pointer already is (the last
+    // test's end) is no move at all.
+    QTest::mouseMove(&window, over("visit", 1));
+    QTest::mouseMove(&window, web);
+    frames();
+    timers->advance(349ms);
+    frames();
+    EXPECT_FALSE(shown("linkCard"));
+    timers->advance(1ms);
+    frames();
+    ASSERT_TRUE(s->linkCard());
+    ASSERT_TRUE(editor->menusOverlay()) << "the card makes the overlay";
+    QQuickItem* card = shown("linkCard");
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(shown("linkTooltip"));
+    EXPECT_FALSE(shown("linkPreview"));
+    EXPECT_EQ(shown("linkTooltipLabel")->property("text").toString(), "Link: site\nURL: https://example.com");
+    // Right of and below the pointer, inside the window.
+    const QPointF topLeft = card->mapToScene(QPointF(0, 0));
+    EXPECT_DOUBLE_EQ(topLeft.x(), web.x() + 12);
+    EXPECT_DOUBLE_EQ(topLeft.y(), web.y() + 18);
+    EXPECT_LE(card->width(), 380);
+    grab("link_tooltip");
+
+    // Off the link: gone at once.
+    QTest::mouseMove(&window, over("visit", 1));
+    frames();
+    EXPECT_FALSE(shown("linkCard"));
+
+    // A wiki link: the note's preview after 600 ms; Escape closes it.
+    QTest::mouseMove(&window, over("Read", 8));
+    frames();
+    timers->advance(600ms);
+    frames();
+    ASSERT_TRUE(shown("linkPreview"));
+    EXPECT_FALSE(shown("linkTooltip"));
+    EXPECT_EQ(shown("linkPreview")->parentItem()->width(), 320);
+    EXPECT_LE(shown("linkCard")->height(), 200);
+    EXPECT_EQ(shown("linkPreviewTarget")->property("text").toString(), "Alpha");
+    EXPECT_TRUE(shown("linkPreviewContent")->property("text").toString().contains("body"));
+    grab("link_preview");
+    QTest::keyClick(&window, Qt::Key_Escape);
+    frames();
+    EXPECT_FALSE(s->linkCard());
+    EXPECT_FALSE(shown("linkCard"));
+}
+
+TEST_F(PointerViewTest, PointerShapeFollowsCommandOverALinkAndControlClickOpens) {
+    QTest::mouseMove(&window, over("visit", 8));
+    frames();
+    EXPECT_EQ(editor->surface()->cursor().shape(), Qt::IBeamCursor);
+    // Control held (as the key handler reports it): the hand, on the surface too.
+    editor->state()->onContentHover(window.mapToGlobal(QPointF(over("visit", 8))));
+    ASSERT_TRUE(editor->state()->isPointerOverLink());
+    editor->state()->setModifierKeys(true, false);
+    EXPECT_EQ(editor->state()->mouseCursor(), Qt::IBeamCursor) << "applied after the frame";
+    editor->state()->runPostFrameCallbacks();
+    EXPECT_EQ(editor->state()->mouseCursor(), Qt::PointingHandCursor);
+    EXPECT_EQ(editor->surface()->cursor().shape(), Qt::PointingHandCursor);
+    editor->state()->setModifierKeys(false, false);
+    editor->state()->runPostFrameCallbacks();
+    EXPECT_EQ(editor->surface()->cursor().shape(), Qt::IBeamCursor);
+
+    keyboard->setControlHeld(true);
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::ControlModifier, over("visit", 8));
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::ControlModifier, over("Read", 8));
+    keyboard->setControlHeld(false);
+    frames();
+    ASSERT_EQ(urls->opened().size(), 1);
+    EXPECT_EQ(urls->opened().first(), QUrl("https://example.com"));
+    EXPECT_EQ(wikiClicks, QStringList{"Alpha"});
+}
+
+TEST_F(PointerViewTest, ControlWheelZoomsWithoutScrollingAndPinchesPassTheThreshold) {
+    const QPoint at = over("Read", 2);
+    const double before = editor->surface()->contentY();
+    keyboard->setControlHeld(true);
+    wheel(at, -120, Qt::ControlModifier);  // wheel down
+    wheel(at, 120, Qt::ControlModifier);
+    keyboard->setControlHeld(false);
+    ASSERT_EQ(zoomSteps.size(), 2);
+    EXPECT_GE(zoomSteps[0], 0) << "down zooms out";
+    EXPECT_LT(zoomSteps[1], 0);
+    EXPECT_EQ(editor->surface()->contentY(), before);
+
+    gesture(Qt::BeginNativeGesture, at, 0);
+    gesture(Qt::ZoomNativeGesture, at, 0.003);
+    EXPECT_TRUE(pinches.isEmpty()) << "under 0.005";
+    gesture(Qt::ZoomNativeGesture, at, 0.01);
+    gesture(Qt::EndNativeGesture, at, 0);
+    ASSERT_EQ(pinches.size(), 1);
+    EXPECT_NEAR(pinches[0], 1.003 * 1.01, 1e-9) << "relative to the gesture's start";
+}
+
+TEST_F(PointerViewTest, RightClickOnTextOpensTheEditorMenuOnALinkItsOwn) {
+    RichDocEditorState* s = editor->state();
+    QTest::mouseClick(&window, Qt::RightButton, Qt::NoModifier, over("Read", 8));
+    frames();
+    ASSERT_TRUE(s->linkMenu());
+    EXPECT_EQ(s->linkMenu()->link, "Alpha");
+    EXPECT_FALSE(s->contextMenu());
+    s->closeLinkMenu();
+    QTest::mouseClick(&window, Qt::RightButton, Qt::NoModifier, over("Read", 1));
+    frames();
+    EXPECT_TRUE(s->contextMenu());
+}
+
+TEST_F(PointerViewTest, LatexPanelPinsDragsAndZoomsWithinBounds) {
+    RichDocEditorState* s = editor->state();
+    // Typed source, not loaded Markdown (which makes inline formulas of it).
+    s->editor()->execute(request<InsertNodeAtIndexRequest>(s->document()->nodeCount() - 1,
+                                                            para("fx", "formula $x^2$ here")));
+    frames();
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, over("formula", 10));
+    frames();
+    ASSERT_TRUE(s->latexPanel());
+    EXPECT_EQ(s->latexPanel()->source, "x^2");
+    LatexPreviewPanelItem* panel = editor->latexPanelItem();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(editor->latexDismissLayer()) << "unpinned: a tap outside closes";
+
+    const QPoint pin = panel->mapToScene(panel->pinButtonRect().center()).toPoint();
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, pin);
+    frames();
+    EXPECT_TRUE(s->latexPreviewPinned_);
+    EXPECT_FALSE(editor->latexDismissLayer());
+    panel = editor->latexPanelItem();
+    ASSERT_TRUE(panel);
+    const QPointF before = panel->position();
+    const QPoint grabAt = panel->mapToScene(QPointF(panel->width() / 2, 60)).toPoint();
+    QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, grabAt);
+    QTest::mouseMove(&window, grabAt + QPoint(-40, 25));
+    QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, grabAt + QPoint(-40, 25));
+    frames();
+    EXPECT_EQ(editor->latexPanelItem()->position(), before + QPointF(-40, 25));
+
+    keyboard->setControlHeld(true);
+    for (int i = 0; i < 30; ++i) wheel(grabAt + QPoint(-40, 25), 120, Qt::ControlModifier);
+    keyboard->setControlHeld(false);
+    EXPECT_DOUBLE_EQ(s->latexPreviewScale_, 4.0);
+    grab("latex_preview_pinned_zoomed");
+
+    // The caret leaves every formula: a pinned panel stays.
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, over("Read", 1));
+    frames();
+    EXPECT_TRUE(s->latexPanel());
+    const QPoint close = editor->latexPanelItem()->mapToScene(editor->latexPanelItem()->closeButtonRect().center()).toPoint();
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, close);
+    frames();
+    EXPECT_FALSE(s->latexPanel());
+    EXPECT_DOUBLE_EQ(s->latexPreviewScale_, 1.0);
+}
+
+}  // namespace rich_doc_editor_pointer_view_test
