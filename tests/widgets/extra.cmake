@@ -33,3 +33,13 @@ add_test(NAME LatexPreview.PinnedZoomedUnderXvfb
 set_tests_properties(LatexPreview.PinnedZoomedUnderXvfb PROPERTIES
   ENVIRONMENT_MODIFICATION "QT_QUICK_BACKEND=unset:;QT_QPA_PLATFORM=set:xcb;LIBGL_ALWAYS_SOFTWARE=set:1"
   TIMEOUT 300)
+
+# The hover cards (note preview with tags, web tooltip) and the link dialog
+# and wiki list in both languages on a real X server; TESSIK_SAVE_GRABS=<folder>
+# keeps the images.
+add_test(NAME LinkOverlays.UnderXvfb
+  COMMAND xvfb-run -a -s "-screen 0 1600x900x24 -nolisten tcp" $<TARGET_FILE:tests_widgets>
+          --gtest_filter=Languages/LinkOverlaysView.*)
+set_tests_properties(LinkOverlays.UnderXvfb PROPERTIES
+  ENVIRONMENT_MODIFICATION "QT_QUICK_BACKEND=unset:;QT_QPA_PLATFORM=set:xcb;LIBGL_ALWAYS_SOFTWARE=set:1"
+  TIMEOUT 300)

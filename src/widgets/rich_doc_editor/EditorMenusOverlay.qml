@@ -785,6 +785,7 @@ Item {
                     }
                 }
                 Flow {
+                    id: previewTags
                     objectName: "linkPreviewTags"
                     visible: (linkCard.card.tags || []).length > 0
                     x: 12
@@ -803,7 +804,7 @@ Item {
                     id: previewScroll
                     x: 12
                     width: parent.width - 24
-                    height: Math.min(contentHeight + 24, 200 - 34)
+                    height: Math.min(contentHeight + 24, 200 - 34 - (previewTags.visible ? previewTags.height : 0))
                     contentHeight: previewText.implicitHeight
                     topMargin: 12
                     bottomMargin: 12

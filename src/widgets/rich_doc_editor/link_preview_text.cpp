@@ -69,8 +69,15 @@ QString linkPreviewRichText(const QString& markdown, const QColor& text, const Q
         const bool codeBlock = blockFormat.hasProperty(QTextFormat::BlockCodeFence) ||
                                blockFormat.hasProperty(QTextFormat::BlockCodeLanguage);
         if (quote || codeBlock) blockFormat.setBackground(faint);
-        cursor.setBlockFormat(blockFormat);
+        if (quote) {
+            blockFormat.setLeftMargin(8);
+            blockFormat.setRightMargin(0);
+        }
         const int heading = blockFormat.headingLevel();
+        // Headings are sized by their text below; a heading block would
+        // bring the rich text's own large heading sizes.
+        blockFormat.setHeadingLevel(0);
+        cursor.setBlockFormat(blockFormat);
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
             if (!f.isValid()) continue;

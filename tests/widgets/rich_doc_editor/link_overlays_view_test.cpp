@@ -1,11 +1,13 @@
-// The link dialog and the wiki link list drawn by QML, in English and
-// Chinese: what shows, and that only Insert confirms the dialog.
+// The link dialog, the wiki link list and the hover cards drawn by QML, in
+// English and Chinese: what shows, and that only Insert confirms the dialog.
 #include "../quick_fixture.h"
 
 #include "core/doc_editor/edit_requests.h"
+#include "core/links/link_hover.h"
 #include "utils/bilingual.h"
 #include "utils/coro.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/editor_menus_model.h"
 #include "widgets/rich_doc_editor/universal_link_dialog.h"
 #include "widgets/rich_doc_editor/wiki_completion_list_model.h"
 
@@ -119,6 +121,65 @@ TEST_P(LinkOverlaysView, CompletionListUnderTheCaret) {
     EXPECT_EQ(model.selected(), 1);
     keep(grab(), "wiki_completion_" + lang());
     state.setLayoutPort(nullptr);
+    state.dispose();
+}
+
+TEST_P(LinkOverlaysView, PreviewCardWithTagsAndWebTooltip) {
+    RichDocEditorParams params;
+    params.paperColorHex = "#fbf8f2";
+    params.fontColorHex = "#262320";
+    auto timers = std::make_shared<ManualTimerSource>();
+    RichDocEditorState state(params, timers, timers->clock());
+    state.initEditorWithNodes({std::make_shared<ParagraphNode>("p", AttributedText(QStringLiteral("see Plan")))});
+    state.runPostFrameCallbacks();
+    state.setOverlayGeometry(QRectF(0, 0, 640, 420));
+
+    EditorMenusModel model(&state);
+    engine_.rootContext()->setContextProperty(QStringLiteral("menusModel"), &model);
+    QQuickWindow* w = load(R"(
+        import QtQuick
+        import Tessik
+        Window {
+            width: 640; height: 420; color: "#fbf8f2"
+            Text { x: 40; y: 40; text: "see Plan and the site"; font.pixelSize: 15; color: "#262320" }
+            EditorMenusOverlay { model: menusModel }
+        })");
+    ASSERT_TRUE(w);
+    state.showLinkPreviewOverlay(QStringLiteral("Plan"), QPointF(80, 60),
+                                 QStringLiteral("# Plan\n\nSteps for the *quarter*, with `make` and ![chart](att://c1).\n\n"
+                                                "> Keep it short.\n\n- first\n- second"),
+                                 {QStringLiteral("work"), QStringLiteral("q3")});
+    settle(200);
+    auto* card = find(QStringLiteral("linkCard"));
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->position(), QPointF(96, 76)) << "16 right of and below the pointer";
+    EXPECT_EQ(card->width(), 320);
+    EXPECT_LE(card->height(), 200);
+    EXPECT_TRUE(find(QStringLiteral("linkPreview"))->isVisible());
+    EXPECT_FALSE(find(QStringLiteral("linkTooltip"))->isVisible());
+    EXPECT_EQ(find(QStringLiteral("linkPreviewTags"))->childItems().size(), 3) << "two chips and the repeater";
+    const QString content = find(QStringLiteral("linkPreviewContent"))->property("text").toString();
+    EXPECT_TRUE(content.contains(GetParam() ? QStringLiteral("[图片]") : QStringLiteral("[Image]")));
+    EXPECT_FALSE(content.contains(QStringLiteral("att://")));
+    keep(grab(), "link_preview_" + lang());
+
+    // A web link's tooltip near the window's right edge stays inside it.
+    state.showLinkTooltipOverlay(links::buildHoverLinkTooltipLabel("the site", "https://example.com/guide", "web"),
+                                 QPointF(600, 60), QStringLiteral("open_in_new"));
+    settle(200);
+    EXPECT_TRUE(find(QStringLiteral("linkTooltip"))->isVisible());
+    EXPECT_FALSE(find(QStringLiteral("linkPreview"))->isVisible());
+    EXPECT_EQ(card->x(), 640 - 380 - 12);
+    EXPECT_LE(card->x() + card->width(), 640 - 12);
+    EXPECT_EQ(find(QStringLiteral("linkTooltipLabel"))->property("text").toString(),
+              GetParam() ? QStringLiteral("链接：the site\nURL：https://example.com/guide")
+                         : QStringLiteral("Link: the site\nURL: https://example.com/guide"));
+    keep(grab(), "link_tooltip_" + lang());
+
+    state.dismissLinkPreview();
+    settle(50);
+    EXPECT_FALSE(card->isVisible());
     state.dispose();
 }
 
