@@ -420,9 +420,17 @@ bool RichDocEditor::filterPointerEvent(QEvent* event) {
     case QEvent::HoverMove:
     case QEvent::HoverEnter: {
         const auto* hover = static_cast<QHoverEvent*>(event);
+        // A repeat at the same place over the same scroll would bring back a
+        // card that Escape closed.
+        const std::pair<QPointF, double> at{hover->position(), surface_->contentY()};
+        if (event->type() == QEvent::HoverMove && lastHover_ == at) return false;
+        lastHover_ = at;
         state_->onContentHover(surface_->mapToGlobal(hover->position()));
         return false;
     }
+    case QEvent::HoverLeave:
+        lastHover_.reset();
+        return false;
     case QEvent::MouseButtonPress:
         state_->onContentPointerDown();
         return false;

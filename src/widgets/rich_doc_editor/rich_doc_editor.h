@@ -126,6 +126,9 @@ private:
     std::unique_ptr<QQmlEngine> ownEngine_;
     // A trackpad zoom gesture's scale since it began.
     double gestureScale_ = 1.0;
+    // The last hover delivered to the state: the scene repeats a hover after
+    // every frame, which is no pointer movement.
+    std::optional<std::pair<QPointF, double>> lastHover_;
     // The LaTeX preview panel while it shows (rich_doc_editor_latex_panel.cpp).
     QPointer<LatexPreviewPanelItem> latexPanelItem_;
     QPointer<LatexPreviewDismissLayer> latexDismissLayer_;

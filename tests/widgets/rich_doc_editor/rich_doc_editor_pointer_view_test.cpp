@@ -183,6 +183,20 @@ TEST_F(PointerViewTest, HoverCardsAreDrawnNearThePointerAndGoWithIt) {
     frames();
     EXPECT_FALSE(s->linkCard());
     EXPECT_FALSE(shown("linkCard"));
+    // The scene repeats the hover after frames; a pointer that did not move
+    // does not bring the card back.
+    const QPointF local = editor->surface()->mapFromScene(QPointF(over("Read", 8)));
+    QHoverEvent repeat(QEvent::HoverMove, local, window.mapToGlobal(local), local);
+    QCoreApplication::sendEvent(editor->surface(), &repeat);
+    timers->advance(1000ms);
+    frames();
+    EXPECT_FALSE(s->linkCard());
+    // Moving off and back does.
+    QTest::mouseMove(&window, over("Read", 1));
+    QTest::mouseMove(&window, over("Read", 8));
+    timers->advance(600ms);
+    frames();
+    EXPECT_TRUE(shown("linkCard"));
 }
 
 TEST_F(PointerViewTest, PointerShapeFollowsCommandOverALinkAndControlClickOpens) {
