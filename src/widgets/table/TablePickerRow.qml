@@ -8,7 +8,7 @@ Item {
     // 0 alignment, 1 cell colour, 2 text colour, 3 text size
     property int kind: 0
     property color ink: "black"
-    property string leadIcon: ""
+    property string leadGlyph: ""
     property string leadTooltip: ""
     property var buttons: []
     signal picked(string id)
@@ -21,15 +21,15 @@ Item {
         spacing: pickerRow.kind === 0 ? 6 : 4
 
         Item {
-            visible: pickerRow.leadIcon.length > 0
+            visible: pickerRow.leadGlyph.length > 0
             width: visible ? 20 : 0
             height: 22
-            TintedIcon {
+            Text {
                 anchors.centerIn: parent
-                width: 16; height: 16
-                name: pickerRow.leadIcon
+                text: pickerRow.leadGlyph
                 color: pickerRow.ink
                 opacity: 0.6
+                font.pixelSize: 13
             }
             HoverHandler { id: leadHover }
             ToolTipText { text: pickerRow.leadTooltip; shown: leadHover.hovered }

@@ -50,12 +50,12 @@ QQmlComponent* pickerComponent(QQmlEngine* engine, QVTableMenuItem::PickerKind k
                        .arg(b.sample)
                        .arg(b.highlighted ? "true" : "false", clear ? "true" : "false");
     }
-    const char* icons[4] = {"", "format_color_fill", "format_color_text", "format_size"};
+    const char* icons[4] = {"", "▧", "A̲", "Aa"};
     const QString source =
-        QStringLiteral("import QtQuick\nimport Tessik\nTablePickerRow { kind: %1; ink: %2; leadIcon: %3; "
+        QStringLiteral("import QtQuick\nimport Tessik\nTablePickerRow { kind: %1; ink: %2; leadGlyph: %3; "
                        "leadTooltip: %4; buttons: [%5]; onPicked: (id) => parent.select(id) }\n")
             .arg(int(kind))
-            .arg(qmlString(hexOf(ink)), qmlString(QString::fromLatin1(icons[int(kind)])),
+            .arg(qmlString(hexOf(ink)), qmlString(QString::fromUtf8(icons[int(kind)])),
                  qmlString(table_menus::pickerTooltip(kind)), buttons.join(u','));
     auto* component = new QQmlComponent(engine, owner);
     component->setData(source.toUtf8(), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/table/picker.qml")));
@@ -127,9 +127,8 @@ void QVTableComponentState::presentMenu(const QList<QVTableMenuItem>& items, dou
             e = new FrostedMenuEntry;
             e->value = item.id;
             e->label = item.label;
-            if (item.mark == QVTableMenuItem::Mark::Radio)
-                e->icon = item.marked ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked");
-            if (item.mark == QVTableMenuItem::Mark::Check) e->checked = item.marked;
+            // The menu draws one mark, a tick: radio and check entries both use it.
+            e->checked = item.mark != QVTableMenuItem::Mark::None && item.marked;
             break;
         }
         entries << e;

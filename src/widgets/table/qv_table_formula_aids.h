@@ -6,6 +6,8 @@
 #include <QtCore/QString>
 #include <QtGui/QColor>
 
+#include <utility>
+
 struct QVFormulaReference {
     QList<std::pair<int, int>> cells;  // (row, column)
     int colorIndex = 0;                 // 0..5

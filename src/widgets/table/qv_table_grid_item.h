@@ -4,6 +4,7 @@
 // and key event to the state. It is a child of the editor's surface, which
 // places it over the table's slot.
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/table/qv_formula_popup_item.h"
 #include "widgets/table/qv_table_component_state.h"
 
 #include <QtCore/QPointer>
@@ -14,7 +15,7 @@
 
 class FormulaPainter;
 class TableCellImageWidget;
-class QVFormulaPopupItem;
+
 
 class QVTableGridItem : public QQuickPaintedItem, public QVTableStateEnvironment {
     Q_OBJECT

@@ -26,6 +26,11 @@ using namespace detail_qv_table_inline_edit;
 
 void QVTableComponentState::beginInlineCellEdit(int row, int col, bool selectAll) {
     if (!node_ || !node_->contains(row, col)) return;
+    // A covered cell is not drawn: its region's top-left cell is the one edited.
+    if (auto region = getMergedRegionAt(row, col)) {
+        row = region->startRow;
+        col = region->startCol;
+    }
     if (inlineEditing_ && (editingRow_ != row || editingCol_ != col)) commitInlineCellEdit();
     const bool wasEditing = inlineEditing_;
     if (!wasEditing && host_) host_->suspendEditorImeForOverlay();
@@ -54,6 +59,10 @@ void QVTableComponentState::beginInlineCellEdit(int row, int col, bool selectAll
 
 void QVTableComponentState::beginTypingEdit(const QString& text) {
     if (!node_ || !node_->contains(activeRow_, activeCol_)) return;
+    if (auto region = getMergedRegionAt(activeRow_, activeCol_)) {
+        activeRow_ = region->startRow;
+        activeCol_ = region->startCol;
+    }
     if (inlineEditing_ && (editingRow_ != activeRow_ || editingCol_ != activeCol_)) commitInlineCellEdit();
     if (!inlineEditing_ && host_) host_->suspendEditorImeForOverlay();
     clearRectSelection(false);

@@ -357,7 +357,7 @@ int main(int argc, char** argv) {
                 if (args.contains(QStringLiteral("tablemenu"))) s->showTableGlobalContextMenu(at);
                 if (args.contains(QStringLiteral("colmenu"))) s->selectWholeColumn(1, false, header);
                 if (args.contains(QStringLiteral("popup"))) {
-                    s->beginInlineCellEdit(4, 3, false);
+                    s->beginInlineCellEdit(5, 2, false);
                     s->setInlineEditText(QStringLiteral("=SUM(C2:C4)*su"));
                     s->updateAutocomplete();
                 }

@@ -2,6 +2,7 @@
 // field's keys, commit and cancel, undo inside the field, focus loss, paste,
 // and cells with inline formulas.
 #include "platform/clipboard.h"
+#include "support/json_text.h"
 #include "widgets/table/table_view_fixture.h"
 
 #include <QtTest/QTest>
@@ -313,6 +314,30 @@ TEST_F(CellEditor, InputMethodTextGoesInAtTheCaret) {
     EXPECT_EQ(state().inlineEditText(), "a你b");
     key(Qt::Key_Return);
     EXPECT_FALSE(item()->flags() & QQuickItem::ItemAcceptsInputMethod);
+}
+
+}  // namespace table_cell_editor_test
+
+namespace table_cell_editor_test {
+
+// A covered cell is not drawn, so typing into it would be blind.
+TEST_F(CellEditor, ACoveredCellOpensItsRegionsTopLeftCell) {
+    open(tableOf({{"a", "b", "c"}, {"d", "e", "f"}}, "t1",
+                 parseJson(R"({"mergedCells": [{"startRow": 0, "startCol": 0, "endRow": 1, "endCol": 1}]})")));
+    selectTable();
+    state().moveActiveCell(1, 1, false, false);
+    settle();
+    key(Qt::Key_Return);
+    EXPECT_EQ(state().editingRow_, 0);
+    EXPECT_EQ(state().editingCol_, 0);
+    EXPECT_EQ(state().inlineEditText(), "a");
+    key(Qt::Key_Escape);
+    state().moveActiveCell(1, 0, false, false);
+    settle();
+    type("z");
+    key(Qt::Key_Return);
+    EXPECT_EQ(cell(0, 0), "z");
+    EXPECT_EQ(cell(1, 1), "e");
 }
 
 }  // namespace table_cell_editor_test
