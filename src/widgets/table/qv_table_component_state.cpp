@@ -82,6 +82,7 @@ QVTableComponentState::QVTableComponentState(Params params, QVTableStateEnvironm
       fontSize_(params_.fontSize),
       textColor_(params_.textColor.isValid() ? params_.textColor : QColor(Qt::black)),
       timers_(params_.timers ? params_.timers : TimerSource::system()) {
+    connect(this, &QVTableComponentState::menuRequested, this, &QVTableComponentState::onMenuRequested);
     if (editor_) {
         selectionConnection_ = connect(&editor_->composer(), &docedit::DocumentComposer::selectionChanged, this,
                                        [this] { onDocumentSelectionChanged(); });
@@ -175,6 +176,8 @@ void QVTableComponentState::updateNode(const table::TableNodePtr& node) {
             editingCol_.reset();
             editingOriginalText_.clear();
             inlineEditText_.clear();
+            selBase_ = selExtent_ = -1;
+            if (host_) host_->resumeEditorImeAfterOverlay();
             env_->postFrame([this, alive = std::weak_ptr<bool>(alive_)] {
                 if (alive.lock() && mounted_) selectThisNode();
             });
@@ -775,6 +778,7 @@ void QVTableComponentState::clearRectSelection(bool notify) {
 
 void QVTableComponentState::moveActiveCell(int dRow, int dCol, bool extend, bool wrap) {
     if (rows() < 1 || cols() < 1) return;
+    if (mounted_) formulaReferences_.clear();
     if (extend) {
         if (!rangeAnchorRow_) rangeAnchorRow_ = activeRow_;
         if (!rangeAnchorCol_) rangeAnchorCol_ = activeCol_;
@@ -1218,41 +1222,7 @@ void QVTableComponentState::invokeIntent(const QVTableIntent& intent) {
     }
 }
 
-void QVTableComponentState::clearSelectedCells() {
-    if (!host_ || !node_) return;
-    const auto b = selectionBounds();
-    clearRectSelection(false);
-    table::clearCells(*host_, *node_, table::TableCellSelection::Bounds{b[0], b[2], b[1], b[3]});
-}
 
-void QVTableComponentState::addRowAfterActive() {
-    if (!host_) return;
-    prepareForStructuralEdit();
-    host_->insertRow(activeRow_ + 1, nodeId());
-}
-
-void QVTableComponentState::removeActiveRow() {
-    if (!host_ || rows() <= 1) return;
-    prepareForStructuralEdit();
-    host_->removeRow(activeRow_, nodeId());
-}
-
-void QVTableComponentState::duplicateActiveRow() {
-    if (!host_ || !node_) return;
-    // A new row below, then the active row's texts and images copied into it, as one change.
-    const QString id = nodeId();
-    const int row = activeRow_;
-    prepareForStructuralEdit();
-    docedit::RequestBatch batch;
-    batch << docedit::request<table::QVInsertTableRowRequest>(id, row + 1);
-    for (int c = 0; c < cols(); ++c) {
-        batch << docedit::request<table::QVUpdateTableCellTextRequest>(id, row + 1, c,
-                                                                      table::cellPlainText(node_->cellAt(row, c)));
-        if (auto img = node_->cellImageAt(row, c))
-            batch << docedit::request<table::QVUpdateTableCellImageRequest>(id, row + 1, c, img);
-    }
-    host_->applyTableMutation(table::tabletag::kRowInsert, batch);
-}
 
 void QVTableComponentState::copySelectionToClipboard() {
     if (!node_) return;
@@ -1269,9 +1239,10 @@ void QVTableComponentState::copySelectionToClipboard() {
 
 void QVTableComponentState::pasteFromClipboard() {
     if (!host_ || !node_) return;
-    auto* clip = QGuiApplication::clipboard();
-    const QString text = clip ? clip->text() : QString();
-    if (!text.isEmpty()) table::pasteText(*host_, *node_, activeRow_, activeCol_, text);
+    std::weak_ptr<bool> alive = alive_;
+    table::pasteFromClipboard(
+        *host_, [this, alive] { return alive.lock() ? node_ : table::TableNodePtr(); }, activeRow_, activeCol_,
+        [this, alive] { return bool(alive.lock()) && mounted_; });
 }
 
 // ---- Pointer routes ------------------------------------------------------------
@@ -1288,7 +1259,21 @@ void QVTableComponentState::gridPointerDown(const QPointF& gridPos, const QPoint
         return;
     }
     const bool onEdited = inlineEditing_ && editingRow_ == row && editingCol_ == col;
-    if (inlineEditing_ && !fillHandlePressed_ && !autoFillActive_ && !onEdited) commitInlineCellEdit();
+    if (inlineEditing_ && !fillHandlePressed_ && !autoFillActive_ && !onEdited) {
+        // Pointing at a cell while a formula waits for an operand writes its reference.
+        if (inlineEditText_.startsWith(QLatin1Char('=')) && shouldInsertCellRef()) {
+            const int before = selBase_ < 0 ? int(inlineEditText_.size()) : selBase_;
+            insertCellReference(row, col);
+            formulaRefInsertOffset_ = before;
+            formulaRefDragging_ = true;
+            formulaRefStartRow_ = formulaRefEndRow_ = row;
+            formulaRefStartCol_ = formulaRefEndCol_ = col;
+            formulaReferences_ = formula_aids::parseFormulaReferences(inlineEditText_, rows(), cols());
+            setState();
+            return;
+        }
+        commitInlineCellEdit();
+    }
     if (fillHandlePressed_ || autoFillActive_ || onEdited) return;
     if (button != Qt::LeftButton) return;
     dragPointer_ = true;
@@ -1301,6 +1286,16 @@ void QVTableComponentState::gridPointerDown(const QPointF& gridPos, const QPoint
 }
 
 void QVTableComponentState::gridPointerMove(const QPointF& gridPos, const QPointF& global) {
+    if (formulaRefDragging_) {
+        const int r = rowFromY(gridPos.y());
+        const int c = colFromX(gridPos.x());
+        if (r != formulaRefEndRow_ || c != formulaRefEndCol_) {
+            formulaRefEndRow_ = r;
+            formulaRefEndCol_ = c;
+            updateFormulaDragRange(r, c);
+        }
+        return;
+    }
     if (!dragPointer_ || !dragStartLocal_) return;
     lastDragGlobalPosition_ = global;
     if (!dragSelecting_) {
@@ -1325,6 +1320,10 @@ void QVTableComponentState::gridPointerMove(const QPointF& gridPos, const QPoint
 }
 
 void QVTableComponentState::gridPointerUp(const QPointF&) {
+    if (formulaRefDragging_) {
+        endFormulaRefDrag();
+        return;
+    }
     if (pressRow_ && pressCol_ && pressPosition_) {
         int row = *pressRow_;
         int col = *pressCol_;
@@ -1404,7 +1403,10 @@ void QVTableComponentState::cellTap(int row, int col, Qt::KeyboardModifiers mods
         setState();
     }
     if (inlineEditing_ && editingRow_ == row && editingCol_ == col) return;
-    if (inlineEditing_ && inlineEditText_.startsWith(QLatin1Char('='))) return;
+    if (inlineEditing_ && inlineEditText_.startsWith(QLatin1Char('='))) {
+        if (shouldInsertCellRef()) insertCellReference(row, col);
+        return;
+    }
     commitInlineCellEdit();
     activeRow_ = row;
     activeCol_ = col;
@@ -1475,59 +1477,6 @@ void QVTableComponentState::toggleTickBox(int row, int col) {
     if (!tick) return;
     const QString next = (tick->first ? QStringLiteral("[ ] ") : QStringLiteral("[x] ")) + tick->second;
     host_->updateCellText(col, next, nodeId(), row);
-}
-
-// ---- Cell editing ----------------------------------------------------------------
-
-void QVTableComponentState::beginInlineCellEdit(int row, int col, bool) {
-    if (!node_ || !node_->contains(row, col)) return;
-    clearRectSelection(false);
-    const bool wasEditing = inlineEditing_;
-    inlineEditing_ = true;
-    editingRow_ = row;
-    editingCol_ = col;
-    activeRow_ = row;
-    activeCol_ = col;
-    editingOriginalText_ = table::cellPlainText(node_->cellAt(row, col));
-    inlineEditText_ = editingOriginalText_;
-    if (!wasEditing && host_) host_->suspendEditorImeForOverlay();
-    notifyActiveCell();
-    setState();
-}
-
-void QVTableComponentState::beginTypingEdit(const QString& text) {
-    beginInlineCellEdit(activeRow_, activeCol_, false);
-    if (!inlineEditing_) return;
-    inlineEditText_ = text;
-    setState();
-}
-
-void QVTableComponentState::setInlineEditText(const QString& text) {
-    if (!inlineEditing_ || text == inlineEditText_) return;
-    inlineEditText_ = text;
-    setState();
-}
-
-void QVTableComponentState::commitInlineCellEdit() {
-    if (!inlineEditing_) return;
-    const int row = editingRow_.value_or(activeRow_);
-    const int col = editingCol_.value_or(activeCol_);
-    const QString text = inlineEditText_;
-    const bool changed = text != editingOriginalText_;
-    inlineEditing_ = false;
-    editingRow_.reset();
-    editingCol_.reset();
-    editingOriginalText_.clear();
-    inlineEditText_.clear();
-    if (host_) host_->resumeEditorImeAfterOverlay();
-    if (changed && host_) host_->updateCellText(col, text, nodeId(), row);
-    setState();
-}
-
-void QVTableComponentState::cancelInlineCellEdit() {
-    if (!inlineEditing_) return;
-    inlineEditText_ = editingOriginalText_;
-    commitInlineCellEdit();
 }
 
 // ---- Cell looks ----------------------------------------------------------------

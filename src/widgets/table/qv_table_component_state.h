@@ -9,6 +9,11 @@
 #include "core/table/qv_table_node.h"
 #include "core/table/table_metadata.h"
 #include "utils/timer_source.h"
+#include "widgets/table/qv_table_formula_aids.h"
+#include "widgets/table/qv_table_menus.h"
+#include "widgets/table/table_cell_dialogs.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
@@ -68,6 +73,8 @@ public:
     // Global position to the horizontal viewport's box and its width.
     virtual std::optional<QPointF> globalToHViewport(const QPointF& global) const = 0;
     virtual double screenWidth() const { return 1280; }
+    // What dialogs and menus open over; none in a bare test.
+    virtual QQuickItem* overlayContext() { return nullptr; }
 };
 
 struct QVTableCell {
@@ -96,7 +103,7 @@ struct QVCellTextRun {
     bool operator==(const QVCellTextRun&) const = default;
 };
 
-class QVTableComponentState : public QObject {
+class QVTableComponentState : public QObject, public TableCellEditorPort {
     Q_OBJECT
 public:
     struct Params {
@@ -120,7 +127,7 @@ public:
     void updateNode(const table::TableNodePtr& node);
     // The component leaves the view: the active cell is kept for the next state of this table.
     void deactivate();
-    bool mounted() const { return mounted_; }
+    bool mounted() const override { return mounted_; }
     const table::TableNodePtr& node() const { return node_; }
     QString nodeId() const { return node_ ? node_->id() : QString(); }
     int rows() const { return node_ ? node_->rowCount() : 0; }
@@ -260,14 +267,124 @@ public:
     bool wheel(const QPointF& angleDeltaPx, Qt::KeyboardModifiers mods);
     void toggleTickBox(int row, int col);
 
-    // ---- Cell editing (the least of it: open, type, commit, cancel) ----
-    void beginInlineCellEdit(int row, int col, bool selectAll);
+    // ---- Cell editing ----
+    // Opens the editor on a cell; with selectAll the whole text is selected,
+    // else the caret goes to the end (after the next frame).
+    void beginInlineCellEdit(int row, int col, bool selectAll = true);
+    // Opens the active cell with the typed text in place of its own.
     void beginTypingEdit(const QString& text);
-    void commitInlineCellEdit();
+    // Writes a changed text, closes, then moves by (dRow, dCol) or reselects the table.
+    void commitInlineCellEdit(int dRow = 0, int dCol = 0, bool wrap = false);
     void cancelInlineCellEdit();
     bool inlineEditing() const { return inlineEditing_; }
     QString inlineEditText() const { return inlineEditText_; }
+    // Replaces the whole text (the caret goes to its end).
     void setInlineEditText(const QString& text);
+    // The field's selection; -1 for an invalid one.
+    int inlineSelectionBase() const { return selBase_; }
+    int inlineSelectionExtent() const { return selExtent_; }
+    void setInlineSelection(int base, int extent);
+    bool inlineSelectionValid() const;
+    // Replaces the selection with `text` and puts the caret after it; nothing without a valid selection.
+    void insertTextAtCursor(const QString& text) override;
+    // Image, then a range copied from a table, then plain text at the caret.
+    QCoro::Task<> pasteInlineCell();
+
+    enum class KeyResult { Ignored, Consumed, Stop };
+    // The field's own key layer, before its shortcut map.
+    KeyResult onInlineEditorKeyEvent(int key, Qt::KeyboardModifiers mods, bool keyDown = true);
+    struct InlineIntent {
+        enum class Kind { Commit, Cancel, Newline, Swallow, Backspace, Delete };
+        Kind kind = Kind::Commit;
+        int dRow = 0;
+        int dCol = 0;
+        bool wrap = false;
+        bool operator==(const InlineIntent&) const = default;
+    };
+    // The field's shortcut map: exact combinations.
+    static std::optional<InlineIntent> inlineShortcutIntentFor(int key, Qt::KeyboardModifiers mods);
+    void invokeInlineIntent(const InlineIntent& intent);
+    // Plain typing and caret keys the text field itself handles; true when handled.
+    bool standardEditKey(int key, Qt::KeyboardModifiers mods, const QString& text);
+    // All three layers in order; true when the key was used.
+    bool inlineEditorKey(int key, Qt::KeyboardModifiers mods, const QString& text, bool keyDown = true);
+    void onInlineEditorFocusChanged(bool hasFocus);
+    // The edit's cell menu, the symbol panel or the math dialog is open.
+    bool cellDialogOpen() const;
+    void setCellMenuOpen(bool open);
+    TableCellDialogs& cellDialogs();
+    void openMathEditDialogForCell();
+    void openSymbolPanelForCell();
+    // TableCellEditorPort
+    bool editingInline() const override { return inlineEditing_; }
+    void focusCellEditor() override;
+
+    // ---- Menus ----
+    // Shows the items at a global position and completes with the chosen id,
+    // or none when dismissed. The default is the frosted menu over the item.
+    using MenuPresenter = std::function<void(const QList<QVTableMenuItem>& items, double width, QPointF global,
+                                             std::function<void(std::optional<QString>)> done)>;
+    MenuPresenter menuPresenter;
+    void showTableActionsMenu(QPointF global, bool columnOps, bool tableAlign, bool rowOps, bool style, bool size,
+                              bool showSortOps = false);
+    void showTableGlobalContextMenu(QPointF global);
+    void showColumnHeaderContextMenu(QPointF global);
+    void showRowHeaderContextMenu(QPointF global);
+    void showCellContextMenu(QPointF global, bool inlineEditing = false);
+    // The ids of the table actions menu.
+    void runTableAction(const QString& id);
+    void handleCellMenuAction(const QString& id);
+    void setSelectedCellsColor(std::optional<QColor> color);
+    void setSelectedCellsFontColor(std::optional<QColor> color);
+    void setSelectedCellsFontSize(std::optional<double> factor);
+    void setColumnAlign(int col, QVColumnAlign align);
+    void toggleZebraStripes();
+    struct MenuColors {
+        QColor surface;
+        QColor ink;
+        QColor faintInk;
+        QColor panel;
+    };
+    MenuColors menuColors() const;
+
+    // ---- Structural operations ----
+    void addRowBeforeActive();
+    void addRowAfterActive();
+    void addColBeforeActive();
+    void addColAfterActive();
+    void removeActiveRow();
+    void removeActiveCol();
+    void moveRowTo(int from, int to);
+    void moveColumnTo(int from, int to);
+    void duplicateActiveRow();
+    bool canMerge() const;
+    bool canUnmerge() const;
+    void mergeSelectedCells();
+    void unmergeActiveCell();
+    void sortColumnAscending();
+    void sortColumnDescending();
+    void clearSelectedCells();
+    void cutSelectedCells();
+    void copySelectionToClipboard();
+    void pasteFromClipboard();
+    void exportTableAsCSV();
+
+    // ---- Header drags ----
+    // A press held 500 ms on a row or column header starts moving it; the
+    // header under the pointer becomes the drop target; the release drops.
+    void headerPointerDown(Qt::Orientation axis, int index);
+    void headerPointerMove(Qt::Orientation axis, int overIndex);
+    void headerPointerUp();
+    void headerPointerCancel();
+    // A mouse drag of 6 px from the corner puts the editor's caret after the table, once.
+    void cornerPointerDown(const QPointF& pos);
+    void cornerPointerMove(const QPointF& pos, bool primaryHeld);
+    void cornerPointerUp();
+    int dragRowFrom_ = -1;
+    int dragColFrom_ = -1;
+    int dragRowTo_ = -1;
+    int dragColTo_ = -1;
+    std::optional<QPointF> cornerDownPosition_;
 
     // ---- Cell looks ----
     std::optional<QColor> getCellColor(int row, int col) const;
@@ -328,6 +445,35 @@ public:
     std::optional<int> editingCol_;
     QString editingOriginalText_;
     QString inlineEditText_;
+    int selBase_ = -1;
+    int selExtent_ = -1;
+    bool cellMenuOpen_ = false;
+    bool committingOnFocusLoss_ = false;
+    bool referenceDragActive_ = false;
+    bool autocompleteHovered_ = false;
+    // ---- Formula aids ----
+    QList<QVFormulaReference> formulaReferences_;
+    QList<QVFunctionDef> autocompleteItems_;
+    int autocompleteIndex_ = 0;
+    bool formulaRefDragging_ = false;
+    std::optional<int> formulaRefStartRow_;
+    std::optional<int> formulaRefStartCol_;
+    int formulaRefInsertOffset_ = 0;
+    std::optional<int> formulaRefEndRow_;
+    std::optional<int> formulaRefEndCol_;
+    bool autocompleteShown() const { return !autocompleteItems_.isEmpty(); }
+    void onInlineEditChanged();
+    void updateAutocomplete();
+    std::optional<QString> extractFunctionPrefix() const;
+    void hideAutocomplete();
+    void insertFunction(const QVFunctionDef& function);
+    bool shouldInsertCellRef() const;
+    void insertCellReference(int row, int col);
+    void updateFormulaDragRange(int row, int col);
+    void endFormulaRefDrag();
+    // A press on the popup holds the edit open until after its release.
+    void autocompletePointerDown();
+    void autocompletePointerUp();
     bool autoFillActive_ = false;
     bool fillHandlePressed_ = false;
     bool dragPointer_ = false;
@@ -378,12 +524,10 @@ private:
     void scheduleMeasureEditorViewportWidth();
     void scheduleAutoScrollTick();
     void openCellMenu(int row, int col, const QPointF& global);
-    void clearSelectedCells();
-    void addRowAfterActive();
-    void removeActiveRow();
-    void duplicateActiveRow();
-    void copySelectionToClipboard();
-    void pasteFromClipboard();
+    void onMenuRequested(MenuKind kind, QPointF global);
+    void presentMenu(const QList<QVTableMenuItem>& items, double width, QPointF global,
+                     std::function<void(std::optional<QString>)> done);
+    void setSelectedCellsValue(const char* key, std::optional<Json> value);
     void storeMetadata(const char* key, Json value, bool markDirty = true);
 
     Params params_;
@@ -400,7 +544,10 @@ private:
     double hOffset_ = 0;
     std::unique_ptr<TimerSource::Handle> chromeHideTimer_;
     std::unique_ptr<TimerSource::Handle> autoScrollTimer_;
+    std::unique_ptr<TimerSource::Handle> inlineEditDebounce_;
+    std::unique_ptr<TimerSource::Handle> headerLongPress_;
     QMetaObject::Connection selectionConnection_;
     QMetaObject::Connection scrollConnection_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::unique_ptr<TableCellDialogs> dialogs_;
 };

@@ -5,13 +5,16 @@
 #include "widgets/edge_resize_handle.h"
 #include "widgets/math/formula_painter.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/table/qv_formula_popup_item.h"
 #include "widgets/table/table_cell_image_widget.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QInputMethod>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QScreen>
+#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 
 #include <cmath>
@@ -93,12 +96,50 @@ QVTableGridItem::QVTableGridItem(QVTableComponentState::Params params, docedit::
 }
 
 QVTableGridItem::~QVTableGridItem() {
+    if (popup_) delete popup_.data();
     if (state_) state_->deactivate();
 }
 
 void QVTableGridItem::rebuild() {
+    if (bool(flags() & ItemAcceptsInputMethod) != state_->inlineEditing()) {
+        setFlag(ItemAcceptsInputMethod, state_->inlineEditing());
+        if (!state_->inlineEditing()) preedit_.clear();
+        if (hasActiveFocus()) QGuiApplication::inputMethod()->update(Qt::ImEnabled);
+    }
     Q_EMIT relayoutRequested();
     update();
+    syncFormulaPopup();
+}
+
+// Menus and dialogs are made in the engine of the nearest item that has one.
+QQuickItem* QVTableGridItem::overlayContext() {
+    for (QQuickItem* i = this; i; i = i->parentItem())
+        if (qmlEngine(i)) return i;
+    return this;
+}
+
+void QVTableGridItem::syncFormulaPopup() {
+    const auto& s = *state_;
+    if (!s.autocompleteShown() || !s.inlineEditing() || !window()) {
+        // Later: a pick arrives inside the popup's own release.
+        if (popup_) {
+            popup_->setVisible(false);
+            popup_->deleteLater();
+            popup_ = nullptr;
+        }
+        return;
+    }
+    if (!popup_) popup_ = new QVFormulaPopupItem(state_, window()->contentItem());
+    std::optional<QRectF> field;
+    if (s.editingRow_ && s.editingCol_) {
+        const QRectF cell = cellRect(*s.editingRow_, *s.editingCol_);
+        if (!cell.isEmpty()) field = QRectF(mapToScene(cell.topLeft()), cell.size());
+    }
+    const QRectF box = QVFormulaPopupItem::placement(field, mapToScene(state_->lastLayout().gridOrigin),
+                                                     int(s.autocompleteItems_.size()));
+    popup_->setPosition(box.topLeft());
+    popup_->setSize(box.size());
+    popup_->update();
 }
 
 void QVTableGridItem::postFrame(std::function<void()> fn) {
@@ -287,27 +328,90 @@ void QVTableGridItem::paintHeaders(QPainter* p) const {
     const bool rect = state_->hasRect();
     const bool allRows = rect && bounds[0] == 0 && bounds[1] == state_->rows() - 1;
     const bool allCols = rect && bounds[2] == 0 && bounds[3] == state_->cols() - 1;
-    auto drawHeader = [&](const QRectF& r, const QString& label, bool selected) {
-        p->fillRect(r, state_->headerFillFor(selected));
+    const QColor primary(0x1e, 0x88, 0xe5);
+    auto drawHeader = [&](const QRectF& r, const QString& label, bool selected, bool dragged = false) {
+        // The header being moved stays in place, faded.
+        p->setOpacity(dragged ? 0.3 : 1.0);
+        QColor fill = state_->headerFillFor(selected);
+        if (dragged) fill.setAlphaF(fill.alphaF() * 0.5f);
+        p->fillRect(r, fill);
         p->setPen(state_->ink(0.9));
         p->drawText(r, Qt::AlignCenter, label);
+        p->setOpacity(1.0);
     };
     drawHeader(cornerRect(), QString(), allRows && allCols);
     p->save();
     p->setClipRect(QRectF(l.gridOrigin.x(), l.gridOrigin.y() - l.colHeaderH, l.gridViewportWidth + 0.5, l.colHeaderH));
     for (int c = 0; c < state_->cols(); ++c) {
-        const bool sel = allRows && c >= bounds[2] && c <= bounds[3];
-        drawHeader(columnHeaderRect(c), QVTableComponentState::columnLabelLocal(c), sel);
+        const bool sel = c == state_->activeCol_ || (rect && c >= bounds[2] && c <= bounds[3]);
+        drawHeader(columnHeaderRect(c), QVTableComponentState::columnLabelLocal(c), sel, state_->dragColFrom_ == c);
         const QRectF h = columnHeaderRect(c);
+        if (state_->dragColTo_ == c) p->fillRect(QRectF(h.left(), h.top(), 2, h.height()), primary);
         p->fillRect(QRectF(h.right() - 1, h.top(), 1, h.height()),
                     state_->ink(state_->resizingCol_ == c ? 0.4 : 0.08));
     }
     p->restore();
     for (int r = 0; r < state_->rows(); ++r) {
-        const bool sel = allCols && r >= bounds[0] && r <= bounds[1];
+        const bool sel = r == state_->activeRow_ || (rect && r >= bounds[0] && r <= bounds[1]);
         const QRectF h = rowHeaderRect(r);
-        drawHeader(h, QString::number(r + 1), sel);
+        drawHeader(h, QString::number(r + 1), sel, state_->dragRowFrom_ == r);
+        if (state_->dragRowTo_ == r) p->fillRect(QRectF(h.left(), h.top(), h.width(), 2), primary);
         p->fillRect(QRectF(h.left(), h.bottom() - 1, h.width(), 1), state_->ink(state_->resizingRow_ == r ? 0.4 : 0.08));
+    }
+}
+
+// The field: a 1 px box with a faint shadow, the text in the cell's alignment,
+// the selection and a 2 px caret; line feeds start new lines.
+void QVTableGridItem::paintEditingCell(QPainter* p, int row, const QRectF& rect) const {
+    const auto& s = *state_;
+    const int col = s.editingCol_.value_or(s.activeCol_);
+    const QColor border = s.ink(0.45);
+    const QRectF box = rect.adjusted(1, 1, -1, -1);
+    QColor shadow = border;
+    shadow.setAlphaF(0.06f);
+    p->setPen(QPen(shadow, 3));
+    p->setBrush(Qt::NoBrush);
+    p->drawRect(box.adjusted(-1, -1, 1, 1));
+    p->setPen(QPen(border, 1));
+    p->drawRect(box);
+    const QRectF inner = rect.adjusted(10.5 + 6, 8.5 + 4, -10.5 - 6, -8.5 - 4);
+    const QFont font = s.cellFont(row);
+    const QFontMetricsF fm(font);
+    p->setFont(font);
+    QString text = s.inlineEditText();
+    int base = s.inlineSelectionBase();
+    int extent = s.inlineSelectionExtent();
+    if (!preedit_.isEmpty() && extent >= 0) {
+        text.insert(extent, preedit_);
+        base = extent = extent + int(preedit_.size());
+    }
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const double lineH = fm.height();
+    double y = inner.center().y() - lineH * lines.size() / 2;
+    const Qt::Alignment align = alignFor(s.getCellOrColumnAlign(row, col));
+    const int selA = std::min(base, extent);
+    const int selB = std::max(base, extent);
+    const QColor selection = withAlpha(s.textColor(), s.textColor().lightnessF() > 0.5 ? 0.35 : 0.22);
+    int offset = 0;
+    for (const QString& line : lines) {
+        const double w = fm.horizontalAdvance(line);
+        double x = inner.left();
+        if (align & Qt::AlignHCenter) x = inner.center().x() - w / 2;
+        else if (align & Qt::AlignRight) x = inner.right() - w;
+        const int lineEnd = offset + int(line.size());
+        if (selA >= 0 && selA != selB && selB > offset && selA <= lineEnd) {
+            const double x0 = x + fm.horizontalAdvance(line.left(std::max(0, selA - offset)));
+            const double x1 = x + fm.horizontalAdvance(line.left(std::min(int(line.size()), selB - offset)));
+            p->fillRect(QRectF(x0, y, std::max(2.0, x1 - x0), lineH), selection);
+        }
+        p->setPen(s.ink(1.0));
+        p->drawText(QPointF(x, y + fm.ascent()), line);
+        if (extent >= offset && extent <= lineEnd && hasActiveFocus()) {
+            const double cx = x + fm.horizontalAdvance(line.left(extent - offset));
+            p->fillRect(QRectF(cx, y, 2, lineH), s.ink(0.95));
+        }
+        offset = lineEnd + 1;
+        y += lineH;
     }
 }
 
@@ -328,6 +432,12 @@ void QVTableGridItem::paintCell(QPainter* p, int row, int col, const QRectF& rec
     bool activeCell = s.headersShown() && s.activeRow_ == row && s.activeCol_ == col;
     if (anchor && region->contains(s.activeRow_, s.activeCol_)) activeCell = true;
     if (activeCell && !edited) bg = blend(bg, s.ink(0.06));
+    for (const auto& ref : s.formulaReferences_) {
+        if (ref.cells.contains(std::pair(row, col))) {
+            bg = blend(bg, withAlpha(formula_aids::referenceColor(ref.colorIndex), 0.2));
+            break;
+        }
+    }
     if (bg.alpha() > 0) p->fillRect(rect, bg);
     // Borders: right and bottom, not at the table's outer edges.
     const int lastCol = anchor ? region->endCol : col;
@@ -339,16 +449,7 @@ void QVTableGridItem::paintCell(QPainter* p, int row, int col, const QRectF& rec
     }
     const QRectF inner = rect.adjusted(kCellPadX, kCellPadY, -kCellPadX, -kCellPadY);
     if (edited) {
-        p->setPen(s.ink(1.0));
-        p->setFont(s.cellFont(row));
-        const QString text = s.inlineEditText();
-        p->drawText(inner, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text);
-        const QFontMetricsF fm(s.cellFont(row));
-        const double x = std::min(inner.right(), inner.left() + fm.horizontalAdvance(text.section(QLatin1Char('\n'), -1)));
-        p->fillRect(QRectF(x, inner.center().y() - fm.height() / 2, 1.5, fm.height()), s.ink(0.9));
-        p->setPen(QPen(s.ink(0.45), 2));
-        p->setBrush(Qt::NoBrush);
-        p->drawRect(rect.adjusted(1, 1, -1, -1));
+        paintEditingCell(p, row, rect);
         return;
     }
     paintCellContent(p, row, col, inner, false);
@@ -587,6 +688,7 @@ void QVTableGridItem::mousePressEvent(QMouseEvent* e) {
             press_ = Press::Corner;
             if (e->button() == Qt::RightButton) s.selectAll(global);
             else s.selectAll();
+            if (e->button() == Qt::LeftButton) s.cornerPointerDown(pos);
             return;
         }
         for (int c = 0; c < s.cols(); ++c) {
@@ -601,6 +703,7 @@ void QVTableGridItem::mousePressEvent(QMouseEvent* e) {
             press_ = Press::ColumnHeader;
             if (e->button() == Qt::RightButton) s.selectWholeColumn(c, shift, global);
             else s.selectWholeColumn(c, shift);
+            if (e->button() == Qt::LeftButton) s.headerPointerDown(Qt::Horizontal, c);
             return;
         }
         for (int r = l.firstRow; r <= l.lastRow; ++r) {
@@ -615,6 +718,7 @@ void QVTableGridItem::mousePressEvent(QMouseEvent* e) {
             press_ = Press::RowHeader;
             if (e->button() == Qt::RightButton) s.selectWholeRow(r, shift, global);
             else s.selectWholeRow(r, shift);
+            if (e->button() == Qt::LeftButton) s.headerPointerDown(Qt::Vertical, r);
             return;
         }
     }
@@ -652,6 +756,15 @@ void QVTableGridItem::mouseMoveEvent(QMouseEvent* e) {
         break;
     case Press::Grid:
         if (e->buttons() & Qt::LeftButton) s.gridPointerMove(toGrid(pos), global);
+        break;
+    case Press::Corner:
+        s.cornerPointerMove(pos, e->buttons() & Qt::LeftButton);
+        break;
+    case Press::RowHeader:
+        s.headerPointerMove(Qt::Vertical, s.rowFromY(toGrid(pos).y()));
+        break;
+    case Press::ColumnHeader:
+        s.headerPointerMove(Qt::Horizontal, s.colFromX(toGrid(pos).x()));
         break;
     default:
         break;
@@ -699,6 +812,13 @@ void QVTableGridItem::mouseReleaseEvent(QMouseEvent* e) {
     case Press::Frame:
         if (e->button() == Qt::LeftButton) s.frameTap();
         break;
+    case Press::Corner:
+        s.cornerPointerUp();
+        break;
+    case Press::RowHeader:
+    case Press::ColumnHeader:
+        s.headerPointerUp();
+        break;
     default:
         break;
     }
@@ -720,6 +840,13 @@ void QVTableGridItem::mouseUngrabEvent() {
         break;
     case Press::Grid:
         s.gridPointerCancel();
+        break;
+    case Press::RowHeader:
+    case Press::ColumnHeader:
+        s.headerPointerCancel();
+        break;
+    case Press::Corner:
+        s.cornerPointerUp();
         break;
     default:
         break;
@@ -748,43 +875,53 @@ void QVTableGridItem::wheelEvent(QWheelEvent* e) {
 
 // ---- Keys ----------------------------------------------------------------------
 
-bool QVTableGridItem::editKey(QKeyEvent* e) {
-    auto& s = *state_;
-    switch (e->key()) {
-    case Qt::Key_Escape:
-        s.cancelInlineCellEdit();
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        s.commitInlineCellEdit();
-        s.moveActiveCell(1, 0, false, false);
-        return true;
-    case Qt::Key_Tab:
-        s.commitInlineCellEdit();
-        s.moveActiveCell(0, 1, false, true);
-        return true;
-    case Qt::Key_Backspace: {
-        QString t = s.inlineEditText();
-        t.chop(1);
-        s.setInlineEditText(t);
-        return true;
-    }
-    default:
-        break;
-    }
-    const QString text = e->text();
-    if (!text.isEmpty() && text.at(0).unicode() >= 32 && text.at(0).unicode() != 127 &&
-        !(e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
-        s.setInlineEditText(s.inlineEditText() + text);
-        return true;
-    }
-    return false;
-}
-
 void QVTableGridItem::keyPressEvent(QKeyEvent* e) {
     QPointer<QVTableGridItem> self(this);
-    bool consumed = state_->inlineEditing() ? editKey(e) : state_->onTableKeyEvent(e->key(), e->modifiers(), e->text());
+    bool consumed = state_->inlineEditing()
+                        ? state_->inlineEditorKey(e->key(), e->modifiers(), e->text())
+                        : state_->onTableKeyEvent(e->key(), e->modifiers(), e->text());
     if (!self) return;
     // What the table leaves goes on to the editor.
     e->setAccepted(consumed);
+}
+
+void QVTableGridItem::focusOutEvent(QFocusEvent* e) {
+    QQuickPaintedItem::focusOutEvent(e);
+    state_->onInlineEditorFocusChanged(false);
+}
+
+// Committed input-method text goes in at the caret; the composition is shown until then.
+void QVTableGridItem::inputMethodEvent(QInputMethodEvent* e) {
+    if (!state_->inlineEditing()) {
+        e->ignore();
+        return;
+    }
+    preedit_ = e->preeditString();
+    if (!e->commitString().isEmpty()) {
+        if (!state_->inlineSelectionValid()) {
+            const int n = int(state_->inlineEditText().size());
+            state_->setInlineSelection(n, n);
+        }
+        state_->insertTextAtCursor(e->commitString());
+    }
+    update();
+    e->accept();
+}
+
+QVariant QVTableGridItem::inputMethodQuery(Qt::InputMethodQuery query) const {
+    const auto& s = *state_;
+    switch (query) {
+    case Qt::ImEnabled:
+        return s.inlineEditing();
+    case Qt::ImCursorRectangle:
+        return s.inlineEditing() ? cellRect(s.editingRow_.value_or(0), s.editingCol_.value_or(0)) : QRectF();
+    case Qt::ImSurroundingText:
+        return s.inlineEditText();
+    case Qt::ImCursorPosition:
+        return std::max(0, s.inlineSelectionExtent());
+    case Qt::ImAnchorPosition:
+        return std::max(0, s.inlineSelectionBase());
+    default:
+        return QQuickPaintedItem::inputMethodQuery(query);
+    }
 }

@@ -4,6 +4,7 @@
 // and key event to the state. It is a child of the editor's surface, which
 // places it over the table's slot.
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/table/qv_formula_popup_item.h"
 #include "widgets/table/qv_table_component_state.h"
 
 #include <QtCore/QPointer>
@@ -14,6 +15,7 @@
 
 class FormulaPainter;
 class TableCellImageWidget;
+
 
 class QVTableGridItem : public QQuickPaintedItem, public QVTableStateEnvironment {
     Q_OBJECT
@@ -40,6 +42,9 @@ public:
     void paint(QPainter* painter) override;
     // Image views of the built rows' image cells, placed after each layout.
     void syncImageItems();
+    // The function popup follows the state's suggestions.
+    void syncFormulaPopup();
+    QVFormulaPopupItem* formulaPopup() const { return popup_; }
 
     // QVTableStateEnvironment
     void rebuild() override;
@@ -52,6 +57,7 @@ public:
     std::optional<QPointF> globalToGrid(const QPointF& global) const override;
     std::optional<QPointF> globalToHViewport(const QPointF& global) const override;
     double screenWidth() const override;
+    QQuickItem* overlayContext() override;
 
 Q_SIGNALS:
     // The state asked for a new layout (sizes may have changed).
@@ -67,6 +73,9 @@ protected:
     void hoverLeaveEvent(QHoverEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
     enum class Press { None, Frame, Grid, FrameResize, ColumnResize, RowResize, ColumnHeader, RowHeader, Corner, TickBox };
@@ -76,7 +85,7 @@ private:
     void paintCellContent(QPainter* p, int row, int col, const QRectF& inner, bool covered) const;
     void paintHeaders(QPainter* p) const;
     QRectF tickBoxRect(int row, int col) const;
-    bool editKey(QKeyEvent* e);
+    void paintEditingCell(QPainter* p, int row, const QRectF& rect) const;
 
     class Scrollable;
     QVTableComponentState* state_ = nullptr;
@@ -93,5 +102,7 @@ private:
     bool pressMoved_ = false;
     bool doubleClick_ = false;
     int paintedRows_ = 0;
+    QString preedit_;
+    QPointer<QVFormulaPopupItem> popup_;
     std::map<std::pair<int, int>, QPointer<TableCellImageWidget>> images_;
 };

@@ -8,8 +8,10 @@
 // compile ("zh" for the Chinese interface). "due" gives the first task of
 // the note a due date a day ago. "table" shows a note with a table in use:
 // header row, zebra rows, a merged region, tick boxes, formulas, inline
-// maths, an image cell, colours, the headers and a selection. "latex" shows
-// a pinned, zoomed LaTeX preview.
+// maths, an image cell, colours, the headers and a selection. With
+// "cellmenu", "tablemenu" or "colmenu" that menu opens over the table;
+// "popup" edits a formula with the function list shown. "latex" shows a
+// pinned, zoomed LaTeX preview.
 #include "core/doc_codec/node_serializer.h"
 #include "core/doc_editor/edit_requests.h"
 #include "core/blocks/block_side_data.h"
@@ -340,7 +342,7 @@ int main(int argc, char** argv) {
     }
     if (tableNote) {
         // In use: selected, with a rectangle over quantities and prices.
-        QTimer::singleShot(1500, editor, [editor] {
+        QTimer::singleShot(1500, editor, [editor, args] {
             for (QQuickItem* child : editor->surface()->childItems()) {
                 auto* grid = qobject_cast<QVTableGridItem*>(child);
                 if (!grid || !grid->isVisible()) continue;
@@ -351,6 +353,16 @@ int main(int argc, char** argv) {
                 s->activeRow_ = 2;
                 s->activeCol_ = 3;
                 grid->rebuild();
+                const QPointF at = grid->mapToGlobal(grid->cellRect(2, 3).center());
+                const QPointF header = grid->mapToGlobal(grid->columnHeaderRect(1).center());
+                if (args.contains(QStringLiteral("cellmenu"))) s->showCellContextMenu(at);
+                if (args.contains(QStringLiteral("tablemenu"))) s->showTableGlobalContextMenu(at);
+                if (args.contains(QStringLiteral("colmenu"))) s->selectWholeColumn(1, false, header);
+                if (args.contains(QStringLiteral("popup"))) {
+                    s->beginInlineCellEdit(5, 2, false);
+                    s->setInlineEditText(QStringLiteral("=SUM(C2:C4)*su"));
+                    s->updateAutocomplete();
+                }
             }
         });
     }

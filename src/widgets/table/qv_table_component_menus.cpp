@@ -1,0 +1,514 @@
+// The menus of QVTableComponentState, the formatting they apply and the
+// structural operations behind their entries.
+#include "widgets/table/qv_table_component_state.h"
+
+#include "core/doc_editor/editor.h"
+#include "core/table/table_clipboard.h"
+#include "core/table/table_edit_host.h"
+#include "core/table/table_edit_requests.h"
+#include "platform/clipboard.h"
+#include "utils/color_utils.h"
+#include "widgets/frosted_menu.h"
+
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+
+#include <cmath>
+#include <utility>
+
+namespace detail_qv_table_component_menus {
+
+constexpr double kTableMenuWidth = 240;
+constexpr double kCellMenuWidth = 264;
+
+int alignIndex(QVColumnAlign a) { return a == QVColumnAlign::center ? 1 : a == QVColumnAlign::right ? 2 : 0; }
+int frameIndex(QVTableFrameAlign a) {
+    return a == QVTableFrameAlign::center ? 1 : a == QVTableFrameAlign::right ? 2 : 0;
+}
+
+QString hexOf(const QColor& c) { return QString::asprintf("#%02x%02x%02x", c.red(), c.green(), c.blue()); }
+
+QString qmlString(const QString& s) {
+    QString out = s;
+    out.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    return u'"' + out + u'"';
+}
+
+// A picker row as a QML component made for this menu.
+QQmlComponent* pickerComponent(QQmlEngine* engine, QVTableMenuItem::PickerKind kind, const QColor& ink,
+                               int columnAlign, QObject* owner) {
+    QStringList buttons;
+    for (const auto& b : table_menus::pickerButtons(kind, ink, columnAlign)) {
+        const bool clear = b.id == QLatin1String("cell_color_0");
+        buttons << QStringLiteral("{id: %1, tooltip: %2, color: Qt.rgba(%3, %4, %5, %6), sample: %7, highlighted: %8, "
+                                  "clear: %9}")
+                       .arg(qmlString(b.id), qmlString(b.tooltip))
+                       .arg(b.color.redF())
+                       .arg(b.color.greenF())
+                       .arg(b.color.blueF())
+                       .arg(b.color.alphaF())
+                       .arg(b.sample)
+                       .arg(b.highlighted ? "true" : "false", clear ? "true" : "false");
+    }
+    const char* icons[4] = {"", "▧", "A̲", "Aa"};
+    const QString source =
+        QStringLiteral("import QtQuick\nimport Tessik\nTablePickerRow { kind: %1; ink: %2; leadGlyph: %3; "
+                       "leadTooltip: %4; buttons: [%5]; onPicked: (id) => parent.select(id) }\n")
+            .arg(int(kind))
+            .arg(qmlString(hexOf(ink)), qmlString(QString::fromUtf8(icons[int(kind)])),
+                 qmlString(table_menus::pickerTooltip(kind)), buttons.join(u','));
+    auto* component = new QQmlComponent(engine, owner);
+    component->setData(source.toUtf8(), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/table/picker.qml")));
+    return component;
+}
+
+}  // namespace detail_qv_table_component_menus
+
+using namespace detail_qv_table_component_menus;
+
+QVTableComponentState::MenuColors QVTableComponentState::menuColors() const {
+    MenuColors c;
+    const std::optional<QString> paper = host_ ? host_->paperColorHex() : std::nullopt;
+    c.surface = paper && !paper->isEmpty() ? QVcolorFromHex(paper) : QColor(Qt::white);
+    if (!c.surface.isValid()) c.surface = Qt::white;
+    c.ink = QVgetHighContrastInkColor(c.surface);
+    c.faintInk = c.ink;
+    c.faintInk.setAlphaF(0.15f);
+    c.panel = c.surface;
+    c.panel.setAlphaF(0.98f);
+    return c;
+}
+
+void QVTableComponentState::onMenuRequested(MenuKind kind, QPointF global) {
+    switch (kind) {
+    case MenuKind::Cell:
+        showCellContextMenu(global);
+        break;
+    case MenuKind::CellInlineEditing:
+        showCellContextMenu(global, true);
+        break;
+    case MenuKind::Table:
+        showTableGlobalContextMenu(global);
+        break;
+    case MenuKind::RowHeader:
+        showRowHeaderContextMenu(global);
+        break;
+    case MenuKind::ColumnHeader:
+        showColumnHeaderContextMenu(global);
+        break;
+    }
+}
+
+void QVTableComponentState::presentMenu(const QList<QVTableMenuItem>& items, double width, QPointF global,
+                                        std::function<void(std::optional<QString>)> done) {
+    if (menuPresenter) {
+        menuPresenter(items, width, global, std::move(done));
+        return;
+    }
+    QQuickItem* context = env_->overlayContext();
+    QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
+    const MenuColors colors = menuColors();
+    QList<FrostedMenuEntry*> entries;
+    for (const auto& item : items) {
+        FrostedMenuEntry* e = nullptr;
+        switch (item.kind) {
+        case QVTableMenuItem::Kind::Divider:
+            e = FrostedMenuEntry::divider();
+            break;
+        case QVTableMenuItem::Kind::Header:
+            e = FrostedMenuEntry::header(item.label);
+            break;
+        case QVTableMenuItem::Kind::Picker:
+            if (!engine) continue;
+            e = new FrostedMenuEntry;
+            e->builder = pickerComponent(engine, item.picker, colors.ink, alignIndex(getColumnAlign(activeCol_)), e);
+            break;
+        case QVTableMenuItem::Kind::Action:
+            e = new FrostedMenuEntry;
+            e->value = item.id;
+            e->label = item.label;
+            // The menu draws one mark, a tick: radio and check entries both use it.
+            e->checked = item.mark != QVTableMenuItem::Mark::None && item.marked;
+            break;
+        }
+        entries << e;
+    }
+    FrostedMenuController::Options options;
+    options.globalPosition = global;
+    options.width = width;
+    auto finish = [done = std::move(done)](const QVariant& value) {
+        done(value.isValid() && !value.toString().isEmpty() ? std::optional(value.toString()) : std::nullopt);
+    };
+    showFrostedMenu(context, entries, colors.ink, colors.surface, options, std::move(finish));
+}
+
+void QVTableComponentState::showTableActionsMenu(QPointF global, bool columnOps, bool tableAlign, bool rowOps,
+                                                 bool style, bool size, bool showSortOps) {
+    selectThisNode();
+    table_menus::Sections sections{columnOps, tableAlign, rowOps, style, size, showSortOps};
+    const auto items = table_menus::tableActionsMenu(sections, rows(), alignIndex(getColumnAlign(activeCol_)),
+                                                     frameIndex(frameAlign_), zebraStripes_);
+    if (items.isEmpty()) return;
+    const int row = activeRow_;
+    const int col = activeCol_;
+    const auto anchorRow = rangeAnchorRow_;
+    const auto anchorCol = rangeAnchorCol_;
+    menuOpen_ = true;
+    presentMenu(items, kTableMenuWidth, global,
+                [this, row, col, anchorRow, anchorCol, alive = std::weak_ptr<bool>(alive_)](std::optional<QString> id) {
+                    if (!alive.lock()) return;
+                    menuOpen_ = false;
+                    if (!mounted_) return;
+                    // What the pointer did while the menu was open changes nothing.
+                    activeRow_ = std::clamp(row, 0, std::max(0, rows() - 1));
+                    activeCol_ = std::clamp(col, 0, std::max(0, cols() - 1));
+                    rangeAnchorRow_ = anchorRow;
+                    rangeAnchorCol_ = anchorCol;
+                    setState();
+                    if (id) runTableAction(*id);
+                });
+}
+
+void QVTableComponentState::showTableGlobalContextMenu(QPointF global) {
+    showTableActionsMenu(global, false, true, false, true, true, true);
+}
+
+void QVTableComponentState::showColumnHeaderContextMenu(QPointF global) {
+    showTableActionsMenu(global, true, false, false, false, false, true);
+}
+
+void QVTableComponentState::showRowHeaderContextMenu(QPointF global) {
+    showTableActionsMenu(global, false, false, true, false, false);
+}
+
+void QVTableComponentState::showCellContextMenu(QPointF global, bool inlineEditing) {
+    auto alive = std::weak_ptr<bool>(alive_);
+    if (inlineEditing) {
+        cellMenuOpen_ = true;
+        menuOpen_ = true;
+        presentMenu(table_menus::inlineEditingMenu(), kTableMenuWidth, global,
+                    [this, alive](std::optional<QString> id) {
+                        if (!alive.lock()) return;
+                        cellMenuOpen_ = false;
+                        menuOpen_ = false;
+                        if (!mounted_) return;
+                        if (id) {
+                            const bool range = inlineSelectionValid() && selBase_ != selExtent_;
+                            const QString selected =
+                                inlineEditText_.mid(std::min(selBase_, selExtent_), std::abs(selExtent_ - selBase_));
+                            if (*id == QLatin1String("cut") && range) {
+                                Clipboard::instance().setText(selected);
+                                insertTextAtCursor(QString());
+                            } else if (*id == QLatin1String("copy") && range) {
+                                Clipboard::instance().setText(selected);
+                            } else if (*id == QLatin1String("paste")) {
+                                pasteInlineCell();
+                            } else if (*id == QLatin1String("formula")) {
+                                openMathEditDialogForCell();
+                            } else if (*id == QLatin1String("symbol")) {
+                                openSymbolPanelForCell();
+                            }
+                        }
+                        if (mounted_ && inlineEditing_) focusCellEditor();
+                    });
+        return;
+    }
+    const bool hasImage = node_ && node_->cellImageAt(activeRow_, activeCol_).has_value();
+    const auto items = table_menus::cellContextMenu(canMerge(), canUnmerge(), hasImage);
+    const int row = activeRow_;
+    const int col = activeCol_;
+    const auto anchorRow = rangeAnchorRow_;
+    const auto anchorCol = rangeAnchorCol_;
+    menuOpen_ = true;
+    presentMenu(items, kCellMenuWidth, global,
+                [this, row, col, anchorRow, anchorCol, alive](std::optional<QString> id) {
+                    if (!alive.lock()) return;
+                    menuOpen_ = false;
+                    if (!mounted_) return;
+                    activeRow_ = std::clamp(row, 0, std::max(0, rows() - 1));
+                    activeCol_ = std::clamp(col, 0, std::max(0, cols() - 1));
+                    rangeAnchorRow_ = anchorRow;
+                    rangeAnchorCol_ = anchorCol;
+                    setState();
+                    if (!id) return;
+                    handleCellMenuAction(*id);
+                    setState();
+                });
+}
+
+void QVTableComponentState::runTableAction(const QString& id) {
+    if (id == QLatin1String("col_align_left")) setColumnAlign(activeCol_, QVColumnAlign::left);
+    else if (id == QLatin1String("col_align_center")) setColumnAlign(activeCol_, QVColumnAlign::center);
+    else if (id == QLatin1String("col_align_right")) setColumnAlign(activeCol_, QVColumnAlign::right);
+    else if (id == QLatin1String("frame_align_left")) setFrameAlign(QVTableFrameAlign::left);
+    else if (id == QLatin1String("frame_align_center")) setFrameAlign(QVTableFrameAlign::center);
+    else if (id == QLatin1String("frame_align_right")) setFrameAlign(QVTableFrameAlign::right);
+    else if (id == QLatin1String("toggle_zebra")) toggleZebraStripes();
+    else if (id == QLatin1String("width_fit_content")) setWidthFitContent();
+    else if (id == QLatin1String("height_fit_content")) autoFitAllRows();
+    else if (id == QLatin1String("width_reset")) resetTableWidth();
+    else if (id == QLatin1String("export_csv")) exportTableAsCSV();
+    else if (id == QLatin1String("sort_asc")) sortColumnAscending();
+    else if (id == QLatin1String("sort_desc")) sortColumnDescending();
+    else if (id == QLatin1String("ins_row_above")) addRowBeforeActive();
+    else if (id == QLatin1String("ins_row_below")) addRowAfterActive();
+    else if (id == QLatin1String("del_row")) removeActiveRow();
+    else if (id == QLatin1String("ins_col_left")) addColBeforeActive();
+    else if (id == QLatin1String("ins_col_right")) addColAfterActive();
+    else if (id == QLatin1String("del_col")) removeActiveCol();
+}
+
+void QVTableComponentState::handleCellMenuAction(const QString& id) {
+    if (id == QLatin1String("cut")) cutSelectedCells();
+    else if (id == QLatin1String("copy")) copySelectionToClipboard();
+    else if (id == QLatin1String("paste")) pasteFromClipboard();
+    else if (id == QLatin1String("clear_cell")) clearSelectedCells();
+    else if (id == QLatin1String("merge_cells")) mergeSelectedCells();
+    else if (id == QLatin1String("unmerge_cells")) unmergeActiveCell();
+    else if (id == QLatin1String("clear_cell_image")) {
+        if (host_) host_->updateCellImage(activeCol_, nodeId(), std::nullopt, activeRow_);
+    } else if (id.startsWith(QLatin1String("ins_")) || id.startsWith(QLatin1String("del_")) ||
+               id.startsWith(QLatin1String("col_align_"))) {
+        runTableAction(id);
+    }
+    using namespace table_menus;
+    if (auto n = prefixedIndex(id, QStringLiteral("cell_color_"), 7)) {
+        const char* stored = kCellPalette[*n].stored;
+        setSelectedCellsColor(stored ? std::optional(QColor(QString::fromLatin1(stored))) : std::nullopt);
+    } else if (auto n = prefixedIndex(id, QStringLiteral("font_color_"), 7)) {
+        const char* stored = kFontPalette[*n].stored;
+        setSelectedCellsFontColor(stored ? std::optional(QColor(QString::fromLatin1(stored))) : std::nullopt);
+    } else if (auto n = prefixedIndex(id, QStringLiteral("font_size_"), 6)) {
+        const double f = kSizePalette[*n].factor;
+        setSelectedCellsFontSize(f > 0 ? std::optional(f) : std::nullopt);
+    }
+}
+
+// ---- Formatting ----------------------------------------------------------------
+
+void QVTableComponentState::setSelectedCellsValue(const char* key, std::optional<Json> value) {
+    if (!editor_ || !node_) return;
+    const auto b = selectionBounds();
+    Json map = Json::object();
+    if (auto it = node_->tableMetadata().find(key); it != node_->tableMetadata().end() && it->is_object()) map = *it;
+    for (int r = b[0]; r <= b[1]; ++r) {
+        for (int c = b[2]; c <= b[3]; ++c) {
+            const std::string k = table::cellKey(r, c);
+            if (value) map[k] = *value;
+            else map.erase(k);
+        }
+    }
+    editor_->execute(
+        docedit::request<table::QVUpdateTableMetadataRequest>(nodeId(), QString::fromLatin1(key), std::move(map)));
+    if (host_) host_->markDocumentDirty();
+    setState();
+}
+
+void QVTableComponentState::setSelectedCellsColor(std::optional<QColor> color) {
+    setSelectedCellsValue(table::metakey::kCellColors,
+                          color ? std::optional(Json(hexOf(*color).toStdString())) : std::nullopt);
+}
+
+void QVTableComponentState::setSelectedCellsFontColor(std::optional<QColor> color) {
+    setSelectedCellsValue(table::metakey::kCellFontColors,
+                          color ? std::optional(Json(hexOf(*color).toStdString())) : std::nullopt);
+}
+
+void QVTableComponentState::setSelectedCellsFontSize(std::optional<double> factor) {
+    if (factor && *factor == 1.0) factor.reset();
+    setSelectedCellsValue(table::metakey::kCellFontSizes, factor ? std::optional(Json(*factor)) : std::nullopt);
+}
+
+void QVTableComponentState::setColumnAlign(int col, QVColumnAlign align) {
+    if (!node_ || col < 0 || col >= cols() || getColumnAlign(col) == align) return;
+    columnAlignCache_.insert(col, align);
+    setState();
+    Json list = Json::array();
+    if (auto it = node_->tableMetadata().find(table::metakey::kColumnAligns);
+        it != node_->tableMetadata().end() && it->is_array()) {
+        list = *it;
+    }
+    while (int(list.size()) < cols()) list.push_back("left");
+    const char* names[3] = {"left", "center", "right"};
+    list[size_t(col)] = names[alignIndex(align)];
+    if (editor_) {
+        editor_->execute(docedit::request<table::QVUpdateTableMetadataRequest>(
+            nodeId(), QString::fromLatin1(table::metakey::kColumnAligns), std::move(list)));
+    }
+    if (host_) host_->markDocumentDirty();
+}
+
+void QVTableComponentState::toggleZebraStripes() {
+    zebraStripes_ = !zebraStripes_;
+    setState();
+}
+
+// ---- Structural operations -----------------------------------------------------
+
+void QVTableComponentState::addRowBeforeActive() {
+    if (!host_) return;
+    prepareForStructuralEdit();
+    host_->insertRow(activeRow_, nodeId());
+}
+
+void QVTableComponentState::addRowAfterActive() {
+    if (!host_) return;
+    prepareForStructuralEdit();
+    host_->insertRow(activeRow_ + 1, nodeId());
+}
+
+void QVTableComponentState::addColBeforeActive() {
+    if (!host_) return;
+    prepareForStructuralEdit();
+    host_->insertColumn(activeCol_, nodeId());
+}
+
+void QVTableComponentState::addColAfterActive() {
+    if (!host_) return;
+    prepareForStructuralEdit();
+    host_->insertColumn(activeCol_ + 1, nodeId());
+}
+
+void QVTableComponentState::removeActiveRow() {
+    if (!host_) return;
+    prepareForStructuralEdit();
+    host_->removeRow(activeRow_, nodeId());
+}
+
+void QVTableComponentState::removeActiveCol() {
+    if (!host_) return;
+    prepareForStructuralEdit();
+    host_->removeColumn(activeCol_, nodeId());
+}
+
+void QVTableComponentState::moveRowTo(int from, int to) {
+    if (!host_ || from == to) return;
+    prepareForStructuralEdit();
+    activeRow_ = to;
+    host_->moveRow(from, nodeId(), to);
+}
+
+void QVTableComponentState::moveColumnTo(int from, int to) {
+    if (!host_ || from == to) return;
+    prepareForStructuralEdit();
+    activeCol_ = to;
+    columnWidthsOverride_.reset();
+    host_->moveColumn(from, nodeId(), to);
+}
+
+void QVTableComponentState::duplicateActiveRow() {
+    if (!host_ || !node_) return;
+    const QString id = nodeId();
+    const int row = activeRow_;
+    prepareForStructuralEdit();
+    // The copy's texts go in with the new row as one change.
+    docedit::RequestBatch batch;
+    batch << docedit::request<table::QVInsertTableRowRequest>(id, row + 1);
+    for (int c = 0; c < cols(); ++c) {
+        const QString text = table::cellPlainText(node_->cellAt(row, c));
+        if (!text.isEmpty()) batch << docedit::request<table::QVUpdateTableCellTextRequest>(id, row + 1, c, text);
+    }
+    activeRow_ = row + 1;
+    host_->applyTableMutation(table::tabletag::kRowInsert, batch);
+}
+
+bool QVTableComponentState::canMerge() const {
+    const auto b = selectionBounds();
+    return b[0] != b[1] || b[2] != b[3];
+}
+
+bool QVTableComponentState::canUnmerge() const { return getMergedRegionAt(activeRow_, activeCol_).has_value(); }
+
+void QVTableComponentState::mergeSelectedCells() {
+    if (!host_ || !canMerge()) return;
+    const auto b = selectionBounds();
+    prepareForStructuralEdit();
+    host_->mergeCells(b[3], b[1], nodeId(), b[2], b[0]);
+}
+
+void QVTableComponentState::unmergeActiveCell() {
+    if (!host_ || !canUnmerge()) return;
+    prepareForStructuralEdit();
+    host_->unmergeCells(activeCol_, nodeId(), activeRow_);
+}
+
+void QVTableComponentState::sortColumnAscending() {
+    if (!host_) return;
+    prepareForStructuralEdit();
+    host_->sortByColumn(true, activeCol_, true, nodeId());
+}
+
+void QVTableComponentState::sortColumnDescending() {
+    if (!host_) return;
+    prepareForStructuralEdit();
+    host_->sortByColumn(false, activeCol_, true, nodeId());
+}
+
+void QVTableComponentState::clearSelectedCells() {
+    if (!host_ || !node_) return;
+    const auto b = selectionBounds();
+    clearRectSelection(false);
+    table::clearCells(*host_, *node_, table::TableCellSelection::Bounds{b[0], b[2], b[1], b[3]});
+    setState();
+    selectThisNode();
+}
+
+void QVTableComponentState::cutSelectedCells() {
+    copySelectionToClipboard();
+    clearSelectedCells();
+}
+
+void QVTableComponentState::exportTableAsCSV() {
+    if (node_) Clipboard::instance().setText(table::tableAsCsv(*node_));
+}
+
+// ---- Header drags --------------------------------------------------------------
+
+void QVTableComponentState::headerPointerDown(Qt::Orientation axis, int index) {
+    headerLongPress_ = timers_->startSingleShot(std::chrono::milliseconds(500), [this, axis, index] {
+        auto keep = std::move(headerLongPress_);
+        if (!mounted_) return;
+        if (axis == Qt::Vertical) dragRowFrom_ = index;
+        else dragColFrom_ = index;
+        setState();
+    });
+}
+
+void QVTableComponentState::headerPointerMove(Qt::Orientation axis, int overIndex) {
+    int& from = axis == Qt::Vertical ? dragRowFrom_ : dragColFrom_;
+    int& to = axis == Qt::Vertical ? dragRowTo_ : dragColTo_;
+    if (from < 0) return;
+    // A header does not take its own index.
+    const int next = overIndex != from ? overIndex : -1;
+    if (next == to) return;
+    to = next;
+    setState();
+}
+
+void QVTableComponentState::headerPointerUp() {
+    headerLongPress_.reset();
+    const int rowFrom = std::exchange(dragRowFrom_, -1), rowTo = std::exchange(dragRowTo_, -1);
+    const int colFrom = std::exchange(dragColFrom_, -1), colTo = std::exchange(dragColTo_, -1);
+    if (rowFrom >= 0 && rowTo >= 0) moveRowTo(rowFrom, rowTo);
+    else if (colFrom >= 0 && colTo >= 0) moveColumnTo(colFrom, colTo);
+    else if (rowFrom >= 0 || colFrom >= 0) setState();
+}
+
+void QVTableComponentState::headerPointerCancel() {
+    headerLongPress_.reset();
+    const bool was = dragRowFrom_ >= 0 || dragColFrom_ >= 0;
+    dragRowFrom_ = dragRowTo_ = dragColFrom_ = dragColTo_ = -1;
+    if (was) setState();
+}
+
+void QVTableComponentState::cornerPointerDown(const QPointF& pos) { cornerDownPosition_ = pos; }
+
+void QVTableComponentState::cornerPointerMove(const QPointF& pos, bool primaryHeld) {
+    if (!cornerDownPosition_ || !primaryHeld) return;
+    const QPointF d = pos - *cornerDownPosition_;
+    if (std::abs(d.x()) < 6 && std::abs(d.y()) < 6) return;
+    cornerDownPosition_.reset();
+    if (host_) host_->placeCaretAfterTable(nodeId());
+}
+
+void QVTableComponentState::cornerPointerUp() { cornerDownPosition_.reset(); }

@@ -1,0 +1,343 @@
+// The cell editor of a table in the editor surface: how an edit begins, the
+// field's keys, commit and cancel, undo inside the field, focus loss, paste,
+// and cells with inline formulas.
+#include "platform/clipboard.h"
+#include "support/json_text.h"
+#include "widgets/table/table_view_fixture.h"
+
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+namespace table_cell_editor_test {
+
+using table_test::tableOf;
+using table_view_fixture::TableView;
+using State = QVTableComponentState;
+
+class CellEditor : public TableView {
+protected:
+    void SetUp() override {
+        auto memory = std::make_unique<MemoryClipboard>();
+        clipboard = memory.get();
+        Clipboard::setInstance(std::move(memory));
+    }
+    void TearDown() override {
+        TableView::TearDown();
+        Clipboard::setInstance(nullptr);
+    }
+    void click(int r, int c) {
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, cellCenter(r, c));
+        settle();
+    }
+    void type(const QString& text) {
+        for (QChar c : text) QTest::keyClick(window.get(), c.toLatin1());
+        settle();
+    }
+    QString cell(int r, int c) const { return table::cellPlainText(node()->cellAt(r, c)); }
+    std::pair<int, int> active() const { return {state().activeRow_, state().activeCol_}; }
+    std::pair<int, int> selection() const { return {state().inlineSelectionBase(), state().inlineSelectionExtent()}; }
+    MemoryClipboard* clipboard = nullptr;
+};
+
+TEST_F(CellEditor, ClickSelectsTheTextTypingReplacesItEnterWritesAndMovesDown) {
+    open(tableOf({{"h1", "h2"}, {"abc", "b"}, {"c", "d"}}));
+    click(1, 0);
+    ASSERT_TRUE(state().inlineEditing());
+    EXPECT_EQ(state().inlineEditText(), "abc");
+    EXPECT_EQ(selection(), std::pair(0, 3)) << "a click selects the whole text";
+    EXPECT_TRUE(item()->hasActiveFocus());
+    EXPECT_TRUE(host->calls.contains("suspendIme"));
+    type("x");
+    EXPECT_EQ(state().inlineEditText(), "x");
+    key(Qt::Key_Return);
+    EXPECT_FALSE(state().inlineEditing());
+    EXPECT_EQ(cell(1, 0), "x");
+    EXPECT_EQ(active(), std::pair(2, 0));
+    EXPECT_EQ(host->tags, QStringList{table::tabletag::kCell});
+    EXPECT_EQ(host->dirtyMarks, 1);
+    EXPECT_EQ(host->calls.last(), "resumeIme");
+}
+
+TEST_F(CellEditor, TypedKeyReplacesTheTextAndEscapeWritesNothing) {
+    open(tableOf({{"h1", "h2"}, {"abc", "b"}}));
+    selectTable();
+    state().moveActiveCell(1, 0, false, false);
+    settle();
+    type("7");
+    ASSERT_TRUE(state().inlineEditing());
+    EXPECT_EQ(state().inlineEditText(), "7");
+    EXPECT_EQ(selection(), std::pair(1, 1)) << "caret after the typed text";
+    type("5");
+    EXPECT_EQ(state().inlineEditText(), "75");
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(state().inlineEditing());
+    EXPECT_EQ(cell(1, 0), "abc");
+    EXPECT_TRUE(host->tags.isEmpty());
+    EXPECT_EQ(host->dirtyMarks, 0);
+    EXPECT_TRUE(state().nodeSelected()) << "the table stays selected";
+}
+
+TEST_F(CellEditor, UnchangedCommitsWriteNothingWhateverTheKey) {
+    open(tableOf({{"a", "b"}, {"c", "d"}}));
+    selectTable();
+    for (int k : {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Down}) {
+        key(Qt::Key_F2);
+        ASSERT_TRUE(state().inlineEditing()) << k;
+        EXPECT_EQ(selection().second, 1) << "F2 puts the caret at the end";
+        key(k);
+        EXPECT_FALSE(state().inlineEditing()) << k;
+    }
+    EXPECT_TRUE(host->tags.isEmpty());
+    EXPECT_EQ(host->dirtyMarks, 0);
+    EXPECT_EQ(active(), std::pair(1, 1)) << "Enter down, Tab right; Down at the last row stays";
+}
+
+TEST_F(CellEditor, ModZRestoresThenClosesAndUndoesInTheEditor) {
+    open(tableOf({{"h"}, {"abc"}}));
+    click(1, 0);
+    key(Qt::Key_End);
+    type("de");
+    EXPECT_EQ(state().inlineEditText(), "abcde");
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(state().inlineEditing());
+    EXPECT_EQ(state().inlineEditText(), "abc");
+    EXPECT_EQ(selection(), std::pair(3, 3));
+    EXPECT_FALSE(host->calls.contains("undo"));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(state().inlineEditing());
+    EXPECT_EQ(host->calls.last(), "undo");
+    EXPECT_TRUE(host->tags.isEmpty()) << "the restored text wrote nothing";
+
+    // Redo commits first: the typed text is written, then the editor redoes.
+    click(1, 0);
+    type("q");
+    key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(cell(1, 0), "q");
+    EXPECT_EQ(host->calls.last(), "redo");
+}
+
+TEST_F(CellEditor, ArrowsLeaveAtTheEdgesOfPlainTextButNotInAFormula) {
+    struct Case {
+        const char* text;
+        int caret;
+        int key;
+        Qt::KeyboardModifiers mods;
+        bool editing;          // after the key
+        std::pair<int, int> active;
+        std::pair<int, int> sel;  // when still editing
+    };
+    const QList<Case> cases = {
+        {"12", 2, Qt::Key_Right, Qt::NoModifier, false, {1, 2}, {}},
+        {"12", 1, Qt::Key_Right, Qt::NoModifier, true, {1, 1}, {2, 2}},
+        {"12", 0, Qt::Key_Left, Qt::NoModifier, false, {1, 0}, {}},
+        {"12", 2, Qt::Key_Right, Qt::ShiftModifier, true, {1, 1}, {2, 2}},
+        {"12", 2, Qt::Key_Left, Qt::ShiftModifier, true, {1, 1}, {2, 1}},
+        {"=A1", 1, Qt::Key_Right, Qt::NoModifier, true, {1, 1}, {2, 2}},
+        {"=A1", 3, Qt::Key_Right, Qt::NoModifier, true, {1, 1}, {3, 3}},
+        {"=A1", 0, Qt::Key_Left, Qt::NoModifier, true, {1, 1}, {0, 0}},
+        {"=A1", 3, Qt::Key_Up, Qt::NoModifier, true, {1, 1}, {3, 3}},
+        {"12", 1, Qt::Key_Up, Qt::NoModifier, false, {0, 1}, {}},
+    };
+    open(tableOf({{"h", "h", "h"}, {"a", "b", "c"}, {"d", "e", "f"}}));
+    for (const Case& c : cases) {
+        state().beginInlineCellEdit(1, 1, false);
+        settle();
+        state().setInlineEditText(QString::fromLatin1(c.text));
+        state().setInlineSelection(c.caret, c.caret);
+        key(c.key, c.mods);
+        EXPECT_EQ(state().inlineEditing(), c.editing) << c.text << " " << c.key;
+        EXPECT_EQ(active(), c.active) << c.text << " " << c.key;
+        if (c.editing) {
+            EXPECT_EQ(selection(), c.sel) << c.text << " " << c.key;
+            state().cancelInlineCellEdit();
+        }
+        state().moveActiveCell(1 - state().activeRow_, 1 - state().activeCol_, false, false);
+        settle();
+    }
+}
+
+TEST_F(CellEditor, ShortcutMapOfTheField) {
+    using K = State::InlineIntent::Kind;
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        std::optional<State::InlineIntent> intent;
+    };
+    const QList<Case> cases = {
+        {Qt::Key_Escape, Qt::NoModifier, State::InlineIntent{K::Cancel}},
+        {Qt::Key_Return, Qt::NoModifier, State::InlineIntent{K::Commit, 1, 0, false}},
+        {Qt::Key_Enter, Qt::KeypadModifier, State::InlineIntent{K::Commit, 1, 0, false}},
+        {Qt::Key_Return, Qt::ShiftModifier, State::InlineIntent{K::Newline}},
+        {Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier, State::InlineIntent{K::Newline}},
+        {Qt::Key_Tab, Qt::NoModifier, State::InlineIntent{K::Commit, 0, 1, true}},
+        {Qt::Key_Backtab, Qt::ShiftModifier, State::InlineIntent{K::Commit, 0, -1, true}},
+        {Qt::Key_Up, Qt::NoModifier, State::InlineIntent{K::Swallow}},
+        {Qt::Key_Return, Qt::ControlModifier, std::nullopt},
+        {Qt::Key_Up, Qt::ShiftModifier, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(State::inlineShortcutIntentFor(c.key, c.mods), c.intent) << c.key;
+
+    // Shift+Enter breaks the line at the caret; the field grows, nothing commits.
+    open(tableOf({{"ab", "c"}}));
+    state().beginInlineCellEdit(0, 0, false);
+    settle();
+    state().setInlineSelection(1, 1);
+    key(Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(state().inlineEditText(), "a\nb");
+    EXPECT_EQ(selection(), std::pair(2, 2));
+    key(Qt::Key_Backspace);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(state().inlineEditText(), "a");
+    state().setInlineSelection(-1, -1);
+    state().insertTextAtCursor("zz");
+    EXPECT_EQ(state().inlineEditText(), "a") << "no valid selection: nothing goes in";
+}
+
+TEST_F(CellEditor, CopyCutAndPasteInTheField) {
+    open(tableOf({{"hello", "x"}, {"y", "z"}}));
+    state().beginInlineCellEdit(0, 0, false);
+    settle();
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), "hello") << "nothing selected: the whole text";
+    state().setInlineSelection(1, 3);
+    key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), "el");
+    EXPECT_EQ(state().inlineEditText(), "hlo");
+    clipboard->setText("PA");
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(state().inlineEditText(), "hPAlo");
+    EXPECT_EQ(selection(), std::pair(3, 3));
+    key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(selection(), std::pair(0, 5));
+
+    // A range copied from this table goes in as cells, closing the edit.
+    state().cancelInlineCellEdit();
+    state().moveActiveCell(0, 0, false, false);
+    state().moveActiveCell(0, 1, true, false);
+    settle();
+    state().copySelectionToClipboard();
+    ASSERT_EQ(clipboard->text(), "hello\tx");
+    state().beginInlineCellEdit(1, 0, false);
+    settle();
+    key(Qt::Key_V, Qt::ControlModifier);
+    settle();
+    EXPECT_FALSE(state().inlineEditing());
+    EXPECT_EQ(cell(1, 0), "hello");
+    EXPECT_EQ(cell(1, 1), "x");
+}
+
+TEST_F(CellEditor, FocusLossCommitsUnlessTheEditsOwnMenuOrADialogIsOpen) {
+    open(tableOf({{"h"}, {"abc"}}));
+    click(1, 0);
+    type("new");
+    caretIntoParagraph();
+    view->forceActiveFocus();
+    settle();
+    EXPECT_FALSE(state().inlineEditing());
+    EXPECT_EQ(cell(1, 0), "new");
+    EXPECT_FALSE(item()->hasActiveFocus()) << "the commit does not pull the focus back";
+
+    // The edit's menu keeps it open; the chosen action then works on the field.
+    std::function<void(std::optional<QString>)> finish;
+    QList<QVTableMenuItem> shown;
+    state().menuPresenter = [&](const QList<QVTableMenuItem>& items, double, QPointF,
+                                std::function<void(std::optional<QString>)> done) {
+        shown = items;
+        finish = std::move(done);
+    };
+    click(1, 0);
+    type("kept");
+    QTest::mouseClick(window.get(), Qt::RightButton, Qt::NoModifier, cellCenter(1, 0));
+    settle();
+    ASSERT_TRUE(finish);
+    ASSERT_EQ(shown.size(), 7);
+    EXPECT_EQ(shown[4].id, "insert_image");
+    view->forceActiveFocus();
+    settle();
+    EXPECT_TRUE(state().inlineEditing()) << "focus went to the menu";
+    state().setInlineSelection(0, 2);
+    finish(QStringLiteral("copy"));
+    EXPECT_EQ(clipboard->text(), "ke");
+    EXPECT_TRUE(state().inlineEditing());
+    EXPECT_TRUE(item()->hasActiveFocus()) << "the field takes the keys back";
+
+    // The math dialog, opened with Control+M, keeps the edit too and its formula goes in at the caret.
+    bool dialogShown = false;
+    state().cellDialogs().showMath = [&](MathEditDialogOptions) -> QCoro::Task<std::optional<MathEditDialogResult>> {
+        dialogShown = true;
+        co_return MathEditDialogResult{false, QStringLiteral("x^2")};
+    };
+    state().setInlineSelection(4, 4);
+    key(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_TRUE(dialogShown);
+    EXPECT_EQ(state().inlineEditText(), "kept$x^2$");
+    key(Qt::Key_M, Qt::MetaModifier);
+    EXPECT_EQ(state().inlineEditText(), "kept$x^2$") << "Meta+M is not bound";
+}
+
+TEST_F(CellEditor, ACellWithAnInlineFormulaIsEditedInItsDollarForm) {
+    docedit::AttributedText withMath(QStringLiteral("a  b"));
+    withMath.insertPlaceholder(2, std::make_shared<docedit::InlineMathPlaceholder>(QStringLiteral("x^2")));
+    QList<table::CellRow> cells{{docedit::AttributedText(QStringLiteral("h"))}, {withMath}};
+    open(std::make_shared<table::QVTableNode>(cells, QStringLiteral("t1")));
+    click(1, 0);
+    EXPECT_EQ(state().inlineEditText(), "a $x^2$ b");
+    EXPECT_FALSE(state().inlineEditText().contains(QChar(0xFFFC)));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(host->tags.isEmpty()) << "unchanged: the formula object stays as it was";
+    EXPECT_TRUE(node()->cellAt(1, 0).placeholderAt(2) != nullptr);
+
+    state().beginInlineCellEdit(1, 0, false);
+    settle();
+    type("!");
+    key(Qt::Key_Return);
+    EXPECT_EQ(cell(1, 0), "a $x^2$ b!") << "the edited text keeps its formula";
+    bool formula = false;
+    const auto runs = State::richCellTextRuns(state().shownText(1, 0, &formula));
+    EXPECT_TRUE(std::any_of(runs.begin(), runs.end(), [](const QVCellTextRun& r) {
+        return r.kind == QVCellTextRun::Kind::Math && r.text == "x^2";
+    }));
+}
+
+TEST_F(CellEditor, InputMethodTextGoesInAtTheCaret) {
+    open(tableOf({{"ab"}}));
+    state().beginInlineCellEdit(0, 0, false);
+    settle();
+    state().setInlineSelection(1, 1);
+    EXPECT_TRUE(item()->flags() & QQuickItem::ItemAcceptsInputMethod);
+    QInputMethodEvent preedit(QStringLiteral("ni"), {});
+    QCoreApplication::sendEvent(item(), &preedit);
+    EXPECT_EQ(state().inlineEditText(), "ab") << "a composition is not text yet";
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("你"));
+    QCoreApplication::sendEvent(item(), &commit);
+    EXPECT_EQ(state().inlineEditText(), "a你b");
+    key(Qt::Key_Return);
+    EXPECT_FALSE(item()->flags() & QQuickItem::ItemAcceptsInputMethod);
+}
+
+}  // namespace table_cell_editor_test
+
+namespace table_cell_editor_test {
+
+// A covered cell is not drawn, so typing into it would be blind.
+TEST_F(CellEditor, ACoveredCellOpensItsRegionsTopLeftCell) {
+    open(tableOf({{"a", "b", "c"}, {"d", "e", "f"}}, "t1",
+                 parseJson(R"({"mergedCells": [{"startRow": 0, "startCol": 0, "endRow": 1, "endCol": 1}]})")));
+    selectTable();
+    state().moveActiveCell(1, 1, false, false);
+    settle();
+    key(Qt::Key_Return);
+    EXPECT_EQ(state().editingRow_, 0);
+    EXPECT_EQ(state().editingCol_, 0);
+    EXPECT_EQ(state().inlineEditText(), "a");
+    key(Qt::Key_Escape);
+    state().moveActiveCell(1, 0, false, false);
+    settle();
+    type("z");
+    key(Qt::Key_Return);
+    EXPECT_EQ(cell(0, 0), "z");
+    EXPECT_EQ(cell(1, 1), "e");
+}
+
+}  // namespace table_cell_editor_test
