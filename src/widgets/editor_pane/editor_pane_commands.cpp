@@ -127,9 +127,20 @@ void EditorPaneState::wireEditorCallbacks(RichDocEditorParams& p) {
             if (!alive.expired()) inRichMode([command](WysController& c) { (c.*command)(); });
         };
     };
-    p.onInsertDrawing = forward(&WysController::insertInkCanvasBlock);
-    p.onInsertWhiteboard = forward(&WysController::insertCanvasBlock);
-    p.onInsertDiagram = forward(&WysController::insertDiagramBlock);
+    // Drawings, whiteboards and diagrams are not offered: the editor has no
+    // view for their blocks yet.
+    p.insertMenuActions = buildInsertMenuActions();
+    p.onInsertTable = [this, alive] {
+        if (!alive.expired()) insertTable();
+    };
+    if (canInsertFiles()) {
+        p.onInsertImage = [this, alive] {
+            if (!alive.expired()) insertImage();
+        };
+        p.onInsertAttachment = [this, alive] {
+            if (!alive.expired()) insertAttachment();
+        };
+    }
     p.onInsertCodeBlock = forward(&WysController::fenceCode);
     p.onInlineCode = forward(&WysController::codeInline);
     p.onBullet = forward(&WysController::bullet);

@@ -8,6 +8,7 @@
 #include "models/note_kind.h"
 #include "utils/clock.h"
 #include "utils/json.h"
+#include "core/editor/insert_menu.h"
 #include "utils/timer_source.h"
 #include "widgets/dialogs/due_date_result.h"
 #include "widgets/dialogs/master_password_dialog.h"
@@ -63,6 +64,9 @@ struct EditorPaneArgs {
     std::function<void()> onMetaRestored;
     std::function<void(const QString& text)> onOpenLink;
     std::function<QCoro::Task<QByteArray>(QString resourceId)> onLoadAttachment;
+    // Stores a local file as an attachment of the note: its "att://" URL,
+    // or nothing. Without it the pane offers no image or attachment insert.
+    std::function<QCoro::Task<std::optional<QString>>(QString path)> onImportAttachment;
     std::function<QCoro::Task<void>(QString oldTitle, QString newTitle)> onTitleChanged;
     std::function<void()> onNewNote;
     std::function<void()> onTagsChanged;
@@ -73,7 +77,8 @@ struct EditorPaneArgs {
     std::function<void(double size)> onEditorFontSizeChanged;
     // After the pane saved new application settings.
     std::function<void(const AppSettings& settings)> onSettingsChanged;
-    // The creation date dialog: the day picked, or none when dismissed.
+    // The creation date dialog: the day picked, or none when dismissed. The
+    // app's calendar over the pane when empty.
     std::function<QCoro::Task<std::optional<QDate>>(QDate initial)> pickCreationDate;
     bool focusMode = false;
     std::function<void(std::shared_ptr<NoteEntry>)> onOpenNote;
@@ -208,6 +213,17 @@ public:
     Q_INVOKABLE void insertLink();
     Q_INVOKABLE void insertMathBlock();
     Q_INVOKABLE void insertMathInline();
+    // Picked files imported into the note: pictures become image blocks,
+    // other files attachment blocks. The image insert offers pictures only.
+    Q_INVOKABLE void insertImage();
+    Q_INVOKABLE void insertAttachment();
+    QCoro::Task<void> handleImage(bool imagesOnly);
+    // An empty table of the default size at the caret.
+    Q_INVOKABLE void insertTable();
+    static constexpr int kDefaultTableRows = 3;
+    static constexpr int kDefaultTableColumns = 3;
+    // Files can be picked and imported (a file dialog and an importer exist).
+    bool canInsertFiles() const;
     Q_INVOKABLE void clearFormatting();
     Q_INVOKABLE void moveBlockUp();
     Q_INVOKABLE void moveBlockDown();
@@ -234,6 +250,7 @@ public:
     void handleKindChanged(NoteKind kind);
     // Asks for a day (pickCreationDate) and applies it.
     QCoro::Task<void> handlePickDate();
+    Q_INVOKABLE void pickCreationDate();
     // The day picked, with the hour and minute of the old creation time.
     void applyCreationDate(QDate day);
     // Index updates are awaited; their errors reach the caller and the
@@ -315,6 +332,8 @@ private:
     void commitPendingRename(const std::shared_ptr<NoteEntry>& oldNote);
     void installSaveShortcut();
     void wireEditorCallbacks(RichDocEditorParams& p);
+    // The slash menu's actions: only blocks the editor can show get one.
+    InsertMenuActions buildInsertMenuActions();
     // Runs `command` on the controller in rich mode only.
     void inRichMode(const std::function<void(WysController&)>& command);
     // The header shows the changed metadata; the owner is told by the caller.

@@ -1,0 +1,99 @@
+// What the pane inserts for the editor's slash menu and Insert menu: blocks
+// through the editor's own commands, and picked files imported into the note
+// as images or attachments.
+#include "widgets/editor_pane/editor_pane_state.h"
+
+#include "models/note_model.h"
+#include "platform/file_open_dialog.h"
+#include "services/file_service/attachment_import.h"
+#include "utils/bilingual.h"
+#include "utils/errors.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_params.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QFileInfo>
+
+bool EditorPaneState::canInsertFiles() const { return FileOpenDialog::hasInstance() && bool(args_.onImportAttachment); }
+
+void EditorPaneState::insertImage() { QCoro::connect(handleImage(true), this, [] {}); }
+void EditorPaneState::insertAttachment() { QCoro::connect(handleImage(false), this, [] {}); }
+
+void EditorPaneState::insertTable() {
+    inRichMode([](WysController& c) { c.insertTable(kDefaultTableRows, kDefaultTableColumns); });
+}
+
+QCoro::Task<void> EditorPaneState::handleImage(bool imagesOnly) {
+    if (!isWysiwyg() || !canInsertFiles() || !args_.note) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    const qint64 generation = editorGeneration_;
+    const QString path = args_.note->file();
+    const std::function<QCoro::Task<std::optional<QString>>(QString)> import = args_.onImportAttachment;
+    // Files picked for one note never land in another.
+    auto current = [this, alive, generation, path] {
+        return !alive.expired() && mounted_ && generation == editorGeneration_ && args_.note &&
+               args_.note->file() == path;
+    };
+    QStringList picked;
+    try {
+        auto picking = FileOpenDialog::instance().pickFiles(imagesOnly);
+        picked = co_await std::move(picking);
+    } catch (...) {
+        const QString error = failureMessage(std::current_exception());
+        if (current() && args_.showSnack) {
+            args_.showSnack(bilingual(QStringLiteral("Cannot open file picker: "), QStringLiteral("无法打开文件选择器：")) +
+                            error);
+        }
+        co_return;
+    }
+    bool inserted = false;
+    for (const QString& file : picked) {
+        if (!current()) co_return;
+        std::optional<QString> url;
+        try {
+            auto importing = import(file);
+            url = co_await std::move(importing);
+        } catch (...) {
+            qWarning().noquote() << "[EditorPane] import failed:" << failureMessage(std::current_exception());
+        }
+        if (!url || url->trimmed().isEmpty() || !current()) continue;
+        const QString name = QFileInfo(file).fileName();
+        const bool asImage = attachment_import::isImageFileName(name);
+        const std::optional<qint64> size = asImage ? std::nullopt : std::optional<qint64>(QFileInfo(file).size());
+        inRichMode([&](WysController& c) { c.insertAsset(name, url->trimmed(), asImage, size); });
+        inserted = true;
+    }
+    if (!inserted || !current()) co_return;
+    if (!isPrimaryJsonNote()) mdExportPending_ = true;
+    focusEditor();
+}
+
+InsertMenuActions EditorPaneState::buildInsertMenuActions() {
+    std::weak_ptr<bool> alive = alive_;
+    auto guarded = [this, alive](void (EditorPaneState::*command)()) {
+        return [this, alive, command] {
+            if (!alive.expired()) (this->*command)();
+        };
+    };
+    auto forward = [this, alive](void (WysController::*command)()) {
+        return [this, alive, command] {
+            if (!alive.expired()) inRichMode([command](WysController& c) { (c.*command)(); });
+        };
+    };
+    InsertMenuActions a;
+    a.link = guarded(&EditorPaneState::insertLink);
+    a.codeInline = forward(&WysController::codeInline);
+    a.hr = guarded(&EditorPaneState::insertHorizontalRule);
+    a.table = guarded(&EditorPaneState::insertTable);
+    a.fenceCode = forward(&WysController::fenceCode);
+    a.quote = forward(&WysController::quote);
+    a.fold = guarded(&EditorPaneState::insertCollapsible);
+    a.math = guarded(&EditorPaneState::insertMathBlock);
+    if (canInsertFiles()) {
+        a.image = guarded(&EditorPaneState::insertImage);
+        a.attach = guarded(&EditorPaneState::insertAttachment);
+    }
+    // Diagrams, whiteboards, drawings and decorations have no view in the
+    // editor yet: their blocks would show as bare text, so none is offered.
+    return a;
+}
