@@ -6,6 +6,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QPromise>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QUrl>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlComponent>
@@ -127,6 +128,10 @@ QCoro::Task<QStringList> QuickFileOpenDialog::pickFiles(bool imagesOnly) {
     using namespace tessik::detail_quick_folder_picker;
     QStringList chosen;
     auto configure = [imagesOnly](QObject* dialog) {
+        // Opens where the user keeps pictures or files, not where the app runs.
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        const QString start = imagesOnly && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(start));
         if (imagesOnly) {
             dialog->setProperty("nameFilters",
                                 QStringList{QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.heic *.heif)")});
