@@ -7,7 +7,10 @@
 #include "platform/file_open_dialog.h"
 #include "services/file_service/attachment_import.h"
 #include "utils/bilingual.h"
+#include "utils/color_utils.h"
 #include "utils/errors.h"
+#include "widgets/dialogs/table_size_dialog.h"
+#include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -19,8 +22,22 @@ bool EditorPaneState::canInsertFiles() const { return FileOpenDialog::hasInstanc
 void EditorPaneState::insertImage() { QCoro::connect(handleImage(true), this, [] {}); }
 void EditorPaneState::insertAttachment() { QCoro::connect(handleImage(false), this, [] {}); }
 
-void EditorPaneState::insertTable() {
-    inRichMode([](WysController& c) { c.insertTable(kDefaultTableRows, kDefaultTableColumns); });
+void EditorPaneState::insertTable() { QCoro::connect(handleTable(), this, [] {}); }
+
+QCoro::Task<void> EditorPaneState::handleTable() {
+    if (!isWysiwyg() || !controller_ || !args_.note) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    const qint64 generation = editorGeneration_;
+    const QString path = args_.note->file();
+    const QString paperHex = args_.paperColorHex.isEmpty() ? args_.settings.editorPaperColorHex : args_.paperColorHex;
+    QCoro::Task<std::optional<std::pair<int, int>>> asking =
+        args_.askTableSize ? args_.askTableSize() : TableSizeDialog::show(item_.data(), QVcolorFromHex(paperHex));
+    const std::optional<std::pair<int, int>> size = co_await std::move(asking);
+    // A table asked for one note never lands in another.
+    if (!size || alive.expired() || generation != editorGeneration_ || !args_.note || args_.note->file() != path) {
+        co_return;
+    }
+    inRichMode([&size](WysController& c) { c.insertTable(size->first, size->second); });
 }
 
 QCoro::Task<void> EditorPaneState::handleImage(bool imagesOnly) {

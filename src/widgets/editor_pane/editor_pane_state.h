@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class NoteEntry;
 class RichDocEditor;
@@ -80,6 +81,9 @@ struct EditorPaneArgs {
     // The creation date dialog: the day picked, or none when dismissed. The
     // app's calendar over the pane when empty.
     std::function<QCoro::Task<std::optional<QDate>>(QDate initial)> pickCreationDate;
+    // The size of a new table, (rows, columns), or none when dismissed. The
+    // app's dialog over the pane when empty.
+    std::function<QCoro::Task<std::optional<std::pair<int, int>>>()> askTableSize;
     bool focusMode = false;
     std::function<void(std::shared_ptr<NoteEntry>)> onOpenNote;
     qreal topInset = 0;
@@ -218,10 +222,10 @@ public:
     Q_INVOKABLE void insertImage();
     Q_INVOKABLE void insertAttachment();
     QCoro::Task<void> handleImage(bool imagesOnly);
-    // An empty table of the default size at the caret.
+    // Asks rows and columns (askTableSize, else the app's dialog over the
+    // pane) and inserts an empty table of that size at the caret.
     Q_INVOKABLE void insertTable();
-    static constexpr int kDefaultTableRows = 3;
-    static constexpr int kDefaultTableColumns = 3;
+    QCoro::Task<void> handleTable();
     // Files can be picked and imported (a file dialog and an importer exist).
     bool canInsertFiles() const;
     Q_INVOKABLE void clearFormatting();

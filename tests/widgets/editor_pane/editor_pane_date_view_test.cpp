@@ -4,28 +4,11 @@
 
 #include "widgets/dialogs/creation_date_dialog.h"
 
-#include <QtQml/QQmlComponent>
-#include <QtQml/QQmlEngine>
-
 namespace editor_pane_date_view_test {
 
 using namespace editor_pane_test;
 
-class EditorPaneDateViewTest : public EditorPaneWindowTest {
-protected:
-    // Dialogs are made with the engine of the window's QML, as in the app.
-    void giveWindowAnEngine() {
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nItem {}", QUrl());
-        qmlHost.reset(qobject_cast<QQuickItem*>(component.create()));
-        ASSERT_TRUE(qmlHost);
-        qmlHost->setParentItem(window.contentItem());
-    }
-
-    QQmlEngine engine;
-    std::unique_ptr<QQuickItem> qmlHost;
-};
+class EditorPaneDateViewTest : public EditorPaneWindowTest {};
 
 TEST_F(EditorPaneDateViewTest, TheCalendarOverThePaneSetsTheCreationDay) {
     auto note = newNote(QStringLiteral("Dated"), {QStringLiteral("x")});
@@ -33,7 +16,6 @@ TEST_F(EditorPaneDateViewTest, TheCalendarOverThePaneSetsTheCreationDay) {
     note->meta().createdMs = created.toMSecsSinceEpoch();
     EditorPaneState& pane = mount(note);
     show(pane);
-    giveWindowAnEngine();
 
     struct Case {
         const char* what;

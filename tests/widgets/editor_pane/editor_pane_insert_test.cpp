@@ -5,7 +5,9 @@
 
 #include "platform/file_open_dialog.h"
 #include "services/file_service/attachment_import.h"
+#include "core/table/qv_table_node.h"
 #include "utils/bilingual.h"
+#include "widgets/dialogs/table_size_dialog.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/universal_link_dialog.h"
 
@@ -112,7 +114,26 @@ TEST_F(EditorPaneInsertTest, EverySlashEntryPutsItsBlockIntoTheStoredNote) {
          }},
         // Typed text after the choice is inline code.
         {"/code", "paragraph", "code", {}, [this](EditorPaneState& pane) { type(pane, QStringLiteral("x")); }},
-        {"/table", "table", "", {}},
+        // The size asked for is the table's.
+        {"/table", "table", "", {},
+         [this](EditorPaneState& pane) {
+             ASSERT_TRUE(pumpUntil([] { return qobject_cast<TableSizeDialogState*>(DialogController::topDialog()); }));
+             auto* d = qobject_cast<TableSizeDialogState*>(DialogController::topDialog());
+             d->editRows(QStringLiteral("3"));
+             d->editColumns(QStringLiteral("4"));
+             d->insert();
+             ASSERT_TRUE(pumpUntil([&] { return editorOf(pane).document()->nodes().size() > 1; }));
+             frames(pane);
+             int tables = 0;
+             for (const docedit::NodePtr& n : editorOf(pane).document()->nodes()) {
+                 if (auto t = std::dynamic_pointer_cast<const table::QVTableNode>(n)) {
+                     ++tables;
+                     EXPECT_EQ(t->rowCount(), 3);
+                     EXPECT_EQ(t->columnCount(), 4);
+                 }
+             }
+             EXPECT_EQ(tables, 1);
+         }},
         {"/hr", "hr", "", {}},
         {"/fence", "code_block", "", {}},
         {"/quote", "blockquote", "", {}},

@@ -6,6 +6,8 @@
 
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
@@ -20,6 +22,7 @@ protected:
         item->setSize(QSizeF(800, 600));
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        giveWindowAnEngine();
         frames(pane);
         pane.focusEditor();
         ASSERT_TRUE(item->surface()->hasActiveFocus());
@@ -56,7 +59,20 @@ protected:
         settle();
     }
 
+    // Dialogs are made with the engine of the window's QML, as in the app.
+    void giveWindowAnEngine() {
+        if (qmlHost) return;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nItem {}", QUrl());
+        qmlHost.reset(qobject_cast<QQuickItem*>(component.create()));
+        ASSERT_TRUE(qmlHost);
+        qmlHost->setParentItem(window.contentItem());
+    }
+
     QQuickWindow window;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickItem> qmlHost;
 };
 
 }  // namespace editor_pane_test
