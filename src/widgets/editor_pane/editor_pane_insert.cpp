@@ -3,6 +3,7 @@
 // as images or attachments.
 #include "widgets/editor_pane/editor_pane_state.h"
 
+#include "core/secure_temp_manager/secure_temp_manager.h"
 #include "models/note_model.h"
 #include "platform/file_open_dialog.h"
 #include "services/file_service/attachment_import.h"
@@ -14,7 +15,9 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDebug>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
 bool EditorPaneState::canInsertFiles() const { return FileOpenDialog::hasInstance() && bool(args_.onImportAttachment); }
@@ -81,8 +84,65 @@ QCoro::Task<void> EditorPaneState::handleImage(bool imagesOnly) {
         inserted = true;
     }
     if (!inserted || !current()) co_return;
-    if (!isPrimaryJsonNote()) mdExportPending_ = true;
+    afterImport(generation, path);
     focusEditor();
+}
+
+QString EditorPaneState::imageExtFromBytes(const QByteArray& b) {
+    if (b.size() < 4) return QStringLiteral(".png");
+    if (b.startsWith("\x89PNG")) return QStringLiteral(".png");
+    if (b.startsWith("\xFF\xD8\xFF")) return QStringLiteral(".jpg");
+    if (b.startsWith("GIF8")) return QStringLiteral(".gif");
+    if (b.startsWith("BM")) return QStringLiteral(".bmp");
+    if (b.size() >= 12 && b.startsWith("RIFF") && b.mid(8, 4) == "WEBP") return QStringLiteral(".webp");
+    if (b.startsWith(QByteArray("II*\0", 4)) || b.startsWith(QByteArray("MM\0*", 4))) return QStringLiteral(".tiff");
+    return QStringLiteral(".png");
+}
+
+void EditorPaneState::afterImport(qint64 generation, const QString& path) {
+    if (isPrimaryJsonNote()) return;
+    mdExportPending_ = true;
+    afterFrame([this, generation, path] {
+        if (!mounted_ || generation != editorGeneration_ || !args_.note || args_.note->file() != path) return;
+        mdExportPending_ = true;
+        flushWysMarkdownBeforeLeave();
+    });
+}
+
+QCoro::Task<std::optional<QString>> EditorPaneState::savePastedImageForWys(QByteArray bytes) {
+    if (bytes.isEmpty() || !args_.onImportAttachment || !args_.note) co_return std::nullopt;
+    std::weak_ptr<bool> alive = alive_;
+    const qint64 generation = editorGeneration_;
+    const QString path = args_.note->file();
+    const std::function<QCoro::Task<std::optional<QString>>(QString)> import = args_.onImportAttachment;
+    const QString name = QStringLiteral("qv_clip_%1%2")
+                             .arg(QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() * 1000)
+                             .arg(imageExtFromBytes(bytes));
+    std::optional<QString> url;
+    QString temp;
+    try {
+        // Never the shared temporary folder: the picture may be private.
+        auto writing = SecureTempManager::instance().writeTrackedFile(name, std::move(bytes));
+        temp = co_await std::move(writing);
+        auto importing = import(temp);
+        url = co_await std::move(importing);
+    } catch (...) {
+        qWarning().noquote() << "[EditorPane] pasted image not stored:" << failureMessage(std::current_exception());
+    }
+    if (!temp.isEmpty()) QFile::remove(temp);
+    if (!url || url->trimmed().isEmpty()) co_return std::nullopt;
+    if (!alive.expired()) afterImport(generation, path);
+    co_return QStringLiteral("![image](") + url->trimmed() + QLatin1Char(')');
+}
+
+QCoro::Task<std::optional<QString>> EditorPaneState::importForEditor(QString file, qint64 generation, QString path) {
+    if (!args_.onImportAttachment) co_return std::nullopt;
+    std::weak_ptr<bool> alive = alive_;
+    const std::function<QCoro::Task<std::optional<QString>>(QString)> import = args_.onImportAttachment;
+    auto importing = import(std::move(file));
+    std::optional<QString> url = co_await std::move(importing);
+    if (url && !url->trimmed().isEmpty() && !alive.expired()) afterImport(generation, path);
+    co_return url;
 }
 
 InsertMenuActions EditorPaneState::buildInsertMenuActions() {

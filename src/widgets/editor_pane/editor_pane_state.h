@@ -228,6 +228,11 @@ public:
     QCoro::Task<void> handleTable();
     // Files can be picked and imported (a file dialog and an importer exist).
     bool canInsertFiles() const;
+    // Picture bytes the editor pasted, imported through a private temporary
+    // file: "![image](<url>)", or nothing.
+    QCoro::Task<std::optional<QString>> savePastedImageForWys(QByteArray bytes);
+    // The file ending a picture's first bytes show; ".png" when unknown.
+    static QString imageExtFromBytes(const QByteArray& bytes);
     Q_INVOKABLE void clearFormatting();
     Q_INVOKABLE void moveBlockUp();
     Q_INVOKABLE void moveBlockDown();
@@ -338,6 +343,11 @@ private:
     void wireEditorCallbacks(RichDocEditorParams& p);
     // The slash menu's actions: only blocks the editor can show get one.
     InsertMenuActions buildInsertMenuActions();
+    // After an import gave a URL: legacy notes export their Markdown again.
+    void afterImport(qint64 generation, const QString& path);
+    // A file the editor imports (a dropped or pasted file, a picture found in
+    // pasted text), for the editor built at `generation` on `path`.
+    QCoro::Task<std::optional<QString>> importForEditor(QString file, qint64 generation, QString path);
     // Runs `command` on the controller in rich mode only.
     void inRichMode(const std::function<void(WysController&)>& command);
     // The header shows the changed metadata; the owner is told by the caller.

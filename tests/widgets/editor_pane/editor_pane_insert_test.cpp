@@ -11,6 +11,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/universal_link_dialog.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 
 namespace editor_pane_insert_test {
@@ -45,6 +46,7 @@ protected:
         EditorPaneArgs a = argsFor(note);
         a.onImportAttachment = [this, note](QString path) -> QCoro::Task<std::optional<QString>> {
             ++imports;
+            importedPaths << path;
             auto importing = attachment_import::importFileAsAttachment(note->id(), std::move(path));
             co_return co_await std::move(importing);
         };
@@ -89,6 +91,7 @@ protected:
     QStringList snacks;
     QStringList storedJson;
     int imports = 0;
+    QStringList importedPaths;
 };
 
 TEST_F(EditorPaneInsertTest, EverySlashEntryPutsItsBlockIntoTheStoredNote) {
@@ -287,6 +290,36 @@ TEST_F(EditorPaneInsertTest, AFilePickedForANoteLeftMeanwhileLandsNowhere) {
     for (const docedit::NodePtr& n : editorOf(pane).document()->nodes()) {
         EXPECT_EQ(docedit::nodeAs<docedit::ImageNode>(n), nullptr) << "B got A's picture";
     }
+}
+
+TEST_F(EditorPaneInsertTest, PastedPicturesAreImportedThroughAPrivateFileNamedByTheirKind) {
+    const std::pair<QByteArray, const char*> kinds[] = {
+        {QByteArray("\x89PNG\r\n\x1a\n", 8), ".png"},  {QByteArray("\xFF\xD8\xFF\xE0", 4), ".jpg"},
+        {QByteArray("GIF89a"), ".gif"},                  {QByteArray("BM\x10\x00", 4), ".bmp"},
+        {QByteArray("RIFF\0\0\0\0WEBPVP8 ", 16), ".webp"}, {QByteArray("RIFF\0\0\0\0WAVE", 12), ".png"},
+        {QByteArray("II*\0", 4), ".tiff"},              {QByteArray("MM\0*", 4), ".tiff"},
+        {QByteArray("GIF"), ".png"},                      {QByteArray("text"), ".png"},
+    };
+    for (const auto& [bytes, ext] : kinds) {
+        EXPECT_EQ(EditorPaneState::imageExtFromBytes(bytes), QString::fromLatin1(ext)) << bytes.toHex().toStdString();
+    }
+
+    auto note = newNote(QStringLiteral("Paste"), {QStringLiteral("x")});
+    EditorPaneState& pane = mountImporting(note);
+    const QByteArray jpeg("\xFF\xD8\xFF\xE0-picture", 12);
+    // The editor's own paste route reaches the pane.
+    const std::optional<QString> md = runSync(editorOf(pane).params().savePastedImage(jpeg));
+    ASSERT_TRUE(md.has_value());
+    static const QRegularExpression form(QStringLiteral("^!\\[image\\]\\(att://(qv_clip_\\d+\\.jpg)\\)$"));
+    const QRegularExpressionMatch m = form.match(*md);
+    ASSERT_TRUE(m.hasMatch()) << qPrintable(*md);
+    EXPECT_EQ(runSync(repo->readAttachment(note->id(), m.captured(1))), jpeg);
+    ASSERT_EQ(importedPaths.size(), 1);
+    EXPECT_TRUE(importedPaths.first().contains(QStringLiteral("tessik_secure_temp"))) << qPrintable(importedPaths.first());
+    EXPECT_FALSE(QFile::exists(importedPaths.first())) << "the temporary copy is removed";
+
+    EXPECT_EQ(runSync(pane.savePastedImageForWys(QByteArray())), std::nullopt);
+    EXPECT_EQ(importedPaths.size(), 1) << "nothing to import";
 }
 
 }  // namespace editor_pane_insert_test
