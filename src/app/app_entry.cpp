@@ -22,6 +22,7 @@
 #include "utils/coro.h"
 #include "utils/errors.h"
 #include "utils/platform_utils.h"
+#include "widgets/dialogs/quick_folder_picker.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QThreadPool>
@@ -72,6 +73,8 @@ bool MainWindowRun::start() {
         topLeft = area.center() - QPoint(size.width() / 2, size.height() / 2);
     }
 
+    // Editors offer file inserts only once a file dialog is there.
+    ensureFileOpenDialog();
     engine_ = std::make_unique<QQmlApplicationEngine>();
     engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
     connect(engine_.get(), &QQmlEngine::warnings, this, [](const QList<QQmlError>& warnings) {

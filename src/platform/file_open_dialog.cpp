@@ -47,6 +47,17 @@ void FileOpenDialog::setInstance(std::unique_ptr<FileOpenDialog> dialog) {
     current() = std::move(dialog);
 }
 
+QCoro::Task<QStringList> FileOpenDialog::pickFiles(bool) {
+    const std::optional<QString> chosen = co_await pickFile();
+    co_return chosen ? QStringList{*chosen} : QStringList{};
+}
+
+QCoro::Task<QStringList> MemoryFileOpenDialog::pickFiles(bool imagesOnly) {
+    imagesOnlyAsked_ << imagesOnly;
+    auto picking = FileOpenDialog::pickFiles(imagesOnly);
+    co_return co_await std::move(picking);
+}
+
 QCoro::Task<std::optional<QString>> MemoryFileOpenDialog::pickFile() {
     ++calls_;
     if (std::exchange(failNext_, false)) throw std::runtime_error("file dialog failed");

@@ -16,6 +16,9 @@ public:
     virtual QCoro::Task<std::optional<QString>> pickFile() = 0;
     // Where to save a file: a dialog with this title, the name suggested.
     virtual QCoro::Task<std::optional<QString>> pickSaveFile(QString title, QString suggestedName) = 0;
+    // Files to open, several where the dialog allows, pictures only when
+    // asked; empty when dismissed. A dialog without it picks one file.
+    virtual QCoro::Task<QStringList> pickFiles(bool imagesOnly);
 
     static FileOpenDialog& instance();
     static bool hasInstance();
@@ -29,6 +32,9 @@ public:
     // Answers from the same script; records the suggested names.
     QCoro::Task<std::optional<QString>> pickSaveFile(QString title, QString suggestedName) override;
     QStringList suggestedNames() const { return suggested_; }
+    // One scripted answer per call; records whether pictures only were asked.
+    QCoro::Task<QStringList> pickFiles(bool imagesOnly) override;
+    QList<bool> imagesOnlyAsked() const { return imagesOnlyAsked_; }
     void answer(std::optional<QString> path) { answers_.push_back(std::move(path)); }
     // Makes the next call throw, as a broken portal would.
     void failNext() { failNext_ = true; }
@@ -39,4 +45,5 @@ private:
     bool failNext_ = false;
     int calls_ = 0;
     QStringList suggested_;
+    QList<bool> imagesOnlyAsked_;
 };

@@ -7,6 +7,7 @@
 #include "models/note_model.h"
 #include "models/primary_note_doc.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/file_service/attachment_import.h"
 #include "services/file_service/file_service.h"
 #include "services/note_resolver/note_resolver.h"
 #include "services/note_service/note_service.h"
@@ -936,6 +937,11 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
             }
         }
         if (self->hooks_.openLink) self->hooks_.openLink(text);
+    };
+    // Files the editor inserts become encrypted attachments of this note.
+    a.onImportAttachment = [note](QString path) -> QCoro::Task<std::optional<QString>> {
+        auto importing = attachment_import::importFileAsAttachment(note ? note->id() : QString(), std::move(path));
+        co_return co_await std::move(importing);
     };
     a.onTitleChanged = [self, note](QString oldTitle, QString newTitle) -> QCoro::Task<void> {
         if (self) co_await self->onTitleChangedInPane(note, std::move(oldTitle), std::move(newTitle));

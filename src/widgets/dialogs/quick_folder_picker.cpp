@@ -1,16 +1,20 @@
 #include "widgets/dialogs/quick_folder_picker.h"
 
 #include <QCoro/QCoroFuture>
+#include <QtCore/QList>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QPromise>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QUrl>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+
+#include <functional>
 
 namespace tessik::detail_quick_folder_picker {
 
@@ -43,27 +47,28 @@ QString existingStart(const QString& folder) {
 
 }  // namespace tessik::detail_quick_folder_picker
 
-QCoro::Task<std::optional<QString>> QuickFolderPicker::pickFolder(QString startFolder) {
-    using namespace tessik::detail_quick_folder_picker;
+namespace tessik::detail_quick_folder_picker {
+
+// Shows a Qt Quick Dialogs dialog over the active window; `read` takes what
+// was chosen from the dialog once it was accepted. Nothing without a window.
+QCoro::Task<bool> runQuickDialog(QByteArray qml, std::function<void(QObject*)> configure,
+                                 std::function<void(QObject*)> read) {
     QQuickWindow* window = hostWindow();
     QQmlEngine* engine = window ? engineOf(window) : nullptr;
-    if (!engine) co_return std::nullopt;
+    if (!engine) co_return false;
 
     // The keyboard goes back where it was once the chooser closes.
     QPointer<QQuickItem> previousFocus = window->activeFocusItem();
     QQmlComponent component(engine);
-    component.setData("import QtQuick.Dialogs\nFolderDialog {}", QUrl(QStringLiteral("qrc:/tessik/FolderChooser.qml")));
+    component.setData(qml, QUrl(QStringLiteral("qrc:/tessik/QuickChooser.qml")));
     QPointer<QObject> dialog = component.create();
     if (!dialog) {
-        qWarning("[FolderPicker] %s", qPrintable(component.errorString()));
-        co_return std::nullopt;
+        qWarning("[QuickDialog] %s", qPrintable(component.errorString()));
+        co_return false;
     }
     dialog->setParent(window);
     dialog->setProperty("parentWindow", QVariant::fromValue<QWindow*>(window));
-    if (!startFolder.trimmed().isEmpty()) {
-        const QString start = existingStart(startFolder);
-        if (!start.isEmpty()) dialog->setProperty("currentFolder", QUrl::fromLocalFile(start));
-    }
+    if (configure) configure(dialog);
 
     auto promise = std::make_shared<QPromise<bool>>();
     promise->start();
@@ -81,12 +86,82 @@ QCoro::Task<std::optional<QString>> QuickFolderPicker::pickFolder(QString startF
 
     QFuture<bool> closed = promise->future();
     const bool accepted = co_await closed;
-    QString chosen;
-    if (accepted && dialog) chosen = dialog->property("selectedFolder").toUrl().toLocalFile();
+    if (accepted && dialog && read) read(dialog);
     if (dialog) dialog->deleteLater();
     if (previousFocus && previousFocus->isVisible()) previousFocus->forceActiveFocus();
+    co_return accepted && dialog;
+}
+
+QStringList localFiles(const QVariant& urls) {
+    QStringList out;
+    for (const QUrl& url : urls.value<QList<QUrl>>()) {
+        if (url.isLocalFile()) out << QDir::cleanPath(url.toLocalFile());
+    }
+    return out;
+}
+
+}  // namespace tessik::detail_quick_folder_picker
+
+QCoro::Task<std::optional<QString>> QuickFolderPicker::pickFolder(QString startFolder) {
+    using namespace tessik::detail_quick_folder_picker;
+    QString chosen;
+    auto configure = [startFolder](QObject* dialog) {
+        if (startFolder.trimmed().isEmpty()) return;
+        const QString start = existingStart(startFolder);
+        if (!start.isEmpty()) dialog->setProperty("currentFolder", QUrl::fromLocalFile(start));
+    };
+    auto read = [&chosen](QObject* dialog) { chosen = dialog->property("selectedFolder").toUrl().toLocalFile(); };
+    auto running = runQuickDialog("import QtQuick.Dialogs\nFolderDialog {}", configure, read);
+    co_await std::move(running);
     if (chosen.isEmpty()) co_return std::nullopt;
     co_return QDir::cleanPath(chosen);
+}
+
+QCoro::Task<std::optional<QString>> QuickFileOpenDialog::pickFile() {
+    auto picking = pickFiles(false);
+    const QStringList files = co_await std::move(picking);
+    if (files.isEmpty()) co_return std::nullopt;
+    co_return files.first();
+}
+
+QCoro::Task<QStringList> QuickFileOpenDialog::pickFiles(bool imagesOnly) {
+    using namespace tessik::detail_quick_folder_picker;
+    QStringList chosen;
+    auto configure = [imagesOnly](QObject* dialog) {
+        // Opens where the user keeps pictures or files, not where the app runs.
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        const QString start = imagesOnly && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(start));
+        if (imagesOnly) {
+            dialog->setProperty("nameFilters",
+                                QStringList{QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.heic *.heif)")});
+        }
+    };
+    auto read = [&chosen](QObject* dialog) { chosen = localFiles(dialog->property("selectedFiles")); };
+    auto running = runQuickDialog("import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.OpenFiles }", configure, read);
+    co_await std::move(running);
+    co_return chosen;
+}
+
+QCoro::Task<std::optional<QString>> QuickFileOpenDialog::pickSaveFile(QString title, QString suggestedName) {
+    using namespace tessik::detail_quick_folder_picker;
+    QString chosen;
+    auto configure = [title, suggestedName](QObject* dialog) {
+        dialog->setProperty("title", title);
+        const QString folder = dialog->property("currentFolder").toUrl().toLocalFile();
+        if (!suggestedName.isEmpty() && !folder.isEmpty()) {
+            dialog->setProperty("selectedFile", QUrl::fromLocalFile(QDir(folder).filePath(suggestedName)));
+        }
+    };
+    auto read = [&chosen](QObject* dialog) { chosen = dialog->property("selectedFile").toUrl().toLocalFile(); };
+    auto running = runQuickDialog("import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.SaveFile }", configure, read);
+    co_await std::move(running);
+    if (chosen.isEmpty()) co_return std::nullopt;
+    co_return QDir::cleanPath(chosen);
+}
+
+void ensureFileOpenDialog() {
+    if (!FileOpenDialog::hasInstance()) FileOpenDialog::setInstance(std::make_unique<QuickFileOpenDialog>());
 }
 
 void ensureFolderPicker() {

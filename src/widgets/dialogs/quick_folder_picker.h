@@ -1,6 +1,7 @@
 #pragma once
-// The folder chooser of Qt Quick Dialogs (the desktop's own where the
+// The folder chooser and file dialog of Qt Quick Dialogs (the desktop's own where the
 // platform offers one), shown over the application's active window.
+#include "platform/file_open_dialog.h"
 #include "platform/folder_picker.h"
 
 #include <QtCore/QObject>
@@ -8,6 +9,14 @@
 class QuickFolderPicker : public FolderPicker {
 public:
     QCoro::Task<std::optional<QString>> pickFolder(QString startFolder) override;
+};
+
+// The file dialog of Qt Quick Dialogs, over the active window.
+class QuickFileOpenDialog : public FileOpenDialog {
+public:
+    QCoro::Task<std::optional<QString>> pickFile() override;
+    QCoro::Task<std::optional<QString>> pickSaveFile(QString title, QString suggestedName) override;
+    QCoro::Task<QStringList> pickFiles(bool imagesOnly) override;
 };
 
 // Hears how the chooser was closed.
@@ -24,3 +33,5 @@ Q_SIGNALS:
 
 // Installs the Qt Quick chooser unless another one is installed already.
 void ensureFolderPicker();
+// Installs the Qt Quick file dialog unless another one is installed already.
+void ensureFileOpenDialog();

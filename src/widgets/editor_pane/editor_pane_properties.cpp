@@ -10,6 +10,8 @@
 #include "services/notifications/notification_service.h"
 #include "services/notifications/reminder_scheduler.h"
 #include "utils/bilingual.h"
+#include "widgets/dialogs/creation_date_dialog.h"
+#include "widgets/rich_doc_editor/rich_doc_editor.h"
 
 namespace tessik::detail_editor_pane_properties {
 
@@ -60,13 +62,19 @@ void EditorPaneState::handleKindChanged(NoteKind kind) {
     if (args_.onContentChanged) args_.onContentChanged();
 }
 
+void EditorPaneState::pickCreationDate() { QCoro::connect(handlePickDate(), this, [] {}); }
+
 QCoro::Task<void> EditorPaneState::handlePickDate() {
-    if (!args_.note || !args_.pickCreationDate) co_return;
+    if (!args_.note) co_return;
     std::weak_ptr<bool> alive = alive_;
     const std::shared_ptr<NoteEntry> note = args_.note;
     const std::optional<qint64> created = note->meta().createdMs;
     const QDate initial = (created ? QDateTime::fromMSecsSinceEpoch(*created) : clock_->nowLocal()).date();
-    const std::optional<QDate> picked = co_await args_.pickCreationDate(initial);
+    // The app's calendar over the pane unless the host brings its own.
+    QCoro::Task<std::optional<QDate>> asking = args_.pickCreationDate
+                                                   ? args_.pickCreationDate(initial)
+                                                   : CreationDateDialog::show(item_.data(), initial);
+    const std::optional<QDate> picked = co_await std::move(asking);
     if (!picked || alive.expired() || args_.note != note) co_return;
     applyCreationDate(*picked);
 }

@@ -8,6 +8,7 @@
 #include "models/note_kind.h"
 #include "utils/clock.h"
 #include "utils/json.h"
+#include "core/editor/insert_menu.h"
 #include "utils/timer_source.h"
 #include "widgets/dialogs/due_date_result.h"
 #include "widgets/dialogs/master_password_dialog.h"
@@ -23,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class NoteEntry;
 class RichDocEditor;
@@ -63,6 +65,9 @@ struct EditorPaneArgs {
     std::function<void()> onMetaRestored;
     std::function<void(const QString& text)> onOpenLink;
     std::function<QCoro::Task<QByteArray>(QString resourceId)> onLoadAttachment;
+    // Stores a local file as an attachment of the note: its "att://" URL,
+    // or nothing. Without it the pane offers no image or attachment insert.
+    std::function<QCoro::Task<std::optional<QString>>(QString path)> onImportAttachment;
     std::function<QCoro::Task<void>(QString oldTitle, QString newTitle)> onTitleChanged;
     std::function<void()> onNewNote;
     std::function<void()> onTagsChanged;
@@ -73,8 +78,12 @@ struct EditorPaneArgs {
     std::function<void(double size)> onEditorFontSizeChanged;
     // After the pane saved new application settings.
     std::function<void(const AppSettings& settings)> onSettingsChanged;
-    // The creation date dialog: the day picked, or none when dismissed.
+    // The creation date dialog: the day picked, or none when dismissed. The
+    // app's calendar over the pane when empty.
     std::function<QCoro::Task<std::optional<QDate>>(QDate initial)> pickCreationDate;
+    // The size of a new table, (rows, columns), or none when dismissed. The
+    // app's dialog over the pane when empty.
+    std::function<QCoro::Task<std::optional<std::pair<int, int>>>()> askTableSize;
     bool focusMode = false;
     std::function<void(std::shared_ptr<NoteEntry>)> onOpenNote;
     qreal topInset = 0;
@@ -208,6 +217,22 @@ public:
     Q_INVOKABLE void insertLink();
     Q_INVOKABLE void insertMathBlock();
     Q_INVOKABLE void insertMathInline();
+    // Picked files imported into the note: pictures become image blocks,
+    // other files attachment blocks. The image insert offers pictures only.
+    Q_INVOKABLE void insertImage();
+    Q_INVOKABLE void insertAttachment();
+    QCoro::Task<void> handleImage(bool imagesOnly);
+    // Asks rows and columns (askTableSize, else the app's dialog over the
+    // pane) and inserts an empty table of that size at the caret.
+    Q_INVOKABLE void insertTable();
+    QCoro::Task<void> handleTable();
+    // Files can be picked and imported (a file dialog and an importer exist).
+    bool canInsertFiles() const;
+    // Picture bytes the editor pasted, imported through a private temporary
+    // file: "![image](<url>)", or nothing.
+    QCoro::Task<std::optional<QString>> savePastedImageForWys(QByteArray bytes);
+    // The file ending a picture's first bytes show; ".png" when unknown.
+    static QString imageExtFromBytes(const QByteArray& bytes);
     Q_INVOKABLE void clearFormatting();
     Q_INVOKABLE void moveBlockUp();
     Q_INVOKABLE void moveBlockDown();
@@ -234,6 +259,7 @@ public:
     void handleKindChanged(NoteKind kind);
     // Asks for a day (pickCreationDate) and applies it.
     QCoro::Task<void> handlePickDate();
+    Q_INVOKABLE void pickCreationDate();
     // The day picked, with the hour and minute of the old creation time.
     void applyCreationDate(QDate day);
     // Index updates are awaited; their errors reach the caller and the
@@ -315,6 +341,13 @@ private:
     void commitPendingRename(const std::shared_ptr<NoteEntry>& oldNote);
     void installSaveShortcut();
     void wireEditorCallbacks(RichDocEditorParams& p);
+    // The slash menu's actions: only blocks the editor can show get one.
+    InsertMenuActions buildInsertMenuActions();
+    // After an import gave a URL: legacy notes export their Markdown again.
+    void afterImport(qint64 generation, const QString& path);
+    // A file the editor imports (a dropped or pasted file, a picture found in
+    // pasted text), for the editor built at `generation` on `path`.
+    QCoro::Task<std::optional<QString>> importForEditor(QString file, qint64 generation, QString path);
     // Runs `command` on the controller in rich mode only.
     void inRichMode(const std::function<void(WysController&)>& command);
     // The header shows the changed metadata; the owner is told by the caller.

@@ -203,7 +203,11 @@ QPointF EditorMenusModel::slashPosition() const {
 QVariantList EditorMenusModel::slashItems() const {
     QVariantList out;
     if (!slashVisible()) return out;
-    const auto items = ::filterInsertMenuItems(state_->slashMenu_.query);
+    const QStringList offered = state_->filterInsertMenuItems(state_->slashMenu_.query);
+    QList<InsertMenuItem> items;
+    for (const auto& item : ::filterInsertMenuItems(state_->slashMenu_.query)) {
+        if (offered.contains(item.id)) items << item;
+    }
     const bool groups = state_->slashMenu_.query.trimmed().isEmpty();
     for (int i = 0; i < items.size(); ++i) {
         const auto& item = items.at(i);

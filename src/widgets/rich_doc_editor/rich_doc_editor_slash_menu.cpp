@@ -6,8 +6,12 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 QStringList RichDocEditorState::filterInsertMenuItems(const QString& query) const {
+    // A block the host gave no action for is not offered: choosing it would
+    // only delete the typed command.
     QStringList ids;
-    for (const auto& item : ::filterInsertMenuItems(query)) ids << item.id;
+    for (const auto& item : ::filterInsertMenuItems(query)) {
+        if (params_.insertMenuActions.forId(item.id)) ids << item.id;
+    }
     return ids;
 }
 

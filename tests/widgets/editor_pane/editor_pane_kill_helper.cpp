@@ -58,6 +58,12 @@ int run(const QStringList& args) {
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly)) return 3;
         body = QString::fromUtf8(f.readAll());
+        // A legacy ".enc" body is sealed with the note's key; the library
+        // lists it opened.
+        if (file.endsWith(QStringLiteral(".enc"))) {
+            const QString id = file.section(QLatin1Char('/'), -1).chopped(4);
+            body = coro::waitFor(repo->decryptDraftPayloadWithNoteDek(id, body.toUtf8()));
+        }
     }
     auto note = std::make_shared<NoteEntry>(file, NoteMeta(args[6]), body);
 

@@ -21,6 +21,8 @@ protected:
         QString label;
         int blocks;
         bool legacy;
+        // A legacy note whose body file is sealed (".enc").
+        bool sealed = false;
     };
 
     QStringList lines(int count) {
@@ -35,6 +37,9 @@ protected:
         if (!file.endsWith(QStringLiteral(".md.enc"))) {
             QFile f(file);
             if (f.open(QIODevice::ReadOnly)) body = QString::fromUtf8(f.readAll());
+            if (file.endsWith(QStringLiteral(".enc"))) {
+                body = runSync(repo->decryptDraftPayloadWithNoteDek(file.section(QLatin1Char('/'), -1).chopped(4), body.toUtf8()));
+            }
         }
         return std::make_shared<NoteEntry>(file, NoteMeta(title), body);
     }
@@ -78,6 +83,11 @@ protected:
 
             reopenVault();
             auto note = entryFor(file, title);
+            if (target.sealed) {
+                // The copy outside the vault never shows what was typed.
+                QFile copy(store->draftFileForNote(*note));
+                if (copy.open(QIODevice::ReadOnly)) EXPECT_EQ(copy.readAll().indexOf("v:"), -1) << "an unsealed draft copy";
+            }
             {
                 EditorPaneState& pane = mount(note);
                 ASSERT_TRUE(pane.isLoaded());
@@ -109,12 +119,21 @@ TEST_F(EditorPaneKillTest, EverySavedEditSurvivesAKillAtAnyMoment) {
         {QStringLiteral("vault, 1,000 blocks"), 1000, false},
         {QStringLiteral("legacy, small"), 6, true},
         {QStringLiteral("legacy, 1,000 blocks"), 1000, true},
+        {QStringLiteral("legacy sealed, small"), 6, true, true},
     };
     for (const Target& target : targets) {
         SCOPED_TRACE(target.label.toStdString());
         QString file;
         const QString title = QStringLiteral("Kill %1").arg(target.blocks);
-        if (target.legacy) {
+        if (target.sealed) {
+            const IndexRecord rec = runSync(repo->createNote(QStringLiteral("note"), {}, title));
+            file = repo->layout().noteFile(rec.id, QStringLiteral(".enc"));
+            const QByteArray sealed =
+                runSync(repo->encryptDraftPayloadWithNoteDek(lines(target.blocks).join(QStringLiteral("\n\n")), rec.id));
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(sealed);
+        } else if (target.legacy) {
             file = path(QStringLiteral("notes/legacy-%1.md").arg(target.blocks));
             write(QStringLiteral("notes/legacy-%1.md").arg(target.blocks), lines(target.blocks).join(QStringLiteral("\n\n")).toUtf8());
         } else {

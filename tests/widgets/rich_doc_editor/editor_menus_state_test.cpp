@@ -539,8 +539,28 @@ TEST_F(MenusTest, ApplyingAChoiceKeepsTheTailWithItsStylesAndRunsTheActionAfterT
     }
 }
 
+TEST_F(MenusTest, TheSlashMenuListsOnlyBlocksWithAnAction) {
+    auto& s = open({para("p", "")}, [this](RichDocEditorParams& p) {
+        p.insertMenuActions.attach = [this] { calls << QStringLiteral("insert:attach"); };
+        p.insertMenuActions.hr = [this] { calls << QStringLiteral("insert:hr"); };
+    });
+    EXPECT_EQ(s.filterInsertMenuItems(QString()), (QStringList{"hr", "table", "attach"}));
+    // Only blocks without an action match: Enter inserts nothing.
+    typeAt("p", 0, "/diag");
+    caret("p", 5);
+    ASSERT_TRUE(s.slashMenu_.showing);
+    EXPECT_TRUE(s.filterInsertMenuItems(s.slashMenu_.query).isEmpty());
+    s.processKey(KeyEventInfo::down(Qt::Key_Return));
+    settle();
+    EXPECT_FALSE(s.slashMenu_.showing);
+    EXPECT_TRUE(calls.isEmpty());
+}
+
 TEST_F(MenusTest, SlashKeysMoveApplyAndClose) {
-    auto& s = open({para("p", "")});
+    auto& s = open({para("p", "")}, [this](RichDocEditorParams& p) {
+        p.insertMenuActions.attach = [this] { calls << QStringLiteral("insert:attach"); };
+        p.insertMenuActions.hr = [this] { calls << QStringLiteral("insert:hr"); };
+    });
     typeAt("p", 0, "/ta");
     caret("p", 3);
     ASSERT_TRUE(s.slashMenu_.showing);

@@ -140,11 +140,12 @@ TEST_F(RichDocEditorMenusViewTest, SlashTaDownEnterRunsTheTableActionAndEscapeSp
     frames();
     typeText(QStringLiteral("/"));
     ASSERT_TRUE(shown("slashMenu"));
-    EXPECT_TRUE(find("slashRow_decoration"));
+    EXPECT_TRUE(find("slashRow_table"));
+    EXPECT_FALSE(find("slashRow_decoration")) << "a block without an action is not offered";
     grab("slash_menu");
     typeText(QStringLiteral("ta"));
     EXPECT_EQ(s->slashMenu_.query, QStringLiteral("ta"));
-    // "Table" is the second row in English ("Horizontal" holds "ta"), the first in Chinese.
+    // Only "Table" has an action here.
     const int tableRow = int(s->filterInsertMenuItems(QStringLiteral("ta")).indexOf(QStringLiteral("table")));
     ASSERT_GE(tableRow, 0);
     for (int i = 0; i < tableRow; ++i) key(Qt::Key_Down);

@@ -1,0 +1,44 @@
+#include "services/file_service/attachment_import.h"
+
+#include "core/links/resource_urls.h"
+#include "services/file_service/file_service.h"
+#include "utils/errors.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+namespace attachment_import {
+
+QCoro::Task<std::optional<QString>> importFileAsAttachment(QString noteId, QString filePath) {
+    const QFileInfo info(filePath);
+    if (noteId.isEmpty() || !info.isFile()) co_return std::nullopt;
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "[AttachmentImport] cannot read" << info.fileName();
+        co_return std::nullopt;
+    }
+    QByteArray bytes = file.readAll();
+    file.close();
+    if (!FileService::instance().hasRepo()) {
+        qWarning("[AttachmentImport] Encrypted repository not initialized, cannot save attachment");
+        co_return std::nullopt;
+    }
+    try {
+        std::shared_ptr<EncryptedRepo> repo = FileService::instance().repo();
+        const QString stored = co_await repo->saveAttachment(std::move(bytes), noteId, info.fileName());
+        // The store answers its file path; the resource id is the name it kept.
+        QString name = QFileInfo(stored).fileName();
+        if (name.endsWith(QLatin1String(".enc"))) name.chop(4);
+        co_return links::attachmentUrlForResourceId(name);
+    } catch (...) {
+        qWarning().noquote() << "[AttachmentImport] storing failed:" << failureMessage(std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
+bool isImageFileName(const QString& name) {
+    return links::guessMimeFromName(name).startsWith(QLatin1String("image/"));
+}
+
+}  // namespace attachment_import

@@ -1,0 +1,176 @@
+// What the pane inserts for the editor's slash menu and Insert menu: blocks
+// through the editor's own commands, and picked files imported into the note
+// as images or attachments.
+#include "widgets/editor_pane/editor_pane_state.h"
+
+#include "core/secure_temp_manager/secure_temp_manager.h"
+#include "models/note_model.h"
+#include "platform/file_open_dialog.h"
+#include "services/file_service/attachment_import.h"
+#include "utils/bilingual.h"
+#include "utils/color_utils.h"
+#include "utils/errors.h"
+#include "widgets/dialogs/table_size_dialog.h"
+#include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_params.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDebug>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+bool EditorPaneState::canInsertFiles() const { return FileOpenDialog::hasInstance() && bool(args_.onImportAttachment); }
+
+void EditorPaneState::insertImage() { QCoro::connect(handleImage(true), this, [] {}); }
+void EditorPaneState::insertAttachment() { QCoro::connect(handleImage(false), this, [] {}); }
+
+void EditorPaneState::insertTable() { QCoro::connect(handleTable(), this, [] {}); }
+
+QCoro::Task<void> EditorPaneState::handleTable() {
+    if (!isWysiwyg() || !controller_ || !args_.note) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    const qint64 generation = editorGeneration_;
+    const QString path = args_.note->file();
+    const QString paperHex = args_.paperColorHex.isEmpty() ? args_.settings.editorPaperColorHex : args_.paperColorHex;
+    QCoro::Task<std::optional<std::pair<int, int>>> asking =
+        args_.askTableSize ? args_.askTableSize() : TableSizeDialog::show(item_.data(), QVcolorFromHex(paperHex));
+    const std::optional<std::pair<int, int>> size = co_await std::move(asking);
+    // A table asked for one note never lands in another.
+    if (!size || alive.expired() || generation != editorGeneration_ || !args_.note || args_.note->file() != path) {
+        co_return;
+    }
+    inRichMode([&size](WysController& c) { c.insertTable(size->first, size->second); });
+}
+
+QCoro::Task<void> EditorPaneState::handleImage(bool imagesOnly) {
+    if (!isWysiwyg() || !canInsertFiles() || !args_.note) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    const qint64 generation = editorGeneration_;
+    const QString path = args_.note->file();
+    const std::function<QCoro::Task<std::optional<QString>>(QString)> import = args_.onImportAttachment;
+    // Files picked for one note never land in another.
+    auto current = [this, alive, generation, path] {
+        return !alive.expired() && mounted_ && generation == editorGeneration_ && args_.note &&
+               args_.note->file() == path;
+    };
+    QStringList picked;
+    try {
+        auto picking = FileOpenDialog::instance().pickFiles(imagesOnly);
+        picked = co_await std::move(picking);
+    } catch (...) {
+        const QString error = failureMessage(std::current_exception());
+        if (current() && args_.showSnack) {
+            args_.showSnack(bilingual(QStringLiteral("Cannot open file picker: "), QStringLiteral("无法打开文件选择器：")) +
+                            error);
+        }
+        co_return;
+    }
+    bool inserted = false;
+    for (const QString& file : picked) {
+        if (!current()) co_return;
+        std::optional<QString> url;
+        try {
+            auto importing = import(file);
+            url = co_await std::move(importing);
+        } catch (...) {
+            qWarning().noquote() << "[EditorPane] import failed:" << failureMessage(std::current_exception());
+        }
+        if (!url || url->trimmed().isEmpty() || !current()) continue;
+        const QString name = QFileInfo(file).fileName();
+        const bool asImage = attachment_import::isImageFileName(name);
+        const std::optional<qint64> size = asImage ? std::nullopt : std::optional<qint64>(QFileInfo(file).size());
+        inRichMode([&](WysController& c) { c.insertAsset(name, url->trimmed(), asImage, size); });
+        inserted = true;
+    }
+    if (!inserted || !current()) co_return;
+    afterImport(generation, path);
+    focusEditor();
+}
+
+QString EditorPaneState::imageExtFromBytes(const QByteArray& b) {
+    if (b.size() < 4) return QStringLiteral(".png");
+    if (b.startsWith("\x89PNG")) return QStringLiteral(".png");
+    if (b.startsWith("\xFF\xD8\xFF")) return QStringLiteral(".jpg");
+    if (b.startsWith("GIF8")) return QStringLiteral(".gif");
+    if (b.startsWith("BM")) return QStringLiteral(".bmp");
+    if (b.size() >= 12 && b.startsWith("RIFF") && b.mid(8, 4) == "WEBP") return QStringLiteral(".webp");
+    if (b.startsWith(QByteArray("II*\0", 4)) || b.startsWith(QByteArray("MM\0*", 4))) return QStringLiteral(".tiff");
+    return QStringLiteral(".png");
+}
+
+void EditorPaneState::afterImport(qint64 generation, const QString& path) {
+    if (isPrimaryJsonNote()) return;
+    mdExportPending_ = true;
+    afterFrame([this, generation, path] {
+        if (!mounted_ || generation != editorGeneration_ || !args_.note || args_.note->file() != path) return;
+        mdExportPending_ = true;
+        flushWysMarkdownBeforeLeave();
+    });
+}
+
+QCoro::Task<std::optional<QString>> EditorPaneState::savePastedImageForWys(QByteArray bytes) {
+    if (bytes.isEmpty() || !args_.onImportAttachment || !args_.note) co_return std::nullopt;
+    std::weak_ptr<bool> alive = alive_;
+    const qint64 generation = editorGeneration_;
+    const QString path = args_.note->file();
+    const std::function<QCoro::Task<std::optional<QString>>(QString)> import = args_.onImportAttachment;
+    const QString name = QStringLiteral("qv_clip_%1%2")
+                             .arg(QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() * 1000)
+                             .arg(imageExtFromBytes(bytes));
+    std::optional<QString> url;
+    QString temp;
+    try {
+        // Never the shared temporary folder: the picture may be private.
+        auto writing = SecureTempManager::instance().writeTrackedFile(name, std::move(bytes));
+        temp = co_await std::move(writing);
+        auto importing = import(temp);
+        url = co_await std::move(importing);
+    } catch (...) {
+        qWarning().noquote() << "[EditorPane] pasted image not stored:" << failureMessage(std::current_exception());
+    }
+    if (!temp.isEmpty()) QFile::remove(temp);
+    if (!url || url->trimmed().isEmpty()) co_return std::nullopt;
+    if (!alive.expired()) afterImport(generation, path);
+    co_return QStringLiteral("![image](") + url->trimmed() + QLatin1Char(')');
+}
+
+QCoro::Task<std::optional<QString>> EditorPaneState::importForEditor(QString file, qint64 generation, QString path) {
+    if (!args_.onImportAttachment) co_return std::nullopt;
+    std::weak_ptr<bool> alive = alive_;
+    const std::function<QCoro::Task<std::optional<QString>>(QString)> import = args_.onImportAttachment;
+    auto importing = import(std::move(file));
+    std::optional<QString> url = co_await std::move(importing);
+    if (url && !url->trimmed().isEmpty() && !alive.expired()) afterImport(generation, path);
+    co_return url;
+}
+
+InsertMenuActions EditorPaneState::buildInsertMenuActions() {
+    std::weak_ptr<bool> alive = alive_;
+    auto guarded = [this, alive](void (EditorPaneState::*command)()) {
+        return [this, alive, command] {
+            if (!alive.expired()) (this->*command)();
+        };
+    };
+    auto forward = [this, alive](void (WysController::*command)()) {
+        return [this, alive, command] {
+            if (!alive.expired()) inRichMode([command](WysController& c) { (c.*command)(); });
+        };
+    };
+    InsertMenuActions a;
+    a.link = guarded(&EditorPaneState::insertLink);
+    a.codeInline = forward(&WysController::codeInline);
+    a.hr = guarded(&EditorPaneState::insertHorizontalRule);
+    a.table = guarded(&EditorPaneState::insertTable);
+    a.fenceCode = forward(&WysController::fenceCode);
+    a.quote = forward(&WysController::quote);
+    a.fold = guarded(&EditorPaneState::insertCollapsible);
+    a.math = guarded(&EditorPaneState::insertMathBlock);
+    if (canInsertFiles()) {
+        a.image = guarded(&EditorPaneState::insertImage);
+        a.attach = guarded(&EditorPaneState::insertAttachment);
+    }
+    // Diagrams, whiteboards, drawings and decorations have no view in the
+    // editor yet: their blocks would show as bare text, so none is offered.
+    return a;
+}

@@ -1,0 +1,325 @@
+// The slash menu and the Insert menu of the pane's editor: every entry the
+// menu offers puts its block into the note the vault keeps; picked files are
+// imported into the note first.
+#include "editor_pane_window_fixture.h"
+
+#include "platform/file_open_dialog.h"
+#include "services/file_service/attachment_import.h"
+#include "core/table/qv_table_node.h"
+#include "utils/bilingual.h"
+#include "widgets/dialogs/table_size_dialog.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_params.h"
+#include "widgets/rich_doc_editor/universal_link_dialog.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+
+namespace editor_pane_insert_test {
+
+using namespace editor_pane_test;
+
+class EditorPaneInsertTest : public EditorPaneWindowTest {
+protected:
+    void SetUp() override {
+        EditorPaneWindowTest::SetUp();
+        FileService::setInstance(std::make_unique<FileService>());
+        FileService::instance().injectRepo(repo);
+        FileOpenDialog::setInstance(nullptr);
+    }
+    void TearDown() override {
+        panes.clear();
+        EditorPaneWindowTest::TearDown();
+        FileOpenDialog::setInstance(nullptr);
+        FileService::setInstance(nullptr);
+    }
+
+    // Installs a scripted file dialog (before the pane is built: the menu is
+    // made with the editor).
+    MemoryFileOpenDialog& installDialog() {
+        auto memory = std::make_unique<MemoryFileOpenDialog>();
+        MemoryFileOpenDialog& ref = *memory;
+        FileOpenDialog::setInstance(std::move(memory));
+        return ref;
+    }
+
+    EditorPaneState& mountImporting(std::shared_ptr<NoteEntry> note) {
+        EditorPaneArgs a = argsFor(note);
+        a.onImportAttachment = [this, note](QString path) -> QCoro::Task<std::optional<QString>> {
+            ++imports;
+            importedPaths << path;
+            auto importing = attachment_import::importFileAsAttachment(note->id(), std::move(path));
+            co_return co_await std::move(importing);
+        };
+        a.showSnack = [this](const QString& text) { snacks << text; };
+        panes.push_back(std::make_unique<EditorPaneState>(std::move(a), nullptr, timers, clock));
+        EditorPaneState& pane = *panes.back();
+        runSync(pane.load());
+        frame(pane);
+        return pane;
+    }
+
+    bool slashRowShown(EditorPaneState& pane, const QString& id) {
+        QQuickItem* row = findItem(pane.editorItem()->menusOverlay(), QStringLiteral("slashRow_") + id);
+        return row && row->isVisible();
+    }
+
+    // The stored note's blocks as "type" or "type|text".
+    QStringList storedBlocks(EditorPaneState& pane, const QString& id) {
+        runSync(pane.flushSaveChainAsync());
+        store->clearAllPrimaryJsonCache();
+        const std::optional<Json> doc = runSync(repo->readPrimaryJson(id));
+        if (!doc) return {QStringLiteral("<none>")};
+        QStringList out;
+        const Json& d = (*doc)["doc"];
+        for (const Json& rid : d["root"]) storedJson << json::dumpString(d["blocks"][rid.get<std::string>()]);
+        for (const Json& rid : d["root"]) {
+            const Json& b = d["blocks"][rid.get<std::string>()];
+            out << json::toQ(b["type"].get<std::string>());
+        }
+        return out;
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes) {
+        const QString path = files.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
+    QTemporaryDir files;
+    QStringList snacks;
+    QStringList storedJson;
+    int imports = 0;
+    QStringList importedPaths;
+};
+
+TEST_F(EditorPaneInsertTest, EverySlashEntryPutsItsBlockIntoTheStoredNote) {
+    struct Case {
+        const char* typed;
+        // A block of this stored type holds `needle` in its JSON.
+        const char* type;
+        const char* needle;
+        std::function<void(MemoryFileOpenDialog&)> prepare;
+        // What the user does after the choice (fills a dialog, types).
+        std::function<void(EditorPaneState&)> finish;
+    };
+    const QList<Case> cases = {
+        {"/link", "paragraph", "https://example.org/x", {},
+         [this](EditorPaneState& pane) {
+             UniversalLinkDialogState* d = editorOf(pane).linkDialog();
+             ASSERT_NE(d, nullptr) << "the link dialog opens";
+             d->editDisplayText(QStringLiteral("site"));
+             d->editTarget(QStringLiteral("https://example.org/x"));
+             d->settleTarget();
+             ASSERT_TRUE(d->confirm());
+             frames(pane);
+         }},
+        // Typed text after the choice is inline code.
+        {"/code", "paragraph", "code", {}, [this](EditorPaneState& pane) { type(pane, QStringLiteral("x")); }},
+        // The size asked for is the table's.
+        {"/table", "table", "", {},
+         [this](EditorPaneState& pane) {
+             ASSERT_TRUE(pumpUntil([] { return qobject_cast<TableSizeDialogState*>(DialogController::topDialog()); }));
+             auto* d = qobject_cast<TableSizeDialogState*>(DialogController::topDialog());
+             d->editRows(QStringLiteral("3"));
+             d->editColumns(QStringLiteral("4"));
+             d->insert();
+             ASSERT_TRUE(pumpUntil([&] { return editorOf(pane).document()->nodes().size() > 1; }));
+             frames(pane);
+             int tables = 0;
+             for (const docedit::NodePtr& n : editorOf(pane).document()->nodes()) {
+                 if (auto t = std::dynamic_pointer_cast<const table::QVTableNode>(n)) {
+                     ++tables;
+                     EXPECT_EQ(t->rowCount(), 3);
+                     EXPECT_EQ(t->columnCount(), 4);
+                 }
+             }
+             EXPECT_EQ(tables, 1);
+         }},
+        {"/hr", "hr", "", {}},
+        {"/fence", "code_block", "", {}},
+        {"/quote", "blockquote", "", {}},
+        {"/fold", "collapsible", "", {}},
+        {"/math", "math_block", "", {}},
+        {"/image", "image", "att://cat%20photo.png",
+         [this](MemoryFileOpenDialog& d) {
+             d.answer(writeFile(QStringLiteral("cat photo.png"), QByteArray("\x89PNG-picture")));
+         }},
+        {"/attach", "asset", "att://minutes.txt",
+         [this](MemoryFileOpenDialog& d) {
+             d.answer(writeFile(QStringLiteral("minutes.txt"), QByteArray("the minutes")));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        MemoryFileOpenDialog& dialog = installDialog();
+        if (c.prepare) c.prepare(dialog);
+        auto note = newNote(QStringLiteral("Slash"));
+        EditorPaneState& pane = mountImporting(note);
+        show(pane);
+        type(pane, QString::fromLatin1(c.typed));
+        ASSERT_TRUE(editorOf(pane).slashMenu_.showing);
+        key(pane, Qt::Key_Return);
+        // The picked file is imported off the GUI thread.
+        if (c.prepare) ASSERT_TRUE(pumpUntil([&] { return editorOf(pane).document()->nodes().size() > 1; }));
+        frames(pane);
+        if (c.finish) c.finish(pane);
+        EXPECT_FALSE(editorOf(pane).slashMenu_.showing);
+        EXPECT_FALSE(pane.paragraphs().join(QString()).contains(QLatin1Char('/'))) << "the typed command is gone";
+
+        storedJson.clear();
+        const QStringList blocks = storedBlocks(pane, note->id());
+        const int at = int(blocks.indexOf(QString::fromLatin1(c.type)));
+        ASSERT_GE(at, 0) << qPrintable(blocks.join(QLatin1Char(',')));
+        EXPECT_TRUE(storedJson.at(at).contains(QString::fromLatin1(c.needle))) << qPrintable(storedJson.at(at));
+        if (c.prepare) EXPECT_EQ(dialog.imagesOnlyAsked(), QList<bool>{QString::fromLatin1(c.typed) == u"/image"});
+        window.hide();
+        panes.clear();
+    }
+}
+
+TEST_F(EditorPaneInsertTest, ImportedFilesAreStoredEncryptedUnderTheirNames) {
+    auto note = newNote(QStringLiteral("Files"), {QStringLiteral("x")});
+    struct Case {
+        QString name;
+        QByteArray bytes;
+        std::optional<QString> url;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("a b.png"), QByteArray("PNG"), QStringLiteral("att://a%20b.png")},
+        {QStringLiteral("notes.txt"), QByteArray("text"), QStringLiteral("att://notes.txt")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString path = writeFile(c.name, c.bytes);
+        EXPECT_EQ(runSync(attachment_import::importFileAsAttachment(note->id(), path)), c.url);
+        EXPECT_EQ(runSync(repo->readAttachment(note->id(), c.name)), c.bytes);
+        // Only the sealed copy is in the vault.
+        QFile raw(repo->attachmentPath(note->id(), c.name));
+        ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+        EXPECT_EQ(raw.readAll().indexOf(c.bytes), -1);
+    }
+    EXPECT_EQ(runSync(attachment_import::importFileAsAttachment(note->id(), files.filePath(QStringLiteral("gone.png")))),
+              std::nullopt);
+    FileService::setInstance(std::make_unique<FileService>());
+    EXPECT_EQ(runSync(attachment_import::importFileAsAttachment(note->id(), writeFile(QStringLiteral("late.png"), "x"))),
+              std::nullopt)
+        << "no vault open";
+}
+
+TEST_F(EditorPaneInsertTest, TheMenusOfferOnlyBlocksThatHaveAnAction) {
+    const QStringList blocks = {QStringLiteral("link"),      QStringLiteral("codeInline"), QStringLiteral("hr"),
+                                QStringLiteral("table"),     QStringLiteral("fenceCode"),  QStringLiteral("quote"),
+                                QStringLiteral("fold"),      QStringLiteral("math")};
+    const QStringList files = {QStringLiteral("image"), QStringLiteral("attach")};
+    const QStringList never = {QStringLiteral("diagram"), QStringLiteral("canvas"), QStringLiteral("inkCanvas"),
+                               QStringLiteral("decoration")};
+    for (const bool withDialog : {false, true}) {
+        SCOPED_TRACE(withDialog ? "with a file dialog" : "without a file dialog");
+        if (withDialog) installDialog();
+        auto note = newNote(QStringLiteral("Menu"));
+        EditorPaneState& pane = mountImporting(note);
+        show(pane);
+        type(pane, QStringLiteral("/"));
+        ASSERT_TRUE(editorOf(pane).slashMenu_.showing);
+        const QStringList offered = editorOf(pane).filterInsertMenuItems(QString());
+        for (const QString& id : blocks) {
+            EXPECT_TRUE(offered.contains(id)) << qPrintable(id);
+            EXPECT_TRUE(slashRowShown(pane, id)) << qPrintable(id);
+        }
+        for (const QString& id : files) {
+            EXPECT_EQ(offered.contains(id), withDialog) << qPrintable(id);
+            EXPECT_EQ(slashRowShown(pane, id), withDialog) << qPrintable(id);
+        }
+        const QSet<QString> contextHidden = editorOf(pane).menuRowsWithoutAction();
+        for (const QString& id : never) {
+            EXPECT_FALSE(offered.contains(id)) << qPrintable(id);
+            EXPECT_FALSE(slashRowShown(pane, id)) << qPrintable(id);
+            if (id != u"decoration") EXPECT_TRUE(contextHidden.contains(id)) << "Insert submenu: " << qPrintable(id);
+        }
+        EXPECT_EQ(contextHidden.contains(QStringLiteral("image")), !withDialog);
+        EXPECT_FALSE(contextHidden.contains(QStringLiteral("table")));
+        // "/d" matches only blocks without an action here: nothing to choose.
+        type(pane, QStringLiteral("iag"));
+        EXPECT_TRUE(editorOf(pane).filterInsertMenuItems(QStringLiteral("diag")).isEmpty());
+        const int before = int(editorOf(pane).document()->nodes().size());
+        key(pane, Qt::Key_Return);
+        EXPECT_EQ(int(editorOf(pane).document()->nodes().size()), before);
+        EXPECT_FALSE(editorOf(pane).slashMenu_.showing);
+        window.hide();
+        panes.clear();
+    }
+}
+
+TEST_F(EditorPaneInsertTest, PickerFailuresAndDismissalsInsertNothing) {
+    MemoryFileOpenDialog& dialog = installDialog();
+    auto note = newNote(QStringLiteral("Pick"), {QStringLiteral("x")});
+    EditorPaneState& pane = mountImporting(note);
+    const int before = int(editorOf(pane).document()->nodes().size());
+    const int importsBefore = imports;
+
+    dialog.failNext();
+    runSync(pane.handleImage(true));
+    ASSERT_EQ(snacks.size(), 1);
+    EXPECT_TRUE(snacks.first().startsWith(bilingual(QStringLiteral("Cannot open file picker: "),
+                                                    QStringLiteral("无法打开文件选择器："))))
+        << qPrintable(snacks.first());
+
+    runSync(pane.handleImage(false));  // dismissed: the script gives nothing
+    dialog.answer(files.filePath(QStringLiteral("vanished.png")));
+    runSync(pane.handleImage(true));  // the file is gone before the import
+    EXPECT_EQ(int(editorOf(pane).document()->nodes().size()), before);
+    EXPECT_EQ(imports, importsBefore + 1);
+    EXPECT_EQ(runSync(repo->listAttachmentNames(note->id())), QStringList());
+}
+
+TEST_F(EditorPaneInsertTest, AFilePickedForANoteLeftMeanwhileLandsNowhere) {
+    MemoryFileOpenDialog& dialog = installDialog();
+    auto a = newNote(QStringLiteral("A"), {QStringLiteral("x")});
+    auto b = newNote(QStringLiteral("B"), {QStringLiteral("y")});
+    EditorPaneState& pane = mountImporting(a);
+    dialog.answer(writeFile(QStringLiteral("late.png"), "PNG"));
+    auto picking = pane.handleImage(true);
+    pane.updateArgs(argsFor(b));
+    advance(0ms);
+    ASSERT_TRUE(pumpUntil([&] { return pane.isLoaded(); }));
+    runSync(std::move(picking));
+    frames(pane);
+    EXPECT_EQ(pane.paragraphs(), QStringList{QStringLiteral("y")});
+    for (const docedit::NodePtr& n : editorOf(pane).document()->nodes()) {
+        EXPECT_EQ(docedit::nodeAs<docedit::ImageNode>(n), nullptr) << "B got A's picture";
+    }
+}
+
+TEST_F(EditorPaneInsertTest, PastedPicturesAreImportedThroughAPrivateFileNamedByTheirKind) {
+    const std::pair<QByteArray, const char*> kinds[] = {
+        {QByteArray("\x89PNG\r\n\x1a\n", 8), ".png"},  {QByteArray("\xFF\xD8\xFF\xE0", 4), ".jpg"},
+        {QByteArray("GIF89a"), ".gif"},                  {QByteArray("BM\x10\x00", 4), ".bmp"},
+        {QByteArray("RIFF\0\0\0\0WEBPVP8 ", 16), ".webp"}, {QByteArray("RIFF\0\0\0\0WAVE", 12), ".png"},
+        {QByteArray("II*\0", 4), ".tiff"},              {QByteArray("MM\0*", 4), ".tiff"},
+        {QByteArray("GIF"), ".png"},                      {QByteArray("text"), ".png"},
+    };
+    for (const auto& [bytes, ext] : kinds) {
+        EXPECT_EQ(EditorPaneState::imageExtFromBytes(bytes), QString::fromLatin1(ext)) << bytes.toHex().toStdString();
+    }
+
+    auto note = newNote(QStringLiteral("Paste"), {QStringLiteral("x")});
+    EditorPaneState& pane = mountImporting(note);
+    const QByteArray jpeg("\xFF\xD8\xFF\xE0-picture", 12);
+    // The editor's own paste route reaches the pane.
+    const std::optional<QString> md = runSync(editorOf(pane).params().savePastedImage(jpeg));
+    ASSERT_TRUE(md.has_value());
+    static const QRegularExpression form(QStringLiteral("^!\\[image\\]\\(att://(qv_clip_\\d+\\.jpg)\\)$"));
+    const QRegularExpressionMatch m = form.match(*md);
+    ASSERT_TRUE(m.hasMatch()) << qPrintable(*md);
+    EXPECT_EQ(runSync(repo->readAttachment(note->id(), m.captured(1))), jpeg);
+    ASSERT_EQ(importedPaths.size(), 1);
+    EXPECT_TRUE(importedPaths.first().contains(QStringLiteral("tessik_secure_temp"))) << qPrintable(importedPaths.first());
+    EXPECT_FALSE(QFile::exists(importedPaths.first())) << "the temporary copy is removed";
+
+    EXPECT_EQ(runSync(pane.savePastedImageForWys(QByteArray())), std::nullopt);
+    EXPECT_EQ(importedPaths.size(), 1) << "nothing to import";
+}
+
+}  // namespace editor_pane_insert_test
