@@ -7,6 +7,7 @@
 #include "core/doc_editor/ime.h"
 #include "l10n/s.h"
 #include "utils/text_stats.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 
 #include <QtCore/QDebug>
 
@@ -23,6 +24,8 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     : QObject(parent), params_(std::move(params)), timers_(std::move(timers)), clock_(std::move(clock)) {
     connect(this, &RichDocEditorState::viewportChanged, &viewportChangeCounter_, &ChangeNotifier::notify);
     imeInterceptor_.stripSmartPunctuation = !params_.smartPunctuation;
+    // Made before any document: the body's builders take it when first built.
+    tableEditHost_ = std::make_shared<QVTableEditHostImpl>(*this);
 }
 
 RichDocEditorState::~RichDocEditorState() {

@@ -195,7 +195,15 @@ QCoro::Task<std::optional<QString>> QVTableEditHostImpl::saveImageBytes(QByteArr
 void RichDocEditorState::installAppRequestHandlers() {
     editor_->prependHandler(blocks::qvCollapsibleBlockRequestHandler);
     editor_->prependHandler(table::qvTableRequestHandler);
-    tableEditHost_ = std::make_shared<QVTableEditHostImpl>(*this);
+    // One host for the editor's life: builders made before the first
+    // document (or kept across a reload) hold it, so it never goes while they
+    // do; what it knew of the last document is dropped.
+    if (!tableEditHost_) {
+        tableEditHost_ = std::make_shared<QVTableEditHostImpl>(*this);
+    } else {
+        tableEditHost_->activeCell.reset();
+        QVTableComponentBuilder::clearCreatedAtCacheForHost(tableEditHost_.get());
+    }
     documentConnections_ << connect(composer_.get(), &docedit::DocumentComposer::selectionChanged, this,
                                     [this] { checkInlineMathPlaceholderClick(); });
 }

@@ -8,6 +8,7 @@
 #include "core/table/qv_table_node.h"
 #include "utils/bilingual.h"
 #include "widgets/dialogs/table_size_dialog.h"
+#include "widgets/table/qv_table_grid_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/universal_link_dialog.h"
 
@@ -56,6 +57,15 @@ protected:
         runSync(pane.load());
         frame(pane);
         return pane;
+    }
+
+    static QVTableGridItem* gridUnder(QQuickItem* root) {
+        if (!root) return nullptr;
+        if (auto* g = qobject_cast<QVTableGridItem*>(root); g && g->isVisible()) return g;
+        for (QQuickItem* child : root->childItems()) {
+            if (QVTableGridItem* found = gridUnder(child)) return found;
+        }
+        return nullptr;
     }
 
     bool slashRowShown(EditorPaneState& pane, const QString& id) {
@@ -136,6 +146,15 @@ TEST_F(EditorPaneInsertTest, EverySlashEntryPutsItsBlockIntoTheStoredNote) {
                  }
              }
              EXPECT_EQ(tables, 1);
+             // And the user sees it as a table, not as a bare block.
+             EXPECT_TRUE(pumpUntil([&] { return gridUnder(pane.editorItem()) != nullptr; }));
+             // A new document in the same editor keeps the host the table's
+             // builder holds.
+             const table::QVTableEditHost* host = editorOf(pane).tableEditHost().get();
+             editorOf(pane).initEditorWithNodes(editorOf(pane).document()->nodes());
+             frames(pane);
+             EXPECT_EQ(editorOf(pane).tableEditHost().get(), host);
+             EXPECT_TRUE(pumpUntil([&] { return gridUnder(pane.editorItem()) != nullptr; }));
          }},
         {"/hr", "hr", "", {}},
         {"/fence", "code_block", "", {}},
