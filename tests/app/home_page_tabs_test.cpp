@@ -8,6 +8,8 @@
 #include "support/home_page_fixture.h"
 #include "support/shell_doubles.h"
 #include "support/shell_vault.h"
+#include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include <gtest/gtest.h>
 
@@ -406,6 +408,42 @@ TEST_F(TabsTest, SaveSkipsUnchangedSnapshotsAndMaskedNotesAndRefusesReentry) {
     EXPECT_FALSE(runSync(page->save(true)));
     EXPECT_FALSE(page->isDirty());
     EXPECT_EQ(vault.titleOnRecord(entry->id()), QStringLiteral("Later"));
+}
+
+TEST_F(TabsTest, EditorMessagesUseTheWindowSnackBarAndCloseOnlyTheirOwn) {
+    HomePageTabs::Hooks h;
+    h.registry = &registry;
+    tabs->setHooks(h);
+    SnackBarHost* host = tabs;
+
+    const int downloading = host->showSnackBar(QStringLiteral("Downloading image…"), 30s);
+    EXPECT_EQ(tabs->snack(), QStringLiteral("Downloading image…"));
+    host->closeSnackBar(downloading);
+    EXPECT_TRUE(tabs->snack().isEmpty());
+
+    // A message shown after the download's stays when the download closes its own.
+    const int first = host->showSnackBar(QStringLiteral("first"), 30s);
+    const int second = host->showSnackBar(QStringLiteral("second"), 2s);
+    EXPECT_NE(first, second);
+    host->closeSnackBar(first);
+    EXPECT_EQ(tabs->snack(), QStringLiteral("second"));
+    timers->advance(2s);
+    EXPECT_TRUE(tabs->snack().isEmpty());
+
+    // Plain snacks shown meanwhile are not closed by an older editor message.
+    const int third = host->showSnackBar(QStringLiteral("third"), 30s);
+    tabs->showSnack(QStringLiteral("plain"));
+    host->closeSnackBar(third);
+    EXPECT_EQ(tabs->snack(), QStringLiteral("plain"));
+
+    // Every pane, and the rich editor it builds, reaches this host.
+    openTabs(1);
+    ASSERT_FALSE(tabs->mountedPanes().isEmpty());
+    EditorPaneState* pane = tabs->mountedPanes().first();
+    EXPECT_EQ(pane->args().snackBarHost, host);
+    for (int i = 0; i < 20 && !pane->editorItem(); ++i) timers->advance(100ms);
+    ASSERT_NE(pane->editorItem(), nullptr);
+    EXPECT_EQ(pane->editorItem()->state()->snackBarHost(), host);
 }
 
 }  // namespace

@@ -183,6 +183,7 @@ void HomePageTabs::setTagsField(const QString& text) {
 }
 
 void HomePageTabs::showSnack(const QString& text, int ms) {
+    snackId_ = 0;
     if (hooks_.showSnack) {
         hooks_.showSnack(text, ms);
         return;
@@ -196,6 +197,24 @@ void HomePageTabs::showSnack(const QString& text, int ms) {
         snack_.clear();
         Q_EMIT snackChanged();
     });
+}
+
+int HomePageTabs::showSnackBar(const QString& message, std::chrono::milliseconds duration) {
+    showSnack(message, int(duration.count()));
+    snackId_ = ++lastSnackId_;
+    return snackId_;
+}
+
+void HomePageTabs::closeSnackBar(int id) {
+    // A message shown since then stays.
+    if (id != snackId_) return;
+    snackId_ = 0;
+    // A host of its own shows messages for their time only.
+    if (hooks_.showSnack) return;
+    snackTimer_.reset();
+    if (snack_.isEmpty()) return;
+    snack_.clear();
+    Q_EMIT snackChanged();
 }
 
 void HomePageTabs::notifyRebuilt() { Q_EMIT rebuilt(); }
@@ -961,6 +980,11 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
     };
     a.showSnack = [self](const QString& text) {
         if (self) self->showSnack(text);
+    };
+    a.snackBarHost = this;
+    a.allNotes = [self]() -> QList<std::shared_ptr<NoteEntry>> {
+        if (!self) return {};
+        return self->page().listedNotes();
     };
     a.key = key ? key : singleEditorKey_;
     return a;
