@@ -8,12 +8,15 @@
 #include "support/home_page_fixture.h"
 #include "support/shell_doubles.h"
 #include "support/shell_vault.h"
+#include "platform/clipboard.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QFile>
+#include <QCoro/QCoroTimer>
+#include <QtCore/QTimer>
 
 using namespace shell_test;
 using namespace std::chrono_literals;
@@ -443,7 +446,28 @@ TEST_F(TabsTest, EditorMessagesUseTheWindowSnackBarAndCloseOnlyTheirOwn) {
     EXPECT_EQ(pane->args().snackBarHost, host);
     for (int i = 0; i < 20 && !pane->editorItem(); ++i) timers->advance(100ms);
     ASSERT_NE(pane->editorItem(), nullptr);
-    EXPECT_EQ(pane->editorItem()->state()->snackBarHost(), host);
+    RichDocEditorState* editor = pane->editorItem()->state();
+    EXPECT_EQ(editor->snackBarHost(), host);
+
+    // A pasted picture address: the window says so while it downloads, and
+    // the message goes once the download ends.
+    auto memory = std::make_unique<MemoryClipboard>();
+    memory->setText(QStringLiteral("https://example.com/pics/cat.png"));
+    Clipboard::setInstance(std::move(memory));
+    QTimer gate;  // the download is slow until the gate opens
+    gate.setSingleShot(true);
+    gate.start(3'600'000);
+    editor->urlDownloader = [&gate](QUrl) -> QCoro::Task<std::optional<QByteArray>> {
+        co_await gate;
+        co_return std::nullopt;
+    };
+    auto paste = editor->handleImageUrlPaste();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tabs->snack(), QStringLiteral("Downloading image…"));
+    gate.start(0);
+    coro::waitFor(std::move(paste));
+    EXPECT_TRUE(tabs->snack().isEmpty()) << tabs->snack().toStdString();
+    Clipboard::setInstance(nullptr);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "utils/color_utils.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 
-#include <QtCore/QThread>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -147,16 +146,12 @@ std::unique_ptr<docedit::Component> NoteFooterComponentBuilder::createComponent(
                                                                                const docedit::ViewModel& vm) const {
     const auto* footer = dynamic_cast<const NoteFooterViewModel*>(&vm);
     if (!footer) return nullptr;
-    // A render thread paints the editor under a threaded render loop: its
-    // objects must not be made there.
-    if (!state_ && ctx.view && QThread::currentThread() != ctx.view->thread())
-        return std::make_unique<detail_note_footer_builder::NoteFooterComponent>(nullptr);
     if (state_) {
         state_->update(*footer, callbacks);
     } else {
         // Owned by the view so that it goes with the editor.
         state_ = new NoteFooterController(*footer, callbacks, ctx.view);
-        if (QQmlEngine* engine = ctx.view ? qmlEngine(ctx.view) : nullptr) {
+        if (QQmlEngine* engine = ctx.qmlEngine()) {
             QQmlComponent component(engine,
                                     QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/virtual_blocks/NoteFooter.qml")));
             QObject* obj =

@@ -3,7 +3,6 @@
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/virtual_blocks/note_header_controller.h"
 
-#include <QtCore/QThread>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -53,10 +52,6 @@ std::unique_ptr<docedit::Component> NoteHeaderComponentBuilder::createComponent(
                                                                                const docedit::ViewModel& vm) const {
     const auto* header = dynamic_cast<const NoteHeaderViewModel*>(&vm);
     if (!header) return nullptr;
-    // A render thread paints the editor under a threaded render loop: its
-    // objects must not be made there.
-    if (!state_ && ctx.view && QThread::currentThread() != ctx.view->thread())
-        return std::make_unique<NoteHeaderComponent>(nullptr, nullptr);
     // The state outlives a change of view model, as the user's typing must.
     NoteHeaderController* state = state_.data();
     if (state && !state->disposed()) {
@@ -64,7 +59,7 @@ std::unique_ptr<docedit::Component> NoteHeaderComponentBuilder::createComponent(
         state->update(this, *header);
     } else {
         state = new NoteHeaderController(this, *header);
-        QQmlEngine* engine = ctx.view ? qmlEngine(ctx.view) : nullptr;
+        QQmlEngine* engine = ctx.qmlEngine();
         state->setItem(detail_note_header_builder::createHeaderItem(engine, state));
         if (ctx.view && state->item()) {
             QPointer<docedit::DocumentEditorItem> view = ctx.view;
