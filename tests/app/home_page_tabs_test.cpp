@@ -1,7 +1,9 @@
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
+#include "core/library/library_entries.h"
 #include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
+#include "services/file_service/file_service.h"
 #include "services/note_service/note_service.h"
 #include "services/signal_service/signal_service.h"
 #include "support/coro.h"
@@ -468,6 +470,19 @@ TEST_F(TabsTest, EditorMessagesUseTheWindowSnackBarAndCloseOnlyTheirOwn) {
     coro::waitFor(std::move(paste));
     EXPECT_TRUE(tabs->snack().isEmpty()) << tabs->snack().toStdString();
     Clipboard::setInstance(nullptr);
+}
+
+TEST_F(TabsTest, ThePaneLoadsItsNotesPicturesForTheHeaderCover) {
+    const auto notes = openTabs(1);
+    EditorPaneState* pane = tabs->mountedPanes().first();
+    ASSERT_TRUE(pane->args().onLoadAttachment) << "without a loader the header shows no cover";
+    FileService::setInstance(nullptr);
+    FileService::instance().injectRepo(vault.repo);
+    const QString id = library::noteIdFromPath(notes.first()->file());
+    runSync(vault.repo->saveAttachment(QByteArray("PNGBYTES"), id, QStringLiteral("cover.png")));
+    EXPECT_EQ(runSync(pane->resolveResourceBytes(QStringLiteral("cover.png"))), std::optional(QByteArray("PNGBYTES")));
+    EXPECT_EQ(runSync(pane->resolveResourceBytes(QStringLiteral("missing.png"))), std::nullopt);
+    FileService::setInstance(nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "app/home_page/home_page_note_passwords.h"
 #include "app/home_page/library/home_page_library.h"
 #include "app/home_page/home_page_state.h"
+#include "core/library/library_entries.h"
 #include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
 #include "models/primary_note_doc.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <stdexcept>
 
 namespace tessik::detail_home_page_tabs {
 
@@ -982,6 +984,14 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
         if (self) self->showSnack(text);
     };
     a.snackBarHost = this;
+    // The header's cover picture, from the pane's note.
+    a.onLoadAttachment = [note](QString resourceId) -> QCoro::Task<QByteArray> {
+        if (!note) throw std::runtime_error("onLoadAttachment: no current note");
+        const QString id = library::noteIdFromPath(note->file());
+        ResolvedResource resolved =
+            co_await FileService::instance().resolveResourceOrThrow(id, resourceId, QStringLiteral("coverImage"));
+        co_return std::move(resolved.bytes);
+    };
     a.allNotes = [self]() -> QList<std::shared_ptr<NoteEntry>> {
         if (!self) return {};
         return self->page().listedNotes();
