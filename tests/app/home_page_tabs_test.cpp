@@ -1,17 +1,24 @@
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
+#include "core/library/library_entries.h"
 #include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
+#include "services/file_service/file_service.h"
 #include "services/note_service/note_service.h"
 #include "services/signal_service/signal_service.h"
 #include "support/coro.h"
 #include "support/home_page_fixture.h"
 #include "support/shell_doubles.h"
 #include "support/shell_vault.h"
+#include "platform/clipboard.h"
+#include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QFile>
+#include <QCoro/QCoroTimer>
+#include <QtCore/QTimer>
 
 using namespace shell_test;
 using namespace std::chrono_literals;
@@ -406,6 +413,76 @@ TEST_F(TabsTest, SaveSkipsUnchangedSnapshotsAndMaskedNotesAndRefusesReentry) {
     EXPECT_FALSE(runSync(page->save(true)));
     EXPECT_FALSE(page->isDirty());
     EXPECT_EQ(vault.titleOnRecord(entry->id()), QStringLiteral("Later"));
+}
+
+TEST_F(TabsTest, EditorMessagesUseTheWindowSnackBarAndCloseOnlyTheirOwn) {
+    HomePageTabs::Hooks h;
+    h.registry = &registry;
+    tabs->setHooks(h);
+    SnackBarHost* host = tabs;
+
+    const int downloading = host->showSnackBar(QStringLiteral("Downloading image…"), 30s);
+    EXPECT_EQ(tabs->snack(), QStringLiteral("Downloading image…"));
+    host->closeSnackBar(downloading);
+    EXPECT_TRUE(tabs->snack().isEmpty());
+
+    // A message shown after the download's stays when the download closes its own.
+    const int first = host->showSnackBar(QStringLiteral("first"), 30s);
+    const int second = host->showSnackBar(QStringLiteral("second"), 2s);
+    EXPECT_NE(first, second);
+    host->closeSnackBar(first);
+    EXPECT_EQ(tabs->snack(), QStringLiteral("second"));
+    timers->advance(2s);
+    EXPECT_TRUE(tabs->snack().isEmpty());
+
+    // Plain snacks shown meanwhile are not closed by an older editor message.
+    const int third = host->showSnackBar(QStringLiteral("third"), 30s);
+    tabs->showSnack(QStringLiteral("plain"));
+    host->closeSnackBar(third);
+    EXPECT_EQ(tabs->snack(), QStringLiteral("plain"));
+
+    // Every pane, and the rich editor it builds, reaches this host.
+    openTabs(1);
+    ASSERT_FALSE(tabs->mountedPanes().isEmpty());
+    EditorPaneState* pane = tabs->mountedPanes().first();
+    EXPECT_EQ(pane->args().snackBarHost, host);
+    for (int i = 0; i < 20 && !pane->editorItem(); ++i) timers->advance(100ms);
+    ASSERT_NE(pane->editorItem(), nullptr);
+    RichDocEditorState* editor = pane->editorItem()->state();
+    EXPECT_EQ(editor->snackBarHost(), host);
+
+    // A pasted picture address: the window says so while it downloads, and
+    // the message goes once the download ends.
+    auto memory = std::make_unique<MemoryClipboard>();
+    memory->setText(QStringLiteral("https://example.com/pics/cat.png"));
+    Clipboard::setInstance(std::move(memory));
+    QTimer gate;  // the download is slow until the gate opens
+    gate.setSingleShot(true);
+    gate.start(3'600'000);
+    editor->urlDownloader = [&gate](QUrl) -> QCoro::Task<std::optional<QByteArray>> {
+        co_await gate;
+        co_return std::nullopt;
+    };
+    auto paste = editor->handleImageUrlPaste();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tabs->snack(), QStringLiteral("Downloading image…"));
+    gate.start(0);
+    coro::waitFor(std::move(paste));
+    EXPECT_TRUE(tabs->snack().isEmpty()) << tabs->snack().toStdString();
+    Clipboard::setInstance(nullptr);
+}
+
+TEST_F(TabsTest, ThePaneLoadsItsNotesPicturesForTheHeaderCover) {
+    const auto notes = openTabs(1);
+    EditorPaneState* pane = tabs->mountedPanes().first();
+    ASSERT_TRUE(pane->args().onLoadAttachment) << "without a loader the header shows no cover";
+    FileService::setInstance(nullptr);
+    FileService::instance().injectRepo(vault.repo);
+    const QString id = library::noteIdFromPath(notes.first()->file());
+    runSync(vault.repo->saveAttachment(QByteArray("PNGBYTES"), id, QStringLiteral("cover.png")));
+    EXPECT_EQ(runSync(pane->resolveResourceBytes(QStringLiteral("cover.png"))), std::optional(QByteArray("PNGBYTES")));
+    EXPECT_EQ(runSync(pane->resolveResourceBytes(QStringLiteral("missing.png"))), std::nullopt);
+    FileService::setInstance(nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@ import QtQuick
 
 // A turning ring while a note's body is loaded.
 Item {
+    id: ring
     width: 32
     height: 32
     Rectangle {
@@ -11,7 +12,9 @@ Item {
         border.width: 3
         border.color: "#5B7553"
         opacity: 0.6
-        RotationAnimation on rotation { from: 0; to: 360; duration: 900; loops: Animation.Infinite }
+        // Turning only while shown: a running animation keeps the window drawing
+        // every frame.
+        RotationAnimation on rotation { running: ring.visible; from: 0; to: 360; duration: 900; loops: Animation.Infinite }
         Rectangle { width: 8; height: 8; radius: 4; color: "#5B7553"; anchors.horizontalCenter: parent.horizontalCenter }
     }
 }

@@ -3,6 +3,7 @@
 #include "app/home_page/home_page_note_passwords.h"
 #include "app/home_page/library/home_page_library.h"
 #include "app/home_page/home_page_state.h"
+#include "core/library/library_entries.h"
 #include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
 #include "models/primary_note_doc.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <stdexcept>
 
 namespace tessik::detail_home_page_tabs {
 
@@ -184,6 +186,7 @@ void HomePageTabs::setTagsField(const QString& text) {
 }
 
 void HomePageTabs::showSnack(const QString& text, int ms) {
+    snackId_ = 0;
     if (hooks_.showSnack) {
         hooks_.showSnack(text, ms);
         return;
@@ -197,6 +200,24 @@ void HomePageTabs::showSnack(const QString& text, int ms) {
         snack_.clear();
         Q_EMIT snackChanged();
     });
+}
+
+int HomePageTabs::showSnackBar(const QString& message, std::chrono::milliseconds duration) {
+    showSnack(message, int(duration.count()));
+    snackId_ = ++lastSnackId_;
+    return snackId_;
+}
+
+void HomePageTabs::closeSnackBar(int id) {
+    // A message shown since then stays.
+    if (id != snackId_) return;
+    snackId_ = 0;
+    // A host of its own shows messages for their time only.
+    if (hooks_.showSnack) return;
+    snackTimer_.reset();
+    if (snack_.isEmpty()) return;
+    snack_.clear();
+    Q_EMIT snackChanged();
 }
 
 void HomePageTabs::notifyRebuilt() { Q_EMIT rebuilt(); }
@@ -967,6 +988,19 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
     };
     a.showSnack = [self](const QString& text) {
         if (self) self->showSnack(text);
+    };
+    a.snackBarHost = this;
+    // The header's cover picture, from the pane's note.
+    a.onLoadAttachment = [note](QString resourceId) -> QCoro::Task<QByteArray> {
+        if (!note) throw std::runtime_error("onLoadAttachment: no current note");
+        const QString id = library::noteIdFromPath(note->file());
+        ResolvedResource resolved =
+            co_await FileService::instance().resolveResourceOrThrow(id, resourceId, QStringLiteral("coverImage"));
+        co_return std::move(resolved.bytes);
+    };
+    a.allNotes = [self]() -> QList<std::shared_ptr<NoteEntry>> {
+        if (!self) return {};
+        return self->page().listedNotes();
     };
     a.key = key ? key : singleEditorKey_;
     return a;

@@ -8,6 +8,7 @@
 #include "utils/json.h"
 #include "utils/timer_source.h"
 #include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/editor_pane/snack_bar_host.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QHash>
@@ -61,7 +62,7 @@ private:
     std::function<void(std::optional<QString>)> pending_;
 };
 
-class HomePageTabs : public HomePagePart {
+class HomePageTabs : public HomePagePart, public SnackBarHost {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("A part of the home page")
@@ -212,6 +213,9 @@ public:
     void disposeStep(HomeDisposeStep step) override;
 
     void showSnack(const QString& text, int ms = 1500);
+    // The editor's passing messages share the one snack bar of the window.
+    int showSnackBar(const QString& message, std::chrono::milliseconds duration) override;
+    void closeSnackBar(int id) override;
 
 Q_SIGNALS:
     void rebuilt();
@@ -249,6 +253,9 @@ private:
     TabDialogController* dialog_ = nullptr;
     QString snack_;
     std::unique_ptr<TimerSource::Handle> snackTimer_;
+    // Ids of the editor's messages: the one shown and the last handed out.
+    int snackId_ = 0;
+    int lastSnackId_ = 0;
     // The live panes, by their key.
     std::map<EditorPaneKey*, std::unique_ptr<EditorPaneState>> panes_;
     // Which note each live pane was built for.

@@ -546,9 +546,7 @@ std::unique_ptr<docedit::Component> QVCollapsibleBlockComponentBuilder::createCo
         controller = new QVCollapsibleBlockController(*m, hooksFor(*host_, ctx.view, m->nodeId), host_->typographyNow());
         controllers_.insert(m->nodeId, controller);
         for (auto it = controllers_.begin(); it != controllers_.end();) it = it->isNull() ? controllers_.erase(it) : std::next(it);
-        // The view is made in C++ inside a QML item: its nearest ancestor with an engine lends it.
-        QQmlEngine* engine = nullptr;
-        for (QQuickItem* at = ctx.view; at && !engine; at = at->parentItem()) engine = qmlEngine(at);
+        QQmlEngine* engine = ctx.qmlEngine();
         QPointer<docedit::DocumentEditorItem> view = ctx.view;
         const QString id = m->nodeId;
         QPointer<QVCollapsibleBlockController> guard(controller);

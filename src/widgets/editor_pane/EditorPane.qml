@@ -1,18 +1,34 @@
 import QtQuick
+import QtQuick.Controls.Basic as Basic
 import Tessik
 
-// One note's pane: its title and the note in the rich editor.
+// One note's pane: the note on its paper, in the rich editor. The classic
+// layout shows a title row above the text; the modern one shows the note's
+// header inside the editor.
 Rectangle {
     id: pane
     objectName: "editorPane"
     property EditorPaneState paneState: null
     property string fontFamily: Qt.application.font.family
     property color ink: "#1B1C18"
-    color: paneState && paneState.paperColor.length > 0 ? paneState.paperColor : "transparent"
+    readonly property bool modern: paneState ? paneState.modernLayout : true
+    readonly property bool fixedPage: paneState ? paneState.fixedPageMode : false
+    readonly property real zoom: paneState ? paneState.pageZoom : 1
+    readonly property color paper: paneState && paneState.paperColor.length > 0 ? paneState.paperColor : "transparent"
+    color: paper
+
+    // The header's margins follow the window, not the pane.
+    Binding {
+        target: pane.paneState
+        property: "windowWidth"
+        value: pane.Window.width
+        when: pane.paneState !== null && pane.Window.width > 0
+    }
 
     TextInput {
         id: heading
         objectName: "paneTitle"
+        visible: !pane.modern
         anchors.left: parent.left
         anchors.right: lockButton.left
         anchors.top: parent.top
@@ -30,11 +46,12 @@ Rectangle {
         onActiveFocusChanged: if (!activeFocus && pane.paneState) pane.paneState.commitTitle(false)
     }
 
-    // The note's own password: set it, or remove it once proven.
+    // The note's own password: set it, or remove it once proven. The modern
+    // header carries its own lock.
     Item {
         id: lockButton
         objectName: "noteLockButton"
-        visible: pane.paneState !== null
+        visible: pane.paneState !== null && !pane.modern
         width: 36; height: 36
         anchors.right: parent.right
         anchors.rightMargin: 24
@@ -57,33 +74,165 @@ Rectangle {
         ToolTipText { x: lockButton.width - width; shown: lockHover.hovered; text: pane.paneState ? pane.paneState.lockTooltip : "" }
     }
 
-    // The state builds the rich editor (again after a restore or a switch);
-    // the view only places it.
     Item {
-        id: editorHost
-        objectName: "paneEditorHost"
+        id: body
+        objectName: "paneBody"
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.top: heading.bottom
-        anchors.bottom: parent.bottom
-        anchors.topMargin: 12
-        anchors.bottomMargin: pane.paneState ? pane.paneState.bottomInset : 0
-        property Item adopted: null
+        anchors.top: pane.modern ? parent.top : heading.bottom
+        anchors.bottom: statusRow.top
+        anchors.topMargin: pane.modern ? (pane.paneState ? pane.paneState.topInset : 0) : 12
+        readonly property bool loading: pane.paneState !== null && pane.paneState.loadingPrimaryJson
 
-        function adopt() {
-            var e = pane.paneState ? pane.paneState.editorItem : null
-            if (e === adopted) return
-            adopted = e
-            if (!e) return
-            e.parent = editorHost
-            e.anchors.fill = editorHost
+        BusyIndicatorRing {
+            objectName: "paneSpinner"
+            visible: body.loading
+            width: 24; height: 24
+            anchors.centerIn: parent
         }
-        Connections {
-            target: pane.paneState
-            function onEditorItemChanged() { editorHost.adopt() }
+
+        // The page, scaled by the zoom; scrolled sideways once wider than the pane.
+        Flickable {
+            id: pageScroll
+            objectName: "pageScroll"
+            anchors.fill: parent
+            visible: !body.loading
+            clip: true
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: scrolls
+            readonly property bool scrolls: page.scaledWidth > width + 0.5
+            contentWidth: scrolls ? page.scaledWidth : width
+            contentHeight: height
+            Basic.ScrollBar.horizontal: Basic.ScrollBar {
+                objectName: "pageHScrollBar"
+                policy: pageScroll.scrolls ? Basic.ScrollBar.AlwaysOn : Basic.ScrollBar.AlwaysOff
+            }
+
+            Rectangle {
+                id: page
+                objectName: "editorPage"
+                readonly property real baseWidth: pane.fixedPage && pane.paneState ? pane.paneState.pageWidthPx : pageScroll.width
+                readonly property real scaledWidth: baseWidth * pane.zoom
+                readonly property real topGap: pane.fixedPage ? 16 : 0
+                readonly property real bottomGap: pane.fixedPage ? 32 : 0
+                x: pageScroll.scrolls ? 0 : (pageScroll.width - scaledWidth) / 2
+                y: topGap * pane.zoom
+                width: baseWidth
+                height: Math.max(0, (pageScroll.height - (topGap + bottomGap) * pane.zoom) / pane.zoom)
+                scale: pane.zoom
+                transformOrigin: Item.TopLeft
+                color: pane.paper
+                radius: pane.fixedPage ? 4 : 0
+                border.width: pane.fixedPage ? 1 : 0
+                border.color: Qt.rgba(pane.ink.r, pane.ink.g, pane.ink.b, 0.08)
+
+                // Margins in pixels: x left, y top, width right, height bottom.
+                readonly property rect margins: pane.fixedPage && pane.paneState ? pane.paneState.pageMarginsPx : Qt.rect(0, 0, 0, 0)
+
+                // The state builds the rich editor (again after a restore or a
+                // switch); the view only places it.
+                Item {
+                    id: editorHost
+                    objectName: "paneEditorHost"
+                    anchors.fill: parent
+                    anchors.leftMargin: page.margins.x
+                    anchors.topMargin: page.margins.y
+                    anchors.rightMargin: page.margins.width
+                    anchors.bottomMargin: 0
+                    property Item adopted: null
+
+                    function adopt() {
+                        var e = pane.paneState ? pane.paneState.editorItem : null
+                        if (e === adopted) return
+                        adopted = e
+                        if (!e) return
+                        e.parent = editorHost
+                        e.anchors.fill = editorHost
+                    }
+                    Connections {
+                        target: pane.paneState
+                        function onEditorItemChanged() { editorHost.adopt() }
+                    }
+                    Component.onCompleted: adopt()
+                }
+
+                // Pen mode: clicks and touches never reach the text.
+                MouseArea {
+                    id: penGate
+                    objectName: "penGate"
+                    anchors.fill: editorHost
+                    enabled: pane.paneState !== null && pane.paneState.penMode
+                    visible: enabled
+                    acceptedButtons: Qt.AllButtons
+                    hoverEnabled: true
+                    preventStealing: true
+                    onWheel: function(w) { w.accepted = false }
+                }
+            }
         }
-        Component.onCompleted: adopt()
+
+        // Ctrl/Cmd + wheel zooms anywhere over the page; the editor forwards
+        // its own such wheels the same way.
+        WheelHandler {
+            objectName: "zoomWheel"
+            target: null
+            acceptedModifiers: Qt.ControlModifier
+            onWheel: function(event) { if (pane.paneState) pane.paneState.wheelZoom(event.angleDelta.y) }
+        }
+        PinchHandler {
+            objectName: "zoomPinch"
+            target: null
+            onActiveChanged: {
+                if (!pane.paneState) return
+                if (active) pane.paneState.onPagePinchStart()
+                else pane.paneState.onPagePinchEnd()
+            }
+            onActiveScaleChanged: if (active && pane.paneState) pane.paneState.onPagePinchUpdate(activeScale)
+        }
     }
+
+    // Zoom of the page, at the foot of the pane.
+    Item {
+        id: statusRow
+        objectName: "paneStatusRow"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: pane.paneState ? pane.paneState.bottomInset : 0
+        height: 24
+        Row {
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 4
+            Repeater {
+                model: [
+                    { id: "out", label: "−" },
+                    { id: "level", label: Math.round(pane.zoom * 100) + "%" },
+                    { id: "in", label: "+" }
+                ]
+                delegate: Text {
+                    objectName: "zoom_" + modelData.id
+                    text: modelData.label
+                    font.pixelSize: 12
+                    font.family: pane.fontFamily
+                    color: pane.ink
+                    opacity: zoomHover.hovered ? 0.8 : 0.45
+                    HoverHandler { id: zoomHover }
+                    TapHandler {
+                        onTapped: {
+                            if (!pane.paneState) return
+                            if (modelData.id === "out") pane.paneState.pageZoomOut()
+                            else if (modelData.id === "in") pane.paneState.pageZoomIn()
+                            else pane.paneState.pageZoomReset()
+                        }
+                    }
+                }
+            }
+        }
+    }
+
     onPaneStateChanged: editorHost.adopt()
     // Typing goes to the note as soon as it shows.
     function focusEditor() { if (paneState) paneState.focusEditor() }

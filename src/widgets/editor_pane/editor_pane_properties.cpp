@@ -27,6 +27,7 @@ void tellOwner(const std::function<void()>& specific, const std::function<void()
 
 void EditorPaneState::rebuildHeader() {
     ++headerRevision_;
+    refreshVirtualHeader();
     Q_EMIT metaChanged();
 }
 

@@ -15,6 +15,7 @@
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QDebug>
@@ -177,8 +178,45 @@ void EditorPaneState::buildEditorItem() {
     p.diagramTheme = s.diagramTheme;
     p.latexFavoriteIds = s.latexFavoriteIds;
     p.documentBottomPadding = args_.bottomInset;
+    p.fixedPageMode = isFixedPageMode();
+    p.pageInkBottomPadding = inkTailPad_;
+    p.dropCapEnabled = args_.note && args_.note->meta().dropCapEnabled;
+    p.showFooterStats = s.editorShowFooterStats;
+    headerBuilder_.reset();
+    footerBuilder_.reset();
+    if (isModernLayout() && isWysiwyg()) {
+        p.headerNode = buildHeaderNode();
+        p.footerNode = buildFooterNode();
+        p.virtualBlockBuilders = buildVirtualBlockBuilders(windowWidth_);
+    }
+    p.onTitleAlignChanged = [this, alive](const QString& align) {
+        if (!alive.expired()) handleTitleAlignChanged(align);
+    };
+    p.onTogglePenMode = [this, alive] {
+        if (!alive.expired()) togglePenMode();
+    };
+    p.onPageZoomStep = [this, alive](double delta) {
+        if (!alive.expired()) wheelZoom(delta);
+    };
+    p.onPagePinchStart = [this, alive] {
+        if (!alive.expired()) onPagePinchStart();
+    };
+    p.onPagePinchUpdate = [this, alive](double scale) {
+        if (!alive.expired()) onPagePinchUpdate(scale);
+    };
+    p.onPagePinchEnd = [this, alive] {
+        if (!alive.expired()) onPagePinchEnd();
+    };
     wireEditorCallbacks(p);
     item->setParams(std::move(p));
+    item->state()->setHeaderBuilder(headerBuilder_.get());
+    item->state()->setSnackBarHost(args_.snackBarHost);
+    // The zoom belongs to the note shown.
+    const double zoom = page_geometry::clampZoom(args_.note ? args_.note->meta().pageZoom : 1.0);
+    if (zoom != pageZoom_) {
+        pageZoom_ = zoom;
+        Q_EMIT pageZoomChanged();
+    }
 
     item_ = item;
     installSaveShortcut();

@@ -5,6 +5,10 @@
 // the page runs before a note is left. The same state follows the note of
 // its tab: a switch saves the old note before anything of the new one loads.
 #include "core/app_settings/app_settings.h"
+#include "core/blocks/header_style.h"
+#include "core/blocks/virtual_nodes.h"
+#include "core/http/url_download.h"
+#include "core/page_geometry/page_geometry.h"
 #include "models/note_kind.h"
 #include "utils/clock.h"
 #include "utils/json.h"
@@ -12,12 +16,16 @@
 #include "utils/timer_source.h"
 #include "widgets/dialogs/due_date_result.h"
 #include "widgets/dialogs/master_password_dialog.h"
+#include "widgets/rich_doc_editor/framework/components.h"
+#include "widgets/virtual_blocks/note_header_builder.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QDate>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
+#include <QtCore/QRectF>
+#include <QtCore/QSizeF>
 #include <QtCore/QStringList>
 #include <QtQml/qqmlregistration.h>
 
@@ -27,10 +35,13 @@
 #include <utility>
 
 class NoteEntry;
+class NoteMeta;
 class RichDocEditor;
 struct RichDocEditorParams;
 class WysController;
 class QQuickItem;
+class SnackBarHost;
+class NoteFooterComponentBuilder;
 namespace doc_codec {
 class DraftPayload;
 }
@@ -95,6 +106,15 @@ struct EditorPaneArgs {
     // The lock's dialogs; the app's over the pane's view when empty.
     std::function<QCoro::Task<MasterPasswordResult>()> askNewNotePassword;
     std::function<QCoro::Task<bool>(MasterPasswordValidate verify, std::optional<QString> hint)> askRemoveNotePassword;
+    // The notes the library lists: footer links open one of them.
+    std::function<QList<std::shared_ptr<NoteEntry>>()> allNotes;
+    // Imports a file as an attachment of the note; answers its "att://"
+    // reference, or nothing. When empty the pane stores it in the vault itself.
+    std::function<QCoro::Task<std::optional<QString>>(QString path)> onImportAttachment;
+    // The platform's dialog for one image file; the path, or none.
+    std::function<QCoro::Task<std::optional<QString>>()> pickImageFile;
+    // Where the editor shows its passing messages; owned by the host.
+    SnackBarHost* snackBarHost = nullptr;
 };
 
 // One heading of the open note's outline; `position` counts characters of
@@ -135,6 +155,15 @@ class EditorPaneState : public QObject {
     Q_PROPERTY(QQuickItem* editorItem READ editorItemAsQuick NOTIFY editorItemChanged)
     Q_PROPERTY(int headerRevision READ headerRevision NOTIFY metaChanged)
     Q_PROPERTY(int wordCount READ wordCount NOTIFY wordCountChanged)
+    Q_PROPERTY(bool modernLayout READ isModernLayout NOTIFY noteSwitched)
+    Q_PROPERTY(bool fixedPageMode READ isFixedPageMode NOTIFY noteSwitched)
+    Q_PROPERTY(qreal pageWidthPx READ pageWidthPx NOTIFY noteSwitched)
+    Q_PROPERTY(qreal pageHeightPx READ pageHeightPx NOTIFY noteSwitched)
+    Q_PROPERTY(QRectF pageMarginsPx READ pageMarginsPx NOTIFY noteSwitched)
+    Q_PROPERTY(qreal pageZoom READ pageZoom WRITE setPageZoom NOTIFY pageZoomChanged)
+    Q_PROPERTY(bool penMode READ penMode NOTIFY penModeChanged)
+    Q_PROPERTY(bool penAvailable READ isPenAvailable NOTIFY noteSwitched)
+    Q_PROPERTY(qreal windowWidth READ windowWidth WRITE setWindowWidth NOTIFY windowWidthChanged)
 
 public:
     // Large documents are not re-serialised by the note store after every
@@ -310,7 +339,78 @@ public:
     Json blockDocument() const;
     bool hasUnsavedEdits() const;
 
+    // ---- Header and footer blocks (modern layout) ---------------------------
+    bool isModernLayout() const { return args_.settings.editorLayoutMode == u"modern"; }
+    bool isFixedPageMode() const { return args_.settings.pageSizeMode == u"fixed"; }
+    qreal windowWidth() const { return windowWidth_; }
+    void setWindowWidth(qreal width);
+    // The two builders, header first; keeps the header's in headerBuilder().
+    QList<docedit::BuilderPtr> buildVirtualBlockBuilders(double windowWidth);
+    NoteHeaderComponentBuilder* headerBuilder() const { return headerBuilder_.get(); }
+    std::shared_ptr<blocks::NoteHeaderNode> buildHeaderNode() const;
+    std::shared_ptr<blocks::NoteFooterNode> buildFooterNode() const;
+    QList<blocks::BacklinkEntry> incomingBacklinks() const;
+    QList<blocks::BacklinkEntry> outgoingBacklinks() const;
+    // A footer link: the listed note of that id, or nothing when none is listed.
+    void openLinkedNote(const QString& noteId);
+
+    // ---- Header fields and cover ---------------------------------------------
+    void handleSubtitleChanged(const std::optional<QString>& text);
+    void handleAuthorLineChanged(const std::optional<QString>& text);
+    void handleAbstractTextChanged(const std::optional<QString>& text);
+    void handleTitleAlignChanged(const QString& align);
+    void handleHeaderStyleChanged(HeaderStyle style);
+    // Reloads the editor from its latest draft so the first paragraph is
+    // laid out again; nothing typed is lost.
+    Q_INVOKABLE void handleDropCapChanged(bool enabled);
+    QCoro::Task<std::optional<QString>> handleCoverImagePick();
+    QCoro::Task<std::optional<QString>> handleCoverImageImport(CoverImageSource source);
+    void handleCoverImageRemove();
+    // Stores image bytes as an attachment of the note, from memory.
+    QCoro::Task<std::optional<QString>> importBytesAsResource(QByteArray bytes);
+    // The attachment name of an "att://" reference.
+    static std::optional<QString> extractResourceIdFromUrl(const std::optional<QString>& reference);
+    QCoro::Task<std::optional<QByteArray>> resolveResourceBytes(QString resourceId);
+    // A picture at a web address, as an attachment; only http(s), bounded,
+    // and only when the body is an image.
+    QCoro::Task<std::optional<QString>> downloadAndImportUrl(QString url);
+    void setCoverDownloadLimits(DownloadLimits limits) { coverDownloadLimits_ = limits; }
+
+    // ---- Page geometry and zoom ------------------------------------------------
+    page_geometry::PageSetup pageSetup() const;
+    QSizeF calculatePageSize() const;
+    std::optional<QSizeF> getEditorPageSizePx() const;
+    double getEditorMarginTopPx() const;
+    double getEditorMarginLeftPx() const;
+    qreal pageWidthPx() const { return calculatePageSize().width(); }
+    qreal pageHeightPx() const { return calculatePageSize().height(); }
+    // x, y, width, height = left, top, right, bottom margins in pixels.
+    QRectF pageMarginsPx() const;
+    qreal pageZoom() const { return pageZoom_; }
+    Q_INVOKABLE void setPageZoom(qreal zoom);
+    Q_INVOKABLE void bumpPageZoom(qreal step) { setPageZoom(pageZoom_ + step); }
+    Q_INVOKABLE void pageZoomIn() { bumpPageZoom(0.1); }
+    Q_INVOKABLE void pageZoomOut() { bumpPageZoom(-0.1); }
+    Q_INVOKABLE void pageZoomReset() { setPageZoom(1.0); }
+    // Ctrl+wheel: a delta of 0 or more zooms out.
+    Q_INVOKABLE void wheelZoom(qreal deltaY) { bumpPageZoom(page_geometry::wheelZoomStep(deltaY)); }
+    Q_INVOKABLE void onPagePinchStart() { pinchStartZoom_ = pageZoom_; }
+    Q_INVOKABLE void onPagePinchUpdate(qreal scale);
+    Q_INVOKABLE void onPagePinchEnd() { pinchStartZoom_.reset(); }
+
+    // ---- Pen mode -------------------------------------------------------------
+    bool penMode() const { return penMode_; }
+    bool isPenAvailable() const;
+    Q_INVOKABLE void togglePenMode();
+    void setPenMode(bool on);
+    // The lowest ink point as the ink layer reports it.
+    void onPageInkBottomChanged(double bottom);
+    double inkTailPad() const { return inkTailPad_; }
+
 Q_SIGNALS:
+    void pageZoomChanged();
+    void penModeChanged();
+    void windowWidthChanged();
     void titleChanged();
     void titleTextChanged();
     void loadedChanged();
@@ -399,6 +499,24 @@ private:
     std::unique_ptr<TimerSource::Handle> historyRetry_;
     int headerRevision_ = 0;
     int wordCount_ = 0;
+
+    // The editor shows a new header node (modern layout only).
+    void refreshVirtualHeader();
+    // Marks the note, redraws the header, tells the owner, saves the meta.
+    void storeHeaderChange();
+    void triggerSettingsSave();
+    void setOptionalText(std::optional<QString> NoteMeta::*field, const std::optional<QString>& text);
+    void recomputeInkTailPad();
+
+    std::shared_ptr<NoteHeaderComponentBuilder> headerBuilder_;
+    std::shared_ptr<NoteFooterComponentBuilder> footerBuilder_;
+    qreal windowWidth_ = 1000;
+    DownloadLimits coverDownloadLimits_{std::chrono::seconds(10), std::chrono::seconds(20), 20 * 1024 * 1024};
+    qreal pageZoom_ = 1.0;
+    std::optional<qreal> pinchStartZoom_;
+    bool penMode_ = false;
+    double pageInkBottom_ = 0;
+    double inkTailPad_ = 0;
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -396,6 +396,9 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
     } catch (const std::exception& e) {
         qDebug() << "[F] RichDocEditor: no initial caret:" << e.what();
     }
+    // The caret guard from the start: a click before the first frame must
+    // not leave the caret in the header or footer, where typing is lost.
+    installSelectionListeners();
     startPolling(activePollInterval_);
 
     addPostFrameCallback([this, skipInitSnapshot, restoring] {
@@ -410,8 +413,7 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
         if (!skipInitSnapshot) pushHistorySnapshot(QStringLiteral("init"));
         updateHistoryVN();
         if (composer_) {
-            // The caret guard and typing styles first: the formatting report reads them.
-            installSelectionListeners();
+            // After the caret guard and typing styles: the formatting report reads them.
             documentConnections_ << connect(composer_.get(), &docedit::DocumentComposer::selectionChanged, this, [this] {
                 notifySelectionRect();
                 syncFormattingToController();

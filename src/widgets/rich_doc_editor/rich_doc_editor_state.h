@@ -444,6 +444,7 @@ public:
     // A picture into the active cell of the caret's table or at the caret; a file as an attachment block.
     void insertPastedAsset(const QString& name, const QString& url, bool asImage);
     void setSnackBarHost(SnackBarHost* host) { snackBarHost_ = host; }
+    SnackBarHost* snackBarHost() const { return snackBarHost_; }
     // Fetches a pasted picture address (tests swap it).
     std::function<QCoro::Task<std::optional<QByteArray>>(QUrl url)> urlDownloader;
     bool pasteInProgress_ = false;

@@ -151,7 +151,7 @@ std::unique_ptr<docedit::Component> NoteFooterComponentBuilder::createComponent(
     } else {
         // Owned by the view so that it goes with the editor.
         state_ = new NoteFooterController(*footer, callbacks, ctx.view);
-        if (QQmlEngine* engine = ctx.view ? qmlEngine(ctx.view) : nullptr) {
+        if (QQmlEngine* engine = ctx.qmlEngine()) {
             QQmlComponent component(engine,
                                     QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/virtual_blocks/NoteFooter.qml")));
             QObject* obj =

@@ -59,7 +59,7 @@ std::unique_ptr<docedit::Component> NoteHeaderComponentBuilder::createComponent(
         state->update(this, *header);
     } else {
         state = new NoteHeaderController(this, *header);
-        QQmlEngine* engine = ctx.view ? qmlEngine(ctx.view) : nullptr;
+        QQmlEngine* engine = ctx.qmlEngine();
         state->setItem(detail_note_header_builder::createHeaderItem(engine, state));
         if (ctx.view && state->item()) {
             QPointer<docedit::DocumentEditorItem> view = ctx.view;

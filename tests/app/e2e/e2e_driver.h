@@ -18,9 +18,11 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <stdexcept>
 
 namespace e2e {
@@ -77,8 +79,27 @@ public:
     void click(const QString& name) {
         QQuickItem* it = item(name);
         check(it && it->isVisible(), name + " is not there to click");
-        const QPoint at = it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint();
-        QTest::mouseClick(window(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(window(), Qt::LeftButton, {}, settledCentre(it));
+    }
+    // The centre of an item once a drawn frame shows it there: positioners
+    // and layouts place items only when the next frame is prepared, so a
+    // click aimed earlier lands on whatever the window showed before.
+    QPoint settledCentre(QQuickItem* it) {
+        auto centre = [it] { return it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint(); };
+        QPoint at = centre();
+        for (int round = 0; round < 20; ++round) {
+            // Swapped on the render thread under a threaded render loop.
+            auto frames = std::make_shared<std::atomic<int>>(0);
+            const auto c = QObject::connect(window(), &QQuickWindow::frameSwapped, window(), [frames] { ++*frames; },
+                                            Qt::DirectConnection);
+            window()->update();
+            QTest::qWaitFor([frames] { return frames->load() > 0; }, 2000);
+            QObject::disconnect(c);
+            const QPoint now = centre();
+            if (now == at) return at;
+            at = now;
+        }
+        return at;
     }
     void type(const QString& text) {
         for (QChar c : text) {
@@ -116,6 +137,8 @@ public:
                 std::fflush(stdout);
             } catch (const std::exception& e) {
                 std::printf("STEP %s FAILED: %s\n", qPrintable(name), e.what());
+                // What the window showed when the step failed, for whoever reads the failure.
+                if (const QString g = env("E2E_FAIL_GRAB"); !g.isEmpty() && window()) window()->grabWindow().save(g);
                 std::fflush(stdout);
                 std::_Exit(1);
             }

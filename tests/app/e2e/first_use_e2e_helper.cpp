@@ -2,6 +2,7 @@
 // e2e_driver.h). The first-use path test starts it once per start.
 #include "e2e_driver.h"
 #include "e2e_steps_notes.h"
+#include "e2e_steps_pane.h"
 #include "e2e_steps_shell.h"
 #include "e2e_steps_vault.h"
 
@@ -17,6 +18,7 @@ QCoro::Task<void> drive(MainWindowRun* run) {
     e2e::shell::addSteps(steps);
     e2e::vault::addSteps(steps);
     e2e::notes::addSteps(steps);
+    e2e::pane::addSteps(steps);
     e2e::Driver driver(*run);
     co_await driver.runAll(std::move(steps));
 }

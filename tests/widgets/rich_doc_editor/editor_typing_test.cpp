@@ -822,6 +822,16 @@ TEST_F(TypingTest, CaretLeavesTheVirtualHeaderAndFooter) {
         DocumentSelection::collapsed({blocks::kVirtualHeaderId, NodePosition::downstream()})));
     EXPECT_EQ(titleFocus, 1);
     EXPECT_EQ(caretNode(), blocks::kVirtualHeaderId) << "the title takes the focus; the selection stays";
+
+    // A click below the text before the editor's first frame: the words typed
+    // next go into the body, not into the footer where they were lost.
+    auto& early = make(withBlocks(false));
+    early.initEditorWithNodes({para("p", "body")});
+    ASSERT_TRUE(early.hasPendingFrameCallbacks()) << "no frame has run yet";
+    early.editor()->execute(request<ChangeSelectionRequest>(
+        DocumentSelection::collapsed({blocks::kVirtualFooterId, NodePosition::upstream()})));
+    EXPECT_EQ(caretNode(), "p");
+    EXPECT_EQ(caretOffset(), 4);
 }
 
 TEST_F(TypingTest, PointerOverTheBodyOrTheHeader) {

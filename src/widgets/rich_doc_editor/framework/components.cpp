@@ -1,5 +1,10 @@
 #include "widgets/rich_doc_editor/framework/components.h"
 
+#include "widgets/rich_doc_editor/framework/document_editor_item.h"
+
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickWindow>
+
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QTextOption>
@@ -7,6 +12,14 @@
 #include <algorithm>
 
 namespace docedit {
+
+QQmlEngine* ComponentContext::qmlEngine() const {
+    for (QQuickItem* at = view; at; at = at->parentItem()) {
+        if (QQmlEngine* engine = ::qmlEngine(at)) return engine;
+    }
+    if (view && view->window()) return ::qmlEngine(view->window()->contentItem());
+    return nullptr;
+}
 
 bool ViewModel::equals(const ViewModel& o) const {
     return typeid(*this) == typeid(o) && nodeId == o.nodeId && node == o.node && style == o.style;

@@ -13,6 +13,7 @@
 #include <optional>
 
 class QPainter;
+class QQmlEngine;
 class QQuickItem;
 
 namespace docedit {
@@ -100,6 +101,10 @@ struct ComponentContext {
     const Document& document;
     const Stylesheet& stylesheet;
     DocumentEditorItem* view = nullptr;
+    // The engine live components are made with. The view is made in C++, so
+    // it has none itself: the nearest QML item above it, or its window's,
+    // lends it. None while the view is in no scene.
+    QQmlEngine* qmlEngine() const;
 };
 
 class ComponentBuilder {

@@ -707,6 +707,11 @@ void DocumentEditorItem::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void DocumentEditorItem::wheelEvent(QWheelEvent* event) {
+    // Ctrl/Cmd + wheel zooms the page: it belongs to the page around the editor.
+    if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {
+        event->ignore();
+        return;
+    }
     const qreal dy = !event->pixelDelta().isNull() ? event->pixelDelta().y() : event->angleDelta().y() / 120.0 * 60;
     setContentY(contentY_ - dy);
     event->accept();

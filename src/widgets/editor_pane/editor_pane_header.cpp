@@ -1,0 +1,545 @@
+// The note header and links footer the rich editor shows in the modern
+// layout, the header's fields and cover image, and the page's geometry,
+// zoom and pen mode.
+#include "widgets/editor_pane/editor_pane_state.h"
+
+#include "core/derived/derived_service.h"
+#include "models/note_model.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "services/file_service/file_service.h"
+#include "core/secure_temp_manager/secure_temp_manager.h"
+#include "utils/errors.h"
+#include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_params.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
+#include "widgets/virtual_blocks/note_footer_builder.h"
+#include "widgets/virtual_blocks/note_header_builder.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QDateTime>
+#include <QtCore/QDebug>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSet>
+#include <QtCore/QUrl>
+#include <QtGui/QImage>
+#include <QtGui/QImageReader>
+
+namespace tessik::detail_editor_pane_header {
+
+std::optional<QString> headerFamily(const AppSettings& s) {
+    const QString f = s.editorFontFamily.value_or(QString());
+    if (f.isEmpty() || f == QStringLiteral("系统默认") || f == QStringLiteral("System Default")) return std::nullopt;
+    return f;
+}
+
+std::optional<QString> nonEmpty(const std::optional<QString>& text) {
+    if (!text || text->isEmpty()) return std::nullopt;
+    return text;
+}
+
+QString titleOf(const QList<std::shared_ptr<NoteEntry>>& notes, const QString& id, bool* exists) {
+    for (const auto& e : notes) {
+        if (e && e->id() == id) {
+            *exists = true;
+            return e->meta().title.isEmpty() ? id : e->meta().title;
+        }
+    }
+    *exists = false;
+    return id;
+}
+
+// The image's own format, so the attachment's name says what it holds.
+QString imageSuffix(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = QImageReader::imageFormat(&buffer).toLower();
+    return format.isEmpty() ? QStringLiteral("png") : QString::fromLatin1(format == "jpeg" ? "jpg" : format);
+}
+
+bool isImage(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return reader.canRead() && !reader.size().isEmpty();
+}
+
+}  // namespace tessik::detail_editor_pane_header
+
+// ---- Header and footer ------------------------------------------------------
+
+QList<blocks::BacklinkEntry> EditorPaneState::incomingBacklinks() const {
+    using namespace tessik::detail_editor_pane_header;
+    QList<blocks::BacklinkEntry> out;
+    const DerivedService& derived = DerivedService::instance();
+    if (!args_.note || !derived.isInitialized()) return out;
+    const QList<std::shared_ptr<NoteEntry>> notes = args_.allNotes ? args_.allNotes() : QList<std::shared_ptr<NoteEntry>>();
+    QSet<QString> seen;
+    for (const BacklinkIndexEntry& e : derived.getBacklinksTo(noteId())) {
+        if (seen.contains(e.noteId)) continue;
+        seen.insert(e.noteId);
+        blocks::BacklinkEntry b;
+        b.noteId = e.noteId;
+        b.title = titleOf(notes, e.noteId, &b.exists);
+        out << b;
+    }
+    return out;
+}
+
+QList<blocks::BacklinkEntry> EditorPaneState::outgoingBacklinks() const {
+    using namespace tessik::detail_editor_pane_header;
+    QList<blocks::BacklinkEntry> out;
+    const DerivedService& derived = DerivedService::instance();
+    if (!args_.note || !derived.isInitialized()) return out;
+    const QList<std::shared_ptr<NoteEntry>> notes = args_.allNotes ? args_.allNotes() : QList<std::shared_ptr<NoteEntry>>();
+    QSet<QString> seen;
+    for (const BacklinkIndexEntry& e : derived.getOutgoingLinksFrom(noteId())) {
+        const QString key = e.targetNoteId + QLatin1Char('#') + e.targetBlockId.value_or(QString());
+        if (seen.contains(key)) continue;
+        seen.insert(key);
+        blocks::BacklinkEntry b;
+        b.noteId = e.targetNoteId;
+        b.blockId = e.targetBlockId;
+        b.title = titleOf(notes, e.targetNoteId, &b.exists);
+        out << b;
+    }
+    return out;
+}
+
+std::shared_ptr<blocks::NoteHeaderNode> EditorPaneState::buildHeaderNode() const {
+    blocks::NoteHeaderFields f;
+    if (!args_.note) return std::make_shared<blocks::NoteHeaderNode>(f);
+    const NoteMeta& m = args_.note->meta();
+    f.noteId = noteId();
+    f.kind = m.kind;
+    f.title = m.title;
+    f.tags = m.tags();
+    f.createdMs = m.createdMs;
+    f.pinned = m.pinned;
+    f.hasNp = m.hasNp;
+    f.hidden = m.hidden;
+    f.backlinkCount = static_cast<int>(incomingBacklinks().size());
+    f.headerStyle = HeaderStyleExtension::fromId(m.headerPresetId).value_or(HeaderStyle::defaultStyle);
+    f.subtitle = m.subtitle;
+    f.authorLine = m.authorLine;
+    f.abstractText = m.abstractText;
+    f.coverImageId = m.coverImageId;
+    f.titleAlign = m.titleAlign;
+    return std::make_shared<blocks::NoteHeaderNode>(std::move(f));
+}
+
+std::shared_ptr<blocks::NoteFooterNode> EditorPaneState::buildFooterNode() const {
+    return std::make_shared<blocks::NoteFooterNode>(noteId(), incomingBacklinks(), outgoingBacklinks());
+}
+
+void EditorPaneState::openLinkedNote(const QString& id) {
+    // A link to a note that is not listed opens nothing (not another note).
+    if (!args_.allNotes || !args_.onOpenNote) return;
+    for (const auto& e : args_.allNotes()) {
+        if (e && e->id() == id) {
+            args_.onOpenNote(e);
+            return;
+        }
+    }
+}
+
+QList<docedit::BuilderPtr> EditorPaneState::buildVirtualBlockBuilders(double windowWidth) {
+    using namespace tessik::detail_editor_pane_header;
+    const AppSettings& s = args_.settings;
+    auto header = std::make_shared<NoteHeaderComponentBuilder>();
+    header->paperColorHex = args_.paperColorHex.isEmpty() ? s.editorPaperColorHex : args_.paperColorHex;
+    header->fontColorHex = s.editorFontColorHex;
+    header->fontFamily = headerFamily(s);
+    const HeaderStyle style = args_.note ? HeaderStyleExtension::fromId(args_.note->meta().headerPresetId)
+                                               .value_or(HeaderStyle::defaultStyle)
+                                         : HeaderStyle::defaultStyle;
+    header->topMargin = isFixedPageMode()
+                            ? 0
+                            : calculateHeaderTopMargin(HeaderDensityExtension::fromId(s.headerDensity), style, windowWidth);
+    header->baseFontSize = s.editorFontSize;
+    header->headerMetaPinned = s.headerMetaPinned;
+    header->windowWidth = windowWidth;
+
+    std::weak_ptr<bool> alive = alive_;
+    NoteHeaderCallbacks& cb = header->callbacks;
+    cb.onTitleChanged = [this, alive](const QString& text) {
+        if (alive.expired() || text == title()) return;
+        setTitleText(text);
+        commitTitle(false);
+    };
+    cb.onTogglePin = [this, alive] {
+        if (!alive.expired()) handleTogglePin();
+    };
+    cb.onToggleHidden = [this, alive] {
+        if (!alive.expired()) handleToggleHidden();
+    };
+    cb.onToggleLock = [this, alive] {
+        if (!alive.expired()) toggleNoteLock();
+    };
+    cb.onPickDate = [this, alive] {
+        if (!alive.expired()) QCoro::connect(handlePickDate(), this, [] {});
+    };
+    cb.resolveResourceBytes = [this, alive](QString id) -> QCoro::Task<std::optional<QByteArray>> {
+        if (alive.expired()) return []() -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; }();
+        return resolveResourceBytes(std::move(id));
+    };
+    cb.onSubtitleChanged = [this, alive](const std::optional<QString>& t) {
+        if (!alive.expired()) handleSubtitleChanged(t);
+    };
+    cb.onAuthorLineChanged = [this, alive](const std::optional<QString>& t) {
+        if (!alive.expired()) handleAuthorLineChanged(t);
+    };
+    cb.onAbstractTextChanged = [this, alive](const std::optional<QString>& t) {
+        if (!alive.expired()) handleAbstractTextChanged(t);
+    };
+    cb.onCoverImagePick = [this, alive]() -> QCoro::Task<std::optional<QString>> {
+        if (alive.expired()) return []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }();
+        return handleCoverImagePick();
+    };
+    cb.onCoverImageRemove = [this, alive] {
+        if (!alive.expired()) handleCoverImageRemove();
+    };
+    cb.onCoverImageImport = [this, alive](CoverImageSource source) -> QCoro::Task<std::optional<QString>> {
+        if (alive.expired()) return []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }();
+        return handleCoverImageImport(std::move(source));
+    };
+    cb.onFieldEditingStarted = [this, alive] {
+        if (!alive.expired()) controller_->suppressCaret(true);
+    };
+    cb.onFieldEditingEnded = [this, alive] {
+        if (!alive.expired()) controller_->suppressCaret(false);
+    };
+    cb.onRequestEditorFocus = [this, alive] {
+        if (!alive.expired()) controller_->requestFocus();
+    };
+    cb.onNoteKindChanged = [this, alive](NoteKind kind) {
+        if (!alive.expired()) handleKindChanged(kind);
+    };
+    cb.onHeaderMetaPinnedChanged = [this, alive] {
+        if (alive.expired()) return;
+        AppSettings next = args_.appSettings;
+        next.headerMetaPinned = !args_.settings.headerMetaPinned;
+        QCoro::connect(handleSettingsChanged(std::move(next)), this, [] {});
+    };
+
+    auto footer = std::make_shared<NoteFooterComponentBuilder>();
+    footer->paperColorHex = header->paperColorHex;
+    footer->fontColorHex = s.editorFontColorHex;
+    footer->callbacks.onOpenNote = [this, alive](const QString& id, const QString&) {
+        if (!alive.expired()) openLinkedNote(id);
+    };
+    footer->callbacks.onOpenNoteAtBlock = [this, alive](const QString& id, const QString&, const QString&) {
+        if (!alive.expired()) openLinkedNote(id);
+    };
+    headerBuilder_ = header;
+    footerBuilder_ = footer;
+    return {header, footer};
+}
+
+void EditorPaneState::setWindowWidth(qreal width) {
+    if (qFuzzyCompare(width, windowWidth_)) return;
+    windowWidth_ = width;
+    if (headerBuilder_) {
+        headerBuilder_->windowWidth = width;
+        if (!isFixedPageMode() && args_.note) {
+            const HeaderStyle style =
+                HeaderStyleExtension::fromId(args_.note->meta().headerPresetId).value_or(HeaderStyle::defaultStyle);
+            headerBuilder_->topMargin =
+                calculateHeaderTopMargin(HeaderDensityExtension::fromId(args_.settings.headerDensity), style, width);
+        }
+    }
+    Q_EMIT windowWidthChanged();
+}
+
+void EditorPaneState::refreshVirtualHeader() {
+    if (!item_ || !item_->state() || !item_->state()->params().headerNode) return;
+    RichDocEditorParams p = item_->state()->params();
+    p.headerNode = buildHeaderNode();
+    item_->setParams(std::move(p));
+}
+
+// ---- Header fields ------------------------------------------------------------
+
+void EditorPaneState::storeHeaderChange() {
+    args_.note->markDirty();
+    rebuildHeader();
+    if (args_.onContentChanged) args_.onContentChanged();
+    triggerSettingsSave();
+}
+
+void EditorPaneState::triggerSettingsSave() {
+    // The stored document carries the meta: it is written again, debounced.
+    if (!args_.note || !isPrimaryJsonNote() || args_.note->isMasked()) return;
+    const Json doc = blockDocument();
+    if (!doc.is_object() || !doc.contains("root")) return;
+    recordPrimarySave(doc, args_.note, noteId());
+}
+
+void EditorPaneState::setOptionalText(std::optional<QString> NoteMeta::*field, const std::optional<QString>& text) {
+    if (!args_.note) return;
+    std::optional<QString>& slot = args_.note->meta().*field;
+    if (slot.value_or(QString()) == text.value_or(QString())) return;
+    slot = tessik::detail_editor_pane_header::nonEmpty(text);
+    storeHeaderChange();
+}
+
+void EditorPaneState::handleSubtitleChanged(const std::optional<QString>& text) {
+    setOptionalText(&NoteMeta::subtitle, text);
+}
+
+void EditorPaneState::handleAuthorLineChanged(const std::optional<QString>& text) {
+    setOptionalText(&NoteMeta::authorLine, text);
+}
+
+void EditorPaneState::handleAbstractTextChanged(const std::optional<QString>& text) {
+    setOptionalText(&NoteMeta::abstractText, text);
+}
+
+void EditorPaneState::handleTitleAlignChanged(const QString& align) {
+    if (!args_.note) return;
+    const std::optional<QString> next = align == u"left" || align.isEmpty() ? std::nullopt : std::optional(align);
+    if (args_.note->meta().titleAlign == next) return;
+    args_.note->meta().titleAlign = next;
+    storeHeaderChange();
+}
+
+void EditorPaneState::handleHeaderStyleChanged(HeaderStyle style) {
+    if (!args_.note) return;
+    const QString id = HeaderStyleExtension::id(style);
+    if (args_.note->meta().headerPresetId == id) return;
+    args_.note->meta().headerPresetId = id;
+    storeHeaderChange();
+}
+
+void EditorPaneState::handleDropCapChanged(bool enabled) {
+    if (!args_.note || args_.note->meta().dropCapEnabled == enabled) return;
+    args_.note->meta().dropCapEnabled = enabled;
+    args_.note->markDirty();
+    // The new editor starts from what the editor shows now: the pane's last
+    // draft may predate the latest keystrokes when no draft was due yet.
+    controller_->forceEmitDraft();
+    std::optional<Json> latest = controller_->getCurrentDraftJson();
+    if (!latest) latest = lastDraftMap_;
+    if (latest) {
+        restoredDraftMap_ = std::move(latest);
+        restoredDraftJson_.reset();
+    }
+    bumpWysReload();
+    if (args_.onContentChanged) args_.onContentChanged();
+    triggerSettingsSave();
+}
+
+// ---- Cover image ------------------------------------------------------------------
+
+std::optional<QString> EditorPaneState::extractResourceIdFromUrl(const std::optional<QString>& reference) {
+    static const QString scheme = QStringLiteral("att://");
+    if (!reference || !reference->startsWith(scheme)) return std::nullopt;
+    QString name = reference->mid(scheme.size());
+    const qsizetype cut = name.indexOf(QStringLiteral("@@"));
+    if (cut > 0) name = name.left(cut);
+    return QUrl::fromPercentEncoding(name.toUtf8());
+}
+
+QCoro::Task<std::optional<QByteArray>> EditorPaneState::resolveResourceBytes(QString resourceId) {
+    if (!args_.onLoadAttachment) co_return std::nullopt;
+    try {
+        QByteArray bytes = co_await args_.onLoadAttachment(resourceId);
+        co_return bytes;
+    } catch (...) {
+        qDebug().noquote() << "[EditorPane] cover load failed:" << failureMessage(std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> EditorPaneState::importBytesAsResource(QByteArray bytes) {
+    using namespace tessik::detail_editor_pane_header;
+    if (bytes.isEmpty() || !args_.note) co_return std::nullopt;
+    const QString name =
+        QStringLiteral("cover_%1.%2").arg(QDateTime::currentMSecsSinceEpoch() * 1000).arg(imageSuffix(bytes));
+    if (!args_.onImportAttachment) {
+        // Straight from memory into the vault: no copy ever lands on disk in the clear.
+        const std::shared_ptr<EncryptedRepo> repo = EncryptedRepo::to();
+        const QString id = noteId();
+        co_await repo->saveAttachment(std::move(bytes), id, name);
+        co_return name;
+    }
+    // The owner imports files only: a private temporary file, always removed.
+    const QString path = co_await SecureTempManager::instance().writeTrackedFile(name, bytes);
+    std::optional<QString> reference;
+    std::exception_ptr failure;
+    try {
+        reference = co_await args_.onImportAttachment(path);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    QFile::remove(path);
+    if (failure) std::rethrow_exception(failure);
+    co_return extractResourceIdFromUrl(reference);
+}
+
+QCoro::Task<std::optional<QString>> EditorPaneState::downloadAndImportUrl(QString url) {
+    using namespace tessik::detail_editor_pane_header;
+    const QUrl address(url.trimmed(), QUrl::StrictMode);
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || (scheme != u"http" && scheme != u"https")) co_return std::nullopt;
+    std::optional<QByteArray> body = co_await downloadUrlBytes(address, coverDownloadLimits_);
+    if (!body || !isImage(*body)) co_return std::nullopt;
+    std::optional<QString> id = co_await importBytesAsResource(std::move(*body));
+    co_return id;
+}
+
+QCoro::Task<std::optional<QString>> EditorPaneState::handleCoverImagePick() {
+    if (!args_.pickImageFile || !args_.note) co_return std::nullopt;
+    std::weak_ptr<bool> alive = alive_;
+    const std::shared_ptr<NoteEntry> note = args_.note;
+    try {
+        const std::optional<QString> path = co_await args_.pickImageFile();
+        if (!path || path->isEmpty() || alive.expired()) co_return std::nullopt;
+        std::optional<QString> id;
+        if (args_.onImportAttachment) {
+            const std::optional<QString> reference = co_await args_.onImportAttachment(*path);
+            if (!reference || reference->isEmpty()) co_return std::nullopt;
+            id = extractResourceIdFromUrl(reference);
+            if (!id) id = QFileInfo(*path).fileName();
+        } else {
+            QFile file(*path);
+            if (!file.open(QIODevice::ReadOnly)) co_return std::nullopt;
+            const QByteArray bytes = file.readAll();
+            if (!tessik::detail_editor_pane_header::isImage(bytes)) co_return std::nullopt;
+            const QString name = SecureTempManager::sanitizeFileName(QFileInfo(*path).fileName());
+            co_await EncryptedRepo::to()->saveAttachment(bytes, noteIdFromPath(note->file()), name);
+            id = name;
+        }
+        // The pane may show another note by now: the cover belongs to the one picked for.
+        if (alive.expired() || args_.note != note || !id || id->isEmpty()) co_return std::nullopt;
+        note->meta().coverImageId = id;
+        storeHeaderChange();
+        co_return id;
+    } catch (...) {
+        qDebug().noquote() << "[EditorPane] cover pick failed:" << failureMessage(std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> EditorPaneState::handleCoverImageImport(CoverImageSource source) {
+    if (!args_.note) co_return std::nullopt;
+    std::weak_ptr<bool> alive = alive_;
+    const std::shared_ptr<NoteEntry> note = args_.note;
+    std::optional<QString> id;
+    try {
+        if (const auto* path = std::get_if<CoverImageFromPath>(&source)) {
+            if (args_.onImportAttachment) {
+                const std::optional<QString> reference = co_await args_.onImportAttachment(path->path);
+                id = extractResourceIdFromUrl(reference);
+            } else {
+                QFile file(path->path);
+                if (file.open(QIODevice::ReadOnly)) {
+                    const QByteArray bytes = file.readAll();
+                    if (tessik::detail_editor_pane_header::isImage(bytes)) id = co_await importBytesAsResource(bytes);
+                }
+            }
+        } else if (const auto* bytes = std::get_if<CoverImageFromBytes>(&source)) {
+            id = co_await importBytesAsResource(bytes->bytes);
+        } else if (const auto* url = std::get_if<CoverImageFromUrl>(&source)) {
+            id = co_await downloadAndImportUrl(url->url);
+        }
+    } catch (...) {
+        qDebug().noquote() << "[EditorPane] cover import failed:" << failureMessage(std::current_exception());
+        co_return std::nullopt;
+    }
+    if (alive.expired() || args_.note != note || !id || id->isEmpty()) co_return std::nullopt;
+    note->meta().coverImageId = id;
+    storeHeaderChange();
+    co_return id;
+}
+
+void EditorPaneState::handleCoverImageRemove() {
+    if (!args_.note || args_.note->meta().coverImageId.value_or(QString()).isEmpty()) return;
+    args_.note->meta().coverImageId.reset();
+    storeHeaderChange();
+}
+
+// ---- Page geometry and zoom -----------------------------------------------------
+
+page_geometry::PageSetup EditorPaneState::pageSetup() const { return page_geometry::PageSetup::fromSettings(args_.settings); }
+
+QSizeF EditorPaneState::calculatePageSize() const { return page_geometry::pageSizePx(pageSetup()); }
+
+std::optional<QSizeF> EditorPaneState::getEditorPageSizePx() const {
+    if (!isFixedPageMode()) return std::nullopt;
+    return calculatePageSize();
+}
+
+double EditorPaneState::getEditorMarginTopPx() const {
+    if (!isFixedPageMode()) return page_geometry::flowTopOffset();
+    return page_geometry::marginsPx(pageSetup()).top();
+}
+
+double EditorPaneState::getEditorMarginLeftPx() const {
+    if (!isFixedPageMode()) return page_geometry::flowLeftOffset(windowWidth_);
+    return page_geometry::marginsPx(pageSetup()).left();
+}
+
+QRectF EditorPaneState::pageMarginsPx() const {
+    const QMarginsF m = page_geometry::marginsPx(pageSetup());
+    return {m.left(), m.top(), m.right(), m.bottom()};
+}
+
+void EditorPaneState::setPageZoom(qreal zoom) {
+    const double z = page_geometry::clampZoom(zoom);
+    if (!page_geometry::zoomDiffers(z, pageZoom_)) return;
+    pageZoom_ = z;
+    if (args_.note) {
+        args_.note->meta().pageZoom = z;
+        args_.note->markDirty();
+    }
+    Q_EMIT pageZoomChanged();
+}
+
+void EditorPaneState::onPagePinchUpdate(qreal scale) {
+    if (const std::optional<double> z = page_geometry::pinchZoom(pinchStartZoom_, scale)) setPageZoom(*z);
+}
+
+// ---- Pen mode ---------------------------------------------------------------------
+
+bool EditorPaneState::isPenAvailable() const {
+    if (!args_.settings.pageInkEnabled || !args_.note || !args_.note->file().endsWith(QStringLiteral(".md.enc")))
+        return false;
+    try {
+        return EncryptedRepo::to() != nullptr;
+    } catch (...) {
+        return false;
+    }
+}
+
+void EditorPaneState::togglePenMode() {
+    if (isPenAvailable()) setPenMode(!penMode_);
+}
+
+void EditorPaneState::setPenMode(bool on) {
+    if (penMode_ == on) return;
+    penMode_ = on;
+    if (controller_) controller_->suppressCaret(on);
+    recomputeInkTailPad();
+    Q_EMIT penModeChanged();
+}
+
+void EditorPaneState::onPageInkBottomChanged(double bottom) {
+    pageInkBottom_ = bottom;
+    recomputeInkTailPad();
+}
+
+void EditorPaneState::recomputeInkTailPad() {
+    if (!mounted_ || !item_ || !item_->state()) return;
+    const double viewport = item_->height();
+    const double content = controller_->contentHeight();
+    const double pad = page_geometry::inkTailPad(pageInkBottom_, content, inkTailPad_, viewport, penMode_);
+    if (pad == inkTailPad_) return;
+    inkTailPad_ = pad;
+    RichDocEditorParams p = item_->state()->params();
+    p.pageInkBottomPadding = pad;
+    item_->setParams(std::move(p));
+}

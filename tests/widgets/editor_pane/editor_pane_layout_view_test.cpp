@@ -1,0 +1,225 @@
+// The pane's view on the offscreen platform with a real note: the spinner
+// while the stored document loads, the two layouts, the fixed page, the
+// zoom by wheel and its sideways scrolling, and the pen gate.
+#include "editor_pane_fixture.h"
+
+#include "support/quick_items.h"
+#include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/virtual_blocks/note_header_builder.h"
+
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+namespace editor_pane_layout_view_test {
+
+using namespace editor_pane_test;
+
+class EditorPaneLayoutViewTest : public EditorPaneTest {
+protected:
+    void TearDown() override {
+        delete view;
+        window.reset();
+        EditorPaneTest::TearDown();
+    }
+
+    EditorPaneState& create(std::shared_ptr<NoteEntry> note, const std::function<void(EditorPaneArgs&)>& edit = {}) {
+        EditorPaneArgs a = argsFor(std::move(note));
+        a.paperColorHex = QStringLiteral("#EFF3E8");
+        if (edit) edit(a);
+        panes.push_back(std::make_unique<EditorPaneState>(std::move(a), nullptr, timers, clock));
+        return *panes.back();
+    }
+
+    void showView(EditorPaneState& pane, QSize size) {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/editor_pane/EditorPane.qml")));
+        QObject* made = component.createWithInitialProperties({{QStringLiteral("paneState"), QVariant::fromValue(&pane)}});
+        ASSERT_NE(made, nullptr) << qPrintable(component.errorString());
+        view = qobject_cast<QQuickItem*>(made);
+        window = std::make_unique<QQuickWindow>();
+        window->resize(size);
+        view->setParentItem(window->contentItem());
+        view->setSize(size);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        settle();
+    }
+
+    void loadAndShow(EditorPaneState& pane, QSize size = {800, 600}) {
+        runSync(pane.load());
+        showView(pane, size);
+        frame(pane);
+        settle();
+    }
+
+    QQuickItem* part(const char* name) { return quick_items::find(view, QString::fromLatin1(name)); }
+
+    void wheel(QPointF at, int deltaY, Qt::KeyboardModifiers mods) {
+        QWheelEvent e(at, window->mapToGlobal(at), QPoint(), QPoint(0, deltaY), Qt::NoButton, mods, Qt::NoScrollPhase,
+                      false);
+        QCoreApplication::sendEvent(window.get(), &e);
+        settle();
+    }
+
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem* view = nullptr;
+};
+
+TEST_F(EditorPaneLayoutViewTest, SpinnerWhileTheStoredDocumentLoadsThenTheEditor) {
+    auto note = newNote(QStringLiteral("Loaded"), {QStringLiteral("body text")});
+    EditorPaneState& pane = create(note);
+    ASSERT_TRUE(pane.loadingPrimaryJson());
+    showView(pane, {800, 600});
+    ASSERT_NE(part("paneSpinner"), nullptr);
+    EXPECT_TRUE(part("paneSpinner")->isVisible());
+    EXPECT_FALSE(part("pageScroll")->isVisible());
+    EXPECT_EQ(pane.editorItem(), nullptr);
+
+    runSync(pane.load());
+    frame(pane);
+    settle();
+    EXPECT_FALSE(part("paneSpinner")->isVisible());
+    EXPECT_TRUE(part("pageScroll")->isVisible());
+    ASSERT_NE(pane.editorItem(), nullptr);
+    EXPECT_EQ(pane.editorItem()->parentItem(), part("paneEditorHost"));
+    EXPECT_GT(pane.editorItem()->height(), 400);
+}
+
+TEST_F(EditorPaneLayoutViewTest, ModernLayoutDrawsTheHeaderInTheEditorClassicAboveIt) {
+    auto note = newNote(QStringLiteral("Modern"), {QStringLiteral("text")});
+    EditorPaneState& modern = create(note);
+    loadAndShow(modern);
+    EXPECT_FALSE(part("paneTitle")->isVisible());
+    EXPECT_FALSE(part("noteLockButton")->isVisible());
+    ASSERT_NE(modern.headerBuilder(), nullptr);
+    ASSERT_NE(modern.editorItem()->state()->document(), nullptr);
+    EXPECT_EQ(modern.editorItem()->state()->document()->nodes().first()->id(), blocks::kVirtualHeaderId);
+    // The editor starts at the top of the pane: its first block is the header.
+    EXPECT_LT(part("paneEditorHost")->mapToItem(view, QPointF(0, 0)).y(), 1);
+
+    delete view;
+    view = nullptr;
+    window.reset();
+    auto other = newNote(QStringLiteral("Classic"), {QStringLiteral("text")});
+    EditorPaneState& classic = create(other, [](EditorPaneArgs& a) { a.settings.editorLayoutMode = QStringLiteral("classic"); });
+    loadAndShow(classic);
+    EXPECT_TRUE(part("paneTitle")->isVisible());
+    EXPECT_TRUE(part("noteLockButton")->isVisible());
+    EXPECT_EQ(quick_items::find(view, QStringLiteral("noteHeader")), nullptr);
+    EXPECT_GT(part("paneEditorHost")->mapToItem(view, QPointF(0, 0)).y(), 40);
+}
+
+TEST_F(EditorPaneLayoutViewTest, FixedA4PageIsLaidOutAtNinetySixDotsPerInchAndCentred) {
+    auto note = newNote(QStringLiteral("Page"), {QStringLiteral("text")});
+    EditorPaneState& pane = create(note, [](EditorPaneArgs& a) {
+        a.settings.pageSizeMode = QStringLiteral("fixed");
+        a.settings.pagePaperPreset = QStringLiteral("A4");
+        a.settings.pageMarginLeftMm = 25.4;
+        a.settings.pageMarginRightMm = 12.7;
+        a.settings.pageMarginTopMm = 25.4;
+    });
+    loadAndShow(pane, {1000, 700});
+    QQuickItem* page = part("editorPage");
+    QQuickItem* host = part("paneEditorHost");
+    const QRectF pageRect = page->mapRectToItem(view, QRectF(0, 0, page->width(), page->height()));
+    EXPECT_NEAR(pageRect.width(), 793.7007874015749, 1e-6);
+    EXPECT_NEAR(pageRect.left(), (1000 - 793.7007874015749) / 2, 1e-6);
+    EXPECT_NEAR(pageRect.top(), 16 + part("pageScroll")->mapToItem(view, QPointF(0, 0)).y(), 1e-6);
+    const QRectF hostRect = host->mapRectToItem(view, QRectF(0, 0, host->width(), host->height()));
+    EXPECT_NEAR(hostRect.left() - pageRect.left(), 96, 1e-6);
+    EXPECT_NEAR(pageRect.right() - hostRect.right(), 48, 1e-6);
+    EXPECT_NEAR(hostRect.top() - pageRect.top(), 96, 1e-6);
+    EXPECT_EQ(pane.editorItem()->width(), host->width());
+
+    // Zoomed out, the page stays centred and nothing scrolls sideways.
+    pane.setPageZoom(0.5);
+    settle();
+    const QRectF half = page->mapRectToItem(view, QRectF(0, 0, page->width(), page->height()));
+    EXPECT_NEAR(half.width(), 793.7007874015749 / 2, 1e-6);
+    EXPECT_NEAR(half.left(), (1000 - half.width()) / 2, 1e-6);
+    EXPECT_FALSE(part("pageScroll")->property("scrolls").toBool());
+}
+
+TEST_F(EditorPaneLayoutViewTest, CtrlWheelZoomsOneStepAndAWideZoomScrollsSideways) {
+    auto note = newNote(QStringLiteral("Zoom"), {QStringLiteral("text")});
+    EditorPaneState& pane = create(note);
+    loadAndShow(pane, {800, 600});
+    auto* scroll = part("pageScroll");
+    EXPECT_FALSE(scroll->property("scrolls").toBool());
+    EXPECT_DOUBLE_EQ(scroll->property("contentWidth").toDouble(), 800);
+
+    const QPointF middle(400, 300);
+    wheel(middle, -120, Qt::ControlModifier);
+    EXPECT_NEAR(pane.pageZoom(), 1.1, 1e-9);
+    wheel(middle, 120, Qt::ControlModifier);
+    wheel(middle, 120, Qt::ControlModifier);
+    EXPECT_NEAR(pane.pageZoom(), 0.9, 1e-9);
+    // Without Ctrl a wheel scrolls, never zooms.
+    wheel(middle, -120, Qt::NoModifier);
+    EXPECT_NEAR(pane.pageZoom(), 0.9, 1e-9);
+
+    pane.setPageZoom(1.5);
+    settle();
+    EXPECT_TRUE(scroll->property("scrolls").toBool());
+    EXPECT_NEAR(scroll->property("contentWidth").toDouble(), 1200, 1e-9);
+    EXPECT_TRUE(scroll->property("interactive").toBool());
+    QQuickItem* bar = part("pageHScrollBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    scroll->setProperty("contentX", 400);
+    settle();
+    EXPECT_NEAR(part("editorPage")->mapToItem(view, QPointF(0, 0)).x(), -400, 1e-6);
+}
+
+TEST_F(EditorPaneLayoutViewTest, PenModeAbsorbsClicksOnTheText) {
+    auto note = newNote(QStringLiteral("Pen"), {QStringLiteral("text to click")});
+    // The classic layout puts the text at the top of the editor.
+    EditorPaneState& pane = create(note, [](EditorPaneArgs& a) { a.settings.editorLayoutMode = QStringLiteral("classic"); });
+    loadAndShow(pane, {800, 600});
+    RichDocEditor* editor = pane.editorItem();
+    ASSERT_NE(editor, nullptr);
+    const QPointF inText = editor->mapToScene(QPointF(editor->bodyGeometry().left + 30, editor->bodyGeometry().top + 10));
+
+    view->forceActiveFocus();
+    ASSERT_FALSE(editor->surface()->hasActiveFocus());
+    pane.togglePenMode();
+    ASSERT_TRUE(pane.penMode());
+    settle();
+    EXPECT_TRUE(part("penGate")->isVisible());
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, inText.toPoint());
+    settle();
+    EXPECT_FALSE(editor->surface()->hasActiveFocus());
+
+    pane.togglePenMode();
+    settle();
+    EXPECT_FALSE(part("penGate")->isVisible());
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, inText.toPoint());
+    settle();
+    frame(pane);
+    EXPECT_TRUE(editor->surface()->hasActiveFocus());
+}
+
+TEST_F(EditorPaneLayoutViewTest, AClickBelowTheHeaderOfANewNoteTypesIntoItsText) {
+    auto note = newNote(QStringLiteral("Fresh"));
+    EditorPaneState& pane = create(note);
+    loadAndShow(pane, {900, 700});
+    RichDocEditor* editor = pane.editorItem();
+    const QPointF middle = editor->mapToScene(QPointF(editor->width() / 2, editor->height() / 2));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, middle.toPoint());
+    settle();
+    frame(pane);
+    for (const QChar c : QStringLiteral("typed")) {
+        QTest::keyClick(window.get(), c.toLatin1());
+        frame(pane);
+    }
+    QQuickItem* focused = window->activeFocusItem();
+    EXPECT_TRUE(pane.paragraphs().join(QLatin1Char('|')).contains(QStringLiteral("typed")))
+        << qPrintable(pane.paragraphs().join(QLatin1Char('|'))) << " focus: "
+        << qPrintable(focused ? focused->objectName() + QStringLiteral("/") + QString::fromLatin1(focused->metaObject()->className()) : QStringLiteral("none"));
+}
+
+}  // namespace editor_pane_layout_view_test
