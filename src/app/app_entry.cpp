@@ -22,6 +22,7 @@
 #include "utils/coro.h"
 #include "utils/errors.h"
 #include "utils/platform_utils.h"
+#include "widgets/dialogs/quick_file_open_dialog.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QThreadPool>
@@ -167,6 +168,7 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     }
     QGuiApplication::setApplicationVersion(AppConfig::version());
     Keychain::installDefault();
+    ensureFileOpenDialog();
     // The formula engines load in the background while the window comes up.
     MathTypesetter::instance().start();
 

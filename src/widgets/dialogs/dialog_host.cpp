@@ -166,6 +166,15 @@ QString DialogIcons::glyph(const QString& name) {
     // shorter names the editor's menus use.
     static const QHash<QString, char32_t> kGlyphs{
         {QStringLiteral("add"), 0xe145},
+        {QStringLiteral("crop"), 0xe3be},
+        {QStringLiteral("format_align_center"), 0xe234},
+        {QStringLiteral("format_align_left"), 0xe236},
+        {QStringLiteral("format_align_right"), 0xe237},
+        {QStringLiteral("replay"), 0xe042},
+        {QStringLiteral("rotate_left"), 0xe419},
+        {QStringLiteral("rotate_right"), 0xe41a},
+        {QStringLiteral("save"), 0xe161},
+        {QStringLiteral("straighten"), 0xe41c},
         {QStringLiteral("add_box"), 0xe146},
         {QStringLiteral("add_comment"), 0xe266},
         {QStringLiteral("align_center"), 0xe234},

@@ -4,6 +4,8 @@
 #include "widgets/editor_pane/editor_pane_state.h"
 
 #include "models/note_model.h"
+#include "core/links/resource_urls.h"
+#include "services/enc_store/encrypted_repo.h"
 #include "services/file_service/file_service.h"
 #include "services/notifications/notification_service.h"
 #include "utils/errors.h"
@@ -11,6 +13,9 @@
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QThreadPool>
 #include <QtCore/QUrl>
 
 namespace tessik::detail_editor_pane_commands {
@@ -74,6 +79,30 @@ QCoro::Task<std::optional<QByteArray>> EditorPaneState::onImageResolve(QString u
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<QString>> EditorPaneState::importImageFile(QString pathOrUrl) {
+    const std::optional<QString> path = links::tryLocalFilePathFromImageUrl(pathOrUrl);
+    const QString id = noteId();
+    std::shared_ptr<EncryptedRepo> repo = FileService::instance().repo();
+    if (!path || id.isEmpty() || !repo) co_return std::nullopt;
+    const QString file = *path;
+    auto reading = coro::inBackground(QThreadPool::globalInstance(), [file]() -> std::optional<QByteArray> {
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly)) return std::nullopt;
+        return in.readAll();
+    });
+    const std::optional<QByteArray> bytes = co_await std::move(reading);
+    if (!bytes || bytes->isEmpty()) co_return std::nullopt;
+    try {
+        auto saving = repo->saveAttachment(*bytes, id, QFileInfo(file).fileName());
+        QString name = QFileInfo(co_await std::move(saving)).fileName();
+        if (name.endsWith(QLatin1String(".enc"))) name.chop(4);
+        co_return links::attachmentUrlForResourceId(name);
+    } catch (...) {
+        qDebug().noquote() << "importImageFile failed:" << failureMessage(std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
 void EditorPaneState::onTaskReminderSchedule(const QString& nodeId, const QString& text, const QDateTime& due,
                                              int minutesBefore) {
     const QString alertId = noteId() + QLatin1Char('_') + nodeId;
@@ -95,6 +124,10 @@ void EditorPaneState::wireEditorCallbacks(RichDocEditorParams& p) {
     p.resolveResourceBytes = [this, alive](QString url) -> QCoro::Task<std::optional<QByteArray>> {
         if (alive.expired()) return [] () -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; }();
         return onImageResolve(std::move(url));
+    };
+    p.saveImageFromUrl = [this, alive](QString pathOrUrl) -> QCoro::Task<std::optional<QString>> {
+        if (alive.expired()) return []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }();
+        return importImageFile(std::move(pathOrUrl));
     };
     p.openAttachment = [this, current](QString resourceId, QString, std::optional<QString>) -> QCoro::Task<> {
         if (current() && args_.onOpenLink) args_.onOpenLink(QStringLiteral("att://") + resourceId);

@@ -5,6 +5,7 @@
 // the page runs before a note is left. The same state follows the note of
 // its tab: a switch saves the old note before anything of the new one loads.
 #include "core/app_settings/app_settings.h"
+#include "core/blocks/embed_content.h"
 #include "models/note_kind.h"
 #include "utils/clock.h"
 #include "utils/json.h"
@@ -77,6 +78,8 @@ struct EditorPaneArgs {
     std::function<QCoro::Task<std::optional<QDate>>(QDate initial)> pickCreationDate;
     bool focusMode = false;
     std::function<void(std::shared_ptr<NoteEntry>)> onOpenNote;
+    // Another note's saved text for embed and reference cards.
+    blocks::EmbedContentLoader onGetEmbedContent;
     qreal topInset = 0;
     qreal bottomInset = 0;
     EditorPaneKeyPtr key;
@@ -221,6 +224,9 @@ public:
     // The bytes of an "att://", "attachment://" or "qv://asset/" URL of the
     // note; nothing for other URLs, on any error, or after a switch.
     QCoro::Task<std::optional<QByteArray>> onImageResolve(QString url);
+    // A local image file stored as an attachment of the note: its "att://"
+    // address, or none (a web address, an unreadable file, a failed store).
+    QCoro::Task<std::optional<QString>> importImageFile(QString pathOrUrl);
     // A task's due alert, under "<note id>_<task node id>".
     void onTaskReminderSchedule(const QString& nodeId, const QString& text, const QDateTime& due, int minutesBefore);
     void onTaskReminderCancel(const QString& nodeId);
