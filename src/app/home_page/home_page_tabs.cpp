@@ -912,28 +912,39 @@ QCoro::Task<std::optional<blocks::EmbedContent>> HomePageTabs::getEmbedContent(Q
     QPointer<HomePageTabs> self = this;
     blocks::EmbedContent content;
     content.title = entry->title();
+    // Any failure to read leaves the text empty; a card never fails as a whole.
     if (entry->meta().hasNp) {
         // A note with its own password shows its text only while that password is held.
-        const std::optional<QString> password = FileService::instance().getCachedNpPassword(*id);
         content.locked = true;
-        if (password) {
-            auto reading = NoteService::instance().tryReadPrimaryJson(*id, password);
-            const std::optional<Json> primary = co_await std::move(reading);
-            if (primary) {
-                content.text = embed_query::extractTextFromPrimaryJson(*primary);
-                content.locked = false;
+        try {
+            const std::optional<QString> password = FileService::instance().getCachedNpPassword(*id);
+            if (password) {
+                auto reading = NoteService::instance().tryReadPrimaryJson(*id, password);
+                const std::optional<Json> primary = co_await std::move(reading);
+                if (primary) {
+                    content.text = embed_query::extractTextFromPrimaryJson(*primary);
+                    content.locked = false;
+                }
             }
+        } catch (...) {
+            content.text.clear();
         }
     } else {
-        auto reading = NoteService::instance().tryReadPrimaryJson(*id);
-        const std::optional<Json> primary = co_await std::move(reading);
-        if (primary) content.text = embed_query::extractTextFromPrimaryJson(*primary);
-        if (content.text.isEmpty() && !entry->isMasked()) content.text = entry->text();
-        const std::shared_ptr<EncryptedRepo> repo = self ? FileService::instance().repo() : nullptr;
-        if (content.text.isEmpty() && repo) {
+        try {
+            auto reading = NoteService::instance().tryReadPrimaryJson(*id);
+            const std::optional<Json> primary = co_await std::move(reading);
+            if (primary) content.text = embed_query::extractTextFromPrimaryJson(*primary);
+        } catch (...) {
+            content.text.clear();
+        }
+        if (content.text.isEmpty() && self && !entry->isMasked()) content.text = entry->text();
+        if (content.text.isEmpty() && self) {
             try {
-                auto plain = repo->readPlain(*id);
-                content.text = co_await std::move(plain);
+                const std::shared_ptr<EncryptedRepo> repo = FileService::instance().repo();
+                if (repo) {
+                    auto plain = repo->readPlain(*id);
+                    content.text = co_await std::move(plain);
+                }
             } catch (...) {
                 content.text.clear();
             }

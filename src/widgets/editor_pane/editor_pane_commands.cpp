@@ -82,7 +82,12 @@ QCoro::Task<std::optional<QByteArray>> EditorPaneState::onImageResolve(QString u
 QCoro::Task<std::optional<QString>> EditorPaneState::importImageFile(QString pathOrUrl) {
     const std::optional<QString> path = links::tryLocalFilePathFromImageUrl(pathOrUrl);
     const QString id = noteId();
-    std::shared_ptr<EncryptedRepo> repo = FileService::instance().repo();
+    std::shared_ptr<EncryptedRepo> repo;
+    try {
+        repo = FileService::instance().repo();
+    } catch (...) {
+        // No vault open in this process: nothing can be stored.
+    }
     if (!path || id.isEmpty() || !repo) co_return std::nullopt;
     const QString file = *path;
     auto reading = coro::inBackground(QThreadPool::globalInstance(), [file]() -> std::optional<QByteArray> {
