@@ -36,30 +36,30 @@ Item {
             scale: page.dialog.zoom
             transformOrigin: Item.TopLeft
 
+            // The cut stays upright; the picture turns inside it.
             Item {
-                id: turned
-                objectName: "lightboxPicture"
-                width: page.dialog.imageWidth
-                height: page.dialog.imageHeight
+                id: clipBox
+                objectName: "lightboxClip"
                 anchors.centerIn: parent
-                rotation: page.dialog.previewDegrees
+                width: page.dialog.previewClipped ? page.dialog.clipWidth : stage.width
+                height: page.dialog.previewClipped ? page.dialog.clipHeight : stage.height
+                clip: page.dialog.previewClipped
 
                 Item {
-                    objectName: "lightboxClip"
-                    anchors.centerIn: parent
-                    width: page.dialog.previewClipped ? page.dialog.clipWidth : parent.width
-                    height: page.dialog.previewClipped ? page.dialog.clipHeight : parent.height
-                    clip: page.dialog.previewClipped
+                    id: turned
+                    objectName: "lightboxPicture"
+                    width: page.dialog.imageWidth
+                    height: page.dialog.imageHeight
+                    x: (clipBox.width - width) / 2
+                    y: (clipBox.height - height) / 2
+                    rotation: page.dialog.previewDegrees
                     NoteHeaderCoverImage {
-                        x: (parent.width - turned.width) / 2
-                        y: (parent.height - turned.height) / 2
-                        width: turned.width
-                        height: turned.height
+                        anchors.fill: parent
                         image: page.dialog.image
                     }
+                    // A tap on the picture itself does nothing.
+                    MouseArea { anchors.fill: parent }
                 }
-                // A tap on the picture itself does nothing.
-                MouseArea { anchors.fill: parent }
             }
         }
     }

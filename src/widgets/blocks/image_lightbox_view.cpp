@@ -40,17 +40,19 @@ QSizeF ImageLightboxController::fitToStage(const QSizeF& natural, const QSizeF& 
     return QSizeF(natural.width() * scale, natural.height() * scale);
 }
 
-double ImageLightboxController::clipWidth() const {
-    const QSizeF cut = images::largestInscribedRect(fitted_.width(), fitted_.height(),
-                                                    state_->fineAngle() * std::numbers::pi / 180.0);
-    return std::clamp(cut.width(), 0.0, fitted_.width());
+QSizeF ImageLightboxController::clipSize() const {
+    // The cut is upright on the page: it is taken from the picture as the
+    // quarter turns show it.
+    const bool sideways = state_->quarterTurns() % 2 != 0;
+    const double w = sideways ? fitted_.height() : fitted_.width();
+    const double h = sideways ? fitted_.width() : fitted_.height();
+    const QSizeF cut = images::largestInscribedRect(w, h, state_->fineAngle() * std::numbers::pi / 180.0);
+    return QSizeF(std::clamp(cut.width(), 0.0, w), std::clamp(cut.height(), 0.0, h));
 }
 
-double ImageLightboxController::clipHeight() const {
-    const QSizeF cut = images::largestInscribedRect(fitted_.width(), fitted_.height(),
-                                                    state_->fineAngle() * std::numbers::pi / 180.0);
-    return std::clamp(cut.height(), 0.0, fitted_.height());
-}
+double ImageLightboxController::clipWidth() const { return clipSize().width(); }
+
+double ImageLightboxController::clipHeight() const { return clipSize().height(); }
 
 void ImageLightboxController::setStageSize(double width, double height) {
     stage_ = QSizeF(width, height);

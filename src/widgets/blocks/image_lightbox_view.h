@@ -7,6 +7,7 @@
 #include "widgets/dialogs/dialog_host.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QSizeF>
 #include <QtCore/QVariantMap>
 #include <QtGui/QImage>
 
@@ -51,7 +52,8 @@ public:
     // The picture fitted to the page so that its turned box fits too.
     double imageWidth() const { return fitted_.width(); }
     double imageHeight() const { return fitted_.height(); }
-    // The straightened preview's cut, centred on the picture.
+    // The straightened preview's cut, upright and centred on the picture.
+    QSizeF clipSize() const;
     double clipWidth() const;
     double clipHeight() const;
     QVariantMap texts() const { return texts_; }

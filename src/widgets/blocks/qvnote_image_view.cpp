@@ -48,14 +48,15 @@ void EncryptedImageViewController::update(const Inputs& inputs) {
 }
 
 void EncryptedImageViewController::stateChanged() {
-    // The picture is decoded once per load; a new load drops it.
+    // The picture is decoded once per set of bytes: a new address keeps the
+    // old bytes until its own arrive, which must then replace the picture.
     const std::optional<QByteArray> bytes = state_ ? state_->bytes() : std::nullopt;
     if (!bytes) {
         image_ = QImage();
-        imageDecoded_ = false;
-    } else if (!imageDecoded_) {
+        decodedFrom_ = QByteArray();
+    } else if (bytes->constData() != decodedFrom_.constData() || bytes->size() != decodedFrom_.size()) {
         image_ = QImage::fromData(*bytes);
-        imageDecoded_ = true;
+        decodedFrom_ = *bytes;
     }
     Q_EMIT changed();
     Q_EMIT heightChanged();
@@ -194,9 +195,7 @@ QCoro::Task<bool> EncryptedImageViewController::askDelete() {
         const bool yes = co_await std::move(asking);
         co_return yes;
     }
-    ConfirmDialogSpec spec = deleteBlockQuestion();
-    if (!inputs_.paperHex.isEmpty()) spec.paperColorHex = inputs_.paperHex;
-    const QString chosen = co_await showConfirmDialog(item_, std::move(spec));
+    const QString chosen = co_await showConfirmDialog(item_, deleteBlockQuestion());
     co_return chosen == QLatin1String("delete");
 }
 
@@ -222,10 +221,9 @@ QCoro::Task<> EncryptedImageViewController::runMenuChoice(QString id) {
 
 namespace tessik::detail_qvnote_image_view {
 
-QCoro::Task<QString> askDiscardRotation(QPointer<QQuickItem> over, QString paperHex) {
-    ConfirmDialogSpec spec = discardRotationQuestion();
-    if (!paperHex.isEmpty()) spec.paperColorHex = paperHex;
-    const QString chosen = co_await showConfirmDialog(over, std::move(spec));
+// In the application's colours: on the note's paper the filled button lost its label.
+QCoro::Task<QString> askDiscardRotation(QPointer<QQuickItem> over) {
+    const QString chosen = co_await showConfirmDialog(over, discardRotationQuestion());
     co_return chosen;
 }
 
@@ -248,9 +246,9 @@ bool EncryptedImageViewController::showLightbox() {
         if (!self || !self->hooks_.replace) return noImport();
         return self->hooks_.replace(std::move(path));
     };
-    host.askDiscardRotation = [box, paper = inputs_.paperHex]() {
+    host.askDiscardRotation = [box]() {
         QPointer<QQuickItem> over = *box ? (*box)->window() ? (*box)->window()->contentItem() : nullptr : nullptr;
-        return askDiscardRotation(over, paper);
+        return askDiscardRotation(over);
     };
     host.close = [box] {
         if (*box) (*box)->closeNow();

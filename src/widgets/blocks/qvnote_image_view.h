@@ -120,7 +120,7 @@ private:
     ImageViewHooks hooks_;
     EncryptedImageViewState* state_ = nullptr;
     QImage image_;
-    bool imageDecoded_ = false;
+    QByteArray decodedFrom_;
     bool selected_ = false;
     bool hovered_ = false;
     double availableWidth_ = 0;

@@ -7,6 +7,8 @@
 #include "platform/clipboard.h"
 #include "utils/coro.h"
 #include "utils/timer_source.h"
+#include "widgets/blocks/image_lightbox_view.h"
+#include "widgets/blocks/qvnote_image_view.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
@@ -151,14 +153,17 @@ TEST_F(ImageViewWindowTest, APortraitPictureShowsAt400By800AndItsMenuChangesTheN
     EXPECT_FALSE(state()->blockCleanMenu());
     EXPECT_EQ(image()->meta(QStringLiteral("align")).toString(), QStringLiteral("center"));
     // The picture moved to the middle of the column.
-    box = find(QStringLiteral("imageBox"));
-    ASSERT_TRUE(box);
-    EXPECT_GT(box->x(), 100);
+    EXPECT_TRUE(waitUntil([this] {
+        QQuickItem* moved = find(QStringLiteral("imageBox"));
+        return moved && moved->x() > 100;
+    }));
 
     // Copy Image puts PNG bytes on the clipboard.
     click(find(QStringLiteral("imageArea")), Qt::RightButton);
     timers->advance(0ms);
     frames();
+    ASSERT_TRUE(waitUntil([this] { return findItem(editor->menusOverlay(), QStringLiteral("blockRow_copy")) &&
+                                          findItem(editor->menusOverlay(), QStringLiteral("blockRow_copy"))->isVisible(); }));
     click(findItem(editor->menusOverlay(), QStringLiteral("blockRow_copy")));
     const QImage copied = QImage::fromData(Clipboard::instance().data(QStringLiteral("image/png")), "PNG");
     EXPECT_EQ(copied.size(), QSize(600, 1200));
@@ -217,6 +222,12 @@ TEST_F(ImageViewWindowTest, DoubleClickTurnAndSaveRepointsTheNodeAtItsNaturalWid
     EXPECT_EQ(image()->imageUrl(), QStringLiteral("att://") + name);
     EXPECT_FALSE(image()->meta(QStringLiteral("width")).isValid()) << "a quarter turn shows the natural size";
     EXPECT_EQ(QImage::fromData(pictures.value(image()->imageUrl())).size(), QSize(300, 400));
+    // The view draws the new picture, not the one it showed before.
+    ASSERT_TRUE(waitUntil([this] {
+        QQuickItem* box = find(QStringLiteral("imageBox"));
+        auto* view = box ? qobject_cast<EncryptedImageViewController*>(box->parentItem()->parent()) : nullptr;
+        return view && view->image().size() == QSize(300, 400);
+    }));
     ASSERT_TRUE(waitUntil([this] { return !find(QStringLiteral("imageLightbox")); })) << "saving closes the lightbox";
 }
 
@@ -250,14 +261,57 @@ TEST_F(ImageViewWindowTest, DeleteFromTheMenuAsksFirst) {
         click(find(QStringLiteral("imageArea")), Qt::RightButton);
         timers->advance(0ms);
         frames();
+        ASSERT_TRUE(waitUntil([this] { return state()->blockCleanMenu().has_value(); }));
         click(findItem(editor->menusOverlay(), QStringLiteral("blockRow_delete")));
+        ASSERT_TRUE(waitUntil([this, answer] { return find(QString::fromLatin1(answer)) != nullptr; }));
         QQuickItem* button = find(QString::fromLatin1(answer));
         ASSERT_TRUE(button) << "the question is shown";
         click(button);
-        for (int i = 0; i < 50 && find(QStringLiteral("confirmDialog")); ++i) QTest::qWait(20);
+        ASSERT_TRUE(waitUntil([this] { return !find(QStringLiteral("confirmDialog")); }));
         if (QLatin1String(answer) == QLatin1String("choice_cancel")) EXPECT_TRUE(image()) << "Cancel keeps it";
     }
     EXPECT_FALSE(image()) << "only Delete removed the image";
+}
+
+}  // namespace image_view_window_test
+
+namespace image_view_window_test {
+
+TEST(ImageLightboxLayout, ThePictureFitsThePageAndTheCutStaysUpright) {
+    // A 400 × 300 picture: turned by 10° it keeps 363.77 × 240.49, by 100° the same turned.
+    struct Case {
+        QSizeF stage;
+        int quarterTurns;
+        double angle;
+        QSizeF fitted;
+        QSizeF cut;
+    };
+    const Case cases[] = {
+        {{800, 600}, 0, 0, {800, 600}, {800, 600}},
+        {{800, 600}, 1, 0, {600, 450}, {450, 600}},
+        {{400, 300}, 0, 10, {400, 300}, {363.77, 240.49}},
+        {{300, 400}, 1, 10, {400, 300}, {240.49, 363.77}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quarterTurns * 90 + c.angle);
+        ImageLightboxController box(pngOf(400, 300), ImageEditHost{}, nullptr);
+        for (int i = 0; i < c.quarterTurns; ++i) box.rotateRight();
+        box.setSliderAngle(c.angle);
+        box.setStageSize(c.stage.width(), c.stage.height());
+        EXPECT_NEAR(box.imageWidth(), c.fitted.width(), 0.01);
+        EXPECT_NEAR(box.imageHeight(), c.fitted.height(), 0.01);
+        EXPECT_NEAR(box.clipWidth(), c.cut.width(), 0.01);
+        EXPECT_NEAR(box.clipHeight(), c.cut.height(), 0.01);
+        EXPECT_EQ(box.previewClipped(), c.angle != 0);
+    }
+}
+
+TEST(ImageLightboxLayout, WheelStepsZoomInUpAndOutDown) {
+    ImageLightboxController box(pngOf(40, 30), ImageEditHost{}, nullptr);
+    box.wheel(-120);
+    EXPECT_DOUBLE_EQ(box.zoom(), 1.1);
+    box.wheel(120);
+    EXPECT_DOUBLE_EQ(box.zoom(), 1.1 * 0.9);
 }
 
 }  // namespace image_view_window_test

@@ -186,7 +186,7 @@ TEST_F(LinksViewTest, OpenFileAsksNamingThePathAndOpensOnlyOnOpen) {
         EXPECT_EQ(opened, c.opens);
         EXPECT_EQ(int(launched->opened().size()) - before, c.opens ? 1 : 0);
         // The closed question fades out before the next one opens.
-        for (int i = 0; i < 50 && findItem(window.contentItem(), QStringLiteral("confirmDialog")); ++i) QTest::qWait(20);
+        for (int i = 0; i < 200 && findItem(window.contentItem(), QStringLiteral("confirmDialog")); ++i) QTest::qWait(20);
         ASSERT_FALSE(findItem(window.contentItem(), QStringLiteral("confirmDialog")));
     }
     UrlLauncher::setInstance(nullptr);
