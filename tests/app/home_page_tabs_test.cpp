@@ -4,6 +4,7 @@
 #include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
 #include "services/file_service/file_service.h"
+#include "services/note_resolver/note_resolver.h"
 #include "services/note_service/note_service.h"
 #include "services/signal_service/signal_service.h"
 #include "support/coro.h"
@@ -486,3 +487,29 @@ TEST_F(TabsTest, ThePaneLoadsItsNotesPicturesForTheHeaderCover) {
 }
 
 }  // namespace
+
+TEST_F(TabsTest, EmbedContentComesFromTheNoteTheTargetNames) {
+    auto plan = note(QStringLiteral("Plan"));
+    plan->setBody(QStringLiteral("---\ntags: work\n---\nShip the release"));
+    auto secret = note(QStringLiteral("Secret"));
+    secret->meta().hasNp = true;
+    NoteResolver::instance().rebuild(page->listedNotes(), [](const QString& path) { return NoteEntry::idFromFile(path); });
+
+    const std::optional<blocks::EmbedContent> found = runSync(tabs->getEmbedContent(QStringLiteral("plan#Goals")));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->title, "Plan");
+    EXPECT_EQ(found->text, "Ship the release");
+    EXPECT_FALSE(found->locked);
+
+    const std::optional<blocks::EmbedContent> locked = runSync(tabs->getEmbedContent(QStringLiteral("Secret")));
+    ASSERT_TRUE(locked.has_value());
+    EXPECT_TRUE(locked->locked);
+    EXPECT_TRUE(locked->text.isEmpty());
+
+    EXPECT_FALSE(runSync(tabs->getEmbedContent(QStringLiteral("Nobody"))).has_value());
+
+    // The pane hands the same loader to the editor's cards.
+    const EditorPaneArgs args = tabs->buildEditorPaneForNote(plan, nullptr);
+    ASSERT_TRUE(args.onGetEmbedContent);
+    EXPECT_EQ(runSync(args.onGetEmbedContent(QStringLiteral("Plan")))->text, "Ship the release");
+}

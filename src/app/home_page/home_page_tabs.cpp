@@ -5,6 +5,7 @@
 #include "app/home_page/home_page_state.h"
 #include "core/library/library_entries.h"
 #include "core/window_manager/window_registry.h"
+#include "import/embed_content_query.h"
 #include "models/note_model.h"
 #include "models/primary_note_doc.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -921,6 +922,60 @@ QStringList HomePageTabs::linkTargets() const {
     return out;
 }
 
+QCoro::Task<std::optional<blocks::EmbedContent>> HomePageTabs::getEmbedContent(QString target) {
+    const std::optional<QString> id = NoteResolver::instance().resolveToId(embed_query::targetTitle(target));
+    if (!id) co_return std::nullopt;
+    std::shared_ptr<NoteEntry> entry;
+    for (const auto& e : page().listedNotes()) {
+        if (e->id() == *id) entry = e;
+    }
+    if (!entry) entry = NoteResolver::instance().entry(*id);
+    if (!entry) co_return std::nullopt;
+    QPointer<HomePageTabs> self = this;
+    blocks::EmbedContent content;
+    content.title = entry->title();
+    // Any failure to read leaves the text empty; a card never fails as a whole.
+    if (entry->meta().hasNp) {
+        // A note with its own password shows its text only while that password is held.
+        content.locked = true;
+        try {
+            const std::optional<QString> password = FileService::instance().getCachedNpPassword(*id);
+            if (password) {
+                auto reading = NoteService::instance().tryReadPrimaryJson(*id, password);
+                const std::optional<Json> primary = co_await std::move(reading);
+                if (primary) {
+                    content.text = embed_query::extractTextFromPrimaryJson(*primary);
+                    content.locked = false;
+                }
+            }
+        } catch (...) {
+            content.text.clear();
+        }
+    } else {
+        try {
+            auto reading = NoteService::instance().tryReadPrimaryJson(*id);
+            const std::optional<Json> primary = co_await std::move(reading);
+            if (primary) content.text = embed_query::extractTextFromPrimaryJson(*primary);
+        } catch (...) {
+            content.text.clear();
+        }
+        if (content.text.isEmpty() && self && !entry->isMasked()) content.text = entry->text();
+        if (content.text.isEmpty() && self) {
+            try {
+                const std::shared_ptr<EncryptedRepo> repo = FileService::instance().repo();
+                if (repo) {
+                    auto plain = repo->readPlain(*id);
+                    content.text = co_await std::move(plain);
+                }
+            } catch (...) {
+                content.text.clear();
+            }
+        }
+    }
+    content.text = embed_query::stripFrontMatter(content.text);
+    co_return content;
+}
+
 namespace tessik::detail_home_page_tabs {
 bool currentIs(const HomePageTabs* tabs, const std::shared_ptr<NoteEntry>& note) {
     const std::shared_ptr<NoteEntry> current = tabs->page().currentNote();
@@ -978,6 +1033,12 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
     };
     a.onOpenNote = [self](std::shared_ptr<NoteEntry> e) {
         if (self) self->openNoteInTab(std::move(e));
+    };
+    a.onGetEmbedContent = [self](QString target) -> QCoro::Task<std::optional<blocks::EmbedContent>> {
+        if (!self) co_return std::nullopt;
+        auto loading = self->getEmbedContent(std::move(target));
+        std::optional<blocks::EmbedContent> content = co_await std::move(loading);
+        co_return content;
     };
     a.onNoteLockChanged = [self, note](bool locked) {
         if (!self) return;

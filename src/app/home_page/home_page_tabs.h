@@ -197,6 +197,9 @@ public:
     bool isNoteEditing(const QString& noteId) const;
     // Wiki-link completion candidates.
     QStringList linkTargets() const;
+    // What an embed or reference card shows of the note a target names:
+    // nothing when no note has that title, alias or id.
+    QCoro::Task<std::optional<blocks::EmbedContent>> getEmbedContent(QString target);
 
     // ---- Windows -----------------------------------------------------------
     // "open_note" from a sub-window: the tab of the path becomes active at

@@ -95,7 +95,11 @@ QCoro::Task<Json> SettingsService::loadSection(const char* key) {
     const std::string k(key);
     // Reads queue behind the writes asked before them, so a load sees every
     // earlier save, and the destructor's wait covers them too.
-    Json all = co_await coro::inBackground(&chain_, [this] { return readAll(); });
+    // The callable and its task are named first: g++ 12 destroys a lambda
+    // written inside a co_await expression twice.
+    auto read = [this] { return readAll(); };
+    auto reading = coro::inBackground(&chain_, std::move(read));
+    Json all = co_await std::move(reading);
     auto it = all.find(k);
     if (it == all.end() || it->is_null()) co_return Json::object();
     if (!it->is_object()) {

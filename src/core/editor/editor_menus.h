@@ -26,6 +26,7 @@ struct MenuRow {
     bool enabled = true;
     bool selected = false;
     double gap = 0;  // height of a Gap row
+    bool danger = false;  // drawn in the danger colour (deletes)
 
     static MenuRow action(QString id, QString label, QString icon, bool enabled = true, bool selected = false) {
         return {Action, std::move(id), std::move(label), std::move(icon), enabled, selected, 0};

@@ -2,24 +2,34 @@
 
 #include "core/links/resource_urls.h"
 #include "services/file_service/file_service.h"
+#include "utils/coro.h"
 #include "utils/errors.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QThreadPool>
 
 namespace attachment_import {
 
 QCoro::Task<std::optional<QString>> importFileAsAttachment(QString noteId, QString filePath) {
-    const QFileInfo info(filePath);
+    // Pictures dropped or pasted come as "file://" addresses.
+    const std::optional<QString> local = links::tryLocalFilePathFromImageUrl(filePath);
+    if (!local) co_return std::nullopt;
+    const QFileInfo info(*local);
     if (noteId.isEmpty() || !info.isFile()) co_return std::nullopt;
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Large files are read off the GUI thread.
+    auto reading = coro::inBackground(QThreadPool::globalInstance(), [path = *local]() -> std::optional<QByteArray> {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+        return file.readAll();
+    });
+    std::optional<QByteArray> read = co_await std::move(reading);
+    if (!read) {
         qWarning().noquote() << "[AttachmentImport] cannot read" << info.fileName();
         co_return std::nullopt;
     }
-    QByteArray bytes = file.readAll();
-    file.close();
+    QByteArray bytes = std::move(*read);
     if (!FileService::instance().hasRepo()) {
         qWarning("[AttachmentImport] Encrypted repository not initialized, cannot save attachment");
         co_return std::nullopt;

@@ -184,6 +184,17 @@ Item {
             acceptedButtons: Qt.LeftButton | Qt.RightButton
             onPressed: root.c.closeMenu()
         }
+        // Elevation 8: a soft shadow in the text colour under the panel.
+        BoxShadow {
+            objectName: "collapsibleMenuShadow"
+            x: root.c.menuRect.x - boxMargin; y: root.c.menuRect.y - boxMargin
+            width: root.c.menuRect.width + 2 * boxMargin; height: root.c.menuRect.height + 2 * boxMargin
+            color: root.alpha(root.ink, 0.15)
+            blurRadius: 8
+            offsetY: 4
+            topLeftRadius: 10; topRightRadius: 10
+            bottomRightRadius: 10; bottomLeftRadius: 10
+        }
         Rectangle {
             objectName: "collapsibleMenu"
             x: root.c.menuRect.x; y: root.c.menuRect.y

@@ -8,6 +8,7 @@
 #include "core/doc_editor/editor.h"
 #include "core/editor/editor_typography.h"
 #include "utils/timer_source.h"
+#include "widgets/blocks/image_view_hooks.h"
 #include "widgets/rich_doc_editor/framework/components.h"
 
 #include <QtCore/QMarginsF>
@@ -73,6 +74,9 @@ struct BlockBuilderHost {
     std::function<void(const QString& nodeId, bool after)> anchorSelection;
     // A block's item took this secondary click; the editor skips its own menu.
     std::function<void()> blockHandledSecondaryClick;
+    // The editor's side of one image node's view; images keep the plain
+    // block look without it.
+    std::function<ImageViewHooks(const QString& nodeId)> imageHooks;
 
     std::optional<EditorTypography> typographyNow() const { return typography ? typography() : std::nullopt; }
 };

@@ -1,5 +1,9 @@
 #include "widgets/blocks/qvnote_math_block_builder.h"
 
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <cmath>
+
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
 #include "widgets/math/formula_painter.h"
@@ -21,7 +25,15 @@ constexpr qreal kPadTopBottom = 2;
 QFont messageFont(const BlockBuilderHost& host, qreal px, bool italic = false) {
     QFont f;
     if (!host.fontFamily.isEmpty()) f.setFamily(host.fontFamily);
-    f.setPixelSize(std::max(1, qRound(px)));
+    // Pixel sizes are whole: a fractional one (0.7 of the formula's em) goes
+    // through points so it is not rounded.
+    if (std::abs(px - std::round(px)) < 1e-6) {
+        f.setPixelSize(std::max(1, qRound(px)));
+    } else {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+        f.setPointSizeF(std::max(0.5, px * 72.0 / dpi));
+    }
     f.setItalic(italic);
     return f;
 }
@@ -66,6 +78,10 @@ std::unique_ptr<docedit::Component> QVMathBlockComponentBuilder::createComponent
 MathBlockComponent::MathBlockComponent(const MathBlockViewModel& vm, BlockHostPtr host, QQuickItem* view)
     : vm_(vm), host_(std::move(host)), view_(view), source_(mathBlockSource(vm.latex)) {}
 
+QFont MathBlockComponent::errorFont() const {
+    return detail_qvnote_math_block_builder::messageFont(*host_, errorPixelSize());
+}
+
 QString MathBlockComponent::errorText() const {
     if (source_.isEmpty() || !host_->formulas) return QString();
     const std::optional<TypesetFormula> f = host_->formulas->formula(source_, MathMode::Display);
@@ -82,7 +98,7 @@ qreal MathBlockComponent::layout(qreal width) {
     qreal content = QFontMetricsF(messageFont(*host_, 13)).height();
     const QString error = errorText();
     if (!error.isEmpty()) {
-        content = QFontMetricsF(messageFont(*host_, formulaEm() * 0.7)).height();
+        content = QFontMetricsF(errorFont()).height();
     } else if (!source_.isEmpty() && host_->formulas) {
         content = host_->formulas->box(source_, MathMode::Display, formulaEm()).size.height();
     } else if (!source_.isEmpty()) {
@@ -121,7 +137,7 @@ void MathBlockComponent::paint(QPainter* painter, const docedit::PaintContext& c
         painter->drawText(QRectF(x + signW + 6, frame.top(), textW + 1, frame.height()),
                           Qt::AlignVCenter | Qt::AlignLeft, text);
     } else if (!error.isEmpty()) {
-        painter->setFont(messageFont(*host_, formulaEm() * 0.7));
+        painter->setFont(errorFont());
         painter->setPen(kErrorRed);
         painter->drawText(frame, Qt::AlignCenter | Qt::TextWordWrap, error);
     } else if (host_->formulas) {

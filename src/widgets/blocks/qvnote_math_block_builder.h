@@ -5,6 +5,8 @@
 // press within 400 ms opens the formula editor through the host.
 #include "widgets/blocks/block_component_frame.h"
 
+#include <QtGui/QFont>
+
 #include <utility>
 
 namespace blocks {
@@ -37,6 +39,9 @@ public:
 
     // The formula's em in px: the base font size × 1.2.
     qreal formulaEm() const { return host_->baseFontSize * 1.2; }
+    // An error is set at 0.7 of that (11.76 px on a 14 px base).
+    qreal errorPixelSize() const { return formulaEm() * 0.7; }
+    QFont errorFont() const;
     bool showsPlaceholder() const { return source_.isEmpty(); }
     // The error shown instead of the formula; empty while it typesets or
     // when it is fine.

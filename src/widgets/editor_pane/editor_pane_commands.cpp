@@ -4,6 +4,8 @@
 #include "widgets/editor_pane/editor_pane_state.h"
 
 #include "models/note_model.h"
+#include "core/links/resource_urls.h"
+#include "services/enc_store/encrypted_repo.h"
 #include "services/file_service/file_service.h"
 #include "services/notifications/notification_service.h"
 #include "utils/errors.h"
@@ -11,6 +13,9 @@
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QThreadPool>
 #include <QtCore/QUrl>
 
 namespace tessik::detail_editor_pane_commands {

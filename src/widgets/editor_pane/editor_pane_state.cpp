@@ -160,6 +160,7 @@ void EditorPaneState::buildEditorItem() {
     p.onLinkClick = [this, alive](const QString& url) {
         if (!alive.expired() && args_.onOpenLink) args_.onOpenLink(url);
     };
+    p.getEmbedContent = args_.onGetEmbedContent;
     p.fontFamily = editorFamily(s);
     p.fontSize = s.editorFontSize;
     p.lineHeight = s.editorLineHeight;

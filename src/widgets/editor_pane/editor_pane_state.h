@@ -5,6 +5,7 @@
 // the page runs before a note is left. The same state follows the note of
 // its tab: a switch saves the old note before anything of the new one loads.
 #include "core/app_settings/app_settings.h"
+#include "core/blocks/embed_content.h"
 #include "core/blocks/header_style.h"
 #include "core/blocks/virtual_nodes.h"
 #include "core/http/url_download.h"
@@ -97,6 +98,8 @@ struct EditorPaneArgs {
     std::function<QCoro::Task<std::optional<std::pair<int, int>>>()> askTableSize;
     bool focusMode = false;
     std::function<void(std::shared_ptr<NoteEntry>)> onOpenNote;
+    // Another note's saved text for embed and reference cards.
+    blocks::EmbedContentLoader onGetEmbedContent;
     qreal topInset = 0;
     qreal bottomInset = 0;
     EditorPaneKeyPtr key;

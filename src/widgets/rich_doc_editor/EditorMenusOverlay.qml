@@ -32,7 +32,7 @@ Item {
         objectName: prefix + row.id
         width: parent ? parent.width : 0
         height: row.kind === "gap" ? row.gap : row.kind === "caption" ? captionText.implicitHeight + 8 : rowHeight
-        readonly property color tint: row.enabled ? overlay.inkAt(0.85) : overlay.inkAt(0.3)
+        readonly property color tint: !row.enabled ? overlay.inkAt(0.3) : row.danger ? "#D32F2F" : overlay.inkAt(0.85)
         Rectangle {
             anchors.fill: parent
             visible: rowArea.containsMouse && row.enabled && (row.kind === "action" || row.kind === "submenu")
@@ -820,6 +820,42 @@ Item {
                         text: linkCard.card.content || ""
                         color: linkCard.card.text || overlay.ink
                     }
+                }
+            }
+        }
+    }
+
+    // ---- A block's own menu ---------------------------------------------------
+    MouseArea {
+        objectName: "blockMenuScrim"
+        anchors.fill: parent
+        visible: overlay.model.blockMenuVisible
+        acceptedButtons: Qt.AllButtons
+        onPressed: overlay.model.tapBlockMenuRow("")
+    }
+
+    FrostedPanel {
+        objectName: "blockMenu"
+        visible: overlay.model.blockMenuVisible
+        x: overlay.model.blockMenuBox.x
+        y: overlay.model.blockMenuBox.y
+        width: overlay.model.blockMenuBox.width
+        height: blockColumn.implicitHeight
+        style: FrostStyles.menu
+        surface: overlay.paper
+        onSurface: overlay.ink
+        borderColor: overlay.inkAt(0.1)
+        radius: 10
+        Column {
+            id: blockColumn
+            width: parent.width
+            Repeater {
+                model: overlay.model.blockMenuRows
+                MenuRowView {
+                    row: modelData
+                    prefix: "blockRow_"
+                    rowHeight: 44
+                    tap: function(id) { overlay.model.tapBlockMenuRow(id) }
                 }
             }
         }

@@ -33,7 +33,7 @@ QVariantList rowsToList(const QList<editor_menus::MenuRow>& rows) {
                                                                       : "caption";
         out << QVariantMap{{"kind", QString::fromLatin1(kind)}, {"id", r.id},           {"label", r.label},
                            {"icon", r.icon},                   {"enabled", r.enabled}, {"selected", r.selected},
-                           {"gap", r.gap}};
+                           {"gap", r.gap},                     {"danger", r.danger}};
     }
     return out;
 }
@@ -312,6 +312,30 @@ QRectF EditorMenusModel::linkMenuBox() const {
 QVariantList EditorMenusModel::linkMenuRows() const {
     if (!linkMenuVisible()) return {};
     return rowsToList(state_->linkMenu()->rows);
+}
+
+bool EditorMenusModel::blockMenuVisible() const { return state_ && state_->blockCleanMenu().has_value(); }
+
+QRectF EditorMenusModel::blockMenuBox() const {
+    if (!blockMenuVisible()) return {};
+    const auto& menu = *state_->blockCleanMenu();
+    double height = 0;
+    for (const auto& r : menu.rows) height += r.kind == editor_menus::MenuRow::Gap ? r.gap : 44;
+    QRectF box(state_->toOverlay(menu.globalPos), QSizeF(240, height));
+    const QSizeF area = state_->overlayRect().value_or(QRectF()).size();
+    if (area.width() > 0 && box.right() > area.width() - 8) box.moveRight(std::max(box.width(), area.width() - 8));
+    if (area.height() > 0 && box.bottom() > area.height() - 8) box.moveBottom(std::max(box.height(), area.height() - 8));
+    return box;
+}
+
+QVariantList EditorMenusModel::blockMenuRows() const {
+    if (!blockMenuVisible()) return {};
+    return rowsToList(state_->blockCleanMenu()->rows);
+}
+
+void EditorMenusModel::tapBlockMenuRow(const QString& id) {
+    if (!state_) return;
+    state_->closeBlockCleanMenu(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
 }
 
 void EditorMenusModel::tapLinkMenuRow(const QString& id) {

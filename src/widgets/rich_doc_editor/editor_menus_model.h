@@ -52,6 +52,9 @@ class EditorMenusModel : public QObject {
     Q_PROPERTY(bool linkMenuVisible READ linkMenuVisible NOTIFY changed)
     Q_PROPERTY(QRectF linkMenuBox READ linkMenuBox NOTIFY changed)
     Q_PROPERTY(QVariantList linkMenuRows READ linkMenuRows NOTIFY changed)
+    Q_PROPERTY(bool blockMenuVisible READ blockMenuVisible NOTIFY changed)
+    Q_PROPERTY(QRectF blockMenuBox READ blockMenuBox NOTIFY changed)
+    Q_PROPERTY(QVariantList blockMenuRows READ blockMenuRows NOTIFY changed)
     Q_PROPERTY(QObject* linkDialog READ linkDialog NOTIFY linkDialogChanged)
     Q_PROPERTY(QVariantMap linkCard READ linkCard NOTIFY linkCardChanged)
 public:
@@ -99,6 +102,12 @@ public:
     QVariantMap linkCard() const;
     // A row of the link menu; empty closes it without a choice.
     Q_INVOKABLE void tapLinkMenuRow(const QString& id);
+    bool blockMenuVisible() const;
+    // Kept inside the overlay: shifted left and up when it would leave it.
+    QRectF blockMenuBox() const;
+    QVariantList blockMenuRows() const;
+    // An empty id closes it without a choice.
+    Q_INVOKABLE void tapBlockMenuRow(const QString& id);
 
     Q_INVOKABLE void tapContextRow(const QString& id);
     Q_INVOKABLE void openSubmenu(const QString& id);

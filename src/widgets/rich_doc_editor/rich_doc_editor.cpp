@@ -1,4 +1,8 @@
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
+
+#include "widgets/dialogs/confirm_dialog.h"
+#include "core/doc_editor/edit_requests.h"
+#include "core/links/resource_urls.h"
 #include "widgets/rich_doc_editor/editor_menus_model.h"
 
 #include "platform/platform_undo.h"
@@ -27,6 +31,32 @@
 #include <QtGui/QNativeGestureEvent>
 #include <QtGui/QWheelEvent>
 #include <QtQuick/QQuickWindow>
+
+namespace tessik::detail_rich_doc_editor {
+// Its values are parameters: the caller's function may go while the dialog is open.
+QCoro::Task<bool> askToOpenLocalFile(QPointer<RichDocEditor> editor, QString path) {
+    if (!editor) co_return false;
+    const QString chosen = co_await showConfirmDialog(editor, openLocalFileQuestion(path));
+    co_return chosen == QLatin1String("open");
+}
+// Imports the file through the editor's import and points the node at the
+// new address, keeping its id, alternative text and metadata.
+QCoro::Task<std::optional<QString>> replaceImageNode(QPointer<RichDocEditorState> state, QString nodeId, QString path) {
+    if (!state || !state->params().saveImageFromUrl) co_return std::nullopt;
+    auto importing = state->params().saveImageFromUrl(path);
+    const std::optional<QString> answer = co_await std::move(importing);
+    if (!state || !answer || !state->editor() || !state->document()) co_return std::nullopt;
+    const std::optional<QString> url = links::coerceToAttachmentUrl(*answer);
+    if (!url) co_return std::nullopt;
+    auto image = std::dynamic_pointer_cast<const docedit::ImageNode>(state->document()->nodeById(nodeId));
+    if (!image) co_return std::nullopt;
+    auto replaced = std::make_shared<docedit::ImageNode>(image->id(), *url, image->altText(), image->metadata());
+    state->editor()->execute(docedit::request<docedit::ReplaceNodeRequest>(nodeId, replaced));
+    state->emitDraftNowFromDoc(QStringLiteral("imageReplace"));
+    co_return url;
+}
+
+}  // namespace tessik::detail_rich_doc_editor
 
 RichDocEditor::RichDocEditor(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemIsFocusScope, true);
@@ -108,6 +138,9 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     s->setScrollPort(this);
     s->setLayoutPort(this);
     installMathEditDialogPresenter(this, *s);
+    // A local file opens only after the user saw its path and said yes.
+    QPointer<RichDocEditor> self(this);
+    s->confirmOpenLocalFile = [self](QString path) { return tessik::detail_rich_doc_editor::askToOpenLocalFile(self, path); };
     connect(s, &RichDocEditorState::documentInstalled, this, [this] {
         applyBody();
         surface_->setEditor(state_->editor());
@@ -306,6 +339,29 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
     };
     host->blockHandledSecondaryClick = [state] {
         if (state) state->blockHandledSecondaryClick_ = true;
+    };
+    host->imageHooks = [state, timers = timers_, resolve = p.resolveResourceBytes](const QString& nodeId) {
+        ImageViewHooks h;
+        h.timers = timers;
+        h.resolve = resolve;
+        h.setMetadata = [state, nodeId](const QString& key, const QVariant& value) {
+            if (!state || !state->editor() || !state->document()) return;
+            if (auto batch = imageMetadataRequests(*state->document(), nodeId, key, value)) state->editor()->execute(*batch);
+        };
+        h.deleteNode = [state, nodeId] {
+            if (!state || !state->editor() || !state->document()) return;
+            state->editor()->execute(imageDeleteRequests(*state->document(), nodeId));
+        };
+        h.replace = [state, nodeId](QString path) {
+            return tessik::detail_rich_doc_editor::replaceImageNode(state, nodeId, std::move(path));
+        };
+        h.showMenu = [state](QList<editor_menus::MenuRow> rows, QPointF at, std::function<void(std::optional<QString>)> done) {
+            if (state) state->showBlockCleanMenu(std::move(rows), at, std::move(done));
+        };
+        h.toast = [state](const QString& message) {
+            if (state) state->showEditorToast(message, QString());
+        };
+        return h;
     };
     host->loadEmbedContent = p.getEmbedContent;
     // Both cards open their target through the pane's link handler; a

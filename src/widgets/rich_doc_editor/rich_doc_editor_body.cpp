@@ -156,12 +156,23 @@ docedit::ViewModelPtr ImageProxyBuilder::createViewModel(const docedit::Document
     return vm;
 }
 
-std::unique_ptr<docedit::Component> ImageProxyBuilder::createComponent(const docedit::ComponentContext&,
+ImageProxyBuilder::ImageProxyBuilder(blocks::BlockHostPtr host)
+    : host_(std::move(host)), views_(std::make_shared<blocks::ImageViewControllers>()) {}
+
+std::unique_ptr<docedit::Component> ImageProxyBuilder::createComponent(const docedit::ComponentContext& ctx,
                                                                        const docedit::ViewModel& vm) const {
     auto image = dynamic_cast<const ImageProxyViewModel*>(&vm);
     if (!image) return nullptr;
-    // The encrypted image view arrives with resources; until then the image
-    // keeps the framework's block look, sized by its width.
+    if (host_ && host_->imageHooks) {
+        EncryptedImageViewController::Inputs inputs;
+        inputs.nodeId = image->nodeId;
+        inputs.url = image->imageUrl;
+        inputs.width = image->width;
+        inputs.align = image->align;
+        inputs.paperHex = host_->paperColorHex;
+        inputs.inkHex = host_->fontColorHex;
+        return views_->component(ctx, inputs, *host_);
+    }
     docedit::BlockViewModel block;
     block.nodeId = image->nodeId;
     block.node = image->node;
@@ -220,7 +231,7 @@ QList<NamedBuilder> editorComponentBuilders(const RichDocEditorParams& params, b
     if (host->tableHost) out << NamedBuilder{QStringLiteral("table"), std::make_shared<QVTableComponentBuilder>(host)};
     int i = 0;
     for (const auto& b : params.virtualBlockBuilders) out << NamedBuilder{QStringLiteral("virtual%1").arg(i++), b};
-    out << NamedBuilder{QStringLiteral("imageProxy"), std::make_shared<ImageProxyBuilder>()};
+    out << NamedBuilder{QStringLiteral("imageProxy"), std::make_shared<ImageProxyBuilder>(host)};
     out << NamedBuilder{QStringLiteral("imageCaption"), std::make_shared<blocks::QVImageCaptionComponentBuilder>(host)};
     out << NamedBuilder{QStringLiteral("listItem"), std::make_shared<blocks::QVListItemComponentBuilder>(host)};
     out << NamedBuilder{QStringLiteral("task"), std::make_shared<blocks::QVTaskComponentBuilder>(host)};

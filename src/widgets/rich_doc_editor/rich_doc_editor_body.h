@@ -6,6 +6,7 @@
 #include "core/blocks/list_numbering.h"
 #include "core/doc_editor/editor.h"
 #include "widgets/blocks/block_component_frame.h"
+#include "widgets/blocks/qvnote_image_view.h"
 #include "widgets/rich_doc_editor/framework/components.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
@@ -73,13 +74,19 @@ struct ImageProxyViewModel : docedit::ViewModel {
     bool equals(const docedit::ViewModel& o) const override;
 };
 
-// Every image node of the note, through the app's image view.
+// Every image node of the note, through the app's image view; without the
+// host's image hooks an image keeps the framework's block look.
 class ImageProxyBuilder : public docedit::ComponentBuilder {
 public:
+    explicit ImageProxyBuilder(blocks::BlockHostPtr host = {});
     docedit::ViewModelPtr createViewModel(const docedit::Document& doc, int index,
                                           const docedit::NodePtr& node) const override;
     std::unique_ptr<docedit::Component> createComponent(const docedit::ComponentContext& ctx,
                                                         const docedit::ViewModel& vm) const override;
+
+private:
+    blocks::BlockHostPtr host_;
+    std::shared_ptr<blocks::ImageViewControllers> views_;
 };
 
 // The image's delete: the image and a caption right after it go in one batch.

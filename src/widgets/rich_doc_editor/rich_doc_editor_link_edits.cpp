@@ -157,6 +157,20 @@ void RichDocEditorState::showLinkMenu(const QString& target, const QPointF& glob
     Q_EMIT menusChanged();
 }
 
+void RichDocEditorState::showBlockCleanMenu(QList<editor_menus::MenuRow> rows, const QPointF& globalPos,
+                                            std::function<void(std::optional<QString>)> done) {
+    closeBlockCleanMenu();
+    blockCleanMenu_ = BlockCleanMenu{globalPos, std::move(rows), std::move(done)};
+    Q_EMIT menusChanged();
+}
+
+void RichDocEditorState::closeBlockCleanMenu(const std::optional<QString>& chosen) {
+    if (!blockCleanMenu_) return;
+    const BlockCleanMenu menu = *std::exchange(blockCleanMenu_, std::nullopt);
+    Q_EMIT menusChanged();
+    if (menu.done) menu.done(chosen);
+}
+
 void RichDocEditorState::closeLinkMenu(const std::optional<QString>& chosen) {
     if (!linkMenu_) return;
     const LinkMenu menu = *std::exchange(linkMenu_, std::nullopt);

@@ -235,6 +235,7 @@ void RichDocEditorState::dispose() {
     dismissWikiLinkOverlay();
     pendingWikiLink_.reset();
     if (linkDialog_) linkDialog_->cancel();
+    closeBlockCleanMenu();
     hoverLinkTimer_.reset();
     dismissLinkPreview();
     removeFindOverlay();

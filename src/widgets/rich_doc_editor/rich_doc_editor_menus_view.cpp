@@ -32,7 +32,8 @@ void RichDocEditor::updateMenusOverlay(bool force) {
     if (!state_ || !menusModel_ || menusOverlay_ || !window()) return;
     const bool anything = force || state_->contextMenu() || state_->headerFieldMenu() || state_->slashMenu_.showing ||
                           state_->selectionToolbarShown() || state_->wikiCompletion().showing ||
-                          state_->linkDialog() || state_->linkMenuOpen() || state_->linkCard();
+                          state_->linkDialog() || state_->linkMenuOpen() || state_->linkCard() ||
+                          state_->blockCleanMenu().has_value();
     if (!anything) return;
     QQmlComponent component(viewEngine(), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/rich_doc_editor/EditorMenusOverlay.qml")));
     if (!component.isReady()) {

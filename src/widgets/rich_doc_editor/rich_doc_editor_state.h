@@ -502,6 +502,17 @@ public:
     // Closes the menu and runs the chosen row (none: closed without a choice).
     void closeLinkMenu(const std::optional<QString>& chosen = std::nullopt);
     const std::optional<LinkMenu>& linkMenu() const { return linkMenu_; }
+    // A block's own menu (an image's, say) at a global position; `done`
+    // hears the chosen row, or none when it closed without a choice.
+    struct BlockCleanMenu {
+        QPointF globalPos;
+        QList<editor_menus::MenuRow> rows;
+        std::function<void(std::optional<QString>)> done;
+    };
+    void showBlockCleanMenu(QList<editor_menus::MenuRow> rows, const QPointF& globalPos,
+                            std::function<void(std::optional<QString>)> done);
+    void closeBlockCleanMenu(const std::optional<QString>& chosen = std::nullopt);
+    const std::optional<BlockCleanMenu>& blockCleanMenu() const { return blockCleanMenu_; }
     bool linkMenuOpen() const { return linkMenu_.has_value(); }
     // "Edit Link" of a wiki link: the dialog, then the rewrite.
     QCoro::Task<> editLinkTarget(docedit::NodePtr node, LinkRange range, QString target);
@@ -1282,6 +1293,7 @@ private:
     void closeMenusForTeardown();
     WikiCompletionList wikiList_;
     std::optional<LinkMenu> linkMenu_;
+    std::optional<BlockCleanMenu> blockCleanMenu_;
     std::optional<LinkCard> linkCard_;
     std::optional<QString> hoveredLinkTarget_;
     std::unique_ptr<TimerSource::Handle> hoverLinkTimer_;

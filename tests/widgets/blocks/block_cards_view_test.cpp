@@ -249,6 +249,23 @@ TEST_F(CollapsibleView, ASecondaryClickOnAFieldOpensItsOwnMenu) {
     QStringList labels;
     for (const QVariant& r : c->controller()->menuRows()) labels << r.toMap().value("label").toString();
     EXPECT_EQ(labels, (QStringList{"Paste", "Select All"}));
+
+    // The panel floats: a shadow in the text colour at 15 % lies under it.
+    std::function<QQuickItem*(QQuickItem*, const QString&)> named = [&named](QQuickItem* at, const QString& name) -> QQuickItem* {
+        if (!at) return nullptr;
+        if (at->objectName() == name) return at;
+        for (QQuickItem* child : at->childItems()) {
+            if (QQuickItem* found = named(child, name)) return found;
+        }
+        return nullptr;
+    };
+    QQuickItem* panel = named(window.contentItem(), QStringLiteral("collapsibleMenu"));
+    QQuickItem* shadow = named(window.contentItem(), QStringLiteral("collapsibleMenuShadow"));
+    ASSERT_TRUE(panel && shadow);
+    EXPECT_TRUE(shadow->isVisible());
+    EXPECT_NEAR(shadow->property("color").value<QColor>().alphaF(), 0.15, 0.01);
+    EXPECT_TRUE(shadow->mapRectToScene(shadow->boundingRect()).contains(panel->mapRectToScene(panel->boundingRect())));
+    EXPECT_LT(shadow->z(), panel->z() + 1);
 }
 
 }  // namespace block_cards_view_test

@@ -12,6 +12,12 @@
 #include "widgets/blocks/qvnote_paragraph_dressing_builders.h"
 #include "widgets/blocks/qvnote_text_layers.h"
 #include "widgets/math/formula_painter.h"
+#include "core/math/math_typesetter.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtGui/QFontInfo>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 
 #include <QtCore/QDateTime>
 #include <QtGui/QPainter>
@@ -425,6 +431,46 @@ TEST(MathBlockLook, SourceAndSelectionFrame) {
     const auto dark = blocks::mathBlockFrameOpacities(QColor(20, 20, 20));
     EXPECT_DOUBLE_EQ(dark.first, 0.12);
     EXPECT_DOUBLE_EQ(dark.second, 0.32);
+}
+
+TEST(MathBlockLook, AnErrorIsSetAt0Point7OfTheFormulaSizeUnrounded) {
+    MathTypesetter::Options options;
+    options.threads = 1;
+    MathTypesetter typesetter(options);
+    typesetter.start();
+    FormulaPainter formulas(&typesetter);
+    auto host = std::make_shared<blocks::BlockBuilderHost>();
+    host->baseFontSize = 14;
+    host->formulas = &formulas;
+    struct Case {
+        const char* latex;
+        const char* prefix;  // of the error; "" for a formula that sets
+    };
+    for (const Case c : {Case{"\\frac{a}", "LaTeX: "}, Case{"x^2", ""}}) {
+        SCOPED_TRACE(c.latex);
+        blocks::MathBlockViewModel vm;
+        vm.nodeId = QStringLiteral("m");
+        vm.latex = QString::fromLatin1(c.latex);
+        blocks::MathBlockComponent block(vm, host);
+        QElapsedTimer waited;
+        waited.start();
+        while (!typesetter.cached(vm.latex, MathMode::Display) && waited.elapsed() < 60000) {
+            block.errorText();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        ASSERT_TRUE(typesetter.cached(vm.latex, MathMode::Display).has_value());
+        if (*c.prefix) EXPECT_TRUE(block.errorText().startsWith(QString::fromLatin1(c.prefix))) << block.errorText().toStdString();
+        else EXPECT_TRUE(block.errorText().isEmpty()) << block.errorText().toStdString();
+    }
+    blocks::MathBlockViewModel vm;
+    vm.latex = QStringLiteral("\\frac{a}");
+    const blocks::MathBlockComponent block(vm, host);
+    EXPECT_DOUBLE_EQ(block.errorPixelSize(), 11.76);
+    // The font keeps the fraction: 12 px would be the rounded size.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    EXPECT_NEAR(block.errorFont().pointSizeF() * dpi / 72.0, 11.76, 1e-6);
+    EXPECT_EQ(block.errorFont().pixelSize(), -1) << "not set as a whole pixel size";
 }
 
 }  // namespace block_components_view_test

@@ -44,6 +44,7 @@ protected:
         };
         hooks.suppressCaret = [this](bool on) { suppression << on; };
         hooks.anchorSelection = [this](const QString&, bool after) { anchors << after; };
+        hooks.keepEndVisible = [this] { ++keptVisible; };
         controller = std::make_unique<QVCollapsibleBlockController>(viewModel(), hooks, std::nullopt);
     }
     blocks::QVCollapsibleBlockComponentViewModel viewModel() const {
@@ -67,6 +68,7 @@ protected:
     QList<bool> suppression;
     QList<bool> anchors;
     bool failing = false;
+    int keptVisible = 0;
     // Last, so it goes first: its disposal still reports to the lists above.
     std::unique_ptr<QVCollapsibleBlockController> controller;
 };
@@ -247,6 +249,40 @@ TEST(CollapsibleMenuPlacement, StaysInsideTheWindow) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(blocks::collapsibleMenuRect(c.pointer, QSizeF(800, 600), c.rows), c.expected) << c.pointer.x() << "," << c.pointer.y();
+}
+
+TEST_F(CollapsibleController, ACaretAtTheEndOfTheFocusedBodyIsKeptVisible16MsLater) {
+    make(node(AttributedText(QStringLiteral("T")), AttributedText(QStringLiteral("body"))));
+    struct Case {
+        const char* name;
+        bool focused;
+        bool atEnd;
+        int want;
+    };
+    const Case cases[] = {
+        {"unfocused body", false, true, 0},
+        {"caret not at the end", true, false, 0},
+        {"focused, caret at the end", true, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller->setFieldFocus(QVCollapsibleBlockController::ContentField, c.focused);
+        timers->advance(100ms);
+        keptVisible = 0;
+        controller->contentCaretMoved(c.atEnd);
+        timers->advance(15ms);
+        EXPECT_EQ(keptVisible, 0) << "not before a frame has passed";
+        timers->advance(1ms);
+        EXPECT_EQ(keptVisible, c.want);
+    }
+    // Moves within one frame scroll once, after the last.
+    keptVisible = 0;
+    for (int i = 0; i < 3; ++i) {
+        controller->contentCaretMoved(true);
+        timers->advance(10ms);
+    }
+    timers->advance(6ms);
+    EXPECT_EQ(keptVisible, 1);
 }
 
 }  // namespace collapsible_block_controller_test

@@ -4,11 +4,16 @@
 #include "editor_state_fixture.h"
 
 #include "platform/clipboard.h"
+#include "platform/url_launcher.h"
+#include "utils/coro.h"
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
@@ -20,6 +25,9 @@ class LinksViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Clipboard::setInstance(std::make_unique<MemoryClipboard>());
+        // As in the app, the window's content belongs to a QML engine.
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlEngine::setContextForObject(window.contentItem(), engine.rootContext());
         window.resize(900, 600);
         editor = new RichDocEditor(window.contentItem());
         editor->setSize(QSizeF(900, 600));
@@ -80,6 +88,7 @@ protected:
         QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
         frames();
     }
+    QQmlEngine engine;
     QQuickWindow window;
     RichDocEditor* editor = nullptr;
     std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
@@ -144,6 +153,43 @@ TEST_F(LinksViewTest, LinkMenuRemoveAndTheDialogOverTheEditor) {
         if (const auto* w = dynamic_cast<const WikiLinkAttribution*>(a.get())) linked = w->target() == "Plan";
     }
     EXPECT_TRUE(linked);
+}
+
+TEST_F(LinksViewTest, OpenFileAsksNamingThePathAndOpensOnlyOnOpen) {
+    auto launcher = std::make_unique<MemoryUrlLauncher>();
+    MemoryUrlLauncher* launched = launcher.get();
+    UrlLauncher::setInstance(std::move(launcher));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.txt"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    const QString url = QUrl::fromLocalFile(path).toString();
+    RichDocEditorState* s = editor->state();
+
+    struct Case {
+        const char* answer;  // a button, or "" for Escape
+        bool opens;
+    };
+    for (const Case c : {Case{"choice_cancel", false}, Case{"", false}, Case{"choice_open", true}}) {
+        SCOPED_TRACE(c.answer);
+        const int before = int(launched->opened().size());
+        QCoro::Task<bool> opening = s->openExternalUrl(url, true);
+        frames();
+        QQuickItem* detail = findItem(window.contentItem(), QStringLiteral("confirmDetail"));
+        ASSERT_TRUE(detail) << "the question is drawn over the window";
+        EXPECT_EQ(detail->property("text").toString(), path);
+        if (*c.answer) click(findItem(window.contentItem(), QString::fromLatin1(c.answer)));
+        else key(Qt::Key_Escape);
+        const bool opened = coro::waitFor(std::move(opening));
+        EXPECT_EQ(opened, c.opens);
+        EXPECT_EQ(int(launched->opened().size()) - before, c.opens ? 1 : 0);
+        // The closed question fades out before the next one opens.
+        for (int i = 0; i < 200 && findItem(window.contentItem(), QStringLiteral("confirmDialog")); ++i) QTest::qWait(20);
+        ASSERT_FALSE(findItem(window.contentItem(), QStringLiteral("confirmDialog")));
+    }
+    UrlLauncher::setInstance(nullptr);
 }
 
 }  // namespace rich_doc_editor_links_view_test

@@ -15,10 +15,14 @@
 #include "core/doc_codec/node_serializer.h"
 #include "core/doc_editor/edit_requests.h"
 #include "core/blocks/block_side_data.h"
+#include <QtCore/QBuffer>
+#include <QtGui/QPainter>
 #include "core/table/qv_table_node.h"
 #include "widgets/table/qv_table_grid_item.h"
 #include "core/blocks/collapsible_block_node.h"
 #include "core/blocks/embed_content.h"
+#include "widgets/blocks/image_lightbox_view.h"
+#include "widgets/blocks/qvnote_image_view.h"
 #include "utils/bilingual.h"
 #include "utils/timer_source.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
@@ -303,6 +307,39 @@ int main(int argc, char** argv) {
             co_return;
         };
     }
+    // "images": a note with a picture, a missing one and a plain path;
+    // "lightbox" then opens the picture turned and straightened, "menu" its menu.
+    const bool imageNote = args.contains(QStringLiteral("images"));
+    if (imageNote) {
+        const bool zh = args.contains(QStringLiteral("zh"));
+        p.noteTitle = zh ? QStringLiteral("图片") : QStringLiteral("Pictures");
+        p.initialMarkdown = zh ? QStringLiteral("清晨的港口。\n\n![港口](att://harbour.png)\n\n![缺失](att://missing.png)\n\n"
+                                                "![本地](/home/me/boat.png)\n\n结尾。\n")
+                               : QStringLiteral("The harbour at dawn.\n\n![harbour](att://harbour.png)\n\n"
+                                                "![missing](att://missing.png)\n\n![local](/home/me/boat.png)\n\nThe end.\n");
+        p.resolveResourceBytes = [](QString url) -> QCoro::Task<std::optional<QByteArray>> {
+            if (url != QLatin1String("att://harbour.png")) co_return std::nullopt;
+            QImage picture(640, 400, QImage::Format_RGB32);
+            QPainter painter(&picture);
+            QLinearGradient sky(0, 0, 0, 400);
+            sky.setColorAt(0, QColor("#F6C177"));
+            sky.setColorAt(1, QColor("#3E6D9C"));
+            painter.fillRect(picture.rect(), sky);
+            painter.setBrush(QColor("#FFF3D6"));
+            painter.setPen(Qt::NoPen);
+            painter.drawEllipse(QPointF(470, 150), 60, 60);
+            painter.setBrush(QColor("#1D3557"));
+            painter.drawRect(0, 300, 640, 100);
+            painter.setBrush(QColor("#E63946"));
+            painter.drawPolygon(QPolygonF({QPointF(120, 300), QPointF(260, 300), QPointF(240, 330), QPointF(140, 330)}));
+            painter.end();
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "PNG");
+            co_return bytes;
+        };
+    }
     const bool tableNote = args.contains(QStringLiteral("table"));
     if (tableNote) {
         p.initialDraftMap = tableFixture();
@@ -380,6 +417,27 @@ int main(int argc, char** argv) {
             RichDocEditorState* s = editor->state();
             s->toggleLatexPin(window.size());
             for (int i = 0; i < 5; ++i) s->zoomLatexByWheel(-1);
+        });
+    }
+    if (imageNote && (args.contains(QStringLiteral("lightbox")) || args.contains(QStringLiteral("menu")))) {
+        const bool box = args.contains(QStringLiteral("lightbox"));
+        QTimer::singleShot(2500, editor, [editor, box] {
+            for (QQuickItem* child : editor->surface()->childItems()) {
+                auto* view = qobject_cast<EncryptedImageViewController*>(child->parent());
+                if (!view || view->display() != QLatin1String("shown")) continue;
+                if (!box) {
+                    view->showContextMenu(view->item()->mapToGlobal(QPointF(120, 80)));
+                    break;
+                }
+                view->showLightbox();
+                QTimer::singleShot(600, editor, [] {
+                    auto* lightbox = qobject_cast<ImageLightboxController*>(DialogController::topDialog());
+                    if (!lightbox) return;
+                    lightbox->rotateRight();
+                    lightbox->setSliderAngle(10);
+                });
+                break;
+            }
         });
     }
     // "bottom" shows the end of the note once it has loaded.

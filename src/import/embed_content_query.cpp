@@ -1,0 +1,61 @@
+#include "import/embed_content_query.h"
+
+namespace embed_query {
+
+QString targetTitle(const QString& target) {
+    const qsizetype hash = target.indexOf(QLatin1Char('#'));
+    if (hash > 0) return target.left(hash).trimmed();
+    return target.trimmed();
+}
+
+namespace {
+QString blockText(const Json& block) {
+    if (!block.is_object() || !block.contains("content") || !block["content"].is_object()) return {};
+    const Json& content = block["content"];
+    for (const char* key : {"text", "code"}) {
+        if (content.contains(key) && content[key].is_string()) {
+            const QString text = QString::fromStdString(content[key].get<std::string>());
+            if (!text.isEmpty() || std::string(key) == "code") return text;
+        }
+    }
+    return {};
+}
+}  // namespace
+
+QString extractTextFromPrimaryJson(const Json& primary, const QString& anchor) {
+    if (!primary.is_object() || !primary.contains("doc") || !primary["doc"].is_object()) return {};
+    const Json& doc = primary["doc"];
+    QList<const Json*> blocks;
+    if (doc.contains("blocks")) {
+        const Json& b = doc["blocks"];
+        if (b.is_object() || b.is_array()) {
+            for (const auto& item : b) blocks << &item;
+        }
+    }
+    const QString wanted = anchor.toLower().trimmed();
+    bool collecting = wanted.isEmpty();
+    QString out;
+    for (const Json* block : blocks) {
+        const QString text = blockText(*block);
+        if (!collecting) {
+            const bool heading = block->is_object() && block->contains("type") && (*block)["type"].is_string() &&
+                                 (*block)["type"].get<std::string>() == "heading";
+            if (!heading || text.toLower().trimmed() != wanted) continue;
+            collecting = true;
+        }
+        if (text.isEmpty()) continue;
+        if (!out.isEmpty()) out += QLatin1Char('\n');
+        out += text;
+        if (out.size() > 600) break;
+    }
+    return out;
+}
+
+QString stripFrontMatter(const QString& text) {
+    if (!text.startsWith(QLatin1String("---"))) return text;
+    const qsizetype end = text.indexOf(QLatin1String("\n---"), 3);
+    if (end <= 0) return text;
+    return text.mid(end + 5).trimmed();
+}
+
+}  // namespace embed_query

@@ -1,0 +1,70 @@
+#pragma once
+// A question with two or three answers: a title, a text, an optional
+// detail line (a path, say) and right-aligned buttons. Escape, a tap
+// beside it or going away answer the cancel choice.
+#include "widgets/dialogs/dialog_host.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QVariantList>
+
+#include <optional>
+
+struct ConfirmChoice {
+    QString id;
+    QString label;
+    // "text", "filled" or "danger" (red text).
+    QString kind = QStringLiteral("text");
+};
+
+struct ConfirmDialogSpec {
+    QString title;
+    QString text;
+    QString detail;
+    QString iconName;
+    QList<ConfirmChoice> choices;
+    // What Escape, an outside tap or a torn-down dialog answer.
+    QString cancelId = QStringLiteral("cancel");
+    double maxWidth = 400;
+    // The note's paper and ink instead of the application theme.
+    std::optional<QString> paperColorHex;
+};
+
+class ConfirmDialogState : public DialogController {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("opened through showConfirmDialog")
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString text READ text CONSTANT)
+    Q_PROPERTY(QString detail READ detail CONSTANT)
+    Q_PROPERTY(QString iconName READ iconName CONSTANT)
+    Q_PROPERTY(QVariantList choices READ choices CONSTANT)
+    Q_PROPERTY(double maxWidth READ maxWidth CONSTANT)
+public:
+    explicit ConfirmDialogState(ConfirmDialogSpec spec, QObject* parent = nullptr);
+    QString title() const { return spec_.title; }
+    QString text() const { return spec_.text; }
+    QString detail() const { return spec_.detail; }
+    QString iconName() const { return spec_.iconName; }
+    double maxWidth() const { return spec_.maxWidth; }
+    QVariantList choices() const;
+    QString result() const { return result_; }
+
+    // An id that is not one of the choices answers the cancel choice.
+    Q_INVOKABLE void choose(const QString& id);
+    void escapePressed() override { choose(spec_.cancelId); }
+    void outsideTapped() override { choose(spec_.cancelId); }
+
+private:
+    ConfirmDialogSpec spec_;
+    QString result_;
+};
+
+// The chosen id; the cancel id when it cannot be shown.
+QCoro::Task<QString> showConfirmDialog(QQuickItem* context, ConfirmDialogSpec spec);
+
+// "Open this file?" naming the path: Cancel or Open.
+ConfirmDialogSpec openLocalFileQuestion(const QString& path);
+// "Delete this block?": Cancel or Delete (red).
+ConfirmDialogSpec deleteBlockQuestion();
+// "Discard rotation?": Cancel, Discard (red) or Save.
+ConfirmDialogSpec discardRotationQuestion();

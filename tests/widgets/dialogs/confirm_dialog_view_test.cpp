@@ -1,0 +1,68 @@
+// The question dialog: its answers in order, the red one, what Escape and a
+// tap beside it answer, and the Chinese texts.
+#include "dialog_view_fixture.h"
+
+#include "widgets/dialogs/confirm_dialog.h"
+
+namespace confirm_dialog_view_test {
+
+TEST_F(DialogViewTest, EachButtonAnswersItsIdAndEverythingElseCancels) {
+    openWindow(900, 700);
+    struct Case {
+        const char* name;
+        const char* press;  // a button, "escape" or "outside"
+        const char* want;
+    };
+    const Case cases[] = {
+        {"save", "choice_save", "save"},
+        {"discard", "choice_discard", "discard"},
+        {"cancel button", "choice_cancel", "cancel"},
+        {"escape", "escape", "cancel"},
+        {"tap beside it", "outside", "cancel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto task = showConfirmDialog(page(), discardRotationQuestion());
+        shown();
+        QQuickItem* save = find(QStringLiteral("choice_save"));
+        QQuickItem* discard = find(QStringLiteral("choice_discard"));
+        QQuickItem* cancel = find(QStringLiteral("choice_cancel"));
+        ASSERT_TRUE(save && discard && cancel);
+        // Right-aligned in the order given: Cancel, Discard, Save.
+        EXPECT_LT(cancel->mapToScene({0, 0}).x(), discard->mapToScene({0, 0}).x());
+        EXPECT_LT(discard->mapToScene({0, 0}).x(), save->mapToScene({0, 0}).x());
+        EXPECT_EQ(discard->property("foreground").value<QColor>(), QColor("#D32F2F")) << "Discard is red";
+        const QString press = QString::fromLatin1(c.press);
+        if (press == QLatin1String("escape")) {
+            key(Qt::Key_Escape);
+        } else if (press == QLatin1String("outside")) {
+            QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+            settle(30);
+        } else {
+            click(find(press));
+        }
+        EXPECT_EQ(runSync(std::move(task)), QString::fromLatin1(c.want));
+        EXPECT_TRUE(goneSoon(QStringLiteral("confirmDialog")));
+    }
+}
+
+TEST_F(DialogViewTest, TheOpenFileQuestionNamesThePathInBothLanguages) {
+    openWindow(900, 700);
+    for (const bool zh : {false, true}) {
+        setInterfaceChinese(zh);
+        auto task = showConfirmDialog(page(), openLocalFileQuestion(QStringLiteral("/home/me/report.pdf")));
+        shown();
+        QQuickItem* detail = find(QStringLiteral("confirmDetail"));
+        ASSERT_TRUE(detail);
+        EXPECT_EQ(detail->property("text").toString(), QStringLiteral("/home/me/report.pdf"));
+        QQuickItem* open = find(QStringLiteral("choice_open"));
+        ASSERT_TRUE(open);
+        EXPECT_EQ(open->property("text").toString(), zh ? QStringLiteral("打开") : QStringLiteral("Open"));
+        keep(grab(), zh ? QStringLiteral("confirm_open_file_zh") : QStringLiteral("confirm_open_file_en"));
+        click(open);
+        EXPECT_EQ(runSync(std::move(task)), QStringLiteral("open"));
+        EXPECT_TRUE(goneSoon(QStringLiteral("confirmDialog")));
+    }
+}
+
+}  // namespace confirm_dialog_view_test
