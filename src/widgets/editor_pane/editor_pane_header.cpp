@@ -2,6 +2,7 @@
 // layout, the header's fields and cover image, and the page's geometry,
 // zoom and pen mode.
 #include "widgets/editor_pane/editor_pane_state.h"
+#include "platform/file_open_dialog.h"
 
 #include "core/derived/derived_service.h"
 #include "models/note_model.h"
@@ -392,11 +393,21 @@ QCoro::Task<std::optional<QString>> EditorPaneState::downloadAndImportUrl(QStrin
 }
 
 QCoro::Task<std::optional<QString>> EditorPaneState::handleCoverImagePick() {
-    if (!args_.pickImageFile || !args_.note) co_return std::nullopt;
+    std::function<QCoro::Task<std::optional<QString>>()> pick = args_.pickImageFile;
+    // Without an owner's picker, the app's file dialog, pictures only.
+    if (!pick && FileOpenDialog::hasInstance()) {
+        pick = []() -> QCoro::Task<std::optional<QString>> {
+            auto picking = FileOpenDialog::instance().pickFiles(true);
+            const QStringList files = co_await std::move(picking);
+            if (files.isEmpty()) co_return std::nullopt;
+            co_return files.first();
+        };
+    }
+    if (!pick || !args_.note) co_return std::nullopt;
     std::weak_ptr<bool> alive = alive_;
     const std::shared_ptr<NoteEntry> note = args_.note;
     try {
-        const std::optional<QString> path = co_await args_.pickImageFile();
+        const std::optional<QString> path = co_await pick();
         if (!path || path->isEmpty() || alive.expired()) co_return std::nullopt;
         std::optional<QString> id;
         if (args_.onImportAttachment) {

@@ -111,9 +111,6 @@ struct EditorPaneArgs {
     std::function<QCoro::Task<bool>(MasterPasswordValidate verify, std::optional<QString> hint)> askRemoveNotePassword;
     // The notes the library lists: footer links open one of them.
     std::function<QList<std::shared_ptr<NoteEntry>>()> allNotes;
-    // Imports a file as an attachment of the note; answers its "att://"
-    // reference, or nothing. When empty the pane stores it in the vault itself.
-    std::function<QCoro::Task<std::optional<QString>>(QString path)> onImportAttachment;
     // The platform's dialog for one image file; the path, or none.
     std::function<QCoro::Task<std::optional<QString>>()> pickImageFile;
     // Where the editor shows its passing messages; owned by the host.

@@ -5,6 +5,7 @@
 
 #include "platform/file_open_dialog.h"
 #include "services/file_service/attachment_import.h"
+#include "core/blocks/virtual_nodes.h"
 #include "core/table/qv_table_node.h"
 #include "utils/bilingual.h"
 #include "widgets/dialogs/table_size_dialog.h"
@@ -66,6 +67,13 @@ protected:
             if (QVTableGridItem* found = gridUnder(child)) return found;
         }
         return nullptr;
+    }
+
+    // The note's own blocks, without the header and footer the editor shows.
+    int blockCount(EditorPaneState& pane) {
+        int n = 0;
+        for (const docedit::NodePtr& node : editorOf(pane).document()->nodes()) n += !blocks::isVirtualNodeId(node->id());
+        return n;
     }
 
     bool slashRowShown(EditorPaneState& pane, const QString& id) {
@@ -135,7 +143,7 @@ TEST_F(EditorPaneInsertTest, EverySlashEntryPutsItsBlockIntoTheStoredNote) {
              d->editRows(QStringLiteral("3"));
              d->editColumns(QStringLiteral("4"));
              d->insert();
-             ASSERT_TRUE(pumpUntil([&] { return editorOf(pane).document()->nodes().size() > 1; }));
+             ASSERT_TRUE(pumpUntil([&] { return blockCount(pane) > 1; }));
              frames(pane);
              int tables = 0;
              for (const docedit::NodePtr& n : editorOf(pane).document()->nodes()) {
@@ -151,7 +159,11 @@ TEST_F(EditorPaneInsertTest, EverySlashEntryPutsItsBlockIntoTheStoredNote) {
              // A new document in the same editor keeps the host the table's
              // builder holds.
              const table::QVTableEditHost* host = editorOf(pane).tableEditHost().get();
-             editorOf(pane).initEditorWithNodes(editorOf(pane).document()->nodes());
+             QList<docedit::NodePtr> kept;
+             for (const docedit::NodePtr& n : editorOf(pane).document()->nodes()) {
+                 if (!blocks::isVirtualNodeId(n->id())) kept << n;
+             }
+             editorOf(pane).initEditorWithNodes(kept);
              frames(pane);
              EXPECT_EQ(editorOf(pane).tableEditHost().get(), host);
              EXPECT_TRUE(pumpUntil([&] { return gridUnder(pane.editorItem()) != nullptr; }));
@@ -181,7 +193,7 @@ TEST_F(EditorPaneInsertTest, EverySlashEntryPutsItsBlockIntoTheStoredNote) {
         ASSERT_TRUE(editorOf(pane).slashMenu_.showing);
         key(pane, Qt::Key_Return);
         // The picked file is imported off the GUI thread.
-        if (c.prepare) ASSERT_TRUE(pumpUntil([&] { return editorOf(pane).document()->nodes().size() > 1; }));
+        if (c.prepare) ASSERT_TRUE(pumpUntil([&] { return blockCount(pane) > 1; }));
         frames(pane);
         if (c.finish) c.finish(pane);
         EXPECT_FALSE(editorOf(pane).slashMenu_.showing);
