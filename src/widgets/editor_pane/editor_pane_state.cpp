@@ -5,9 +5,11 @@
 #include "core/doc_editor/editor.h"
 #include "core/doc_editor/keyboard.h"
 #include "core/doc_editor/nodes.h"
+#include "import/embed_content_query.h"
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/ime_message_filter/ime_message_filter.h"
+#include "services/note_resolver/note_resolver.h"
 #include "services/note_service/note_service.h"
 #include "services/signal_service/signal_service.h"
 #include "utils/bilingual.h"
@@ -161,6 +163,21 @@ void EditorPaneState::buildEditorItem() {
         if (!alive.expired() && args_.onOpenLink) args_.onOpenLink(url);
     };
     p.getEmbedContent = args_.onGetEmbedContent;
+    // A hovered wiki link's card shows the note as an embed reads it (never
+    // a note locked by its own password), with the note's tags.
+    if (const blocks::EmbedContentLoader load = args_.onGetEmbedContent) {
+        p.queryNoteContentForPreview = [load](QString target) -> QCoro::Task<std::optional<QString>> {
+            auto loading = load(std::move(target));
+            const std::optional<blocks::EmbedContent> content = co_await std::move(loading);
+            if (!content || content->locked) co_return std::nullopt;
+            co_return content->text;
+        };
+        p.queryNoteTagsForPreview = [](QString target) -> QCoro::Task<QStringList> {
+            const std::optional<QString> id = NoteResolver::instance().resolveToId(embed_query::targetTitle(target));
+            const std::shared_ptr<NoteEntry> entry = id ? NoteResolver::instance().entry(*id) : nullptr;
+            co_return entry ? entry->tags() : QStringList();
+        };
+    }
     p.fontFamily = editorFamily(s);
     p.fontSize = s.editorFontSize;
     p.lineHeight = s.editorLineHeight;

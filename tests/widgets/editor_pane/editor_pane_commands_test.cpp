@@ -3,6 +3,7 @@
 #include "editor_pane_fixture.h"
 
 #include "services/enc_store/repo_io.h"
+#include "services/note_resolver/note_resolver.h"
 #include "services/notifications/notification_service.h"
 #include "services/notifications/reminder_scheduler.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
@@ -141,6 +142,35 @@ TEST_F(EditorPaneCommandsTest, BytesReadForANoteLeftMeanwhileAreDropped) {
     // Read again for the note shown now, the bytes arrive.
     pane.updateArgs(argsFor(a));
     EXPECT_EQ(runSync(pane.onImageResolve(QStringLiteral("att://p.png"))), QByteArray("BYTES"));
+}
+
+TEST_F(EditorPaneCommandsTest, AWikiLinkCardShowsWhatTheEmbedLoaderReadsAndTheNotesTags) {
+    auto plan = newNote(QStringLiteral("Plan"), {QStringLiteral("x")});
+    plan->meta().setTags({QStringLiteral("work"), QStringLiteral("q3")});
+    NoteResolver::instance().rebuild({plan}, [](const QString& path) { return NoteEntry::idFromFile(path); });
+    auto note = newNote(QStringLiteral("Here"), {QStringLiteral("y")});
+    EditorPaneArgs a = argsFor(note);
+    QStringList asked;
+    a.onGetEmbedContent = [&asked](QString target) -> QCoro::Task<std::optional<blocks::EmbedContent>> {
+        asked << target;
+        if (target.startsWith(QLatin1String("Plan"))) co_return blocks::EmbedContent{QStringLiteral("Plan"), QStringLiteral("Ship it"), false};
+        if (target == u"Secret") co_return blocks::EmbedContent{QStringLiteral("Secret"), QString(), true};
+        co_return std::nullopt;
+    };
+    panes.push_back(std::make_unique<EditorPaneState>(std::move(a), nullptr, timers, clock));
+    EditorPaneState& pane = *panes.back();
+    runSync(pane.load());
+    frame(pane);
+    const RichDocEditorParams& p = editorOf(pane).params();
+    ASSERT_TRUE(p.queryNoteContentForPreview && p.queryNoteTagsForPreview);
+    EXPECT_EQ(runSync(p.queryNoteContentForPreview(QStringLiteral("Plan#Goals"))), QStringLiteral("Ship it"));
+    EXPECT_EQ(runSync(p.queryNoteTagsForPreview(QStringLiteral("Plan#Goals"))), (QStringList{QStringLiteral("work"), QStringLiteral("q3")}));
+    // A note locked by its own password and an unknown one give no card.
+    EXPECT_EQ(runSync(p.queryNoteContentForPreview(QStringLiteral("Secret"))), std::nullopt);
+    EXPECT_EQ(runSync(p.queryNoteContentForPreview(QStringLiteral("Nobody"))), std::nullopt);
+    EXPECT_TRUE(runSync(p.queryNoteTagsForPreview(QStringLiteral("Nobody"))).isEmpty());
+    EXPECT_EQ(asked.first(), QStringLiteral("Plan#Goals"));
+    NoteResolver::instance().rebuild({}, [](const QString& path) { return NoteEntry::idFromFile(path); });
 }
 
 TEST_F(EditorPaneCommandsTest, TaskAlertsGoUnderTheNoteIdAndTheTaskNodeWithTheTitleForAnEmptyText) {
