@@ -1,12 +1,7 @@
 #include "widgets/dialogs/confirm_dialog.h"
 
-#include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
-
 ConfirmDialogState::ConfirmDialogState(ConfirmDialogSpec spec, QObject* parent)
-    : DialogController(spec.paperColorHex ? DialogColors::inkTheme(DialogTheme::current(), parseHexColor(*spec.paperColorHex),
-                                                                   inkColorFor(*spec.paperColorHex, QString()))
-                                          : DialogTheme::current(),
-                       parent),
+    : DialogController(DialogTheme::current(), parent),
       spec_(std::move(spec)),
       result_(spec_.cancelId) {}
 

@@ -7,8 +7,6 @@
 #include <QCoro/QCoroTask>
 #include <QtCore/QVariantList>
 
-#include <optional>
-
 struct ConfirmChoice {
     QString id;
     QString label;
@@ -25,8 +23,6 @@ struct ConfirmDialogSpec {
     // What Escape, an outside tap or a torn-down dialog answer.
     QString cancelId = QStringLiteral("cancel");
     double maxWidth = 400;
-    // The note's paper and ink instead of the application theme.
-    std::optional<QString> paperColorHex;
 };
 
 class ConfirmDialogState : public DialogController {
