@@ -141,12 +141,13 @@ void HomePageVault::setDeps(Deps deps) {
 
 VaultRegistry& HomePageVault::registry() {
     if (deps_.registry) return *deps_.registry;
-    if (!ownRegistry_) ownRegistry_ = std::make_unique<VaultRegistry>(deps_.settings);
+    if (!ownRegistry_) ownRegistry_ = std::make_unique<VaultRegistry>(&settingsService());
     return *ownRegistry_;
 }
 
 SettingsService& HomePageVault::settingsService() {
-    return deps_.settings ? *deps_.settings : SettingsService::instance();
+    // The app's own store unless a test gives another: the page must read what the app writes.
+    return deps_.settings ? *deps_.settings : page().app().settingsStore();
 }
 
 VaultKeychain& HomePageVault::keychain() { return deps_.keychain ? *deps_.keychain : VaultKeychain::instance(); }
