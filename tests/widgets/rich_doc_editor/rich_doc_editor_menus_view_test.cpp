@@ -73,6 +73,14 @@ protected:
     }
     void click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton) {
         ASSERT_TRUE(item);
+        // Panels slide in on the wall clock: click where the item comes to rest, as a user would.
+        QPointF last = item->mapToScene(QPointF());
+        for (int stable = 0, waited = 0; stable < 3 && waited < 1000; waited += 16) {
+            QTest::qWait(16);
+            const QPointF now = item->mapToScene(QPointF());
+            stable = now == last ? stable + 1 : 0;
+            last = now;
+        }
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(&window, button, Qt::NoModifier, centre.toPoint());
         frames();
