@@ -48,7 +48,7 @@ Rectangle {
             anchors.left: parent.left
             anchors.leftMargin: 16
             anchors.verticalCenter: parent.verticalCenter
-            text: drawer.t("Outline", "大纲")
+            text: drawer.t("Toolbox", "工具箱")
             font.pixelSize: 14
             font.weight: Font.DemiBold
             font.family: drawer.fontFamily
@@ -76,6 +76,17 @@ Rectangle {
         Column {
             id: column
             width: parent.width
+            Text {
+                leftPadding: 16
+                topPadding: 4
+                bottomPadding: 4
+                text: drawer.t("Outline", "大纲")
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                font.family: drawer.fontFamily
+                color: drawer.ink
+                opacity: 0.7
+            }
             Repeater {
                 model: drawer.paneState ? drawer.paneState.outline : []
                 delegate: Item {
