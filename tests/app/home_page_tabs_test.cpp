@@ -1,5 +1,6 @@
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
+#include "core/commands/command_registry.h"
 #include "core/library/library_entries.h"
 #include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
@@ -293,6 +294,40 @@ TEST_F(TabsTest, WithTabsOffOpeningSwitchesTheSinglePaneAndTouchesNoTabState) {
     EXPECT_EQ(int(tabs->mountedPanes().size()), rebuiltBefore);
     runSync(tabs->switchToNote(b));
     EXPECT_EQ(page->currentNote(), b);
+}
+
+TEST_F(TabsTest, EditorCommandsActOnTheActivePaneAndOnNothingWithoutOne) {
+    initializeCommands();
+    tabs->bindEditorCommands();
+    // Nothing open: the commands run and change nothing.
+    EXPECT_TRUE(tabs->runCommand(QStringLiteral("editor.pageZoomIn")));
+    EXPECT_TRUE(tabs->runCommand(QStringLiteral("editor.togglePenMode")));
+
+    auto notes = openTabs(2);
+    EditorPaneState* pane = tabs->activeEditor();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return pane->isLoaded(); }));
+    tabs->runCommand(QStringLiteral("editor.pageZoomIn"));
+    tabs->runCommand(QStringLiteral("editor.pageZoomIn"));
+    EXPECT_NEAR(pane->pageZoom(), 1.2, 1e-9);
+    tabs->runCommand(QStringLiteral("editor.pageZoomOut"));
+    EXPECT_NEAR(pane->pageZoom(), 1.1, 1e-9);
+    tabs->runCommand(QStringLiteral("editor.pageZoomReset"));
+    EXPECT_DOUBLE_EQ(pane->pageZoom(), 1.0);
+    ASSERT_TRUE(pane->isPenAvailable());
+    tabs->runCommand(QStringLiteral("editor.togglePenMode"));
+    EXPECT_TRUE(pane->penMode());
+    tabs->runCommand(QStringLiteral("view.toggleToolbox"));
+    EXPECT_TRUE(pane->toolbox()->isOpen());
+
+    // The window's shortcuts: the keyed commands only, zoom has no keys.
+    QStringList keys;
+    for (const QVariant& v : tabs->commandShortcuts()) {
+        const QVariantMap m = v.toMap();
+        keys << m.value(QStringLiteral("keys")).toString() + QStringLiteral("=") + m.value(QStringLiteral("id")).toString();
+    }
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("Ctrl+Shift+I=editor.togglePenMode"),
+                                 QStringLiteral("Ctrl+;=view.toggleToolbox")}));
 }
 
 TEST_F(TabsTest, LastOpenedNoteSkipsProtectedAndHiddenNotes) {

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQml.Models
 import Tessik
 
 // The editor area: the tab bar over the live pane of the active tab, or the
@@ -194,7 +195,26 @@ Item {
         }
     }
 
-    Component { id: paneView; EditorPane { fontFamily: area.app ? area.app.fontFamily : Qt.application.font.family; ink: area.app ? area.app.colors.onSurface : "black" } }
+    readonly property var layout: page ? page.part("layout") : null
+    // The keys of the bound commands work anywhere in the window.
+    Instantiator {
+        model: area.tabs ? area.tabs.commandShortcuts : []
+        delegate: Shortcut {
+            required property var modelData
+            sequence: modelData.keys
+            context: Qt.WindowShortcut
+            onActivated: area.tabs.runCommand(modelData.id)
+        }
+    }
+    Component {
+        id: paneView
+        EditorPane {
+            fontFamily: area.app ? area.app.fontFamily : Qt.application.font.family
+            ink: area.app ? area.app.colors.onSurface : "black"
+            focusMode: area.layout !== null && area.layout.focusMode
+            onToggleFocusModeRequested: if (area.layout) area.layout.toggleFocusMode()
+        }
+    }
     Component { id: loadingView; Item { BusyIndicatorRing { anchors.centerIn: parent } } }
     Component {
         id: emptyView

@@ -94,6 +94,7 @@ HomePageTabs::HomePageTabs(HomePageState& page, Hooks hooks) : HomePagePart(page
     docedit::DocumentEditorItem::registerQmlType();
     setHooks(std::move(hooks));
     page.setScreenView(QStringLiteral("editorArea"), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/app/home_page/EditorArea.qml")));
+    bindEditorCommands();
 }
 
 HomePageTabs::~HomePageTabs() {

@@ -75,6 +75,8 @@ class HomePageTabs : public HomePagePart, public SnackBarHost {
     Q_PROPERTY(bool narrow READ isNarrow WRITE setNarrow NOTIFY rebuilt)
     Q_PROPERTY(QObject* dialog READ dialog CONSTANT)
     Q_PROPERTY(QString snack READ snack NOTIFY snackChanged)
+    // {keys, id} of every bound command with keys, for the window's shortcuts.
+    Q_PROPERTY(QVariantList commandShortcuts READ commandShortcuts NOTIFY commandsBound)
     Q_PROPERTY(QString title READ titleField WRITE setTitleField NOTIFY fieldsChanged)
 
 public:
@@ -166,6 +168,11 @@ public:
     // Ctrl+Tab, Ctrl+Shift+Tab and Ctrl+W of the page's key handler; false
     // when the key is not the tabs'.
     Q_INVOKABLE bool handleKey(int key, int modifiers);
+    // Binds the editor commands of the registry to the active pane; they do
+    // nothing while no pane is active.
+    void bindEditorCommands();
+    QVariantList commandShortcuts() const;
+    Q_INVOKABLE bool runCommand(const QString& id);
     // Each tab's width in a strip `stripWidth` wide: a 15 px lead and the
     // 30 px new-tab button around them, 48..200 each (80.. for one tab).
     Q_INVOKABLE static double tabWidth(double stripWidth, int count);
@@ -222,6 +229,7 @@ public:
 
 Q_SIGNALS:
     void rebuilt();
+    void commandsBound();
     void snackChanged();
     void fieldsChanged();
     // The tab bar scrolls the active tab into view.

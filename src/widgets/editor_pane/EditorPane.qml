@@ -11,10 +11,15 @@ Rectangle {
     property EditorPaneState paneState: null
     property string fontFamily: Qt.application.font.family
     property color ink: "#1B1C18"
+    // Focus mode: no title row; the note's title floats in a chip instead.
+    property bool focusMode: false
+    signal toggleFocusModeRequested()
     readonly property bool modern: paneState ? paneState.modernLayout : true
     readonly property bool fixedPage: paneState ? paneState.fixedPageMode : false
     readonly property real zoom: paneState ? paneState.pageZoom : 1
     readonly property color paper: paneState && paneState.paperColor.length > 0 ? paneState.paperColor : "transparent"
+    readonly property bool titleRow: !modern && !focusMode
+    readonly property bool narrow: Window.width < 600
     color: paper
 
     // The header's margins follow the window, not the pane.
@@ -28,7 +33,8 @@ Rectangle {
     TextInput {
         id: heading
         objectName: "paneTitle"
-        visible: !pane.modern
+        visible: pane.titleRow
+        height: visible ? implicitHeight : 0
         anchors.left: parent.left
         anchors.right: lockButton.left
         anchors.top: parent.top
@@ -51,7 +57,7 @@ Rectangle {
     Item {
         id: lockButton
         objectName: "noteLockButton"
-        visible: pane.paneState !== null && !pane.modern
+        visible: pane.paneState !== null && pane.titleRow
         width: 36; height: 36
         anchors.right: parent.right
         anchors.rightMargin: 24
@@ -79,9 +85,11 @@ Rectangle {
         objectName: "paneBody"
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.top: pane.modern ? parent.top : heading.bottom
-        anchors.bottom: statusRow.top
-        anchors.topMargin: pane.modern ? (pane.paneState ? pane.paneState.topInset : 0) : 12
+        anchors.rightMargin: layers.sidePanelWidth
+        anchors.top: pane.titleRow ? heading.bottom : parent.top
+        // With a bottom inset the status row floats over the page.
+        anchors.bottom: pane.paneState && pane.paneState.bottomInset > 0 ? parent.bottom : statusRow.top
+        anchors.topMargin: pane.titleRow ? 12 : (pane.paneState ? pane.paneState.topInset : 0)
         readonly property bool loading: pane.paneState !== null && pane.paneState.loadingPrimaryJson
 
         BusyIndicatorRing {
@@ -104,9 +112,25 @@ Rectangle {
             readonly property bool scrolls: page.scaledWidth > width + 0.5
             contentWidth: scrolls ? page.scaledWidth : width
             contentHeight: height
+            // A thin thumb that shows while scrolling or hovered, in the note's ink.
             Basic.ScrollBar.horizontal: Basic.ScrollBar {
+                id: hBar
                 objectName: "pageHScrollBar"
-                policy: pageScroll.scrolls ? Basic.ScrollBar.AlwaysOn : Basic.ScrollBar.AlwaysOff
+                policy: pageScroll.scrolls ? Basic.ScrollBar.AsNeeded : Basic.ScrollBar.AlwaysOff
+                topPadding: 2
+                bottomPadding: 2
+                leftPadding: 6
+                rightPadding: 6
+                readonly property bool lit: hovered || pressed
+                contentItem: Rectangle {
+                    objectName: "pageHScrollThumb"
+                    implicitHeight: hBar.lit ? 10 : 6
+                    radius: 999
+                    color: Qt.rgba(pane.ink.r, pane.ink.g, pane.ink.b, hBar.lit ? 0.32 : 0.18)
+                    opacity: hBar.active || hBar.lit ? 1 : 0
+                    Behavior on opacity { NumberAnimation { duration: 200 } }
+                }
+                background: Item {}
             }
 
             Rectangle {
@@ -192,22 +216,36 @@ Rectangle {
         }
     }
 
-    // Zoom of the page, at the foot of the pane.
+    // Word count and zoom of the page, at the foot of the pane.
     Item {
         id: statusRow
         objectName: "paneStatusRow"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: pane.paneState ? pane.paneState.bottomInset : 0
-        height: 24
+        anchors.rightMargin: layers.sidePanelWidth
+        anchors.bottomMargin: pane.paneState && pane.paneState.bottomInset > 0 ? pane.paneState.bottomInset + 4 : 0
+        height: 18 + (pane.narrow ? 3 : 5)
         Row {
             anchors.right: parent.right
             anchors.rightMargin: 12
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 4
-            Repeater {
-                model: [
+            anchors.top: parent.top
+            anchors.topMargin: pane.narrow ? 1 : 2
+            spacing: pane.narrow ? 10 : 14
+            EditorStatusBar {
+                visible: pane.paneState !== null && pane.paneState.showFooterStats
+                paneState: pane.paneState
+                ink: pane.ink
+                fontFamily: pane.fontFamily
+                narrow: pane.narrow
+            }
+            Row {
+                spacing: 4
+                Repeater {
+                // The compact control of very narrow windows shows the level alone.
+                model: pane.Window.width > 0 && pane.Window.width < 360
+                       ? [ { id: "level", label: Math.round(pane.zoom * 100) + "%" } ]
+                       : [
                     { id: "out", label: "−" },
                     { id: "level", label: Math.round(pane.zoom * 100) + "%" },
                     { id: "in", label: "+" }
@@ -230,7 +268,23 @@ Rectangle {
                     }
                 }
             }
+            }
         }
+    }
+
+    EditorPaneLayers {
+        id: layers
+        anchors.fill: parent
+        anchors.topMargin: pane.titleRow ? heading.y + heading.height : 0
+        paneState: pane.paneState
+        ink: pane.ink
+        paper: pane.paper
+        fontFamily: pane.fontFamily
+        focusMode: pane.focusMode
+        windowWidth: pane.Window.width
+        pageScroll: pageScroll
+        statusRowHeight: statusRow.height
+        onToggleFocusModeRequested: pane.toggleFocusModeRequested()
     }
 
     onPaneStateChanged: editorHost.adopt()

@@ -238,6 +238,7 @@ void EditorPaneState::buildEditorItem() {
 
     item_ = item;
     installSaveShortcut();
+    connectLayoutListeners();
     if (old) {
         old->setParentItem(nullptr);
         old->deleteLater();

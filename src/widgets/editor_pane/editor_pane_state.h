@@ -18,6 +18,7 @@
 #include "widgets/dialogs/due_date_result.h"
 #include "widgets/dialogs/master_password_dialog.h"
 #include "widgets/rich_doc_editor/framework/components.h"
+#include "widgets/toolbox/toolbox_controller.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
 
 #include <QCoro/QCoroTask>
@@ -28,6 +29,7 @@
 #include <QtCore/QRectF>
 #include <QtCore/QSizeF>
 #include <QtCore/QStringList>
+#include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -164,6 +166,19 @@ class EditorPaneState : public QObject {
     Q_PROPERTY(bool penMode READ penMode NOTIFY penModeChanged)
     Q_PROPERTY(bool penAvailable READ isPenAvailable NOTIFY noteSwitched)
     Q_PROPERTY(qreal windowWidth READ windowWidth WRITE setWindowWidth NOTIFY windowWidthChanged)
+    // What the pane's layout shows around the editor.
+    Q_PROPERTY(bool richMode READ isWysiwyg NOTIFY noteSwitched)
+    Q_PROPERTY(ToolboxController* toolbox READ toolbox CONSTANT)
+    Q_PROPERTY(bool showSidePanel READ showSidePanel WRITE setShowSidePanel NOTIFY sidePanelChanged)
+    Q_PROPERTY(QString sidePanelTab READ sidePanelTab NOTIFY sidePanelChanged)
+    Q_PROPERTY(bool chromeDisabled READ chromeDisabled NOTIFY penModeChanged)
+    Q_PROPERTY(bool showMiniHeader READ showMiniHeader NOTIFY showMiniHeaderChanged)
+    Q_PROPERTY(QString focusTitle READ focusTitle NOTIFY titleChanged)
+    Q_PROPERTY(bool pinned READ isPinned NOTIFY metaChanged)
+    Q_PROPERTY(QVariantList outline READ outlineForView NOTIFY outlineChanged)
+    Q_PROPERTY(QVariantList outlineTaskList READ outlineTasksForView NOTIFY outlineChanged)
+    Q_PROPERTY(bool showFooterStats READ showFooterStats NOTIFY noteSwitched)
+    Q_PROPERTY(qreal readingPosition READ readingPosition NOTIFY readingPositionChanged)
 
 public:
     // Large documents are not re-serialised by the note store after every
@@ -407,7 +422,38 @@ public:
     void onPageInkBottomChanged(double bottom);
     double inkTailPad() const { return inkTailPad_; }
 
+    // ---- Layout around the editor ---------------------------------------------
+    ToolboxController* toolbox() const { return toolbox_; }
+    bool showSidePanel() const { return showSidePanel_; }
+    void setShowSidePanel(bool show);
+    // "outline", "info" or "backlinks".
+    QString sidePanelTab() const { return sidePanelTab_; }
+    // The side panel's close: hidden, and back on its outline tab.
+    Q_INVOKABLE void closeSidePanel();
+    bool chromeDisabled() const { return penMode_; }
+    bool showMiniHeader() const { return showMiniHeader_; }
+    // The scroll offset past which the note header has scrolled away.
+    double miniHeaderThreshold() const;
+    // The title, or "Untitled Note" when it is empty.
+    QString focusTitle() const;
+    bool isPinned() const;
+    // {level, text, position, index} per heading; {text, checked, indent} per task.
+    QVariantList outlineForView() const;
+    QVariantList outlineTasksForView() const;
+    Q_INVOKABLE void jumpToTask(const QString& text);
+    Q_INVOKABLE void scrollToTop();
+    bool showFooterStats() const { return args_.settings.editorShowFooterStats; }
+    // How far down the note the view is, 0 to 1.
+    qreal readingPosition() const { return readingPosition_; }
+    // The pane's views pick their texts for the interface language here.
+    Q_INVOKABLE QString bilingualText(const QString& en, const QString& zh) const;
+    // The keys of a command as this platform writes them; empty without keys.
+    Q_INVOKABLE QString shortcutText(const QString& commandId) const;
+
 Q_SIGNALS:
+    void sidePanelChanged();
+    void showMiniHeaderChanged();
+    void readingPositionChanged();
     void pageZoomChanged();
     void penModeChanged();
     void windowWidthChanged();
@@ -507,6 +553,9 @@ private:
     void triggerSettingsSave();
     void setOptionalText(std::optional<QString> NoteMeta::*field, const std::optional<QString>& text);
     void recomputeInkTailPad();
+    // Scroll listener and keys of a freshly built editor.
+    void connectLayoutListeners();
+    void onWysScroll();
 
     std::shared_ptr<NoteHeaderComponentBuilder> headerBuilder_;
     std::shared_ptr<NoteFooterComponentBuilder> footerBuilder_;
@@ -517,6 +566,11 @@ private:
     bool penMode_ = false;
     double pageInkBottom_ = 0;
     double inkTailPad_ = 0;
+    ToolboxController* toolbox_ = new ToolboxController(this);
+    bool showSidePanel_ = false;
+    QString sidePanelTab_ = QStringLiteral("outline");
+    bool showMiniHeader_ = false;
+    qreal readingPosition_ = 0;
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

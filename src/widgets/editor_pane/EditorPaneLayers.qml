@@ -1,0 +1,208 @@
+import QtQuick
+import Tessik
+
+// What lies around and over the note's page: the outline beside it in wide
+// windows (a drawer otherwise), the toolbox with its edge handle, the mini
+// header, and the note's title while in focus mode.
+Item {
+    id: layers
+    objectName: "paneLayers"
+    property EditorPaneState paneState: null
+    property color ink: "#1B1C18"
+    property color paper: "white"
+    property string fontFamily: Qt.application.font.family
+    property bool focusMode: false
+    property real windowWidth: 0
+    // The body's page, scrolled sideways with Shift+wheel.
+    property Flickable pageScroll: null
+    // The strip along the foot where the status row sits.
+    property real statusRowHeight: 24
+    signal toggleFocusModeRequested()
+
+    readonly property bool rich: paneState !== null && paneState.richMode
+    readonly property bool wide: windowWidth > 900
+    readonly property bool sidePanelShown: wide && paneState !== null && paneState.showSidePanel
+    // Width the body leaves free on its right.
+    readonly property real sidePanelWidth: sidePanelShown ? 280 : 0
+    property bool outlineDrawerOpen: false
+    readonly property bool toolboxOpen: paneState !== null && paneState.toolbox.isOpen
+
+    function t(en, zh) { return paneState ? paneState.bilingualText(en, zh) : en }
+
+    // The outline button: beside the editor in a wide window, a drawer otherwise.
+    function toggleOutline() {
+        if (!paneState) return
+        if (wide) {
+            if (paneState.showSidePanel) paneState.closeSidePanel()
+            else paneState.showSidePanel = true
+        } else {
+            outlineDrawerOpen = !outlineDrawerOpen
+        }
+    }
+    onWideChanged: if (wide) outlineDrawerOpen = false
+
+    // A toolbox open in a pane narrower than 500 closes after the frame.
+    function closeToolboxWhenNarrow() {
+        if (paneState && paneState.toolbox.isOpen && width < 500) paneState.toolbox.close()
+    }
+    onWidthChanged: if (toolboxOpen && width < 500) Qt.callLater(closeToolboxWhenNarrow)
+    onToolboxOpenChanged: if (toolboxOpen && width < 500) Qt.callLater(closeToolboxWhenNarrow)
+
+    // Shift+wheel moves a page wider than the pane sideways.
+    Item {
+        anchors.fill: parent
+        anchors.rightMargin: layers.sidePanelWidth
+        WheelHandler {
+            objectName: "shiftWheel"
+            target: null
+            enabled: layers.pageScroll !== null && layers.pageScroll.scrolls
+            acceptedModifiers: Qt.ShiftModifier
+            onWheel: function(event) {
+                const f = layers.pageScroll
+                const d = event.angleDelta.y !== 0 ? event.angleDelta.y : event.angleDelta.x
+                const max = Math.max(0, f.contentWidth - f.width)
+                f.contentX = Math.max(0, Math.min(max, f.contentX - d))
+            }
+        }
+    }
+
+    EditorOutlinePanel {
+        id: sidePanel
+        objectName: "outlineSidePanel"
+        visible: layers.sidePanelShown
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: 280
+        paneState: layers.paneState
+        ink: layers.ink
+        fontFamily: layers.fontFamily
+        onJump: function(index) { layers.paneState.jumpToOutlineItem(index) }
+        onCloseRequested: layers.paneState.closeSidePanel()
+    }
+
+    // The outline button at the foot of the pane.
+    Item {
+        objectName: "outlineButton"
+        visible: layers.paneState !== null && layers.paneState.loaded
+        anchors.left: parent.left
+        anchors.leftMargin: 6
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: layers.paneState ? (layers.paneState.bottomInset > 0 ? layers.paneState.bottomInset + 4 : 0) : 0
+        width: 28
+        height: layers.statusRowHeight
+        MaterialIcon {
+            anchors.centerIn: parent
+            name: "toc"
+            size: 16
+            color: layers.ink
+            opacity: outlineHover.hovered || layers.sidePanelShown || layers.outlineDrawerOpen ? 0.8 : 0.45
+        }
+        HoverHandler { id: outlineHover; cursorShape: Qt.PointingHandCursor }
+        TapHandler { onTapped: layers.toggleOutline() }
+        ToolTipText { x: 0; shown: outlineHover.hovered; text: layers.t("Outline", "大纲") }
+    }
+
+    EditorEdgeHandle {
+        objectName: "editorEdgeHandle"
+        visible: layers.rich && layers.windowWidth >= 600
+        anchors.right: toolbox.left
+        anchors.rightMargin: layers.sidePanelWidth > 0 && !layers.toolboxOpen ? layers.sidePanelWidth : 0
+        anchors.verticalCenter: parent.verticalCenter
+        controller: layers.paneState ? layers.paneState.toolbox : null
+        ink: layers.ink
+        readonly property string keys: layers.paneState ? layers.paneState.shortcutText("view.toggleToolbox") : ""
+        tooltip: layers.t("Toolbox", "工具箱") + (keys.length > 0 ? " (" + keys + ")" : "")
+    }
+
+    ToolboxDrawer {
+        id: toolbox
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        visible: layers.rich && shown > 0
+        paneState: layers.paneState
+        chromeDisabled: layers.paneState !== null && layers.paneState.chromeDisabled
+        ink: layers.ink
+        fontFamily: layers.fontFamily
+    }
+
+    // The focus mode's title chip; a tap leaves focus mode.
+    Rectangle {
+        id: floatingTitle
+        objectName: "floatingTitle"
+        visible: layers.focusMode
+        x: 56
+        y: 12
+        height: 30
+        width: Math.min(300, chipRow.implicitWidth + 20)
+        radius: 15
+        color: Qt.rgba(layers.ink.r, layers.ink.g, layers.ink.b, chipHover.hovered ? 0.08 : 0.05)
+        Row {
+            id: chipRow
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.left: parent.left
+            anchors.leftMargin: 10
+            spacing: 6
+            MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: "description"; size: 16; color: layers.ink; opacity: 0.55 }
+            Text {
+                objectName: "floatingTitleText"
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, 300 - 20 - 16 - 16 - 12)
+                text: layers.paneState ? layers.paneState.focusTitle : ""
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pixelSize: 13
+                font.family: layers.fontFamily
+                color: layers.ink
+                opacity: 0.55
+            }
+            MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: "fullscreen_exit"; size: 16; color: layers.ink; opacity: 0.55 }
+        }
+        HoverHandler { id: chipHover; cursorShape: Qt.PointingHandCursor }
+        TapHandler { onTapped: layers.toggleFocusModeRequested() }
+        ToolTipText { x: 0; y: floatingTitle.height + 6; shown: chipHover.hovered; waitMs: 500; text: layers.paneState ? layers.paneState.focusTitle : "" }
+    }
+
+    MiniHeaderBar {
+        visible: layers.paneState !== null && layers.paneState.modernLayout && layers.rich && !layers.focusMode
+                 && layers.paneState.showMiniHeader
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.horizontalCenterOffset: -layers.sidePanelWidth / 2
+        y: 4
+        title: layers.paneState ? layers.paneState.focusTitle : ""
+        pinned: layers.paneState !== null && layers.paneState.pinned
+        locked: layers.paneState !== null && layers.paneState.noteLocked
+        ink: layers.ink
+        paper: layers.paper
+        fontFamily: layers.fontFamily
+        onTitleTapped: layers.paneState.scrollToTop()
+        onPinTapped: layers.paneState.handleTogglePin()
+        onLockTapped: layers.paneState.toggleNoteLock()
+    }
+
+    // The outline as a drawer from the right in windows up to 900 wide.
+    Item {
+        id: outlineDrawer
+        objectName: "outlineDrawer"
+        anchors.fill: parent
+        visible: layers.outlineDrawerOpen && !layers.wide
+        // The scrim is transparent; a tap beside the drawer closes it.
+        MouseArea { anchors.fill: parent; onClicked: layers.outlineDrawerOpen = false }
+        EditorOutlinePanel {
+            objectName: "outlineDrawerPanel"
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            width: Math.min(280, parent.width)
+            paneState: layers.paneState
+            ink: layers.ink
+            fontFamily: layers.fontFamily
+            MouseArea { anchors.fill: parent; z: -1 }
+            onJump: function(index) {
+                layers.paneState.jumpToOutlineItem(index)
+                layers.outlineDrawerOpen = false
+            }
+            onCloseRequested: layers.outlineDrawerOpen = false
+        }
+    }
+}

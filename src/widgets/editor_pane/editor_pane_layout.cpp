@@ -1,0 +1,144 @@
+// What the pane shows around the editor: the outline side panel, the toolbox
+// drawer and its key, and the mini header once the note header scrolled away.
+#include "widgets/editor_pane/editor_pane_state.h"
+
+#include "core/blocks/header_style.h"
+#include "core/commands/command_registry.h"
+#include "core/doc_editor/keyboard.h"
+#include "models/note_model.h"
+#include "utils/bilingual.h"
+#include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
+
+#include <QtCore/QVariantMap>
+#include <QtGui/QKeySequence>
+
+#include <algorithm>
+
+namespace tessik::detail_editor_pane_layout {
+// How tall each header style stands below its top margin.
+double headerStyleHeight(HeaderStyle style) {
+    switch (style) {
+    case HeaderStyle::minimal: return 48;
+    case HeaderStyle::magazine: return 120;
+    case HeaderStyle::newspaper: return 100;
+    case HeaderStyle::academic: return 180;
+    case HeaderStyle::creative: return 100;
+    case HeaderStyle::defaultStyle:
+    case HeaderStyle::classic: break;
+    }
+    return 72;
+}
+}  // namespace tessik::detail_editor_pane_layout
+
+void EditorPaneState::setShowSidePanel(bool show) {
+    if (show == showSidePanel_) return;
+    showSidePanel_ = show;
+    Q_EMIT sidePanelChanged();
+}
+
+void EditorPaneState::closeSidePanel() {
+    showSidePanel_ = false;
+    sidePanelTab_ = QStringLiteral("outline");
+    Q_EMIT sidePanelChanged();
+}
+
+double EditorPaneState::miniHeaderThreshold() const {
+    const HeaderStyle style = args_.note ? HeaderStyleExtension::fromId(args_.note->meta().headerPresetId)
+                                               .value_or(HeaderStyle::defaultStyle)
+                                         : HeaderStyle::defaultStyle;
+    return calculateHeaderTopMargin(HeaderDensityExtension::fromId(args_.settings.headerDensity), style, windowWidth_) +
+           tessik::detail_editor_pane_layout::headerStyleHeight(style);
+}
+
+QString EditorPaneState::focusTitle() const {
+    const QString t = title();
+    return t.isEmpty() ? bilingual(QStringLiteral("Untitled Note"), QStringLiteral("未命名笔记")) : t;
+}
+
+bool EditorPaneState::isPinned() const { return args_.note && args_.note->pinned(); }
+
+QVariantList EditorPaneState::outlineForView() const {
+    QVariantList out;
+    for (int i = 0; i < outlineItems_.size(); ++i) {
+        const OutlineItem& h = outlineItems_[i];
+        out << QVariantMap{{QStringLiteral("level"), h.level},
+                           {QStringLiteral("text"), h.text},
+                           {QStringLiteral("position"), h.position},
+                           {QStringLiteral("index"), i}};
+    }
+    return out;
+}
+
+QVariantList EditorPaneState::outlineTasksForView() const {
+    QVariantList out;
+    for (const OutlineTaskItem& t : outlineTasks_) {
+        out << QVariantMap{{QStringLiteral("text"), t.text},
+                           {QStringLiteral("checked"), t.checked},
+                           {QStringLiteral("indent"), t.indent}};
+    }
+    return out;
+}
+
+void EditorPaneState::jumpToTask(const QString& text) {
+    if (text.isEmpty()) return;
+    inRichMode([&](WysController& c) { c.scrollToTaskByText(text); });
+}
+
+void EditorPaneState::scrollToTop() {
+    if (!item_ || !item_->state()) return;
+    EditorScrollPort* port = item_->state()->scrollPort();
+    if (port && port->hasPosition()) port->animateTo(0, 300);
+}
+
+QString EditorPaneState::bilingualText(const QString& en, const QString& zh) const { return bilingual(en, zh); }
+
+QString EditorPaneState::shortcutText(const QString& commandId) const {
+    const std::optional<CommandDef> def = CommandRegistry::instance().find(commandId);
+    if (!def || def->activator().isEmpty()) return {};
+    return QKeySequence(def->activator(), QKeySequence::PortableText).toString(QKeySequence::NativeText);
+}
+
+void EditorPaneState::onWysScroll() {
+    if (!controller_) return;
+    qreal position = 0;
+    if (item_ && item_->state() && item_->state()->scrollPort() && item_->state()->scrollPort()->hasPosition()) {
+        const EditorScrollPort* port = item_->state()->scrollPort();
+        position = port->maxExtent() > 0 ? std::clamp(port->offset() / port->maxExtent(), 0.0, 1.0) : 0;
+    }
+    if (!qFuzzyCompare(1 + position, 1 + readingPosition_)) {
+        readingPosition_ = position;
+        Q_EMIT readingPositionChanged();
+    }
+    if (!isModernLayout() || !isWysiwyg() || args_.focusMode) return;
+    const bool show = controller_->scrollOffset() > miniHeaderThreshold();
+    if (show == showMiniHeader_) return;
+    showMiniHeader_ = show;
+    Q_EMIT showMiniHeaderChanged();
+}
+
+void EditorPaneState::connectLayoutListeners() {
+    // A new editor starts at the top: the note header shows again.
+    if (showMiniHeader_) {
+        showMiniHeader_ = false;
+        Q_EMIT showMiniHeaderChanged();
+    }
+    if (!item_ || !controller_) return;
+    connect(controller_->viewportChange(), &ChangeNotifier::changed, this, &EditorPaneState::onWysScroll,
+            Qt::UniqueConnection);
+    onWysScroll();
+    std::weak_ptr<bool> alive = alive_;
+    // Ctrl+; (Cmd+; on macOS) opens or closes the toolbox.
+    item_->surface()->keyboardActions().prepend(
+        QStringLiteral("paneToolbox"), [this, alive](docedit::KeyContext&, const docedit::KeyEventInfo& e) {
+            if (alive.expired() || e.type != docedit::KeyEventInfo::Type::Down || e.key != Qt::Key_Semicolon ||
+                !(e.modifiers & Qt::ControlModifier) || (e.modifiers & (Qt::ShiftModifier | Qt::AltModifier))) {
+                return docedit::ExecutionInstruction::NotHandled;
+            }
+            if (!isWysiwyg()) return docedit::ExecutionInstruction::NotHandled;
+            toolbox_->toggle();
+            return docedit::ExecutionInstruction::Handled;
+        });
+}

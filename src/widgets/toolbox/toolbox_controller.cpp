@@ -1,0 +1,32 @@
+#include "widgets/toolbox/toolbox_controller.h"
+
+#include <algorithm>
+
+void ToolboxController::setTab(int tab) {
+    tab = std::clamp(tab, 0, int(kLastTab));
+    if (tab == tab_) return;
+    tab_ = tab;
+    Q_EMIT changed();
+}
+
+void ToolboxController::initFromSettings(bool introShown, int lastTab) {
+    introShown_ = introShown;
+    tab_ = std::clamp(lastTab, 0, int(kLastTab));
+    Q_EMIT changed();
+}
+
+void ToolboxController::toggle() {
+    if (open_) close();
+    else open();
+}
+
+void ToolboxController::open(std::optional<int> tab) {
+    if (tab) tab_ = std::clamp(*tab, 0, int(kLastTab));
+    open_ = true;
+    Q_EMIT changed();
+}
+
+void ToolboxController::close() {
+    open_ = false;
+    Q_EMIT changed();
+}

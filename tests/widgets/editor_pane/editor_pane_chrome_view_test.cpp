@@ -1,0 +1,273 @@
+// What the pane shows around the page, on the offscreen platform with a real
+// note: the outline beside the editor or in a drawer, the edge handle, the
+// toolbox drawer and its pen-mode lock, focus mode's title, the mini header,
+// Shift+wheel and the status row.
+#include "editor_pane_view_fixture.h"
+
+#include "support/json_text.h"
+#include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+
+#include <QtTest/QSignalSpy>
+
+#include <cmath>
+
+namespace editor_pane_chrome_view_test {
+
+using namespace editor_pane_test;
+
+class EditorPaneChromeViewTest : public EditorPaneViewTest {
+protected:
+    // Intro text, headings "One" and "Two" with text between, a task, and
+    // `filler` paragraphs after them.
+    std::shared_ptr<NoteEntry> noteWithHeadings(const QString& title, int filler = 0) {
+        auto note = newNote(title);
+        Json doc = paragraphsDoc({QStringLiteral("intro")}, QStringLiteral("p"));
+        const auto add = [&doc](const QString& id, const QString& block) {
+            doc["root"].push_back(id.toStdString());
+            doc["blocks"][id.toStdString()] = parseJson(block.arg(id).toStdString());
+        };
+        add(QStringLiteral("h-one"), QStringLiteral(R"({"id":"%1","type":"heading","attrs":{"level":1},"content":{"text":"One"}})"));
+        add(QStringLiteral("p-mid"), QStringLiteral(R"({"id":"%1","type":"paragraph","content":{"text":"between"}})"));
+        add(QStringLiteral("h-two"), QStringLiteral(R"({"id":"%1","type":"heading","attrs":{"level":2},"content":{"text":"Two"}})"));
+        add(QStringLiteral("t-buy"), QStringLiteral(R"({"id":"%1","type":"todo_item","attrs":{"checked":false},"content":{"text":"buy paper"}})"));
+        for (int i = 0; i < filler; ++i) {
+            add(QStringLiteral("f%1").arg(i), QStringLiteral(R"({"id":"%1","type":"paragraph","content":{"text":"line of filler text"}})"));
+        }
+        store->savePrimaryJsonDebounced(doc, note, note->id());
+        runSync(store->flushPrimaryJson(note->id()));
+        store->clearAllPrimaryJsonCache();
+        return note;
+    }
+};
+
+TEST_F(EditorPaneChromeViewTest, TheEdgeHandleShowsFromSixHundredWide) {
+    struct Case {
+        int width;
+        bool handle;
+    };
+    for (const Case c : {Case{599, false}, Case{600, true}, Case{1200, true}}) {
+        SCOPED_TRACE(c.width);
+        EditorPaneState& pane = create(newNote(QStringLiteral("Edge %1").arg(c.width), {QStringLiteral("text")}));
+        loadAndShow(pane, {c.width, 600});
+        EXPECT_EQ(shows("editorEdgeHandle"), c.handle);
+        if (c.handle) {
+            // The handle sits at the right edge and opens the toolbox.
+            QQuickItem* handle = part("editorEdgeHandle");
+            EXPECT_NEAR(handle->mapToItem(view, QPointF(handle->width(), 0)).x(), c.width, 1);
+            clickOn(handle);
+            EXPECT_TRUE(pane.toolbox()->isOpen());
+        }
+        delete view;
+        view = nullptr;
+        window.reset();
+    }
+}
+
+TEST_F(EditorPaneChromeViewTest, OutlineIsADrawerUpToNineHundredAndASidePanelAbove) {
+    auto note = noteWithHeadings(QStringLiteral("Drawer"));
+    EditorPaneState& narrow = create(note);
+    loadAndShow(narrow, {900, 640});
+    ASSERT_EQ(narrow.outlineItems().size(), 2);
+    clickOn(part("outlineButton"));
+    EXPECT_TRUE(shows("outlineDrawer"));
+    EXPECT_FALSE(shows("outlineSidePanel"));
+    EXPECT_FALSE(narrow.showSidePanel());
+    // The body keeps the whole width under the drawer.
+    EXPECT_DOUBLE_EQ(part("paneBody")->width(), 900);
+    // A jump from the drawer moves the editor and closes the drawer.
+    QQuickItem* drawer = part("outlineDrawerPanel");
+    clickOn(quick_items::find(drawer, QStringLiteral("outlineEntry1")));
+    EXPECT_EQ(narrow.scrolledBlockId(), QStringLiteral("h-two"));
+    EXPECT_FALSE(shows("outlineDrawer"));
+
+    delete view;
+    view = nullptr;
+    window.reset();
+    EditorPaneState& wide = create(noteWithHeadings(QStringLiteral("Side")));
+    loadAndShow(wide, {901, 640});
+    clickOn(part("outlineButton"));
+    EXPECT_TRUE(wide.showSidePanel());
+    EXPECT_TRUE(shows("outlineSidePanel"));
+    EXPECT_FALSE(shows("outlineDrawer"));
+    QQuickItem* side = part("outlineSidePanel");
+    EXPECT_DOUBLE_EQ(side->width(), 280);
+    EXPECT_NEAR(side->mapToItem(view, QPointF(0, 0)).x(), 901 - 280, 1e-6);
+    // The editor sits beside the panel, not under it.
+    EXPECT_DOUBLE_EQ(part("paneBody")->width(), 901 - 280);
+    clickOn(quick_items::find(side, QStringLiteral("outlineEntry0")));
+    EXPECT_EQ(wide.scrolledBlockId(), QStringLiteral("h-one"));
+    EXPECT_TRUE(shows("outlineSidePanel"));
+    clickOn(quick_items::find(side, QStringLiteral("outlineClose")));
+    EXPECT_FALSE(wide.showSidePanel());
+    EXPECT_EQ(wide.sidePanelTab(), QStringLiteral("outline"));
+    EXPECT_DOUBLE_EQ(part("paneBody")->width(), 901);
+}
+
+TEST_F(EditorPaneChromeViewTest, AnOpenToolboxClosesInAPaneNarrowerThanFiveHundred) {
+    EditorPaneState& pane = create(noteWithHeadings(QStringLiteral("Toolbox")));
+    loadAndShow(pane, {800, 600}, QSize(500, 600));
+    pane.toolbox()->open();
+    settle();
+    EXPECT_TRUE(pane.toolbox()->isOpen()) << "500 wide keeps it";
+    EXPECT_TRUE(pumpUntil([&] { return shows("toolboxDrawer"); }));
+
+    view->setWidth(499);
+    settle();
+    EXPECT_FALSE(pane.toolbox()->isOpen());
+    // Opened again while narrow, it closes again.
+    pane.toolbox()->open();
+    settle();
+    EXPECT_FALSE(pane.toolbox()->isOpen());
+    view->setWidth(700);
+    pane.toolbox()->open();
+    settle();
+    EXPECT_TRUE(pane.toolbox()->isOpen());
+}
+
+TEST_F(EditorPaneChromeViewTest, PenModeDimsTheToolboxAndItTakesNoClicks) {
+    // Classic layout: in the modern one a tap on the drawer over the note
+    // header also reaches the header's title, whose editing hides the caret.
+    EditorPaneState& pane = create(noteWithHeadings(QStringLiteral("Pen drawer")),
+                                   [](EditorPaneArgs& a) { a.settings.editorLayoutMode = QStringLiteral("classic"); });
+    loadAndShow(pane, {1000, 640});
+    pane.toolbox()->open();
+    settle();
+    QQuickItem* drawer = part("toolboxDrawer");
+    ASSERT_TRUE(pumpUntil([&] { return drawer->x() <= 1000 - drawer->width() + 0.5; }));
+    EXPECT_DOUBLE_EQ(drawer->opacity(), 1);
+    // Outside pen mode the drawer's outline jumps.
+    clickOn(quick_items::find(drawer, QStringLiteral("toolboxHeading1")));
+    EXPECT_EQ(pane.scrolledBlockId(), QStringLiteral("h-two"));
+    clickOn(quick_items::find(drawer, QStringLiteral("toolboxTask0")));
+    frame(pane);
+    ASSERT_TRUE(editorOf(pane).getCurrentSelection());
+    EXPECT_EQ(editorOf(pane).getCurrentSelection()->extent.nodeId, QStringLiteral("t-buy"));
+
+    pane.togglePenMode();
+    ASSERT_TRUE(pane.penMode());
+    EXPECT_TRUE(pane.chromeDisabled());
+    ASSERT_TRUE(pumpUntil([&] { return std::abs(drawer->opacity() - 0.45) < 1e-9; }, 2000)) << drawer->opacity();
+    pane.scrollToBlockById(QStringLiteral("p-mid"));
+    clickOn(quick_items::find(drawer, QStringLiteral("toolboxHeading0")));
+    EXPECT_EQ(pane.scrolledBlockId(), QStringLiteral("p-mid"));
+    clickOn(quick_items::find(drawer, QStringLiteral("toolboxClose")));
+    EXPECT_TRUE(pane.toolbox()->isOpen());
+    // Clicks through the dimmed drawer end at the pen gate, not in the text.
+    view->forceActiveFocus();
+    clickOn(drawer);
+    EXPECT_FALSE(pane.editorItem()->surface()->hasActiveFocus());
+
+    pane.togglePenMode();
+    ASSERT_TRUE(pumpUntil([&] { return drawer->opacity() == 1; }, 2000));
+    clickOn(quick_items::find(drawer, QStringLiteral("toolboxClose")));
+    EXPECT_FALSE(pane.toolbox()->isOpen());
+}
+
+TEST_F(EditorPaneChromeViewTest, CtrlSemicolonInTheTextOpensAndClosesTheToolbox) {
+    EditorPaneState& pane = create(newNote(QStringLiteral("Keys"), {QStringLiteral("text")}));
+    loadAndShow(pane, {900, 600});
+    pane.focusEditor();
+    settle();
+    ASSERT_TRUE(pane.editorItem()->surface()->hasActiveFocus());
+    QTest::keyClick(window.get(), Qt::Key_Semicolon, Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(pane.toolbox()->isOpen());
+    QTest::keyClick(window.get(), Qt::Key_Semicolon, Qt::ControlModifier);
+    settle();
+    EXPECT_FALSE(pane.toolbox()->isOpen());
+    EXPECT_EQ(pane.paragraphs().join(QLatin1Char('|')), QStringLiteral("text")) << "the key types nothing";
+}
+
+TEST_F(EditorPaneChromeViewTest, FocusModeHidesTheTitleRowAndFloatsTheTitle) {
+    // An empty title reads "Untitled Note"; the chip leaves focus mode.
+    EditorPaneState& pane = create(newNote(QString(), {QStringLiteral("text")}),
+                                   [](EditorPaneArgs& a) { a.settings.editorLayoutMode = QStringLiteral("classic"); });
+    loadAndShow(pane, {900, 600}, std::nullopt, {{QStringLiteral("focusMode"), true}});
+    EXPECT_FALSE(shows("paneTitle"));
+    EXPECT_FALSE(shows("noteLockButton"));
+    ASSERT_TRUE(shows("floatingTitle"));
+    EXPECT_EQ(part("floatingTitleText")->property("text").toString(), QStringLiteral("Untitled Note"));
+    EXPECT_LE(part("floatingTitle")->width(), 300);
+    EXPECT_LT(part("paneEditorHost")->mapToItem(view, QPointF(0, 0)).y(), 1) << "the page starts at the top";
+    QSignalSpy toggles(view, SIGNAL(toggleFocusModeRequested()));
+    clickOn(part("floatingTitle"));
+    EXPECT_EQ(toggles.size(), 1);
+
+    view->setProperty("focusMode", false);
+    settle();
+    EXPECT_FALSE(shows("floatingTitle"));
+    EXPECT_TRUE(shows("paneTitle"));
+}
+
+TEST_F(EditorPaneChromeViewTest, TheMiniHeaderShowsOnceTheNoteHeaderScrolledAway) {
+    EditorPaneState& pane = create(noteWithHeadings(QStringLiteral("Scrolled"), 120));
+    loadAndShow(pane, {900, 600});
+    EXPECT_FALSE(shows("miniHeaderBar"));
+    EditorScrollPort* port = pane.editorItem()->state()->scrollPort();
+    ASSERT_TRUE(port && port->hasPosition());
+    ASSERT_GT(port->maxExtent(), pane.miniHeaderThreshold() + 50);
+
+    port->jumpTo(pane.miniHeaderThreshold());
+    frame(pane);
+    EXPECT_FALSE(pane.showMiniHeader()) << "only past the threshold";
+    port->jumpTo(pane.miniHeaderThreshold() + 1);
+    frame(pane);
+    EXPECT_TRUE(pane.showMiniHeader());
+    EXPECT_TRUE(shows("miniHeaderBar"));
+    EXPECT_EQ(part("miniHeaderTitle")->property("text").toString(), QStringLiteral("Scrolled"));
+    EXPECT_GT(pane.readingPosition(), 0);
+
+    // Its title scrolls back to the top, where the note header shows again.
+    clickOn(part("miniHeaderTitle"));
+    ASSERT_TRUE(pumpUntil([&] { frame(pane); return port->offset() < 0.5; }, 3000)) << port->offset();
+    EXPECT_FALSE(shows("miniHeaderBar"));
+
+    // Focus mode never shows it.
+    view->setProperty("focusMode", true);
+    port->jumpTo(port->maxExtent());
+    frame(pane);
+    EXPECT_FALSE(shows("miniHeaderBar"));
+}
+
+TEST_F(EditorPaneChromeViewTest, ShiftWheelScrollsAWidePageSidewaysOnly) {
+    EditorPaneState& pane = create(newNote(QStringLiteral("Sideways"), {QStringLiteral("text")}));
+    loadAndShow(pane, {800, 600});
+    auto* scroll = part("pageScroll");
+    const QPointF middle(400, 300);
+    // Nothing to scroll sideways: the wheel stays the editor's.
+    wheel(middle, -120, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(scroll->property("contentX").toDouble(), 0);
+
+    pane.setPageZoom(1.5);
+    settle();
+    wheel(middle, -120, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(scroll->property("contentX").toDouble(), 120);
+    wheel(middle, -1200, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(scroll->property("contentX").toDouble(), 400) << "clamped to the page";
+    wheel(middle, 2400, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(scroll->property("contentX").toDouble(), 0);
+    EXPECT_NEAR(pane.pageZoom(), 1.5, 1e-9);
+}
+
+TEST_F(EditorPaneChromeViewTest, TheStatusRowCountsWordsWhenFooterStatisticsAreOn) {
+    EditorPaneState& pane = create(newNote(QStringLiteral("Words"), {QStringLiteral("three short words")}));
+    loadAndShow(pane, {900, 600});
+    ASSERT_TRUE(pumpUntil([&] { frame(pane); return pane.wordCount() > 0; }, 3000));
+    ASSERT_TRUE(shows("editorStatusBar"));
+    EXPECT_TRUE(part("editorStatusBar")->property("text").toString().startsWith(QStringLiteral("%1 words").arg(pane.wordCount())));
+    // The zoom control stays at the row's right end.
+    QQuickItem* level = part("zoom_level");
+    EXPECT_GT(level->mapToItem(view, QPointF(0, 0)).x(), part("editorStatusBar")->mapToItem(view, QPointF(0, 0)).x());
+
+    delete view;
+    view = nullptr;
+    window.reset();
+    EditorPaneState& off = create(newNote(QStringLiteral("No stats"), {QStringLiteral("text")}),
+                                  [](EditorPaneArgs& a) { a.settings.editorShowFooterStats = false; });
+    loadAndShow(off, {900, 600});
+    EXPECT_FALSE(shows("editorStatusBar"));
+    EXPECT_TRUE(shows("zoom_level"));
+}
+
+}  // namespace editor_pane_chrome_view_test
