@@ -176,6 +176,7 @@ void EditorPaneState::buildEditorItem() {
         co_return NoteResolver::instance().resolveToId(title);
     };
     p.getEmbedContent = args_.onGetEmbedContent;
+    p.fetchNoteBlocks = args_.onFetchNoteBlocks;
     // A hovered wiki link's card shows the note as an embed reads it (never
     // a note locked by its own password), with the note's tags.
     if (const blocks::EmbedContentLoader load = args_.onGetEmbedContent) {
