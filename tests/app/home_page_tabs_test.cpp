@@ -10,6 +10,7 @@
 #include "services/signal_service/signal_service.h"
 #include "support/coro.h"
 #include "support/home_page_fixture.h"
+#include "support/json_text.h"
 #include "support/shell_doubles.h"
 #include "support/shell_vault.h"
 #include "platform/clipboard.h"
@@ -547,4 +548,22 @@ TEST_F(TabsTest, EmbedContentComesFromTheNoteTheTargetNames) {
     const EditorPaneArgs args = tabs->buildEditorPaneForNote(plan, nullptr);
     ASSERT_TRUE(args.onGetEmbedContent);
     EXPECT_EQ(runSync(args.onGetEmbedContent(QStringLiteral("Plan")))->text, "Ship the release");
+
+    // Block links read the stored block document (a new note's empty line
+    // offers nothing); none for a note whose password is not held, none for
+    // an unknown title.
+    ASSERT_TRUE(args.onFetchNoteBlocks);
+    EXPECT_TRUE(runSync(args.onFetchNoteBlocks(QStringLiteral("Plan"))).isEmpty());
+    EXPECT_TRUE(runSync(tabs->fetchNoteBlocks(QStringLiteral("Secret"))).isEmpty());
+    EXPECT_TRUE(runSync(tabs->fetchNoteBlocks(QStringLiteral("Nobody"))).isEmpty());
+
+    Json stored = parseJson(R"({"root": ["g", "s"], "blocks": {
+        "s": {"id": "s", "type": "paragraph", "content": {"text": "Ship it"}},
+        "g": {"id": "g", "type": "heading", "attrs": {"level": 2}, "content": {"text": "Goals"}}}})");
+    ASSERT_TRUE(runSync(NoteService::instance().writePrimaryJsonSilent(stored, plan, plan->id())));
+    const QList<links::NoteBlockInfo> blocks = runSync(tabs->fetchNoteBlocks(QStringLiteral("plan")));
+    ASSERT_EQ(blocks.size(), 2);
+    EXPECT_EQ(blocks[0].kind, "heading2");
+    EXPECT_EQ(blocks[0].headingText, std::optional<QString>("Goals"));
+    EXPECT_EQ(blocks[1].blockId, "s");
 }

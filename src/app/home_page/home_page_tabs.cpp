@@ -6,6 +6,7 @@
 #include "core/library/library_entries.h"
 #include "core/window_manager/window_registry.h"
 #include "import/embed_content_query.h"
+#include "import/note_blocks_query.h"
 #include "models/note_model.h"
 #include "models/primary_note_doc.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -977,6 +978,25 @@ QCoro::Task<std::optional<blocks::EmbedContent>> HomePageTabs::getEmbedContent(Q
     co_return content;
 }
 
+QCoro::Task<QList<links::NoteBlockInfo>> HomePageTabs::fetchNoteBlocks(QString title) {
+    const std::optional<QString> id = NoteResolver::instance().resolveToId(title.trimmed());
+    if (!id) co_return {};
+    const std::shared_ptr<NoteEntry> entry = NoteResolver::instance().entry(*id);
+    // Any failure to read gives no blocks.
+    try {
+        std::optional<QString> password;
+        if (entry && entry->meta().hasNp) {
+            password = FileService::instance().getCachedNpPassword(*id);
+            if (!password) co_return {};
+        }
+        auto reading = NoteService::instance().tryReadPrimaryJson(*id, password);
+        const std::optional<Json> primary = co_await std::move(reading);
+        if (primary) co_return note_blocks_query::noteBlocksFromPrimaryJson(*primary);
+    } catch (...) {
+    }
+    co_return {};
+}
+
 namespace tessik::detail_home_page_tabs {
 bool currentIs(const HomePageTabs* tabs, const std::shared_ptr<NoteEntry>& note) {
     const std::shared_ptr<NoteEntry> current = tabs->page().currentNote();
@@ -1040,6 +1060,12 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
         auto loading = self->getEmbedContent(std::move(target));
         std::optional<blocks::EmbedContent> content = co_await std::move(loading);
         co_return content;
+    };
+    a.onFetchNoteBlocks = [self](QString title) -> QCoro::Task<QList<links::NoteBlockInfo>> {
+        if (!self) co_return {};
+        auto fetching = self->fetchNoteBlocks(std::move(title));
+        QList<links::NoteBlockInfo> blocks = co_await std::move(fetching);
+        co_return blocks;
     };
     a.onNoteLockChanged = [self, note](bool locked) {
         if (!self) return;

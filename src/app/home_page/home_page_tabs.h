@@ -207,6 +207,9 @@ public:
     // What an embed or reference card shows of the note a target names:
     // nothing when no note has that title, alias or id.
     QCoro::Task<std::optional<blocks::EmbedContent>> getEmbedContent(QString target);
+    // The linkable blocks of the note of that title from its stored document
+    // (with its held password for a note that has one); empty when none.
+    QCoro::Task<QList<links::NoteBlockInfo>> fetchNoteBlocks(QString title);
 
     // ---- Windows -----------------------------------------------------------
     // "open_note" from a sub-window: the tab of the path becomes active at

@@ -79,4 +79,21 @@ double scrollToWikiRow(int index, double scroll, double viewport) {
     return scroll;
 }
 
+QStringList queryWikiLinkTargets(const QStringList& titles, const QString& query,
+                                 const std::function<QStringList(const QString& title)>& headingsOf) {
+    const qsizetype hash = query.indexOf(QLatin1Char('#'));
+    if (hash >= 0) {
+        const QString title = query.left(hash);
+        QStringList out;
+        if (!headingsOf) return out;
+        for (const QString& heading : headingsOf(title)) out << title + QLatin1Char('#') + heading;
+        return out;
+    }
+    const QString wanted = query.toLower();
+    QStringList out;
+    for (const QString& t : titles)
+        if (t.toLower().contains(wanted)) out << t;
+    return out;
+}
+
 }  // namespace links

@@ -5,7 +5,9 @@
 #include <QtCore/QRectF>
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace links {
@@ -44,6 +46,12 @@ std::optional<WikiTrigger> matchWikiTrigger(const QString& window);
 // query against the shown text.
 QList<WikiCompletion> buildInlineWikiCompletions(bool blockMode, const QList<NoteBlockInfo>& blocks,
                                                  const QString& noteTitle, bool isOpenNote, const QString& query);
+
+// What a pane offers for a typed wiki-link query: without "#", the known
+// titles (in their order) that contain the query, case ignored; with "#",
+// every heading of the note named before it, as "title#heading".
+QStringList queryWikiLinkTargets(const QStringList& titles, const QString& query,
+                                 const std::function<QStringList(const QString& title)>& headingsOf);
 
 // Material icon name for a block kind; empty for note titles.
 QString wikiCompletionIcon(const std::optional<QString>& kind);

@@ -28,11 +28,56 @@ Item {
         anchors.bottomMargin: 88
         onWidthChanged: page.dialog.setStageSize(width, height)
         onHeightChanged: page.dialog.setStageSize(width, height)
-        Component.onCompleted: page.dialog.setStageSize(width, height)
+        Component.onCompleted: {
+            page.dialog.setStageSize(width, height)
+            if (flight === 1 && rest.width > 0) flyIn.start()
+        }
+
+        // 1 while the picture sits where it was in the note, 0 at its place here.
+        property real flight: page.dialog.originRect.width > 0 ? 1 : 0
+        readonly property rect rest: Qt.rect((width - page.dialog.imageWidth) / 2, (height - page.dialog.imageHeight) / 2,
+                                             page.dialog.imageWidth, page.dialog.imageHeight)
+        readonly property rect origin: Qt.rect(page.dialog.originRect.x - x, page.dialog.originRect.y - y,
+                                               page.dialog.originRect.width, page.dialog.originRect.height)
+        transform: [
+            Scale {
+                origin.x: stage.rest.x; origin.y: stage.rest.y
+                xScale: stage.rest.width > 0 ? 1 + stage.flight * (stage.origin.width / stage.rest.width - 1) : 1
+                yScale: stage.rest.height > 0 ? 1 + stage.flight * (stage.origin.height / stage.rest.height - 1) : 1
+            },
+            Translate {
+                x: stage.flight * (stage.origin.x - stage.rest.x)
+                y: stage.flight * (stage.origin.y - stage.rest.y)
+            }
+        ]
+        NumberAnimation on flight {
+            id: flyIn
+            running: false
+            to: 0; duration: 220; easing.type: Easing.OutCubic
+        }
+        NumberAnimation {
+            id: flyBack
+            target: stage; property: "flight"
+            to: 1; duration: 150; easing.type: Easing.InCubic
+        }
+        // The first frame has the fitted size; the flight starts from there.
+        onRestChanged: if (flight === 1 && !flyIn.running && page.dialog.open && rest.width > 0) flyIn.start()
+        Connections {
+            target: page.dialog
+            function onClosed() {
+                flyIn.stop()
+                if (page.dialog.originRect.width > 0 && page.dialog.quarterTurns === 0 && !page.dialog.previewClipped)
+                    flyBack.start()
+            }
+        }
 
         Item {
             id: zoomArea
-            anchors.fill: parent
+            objectName: "lightboxZoomArea"
+            width: parent.width
+            height: parent.height
+            x: page.dialog.panX
+            y: page.dialog.panY
             scale: page.dialog.zoom
             transformOrigin: Item.TopLeft
 
@@ -57,8 +102,19 @@ Item {
                         anchors.fill: parent
                         image: page.dialog.image
                     }
-                    // A tap on the picture itself does nothing.
-                    MouseArea { anchors.fill: parent }
+                    // A tap on the picture itself does nothing; a drag moves the zoomed area.
+                    MouseArea {
+                        objectName: "lightboxPan"
+                        anchors.fill: parent
+                        property point last
+                        preventStealing: true
+                        onPressed: (mouse) => { last = mapToItem(page, mouse.x, mouse.y) }
+                        onPositionChanged: (mouse) => {
+                            const p = mapToItem(page, mouse.x, mouse.y)
+                            page.dialog.pan(p.x - last.x, p.y - last.y)
+                            last = p
+                        }
+                    }
                 }
             }
         }

@@ -1,9 +1,11 @@
 #include "widgets/blocks/block_component_frame.h"
 
 #include "utils/color_utils.h"
+#include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
 #include <QtQuick/QQuickItem>
@@ -11,6 +13,23 @@
 #include <algorithm>
 
 namespace blocks {
+
+void attachOnViewThread(QObject* controller, docedit::DocumentEditorItem* view, const QString& nodeId,
+                        std::function<void()> attach) {
+    if (!view || QThread::currentThread() == view->thread()) {
+        attach();
+        return;
+    }
+    controller->moveToThread(view->thread());
+    QPointer<docedit::DocumentEditorItem> guard(view);
+    QMetaObject::invokeMethod(
+        controller,
+        [attach = std::move(attach), guard, nodeId] {
+            attach();
+            if (guard) guard->remeasureComponent(nodeId);
+        },
+        Qt::QueuedConnection);
+}
 
 QColor paperColorOf(const BlockBuilderHost& host) { return QVcolorWithFallback(host.paperColorHex, Qt::white); }
 

@@ -151,6 +151,13 @@ private:
     qint64 startedMs_ = -1;
 };
 
+// Runs `attach` (which makes a block's QML item) on the view's thread: a
+// threaded scene graph lays components out while painting, and QML items
+// belong to the view's thread. Off that thread `controller` moves there
+// first and the node is measured again once its item exists.
+void attachOnViewThread(QObject* controller, docedit::DocumentEditorItem* view, const QString& nodeId,
+                        std::function<void()> attach);
+
 // The framework's paragraph builder, which the app's kinds wrap.
 const docedit::ComponentBuilder& frameworkParagraphBuilder();
 // Unbounded width and zero padding, as the list and task builders leave

@@ -57,6 +57,27 @@ double ImageLightboxController::clipHeight() const { return clipSize().height();
 void ImageLightboxController::setStageSize(double width, double height) {
     stage_ = QSizeF(width, height);
     refit();
+    clampPan();
+}
+
+std::pair<double, double> ImageLightboxController::panRange(double stage, double zoom) {
+    const double slack = stage - stage * zoom;
+    return {std::min(0.0, slack), std::max(0.0, slack)};
+}
+
+void ImageLightboxController::clampPan() {
+    const auto [x0, x1] = panRange(stage_.width(), zoom_);
+    const auto [y0, y1] = panRange(stage_.height(), zoom_);
+    const QPointF next(std::clamp(pan_.x(), x0, x1), std::clamp(pan_.y(), y0, y1));
+    if (next == pan_) return;
+    pan_ = next;
+    Q_EMIT stateChanged();
+}
+
+void ImageLightboxController::pan(double dx, double dy) {
+    pan_ += QPointF(dx, dy);
+    clampPan();
+    Q_EMIT stateChanged();
 }
 
 void ImageLightboxController::refit() {
@@ -80,5 +101,6 @@ void ImageLightboxController::requestClose() {
 
 void ImageLightboxController::wheel(double deltaY) {
     zoom_ *= deltaY < 0 ? 1.1 : 0.9;
+    clampPan();
     Q_EMIT stateChanged();
 }

@@ -7,6 +7,7 @@
 #include "widgets/dialogs/dialog_host.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QRectF>
 #include <QtCore/QSizeF>
 #include <QtCore/QVariantMap>
 #include <QtGui/QImage>
@@ -27,6 +28,9 @@ class ImageLightboxController : public DialogController {
     Q_PROPERTY(bool cropAvailable READ cropAvailable CONSTANT)
     Q_PROPERTY(bool canReset READ canReset NOTIFY stateChanged)
     Q_PROPERTY(double zoom READ zoom NOTIFY stateChanged)
+    Q_PROPERTY(double panX READ panX NOTIFY stateChanged)
+    Q_PROPERTY(double panY READ panY NOTIFY stateChanged)
+    Q_PROPERTY(QRectF originRect READ originRect CONSTANT)
     Q_PROPERTY(double imageWidth READ imageWidth NOTIFY stateChanged)
     Q_PROPERTY(double imageHeight READ imageHeight NOTIFY stateChanged)
     Q_PROPERTY(double clipWidth READ clipWidth NOTIFY stateChanged)
@@ -49,6 +53,16 @@ public:
     bool cropAvailable() const { return cropAvailable_; }
     bool canReset() const;
     double zoom() const { return zoom_; }
+    // Where the zoomed area is moved to; it never leaves the stage.
+    double panX() const { return pan_.x(); }
+    double panY() const { return pan_.y(); }
+    // The picture's box in the editor, in the window's coordinates: the
+    // picture flies from there when the lightbox opens and back on close.
+    // Empty when the lightbox was not opened from a shown picture.
+    QRectF originRect() const { return originRect_; }
+    void setOriginRect(const QRectF& r) { originRect_ = r; }
+    // The range a pan may take along one side of `stage` at `zoom`.
+    static std::pair<double, double> panRange(double stage, double zoom);
     // The picture fitted to the page so that its turned box fits too.
     double imageWidth() const { return fitted_.width(); }
     double imageHeight() const { return fitted_.height(); }
@@ -71,6 +85,8 @@ public:
     Q_INVOKABLE void requestClose();
     // A wheel step: scrolling up zooms in by 1.1, otherwise out by 0.9.
     Q_INVOKABLE void wheel(double deltaY);
+    // A drag on the picture by screen pixels.
+    Q_INVOKABLE void pan(double dx, double dy);
     void escapePressed() override { requestClose(); }
     void outsideTapped() override { requestClose(); }
 
@@ -82,12 +98,15 @@ Q_SIGNALS:
 
 private:
     void refit();
+    void clampPan();
 
     ImageLightboxState* state_ = nullptr;
     QImage image_;
     QPointer<QQuickItem> context_;
     bool cropAvailable_ = false;
     double zoom_ = 1;
+    QPointF pan_;
+    QRectF originRect_;
     QSizeF stage_;
     QSizeF fitted_;
     QVariantMap texts_;

@@ -33,6 +33,12 @@ struct ImageViewHooks {
     std::function<QCoro::Task<bool>()> confirmDelete;
     std::function<void(const QString& message)> toast;
     std::function<qint64()> nowMs;
+    // The editor's registry of block menus by node id: the view's menu is
+    // registered there (none removes it) and opened through it.
+    using MenuOpener = std::function<QCoro::Task<>(QPointF globalPos)>;
+    std::function<void(const QString& nodeId, MenuOpener opener)> registerMenu;
+    // Opens the menu registered for the node; false when there is none.
+    std::function<bool(const QString& nodeId, QPointF globalPos)> openRegisteredMenu;
     // Shows an opened lightbox; over the view's window when not given.
     std::function<bool(ImageLightboxController* lightbox)> presentLightbox;
 };

@@ -8,7 +8,6 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QLineF>
-#include <QtCore/QThread>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -567,19 +566,7 @@ std::unique_ptr<docedit::Component> QVCollapsibleBlockComponentBuilder::createCo
             }
             guard->editorSelectionChanged(selectionTouches(view, id));
         };
-        // A threaded scene graph lays out while painting: QML items are made on the view's thread.
-        if (ctx.view && QThread::currentThread() != ctx.view->thread()) {
-            controller->moveToThread(ctx.view->thread());
-            QMetaObject::invokeMethod(
-                controller,
-                [attach, view, id] {
-                    attach();
-                    if (view) view->remeasureComponent(id);
-                },
-                Qt::QueuedConnection);
-        } else {
-            attach();
-        }
+        attachOnViewThread(controller, ctx.view, id, std::move(attach));
     }
     return std::make_unique<QVCollapsibleBlockComponent>(controller);
 }

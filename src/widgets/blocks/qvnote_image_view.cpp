@@ -5,11 +5,11 @@
 #include "utils/color_utils.h"
 #include "widgets/blocks/image_lightbox_view.h"
 #include "widgets/dialogs/confirm_dialog.h"
+#include "widgets/dialogs/image_crop_editor.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 
 #include <QtCore/QDebug>
-#include <QtCore/QThread>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 
@@ -31,6 +31,13 @@ void EncryptedImageViewController::start() {
     state_ = new EncryptedImageViewState(inputs_.url, std::move(host), hooks_.timers, this);
     connect(state_, &EncryptedImageViewState::changed, this, &EncryptedImageViewController::stateChanged);
     stateChanged();
+    if (hooks_.registerMenu) {
+        QPointer<EncryptedImageViewController> self(this);
+        hooks_.registerMenu(inputs_.nodeId, [self](QPointF at) -> QCoro::Task<> {
+            if (self && !self->disposed_) self->showContextMenu(at);
+            co_return;
+        });
+    }
 }
 
 EncryptedImageViewController::~EncryptedImageViewController() {
@@ -161,7 +168,8 @@ void EncryptedImageViewController::pointerReleased() {
     const QPointF at = *std::exchange(pendingMenu_, std::nullopt);
     // After this frame: the release must not reach the menu that opens.
     menuFrame_ = hooks_.timers->startSingleShot(std::chrono::milliseconds(0), [this, at] {
-        if (!disposed_) showContextMenu(at);
+        if (disposed_) return;
+        if (!hooks_.openRegisteredMenu || !hooks_.openRegisteredMenu(inputs_.nodeId, at)) showContextMenu(at);
     });
 }
 
@@ -195,7 +203,10 @@ QCoro::Task<bool> EncryptedImageViewController::askDelete() {
         const bool yes = co_await std::move(asking);
         co_return yes;
     }
-    const QString chosen = co_await showConfirmDialog(item_, deleteBlockQuestion());
+    // On the menu's colours: the paper (the theme's surface without one) and its ink.
+    const QColor surface = inputs_.paperHex.isEmpty() ? DialogTheme::current().surface : paperColor();
+    auto asking = showConfirmDialog(item_, deleteBlockQuestion(surface, QVgetHighContrastInkColor(surface)));
+    const QString chosen = co_await std::move(asking);
     co_return chosen == QLatin1String("delete");
 }
 
@@ -229,6 +240,20 @@ QCoro::Task<QString> askDiscardRotation(QPointer<QQuickItem> over) {
 
 QCoro::Task<std::optional<QString>> noImport() { co_return std::nullopt; }
 
+QQuickItem* namedItem(QQuickItem* root, const QString& name) {
+    if (!root) return nullptr;
+    if (root->objectName() == name) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = namedItem(child, name)) return found;
+    return nullptr;
+}
+
+QCoro::Task<std::optional<QByteArray>> cropOver(QPointer<QQuickItem> over, QByteArray bytes) {
+    auto cropping = showImageCropEditor(over, std::move(bytes));
+    std::optional<QByteArray> cut = co_await std::move(cropping);
+    co_return cut;
+}
+
 }  // namespace tessik::detail_qvnote_image_view
 
 bool EncryptedImageViewController::showLightbox() {
@@ -250,6 +275,10 @@ bool EncryptedImageViewController::showLightbox() {
         QPointer<QQuickItem> over = *box ? (*box)->window() ? (*box)->window()->contentItem() : nullptr : nullptr;
         return askDiscardRotation(over);
     };
+    host.cropImage = [box](QByteArray source) {
+        QPointer<QQuickItem> over = *box ? (*box)->window() ? (*box)->window()->contentItem() : nullptr : nullptr;
+        return cropOver(over, std::move(source));
+    };
     host.close = [box] {
         if (*box) (*box)->closeNow();
     };
@@ -257,6 +286,9 @@ bool EncryptedImageViewController::showLightbox() {
     host.nowMs = hooks_.nowMs;
     auto* lightbox = new ImageLightboxController(bytes, std::move(host), item_);
     *box = lightbox;
+    // The picture flies between its place in the note and the lightbox.
+    if (QQuickItem* shown = namedItem(item_, QStringLiteral("imageBox")); shown && shown->isVisible())
+        lightbox->setOriginRect(shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height())));
     if (hooks_.presentLightbox) return hooks_.presentLightbox(lightbox);
     DialogPresentation how;
     how.barrier = QColor(0, 0, 0, 242);
@@ -281,6 +313,7 @@ void EncryptedImageViewController::release() {
             if (users_ > 0) return;
             disposed_ = true;
             menuFrame_.reset();
+            if (hooks_.registerMenu) hooks_.registerMenu(inputs_.nodeId, nullptr);
             deleteLater();
         },
         Qt::QueuedConnection);
@@ -407,19 +440,7 @@ std::unique_ptr<docedit::Component> ImageViewControllers::component(const docedi
         }
         guard->setSelected(imageSelected(view, id));
     };
-    // A threaded scene graph lays out while painting: QML items are made on the view's thread.
-    if (ctx.view && QThread::currentThread() != ctx.view->thread()) {
-        controller->moveToThread(ctx.view->thread());
-        QMetaObject::invokeMethod(
-            controller,
-            [attach, view, id] {
-                attach();
-                if (view) view->remeasureComponent(id);
-            },
-            Qt::QueuedConnection);
-    } else {
-        attach();
-    }
+    attachOnViewThread(controller, ctx.view, id, std::move(attach));
     return std::make_unique<EncryptedImageViewComponent>(controller);
 }
 

@@ -12,6 +12,7 @@ DialogFrame {
     controller: dialog
     maxContentWidth: dialog.maxWidth - 2 * contentPadding
     radius: 12
+    surfaceColor: dialog.panelColor
     narrowForm: "alert"
     frostWhenWide: false
     titleGap: 12

@@ -1,9 +1,27 @@
 #include "widgets/dialogs/confirm_dialog.h"
 
+#include <algorithm>
+
+namespace tessik::detail_confirm_dialog {
+
+DialogColors colorsFor(const ConfirmDialogSpec& spec) {
+    const DialogColors base = DialogTheme::current();
+    if (!spec.surface.isValid() || !spec.ink.isValid()) return base;
+    return DialogColors::inkTheme(base, spec.surface, spec.ink);
+}
+
+}  // namespace tessik::detail_confirm_dialog
+
 ConfirmDialogState::ConfirmDialogState(ConfirmDialogSpec spec, QObject* parent)
-    : DialogController(DialogTheme::current(), parent),
+    : DialogController(tessik::detail_confirm_dialog::colorsFor(spec), parent),
       spec_(std::move(spec)),
       result_(spec_.cancelId) {}
+
+QColor ConfirmDialogState::panelColor() const {
+    QColor c = theme()->surface();
+    c.setAlphaF(float(std::clamp(spec_.surfaceOpacity, 0.0, 1.0)));
+    return c;
+}
 
 QVariantList ConfirmDialogState::choices() const {
     QVariantList out;
@@ -45,8 +63,11 @@ ConfirmDialogSpec openLocalFileQuestion(const QString& path) {
     return s;
 }
 
-ConfirmDialogSpec deleteBlockQuestion() {
+ConfirmDialogSpec deleteBlockQuestion(const QColor& surface, const QColor& ink) {
     ConfirmDialogSpec s;
+    s.surface = surface;
+    s.ink = ink;
+    s.surfaceOpacity = 0.98;
     s.title = dialogText("Delete this block?", "删除此块？");
     s.text = dialogText("This action cannot be undone.", "此操作不可撤销。");
     s.iconName = QStringLiteral("delete_outline");

@@ -23,6 +23,11 @@ struct ConfirmDialogSpec {
     // What Escape, an outside tap or a torn-down dialog answer.
     QString cancelId = QStringLiteral("cancel");
     double maxWidth = 400;
+    // A page's paper and its ink for the panel; the application's dialog
+    // colours when not given. The panel is drawn at `surfaceOpacity`.
+    QColor surface;
+    QColor ink;
+    double surfaceOpacity = 1;
 };
 
 class ConfirmDialogState : public DialogController {
@@ -35,6 +40,7 @@ class ConfirmDialogState : public DialogController {
     Q_PROPERTY(QString iconName READ iconName CONSTANT)
     Q_PROPERTY(QVariantList choices READ choices CONSTANT)
     Q_PROPERTY(double maxWidth READ maxWidth CONSTANT)
+    Q_PROPERTY(QColor panelColor READ panelColor CONSTANT)
 public:
     explicit ConfirmDialogState(ConfirmDialogSpec spec, QObject* parent = nullptr);
     QString title() const { return spec_.title; }
@@ -42,6 +48,7 @@ public:
     QString detail() const { return spec_.detail; }
     QString iconName() const { return spec_.iconName; }
     double maxWidth() const { return spec_.maxWidth; }
+    QColor panelColor() const;
     QVariantList choices() const;
     QString result() const { return result_; }
 
@@ -60,7 +67,7 @@ QCoro::Task<QString> showConfirmDialog(QQuickItem* context, ConfirmDialogSpec sp
 
 // "Open this file?" naming the path: Cancel or Open.
 ConfirmDialogSpec openLocalFileQuestion(const QString& path);
-// "Delete this block?": Cancel or Delete (red).
-ConfirmDialogSpec deleteBlockQuestion();
+// "Delete this block?": Cancel or Delete (red), on the given surface at 98 %.
+ConfirmDialogSpec deleteBlockQuestion(const QColor& surface = {}, const QColor& ink = {});
 // "Discard rotation?": Cancel, Discard (red) or Save.
 ConfirmDialogSpec discardRotationQuestion();

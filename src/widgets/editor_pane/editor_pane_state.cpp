@@ -5,6 +5,8 @@
 #include "core/doc_editor/editor.h"
 #include "core/doc_editor/keyboard.h"
 #include "core/doc_editor/nodes.h"
+#include "core/derived/derived_service.h"
+#include "core/links/wiki_completion.h"
 #include "import/embed_content_query.h"
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -162,7 +164,19 @@ void EditorPaneState::buildEditorItem() {
     p.onLinkClick = [this, alive](const QString& url) {
         if (!alive.expired() && args_.onOpenLink) args_.onOpenLink(url);
     };
+    p.queryWikiLinks = [titles = args_.linkTargets](const QString& query) {
+        // Headings come from the search index of the note of that title.
+        return links::queryWikiLinkTargets(titles, query, [](const QString& title) {
+            const std::optional<QString> id = NoteResolver::instance().resolveToId(title);
+            const std::optional<SearchIndexEntry> entry = id ? DerivedService::instance().getSearchEntry(*id) : std::nullopt;
+            return entry && entry->headings ? *entry->headings : QStringList();
+        });
+    };
+    p.resolveNoteIdByTitle = [](QString title) -> QCoro::Task<std::optional<QString>> {
+        co_return NoteResolver::instance().resolveToId(title);
+    };
     p.getEmbedContent = args_.onGetEmbedContent;
+    p.fetchNoteBlocks = args_.onFetchNoteBlocks;
     // A hovered wiki link's card shows the note as an embed reads it (never
     // a note locked by its own password), with the note's tags.
     if (const blocks::EmbedContentLoader load = args_.onGetEmbedContent) {

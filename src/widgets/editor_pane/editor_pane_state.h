@@ -9,6 +9,7 @@
 #include "core/blocks/header_style.h"
 #include "core/blocks/virtual_nodes.h"
 #include "core/http/url_download.h"
+#include "core/links/wiki_completion.h"
 #include "core/page_geometry/page_geometry.h"
 #include "models/note_kind.h"
 #include "utils/clock.h"
@@ -102,6 +103,8 @@ struct EditorPaneArgs {
     std::function<void(std::shared_ptr<NoteEntry>)> onOpenNote;
     // Another note's saved text for embed and reference cards.
     blocks::EmbedContentLoader onGetEmbedContent;
+    // The linkable blocks of the note of a title, for block links.
+    std::function<QCoro::Task<QList<links::NoteBlockInfo>>(QString title)> onFetchNoteBlocks;
     qreal topInset = 0;
     qreal bottomInset = 0;
     EditorPaneKeyPtr key;

@@ -361,6 +361,12 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
         h.toast = [state](const QString& message) {
             if (state) state->showEditorToast(message, QString());
         };
+        h.registerMenu = [state](const QString& id, ImageViewHooks::MenuOpener opener) {
+            if (state) state->registerEmbeddedBlockMenu(id, std::move(opener));
+        };
+        h.openRegisteredMenu = [state](const QString& id, QPointF at) {
+            return state && state->openEmbeddedBlockMenu(id, at);
+        };
         return h;
     };
     host->loadEmbedContent = p.getEmbedContent;

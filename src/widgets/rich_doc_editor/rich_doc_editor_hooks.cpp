@@ -52,6 +52,23 @@ void RichDocEditorState::registerEmbeddedBlockMenu(const QString& blockId, Embed
     embeddedBlockMenus_.insert(blockId, std::move(callback));
 }
 
+namespace tessik::detail_rich_doc_editor_hooks {
+
+// The menu is held by the coroutine: the block may register again while it runs.
+QCoro::Task<> runEmbeddedMenu(RichDocEditorState::EmbeddedMenuCallback open, QPointF at) {
+    auto opening = open(at);
+    co_await std::move(opening);
+}
+
+}  // namespace tessik::detail_rich_doc_editor_hooks
+
+bool RichDocEditorState::openEmbeddedBlockMenu(const QString& blockId, QPointF globalPosition) {
+    const auto it = embeddedBlockMenus_.constFind(blockId);
+    if (it == embeddedBlockMenus_.constEnd() || !*it || !mounted_) return false;
+    auto opening = tessik::detail_rich_doc_editor_hooks::runEmbeddedMenu(*it, globalPosition);
+    return true;
+}
+
 void RichDocEditorState::cancelEmbeddedScrollPin() {
     if (mounted_) ++embeddedScrollPinSeq_;
 }

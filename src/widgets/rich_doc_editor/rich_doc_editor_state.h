@@ -1069,6 +1069,8 @@ public:
     using EmbeddedMenuCallback = std::function<QCoro::Task<>(QPointF globalPosition)>;
     void registerEmbeddedBlockMenu(const QString& blockId, EmbeddedMenuCallback callback);
     const QHash<QString, EmbeddedMenuCallback>& embeddedBlockMenus() const { return embeddedBlockMenus_; }
+    // Runs the menu a block registered under its id; false when none is.
+    bool openEmbeddedBlockMenu(const QString& blockId, QPointF globalPosition);
     void cancelEmbeddedScrollPin();
     void pinFromEmbeddedPointerDown() {}
     int embeddedScrollPinSeq() const { return embeddedScrollPinSeq_; }

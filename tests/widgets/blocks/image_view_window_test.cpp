@@ -17,6 +17,7 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLineF>
 #include <QtGui/QImage>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
@@ -262,6 +263,11 @@ TEST_F(ImageViewWindowTest, DeleteFromTheMenuAsksFirst) {
         timers->advance(0ms);
         frames();
         ASSERT_TRUE(waitUntil([this] { return state()->blockCleanMenu().has_value(); }));
+        // Delete is the last row: laid out once it has left the top.
+        ASSERT_TRUE(waitUntil([this] {
+            QQuickItem* row = findItem(editor->menusOverlay(), QStringLiteral("blockRow_delete"));
+            return row && row->y() > 0;
+        }));
         click(findItem(editor->menusOverlay(), QStringLiteral("blockRow_delete")));
         ASSERT_TRUE(waitUntil([this, answer] { return find(QString::fromLatin1(answer)) != nullptr; }));
         QQuickItem* button = find(QString::fromLatin1(answer));
@@ -312,6 +318,131 @@ TEST(ImageLightboxLayout, WheelStepsZoomInUpAndOutDown) {
     EXPECT_DOUBLE_EQ(box.zoom(), 1.1);
     box.wheel(120);
     EXPECT_DOUBLE_EQ(box.zoom(), 1.1 * 0.9);
+}
+
+// The zoomed area moves under a drag but never leaves the stage.
+TEST(ImageLightboxLayout, PanStaysWithinTheStageAtEveryZoom) {
+    ImageLightboxController box(pngOf(40, 30), ImageEditHost{}, nullptr);
+    box.setStageSize(800, 600);
+    box.pan(50, 50);
+    EXPECT_EQ(QPointF(box.panX(), box.panY()), QPointF(0, 0)) << "nothing to move at 1";
+    box.wheel(-1);
+    box.wheel(-1);  // 1.21: 168 × 126 of slack
+    box.pan(-100, -50);
+    EXPECT_NEAR(box.panX(), -100, 1e-9);
+    EXPECT_NEAR(box.panY(), -50, 1e-9);
+    box.pan(-500, -500);
+    EXPECT_NEAR(box.panX(), -168, 1e-9);
+    EXPECT_NEAR(box.panY(), -126, 1e-9);
+    // Zooming out below 1 brings the area back inside.
+    for (int i = 0; i < 3; ++i) box.wheel(1);
+    EXPECT_NEAR(box.panX(), 0, 1e-9);
+    EXPECT_NEAR(box.panY(), 0, 1e-9);
+    box.pan(500, 500);
+    EXPECT_NEAR(box.panX(), 800 - 800 * box.zoom(), 1e-9);
+    EXPECT_NEAR(box.panY(), 600 - 600 * box.zoom(), 1e-9);
+}
+
+}  // namespace image_view_window_test
+
+namespace image_view_window_test {
+
+// Crop from the lightbox: the editor opens over it, 1:1 cuts the middle
+// square, and Save stores that square as a new PNG at its natural size.
+TEST_F(ImageViewWindowTest, CropFromTheLightboxStoresTheCutSquare) {
+    SecureTempManager::instance();
+    QImage wide(400, 200, QImage::Format_RGB32);
+    wide.fill(Qt::white);
+    wide.setPixel(100, 0, qRgb(255, 0, 0));  // the cut's top-left corner
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    wide.save(&buffer, "PNG");
+    pictures.insert(QStringLiteral("att://wide.png"), bytes);
+    insertImage(QStringLiteral("att://wide.png"), {{QStringLiteral("width"), 300.0}});
+    QTest::mouseDClick(&window, Qt::LeftButton, Qt::NoModifier, centreOf(find(QStringLiteral("imageArea"))));
+    frames();
+    ASSERT_TRUE(find(QStringLiteral("imageLightbox")));
+
+    // Escape leaves the editor with nothing stored, the lightbox still open.
+    click(find(QStringLiteral("cropButton")));
+    ASSERT_TRUE(waitUntil([this] { return find(QStringLiteral("cropArea")) && find(QStringLiteral("cropArea"))->isVisible(); }));
+    EXPECT_TRUE(find(QStringLiteral("cropHandle_t"))->isVisible()) << "edge handles with a free cut";
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([this] { return !find(QStringLiteral("imageCropEditor")); }));
+    EXPECT_TRUE(find(QStringLiteral("imageLightbox")));
+    EXPECT_TRUE(imported.isEmpty());
+
+    click(find(QStringLiteral("cropButton")));
+    ASSERT_TRUE(waitUntil([this] { return find(QStringLiteral("cropArea")) && find(QStringLiteral("cropArea"))->isVisible(); }));
+    click(find(QStringLiteral("cropChip_1")));
+    EXPECT_FALSE(find(QStringLiteral("cropHandle_t"))->isVisible()) << "a ratio moves corners only";
+    click(find(QStringLiteral("cropSaveButton")));
+    ASSERT_TRUE(waitUntil([this] { return image() && image()->imageUrl() != QStringLiteral("att://wide.png"); }));
+    ASSERT_EQ(imported.size(), 1);
+    EXPECT_TRUE(QFileInfo(imported.first()).fileName().startsWith(QStringLiteral("imgedit_")));
+    const QImage stored = QImage::fromData(pictures.value(image()->imageUrl()), "PNG");
+    EXPECT_EQ(stored.size(), QSize(200, 200));
+    EXPECT_EQ(stored.pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(stored.pixel(1, 0), qRgb(255, 255, 255));
+    EXPECT_FALSE(image()->meta(QStringLiteral("width")).isValid()) << "a cut shows at its natural size";
+    ASSERT_TRUE(waitUntil([this] { return !find(QStringLiteral("imageLightbox")) && !find(QStringLiteral("imageCropEditor")); }));
+}
+
+// The view's menu sits in the editor's registry under the node id while
+// the view exists; the editor opens it from there, and it goes with the view.
+TEST_F(ImageViewWindowTest, TheImageMenuIsRegisteredByNodeIdWhileTheViewLives) {
+    pictures.insert(QStringLiteral("att://a.png"), pngOf(100, 100));
+    insertImage(QStringLiteral("att://a.png"));
+    ASSERT_TRUE(state()->embeddedBlockMenus().contains(QStringLiteral("img")));
+    EXPECT_FALSE(state()->openEmbeddedBlockMenu(QStringLiteral("other"), QPointF(10, 10)));
+    EXPECT_TRUE(state()->openEmbeddedBlockMenu(QStringLiteral("img"), QPointF(10, 10)));
+    ASSERT_TRUE(state()->blockCleanMenu());
+    EXPECT_TRUE(findItem(editor->menusOverlay(), QStringLiteral("blockRow_replace")));
+    state()->closeBlockCleanMenu();
+    frames();
+
+    state()->editor()->execute(request<DeleteNodeRequest>(QStringLiteral("img")));
+    ASSERT_TRUE(waitUntil([this] { return !state()->embeddedBlockMenus().contains(QStringLiteral("img")); }));
+    EXPECT_FALSE(state()->openEmbeddedBlockMenu(QStringLiteral("img"), QPointF(10, 10)));
+}
+
+}  // namespace image_view_window_test
+
+namespace image_view_window_test {
+
+// The lightbox's picture starts over the picture in the note and settles in
+// the middle; zoomed in, a drag on it moves the area and does not close it.
+TEST_F(ImageViewWindowTest, TheLightboxFliesFromTheNoteAndPansWhenZoomed) {
+    pictures.insert(QStringLiteral("att://a.png"), pngOf(400, 300));
+    insertImage(QStringLiteral("att://a.png"), {{QStringLiteral("width"), 200.0}});
+    QQuickItem* box = find(QStringLiteral("imageBox"));
+    ASSERT_TRUE(box);
+    const QRectF inNote = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+    QTest::mouseDClick(&window, Qt::LeftButton, Qt::NoModifier, centreOf(find(QStringLiteral("imageArea"))));
+    frames();
+    auto* lightbox = qobject_cast<ImageLightboxController*>(DialogController::topDialog());
+    ASSERT_TRUE(lightbox);
+    EXPECT_EQ(lightbox->originRect(), inNote);
+    QQuickItem* picture = find(QStringLiteral("lightboxPicture"));
+    ASSERT_TRUE(picture);
+    auto sceneRect = [picture] { return picture->mapRectToScene(QRectF(0, 0, picture->width(), picture->height())); };
+    EXPECT_LT(QLineF(sceneRect().center(), inNote.center()).length(), 40) << "it starts over the note's picture";
+    ASSERT_TRUE(waitUntil([&] { return QLineF(sceneRect().center(), QPointF(450, 72 + (1100 - 72 - 88) / 2.0)).length() < 1; }))
+        << "and settles in the middle of the page";
+
+    for (int i = 0; i < 3; ++i) lightbox->wheel(-120);
+    const QPoint from = centreOf(picture);
+    QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 5; ++step) QTest::mouseMove(&window, from - QPoint(10 * step, 6 * step));
+    QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, from - QPoint(50, 30));
+    frames();
+    EXPECT_NEAR(lightbox->panX(), -50, 0.5);
+    EXPECT_NEAR(lightbox->panY(), -30, 0.5);
+    EXPECT_DOUBLE_EQ(find(QStringLiteral("lightboxZoomArea"))->x(), lightbox->panX());
+    EXPECT_TRUE(find(QStringLiteral("imageLightbox"))) << "a drag on the picture is no tap beside it";
+    lightbox->requestClose();
+    ASSERT_TRUE(waitUntil([this] { return !find(QStringLiteral("imageLightbox")); }));
 }
 
 }  // namespace image_view_window_test

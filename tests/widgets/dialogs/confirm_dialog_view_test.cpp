@@ -66,3 +66,36 @@ TEST_F(DialogViewTest, TheOpenFileQuestionNamesThePathInBothLanguages) {
 }
 
 }  // namespace confirm_dialog_view_test
+
+namespace confirm_dialog_view_test {
+
+// The delete question is drawn on the page's paper at 98 %, in its ink;
+// without a paper, on the application's surface at 98 %.
+TEST_F(DialogViewTest, TheDeleteQuestionSitsOnThePaperAt98Percent) {
+    openWindow(900, 700);
+    const QColor paper(0xFF, 0xF4, 0xD6);
+    const QColor ink(0x3A, 0x2A, 0x10);
+    auto task = showConfirmDialog(page(), deleteBlockQuestion(paper, ink));
+    shown();
+    auto* dialog = top<ConfirmDialogState>();
+    ASSERT_TRUE(dialog);
+    QColor want = paper;
+    want.setAlphaF(0.98f);
+    EXPECT_EQ(dialog->panelColor(), want);
+    EXPECT_EQ(dialog->theme()->onSurface(), ink);
+    QQuickItem* view = find(QStringLiteral("confirmDialog"));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->property("surfaceColor").value<QColor>(), want);
+    EXPECT_DOUBLE_EQ(view->property("radius").toDouble(), 12);
+    click(find(QStringLiteral("choice_delete")));
+    EXPECT_EQ(runSync(std::move(task)), QStringLiteral("delete"));
+
+    ConfirmDialogState plain(deleteBlockQuestion());
+    QColor app = DialogTheme::current().surface;
+    app.setAlphaF(0.98f);
+    EXPECT_EQ(plain.panelColor(), app);
+    ConfirmDialogState opaque(discardRotationQuestion());
+    EXPECT_EQ(opaque.panelColor().alphaF(), 1.0f);
+}
+
+}  // namespace confirm_dialog_view_test

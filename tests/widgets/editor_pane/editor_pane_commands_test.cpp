@@ -173,6 +173,26 @@ TEST_F(EditorPaneCommandsTest, AWikiLinkCardShowsWhatTheEmbedLoaderReadsAndTheNo
     NoteResolver::instance().rebuild({}, [](const QString& path) { return NoteEntry::idFromFile(path); });
 }
 
+// The editor's "[[" list and the link dialog read the pane's known titles;
+// references resolve a title to the note's id.
+TEST_F(EditorPaneCommandsTest, WikiLinkQueriesOfferThePanesTitlesAndTitlesResolveToIds) {
+    auto plan = newNote(QStringLiteral("Plan"), {QStringLiteral("x")});
+    NoteResolver::instance().rebuild({plan}, [](const QString& path) { return NoteEntry::idFromFile(path); });
+    auto note = newNote(QStringLiteral("Here"), {QStringLiteral("y")});
+    EditorPaneArgs a = argsFor(note);
+    a.linkTargets = {QStringLiteral("Plan"), QStringLiteral("Other"), QStringLiteral("Planet")};
+    panes.push_back(std::make_unique<EditorPaneState>(std::move(a), nullptr, timers, clock));
+    EditorPaneState& pane = *panes.back();
+    runSync(pane.load());
+    frame(pane);
+    const RichDocEditorParams& p = editorOf(pane).params();
+    ASSERT_TRUE(p.queryWikiLinks && p.resolveNoteIdByTitle);
+    EXPECT_EQ(p.queryWikiLinks(QStringLiteral("pla")), (QStringList{QStringLiteral("Plan"), QStringLiteral("Planet")}));
+    EXPECT_EQ(runSync(p.resolveNoteIdByTitle(QStringLiteral("Plan"))), std::optional<QString>(plan->id()));
+    EXPECT_EQ(runSync(p.resolveNoteIdByTitle(QStringLiteral("Nobody"))), std::nullopt);
+    NoteResolver::instance().rebuild({}, [](const QString& path) { return NoteEntry::idFromFile(path); });
+}
+
 TEST_F(EditorPaneCommandsTest, TaskAlertsGoUnderTheNoteIdAndTheTaskNodeWithTheTitleForAnEmptyText) {
     ReminderScheduler reminders(timers, clock);
     ReminderScheduler::setInstanceForTests(&reminders);
