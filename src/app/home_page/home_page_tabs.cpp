@@ -1064,6 +1064,15 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
         return self->page().listedNotes();
     };
     a.key = key ? key : singleEditorKey_;
+    BacklinksPanelInputs links{note, a.allNotes, a.onOpenNote, a.paperColorHex};
+    std::shared_ptr<BacklinksPanelController> panel = backlinksPanels_.value(a.key.get()).lock();
+    if (panel) {
+        panel->setInputs(std::move(links));
+    } else {
+        panel = std::make_shared<BacklinksPanelController>(std::move(links));
+        backlinksPanels_.insert(a.key.get(), panel);
+    }
+    a.backlinksPanel = std::move(panel);
     return a;
 }
 

@@ -80,7 +80,7 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: pane.modern ? parent.top : heading.bottom
-        anchors.bottom: statusRow.top
+        anchors.bottom: backlinksSlot.top
         anchors.topMargin: pane.modern ? (pane.paneState ? pane.paneState.topInset : 0) : 12
         readonly property bool loading: pane.paneState !== null && pane.paneState.loadingPrimaryJson
 
@@ -189,6 +189,24 @@ Rectangle {
                 else pane.paneState.onPagePinchEnd()
             }
             onActiveScaleChanged: if (active && pane.paneState) pane.paneState.onPagePinchUpdate(activeScale)
+        }
+    }
+
+    // The note's links under the page; the modern layout has them in its footer.
+    Item {
+        id: backlinksSlot
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: statusRow.top
+        readonly property var panel: pane.paneState && !pane.modern ? pane.paneState.backlinksPanel : null
+        height: panel && panel.hasLinks && panelLoader.item ? panelLoader.item.implicitHeight + 1 : 0
+        Rectangle { width: parent.width; height: 1; color: pane.ink; opacity: 0.1; visible: parent.height > 0 }
+        Loader {
+            id: panelLoader
+            y: 1
+            width: parent.width
+            active: backlinksSlot.panel !== null
+            sourceComponent: BacklinksPanel { controller: backlinksSlot.panel }
         }
     }
 

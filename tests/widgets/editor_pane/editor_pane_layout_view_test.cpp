@@ -7,6 +7,9 @@
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
+#include "widgets/virtual_blocks/note_header_controller.h"
+
+#include <cmath>
 
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -220,6 +223,40 @@ TEST_F(EditorPaneLayoutViewTest, AClickBelowTheHeaderOfANewNoteTypesIntoItsText)
     EXPECT_TRUE(pane.paragraphs().join(QLatin1Char('|')).contains(QStringLiteral("typed")))
         << qPrintable(pane.paragraphs().join(QLatin1Char('|'))) << " focus: "
         << qPrintable(focused ? focused->objectName() + QStringLiteral("/") + QString::fromLatin1(focused->metaObject()->className()) : QStringLiteral("none"));
+}
+
+}  // namespace editor_pane_layout_view_test
+
+namespace editor_pane_layout_view_test {
+
+// On lined paper the header's top margin and its whole height are rounded up
+// to the editor's lines, so the body's first line sits on a rule.
+TEST_F(EditorPaneLayoutViewTest, OnLinedPaperTheHeaderTakesWholeLines) {
+    for (const bool lined : {false, true}) {
+        SCOPED_TRACE(lined ? "lined" : "plain");
+        auto note = newNote(lined ? QStringLiteral("Lined") : QStringLiteral("Plain"), {QStringLiteral("text")});
+        EditorPaneState& pane = create(note, [lined](EditorPaneArgs& a) { a.settings.editorLined = lined; });
+        loadAndShow(pane);
+        ASSERT_NE(pane.headerBuilder(), nullptr);
+        NoteHeaderController* header = pane.headerBuilder()->state();
+        ASSERT_NE(header, nullptr);
+        const double unit = pane.editorItem()->state()->typography().ruleUnit;
+        const double margin = pane.headerBuilder()->topMargin;
+        ASSERT_GT(unit, 0);
+        ASSERT_GT(std::fmod(margin, unit), 0.5) << "the margin alone would not fall on a line";
+        const std::optional<QRectF> rect = pane.editorItem()->surface()->componentRect(blocks::kVirtualHeaderId);
+        ASSERT_TRUE(rect.has_value());
+        if (lined) {
+            EXPECT_DOUBLE_EQ(header->topPadding(), std::max(1.0, std::ceil(margin / unit)) * unit);
+            EXPECT_NEAR(std::remainder(rect->height(), unit), 0, 1e-6) << rect->height() << " / " << unit;
+        } else {
+            EXPECT_DOUBLE_EQ(header->topPadding(), margin);
+            EXPECT_DOUBLE_EQ(rect->height(), header->item()->implicitHeight());
+        }
+        delete view;
+        view = nullptr;
+        window.reset();
+    }
 }
 
 }  // namespace editor_pane_layout_view_test
