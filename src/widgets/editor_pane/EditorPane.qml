@@ -198,15 +198,19 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: statusRow.top
-        readonly property var panel: pane.paneState && !pane.modern ? pane.paneState.backlinksPanel : null
-        height: panel && panel.hasLinks && panelLoader.item ? panelLoader.item.implicitHeight + 1 : 0
+        readonly property var wanted: pane.paneState && !pane.modern ? pane.paneState.backlinksPanel : null
+        // The shown panel never turns null under its view while it unloads.
+        property BacklinksPanelController held: null
+        onWantedChanged: if (wanted) held = wanted
+        Component.onCompleted: if (wanted) held = wanted
+        height: wanted && wanted.hasLinks && panelLoader.item ? panelLoader.item.implicitHeight + 1 : 0
         Rectangle { width: parent.width; height: 1; color: pane.ink; opacity: 0.1; visible: parent.height > 0 }
         Loader {
             id: panelLoader
             y: 1
             width: parent.width
-            active: backlinksSlot.panel !== null
-            sourceComponent: BacklinksPanel { controller: backlinksSlot.panel }
+            active: backlinksSlot.wanted !== null && backlinksSlot.held !== null
+            sourceComponent: BacklinksPanel { controller: backlinksSlot.held }
         }
     }
 
