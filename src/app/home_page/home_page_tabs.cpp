@@ -1069,7 +1069,9 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
     if (panel) {
         panel->setInputs(std::move(links));
     } else {
-        panel = std::make_shared<BacklinksPanelController>(std::move(links));
+        // Freed after the current event: the pane's view lets go of it first.
+        panel = std::shared_ptr<BacklinksPanelController>(new BacklinksPanelController(std::move(links)),
+                                                          [](BacklinksPanelController* p) { p->deleteLater(); });
         backlinksPanels_.insert(a.key.get(), panel);
     }
     a.backlinksPanel = std::move(panel);
