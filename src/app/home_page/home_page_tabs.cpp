@@ -1091,6 +1091,17 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
         return self->page().listedNotes();
     };
     a.key = key ? key : singleEditorKey_;
+    BacklinksPanelInputs links{note, a.allNotes, a.onOpenNote, a.paperColorHex};
+    std::shared_ptr<BacklinksPanelController> panel = backlinksPanels_.value(a.key.get()).lock();
+    if (panel) {
+        panel->setInputs(std::move(links));
+    } else {
+        // Freed after the current event: the pane's view lets go of it first.
+        panel = std::shared_ptr<BacklinksPanelController>(new BacklinksPanelController(std::move(links)),
+                                                          [](BacklinksPanelController* p) { p->deleteLater(); });
+        backlinksPanels_.insert(a.key.get(), panel);
+    }
+    a.backlinksPanel = std::move(panel);
     return a;
 }
 

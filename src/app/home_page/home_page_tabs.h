@@ -258,6 +258,8 @@ private:
     QHash<QString, EditorPaneKeyPtr> paneKeys_;
     QList<QString> paneKeyOrder_;
     EditorPaneKeyPtr singleEditorKey_ = std::make_shared<EditorPaneKey>();
+    // One links panel per pane, kept across rebuilds while its pane holds it.
+    QHash<const EditorPaneKey*, std::weak_ptr<BacklinksPanelController>> backlinksPanels_;
     bool switchingNote_ = false;
     std::optional<QString> pendingScrollBlockId_;
     std::optional<QString> lastOpenedNoteId_;

@@ -2,8 +2,20 @@
 
 #include <cmath>
 
-double snapBlockHeightToRuleUnit(double height, const EditorTypography& t) {
-    if (!t.lined || t.ruleUnit <= 0 || height <= 0) return height;
+double linedRuleUnit(const std::optional<EditorTypography>& t) {
+    return t && t->lined && t->ruleUnit > 0 ? t->ruleUnit : 0;
+}
+
+double RuleUnitSnapper::snap(double height) const {
+    if (!(ruleUnit > 0) || height <= 0) return height;
     // A hair over a whole unit is layout rounding, not another line.
-    return std::ceil(height / t.ruleUnit - 1e-6) * t.ruleUnit;
+    return std::ceil(height / ruleUnit - 1e-6) * ruleUnit;
+}
+
+double snapBlockToRuleUnit(double height, const EditorTypography& t) {
+    return RuleUnitSnapper{linedRuleUnit(t)}.snap(height);
+}
+
+double snapBlockToRuleUnit(double height, const std::optional<EditorTypography>& t) {
+    return RuleUnitSnapper{linedRuleUnit(t)}.snap(height);
 }

@@ -5,12 +5,16 @@
 // draw their own content size themselves from it.
 #include <QtGui/QColor>
 
+#include <optional>
+
 struct EditorTypography {
     double fontSize = 16;
     double lineHeightFactor = 1.6;
     bool lined = false;
     QColor paper = Qt::white;
     QColor ink = Qt::black;
+    // The editor's measured line height. Blocks space themselves by it on
+    // any paper; only lined paper snaps heights to it (linedRuleUnit).
     double ruleUnit = 25.6;
     bool operator==(const EditorTypography&) const = default;
 };
@@ -20,6 +24,18 @@ struct EditorViewportScope {
     bool operator==(const EditorViewportScope&) const = default;
 };
 
+// The rule unit blocks snap to: above 0 only on lined paper.
+double linedRuleUnit(const std::optional<EditorTypography>& typography);
+
+// Keeps a block's width and rounds its height up to whole rule units, the
+// block at the top of the space it takes; a unit of 0 or less changes nothing.
+struct RuleUnitSnapper {
+    double ruleUnit = 0;
+    double snap(double height) const;
+};
+
 // On lined paper a block's height grows to a whole number of rule units, so
-// the text after it stays on the lines; otherwise it is unchanged.
-double snapBlockHeightToRuleUnit(double height, const EditorTypography& typography);
+// the text after it stays on the lines; otherwise (or without a typography)
+// it is unchanged.
+double snapBlockToRuleUnit(double height, const EditorTypography& typography);
+double snapBlockToRuleUnit(double height, const std::optional<EditorTypography>& typography);

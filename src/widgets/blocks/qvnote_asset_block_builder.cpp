@@ -116,7 +116,7 @@ qreal AssetSurface::layout(qreal width) {
 
 qreal AssetSurface::adjustHeight(qreal h) const {
     const auto t = host_->typographyNow();
-    return t ? snapBlockHeightToRuleUnit(h, *t) : h;
+    return t ? snapBlockToRuleUnit(h, *t) : h;
 }
 
 QRectF AssetSurface::fileIconRect() const {

@@ -74,7 +74,7 @@ qreal CodeBlockSurface::layout(qreal width) {
 
 qreal CodeBlockSurface::adjustHeight(qreal h) const {
     const auto t = host_->typographyNow();
-    return t ? snapBlockHeightToRuleUnit(h, *t) : h;
+    return t ? snapBlockToRuleUnit(h, *t) : h;
 }
 
 QRectF CodeBlockSurface::chipRect() const {

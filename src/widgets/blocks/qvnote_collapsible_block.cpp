@@ -428,7 +428,8 @@ qreal QVCollapsibleBlockComponent::layout(qreal width) {
     QQuickItem* it = item();
     if (!it) return height_ = 48;
     it->setWidth(width);
-    height_ = it->implicitHeight();
+    // On lined paper the box takes whole lines, drawn at their top.
+    height_ = snapBlockToRuleUnit(it->implicitHeight(), controller_->typography());
     return height_;
 }
 

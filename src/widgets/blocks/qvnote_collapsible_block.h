@@ -116,6 +116,7 @@ public:
     QString fontFamily() const { return vm_.fontFamily; }
     qreal fontSize() const { return vm_.fontSize; }
     qreal verticalMargin() const;
+    const std::optional<EditorTypography>& typography() const { return typography_; }
     QString titleHint() const;
     QString contentHint() const;
     bool menuOpen() const { return menuOpen_; }

@@ -75,7 +75,7 @@ qreal cardMargin(const BlockBuilderHost& host, qreal without) {
 
 qreal snapped(const BlockBuilderHost& host, qreal h) {
     const std::optional<EditorTypography> t = host.typographyNow();
-    return t ? snapBlockHeightToRuleUnit(h, *t) : h;
+    return t ? snapBlockToRuleUnit(h, *t) : h;
 }
 
 QColor editorPaper(const BlockBuilderHost& host) {

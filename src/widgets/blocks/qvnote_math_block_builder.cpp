@@ -105,7 +105,7 @@ qreal MathBlockComponent::layout(qreal width) {
         content = QFontMetricsF(messageFont(*host_, formulaEm())).height();
     }
     height_ = 2 * margin_ + 2 * kPadTopBottom + content;
-    if (t) height_ = snapBlockHeightToRuleUnit(height_, *t);
+    if (t) height_ = snapBlockToRuleUnit(height_, *t);
     return height_;
 }
 

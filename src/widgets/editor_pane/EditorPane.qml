@@ -88,7 +88,7 @@ Rectangle {
         anchors.rightMargin: layers.sidePanelWidth
         anchors.top: pane.titleRow ? heading.bottom : parent.top
         // With a bottom inset the status row floats over the page.
-        anchors.bottom: pane.paneState && pane.paneState.bottomInset > 0 ? parent.bottom : statusRow.top
+        anchors.bottom: pane.paneState && pane.paneState.bottomInset > 0 ? parent.bottom : backlinksSlot.top
         anchors.topMargin: pane.titleRow ? 12 : (pane.paneState ? pane.paneState.topInset : 0)
         readonly property bool loading: pane.paneState !== null && pane.paneState.loadingPrimaryJson
 
@@ -213,6 +213,29 @@ Rectangle {
                 else pane.paneState.onPagePinchEnd()
             }
             onActiveScaleChanged: if (active && pane.paneState) pane.paneState.onPagePinchUpdate(activeScale)
+        }
+    }
+
+    // The note's links under the page; the modern layout has them in its footer.
+    Item {
+        id: backlinksSlot
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.rightMargin: layers.sidePanelWidth
+        anchors.bottom: statusRow.top
+        readonly property var wanted: pane.paneState && !pane.modern ? pane.paneState.backlinksPanel : null
+        // The shown panel never turns null under its view while it unloads.
+        property BacklinksPanelController held: null
+        onWantedChanged: if (wanted) held = wanted
+        Component.onCompleted: if (wanted) held = wanted
+        height: wanted && wanted.hasLinks && panelLoader.item ? panelLoader.item.implicitHeight + 1 : 0
+        Rectangle { width: parent.width; height: 1; color: pane.ink; opacity: 0.1; visible: parent.height > 0 }
+        Loader {
+            id: panelLoader
+            y: 1
+            width: parent.width
+            active: backlinksSlot.wanted !== null && backlinksSlot.held !== null
+            sourceComponent: BacklinksPanel { controller: backlinksSlot.held }
         }
     }
 

@@ -112,6 +112,10 @@ void EditorPaneState::wireEditorCallbacks(RichDocEditorParams& p) {
     p.onTaskReminderCancel = [this, current](const QString& nodeId) {
         if (current()) onTaskReminderCancel(nodeId);
     };
+    // Markdown put in from outside (a template, an assistant) is an edit too.
+    p.onMarkdownChanged = [this, current, note = args_.note](const QString&) {
+        if (current() && note && !note->isMasked()) scheduleWysMarkdownExportOnIdle();
+    };
     p.onFooterWordCountChanged = [this, alive](int words) {
         if (alive.expired() || !mounted_ || words == wordCount_) return;
         wordCount_ = words;
@@ -135,6 +139,7 @@ void EditorPaneState::wireEditorCallbacks(RichDocEditorParams& p) {
     // Drawings, whiteboards and diagrams are not offered: the editor has no
     // view for their blocks yet.
     p.insertMenuActions = buildInsertMenuActions();
+    wirePageInk(p);
     // Files and pictures the editor brings in become attachments of this note.
     if (args_.onImportAttachment) {
         p.saveImageFromUrl = [this, alive, generation, path](QString file) -> QCoro::Task<std::optional<QString>> {

@@ -8,6 +8,7 @@
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/file_service/file_service.h"
+#include "services/knowledge_service/knowledge_service.h"
 #include "core/secure_temp_manager/secure_temp_manager.h"
 #include "utils/errors.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
@@ -76,14 +77,27 @@ QList<blocks::BacklinkEntry> EditorPaneState::incomingBacklinks() const {
     using namespace tessik::detail_editor_pane_header;
     QList<blocks::BacklinkEntry> out;
     const DerivedService& derived = DerivedService::instance();
-    if (!args_.note || !derived.isInitialized()) return out;
+    if (!args_.note) return out;
     const QList<std::shared_ptr<NoteEntry>> notes = args_.allNotes ? args_.allNotes() : QList<std::shared_ptr<NoteEntry>>();
     QSet<QString> seen;
+    if (!derived.isInitialized()) {
+        // Until the link index is loaded: wiki links naming this note's title.
+        for (const QString& id : KnowledgeService::instance().getBacklinksFor(args_.note->title())) {
+            if (seen.contains(id)) continue;
+            seen.insert(id);
+            blocks::BacklinkEntry b;
+            b.noteId = id;
+            b.title = titleOf(notes, id, &b.exists);
+            out << b;
+        }
+        return out;
+    }
     for (const BacklinkIndexEntry& e : derived.getBacklinksTo(noteId())) {
         if (seen.contains(e.noteId)) continue;
         seen.insert(e.noteId);
         blocks::BacklinkEntry b;
         b.noteId = e.noteId;
+        b.blockId = e.targetBlockId;
         b.title = titleOf(notes, e.noteId, &b.exists);
         out << b;
     }
@@ -165,6 +179,10 @@ QList<docedit::BuilderPtr> EditorPaneState::buildVirtualBlockBuilders(double win
     header->windowWidth = windowWidth;
 
     std::weak_ptr<bool> alive = alive_;
+    header->typography = [this, alive]() -> std::optional<EditorTypography> {
+        if (alive.expired() || !item_ || !item_->state()) return std::nullopt;
+        return item_->state()->typography();
+    };
     NoteHeaderCallbacks& cb = header->callbacks;
     cb.onTitleChanged = [this, alive](const QString& text) {
         if (alive.expired() || text == title()) return;
@@ -535,6 +553,8 @@ void EditorPaneState::setPenMode(bool on) {
     penMode_ = on;
     if (controller_) controller_->suppressCaret(on);
     recomputeInkTailPad();
+    // The editor's undo state becomes the ink's, or its own again.
+    onPageInkUndoStateChanged();
     Q_EMIT penModeChanged();
 }
 

@@ -84,7 +84,7 @@ QCoro::Task<void> EditorPaneState::handleImage(bool imagesOnly) {
         inserted = true;
     }
     if (!inserted || !current()) co_return;
-    afterImport(generation, path);
+    afterImport(generation, path, QStringLiteral("pickAsset"));
     focusEditor();
 }
 
@@ -99,13 +99,14 @@ QString EditorPaneState::imageExtFromBytes(const QByteArray& b) {
     return QStringLiteral(".png");
 }
 
-void EditorPaneState::afterImport(qint64 generation, const QString& path) {
-    if (isPrimaryJsonNote()) return;
-    mdExportPending_ = true;
-    afterFrame([this, generation, path] {
+void EditorPaneState::afterImport(qint64 generation, const QString& path, const QString& reason) {
+    markMdExportPending();
+    scheduleWysMarkdownExportOnIdle();
+    // The body takes the new block at once, not only when typing pauses.
+    afterFrame([this, generation, path, reason] {
         if (!mounted_ || generation != editorGeneration_ || !args_.note || args_.note->file() != path) return;
-        mdExportPending_ = true;
-        flushWysMarkdownBeforeLeave();
+        markMdExportPending();
+        flushWysMarkdownExport(reason);
     });
 }
 
@@ -131,7 +132,7 @@ QCoro::Task<std::optional<QString>> EditorPaneState::savePastedImageForWys(QByte
     }
     if (!temp.isEmpty()) QFile::remove(temp);
     if (!url || url->trimmed().isEmpty()) co_return std::nullopt;
-    if (!alive.expired()) afterImport(generation, path);
+    if (!alive.expired()) afterImport(generation, path, QStringLiteral("pasteImage"));
     co_return QStringLiteral("![image](") + url->trimmed() + QLatin1Char(')');
 }
 
@@ -141,7 +142,7 @@ QCoro::Task<std::optional<QString>> EditorPaneState::importForEditor(QString fil
     const std::function<QCoro::Task<std::optional<QString>>(QString)> import = args_.onImportAttachment;
     auto importing = import(std::move(file));
     std::optional<QString> url = co_await std::move(importing);
-    if (url && !url->trimmed().isEmpty() && !alive.expired()) afterImport(generation, path);
+    if (url && !url->trimmed().isEmpty() && !alive.expired()) afterImport(generation, path, QStringLiteral("importAttachment"));
     co_return url;
 }
 

@@ -104,17 +104,7 @@ void EditorPaneState::handleDraft(const doc_codec::DraftPayload& payload, qint64
     const bool seal = primary || path.endsWith(QStringLiteral(".enc"));
     auto copy = storeDraftCopy(entry, QString::fromUtf8(payload.json()), seal, generation);
     Q_UNUSED(copy)
-    if (!primary && !settingTextProgrammatically_) {
-        std::weak_ptr<bool> alive = alive_;
-        const qint64 idle = args_.settings.markdownExportIdleMs > 0 ? args_.settings.markdownExportIdleMs : 1200;
-        if (args_.settings.markdownExportPolicy != u"onLeaveOnly") {
-            mdExportTimer_ = timers_->startSingleShot(std::chrono::milliseconds(idle), [this, alive, generation] {
-                if (alive.expired() || generation != editorGeneration_) return;
-                flushWysMarkdownBeforeLeave();
-            });
-        }
-        mdExportPending_ = true;
-    }
+    if (!primary && !settingTextProgrammatically_) scheduleWysMarkdownExportOnIdle();
 }
 
 QCoro::Task<void> EditorPaneState::storeDraftCopy(std::shared_ptr<NoteEntry> entry, QString json, bool seal,
@@ -176,24 +166,14 @@ void EditorPaneState::flushMetaChange() {
     flushSaveChain();
 }
 
-bool EditorPaneState::flushWysMarkdownBeforeLeave() {
-    mdExportTimer_.reset();
-    const bool pending = mdExportPending_;
-    mdExportPending_ = false;
-    if (!pending || !isWysiwyg() || isPrimaryJsonNote() || !args_.note || args_.note->isMasked()) return false;
-    const QString markdown = controller_->exportMarkdownNow(false);
-    if (markdown == args_.note->text()) return false;
-    args_.note->setBody(markdown, clock_->nowMs());
-    if (args_.onContentChanged) args_.onContentChanged();
-    return true;
-}
-
 QCoro::Task<void> EditorPaneState::manualSave() {
     using namespace tessik::detail_editor_pane_save_chain;
     if (!args_.note || args_.note->isMasked()) co_return;
     std::weak_ptr<bool> alive = alive_;
     const std::function<void()> changed = args_.onContentChanged;
     controller_->flushDraftNow(QStringLiteral("manual_flush"));
+    // Before the wait: afterwards the pane may show another note.
+    flushWysMarkdownExport(QStringLiteral("ctrl-s"));
     if (isPrimaryJsonNote()) {
         // "saved" only once the note is in the vault.
         try {
@@ -202,9 +182,6 @@ QCoro::Task<void> EditorPaneState::manualSave() {
             SignalService::instance().post(SignalType::error, saveFailedText(failureMessage(std::current_exception())));
             co_return;
         }
-    } else if (!alive.expired()) {
-        mdExportPending_ = true;
-        flushWysMarkdownBeforeLeave();
     }
     if (changed) changed();
     SignalService::instance().post(SignalType::saved);

@@ -23,6 +23,7 @@
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QUuid>
 
 namespace tessik::detail_editor_pane_state {
@@ -77,7 +78,7 @@ EditorPaneState::~EditorPaneState() {
             auto flush = tessik::detail_editor_pane_state::flushQuietly(noteId());
             Q_UNUSED(flush)
         } else {
-            flushWysMarkdownBeforeLeave();
+            flushWysMarkdownExport(QStringLiteral("dispose"));
         }
         if (dirtySinceSnapshot_) {
             auto version = saveHistorySnapshot(QStringLiteral("exit"));
@@ -345,6 +346,11 @@ void EditorPaneState::scrollToBlockById(const QString& blockId) {
 
 void EditorPaneState::updateArgs(EditorPaneArgs next) {
     if (!next.key) next.key = args_.key;
+    // The view lets go of the old panel before it may be freed.
+    const std::shared_ptr<BacklinksPanelController> oldPanel = args_.backlinksPanel;
+    const auto panelNews = qScopeGuard([this, &oldPanel] {
+        if (args_.backlinksPanel != oldPanel) Q_EMIT backlinksPanelChanged();
+    });
     const std::shared_ptr<NoteEntry> oldNote = args_.note;
     const bool noteChanged = !oldNote || !next.note || oldNote->file() != next.note->file();
     const bool wasRich = isWysiwyg();
@@ -384,14 +390,15 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
                 controller_->flushDraftNow(QStringLiteral("dispose_flush"));
             }
         } else if (wasRich && !isWysiwyg()) {
-            flushWysMarkdownBeforeLeave();
+            // The source text starts from the body: it takes the rich edits first.
+            flushWysMarkdownExport(QStringLiteral("switch-mode"));
         }
         return;
     }
 
     // Everything of the old note is done before the generation changes.
     if (wasRich && oldNote && !oldNote->isMasked()) {
-        if (!isPrimaryJsonNote()) flushWysMarkdownBeforeLeave();
+        flushWysMarkdownExport(QStringLiteral("switch-note"));
         controller_->flushDraftNow(QStringLiteral("dispose_flush"));
         if (isPrimaryJsonNote()) {
             auto flush = tessik::detail_editor_pane_state::flushQuietly(noteId());
@@ -403,6 +410,10 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
         }
     }
     ++editorGeneration_;
+    // An export owed to the old note is done or dropped; none to the new one.
+    mdExportTimer_.reset();
+    mdExportPending_ = false;
+    mdExportForceFresh_ = false;
     restoredDraftJson_.reset();
     restoredDraftMap_.reset();
     restoredFromPrimaryJson_ = false;

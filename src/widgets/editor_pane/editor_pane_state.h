@@ -11,13 +11,17 @@
 #include "core/http/url_download.h"
 #include "core/links/wiki_completion.h"
 #include "core/page_geometry/page_geometry.h"
+#include "models/ink/page_ink_anchor.h"
 #include "models/note_kind.h"
 #include "utils/clock.h"
 #include "utils/json.h"
 #include "core/editor/insert_menu.h"
 #include "utils/timer_source.h"
+#include "widgets/backlinks_panel/backlinks_panel.h"
+#include "widgets/decorations/decoration_layer.h"
 #include "widgets/dialogs/due_date_result.h"
 #include "widgets/dialogs/master_password_dialog.h"
+#include "widgets/page_ink/page_ink_undo_controller.h"
 #include "widgets/rich_doc_editor/framework/components.h"
 #include "widgets/toolbox/toolbox_controller.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
@@ -25,6 +29,7 @@
 #include <QCoro/QCoroTask>
 #include <QtCore/QDate>
 #include <QtCore/QObject>
+#include <QtCore/QPointF>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QRectF>
@@ -120,6 +125,8 @@ struct EditorPaneArgs {
     std::function<QCoro::Task<std::optional<QString>>()> pickImageFile;
     // Where the editor shows its passing messages; owned by the host.
     SnackBarHost* snackBarHost = nullptr;
+    // The note's links, shown under the page in the classic layout.
+    std::shared_ptr<BacklinksPanelController> backlinksPanel;
 };
 
 // One heading of the open note's outline; `position` counts characters of
@@ -182,6 +189,7 @@ class EditorPaneState : public QObject {
     Q_PROPERTY(QVariantList outlineTaskList READ outlineTasksForView NOTIFY outlineChanged)
     Q_PROPERTY(bool showFooterStats READ showFooterStats NOTIFY noteSwitched)
     Q_PROPERTY(qreal readingPosition READ readingPosition NOTIFY readingPositionChanged)
+    Q_PROPERTY(BacklinksPanelController* backlinksPanel READ backlinksPanel NOTIFY backlinksPanelChanged)
 
 public:
     // Large documents are not re-serialised by the note store after every
@@ -246,6 +254,15 @@ public:
     // Legacy notes keep Markdown, which the rich editor exports on leave;
     // true when the note's body changed.
     bool flushWysMarkdownBeforeLeave();
+    // Runs an owed export now; `reason` names the caller in the storage log
+    // only. True when the note's body changed.
+    bool flushWysMarkdownExport(const QString& reason);
+    // An edit of a legacy note: the export is owed and, unless the policy
+    // waits for leaving, runs once typing pauses.
+    void scheduleWysMarkdownExportOnIdle();
+    // Writes exported Markdown into the note's body; a masked note refuses.
+    void applyMarkdownFromWys(const QString& markdown);
+    bool mdExportPending() const { return mdExportPending_; }
     // Ctrl+S in the body: completes after the note store wrote the note
     // ("saved") or failed (the error).
     QCoro::Task<void> manualSave();
@@ -360,6 +377,7 @@ public:
     // ---- Header and footer blocks (modern layout) ---------------------------
     bool isModernLayout() const { return args_.settings.editorLayoutMode == u"modern"; }
     bool isFixedPageMode() const { return args_.settings.pageSizeMode == u"fixed"; }
+    BacklinksPanelController* backlinksPanel() const { return args_.backlinksPanel.get(); }
     qreal windowWidth() const { return windowWidth_; }
     void setWindowWidth(qreal width);
     // The two builders, header first; keeps the header's in headerBuilder().
@@ -404,6 +422,9 @@ public:
     qreal pageHeightPx() const { return calculatePageSize().height(); }
     // x, y, width, height = left, top, right, bottom margins in pixels.
     QRectF pageMarginsPx() const;
+    // What an export of the note adds to its metadata to place ink and
+    // decorations: the content offsets, and the sheet in fixed page mode.
+    Json exportEditorMetadata() const;
     qreal pageZoom() const { return pageZoom_; }
     Q_INVOKABLE void setPageZoom(qreal zoom);
     Q_INVOKABLE void bumpPageZoom(qreal step) { setPageZoom(pageZoom_ + step); }
@@ -452,6 +473,25 @@ public:
     Q_INVOKABLE QString bilingualText(const QString& en, const QString& zh) const;
     // The keys of a command as this platform writes them; empty without keys.
     Q_INVOKABLE QString shortcutText(const QString& commandId) const;
+    // ---- Decorations ----------------------------------------------------------
+    // The note's style shows decorations (true unless it says otherwise).
+    bool showsDecorations() const;
+    DecorationLayerInputs decorationLayerInputs() const;
+
+    // ---- Page ink: what the ink layer reports after saving its strokes -------
+    std::optional<QString> pageInkBlobId() const;
+    PageInkAnchors pageInkAnchors() const;
+    PageInkUndoController& pageInkUndo() { return pageInkUndo_; }
+    // A new blob id is kept in the note and saved; the same one does nothing.
+    void onPageInkBlobIdAssigned(const QString& blobId);
+    void onPageInkAnchorsChanged(const PageInkAnchors& anchors);
+    // The editor shows the ink's undo state again.
+    void onPageInkUndoStateChanged();
+    // The layer's toolbar moved or turned: kept in the settings when changed.
+    void persistPageInkToolbarOffset(QPointF offset);
+    void persistPageInkToolbarVertical(bool vertical);
+    // In pen mode (can undo, can redo) of the ink; none otherwise.
+    std::optional<std::pair<bool, bool>> pageInkUndoState() const;
 
 Q_SIGNALS:
     void sidePanelChanged();
@@ -470,6 +510,7 @@ Q_SIGNALS:
     void outlineChanged();
     void metaChanged();
     void wordCountChanged();
+    void backlinksPanelChanged();
 
 private:
     bool isPrimaryJsonNote() const;
@@ -492,8 +533,9 @@ private:
     void wireEditorCallbacks(RichDocEditorParams& p);
     // The slash menu's actions: only blocks the editor can show get one.
     InsertMenuActions buildInsertMenuActions();
-    // After an import gave a URL: legacy notes export their Markdown again.
-    void afterImport(qint64 generation, const QString& path);
+    // After an import gave a URL: legacy notes export their Markdown again;
+    // `reason` names the import in the storage log.
+    void afterImport(qint64 generation, const QString& path, const QString& reason);
     // A file the editor imports (a dropped or pasted file, a picture found in
     // pasted text), for the editor built at `generation` on `path`.
     QCoro::Task<std::optional<QString>> importForEditor(QString file, qint64 generation, QString path);
@@ -533,7 +575,14 @@ private:
     bool metaDirty_ = false;
     // Legacy notes: the editor's Markdown goes into the body when typing pauses.
     bool mdExportPending_ = false;
+    // The next export converts the document anew (an import changed it).
+    bool mdExportForceFresh_ = false;
+    qint64 lastEditMs_ = 0;
     std::unique_ptr<TimerSource::Handle> mdExportTimer_;
+    // Marks the export owed and fresh, as an import does.
+    void markMdExportPending();
+    // Exports now; true when the body changed.
+    bool exportWysMarkdownNow();
     qint64 lastImeDefenseMs_ = 0;
     QList<OutlineItem> outlineItems_;
     QList<OutlineTaskItem> outlineTasks_;
@@ -574,6 +623,9 @@ private:
     QString sidePanelTab_ = QStringLiteral("outline");
     bool showMiniHeader_ = false;
     qreal readingPosition_ = 0;
+    PageInkUndoController pageInkUndo_;
+    // Pen mode: undo, redo and the undo state are the ink's.
+    void wirePageInk(RichDocEditorParams& p);
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -592,7 +592,7 @@ double QVTableComponentState::layout(double width) {
     const double contentH = (r >= 1 && c >= 1) ? gap + l.colHeaderH + gridH : 0;
     l.gridOrigin = QPointF(l.frameLeft + g + l.rowHeaderW, l.margin + g + gap + l.colHeaderH);
     double h = (r >= 1 && c >= 1) ? 2 * l.margin + 2 * g + contentH : 0;
-    if (auto t = typography(); t && h > 0) h = snapBlockHeightToRuleUnit(h, *t);
+    if (auto t = typography(); t && h > 0) h = snapBlockToRuleUnit(h, *t);
     l.height = h;
     l.frameHandleShown = (frameResizing_ || (nodeSelected_ && !inlineEditing_)) && r >= 1 && c >= 1;
     if (l.frameHandleShown) {

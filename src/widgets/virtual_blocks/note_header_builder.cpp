@@ -12,7 +12,7 @@ bool NoteHeaderViewModel::equals(const docedit::ViewModel& o) const {
     const auto* other = dynamic_cast<const NoteHeaderViewModel*>(&o);
     if (other == this) return true;
     return other && ViewModel::equals(o) && other->fields == fields && other->paperColorHex == paperColorHex &&
-           other->fontFamily == fontFamily && other->topMargin == topMargin && other->baseFontSize == baseFontSize;
+           other->fontFamily == fontFamily && other->topMargin == topMargin && other->baseFontSize == baseFontSize && other->ruleUnit == ruleUnit;
 }
 
 docedit::ViewModelPtr NoteHeaderComponentBuilder::createViewModel(const docedit::Document&, int,
@@ -27,6 +27,7 @@ docedit::ViewModelPtr NoteHeaderComponentBuilder::createViewModel(const docedit:
     vm->fontFamily = fontFamily;
     vm->topMargin = topMargin;
     vm->baseFontSize = baseFontSize;
+    vm->ruleUnit = linedRuleUnit(typography ? typography() : std::nullopt);
     return vm;
 }
 
@@ -124,6 +125,6 @@ NoteHeaderComponent::~NoteHeaderComponent() {
 qreal NoteHeaderComponent::layout(qreal width) {
     if (!item_) return height_ = 0;
     item_->setWidth(width);
-    height_ = item_->implicitHeight();
+    height_ = RuleUnitSnapper{state_ ? state_->ruleUnit() : 0}.snap(item_->implicitHeight());
     return height_;
 }

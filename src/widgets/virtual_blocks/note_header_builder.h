@@ -2,6 +2,7 @@
 // The builder of the virtual note header: it turns the header node into a
 // view model and a live Qt Quick component, and is the editor's handle on the
 // header's four text fields, which lie outside the document.
+#include "core/editor/editor_typography.h"
 #include "core/blocks/virtual_nodes.h"
 #include "widgets/rich_doc_editor/framework/components.h"
 
@@ -59,6 +60,8 @@ struct NoteHeaderViewModel : docedit::ViewModel {
     std::optional<QString> fontFamily;
     double topMargin = 0;
     double baseFontSize = 16;
+    // Above 0 only on lined paper: the header then takes whole lines.
+    double ruleUnit = 0;
     bool equals(const docedit::ViewModel& o) const override;
 };
 
@@ -73,6 +76,8 @@ public:
     bool headerMetaPinned = true;
     // The window's width decides the narrow layout; the pane keeps it current.
     double windowWidth = 1000;
+    // The editor's text and paper, read when the header is laid out.
+    std::function<std::optional<EditorTypography>()> typography;
     NoteHeaderCallbacks callbacks;
 
     docedit::ViewModelPtr createViewModel(const docedit::Document& doc, int index,

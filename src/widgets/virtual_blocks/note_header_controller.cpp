@@ -438,9 +438,8 @@ QColor NoteHeaderController::secondaryInk() const {
 QColor NoteHeaderController::highContrastInk() const { return QVgetHighContrastInkColor(paperColor()); }
 
 double NoteHeaderController::topPadding() const {
-    // Lined paper rounds the margin to rule units; the pane passes the unit in
-    // once the typography is known (0 on plain paper).
-    return headerTopPaddingForRuleUnit(vm_.topMargin, 0);
+    // Lined paper rounds the margin to whole rule units (0 on plain paper).
+    return headerTopPaddingForRuleUnit(vm_.topMargin, vm_.ruleUnit);
 }
 
 int NoteHeaderController::userTitleAlign() const {

@@ -142,6 +142,7 @@ public:
     QString fontFamily() const { return vm_.fontFamily.value_or(QString()); }
     double baseFontSize() const { return vm_.baseFontSize; }
     double topPadding() const;
+    double ruleUnit() const { return vm_.ruleUnit; }
     int userTitleAlign() const;
     bool narrow() const;
     bool hovering() const { return hovering_; }

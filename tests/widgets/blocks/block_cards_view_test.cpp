@@ -268,4 +268,35 @@ TEST_F(CollapsibleView, ASecondaryClickOnAFieldOpensItsOwnMenu) {
     EXPECT_LT(shadow->z(), panel->z() + 1);
 }
 
+// On lined paper the box takes whole lines with itself at their top, so the
+// paragraph after it starts on a rule; plain paper keeps its own height.
+TEST_F(CollapsibleView, OnLinedPaperTheBoxTakesWholeLines) {
+    const double unit = 23.3;
+    for (const bool lined : {false, true}) {
+        SCOPED_TRACE(lined ? "lined" : "plain");
+        show({fold("f", "Title", "Body"), para("p", "after")}, [&](RichDocEditorParams&, blocks::BlockBuilderHost& h) {
+            h.typography = [lined, unit]() -> std::optional<EditorTypography> {
+                EditorTypography t;
+                t.lined = lined;
+                t.ruleUnit = unit;
+                return t;
+            };
+        });
+        settle();
+        item->updateLayout();
+        auto* c = component<blocks::QVCollapsibleBlockComponent>("f");
+        ASSERT_TRUE(c && c->item());
+        const double drawn = c->item()->implicitHeight();
+        ASSERT_GT(std::fmod(drawn, unit), 0.5) << "the box alone would not end on a line";
+        if (lined) {
+            EXPECT_NEAR(std::remainder(c->height(), unit), 0, 1e-6) << c->height();
+            EXPECT_GT(c->height(), drawn);
+            EXPECT_LT(c->height() - drawn, unit);
+        } else {
+            EXPECT_DOUBLE_EQ(c->height(), drawn);
+        }
+        EXPECT_NEAR(rectOf("p").top() - rectOf("f").top(), c->height(), 1e-6) << "the next block starts below the space";
+    }
+}
+
 }  // namespace block_cards_view_test

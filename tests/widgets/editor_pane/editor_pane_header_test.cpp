@@ -3,6 +3,8 @@
 #include "editor_pane_fixture.h"
 
 #include "core/secure_temp_manager/secure_temp_manager.h"
+#include "core/derived/derived_service.h"
+#include "services/knowledge_service/knowledge_service.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/virtual_blocks/note_footer_builder.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
@@ -239,6 +241,37 @@ TEST_F(EditorPaneHeaderTest, FooterLinksOpenTheListedNoteOrNothing) {
     footer->callbacks.onOpenNoteAtBlock(a->id(), QStringLiteral("A"), QStringLiteral("blk"));
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened.last(), a);
+}
+
+// Before the link index is loaded the footer still lists the notes whose
+// wiki links name this one (it listed none).
+TEST_F(EditorPaneHeaderTest, WithoutTheLinkIndexWikiLinksGiveTheIncomingLinks) {
+    ASSERT_FALSE(DerivedService::instance().isInitialized());
+    KnowledgeService knowledge;
+    KnowledgeService::setInstance(&knowledge);
+    auto linking = newNote(QStringLiteral("Linking"));
+    auto open = newNote(QStringLiteral("Garden"));
+    KnowledgeVaultReader reader;
+    reader.noteIdFromPath = [](const QString& p) { return NoteEntry::idFromFile(p); };
+    reader.hasNotePassword = [](QString) -> QCoro::Task<bool> { co_return false; };
+    reader.cachedNotePassword = [](const QString&) { return std::optional<QString>(); };
+    reader.readPrimaryJson = [](QString, std::optional<QString>) -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; };
+    const QString linkingId = linking->id();
+    reader.readPlain = [linkingId](QString id, std::optional<QString>) -> QCoro::Task<QString> {
+        co_return id == linkingId ? QStringLiteral("see [[garden]]") : QString();
+    };
+    runSync(knowledge.rebuildIndex(reader, {{linking->file(), linking->title()}, {open->file(), open->title()}}));
+    EditorPaneState& pane = mountWith(open, [&](EditorPaneArgs& args) {
+        args.allNotes = [linking, open] { return QList<std::shared_ptr<NoteEntry>>{linking, open}; };
+    });
+    const QList<blocks::BacklinkEntry> incoming = pane.incomingBacklinks();
+    const int count = pane.buildHeaderNode()->fields().backlinkCount;
+    KnowledgeService::setInstance(nullptr);
+    ASSERT_EQ(incoming.size(), 1);
+    EXPECT_EQ(incoming.first().noteId, linking->id());
+    EXPECT_EQ(incoming.first().title, QStringLiteral("Linking"));
+    EXPECT_TRUE(incoming.first().exists);
+    EXPECT_EQ(count, 1);
 }
 
 TEST_F(EditorPaneHeaderTest, ResourceIdsOfAttachmentReferences) {

@@ -3,10 +3,14 @@
 // zoom by wheel and its sideways scrolling, and the pen gate.
 #include "editor_pane_fixture.h"
 
+#include "services/knowledge_service/knowledge_service.h"
 #include "support/quick_items.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
+#include "widgets/virtual_blocks/note_header_controller.h"
+
+#include <cmath>
 
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -220,6 +224,86 @@ TEST_F(EditorPaneLayoutViewTest, AClickBelowTheHeaderOfANewNoteTypesIntoItsText)
     EXPECT_TRUE(pane.paragraphs().join(QLatin1Char('|')).contains(QStringLiteral("typed")))
         << qPrintable(pane.paragraphs().join(QLatin1Char('|'))) << " focus: "
         << qPrintable(focused ? focused->objectName() + QStringLiteral("/") + QString::fromLatin1(focused->metaObject()->className()) : QStringLiteral("none"));
+}
+
+}  // namespace editor_pane_layout_view_test
+
+namespace editor_pane_layout_view_test {
+
+// On lined paper the header's top margin and its whole height are rounded up
+// to the editor's lines, so the body's first line sits on a rule.
+TEST_F(EditorPaneLayoutViewTest, OnLinedPaperTheHeaderTakesWholeLines) {
+    for (const bool lined : {false, true}) {
+        SCOPED_TRACE(lined ? "lined" : "plain");
+        auto note = newNote(lined ? QStringLiteral("Lined") : QStringLiteral("Plain"), {QStringLiteral("text")});
+        EditorPaneState& pane = create(note, [lined](EditorPaneArgs& a) { a.settings.editorLined = lined; });
+        loadAndShow(pane);
+        ASSERT_NE(pane.headerBuilder(), nullptr);
+        NoteHeaderController* header = pane.headerBuilder()->state();
+        ASSERT_NE(header, nullptr);
+        const double unit = pane.editorItem()->state()->typography().ruleUnit;
+        const double margin = pane.headerBuilder()->topMargin;
+        ASSERT_GT(unit, 0);
+        ASSERT_GT(std::fmod(margin, unit), 0.5) << "the margin alone would not fall on a line";
+        const std::optional<QRectF> rect = pane.editorItem()->surface()->componentRect(blocks::kVirtualHeaderId);
+        ASSERT_TRUE(rect.has_value());
+        if (lined) {
+            EXPECT_DOUBLE_EQ(header->topPadding(), std::max(1.0, std::ceil(margin / unit)) * unit);
+            EXPECT_NEAR(std::remainder(rect->height(), unit), 0, 1e-6) << rect->height() << " / " << unit;
+        } else {
+            EXPECT_DOUBLE_EQ(header->topPadding(), margin);
+            EXPECT_DOUBLE_EQ(rect->height(), header->item()->implicitHeight());
+        }
+        delete view;
+        view = nullptr;
+        window.reset();
+    }
+}
+
+// The classic layout shows the note's links under the page; the modern one
+// keeps them in its footer, so no panel is placed there.
+TEST_F(EditorPaneLayoutViewTest, TheClassicLayoutShowsTheLinksPanelUnderThePage) {
+    KnowledgeService knowledge;
+    KnowledgeService::setInstance(&knowledge);
+    auto linking = newNote(QStringLiteral("Linking"), {QStringLiteral("x")});
+    auto open = newNote(QStringLiteral("Garden"), {QStringLiteral("text")});
+    KnowledgeVaultReader reader;
+    reader.noteIdFromPath = [](const QString& p) { return NoteEntry::idFromFile(p); };
+    reader.hasNotePassword = [](QString) -> QCoro::Task<bool> { co_return false; };
+    reader.cachedNotePassword = [](const QString&) { return std::optional<QString>(); };
+    reader.readPrimaryJson = [](QString, std::optional<QString>) -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; };
+    const QString linkingId = linking->id();
+    reader.readPlain = [linkingId](QString id, std::optional<QString>) -> QCoro::Task<QString> {
+        co_return id == linkingId ? QStringLiteral("see [[garden]]") : QString();
+    };
+    runSync(knowledge.rebuildIndex(reader, {{linking->file(), linking->title()}, {open->file(), open->title()}}));
+    for (const bool classic : {true, false}) {
+        SCOPED_TRACE(classic ? "classic" : "modern");
+        EditorPaneState& pane = create(open, [&](EditorPaneArgs& a) {
+            if (classic) a.settings.editorLayoutMode = QStringLiteral("classic");
+            BacklinksPanelInputs in;
+            in.note = open;
+            in.allNotes = [linking, open] { return QList<std::shared_ptr<NoteEntry>>{linking, open}; };
+            a.backlinksPanel = std::make_shared<BacklinksPanelController>(std::move(in));
+        });
+        loadAndShow(pane);
+        QQuickItem* panel = part("backlinksPanel");
+        if (classic) {
+            ASSERT_NE(panel, nullptr);
+            EXPECT_TRUE(panel->isVisible());
+            EXPECT_GT(panel->height(), 30);
+            const QRectF page = part("paneBody")->mapRectToItem(view, part("paneBody")->boundingRect());
+            const QRectF links = panel->mapRectToItem(view, panel->boundingRect());
+            EXPECT_GE(links.top(), page.bottom()) << "under the page";
+            EXPECT_EQ(pane.backlinksPanel()->incomingCount(), 1);
+        } else {
+            EXPECT_TRUE(panel == nullptr || !panel->isVisible());
+        }
+        delete view;
+        view = nullptr;
+        window.reset();
+    }
+    KnowledgeService::setInstance(nullptr);
 }
 
 }  // namespace editor_pane_layout_view_test

@@ -177,7 +177,7 @@ TEST(EditorTypographyScope, BlocksSnapToWholeRulesOnlyOnLinedPaper) {
     } cases[] = {{true, 50, 72}, {true, 48, 48}, {true, 48.0000001, 48}, {true, 0, 0}, {false, 50, 50}};
     for (const auto& c : cases) {
         t.lined = c.lined;
-        EXPECT_DOUBLE_EQ(snapBlockHeightToRuleUnit(c.height, t), c.expected) << c.height << (c.lined ? " lined" : "");
+        EXPECT_DOUBLE_EQ(snapBlockToRuleUnit(c.height, t), c.expected) << c.height << (c.lined ? " lined" : "");
     }
 }
 

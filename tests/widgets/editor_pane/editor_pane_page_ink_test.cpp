@@ -1,0 +1,143 @@
+// The note's side of page ink (blob id and anchors reaching the stored note,
+// undo in pen mode), the geometry an export records, and what the
+// decoration overlay is handed.
+#include "editor_pane_fixture.h"
+
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+
+namespace editor_pane_page_ink_test {
+
+using namespace editor_pane_test;
+
+class EditorPanePageInkTest : public EditorPaneTest {
+protected:
+    std::optional<Json> storedMeta(const QString& id) {
+        const std::optional<Json> doc = runSync(repo->readPrimaryJson(id));
+        if (!doc || !doc->contains("meta")) return std::nullopt;
+        return (*doc)["meta"];
+    }
+};
+
+TEST_F(EditorPanePageInkTest, BlobIdAndAnchorsReachTheStoredNoteAndAnUnchangedIdSavesNothing) {
+    auto note = newNote(QStringLiteral("Ink"), {QStringLiteral("text")});
+    EditorPaneState& pane = mount(note);
+    pane.onPageInkBlobIdAssigned(QStringLiteral("blob-1"));
+    ASSERT_TRUE(pumpUntil([&] {
+        settle();
+        advance(1s);
+        const auto meta = storedMeta(note->id());
+        return meta && meta->value("page_ink_blob_id", std::string()) == "blob-1";
+    }));
+    EXPECT_EQ(pane.pageInkBlobId(), QStringLiteral("blob-1"));
+    advance(5s);
+    const int writes = int(log.written.size());
+    pane.onPageInkBlobIdAssigned(QStringLiteral("blob-1"));
+    advance(5s);
+    EXPECT_EQ(int(log.written.size()), writes) << "the same id again";
+
+    PageInkAnchors anchors;
+    anchors.insert(7, PageInkAnchor{QStringLiteral("p0"), 12.5});
+    pane.onPageInkAnchorsChanged(anchors);
+    EXPECT_EQ(pane.pageInkAnchors(), anchors);
+    ASSERT_TRUE(pumpUntil([&] {
+        advance(1s);
+        const auto meta = storedMeta(note->id());
+        return meta && meta->contains("page_ink_anchors") &&
+               decodePageInkAnchors((*meta)["page_ink_anchors"]) == anchors;
+    }));
+}
+
+// In pen mode undo and redo are the ink's, and so is the undo state the
+// editor shows; out of it the text's own history answers.
+TEST_F(EditorPanePageInkTest, PenModeRoutesUndoToTheInk) {
+    auto note = newNote(QStringLiteral("Pen"), {QStringLiteral("text")});
+    EditorPaneState& pane = mount(note);
+    ASSERT_TRUE(pane.isPenAvailable());
+    const RichDocEditorParams& params = editorOf(pane).params();
+    ASSERT_TRUE(params.interceptUndo && params.externalUndoState);
+
+    EXPECT_FALSE(params.interceptUndo()) << "text mode: the editor undoes";
+    EXPECT_FALSE(params.externalUndoState().has_value());
+
+    QStringList steps;
+    int inkSteps = 1;
+    pane.setPenMode(true);
+    EXPECT_EQ(params.externalUndoState(), (WysUndoState{false, false})) << "no layer attached";
+    pane.pageInkUndo().attach({[&] { return inkSteps > 0; }, [&] { return inkSteps < 1; },
+                               [&] { steps << QStringLiteral("undo"); --inkSteps; },
+                               [&] { steps << QStringLiteral("redo"); ++inkSteps; }});
+    EXPECT_EQ(params.externalUndoState(), (WysUndoState{true, false}));
+    typeAtEnd(pane, QStringLiteral(" typed"));
+    EXPECT_TRUE(params.interceptUndo());
+    EXPECT_TRUE(params.interceptUndo()) << "nothing left: still not the text's";
+    EXPECT_TRUE(params.interceptRedo());
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("undo"), QStringLiteral("redo")}));
+    EXPECT_EQ(pane.paragraphs().first(), QStringLiteral("text typed"));
+
+    pane.setPenMode(false);
+    EXPECT_FALSE(params.interceptUndo());
+    EXPECT_FALSE(params.externalUndoState().has_value());
+}
+
+TEST_F(EditorPanePageInkTest, AnExportRecordsTheContentOffsetsAndInFixedPageModeTheSheet) {
+    struct Case {
+        const char* mode;
+        double windowWidth;
+        double left;
+        double top;
+        bool sheet;
+    };
+    const Case cases[] = {{"flow", 500, 14, 20, false},
+                          {"flow", 700, 28, 20, false},
+                          {"flow", 1200, 60, 20, false},
+                          {"fixed", 1200, 25 * 96 / 25.4, 20 * 96 / 25.4, true}};
+    auto note = newNote(QStringLiteral("Export"), {QStringLiteral("text")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.windowWidth));
+        EditorPaneArgs a = argsFor(note);
+        a.settings.pageSizeMode = QString::fromLatin1(c.mode);
+        a.settings.pagePaperPreset = QStringLiteral("A4");
+        a.settings.pageMarginLeftMm = 25;
+        a.settings.pageMarginTopMm = 20;
+        EditorPaneState pane(std::move(a), nullptr, timers, clock);
+        pane.setWindowWidth(c.windowWidth);
+        const Json meta = pane.exportEditorMetadata();
+        EXPECT_NEAR(meta.value("_export_editor_margin_left_px", -1.0), c.left, 1e-9);
+        EXPECT_NEAR(meta.value("_export_editor_margin_top_px", -1.0), c.top, 1e-9);
+        EXPECT_EQ(meta.contains("_export_editor_page_w_px"), c.sheet);
+        EXPECT_EQ(meta.contains("_export_editor_page_h_px"), c.sheet);
+        if (c.sheet) {
+            EXPECT_NEAR(meta.value("_export_editor_page_w_px", 0.0), 210 * 96 / 25.4, 1e-9);
+            EXPECT_NEAR(meta.value("_export_editor_page_h_px", 0.0), 297 * 96 / 25.4, 1e-9);
+        }
+    }
+}
+
+TEST_F(EditorPanePageInkTest, TheDecorationOverlayGetsTheNotesDecorationsAndItsIdOnlyForStoredDocuments) {
+    auto stored = newNote(QStringLiteral("Stickers"), {QStringLiteral("text")});
+    Decoration d;
+    d.id = QStringLiteral("d1");
+    d.resourceId = QStringLiteral("star");
+    stored->meta().decorations = QList<Decoration>{d};
+    EditorPaneArgs a = argsFor(stored);
+    a.settings.editorFontSize = 33;
+    a.paperColorHex = QStringLiteral("#FFFDF7");
+    EditorPaneState pane(std::move(a), nullptr, timers, clock);
+    const DecorationLayerInputs in = pane.decorationLayerInputs();
+    EXPECT_EQ(in.decorations, QList<Decoration>{d});
+    EXPECT_DOUBLE_EQ(in.scale, 2.0);
+    EXPECT_EQ(in.noteId, stored->id());
+    EXPECT_EQ(in.paperColorHex, QStringLiteral("#FFFDF7"));
+    EXPECT_TRUE(pane.showsDecorations());
+    stored->meta().styleOverride = NoteStyleOverride{};
+    stored->meta().styleOverride->showDecorations = false;
+    EXPECT_FALSE(pane.showsDecorations());
+
+    auto legacy = std::make_shared<NoteEntry>(path(QStringLiteral("notes/old.md")), NoteMeta(QStringLiteral("Old")),
+                                              QStringLiteral("text"));
+    EditorPaneState old(argsFor(legacy), nullptr, timers, clock);
+    EXPECT_TRUE(old.decorationLayerInputs().noteId.isEmpty());
+    EXPECT_TRUE(old.decorationLayerInputs().decorations.isEmpty());
+}
+
+}  // namespace editor_pane_page_ink_test
