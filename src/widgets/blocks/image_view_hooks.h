@@ -33,6 +33,9 @@ struct ImageViewHooks {
     std::function<QCoro::Task<bool>()> confirmDelete;
     std::function<void(const QString& message)> toast;
     std::function<qint64()> nowMs;
+    // Registers the image's context menu with the editor under the node id;
+    // none removes it.
+    std::function<void(std::function<QCoro::Task<>(QPointF globalPos)> open)> registerMenu;
     // Shows an opened lightbox; over the view's window when not given.
     std::function<bool(ImageLightboxController* lightbox)> presentLightbox;
 };

@@ -31,6 +31,13 @@ void EncryptedImageViewController::start() {
     state_ = new EncryptedImageViewState(inputs_.url, std::move(host), hooks_.timers, this);
     connect(state_, &EncryptedImageViewState::changed, this, &EncryptedImageViewController::stateChanged);
     stateChanged();
+    if (hooks_.registerMenu) {
+        QPointer<EncryptedImageViewController> self(this);
+        hooks_.registerMenu([self](QPointF globalPos) -> QCoro::Task<> {
+            if (self && !self->disposed_) self->showContextMenu(globalPos);
+            co_return;
+        });
+    }
 }
 
 EncryptedImageViewController::~EncryptedImageViewController() {
@@ -281,6 +288,8 @@ void EncryptedImageViewController::release() {
             if (users_ > 0) return;
             disposed_ = true;
             menuFrame_.reset();
+            // A later view of the same node registers only after this one went.
+            if (hooks_.registerMenu) hooks_.registerMenu(nullptr);
             deleteLater();
         },
         Qt::QueuedConnection);

@@ -262,6 +262,11 @@ TEST_F(ImageViewWindowTest, DeleteFromTheMenuAsksFirst) {
         timers->advance(0ms);
         frames();
         ASSERT_TRUE(waitUntil([this] { return state()->blockCleanMenu().has_value(); }));
+        // Delete is the last row: once the menu is laid out it sits below the others.
+        ASSERT_TRUE(waitUntil([this] {
+            QQuickItem* row = findItem(editor->menusOverlay(), QStringLiteral("blockRow_delete"));
+            return row && row->isVisible() && row->y() > 0;
+        }));
         click(findItem(editor->menusOverlay(), QStringLiteral("blockRow_delete")));
         ASSERT_TRUE(waitUntil([this, answer] { return find(QString::fromLatin1(answer)) != nullptr; }));
         QQuickItem* button = find(QString::fromLatin1(answer));
@@ -271,6 +276,24 @@ TEST_F(ImageViewWindowTest, DeleteFromTheMenuAsksFirst) {
         if (QLatin1String(answer) == QLatin1String("choice_cancel")) EXPECT_TRUE(image()) << "Cancel keeps it";
     }
     EXPECT_FALSE(image()) << "only Delete removed the image";
+}
+
+TEST_F(ImageViewWindowTest, TheImageRegistersItsMenuWithTheEditorWhileItIsShown) {
+    pictures.insert(QStringLiteral("att://a.png"), pngOf(100, 100));
+    insertImage(QStringLiteral("att://a.png"));
+    ASSERT_TRUE(state()->embeddedBlockMenus().contains(QStringLiteral("img")));
+    auto opening = state()->embeddedBlockMenus().value(QStringLiteral("img"))(QPointF(50, 50));
+    frames();
+    ASSERT_TRUE(state()->blockCleanMenu().has_value()) << "the registered opener shows the image's own menu";
+    QStringList rows;
+    for (const auto& row : state()->blockCleanMenu()->rows) rows << row.id;
+    EXPECT_TRUE(rows.contains(QStringLiteral("delete")));
+    state()->closeBlockCleanMenu();
+
+    state()->editor()->execute(request<DeleteNodeRequest>(QStringLiteral("img")));
+    frames();
+    EXPECT_TRUE(waitUntil([this] { return !state()->embeddedBlockMenus().contains(QStringLiteral("img")); }))
+        << "the gone image's entry goes with it";
 }
 
 }  // namespace image_view_window_test
