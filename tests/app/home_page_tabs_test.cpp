@@ -1,6 +1,7 @@
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
 #include "core/commands/command_registry.h"
+#include "core/doc_editor/edit_requests.h"
 #include "core/library/library_entries.h"
 #include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
@@ -507,6 +508,47 @@ TEST_F(TabsTest, EditorMessagesUseTheWindowSnackBarAndCloseOnlyTheirOwn) {
     coro::waitFor(std::move(paste));
     EXPECT_TRUE(tabs->snack().isEmpty()) << tabs->snack().toStdString();
     Clipboard::setInstance(nullptr);
+}
+
+TEST_F(TabsTest, ARenameRewritesTheWikiLinksOfEveryOpenEditor) {
+    auto alpha = note(QStringLiteral("Alpha"));
+    auto linking = note(QStringLiteral("Linking"));
+    runSync(tabs->openNoteInTab(linking));
+    runSync(tabs->openNoteInTab(alpha));
+    EditorPaneState* linkingPane = tabs->findMountedEditorState(linking->id());
+    EditorPaneState* alphaPane = tabs->findMountedEditorState(alpha->id());
+    ASSERT_NE(linkingPane, nullptr);
+    ASSERT_NE(alphaPane, nullptr);
+    for (int i = 0; i < 20 && !linkingPane->editorItem(); ++i) timers->advance(100ms);
+    ASSERT_NE(linkingPane->editorItem(), nullptr);
+    RichDocEditorState* editor = linkingPane->editorItem()->state();
+    auto targets = [editor] {
+        QStringList out;
+        for (const docedit::NodePtr& n : editor->document()->nodes()) {
+            const auto* text = dynamic_cast<const docedit::TextNode*>(n.get());
+            if (!text || text->text().length() == 0) continue;
+            for (const auto& span : text->text().spansIn(0, text->text().length() - 1)) {
+                if (const auto* w = dynamic_cast<const docedit::WikiLinkAttribution*>(span.attribution.get())) out << w->target();
+            }
+        }
+        return out;
+    };
+    // "Alpha Intro Alphabet", each word a link.
+    docedit::AttributedText text(QStringLiteral("Alpha Intro Alphabet"));
+    text.addAttribution(std::make_shared<docedit::WikiLinkAttribution>(QStringLiteral("Alpha")), 0, 4);
+    text.addAttribution(std::make_shared<docedit::WikiLinkAttribution>(QStringLiteral("alpha#Intro")), 6, 10);
+    text.addAttribution(std::make_shared<docedit::WikiLinkAttribution>(QStringLiteral("Alphabet")), 12, 19);
+    editor->editor()->execute(docedit::request<docedit::InsertNodeAtIndexRequest>(
+        editor->document()->nodeCount(), std::make_shared<docedit::ParagraphNode>(QStringLiteral("links"), text)));
+    ASSERT_EQ(targets(), (QStringList{"Alpha", "alpha#Intro", "Alphabet"}));
+
+    // The title is changed in the renamed note's own pane.
+    runSync(alphaPane->args().onTitleChanged(QStringLiteral("Alpha"), QStringLiteral("Beta")));
+    EXPECT_EQ(targets(), (QStringList{"Beta", "Beta#Intro", "Alphabet"}));
+
+    // An unchanged title touches nothing.
+    runSync(alphaPane->args().onTitleChanged(QStringLiteral("Beta"), QStringLiteral("Beta")));
+    EXPECT_EQ(targets(), (QStringList{"Beta", "Beta#Intro", "Alphabet"}));
 }
 
 TEST_F(TabsTest, ThePaneLoadsItsNotesPicturesForTheHeaderCover) {

@@ -26,6 +26,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtCore/QSaveFile>
+#include <QtCore/QSet>
 
 #include <algorithm>
 #include <mutex>
@@ -1141,6 +1142,22 @@ QList<EditorPaneState*> HomePageTabs::mountedPanes() const {
     return out;
 }
 
+void HomePageTabs::repairAllEditorWikiLinks(const QString& oldTitle, const QString& newTitle) {
+    QSet<EditorPaneState*> done;
+    auto repair = [&](const EditorPaneKeyPtr& key) {
+        EditorPaneState* pane = key && key->isMounted() ? key->currentState() : nullptr;
+        if (!pane || done.contains(pane)) return;
+        done.insert(pane);
+        try {
+            pane->updateWikiLinkTargets(oldTitle, newTitle);
+        } catch (const std::exception& e) {
+            qWarning() << "[WikiLink] repairing an open editor failed:" << e.what();
+        }
+    };
+    for (const EditorPaneKeyPtr& key : std::as_const(paneKeys_)) repair(key);
+    repair(singleEditorKey_);
+}
+
 EditorPaneState* HomePageTabs::activeEditor() const {
     const std::shared_ptr<NoteEntry> current = page().currentNote();
     if (!current) return nullptr;
@@ -1219,7 +1236,10 @@ QCoro::Task<void> HomePageTabs::onTitleChangedInPane(std::shared_ptr<NoteEntry> 
         page().setSuppressDirtyMark(false);
     }
     if (page().isMounted()) notifyRebuilt();
-    if (!newTitle.isEmpty() && newTitle != oldTitle) NoteResolver::instance().handleTitleChange(note->id(), oldTitle, newTitle);
+    if (!newTitle.isEmpty() && newTitle != oldTitle) {
+        NoteResolver::instance().handleTitleChange(note->id(), oldTitle, newTitle);
+        if (!oldTitle.isEmpty()) repairAllEditorWikiLinks(oldTitle, newTitle);
+    }
     co_await page().save(true);
 }
 

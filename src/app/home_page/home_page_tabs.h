@@ -197,6 +197,8 @@ public:
     void flushCurrentEditorMetaChange();
     // Live panes (tests, the view).
     QList<EditorPaneState*> mountedPanes() const;
+    // After a rename: the open editors' links to the old title follow it.
+    void repairAllEditorWikiLinks(const QString& oldTitle, const QString& newTitle);
 
     // ---- Save-chain flushes ------------------------------------------------
     void flushCurrentEditorIfDirty();

@@ -48,8 +48,15 @@ public:
 
 class BlockMoveEngine {
 public:
-    // Moves the nodes (a run, in document order) so that the first lands at
-    // body index `toBodyIndex` (counted after the virtual header). False when
-    // a node is missing or virtual, or nothing would change.
-    static bool moveBlocks(BlockMoveContext& context, const QStringList& nodeIds, int toBodyIndex);
+    // Moves a contiguous run of body nodes, given in any order, either one
+    // place up (-1) or down (+1), or in front of the node now at document
+    // index `targetIndex`. A run already first (up) or last (down, or dropped
+    // past the end) gets an empty paragraph on its other side. False when
+    // nothing changed: no ids, a virtual or missing id, a gap in the run, no
+    // body, a target above the body or one that keeps the order.
+    static bool moveBlocks(BlockMoveContext& context, const QStringList& nodeIds, std::optional<int> direction,
+                           std::optional<int> targetIndex = std::nullopt);
+    // The body nodes from the selection's base node to its extent node, in
+    // document order; empty when either is not in the document.
+    static QStringList getSelectedBodyNodeIds(const docedit::Document& doc, const docedit::DocumentSelection& selection);
 };

@@ -181,6 +181,19 @@ Rectangle {
                     Component.onCompleted: adopt()
                 }
 
+                // Block grips in a fixed page's left margin; a flowing page's
+                // editor draws its own in its padding.
+                BlockDragGutterStrip {
+                    objectName: "pageGutterStrip"
+                    visible: pane.fixedPage && controller !== null && !(pane.paneState && pane.paneState.penMode)
+                    x: 0
+                    y: page.margins.y
+                    width: page.margins.x
+                    height: Math.max(0, page.height - page.margins.y)
+                    controller: pane.fixedPage && editorHost.adopted ? editorHost.adopted.blockDragController : null
+                    paperColor: pane.paper.a > 0 ? pane.paper : "white"
+                }
+
                 // Pen mode: clicks and touches never reach the text.
                 MouseArea {
                     id: penGate

@@ -35,6 +35,10 @@ void EditorPaneState::inRichMode(const std::function<void(WysController&)>& comm
     command(*controller_);
 }
 
+void EditorPaneState::updateWikiLinkTargets(const QString& oldTitle, const QString& newTitle) {
+    inRichMode([&](WysController& c) { c.updateWikiLinkTargets(oldTitle, newTitle); });
+}
+
 void EditorPaneState::insertCanvasBlock() { inRichMode([](WysController& c) { c.insertCanvasBlock(); }); }
 void EditorPaneState::insertInkCanvasBlock() { inRichMode([](WysController& c) { c.insertInkCanvasBlock(); }); }
 void EditorPaneState::insertDiagramBlock() { inRichMode([](WysController& c) { c.insertDiagramBlock(); }); }

@@ -270,6 +270,8 @@ public:
     void onImeCorruptionDetected();
 
     void scrollToBlockById(const QString& blockId);
+    // Another note was renamed: links to its old title follow (rich mode only).
+    void updateWikiLinkTargets(const QString& oldTitle, const QString& newTitle);
     QString scrolledBlockId() const { return scrolledBlockId_; }
 
     // ---- Commands (rich mode only; a pane without an editor ignores them) -----

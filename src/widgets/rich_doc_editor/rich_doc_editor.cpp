@@ -29,6 +29,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QNativeGestureEvent>
+#include <QtGui/QPointingDevice>
 #include <QtGui/QWheelEvent>
 #include <QtQuick/QQuickWindow>
 
@@ -114,6 +115,7 @@ RichDocEditor::~RichDocEditor() {
     // The panel lives in the window's content and points at the state.
     delete latexPanelItem_.data();
     delete latexDismissLayer_.data();
+    delete magnifier_.data();
     // Teardown closes the menus; nothing of this item may answer (it would
     // make the overlay again in a window that is going).
     if (state_) disconnect(state_.get(), nullptr, this, nullptr);
@@ -226,7 +228,39 @@ void RichDocEditor::layoutSurface() {
                              std::max(0.0, height() - g.top - g.bottom)));
     if (state_ && surface_->width() > 0) state_->lastContentWidth_ = surface_->width();
     if (findPanel_) updateFindPanel();
+    updateGutterStrip(g);
     refreshOverlayGeometry();
+}
+
+void RichDocEditor::updateGutterStrip(const EditorBodyGeometry& g) {
+    BlockDragController* shown = state_ && state_->editorReady() && state_->mounted() ? &state_->blockDragController() : nullptr;
+    if (shownDragController_ != shown) {
+        shownDragController_ = shown;
+        Q_EMIT blockDragControllerChanged();
+    }
+    const bool show = shown && !state_->params().fixedPageMode && g.left > 0;
+    if (!show) {
+        if (gutterStrip_) {
+            gutterStrip_->setVisible(false);
+            gutterStrip_->deleteLater();
+            gutterStrip_ = nullptr;
+        }
+        return;
+    }
+    if (!gutterStrip_) {
+        gutterStrip_ = new BlockDragGutterStrip(this);
+        gutterStrip_->setZ(1);
+    }
+    const RichDocEditorParams& p = state_->params();
+    BlockDragColors colors;
+    colors.paperColor = QVcolorWithFallback(p.paperColorHex, Qt::white);
+    colors.inkColor = QVgetHighContrastInkColor(colors.paperColor);
+    colors.subtleInkColor = QVgetSubtleInkColor(colors.paperColor);
+    colors.accentColor = state_->linkColor();
+    gutterStrip_->setColors(colors);
+    gutterStrip_->setController(&state_->blockDragController());
+    gutterStrip_->setPosition(QPointF(0, 0));
+    gutterStrip_->setSize(QSizeF(g.left, height()));
 }
 
 void RichDocEditor::updateFindPanel() {
@@ -376,8 +410,8 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
     host->openEmbedTarget = [onLinkClick](const QString& target) {
         if (onLinkClick) onLinkClick(target);
     };
-    host->openRefTarget = [onLinkClick](const QString&, const QString& title) {
-        if (onLinkClick) onLinkClick(title);
+    host->openRefTarget = [state](const QString&, const QString& title) {
+        if (state) state->openReferenceLink(title);
     };
     auto openAttachment = p.openAttachment;
     host->openAsset = [openAttachment](const QString& resourceId, const QString&, const std::optional<QString>&) {
@@ -443,6 +477,7 @@ void RichDocEditor::connectWindow(QQuickWindow* window) {
 
 void RichDocEditor::onFrameSwapped() {
     if (!state_) return;
+    if (touchMode_ || touchHandles_[0]) updateTouchHandles();
     state_->runPostFrameCallbacks();
     // Work added by these callbacks waits for a frame of its own.
     if (state_->hasPendingFrameCallbacks() && window()) window()->update();
@@ -493,9 +528,17 @@ bool RichDocEditor::filterPointerEvent(QEvent* event) {
     case QEvent::HoverLeave:
         lastHover_.reset();
         return false;
-    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonPress: {
+        // Touch and mouse: whether the selection gets its touch handles.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const bool touch = mouse->pointingDevice() && mouse->pointingDevice()->type() == QInputDevice::DeviceType::TouchScreen;
+        if (touch != touchMode_) {
+            touchMode_ = touch;
+            updateTouchHandles();
+        }
         state_->onContentPointerDown();
         return false;
+    }
     case QEvent::MouseButtonRelease: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) state_->onContentPointerUp(mouse->globalPosition());
@@ -618,6 +661,114 @@ void RichDocEditor::updateLatexPanel() {
         latexPanelItem_->setZ(1000);
     }
     latexPanelItem_->sync(overlay->size());
+}
+
+std::optional<QPointF> RichDocEditor::selectionEndPoint(const docedit::DocumentPosition& position) {
+    if (!surface_ || !surface_->editor()) return std::nullopt;
+    const auto r = surface_->rectForPosition(position);
+    if (!r) return std::nullopt;
+    return surface_->mapToItem(this, surface_->documentToItem(QPointF(r->left(), r->bottom())));
+}
+
+void RichDocEditor::updateTouchHandles() {
+    const auto selection = state_ && state_->editorReady() ? state_->getCurrentSelection() : std::nullopt;
+    const bool show = touchMode_ && selection && !selection->isCollapsed();
+    std::optional<QPointF> ends[2];
+    if (show) {
+        ends[0] = selectionEndPoint(selection->base);
+        ends[1] = selectionEndPoint(selection->extent);
+    }
+    const QColor ink = inkColorFor(state_ ? state_->params().paperColorHex : QString(),
+                                   state_ ? state_->params().fontColorHex : QString());
+    for (int which = 0; which < 2; ++which) {
+        if (!show || !ends[which]) {
+            // The handle being dragged stays until the finger lifts.
+            if (touchHandles_[which] && draggedHandle_ != which) {
+                delete touchHandles_[which].data();
+                touchHandles_[which] = nullptr;
+            }
+            continue;
+        }
+        if (!touchHandles_[which]) {
+            auto* handle = new TouchSelectionHandleItem(this);
+            handle->setObjectName(which == 0 ? QStringLiteral("touchHandleBase") : QStringLiteral("touchHandleExtent"));
+            handle->setZ(50);
+            handle->onDragStart = [this, which](QPointF at) {
+                draggedHandle_ = which;
+                showMagnifier(true);
+                dragTouchHandle(which, at);
+            };
+            handle->onDrag = [this, which](QPointF at) { dragTouchHandle(which, at); };
+            handle->onDragEnd = [this] {
+                draggedHandle_ = -1;
+                showMagnifier(false);
+                updateTouchHandles();
+            };
+            touchHandles_[which] = handle;
+        }
+        touchHandles_[which]->setColor(ink);
+        if (draggedHandle_ != which) touchHandles_[which]->placeAt(*ends[which]);
+    }
+}
+
+void RichDocEditor::dragTouchHandle(int which, QPointF at) {
+    if (!state_ || !surface_->editor()) return;
+    TouchSelectionHandleItem* handle = touchHandles_[which];
+    if (handle) handle->placeAt(at);
+    // The finger points at the line above the handle's knob.
+    const double line = std::max(8.0, state_->lineMetrics().lineHeight);
+    const QPointF focal = at - QPointF(0, line / 2);
+    if (magnifier_) {
+        magnifier_->setFocalPoint(mapToItem(magnifier_->parentItem(), focal));
+        if (window()) {
+            const QImage frame = window()->grabWindow();
+            const double ratio = frame.devicePixelRatio() > 0 ? frame.devicePixelRatio() : 1.0;
+            const double half = EditorMagnifierItem::kDiameter / EditorMagnifierItem::kMagnification / 2;
+            const QPointF scene = mapToScene(focal);
+            const QRect source = QRectF((scene.x() - half) * ratio, (scene.y() - half) * ratio, 2 * half * ratio,
+                                        2 * half * ratio)
+                                     .toAlignedRect();
+            QImage content = frame.copy(source);
+            content.setDevicePixelRatio(1);
+            magnifier_->setContent(content.scaled(QSize(int(2 * half), int(2 * half)), Qt::IgnoreAspectRatio,
+                                                  Qt::SmoothTransformation));
+        }
+    }
+    const auto position = surface_->positionAt(surface_->itemToDocument(surface_->mapFromItem(this, focal)));
+    const auto selection = state_->getCurrentSelection();
+    if (!position || !selection) return;
+    docedit::DocumentSelection moved = *selection;
+    (which == 0 ? moved.base : moved.extent) = *position;
+    // Both ends on one spot would drop the handles mid-drag.
+    if (moved.base == moved.extent) return;
+    state_->setSelection(moved);
+}
+
+void RichDocEditor::showMagnifier(bool on) {
+    if (on && !magnifier_) {
+        QQuickItem* overlay = window() ? window()->contentItem() : this;
+        magnifier_ = buildCustomMagnifier(overlay);
+        magnifier_->setZ(2000);
+        magnifier_->setAcceptedMouseButtons(Qt::NoButton);
+    }
+    if (!magnifier_) return;
+    if (!magnifierFade_) {
+        magnifierFade_ = new QVariantAnimation(this);
+        magnifierFade_->setDuration(150);
+        connect(magnifierFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            if (magnifier_) magnifier_->setProgress(v.toDouble());
+        });
+        connect(magnifierFade_, &QVariantAnimation::finished, this, [this] {
+            if (!magnifier_ || magnifier_->progress() > 0) return;
+            delete magnifier_.data();
+            magnifier_ = nullptr;
+            if (state_) state_->onMagnifierVisibilityChanged(false, false);
+        });
+    }
+    magnifierFade_->stop();
+    magnifierFade_->setStartValue(magnifier_->progress());
+    magnifierFade_->setEndValue(on ? 1.0 : 0.0);
+    magnifierFade_->start();
 }
 
 EditorMagnifierItem* RichDocEditor::buildCustomMagnifier(QQuickItem* parent) {

@@ -3,9 +3,12 @@
 // surface around the note's editor state. The pane hands it its parameters;
 // the item runs the state's first-build, update and teardown hooks and gives
 // it focus, scroll position and frames.
+#include "widgets/block_drag/block_drag_gutter_strip.h"
 #include "widgets/blocks/block_component_frame.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/editor_magnifier.h"
+#include "widgets/rich_doc_editor/touch_selection_handles.h"
 
 #include <QtCore/QPointer>
 #include <QtQml/qqml.h>
@@ -33,6 +36,9 @@ class LatexPreviewDismissLayer;
 class RichDocEditor : public QQuickItem, private EditorScrollPort, private EditorLayoutPort {
     Q_OBJECT
     QML_ELEMENT
+    // The block drag controller for a gutter the host draws beside a fixed
+    // page; null while the editor is not shown.
+    Q_PROPERTY(QObject* blockDragController READ blockDragControllerObject NOTIFY blockDragControllerChanged)
 public:
     explicit RichDocEditor(QQuickItem* parent = nullptr);
     ~RichDocEditor() override;
@@ -48,6 +54,10 @@ public:
     EditorLoadingOverlayItem* loadingOverlay() const { return loading_; }
     EditorToastItem* toastItem() const { return toast_; }
     EditorScrollBarItem* scrollBar() const { return scrollBar_; }
+    // The strip of block grips in the left padding; null in fixed page mode,
+    // without a left padding or before the editor is ready.
+    BlockDragGutterStrip* gutterStrip() const { return gutterStrip_; }
+    QObject* blockDragControllerObject() const { return shownDragController_.data(); }
     // The find and replace panel while it shows, else null.
     QQuickItem* findPanel() const { return findPanel_; }
     // The overlay of menus, toolbar and slash menu over the window, once made.
@@ -55,6 +65,9 @@ public:
     EditorMenusModel* menusModel() const { return menusModel_; }
     // Paddings of the body for the present window width.
     EditorBodyGeometry bodyGeometry() const;
+
+Q_SIGNALS:
+    void blockDragControllerChanged();
 
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
@@ -99,6 +112,12 @@ private:
     void installStartNumberDialog();
     // The window's content in global coordinates, for the menus' placement.
     void refreshOverlayGeometry();
+    void updateGutterStrip(const EditorBodyGeometry& geometry);
+    void updateTouchHandles();
+    // The bottom of the line at a selection end, in this item's coordinates.
+    std::optional<QPointF> selectionEndPoint(const docedit::DocumentPosition& position);
+    void dragTouchHandle(int which, QPointF at);
+    void showMagnifier(bool on);
     QQmlEngine* viewEngine();
     void onFrameSwapped();
 
@@ -107,6 +126,13 @@ private:
     EditorLoadingOverlayItem* loading_ = nullptr;
     EditorToastItem* toast_ = nullptr;
     EditorScrollBarItem* scrollBar_ = nullptr;
+    QPointer<BlockDragGutterStrip> gutterStrip_;
+    QPointer<BlockDragController> shownDragController_;
+    bool touchMode_ = false;
+    QPointer<TouchSelectionHandleItem> touchHandles_[2];
+    QPointer<EditorMagnifierItem> magnifier_;
+    QVariantAnimation* magnifierFade_ = nullptr;
+    int draggedHandle_ = -1;
     BreathingCaretOverlay* caret_ = nullptr;
     std::unique_ptr<RichDocEditorState> state_;
     std::shared_ptr<TimerSource> timers_ = TimerSource::system();
@@ -136,6 +162,12 @@ private:
 public:
     // The magnifier for touch selection handles, in this note's paper and ink.
     EditorMagnifierItem* buildCustomMagnifier(QQuickItem* parent);
+    // The selection's touch handles (0 at its base, 1 at its extent), shown
+    // while a selection made by touch is expanded; the magnifier while one
+    // is dragged.
+    TouchSelectionHandleItem* touchHandle(int which) const { return touchHandles_[which]; }
+    EditorMagnifierItem* magnifier() const { return magnifier_; }
+    bool touchMode() const { return touchMode_; }
     LatexPreviewPanelItem* latexPanelItem() const;
     QQuickItem* latexDismissLayer() const;
 };

@@ -173,3 +173,10 @@ BlockMoveContext& RichDocEditorState::blockMoveCtx() {
     if (!blockMoveCtx_) blockMoveCtx_ = std::make_unique<BlockMoveContextImpl>(*this);
     return *blockMoveCtx_;
 }
+
+BlockDragController& RichDocEditorState::blockDragController() {
+    if (!blockDragController_) {
+        blockDragController_ = std::make_unique<BlockDragController>(dragLayoutProvider(), blockMoveCtx(), timers_);
+    }
+    return *blockDragController_;
+}

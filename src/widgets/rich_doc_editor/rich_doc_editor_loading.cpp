@@ -247,6 +247,10 @@ void RichDocEditorState::dispose() {
     latexPanel_.reset();
     latexPreviewOpen_ = false;
     latexPreviewPinned_ = false;
+    if (blockDragController_) {
+        blockDragController_->dispose();
+        blockDragController_.reset();
+    }
     stopPolling();
     if (params_.controller) params_.controller->detach(this);
     for (const auto& c : std::as_const(documentConnections_)) QObject::disconnect(c);

@@ -6,6 +6,8 @@
 //
 // Headless: the view (RichDocEditor) hands it focus, scroll and frames; tests
 // drive its timers and clock and run its post-frame steps themselves.
+#include "core/editor/block_drag_controller.h"
+#include "core/editor/editor_scroll_port.h"
 #include "core/blocks/block_side_data.h"
 #include "core/doc_codec/block_reader.h"
 #include "core/doc_codec/incremental_draft.h"
@@ -51,23 +53,6 @@ class ImeInputClient;
 }
 class NoteHeaderComponentBuilder;
 
-// Where the view keeps its scroll position; none until it has laid out.
-class EditorScrollPort {
-public:
-    virtual ~EditorScrollPort() = default;
-    virtual bool hasPosition() const = 0;
-    virtual double offset() const = 0;
-    virtual double maxExtent() const = 0;
-    virtual void jumpTo(double offset) = 0;
-    // Scrolls there over `durationMs` on an ease-out cubic curve; a port that
-    // cannot animate jumps.
-    virtual void animateTo(double offset, int durationMs) {
-        (void)durationMs;
-        jumpTo(offset);
-    }
-    // The height of the visible part.
-    virtual double viewportExtent() const { return 0; }
-};
 
 // Where the view lays the document out. Rectangles are in content
 // coordinates: the top of the scrolled content (document padding included)
@@ -1092,6 +1077,8 @@ public:
     // The block drag's and the move engine's view of this editor, made on first use.
     BlockDragLayoutProvider& dragLayoutProvider();
     BlockMoveContext& blockMoveCtx();
+    // The gutter's drag controller over the two; disposed with the editor.
+    BlockDragController& blockDragController();
 
     // ---- Wiki renames and scrolling to blocks (rich_doc_editor_wiki_rename.cpp)
     void updateWikiLinkTargets(const QString& oldTitle, const QString& newTitle);
@@ -1322,4 +1309,5 @@ private:
     std::optional<LatexPanel> latexPanel_;
     std::unique_ptr<BlockDragLayoutProvider> dragLayoutProvider_;
     std::unique_ptr<BlockMoveContext> blockMoveCtx_;
+    std::unique_ptr<BlockDragController> blockDragController_;
 };

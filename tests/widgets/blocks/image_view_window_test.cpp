@@ -263,10 +263,10 @@ TEST_F(ImageViewWindowTest, DeleteFromTheMenuAsksFirst) {
         timers->advance(0ms);
         frames();
         ASSERT_TRUE(waitUntil([this] { return state()->blockCleanMenu().has_value(); }));
-        // Delete is the last row: laid out once it has left the top.
+        // Delete is the last row: once the menu is laid out it sits below the others.
         ASSERT_TRUE(waitUntil([this] {
             QQuickItem* row = findItem(editor->menusOverlay(), QStringLiteral("blockRow_delete"));
-            return row && row->y() > 0;
+            return row && row->isVisible() && row->y() > 0;
         }));
         click(findItem(editor->menusOverlay(), QStringLiteral("blockRow_delete")));
         ASSERT_TRUE(waitUntil([this, answer] { return find(QString::fromLatin1(answer)) != nullptr; }));

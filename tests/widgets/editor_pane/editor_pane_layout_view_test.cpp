@@ -5,7 +5,9 @@
 
 #include "services/knowledge_service/knowledge_service.h"
 #include "support/quick_items.h"
+#include "widgets/block_drag/block_drag_gutter_strip.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
 #include "widgets/virtual_blocks/note_header_controller.h"
@@ -138,6 +140,13 @@ TEST_F(EditorPaneLayoutViewTest, FixedA4PageIsLaidOutAtNinetySixDotsPerInchAndCe
     EXPECT_NEAR(pageRect.right() - hostRect.right(), 48, 1e-6);
     EXPECT_NEAR(hostRect.top() - pageRect.top(), 96, 1e-6);
     EXPECT_EQ(pane.editorItem()->width(), host->width());
+    // The block grips live in the page's left margin, driven by the editor's controller.
+    auto* strip = qobject_cast<BlockDragGutterStrip*>(part("pageGutterStrip"));
+    ASSERT_TRUE(strip);
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_NEAR(strip->width(), 96, 1e-6);
+    EXPECT_EQ(strip->controller(), &pane.editorItem()->state()->blockDragController());
+    EXPECT_FALSE(pane.editorItem()->gutterStrip()) << "the editor draws none of its own on a fixed page";
 
     // Zoomed out, the page stays centred and nothing scrolls sideways.
     pane.setPageZoom(0.5);

@@ -284,7 +284,7 @@ TEST_F(HooksTest, MoveEngineStepsAndScrollMeasuredFromTheViewportTop) {
     const int snapshots = s.undoStack().size();
 
     // n2 and n3 down to body index 5: the caret keeps its node and offset.
-    ASSERT_TRUE(BlockMoveEngine::moveBlocks(s.blockMoveCtx(), {"n2", "n3"}, 5));
+    ASSERT_TRUE(BlockMoveEngine::moveBlocks(s.blockMoveCtx(), {"n2", "n3"}, std::nullopt, 8));
     QStringList order;
     for (int i = 1; i <= 8; ++i) order << s.document()->nodeAt(i)->id();
     EXPECT_EQ(order, (QStringList{"n0", "n1", "n4", "n5", "n6", "n2", "n3", "n7"}));
@@ -297,7 +297,7 @@ TEST_F(HooksTest, MoveEngineStepsAndScrollMeasuredFromTheViewportTop) {
 
     // Moved to the end: below the viewport, scrolled so it ends 48 above the bottom.
     caret("n0", 1);
-    ASSERT_TRUE(BlockMoveEngine::moveBlocks(s.blockMoveCtx(), {"n1"}, 29));
+    ASSERT_TRUE(BlockMoveEngine::moveBlocks(s.blockMoveCtx(), {"n1"}, std::nullopt, 31));
     EXPECT_EQ(s.getCurrentSelection()->extent, DocumentPosition::text("n1", 0)) << "the caret was elsewhere";
     settle();
     ASSERT_EQ(scroll.animations.size(), 1);
@@ -306,11 +306,11 @@ TEST_F(HooksTest, MoveEngineStepsAndScrollMeasuredFromTheViewportTop) {
     EXPECT_EQ(scroll.animations[0].second, 150);
 
     // Back to the top: above the viewport, 48 below its top, clamped at 0.
-    ASSERT_TRUE(BlockMoveEngine::moveBlocks(s.blockMoveCtx(), {"n1"}, 0));
+    ASSERT_TRUE(BlockMoveEngine::moveBlocks(s.blockMoveCtx(), {"n1"}, std::nullopt, 1));
     settle();
     ASSERT_EQ(scroll.animations.size(), 2);
     EXPECT_DOUBLE_EQ(scroll.animations[1].first, 0);
-    EXPECT_FALSE(BlockMoveEngine::moveBlocks(s.blockMoveCtx(), {blocks::kVirtualHeaderId}, 3));
+    EXPECT_FALSE(BlockMoveEngine::moveBlocks(s.blockMoveCtx(), {blocks::kVirtualHeaderId}, std::nullopt, 3));
 }
 
 }  // namespace editor_hooks_test

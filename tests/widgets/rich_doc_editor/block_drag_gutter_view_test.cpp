@@ -1,0 +1,153 @@
+// The gutter strip in a window on the offscreen platform: the grip beside
+// the block under the mouse, the outline while the mouse is on the grip, a
+// drag by the grip with its ghost and drop line, and no strip in fixed page
+// mode.
+#include "editor_state_fixture.h"
+
+#include "widgets/block_drag/block_drag_gutter_strip.h"
+#include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/rich_doc_editor/rich_doc_editor.h"
+
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+namespace block_drag_gutter_view_test {
+
+using namespace editor_state_fixture;
+
+class GutterViewTest : public ::testing::Test {
+protected:
+    void open(bool fixedPage = false) {
+        window.resize(1000, 700);
+        editor = new RichDocEditor(window.contentItem());
+        editor->setSize(QSizeF(1000, 700));
+        editor->setTimerSource(timers, timers->clock());
+        RichDocEditorParams p;
+        p.noteId = QStringLiteral("note");
+        p.fixedPageMode = fixedPage;
+        p.initialMarkdown = QStringLiteral("Alpha line\n\nBravo line\n\nCharlie line\n\nDelta line");
+        editor->setParams(std::move(p));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        frames();
+    }
+    void TearDown() override {
+        delete editor;
+        editor = nullptr;
+    }
+    void frames() {
+        for (int round = 0; round < 4; ++round) {
+            for (int i = 0; i < 5 && editor->state()->hasPendingFrameCallbacks(); ++i)
+                editor->state()->runPostFrameCallbacks();
+            timers->advance(0ms);
+            QCoreApplication::processEvents();
+        }
+    }
+    QStringList texts() const {
+        QStringList out;
+        for (const auto& n : editor->state()->document()->nodes()) {
+            if (const auto* t = asText(n)) out << t->text().text();
+        }
+        return out;
+    }
+    // Window point in the strip beside the block starting with `prefix`, at a
+    // fraction of its height.
+    QPoint beside(const QString& prefix, double fraction) {
+        for (const auto& n : editor->state()->document()->nodes()) {
+            const auto* t = asText(n);
+            if (!t || !t->text().text().startsWith(prefix)) continue;
+            const auto box = editor->state()->dragLayoutProvider().getNodeGlobalRect(n->id());
+            if (!box) break;
+            const QPointF global(editor->mapToGlobal(QPointF(20, 0)).x(), box->top() + box->height() * fraction);
+            return window.mapFromGlobal(global).toPoint();
+        }
+        ADD_FAILURE() << "no block " << prefix.toStdString();
+        return {};
+    }
+    static QQuickItem* findItem(QQuickItem* root, const QString& name) {
+        if (!root) return nullptr;
+        if (root->objectName() == name) return root;
+        for (QQuickItem* child : root->childItems()) {
+            if (QQuickItem* found = findItem(child, name)) return found;
+        }
+        return nullptr;
+    }
+    QQuickItem* overlayPart(const QString& name) const { return findItem(window.contentItem(), name); }
+
+    QQuickWindow window;
+    RichDocEditor* editor = nullptr;
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
+};
+
+TEST(GutterHandle, PlacementBesideShortAndTallBlocks) {
+    struct Case {
+        double top, bottom;
+        std::optional<double> hover;
+        double handleTop;
+    };
+    for (const Case& c : {Case{100, 130, 150, 103}, Case{100, 160, std::nullopt, 108}, Case{100, 180, 170, 108},
+                          Case{100, 300, 150, 138}, Case{100, 300, 105, 112}, Case{100, 300, 295, 264},
+                          Case{-20, 0, std::nullopt, 0}, Case{100, 300, std::nullopt, 108}}) {
+        SCOPED_TRACE(c.bottom - c.top);
+        EXPECT_DOUBLE_EQ(BlockDragGutterStrip::handleTop(c.top, c.bottom, c.hover), c.handleTop);
+    }
+}
+
+TEST_F(GutterViewTest, TheGripDragsABlockBelowAnother) {
+    open();
+    BlockDragGutterStrip* strip = editor->gutterStrip();
+    ASSERT_TRUE(strip) << "a flowing page has its own strip";
+    EXPECT_DOUBLE_EQ(strip->width(), editor->bodyGeometry().left);
+
+    // The mouse beside Bravo: the grip shows beside it, 8 px from the strip's right edge.
+    QTest::mouseMove(&window, beside("Charlie", 0.5));
+    QTest::mouseMove(&window, beside("Bravo", 0.5));
+    frames();
+    ASSERT_EQ(editor->state()->blockDragController().hoveredNodeId(), editor->state()->document()->nodeAt(1)->id());
+    EXPECT_EQ(strip->handleOpacity(), 1);
+    EXPECT_TRUE(strip->handle()->isVisible());
+    EXPECT_DOUBLE_EQ(strip->handle()->x() + 24 + 8, strip->width());
+    const double handleCentre = strip->handle()->mapToScene(QPointF(0, 12)).y();
+    const QRectF bravo = *editor->state()->dragLayoutProvider().getNodeGlobalRect(editor->state()->document()->nodeAt(1)->id());
+    EXPECT_NEAR(handleCentre, window.mapFromGlobal(QPointF(0, bravo.top())).y() + std::min(bravo.height(), 40.0) / 2, 1.0);
+
+    // On the grip: the block is outlined.
+    const QPoint grip = strip->handle()->mapToScene(QPointF(12, 12)).toPoint();
+    QTest::mouseMove(&window, grip);
+    frames();
+    EXPECT_TRUE(strip->handleHovered());
+    ASSERT_TRUE(overlayPart("blockDragOutline"));
+
+    // Press, drag to the lower part of Delta, release.
+    QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, grip);
+    frames();
+    ASSERT_TRUE(editor->state()->blockDragController().isDragging());
+    EXPECT_TRUE(overlayPart("blockDragGhost")) << "the ghost follows the pointer";
+    EXPECT_FALSE(overlayPart("blockDragOutline")) << "no outline while dragging";
+    const QPoint target = beside("Delta", 0.9);
+    QTest::mouseMove(&window, target);
+    frames();
+    ASSERT_TRUE(overlayPart("blockDragIndicator")) << "the drop line shows below Delta";
+    QQuickItem* ghost = overlayPart("blockDragGhost");
+    EXPECT_EQ(ghost->position(), QPointF(target) + QPointF(12, 12));
+    QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, target);
+    frames();
+    EXPECT_FALSE(editor->state()->blockDragController().isDragging());
+    EXPECT_FALSE(overlayPart("blockDragGhost"));
+    EXPECT_FALSE(overlayPart("blockDragIndicator"));
+    EXPECT_EQ(texts(), (QStringList{"Alpha line", "Charlie line", "Delta line", "Bravo line"}));
+
+    // A secondary press starts nothing.
+    QTest::mouseMove(&window, beside("Alpha", 0.5));
+    frames();
+    QTest::mousePress(&window, Qt::RightButton, Qt::NoModifier, strip->handle()->mapToScene(QPointF(12, 12)).toPoint());
+    EXPECT_FALSE(editor->state()->blockDragController().isDragging());
+    QTest::mouseRelease(&window, Qt::RightButton, Qt::NoModifier, strip->handle()->mapToScene(QPointF(12, 12)).toPoint());
+}
+
+TEST_F(GutterViewTest, AFixedPageHasNoStripOfItsOwn) {
+    open(true);
+    EXPECT_FALSE(editor->gutterStrip());
+}
+
+}  // namespace block_drag_gutter_view_test
