@@ -205,6 +205,7 @@ QString DialogIcons::glyph(const QString& name) {
         {QStringLiteral("check_circle"), 0xe86c},
         {QStringLiteral("checklist"), 0xe6b1},
         {QStringLiteral("chevron_right"), 0xe5cc},
+        {QStringLiteral("chevron_left"), 0xe5cb},
         {QStringLiteral("clear"), 0xe14c},
         {QStringLiteral("clipboard"), 0xe14f},
         {QStringLiteral("close"), 0xe5cd},

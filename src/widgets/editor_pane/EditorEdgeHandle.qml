@@ -11,14 +11,24 @@ Item {
     width: 16
     height: 72
 
+    // A small tab on the edge, pointing to where the toolbox comes from.
     Rectangle {
-        anchors.centerIn: parent
-        width: hover.hovered ? 6 : 4
-        height: 48
-        radius: 3
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        width: 14
+        height: 44
+        radius: 7
         color: handle.ink
-        opacity: hover.hovered ? 0.32 : 0.14
+        opacity: hover.hovered ? 0.14 : 0.07
         Behavior on opacity { NumberAnimation { duration: 150 } }
+    }
+    MaterialIcon {
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        name: handle.controller && handle.controller.isOpen ? "chevron_right" : "chevron_left"
+        size: 14
+        color: handle.ink
+        opacity: hover.hovered ? 0.7 : 0.4
     }
     HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
     TapHandler { onTapped: if (handle.controller) handle.controller.toggle() }

@@ -98,7 +98,7 @@ Item {
                         event.accepted = true
                     }
                 }
-                TapHandler { onTapped: root.c.fieldTapped(0) }
+                TapHandler { onTapped: function(point) { if (root.c.ownsTapAt(point.scenePosition)) root.c.fieldTapped(0) } }
                 Text {
                     visible: titleEdit.text.length === 0
                     width: parent.width
@@ -215,7 +215,7 @@ Item {
                     height: Math.max(implicitHeight, 2 * 13 * 1.6)
                     cursorDelegate: Rectangle { width: 2; color: root.ink; visible: abstractEdit.cursorVisible }
                     Component.onCompleted: root.c.registerField(3, abstractEdit, null)
-                    TapHandler { onTapped: root.c.fieldTapped(3) }
+                    TapHandler { onTapped: function(point) { if (root.c.ownsTapAt(point.scenePosition)) root.c.fieldTapped(3) } }
                     Text {
                         visible: abstractEdit.text.length === 0
                         text: root.t.abstractHint
@@ -275,7 +275,7 @@ Item {
         }
         TapHandler {
             enabled: inline.hr.c.interactive
-            onTapped: inline.hr.c.hitTargetReleased(inline.field)
+            onTapped: function(point) { if (inline.hr.c.ownsTapAt(point.scenePosition)) inline.hr.c.hitTargetReleased(inline.field) }
         }
     }
 

@@ -9,6 +9,7 @@
 #include "widgets/frosted_menu.h"
 
 #include <QtCore/QDebug>
+#include <algorithm>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
 #include <QtQuick/QQuickItem>
@@ -230,6 +231,41 @@ void NoteHeaderController::commitField(NoteHeaderField field) {
                      : field == NoteHeaderField::authorLine ? callbacks_.onAuthorLineChanged
                                                             : callbacks_.onAbstractTextChanged;
     if (cb) cb(commit.value);
+}
+
+namespace detail_note_header_controller {
+// The topmost item at a window point that takes mouse presses, in paint
+// order (children with a negative z paint below their parent).
+QQuickItem* topPressTarget(QQuickItem* item, const QPointF& scenePosition) {
+    if (!item || !item->isVisible() || !item->isEnabled()) return nullptr;
+    QList<QQuickItem*> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if ((*it)->z() < 0) continue;
+        if (QQuickItem* hit = topPressTarget(*it, scenePosition)) return hit;
+    }
+    if (item->acceptedMouseButtons() != Qt::NoButton && item->contains(item->mapFromScene(scenePosition))) return item;
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if ((*it)->z() >= 0) continue;
+        if (QQuickItem* hit = topPressTarget(*it, scenePosition)) return hit;
+    }
+    return nullptr;
+}
+}  // namespace detail_note_header_controller
+
+bool NoteHeaderController::ownsTapAt(const QPointF& scenePosition) const {
+    if (!item_ || !item_->window()) return true;
+    const QQuickItem* top = dnhc::topPressTarget(item_->window()->contentItem(), scenePosition);
+    if (!top) return true;
+    // The header's own field takes it, or what lies under the header does
+    // (the editor surface): nothing covers the header there.
+    for (const QQuickItem* i = top; i; i = i->parentItem()) {
+        if (i == item_) return true;
+    }
+    for (const QQuickItem* i = item_->parentItem(); i; i = i->parentItem()) {
+        if (i == top) return true;
+    }
+    return false;
 }
 
 void NoteHeaderController::fieldTapped(int field) {

@@ -7,6 +7,7 @@
 #include "widgets/virtual_blocks/note_header_builder.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QPointF>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtCore/QVariantList>
@@ -94,6 +95,9 @@ public:
     // ---- fields ----
     Q_INVOKABLE void registerField(int field, QQuickItem* textItem, QQuickItem* hitTarget = nullptr);
     Q_INVOKABLE void fieldFocusChanged(int field);
+    // Whether a tap at this window point is the header's: panels and drawers
+    // over the header pass their presses on to its tap handlers as well.
+    Q_INVOKABLE bool ownsTapAt(const QPointF& scenePosition) const;
     Q_INVOKABLE void fieldTapped(int field);
     Q_INVOKABLE void hitTargetReleased(int field);
     Q_INVOKABLE void submitField(int field);

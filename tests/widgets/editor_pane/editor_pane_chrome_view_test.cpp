@@ -126,10 +126,9 @@ TEST_F(EditorPaneChromeViewTest, AnOpenToolboxClosesInAPaneNarrowerThanFiveHundr
 }
 
 TEST_F(EditorPaneChromeViewTest, PenModeDimsTheToolboxAndItTakesNoClicks) {
-    // Classic layout: in the modern one a tap on the drawer over the note
-    // header also reaches the header's title, whose editing hides the caret.
-    EditorPaneState& pane = create(noteWithHeadings(QStringLiteral("Pen drawer")),
-                                   [](EditorPaneArgs& a) { a.settings.editorLayoutMode = QStringLiteral("classic"); });
+    // Modern layout: the drawer lies over the note header, whose title must
+    // not take the drawer's taps (its editing would hide the caret).
+    EditorPaneState& pane = create(noteWithHeadings(QStringLiteral("Pen drawer")));
     loadAndShow(pane, {1000, 640});
     pane.toolbox()->open();
     settle();
@@ -162,6 +161,31 @@ TEST_F(EditorPaneChromeViewTest, PenModeDimsTheToolboxAndItTakesNoClicks) {
     ASSERT_TRUE(pumpUntil([&] { return drawer->opacity() == 1; }, 2000));
     clickOn(quick_items::find(drawer, QStringLiteral("toolboxClose")));
     EXPECT_FALSE(pane.toolbox()->isOpen());
+}
+
+TEST_F(EditorPaneChromeViewTest, TheHeaderTitleTakesItsOwnTapsButNotTheDrawersOverIt) {
+    EditorPaneState& pane = create(noteWithHeadings(QStringLiteral("Covered")));
+    loadAndShow(pane, {1000, 640});
+    ASSERT_NE(pane.headerBuilder(), nullptr);
+    QQuickItem* title = pane.headerBuilder()->getTitleRenderBox();
+    ASSERT_NE(title, nullptr);
+    const QPoint farRight = title->mapToScene(QPointF(title->width() - 10, title->height() / 2)).toPoint();
+    ASSERT_GT(farRight.x(), 1000 - 320) << "the open drawer covers this point";
+
+    pane.toolbox()->open();
+    QQuickItem* drawer = part("toolboxDrawer");
+    ASSERT_TRUE(pumpUntil([&] { return drawer->x() <= 1000 - drawer->width() + 0.5; }));
+    ASSERT_TRUE(editorOf(pane).getCurrentSelection());
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, farRight);
+    settle();
+    EXPECT_FALSE(title->hasActiveFocus());
+    EXPECT_TRUE(editorOf(pane).getCurrentSelection()) << "the caret stays in the text";
+
+    pane.toolbox()->close();
+    ASSERT_TRUE(pumpUntil([&] { return !drawer->isVisible(); }));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, farRight);
+    settle();
+    EXPECT_TRUE(title->hasActiveFocus());
 }
 
 TEST_F(EditorPaneChromeViewTest, CtrlSemicolonInTheTextOpensAndClosesTheToolbox) {
