@@ -1,5 +1,9 @@
 #include "import/note_blocks_query.h"
 
+#include "core/doc_codec/markdown_reader.h"
+#include "core/doc_codec/node_serializer.h"
+#include "import/embed_content_query.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 
@@ -85,6 +89,26 @@ QList<links::NoteBlockInfo> noteBlocksFromPrimaryJson(const Json& primary) {
             continue;
         out << info;
     }
+    return out;
+}
+
+QList<links::NoteBlockInfo> noteBlocksFromMarkdown(const QString& markdown) {
+    doc_codec::MarkdownReadContext context;
+    int next = 0;
+    context.nid = [&next] { return QStringLiteral("md_") + QString::number(++next); };
+    // Due dates of another note's tasks stay out of the open note's reminders.
+    context.setTaskReminder = [](const QString&, const blocks::TaskReminderData&) {};
+    Json list = Json::array();
+    for (const docedit::NodePtr& node :
+         doc_codec::markdownToParagraphNodes(embed_query::stripFrontMatter(markdown), context)) {
+        if (std::optional<Json> block = doc_codec::serializeNodeToBlock(node)) list.push_back(std::move(*block));
+    }
+    Json primary = Json::object();
+    primary["doc"] = Json::object();
+    primary["doc"]["blocks"] = std::move(list);
+    QList<links::NoteBlockInfo> out = noteBlocksFromPrimaryJson(primary);
+    for (links::NoteBlockInfo& info : out)
+        if (info.kind.startsWith(QLatin1String("heading"))) info.kind = QStringLiteral("heading");
     return out;
 }
 

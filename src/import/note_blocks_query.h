@@ -17,4 +17,8 @@ QString blockPreviewText(const QString& text);
 // captions are left out, as are blocks without an id.
 QList<links::NoteBlockInfo> noteBlocksFromPrimaryJson(const Json& primary);
 
+// The same read from a note's Markdown (front matter skipped): new block ids,
+// and headings without their level.
+QList<links::NoteBlockInfo> noteBlocksFromMarkdown(const QString& markdown);
+
 }  // namespace note_blocks_query

@@ -591,11 +591,13 @@ TEST_F(TabsTest, EmbedContentComesFromTheNoteTheTargetNames) {
     ASSERT_TRUE(args.onGetEmbedContent);
     EXPECT_EQ(runSync(args.onGetEmbedContent(QStringLiteral("Plan")))->text, "Ship the release");
 
-    // Block links read the stored block document (a new note's empty line
-    // offers nothing); none for a note whose password is not held, none for
-    // an unknown title.
+    // Block links read the stored block document; where it offers nothing (a
+    // new note's empty line) the note's Markdown, front matter skipped. None
+    // for a note whose password is not held, none for an unknown title.
     ASSERT_TRUE(args.onFetchNoteBlocks);
-    EXPECT_TRUE(runSync(args.onFetchNoteBlocks(QStringLiteral("Plan"))).isEmpty());
+    const QList<links::NoteBlockInfo> fromMarkdown = runSync(args.onFetchNoteBlocks(QStringLiteral("Plan")));
+    ASSERT_EQ(fromMarkdown.size(), 1);
+    EXPECT_EQ(fromMarkdown.first().preview, "Ship the release");
     EXPECT_TRUE(runSync(tabs->fetchNoteBlocks(QStringLiteral("Secret"))).isEmpty());
     EXPECT_TRUE(runSync(tabs->fetchNoteBlocks(QStringLiteral("Nobody"))).isEmpty());
 

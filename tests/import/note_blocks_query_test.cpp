@@ -57,4 +57,17 @@ TEST(NoteBlocksQuery, PreviewsAreCutBetween60And80Characters) {
     for (const Case& c : cases) EXPECT_EQ(note_blocks_query::blockPreviewText(c.text), c.want) << c.text.toStdString();
 }
 
+TEST(NoteBlocksQuery, MarkdownGivesBlocksWithHeadingsWithoutLevel) {
+    const QList<links::NoteBlockInfo> blocks = note_blocks_query::noteBlocksFromMarkdown(
+        "---\ntitle: Plan\n---\n## Goals\n\nShip it\n\n- one\n- [ ] task\n");
+    QStringList seen;
+    for (const auto& b : blocks) seen << b.kind + QLatin1Char(':') + b.preview;
+    EXPECT_EQ(seen, (QStringList{"heading:Goals", "paragraph:Ship it", "list:one", "task:task"}));
+    EXPECT_EQ(blocks.first().headingText, std::optional<QString>("Goals"));
+    QSet<QString> ids;
+    for (const auto& b : blocks) ids << b.blockId;
+    EXPECT_EQ(ids.size(), blocks.size()) << "each block has an id of its own";
+    EXPECT_TRUE(note_blocks_query::noteBlocksFromMarkdown("").isEmpty());
+}
+
 }  // namespace note_blocks_query_test

@@ -992,7 +992,20 @@ QCoro::Task<QList<links::NoteBlockInfo>> HomePageTabs::fetchNoteBlocks(QString t
         }
         auto reading = NoteService::instance().tryReadPrimaryJson(*id, password);
         const std::optional<Json> primary = co_await std::move(reading);
-        if (primary) co_return note_blocks_query::noteBlocksFromPrimaryJson(*primary);
+        if (primary) {
+            QList<links::NoteBlockInfo> blocks = note_blocks_query::noteBlocksFromPrimaryJson(*primary);
+            if (!blocks.isEmpty()) co_return blocks;
+        }
+        // Without a stored block document: the note's Markdown.
+        if (password) co_return {};
+        QString markdown = entry && !entry->isMasked() ? entry->text() : QString();
+        if (markdown.isEmpty()) {
+            if (const std::shared_ptr<EncryptedRepo> repo = FileService::instance().repo()) {
+                auto plain = repo->readPlain(*id);
+                markdown = co_await std::move(plain);
+            }
+        }
+        co_return note_blocks_query::noteBlocksFromMarkdown(markdown);
     } catch (...) {
     }
     co_return {};

@@ -11,6 +11,15 @@ Item {
     objectName: "imageLightbox"
     anchors.fill: parent
 
+    // Two fingers zoom between 0.1 and 5 times.
+    PinchHandler {
+        id: pinch
+        target: null
+        property real startZoom: 1
+        onActiveChanged: if (active) startZoom = page.dialog.zoom
+        onActiveScaleChanged: if (active) page.dialog.pinchTo(startZoom, activeScale)
+    }
+
     // A tap beside the picture asks to close.
     MouseArea {
         objectName: "lightboxBackdrop"

@@ -74,6 +74,12 @@ void ImageLightboxController::clampPan() {
     Q_EMIT stateChanged();
 }
 
+void ImageLightboxController::pinchTo(double startZoom, double scale) {
+    zoom_ = std::clamp(startZoom * scale, 0.1, 5.0);
+    clampPan();
+    Q_EMIT stateChanged();
+}
+
 void ImageLightboxController::pan(double dx, double dy) {
     pan_ += QPointF(dx, dy);
     clampPan();

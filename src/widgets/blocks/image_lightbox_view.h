@@ -85,6 +85,8 @@ public:
     Q_INVOKABLE void requestClose();
     // A wheel step: scrolling up zooms in by 1.1, otherwise out by 0.9.
     Q_INVOKABLE void wheel(double deltaY);
+    // A pinch: the zoom at its start times the gesture's scale, held to 0.1..5.
+    Q_INVOKABLE void pinchTo(double startZoom, double scale);
     // A drag on the picture by screen pixels.
     Q_INVOKABLE void pan(double dx, double dy);
     void escapePressed() override { requestClose(); }

@@ -343,6 +343,23 @@ TEST(ImageLightboxLayout, PanStaysWithinTheStageAtEveryZoom) {
     EXPECT_NEAR(box.panY(), 600 - 600 * box.zoom(), 1e-9);
 }
 
+// A pinch scales the zoom it started from and stays within 0.1..5 (the wheel
+// is not held to that range).
+TEST(ImageLightboxLayout, PinchesStayBetweenATenthAndFiveTimes) {
+    ImageLightboxController box(pngOf(40, 30), ImageEditHost{}, nullptr);
+    box.setStageSize(800, 600);
+    struct Case {
+        double start, scale, want;
+    };
+    const Case cases[] = {{1, 2, 2}, {2, 4, 5}, {1, 0.05, 0.1}, {0.5, 1, 0.5}};
+    for (const Case& c : cases) {
+        box.pinchTo(c.start, c.scale);
+        EXPECT_DOUBLE_EQ(box.zoom(), c.want) << c.start << " x " << c.scale;
+    }
+    for (int i = 0; i < 40; ++i) box.wheel(-1);
+    EXPECT_GT(box.zoom(), 5);
+}
+
 }  // namespace image_view_window_test
 
 namespace image_view_window_test {
