@@ -24,12 +24,13 @@ QObject* BlockDragLayoutProviderImpl::overlay() const {
 
 EditorScrollPort* BlockDragLayoutProviderImpl::scrollController() const { return state_.scrollPort(); }
 
-double BlockDragLayoutProviderImpl::contentLeftOffset() const { return state_.params().fixedPageMode ? 0 : 56; }
+// The editor's box is its text column already (the body's paddings lie
+// outside it, the document has no side padding): the drop line spans it.
+double BlockDragLayoutProviderImpl::contentLeftOffset() const { return 0; }
 
 double BlockDragLayoutProviderImpl::contentAreaWidth() const {
     const auto rect = getEditorGlobalRect();
-    if (!rect) return 400;
-    return rect->width() - contentLeftOffset() - (state_.params().fixedPageMode ? 0 : 42);
+    return rect ? rect->width() : 400;
 }
 
 QStringList BlockDragLayoutProviderImpl::getBodyNodeIds() const {

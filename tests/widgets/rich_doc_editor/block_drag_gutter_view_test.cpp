@@ -127,7 +127,12 @@ TEST_F(GutterViewTest, TheGripDragsABlockBelowAnother) {
     const QPoint target = beside("Delta", 0.9);
     QTest::mouseMove(&window, target);
     frames();
-    ASSERT_TRUE(overlayPart("blockDragIndicator")) << "the drop line shows below Delta";
+    QQuickItem* line = overlayPart("blockDragIndicator");
+    ASSERT_TRUE(line) << "the drop line shows below Delta";
+    // It starts where the text column starts and spans it.
+    const QPointF column = editor->surface()->mapToScene(QPointF(0, 0));
+    EXPECT_NEAR(line->mapToScene(QPointF(0, 0)).x(), column.x(), 0.5);
+    EXPECT_NEAR(line->width(), editor->surface()->width(), 0.5);
     QQuickItem* ghost = overlayPart("blockDragGhost");
     EXPECT_EQ(ghost->position(), QPointF(target) + QPointF(12, 12));
     QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, target);

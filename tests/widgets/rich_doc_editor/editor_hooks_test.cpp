@@ -250,8 +250,9 @@ TEST_F(HooksTest, LayoutProviderGeometryAndLabels) {
     EXPECT_FALSE(body.contains(blocks::kVirtualFooterId));
     EXPECT_EQ(body.first(), "p");
 
-    EXPECT_EQ(drag.contentLeftOffset(), 56);
-    EXPECT_EQ(drag.contentAreaWidth(), 500 - 56 - 42);
+    // The editor's box is the text column: the drop line spans all of it.
+    EXPECT_EQ(drag.contentLeftOffset(), 0);
+    EXPECT_EQ(drag.contentAreaWidth(), 500);
     // The header line answers none; a body line its node and box.
     EXPECT_FALSE(drag.hitTestNodeAtGlobalY(105));
     const auto hit = drag.hitTestNodeAtGlobalY(125);
