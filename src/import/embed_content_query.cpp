@@ -28,7 +28,15 @@ QString extractTextFromPrimaryJson(const Json& primary, const QString& anchor) {
     QList<const Json*> blocks;
     if (doc.contains("blocks")) {
         const Json& b = doc["blocks"];
-        if (b.is_object() || b.is_array()) {
+        const bool ordered = b.is_object() && doc.contains("root") && doc["root"].is_array();
+        if (ordered) {
+            // The map keeps blocks in the order they were made; "root" is the note's order (moves change only it).
+            for (const Json& id : doc["root"]) {
+                if (!id.is_string()) continue;
+                auto it = b.find(id.get_ref<const std::string&>());
+                if (it != b.end()) blocks << &*it;
+            }
+        } else if (b.is_object() || b.is_array()) {
             for (const auto& item : b) blocks << &item;
         }
     }

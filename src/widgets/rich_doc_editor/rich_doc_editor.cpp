@@ -752,6 +752,7 @@ void RichDocEditor::showMagnifier(bool on) {
         magnifier_->setAcceptedMouseButtons(Qt::NoButton);
     }
     if (!magnifier_) return;
+    if (on && state_ && !state_->isMagnifierShown()) state_->onMagnifierVisibilityChanged(true, false);
     if (!magnifierFade_) {
         magnifierFade_ = new QVariantAnimation(this);
         magnifierFade_->setDuration(150);

@@ -179,7 +179,8 @@ bool RichDocEditorState::onPointerScaleSignal(double scale) {
 }
 
 void RichDocEditorState::onMagnifierVisibilityChanged(bool firstVisible, bool secondVisible) {
-    if (!mounted_ || firstVisible || secondVisible) return;
+    magnifierShown_ = firstVisible || secondVisible;
+    if (!mounted_ || magnifierShown_) return;
     addPostFrameCallback([this] {
         if (mounted_) updateSelectionToolbarWys(selectionToolbarRect_);
     });

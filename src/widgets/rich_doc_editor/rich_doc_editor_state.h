@@ -1042,6 +1042,7 @@ public:
     // The touch selection controls' magnifiers (two touch styles); when
     // neither shows, the selection toolbar is placed again after the frame.
     void onMagnifierVisibilityChanged(bool firstVisible, bool secondVisible);
+    bool isMagnifierShown() const { return magnifierShown_; }
     // Pointer shapes the surface asks for a hovered position, in this order.
     QList<docedit::ContentCursorDelegate*> contentCursorDelegates();
 
@@ -1198,6 +1199,8 @@ private:
     std::shared_ptr<TimerSource> timers_;
     std::shared_ptr<const Clock> clock_;
     bool mounted_ = true;
+    // A touch magnifier is up: the selection toolbar keeps out of its way.
+    bool magnifierShown_ = false;
 
     std::unique_ptr<docedit::Document> document_;
     std::unique_ptr<docedit::DocumentComposer> composer_;

@@ -9,6 +9,7 @@
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <cmath>
+#include <utility>
 
 namespace detail_rich_doc_editor_toolbar {
 
@@ -36,6 +37,12 @@ void RichDocEditorState::updateSelectionToolbarWys(const std::optional<QRectF>& 
         lastToolbarUpdateAt_ = now;
     }
     if (contextMenuOpen_ || findPanelVisible_) return removeSelectionToolbarWys();
+    if (magnifierShown_) {
+        // Out of the finger's way; the rectangle stays so the toolbar comes back when the magnifier goes.
+        if (rect) selectionToolbarRect_ = rect;
+        if (std::exchange(selectionToolbarShown_, false)) Q_EMIT menusChanged();
+        return;
+    }
     if (!rect) {
         skipNextToolbar_ = false;
         return removeSelectionToolbarWys();

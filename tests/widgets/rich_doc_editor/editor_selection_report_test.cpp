@@ -98,6 +98,29 @@ TEST_F(SelectionReportTest, NoToolbarForAContextMenuOrASelectionInsideAnImage) {
     EXPECT_TRUE(reports.last()) << "from text into the image shows it";
 }
 
+TEST_F(SelectionReportTest, TheToolbarKeepsOutOfTheMagnifiersWayAndComesBackWhereTheSelectionIs) {
+    auto& s = ready(paragraphs(3));
+    select(QStringLiteral("p0"), 0, 2);
+    advance(150ms);
+    ASSERT_TRUE(s.selectionToolbarShown());
+
+    s.onMagnifierVisibilityChanged(true, false);
+    advance(200ms);  // past the toolbar's 100 ms throttle
+    select(QStringLiteral("p1"), 0, 4);  // a handle dragged under the magnifier
+    advance(150ms);
+    EXPECT_FALSE(s.selectionToolbarShown());
+    ASSERT_TRUE(s.selectionToolbarRect_);
+    const QRectF remembered = *s.selectionToolbarRect_;
+
+    s.onMagnifierVisibilityChanged(false, false);
+    EXPECT_FALSE(s.selectionToolbarShown()) << "back only after the frame";
+    advance(200ms);
+    frame();
+    EXPECT_TRUE(s.selectionToolbarShown());
+    ASSERT_TRUE(s.selectionToolbarRect_);
+    EXPECT_EQ(*s.selectionToolbarRect_, remembered);
+}
+
 TEST_F(SelectionReportTest, AiOverlaysAnchorAt40PercentOfTheEditor) {
     auto& s = ready(paragraphs(1));
     EXPECT_EQ(s.getSelectionAnchorGlobal(), QPointF(400, 360));
