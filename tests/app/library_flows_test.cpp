@@ -7,6 +7,7 @@
 #include "app/home_page/layout/explorer_list_models.h"
 #include "app/home_page/library/note_tiles.h"
 #include "core/derived/derived_service.h"
+#include "support/json_text.h"
 #include "core/library/icon_colors.h"
 #include "core/library/library_entries.h"
 #include "core/tags/tag_service.h"
@@ -642,6 +643,26 @@ TEST_F(LibraryFlows, AMaskedNoteIsFoundByItsBodyThroughTheVaultsIndex) {
     layout->refreshLists();
     ASSERT_EQ(layout->titles()->rowCount(), 1);
     EXPECT_EQ(layout->titles()->tileAt(0).title, "Roses bloom in June");
+}
+
+// A wiki link in a stored note reaches the link index, so the linked note
+// lists it (the index was handed the stored note, which declares no links).
+TEST_F(LibraryFlows, AWikiLinkInAStoredNoteReachesTheLinkIndex) {
+    library->setHooks({});
+    const IndexRecord garden = record("Garden");
+    const IndexRecord linking = record("Linking");
+    runSync(library->scan());
+    ASSERT_TRUE(QTest::qWaitFor([] { return DerivedService::instance().isInitialized(); }, 5000));
+    std::optional<Json> doc = runSync(vault.repo->readPrimaryJson(linking.id));
+    ASSERT_TRUE(doc.has_value());
+    (*doc)["doc"] = parseJson(R"({"root":["b1"],"blocks":{"b1":{"id":"b1","type":"paragraph",
+        "content":{"text":"see [[garden]] soon","spans":[{"kind":"wiki","data":{"target":"garden"}}]}}}})");
+    runSync(vault.repo->writePrimaryJson(linking.id, *doc));
+    runSync(DerivedService::instance().updateNote(linking.id));
+    const QList<BacklinkIndexEntry> links = DerivedService::instance().getBacklinksTo(garden.id);
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_EQ(links.first().noteId, linking.id);
+    EXPECT_EQ(links.first().context, QStringLiteral("see [[garden]] soon"));
 }
 
 TEST_F(LibraryFlows, PickedDaysBecomeWholeLocalDaysInEitherOrder) {

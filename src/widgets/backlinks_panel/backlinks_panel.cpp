@@ -12,6 +12,9 @@
 BacklinksPanelController::BacklinksPanelController(BacklinksPanelInputs inputs, QObject* parent)
     : QObject(parent), inputs_(std::move(inputs)) {
     connect(&KnowledgeService::instance(), &KnowledgeService::changed, this, &BacklinksPanelController::refresh);
+    // The page does not rebuild its panes when the link index changes (a note
+    // saved a moment ago): without this the lists stay as they were drawn.
+    connect(&DerivedService::instance(), &DerivedService::updates, this, &BacklinksPanelController::refresh);
     refresh();
 }
 

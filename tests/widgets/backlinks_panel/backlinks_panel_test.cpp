@@ -6,6 +6,7 @@
 #include "models/note_model.h"
 #include "services/knowledge_service/knowledge_service.h"
 #include "support/coro.h"
+#include "support/json_text.h"
 #include "support/quick_items.h"
 #include "widgets/backlinks_panel/backlinks_panel.h"
 
@@ -135,6 +136,25 @@ TEST_F(BacklinksPanelTest, WithoutTheLinkIndexWikiLinksByTitleGiveTheIncomingLis
     runSync(knowledge.rebuildIndex(reader, listed));  // announces a change: the panel reads again
     EXPECT_EQ(describe(p->incomingLinks()), (QStringList{"Note B||listed|", "zz||missing|"}));
     EXPECT_TRUE(p->outgoingLinks().isEmpty());
+}
+
+// A note saved a moment ago reaches the index after the panel was drawn;
+// the panel lists it without waiting for the page to rebuild.
+TEST_F(BacklinksPanelTest, AnIndexUpdateRedrawsThePanel) {
+    const Json linking = parseJson(R"({"meta":{"title":"Note A","updated_at":5},"doc":{"root":[],"blocks":{}},
+        "refs":{"declared":{"ref_a_0":{"target":{"note_id":"self","block_id":null},"mode":"reference"}}}})");
+    runSync(derived.init([](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
+                         []() -> QCoro::Task<QStringList> { co_return QStringList(); },
+                         [linking](QString id) -> QCoro::Task<std::optional<Json>> {
+                             if (id == u"a") co_return linking;
+                             co_return std::nullopt;
+                         },
+                         [](QString, QString) -> QCoro::Task<void> { co_return; }));
+    auto p = panel();
+    ASSERT_FALSE(p->hasLinks());
+    runSync(derived.updateNote(QStringLiteral("a")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(describe(p->incomingLinks()), QStringList{"Note A||listed|"});
 }
 
 TEST_F(BacklinksPanelTest, ShortBlockIdsAndTheTitlePickedOutOfTheContext) {

@@ -1,5 +1,7 @@
 #include "app/home_page/library/home_page_library.h"
 
+#include "import/note_index_json.h"
+
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
@@ -12,6 +14,7 @@
 #include "core/library/trash_rules.h"
 #include "core/refs/ref_model.h"
 #include "core/tags/tag_service.h"
+#include "import/note_index_json.h"
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/index_record.h"
@@ -23,6 +26,7 @@
 #include "utils/bilingual.h"
 #include "utils/errors.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDebug>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
@@ -199,7 +203,12 @@ QCoro::Task<void> HomePageLibrary::initDerivedServices() {
             doc = co_await std::move(reading);
         } catch (...) {
         }
-        co_return doc;
+        if (!doc) co_return std::nullopt;
+        // The stored note declares no links; its wiki links become them here,
+        // or no note would ever list a link.
+        co_return note_index_json::primaryJsonToIndexJson(
+            id, *doc, [](const QString& key) { return NoteResolver::instance().resolveToId(key); },
+            QDateTime::currentMSecsSinceEpoch());
     };
     DerivedService::WritePersisted write = [weak](QString key, QString text) -> QCoro::Task<void> {
         std::shared_ptr<EncryptedRepo> r = weak.lock();
