@@ -11,6 +11,7 @@
 #include "services/knowledge_service/knowledge_service.h"
 #include "core/secure_temp_manager/secure_temp_manager.h"
 #include "utils/errors.h"
+#include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
@@ -556,6 +557,12 @@ void EditorPaneState::setPenMode(bool on) {
     // The editor's undo state becomes the ink's, or its own again.
     onPageInkUndoStateChanged();
     Q_EMIT penModeChanged();
+    // Out of pen mode the keys go back to the text, once the gate is gone.
+    if (!on) {
+        afterFrame([this] {
+            if (!penMode_ && item_ && !item_->surface()->hasActiveFocus()) focusEditor();
+        });
+    }
 }
 
 void EditorPaneState::onPageInkBottomChanged(double bottom) {

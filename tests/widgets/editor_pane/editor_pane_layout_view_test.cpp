@@ -207,9 +207,13 @@ TEST_F(EditorPaneLayoutViewTest, PenModeAbsorbsClicksOnTheText) {
     settle();
     EXPECT_FALSE(editor->surface()->hasActiveFocus());
 
+    view->forceActiveFocus();
     pane.togglePenMode();
     settle();
     EXPECT_FALSE(part("penGate")->isVisible());
+    frame(pane);
+    EXPECT_TRUE(editor->surface()->hasActiveFocus()) << "leaving pen mode gives the keys back to the text";
+    view->forceActiveFocus();
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, inText.toPoint());
     settle();
     frame(pane);
