@@ -59,6 +59,9 @@ public:
     std::optional<DraftPayload> assemble(const QList<docedit::NodePtr>& nodes, bool force, qint64 updatedAtMs);
     // Forget everything: the next assembly writes a draft even unchanged.
     void reset();
+    // The next assembly writes a draft even unchanged, yet serialises only
+    // the nodes that changed.
+    void forgetLastDraft() { lastDraftHash_ = 0; }
 
     const QHash<QString, Entry>& entries() const { return entries_; }
     const QStringList& lastRootIds() const { return lastRootIds_; }

@@ -31,9 +31,12 @@ QVTableNode::QVTableNode(QList<CellRow> cells, QString id, QList<CellImageRow> c
     if (cells_.isEmpty()) cells_ = {CellRow(2), CellRow(2)};
     qsizetype width = 1;
     for (const CellRow& row : std::as_const(cells_)) width = std::max(width, row.size());
-    for (CellRow& row : cells_) row.resize(width);
-    cellImages_.resize(cells_.size());
-    for (CellImageRow& row : cellImages_) row.resize(width);
+    // Rows already the right length stay shared with the node this one was copied from.
+    for (CellRow& row : cells_)
+        if (row.size() != width) row.resize(width);
+    if (cellImages_.size() != cells_.size()) cellImages_.resize(cells_.size());
+    for (CellImageRow& row : cellImages_)
+        if (row.size() != width) row.resize(width);
 }
 
 TableNodePtr QVTableNode::empty(int rows, int columns, QString id) {

@@ -72,10 +72,9 @@ std::optional<ColumnFill> planColumnFill(const QVTableNode& node, int row, int c
 
 void applyCellWrites(QVTableEditHost& host, const QString& tableId, const QList<CellWrite>& writes) {
     if (writes.isEmpty()) return;
-    docedit::RequestBatch batch;
-    for (const CellWrite& w : writes)
-        batch << docedit::request<QVUpdateTableCellTextRequest>(tableId, w.row, w.col, w.text);
-    host.applyTableMutation(tabletag::kCell, batch);
+    QList<QVTableCellWrite> cells;
+    for (const CellWrite& w : writes) cells << QVTableCellWrite{w.row, w.col, w.text, std::nullopt};
+    host.applyTableMutation(tabletag::kCell, {docedit::request<QVUpdateTableCellsRequest>(tableId, cells)});
     host.markDocumentDirty();
 }
 

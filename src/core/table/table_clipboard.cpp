@@ -87,26 +87,26 @@ QList<QStringList> parsePastedCells(const QString& input) {
 }
 
 namespace detail_table_clipboard {
-void appendImageRequests(docedit::RequestBatch& batch, const QString& tableId, const ImageGrid& grid, int ar, int ac,
-                         int rows, int cols) {
+void appendImageWrites(QList<QVTableCellWrite>& writes, const ImageGrid& grid, int ar, int ac, int rows, int cols) {
     for (int i = 0; i < grid.size() && ar + i < rows; ++i)
         for (int j = 0; j < grid[i].size() && ac + j < cols; ++j)
-            batch << docedit::request<QVUpdateTableCellImageRequest>(tableId, ar + i, ac + j, grid[i][j]);
+            writes << QVTableCellWrite{ar + i, ac + j, std::nullopt, grid[i][j]};
 }
 }  // namespace detail_table_clipboard
 
 void clearCells(QVTableEditHost& host, const QVTableNode& node, const TableCellSelection::Bounds& b) {
-    docedit::RequestBatch batch;
+    QList<QVTableCellWrite> writes;
     for (int r = b.r0; r <= b.r1; ++r) {
         for (int c = b.c0; c <= b.c1; ++c) {
             if (!node.contains(r, c)) continue;
-            if (!node.cellAt(r, c).isEmpty())
-                batch << docedit::request<QVUpdateTableCellTextRequest>(node.id(), r, c, QString());
-            if (node.cellImageAt(r, c))
-                batch << docedit::request<QVUpdateTableCellImageRequest>(node.id(), r, c, std::nullopt);
+            QVTableCellWrite w{r, c, std::nullopt, std::nullopt};
+            if (!node.cellAt(r, c).isEmpty()) w.text = QString();
+            if (node.cellImageAt(r, c)) w.image = std::optional<QString>();
+            if (w.text || w.image) writes << w;
         }
     }
-    if (!batch.isEmpty()) host.applyTableMutation(tabletag::kCell, batch);
+    if (!writes.isEmpty())
+        host.applyTableMutation(tabletag::kCell, {docedit::request<QVUpdateTableCellsRequest>(node.id(), writes)});
 }
 
 void cutCells(QVTableEditHost& host, const QVTableNode& node, const TableCellSelection& selection) {
@@ -120,9 +120,10 @@ bool pasteText(QVTableEditHost& host, const QVTableNode& node, int ar, int ac, c
     if (clipboardText.isEmpty()) {
         auto grid = images.gridFor(QString());
         if (!grid) return false;
-        docedit::RequestBatch batch;
-        detail_table_clipboard::appendImageRequests(batch, id, *grid, ar, ac, node.rowCount(), node.colCount());
-        if (!batch.isEmpty()) host.applyTableMutation(tabletag::kCellImage, batch);
+        QList<QVTableCellWrite> writes;
+        detail_table_clipboard::appendImageWrites(writes, *grid, ar, ac, node.rowCount(), node.colCount());
+        if (!writes.isEmpty())
+            host.applyTableMutation(tabletag::kCellImage, {docedit::request<QVUpdateTableCellsRequest>(id, writes)});
         return true;
     }
     const QList<QStringList> rows = parsePastedCells(clipboardText);
@@ -143,9 +144,9 @@ bool pasteText(QVTableEditHost& host, const QVTableNode& node, int ar, int ac, c
         for (; rowCount < needRows; ++rowCount) batch << docedit::request<QVInsertTableRowRequest>(id, rowCount);
         for (; colCount < needCols; ++colCount) batch << docedit::request<QVInsertTableColumnRequest>(id, colCount);
     }
+    QList<QVTableCellWrite> writes;
     for (int j = 0; j < rows.size(); ++j)
-        for (int k = 0; k < rows[j].size(); ++k)
-            batch << docedit::request<QVUpdateTableCellTextRequest>(id, ar + j, ac + k, rows[j][k]);
+        for (int k = 0; k < rows[j].size(); ++k) writes << QVTableCellWrite{ar + j, ac + k, rows[j][k], std::nullopt};
 
     // Images copied with this very text come along, into the grown block too.
     QString normalized = clipboardText;
@@ -153,9 +154,10 @@ bool pasteText(QVTableEditHost& host, const QVTableNode& node, int ar, int ac, c
     auto grid = images.gridFor(clipboardText);
     if (!grid) grid = images.gridFor(normalized);
     if (grid) {
-        detail_table_clipboard::appendImageRequests(batch, id, *grid, ar, ac, rowCount, colCount);
+        detail_table_clipboard::appendImageWrites(writes, *grid, ar, ac, rowCount, colCount);
         if (tag == tabletag::kCell) tag = tabletag::kCellImage;
     }
+    batch << docedit::request<QVUpdateTableCellsRequest>(id, writes);
     host.applyTableMutation(tag, batch);
     return true;
 }

@@ -353,6 +353,27 @@ TableNodePtr withCellImage(const QVTableNode& node, int row, int col, const std:
     return node.copyWith(std::nullopt, std::move(images));
 }
 
+TableNodePtr withCells(const QVTableNode& node, const QList<QVTableCellWrite>& writes) {
+    std::optional<QList<CellRow>> cells;
+    std::optional<QList<CellImageRow>> images;
+    for (const QVTableCellWrite& w : writes) {
+        if (!node.contains(w.row, w.col)) continue;
+        if (w.text) {
+            if (!cells) cells = node.cells();
+            (*cells)[w.row][w.col] = docedit::AttributedText(*w.text);
+        }
+        if (w.image) {
+            const auto& now = images ? (*images)[w.row][w.col] : node.cellImages()[w.row][w.col];
+            if (now != *w.image) {
+                if (!images) images = node.cellImages();
+                (*images)[w.row][w.col] = *w.image;
+            }
+        }
+    }
+    if (!cells && !images) return nullptr;
+    return node.copyWith(std::move(cells), std::move(images));
+}
+
 namespace detail_table_edit_commands {
 
 // One command class per request; each finds its table and swaps in the node
@@ -430,6 +451,9 @@ docedit::CommandPtr qvTableRequestHandler(const docedit::EditRequest& request) {
         return make<QVUpdateTableCellImageRequest>("QVUpdateTableCellImageCommand", request, [](auto& n, auto& q) {
             return withCellImage(n, q.row, q.col, q.imageRef);
         });
+    if (dynamic_cast<const QVUpdateTableCellsRequest*>(r))
+        return make<QVUpdateTableCellsRequest>("QVUpdateTableCellsCommand", request,
+                                               [](auto& n, auto& q) { return withCells(n, q.writes); });
     return nullptr;
 }
 

@@ -5,6 +5,7 @@
 // settings with the rows and columns they belong to, so formatting never
 // lands on another cell.
 #include "core/table/qv_table_node.h"
+#include "core/table/table_edit_requests.h"
 
 namespace table {
 
@@ -21,6 +22,8 @@ TableNodePtr withCellsUnmerged(const QVTableNode& node, int row, int col);
 TableNodePtr withRowsSorted(const QVTableNode& node, int col, bool ascending);
 TableNodePtr withMetadataEntry(const QVTableNode& node, const QString& key, const Json& value);
 TableNodePtr withCellImage(const QVTableNode& node, int row, int col, const std::optional<QString>& imageRef);
+// Null when no write lands inside the table or an image write changes nothing.
+TableNodePtr withCells(const QVTableNode& node, const QList<QVTableCellWrite>& writes);
 
 // The order the sort puts two keys in: numbers by value when both read as
 // numbers, else code unit by code unit. <0, 0 or >0.

@@ -117,6 +117,26 @@ struct QVUpdateTableCellImageRequest : docedit::EditRequest {
     std::optional<QString> imageRef;
 };
 
+// One cell of a many-cell write. A missing text or image is left as it is;
+// an image of none removes the cell's picture.
+struct QVTableCellWrite {
+    int row = 0;
+    int col = 0;
+    std::optional<QString> text;
+    std::optional<std::optional<QString>> image;
+};
+
+// Many cells of one table in one command, so a paste, fill or clear of a wide
+// range builds the new node once instead of once per cell. Cells outside the
+// table are skipped; a later write of the same cell wins.
+struct QVUpdateTableCellsRequest : docedit::EditRequest {
+    QVUpdateTableCellsRequest(QString nodeId, QList<QVTableCellWrite> writes)
+        : nodeId(std::move(nodeId)), writes(std::move(writes)) {}
+    QVTABLE_REQUEST_NAME("QVUpdateTableCells")
+    QString nodeId;
+    QList<QVTableCellWrite> writes;
+};
+
 #undef QVTABLE_REQUEST_NAME
 
 // The command for a table request, or null so the editor asks its next handler.

@@ -60,8 +60,9 @@ void RichDocEditorState::applyTableMutation(const std::function<void()>& action,
         if (undoPhase_ != UndoPhase::Restoring) pushHistorySnapshot(tag);
         // The snapshot of a dirty document runs the draft cache over the cell
         // text, and the poll would then see nothing new to save: forget the
-        // cache so the next tick writes the draft.
-        if (cell && draftDirty_) blockCache_.reset();
+        // last draft so the next tick writes it. The blocks stay cached, so a
+        // long note is not serialised anew on every cell edit.
+        if (cell && draftDirty_) blockCache_.forgetLastDraft();
     });
 }
 

@@ -51,6 +51,7 @@ public:
         height_ = item_->state()->layout(width);
         item_->setSize(QSizeF(width, height_));
         item_->syncImageItems();
+        item_->syncFillHandle();
         item_->update();
         return height_;
     }

@@ -7,6 +7,7 @@
 #include "core/table/table_edit_host.h"
 #include "core/table/table_edit_requests.h"
 #include "platform/clipboard.h"
+#include "platform/file_open_dialog.h"
 #include "utils/color_utils.h"
 #include "widgets/frosted_menu.h"
 
@@ -186,7 +187,7 @@ void QVTableComponentState::showCellContextMenu(QPointF global, bool inlineEditi
     if (inlineEditing) {
         cellMenuOpen_ = true;
         menuOpen_ = true;
-        presentMenu(table_menus::inlineEditingMenu(), kTableMenuWidth, global,
+        presentMenu(table_menus::inlineEditingMenu(FileOpenDialog::hasInstance()), kTableMenuWidth, global,
                     [this, alive](std::optional<QString> id) {
                         if (!alive.lock()) return;
                         cellMenuOpen_ = false;
@@ -203,6 +204,8 @@ void QVTableComponentState::showCellContextMenu(QPointF global, bool inlineEditi
                                 Clipboard::instance().setText(selected);
                             } else if (*id == QLatin1String("paste")) {
                                 pasteInlineCell();
+                            } else if (*id == QLatin1String("insert_image")) {
+                                pickAndInsertImageToCell();
                             } else if (*id == QLatin1String("formula")) {
                                 openMathEditDialogForCell();
                             } else if (*id == QLatin1String("symbol")) {
@@ -404,10 +407,12 @@ void QVTableComponentState::duplicateActiveRow() {
     // The copy's texts go in with the new row as one change.
     docedit::RequestBatch batch;
     batch << docedit::request<table::QVInsertTableRowRequest>(id, row + 1);
+    QList<table::QVTableCellWrite> writes;
     for (int c = 0; c < cols(); ++c) {
         const QString text = table::cellPlainText(node_->cellAt(row, c));
-        if (!text.isEmpty()) batch << docedit::request<table::QVUpdateTableCellTextRequest>(id, row + 1, c, text);
+        if (!text.isEmpty()) writes << table::QVTableCellWrite{row + 1, c, text, std::nullopt};
     }
+    if (!writes.isEmpty()) batch << docedit::request<table::QVUpdateTableCellsRequest>(id, writes);
     activeRow_ = row + 1;
     host_->applyTableMutation(table::tabletag::kRowInsert, batch);
 }

@@ -1612,6 +1612,13 @@ std::optional<std::pair<bool, QString>> QVTableComponentState::tickBox(const QSt
     return std::make_pair(ticked, shown.size() > 4 ? shown.mid(4) : QString());
 }
 
+std::optional<QString> QVTableComponentState::tooltipFor(int row, int col) const {
+    bool formula = false;
+    const QString shown = shownText(row, col, &formula);
+    if (!wantsTooltip(shown, formula)) return std::nullopt;
+    return formula ? table::cellPlainText(node_->cellAt(row, col)) : shown;
+}
+
 bool QVTableComponentState::wantsTooltip(const QString& shown, bool formula) {
     return formula || shown.contains(QLatin1Char('\n')) || shown.size() > 100;
 }

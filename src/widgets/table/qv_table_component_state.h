@@ -7,6 +7,7 @@
 // every pointer and key event here.
 #include "core/editor/editor_typography.h"
 #include "core/table/qv_table_node.h"
+#include "core/table/table_auto_fill.h"
 #include "core/table/table_metadata.h"
 #include "utils/timer_source.h"
 #include "widgets/table/qv_table_formula_aids.h"
@@ -289,6 +290,8 @@ public:
     void insertTextAtCursor(const QString& text) override;
     // Image, then a range copied from a table, then plain text at the caret.
     QCoro::Task<> pasteInlineCell();
+    // An image file picked with the file dialog goes into the active cell; its text stays.
+    QCoro::Task<> pickAndInsertImageToCell();
 
     enum class KeyResult { Ignored, Consumed, Stop };
     // The field's own key layer, before its shortcut map.
@@ -406,6 +409,10 @@ public:
     QString fontFamily() const { return fontFamily_; }
     std::optional<EditorTypography> typography() const { return params_.typography ? params_.typography() : std::nullopt; }
     table::QVTableEditHost* host() const { return host_; }
+    const std::shared_ptr<TimerSource>& timers() const { return timers_; }
+    // The tooltip a cell shows after the pointer rests on it: the formula of a
+    // formula cell, else a long or multi-line text; none otherwise.
+    std::optional<QString> tooltipFor(int row, int col) const;
 
     // ---- Header strips ----
     bool headersShown() const { return active() || chromeVisible_; }
@@ -474,8 +481,25 @@ public:
     // A press on the popup holds the edit open until after its release.
     void autocompletePointerDown();
     void autocompletePointerUp();
+    // ---- Auto-fill: the handle at the edited cell's corner ----
+    // Pointer ids are 0 for the mouse, else the touch point's id.
+    void fillHandleDown(int pointerId);
+    void fillHandleMove(int pointerId, const QPointF& global);
+    void fillHandleUp(int pointerId);
+    void fillHandleCancel(int pointerId);
+    void startAutoFill(int row, int col);
+    void updateAutoFill(const QPointF& global);
+    void endAutoFill();
+    void performAutoFill(int sr, int sc, int er, int ec);
+    void autoFillEntireColumn(int row, int col);
+    // A cell the running drag would fill is tinted (the whole rectangle but the source).
+    bool inAutoFillPreview(int row, int col) const;
     bool autoFillActive_ = false;
     bool fillHandlePressed_ = false;
+    std::optional<int> autoFillStartRow_;
+    std::optional<int> autoFillStartCol_;
+    std::optional<int> autoFillEndRow_;
+    std::optional<int> autoFillEndCol_;
     bool dragPointer_ = false;
     std::optional<QPointF> dragStartLocal_;
     std::optional<int> dragStartRow_;
@@ -550,4 +574,5 @@ private:
     QMetaObject::Connection scrollConnection_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<TableCellDialogs> dialogs_;
+    std::unique_ptr<table::FillHandlePresses> fillHandlePresses_;
 };

@@ -5,6 +5,7 @@
 #include "widgets/edge_resize_handle.h"
 #include "widgets/math/formula_painter.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/table/fill_handle_widget.h"
 #include "widgets/table/qv_formula_popup_item.h"
 #include "widgets/table/table_cell_image_widget.h"
 
@@ -13,6 +14,7 @@
 #include <QtGui/QInputMethod>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QPointingDevice>
 #include <QtGui/QScreen>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
@@ -51,6 +53,62 @@ Qt::Alignment alignFor(QVColumnAlign a) {
     default:
         return Qt::AlignLeft;
     }
+}
+
+// The editing box's content: an image cell stacks its picture (three shares)
+// over the field (one share, never less than a line), 4 px apart.
+struct EditingContent {
+    QRectF picture;
+    QRectF field;
+};
+EditingContent editingContent(const QRectF& cell, bool image, double lineHeight) {
+    const QRectF content = cell.adjusted(10.5, 8.5, -10.5, -8.5);
+    if (!image) return {QRectF(), content};
+    const double h = std::max(0.0, content.height() - 4);
+    const double fieldH = std::min(h, std::max(h / 4, lineHeight + 8));
+    const QRectF picture(content.topLeft(), QSizeF(content.width(), h - fieldH));
+    return {picture, QRectF(content.left(), picture.bottom() + 4, content.width(), fieldH)};
+}
+
+// A cell's tooltip: a small dark label above the cell, over everything else.
+class CellTooltip : public QQuickPaintedItem {
+public:
+    explicit CellTooltip(QString text, QQuickItem* parent) : QQuickPaintedItem(parent), text_(std::move(text)) {
+        setObjectName(QStringLiteral("QVTableCellTooltip"));
+        setZ(1000);
+        const QSizeF size = textSize();
+        setSize(QSizeF(size.width() + 16, size.height() + 8));
+    }
+    const QString& text() const { return text_; }
+    void paint(QPainter* p) override {
+        p->setRenderHint(QPainter::Antialiasing, true);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(0, 0, width(), height()), 4, 4);
+        p->fillPath(path, QColor(0x30, 0x30, 0x30, 0xE6));
+        p->setFont(font());
+        p->setPen(Qt::white);
+        p->drawText(QRectF(8, 4, width() - 16, height() - 8), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text_);
+    }
+
+private:
+    static QFont font() {
+        QFont f;
+        f.setPixelSize(12);
+        return f;
+    }
+    QSizeF textSize() const {
+        return QFontMetricsF(font()).boundingRect(QRectF(0, 0, 360, 10000), Qt::TextWordWrap, text_).size();
+    }
+    QString text_;
+};
+
+constexpr int kTooltipWaitMs = 500;
+constexpr int kLongPressMs = 500;
+// Touch moves less than this still count as a press held in place.
+constexpr double kTouchSlop = 18;
+
+bool fromTouch(const QPointerEvent* e) {
+    return e->pointingDevice() && e->pointingDevice()->type() == QInputDevice::DeviceType::TouchScreen;
 }
 
 }  // namespace detail_qv_table_grid_item
@@ -97,6 +155,7 @@ QVTableGridItem::QVTableGridItem(QVTableComponentState::Params params, docedit::
 
 QVTableGridItem::~QVTableGridItem() {
     if (popup_) delete popup_.data();
+    if (tip_) delete tip_.data();
     if (state_) state_->deactivate();
 }
 
@@ -109,6 +168,52 @@ void QVTableGridItem::rebuild() {
     Q_EMIT relayoutRequested();
     update();
     syncFormulaPopup();
+    syncFillHandle();
+}
+
+QRectF QVTableGridItem::editedCellBox() const {
+    const auto& s = *state_;
+    if (!s.inlineEditing() || !s.editingRow_ || !s.editingCol_) return {};
+    QRectF rect = cellRect(*s.editingRow_, *s.editingCol_);
+    if (rect.isEmpty()) return {};
+    if (auto region = s.getMergedRegionAt(*s.editingRow_, *s.editingCol_)) {
+        const auto& l = s.lastLayout();
+        double w = 0, h = 0;
+        for (int c = region->startCol; c <= region->endCol && c < l.columnWidths.size(); ++c) w += l.columnWidths[c];
+        for (int r = region->startRow; r <= region->endRow && r < l.rowHeights.size(); ++r) h += l.rowHeights[r];
+        rect.setSize(QSizeF(w, h));
+    }
+    return rect;
+}
+
+void QVTableGridItem::syncFillHandle() {
+    const QRectF box = editedCellBox();
+    if (box.isEmpty()) {
+        // A handle still pressed ends with its pointer; only then it goes.
+        if (fillHandle_ && !state_->fillHandlePressed_ && !state_->autoFillActive_) {
+            fillHandle_->setVisible(false);
+            fillHandle_->deleteLater();
+            fillHandle_ = nullptr;
+        }
+        return;
+    }
+    if (!fillHandle_) {
+        fillHandle_ = new FillHandleWidget(this);
+        fillHandle_->setObjectName(QStringLiteral("QVTableFillHandle"));
+        fillHandle_->setZ(2);
+        QVTableComponentState* s = state_;
+        connect(fillHandle_, &FillHandleWidget::down, s, [s](int id, QPointF) { s->fillHandleDown(id); });
+        connect(fillHandle_, &FillHandleWidget::moved, s, &QVTableComponentState::fillHandleMove);
+        connect(fillHandle_, &FillHandleWidget::up, s, &QVTableComponentState::fillHandleUp);
+        connect(fillHandle_, &FillHandleWidget::canceled, s, &QVTableComponentState::fillHandleCancel);
+    }
+    // The editing box's border colour; centred on the box's corner.
+    fillHandle_->setColor(state_->ink(0.45));
+    const QPointF corner = box.bottomRight() - QPointF(1, 1);
+    fillHandle_->setSize(QSizeF(FillHandleWidget::kSize, FillHandleWidget::kSize));
+    fillHandle_->setPosition(corner - QPointF(FillHandleWidget::kSize / 2, FillHandleWidget::kSize / 2));
+    const QRectF vp = gridViewportRect();
+    fillHandle_->setVisible(corner.x() > vp.left() && corner.x() <= vp.right() + 1);
 }
 
 // Menus and dialogs are made in the engine of the nearest item that has one.
@@ -304,6 +409,8 @@ void QVTableGridItem::paint(QPainter* p) {
         p->fillPath(bar, state_->ink(0.25));
     }
 
+    paintHeaderDragImage(p);
+
     if (l.frameHandleShown) {
         EdgeResizeHandleStyle style;
         style.setProperty("vertical", true);
@@ -315,6 +422,49 @@ void QVTableGridItem::paint(QPainter* p) {
         path.addRoundedRect(r, t / 2, t / 2);
         p->fillPath(path, state_->ink(1.0));
     }
+}
+
+// The raised copy of a dragged header under the pointer: its label on a box
+// of the header's size, along the drag's axis.
+QRectF QVTableGridItem::headerDragImageBox(QString* label) const {
+    const auto& s = *state_;
+    if (!headerDragPos_) return {};
+    if (s.dragRowFrom_ >= 0 && s.dragRowFrom_ < s.rows()) {
+        const QRectF h = rowHeaderRect(s.dragRowFrom_);
+        if (label) *label = QString::number(s.dragRowFrom_ + 1);
+        return QRectF(h.left(), headerDragPos_->y() - h.height() / 2, h.width(), h.height());
+    }
+    if (s.dragColFrom_ >= 0 && s.dragColFrom_ < s.cols()) {
+        const QRectF h = columnHeaderRect(s.dragColFrom_);
+        if (label) *label = QVTableComponentState::columnLabelLocal(s.dragColFrom_);
+        return QRectF(headerDragPos_->x() - h.width() / 2, h.top(), h.width(), h.height());
+    }
+    return {};
+}
+
+void QVTableGridItem::paintHeaderDragImage(QPainter* p) const {
+    const auto& s = *state_;
+    QString label;
+    const QRectF box = headerDragImageBox(&label);
+    if (box.isEmpty()) return;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing, true);
+    for (int i = 1; i <= 4; ++i) {
+        QPainterPath shadow;
+        shadow.addRoundedRect(box.adjusted(-i * 0.5, 0, i * 0.5, i), 3 + i * 0.5, 3 + i * 0.5);
+        p->fillPath(shadow, QColor(0, 0, 0, 12));
+    }
+    QPainterPath path;
+    path.addRoundedRect(box, 3, 3);
+    if (auto t = s.typography()) p->fillPath(path, t->paper);
+    p->fillPath(path, s.headerFillFor(true));
+    QFont font = s.cellFont(1);
+    font.setPixelSize(std::max(1, int(std::lround(s.kHeaderFontSize()))));
+    font.setWeight(QFont::DemiBold);
+    p->setFont(font);
+    p->setPen(s.ink(0.8));
+    p->drawText(box, Qt::AlignCenter, label);
+    p->restore();
 }
 
 void QVTableGridItem::paintHeaders(QPainter* p) const {
@@ -374,9 +524,10 @@ void QVTableGridItem::paintEditingCell(QPainter* p, int row, const QRectF& rect)
     p->drawRect(box.adjusted(-1, -1, 1, 1));
     p->setPen(QPen(border, 1));
     p->drawRect(box);
-    const QRectF inner = rect.adjusted(10.5 + 6, 8.5 + 4, -10.5 - 6, -8.5 - 4);
     const QFont font = s.cellFont(row);
     const QFontMetricsF fm(font);
+    const bool image = s.node() && s.node()->cellImageAt(row, col).has_value();
+    const QRectF inner = editingContent(rect, image, fm.height()).field.adjusted(6, 4, -6, -4);
     p->setFont(font);
     QString text = s.inlineEditText();
     int base = s.inlineSelectionBase();
@@ -432,6 +583,7 @@ void QVTableGridItem::paintCell(QPainter* p, int row, int col, const QRectF& rec
     bool activeCell = s.headersShown() && s.activeRow_ == row && s.activeCol_ == col;
     if (anchor && region->contains(s.activeRow_, s.activeCol_)) activeCell = true;
     if (activeCell && !edited) bg = blend(bg, s.ink(0.06));
+    if (s.inAutoFillPreview(row, col)) bg = blend(bg, QColor::fromRgbF(0.13f, 0.59f, 0.95f, 0.15f));
     for (const auto& ref : s.formulaReferences_) {
         if (ref.cells.contains(std::pair(row, col))) {
             bg = blend(bg, withAlpha(formula_aids::referenceColor(ref.colorIndex), 0.2));
@@ -645,7 +797,10 @@ void QVTableGridItem::syncImageItems() {
                     rect.setSize(QSizeF(wsum, hsum));
                 }
                 QRectF inner = rect.adjusted(kCellPadX, kCellPadY, -kCellPadX, -kCellPadY);
-                if (!state_->shownText(r, c).isEmpty()) inner.setHeight(inner.height() * 0.75);
+                if (state_->inlineEditing() && state_->editingRow_ == r && state_->editingCol_ == c)
+                    inner = editingContent(rect, true, QFontMetricsF(state_->cellFont(r)).height()).picture;
+                else if (!state_->shownText(r, c).isEmpty())
+                    inner.setHeight(inner.height() * 0.75);
                 w->setPosition(inner.topLeft());
                 w->setSize(inner.size());
                 const QRectF vp = gridViewportRect();
@@ -667,6 +822,9 @@ void QVTableGridItem::mousePressEvent(QMouseEvent* e) {
     const QPointF global = e->globalPosition();
     const auto& l = state_->lastLayout();
     auto& s = *state_;
+    hideTooltip();
+    longPressTimer_.reset();
+    headerDragPos_.reset();
     press_ = Press::None;
     pressItemPos_ = pos;
     lastGlobal_ = global;
@@ -731,6 +889,7 @@ void QVTableGridItem::mousePressEvent(QMouseEvent* e) {
         }
         press_ = Press::Grid;
         s.gridPointerDown(g, global, e->button(), e->modifiers());
+        if (e->button() == Qt::LeftButton && fromTouch(e)) startLongPress(global);
         return;
     }
     press_ = Press::Frame;
@@ -744,6 +903,7 @@ void QVTableGridItem::mouseMoveEvent(QMouseEvent* e) {
     const double dy = global.y() - lastGlobal_.y();
     lastGlobal_ = global;
     if ((pos - pressItemPos_).manhattanLength() >= 4) pressMoved_ = true;
+    if (longPressTimer_ && QLineF(pos, pressItemPos_).length() >= kTouchSlop) longPressTimer_.reset();
     switch (press_) {
     case Press::FrameResize:
         s.tableResizePointerMove(global);
@@ -762,9 +922,17 @@ void QVTableGridItem::mouseMoveEvent(QMouseEvent* e) {
         break;
     case Press::RowHeader:
         s.headerPointerMove(Qt::Vertical, s.rowFromY(toGrid(pos).y()));
+        if (s.dragRowFrom_ >= 0) {
+            headerDragPos_ = pos;
+            update();
+        }
         break;
     case Press::ColumnHeader:
         s.headerPointerMove(Qt::Horizontal, s.colFromX(toGrid(pos).x()));
+        if (s.dragColFrom_ >= 0) {
+            headerDragPos_ = pos;
+            update();
+        }
         break;
     default:
         break;
@@ -776,6 +944,8 @@ void QVTableGridItem::mouseReleaseEvent(QMouseEvent* e) {
     auto& s = *state_;
     const Press press = press_;
     press_ = Press::None;
+    longPressTimer_.reset();
+    headerDragPos_.reset();
     const bool dbl = std::exchange(doubleClick_, false);
     QPointer<QVTableGridItem> self(this);
     switch (press) {
@@ -826,6 +996,24 @@ void QVTableGridItem::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::RightButton) s.frameSecondaryUp(e->globalPosition());
 }
 
+// A touch held in place on a cell opens the cell's menu, as a secondary click does.
+void QVTableGridItem::startLongPress(const QPointF& global) {
+    auto timers = state_->timers() ? state_->timers() : TimerSource::system();
+    longPressTimer_ = timers->startSingleShot(std::chrono::milliseconds(kLongPressMs), [this, global] {
+        longPressTimer_.reset();
+        auto& s = *state_;
+        if (press_ != Press::Grid) return;
+        const QVTableCell cell = pressCell_;
+        if (auto region = s.getMergedRegionAt(cell.row, cell.col);
+            region && (region->startRow != cell.row || region->startCol != cell.col))
+            return;
+        // The press is used up: its release is no tap and ends no drag.
+        press_ = Press::None;
+        s.gridPointerCancel();
+        s.cellLongPress(cell.row, cell.col, global);
+    });
+}
+
 // The second press came before this; its release finishes the double tap.
 void QVTableGridItem::mouseDoubleClickEvent(QMouseEvent* e) {
     doubleClick_ = true;
@@ -834,6 +1022,8 @@ void QVTableGridItem::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void QVTableGridItem::mouseUngrabEvent() {
     auto& s = *state_;
+    longPressTimer_.reset();
+    headerDragPos_.reset();
     switch (press_) {
     case Press::FrameResize:
         s.tableResizePointerUp();
@@ -856,12 +1046,64 @@ void QVTableGridItem::mouseUngrabEvent() {
 
 void QVTableGridItem::hoverMoveEvent(QHoverEvent* e) {
     const QPointF pos = e->position();
-    if (inGrid(pos)) state_->gridHover(toGrid(pos));
-    else state_->gridHover(std::nullopt);
+    if (inGrid(pos)) {
+        const QPointF g = toGrid(pos);
+        state_->gridHover(g);
+        hoverTooltip(QVTableCell{state_->rowFromY(g.y()), state_->colFromX(g.x())});
+    } else {
+        state_->gridHover(std::nullopt);
+        hoverTooltip(std::nullopt);
+    }
     setCursor(inGrid(pos) ? Qt::IBeamCursor : Qt::ArrowCursor);
 }
 
-void QVTableGridItem::hoverLeaveEvent(QHoverEvent*) { state_->gridHover(std::nullopt); }
+void QVTableGridItem::hoverEnterEvent(QHoverEvent* e) { hoverMoveEvent(e); }
+
+void QVTableGridItem::hoverLeaveEvent(QHoverEvent*) {
+    state_->gridHover(std::nullopt);
+    hoverTooltip(std::nullopt);
+}
+
+void QVTableGridItem::hoverTooltip(std::optional<QVTableCell> cell) {
+    if (cell == tipCell_) return;
+    hideTooltip();
+    tipCell_ = cell;
+    if (!cell || !state_->tooltipFor(cell->row, cell->col)) return;
+    auto timers = state_->timers() ? state_->timers() : TimerSource::system();
+    tipTimer_ = timers->startSingleShot(std::chrono::milliseconds(kTooltipWaitMs), [this] {
+        tipTimer_.reset();
+        const auto& s = *state_;
+        if (!tipCell_ || !window() || (s.inlineEditing() && s.editingRow_ == tipCell_->row && s.editingCol_ == tipCell_->col))
+            return;
+        const auto text = s.tooltipFor(tipCell_->row, tipCell_->col);
+        const QRectF cell = cellRect(tipCell_->row, tipCell_->col);
+        if (!text || cell.isEmpty()) return;
+        auto* tip = new CellTooltip(*text, window()->contentItem());
+        const QPointF top = mapToScene(QPointF(cell.center().x(), cell.top()));
+        const double x = std::clamp(top.x() - tip->width() / 2, 4.0,
+                                    std::max(4.0, window()->contentItem()->width() - tip->width() - 4));
+        // Above the cell, or below it when there is no room above.
+        const double y = top.y() - tip->height() - 6 >= 0 ? top.y() - tip->height() - 6
+                                                           : mapToScene(QPointF(0, cell.bottom())).y() + 6;
+        tip->setPosition(QPointF(x, y));
+        tip_ = tip;
+    });
+}
+
+void QVTableGridItem::hideTooltip() {
+    tipTimer_.reset();
+    tipCell_.reset();
+    if (tip_) {
+        tip_->setVisible(false);
+        tip_->deleteLater();
+        tip_ = nullptr;
+    }
+}
+
+std::optional<QString> QVTableGridItem::shownTooltip() const {
+    if (!tip_ || !tip_->isVisible()) return std::nullopt;
+    return static_cast<CellTooltip*>(tip_.data())->text();
+}
 
 void QVTableGridItem::wheelEvent(QWheelEvent* e) {
     if (!gridViewportRect().contains(e->position())) {

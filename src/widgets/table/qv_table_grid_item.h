@@ -4,6 +4,7 @@
 // and key event to the state. It is a child of the editor's surface, which
 // places it over the table's slot.
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/table/fill_handle_widget.h"
 #include "widgets/table/qv_formula_popup_item.h"
 #include "widgets/table/qv_table_component_state.h"
 
@@ -45,6 +46,15 @@ public:
     // The function popup follows the state's suggestions.
     void syncFormulaPopup();
     QVFormulaPopupItem* formulaPopup() const { return popup_; }
+    // The handle sits on the edited cell's bottom-right corner while a cell is edited.
+    void syncFillHandle();
+    FillHandleWidget* fillHandle() const { return fillHandle_; }
+    // Where the raised copy of a dragged header is drawn (under the pointer), and its label.
+    QRectF headerDragImageBox(QString* label = nullptr) const;
+    // The cell tooltip on screen, when one is shown.
+    std::optional<QString> shownTooltip() const;
+    // The edited cell's box: the whole region for a merged region's top-left cell.
+    QRectF editedCellBox() const;
 
     // QVTableStateEnvironment
     void rebuild() override;
@@ -69,6 +79,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void mouseUngrabEvent() override;
+    void hoverEnterEvent(QHoverEvent* e) override;
     void hoverMoveEvent(QHoverEvent* e) override;
     void hoverLeaveEvent(QHoverEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
@@ -86,6 +97,11 @@ private:
     void paintHeaders(QPainter* p) const;
     QRectF tickBoxRect(int row, int col) const;
     void paintEditingCell(QPainter* p, int row, const QRectF& rect) const;
+    // The pointer rests on `cell` (none: it left the cells): the tooltip waits 500 ms, then shows.
+    void hoverTooltip(std::optional<QVTableCell> cell);
+    void hideTooltip();
+    void startLongPress(const QPointF& global);
+    void paintHeaderDragImage(QPainter* p) const;
 
     class Scrollable;
     QVTableComponentState* state_ = nullptr;
@@ -104,5 +120,11 @@ private:
     int paintedRows_ = 0;
     QString preedit_;
     QPointer<QVFormulaPopupItem> popup_;
+    QPointer<FillHandleWidget> fillHandle_;
+    std::optional<QVTableCell> tipCell_;
+    std::unique_ptr<TimerSource::Handle> tipTimer_;
+    QPointer<QQuickPaintedItem> tip_;
+    std::unique_ptr<TimerSource::Handle> longPressTimer_;
+    std::optional<QPointF> headerDragPos_;
     std::map<std::pair<int, int>, QPointer<TableCellImageWidget>> images_;
 };

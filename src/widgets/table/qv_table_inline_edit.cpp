@@ -7,7 +7,9 @@
 #include "core/table/table_formula_evaluator.h"
 
 #include "platform/clipboard.h"
+#include "platform/file_open_dialog.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QPointer>
 
 #include <algorithm>
@@ -157,6 +159,24 @@ void QVTableComponentState::insertTextAtCursor(const QString& text) {
     selBase_ = selExtent_ = a + int(text.size());
     setState();
     onInlineEditChanged();
+}
+
+QCoro::Task<> QVTableComponentState::pickAndInsertImageToCell() {
+    if (!host_ || !node_ || !FileOpenDialog::hasInstance()) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    QStringList files;
+    try {
+        files = co_await FileOpenDialog::instance().pickFiles(true);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[Table] FilePicker error: " << e.what();
+        co_return;
+    }
+    if (files.isEmpty() || !alive.lock() || !mounted_ || !host_) co_return;
+    // The picture changes the table's shape, which gives a fresh state: what was typed is written first.
+    commitInlineCellEdit();
+    const bool stored = co_await table::insertImageFileToCell(*host_, nodeId(), activeRow_, activeCol_, files.first(),
+                                                              [this, alive] { return bool(alive.lock()) && mounted_; });
+    if (stored && alive.lock() && mounted_) setState();
 }
 
 QCoro::Task<> QVTableComponentState::pasteInlineCell() {

@@ -142,14 +142,12 @@ QList<QVTableMenuItem> cellContextMenu(bool canMerge, bool canUnmerge, bool hasI
     return out;
 }
 
-QList<QVTableMenuItem> inlineEditingMenu() {
-    return {action("cut", "Cut", "剪切"),
-            action("copy", "Copy", "复制"),
-            action("paste", "Paste", "粘贴"),
-            divider(),
-            action("insert_image", "Insert Image", "插入图片"),
-            action("formula", "Insert Formula", "插入公式"),
-            action("symbol", "Insert Symbol", "插入符号")};
+QList<QVTableMenuItem> inlineEditingMenu(bool canPickImage) {
+    QList<QVTableMenuItem> items = {action("cut", "Cut", "剪切"), action("copy", "Copy", "复制"),
+                                    action("paste", "Paste", "粘贴"), divider()};
+    if (canPickImage) items << action("insert_image", "Insert Image", "插入图片");
+    items << action("formula", "Insert Formula", "插入公式") << action("symbol", "Insert Symbol", "插入符号");
+    return items;
 }
 
 QString pickerTooltip(QVTableMenuItem::PickerKind kind) {

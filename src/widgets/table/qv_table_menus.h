@@ -61,7 +61,8 @@ struct Sections {
 QList<QVTableMenuItem> tableActionsMenu(const Sections& sections, int rowCount, int columnAlign, int frameAlign,
                                         bool zebra);
 QList<QVTableMenuItem> cellContextMenu(bool canMerge, bool canUnmerge, bool hasImage);
-QList<QVTableMenuItem> inlineEditingMenu();
+// "Insert Image" only where a file dialog can pick one.
+QList<QVTableMenuItem> inlineEditingMenu(bool canPickImage = true);
 
 // The leading tooltip of a picker row and its buttons.
 QString pickerTooltip(QVTableMenuItem::PickerKind kind);

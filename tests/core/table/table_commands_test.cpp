@@ -173,6 +173,34 @@ TEST(TableRequests, CellImageAndTextAreIndependent) {
     EXPECT_EQ(host.table()->cellAt(0, 1).text(), QStringLiteral("B"));
 }
 
+TEST(TableRequests, ManyCellsInOneRequestWriteTextsAndImagesApartAndSkipCellsOutside) {
+    QList<CellImageRow> images = {{QStringLiteral("att://a"), std::nullopt}, {std::nullopt, QStringLiteral("att://d")}};
+    TestTableHost host(tableOf({{"a", "b"}, {"c", "d"}}, kId, Json{{"zebraStripes", false}}, images));
+    const QList<QVTableCellWrite> writes = {
+        {0, 0, QStringLiteral("A"), std::nullopt},                 // text only: the image stays
+        {1, 1, std::nullopt, std::optional<QString>()},            // image removed: the text stays
+        {0, 1, QStringLiteral("first"), QStringLiteral("att://b")},
+        {0, 1, QStringLiteral("second"), std::nullopt},           // a later write of a cell wins
+        {2, 0, QStringLiteral("outside"), std::nullopt},
+        {0, -1, QStringLiteral("outside"), std::nullopt},
+    };
+    host.editor().execute(docedit::request<QVUpdateTableCellsRequest>(kId, writes));
+    auto t = host.table();
+    EXPECT_EQ(textsOf(*t), (QList<QStringList>{{"A", "second"}, {"c", "d"}}));
+    EXPECT_EQ(t->cellImageAt(0, 0), QStringLiteral("att://a"));
+    EXPECT_EQ(t->cellImageAt(0, 1), QStringLiteral("att://b"));
+    EXPECT_FALSE(t->cellImageAt(1, 1));
+    EXPECT_EQ(t->tableMetadata(), (Json{{"zebraStripes", false}}));
+
+    // Nothing inside the table, or images as they are: the node stays.
+    for (const QList<QVTableCellWrite>& none :
+         {QList<QVTableCellWrite>{{5, 5, QStringLiteral("x"), std::nullopt}},
+          QList<QVTableCellWrite>{{0, 0, std::nullopt, QStringLiteral("att://a")}}, QList<QVTableCellWrite>{}}) {
+        host.editor().execute(docedit::request<QVUpdateTableCellsRequest>(kId, none));
+        EXPECT_EQ(host.table(), t);
+    }
+}
+
 // Formatting belongs to its cell: inserting above a coloured merged region
 // moves colour and region down, a removal inside shrinks the region.
 TEST(TableSettingsFollowCells, InsertAboveAndRemovalInsideAColouredMergedRegion) {

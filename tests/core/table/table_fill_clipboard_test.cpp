@@ -147,8 +147,8 @@ TEST_F(TableClipboard, PasteGrowsTheTableInOneMutation) {
               (QList<QStringList>{{"a", "b", ""}, {"c", "1", "2"}, {"", "3", "4"}, {"", "5", "6"}}));
     EXPECT_EQ(host.tags, QStringList{"tableRow+"});
     EXPECT_EQ(host.calls, (QStringList{"suspendIme", "caretAfter:t1"}));
-    // One undoable step however many cells: the editor ran one batch.
-    EXPECT_EQ(host.requestCounts, QList<int>{2 + 1 + 6});
+    // One undoable step however many cells: one batch of the growth and one request for every cell.
+    EXPECT_EQ(host.requestCounts, QList<int>{2 + 1 + 1});
     EXPECT_FALSE(pasteText(host, *host.table(), 0, 0, QStringLiteral("\n\n")));
 }
 

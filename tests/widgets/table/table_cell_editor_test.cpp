@@ -2,9 +2,14 @@
 // field's keys, commit and cancel, undo inside the field, focus loss, paste,
 // and cells with inline formulas.
 #include "platform/clipboard.h"
+#include "platform/file_open_dialog.h"
 #include "support/json_text.h"
+#include "widgets/table/fill_handle_widget.h"
 #include "widgets/table/table_view_fixture.h"
 
+#include <QtCore/QBuffer>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -24,6 +29,7 @@ protected:
     void TearDown() override {
         TableView::TearDown();
         Clipboard::setInstance(nullptr);
+        FileOpenDialog::setInstance(nullptr);
     }
     void click(int r, int c) {
         QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, cellCenter(r, c));
@@ -250,8 +256,8 @@ TEST_F(CellEditor, FocusLossCommitsUnlessTheEditsOwnMenuOrADialogIsOpen) {
     QTest::mouseClick(window.get(), Qt::RightButton, Qt::NoModifier, cellCenter(1, 0));
     settle();
     ASSERT_TRUE(finish);
-    ASSERT_EQ(shown.size(), 7);
-    EXPECT_EQ(shown[4].id, "insert_image");
+    ASSERT_EQ(shown.size(), 6) << "no file dialog, no Insert Image";
+    EXPECT_EQ(shown[4].id, "formula");
     view->forceActiveFocus();
     settle();
     EXPECT_TRUE(state().inlineEditing()) << "focus went to the menu";
@@ -273,6 +279,103 @@ TEST_F(CellEditor, FocusLossCommitsUnlessTheEditsOwnMenuOrADialogIsOpen) {
     EXPECT_EQ(state().inlineEditText(), "kept$x^2$");
     key(Qt::Key_M, Qt::MetaModifier);
     EXPECT_EQ(state().inlineEditText(), "kept$x^2$") << "Meta+M is not bound";
+}
+
+// The edit's menu picks an image file into the edited cell: the typed text is
+// written and kept, and an image cell's editor has the picture above the field.
+TEST_F(CellEditor, InsertImagePutsAPickedFileAboveTheField) {
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("dot.png"));
+    QImage(4, 4, QImage::Format_RGB32).save(png);
+    auto* dialog = new MemoryFileOpenDialog;
+    FileOpenDialog::setInstance(std::unique_ptr<FileOpenDialog>(dialog));
+    open(tableOf({{"h"}, {"abc"}}));
+    std::function<void(std::optional<QString>)> finish;
+    QList<QVTableMenuItem> shown;
+    state().menuPresenter = [&](const QList<QVTableMenuItem>& items, double, QPointF,
+                                std::function<void(std::optional<QString>)> done) {
+        shown = items;
+        finish = std::move(done);
+    };
+    click(1, 0);
+    QTest::mouseClick(window.get(), Qt::RightButton, Qt::NoModifier, cellCenter(1, 0));
+    settle();
+    ASSERT_TRUE(finish);
+    ASSERT_EQ(shown.size(), 7);
+    EXPECT_EQ(shown[4].id, "insert_image");
+
+    dialog->answer(std::nullopt);  // dismissed: nothing changes
+    finish(QStringLiteral("insert_image"));
+    settle();
+    EXPECT_FALSE(node()->cellImageAt(1, 0));
+    EXPECT_TRUE(dialog->imagesOnlyAsked().value(0));
+
+    ASSERT_TRUE(state().inlineEditing()) << "a dismissed dialog leaves the edit open";
+    type("new");
+    QTest::mouseClick(window.get(), Qt::RightButton, Qt::NoModifier, cellCenter(1, 0));
+    settle();
+    dialog->answer(png);
+    finish(QStringLiteral("insert_image"));
+    settle();
+    EXPECT_EQ(node()->cellImageAt(1, 0), QStringLiteral("att://img1"));
+    EXPECT_EQ(cell(1, 0), "new") << "what was typed is written, not lost";
+
+    click(1, 0);
+    ASSERT_TRUE(state().inlineEditing());
+
+    const QRectF box = item()->editedCellBox();
+    QQuickItem* picture = item()->findChild<QQuickItem*>(QStringLiteral("QVTableCellImage"));
+    ASSERT_TRUE(picture);
+    const QRectF pictureBox(picture->position(), picture->size());
+    EXPECT_GT(pictureBox.height(), box.height() / 2) << "three shares of the box";
+    EXPECT_LT(pictureBox.bottom(), box.bottom() - 20) << "the field keeps a line below it";
+}
+
+// The handle on the edited cell's corner: a drag tints what it covers and
+// fills down the source column in one change; a quick second press fills the
+// column as far as the rows below reach and selects the filled cells.
+TEST_F(CellEditor, TheFillHandleOnTheEditedCellFillsByDragAndByDoublePress) {
+    open(tableOf({{"h", "n"}, {"1", ""}, {"", ""}, {"", ""}, {"", ""}}));
+    click(1, 0);
+    ASSERT_TRUE(state().inlineEditing());
+    FillHandleWidget* handle = item()->fillHandle();
+    ASSERT_TRUE(handle);
+    ASSERT_TRUE(handle->isVisible());
+    const QRectF box = item()->editedCellBox();
+    const QPointF centre = handle->position() + QPointF(handle->width() / 2, handle->height() / 2);
+    EXPECT_NEAR(centre.x(), box.right(), 2);
+    EXPECT_NEAR(centre.y(), box.bottom(), 2);
+
+    const QPoint grip = scenePoint(centre);
+    QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, grip);
+    QTest::mouseMove(window.get(), cellCenter(3, 1));
+    settle();
+    EXPECT_TRUE(state().autoFillActive_);
+    EXPECT_TRUE(state().inAutoFillPreview(3, 1));
+    EXPECT_FALSE(state().inAutoFillPreview(1, 0)) << "the source is not tinted";
+    host->requestCounts.clear();
+    QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, cellCenter(3, 1));
+    settle();
+    EXPECT_FALSE(state().autoFillActive_);
+    EXPECT_EQ(cell(2, 0), "2");
+    EXPECT_EQ(cell(3, 0), "3");
+    EXPECT_EQ(cell(2, 1), "") << "a drag into another row and column fills the source column only";
+    EXPECT_EQ(host->requestCounts, QList<int>{1});
+    EXPECT_TRUE(state().inlineEditing()) << "the edit stays open after a drag";
+    EXPECT_TRUE(item()->fillHandle());
+
+    // Two presses with no time between: the second fills the column (ten rows, or to the last).
+    timers->advance(std::chrono::milliseconds(300));
+    const QPoint again = scenePoint(item()->fillHandle()->position() + QPointF(8, 8));
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, again);
+    settle();
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, again);
+    settle();
+    EXPECT_EQ(cell(4, 0), "4");
+    EXPECT_FALSE(state().inlineEditing());
+    EXPECT_EQ(state().rangeAnchorRow_, std::optional(1));
+    EXPECT_EQ(active(), std::pair(4, 0));
+    EXPECT_FALSE(item()->fillHandle()) << "the handle goes with the edit";
 }
 
 TEST_F(CellEditor, ACellWithAnInlineFormulaIsEditedInItsDollarForm) {

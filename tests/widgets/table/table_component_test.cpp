@@ -470,6 +470,65 @@ TEST_F(TableView, HoverChangesAtMostOncePerFrame) {
     EXPECT_FALSE(state().hoverRow_.has_value());
 }
 
+// The pointer resting 500 ms on a formula or a long text shows its tooltip
+// on screen; moving to another cell takes it away.
+TEST_F(TableView, TooltipsShowFormulasAndLongTextsAfterTheWait) {
+    const QString longText = QString(101, QLatin1Char('w'));
+    open(tableOf({{"h", "n"}, {"=1+2", "short"}, {longText, QString(100, QLatin1Char('v'))}}));
+    QTest::mouseMove(window.get(), cellCenter(1, 0));
+    timers->advance(std::chrono::milliseconds(499));
+    EXPECT_FALSE(item()->shownTooltip());
+    timers->advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(item()->shownTooltip(), std::optional<QString>("=1+2")) << "the formula, not its result";
+
+    struct Case {
+        int row, col;
+        std::optional<QString> tip;
+    };
+    for (const Case& c : {Case{1, 1, std::nullopt}, Case{2, 1, std::nullopt}, Case{2, 0, longText}}) {
+        QTest::mouseMove(window.get(), cellCenter(c.row, c.col));
+        EXPECT_FALSE(item()->shownTooltip()) << "gone at once on another cell";
+        timers->advance(std::chrono::milliseconds(500));
+        EXPECT_EQ(item()->shownTooltip(), c.tip) << c.row << "," << c.col;
+    }
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, cellCenter(2, 0));
+    EXPECT_FALSE(item()->shownTooltip()) << "a press takes it away";
+}
+
+// A finger held 500 ms on a cell opens its menu; one that moves or lifts sooner does not.
+TEST_F(TableView, TouchLongPressOnACellOpensItsMenu) {
+    open(tableOf({{"h1", "h2"}, {"a", "b"}, {"c", "d"}}));
+    QSignalSpy menus(item()->state(), &State::menuRequested);
+    QPointingDevice* finger = QTest::createTouchDevice();
+    QTest::touchEvent(window.get(), finger).press(0, cellCenter(2, 1));
+    timers->advance(std::chrono::milliseconds(499));
+    QTest::touchEvent(window.get(), finger).release(0, cellCenter(2, 1));
+    settle();
+    EXPECT_EQ(menus.size(), 0);
+    EXPECT_TRUE(state().inlineEditing()) << "a short tap opens the cell";
+    state().cancelInlineCellEdit();
+    settle();
+
+    QTest::touchEvent(window.get(), finger).press(0, cellCenter(1, 0));
+    QTest::touchEvent(window.get(), finger).move(0, cellCenter(1, 0) + QPoint(0, 20));
+    // The scene delivers touch moves with its next frame.
+    window->update();
+    QTest::qWait(50);
+    timers->advance(std::chrono::milliseconds(600));
+    QTest::touchEvent(window.get(), finger).release(0, cellCenter(1, 0) + QPoint(0, 20));
+    settle();
+    EXPECT_EQ(menus.size(), 0) << "moved beyond the slop";
+
+    QTest::touchEvent(window.get(), finger).press(0, cellCenter(2, 0));
+    timers->advance(std::chrono::milliseconds(500));
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_EQ(menus[0][0].value<State::MenuKind>(), State::MenuKind::Cell);
+    EXPECT_EQ((std::pair{state().activeRow_, state().activeCol_}), (std::pair{2, 0}));
+    QTest::touchEvent(window.get(), finger).release(0, cellCenter(2, 0));
+    settle();
+    EXPECT_FALSE(state().inlineEditing()) << "the release after a long press is no tap";
+}
+
 TEST_F(TableView, ControlMinusOnOneRowAndControlAPassThrough) {
     open(tableOf({{"only", "row"}}));
     selectTable();

@@ -47,8 +47,15 @@ TEST_F(Headers, LongPressMovesARowShortPressOnlySelects) {
     EXPECT_EQ(state().dragRowTo_, -1) << "its own header takes no drop";
     QTest::mouseMove(window.get(), rowHeader(4));
     EXPECT_EQ(state().dragRowTo_, 4);
+    // The raised copy of row 2's header follows the pointer along the header strip.
+    QString label;
+    const QRectF image = item()->headerDragImageBox(&label);
+    EXPECT_EQ(label, "2");
+    EXPECT_NEAR(image.center().y(), item()->rowHeaderRect(4).center().y(), 1.5);
+    EXPECT_EQ(image.left(), item()->rowHeaderRect(4).left());
     QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, rowHeader(4));
     settle();
+    EXPECT_TRUE(item()->headerDragImageBox().isEmpty());
     EXPECT_EQ(column(0), (QStringList{"r0", "r2", "r3", "r4", "r1"}));
     EXPECT_EQ(state().activeRow_, 4);
     EXPECT_EQ(state().dragRowFrom_, -1);
@@ -103,7 +110,7 @@ TEST_F(Headers, DuplicateCopiesNonEmptyTextsAndMovesToTheCopy) {
     EXPECT_EQ(table::cellPlainText(node()->cellAt(2, 2)), "x$k$  y") << "a formula in its written form";
     EXPECT_FALSE(node()->cellImageAt(2, 1)) << "images are not copied";
     EXPECT_EQ(state().activeRow_, 2);
-    EXPECT_EQ(host->requestCounts.last(), 3) << "the row and its two texts in one change";
+    EXPECT_EQ(host->requestCounts.last(), 2) << "the row and its texts in one change";
 }
 
 TEST_F(Headers, ClearingARectangleKeepsColoursAndSizes) {
