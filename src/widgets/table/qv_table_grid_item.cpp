@@ -8,6 +8,7 @@
 #include "widgets/table/fill_handle_widget.h"
 #include "widgets/table/qv_formula_popup_item.h"
 #include "widgets/table/table_cell_image_widget.h"
+#include "widgets/dialogs/dialog_host.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
@@ -19,6 +20,7 @@
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace detail_qv_table_grid_item {
@@ -359,6 +361,15 @@ QRectF QVTableGridItem::tickBoxRect(int row, int col) const {
 
 // ---- Painting ------------------------------------------------------------------
 
+void QVTableGridItem::scheduleFadeTick() {
+    if (fadeTick_ || !fades_.running() || !state_ || !state_->timers()) return;
+    fadeTick_ = state_->timers()->startSingleShot(std::chrono::milliseconds(16), [this] {
+        auto keep = std::move(fadeTick_);
+        fades_.advance(16);
+        update();
+    });
+}
+
 void QVTableGridItem::paint(QPainter* p) {
     const auto& l = state_->lastLayout();
     paintedRows_ = 0;
@@ -398,6 +409,8 @@ void QVTableGridItem::paint(QPainter* p) {
         paintCell(p, a.row, a.col, QRectF(first.topLeft(), QSizeF(w, h)), w, h);
     }
     p->restore();
+    // Painting may run on the render thread: the tick starts on the item's own.
+    if (fades_.running()) QMetaObject::invokeMethod(this, &QVTableGridItem::scheduleFadeTick, Qt::QueuedConnection);
 
     // Horizontal scrollbar while the columns overflow.
     if (l.overflow) {
@@ -479,22 +492,33 @@ void QVTableGridItem::paintHeaders(QPainter* p) const {
     const bool allRows = rect && bounds[0] == 0 && bounds[1] == state_->rows() - 1;
     const bool allCols = rect && bounds[2] == 0 && bounds[3] == state_->cols() - 1;
     const QColor primary(0x1e, 0x88, 0xe5);
-    auto drawHeader = [&](const QRectF& r, const QString& label, bool selected, bool dragged = false) {
+    auto drawHeader = [&](quint64 key, const QRectF& r, const QString& label, bool selected, bool dragged = false) {
         // The header being moved stays in place, faded.
         p->setOpacity(dragged ? 0.3 : 1.0);
         QColor fill = state_->headerFillFor(selected);
         if (dragged) fill.setAlphaF(fill.alphaF() * 0.5f);
-        p->fillRect(r, fill);
+        p->fillRect(r, fades_.at(key, fill));
         p->setPen(state_->ink(0.9));
         p->drawText(r, Qt::AlignCenter, label);
         p->setOpacity(1.0);
     };
-    drawHeader(cornerRect(), QString(), allRows && allCols);
+    drawHeader(TableColorFades::headerKey(0, 0), cornerRect(), QString(), allRows && allCols);
+    {
+        // The select-all mark of the corner.
+        QFont icon(DialogIcons::fontFamily());
+        icon.setPixelSize(int(std::lround(std::clamp(0.9 * state_->cellFont(1).pixelSize(), 14.0, 24.0))));
+        p->save();
+        p->setFont(icon);
+        p->setPen(state_->ink(0.8));
+        p->drawText(cornerRect(), Qt::AlignCenter, DialogIcons::glyph(QStringLiteral("select_all")));
+        p->restore();
+    }
     p->save();
     p->setClipRect(QRectF(l.gridOrigin.x(), l.gridOrigin.y() - l.colHeaderH, l.gridViewportWidth + 0.5, l.colHeaderH));
     for (int c = 0; c < state_->cols(); ++c) {
         const bool sel = c == state_->activeCol_ || (rect && c >= bounds[2] && c <= bounds[3]);
-        drawHeader(columnHeaderRect(c), QVTableComponentState::columnLabelLocal(c), sel, state_->dragColFrom_ == c);
+        drawHeader(TableColorFades::headerKey(1, c), columnHeaderRect(c), QVTableComponentState::columnLabelLocal(c), sel,
+                   state_->dragColFrom_ == c);
         const QRectF h = columnHeaderRect(c);
         if (state_->dragColTo_ == c) p->fillRect(QRectF(h.left(), h.top(), 2, h.height()), primary);
         p->fillRect(QRectF(h.right() - 1, h.top(), 1, h.height()),
@@ -504,7 +528,7 @@ void QVTableGridItem::paintHeaders(QPainter* p) const {
     for (int r = 0; r < state_->rows(); ++r) {
         const bool sel = r == state_->activeRow_ || (rect && r >= bounds[0] && r <= bounds[1]);
         const QRectF h = rowHeaderRect(r);
-        drawHeader(h, QString::number(r + 1), sel, state_->dragRowFrom_ == r);
+        drawHeader(TableColorFades::headerKey(2, r), h, QString::number(r + 1), sel, state_->dragRowFrom_ == r);
         if (state_->dragRowTo_ == r) p->fillRect(QRectF(h.left(), h.top(), h.width(), 2), primary);
         p->fillRect(QRectF(h.left(), h.bottom() - 1, h.width(), 1), state_->ink(state_->resizingRow_ == r ? 0.4 : 0.08));
     }
@@ -590,6 +614,7 @@ void QVTableGridItem::paintCell(QPainter* p, int row, int col, const QRectF& rec
             break;
         }
     }
+    bg = fades_.at(TableColorFades::cellKey(row, col), bg);
     if (bg.alpha() > 0) p->fillRect(rect, bg);
     // Borders: right and bottom, not at the table's outer edges.
     const int lastCol = anchor ? region->endCol : col;

@@ -7,6 +7,7 @@
 #include "widgets/table/fill_handle_widget.h"
 #include "widgets/table/qv_formula_popup_item.h"
 #include "widgets/table/qv_table_component_state.h"
+#include "widgets/table/table_color_fades.h"
 
 #include <QtCore/QPointer>
 #include <QtQuick/QQuickPaintedItem>
@@ -49,6 +50,8 @@ public:
     // The handle sits on the edited cell's bottom-right corner while a cell is edited.
     void syncFillHandle();
     FillHandleWidget* fillHandle() const { return fillHandle_; }
+    // A fill is still easing into a new colour.
+    bool fadesRunning() const { return fades_.running(); }
     // Where the raised copy of a dragged header is drawn (under the pointer), and its label.
     QRectF headerDragImageBox(QString* label = nullptr) const;
     // The cell tooltip on screen, when one is shown.
@@ -123,6 +126,10 @@ private:
     QPointer<FillHandleWidget> fillHandle_;
     std::optional<QVTableCell> tipCell_;
     std::unique_ptr<TimerSource::Handle> tipTimer_;
+    // Cell and header fills ease into new colours; ticked while one is on its way.
+    mutable TableColorFades fades_;
+    std::unique_ptr<TimerSource::Handle> fadeTick_;
+    void scheduleFadeTick();
     QPointer<QQuickPaintedItem> tip_;
     std::unique_ptr<TimerSource::Handle> longPressTimer_;
     std::optional<QPointF> headerDragPos_;

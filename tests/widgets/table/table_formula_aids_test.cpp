@@ -202,12 +202,17 @@ TEST_F(FormulaAids, HighlightsFollowTheText) {
     editFormula(2, 2, "=A1+B2");
     ASSERT_EQ(state().formulaReferences_.size(), 2);
     EXPECT_EQ(state().formulaReferences_[1].colorIndex, 1);
-    // The tint shows in the painted grid.
+    // The tint shows in the painted grid, once the cells' fills have eased into it (200 ms).
     QImage image(item()->size().toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    item()->paint(&painter);
-    painter.end();
+    for (int frame = 0; frame < 16; ++frame) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        item()->paint(&painter);
+        painter.end();
+        QCoreApplication::processEvents();
+        timers->advance(std::chrono::milliseconds(16));
+    }
+    EXPECT_FALSE(item()->fadesRunning());
     const QColor a1 = image.pixelColor(item()->cellRect(0, 0).topLeft().toPoint() + QPoint(4, 4));
     const QColor b2 = image.pixelColor(item()->cellRect(1, 1).topLeft().toPoint() + QPoint(4, 4));
     EXPECT_GT(a1.blue(), a1.red()) << "first reference in blue";
