@@ -1,10 +1,9 @@
 // The pane's view on the offscreen platform with a real note: the spinner
 // while the stored document loads, the two layouts, the fixed page, the
 // zoom by wheel and its sideways scrolling, and the pen gate.
-#include "editor_pane_fixture.h"
+#include "editor_pane_view_fixture.h"
 
 #include "services/knowledge_service/knowledge_service.h"
-#include "support/quick_items.h"
 #include "widgets/block_drag/block_drag_gutter_strip.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
@@ -14,66 +13,11 @@
 
 #include <cmath>
 
-#include <QtQml/QQmlComponent>
-#include <QtQml/QQmlEngine>
-#include <QtQuick/QQuickWindow>
-#include <QtTest/QTest>
-
 namespace editor_pane_layout_view_test {
 
 using namespace editor_pane_test;
 
-class EditorPaneLayoutViewTest : public EditorPaneTest {
-protected:
-    void TearDown() override {
-        delete view;
-        window.reset();
-        EditorPaneTest::TearDown();
-    }
-
-    EditorPaneState& create(std::shared_ptr<NoteEntry> note, const std::function<void(EditorPaneArgs&)>& edit = {}) {
-        EditorPaneArgs a = argsFor(std::move(note));
-        a.paperColorHex = QStringLiteral("#EFF3E8");
-        if (edit) edit(a);
-        panes.push_back(std::make_unique<EditorPaneState>(std::move(a), nullptr, timers, clock));
-        return *panes.back();
-    }
-
-    void showView(EditorPaneState& pane, QSize size) {
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/editor_pane/EditorPane.qml")));
-        QObject* made = component.createWithInitialProperties({{QStringLiteral("paneState"), QVariant::fromValue(&pane)}});
-        ASSERT_NE(made, nullptr) << qPrintable(component.errorString());
-        view = qobject_cast<QQuickItem*>(made);
-        window = std::make_unique<QQuickWindow>();
-        window->resize(size);
-        view->setParentItem(window->contentItem());
-        view->setSize(size);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        settle();
-    }
-
-    void loadAndShow(EditorPaneState& pane, QSize size = {800, 600}) {
-        runSync(pane.load());
-        showView(pane, size);
-        frame(pane);
-        settle();
-    }
-
-    QQuickItem* part(const char* name) { return quick_items::find(view, QString::fromLatin1(name)); }
-
-    void wheel(QPointF at, int deltaY, Qt::KeyboardModifiers mods) {
-        QWheelEvent e(at, window->mapToGlobal(at), QPoint(), QPoint(0, deltaY), Qt::NoButton, mods, Qt::NoScrollPhase,
-                      false);
-        QCoreApplication::sendEvent(window.get(), &e);
-        settle();
-    }
-
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
-    QQuickItem* view = nullptr;
-};
+class EditorPaneLayoutViewTest : public EditorPaneViewTest {};
 
 TEST_F(EditorPaneLayoutViewTest, SpinnerWhileTheStoredDocumentLoadsThenTheEditor) {
     auto note = newNote(QStringLiteral("Loaded"), {QStringLiteral("body text")});

@@ -48,7 +48,7 @@ protected:
         settle();
     }
 
-    void loadAndShow(EditorPaneState& pane, QSize windowSize, std::optional<QSize> paneSize = std::nullopt,
+    void loadAndShow(EditorPaneState& pane, QSize windowSize = {800, 600}, std::optional<QSize> paneSize = std::nullopt,
                      const QVariantMap& extra = {}) {
         runSync(pane.load());
         showView(pane, windowSize, paneSize, extra);

@@ -2,46 +2,25 @@
 // the block under the mouse, the outline while the mouse is on the grip, a
 // drag by the grip with its ghost and drop line, and no strip in fixed page
 // mode.
-#include "editor_state_fixture.h"
+#include "editor_window_fixture.h"
 
 #include "widgets/block_drag/block_drag_gutter_strip.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
-#include "widgets/rich_doc_editor/rich_doc_editor.h"
 
-#include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
 namespace block_drag_gutter_view_test {
 
 using namespace editor_state_fixture;
+using namespace editor_window_fixture;
 
-class GutterViewTest : public ::testing::Test {
+class GutterViewTest : public EditorWindowTest {
 protected:
     void open(bool fixedPage = false) {
-        window.resize(1000, 700);
-        editor = new RichDocEditor(window.contentItem());
-        editor->setSize(QSizeF(1000, 700));
-        editor->setTimerSource(timers, timers->clock());
         RichDocEditorParams p;
-        p.noteId = QStringLiteral("note");
         p.fixedPageMode = fixedPage;
         p.initialMarkdown = QStringLiteral("Alpha line\n\nBravo line\n\nCharlie line\n\nDelta line");
-        editor->setParams(std::move(p));
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        frames();
-    }
-    void TearDown() override {
-        delete editor;
-        editor = nullptr;
-    }
-    void frames() {
-        for (int round = 0; round < 4; ++round) {
-            for (int i = 0; i < 5 && editor->state()->hasPendingFrameCallbacks(); ++i)
-                editor->state()->runPostFrameCallbacks();
-            timers->advance(0ms);
-            QCoreApplication::processEvents();
-        }
+        openEditor({1000, 700}, std::move(p), false);
     }
     QStringList texts() const {
         QStringList out;
@@ -64,19 +43,6 @@ protected:
         ADD_FAILURE() << "no block " << prefix.toStdString();
         return {};
     }
-    static QQuickItem* findItem(QQuickItem* root, const QString& name) {
-        if (!root) return nullptr;
-        if (root->objectName() == name) return root;
-        for (QQuickItem* child : root->childItems()) {
-            if (QQuickItem* found = findItem(child, name)) return found;
-        }
-        return nullptr;
-    }
-    QQuickItem* overlayPart(const QString& name) const { return findItem(window.contentItem(), name); }
-
-    QQuickWindow window;
-    RichDocEditor* editor = nullptr;
-    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
 };
 
 TEST(GutterHandle, PlacementBesideShortAndTallBlocks) {

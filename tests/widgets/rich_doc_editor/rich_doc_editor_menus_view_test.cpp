@@ -1,55 +1,34 @@
 // The editor's menus in a window on the offscreen platform: a right click,
 // the Format submenu and its Bold row change the note; typing "/ta" and the
 // arrow and Enter keys run the table action; Escape and Space close.
-#include "editor_state_fixture.h"
+#include "editor_window_fixture.h"
 
 #include "platform/clipboard.h"
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/editor_menus_model.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
-#include "widgets/rich_doc_editor/rich_doc_editor.h"
 
 #include <QtCore/QDir>
-#include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
 namespace rich_doc_editor_menus_view_test {
 
 using namespace editor_state_fixture;
+using namespace editor_window_fixture;
 
-class RichDocEditorMenusViewTest : public ::testing::Test {
+class RichDocEditorMenusViewTest : public EditorWindowTest {
 protected:
     void SetUp() override {
         setInterfaceChinese(qEnvironmentVariableIsSet("TESSIK_MENUS_CHINESE"));
         Clipboard::setInstance(std::make_unique<MemoryClipboard>());
-        window.resize(1000, 700);
-        editor = new RichDocEditor(window.contentItem());
-        editor->setSize(QSizeF(1000, 700));
-        editor->setTimerSource(timers, timers->clock());
         RichDocEditorParams p;
-        p.noteId = QStringLiteral("note");
         p.initialMarkdown = QStringLiteral("Hello world\n\nsecond line");
         p.insertMenuActions.table = [this] { tableInserts++; };
-        editor->setParams(std::move(p));
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        editor->surface()->forceActiveFocus();
-        frames();
+        openEditor({1000, 700}, std::move(p));
     }
     void TearDown() override {
-        // The editor (and its overlay) before the window: a frosted panel whose
-        // window is destroyed under it crashes on OpenGL.
-        delete editor;
-        editor = nullptr;
+        EditorWindowTest::TearDown();
         setInterfaceChinese(false);
-    }
-    void frames() {
-        for (int round = 0; round < 4; ++round) {
-            for (int i = 0; i < 5 && editor->state()->hasPendingFrameCallbacks(); ++i)
-                editor->state()->runPostFrameCallbacks();
-            timers->advance(0ms);
-            QCoreApplication::processEvents();
-        }
     }
     QString idOfText(const QString& prefix) const {
         for (const auto& n : editor->state()->document()->nodes()) {
@@ -57,18 +36,8 @@ protected:
         }
         return {};
     }
-    // Delegates of repeaters are items without a QObject parent: walk the items.
-    static QQuickItem* findItem(QQuickItem* root, const QString& name) {
-        if (!root) return nullptr;
-        if (root->objectName() == name) return root;
-        for (QQuickItem* child : root->childItems()) {
-            if (QQuickItem* found = findItem(child, name)) return found;
-        }
-        return nullptr;
-    }
-    QQuickItem* find(const QString& name) const { return findItem(editor->menusOverlay(), name); }
     bool shown(const QString& name) const {
-        QQuickItem* item = find(name);
+        QQuickItem* item = menuPart(name);
         return item && item->isVisible();
     }
     void click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton) {
@@ -104,9 +73,6 @@ protected:
         window.grabWindow().save(folder + QLatin1Char('/') + name + (interfaceIsChinese() ? "_zh.png" : "_en.png"));
     }
 
-    QQuickWindow window;
-    RichDocEditor* editor = nullptr;
-    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
     int tableInserts = 0;
 };
 
@@ -125,11 +91,11 @@ TEST_F(RichDocEditorMenusViewTest, RightClickFormatBoldChangesTheNote) {
     QTest::mouseClick(&window, Qt::RightButton, Qt::NoModifier, inWindow);
     frames();
     ASSERT_TRUE(shown("contextMenu"));
-    EXPECT_TRUE(find("contextRow_cut")) << "rows are drawn";
-    click(find("contextRow_format"));
+    EXPECT_TRUE(menuPart("contextRow_cut")) << "rows are drawn";
+    click(menuPart("contextRow_format"));
     ASSERT_TRUE(shown("contextSubmenu"));
     grab("context_menu_format");
-    click(find("submenuRow_bold"));
+    click(menuPart("submenuRow_bold"));
     timers->advance(0ms);
     frames();
     const auto& text = asText(s->document()->nodeById(id))->text();
@@ -148,8 +114,8 @@ TEST_F(RichDocEditorMenusViewTest, SlashTaDownEnterRunsTheTableActionAndEscapeSp
     frames();
     typeText(QStringLiteral("/"));
     ASSERT_TRUE(shown("slashMenu"));
-    EXPECT_TRUE(find("slashRow_table"));
-    EXPECT_FALSE(find("slashRow_decoration")) << "a block without an action is not offered";
+    EXPECT_TRUE(menuPart("slashRow_table"));
+    EXPECT_FALSE(menuPart("slashRow_decoration")) << "a block without an action is not offered";
     grab("slash_menu");
     typeText(QStringLiteral("ta"));
     EXPECT_EQ(s->slashMenu_.query, QStringLiteral("ta"));
@@ -184,11 +150,11 @@ TEST_F(RichDocEditorMenusViewTest, ExpandedToolbarWithTheHighlightPanel) {
     s->computeAndReportSelectionRect();
     frames();
     ASSERT_TRUE(shown("selectionToolbar"));
-    click(find("toolbarButton_more"));
-    click(find("toolbarButton_highlight"));
-    ASSERT_TRUE(find("swatch_highlight:FFD54F"));
+    click(menuPart("toolbarButton_more"));
+    click(menuPart("toolbarButton_highlight"));
+    ASSERT_TRUE(menuPart("swatch_highlight:FFD54F"));
     grab("toolbar_highlight");
-    click(find("swatch_highlight:FFD54F"));
+    click(menuPart("swatch_highlight:FFD54F"));
     EXPECT_EQ(s->recentHighlightColors_, QStringList{QStringLiteral("FFD54F")});
     EXPECT_TRUE(asText(s->document()->nodeById(id))->text().hasAttributionIdAt(0, QStringLiteral("highlight")));
 }

@@ -2,25 +2,24 @@
 // clock: a resting pointer over a wiki link and the cards drawn for it, the
 // pointer shape, a Control click, Control + wheel and pinch zoom, right
 // clicks, and the LaTeX panel's pin, drag and zoom.
-#include "editor_state_fixture.h"
+#include "editor_window_fixture.h"
 
 #include "platform/keyboard_state.h"
 #include "platform/url_launcher.h"
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/latex_preview_panel.h"
-#include "widgets/rich_doc_editor/rich_doc_editor.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QPointingDevice>
-#include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
 namespace rich_doc_editor_pointer_view_test {
 
 using namespace editor_state_fixture;
+using namespace editor_window_fixture;
 
-class PointerViewTest : public ::testing::Test {
+class PointerViewTest : public EditorWindowTest {
 protected:
     void SetUp() override {
         setInterfaceChinese(false);
@@ -30,36 +29,18 @@ protected:
         auto launcher = std::make_unique<MemoryUrlLauncher>();
         urls = launcher.get();
         UrlLauncher::setInstance(std::move(launcher));
-        window.resize(1000, 700);
-        editor = new RichDocEditor(window.contentItem());
-        editor->setSize(QSizeF(1000, 700));
-        editor->setTimerSource(timers, timers->clock());
         RichDocEditorParams p;
-        p.noteId = QStringLiteral("note");
         p.initialMarkdown = QStringLiteral("Read [[Alpha]] first\n\nvisit [site](https://example.com) now");
         p.queryNoteContentForPreview = [](QString) -> QCoro::Task<std::optional<QString>> { co_return QString("body"); };
         p.onPageZoomStep = [this](double d) { zoomSteps << d; };
         p.onPagePinchUpdate = [this](double s) { pinches << s; };
         p.onLinkClick = [this](const QString& t) { wikiClicks << t; };
-        editor->setParams(std::move(p));
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        editor->surface()->forceActiveFocus();
-        frames();
+        openEditor({1000, 700}, std::move(p));
     }
     void TearDown() override {
-        delete editor;
-        editor = nullptr;
+        EditorWindowTest::TearDown();
         KeyboardState::setInstance(std::make_unique<MemoryKeyboardState>());
         UrlLauncher::setInstance(std::make_unique<MemoryUrlLauncher>());
-    }
-    void frames() {
-        for (int round = 0; round < 4; ++round) {
-            for (int i = 0; i < 5 && editor->state()->hasPendingFrameCallbacks(); ++i)
-                editor->state()->runPostFrameCallbacks();
-            timers->advance(0ms);
-            QCoreApplication::processEvents();
-        }
     }
     // Window point over character `offset` of the paragraph starting with `prefix`.
     QPoint over(const QString& prefix, int offset) {
@@ -92,23 +73,12 @@ protected:
         QDir().mkpath(folder);
         window.grabWindow().save(folder + QLatin1Char('/') + name + ".png");
     }
-    static QQuickItem* findItem(QQuickItem* root, const QString& name) {
-        if (!root) return nullptr;
-        if (root->objectName() == name) return root;
-        for (QQuickItem* child : root->childItems()) {
-            if (QQuickItem* found = findItem(child, name)) return found;
-        }
-        return nullptr;
-    }
     // A drawn piece of the menus overlay, only while it shows.
     QQuickItem* shown(const QString& name) const {
-        QQuickItem* item = findItem(editor->menusOverlay(), name);
+        QQuickItem* item = menuPart(name);
         return item && item->isVisible() ? item : nullptr;
     }
 
-    QQuickWindow window;
-    RichDocEditor* editor = nullptr;
-    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
     MemoryKeyboardState* keyboard = nullptr;
     MemoryUrlLauncher* urls = nullptr;
     QList<double> zoomSteps;

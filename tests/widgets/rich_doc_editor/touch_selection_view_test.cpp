@@ -1,38 +1,27 @@
 // A selection made by touch in a window on the offscreen platform: handles
 // at both ends, dragging one with the magnifier over the finger, and no
 // handles once the mouse is used again.
-#include "editor_state_fixture.h"
+#include "editor_window_fixture.h"
 
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
-#include "widgets/rich_doc_editor/rich_doc_editor.h"
 
 #include <QtGui/QPointingDevice>
-#include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
 namespace touch_selection_view_test {
 
 using namespace editor_state_fixture;
+using namespace editor_window_fixture;
 
-class TouchSelectionViewTest : public ::testing::Test {
+class TouchSelectionViewTest : public EditorWindowTest {
 protected:
     void SetUp() override {
-        window.resize(900, 600);
-        editor = new RichDocEditor(window.contentItem());
-        editor->setSize(QSizeF(900, 600));
-        editor->setTimerSource(timers, timers->clock());
         RichDocEditorParams p;
-        p.noteId = QStringLiteral("note");
         p.initialMarkdown = QStringLiteral("Alpha words here\n\nBravo line");
-        editor->setParams(std::move(p));
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        openEditor({900, 600}, std::move(p), false);
         frames();
     }
-    void TearDown() override {
-        delete editor;
-        editor = nullptr;
-    }
+    // Touch handles and the magnifier follow on the window's own frames.
     void frames() {
         for (int round = 0; round < 4; ++round) {
             for (int i = 0; i < 5 && editor->state()->hasPendingFrameCallbacks(); ++i)
@@ -56,9 +45,6 @@ protected:
         return done();
     }
 
-    QQuickWindow window;
-    RichDocEditor* editor = nullptr;
-    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
     QPointingDevice* finger = QTest::createTouchDevice();
 };
 
