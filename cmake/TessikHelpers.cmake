@@ -68,6 +68,21 @@ function(tessik_precompile target)
     ${ARGN})
 endfunction()
 
+# A one-file executable (a test helper, a benchmark) compiled as its library
+# is: it loads the library's precompiled header instead of parsing Qt and the
+# JSON library again, a third to nearly half of its compile time. Not in the
+# fuzz build, where the library alone carries the fuzzer's coverage flags.
+function(tessik_reuse_library_pch target gui)
+  if(TESSIK_FUZZ)
+    return()
+  endif()
+  if(gui)
+    target_precompile_headers(${target} REUSE_FROM tessik_gui)
+  else()
+    target_precompile_headers(${target} REUSE_FROM tessik_core)
+  endif()
+endfunction()
+
 # Unity builds: the .cpp files of one folder are compiled as one unit, split
 # into even batches of at most TESSIK_UNITY_BATCH files when the folder is
 # larger. File-local names therefore only need to be unique within a folder.
