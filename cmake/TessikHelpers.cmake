@@ -83,6 +83,19 @@ function(tessik_reuse_library_pch target gui)
   endif()
 endfunction()
 
+# Qt's meta-object compiler only for a target whose sources declare
+# meta-objects. Otherwise it still writes an empty file, which is compiled
+# like any other, precompiled header and all, for nothing.
+function(tessik_moc_if_needed target)
+  foreach(f IN LISTS ARGN)
+    file(STRINGS "${f}" hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
+    if(hits)
+      return()
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
+
 # Unity builds: the .cpp files of one folder are compiled as one unit, split
 # into even batches of at most TESSIK_UNITY_BATCH files when the folder is
 # larger. File-local names therefore only need to be unique within a folder.
