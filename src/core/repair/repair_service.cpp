@@ -24,7 +24,7 @@ namespace {
 
 // A string member, none when absent or null; any other type is a damaged
 // document, which the scan reports as unreadable.
-std::optional<QString> optionalText(const Json& doc, const char* key) {
+std::optional<QString> optionalStringMember(const Json& doc, const char* key) {
     auto it = doc.find(key);
     if (it == doc.end() || it->is_null()) return std::nullopt;
     if (!it->is_string()) throw TypeError(QStringLiteral("\"%1\" is not a string").arg(QLatin1String(key)));
@@ -38,8 +38,8 @@ struct Classified {
 
 Classified classify(const Json& doc) {
     if (!doc.is_object()) throw TypeError(QStringLiteral("note document is not an object"));
-    const std::optional<QString> schema = optionalText(doc, "schema");
-    const std::optional<QString> format = optionalText(doc, "format");
+    const std::optional<QString> schema = optionalStringMember(doc, "schema");
+    const std::optional<QString> format = optionalStringMember(doc, "format");
     if (format == QStringLiteral("qvnote.primary")) {
         const ValidationResult result = V2SchemaValidator::instance().validate(doc);
         QStringList issues;

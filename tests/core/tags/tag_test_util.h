@@ -5,18 +5,13 @@
 #include <QtCore/QStringList>
 
 #include "core/tags/tag_events.h"
+#include "support/qt_printers.h"
 
 #include <ostream>
 
 // One day on the tag clock.
 constexpr qint64 kDay = 86'400'000;
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) {
-    *os << '[';
-    for (qsizetype i = 0; i < l.size(); ++i) *os << (i ? ", " : "") << '"' << l[i].toStdString() << '"';
-    *os << ']';
-}
 inline void PrintTo(const QByteArray& b, std::ostream* os) { *os << b.toStdString(); }
 inline void PrintTo(const TagUpdateEvent& e, std::ostream* os) {
     *os << describe(e.type).toStdString() << '(' << e.tagId.toStdString() << ')';

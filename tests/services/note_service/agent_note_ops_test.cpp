@@ -2,6 +2,8 @@
 #include "support/memory_tag_lookup.h"
 #include "support/json_text.h"
 
+namespace agent_note_ops_test {
+
 using namespace save_test;
 
 class AgentOpsTest : public PrimarySaveTest {
@@ -218,3 +220,5 @@ TEST(DeckHelpersTest, ImageExtensionAndMime) {
         EXPECT_EQ(got.second, c.mime) << c.name.toStdString();
     }
 }
+
+}  // namespace agent_note_ops_test

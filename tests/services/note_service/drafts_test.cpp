@@ -5,6 +5,8 @@
 
 #include <QtCore/QDir>
 
+namespace drafts_test {
+
 using namespace save_test;
 
 class DraftTest : public PrimarySaveTest {
@@ -111,3 +113,4 @@ TEST_F(DraftTest, DraftsGoWithTheirNote) {
     EXPECT_FALSE(QFileInfo::exists(store->draftFileForNote(*gone)));
 }
 
+}  // namespace drafts_test

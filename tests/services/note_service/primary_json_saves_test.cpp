@@ -7,6 +7,8 @@
 
 #include <QtCore/QPromise>
 
+namespace primary_json_saves_test {
+
 using namespace save_test;
 
 TEST_F(PrimarySaveTest, SavesAreDebouncedAndOnlyTheNewestIsWritten) {
@@ -324,3 +326,5 @@ TEST_F(PrimarySaveTest, AFlushAfterUndoWinsOverTheLongWriteStillRunning) {
         EXPECT_EQ(onDisk(*repo, id), typed);
     }
 }
+
+}  // namespace primary_json_saves_test
