@@ -147,13 +147,13 @@ function(tessik_unity target root)
     endif()
     list(APPEND files_${key} "${f}")
   endforeach()
-  # Folders smaller than a batch join the other small folders under the same
+  # Folders of one or two files join the other small folders under the same
   # top folder: alone, each paid the precompiled header and the shared
   # templates for little code of its own.
   set(small_folders "")
   foreach(key IN LISTS folders)
     list(LENGTH files_${key} n)
-    if(n LESS TESSIK_UNITY_BATCH AND NOT top_${key} STREQUAL "")
+    if(n LESS TESSIK_UNITY_SMALL AND NOT top_${key} STREQUAL "")
       string(MAKE_C_IDENTIFIER "s_${top_${key}}" small)
       if(NOT DEFINED files_${small})
         list(APPEND small_folders ${small})
