@@ -216,6 +216,8 @@ void RichDocEditorState::onTick() {
                 qDebug() << "[WYS] tick#" << tickCount_ << "draft changed, notifying onDraftPayloadChanged";
                 params_.onDraftPayloadChanged(*payload);
             }
+            // Typing reaches the status row's count here: most edits are drafted by the tick.
+            if (loadGeneration_ == generation) refreshFooterWordCount();
             draftDirty_ = false;
             markdownExportDirty_ = true;
             maybeAdjustPollingInterval();

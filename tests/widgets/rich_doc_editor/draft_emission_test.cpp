@@ -226,6 +226,18 @@ TEST_F(EditorStateTest, WordCountFollowsImmediateEmissions) {
     EXPECT_EQ(wordCounts, (QList<int>{6}));
 }
 
+TEST_F(EditorStateTest, WordCountFollowsTypingOnceTheTickDraftsIt) {
+    auto& s = make([](RichDocEditorParams& p) { p.noteTitle = QStringLiteral("Title"); });
+    s.initEditorWithNodes({para(QStringLiteral("a"), QStringLiteral("one"))});
+    s.setEditorFocused(true);
+    advance(120ms);
+    typeAt(QStringLiteral("a"), 3, QStringLiteral(" two three"));
+    EXPECT_TRUE(wordCounts.isEmpty() || wordCounts.last() == 2) << "not while the typing pause lasts";
+    advance(2s);
+    ASSERT_FALSE(wordCounts.isEmpty());
+    EXPECT_EQ(wordCounts.last(), 4);
+}
+
 TEST_F(EditorStateTest, ExportDuringALoadIsTheMarkdownBeingLoaded) {
     auto& s = make();
     s.initEditorWithNodes({para(QStringLiteral("a"), QStringLiteral("Loading document (12.3 KB)..."))});
