@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace e2e {
@@ -79,14 +80,20 @@ public:
     void click(const QString& name) {
         QQuickItem* it = item(name);
         check(it && it->isVisible(), name + " is not there to click");
-        QTest::mouseClick(window(), Qt::LeftButton, {}, settledCentre(it));
+        QTest::mouseClick(window(), Qt::LeftButton, {}, settledCentre(name));
     }
     // The centre of an item once a drawn frame shows it there: positioners
     // and layouts place items only when the next frame is prepared, so a
-    // click aimed earlier lands on whatever the window showed before.
-    QPoint settledCentre(QQuickItem* it) {
-        auto centre = [it] { return it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint(); };
-        QPoint at = centre();
+    // click aimed earlier lands on whatever the window showed before. A list
+    // may make its delegates anew while the frames pass, so the item is found
+    // by name again each round rather than held.
+    QPoint settledCentre(const QString& name) {
+        auto centre = [this, &name]() -> std::optional<QPoint> {
+            QQuickItem* it = item(name);
+            if (!it || !it->isVisible()) return std::nullopt;
+            return it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint();
+        };
+        std::optional<QPoint> at = centre();
         for (int round = 0; round < 20; ++round) {
             // Swapped on the render thread under a threaded render loop.
             auto frames = std::make_shared<std::atomic<int>>(0);
@@ -95,11 +102,12 @@ public:
             window()->update();
             QTest::qWaitFor([frames] { return frames->load() > 0; }, 2000);
             QObject::disconnect(c);
-            const QPoint now = centre();
-            if (now == at) return at;
+            const std::optional<QPoint> now = centre();
+            if (now && now == at) return *now;
             at = now;
         }
-        return at;
+        check(at.has_value(), name + " went away before it could be clicked");
+        return *at;
     }
     void type(const QString& text) {
         for (QChar c : text) {
