@@ -2,18 +2,8 @@
 
 #include <algorithm>
 
-namespace tessik::detail_confirm_dialog {
-
-DialogColors colorsFor(const ConfirmDialogSpec& spec) {
-    const DialogColors base = DialogTheme::current();
-    if (!spec.surface.isValid() || !spec.ink.isValid()) return base;
-    return DialogColors::inkTheme(base, spec.surface, spec.ink);
-}
-
-}  // namespace tessik::detail_confirm_dialog
-
 ConfirmDialogState::ConfirmDialogState(ConfirmDialogSpec spec, QObject* parent)
-    : DialogController(tessik::detail_confirm_dialog::colorsFor(spec), parent),
+    : DialogController(DialogTheme::forPaper(spec.surface, spec.ink), parent),
       spec_(std::move(spec)),
       result_(spec_.cancelId) {}
 

@@ -73,6 +73,12 @@ public:
     static void setAppThemeSource(AppThemeSource source);
     static AppTheme currentAppTheme();
     static DialogColors current() { return DialogColors::fromAppTheme(currentAppTheme()); }
+    // The app's colours, or those inked for a note's paper when both colours are given.
+    static DialogColors forPaper(const QColor& paper, const QColor& ink) {
+        const DialogColors base = current();
+        if (!paper.isValid() || !ink.isValid()) return base;
+        return DialogColors::inkTheme(base, paper, ink);
+    }
 
 private:
     DialogColors colors_;

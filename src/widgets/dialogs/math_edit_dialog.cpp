@@ -2,18 +2,8 @@
 
 #include "utils/color_utils.h"
 
-namespace tessik::detail_math_edit_dialog {
-
-DialogColors colorsFor(const MathEditDialogOptions& o) {
-    DialogColors base = DialogTheme::current();
-    if (!o.surfaceColor.isValid() || !o.inkColor.isValid()) return base;
-    return DialogColors::inkTheme(base, o.surfaceColor, o.inkColor);
-}
-
-}  // namespace tessik::detail_math_edit_dialog
-
 MathEditDialogState::MathEditDialogState(MathEditDialogOptions options, QObject* parent)
-    : DialogController(tessik::detail_math_edit_dialog::colorsFor(options), parent),
+    : DialogController(DialogTheme::forPaper(options.surfaceColor, options.inkColor), parent),
       options_(std::move(options)),
       latex_(cleanedLatex(options_.initialLatex)),
       isBlock_(options_.isBlock) {

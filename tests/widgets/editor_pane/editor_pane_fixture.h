@@ -8,6 +8,7 @@
 #include "models/note_model.h"
 #include "models/primary_note_doc.h"
 #include "services/file_service/file_service.h"
+#include "services/knowledge_service/knowledge_service.h"
 #include "services/note_service/note_service.h"
 #include "services/signal_service/signal_service.h"
 #include "support/coro.h"
@@ -52,6 +53,21 @@ inline QStringList textsOf(const Json& doc) {
         if (b.contains("content") && b["content"].contains("text")) out << json::toQ(b["content"]["text"].get<std::string>());
     }
     return out;
+}
+
+// The knowledge index rebuilt over `notes`, reading each note's plain text
+// from `texts` by id (empty when absent).
+inline void indexPlainTexts(KnowledgeService& knowledge, const QList<std::shared_ptr<NoteEntry>>& notes,
+                            const QHash<QString, QString>& texts) {
+    KnowledgeVaultReader reader;
+    reader.noteIdFromPath = [](const QString& p) { return NoteEntry::idFromFile(p); };
+    reader.hasNotePassword = [](QString) -> QCoro::Task<bool> { co_return false; };
+    reader.cachedNotePassword = [](const QString&) { return std::optional<QString>(); };
+    reader.readPrimaryJson = [](QString, std::optional<QString>) -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; };
+    reader.readPlain = [texts](QString id, std::optional<QString>) -> QCoro::Task<QString> { co_return texts.value(id); };
+    QList<KnowledgeNote> listed;
+    for (const auto& note : notes) listed.append({note->file(), note->title()});
+    runSync(knowledge.rebuildIndex(reader, listed));
 }
 
 class EditorPaneTest : public vault_test::VaultTest {

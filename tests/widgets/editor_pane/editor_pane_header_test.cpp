@@ -251,16 +251,7 @@ TEST_F(EditorPaneHeaderTest, WithoutTheLinkIndexWikiLinksGiveTheIncomingLinks) {
     KnowledgeService::setInstance(&knowledge);
     auto linking = newNote(QStringLiteral("Linking"));
     auto open = newNote(QStringLiteral("Garden"));
-    KnowledgeVaultReader reader;
-    reader.noteIdFromPath = [](const QString& p) { return NoteEntry::idFromFile(p); };
-    reader.hasNotePassword = [](QString) -> QCoro::Task<bool> { co_return false; };
-    reader.cachedNotePassword = [](const QString&) { return std::optional<QString>(); };
-    reader.readPrimaryJson = [](QString, std::optional<QString>) -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; };
-    const QString linkingId = linking->id();
-    reader.readPlain = [linkingId](QString id, std::optional<QString>) -> QCoro::Task<QString> {
-        co_return id == linkingId ? QStringLiteral("see [[garden]]") : QString();
-    };
-    runSync(knowledge.rebuildIndex(reader, {{linking->file(), linking->title()}, {open->file(), open->title()}}));
+    indexPlainTexts(knowledge, {linking, open}, {{linking->id(), QStringLiteral("see [[garden]]")}});
     EditorPaneState& pane = mountWith(open, [&](EditorPaneArgs& args) {
         args.allNotes = [linking, open] { return QList<std::shared_ptr<NoteEntry>>{linking, open}; };
     });

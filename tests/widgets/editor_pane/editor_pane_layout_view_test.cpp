@@ -224,16 +224,7 @@ TEST_F(EditorPaneLayoutViewTest, TheClassicLayoutShowsTheLinksPanelUnderThePage)
     KnowledgeService::setInstance(&knowledge);
     auto linking = newNote(QStringLiteral("Linking"), {QStringLiteral("x")});
     auto open = newNote(QStringLiteral("Garden"), {QStringLiteral("text")});
-    KnowledgeVaultReader reader;
-    reader.noteIdFromPath = [](const QString& p) { return NoteEntry::idFromFile(p); };
-    reader.hasNotePassword = [](QString) -> QCoro::Task<bool> { co_return false; };
-    reader.cachedNotePassword = [](const QString&) { return std::optional<QString>(); };
-    reader.readPrimaryJson = [](QString, std::optional<QString>) -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; };
-    const QString linkingId = linking->id();
-    reader.readPlain = [linkingId](QString id, std::optional<QString>) -> QCoro::Task<QString> {
-        co_return id == linkingId ? QStringLiteral("see [[garden]]") : QString();
-    };
-    runSync(knowledge.rebuildIndex(reader, {{linking->file(), linking->title()}, {open->file(), open->title()}}));
+    indexPlainTexts(knowledge, {linking, open}, {{linking->id(), QStringLiteral("see [[garden]]")}});
     for (const bool classic : {true, false}) {
         SCOPED_TRACE(classic ? "classic" : "modern");
         EditorPaneState& pane = create(open, [&](EditorPaneArgs& a) {
