@@ -59,11 +59,28 @@ void printError(void*, const char* message, int) {
 
 std::atomic<bool> ended{false};
 
+// Not strsignal(): it may translate, and translating allocates.
+const char* signalName(int signal) {
+    switch (signal) {
+    case SIGSEGV: return "Segmentation fault";
+    case SIGBUS: return "Bus error";
+    case SIGFPE: return "Floating point exception";
+    case SIGILL: return "Illegal instruction";
+    case SIGABRT: return "Aborted";
+    default: return "Fatal signal";
+    }
+}
+
 void onCrash(int signal) {
+    // A crash inside the allocator leaves its lock held, and the stack below
+    // allocates: the alarm ends such a report rather than letting the test
+    // hang until its time-out. The header is written before anything allocates.
+    std::signal(SIGALRM, SIG_DFL);
+    alarm(10);
     const ::testing::TestInfo* test =
         ended.load() ? nullptr : ::testing::UnitTest::GetInstance()->current_test_info();
     char head[512];
-    std::snprintf(head, sizeof head, "\n*** %s in %s.%s; stack:\n", strsignal(signal),
+    std::snprintf(head, sizeof head, "\n*** %s in %s.%s; stack:\n", signalName(signal),
                   test ? test->test_suite_name() : "(no test running)", test ? test->name() : "");
     say(head);
 #ifdef TESSIK_HAVE_LIBBACKTRACE

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace tessik::detail_crash_report_test {
 
@@ -25,4 +27,24 @@ TEST(CrashReportDeathTest, NamesTheTestAndTheFileAndLineOfTheCrash) {
     EXPECT_DEATH(std::raise(SIGSEGV), tessik::detail_crash_report_test::reportOf("Segmentation fault", segfaultLine));
     const int abortLine = __LINE__ + 1;
     EXPECT_DEATH(std::abort(), tessik::detail_crash_report_test::reportOf("Aborted", abortLine));
+}
+
+// A heap broken by an earlier test makes the allocator abort with its own lock
+// held. The report must still name the test and end the process: before, it
+// asked for the signal's translated name, which allocates, and hung there.
+TEST(CrashReportDeathTest, ACrashInsideTheAllocatorStillEndsWithAReport) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto freeTwice = [] {
+        // A second thread makes the allocator lock its arena.
+        std::thread sleeper([] { std::this_thread::sleep_for(std::chrono::hours(1)); });
+        sleeper.detach();
+        // Beyond the per-thread cache and the fast bins, so the second free is
+        // checked under the arena's lock.
+        void* volatile block = std::malloc(4000);
+        void* volatile guard = std::malloc(16);
+        std::free(block);
+        std::free(block);
+        std::free(guard);
+    };
+    EXPECT_DEATH(freeTwice(), "\\*\\*\\* Aborted in CrashReportDeathTest\\.ACrashInsideTheAllocatorStillEndsWithAReport; stack:");
 }
