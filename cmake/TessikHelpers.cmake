@@ -385,6 +385,7 @@ function(tessik_rules_check)
     COMMAND sh "${PROJECT_SOURCE_DIR}/cmake/check_rules.sh" "${stamp}" src tests bench
     WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
     DEPENDS ${files} "${PROJECT_SOURCE_DIR}/cmake/check_rules.sh"
+      "${PROJECT_SOURCE_DIR}/cmake/coroutine_temporaries.py"
     COMMENT "Checking the code's rules"
     VERBATIM)
   add_custom_target(tessik_rules_check ALL DEPENDS "${stamp}")

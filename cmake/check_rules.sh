@@ -33,5 +33,11 @@ if [ -n "$hits" ]; then
   rm -f "$stamp.errors"
 fi
 
+# No braces in an expression that holds a co_await: g++ 12 destroys a lambda
+# or an aggregate made there twice (cmake/coroutine_temporaries.py).
+if ! python3 "$(dirname "$0")/coroutine_temporaries.py" "$@"; then
+  status=1
+fi
+
 if [ "$status" -eq 0 ]; then : > "$stamp"; else rm -f "$stamp"; fi
 exit "$status"

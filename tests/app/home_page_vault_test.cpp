@@ -566,7 +566,9 @@ TEST_F(VaultFlowTest, RenamingStoresTheCleanNameAndItsTimeAndQuotesWhatWasTyped)
         answer = c.typed;
         runSync(vault->promptRenameVaultLabel(a));
         EXPECT_EQ(displayNameFor(a), c.stored);
-        if (!c.snack.isEmpty()) EXPECT_EQ(vault->snackText(), c.snack);
+        if (!c.snack.isEmpty()) {
+            EXPECT_EQ(vault->snackText(), c.snack);
+        }
     }
     EXPECT_EQ(offered.first(), QStringLiteral("A")) << "the folder name until a label exists";
     const std::optional<Json> meta = json::parse(readAll(QDir(a).filePath(QStringLiteral(".sync/vault.label.meta"))));

@@ -111,8 +111,9 @@ QCoro::Task<VaultSwitchChoice> showVaultSwitcherDialog(QQuickItem* context, Vaul
     DialogPresentation how;
     how.barrier = QColor(0, 0, 0, 77);  // 30 %
     how.dismissOnOutsideTap = true;
+    const VaultSwitchChoice nothing;
     const VaultSwitchChoice choice = co_await runDialog<VaultSwitchChoice>(
-        context, dialog, QStringLiteral("app/home_page/VaultSwitcherDialog.qml"), how, VaultSwitchChoice{});
+        context, dialog, QStringLiteral("app/home_page/VaultSwitcherDialog.qml"), how, nothing);
     co_return choice;
 }
 

@@ -43,7 +43,9 @@ QCoro::Task<TagRemovalResult> LibraryTagHooks::removeTagFromNotes(QString tag) {
         co_return TagRemovalResult{0, static_cast<int>(affected.size())};
     }
     for (const EntryPtr& n : affected) removeTagFromEntry(*n, tag);
-    co_await rewriteDocuments(ids, PendingTagEdit{tag, QString()});
+    // Named: g++ 12 destroys an aggregate made inside a co_await expression twice.
+    const PendingTagEdit removal{tag, QString()};
+    co_await rewriteDocuments(ids, removal);
     if (redraw) redraw();
     co_return TagRemovalResult{static_cast<int>(affected.size()), 0};
 }
@@ -76,7 +78,8 @@ QCoro::Task<int> LibraryTagHooks::renameTagInNotes(QString from, QString to) {
         qDebug().noquote() << "[TagRename] Failed to rename tag in notes:" << e.what();
         co_return 0;
     }
-    co_await rewriteDocuments(ids, PendingTagEdit{from, to});
+    const PendingTagEdit rename{from, to};
+    co_await rewriteDocuments(ids, rename);
     if (redraw) redraw();
     co_return static_cast<int>(affected.size());
 }

@@ -42,7 +42,7 @@ QString VaultKeychain::keyFor(const QString& vaultPath) {
 QString VaultKeychain::mkFpKeyFor(const QString& vaultId) { return QStringLiteral("mk_fp_") + vaultId; }
 
 QCoro::Task<void> VaultKeychain::savePassword(QString vaultPath, QString password) {
-    co_await writeJson(keychain(), keyFor(vaultPath), passwordEntry(password, {}));
+    co_await writeJson(keychain(), keyFor(vaultPath), passwordEntry(password, QString()));
 }
 
 QCoro::Task<void> VaultKeychain::savePasswordWithFingerprint(QString vaultPath, QString fingerprint, QString password) {

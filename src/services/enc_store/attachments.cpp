@@ -343,7 +343,7 @@ QCoro::Task<SecureBytes> NoteAttachments::readKey(std::shared_ptr<IndexRecord> r
 
 QCoro::Task<QByteArray> NoteAttachments::read(QString noteId, QString name, std::optional<QString> npPassword) {
     QByteArray bytes =
-        co_await readInternal(0, std::move(noteId), std::move(name), std::move(npPassword), {}, std::nullopt);
+        co_await readInternal(0, std::move(noteId), std::move(name), std::move(npPassword), QSet<QString>(), std::nullopt);
     co_return bytes;
 }
 

@@ -13,6 +13,7 @@
 #include <QtCore/QPointer>
 
 #include <algorithm>
+#include <functional>
 
 namespace detail_qv_table_inline_edit {
 
@@ -174,8 +175,11 @@ QCoro::Task<> QVTableComponentState::pickAndInsertImageToCell() {
     if (files.isEmpty() || !alive.lock() || !mounted_ || !host_) co_return;
     // The picture changes the table's shape, which gives a fresh state: what was typed is written first.
     commitInlineCellEdit();
-    const bool stored = co_await table::insertImageFileToCell(*host_, nodeId(), activeRow_, activeCol_, files.first(),
-                                                              [this, alive] { return bool(alive.lock()) && mounted_; });
+    // Named: g++ 12 destroys a lambda made inside a co_await expression twice,
+    // and with it a reference to `alive` it never took.
+    const std::function<bool()> stillHere = [this, alive] { return bool(alive.lock()) && mounted_; };
+    const bool stored =
+        co_await table::insertImageFileToCell(*host_, nodeId(), activeRow_, activeCol_, files.first(), stillHere);
     if (stored && alive.lock() && mounted_) setState();
 }
 

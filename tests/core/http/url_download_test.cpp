@@ -94,7 +94,9 @@ TEST(UrlDownload, GivesTheBodyOfASuccessAndNothingOtherwise) {
         SCOPED_TRACE(c.path);
         const std::optional<QByteArray> got = runSync(downloadUrlBytes(server.url(c.path), c.limits));
         ASSERT_EQ(got.has_value(), c.expected.has_value());
-        if (got) EXPECT_EQ(*got, *c.expected);
+        if (got) {
+            EXPECT_EQ(*got, *c.expected);
+        }
     }
     for (const QByteArray& head : server.heads) {
         EXPECT_TRUE(head.startsWith("GET ")) << head.constData();

@@ -133,7 +133,9 @@ TEST_F(LibraryVaultTest, TagEditsReachIndexMemoryAndStoredDocuments) {
     ASSERT_TRUE(stored.tagsV2.has_value());
     EXPECT_EQ(stored.tagsV2->staticTagIds(), QStringList{QStringLiteral("B")});
     for (const EntryPtr& n : notes) {
-        if (noteIdFromPath(n->file()) == both) EXPECT_EQ(n->tags(), QStringList{QStringLiteral("B")});
+        if (noteIdFromPath(n->file()) == both) {
+            EXPECT_EQ(n->tags(), QStringList{QStringLiteral("B")});
+        }
     }
 
     const Json untouched = *runSync(repo->readPrimaryJson(none));

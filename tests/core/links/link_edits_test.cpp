@@ -281,7 +281,9 @@ TEST_F(LinkOpening, OnlySafeTargetsReachTheDesktop) {
             EXPECT_EQ(opened.first().toString(), c.launched) << c.name;
         }
         EXPECT_EQ(!asked.isEmpty(), c.asksUser) << c.name;
-        if (c.asksUser) EXPECT_EQ(asked.first(), QUrl(c.text).toLocalFile()) << "the question names the path";
+        if (c.asksUser) {
+            EXPECT_EQ(asked.first(), QUrl(c.text).toLocalFile()) << "the question names the path";
+        }
     }
     EXPECT_TRUE(attachments.isEmpty());
 }

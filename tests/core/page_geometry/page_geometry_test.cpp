@@ -84,7 +84,9 @@ TEST(PageGeometry, ZoomLimitsWheelAndPinch) {
     for (const Pinch& p : pinches) {
         const std::optional<double> z = pinchZoom(p.start, p.scale);
         ASSERT_EQ(z.has_value(), p.zoom.has_value()) << p.scale;
-        if (z) EXPECT_NEAR(*z, *p.zoom, 1e-12) << p.scale;
+        if (z) {
+            EXPECT_NEAR(*z, *p.zoom, 1e-12) << p.scale;
+        }
     }
 }
 

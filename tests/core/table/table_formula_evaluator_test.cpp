@@ -173,7 +173,9 @@ TEST(TableNumber, ParsingAndFormatting) {
     for (const auto& [text, want] : parsed) {
         const auto got = table::parseTableNumber(QString::fromLatin1(text));
         ASSERT_EQ(got.has_value(), want.has_value()) << text;
-        if (want) EXPECT_EQ(*got, *want) << text;
+        if (want) {
+            EXPECT_EQ(*got, *want) << text;
+        }
     }
     EXPECT_TRUE(std::isnan(*table::parseTableNumber(u"-NaN")));
     const QList<std::pair<double, const char*>> formatted = {

@@ -51,7 +51,9 @@ TEST_F(CheckedKeyHandoffTest, TheKeyGoesOnlyToTheSameVaultParametersAndPasswordO
         nowMs += c.laterMs;
         std::optional<SecureBytes> got = checked_key_handoff::take(c.root, c.params, c.password);
         EXPECT_EQ(got.has_value(), c.handed);
-        if (got) EXPECT_TRUE(*got == key);
+        if (got) {
+            EXPECT_TRUE(*got == key);
+        }
         // Whatever the answer, nothing is left for a second taker.
         EXPECT_FALSE(checked_key_handoff::take(root, params, QStringLiteral("pw")).has_value());
     }

@@ -106,7 +106,7 @@ TEST_F(ConcurrentChangesTest, ANoteCreatedDuringAReloadIsKeptAndSaved) {
         writer.hold();
         IndexRecord created;
         auto create = [](std::shared_ptr<EncryptedRepo> r, IndexRecord* out) -> QCoro::Task<void> {
-            *out = co_await r->createNote(QStringLiteral("note"), {}, QStringLiteral("new"));
+            *out = co_await r->createNote(QStringLiteral("note"), QStringList(), QStringLiteral("new"));
         };
         Running creating = startTask(create(repo, &created));
         ASSERT_TRUE(pumpUntil([&] { return writer.held() > 0 || creating.finished(); }));

@@ -19,7 +19,7 @@ namespace {
 QCoro::Task<void> editForever(NoteService* store, std::shared_ptr<EncryptedRepo> repo, qint64 run) {
     QList<IndexRecord> records = co_await repo->list();
     while (records.size() < 3) {
-        co_await repo->createNote(QStringLiteral("note"), {}, QStringLiteral("start"));
+        co_await repo->createNote(QStringLiteral("note"), QStringList(), QStringLiteral("start"));
         records = co_await repo->list();
     }
     QList<std::shared_ptr<NoteEntry>> entries;

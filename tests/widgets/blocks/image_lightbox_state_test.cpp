@@ -132,7 +132,9 @@ TEST(ImageLightbox, SavingStoresAPngThroughAPrivateFileAndResetsWidthOnlyWhenSto
         EXPECT_FALSE(QFileInfo::exists(path)) << "removed after the import";
         QImage stored;
         ASSERT_TRUE(stored.loadFromData(r.importedBytes.first(), "PNG")) << c.name;
-        if (!c.stored.isEmpty()) EXPECT_EQ(stored.size(), c.stored) << c.name;
+        if (!c.stored.isEmpty()) {
+            EXPECT_EQ(stored.size(), c.stored) << c.name;
+        }
         const bool reset = r.metadata.contains(std::pair(QStringLiteral("width"), false));
         EXPECT_EQ(reset, c.widthReset) << c.name;
         EXPECT_EQ(r.toasts.size(), c.importFails ? 1 : 0) << c.name;

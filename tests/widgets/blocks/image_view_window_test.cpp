@@ -274,7 +274,9 @@ TEST_F(ImageViewWindowTest, DeleteFromTheMenuAsksFirst) {
         ASSERT_TRUE(button) << "the question is shown";
         click(button);
         ASSERT_TRUE(waitUntil([this] { return !find(QStringLiteral("confirmDialog")); }));
-        if (QLatin1String(answer) == QLatin1String("choice_cancel")) EXPECT_TRUE(image()) << "Cancel keeps it";
+        if (QLatin1String(answer) == QLatin1String("choice_cancel")) {
+            EXPECT_TRUE(image()) << "Cancel keeps it";
+        }
     }
     EXPECT_FALSE(image()) << "only Delete removed the image";
 }

@@ -1,0 +1,66 @@
+#include "support/helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+
+namespace tessik::detail_coroutine_rule_test {
+
+struct Case {
+    const char* what;
+    const char* code;
+    int flaggedLine;  // 0: clean
+};
+
+// g++ 12 destroys a lambda or an aggregate made in an expression that holds a
+// co_await twice; the build's rule check must find each such expression and
+// nothing else.
+const Case kCases[] = {
+    {"a lambda argument", "Task<> f() {\n  co_await g([this, alive] { return alive.lock(); });\n}\n", 2},
+    {"an aggregate argument", "Task<> f() {\n  co_await rewrite(ids,\n    Edit{from, to});\n}\n", 3},
+    {"an empty braced argument", "Task<> f() {\n  x = co_await read(id, {});\n}\n", 2},
+    {"an aggregate before the co_await", "Task<> f() {\n  use(Holder{c, 1}, co_await g());\n}\n", 2},
+    {"a condition", "Task<> f() {\n  if (co_await g(Edit{a})) h();\n}\n", 2},
+    {"a named lambda", "Task<> f() {\n  auto stillHere = [alive] { return true; };\n  co_await g(stillHere);\n}\n", 0},
+    {"a coroutine lambda's own body",
+     "void f() {\n  auto t = [x]() -> Task<> {\n    co_await g(x);\n  };\n}\n", 0},
+    {"a block before and after",
+     "Task<> f() {\n  if (a) { b({1}); }\n  if (co_await g()) {\n    h(Edit{a});\n  }\n  co_await k();\n}\n", 0},
+    {"braces only in comments and text",
+     "Task<> f() {\n  co_await g(QStringLiteral(\"{x}\")); // {y}\n  co_await h(/* {} */ 1);\n}\n", 0},
+};
+
+// Runs the rule's script on one file; what it printed and its exit code.
+std::pair<QString, int> check(const QString& code) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("sample.cpp")));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(code.toUtf8());
+    file.close();
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {testSourcePath(QStringLiteral("../cmake/coroutine_temporaries.py")), dir.path()});
+    EXPECT_TRUE(python.waitForFinished(30000));
+    return {QString::fromUtf8(python.readAllStandardError()), python.exitCode()};
+}
+
+}  // namespace tessik::detail_coroutine_rule_test
+
+TEST(CoroutineRule, FindsBracesInAnExpressionThatAwaitsAndNothingElse) {
+    using namespace tessik::detail_coroutine_rule_test;
+    for (const Case& c : kCases) {
+        const auto [printed, status] = check(QString::fromUtf8(c.code));
+        if (c.flaggedLine == 0) {
+            EXPECT_EQ(status, 0) << c.what << "\n" << printed.toStdString();
+            EXPECT_TRUE(printed.isEmpty()) << c.what;
+        } else {
+            EXPECT_EQ(status, 1) << c.what;
+            EXPECT_TRUE(printed.contains(QStringLiteral("sample.cpp:%1: error: braces").arg(c.flaggedLine)))
+                << c.what << "\n" << printed.toStdString();
+            EXPECT_EQ(printed.count(QStringLiteral(": error: ")), 1) << c.what;
+        }
+    }
+}
