@@ -122,7 +122,7 @@ TEST_F(EditorPaneTest, SwitchingWhileTypingSavesTheKeysAndTheRenameIntoTheOldNot
     auto b = newNote(QStringLiteral("Beta"), {QStringLiteral("beta")});
     EditorPaneState& pane = mount(a);
     const qint64 generation = pane.editorGeneration();
-    RichDocEditorState* oldEditor = pane.editorItem()->state();
+    QPointer<RichDocEditorState> oldEditor = pane.editorItem()->state();
 
     pane.setTitleText(QStringLiteral("Alpha renamed"));
     advance(500ms);
@@ -130,14 +130,14 @@ TEST_F(EditorPaneTest, SwitchingWhileTypingSavesTheKeysAndTheRenameIntoTheOldNot
     advance(100ms);  // before the editor's poll emits
     pane.updateArgs(argsFor(b));
     EXPECT_EQ(pane.editorGeneration(), generation + 1);
+    // The old editor, alive until its deletion runs, emits late: nothing changes.
+    ASSERT_TRUE(oldEditor);
+    oldEditor->emitDraftNowFromDoc(QStringLiteral("late"));
+    EXPECT_FALSE(store->hasPendingPrimaryJson(b->id()));
     ASSERT_TRUE(pumpUntil([&] { return stored(a->id()) == QStringList{QStringLiteral("alpha keys")}; }));
     EXPECT_EQ(renames, QStringList{QStringLiteral("Alpha -> Alpha renamed")});
     EXPECT_EQ(a->title(), QStringLiteral("Alpha renamed"));
     EXPECT_EQ(pane.titleText(), QStringLiteral("Beta"));
-
-    // The old editor, still alive until deleted, emits late: nothing changes.
-    oldEditor->emitDraftNowFromDoc(QStringLiteral("late"));
-    EXPECT_FALSE(store->hasPendingPrimaryJson(b->id()));
 
     advance(0ms);  // the new note's restore starts after the frame
     ASSERT_TRUE(pumpUntil([&] { return pane.isLoaded(); }));
