@@ -19,14 +19,15 @@ build: configure
 run: build
 	@./$(BUILD_DIR)/tessik-notes
 
-# The normal suite, then the sanitiser suite and a short run of every fuzz
+# The normal suite (each test executable whole, in shards: scripts/run-tests.sh;
+# `ctest` in the build folder runs one process per test), then the sanitiser suite and a short run of every fuzz
 # target (docs/engineering.md). SANITIZE=0 leaves the last two out. The core
 # tests stay out of this sanitiser run: with them a clean run on two cores
 # passes an hour; `make sanitize` runs them too.
 SANITIZE ?= 1
 SANITIZE_SKIP ?= tests_core
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS) --timeout 900
+	@./scripts/run-tests.sh $(BUILD_DIR) $(JOBS)
 	@if [ "$(SANITIZE)" != 0 ]; then SANITIZE_SKIP="$(SANITIZE_SKIP)" ./scripts/sanitize.sh $(JOBS) && FUZZ_JOBS=$(JOBS) ./scripts/fuzz.sh 10; fi
 
 sanitize:

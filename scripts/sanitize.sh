@@ -43,52 +43,11 @@ export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppres
 # not finish a save in that time.
 excluded='WindowProcessesTest.TwoWindowsBroadcastingInALoopLoseNothing:MathEngineTest.MemoryStaysFlatOverThousandsOfFormulasWithText:VaultTest.SavesSurviveAKillAtAnyMoment'
 
-# Each test executable runs whole, split into JOBS shards, rather than one
-# process per test as ctest runs them: an instrumented process costs about
-# half a CPU second to start and end, which for a thousand tests was more than
-# half of the run. A shard that fails prints its log.
-export QT_QPA_PLATFORM=offscreen
-logs="$dir/sanitize-logs"
-rm -rf "$logs"
-mkdir -p "$logs"
-run_shard() {
-  local exe="$1" index="$2"
-  (cd "$dir/tests" && GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$index" \
-    timeout 1800 "$exe" --gtest_filter="-$excluded" --gtest_brief=1) >"$logs/$(basename "$exe").$index.log" 2>&1
-}
-pids=()
-names=()
-for exe in $(cd "$dir/tests" && ls -S "${tests[@]}"); do
-  exe="$dir/tests/$exe"
-  for ((i = 0; i < jobs; ++i)); do
-    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
-    run_shard "$exe" "$i" &
-    pids+=("$!")
-    names+=("$(basename "$exe").$i")
-  done
-done
-failed=()
-for i in "${!pids[@]}"; do
-  if ! wait "${pids[$i]}"; then
-    tail -60 "$logs/${names[$i]}.log"
-    failed+=("${names[$i]}")
-  fi
-done
-
-# Tests that are not one of the executables above (scripts driving a helper).
-others="$(cd "$dir" && ctest --show-only=json-v1 | python3 -c '
-import json, re, sys
-tests = json.load(sys.stdin)["tests"]
-# A skipped executable leaves a placeholder test with no command.
-names = [t["name"] for t in tests
-         if t.get("command") and "/tests/tests_" not in t["command"][0]]
-print("|".join(re.escape(n) for n in names))')"
-if [ -n "$others" ]; then
-  (cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 900 -R "^($others)\$") || failed+=("ctest")
-fi
-
-if [ ${#failed[@]} -gt 0 ]; then
-  echo "sanitize: failed: ${failed[*]} (logs in $logs/)" >&2
+# Each test executable runs whole, split into JOBS shards: an instrumented
+# process costs about half a CPU second to start and end, which for a thousand
+# tests was more than half of the run.
+if ! TESTS_EXCLUDE="$excluded" "$root/scripts/run-tests.sh" "$dir" "$jobs" "${tests[@]}"; then
+  echo "sanitize: failed (logs in $dir/test-logs/)" >&2
   exit 1
 fi
 echo "sanitize: all tests passed"

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Runs the tests of one build folder: every test executable whole, split into
+# JOBS shards, then the tests that are not one of the executables (scripts
+# driving a helper, runs under Xvfb) through ctest.
+#
+# Whole executables rather than one process per test, as ctest runs them: a
+# test process costs a good part of a CPU second to start and end (Qt, the
+# view types, an instrumented runtime), more than most tests themselves. Tests
+# sharing a process also show what a test leaves behind for the next one.
+# A shard that fails runs again one process per test (see below); all logs
+# stay in BUILD/test-logs/.
+#
+# Usage: scripts/run-tests.sh BUILD JOBS [EXECUTABLE...]
+#   EXECUTABLE: the tests_* executables to run (default: all that were built).
+#   TESTS_EXCLUDE: a gtest filter of tests left out (A.b:C.*).
+set -euo pipefail
+dir="$(cd "$1" && pwd)"
+jobs="$2"
+shift 2
+tests=("$@")
+if [ ${#tests[@]} -eq 0 ]; then
+  for exe in "$dir"/tests/tests_*; do
+    [ -x "$exe" ] && [ -f "$exe" ] && tests+=("$(basename "$exe")")
+  done
+fi
+
+export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
+logs="$dir/test-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+filter="*"
+[ -n "${TESTS_EXCLUDE:-}" ] && filter="*-${TESTS_EXCLUDE}"
+
+run_shard() {
+  local exe="$1" index="$2"
+  (cd "$dir/tests" && GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$index" \
+    timeout 1800 "./$exe" --gtest_filter="$filter" --gtest_brief=1) >"$logs/$exe.$index.log" 2>&1
+}
+pids=()
+names=()
+# Largest first, so that the long ones do not start last.
+for exe in $(cd "$dir/tests" && ls -S "${tests[@]}"); do
+  for ((i = 0; i < jobs; ++i)); do
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 0.2; done
+    run_shard "$exe" "$i" &
+    pids+=("$!")
+    names+=("$exe.$i")
+  done
+done
+# The tests of a failed shard run again, each in a process of its own as
+# ctest would run them: those that failed, or all of the shard's when it ended
+# before its summary (a crash, a time-out). A test that fails alone fails the
+# run; one that failed only after others is named as depending on what ran
+# before it, with the shard's log kept.
+alone() {
+  local exe="$1" index="$2" log="$3" bad=0 name names
+  if grep -qE '^\[==========\] [0-9]+ tests? from .* ran\.' "$log"; then
+    names="$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_/.]*\) (.*/\1/p' "$log" | sort -u)"
+  else
+    names="$(cd "$dir/tests" && GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$index" \
+      "./$exe" --gtest_filter="$filter" --gtest_list_tests |
+      awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }')"
+  fi
+  if [ -z "$names" ]; then
+    echo "---- no failed test is named: the process failed outside the tests"
+    return 1
+  fi
+  for name in $names; do
+    if ! (cd "$dir/tests" && timeout 900 "./$exe" --gtest_filter="$name" --gtest_brief=1) \
+        >"$logs/$exe.$index.alone.log" 2>&1; then
+      tail -60 "$logs/$exe.$index.alone.log"
+      echo "---- $name fails on its own"
+      bad=1
+    fi
+  done
+  return "$bad"
+}
+failed=()
+count=0
+for i in "${!pids[@]}"; do
+  log="$logs/${names[$i]}.log"
+  if ! wait "${pids[$i]}"; then
+    echo "---- ${names[$i]} failed ($log); its failed tests run again, one process each"
+    grep -E '^\[  FAILED  \]|^\*\*\* ' "$log" | sort -u || true
+    # A sanitiser's report stands whatever ran before it.
+    if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$log"; then
+      tail -120 "$log"
+      failed+=("${names[$i]}")
+    elif alone "${names[$i]%.*}" "${names[$i]##*.}" "$log"; then
+      echo "---- warning: each test of ${names[$i]} passes alone; one depends on what ran before it in" \
+        "the same process (the failures above, $log)"
+    else
+      tail -80 "$log"
+      failed+=("${names[$i]}")
+    fi
+  fi
+  ran="$(sed -n 's/^\[==========\] \([0-9]*\) tests\? from .* ran\..*/\1/p' "$log" | tail -1)"
+  count=$((count + ${ran:-0}))
+done
+
+# The tests that are not one of the executables above.
+others="$(cd "$dir" && ctest --show-only=json-v1 | python3 -c '
+import json, re, sys
+tests = json.load(sys.stdin)["tests"]
+# A skipped executable leaves a placeholder test with no command.
+names = [t["name"] for t in tests
+         if t.get("command") and "/tests/tests_" not in t["command"][0]]
+print("|".join(re.escape(n) for n in names))')"
+if [ -n "$others" ]; then
+  (cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 900 -R "^($others)\$") || failed+=("ctest")
+fi
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "tests: failed: ${failed[*]} (logs in $logs/)" >&2
+  exit 1
+fi
+echo "tests: all $count tests of ${#tests[@]} executables passed, and the others through ctest"
