@@ -200,8 +200,9 @@ protected:
         editor->prependHandler(blocks::qvCollapsibleBlockRequestHandler);
         settle();
     }
-    static void settle() {
+    void settle() {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        frame();
     }
     QQuickItem* part(const QString& nodeId, const QString& name) {
         auto* c = component<blocks::QVCollapsibleBlockComponent>(nodeId);

@@ -75,6 +75,18 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // Runs the loop until the window has drawn a frame. Live items are laid
+    // out when the frame polishes them, and the render loop draws only on its
+    // next turn: a few passes of the loop may all come before it.
+    void frame() {
+        bool drawn = false;
+        const QMetaObject::Connection c =
+            QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&drawn] { drawn = true; });
+        window.update();
+        EXPECT_TRUE(QTest::qWaitFor([&drawn] { return drawn; }, 2000)) << "the window drew no frame";
+        QObject::disconnect(c);
+    }
+
     QRectF rectOf(const QString& id) { return item->componentRect(id).value_or(QRectF()); }
     template <class C>
     C* component(const QString& id) {
