@@ -64,6 +64,22 @@ def blank_literals(text):
     return "".join(out)
 
 
+def opener(t, closer):
+    """The offset of the bracket that the one at `closer` closes, or -1."""
+    close = t[closer]
+    open_ = OPEN[CLOSE.index(close)]
+    depth, j = 0, closer
+    while j >= 0:
+        if t[j] == close:
+            depth += 1
+        elif t[j] == open_:
+            depth -= 1
+            if depth == 0:
+                return j
+        j -= 1
+    return -1
+
+
 def block_before(t, brace):
     """True when the `{` at `brace` opens a statement block, not a braced
     initialiser or a lambda's body."""
@@ -74,16 +90,7 @@ def block_before(t, brace):
         return True
     if t[j] == ")":
         # `if (...) {` and the like, but not a lambda's `](...) {`.
-        depth = 0
-        while j >= 0:
-            if t[j] == ")":
-                depth += 1
-            elif t[j] == "(":
-                depth -= 1
-                if depth == 0:
-                    break
-            j -= 1
-        k = j - 1
+        k = opener(t, j) - 1
         while k >= 0 and t[k].isspace():
             k -= 1
         m = re.search(r"(\w+)$", t[: k + 1])
@@ -113,16 +120,8 @@ def full_expression(t, at):
         c = t[start - 1]
         if c in CLOSE:
             if c == "}" and depth == 0:
-                # Find its `{`: a block ends the expression, an initialiser does not.
-                d, k = 0, start - 1
-                while k >= 0:
-                    if t[k] == "}":
-                        d += 1
-                    elif t[k] == "{":
-                        d -= 1
-                        if d == 0:
-                            break
-                    k -= 1
+                # Its `{`: a block ends the expression, an initialiser does not.
+                k = opener(t, start - 1)
                 if k < 0 or block_before(t, k):
                     break
             depth += 1

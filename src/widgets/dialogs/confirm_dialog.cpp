@@ -2,20 +2,20 @@
 
 #include <algorithm>
 
-ConfirmDialogState::ConfirmDialogState(ConfirmDialogSpec spec, QObject* parent)
-    : DialogController(DialogTheme::forPaper(spec.surface, spec.ink), parent),
-      spec_(std::move(spec)),
-      result_(spec_.cancelId) {}
+ConfirmDialogState::ConfirmDialogState(ConfirmDialogOptions options, QObject* parent)
+    : DialogController(DialogTheme::forPaper(options.surface, options.ink), parent),
+      options_(std::move(options)),
+      result_(options_.cancelId) {}
 
 QColor ConfirmDialogState::panelColor() const {
     QColor c = theme()->surface();
-    c.setAlphaF(float(std::clamp(spec_.surfaceOpacity, 0.0, 1.0)));
+    c.setAlphaF(float(std::clamp(options_.surfaceOpacity, 0.0, 1.0)));
     return c;
 }
 
 QVariantList ConfirmDialogState::choices() const {
     QVariantList out;
-    for (const ConfirmChoice& c : spec_.choices) {
+    for (const ConfirmChoice& c : options_.choices) {
         out << QVariantMap{{QStringLiteral("id"), c.id}, {QStringLiteral("label"), c.label}, {QStringLiteral("kind"), c.kind}};
     }
     return out;
@@ -23,16 +23,16 @@ QVariantList ConfirmDialogState::choices() const {
 
 void ConfirmDialogState::choose(const QString& id) {
     if (!isOpen()) return;
-    result_ = spec_.cancelId;
-    for (const ConfirmChoice& c : spec_.choices) {
+    result_ = options_.cancelId;
+    for (const ConfirmChoice& c : options_.choices) {
         if (c.id == id) result_ = id;
     }
     finish();
 }
 
-QCoro::Task<QString> showConfirmDialog(QQuickItem* context, ConfirmDialogSpec spec) {
-    const QString fallback = spec.cancelId;
-    auto* dialog = new ConfirmDialogState(std::move(spec));
+QCoro::Task<QString> showConfirmDialog(QQuickItem* context, ConfirmDialogOptions options) {
+    const QString fallback = options.cancelId;
+    auto* dialog = new ConfirmDialogState(std::move(options));
     DialogPresentation how;
     how.barrier = QColor(0, 0, 0, 115);
     how.dismissOnOutsideTap = true;
@@ -41,8 +41,8 @@ QCoro::Task<QString> showConfirmDialog(QQuickItem* context, ConfirmDialogSpec sp
     co_return chosen;
 }
 
-ConfirmDialogSpec openLocalFileQuestion(const QString& path) {
-    ConfirmDialogSpec s;
+ConfirmDialogOptions openLocalFileQuestion(const QString& path) {
+    ConfirmDialogOptions s;
     s.title = dialogText("Open this file?", "打开此文件？");
     s.text = dialogText("The link points to a file on this computer. It will open in the app your system uses for it.",
                         "此链接指向本机上的文件，将用系统为它指定的应用打开。");
@@ -53,8 +53,8 @@ ConfirmDialogSpec openLocalFileQuestion(const QString& path) {
     return s;
 }
 
-ConfirmDialogSpec deleteBlockQuestion(const QColor& surface, const QColor& ink) {
-    ConfirmDialogSpec s;
+ConfirmDialogOptions deleteBlockQuestion(const QColor& surface, const QColor& ink) {
+    ConfirmDialogOptions s;
     s.surface = surface;
     s.ink = ink;
     s.surfaceOpacity = 0.98;
@@ -66,8 +66,8 @@ ConfirmDialogSpec deleteBlockQuestion(const QColor& surface, const QColor& ink) 
     return s;
 }
 
-ConfirmDialogSpec discardRotationQuestion() {
-    ConfirmDialogSpec s;
+ConfirmDialogOptions discardRotationQuestion() {
+    ConfirmDialogOptions s;
     s.title = dialogText("Discard rotation?", "放弃旋转？");
     s.text = dialogText("You rotated this image but haven't saved yet. Save before closing?",
                         "你旋转了这张图片但还没保存。关闭前要保存吗？");

@@ -14,7 +14,7 @@ struct ConfirmChoice {
     QString kind = QStringLiteral("text");
 };
 
-struct ConfirmDialogSpec {
+struct ConfirmDialogOptions {
     QString title;
     QString text;
     QString detail;
@@ -42,32 +42,32 @@ class ConfirmDialogState : public DialogController {
     Q_PROPERTY(double maxWidth READ maxWidth CONSTANT)
     Q_PROPERTY(QColor panelColor READ panelColor CONSTANT)
 public:
-    explicit ConfirmDialogState(ConfirmDialogSpec spec, QObject* parent = nullptr);
-    QString title() const { return spec_.title; }
-    QString text() const { return spec_.text; }
-    QString detail() const { return spec_.detail; }
-    QString iconName() const { return spec_.iconName; }
-    double maxWidth() const { return spec_.maxWidth; }
+    explicit ConfirmDialogState(ConfirmDialogOptions options, QObject* parent = nullptr);
+    QString title() const { return options_.title; }
+    QString text() const { return options_.text; }
+    QString detail() const { return options_.detail; }
+    QString iconName() const { return options_.iconName; }
+    double maxWidth() const { return options_.maxWidth; }
     QColor panelColor() const;
     QVariantList choices() const;
     QString result() const { return result_; }
 
     // An id that is not one of the choices answers the cancel choice.
     Q_INVOKABLE void choose(const QString& id);
-    void escapePressed() override { choose(spec_.cancelId); }
-    void outsideTapped() override { choose(spec_.cancelId); }
+    void escapePressed() override { choose(options_.cancelId); }
+    void outsideTapped() override { choose(options_.cancelId); }
 
 private:
-    ConfirmDialogSpec spec_;
+    ConfirmDialogOptions options_;
     QString result_;
 };
 
 // The chosen id; the cancel id when it cannot be shown.
-QCoro::Task<QString> showConfirmDialog(QQuickItem* context, ConfirmDialogSpec spec);
+QCoro::Task<QString> showConfirmDialog(QQuickItem* context, ConfirmDialogOptions options);
 
 // "Open this file?" naming the path: Cancel or Open.
-ConfirmDialogSpec openLocalFileQuestion(const QString& path);
+ConfirmDialogOptions openLocalFileQuestion(const QString& path);
 // "Delete this block?": Cancel or Delete (red), on the given surface at 98 %.
-ConfirmDialogSpec deleteBlockQuestion(const QColor& surface = {}, const QColor& ink = {});
+ConfirmDialogOptions deleteBlockQuestion(const QColor& surface = {}, const QColor& ink = {});
 // "Discard rotation?": Cancel, Discard (red) or Save.
-ConfirmDialogSpec discardRotationQuestion();
+ConfirmDialogOptions discardRotationQuestion();
