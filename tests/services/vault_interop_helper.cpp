@@ -97,6 +97,7 @@ int open(const QString& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    crypto_core::initForProcess();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     try {
