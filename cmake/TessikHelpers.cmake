@@ -195,10 +195,11 @@ function(tessik_unity target root)
   target_compile_options(${target} PRIVATE "SHELL:-iquote \"${root}\"")
 endfunction()
 
-# Every header of src/ compiled on its own (syntax only), so that neither the
-# precompiled header nor a unity batch hides an include a header lacks. Part of
-# the default build; a header is checked again when it or what it includes
-# changes.
+# Every header of src/ compiled on its own, so that neither the precompiled
+# header nor a unity batch hides an include a header lacks. Part of the default
+# build; a header is checked again when it or what it includes changes. Each
+# check makes a small object nothing links (cmake/header_check.sh): no dearer
+# than a syntax-only run, and unlike one the compiler cache keeps it.
 #
 # Parsing Qt, QCoro and the JSON library again for every header cost about a
 # third of a clean build, so the headers are checked in groups, each with a
@@ -342,6 +343,10 @@ function(tessik_header_check target root link_target)
   endforeach()
 
   add_custom_target(${target} ALL)
+  set(launcher "${PROJECT_SOURCE_DIR}/cmake/header_check.sh")
+  if(TESSIK_CCACHE_LAUNCHER)
+    list(APPEND launcher ${TESSIK_CCACHE_LAUNCHER})
+  endif()
   foreach(key IN LISTS big)
     set(stubs "")
     foreach(rel IN LISTS members_${key})
@@ -355,7 +360,7 @@ function(tessik_header_check target root link_target)
     target_include_directories(${part} PRIVATE ${ARGN})
     set_target_properties(${part} PROPERTIES
       AUTOMOC OFF AUTOUIC OFF AUTORCC OFF UNITY_BUILD OFF
-      CXX_COMPILER_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/syntax_only.sh")
+      CXX_COMPILER_LAUNCHER "${launcher}")
     string(REGEX REPLACE "^g" "" digits "${key}")
     if(NOT digits STREQUAL "")
       set(pchs "")

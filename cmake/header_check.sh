@@ -1,8 +1,9 @@
 #!/bin/sh
-# Compiler launcher of the header check: runs the compile command with
-# -fsyntax-only and touches the object file it names, so that the build tool
-# records the check as done and repeats it only when an included file changes.
-# A precompiled header of the check is built as usual.
+# Compiler launcher of the header check: compiles a header's one-line stub to
+# an object nothing links, through the compiler cache when there is one (the
+# remaining arguments start with it). A stub holds no code of its own, so the
+# object costs no more than a syntax-only run, and a clone whose headers did
+# not change gets the result from the cache. On failure it says what the check is.
 out=""
 src=""
 prev=""
@@ -14,7 +15,7 @@ done
 case "$out" in
   *.gch) exec "$@" ;;
 esac
-if ! "$@" -fsyntax-only; then
+if ! "$@"; then
   header="$(sed -n 's/^#include "\(.*\)"$/\1/p' "$src" 2>/dev/null)"
   {
     echo "note: the header check compiles each header of src/ on its own: ${header:-$src} does"
@@ -24,4 +25,3 @@ if ! "$@" -fsyntax-only; then
   } >&2
   exit 1
 fi
-if [ -n "$out" ]; then : > "$out"; fi
