@@ -2,25 +2,27 @@
 # Clean build and test run of a commit in a temporary folder, on N cores, the
 # way CI runs it: prints the configure, build and test times.
 #
-#   scripts/build-time.sh [-c CORES] [-r REVISION] [-k]
+#   scripts/build-time.sh [-c CORES] [-r REVISION] [-w] [-k]
 #
 #   -c CORES     cores to use (default 2): the process is pinned to that many
 #                CPUs and builds and tests with as many jobs
 #   -r REVISION  commit to measure (default HEAD; uncommitted changes are not in it)
+#   -w           warm: build through the machine's ccache, as a CI machine that
+#                keeps its cache does (default: ccache off, a cold build)
 #   -k           keep the temporary folder
-#
-# ccache is switched off so that the figure is a cold build.
 set -euo pipefail
 
 cores=2
 rev=HEAD
 keep=0
-while getopts "c:r:k" opt; do
+warm=0
+while getopts "c:r:wk" opt; do
   case "$opt" in
     c) cores="$OPTARG" ;;
     r) rev="$OPTARG" ;;
+    w) warm=1 ;;
     k) keep=1 ;;
-    *) sed -n '2,13p' "$0"; exit 2 ;;
+    *) sed -n '2,14p' "$0"; exit 2 ;;
   esac
 done
 
@@ -40,7 +42,9 @@ if command -v taskset >/dev/null; then
   pin=(taskset -c "$cpus")
 fi
 
-export CCACHE_DISABLE=1
+if [ "$warm" -eq 0 ]; then
+  export CCACHE_DISABLE=1
+fi
 
 # Runs one make step; sets `wall` and `cpu` (user + system seconds of the whole
 # process tree, which depends far less on other load of the machine).
@@ -67,7 +71,9 @@ tw=$wall tc=$cpu
 
 steps="$(grep -oE '^\[[0-9]+/[0-9]+\]' "$tmp/build.log" | tail -1 | tr -d '[]' | cut -d/ -f2 || true)"
 summary="$(grep -E 'tests passed|tests failed' "$tmp/test.log" | tail -1 || true)"
-echo "commit $commit, $cores cores (${pin[*]:-unpinned}), load average at start $load0, at end $(cut -d' ' -f1-3 /proc/loadavg)"
+mode=cold
+[ "$warm" -eq 1 ] && mode="warm ccache"
+echo "commit $commit, $mode, $cores cores (${pin[*]:-unpinned}), load average at start $load0, at end $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "             wall    cpu (user+sys)"
 printf 'configure: %6s s %6s s\n' "$cw" "$cc"
 printf 'build:     %6s s %6s s  (%s steps)\n' "$bw" "$bc" "${steps:-?}"
