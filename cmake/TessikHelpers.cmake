@@ -367,8 +367,11 @@ function(tessik_header_check target root link_target)
       string(REGEX MATCHALL "[0-9]" indices "${digits}")
       foreach(i IN LISTS indices)
         list(GET TESSIK_HEADER_CHECK_PCH ${i} pch)
+        # A project header by the name the code includes it with: by its
+        # absolute path the generated header would differ in every clone,
+        # and ccache would reuse none of its group from another one.
         if(NOT pch MATCHES "^<")
-          set(pch "${root}/${pch}")
+          set(pch "\"${pch}\"")
         endif()
         list(APPEND pchs "${pch}")
       endforeach()
