@@ -5,6 +5,8 @@
 
 #include "support/json_text.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 namespace note_blocks_query_test {
