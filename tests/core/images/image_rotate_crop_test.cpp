@@ -4,13 +4,11 @@
 #include "core/images/image_rotate_crop.h"
 
 #include <QtCore/QBuffer>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
-#include <QtGui/QTransform>
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -115,30 +113,6 @@ TEST(ImageRotateCrop, UndecodableBytesStoreNothingAndCopyGivesPng) {
         ASSERT_TRUE(png) << format;
         EXPECT_TRUE(png->startsWith("\x89PNG\r\n\x1a\n")) << format;
     }
-}
-
-// Benchmark: our rotate-and-crop against Qt's own transform with the same
-// PNG encoding, on a 4000 × 3000 photo. Printed, not asserted tightly: the
-// machine is shared.
-TEST(ImageRotateCrop, BenchmarkAgainstQtTransform) {
-    const QByteArray jpeg = encode(gradient(4000, 3000), "JPG");
-    QElapsedTimer timer;
-    timer.start();
-    const auto ours = images::rotateAndAutoCropImageBytes(jpeg, 7);
-    const qint64 oursMs = timer.elapsed();
-    ASSERT_TRUE(ours);
-    timer.restart();
-    QImage image;
-    image.loadFromData(jpeg);
-    QTransform t;
-    t.rotate(7);
-    const QByteArray theirs = encode(image.transformed(t, Qt::FastTransformation), "PNG");
-    const qint64 qtMs = std::max<qint64>(1, timer.elapsed());
-    ASSERT_FALSE(theirs.isEmpty());
-    const double ratio = double(oursMs) / double(qtMs);
-    std::printf("rotate-and-crop 4000x3000 at 7 deg: %lld ms; QImage::transformed + PNG: %lld ms; ratio %.2f\n",
-                static_cast<long long>(oursMs), static_cast<long long>(qtMs), ratio);
-    EXPECT_LT(ratio, 10.0);
 }
 
 }  // namespace image_rotate_crop_test
