@@ -3,6 +3,7 @@
 #include "utils/errors.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroTimer>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtNetwork/QNetworkAccessManager>
@@ -98,6 +99,10 @@ QCoro::Task<std::optional<QByteArray>> downloadUrlBytes(QUrl url, DownloadLimits
     connectTimer.start(limits.connect);
 
     co_await reply;
+    // The wait ends inside the reply's `finished` signal, which an abort emits
+    // halfway through: the reply still writes to itself after it. Leave the
+    // signal first, or the reply and its manager are freed under it.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
 
     if (*stop != Stop::none) co_return std::nullopt;
     const QNetworkReply::NetworkError error = reply->error();

@@ -8,6 +8,7 @@
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 
+#include <malloc.h>
 #include <map>
 
 using namespace std::chrono_literals;
@@ -56,9 +57,21 @@ private:
     QTcpServer server_;
 };
 
+// Freed memory is overwritten while it lives, so that a reply used after it
+// was freed crashes every time rather than now and then.
+class PerturbFreedMemory {
+public:
+    PerturbFreedMemory() { mallopt(M_PERTURB, 0xa5); }
+    ~PerturbFreedMemory() { mallopt(M_PERTURB, 0); }
+};
+
 }  // namespace
 
+// The cases that stop a reply from inside its own signals (a bad status, a
+// body over the limit, a refused redirect) once freed it while it was still
+// finishing its abort.
 TEST(UrlDownload, GivesTheBodyOfASuccessAndNothingOtherwise) {
+    PerturbFreedMemory perturb;
     Server server;
     const QByteArray picture(70'000, '\x89');
     server.answers["/a.png"] = Server::reply("200 OK", picture);
