@@ -3,11 +3,12 @@
 // time over Qt's.
 #include "core/images/image_rotate_crop.h"
 
+#include "../tests/support/image_bytes.h"
+
 #include "bench_main.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QtCore/QBuffer>
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -15,13 +16,7 @@
 
 namespace {
 
-QByteArray encode(const QImage& image, const char* format) {
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return out;
-}
+using test_images::encode;
 
 QByteArray photo() {
     QImage image(4000, 3000, QImage::Format_ARGB32);

@@ -3,23 +3,18 @@
 // and the PNG cut (a marked pixel lands where it should).
 #include "core/images/image_crop.h"
 
-#include <QtCore/QBuffer>
+#include "support/image_bytes.h"
+
 #include <QtGui/QImage>
 
 #include <gtest/gtest.h>
 
 namespace image_crop_test {
 
+using test_images::encode;
+
 using images::CropEdges;
 using images::CropHandle;
-
-QByteArray encode(const QImage& image, const char* format) {
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return out;
-}
 
 void expectEdges(const CropEdges& got, const CropEdges& want, const char* what) {
     EXPECT_NEAR(got.left, want.left, 1e-3) << what;

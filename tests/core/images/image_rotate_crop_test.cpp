@@ -3,7 +3,8 @@
 // clipboard.
 #include "core/images/image_rotate_crop.h"
 
-#include <QtCore/QBuffer>
+#include "support/image_bytes.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
@@ -15,13 +16,7 @@
 
 namespace image_rotate_crop_test {
 
-QByteArray encode(const QImage& image, const char* format) {
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return out;
-}
+using test_images::encode;
 
 QImage gradient(int w, int h) {
     QImage image(w, h, QImage::Format_ARGB32);

@@ -1,0 +1,18 @@
+#pragma once
+// A picture as the bytes of a file in one format ("PNG", "JPG", ...), as the
+// image code receives pasted or stored pictures.
+#include <QtCore/QBuffer>
+#include <QtCore/QByteArray>
+#include <QtGui/QImage>
+
+namespace test_images {
+
+inline QByteArray encode(const QImage& image, const char* format) {
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return out;
+}
+
+}  // namespace test_images
