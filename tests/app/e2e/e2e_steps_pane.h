@@ -5,9 +5,9 @@
 #include "e2e_driver.h"
 #include "e2e_steps_notes.h"
 
+#include "support/image_bytes.h"
 #include "widgets/editor_pane/editor_pane_state.h"
 
-#include <QtCore/QBuffer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QLinearGradient>
@@ -23,11 +23,7 @@ inline QByteArray coverPicture() {
     g.setColorAt(1, QColor("#D8C9A3"));
     p.fillRect(image.rect(), g);
     p.end();
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return out;
+    return test_images::encode(image, "PNG");
 }
 
 inline QCoro::Task<void> noteDressed(Driver& d) {

@@ -2,10 +2,10 @@
 // the edge, the menu's marks and names, and Copy Image giving PNG.
 #include "platform/clipboard.h"
 #include "platform/file_open_dialog.h"
+#include "support/image_bytes.h"
 #include "utils/coro.h"
 #include "widgets/blocks/encrypted_image_view_state.h"
 
-#include <QtCore/QBuffer>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -19,11 +19,7 @@ using namespace std::chrono_literals;
 QByteArray picture(int w, int h, const char* format) {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(Qt::darkMagenta);
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return out;
+    return test_images::encode(image, format);
 }
 
 TEST(EncryptedImageView, SizesNamesAndMenuMarks) {

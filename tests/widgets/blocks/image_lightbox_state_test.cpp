@@ -1,10 +1,10 @@
 // The lightbox's rules: dirty and clean turns, the straighten slider, closing
 // with unsaved turns, and storing an edit only when the note took it.
 #include "core/secure_temp_manager/secure_temp_manager.h"
+#include "support/image_bytes.h"
 #include "utils/coro.h"
 #include "widgets/blocks/image_lightbox_state.h"
 
-#include <QtCore/QBuffer>
 #include <QtCore/QFileInfo>
 #include <QtGui/QImage>
 
@@ -15,11 +15,7 @@ namespace image_lightbox_state_test {
 QByteArray jpeg(int w, int h) {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return out;
+    return test_images::encode(image, "JPG");
 }
 
 struct Recorder {

@@ -5,6 +5,7 @@
 #include "core/doc_editor/nodes.h"
 #include "core/secure_temp_manager/secure_temp_manager.h"
 #include "platform/clipboard.h"
+#include "support/image_bytes.h"
 #include "utils/coro.h"
 #include "utils/timer_source.h"
 #include "widgets/blocks/image_lightbox_view.h"
@@ -32,11 +33,7 @@ using namespace std::chrono_literals;
 QByteArray pngOf(int w, int h, QColor fill = Qt::red) {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(fill);
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return out;
+    return test_images::encode(image, "PNG");
 }
 
 QQuickItem* findItem(QQuickItem* root, const QString& name) {

@@ -2,9 +2,9 @@
 // cut, a whole-picture cut or Cancel closes with nothing, and a picture that
 // does not decode leaves the editor loading with Cancel working.
 #include "support/coro.h"
+#include "support/image_bytes.h"
 #include "widgets/dialogs/image_crop_editor.h"
 
-#include <QtCore/QBuffer>
 #include <QtGui/QImage>
 
 #include <gtest/gtest.h>
@@ -14,11 +14,7 @@ namespace image_crop_editor_test {
 QByteArray png(int w, int h) {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(Qt::darkGreen);
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return out;
+    return test_images::encode(image, "PNG");
 }
 
 TEST(ImageCropEditorState, ScreenDragsShapeTheCutAndAWholeCutClosesWithNothing) {
