@@ -22,7 +22,7 @@ while getopts "c:r:wk" opt; do
     r) rev="$OPTARG" ;;
     w) warm=1 ;;
     k) keep=1 ;;
-    *) sed -n '2,14p' "$0"; exit 2 ;;
+    *) sed -n '2,12p' "$0"; exit 2 ;;
   esac
 done
 
