@@ -179,11 +179,16 @@ TEST_F(NotesAppTest, FontSizesAreClampedAndTheThemeModeIsTheRootsOwn) {
     EXPECT_EQ(app->settings().searchWeightTitle, 9);
     EditorStylePick pick;
     pick.fontSize = 100;  // taken as picked
-    pick.paperColorHex = QStringLiteral("#FFFFFF");
+    pick.paperColorHex = QStringLiteral("#FAF0E6");
     app->applyEditorStylePick(pick);
     EXPECT_EQ(app->settings().editorFontSize, 100);
-    EXPECT_EQ(app->settings().editorPaperColorHex, QStringLiteral("#FFFFFF"));
-    pumpUntil([&] { return json::str(file.read().value("app", Json::object()), "editorPaperColorHex") == "#FFFFFF"; });
+    EXPECT_EQ(app->settings().editorPaperColorHex, QStringLiteral("#FAF0E6"));
+    // The pick reaches the settings file too.
+    ASSERT_TRUE(pumpUntil([&] {
+        const Json editor = file.read().value("app", Json::object()).value("editor", Json::object());
+        return json::str(editor, "paperColorHex") == "#FAF0E6";
+    }));
+    EXPECT_EQ(file.read()["app"]["editor"].value("size", 0.0), 100.0);
 }
 
 TEST_F(NotesAppTest, ChangesWithinHalfASecondAreAnnouncedOnce) {

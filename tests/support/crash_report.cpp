@@ -58,6 +58,9 @@ void printError(void*, const char* message, int) {
 #endif
 
 std::atomic<bool> ended{false};
+// How long a report may take; TESSIK_CRASH_REPORT_SECONDS shortens it for the
+// test of a report that cannot finish.
+unsigned reportSeconds = 10;
 
 // Not strsignal(): it may translate, and translating allocates.
 const char* signalName(int signal) {
@@ -76,7 +79,7 @@ void onCrash(int signal) {
     // allocates: the alarm ends such a report rather than letting the test
     // hang until its time-out. The header is written before anything allocates.
     std::signal(SIGALRM, SIG_DFL);
-    alarm(10);
+    alarm(reportSeconds);
     const ::testing::TestInfo* test =
         ended.load() ? nullptr : ::testing::UnitTest::GetInstance()->current_test_info();
     char head[512];
@@ -106,6 +109,10 @@ void onCrash(int signal) {
 
 void installCrashReport() {
     using namespace tessik::detail_crash_report;
+    if (const char* seconds = std::getenv("TESSIK_CRASH_REPORT_SECONDS")) {
+        const long value = std::strtol(seconds, nullptr, 10);
+        if (value > 0 && value <= 60) reportSeconds = static_cast<unsigned>(value);
+    }
 #ifdef TESSIK_HAVE_LIBBACKTRACE
     state = backtrace_create_state(nullptr, /*threaded=*/1, printError, nullptr);
 #endif

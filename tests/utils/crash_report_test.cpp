@@ -46,5 +46,8 @@ TEST(CrashReportDeathTest, ACrashInsideTheAllocatorStillEndsWithAReport) {
         std::free(block);
         std::free(guard);
     };
+    // The child is this binary started again: it reads the shorter limit at start.
+    setenv("TESSIK_CRASH_REPORT_SECONDS", "1", 1);
     EXPECT_DEATH(freeTwice(), "\\*\\*\\* Aborted in CrashReportDeathTest\\.ACrashInsideTheAllocatorStillEndsWithAReport; stack:");
+    unsetenv("TESSIK_CRASH_REPORT_SECONDS");
 }

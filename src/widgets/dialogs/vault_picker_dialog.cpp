@@ -231,11 +231,11 @@ QCoro::Task<void> VaultPickerDialogState::runVerify(QPointer<VaultPickerDialogSt
                         : dialogText("Transfer failed: ", "转移失败: ") + failureMessage(e);
     }
     if (!self || !self->isOpen()) co_return;
+    self->verifying_ = false;
     if (key) {
         self->closeWith(VaultPickerResult{target.path, target.label, std::move(key), preserve, target.isBrowsed});
         co_return;
     }
-    self->verifying_ = false;
     self->passwordError_ = failure;
     Q_EMIT self->changed();
 }

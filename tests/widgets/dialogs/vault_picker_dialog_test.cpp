@@ -284,6 +284,7 @@ TEST_F(PickerTargetVault, TheRealPasswordCheck) {
     s.confirm();
     while (s.verifying() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_FALSE(s.isOpen());
+    EXPECT_FALSE(s.verifying());
     EXPECT_TRUE(s.result()->masterKey.has_value());
     EXPECT_EQ(s.result()->masterKey->size(), 32);
 }
