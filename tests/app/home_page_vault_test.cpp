@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoro/QCoroSignal>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDirIterator>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -58,6 +60,27 @@ bool waitFlow(const std::function<bool()>& done, int ms = 10000) {
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every file under `folder` with its bytes.
+QMap<QString, QByteArray> filesOf(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        files.insert(QDir(folder).relativeFilePath(p), readAll(p));
+    }
+    return files;
+}
+
+// A vault made outside the page with its first recovery key, which is returned.
+QString makeVaultWithKey(const QString& folder, const QString& password) {
+    QDir().mkpath(folder);
+    auto repo = EncryptedRepo::create([password](QString) -> QCoro::Task<std::optional<QString>> { co_return password; },
+                                      {}, smallKeys());
+    runSync(repo->init(folder));
+    runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("in ") + QFileInfo(folder).fileName()));
+    return runSync(repo->setupRecoveryKey());
 }
 
 class VaultFlowTest : public ::testing::Test {
@@ -596,12 +619,13 @@ TEST_F(VaultFlowTest, TheRecoveryKeyOnTheLaunchFormResetsThePasswordAndOpensTheV
     d.askUnlock = nullptr;
     int recoveryShown = 0;
     bool reset = false;
-    d.recoveryKeyInput = [&](QString path) -> QCoro::Task<bool> {
+    d.recoveryKeyInput = [&](QString path, RecoveryKeyInputDeps in) -> QCoro::Task<bool> {
         ++recoveryShown;
         EXPECT_TRUE(vault->recoveryInProgress());
         if (!reset) co_return false;  // closed without success first
-        // What the recovery dialog does with the repository being opened.
-        std::shared_ptr<EncryptedRepo> repo = EncryptedRepo::to();
+        // What the recovery dialog does with the repository the page gives it.
+        QCoro::Task<std::shared_ptr<EncryptedRepo>> opening = in.repo(path);
+        std::shared_ptr<EncryptedRepo> repo = co_await std::move(opening);
         std::optional<SecureBytes> mk = co_await repo->unwrapMkWithRecoveryKey(key);
         EXPECT_TRUE(mk.has_value());
         if (!mk) co_return false;
@@ -640,6 +664,92 @@ TEST_F(VaultFlowTest, TheRecoveryKeyOnTheLaunchFormResetsThePasswordAndOpensTheV
     EXPECT_EQ(page->screen(), QStringLiteral("main"));
     EXPECT_TRUE(runSync(EncryptedRepo::verifyPasswordForVault(a, QStringLiteral("brand new pw"))));
     EXPECT_FALSE(runSync(EncryptedRepo::verifyPasswordForVault(a, kPassword)));
+}
+
+// With Work open, the switcher's unlock prompt for My Journal leads to My
+// Journal's recovery: only My Journal's key is taken, only My Journal is
+// re-keyed, and Work's files stay as they were, byte for byte.
+TEST_F(VaultFlowTest, RecoveryFromTheSwitcherResetsTheVaultItNamesAndNoOther) {
+    const QString work = folder(QStringLiteral("Work")), journal = folder(QStringLiteral("My Journal"));
+    const QString workKey = makeVaultWithKey(work, kPassword);
+    const QString journalKey = makeVaultWithKey(journal, QStringLiteral("journal pw"));
+    runSync(registry->addRecent(journal));
+    typed.push_back(kPassword);
+    ASSERT_TRUE(open(work));
+
+    QTemporaryDir throttleDir;
+    UnlockThrottle throttle(throttleDir.filePath(QStringLiteral("unlock_throttle.json")), timers->clock());
+    std::function<void()> useRecoveryKey;
+    std::unique_ptr<RecoveryKeyInputDialogState> dialog;
+    QStringList dialogPaths, newKeys;
+    HomePageVault::Deps d = vaultDeps();
+    d.switcherDialog = [&](VaultSwitcherInputs in) -> QCoro::Task<VaultSwitchChoice> {
+        co_return VaultSwitchChoice{VaultSwitchAction::open, in.rows.value(0).path};
+    };
+    d.recoveryKeyInput = [&](QString path, RecoveryKeyInputDeps in) -> QCoro::Task<bool> {
+        // The real dialog over what the page hands it; only its own dialogs are doubles.
+        dialogPaths << path;
+        in.throttle = &throttle;
+        in.timers = timers;
+        in.askNewPassword = []() -> QCoro::Task<MasterPasswordResult> {
+            co_return MasterPasswordResult(QStringLiteral("journal anew"));
+        };
+        in.showNewKey = [&](QString shown) -> QCoro::Task<bool> {
+            newKeys << shown;
+            co_return true;
+        };
+        dialog = std::make_unique<RecoveryKeyInputDialogState>(path, in);
+        co_await qCoro(dialog.get(), &DialogController::closed);
+        co_return dialog->result();
+    };
+    vault->setDeps(d);
+    onPrompt = [&](const VaultUnlockPrompt& p) {
+        if (sameVault(p.vaultPath, journal)) useRecoveryKey = p.useRecoveryKey;
+    };
+
+    // "Enter Recovery Key" closes the unlock prompt unanswered; the switch
+    // keeps Work open.
+    typed.push_back(std::nullopt);
+    runSync(vault->showExplorerVaultSwitcherSheet());
+    ASSERT_TRUE(sameVault(*page->vaultFolder(), work));
+    ASSERT_TRUE(useRecoveryKey);
+    // The old password of My Journal, remembered on this device.
+    saveSettings([&](AppSettings& s) { s = s.withVaultUnlockMode(journal, unlock_mode::trustDevice); });
+    runSync(keys->savePasswordWithFingerprint(journal, fingerprintOf(journal), QStringLiteral("journal pw")));
+    const QMap<QString, QByteArray> workBefore = filesOf(work);
+    const QByteArray journalMkBefore = readAll(QDir(journal).filePath(QStringLiteral("mk.json")));
+
+    useRecoveryKey();
+    ASSERT_TRUE(waitFlow([&] { return dialog && dialog->throttleLoaded(); }));
+    ASSERT_EQ(dialogPaths, QStringList{journal});
+
+    // Work's key is a well-formed key of another vault: refused.
+    dialog->setKeyText(workKey);
+    dialog->verify();
+    ASSERT_TRUE(waitFlow([&] { return !dialog->verifying(); }));
+    EXPECT_EQ(dialog->error(), QStringLiteral("Incorrect password. Please try again."));
+    EXPECT_EQ(readAll(QDir(journal).filePath(QStringLiteral("mk.json"))), journalMkBefore);
+
+    // My Journal's own key re-keys My Journal, which then opens with the new
+    // password (the remembered old one is not tried).
+    typed.push_back(QStringLiteral("journal anew"));
+    dialog->setKeyText(journalKey);
+    dialog->verify();
+    ASSERT_TRUE(waitFlow([&] { return !dialog->isOpen(); }));
+    EXPECT_TRUE(dialog->result());
+    ASSERT_TRUE(waitFlow([&] {
+        return page->vaultFolder() && sameVault(*page->vaultFolder(), journal) && !vault->vaultSwitching();
+    }));
+    timers->advance(std::chrono::seconds(1));
+    ASSERT_TRUE(waitFlow([&] { return !vault->recoveryInProgress(); }));
+    EXPECT_EQ(newKeys.size(), 1);
+    EXPECT_TRUE(runSync(EncryptedRepo::verifyPasswordForVault(journal, QStringLiteral("journal anew"))));
+    EXPECT_FALSE(runSync(EncryptedRepo::verifyPasswordForVault(journal, QStringLiteral("journal pw"))));
+    EXPECT_EQ(runSync(keys->readPasswordIfFingerprintMatches(journal, fingerprintOf(journal))),
+              QStringLiteral("journal anew"));
+
+    EXPECT_EQ(filesOf(work), workBefore) << "Work's files are untouched";
+    EXPECT_TRUE(runSync(EncryptedRepo::verifyPasswordForVault(work, kPassword)));
 }
 
 TEST_F(VaultFlowTest, NotePasswordsAreForgottenOnlyAfterTheSetIdleMinutes) {

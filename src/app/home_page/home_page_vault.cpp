@@ -113,7 +113,9 @@ void HomePageVault::setDeps(Deps deps) {
         deps_.showRecoveryKey = [context](QString key) { return showRecoveryKeySetupDialog(context(), std::move(key)); };
     }
     if (!deps_.recoveryKeyInput) {
-        deps_.recoveryKeyInput = [context](QString path) { return showRecoveryKeyInputDialog(context(), std::move(path)); };
+        deps_.recoveryKeyInput = [context](QString path, RecoveryKeyInputDeps in) {
+            return showRecoveryKeyInputDialog(context(), std::move(path), std::move(in));
+        };
     }
     if (!deps_.createDialog) {
         deps_.createDialog = [context](QString root) { return showCreateVaultDialog(context(), std::move(root)); };
@@ -625,10 +627,25 @@ QCoro::Task<void> HomePageVault::recoverWithKey(QString folder, bool fromForm) {
             if (vault) vault->bootstrapRecoveryInProgress_ = false;
         }
     } clearFlag{self};
-    QCoro::Task<bool> entering = deps_.recoveryKeyInput(folder);
+    // The dialog works on the vault it names, opened for it alone: in a
+    // switch the open vault stays current while another vault's key is typed.
+    RecoveryKeyInputDeps dialogDeps;
+    dialogDeps.repo = [options = deps_.repoOptions](QString path) {
+        return EncryptedRepo::openForRecovery(std::move(path), FileService::instance().atomicWriter(), options);
+    };
+    QCoro::Task<bool> entering = deps_.recoveryKeyInput(folder, std::move(dialogDeps));
     const bool reset = co_await std::move(entering);
     // Closed without success: the form stays as it was.
     if (!self || !reset) co_return;
+    // What was remembered is the old password, which no longer opens it.
+    if (!sessionPasswordVaultPath_.isEmpty() && sameVault(sessionPasswordVaultPath_, folder)) wipeSessionPassword();
+    try {
+        QCoro::Task<void> forget = keychain().deletePassword(folder);
+        co_await std::move(forget);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[Vault] forgetting the old password after a recovery failed:" << e.what();
+    }
+    if (!self) co_return;
     if (fromForm) {
         if (LaunchUnlockRequest* request = page().launchUnlock()) request->cancel();
     } else {

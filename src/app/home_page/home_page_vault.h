@@ -13,6 +13,7 @@
 #include "ui/vault/vault_onboarding.h"
 #include "utils/timer_source.h"
 #include "widgets/dialogs/master_password_dialog.h"
+#include "widgets/dialogs/recovery_key_input_dialog.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QPointer>
@@ -46,7 +47,9 @@ struct HomePageVaultDeps {
     UnlockDialog askUnlock;
     std::function<QCoro::Task<MasterPasswordResult>()> askPasswordTwice;
     std::function<QCoro::Task<bool>(QString key)> showRecoveryKey;
-    std::function<QCoro::Task<bool>(QString vaultPath)> recoveryKeyInput;
+    // The recovery key dialog for the vault in `vaultPath`, working on what
+    // `deps` gives it (that vault's repository).
+    std::function<QCoro::Task<bool>(QString vaultPath, RecoveryKeyInputDeps deps)> recoveryKeyInput;
     std::function<QCoro::Task<std::optional<CreateVaultResult>>(QString root)> createDialog;
     std::function<QCoro::Task<std::optional<QString>>(QString root, QStringList recent)> openDialog;
     std::function<QCoro::Task<VaultSwitchChoice>(VaultSwitcherInputs)> switcherDialog;

@@ -24,6 +24,12 @@ struct IndexProbe {
     bool holdsContent = false;
 };
 
+std::optional<MkFile> readMkFile(const VaultLayout& layout) {
+    std::optional<QByteArray> bytes = enc_io::readIfExists(layout.mkJson);
+    if (!bytes) return std::nullopt;
+    return MkFile::parse(*bytes);
+}
+
 IndexProbe probeIndex(const VaultLayout& layout) {
     IndexProbe p;
     p.index = enc_io::readIfExists(layout.indexEnc);
@@ -121,11 +127,7 @@ QCoro::Task<void> EncryptedRepo::init(QString folder) {
 
     // mk.json is read first, so that a damaged one ends the open before
     // anything in the folder changes.
-    auto readMk = [layout]() -> std::optional<MkFile> {
-        std::optional<QByteArray> bytes = enc_io::readIfExists(layout.mkJson);
-        if (!bytes) return std::nullopt;
-        return MkFile::parse(*bytes);
-    };
+    auto readMk = [layout] { return tessik::detail_encrypted_repo::readMkFile(layout); };
     std::optional<MkFile> existing = co_await enc_io::run(std::move(readMk));
 
     auto makeFolders = [layout] {
@@ -143,11 +145,7 @@ QCoro::Task<void> EncryptedRepo::init(QString folder) {
         fresh.params = MkKdfParams::newDefault(ctx_->options.newVaultIterations);
         co_await keyGuard_.writeMkJson(fresh);
     }
-
-    co_await keyGuard_.init();
-    co_await migrations_.migrateOldBackups();
-    co_await recoverInterruptedRotation();
-    co_await keyGuard_.verifyMkIntegrity();
+    co_await openKeyFiles(true);
 
     ctx_->mk.reset();
     index_.clear();
@@ -164,6 +162,33 @@ QCoro::Task<void> EncryptedRepo::init(QString folder) {
     if (!unlocked) throw enc_errors::passwordIncorrectOrCancelled();
     co_await finishUnlock();
     co_await migrations_.runUnlocked();
+}
+
+QCoro::Task<void> EncryptedRepo::openKeyFiles(bool migrateOldBackups) {
+    co_await keyGuard_.init();
+    if (migrateOldBackups) co_await migrations_.migrateOldBackups();
+    co_await recoverInterruptedRotation();
+    co_await keyGuard_.verifyMkIntegrity();
+}
+
+QCoro::Task<std::shared_ptr<EncryptedRepo>> EncryptedRepo::openForRecovery(QString folder, WriteAtomic writeAtomic,
+                                                                           Options options) {
+    auto never = [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    auto repo = std::make_shared<EncryptedRepo>(Token{}, std::move(never), std::move(writeAtomic), std::move(options));
+    repo->initStarted_ = true;
+    repo->ctx_->layout = VaultLayout::forRoot(QDir::cleanPath(QDir(folder).absolutePath()));
+    const VaultLayout layout = repo->ctx_->layout;
+    auto readMk = [layout] { return tessik::detail_encrypted_repo::readMkFile(layout); };
+    std::optional<MkFile> existing = co_await enc_io::run(std::move(readMk));
+    // Nothing is made in a folder that is not a vault.
+    if (!existing) {
+        throw StateError(QStringLiteral("This folder holds no vault key file (mk.json): %1").arg(layout.root),
+                         QStringLiteral("此文件夹中没有笔记库密钥文件（mk.json）：%1").arg(layout.root),
+                         enc_errors::kMkJsonInvalid);
+    }
+    repo->keyGuard_.applyMkFile(*existing);
+    co_await repo->openKeyFiles(false);
+    co_return repo;
 }
 
 QCoro::Task<void> EncryptedRepo::finishUnlock() { co_await initOrUnwrapVaultDek(); }

@@ -94,6 +94,12 @@ public:
     // Makes `repo` the one returned by to() again (a vault switch that kept
     // the previous vault).
     static void setCurrent(const std::shared_ptr<EncryptedRepo>& repo);
+    // The vault in `folder` with its key files read (mk.json, the key guard,
+    // an interrupted rotation rolled back) but locked and never made the one
+    // returned by to(): what a recovery key works on while another vault
+    // stays open. StateError when the folder holds no mk.json.
+    static QCoro::Task<std::shared_ptr<EncryptedRepo>> openForRecovery(QString folder, WriteAtomic writeAtomic = {},
+                                                                       Options options = {});
     static WriteAtomic defaultWriter();
 
     // ---- Opening and unlocking ------------------------------------------
@@ -359,6 +365,9 @@ protected:
 
 private:
     // Opening (encrypted_repo.cpp)
+    // The key guard, the rotation journal and the integrity check of mk.json:
+    // the part of opening that needs no password.
+    QCoro::Task<void> openKeyFiles(bool migrateOldBackups);
     QCoro::Task<bool> tryUnlockOnce(QString reason);
     QCoro::Task<bool> unlockWithKey(SecureBytes key);
     QCoro::Task<void> finishUnlock();

@@ -99,16 +99,24 @@ void RecoveryKeyInputDialogState::verify() {
     verifying_ = true;
     error_.reset();
     Q_EMIT changed();
-    auto running =
-        runVerify(QPointer<RecoveryKeyInputDialogState>(this), deps_, keyText_, throttleKey(vaultPath_));
+    auto running = runVerify(QPointer<RecoveryKeyInputDialogState>(this), deps_, vaultPath_, keyText_,
+                             throttleKey(vaultPath_));
 }
 
 QCoro::Task<void> RecoveryKeyInputDialogState::runVerify(QPointer<RecoveryKeyInputDialogState> self,
-                                                         RecoveryKeyInputDeps deps, QString typed, QString tk) {
+                                                         RecoveryKeyInputDeps deps, QString vaultPath, QString typed,
+                                                         QString tk) {
     UnlockThrottle& throttle = deps.throttle ? *deps.throttle : UnlockThrottle::instance();
     bool rekeyed = false;
     try {
-        std::shared_ptr<EncryptedRepo> repo = deps.repo ? deps.repo() : EncryptedRepo::to();
+        std::shared_ptr<EncryptedRepo> repo;
+        if (deps.repo) {
+            QCoro::Task<std::shared_ptr<EncryptedRepo>> opening = deps.repo(vaultPath);
+            repo = co_await std::move(opening);
+        } else {
+            QCoro::Task<std::shared_ptr<EncryptedRepo>> opening = EncryptedRepo::openForRecovery(vaultPath);
+            repo = co_await std::move(opening);
+        }
         if (!repo) throw StateError(QStringLiteral("No vault is open"), QStringLiteral("没有打开的笔记库"));
         QCoro::Task<std::optional<SecureBytes>> unwrap = repo->unwrapMkWithRecoveryKey(typed.trimmed());
         typed.fill(QChar(0));

@@ -17,8 +17,10 @@ class EncryptedRepo;
 
 // What the dialog works with; production's when left empty.
 struct RecoveryKeyInputDeps {
-    // The repository being unlocked (EncryptedRepo::to()).
-    std::function<std::shared_ptr<EncryptedRepo>()> repo;
+    // The repository of the vault in the given folder, opened for each try.
+    // Never the open vault's unless that is the one named: a switch asks for
+    // another vault's key while the open one stays current.
+    std::function<QCoro::Task<std::shared_ptr<EncryptedRepo>>(QString vaultPath)> repo;
     UnlockThrottle* throttle = nullptr;
     std::shared_ptr<TimerSource> timers;
     // The new master password (the password dialog in setNewMaster mode).
@@ -91,7 +93,7 @@ private:
     static QCoro::Task<void> loadThrottleState(QPointer<RecoveryKeyInputDialogState> self, UnlockThrottle* throttle,
                                                QString key);
     static QCoro::Task<void> runVerify(QPointer<RecoveryKeyInputDialogState> self, RecoveryKeyInputDeps deps,
-                                       QString typed, QString throttleKey);
+                                       QString vaultPath, QString typed, QString throttleKey);
     void refused();
     void failed(const QString& message);
     void changedWithoutNewKey(const QString& message);

@@ -78,3 +78,36 @@ TEST_F(VaultTest, SettingUpARecoveryKeyNeedsTheUnlockedVault) {
         EXPECT_EQ(e.en(), QStringLiteral("MK not unlocked"));
     }
 }
+
+TEST_F(VaultTest, ARecoveryOpeningResetsItsOwnVaultAndLeavesTheOpenOneCurrent) {
+    QString key;
+    {
+        auto owner = open(QStringLiteral("forgotten"));
+        key = runSync(owner->setupRecoveryKey());
+        runSync(owner->createNote(QStringLiteral("note"), {}, QStringLiteral("kept")));
+    }
+    // Another vault is the open one while this one is recovered.
+    QTemporaryDir otherDir;
+    auto current = EncryptedRepo::create(
+        [](QString) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("other"); }, {}, options());
+    runSync(current->init(otherDir.path()));
+
+    auto recovering = runSync(EncryptedRepo::openForRecovery(root, {}, options()));
+    EXPECT_EQ(EncryptedRepo::to(), current) << "a recovery opening never becomes the current repository";
+    EXPECT_FALSE(recovering->isUnlocked());
+    EXPECT_TRUE(recovering->hasRecoveryKey());
+    std::optional<SecureBytes> mk = runSync(recovering->unwrapMkWithRecoveryKey(key));
+    ASSERT_TRUE(mk.has_value());
+    runSync(recovering->changeMasterPasswordWithMk(std::move(*mk), QStringLiteral("chosen anew")));
+
+    EXPECT_TRUE(runSync(EncryptedRepo::verifyPasswordForVault(root, QStringLiteral("chosen anew"))));
+    EXPECT_FALSE(runSync(EncryptedRepo::verifyPasswordForVault(root, QStringLiteral("forgotten"))));
+    auto reopened = open(QStringLiteral("chosen anew"));
+    ASSERT_EQ(runSync(reopened->list()).size(), 1);
+    EXPECT_EQ(runSync(reopened->list()).front().title, QStringLiteral("kept"));
+
+    // A folder without a vault's key file is refused and stays empty.
+    QTemporaryDir empty;
+    EXPECT_THROW(runSync(EncryptedRepo::openForRecovery(empty.path(), {}, options())), StateError);
+    EXPECT_TRUE(QDir(empty.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}

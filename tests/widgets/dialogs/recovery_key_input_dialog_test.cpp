@@ -46,7 +46,11 @@ protected:
 
     std::unique_ptr<RecoveryKeyInputDialogState> makeDialog() {
         RecoveryKeyInputDeps deps;
-        deps.repo = [this] { return repo; };
+        deps.repo = [this](QString path) -> QCoro::Task<std::shared_ptr<EncryptedRepo>> {
+            openedPaths << path;
+            std::shared_ptr<EncryptedRepo> same = repo;  // co_return moves from a member
+            co_return same;
+        };
         deps.throttle = throttle.get();
         deps.timers = timers;
         deps.askNewPassword = [this]() -> QCoro::Task<MasterPasswordResult> {
@@ -96,6 +100,7 @@ protected:
     MasterPasswordResult newPassword{QStringLiteral("  new password "), false, QStringLiteral("new hint")};
     int passwordPrompts = 0;
     QStringList shownKeys;
+    QStringList openedPaths;
     bool newKeyDialogFails = false;
     std::shared_ptr<QPromise<bool>> newKeyDialog;
 };
@@ -219,6 +224,7 @@ TEST_F(RecoveryDialogTest, ARightKeyReKeysTheVaultAndAnswersAfterTheNewKeyWasSho
     ASSERT_TRUE(spinUntil([&] { return !d->isOpen(); }));
     EXPECT_TRUE(d->result());
     EXPECT_EQ(d->keyText(), QString()) << "the field is cleared on close";
+    EXPECT_EQ(openedPaths, QStringList{root}) << "the repository of the vault the dialog names";
 
     // The typed blanks around the new password are not part of it.
     EXPECT_TRUE(opensWith(QStringLiteral("new password")));
@@ -253,8 +259,9 @@ TEST_F(RecoveryDialogTest, AFailureAfterTheReKeySaysSoAndAnswersTrue) {
 
 TEST_F(RecoveryDialogTest, ARepositoryErrorIsShownAndNotCounted) {
     RecoveryKeyInputDeps deps;
-    deps.repo = []() -> std::shared_ptr<EncryptedRepo> {
+    deps.repo = [](QString) -> QCoro::Task<std::shared_ptr<EncryptedRepo>> {
         throw StateError(QStringLiteral("Repository not initialised"));
+        co_return std::shared_ptr<EncryptedRepo>();
     };
     deps.throttle = throttle.get();
     deps.timers = timers;
