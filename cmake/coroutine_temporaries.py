@@ -10,6 +10,11 @@ while still in use. The safe form names the value first:
 constructor (`QString()`, `QStringList()`) is not affected, but braces are the
 only thing a scan of the text can see, so the rule is: no braces at all.
 
+C++20 also makes an aggregate from parentheses, `Edit(from, to)`, and g++ 12
+destroys that one twice as well. Those are found by name: every `struct`
+defined in the scanned folders that declares no constructor counts as an
+aggregate, and its name followed by a non-empty argument list is reported.
+
 Usage: coroutine_temporaries.py FOLDER...  Prints one error per finding and
 exits 1 if there is any.
 """
@@ -21,47 +26,15 @@ OPEN = "([{"
 CLOSE = ")]}"
 
 
+# Raw strings, comments, strings and character literals, in the order they
+# are tried. A quote after a letter or digit is a digit separator or a prefix
+# (`1'000`, `u'x'`), not the start of a literal.
+LITERAL = re.compile(r'''(?<=R)"([^(\s]*)\((?s:.*?)\)\1"|//[^\n]*|/\*(?s:.*?)(?:\*/|\Z)|"(?:\\.|[^"\\\n])*"?|(?<![^\W_])'(?:\\.|[^'\\\n])*'?''')
+
+
 def blank_literals(text):
     """Comments, strings and characters become spaces; offsets and lines stay."""
-    out = list(text)
-    i, n = 0, len(text)
-
-    def blank(a, b):
-        for k in range(a, min(b, n)):
-            if out[k] != "\n":
-                out[k] = " "
-
-    while i < n:
-        if text.startswith("//", i):
-            j = text.find("\n", i)
-            j = n if j < 0 else j
-            blank(i, j)
-            i = j
-            continue
-        if text.startswith("/*", i):
-            j = text.find("*/", i + 2)
-            j = n if j < 0 else j + 2
-            blank(i, j)
-            i = j
-            continue
-        c = text[i]
-        if c == '"' and i > 0 and text[i - 1] == "R":
-            m = re.match(r'R"([^(\s]*)\(', text[i - 1:])
-            if m:
-                end = text.find(")" + m.group(1) + '"', i)
-                end = n if end < 0 else end + len(m.group(1)) + 2
-                blank(i, end)
-                i = end
-                continue
-        if c == '"' or (c == "'" and not (i > 0 and text[i - 1].isalnum())):
-            j = i + 1
-            while j < n and text[j] != c and text[j] != "\n":
-                j += 2 if text[j] == "\\" else 1
-            blank(i, j + 1)
-            i = j + 1
-            continue
-        i += 1
-    return "".join(out)
+    return LITERAL.sub(lambda m: re.sub(r"[^\n]", " ", m.group(0)), text)
 
 
 def opener(t, closer):
@@ -135,34 +108,82 @@ def full_expression(t, at):
     return start, end
 
 
-def scan(path):
-    raw = open(path, encoding="utf-8", errors="replace").read()
-    if "co_await" not in raw:
+# A name followed by arguments; not a member (`.x(`, `->x(`) or a destructor.
+CALL = re.compile(r"(?<![\w.>~])(\w+)\s*\((?!\s*\))")
+STRUCT = re.compile(r"\bstruct\s+(\w+)\s*(?:final\s*)?(?::[^{};]*)?\{")
+
+
+def aggregate_names(t):
+    """Names of the structs defined in `t` that declare no constructor."""
+    names = set()
+    for m in STRUCT.finditer(t):
+        name, body = m.group(1), m.end() - 1
+        depth, j = 0, body
+        while j < len(t):
+            if t[j] == "{":
+                depth += 1
+            elif t[j] == "}":
+                depth -= 1
+                if depth == 0:
+                    break
+            j += 1
+        inside = t[body + 1:j]
+        if re.search(r"(?<![~\w])" + name + r"\s*\(", inside) or re.search(r"\bvirtual\b", inside):
+            continue
+        names.add(name)
+    return names
+
+
+def read(path):
+    return blank_literals(open(path, encoding="utf-8", errors="replace").read())
+
+
+def scan(path, aggregates=frozenset(), t=None):
+    t = read(path) if t is None else t
+    if "co_await" not in t:
         return []
-    t = blank_literals(raw)
     found = []
     seen = set()
     for m in re.finditer(r"\bco_await\b", t):
         start, end = full_expression(t, m.start())
-        brace = t.find("{", start, end)
-        if brace < 0 or (start, end) in seen:
+        if (start, end) in seen:
             continue
-        seen.add((start, end))
-        line = t.count("\n", 0, brace) + 1
-        found.append((path, line))
+        brace = t.find("{", start, end)
+        if brace >= 0:
+            seen.add((start, end))
+            found.append((path, t.count("\n", 0, brace) + 1, "braces"))
+            continue
+        for call in CALL.finditer(t, start, end):
+            if call.group(1) in aggregates:
+                seen.add((start, end))
+                found.append((path, t.count("\n", 0, call.start()) + 1, call.group(1)))
+                break
     return found
 
 
 def main(folders):
-    findings = []
+    texts = {}
     for folder in folders:
         for dirpath, _, files in os.walk(folder):
             for name in sorted(files):
                 if name.endswith((".cpp", ".h")):
-                    findings += scan(os.path.join(dirpath, name))
-    for path, line in findings:
-        print(f"{path}:{line}: error: braces in an expression that holds a co_await;"
-              " name the lambda or the braced value in a local first", file=sys.stderr)
+                    path = os.path.join(dirpath, name)
+                    raw = open(path, encoding="utf-8", errors="replace").read()
+                    if "struct" in raw or "co_await" in raw:
+                        texts[path] = blank_literals(raw)
+    aggregates = set()
+    for t in texts.values():
+        aggregates |= aggregate_names(t)
+    findings = []
+    for path, t in texts.items():
+        findings += scan(path, aggregates, t)
+    for path, line, what in findings:
+        if what == "braces":
+            print(f"{path}:{line}: error: braces in an expression that holds a co_await;"
+                  " name the lambda or the braced value in a local first", file=sys.stderr)
+        else:
+            print(f"{path}:{line}: error: the aggregate {what} is made from parentheses in an expression"
+                  " that holds a co_await; name it in a local first", file=sys.stderr)
     if findings:
         print("note: g++ 12 destroys an aggregate or a lambda made in such an expression"
               " twice (docs/engineering.md, \"Async code\")", file=sys.stderr)

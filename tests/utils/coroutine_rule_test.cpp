@@ -31,15 +31,30 @@ const Case kCases[] = {
      "Task<> f() {\n  if (a) { b({1}); }\n  if (co_await g()) {\n    h(Edit{a});\n  }\n  co_await k();\n}\n", 0},
     {"braces only in comments and text",
      "Task<> f() {\n  co_await g(QStringLiteral(\"{x}\")); // {y}\n  co_await h(/* {} */ 1);\n}\n", 0},
+    // C++20 makes an aggregate from parentheses too; g++ 12 destroys that one twice as well.
+    {"an aggregate made from parentheses",
+     "struct Edit { QString from; QString to; };\nTask<> f() {\n  co_await rewrite(ids,\n    Edit(from, to));\n}\n", 4},
+    {"a parenthesised aggregate in another file's header",
+     "Task<> f() {\n  co_await g(u8'x', PendingTagEdit(a));\n}\n", 2},
+    {"a class with a constructor, or an empty aggregate, made from parentheses",
+     "struct Holder { Holder(int n); int n; };\nstruct Edit { QString from; };\nTask<> f() {\n"
+     "  co_await g(Holder(1), Edit(), QString(\"{\"));\n  co_await h(x.Edit(a));\n}\n", 0},
+    {"a named aggregate",
+     "struct Edit { QString from; };\nTask<> f() {\n  auto e = Edit(a);\n  co_await g(e);\n}\n", 0},
 };
 
-// Runs the rule's script on one file; what it printed and its exit code.
+// Runs the rule's script on one file, beside a header that defines an
+// aggregate; what it printed and its exit code.
 std::pair<QString, int> check(const QString& code) {
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("sample.cpp")));
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(code.toUtf8());
     file.close();
+    QFile header(dir.filePath(QStringLiteral("tag_edits.h")));
+    EXPECT_TRUE(header.open(QIODevice::WriteOnly));
+    header.write("struct PendingTagEdit final : TagEditBase {\n  QString name;\n};\n");
+    header.close();
     QProcess python;
     python.start(QStringLiteral("python3"),
                  {testSourcePath(QStringLiteral("../cmake/coroutine_temporaries.py")), dir.path()});
@@ -58,7 +73,7 @@ TEST(CoroutineRule, FindsBracesInAnExpressionThatAwaitsAndNothingElse) {
             EXPECT_TRUE(printed.isEmpty()) << c.what;
         } else {
             EXPECT_EQ(status, 1) << c.what;
-            EXPECT_TRUE(printed.contains(QStringLiteral("sample.cpp:%1: error: braces").arg(c.flaggedLine)))
+            EXPECT_TRUE(printed.contains(QStringLiteral("sample.cpp:%1: error: ").arg(c.flaggedLine)))
                 << c.what << "\n" << printed.toStdString();
             EXPECT_EQ(printed.count(QStringLiteral(": error: ")), 1) << c.what;
         }
