@@ -2,6 +2,7 @@ import QtQuick
 import Tessik
 
 // Blur and tint without the panel's sheen, rim and shadow: chips and bars.
+// Without a blur the tint is opaque, as a panel's fill is.
 Item {
     id: chrome
 
@@ -22,6 +23,7 @@ Item {
     implicitHeight: content.childrenRect.height + 2 * padding
 
     FrostBlurLayer {
+        id: blurLayer
         objectName: "frostBlur"
         anchors.fill: parent
         backdrop: chrome.backdrop
@@ -38,7 +40,7 @@ Item {
     RoundedBox {
         objectName: "frostFill"
         anchors.fill: parent
-        color: Qt.rgba(chrome.color.r, chrome.color.g, chrome.color.b, chrome.opacityOfTint)
+        color: FrostStyles.chromeFill(chrome.color, chrome.opacityOfTint, blurLayer.active)
         topLeftRadius: chrome.topLeftRadius
         topRightRadius: chrome.topRightRadius
         bottomRightRadius: chrome.bottomRightRadius

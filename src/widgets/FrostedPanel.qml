@@ -3,6 +3,7 @@ import Tessik
 
 // A translucent frosted panel at one of the FrostStyles levels: blurred
 // backdrop, graded tinted fill, bright top rim, optional border, soft shadow.
+// Where nothing can be blurred the fill is opaque.
 Item {
     id: panel
 
@@ -40,6 +41,7 @@ Item {
         surface: panel.surface
         onSurface: panel.onSurface
         shadowAlpha: panel.shadowAlpha
+        blurred: blurLayer.active
     }
 
     BoxShadow {
@@ -59,6 +61,7 @@ Item {
     }
 
     FrostBlurLayer {
+        id: blurLayer
         objectName: "frostBlur"
         anchors.fill: parent
         backdrop: panel.backdrop

@@ -21,13 +21,13 @@ std::array<double, 20> saturationMatrix(double s) {
 }
 
 FrostedLook resolveFrostedPanel(const FrostStyle& style, const QColor& surface, const QColor& onSurface,
-                                double shadowAlpha) {
+                                double shadowAlpha, bool blurred) {
     FrostedLook look;
     const double luminance = QVrelativeLuminance(surface);
     // A luminance that is not a number renders light.
     look.dark = !std::isnan(luminance) && luminance < 0.5;
     look.tint = look.dark ? QColor(Qt::black) : onSurface;
-    look.fill = QVwithOpacity(surface, style.fillAlpha);
+    look.fill = QVwithOpacity(surface, blurred ? style.fillAlpha : 1.0);
     look.effectiveHighlight = style.highlight * (look.dark ? 0.6 : 1.0);
     look.top = look.effectiveHighlight > 0 ? QValphaBlend(QVwithOpacity(Qt::white, 0.14 * look.effectiveHighlight), look.fill)
                                            : look.fill;
@@ -35,6 +35,10 @@ FrostedLook resolveFrostedPanel(const FrostStyle& style, const QColor& surface, 
     look.shadow = QVwithOpacity(look.tint, shadowAlpha);
     look.saturation = look.dark ? 1.25 : 1.4;
     return look;
+}
+
+QColor frostedChromeFill(const QColor& color, double opacity, bool blurred) {
+    return QVwithOpacity(color, blurred ? opacity : 1.0);
 }
 
 // --- FrostStyles
@@ -86,7 +90,7 @@ void FrostBackdrop::setSource(QQuickItem* item) {
 // --- FrostedPanelStyle
 
 void FrostedPanelStyle::resolve() {
-    look_ = resolveFrostedPanel(style_, surface_, onSurface_, shadowAlpha_);
+    look_ = resolveFrostedPanel(style_, surface_, onSurface_, shadowAlpha_, blurred_);
     Q_EMIT changed();
 }
 
@@ -111,6 +115,12 @@ void FrostedPanelStyle::setOnSurface(const QColor& c) {
 void FrostedPanelStyle::setShadowAlpha(double a) {
     if (shadowAlpha_ == a) return;
     shadowAlpha_ = a;
+    resolve();
+}
+
+void FrostedPanelStyle::setBlurred(bool b) {
+    if (blurred_ == b) return;
+    blurred_ = b;
     resolve();
 }
 

@@ -43,7 +43,10 @@ public:
 // 4x5 colour matrix scaling saturation around BT.709 luma; row-major.
 std::array<double, 20> saturationMatrix(double s);
 
-// Everything a panel draws, derived from its style and colours.
+// Everything a panel draws, derived from its style and colours. A panel
+// whose backdrop cannot be blurred (software scene graph, no backdrop to
+// sample) fills opaque: a translucent fill over sharp content leaves the
+// panel's text unreadable.
 struct FrostedLook {
     bool dark = false;
     QColor tint;
@@ -55,7 +58,9 @@ struct FrostedLook {
     double saturation = 1.4;
 };
 FrostedLook resolveFrostedPanel(const FrostStyle& style, const QColor& surface, const QColor& onSurface,
-                                double shadowAlpha = 0.15);
+                                double shadowAlpha = 0.15, bool blurred = true);
+// The tint of a FrostedChrome: its opacity, or opaque without a blur.
+QColor frostedChromeFill(const QColor& color, double opacity, bool blurred);
 
 // The levels and helpers as seen from QML.
 class FrostStyles : public QObject {
@@ -80,6 +85,9 @@ public:
     FrostStyle floating() const { return FrostStyle::floating(); }
     // fillAlpha below 0 keeps the style's own.
     Q_INVOKABLE FrostStyle copyWith(const FrostStyle& style, double blur, double fillAlpha = -1) const;
+    Q_INVOKABLE QColor chromeFill(const QColor& color, double opacity, bool blurred) const {
+        return frostedChromeFill(color, opacity, blurred);
+    }
     // Live shader effects are drawn only on a GPU scene graph.
     Q_INVOKABLE bool effectsSupported(QQuickItem* item) const;
     // What a panel blurs: the item marked with FrostBackdrop.source on its
@@ -119,6 +127,8 @@ class FrostedPanelStyle : public QObject {
     Q_PROPERTY(QColor surface READ surface WRITE setSurface NOTIFY changed)
     Q_PROPERTY(QColor onSurface READ onSurface WRITE setOnSurface NOTIFY changed)
     Q_PROPERTY(double shadowAlpha READ shadowAlpha WRITE setShadowAlpha NOTIFY changed)
+    // Whether the backdrop behind the panel is blurred; without it the fill is opaque.
+    Q_PROPERTY(bool blurred READ blurred WRITE setBlurred NOTIFY changed)
     Q_PROPERTY(bool dark READ dark NOTIFY changed)
     Q_PROPERTY(double blur READ blur NOTIFY changed)
     Q_PROPERTY(QColor tintColor READ tintColor NOTIFY changed)
@@ -140,6 +150,8 @@ public:
     void setOnSurface(const QColor& c);
     double shadowAlpha() const { return shadowAlpha_; }
     void setShadowAlpha(double a);
+    bool blurred() const { return blurred_; }
+    void setBlurred(bool b);
 
     bool dark() const { return look_.dark; }
     double blur() const { return style_.blur; }
@@ -163,7 +175,8 @@ private:
     QColor surface_ = Qt::white;
     QColor onSurface_ = Qt::black;
     double shadowAlpha_ = 0.15;
-    FrostedLook look_ = resolveFrostedPanel(style_, surface_, onSurface_, shadowAlpha_);
+    bool blurred_ = true;
+    FrostedLook look_ = resolveFrostedPanel(style_, surface_, onSurface_, shadowAlpha_, blurred_);
 };
 
 // A rectangle with its own radius at each corner, filled with one colour or a

@@ -135,6 +135,52 @@ TEST_F(FrostGl, ContentIsClippedToTheRoundedCorners) {
     EXPECT_LT(qGreen(img.pixel(itemPoint(panel, -4, 80))), 40);
 }
 
+TEST_F(FrostGl, PanelKeepsItsTranslucentFillOnlyWhileItBlurs) {
+    // The same menu-level panel twice: once over the backdrop, blurred and
+    // translucent, once inside it, where it cannot sample what it lies on.
+    ASSERT_TRUE(load(QByteArray(R"(
+import QtQuick
+import Tessik
+Window {
+    width: 400; height: 300; color: "black"
+    Item {
+        id: backdrop
+        anchors.fill: parent
+        %1
+        FrostedPanel {
+            objectName: "inside"
+            x: 220; y: 70; width: 160; height: 160
+            style: FrostStyles.menu
+            surface: "#202020"; onSurface: "white"; shadowAlpha: 0
+        }
+    }
+    FrostBackdrop.source: backdrop
+    FrostedPanel {
+        objectName: "over"
+        x: 20; y: 70; width: 160; height: 160
+        style: FrostStyles.menu
+        surface: "#202020"; onSurface: "white"; shadowAlpha: 0
+    }
+}
+)").replace("%1", kStripes)));
+    settle(200);
+    const QImage img = grab();
+    keep(img, QStringLiteral("gl-opaque-fallback"));
+    auto* over = find(QStringLiteral("over"));
+    auto* inside = find(QStringLiteral("inside"));
+    EXPECT_TRUE(findItem(over, QStringLiteral("frostBlur"))->property("active").toBool());
+    EXPECT_FALSE(findItem(inside, QStringLiteral("frostBlur"))->property("active").toBool());
+    // Over the backdrop the blurred stripes tint the fill purple; inside, the
+    // stripes are hidden by the opaque surface.
+    const QRgb blurred = img.pixel(itemPoint(over, 80, 90));
+    EXPECT_GT(qRed(blurred), 0x40);
+    EXPECT_GT(qBlue(blurred), 0x40);
+    for (int x = 20; x < 140; x += 3) {
+        const QRgb p = img.pixel(itemPoint(inside, x, 90));
+        EXPECT_TRUE(near(p, 0xFF202020, 4)) << x << " " << std::hex << p;
+    }
+}
+
 TEST_F(FrostGl, BottomSheetIsFrostedOverTheWindow) {
     ASSERT_TRUE(load(R"(
 import QtQuick

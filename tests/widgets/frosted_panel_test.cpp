@@ -22,7 +22,8 @@ struct Theme {
 };
 const Theme kThemes[] = {{"light", 0xFFFAF9F6, 0xFF1E2320, 0xFF8090A0}, {"dark", 0xFF141414, 0xFFE3E3E3, 0xFF304050}};
 
-QByteArray panelScene(const Level& level, const Theme& theme, const char* extra = "") {
+// `behind` replaces the plain backdrop with other content.
+QByteArray panelScene(const Level& level, const Theme& theme, const char* extra = "", const char* behind = nullptr) {
     return QStringLiteral(R"(
 import QtQuick
 import Tessik
@@ -32,7 +33,7 @@ Window {
         id: backdrop
         objectName: "backdrop"
         anchors.fill: parent
-        Rectangle { x: 0; y: 0; width: 320; height: 240; color: "%3" }
+        %6
     }
     FrostBackdrop.source: backdrop
     FrostedPanel {
@@ -48,7 +49,10 @@ Window {
 }
 )")
         .arg(QLatin1String(level.name), QColor::fromRgba(theme.surface).name(), QColor::fromRgba(theme.backdrop).name(),
-             QColor::fromRgba(theme.onSurface).name(), QLatin1String(extra))
+             QColor::fromRgba(theme.onSurface).name(), QLatin1String(extra),
+             behind ? QString::fromUtf8(behind)
+                    : QStringLiteral(R"(Rectangle { x: 0; y: 0; width: 320; height: 240; color: "%1" })")
+                          .arg(QColor::fromRgba(theme.backdrop).name()))
         .toUtf8();
 }
 
@@ -118,6 +122,27 @@ TEST(FrostedPanelLook, GradientColours) {
     EXPECT_EQ(noShade.bottom, noShade.fill);
 }
 
+TEST(FrostedPanelLook, WithoutBlurTheFillIsOpaqueAtEveryLevel) {
+    const QColor surface = QColor::fromRgba(0xFFFAF9F6);
+    const QColor ink = QColor::fromRgba(0xFF1E2320);
+    for (const Level& level : kLevels) {
+        SCOPED_TRACE(level.name);
+        const FrostedLook glass = resolveFrostedPanel(level.style, surface, ink);
+        const FrostedLook plain = resolveFrostedPanel(level.style, surface, ink, 0.15, false);
+        EXPECT_LT(glass.fill.alpha(), 255);
+        EXPECT_EQ(plain.fill.rgba(), surface.rgba());
+        EXPECT_EQ(plain.top.alpha(), 255);
+        EXPECT_EQ(plain.bottom.alpha(), 255);
+        // The same scheme: sheen and shade still grade the opaque fill.
+        EXPECT_EQ(plain.top, level.style.highlight > 0 ? QValphaBlend(QVwithOpacity(Qt::white, 0.14 * level.style.highlight), surface)
+                                                       : surface);
+        EXPECT_EQ(plain.tint, glass.tint);
+        EXPECT_EQ(plain.shadow, glass.shadow);
+    }
+    EXPECT_EQ(frostedChromeFill(Qt::black, 0.4, true).alpha(), 102);
+    EXPECT_EQ(frostedChromeFill(Qt::black, 0.4, false).rgba(), 0xFF000000u);
+}
+
 TEST(FrostedPanelLook, LuminanceExactlyHalfRendersLight) {
     // No 8-bit grey has luminance 0.5 exactly; 0xBC (0.503) and 0xBB (0.497) straddle it.
     EXPECT_FALSE(resolveFrostedPanel(FrostStyle::menu(), QColor(0xBC, 0xBC, 0xBC), Qt::black).dark);
@@ -150,11 +175,11 @@ TEST_F(FrostedPanelRender, EveryLevelInLightAndDark) {
             // Outside the rounded corner the backdrop shows; inside, the fill.
             EXPECT_TRUE(near(img.pixel(itemPoint(panel, 1, 1)), backdrop)) << std::hex << img.pixel(itemPoint(panel, 1, 1));
             EXPECT_TRUE(near(img.pixel(itemPoint(panel, 198, 138)), backdrop));
+            // The software scene graph draws no blur, so the fill is opaque:
+            // the surface colour, not the backdrop mixed in.
+            EXPECT_FALSE(find(QStringLiteral("frostBlur"))->property("active").toBool());
             const QRgb inside = img.pixel(itemPoint(panel, 100, 80));
-            const QRgb expectedInside = QValphaBlend(QVwithOpacity(QColor::fromRgba(theme.surface), level.style.fillAlpha),
-                                                     QColor::fromRgba(backdrop))
-                                            .rgba();
-            EXPECT_TRUE(near(inside, expectedInside, 4)) << std::hex << inside << " vs " << expectedInside;
+            EXPECT_TRUE(near(inside, theme.surface, 4)) << std::hex << inside << " vs " << theme.surface;
             // Corner radius 16: a point 5 px in along the diagonal is filled.
             EXPECT_FALSE(near(img.pixel(itemPoint(panel, 6, 6)), backdrop, 1));
             // The rim brightens the top edge unless the level has no highlight.
@@ -165,6 +190,33 @@ TEST_F(FrostedPanelRender, EveryLevelInLightAndDark) {
             } else {
                 EXPECT_TRUE(near(topEdge, belowEdge, 2));
             }
+        }
+    }
+}
+
+TEST_F(FrostedPanelRender, TextBehindDoesNotShowThroughWithoutBlur) {
+    // Dark text lines behind the panel, as a note behind a context menu.
+    for (const Theme& theme : kThemes) {
+        for (const Level& level : kLevels) {
+            SCOPED_TRACE(std::string(theme.name) + " " + level.name);
+            ASSERT_TRUE(load(panelScene(
+                level, theme, "",
+                R"(Repeater { model: 30; Rectangle { y: index * 8; width: 320; height: 3; color: "#000000" } })")));
+            auto* panel = find(QStringLiteral("panel"));
+            const QImage img = grab();
+            keep(img, QStringLiteral("panel-opaque-%1-%2").arg(QLatin1String(theme.name), QLatin1String(level.name)));
+            // The lines show beside the panel...
+            int darkOutside = 0;
+            for (int y = 0; y < 140; ++y) darkOutside += qGray(img.pixel(itemPoint(panel, -20, y))) < 40;
+            EXPECT_GT(darkOutside, 30);
+            // ...but inside every row of the panel's middle band is the same.
+            int lo = 255, hi = 0;
+            for (int y = 30; y < 110; ++y) {
+                const int g = qGray(img.pixel(itemPoint(panel, 100, y)));
+                lo = std::min(lo, g);
+                hi = std::max(hi, g);
+            }
+            EXPECT_LE(hi - lo, 3) << "lines show through the panel";
         }
     }
 }
@@ -221,7 +273,8 @@ Window {
     EXPECT_FALSE(find(QStringLiteral("frostShadow")));
     const QImage img = grab();
     keep(img, QStringLiteral("chrome"));
-    EXPECT_TRUE(near(img.pixel(itemPoint(chrome, 80, 30)), qRgb(153, 153, 153), 2));  // 40% black on white
+    // No blur on the software scene graph: the tint is opaque, not 40 % black on white.
+    EXPECT_TRUE(near(img.pixel(itemPoint(chrome, 80, 30)), qRgb(0, 0, 0), 2));
     EXPECT_TRUE(near(img.pixel(itemPoint(chrome, 1, 1)), qRgb(255, 255, 255), 1));
     // Shadowless: just outside the bottom edge is the plain background.
     EXPECT_TRUE(near(img.pixel(itemPoint(chrome, 80, 62)), qRgb(255, 255, 255), 1));
