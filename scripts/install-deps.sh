@@ -29,6 +29,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qcoro-qt6-dev qtkeychain-qt6-dev
   fonts-noto-cjk fonts-dejavu-core
+  # The text and emoji faces the app loads at start ("Noto Sans", "Noto Color Emoji").
+  fonts-noto-core fonts-noto-color-emoji
   # Glyphs of the tag icons (the Material Icons font, addressed by code point).
   fonts-material-design-icons-iconfont
   xvfb xauth dbus-x11 libgl1-mesa-dri imagemagick x11-utils

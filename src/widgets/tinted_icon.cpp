@@ -1,8 +1,13 @@
 #include "widgets/tinted_icon.h"
 
+#include "widgets/material_icons.h"
+
+#include <QtGui/QFont>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+
+#include <algorithm>
 
 namespace {
 
@@ -30,6 +35,15 @@ QPainterPath glyph(const QString& name) {
 }
 
 bool stroked(const QString& name) { return name == QLatin1String("check") || name == QLatin1String("chevron-down"); }
+
+// Anything else that looks like an icon name is a glyph of the icon font;
+// paths and URLs name images.
+bool isIconName(const QString& name) {
+    for (QChar c : name) {
+        if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_')) return false;
+    }
+    return !name.isEmpty();
+}
 
 QString imagePath(const QString& name) {
     if (name.startsWith(QLatin1String("qrc:"))) return name.mid(3);
@@ -60,7 +74,8 @@ void TintedIcon::setColor(const QColor& c) {
 
 bool TintedIcon::known() const {
     if (name_.isEmpty()) return false;
-    return !glyph(name_).isEmpty() || !QImage(imagePath(name_)).isNull();
+    return !glyph(name_).isEmpty() || (isIconName(name_) && material_icons::codePoint(name_) != 0) ||
+           !QImage(imagePath(name_)).isNull();
 }
 
 void TintedIcon::paint(QPainter* painter) {
@@ -76,6 +91,16 @@ void TintedIcon::paint(QPainter* painter) {
         return;
     }
     if (name_.isEmpty()) return;
+    if (isIconName(name_)) {
+        if (const QString text = material_icons::glyph(name_); !text.isEmpty()) {
+            QFont font(material_icons::fontFamily());
+            font.setPixelSize(std::max(1, int(std::min(width(), height()))));
+            painter->setFont(font);
+            painter->setPen(color_);
+            painter->drawText(QRectF(0, 0, width(), height()), Qt::AlignCenter, text);
+        }
+        return;
+    }
     QImage img(imagePath(name_));
     if (img.isNull()) return;
     // Source-in: only the image's shape shows, in the colour.

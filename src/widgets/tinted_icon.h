@@ -1,6 +1,7 @@
 #pragma once
-// A small icon drawn in one colour: a built-in vector glyph by name, or an
-// image file whose shape (alpha) is filled with the colour.
+// A small icon drawn in one colour: a built-in vector glyph by name, a
+// glyph of the Material Icons font by its icon name, or an image file whose
+// shape (alpha) is filled with the colour.
 #include <QtGui/QColor>
 #include <QtQml/qqml.h>
 #include <QtQuick/QQuickPaintedItem>
@@ -19,7 +20,7 @@ public:
     void setName(const QString& n);
     QColor color() const { return color_; }
     void setColor(const QColor& c);
-    // A built-in glyph or a readable image.
+    // A built-in glyph, an icon of the icon font or a readable image.
     bool known() const;
 
 Q_SIGNALS:

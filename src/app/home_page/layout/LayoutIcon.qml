@@ -1,10 +1,15 @@
 import QtQuick
+import Tessik
 
-// Small line icons of the main frame, drawn so that they need no icon font.
+// Small line icons of the main frame, drawn so that they need no icon font;
+// any other name is a glyph of the icon font.
 Canvas {
     id: icon
     property string name
     property color color: "black"
+    readonly property bool drawn: ["search", "filter", "close", "chevron-up", "chevron-left", "chevron-right",
+                                   "arrow-down", "arrow-right", "note-add", "library", "view_list", "view_agenda",
+                                   "pin", "sort"].indexOf(name) >= 0
     implicitWidth: 18
     implicitHeight: 18
     onNameChanged: requestPaint()
@@ -58,8 +63,14 @@ Canvas {
         case "sort":
             c.moveTo(4, 6); c.lineTo(20, 6); c.moveTo(4, 12); c.lineTo(15, 12); c.moveTo(4, 18); c.lineTo(10, 18)
             c.stroke(); break
-        default:
-            c.rect(5, 5, 14, 14); c.stroke()
         }
+    }
+
+    MaterialIcon {
+        anchors.centerIn: parent
+        visible: !icon.drawn
+        name: icon.drawn ? "" : icon.name
+        size: Math.min(icon.width, icon.height)
+        color: icon.color
     }
 }
