@@ -255,3 +255,47 @@ TEST_F(EditorPaneLayoutViewTest, TheClassicLayoutShowsTheLinksPanelUnderThePage)
 }
 
 }  // namespace editor_pane_layout_view_test
+
+namespace editor_pane_layout_view_test {
+
+// More tags than one line holds: the chips wrap inside the header, which
+// grows, and the note's text starts below the last line of chips.
+TEST_F(EditorPaneLayoutViewTest, TagsThatDoNotFitWrapAndPushTheTextDown) {
+    auto note = newNote(QStringLiteral("Tagged"), {QStringLiteral("text")});
+    QStringList tags;
+    for (int i = 0; i < 12; ++i) tags << QStringLiteral("long-tag-name-%1").arg(i);
+    note->meta().setTags(tags);
+    EditorPaneState& pane = create(note, [](EditorPaneArgs& a) { a.settings.headerMetaPinned = true; });
+    loadAndShow(pane, {800, 600});
+    NoteHeaderController* header = pane.headerBuilder()->state();
+    ASSERT_NE(header, nullptr);
+    const double before = header->item()->implicitHeight();
+    clickOn(quick_items::find(header->item(), QStringLiteral("overflowChip")));
+    frame(pane);
+    settle();
+    ASSERT_EQ(header->shownTags().size(), 12);
+
+    QQuickItem* editor = pane.editorItem();
+    const double editorRight = editor->mapToScene(QPointF(editor->width(), 0)).x();
+    double lowest = 0;
+    QSet<int> rows;
+    for (int i = 0; i < 12; ++i) {
+        QQuickItem* chip = quick_items::find(header->item(), QStringLiteral("tagChip_%1").arg(i));
+        ASSERT_NE(chip, nullptr) << i;
+        const QRectF r = chip->mapRectToScene(QRectF(0, 0, chip->width(), chip->height()));
+        EXPECT_LE(r.right(), editorRight) << "chip " << i << " runs off the page";
+        rows << int(std::round(r.top()));
+        lowest = std::max(lowest, r.bottom());
+    }
+    EXPECT_GE(rows.size(), 2) << "the chips stay on one line";
+    EXPECT_GT(header->item()->implicitHeight(), before);
+    // The first line of the text lies below the chips.
+    docedit::DocumentEditorItem* surface = pane.editorItem()->surface();
+    const QString bodyId = pane.editorItem()->state()->document()->nodes().at(1)->id();
+    const std::optional<QRectF> body = surface->componentRect(bodyId);
+    ASSERT_TRUE(body.has_value());
+    const double bodyTop = surface->mapToScene(body->topLeft()).y();
+    EXPECT_GE(bodyTop, lowest - 0.5) << "the text lies under the chips";
+}
+
+}  // namespace editor_pane_layout_view_test
