@@ -103,27 +103,28 @@ Item {
         ToolTipText { x: 0; shown: outlineHover.hovered; text: layers.t("Outline", "大纲") }
     }
 
-    EditorEdgeHandle {
-        objectName: "editorEdgeHandle"
-        visible: layers.rich && layers.windowWidth >= 600
-        anchors.right: toolbox.left
-        anchors.rightMargin: layers.sidePanelWidth > 0 && !layers.toolboxOpen ? layers.sidePanelWidth : 0
-        anchors.verticalCenter: parent.verticalCenter
-        controller: layers.paneState ? layers.paneState.toolbox : null
-        ink: layers.ink
-        readonly property string keys: layers.paneState ? layers.paneState.shortcutText("view.toggleToolbox") : ""
-        tooltip: layers.t("Toolbox", "工具箱") + (keys.length > 0 ? " (" + keys + ")" : "")
-    }
-
     ToolboxDrawer {
         id: toolbox
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
+        anchors.fill: parent
         visible: layers.rich && shown > 0
         paneState: layers.paneState
         chromeDisabled: layers.paneState !== null && layers.paneState.chromeDisabled
         ink: layers.ink
         fontFamily: layers.fontFamily
+    }
+
+    EditorEdgeHandle {
+        objectName: "editorEdgeHandle"
+        visible: layers.rich && layers.windowWidth >= 600
+        // Beside the toolbox's panel, and above its barrier.
+        anchors.right: parent.right
+        anchors.rightMargin: toolbox.visible ? layers.width - toolbox.panelLeft
+                                             : (layers.sidePanelWidth > 0 ? layers.sidePanelWidth : 0)
+        anchors.verticalCenter: parent.verticalCenter
+        controller: layers.paneState ? layers.paneState.toolbox : null
+        ink: layers.ink
+        readonly property string keys: layers.paneState ? layers.paneState.shortcutText("view.toggleToolbox") : ""
+        tooltip: layers.t("Toolbox", "工具箱") + (keys.length > 0 ? " (" + keys + ")" : "")
     }
 
     // The focus mode's title chip; a tap leaves focus mode.

@@ -132,9 +132,10 @@ TEST_F(EditorPaneChromeViewTest, PenModeDimsTheToolboxAndItTakesNoClicks) {
     loadAndShow(pane, {1000, 640});
     pane.toolbox()->open();
     settle();
+    QQuickItem* overlay = part("toolboxOverlay");
     QQuickItem* drawer = part("toolboxDrawer");
     ASSERT_TRUE(pumpUntil([&] { return drawer->x() <= 1000 - drawer->width() + 0.5; }));
-    EXPECT_DOUBLE_EQ(drawer->opacity(), 1);
+    EXPECT_DOUBLE_EQ(overlay->opacity(), 1);
     // Outside pen mode the drawer's outline jumps.
     clickOn(quick_items::find(drawer, QStringLiteral("toolboxHeading1")));
     EXPECT_EQ(pane.scrolledBlockId(), QStringLiteral("h-two"));
@@ -146,21 +147,69 @@ TEST_F(EditorPaneChromeViewTest, PenModeDimsTheToolboxAndItTakesNoClicks) {
     pane.togglePenMode();
     ASSERT_TRUE(pane.penMode());
     EXPECT_TRUE(pane.chromeDisabled());
-    ASSERT_TRUE(pumpUntil([&] { return std::abs(drawer->opacity() - 0.45) < 1e-9; }, 2000)) << drawer->opacity();
+    ASSERT_TRUE(pumpUntil([&] { return std::abs(overlay->opacity() - 0.45) < 1e-9; }, 2000)) << overlay->opacity();
     pane.scrollToBlockById(QStringLiteral("p-mid"));
     clickOn(quick_items::find(drawer, QStringLiteral("toolboxHeading0")));
     EXPECT_EQ(pane.scrolledBlockId(), QStringLiteral("p-mid"));
-    clickOn(quick_items::find(drawer, QStringLiteral("toolboxClose")));
+    // Neither the barrier nor the panel takes a click: the toolbox stays
+    // open and the clicks end at the pen gate, not in the text.
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(300, 320));
+    settle();
     EXPECT_TRUE(pane.toolbox()->isOpen());
-    // Clicks through the dimmed drawer end at the pen gate, not in the text.
     view->forceActiveFocus();
     clickOn(drawer);
     EXPECT_FALSE(pane.editorItem()->surface()->hasActiveFocus());
 
     pane.togglePenMode();
-    ASSERT_TRUE(pumpUntil([&] { return drawer->opacity() == 1; }, 2000));
-    clickOn(quick_items::find(drawer, QStringLiteral("toolboxClose")));
+    ASSERT_TRUE(pumpUntil([&] { return overlay->opacity() == 1; }, 2000));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(300, 320));
+    settle();
     EXPECT_FALSE(pane.toolbox()->isOpen());
+}
+
+// The toolbox lies over the page, as a drawer does: a 380-wide frosted
+// panel at the right edge on a faint barrier. The page keeps its width; a
+// click on the barrier closes the toolbox without reaching the text, and
+// Escape in the panel closes it too.
+TEST_F(EditorPaneChromeViewTest, TheToolboxLiesOverThePageOnABarrierThatClosesIt) {
+    EditorPaneState& pane = create(noteWithHeadings(QStringLiteral("Barrier")));
+    loadAndShow(pane, {1000, 640});
+    const double pageWidth = pane.editorItem()->width();
+    const QStringList before = pane.paragraphs();
+    pane.toolbox()->open();
+    QQuickItem* drawer = part("toolboxDrawer");
+    QQuickItem* barrier = part("toolboxBarrier");
+    ASSERT_TRUE(drawer && barrier);
+    ASSERT_TRUE(pumpUntil([&] { return std::abs(drawer->x() - (1000 - 380)) < 0.5; }));
+    EXPECT_DOUBLE_EQ(drawer->width(), 380);
+    EXPECT_DOUBLE_EQ(drawer->height(), view->height());
+    EXPECT_TRUE(quick_items::find(drawer, QStringLiteral("toolboxSurface"))->isVisible()) << "frosted";
+    EXPECT_FALSE(quick_items::find(drawer, QStringLiteral("toolboxClose"))->isVisible());
+    EXPECT_DOUBLE_EQ(barrier->width(), view->width());
+    EXPECT_EQ(barrier->property("color").value<QColor>(), QColor::fromRgbF(0, 0, 0, 0.05));
+    EXPECT_DOUBLE_EQ(pane.editorItem()->width(), pageWidth) << "the page does not reflow under the toolbox";
+    EXPECT_TRUE(drawer->hasActiveFocus());
+
+    // Escape in the panel closes it and gives the keyboard back to the text.
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(pane.toolbox()->isOpen());
+    ASSERT_TRUE(pumpUntil([&] { return !part("toolboxOverlay")->isVisible(); }));
+    EXPECT_TRUE(pane.editorItem()->surface()->hasActiveFocus());
+
+    const auto caret = editorOf(pane).getCurrentSelection();
+    ASSERT_TRUE(caret);
+    pane.toolbox()->open();
+    ASSERT_TRUE(pumpUntil([&] { return std::abs(drawer->x() - (1000 - 380)) < 0.5; }));
+    // A click on the text beside the panel only closes the toolbox: the
+    // caret stays where it was.
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(300, 320));
+    settle();
+    frame(pane);
+    EXPECT_FALSE(pane.toolbox()->isOpen());
+    ASSERT_TRUE(editorOf(pane).getCurrentSelection());
+    EXPECT_EQ(*editorOf(pane).getCurrentSelection(), *caret) << "the click reached the text";
+    EXPECT_EQ(pane.paragraphs(), before);
 }
 
 TEST_F(EditorPaneChromeViewTest, TheHeaderTitleTakesItsOwnTapsButNotTheDrawersOverIt) {
