@@ -2,6 +2,7 @@
 
 #include "app/app_fonts.h"
 #include "app/error_handlers.h"
+#include "app/frame_count_file.h"
 #include "app/home_page/home_page_state.h"
 #include "app/launch_arguments.h"
 #include "app/notes_app.h"
@@ -94,6 +95,7 @@ bool MainWindowRun::start() {
     auto* window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
     if (!window) return false;
     control_.setWindow(window);
+    frames_ = FrameCountFile::fromEnvironment(window);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class FrameCountFile;
 class HomePageState;
 class NotesApp;
 class QQmlApplicationEngine;
@@ -67,6 +68,8 @@ public:
 private:
     Options options_;
     QuickWindowControl control_;
+    // Outlives the window it listens to.
+    std::unique_ptr<FrameCountFile> frames_;
     std::unique_ptr<NotesApp> app_;
     std::unique_ptr<HomePageState> page_;
     std::unique_ptr<QQmlApplicationEngine> engine_;

@@ -9,7 +9,7 @@ TintedIcon {
     name: "cloud"
     opacity: 1
     SequentialAnimation on opacity {
-        running: icon.pulsing
+        running: icon.pulsing && icon.visible
         loops: Animation.Infinite
         NumberAnimation { from: 0.4; to: 1.0; duration: 1000; easing.type: Easing.InOutQuad }
         NumberAnimation { from: 1.0; to: 0.4; duration: 1000; easing.type: Easing.InOutQuad }

@@ -130,6 +130,14 @@ TEST_F(FirstUsePath, ANewUserMakesAVaultAndFindsItsNoteAfterARestart) {
     EXPECT_EQ(fields[1], QStringLiteral("typed words"));
 }
 
+// Left alone with a note open and the pointer over it, the window draws
+// nothing once the caret has stopped breathing.
+TEST_F(FirstUsePath, AnIdleWindowWithANoteOpenDrawsNothing) {
+    const Outcome run = start("window_shown,vault_created,note_written,window_rests,quit_by_shortcut");
+    EXPECT_EQ(run.code, 0) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("STEP window_rests ok")) << run.out.toStdString();
+}
+
 TEST_F(FirstUsePath, ASecondStartBringsTheFirstWindowForwardAndEnds) {
     QProcessEnvironment env = environment({});
     QProcess first;

@@ -69,7 +69,7 @@ Item {
             color: button.filled ? button.accentInk : button.accent
             x: parent.width / 2 - 2; y: -1
         }
-        RotationAnimation on rotation { running: button.busy; from: 0; to: 360; duration: 900; loops: Animation.Infinite }
+        RotationAnimation on rotation { running: button.busy && button.visible; from: 0; to: 360; duration: 900; loops: Animation.Infinite }
     }
 
     MouseArea {

@@ -83,7 +83,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 20
             height: 20
-            running: gate.splash
+            running: gate.splash && visible
         }
         Item { width: 1; height: 18; visible: switching.visible }
         Text {

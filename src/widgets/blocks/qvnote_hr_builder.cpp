@@ -154,11 +154,10 @@ bool HrComponent::pointerEvent(const docedit::ComponentPointerEvent& e) {
     using Type = docedit::ComponentPointerEvent::Type;
     if (e.type == Type::Move || e.type == Type::Leave) {
         const bool over = e.type == Type::Move;
-        if (over != hovered_) {
-            hovered_ = over;
-            button_.set(hovered_ || selected_);
-        }
-        return false;
+        if (over == hovered_) return false;
+        hovered_ = over;
+        button_.set(hovered_ || selected_);
+        return true;
     }
     // An invisible button takes nothing: the press only places the caret.
     if (e.type == Type::Press && deleteButtonVisible() && deleteButtonRect().contains(e.pos)) {

@@ -264,6 +264,7 @@ bool MarkedItemComponent::pointerEvent(const docedit::ComponentPointerEvent& e) 
     using Type = docedit::ComponentPointerEvent::Type;
     if (kind_ != Kind::task) return FramedComponent::pointerEvent(e);
     const bool overDue = hasDueChip_ && dueChipRect().adjusted(-2, -2, 2, 2).contains(e.pos);
+    const bool dueWas = dueHovered_;
     switch (e.type) {
     case Type::Move: dueHovered_ = overDue; break;
     case Type::Leave: dueHovered_ = duePressed_ = false; break;
@@ -289,7 +290,11 @@ bool MarkedItemComponent::pointerEvent(const docedit::ComponentPointerEvent& e) 
     // The tap target is the box itself.
     const bool over = checkboxRect().adjusted(-2, -2, 2, 2).contains(e.pos);
     switch (e.type) {
-    case Type::Move: hovered_ = over; return false;
+    case Type::Move: {
+        const bool checkWas = hovered_;
+        hovered_ = over;
+        return dueWas != dueHovered_ || checkWas != hovered_;
+    }
     case Type::Leave: hovered_ = pressed_ = false; return false;
     case Type::Press:
         if (!over) return FramedComponent::pointerEvent(e);

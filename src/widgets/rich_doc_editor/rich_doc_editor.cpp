@@ -126,6 +126,7 @@ RichDocEditor::~RichDocEditor() {
 void RichDocEditor::setTimerSource(std::shared_ptr<TimerSource> timers, std::shared_ptr<const Clock> clock) {
     timers_ = std::move(timers);
     clock_ = std::move(clock);
+    caret_->setTimerSource(timers_, clock_);
 }
 
 void RichDocEditor::setParams(RichDocEditorParams params) {

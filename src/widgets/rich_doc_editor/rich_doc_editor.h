@@ -51,6 +51,7 @@ public:
 
     RichDocEditorState* state() const { return state_.get(); }
     docedit::DocumentEditorItem* surface() const { return surface_; }
+    BreathingCaretOverlay* caretOverlay() const { return caret_; }
     EditorLoadingOverlayItem* loadingOverlay() const { return loading_; }
     EditorToastItem* toastItem() const { return toast_; }
     EditorScrollBarItem* scrollBar() const { return scrollBar_; }

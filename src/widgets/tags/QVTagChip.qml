@@ -291,7 +291,7 @@ Item {
 
     SequentialAnimation {
         id: pulseAnimation
-        running: chipModel.pulse
+        running: chipModel.pulse && root.visible
         loops: Animation.Infinite
         NumberAnimation { target: root; property: "scale"; from: 1.0; to: 1.05; duration: 1500; easing.type: Easing.InOutQuad }
         NumberAnimation { target: root; property: "scale"; from: 1.05; to: 1.0; duration: 1500; easing.type: Easing.InOutQuad }

@@ -89,6 +89,7 @@ Item {
     }
 
     component BusyRing: Item {
+        id: busyRing
         property color ringColor: "white"
         width: 24; height: 24
         Rectangle {
@@ -99,7 +100,8 @@ Item {
             border.color: parent.ringColor
         }
         Rectangle { width: 6; height: 6; radius: 3; color: parent.ringColor; x: 9; y: -1 }
-        RotationAnimation on rotation { from: 0; to: 360; duration: 1000; loops: Animation.Infinite }
+        // Turning only while shown: a running animation draws every frame.
+        RotationAnimation on rotation { running: busyRing.visible; from: 0; to: 360; duration: 1000; loops: Animation.Infinite }
     }
 
     component CoverButton: Rectangle {

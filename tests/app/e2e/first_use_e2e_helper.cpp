@@ -1,6 +1,7 @@
 // One start of the application, driven through the steps in E2E_STEPS (see
 // e2e_driver.h). The first-use path test starts it once per start.
 #include "e2e_driver.h"
+#include "e2e_steps_idle.h"
 #include "e2e_steps_notes.h"
 #include "e2e_steps_pane.h"
 #include "e2e_steps_shell.h"
@@ -19,6 +20,7 @@ QCoro::Task<void> drive(MainWindowRun* run) {
     e2e::vault::addSteps(steps);
     e2e::notes::addSteps(steps);
     e2e::pane::addSteps(steps);
+    e2e::idle::addSteps(steps);
     e2e::Driver driver(*run);
     co_await driver.runAll(std::move(steps));
 }

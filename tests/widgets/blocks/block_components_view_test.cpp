@@ -1,6 +1,7 @@
 // The app's block components in a window on the offscreen platform: the
 // checkbox, list markers, the rule's halves and delete button, opening
-// attachments, frame sizes, first-line indents, the drop cap and raised text.
+// attachments, frame sizes, first-line indents, the drop cap and raised text,
+// and what a hover repaints.
 #include "block_view_fixture.h"
 
 #include "core/blocks/block_side_data.h"
@@ -471,6 +472,49 @@ TEST(MathBlockLook, AnErrorIsSetAt0Point7OfTheFormulaSizeUnrounded) {
     const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
     EXPECT_NEAR(block.errorFont().pointSizeF() * dpi / 72.0, 11.76, 1e-6);
     EXPECT_EQ(block.errorFont().pixelSize(), -1) << "not set as a whole pixel size";
+}
+
+// Qt repeats the last hover move after every frame while anything moves: a
+// repaint for each would keep the window drawing for as long as the pointer
+// rests over the text.
+TEST_F(BlockView, AHoverMoveRepaintsOnlyWhenABlockChangesItsLook) {
+    show({para("p", "plain text to rest over"), task("t", AttributedText("Buy milk and bread"))});
+    int frames = 0;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
+    auto settle = [&frames] {
+        for (int round = 0; round < 20; ++round) {
+            frames = 0;
+            QTest::qWait(100);
+            if (frames == 0) return;
+        }
+        ADD_FAILURE() << "the window never rested";
+    };
+    auto* row = component<blocks::MarkedItemComponent>("t");
+    ASSERT_TRUE(row);
+    const QPointF box = row->checkboxRect().center();
+    const QPointF text(row->checkboxRect().right() + 60, box.y());
+    struct Case {
+        const char* what;
+        QString node;
+        QPointF to;
+        bool draws;
+    };
+    const Case cases[] = {
+        {"into the editor over plain text", "p", {20, 8}, false},
+        {"along plain text", "p", {60, 8}, false},
+        {"into the task's text", "t", text, true},  // the paragraph is left
+        {"along the task's text", "t", text + QPointF(30, 0), false},
+        {"onto the checkbox", "t", box, true},
+        {"within the checkbox", "t", box + QPointF(1, 1), false},
+        {"off the checkbox", "t", text, true},
+    };
+    for (const Case& c : cases) {
+        settle();
+        frames = 0;
+        hover(at(c.node, c.to));
+        QTest::qWait(200);
+        EXPECT_EQ(frames > 0, c.draws) << c.what << ": " << frames << " frames";
+    }
 }
 
 }  // namespace block_components_view_test

@@ -1,6 +1,6 @@
 // The editor item's layers in a window on the offscreen platform: the body
-// paddings and input role, the loading card while a large note loads, and
-// the toast.
+// paddings and input role, the loading card while a large note loads, the
+// toast and the caret.
 #include "editor_state_fixture.h"
 
 #include "widgets/rich_doc_editor/breathing_caret_overlay.h"
@@ -90,6 +90,60 @@ TEST(BreathingCaret, OpacityEasesDownAndBackEvery900ms) {
     EXPECT_NEAR(BreathingCaretOverlay::opacityAt(450), 0.6, 1e-9) << "halfway down at half time";
     EXPECT_GT(BreathingCaretOverlay::opacityAt(100), BreathingCaretOverlay::opacityAt(200));
     EXPECT_LT(BreathingCaretOverlay::opacityAt(1000), BreathingCaretOverlay::opacityAt(1100));
+}
+
+TEST_F(RichDocEditorViewTest, TheCaretBreathesWhileTheUserActsThenStandsSolidAndNothingIsDrawn) {
+    open(800, QStringLiteral("Hello world"));
+    item->surface()->forceActiveFocus();
+    BreathingCaretOverlay* caret = item->caretOverlay();
+    ASSERT_TRUE(item->surface()->editor()->composer().selection());
+    ASSERT_TRUE(caret->breathing());
+    int frames = 0;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
+    auto drawsWithin = [&frames](int ms) {
+        frames = 0;
+        QTest::qWait(ms);
+        return frames;
+    };
+    // Short fades of the controls around the text (the block grip) end by
+    // themselves; the window rests once they have.
+    auto settle = [&drawsWithin] {
+        for (int round = 0; round < 20 && drawsWithin(150) > 0; ++round) {
+        }
+    };
+
+    timers->advance(450ms);
+    EXPECT_NEAR(caret->opacity(), 0.6, 1e-9);
+    EXPECT_TRUE(QTest::qWaitFor([&frames] { return frames > 0; }, 2000)) << "a breath is drawn";
+
+    // A pointer move keeps it breathing (from where the breath stands) for
+    // ten seconds more.
+    timers->advance(4550ms);
+    QTest::mouseMove(&window, QPoint(400, 200));
+    timers->advance(9900ms);
+    EXPECT_TRUE(caret->breathing());
+    timers->advance(200ms);
+    EXPECT_FALSE(caret->breathing());
+    EXPECT_EQ(caret->opacity(), 1.0) << "solid once it rests";
+    settle();
+    timers->advance(5000ms);
+    EXPECT_EQ(drawsWithin(300), 0) << "a resting caret draws nothing";
+
+    // A key moves the caret: it breathes again from full opacity.
+    QTest::keyClick(&window, Qt::Key_Right);
+    EXPECT_TRUE(caret->breathing());
+    EXPECT_EQ(caret->opacity(), 1.0);
+    timers->advance(450ms);
+    EXPECT_NEAR(caret->opacity(), 0.6, 1e-9);
+
+    // Without the focus no tick is armed and nothing is drawn.
+    item->surface()->setFocus(false);
+    window.contentItem()->forceActiveFocus();
+    timers->advance(100ms);
+    EXPECT_FALSE(caret->breathing());
+    settle();
+    timers->advance(2000ms);
+    EXPECT_EQ(drawsWithin(300), 0);
 }
 
 }  // namespace rich_doc_editor_view_test

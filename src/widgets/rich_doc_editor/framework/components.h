@@ -92,7 +92,8 @@ public:
     virtual bool takeViewModel(const ViewModel&) { return false; }
     // Buttons drawn inside a component (checkbox, delete, open) see the
     // pointer first; true keeps the view from placing the caret. Move and
-    // Leave come without a button held (hover).
+    // Leave come without a button held (hover); for a Move, true says that
+    // what the component draws changed, and only then is it repainted.
     virtual bool pointerEvent(const ComponentPointerEvent&) { return false; }
     virtual Qt::CursorShape cursorAt(const QPointF&) const { return Qt::IBeamCursor; }
 };

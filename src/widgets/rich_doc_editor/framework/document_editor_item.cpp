@@ -610,7 +610,9 @@ bool DocumentEditorItem::sendPointer(const QString& nodeId, ComponentPointerEven
     ensureTops();
     const QPointF local = itemToDocument(itemPoint) - QPointF(0, tops_[i]);
     const bool used = e->component->pointerEvent({type, local, button});
-    update();
+    // Qt repeats the last hover move after every frame while items change, so
+    // a repaint on each one would keep the window drawing for ever.
+    if (type != ComponentPointerEvent::Type::Move || used) update();
     return used;
 }
 

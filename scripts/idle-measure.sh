@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# What the app costs while nobody uses it: starts it on a virtual X server
+# (Mesa's software OpenGL) with a generated vault, types the password, clicks
+# into the note it reopens, leaves the pointer over the editor, waits, then
+# samples CPU time, frames put on screen (counted by the app's own window)
+# and memory.
+#
+#   scripts/idle-measure.sh [-b BUILD] [-n NOTES] [-w WAIT_S] [-s SAMPLE_S] [-k]
+#     -b  build folder (default ./build)
+#     -n  notes in the vault (default 10000)
+#     -w  seconds between the last input and the sample (default 10)
+#     -s  seconds sampled (default 10)
+#     -k  keep the temporary folder (vault, settings, log)
+# Needs Xvfb, xdotool and x11-utils (scripts/install-deps.sh); openbox is used
+# as the window manager when installed.
+set -euo pipefail
+
+build=build notes=10000 wait_s=10 sample_s=10 keep=0
+while getopts "b:n:w:s:k" o; do
+  case $o in
+    b) build=$OPTARG ;; n) notes=$OPTARG ;; w) wait_s=$OPTARG ;; s) sample_s=$OPTARG ;; k) keep=1 ;;
+    *) sed -n '2,15p' "$0"; exit 2 ;;
+  esac
+done
+app=$build/tessik-notes
+maker=$build/test-helpers/sample_vault_helper
+for f in "$app" "$maker"; do [ -x "$f" ] || { echo "idle-measure: $f missing (make build)"; exit 2; }; done
+for p in Xvfb xdotool xdpyinfo; do command -v $p >/dev/null || { echo "idle-measure: $p missing (scripts/install-deps.sh)"; exit 2; }; done
+
+work=$(mktemp -d /tmp/tessik-idle.XXXXXX)
+password="idle measure $RANDOM"
+xpid="" wmpid="" apid=""
+cleanup() {
+  [ -n "$apid" ] && kill "$apid" 2>/dev/null && wait "$apid" 2>/dev/null || true
+  [ -n "$wmpid" ] && kill "$wmpid" 2>/dev/null || true
+  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
+  if [ $keep = 1 ]; then echo "kept $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+
+t0=$(date +%s.%N)
+echo "$password" | "$maker" "$work/support" "$work/vault" "$notes" >/dev/null 2>"$work/maker.log" ||
+  { cat "$work/maker.log"; exit 1; }
+calc() { awk "BEGIN { print $1 }"; }
+printf 'vault of %d notes made in %.1f s\n' "$notes" "$(calc "$(date +%s.%N) - $t0")"
+
+for d in $(seq 150 250); do [ -e /tmp/.X11-unix/X$d ] || [ -e /tmp/.X$d-lock ] || break; done
+export DISPLAY=:$d
+Xvfb "$DISPLAY" -screen 0 1440x900x24 -nolisten tcp >/dev/null 2>&1 &
+xpid=$!
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+if command -v openbox >/dev/null; then openbox >/dev/null 2>&1 & wmpid=$!; sleep 0.3; fi
+
+env -u DBUS_SESSION_BUS_ADDRESS HOME="$work/home" TESSIK_SUPPORT_DIR="$work/support" \
+  TESSIK_FRAME_COUNT_FILE="$work/frames" LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb \
+  "$app" >"$work/app.log" 2>&1 &
+apid=$!
+
+win=""
+for _ in $(seq 200); do
+  win=$(xdotool search --onlyvisible --pid $apid 2>/dev/null | head -1 || true)
+  [ -n "$win" ] && break; sleep 0.1
+done
+[ -n "$win" ] || { echo "idle-measure: no window (see $work/app.log)"; keep=1; exit 1; }
+xdotool windowactivate --sync "$win" 2>/dev/null || true
+
+frames() { cat "$work/frames" 2>/dev/null || echo 0; }
+# Waits until the window has drawn nothing for a while, or gives up after
+# the limit (a window that never rests is what this script is for).
+settle() {
+  local limit=$1 last now quiet=0
+  last=$(frames)
+  for _ in $(seq $((limit * 4))); do
+    sleep 0.25; now=$(frames)
+    if [ "$now" = "$last" ]; then quiet=$((quiet + 1)); [ $quiet -ge 4 ] && return 0; else quiet=0; fi
+    last=$now
+  done
+}
+
+settle 8
+xdotool type --delay 30 -- "$password"
+xdotool key Return
+t_unlock=$(date +%s.%N)
+settle 30
+# Into the note's text, the pointer left resting over the editor.
+eval "$(xdotool getwindowgeometry --shell "$win")"
+xdotool mousemove --window "$win" $((WIDTH * 55 / 100)) $((HEIGHT * 45 / 100)) click 1
+sleep "$wait_s"
+
+clk=$(getconf CLK_TCK)
+cpu() { awk '{print $14 + $15}' /proc/$apid/stat; }
+f0=$(frames) c0=$(cpu) s0=$(date +%s.%N)
+sleep "$sample_s"
+f1=$(frames) c1=$(cpu) s1=$(date +%s.%N)
+kill -0 $apid 2>/dev/null || { echo "idle-measure: the app ended (see $work/app.log)"; keep=1; exit 1; }
+mem() { awk -v k="$1:" '$1 == k {print int($2 / 1024)}' "$2"; }
+rss=$(mem Rss /proc/$apid/smaps_rollup) pss=$(mem Pss /proc/$apid/smaps_rollup) hwm=$(mem VmHWM /proc/$apid/status)
+
+el=$(calc "$s1 - $s0")
+printf 'idle %.0f s after the last input, sampled %.1f s\n' "$wait_s" "$el"
+printf 'cpu_percent_of_one_core %.2f\n' "$(calc "($c1 - $c0) * 100 / $clk / $el")"
+printf 'frames_per_s %.2f (%d frames)\n' "$(calc "($f1 - $f0) / $el")" $((f1 - f0))
+printf 'rss_mb %d\npss_mb %d\npeak_rss_mb %d\n' "$rss" "$pss" "$hwm"
+printf 'since the unlock %.1f s\n' "$(calc "$s1 - $t_unlock")"
