@@ -18,8 +18,6 @@ inline QCoro::Task<void> windowRests(Driver& d) {
     Driver::check(pane && pane->isLoaded(), QStringLiteral("no open note"));
     QQuickItem* editor = d.item(QStringLiteral("paneEditor"));
     Driver::check(editor && editor->hasActiveFocus(), QStringLiteral("the editor does not have the focus"));
-    const QStringList hidden = quick_items::hiddenAnimations(d.window()->contentItem());
-    Driver::check(hidden.isEmpty(), QStringLiteral("hidden items animate: ") + hidden.join(QStringLiteral(", ")));
 
     // Swapped on the render thread under a threaded render loop.
     auto frames = std::make_shared<std::atomic<int>>(0);
@@ -39,12 +37,13 @@ inline QCoro::Task<void> windowRests(Driver& d) {
         last = now;
     }
     QObject::disconnect(counting);
+    // A running animation draws every frame: name those nobody can see.
+    const QStringList hidden = quick_items::hiddenAnimations(d.window()->contentItem());
+    Driver::check(hidden.isEmpty(), QStringLiteral("hidden items animate: ") + hidden.join(QStringLiteral(", ")));
     Driver::check(quietFor >= 2000, QStringLiteral("the window still draws %1 s after the last input (%2 frames)")
                                         .arg(since.elapsed() / 1000)
                                         .arg(frames->load()));
     std::printf("rested after %lld ms, %d frames\n", static_cast<long long>(since.elapsed() - quietFor), frames->load());
-    const QStringList later = quick_items::hiddenAnimations(d.window()->contentItem());
-    Driver::check(later.isEmpty(), QStringLiteral("hidden items animate: ") + later.join(QStringLiteral(", ")));
     Driver::check(editor->hasActiveFocus(), QStringLiteral("the editor lost the focus"));
 }
 

@@ -136,6 +136,11 @@ Item {
                 onTargetChanged: settle()
                 function settle() {
                     paneAnimation.stop()
+                    // Hidden (wide window): no slide, which would draw frames nobody sees.
+                    if (!visible) {
+                        pane = target
+                        return
+                    }
                     paneAnimation.to = target
                     paneAnimation.start()
                 }
