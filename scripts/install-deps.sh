@@ -35,8 +35,11 @@ PACKAGES=(
   fonts-material-design-icons-iconfont
   xvfb xauth dbus-x11 libgl1-mesa-dri imagemagick x11-utils
   # A real pointer and keyboard on the X server for the window tests; xclip
-  # offers payloads on a real X clipboard and reads copies back.
-  xdotool xclip
+  # offers payloads on a real X clipboard and reads copies back; xmodmap gives
+  # characters such as Chinese keys of their own before they are typed.
+  xdotool xclip x11-xserver-utils
+  # The window manager of the journeys through the built application.
+  openbox
   python3 python3-cryptography
   # PDF checks of the tests (text, fonts and images of written PDFs).
   poppler-utils

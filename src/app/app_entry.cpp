@@ -4,6 +4,7 @@
 #include "app/error_handlers.h"
 #include "app/frame_count_file.h"
 #include "app/home_page/home_page_state.h"
+#include "app/item_map_writer.h"
 #include "app/launch_arguments.h"
 #include "app/notes_app.h"
 #include "app/sub_window_apps.h"
@@ -178,6 +179,8 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     MathTypesetter::instance().start();
 
     if (!run.start()) return 1;
+    // Only for a driver outside the process: nothing is made otherwise.
+    ItemMapWriter::installFromEnvironment(&run);
 
     // The session ending and the system stopping the process take the quit road.
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &run, [&run](QSessionManager& manager) {

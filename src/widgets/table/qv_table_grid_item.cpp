@@ -173,6 +173,30 @@ void QVTableGridItem::rebuild() {
     syncFillHandle();
 }
 
+QVariantList QVTableGridItem::itemMapParts() const {
+    QVariantList parts;
+    const auto& s = *state_;
+    const table::TableNodePtr& node = s.node();
+    if (!node) return parts;
+    for (int r = 0; r < node->rowCount(); ++r) {
+        for (int c = 0; c < node->colCount(); ++c) {
+            const QRectF rect = cellRect(r, c);
+            if (rect.isEmpty()) continue;
+            const bool editing = s.inlineEditing() && s.editingRow_ == r && s.editingCol_ == c;
+            QVariantMap part;
+            part[QStringLiteral("name")] = QStringLiteral("tableCell_%1_%2").arg(r).arg(c);
+            part[QStringLiteral("x")] = rect.x();
+            part[QStringLiteral("y")] = rect.y();
+            part[QStringLiteral("width")] = rect.width();
+            part[QStringLiteral("height")] = rect.height();
+            part[QStringLiteral("text")] = editing ? s.inlineEditText() : table::cellPlainText(node->cellAt(r, c));
+            part[QStringLiteral("caret")] = editing;
+            parts.append(part);
+        }
+    }
+    return parts;
+}
+
 QRectF QVTableGridItem::editedCellBox() const {
     const auto& s = *state_;
     if (!s.inlineEditing() || !s.editingRow_ || !s.editingCol_) return {};

@@ -58,6 +58,9 @@ public:
     std::optional<QString> shownTooltip() const;
     // The edited cell's box: the whole region for a merged region's top-left cell.
     QRectF editedCellBox() const;
+    // For the item map of a driver outside the process: each laid-out cell's
+    // rectangle (item coordinates), its text and whether it is being edited.
+    Q_INVOKABLE QVariantList itemMapParts() const;
 
     // QVTableStateEnvironment
     void rebuild() override;

@@ -367,6 +367,33 @@ std::optional<QRectF> DocumentEditorItem::componentRect(const QString& nodeId) {
     return QRectF(0, tops_[i], contentWidth(), entries_[i].height);
 }
 
+QVariantList DocumentEditorItem::itemMapParts() const {
+    QVariantList parts;
+    if (!editor_) return parts;
+    ensureTops();
+    const std::optional<DocumentSelection>& selection = editor_->composer().selection();
+    const QString caretNode = hasActiveFocus() && selection ? selection->extent.nodeId : QString();
+    for (int i = 0; i < entryCount(); ++i) {
+        const Entry& e = entries_[size_t(i)];
+        if (!e.measured || !e.node) continue;
+        const QPointF at = documentToItem(QPointF(0, tops_[i]));
+        QVariantMap part;
+        part[QStringLiteral("name")] = QStringLiteral("editorBlock%1").arg(i);
+        part[QStringLiteral("x")] = at.x();
+        part[QStringLiteral("y")] = at.y();
+        part[QStringLiteral("width")] = contentWidth();
+        part[QStringLiteral("height")] = e.height;
+        part[QStringLiteral("kind")] = e.node->kind();
+        if (const AttributionPtr type = e.node->metaAttribution(QStringLiteral("blockType"))) {
+            part[QStringLiteral("blockType")] = type->id();
+        }
+        if (e.node->isTextNode()) part[QStringLiteral("text")] = static_cast<const TextNode&>(*e.node).text().text();
+        part[QStringLiteral("caret")] = e.node->id() == caretNode;
+        parts.append(part);
+    }
+    return parts;
+}
+
 Component* DocumentEditorItem::componentForNode(const QString& nodeId) {
     if (!editor_) return nullptr;
     Entry* e = realize(editor_->document().indexOf(nodeId));

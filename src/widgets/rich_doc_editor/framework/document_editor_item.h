@@ -81,6 +81,10 @@ public:
     // Lays out what the viewport shows now; painting does the same.
     void updateLayout();
     int laidOutNodeCount() const;
+    // For the item map of a driver outside the process: each laid-out node's
+    // rectangle (item coordinates), kind, block type, text and whether the
+    // caret is in it. Lays nothing out.
+    Q_INVOKABLE QVariantList itemMapParts() const;
 
     // DocumentLayoutQuery
     std::optional<DocumentPosition> positionAbove(const DocumentPosition& p) const override;

@@ -1,0 +1,50 @@
+#pragma once
+// A map of the windows' named items (object name, rectangle in the window,
+// visible, enabled, focus, text), written to a file for a driver outside the
+// process that moves the real pointer and keyboard. It exists only when
+// TESSIK_ITEM_MAP names that file: the driver sends SIGUSR1 and the map is
+// written after the next frame, so nothing runs while nobody asks.
+#include "utils/json.h"
+
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+
+class QQuickWindow;
+class QSocketNotifier;
+class QTimer;
+
+class ItemMapWriter : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr const char* kVariable = "TESSIK_ITEM_MAP";
+
+    // Made once, when the variable is set (nullptr otherwise); writes a first
+    // map with no window drawn yet, which tells the driver it may ask.
+    static ItemMapWriter* installFromEnvironment(QObject* parent);
+
+    // One window's part of the map: its place on the screen and every item
+    // that has an object name, in drawing order.
+    static Json describe(QQuickWindow& window);
+
+    ~ItemMapWriter() override;
+
+private:
+    ItemMapWriter(QString path, QObject* parent);
+    void readRequest();
+    void startRound();
+    void frameShown(QQuickWindow* window);
+    void write();
+
+    QString path_;
+    int readFd_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
+    QTimer* fallback_ = nullptr;
+    QList<QPointer<QQuickWindow>> waiting_;
+    qint64 serial_ = 0;
+    // Requests read so far, and those the map being prepared answers.
+    qint64 requested_ = 0;
+    qint64 roundFor_ = 0;
+};

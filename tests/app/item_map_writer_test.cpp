@@ -1,0 +1,163 @@
+// The item map that a driver outside the process reads to know where to
+// click: only named items, in window coordinates, shown only when a user
+// could see them, focus where the keyboard is, no password text, and the
+// pieces an item paints itself. It is written only when asked for.
+#include "app/item_map_writer.h"
+#include "support/shell_doubles.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <csignal>
+
+namespace tessik::detail_item_map_writer_test {
+
+// Paints two pieces of its own and lists them as the editor lists blocks.
+class PaintedPieces : public QQuickItem {
+    Q_OBJECT
+public:
+    Q_INVOKABLE QVariantList itemMapParts() const {
+        return {QVariantMap{{"name", "piece0"}, {"x", 0}, {"y", 0}, {"width", 50}, {"height", 10}, {"text", "first"},
+                            {"caret", true}},
+                QVariantMap{{"name", "piece1"}, {"x", 0}, {"y", 200}, {"width", 50}, {"height", 10}}};
+    }
+};
+
+const char* kScene = R"(
+import QtQuick
+import Tessik.MapTest
+Window {
+    width: 400; height: 300; visible: true
+    Item {
+        objectName: "panel"; x: 10; y: 20; width: 200; height: 100
+        Rectangle { objectName: "box"; x: 5; y: 5; width: 40; height: 30 }
+        Item { width: 10; height: 10; Rectangle { objectName: "inUnnamed"; width: 3; height: 3 } }
+        Rectangle { objectName: "transparent"; opacity: 0; width: 10; height: 10 }
+        Item { visible: false; Rectangle { objectName: "underHidden"; width: 10; height: 10 } }
+        Item {
+            objectName: "clipper"; x: 100; y: 0; width: 50; height: 50; clip: true
+            Rectangle { objectName: "halfOut"; x: 25; y: 0; width: 50; height: 20 }
+            Rectangle { objectName: "allOut"; x: 60; y: 0; width: 20; height: 20 }
+        }
+    }
+    Text { objectName: "label"; x: 0; y: 150; text: "Hello 你好" }
+    Rectangle {
+        objectName: "field"; x: 0; y: 180; width: 120; height: 30
+        property alias input: secret
+        TextInput { id: secret; objectName: "secret"; anchors.fill: parent; echoMode: TextInput.Password; text: "sesame" }
+    }
+    TextInput { objectName: "plain"; x: 200; y: 180; width: 100; height: 30; text: "visible words"; enabled: false }
+    PaintedPieces { objectName: "pieces"; x: 300; y: 10; width: 60; height: 100 }
+}
+)";
+
+Json entry(const Json& window, const std::string& name) {
+    for (const Json& i : window["items"]) {
+        if (i["name"] == name) return i;
+    }
+    return Json();
+}
+
+class ItemMapWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qmlRegisterType<PaintedPieces>("Tessik.MapTest", 1, 0, "PaintedPieces");
+        QQmlComponent component(&engine);
+        component.setData(kScene, QUrl(QStringLiteral("qrc:/test/MapScene.qml")));
+        root.reset(component.create());
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        window = qobject_cast<QQuickWindow*>(root.get());
+        ASSERT_TRUE(window);
+        shell_test::pump();
+    }
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+};
+
+TEST_F(ItemMapWriterTest, ListsNamedItemsWhereAndWhetherTheyShow) {
+    window->findChild<QQuickItem*>(QStringLiteral("secret"))->forceActiveFocus();
+    shell_test::pump();
+    const Json map = ItemMapWriter::describe(*window);
+    EXPECT_EQ(map["width"], 400);
+    EXPECT_EQ(map["height"], 300);
+
+    struct Case {
+        const char* name;
+        int x, y, width, height;
+        bool visible;
+    };
+    // Window coordinates; a clipped item gives the part that shows.
+    for (const Case& c : {Case{"panel", 10, 20, 200, 100, true}, Case{"box", 15, 25, 40, 30, true},
+                          Case{"inUnnamed", 10, 20, 3, 3, true}, Case{"transparent", 10, 20, 10, 10, false},
+                          Case{"underHidden", 10, 20, 10, 10, false}, Case{"halfOut", 135, 20, 25, 20, true},
+                          Case{"allOut", 170, 20, 20, 20, false}}) {
+        SCOPED_TRACE(c.name);
+        const Json e = entry(map, c.name);
+        ASSERT_TRUE(e.is_object());
+        EXPECT_EQ(e["visible"], c.visible);
+        EXPECT_EQ(QRect(e["x"], e["y"], e["width"], e["height"]), QRect(c.x, c.y, c.width, c.height));
+    }
+    for (const Json& i : map["items"]) EXPECT_FALSE(json::str(i, "name").isEmpty()) << "unnamed items stay out";
+
+    // The focus is on the field's input, and so inside the field.
+    EXPECT_EQ(entry(map, "secret")["focus"], true);
+    EXPECT_EQ(entry(map, "field")["focus"], true);
+    EXPECT_EQ(entry(map, "panel")["focus"], false);
+    // Texts as shown, but never what a password field holds.
+    EXPECT_EQ(json::str(entry(map, "label"), "text"), QStringLiteral("Hello 你好"));
+    EXPECT_EQ(json::str(entry(map, "plain"), "text"), QStringLiteral("visible words"));
+    EXPECT_EQ(entry(map, "plain")["enabled"], false);
+    EXPECT_FALSE(entry(map, "secret").contains("text"));
+    EXPECT_FALSE(entry(map, "field").contains("text"));
+    EXPECT_FALSE(json::dump(map).contains("sesame"));
+}
+
+TEST_F(ItemMapWriterTest, GivesThePiecesAnItemPaintsItself) {
+    const Json map = ItemMapWriter::describe(*window);
+    const Json first = entry(map, "piece0");
+    EXPECT_EQ(QRect(first["x"], first["y"], first["width"], first["height"]), QRect(300, 10, 50, 10));
+    EXPECT_EQ(first["visible"], true);
+    EXPECT_EQ(first["focus"], true);
+    EXPECT_EQ(json::str(first, "text"), QStringLiteral("first"));
+    // Outside the item it is not drawn.
+    EXPECT_EQ(entry(map, "piece1")["visible"], false);
+}
+
+// Nothing exists without the variable; with it, a first map tells the driver
+// it may ask, and each ask is answered with the windows as drawn.
+TEST_F(ItemMapWriterTest, IsWrittenOnlyWhenAskedFor) {
+    qunsetenv(ItemMapWriter::kVariable);
+    QObject owner;
+    EXPECT_EQ(ItemMapWriter::installFromEnvironment(&owner), nullptr);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("map.json"));
+    qputenv(ItemMapWriter::kVariable, path.toUtf8());
+    ItemMapWriter* writer = ItemMapWriter::installFromEnvironment(&owner);
+    qunsetenv(ItemMapWriter::kVariable);
+    ASSERT_NE(writer, nullptr);
+    auto read = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? json::parse(f.readAll()).value_or(Json()) : Json();
+    };
+    EXPECT_EQ(read()["answered"], 0);
+    shell_test::pump();
+    EXPECT_EQ(read()["answered"], 0) << "no map is written unasked";
+
+    ::raise(SIGUSR1);
+    ASSERT_TRUE(shell_test::pumpUntil([&read] { return read()["answered"] == 1; }));
+    const Json map = read();
+    ASSERT_EQ(map["windows"].size(), 1u);
+    EXPECT_TRUE(entry(map["windows"][0], "box").is_object());
+}
+
+}  // namespace tessik::detail_item_map_writer_test
+
+#include "item_map_writer_test.moc"

@@ -1,0 +1,3 @@
+# The journeys start the built application and read its vaults back with the
+# vault reader, both separate processes.
+add_dependencies(tests_journeys tessik-notes vault_dump_helper)

@@ -1,0 +1,593 @@
+#include "journeys/journey.h"
+
+#include "support/helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDirIterator>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QThread>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+
+namespace journeys {
+
+namespace detail_journey {
+
+void pause(int ms) { QThread::msleep(ms); }
+
+QString readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+}  // namespace detail_journey
+
+using detail_journey::pause;
+using detail_journey::readAll;
+
+// ---- Items ---------------------------------------------------------------------
+
+QString Item::describe() const {
+    return QStringLiteral("%1 (%2,%3 %4x%5%6%7%8)%9")
+        .arg(name)
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height())
+        .arg(visible ? QString() : QStringLiteral(" hidden"))
+        .arg(enabled ? QString() : QStringLiteral(" disabled"))
+        .arg(focus ? QStringLiteral(" focus") : QString())
+        .arg(text.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(text.left(80)));
+}
+
+ItemMap ItemMap::fromJson(const Json& map) {
+    ItemMap out;
+    out.answered_ = map.value("answered", qint64(0));
+    for (const Json& w : map.value("windows", Json::array())) {
+        const quint64 id = w.value("id", quint64(0));
+        for (const Json& i : w.value("items", Json::array())) {
+            Item it;
+            it.name = json::str(i, "name");
+            it.rect = QRect(i.value("x", 0), i.value("y", 0), i.value("width", 0), i.value("height", 0));
+            it.visible = i.value("visible", false);
+            it.enabled = i.value("enabled", false);
+            it.focus = i.value("focus", false);
+            it.text = json::str(i, "text");
+            if (i.contains("checked")) it.checked = i["checked"].get<bool>();
+            it.kind = json::str(i, "kind");
+            it.blockType = json::str(i, "blockType");
+            it.window = id;
+            out.items_.append(std::move(it));
+        }
+    }
+    return out;
+}
+
+QList<Item> ItemMap::all(const QString& name) const {
+    QList<Item> out;
+    for (const Item& it : items_) {
+        if (it.name == name) out.append(it);
+    }
+    return out;
+}
+
+std::optional<Item> ItemMap::shown(const QString& name, int nth) const {
+    for (const Item& it : items_) {
+        if (it.name == name && it.visible && nth-- == 0) return it;
+    }
+    return std::nullopt;
+}
+
+QList<Item> ItemMap::shownWithPrefix(const QString& prefix) const {
+    QList<Item> out;
+    for (const Item& it : items_) {
+        if (it.visible && it.name.startsWith(prefix)) out.append(it);
+    }
+    return out;
+}
+
+std::optional<Item> ItemMap::focused() const {
+    // Items come parent first, so the last focused one is the innermost.
+    std::optional<Item> found;
+    for (const Item& it : items_) {
+        if (it.focus && it.visible) found = it;
+    }
+    return found;
+}
+
+QString ItemMap::summary() const {
+    QStringList lines;
+    for (const Item& it : items_) {
+        if (it.visible) lines << QStringLiteral("  ") + it.describe();
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// ---- The desktop ---------------------------------------------------------------
+
+Desktop::Desktop() {
+    // Xvfb picks a free display itself and names it on the given descriptor
+    // once it takes connections, so journeys in parallel never race for one.
+    xvfb_.setProcessChannelMode(QProcess::SeparateChannels);
+    xvfb_.setStandardErrorFile(dir_.filePath(QStringLiteral("xvfb.log")));
+    xvfb_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                         QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(kWidth).arg(kHeight),
+                                         QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    check(xvfb_.waitForStarted(10000), QStringLiteral("Xvfb did not start: ") + xvfb_.errorString());
+    QByteArray number;
+    QElapsedTimer t;
+    t.start();
+    while (!number.contains('\n') && t.elapsed() < 20000 && xvfb_.state() == QProcess::Running) {
+        xvfb_.waitForReadyRead(200);
+        number += xvfb_.readAllStandardOutput();
+    }
+    check(number.contains('\n'), QStringLiteral("Xvfb named no display: ") + readAll(dir_.filePath("xvfb.log")));
+    display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+
+    // A window manager as on a desktop: focus and activation come from it.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    env.insert(QStringLiteral("HOME"), dir_.path());
+    wm_.setProcessEnvironment(env);
+    wm_.setStandardOutputFile(dir_.filePath(QStringLiteral("openbox.log")));
+    wm_.setStandardErrorFile(dir_.filePath(QStringLiteral("openbox.log")), QIODevice::Append);
+    wm_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    check(wm_.waitForStarted(10000), QStringLiteral("openbox did not start: ") + wm_.errorString());
+    t.restart();
+    while (t.elapsed() < 20000) {
+        const ToolResult r = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        if (r.out.contains("window id")) return;
+        pause(20);
+    }
+    throw JourneyFailure(QStringLiteral("openbox did not take the display: ") + readAll(dir_.filePath("openbox.log")));
+}
+
+Desktop::~Desktop() {
+    for (QProcess* p : {&clipboard_, &wm_, &xvfb_}) {
+        if (p->state() == QProcess::NotRunning) continue;
+        p->terminate();
+        if (!p->waitForFinished(5000)) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+}
+
+ToolResult Desktop::run(const QString& program, const QStringList& args, int timeoutMs) const {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    ToolResult r;
+    if (!p.waitForStarted(10000)) {
+        r.err = p.errorString().toUtf8();
+        return r;
+    }
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(2000);
+        r.err = "timed out";
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+bool Desktop::screenshot(const QString& file) const {
+    return run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file}).code == 0;
+}
+
+void Desktop::offerClipboard(const QByteArray& utf8) {
+    if (clipboard_.state() != QProcess::NotRunning) {
+        clipboard_.kill();
+        clipboard_.waitForFinished(5000);
+    }
+    // In the foreground (-quiet), so that it ends with the journey.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    clipboard_.setProcessEnvironment(env);
+    const QString file = dir_.filePath(QStringLiteral("clipboard.txt"));
+    QFile out(file);
+    check(out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(utf8) == utf8.size(),
+          QStringLiteral("the clipboard's text could not be written"));
+    out.close();
+    clipboard_.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                                               QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                               QStringLiteral("UTF8_STRING"), QStringLiteral("-i"), file});
+    check(clipboard_.waitForStarted(10000), QStringLiteral("xclip did not start"));
+    // Served once xclip owns the selection: reading it back tells.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+        const ToolResult r = run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                                           QStringLiteral("-o")});
+        if (r.code == 0 && r.out.size() == utf8.size()) return;
+        pause(20);
+    }
+    throw JourneyFailure(QStringLiteral("the clipboard does not offer the text"));
+}
+
+// ---- The user's folders --------------------------------------------------------
+
+UserFolders::UserFolders() {
+    const QDir dir(root.path());
+    home = dir.filePath(QStringLiteral("home"));
+    support = dir.filePath(QStringLiteral("support"));
+    runtime = dir.filePath(QStringLiteral("run"));
+    for (const QString& f : {home, support, runtime}) QDir().mkpath(f);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// ---- One start of the application -----------------------------------------------
+
+AppRun::AppRun(Desktop& desktop, const UserFolders& folders, QString logFile)
+    : desktop_(desktop), logFile_(std::move(logFile)) {
+    mapFile_ = logFile_ + QStringLiteral(".map.json");
+    QFile::remove(mapFile_);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+    env.remove(QStringLiteral("LANGUAGE"));
+    env.remove(QStringLiteral("LC_ALL"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), desktop.display());
+    env.insert(QStringLiteral("HOME"), folders.home);
+    env.insert(QStringLiteral("TESSIK_SUPPORT_DIR"), folders.support);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folders.runtime);
+    env.insert(QStringLiteral("TESSIK_ITEM_MAP"), mapFile_);
+    // The message type and category on every line, to tell our warnings apart.
+    env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{type} %{category}: %{message}"));
+    process_.setProcessEnvironment(env);
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.setStandardOutputFile(logFile_);
+    process_.start(helperPath(QStringLiteral("../tessik-notes")), {});
+    check(process_.waitForStarted(10000), QStringLiteral("the application did not start: ") + process_.errorString());
+    // The first map comes unasked once the application listens for asks.
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(mapFile_)) {
+        check(running(), QStringLiteral("the application ended at start:\n") + log());
+        check(t.elapsed() < 30000, QStringLiteral("the application wrote no item map"));
+        pause(10);
+    }
+}
+
+AppRun::~AppRun() {
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+}
+
+void AppRun::request() {
+    check(running(), QStringLiteral("the application is not running:\n") + log().right(3000));
+    ++asked_;
+    ::kill(pid_t(process_.processId()), SIGUSR1);
+}
+
+ItemMap AppRun::map() {
+    request();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+        QFile f(mapFile_);
+        if (f.open(QIODevice::ReadOnly)) {
+            if (const std::optional<Json> json = json::parse(f.readAll())) {
+                ItemMap m = ItemMap::fromJson(*json);
+                if (m.answered() >= asked_) return m;
+            }
+        }
+        check(running(), QStringLiteral("the application ended:\n") + log().right(3000));
+        pause(5);
+    }
+    throw JourneyFailure(QStringLiteral("the application did not answer for its item map"));
+}
+
+Item AppRun::waitFor(const QString& name, const std::function<bool(const Item&)>& ready, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    std::optional<Item> before;
+    ItemMap last;
+    while (t.elapsed() < timeoutMs) {
+        last = map();
+        std::optional<Item> now = last.shown(name);
+        if (now && (!ready || ready(*now))) {
+            if (before && before->rect == now->rect) return *now;
+            before = now;
+        } else {
+            before.reset();
+            pause(20);
+        }
+    }
+    const QList<Item> any = last.all(name);
+    throw JourneyFailure(QStringLiteral("timed out waiting for %1%2; the window shows:\n%3")
+                             .arg(name, any.isEmpty() ? QStringLiteral(" (no such item)")
+                                                      : QStringLiteral(" (now ") + any.front().describe() + ")",
+                                  last.summary()));
+}
+
+ItemMap AppRun::waitUntil(const std::function<bool(const ItemMap&)>& done, const QString& what, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    ItemMap last;
+    while (t.elapsed() < timeoutMs) {
+        last = map();
+        if (done(last)) return last;
+        pause(20);
+    }
+    throw JourneyFailure(QStringLiteral("timed out waiting for %1; the window shows:\n%2").arg(what, last.summary()));
+}
+
+void AppRun::waitGone(const QString& name, int timeoutMs) {
+    waitUntil([&name](const ItemMap& m) { return !m.shown(name); }, name + QStringLiteral(" to go"), timeoutMs);
+}
+
+void AppRun::clickAt(const Item& item, QPoint offset) {
+    const QPoint at = item.rect.topLeft() + offset;
+    const ToolResult r = desktop_.run(QStringLiteral("xdotool"),
+                                      {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(item.window),
+                                       QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                                       QStringLiteral("1")});
+    check(r.code == 0, QStringLiteral("xdotool could not click %1: %2").arg(item.name, QString::fromUtf8(r.err)));
+}
+
+void AppRun::click(const Item& item) { clickAt(item, item.centre() - item.rect.topLeft()); }
+
+void AppRun::type(const QString& text) {
+    // xdotool gives a character the keyboard lacks a key of its own for the
+    // moment it is typed, and the application reads the changed keyboard
+    // after the key at times: such characters get keys first, as a keyboard
+    // layout for them would have, a few dozen at a time.
+    constexpr int kSpareKeys = 40;
+    const QList<uint> chars = text.toUcs4();
+    int from = 0;
+    while (from < chars.size()) {
+        QList<uint> mapped;
+        int to = from;
+        for (; to < chars.size(); ++to) {
+            if (chars[to] < 0x80 || mapped.contains(chars[to])) continue;
+            if (mapped.size() == kSpareKeys) break;
+            mapped.append(chars[to]);
+        }
+        if (!mapped.isEmpty()) {
+            QStringList args;
+            for (int k = 0; k < mapped.size(); ++k) {
+                args << QStringLiteral("-e")
+                     << QStringLiteral("keycode %1 = U%2").arg(255 - k).arg(mapped[k], 4, 16, QLatin1Char('0'));
+            }
+            const ToolResult r = desktop_.run(QStringLiteral("xmodmap"), args);
+            check(r.code == 0, QStringLiteral("xmodmap could not add keys: ") + QString::fromUtf8(r.err));
+            // The application has read the new keyboard once it answers.
+            map();
+        }
+        const QString part = QString::fromUcs4(chars.constData() + from, to - from);
+        const ToolResult r = desktop_.run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                                      QStringLiteral("15"), QStringLiteral("--"), part},
+                                          60000);
+        check(r.code == 0, QStringLiteral("xdotool could not type: ") + QString::fromUtf8(r.err));
+        from = to;
+    }
+}
+
+void AppRun::key(const QString& keys) {
+    QStringList args{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")};
+    args += keys.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const ToolResult r = desktop_.run(QStringLiteral("xdotool"), args);
+    check(r.code == 0, QStringLiteral("xdotool could not press %1: %2").arg(keys, QString::fromUtf8(r.err)));
+}
+
+bool AppRun::running() const { return process_.state() == QProcess::Running; }
+
+int AppRun::waitForExit(int timeoutMs) {
+    if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(timeoutMs)) return -1;
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+}
+
+QString AppRun::log() const { return readAll(logFile_); }
+
+QStringList AppRun::ownWarnings(const QStringList& expected) const {
+    // "warning default: ..." is ours; Qt's own categories ("qt.qpa.xcb") are
+    // not, but QML's are: they come from our views.
+    static const QRegularExpression line(QStringLiteral("^(warning|critical|fatal) ([A-Za-z0-9_.]+): "));
+    QStringList out;
+    for (const QString& l : log().split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = line.match(l);
+        if (!m.hasMatch()) continue;
+        const QString category = m.captured(2);
+        if (category.startsWith(QLatin1String("qt.")) && !category.startsWith(QLatin1String("qt.qml"))) continue;
+        if (std::any_of(expected.begin(), expected.end(), [&l](const QString& e) { return l.contains(e); })) continue;
+        out << l;
+    }
+    return out;
+}
+
+// ---- Reading the outcome --------------------------------------------------------
+
+QList<Json> VaultDump::notes() const {
+    QList<Json> out;
+    for (const Json& n : json.value("notes", Json::array())) {
+        if (!n.value("trashed", false)) out.append(n);
+    }
+    return out;
+}
+
+QList<Json> VaultDump::trashed() const {
+    QList<Json> out;
+    for (const Json& n : json.value("notes", Json::array())) {
+        if (n.value("trashed", false)) out.append(n);
+    }
+    return out;
+}
+
+QStringList VaultDump::blockLines(const Json& note) {
+    QStringList lines;
+    for (const Json& b : note.value("blocks", Json::array())) {
+        const Json content = b.value("content", Json::object());
+        QString text;
+        if (content.contains("cells")) {
+            QStringList rows;
+            for (const Json& row : content["cells"]) {
+                QStringList cells;
+                for (const Json& cell : row) cells << json::str(cell, "text");
+                rows << cells.join(QStringLiteral(" | "));
+            }
+            text = rows.join(QStringLiteral(" / "));
+        } else {
+            text = json::str(content, "text");
+        }
+        text.remove(QChar(0x200B));
+        lines << json::str(b, "type") + QStringLiteral(": ") + text;
+    }
+    return lines;
+}
+
+VaultDump readVault(const QString& folder, const QString& password) {
+    QProcess p;
+    p.start(helperPath(QStringLiteral("vault_dump_helper")), {folder});
+    check(p.waitForStarted(10000), QStringLiteral("the vault reader did not start"));
+    p.write(password.toUtf8() + '\n');
+    p.closeWriteChannel();
+    check(p.waitForFinished(60000), QStringLiteral("the vault reader did not end"));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    check(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
+          QStringLiteral("the vault reader failed on %1: %2").arg(folder, err));
+    const std::optional<Json> json = json::parse(p.readAllStandardOutput());
+    check(json && json->is_object(), QStringLiteral("the vault reader printed no JSON"));
+    return VaultDump{*json};
+}
+
+QMap<QString, QByteArray> fileHashes(const QString& folder) {
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        out.insert(QDir(folder).relativeFilePath(path), QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
+    }
+    return out;
+}
+
+// ---- The journey ---------------------------------------------------------------
+
+Journey::Journey() : desktop_(std::make_unique<Desktop>()) {}
+
+Journey::~Journey() {
+    app_.reset();
+    // An expectation that failed outside a step keeps the journey's pictures too.
+    if (kept_.isEmpty() && ::testing::Test::HasFailure()) {
+        std::fprintf(stderr, "journey screenshots and logs: %s\n", qPrintable(keepShots()));
+    }
+}
+
+AppRun& Journey::start() {
+    app_.reset();
+    ++starts_;
+    app_ = std::make_unique<AppRun>(*desktop_, folders_,
+                                    QDir(shots_.path()).filePath(QStringLiteral("app-%1.log").arg(starts_)));
+    return *app_;
+}
+
+AppRun& Journey::app() {
+    check(app_ != nullptr, QStringLiteral("no start of the application yet"));
+    return *app_;
+}
+
+void Journey::shoot(const QString& name) {
+    desktop_->screenshot(QDir(shots_.path()).filePath(QStringLiteral("%1-%2.png").arg(steps_, 2, 10, QLatin1Char('0')).arg(name)));
+}
+
+void Journey::step(const QString& what, const std::function<void()>& body) {
+    ++steps_;
+    current_ = what;
+    QString name = what;
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+    try {
+        body();
+    } catch (...) {
+        shoot(name + QStringLiteral("-failed"));
+        throw;
+    }
+    shoot(name);
+}
+
+QString Journey::keepShots() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    QString test = info ? QStringLiteral("%1.%2").arg(QString::fromUtf8(info->test_suite_name()),
+                                                    QString::fromUtf8(info->name()))
+                        : QStringLiteral("journey");
+    test.replace(QLatin1Char('/'), QLatin1Char('_'));
+    QString target = QDir(helperPath(QStringLiteral("../test-logs/journeys"))).absoluteFilePath(test);
+    for (int n = 2; QFileInfo::exists(target); ++n) target = QDir(helperPath(QStringLiteral("../test-logs/journeys"))).absoluteFilePath(test + QStringLiteral("-%1").arg(n));
+    QDir().mkpath(target);
+    for (const QFileInfo& f : QDir(shots_.path()).entryInfoList(QDir::Files)) QFile::copy(f.filePath(), QDir(target).filePath(f.fileName()));
+    kept_ = target;
+    return target;
+}
+
+void Journey::run(const std::function<void()>& steps) {
+    try {
+        steps();
+        return;
+    } catch (const std::exception& e) {
+        const QString kept = keepShots();
+        ADD_FAILURE() << "journey failed at step \"" << current_.toStdString() << "\": " << e.what()
+                      << "\nscreenshots and logs: " << kept.toStdString()
+                      << "\napplication log (end):\n" << (app_ ? app_->log().right(4000).toStdString() : std::string());
+    }
+}
+
+// ---- Common roads ----------------------------------------------------------------
+
+QString createVault(AppRun& app, const QString& name, const QString& password, const QString& hint) {
+    app.click(QStringLiteral("getStartedButton"));
+    app.click(QStringLiteral("nameFieldInput"));
+    app.key(QStringLiteral("ctrl+a"));
+    app.type(name);
+    app.waitFor(QStringLiteral("pathField"), [&name](const Item& i) { return i.text.endsWith(QLatin1Char('/') + name); });
+    app.click(QStringLiteral("createButton"));
+
+    app.click(QStringLiteral("passwordFieldInput"));
+    app.type(password);
+    app.click(QStringLiteral("confirmFieldInput"));
+    app.type(password);
+    if (!hint.isEmpty()) {
+        app.click(QStringLiteral("hintFieldInput"));
+        app.type(hint);
+        app.waitFor(QStringLiteral("hintField"), [&hint](const Item& i) { return i.text == hint; });
+    }
+    app.click(QStringLiteral("confirmButton"));
+
+    const Item key = app.waitFor(QStringLiteral("recoveryKeyText"), [](const Item& i) { return !i.text.isEmpty(); }, 60000);
+    app.click(QStringLiteral("confirmRow"));
+    app.click(app.waitFor(QStringLiteral("okButton"), [](const Item& i) { return i.enabled; }));
+    app.waitGone(QStringLiteral("recoveryKeySetupDialog"));
+    app.waitFor(QStringLiteral("newNoteButton"));
+    return key.text;
+}
+
+void unlockAtLaunch(AppRun& app, const QString& password) {
+    app.waitFor(QStringLiteral("passwordField"), [](const Item& i) { return i.focus; });
+    app.type(password);
+    app.key(QStringLiteral("Return"));
+    app.waitFor(QStringLiteral("newNoteButton"), {}, 30000);
+}
+
+int quit(AppRun& app) {
+    app.waitFor(QStringLiteral("homePage"));
+    app.key(QStringLiteral("ctrl+q"));
+    app.click(app.waitFor(QStringLiteral("quitConfirm")));
+    return app.waitForExit(30000);
+}
+
+}  // namespace journeys

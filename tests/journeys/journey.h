@@ -1,0 +1,221 @@
+#pragma once
+// Journeys through the built application as a user takes them: every start
+// is a separate process on an X server of its own (Xvfb, with openbox as the
+// window manager), in a fresh home and support folder, driven only by the
+// real pointer and keyboard (xdotool) and a clipboard other programs offer
+// (xclip). Where to click comes from the item map the application writes
+// when TESSIK_ITEM_MAP asks for it (objectName -> rectangle, visible,
+// enabled, focus, text); the outcome is read back after it quits.
+#include "utils/json.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QList>
+#include <QtCore/QMap>
+#include <QtCore/QProcess>
+#include <QtCore/QRect>
+#include <QtCore/QString>
+#include <QtCore/QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace journeys {
+
+// A step that did not go as a user would see it go.
+class JourneyFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+    explicit JourneyFailure(const QString& what) : std::runtime_error(what.toStdString()) {}
+};
+inline void check(bool ok, const QString& why) {
+    if (!ok) throw JourneyFailure(why);
+}
+
+// One named item of a window, as the application drew it.
+struct Item {
+    QString name;
+    QRect rect;  // window coordinates; only the part not clipped away when visible
+    bool visible = false;
+    bool enabled = false;
+    bool focus = false;  // the keyboard focus is on it or inside it (for a block or cell: the caret)
+    QString text;
+    std::optional<bool> checked;
+    QString kind;       // a block of the editor: "paragraph", "table", ...
+    QString blockType;  // its block style ("header1", "blockquote", ...)
+    quint64 window = 0;
+
+    QPoint centre() const { return rect.center(); }
+    QString describe() const;
+};
+
+class ItemMap {
+public:
+    static ItemMap fromJson(const Json& map);
+    qint64 answered() const { return answered_; }
+    // Every item of that name in drawing order, shown or not.
+    QList<Item> all(const QString& name) const;
+    // The nth shown item of that name.
+    std::optional<Item> shown(const QString& name, int nth = 0) const;
+    // Shown items whose names start with the prefix (editor blocks, table cells).
+    QList<Item> shownWithPrefix(const QString& prefix) const;
+    // The item that has the keyboard focus and no named item inside it does.
+    std::optional<Item> focused() const;
+    bool empty() const { return items_.isEmpty(); }
+    // The shown items, one a line, for a failure message.
+    QString summary() const;
+
+private:
+    qint64 answered_ = 0;
+    QList<Item> items_;
+};
+
+// Runs a tool to its end; its output, or a failure naming it.
+struct ToolResult {
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// An X server of its own, on a display number it picks, with openbox running.
+class Desktop {
+public:
+    static constexpr int kWidth = 1440;
+    static constexpr int kHeight = 900;
+    Desktop();
+    ~Desktop();
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    QString display() const { return display_; }
+    // A tool run on this display (xdotool, xclip, import) with arguments.
+    ToolResult run(const QString& program, const QStringList& args, int timeoutMs = 15000) const;
+    // The whole screen as a PNG file.
+    bool screenshot(const QString& file) const;
+    // Offers text on the clipboard as another program does, until the next offer.
+    void offerClipboard(const QByteArray& utf8);
+
+private:
+    QTemporaryDir dir_;
+    QProcess xvfb_;
+    QProcess wm_;
+    QProcess clipboard_;
+    QString display_;
+};
+
+// A user's own folders, kept over restarts: home, support and runtime folder.
+struct UserFolders {
+    UserFolders();
+    QTemporaryDir root;
+    QString home;
+    QString support;
+    QString runtime;
+    // A vault made under Documents the way the create dialog names it.
+    QString vault(const QString& name) const { return home + QStringLiteral("/Documents/TesVaults/") + name; }
+};
+
+// One start of the application until it ends.
+class AppRun {
+public:
+    AppRun(Desktop& desktop, const UserFolders& folders, QString logFile);
+    ~AppRun();
+    AppRun(const AppRun&) = delete;
+    AppRun& operator=(const AppRun&) = delete;
+
+    // Asks for the item map and waits for the answer (a frame after the ask).
+    ItemMap map();
+    // Waits until an item of that name is shown, where two maps in a row
+    // agree (animations, layouts), and `ready` holds; returns it.
+    Item waitFor(const QString& name, const std::function<bool(const Item&)>& ready = {}, int timeoutMs = 20000);
+    // Waits until the map says so; fails with `what` and the map.
+    ItemMap waitUntil(const std::function<bool(const ItemMap&)>& done, const QString& what, int timeoutMs = 20000);
+    // Waits until no shown item has that name.
+    void waitGone(const QString& name, int timeoutMs = 20000);
+
+    // The pointer, at the centre of the item (or a point inside it).
+    void click(const Item& item);
+    void click(const QString& name) { click(waitFor(name)); }
+    void clickAt(const Item& item, QPoint offset);
+    // Typed key by key, as a keyboard would (any Unicode text, CJK included).
+    void type(const QString& text);
+    // Keys in xdotool's names: "Return", "ctrl+a", "Escape".
+    void key(const QString& keys);
+
+    bool running() const;
+    qint64 pid() const { return process_.processId(); }
+    // Waits for the process to end: its exit code, or -1 when it crashed or did not end.
+    int waitForExit(int timeoutMs = 30000);
+    // What it printed (standard output and error).
+    QString log() const;
+    // Lines of the log that are warnings or errors of the application's own,
+    // leaving out `expected` (substrings).
+    QStringList ownWarnings(const QStringList& expected = {}) const;
+
+private:
+    void request();
+    Desktop& desktop_;
+    QString mapFile_;
+    QString logFile_;
+    QProcess process_;
+    qint64 asked_ = 0;
+};
+
+// What the vault holds, read in another process with the application's own
+// reader (vault_dump_helper).
+struct VaultDump {
+    Json json;
+    // The notes that are not in the trash.
+    QList<Json> notes() const;
+    QList<Json> trashed() const;
+    // The blocks of a note, as "type: text" lines (table cells joined by " | ").
+    static QStringList blockLines(const Json& note);
+};
+VaultDump readVault(const QString& folder, const QString& password);
+// SHA-256 of every file under the folder, by relative path.
+QMap<QString, QByteArray> fileHashes(const QString& folder);
+
+// A journey of one test: its desktop, its user's folders, its steps. Each
+// step is followed by a screenshot; when a step fails, every screenshot of
+// the journey is kept in the build's test-logs/journeys/<test>/.
+class Journey {
+public:
+    Journey();
+    ~Journey();
+
+    Desktop& desktop() { return *desktop_; }
+    UserFolders& folders() { return folders_; }
+    // A new start of the application in this journey's folders.
+    AppRun& start();
+    AppRun& app();
+    // Runs one step: `body` may throw JourneyFailure.
+    void step(const QString& what, const std::function<void()>& body);
+    // Runs the steps of the whole journey; a failure becomes the test's, with
+    // the step, the application's log and where the screenshots are.
+    void run(const std::function<void()>& steps);
+    QString shotsFolder() const { return shots_.path(); }
+
+private:
+    void shoot(const QString& name);
+    QString keepShots();
+
+    std::unique_ptr<Desktop> desktop_;
+    UserFolders folders_;
+    QTemporaryDir shots_;
+    std::unique_ptr<AppRun> app_;
+    int starts_ = 0;
+    int steps_ = 0;
+    QString current_;
+    QString kept_;
+};
+
+// The common road: the welcome screen's create dialog, a name, a password
+// twice and an optional hint, and the recovery key acknowledged. Returns the
+// recovery key the dialog showed.
+QString createVault(AppRun& app, const QString& name, const QString& password, const QString& hint = {});
+// The launch unlock form: the password typed and Return.
+void unlockAtLaunch(AppRun& app, const QString& password);
+// Ctrl+Q and the quit dialog's confirmation; the process's exit code.
+int quit(AppRun& app);
+
+}  // namespace journeys
