@@ -466,6 +466,18 @@ VaultDump readVault(const QString& folder, const QString& password) {
     return VaultDump{*json};
 }
 
+QStringList changedFiles(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after) {
+    QStringList out;
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        if (!after.contains(it.key())) out << QStringLiteral("removed ") + it.key();
+        else if (after.value(it.key()) != it.value()) out << QStringLiteral("changed ") + it.key();
+    }
+    for (auto it = after.begin(); it != after.end(); ++it) {
+        if (!before.contains(it.key())) out << QStringLiteral("added ") + it.key();
+    }
+    return out;
+}
+
 QMap<QString, QByteArray> fileHashes(const QString& folder) {
     QMap<QString, QByteArray> out;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
@@ -551,6 +563,10 @@ void Journey::run(const std::function<void()>& steps) {
 
 QString createVault(AppRun& app, const QString& name, const QString& password, const QString& hint) {
     app.click(QStringLiteral("getStartedButton"));
+    return fillCreateDialog(app, name, password, hint);
+}
+
+QString fillCreateDialog(AppRun& app, const QString& name, const QString& password, const QString& hint) {
     app.click(QStringLiteral("nameFieldInput"));
     app.key(QStringLiteral("ctrl+a"));
     app.type(name);

@@ -174,6 +174,8 @@ struct VaultDump {
 VaultDump readVault(const QString& folder, const QString& password);
 // SHA-256 of every file under the folder, by relative path.
 QMap<QString, QByteArray> fileHashes(const QString& folder);
+// "changed x", "added y", "removed z" between two such takes.
+QStringList changedFiles(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after);
 
 // A journey of one test: its desktop, its user's folders, its steps. Each
 // step is followed by a screenshot; when a step fails, every screenshot of
@@ -213,6 +215,8 @@ private:
 // twice and an optional hint, and the recovery key acknowledged. Returns the
 // recovery key the dialog showed.
 QString createVault(AppRun& app, const QString& name, const QString& password, const QString& hint = {});
+// The same from the create dialog on, wherever it was opened.
+QString fillCreateDialog(AppRun& app, const QString& name, const QString& password, const QString& hint = {});
 // The launch unlock form: the password typed and Return.
 void unlockAtLaunch(AppRun& app, const QString& password);
 // Ctrl+Q and the quit dialog's confirmation; the process's exit code.
