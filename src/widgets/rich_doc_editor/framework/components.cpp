@@ -112,6 +112,18 @@ qreal TextComponent::layout(qreal width) {
     QTextOption opt(st.alignment);
     opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout_.setTextOption(opt);
+    // A line is as high as the largest line spacing its runs' fonts ask for,
+    // times the block's factor. Glyphs drawn from a fallback font (Chinese in
+    // a Latin face) would make QTextLine taller: lined paper would drift.
+    struct RunMetrics {
+        int start, end;
+        QFontMetricsF metrics;
+    };
+    QList<RunMetrics> runs;
+    for (const QTextLayout::FormatRange& fr : layout_.formats())
+        runs.append({fr.start, fr.start + fr.length, QFontMetricsF(fr.format.font().resolve(st.font))});
+    const QFontMetricsF blockMetrics(st.font);
+    qsizetype firstRun = 0;
     layout_.beginLayout();
     qreal y = 0;
     while (true) {
@@ -119,8 +131,20 @@ qreal TextComponent::layout(qreal width) {
         if (!line.isValid()) break;
         const qreal indent = layout_.lineCount() == 1 ? std::min(vm_.firstLineIndent, textWidth - 1) : 0;
         line.setLineWidth(textWidth - indent);
-        const qreal step = line.height() * st.lineHeight;
-        line.setPosition(QPointF(indent, y + (step - line.height()) / 2));
+        const int from = line.textStart();
+        const int to = from + std::max(1, line.textLength());
+        // Runs are in text order and so are lines: skip those already passed.
+        while (firstRun < runs.size() && runs[firstRun].end <= from) ++firstRun;
+        const QFontMetricsF* tallest = nullptr;
+        for (qsizetype i = firstRun; i < runs.size() && runs[i].start < to; ++i) {
+            if (runs[i].end <= from) continue;
+            if (!tallest || runs[i].metrics.lineSpacing() > tallest->lineSpacing()) tallest = &runs[i].metrics;
+        }
+        if (!tallest) tallest = &blockMetrics;
+        const qreal step = tallest->lineSpacing() * st.lineHeight;
+        // The baseline where that font's glyphs, centred in the step, put it.
+        const qreal baseline = (step - tallest->ascent() - tallest->descent()) / 2 + tallest->ascent();
+        line.setPosition(QPointF(indent, y + baseline - line.ascent()));
         y += step;
     }
     layout_.endLayout();
