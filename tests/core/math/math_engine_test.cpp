@@ -79,6 +79,9 @@ TEST_F(MathEngineTest, MalformedTexComesBackAsAnErrorWithItsIdArgumentsAndDrawin
         {R"(\sqrt)", TypesetFormula::Status::TexError, "MissingArgFor", {QStringLiteral(R"(\sqrt)")}, "\\sqrt 缺少参数"},
         {R"(\def\a{\a}\a)", TypesetFormula::Status::TexError, "MaxMacroSub1", {},
          "宏替换次数超过上限：是否有递归的宏？"},
+        {"x^", TypesetFormula::Status::TexError, "MissingScript", {}, "缺少上标或下标的参数"},
+        {R"(a \end{matrix})", TypesetFormula::Status::TexError, "MissingBeginExtraEnd", {QStringLiteral("matrix")},
+         "缺少 \\begin{matrix} 或多余的 \\end{matrix}"},
         // Equation numbers are the app's; a \tag cannot be drawn.
         {R"(E = mc^2 \tag{1})", TypesetFormula::Status::Unsupported, "UnsupportedTag", {QStringLiteral(R"(\tag)")},
          "不支持公式编号（\\tag）"},
