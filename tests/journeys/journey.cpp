@@ -187,6 +187,13 @@ bool Desktop::screenshot(const QString& file) const {
     return run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file}).code == 0;
 }
 
+QImage Desktop::grabWindow(quint64 window) const {
+    const QString file = dir_.filePath(QStringLiteral("window.png"));
+    QFile::remove(file);
+    if (run(QStringLiteral("import"), {QStringLiteral("-window"), QString::number(window), file}).code != 0) return {};
+    return QImage(file).convertToFormat(QImage::Format_RGB32);
+}
+
 void Desktop::offerClipboard(const QByteArray& utf8) {
     if (clipboard_.state() != QProcess::NotRunning) {
         clipboard_.kill();
@@ -230,7 +237,8 @@ UserFolders::UserFolders() {
 
 // ---- One start of the application -----------------------------------------------
 
-AppRun::AppRun(Desktop& desktop, const UserFolders& folders, QString logFile)
+AppRun::AppRun(Desktop& desktop, const UserFolders& folders, QString logFile,
+               const QMap<QString, QString>& environment)
     : desktop_(desktop), logFile_(std::move(logFile)) {
     mapFile_ = logFile_ + QStringLiteral(".map.json");
     QFile::remove(mapFile_);
@@ -247,6 +255,7 @@ AppRun::AppRun(Desktop& desktop, const UserFolders& folders, QString logFile)
     env.insert(QStringLiteral("TESSIK_ITEM_MAP"), mapFile_);
     // The message type and category on every line, to tell our warnings apart.
     env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{type} %{category}: %{message}"));
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it) env.insert(it.key(), it.value());
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setStandardOutputFile(logFile_);
@@ -332,12 +341,12 @@ void AppRun::waitGone(const QString& name, int timeoutMs) {
     waitUntil([&name](const ItemMap& m) { return !m.shown(name); }, name + QStringLiteral(" to go"), timeoutMs);
 }
 
-void AppRun::clickAt(const Item& item, QPoint offset) {
+void AppRun::clickAt(const Item& item, QPoint offset, int button) {
     const QPoint at = item.rect.topLeft() + offset;
     const ToolResult r = desktop_.run(QStringLiteral("xdotool"),
                                       {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(item.window),
                                        QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
-                                       QStringLiteral("1")});
+                                       QString::number(button)});
     check(r.code == 0, QStringLiteral("xdotool could not click %1: %2").arg(item.name, QString::fromUtf8(r.err)));
 }
 
@@ -502,11 +511,11 @@ Journey::~Journey() {
     }
 }
 
-AppRun& Journey::start() {
+AppRun& Journey::start(const QMap<QString, QString>& environment) {
     app_.reset();
     ++starts_;
     app_ = std::make_unique<AppRun>(*desktop_, folders_,
-                                    QDir(shots_.path()).filePath(QStringLiteral("app-%1.log").arg(starts_)));
+                                    QDir(shots_.path()).filePath(QStringLiteral("app-%1.log").arg(starts_)), environment);
     return *app_;
 }
 

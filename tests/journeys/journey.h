@@ -15,6 +15,7 @@
 #include <QtCore/QRect>
 #include <QtCore/QString>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 
 #include <functional>
 #include <memory>
@@ -93,6 +94,8 @@ public:
     ToolResult run(const QString& program, const QStringList& args, int timeoutMs = 15000) const;
     // The whole screen as a PNG file.
     bool screenshot(const QString& file) const;
+    // What one window shows, in its own coordinates (those of the item map).
+    QImage grabWindow(quint64 window) const;
     // Offers text on the clipboard as another program does, until the next offer.
     void offerClipboard(const QByteArray& utf8);
 
@@ -118,7 +121,9 @@ struct UserFolders {
 // One start of the application until it ends.
 class AppRun {
 public:
-    AppRun(Desktop& desktop, const UserFolders& folders, QString logFile);
+    // `environment` adds to or replaces what the application is started with.
+    AppRun(Desktop& desktop, const UserFolders& folders, QString logFile,
+           const QMap<QString, QString>& environment = {});
     ~AppRun();
     AppRun(const AppRun&) = delete;
     AppRun& operator=(const AppRun&) = delete;
@@ -136,7 +141,8 @@ public:
     // The pointer, at the centre of the item (or a point inside it).
     void click(const Item& item);
     void click(const QString& name) { click(waitFor(name)); }
-    void clickAt(const Item& item, QPoint offset);
+    void clickAt(const Item& item, QPoint offset, int button = 1);
+    void rightClickAt(const Item& item, QPoint offset) { clickAt(item, offset, 3); }
     // Typed key by key, as a keyboard would (any Unicode text, CJK included).
     void type(const QString& text);
     // Keys in xdotool's names: "Return", "ctrl+a", "Escape".
@@ -188,7 +194,7 @@ public:
     Desktop& desktop() { return *desktop_; }
     UserFolders& folders() { return folders_; }
     // A new start of the application in this journey's folders.
-    AppRun& start();
+    AppRun& start(const QMap<QString, QString>& environment = {});
     AppRun& app();
     // Runs one step: `body` may throw JourneyFailure.
     void step(const QString& what, const std::function<void()>& body);
