@@ -1,5 +1,7 @@
 #include "platform/app_paths.h"
 
+#include "foundation/io/private_files.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QMutex>
 #include <QtCore/QStandardPaths>
@@ -24,7 +26,7 @@ QString AppPaths::supportDir() {
     }
     if (dir.isEmpty()) dir = qEnvironmentVariable("TESSIK_SUPPORT_DIR");
     if (dir.isEmpty()) dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(dir);
+    private_files::makeFolders(dir);
     return dir;
 }
 

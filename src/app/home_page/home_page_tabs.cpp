@@ -5,6 +5,7 @@
 #include "app/home_page/home_page_state.h"
 #include "core/library/library_entries.h"
 #include "core/window_manager/window_registry.h"
+#include "foundation/io/atomic_file.h"
 #include "import/embed_content_query.h"
 #include "import/note_blocks_query.h"
 #include "models/note_model.h"
@@ -25,7 +26,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
-#include <QtCore/QSaveFile>
 #include <QtCore/QSet>
 
 #include <algorithm>
@@ -830,13 +830,21 @@ std::optional<QString> HomePageTabs::lastOpenedNoteFile() const {
 }
 
 QCoro::Task<void> HomePageTabs::saveLastOpenedNote(QString noteId) {
+    QPointer<HomePageTabs> self = this;
     const std::optional<QString> file = lastOpenedNoteFile();
     if (!file) co_return;
     if (noteId.isEmpty()) {
         if (QFile::exists(*file) && !QFile::remove(*file)) co_return;
     } else {
-        QSaveFile out(*file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(noteId.toUtf8()) < 0 || !out.commit()) co_return;
+        try {
+            AtomicWriter writer;
+            QFuture<void> written = writer.write(*file, noteId.toUtf8());
+            co_await written;
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "[Tabs] the last opened note was not saved:" << e.what();
+            co_return;
+        }
+        if (!self) co_return;
     }
     lastOpenedNoteId_ = noteId;
 }

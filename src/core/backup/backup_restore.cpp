@@ -2,6 +2,7 @@
 
 #include "core/backup/zip_archive.h"
 #include "foundation/io/atomic_file.h"
+#include "foundation/io/private_files.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
 
@@ -83,7 +84,7 @@ Plan planRestore(const zip_archive::Reader& reader) {
 
 void writeEntry(const zip_archive::Reader& reader, const zip_archive::EntryInfo& entry, const QString& path,
                 const std::function<void(qint64)>& onBytes) {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) throw restoreIoError(path, errno ? errno : EACCES);
+    if (!private_files::makeFolders(QFileInfo(path).absolutePath())) throw restoreIoError(path, errno ? errno : EACCES);
     const QByteArray native = QFile::encodeName(path);
     // Never through a link and never over a file: the staging folder is ours alone.
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -122,7 +123,7 @@ Staged stage(const RestoreOptions& o, const zip_archive::ProgressFn& progress) {
     const QString name = o.folderName.isEmpty() ? plan.vaultName : o.folderName;
     if (!backup_restore::safeEntryParts(name) || name.contains(QLatin1Char('/'))) throw unsafeEntry(name);
 
-    if (!QDir().mkpath(o.destinationDir)) throw restoreIoError(o.destinationDir, errno ? errno : EACCES);
+    if (!private_files::makeFolders(o.destinationDir)) throw restoreIoError(o.destinationDir, errno ? errno : EACCES);
     Staged s;
     s.target = QDir(o.destinationDir).filePath(name);
     if (QFileInfo::exists(s.target) || QFileInfo(s.target).isSymLink()) {
@@ -139,7 +140,7 @@ Staged stage(const RestoreOptions& o, const zip_archive::ProgressFn& progress) {
         for (const Plan::Item& item : plan.items) {
             const QString path = item.relative.isEmpty() ? s.staging : QDir(s.staging).filePath(item.relative);
             if (item.entry.isDirectory) {
-                if (!QDir().mkpath(path)) throw restoreIoError(path, errno ? errno : EACCES);
+                if (!private_files::makeFolders(path)) throw restoreIoError(path, errno ? errno : EACCES);
                 continue;
             }
             writeEntry(reader, item.entry, path, [&](qint64 n) {

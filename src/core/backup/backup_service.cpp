@@ -2,6 +2,7 @@
 
 #include "core/backup/zip_archive.h"
 #include "foundation/io/atomic_file.h"
+#include "foundation/io/private_files.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
 
@@ -94,7 +95,7 @@ QString buildArchive(const BuildParams& p, const zip_archive::ProgressFn& progre
         throw backupIoError(QStringLiteral("The vault folder does not exist: %1").arg(p.vaultPath),
                             QStringLiteral("笔记库文件夹不存在：%1").arg(p.vaultPath));
     }
-    if (!QDir().mkpath(p.backupsDir)) {
+    if (!private_files::makeFolders(p.backupsDir)) {
         throw backupIoError(QStringLiteral("The backup folder cannot be created: %1").arg(p.backupsDir),
                             QStringLiteral("无法创建备份文件夹：%1").arg(p.backupsDir));
     }

@@ -1,5 +1,6 @@
 #include "core/backup/zip_archive.h"
 
+#include "foundation/io/private_files.h"
 #include "utils/errors.h"
 
 #include <QtCore/QFile>
@@ -157,8 +158,26 @@ void addEntry(zip_t* za, const QString& name, zip_source_t* src, int level, cons
 void writeFiles(const QString& path, const QList<FileEntry>& entries, int level, const ProgressFn& onProgress) {
     int code = 0;
     const QByteArray native = QFile::encodeName(path);
+    // libzip gives its output the mode of the file it replaces, so the
+    // archive is made private before it is opened; a failure takes the
+    // placeholder away again.
+    const bool existed = QFileInfo::exists(path);
+    if (existed) {
+        private_files::narrow(path);
+    } else {
+        QFile placeholder(path);
+        if (!private_files::openForWriting(placeholder, QIODevice::WriteOnly)) {
+            throw archiveError(creating(), path, placeholder.errorString());
+        }
+    }
+    auto dropPlaceholder = [&path, existed] {
+        if (!existed) QFile::remove(path);
+    };
     zip_t* za = zip_open(native.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!za) throw archiveError(creating(), path, zipErrorText(code));
+    if (!za) {
+        dropPlaceholder();
+        throw archiveError(creating(), path, zipErrorText(code));
+    }
 
     WriteFailure failure;
     try {
@@ -177,6 +196,7 @@ void writeFiles(const QString& path, const QList<FileEntry>& entries, int level,
         }
     } catch (...) {
         zip_discard(za);
+        dropPlaceholder();
         throw;
     }
     if (onProgress) zip_register_progress_callback_with_state(za, 0.01, &reportProgress, nullptr,
@@ -186,6 +206,7 @@ void writeFiles(const QString& path, const QList<FileEntry>& entries, int level,
         QString reason = failure.message;
         if (reason.isEmpty()) reason = zipErrorText(zip_get_error(za));
         zip_discard(za);
+        dropPlaceholder();
         throw archiveError(writing(), path, reason);
     }
 }

@@ -1,6 +1,7 @@
 #include "core/migration/migration_report.h"
 
 #include "foundation/io/atomic_file.h"
+#include "foundation/io/private_files.h"
 #include "utils/errors.h"
 
 #include <QtCore/QDebug>
@@ -196,7 +197,7 @@ QString MigrationReport::fileName() const {
 
 QString MigrationReport::save(const QString& rootFolder) const {
     const QString folder = QDir(rootFolder).filePath(kFolder);
-    if (!QDir().mkpath(folder)) {
+    if (!private_files::makeFolders(folder)) {
         throw IoError(QStringLiteral("Cannot create folder %1").arg(folder), QStringLiteral("无法创建文件夹 %1").arg(folder));
     }
     const QString path = QDir(folder).filePath(fileName());

@@ -2,6 +2,7 @@
 
 #include "core/derived/derived_service.h"
 #include "foundation/io/atomic_file.h"
+#include "foundation/io/private_files.h"
 #include "core/validation/v2_schema_validator.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/note_errors.h"
@@ -75,7 +76,7 @@ int moveFiles(const QString& base, const QStringList& sources, const QString& de
         const QFileInfo info(source);
         if (info.isSymLink() || !info.isFile()) continue;
         const QString target = QDir(dest).filePath(baseDir.relativeFilePath(source));
-        if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+        if (!private_files::makeFolders(QFileInfo(target).absolutePath())) {
             throw IoError(QStringLiteral("Cannot create folder %1").arg(QFileInfo(target).absolutePath()),
                           QStringLiteral("无法创建文件夹 %1").arg(QFileInfo(target).absolutePath()));
         }
@@ -127,7 +128,7 @@ int moveNote(const VaultLayout& layout, const QString& noteId, const QString& st
     if (sources.isEmpty()) return 0;
 
     const QString dest = QDir(stampDir).filePath(noteId);
-    if (!QDir().mkpath(dest)) {
+    if (!private_files::makeFolders(dest)) {
         throw IoError(QStringLiteral("Cannot create folder %1").arg(dest), QStringLiteral("无法创建文件夹 %1").arg(dest));
     }
     const int moved = moveFiles(layout.notesDir, sources, dest);
@@ -307,7 +308,7 @@ QCoro::Task<RepairNoteReport> RepairService::quarantineInvalid(QString vaultPath
     const QString stampDir =
         QDir(vaultPath).filePath(kQuarantineDir + QLatin1Char('/') + quarantineStamp(clock_->nowLocal()));
     auto makeStamp = [stampDir] {
-        if (!QDir().mkpath(stampDir)) {
+        if (!private_files::makeFolders(stampDir)) {
             throw IoError(QStringLiteral("Cannot create quarantine folder %1").arg(stampDir),
                           QStringLiteral("无法创建隔离文件夹 %1").arg(stampDir));
         }

@@ -1,6 +1,7 @@
 #include "core/templates/template_manager.h"
 
 #include "utils/instance_slot.h"
+#include "foundation/io/private_files.h"
 
 #include "platform/app_paths.h"
 
@@ -22,6 +23,6 @@ QCoro::Task<void> TemplateManager::loadFromFolder(QString folder) {
 }
 
 QCoro::Task<void> TemplateManager::initPersistentTemplateDir() {
-    QDir().mkpath(AppPaths::supportDir() + QStringLiteral("/templates"));
+    private_files::makeFolders(AppPaths::supportDir() + QStringLiteral("/templates"));
     co_return;
 }

@@ -2,6 +2,7 @@
 
 #include "core/backup/zip_archive.h"
 #include "foundation/io/atomic_file.h"
+#include "foundation/io/private_files.h"
 #include "core/vault/example_vault_builder.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/vault_layout.h"
@@ -155,7 +156,7 @@ void DemoVaultInstaller::unpackZip(const QByteArray& zip, const QString& folder)
     const QDir root(folder);
     for (const auto& [entry, parts] : files) {
         const QString target = root.filePath(parts.join(QLatin1Char('/')));
-        if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+        if (!private_files::makeFolders(QFileInfo(target).absolutePath())) {
             throw IoError(QStringLiteral("Cannot create the folder for ") + target,
                           QStringLiteral("无法为以下文件创建文件夹：") + target, QStringLiteral("mkdir_failed"));
         }
@@ -192,7 +193,7 @@ QCoro::Task<std::optional<QString>> DemoVaultInstaller::install(QString name, bo
         // never leaves a half library that looks installed.
         const QString staging = parentDir.filePath(QStringLiteral(".") + name + QStringLiteral(".partial-") +
                                                    QUuid::createUuid().toString(QUuid::Id128).left(8));
-        if (!QDir().mkpath(staging)) {
+        if (!private_files::makeFolders(staging)) {
             throw IoError(QStringLiteral("Cannot create the folder ") + staging,
                           QStringLiteral("无法创建文件夹 ") + staging, QStringLiteral("mkdir_failed"));
         }

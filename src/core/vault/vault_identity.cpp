@@ -1,6 +1,8 @@
 #include "core/vault/vault_identity.h"
 
 #include "foundation/crypto/crypto_core.h"
+#include "foundation/io/atomic_file.h"
+#include "foundation/io/private_files.h"
 #include "utils/errors.h"
 #include "utils/json.h"
 #include "utils/platform_utils.h"
@@ -54,7 +56,7 @@ QString defaultVaultsRoot(const QString& documents) {
     QString docs = documents;
     if (docs.isEmpty()) docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString root = QDir(docs).filePath(QStringLiteral("TesVaults"));
-    QDir().mkpath(root);
+    private_files::makeFolders(root);
     return root;
 }
 
@@ -63,12 +65,13 @@ QString defaultVaultPath(const QString& documents) {
 }
 
 void ensureVaultLabel(const QString& folder) {
-    const QDir dir(folder);
-    if (!dir.mkpath(QStringLiteral(".sync"))) return;
-    const QString file = dir.filePath(QStringLiteral(".sync/vault.label"));
+    const QString file = vaultLabelPath(folder);
     if (QFileInfo::exists(file)) return;
-    QFile f(file);
-    if (f.open(QIODevice::WriteOnly)) f.write(kDefaultVaultLabel.toUtf8());
+    try {
+        atomic_file::replaceFile(file, kDefaultVaultLabel.toUtf8());
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[Label] the default label was not written:" << e.what();
+    }
 }
 
 QString displayNameFor(const QString& path) {
@@ -160,19 +163,16 @@ QString sanitizeVaultDisplayName(const QString& name) {
 
 namespace tessik::detail_vault_identity {
 
-void writeWhole(const QString& file, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(file).path());
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
-        throw IoError(QStringLiteral("Cannot write %1: %2").arg(file, f.errorString()),
-                      QStringLiteral("无法写入 %1：%2").arg(file, f.errorString()), QStringLiteral("write_failed"));
-    }
-}
+void writeWhole(const QString& file, const QByteArray& bytes) { atomic_file::replaceFile(file, bytes); }
 
 }  // namespace tessik::detail_vault_identity
 
 void writeVaultLabel(const QString& vault, const QString& name) {
     tessik::detail_vault_identity::writeWhole(vaultLabelPath(vault), sanitizeVaultDisplayName(name).toUtf8());
+}
+
+void writeVaultLabelAsTyped(const QString& vault, const QString& name) {
+    tessik::detail_vault_identity::writeWhole(vaultLabelPath(vault), name.toUtf8());
 }
 
 void writeVaultLabelMeta(const QString& vault, const QDateTime& when) {

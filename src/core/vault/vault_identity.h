@@ -47,6 +47,8 @@ QString vaultLabelMetaPath(const QString& vault);
 QString sanitizeVaultDisplayName(const QString& name);
 // Writes the sanitised name; IoError on failure.
 void writeVaultLabel(const QString& vault, const QString& name);
+// Writes the name unchanged (a new vault's name, a folder's name); IoError on failure.
+void writeVaultLabelAsTyped(const QString& vault, const QString& name);
 // {"displayNameUpdatedAt": "<UTC ISO 8601 with milliseconds>Z"}; IoError on failure.
 void writeVaultLabelMeta(const QString& vault, const QDateTime& when);
 // Lower case, trimmed, "/" for "\", no trailing slashes.

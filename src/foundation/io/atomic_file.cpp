@@ -1,5 +1,7 @@
 #include "foundation/io/atomic_file.h"
 
+#include "foundation/io/private_files.h"
+
 #include "utils/errors.h"
 
 #include <QtConcurrent/QtConcurrent>
@@ -54,7 +56,7 @@ void writeAll(int fd, const QByteArray& data, const QString& path) {
 
 void ensureParent(const QString& path) {
     const QString parent = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(parent)) {
+    if (!private_files::makeFolders(parent)) {
         throw ioError(QStringLiteral("mkdir"), parent, errno ? errno : EACCES);
     }
 }
@@ -64,6 +66,8 @@ void copyInto(const QString& target, const QByteArray& data) {
     const QByteArray native = QFile::encodeName(target);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) throw ioError(QStringLiteral("open"), target, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) ::fchmod(fd, private_files::ownerOnly(st.st_mode & 07777));
     try {
         writeAll(fd, data, target);
         if (::fsync(fd) != 0) throw ioError(QStringLiteral("fsync"), target, errno);
@@ -135,13 +139,16 @@ void replaceThrough(const QString& target, const QByteArray& data, const QString
     const QByteArray nativeTmp = QFile::encodeName(tmpPath);
     const QByteArray nativeTarget = QFile::encodeName(target);
 
-    // Keep the mode of the file being replaced; new files are private.
+    // Files are their owner's alone: a new one 0600, a replaced one keeps
+    // only its owner's bits.
     mode_t mode = 0600;
     struct stat st {};
-    if (::stat(nativeTarget.constData(), &st) == 0) mode = st.st_mode & 07777;
+    if (::stat(nativeTarget.constData(), &st) == 0) mode = private_files::ownerOnly(st.st_mode & 07777);
 
     const int fd = ::open(nativeTmp.constData(), O_WRONLY | O_CREAT | exclusive | O_CLOEXEC, mode);
     if (fd < 0) throw ioError(QStringLiteral("open"), tmpPath, errno);
+    // A reused temporary (O_TRUNC) keeps the mode it was made with.
+    ::fchmod(fd, mode);
     try {
         writeAll(fd, data, tmpPath);
         if (::fsync(fd) != 0) throw ioError(QStringLiteral("fsync"), tmpPath, errno);

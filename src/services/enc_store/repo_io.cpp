@@ -1,6 +1,7 @@
 #include "services/enc_store/repo_io.h"
 
 #include "foundation/io/atomic_file.h"
+#include "foundation/io/private_files.h"
 #include "foundation/io/process_pools.h"
 #include "utils/errors.h"
 
@@ -27,7 +28,7 @@ QByteArray readOrThrow(const QString& path) {
 }
 
 void makePath(const QString& dir) {
-    if (!QDir().mkpath(dir)) {
+    if (!private_files::makeFolders(dir)) {
         throw IoError(QStringLiteral("Cannot create the folder %1").arg(dir),
                       QStringLiteral("无法创建文件夹 %1").arg(dir), QStringLiteral("mkdir_failed"));
     }

@@ -8,6 +8,7 @@
 #include "services/note_service/note_service.h"
 #include "services/save_manager/save_manager.h"
 #include "utils/coro.h"
+#include "foundation/io/private_files.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
@@ -22,7 +23,7 @@ SaveManager& NoteService::draftSaver() {
 
 QString NoteService::draftRootDir() const {
     const QString dir = draftRootOverride_.isEmpty() ? note_drafts::rootDir() : draftRootOverride_;
-    QDir().mkpath(dir);
+    private_files::makeFolders(dir);
     return dir;
 }
 

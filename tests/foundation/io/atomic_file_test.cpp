@@ -130,16 +130,18 @@ TEST(AtomicWriter, SweepsOnlyStaleTemporariesOncePerFolder) {
     EXPECT_FALSE(QFileInfo::exists(staleInSub)) << "each folder is swept on its first write";
 }
 
-TEST(AtomicWriter, KeepsTheModeOfTheReplacedFile) {
+TEST(AtomicWriter, AReplacedFileKeepsOnlyItsOwnersBits) {
     QTemporaryDir dir;
     const QString p = dir.filePath("f");
     atomic_file::writeAndSync(p, "a");
-    ASSERT_EQ(chmod(QFile::encodeName(p).constData(), 0640), 0);
     AtomicWriter writer;
-    writer.writeBlocking(p, "b");
-    struct stat st {};
-    ASSERT_EQ(stat(QFile::encodeName(p).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    for (const auto& [before, after] : {std::pair{0640u, 0600u}, std::pair{0755u, 0700u}, std::pair{0400u, 0600u}}) {
+        ASSERT_EQ(chmod(QFile::encodeName(p).constData(), before), 0);
+        writer.writeBlocking(p, "b");
+        struct stat st {};
+        ASSERT_EQ(stat(QFile::encodeName(p).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, after) << std::oct << before;
+    }
 }
 
 // Kills a writer process at random moments; the target is always one whole

@@ -1,0 +1,48 @@
+#include "foundation/io/private_files.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStringList>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace private_files {
+
+bool makeFolders(const QString& dir) {
+    if (dir.isEmpty()) return false;
+    QString path = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    QStringList missing;
+    while (!QFileInfo(path).isDir()) {
+        if (QFileInfo(path).exists()) {
+            errno = ENOTDIR;
+            return false;
+        }
+        missing.prepend(path);
+        const QString parent = QFileInfo(path).path();
+        if (parent == path) break;
+        path = parent;
+    }
+    for (const QString& folder : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    return QFileInfo(dir).isDir();
+}
+
+bool openForWriting(QFile& file, QIODevice::OpenMode mode) {
+    if (file.exists()) narrow(file.fileName());
+    return file.open(mode, kFileMode);
+}
+
+unsigned ownerOnly(unsigned current) { return (current & 0700) | 0600; }
+
+void narrow(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 || S_ISLNK(st.st_mode)) return;
+    const mode_t mode = st.st_mode & 07777;
+    const mode_t wanted = S_ISDIR(st.st_mode) ? 0700 : ownerOnly(mode);
+    if (mode != wanted) ::chmod(native.constData(), wanted);
+}
+
+}  // namespace private_files
