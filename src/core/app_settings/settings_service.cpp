@@ -82,9 +82,14 @@ void SettingsService::keepDamagedCopy() {
 
 void SettingsService::writeAll(const Json& all) {
     const QString p = filePath();
-    const QString tmp = p + QStringLiteral(".tmp");
-    if (QFileInfo::exists(tmp)) QFile::remove(tmp);
-    atomic_file::replaceFile(p, json::dump(all), tmp);
+    // Each write has a temporary of its own: windows are processes of their
+    // own, and two of them saving through one fixed name could mix their
+    // texts. The fixed name of an interrupted older write goes.
+    const QString fixedTmp = p + QStringLiteral(".tmp");
+    if (QFileInfo::exists(fixedTmp)) QFile::remove(fixedTmp);
+    // Runs on the store's own worker, never one of the writer's.
+    AtomicWriter writer;
+    writer.writeBlocking(p, json::dump(all));
 }
 
 QCoro::Task<void> SettingsService::serialize(std::function<void()> action) {

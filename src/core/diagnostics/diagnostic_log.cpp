@@ -1,6 +1,7 @@
 #include "core/diagnostics/diagnostic_log.h"
 
 #include "foundation/io/atomic_file.h"
+#include "foundation/io/private_files.h"
 #include "utils/coro.h"
 
 #include <QtCore/QDateTime>
@@ -50,7 +51,8 @@ void rotate(const QString& path, qint64& lineCount) {
         return;
     }
     lines = lines.mid(lines.size() - DiagnosticLog::kKeepLines);
-    atomic_file::replaceFile(path, lines.join('\n') + '\n', path + QStringLiteral(".rotate.tmp"));
+    AtomicWriter writer;
+    writer.writeBlocking(path, lines.join('\n') + '\n');
     lineCount = DiagnosticLog::kKeepLines;
 }
 
@@ -121,7 +123,7 @@ QCoro::Task<void> DiagnosticLog::initFileLog(QString vaultPath, bool enabled) {
     auto state = std::make_shared<FileState>();
     state->path = QDir(vaultPath).filePath(QStringLiteral("logs/storage.log"));
     auto open = [state] {
-        if (!QDir().mkpath(QFileInfo(state->path).absolutePath())) return false;
+        if (!private_files::makeFolders(QFileInfo(state->path).absolutePath())) return false;
         QFile f(state->path);
         if (!f.exists()) return true;
         if (!f.open(QIODevice::ReadOnly)) return false;
@@ -187,7 +189,7 @@ void DiagnosticLog::append(const QString& line) {
     // A failed write loses this line only; the count is not advanced for it.
     writer_.start([state, bytes, lines] {
         QFile f(state->path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+        if (!private_files::openForWriting(f, QIODevice::WriteOnly | QIODevice::Append)) return;
         if (f.write(bytes) != bytes.size() || !f.flush()) return;
         f.close();
         state->lineCount += lines;

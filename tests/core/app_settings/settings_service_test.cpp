@@ -112,6 +112,29 @@ TEST_F(SettingsFileTest, StaleTemporaryIsRemovedByTheNextWrite) {
     EXPECT_EQ(readJson()["templates"], obj({{"t", 1}}));
 }
 
+TEST_F(SettingsFileTest, TwoStoresOfOneFileNeverMixTheirWrites) {
+    // Every window is a process with a store of its own over this file.
+    SettingsService other(path);
+    std::vector<QCoro::Task<void>> saves;
+    for (int i = 0; i < 40; ++i) {
+        saves.push_back(service->saveTemplates(obj({{"a", i}})));
+        saves.push_back(other.saveTemplates(obj({{"b", i}})));
+    }
+    QStringList failures;
+    for (QCoro::Task<void>& save : saves) {
+        try {
+            runSync(std::move(save));
+        } catch (const std::exception& e) {
+            failures << QString::fromUtf8(e.what());
+        }
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+    const std::optional<Json> last = json::parseObject(readRaw());
+    ASSERT_TRUE(last.has_value()) << readRaw().toStdString();
+    EXPECT_TRUE((*last)["templates"].is_object());
+    EXPECT_EQ(QDir(dir.path()).entryList({"*tmp*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
 TEST_F(SettingsFileTest, SectionOfWrongTypeFailsItsLoadAndMergingSaves) {
     writeRaw(R"({"app":"oops","ui_editor":[1,2]})");
     EXPECT_THROW(runSync(service->loadApp()), TypeError);

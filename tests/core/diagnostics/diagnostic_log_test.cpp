@@ -120,6 +120,20 @@ TEST_F(StorageLogTest, RotatesToTheLast400LinesAfterPassing500) {
     EXPECT_EQ(QDir(vault_.filePath("logs")).entryList(QDir::Files | QDir::Hidden), QStringList{"storage.log"});
 }
 
+TEST_F(StorageLogTest, ARotationNeedsNoFixedTemporaryName) {
+    // Another window's process, in the middle of its own rotation, holds
+    // what a fixed temporary name would be.
+    QDir().mkpath(vault_.filePath("logs/storage.log.rotate.tmp"));
+    QDir().mkpath(vault_.filePath("logs/storage.log.tmp"));
+    runSync(log_.initFileLog(vault_.path(), true));
+    for (int i = 1; i <= 501; ++i) log_.recordStorage("readPJ", "disk", {.detail = QStringLiteral("n=%1").arg(i)});
+    runSync(log_.flush());
+    const QStringList lines = fileLines(logPath());
+    ASSERT_EQ(lines.size(), 400);
+    EXPECT_TRUE(lines.last().endsWith("n=501"));
+    EXPECT_EQ(QDir(vault_.filePath("logs")).entryList(QDir::Files | QDir::Hidden), QStringList{"storage.log"});
+}
+
 TEST_F(StorageLogTest, SwitchOnlyWorksOnAFileOpenedAtVaultOpening) {
     runSync(log_.initFileLog(vault_.path(), false));
     log_.setFileLogEnabled(true);
