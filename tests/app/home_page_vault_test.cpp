@@ -1,6 +1,9 @@
 #include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_tabs.h"
 #include "app/home_page/home_page_vault.h"
 #include "app/notes_app.h"
+#include "core/backup/backup_service.h"
+#include "core/diagnostics/diagnostic_log.h"
 #include "core/vault/vault_identity.h"
 #include "core/vault/vault_registry.h"
 #include "foundation/keychain/vault_keychain.h"
@@ -9,8 +12,10 @@
 #include "services/file_service/file_service.h"
 #include "services/save_manager/save_manager.h"
 #include "support/coro.h"
+#include "support/file_modes.h"
 #include "support/home_page_fixture.h"
 #include "support/shell_doubles.h"
+#include "utils/bilingual.h"
 
 #include <gtest/gtest.h>
 
@@ -750,6 +755,111 @@ TEST_F(VaultFlowTest, RecoveryFromTheSwitcherResetsTheVaultItNamesAndNoOther) {
 
     EXPECT_EQ(filesOf(work), workBefore) << "Work's files are untouched";
     EXPECT_TRUE(runSync(EncryptedRepo::verifyPasswordForVault(work, kPassword)));
+}
+
+// A vault made, written to and backed up under a common desktop's umask:
+// every file it left in the vault, its backups and the support folder is
+// 0600, every folder 0700.
+TEST_F(VaultFlowTest, WhatAVaultRunWritesIsItsOwnersAlone) {
+    const file_modes::Umask desktop(022);
+    QTemporaryDir support, backups;
+    const QString previousSupport = AppPaths::supportDir();
+    AppPaths::setSupportDirOverride(support.path());
+    const QString backupDir = QDir(backups.path()).filePath(QStringLiteral("Tessik Backups"));
+    saveSettings([&](AppSettings& s) {
+        s.storageLogEnabled = true;
+        s.autoBackupEnabled = false;
+        s.backupDir = backupDir;
+    });
+    const QString work = QDir(docs.path()).filePath(QStringLiteral("TesVaults/Work"));
+    ASSERT_TRUE(runSync(vault->createVaultIn(QStringLiteral("Work"), work)));
+
+    std::shared_ptr<EncryptedRepo> repo = FileService::instance().repo();
+    const IndexRecord note = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("First")));
+    Json doc = *runSync(repo->readPrimaryJson(note.id));
+    doc["title"] = "First, edited";
+    runSync(repo->writePrimaryJson(note.id, doc));
+    runSync(repo->saveAttachment(QByteArray("PNGBYTES"), note.id, QStringLiteral("cover.png")));
+    runSync(page->part<HomePageTabs>()->saveLastOpenedNote(note.id));
+    DiagnosticLog::instance().recordStorage(QStringLiteral("save"), QStringLiteral("ok"), {});
+    ASSERT_TRUE(DiagnosticLog::instance().flushBlocking(5000));
+    runSync(UnlockThrottle::instance().recordFail(work));
+    runSync(UnlockThrottle::instance().recordSuccess(work));
+    const QString archive = runSync(BackupService(work, BackupOptions{backupDir}).createBackup());
+    DiagnosticLog::instance().disposeFileLog();
+    AppPaths::setSupportDirOverride(previousSupport);
+
+    // What the run made, so that the walk below is known to look at it.
+    for (const QString& made : {QDir(work).filePath(QStringLiteral("mk.json")),
+                                QDir(work).filePath(QStringLiteral("last_opened_note.txt")),
+                                QDir(work).filePath(QStringLiteral(".sync/vault.label")),
+                                QDir(work).filePath(QStringLiteral("logs/storage.log")), archive,
+                                QDir(support.path()).filePath(QStringLiteral("unlock_throttle.json")),
+                                file.store.filePath()}) {
+        EXPECT_TRUE(QFileInfo::exists(made)) << made.toStdString();
+    }
+    for (const QString& root : {QDir(docs.path()).filePath(QStringLiteral("TesVaults")), backupDir, support.path(),
+                                QFileInfo(file.store.filePath()).path()}) {
+        EXPECT_EQ(file_modes::of(root), 0700u) << root.toStdString();
+        const QStringList open = file_modes::notPrivate(root);
+        EXPECT_TRUE(open.isEmpty()) << open.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// A create or an open that does not end in an open vault says why, in the
+// interface's language, and leaves nothing of itself on disk; the vault that
+// was open stays open.
+TEST_F(VaultFlowTest, AFailedCreateOrOpenSaysWhyAndLeavesNothingBehind) {
+    const QString kept = folder(QStringLiteral("Kept"));
+    makeVault(kept, kPassword);
+    typed.push_back(kPassword);
+    ASSERT_TRUE(open(kept));
+    const QStringList recentBefore = runSync(registry->listRecent());
+    const QString empty = folder(QStringLiteral("Empty"));
+    QDir().mkpath(empty);
+
+    struct Case {
+        const char* what;
+        bool create;     // the create dialog's way, else the open dialog's
+        QString path;
+        bool cancelled;  // the new vault's password prompt is left
+        QString snackEn, snackZh;  // what the message starts with
+    };
+    const QString unmakeable = QStringLiteral("/proc/tessik-test-nowhere/Work");
+    const Case cases[] = {
+        {"create where no folder can be made", true, unmakeable, false,
+         QStringLiteral("Failed to create directory: /proc/tessik-test-nowhere/Work: No such file or directory"),
+         QStringLiteral("创建目录失败：/proc/tessik-test-nowhere/Work: No such file or directory")},
+        {"open where no folder can be made", false, unmakeable, false,
+         QStringLiteral("Failed to create directory: /proc/tessik-test-nowhere/Work: "),
+         QStringLiteral("创建目录失败：")},
+        {"create in a folder whose files cannot be written", true, QStringLiteral("/proc"), false,
+         QStringLiteral("Failed to open vault, keeping current: Cannot create the folder /proc/notes"),
+         QStringLiteral("打开库失败，保留当前库: 无法创建文件夹 /proc/notes")},
+        {"create, the password prompt left", true, folder(QStringLiteral("New/Deep/Vault")), true,
+         QStringLiteral("Password incorrect or cancelled"), QStringLiteral("口令错误或已取消")},
+        {"open an empty folder, the password prompt left", false, empty, true,
+         QStringLiteral("Not switched (cancelled or password incorrect)"), QStringLiteral("未切换（已取消或密码错误）")},
+    };
+    for (bool chinese : {false, true}) {
+        setInterfaceChinese(chinese);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (chinese ? " (zh)" : ""));
+            twice = c.cancelled ? MasterPasswordResult::cancelled()
+                                : MasterPasswordResult(QStringLiteral("new vault pw"), false, std::nullopt);
+            const bool ok = c.create ? runSync(vault->createVaultIn(QStringLiteral("Work"), c.path))
+                                     : runSync(vault->openVaultAt(c.path));
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(vault->snackText().startsWith(chinese ? c.snackZh : c.snackEn)) << vault->snackText().toStdString();
+            EXPECT_TRUE(sameVault(*page->vaultFolder(), kept));
+        }
+    }
+    setInterfaceChinese(false);
+    EXPECT_FALSE(QFileInfo::exists(folder(QStringLiteral("New")))) << "the folders the create made are gone";
+    EXPECT_TRUE(QDir(empty).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        << "the chosen folder holds again what it held";
+    EXPECT_EQ(runSync(registry->listRecent()), recentBefore);
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/notes")));
 }
 
 TEST_F(VaultFlowTest, NotePasswordsAreForgottenOnlyAfterTheSetIdleMinutes) {

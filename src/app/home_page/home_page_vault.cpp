@@ -32,6 +32,7 @@
 #include "utils/errors.h"
 #include "widgets/dialogs/recovery_key_input_dialog.h"
 #include "widgets/dialogs/recovery_key_setup_dialog.h"
+#include "foundation/io/private_files.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QDebug>
@@ -42,6 +43,8 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 
 // One opening of a vault folder: what its password callback has learnt.
@@ -62,7 +65,7 @@ struct HomePageVault::Opening {
 namespace tessik::detail_home_page_vault {
 
 QString incorrectPassword() {
-    return bilingual(QStringLiteral("Incorrect password. Please try again."), QStringLiteral("密码错误，请重试。"));
+    return bilingual(QStringLiteral("Incorrect password. Please try again."), QStringLiteral("密码不正确，请重试。"));
 }
 
 // Completes a shared prompt so every waiting caller gets the same answer.
@@ -85,6 +88,72 @@ QCoro::Task<std::optional<QString>> validateTyped(QString folder, QString passwo
     }
     co_await UnlockThrottle::instance().recordFail(folder);
     co_return incorrectPassword();
+}
+
+// What a folder held before a vault was made in it, so that an attempt that
+// does not end in an open vault takes away what it made and nothing else.
+struct NewVaultFolder {
+    QString folder;
+    QString madeFrom;         // the outermost folder this attempt made; empty when the folder existed
+    QSet<QString> entriesBefore;
+};
+
+QSet<QString> entryNames(const QString& folder) {
+    QSet<QString> names;
+    const QStringList list = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : list) names.insert(name);
+    return names;
+}
+
+// Makes the folder with its parents when missing. The error text names the
+// folder and the system's reason when it cannot be made.
+std::optional<NewVaultFolder> makeVaultFolder(const QString& folder, QString* error) {
+    NewVaultFolder made;
+    made.folder = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (QFileInfo(made.folder).isDir()) {
+        made.entriesBefore = entryNames(made.folder);
+        return made;
+    }
+    QString outermost = made.folder;
+    while (true) {
+        const QString parent = QFileInfo(outermost).path();
+        if (parent == outermost || QFileInfo::exists(parent)) break;
+        outermost = parent;
+    }
+    errno = 0;
+    if (!private_files::makeFolders(made.folder)) {
+        const int err = errno ? errno : EACCES;
+        if (error) *error = made.folder + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err));
+        // Parents made before the failing level go again.
+        if (QFileInfo(outermost).isDir()) QDir(outermost).removeRecursively();
+        return std::nullopt;
+    }
+    made.madeFrom = outermost;
+    return made;
+}
+
+// Takes away what a failed attempt made: the folders it created, or in a
+// folder that was there, the entries it added.
+void unmakeVaultFolder(const NewVaultFolder& made) {
+    if (!made.madeFrom.isEmpty()) {
+        QDir(made.madeFrom).removeRecursively();
+        return;
+    }
+    const QSet<QString> now = entryNames(made.folder);
+    for (const QString& name : now) {
+        if (made.entriesBefore.contains(name)) continue;
+        const QString path = QDir(made.folder).filePath(name);
+        const QFileInfo info(path);
+        if (info.isDir() && !info.isSymLink()) {
+            QDir(path).removeRecursively();
+        } else {
+            QFile::remove(path);
+        }
+    }
+}
+
+QString createDirectoryFailed(const QString& error) {
+    return bilingual(QStringLiteral("Failed to create directory: "), QStringLiteral("创建目录失败：")) + error;
 }
 
 }  // namespace tessik::detail_home_page_vault
@@ -387,7 +456,7 @@ QCoro::Task<void> HomePageVault::setup() {
         resetToNoVault();
         co_return;
     }
-    QDir().mkpath(QDir(folder).filePath(QStringLiteral("notes")));
+    private_files::makeFolders(QDir(folder).filePath(QStringLiteral("notes")));
     ensureVaultLabel(folder);
 
     // Vaults of the old global unlock mode take it as their own.
@@ -767,14 +836,19 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
         // 7.
         bool failed = false;
         std::optional<QString> refused;
+        std::optional<QString> broken;
+        openFailure_.reset();
         try {
             QCoro::Task<void> init = repo->init(folder);
             co_await init;
         } catch (const StateError& e) {
             failed = true;
             refused = e.message();
+            if (e.code() != enc_errors::kRefused) openFailure_ = e.message();
         } catch (const std::exception& e) {
             failed = true;
+            broken = failureMessage(e);
+            openFailure_ = broken;
             qWarning().noquote() << "[Vault] opening failed:" << e.what();
         }
         if (failed) {
@@ -796,8 +870,10 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
                                                         QStringLiteral("密码错误或已取消，保留当前库"))
                                             : msg);
                 } else {
+                    // The reason goes with it: a folder that cannot be written says so.
                     showSnack(bilingual(QStringLiteral("Failed to open vault, keeping current"),
-                                        QStringLiteral("打开库失败，保留当前库")));
+                                        QStringLiteral("打开库失败，保留当前库")) +
+                              (broken ? QStringLiteral(": ") + *broken : QString()));
                 }
             }
             finish(false);
@@ -829,7 +905,7 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
         page().flushAllActiveEditorDrafts();
         forgetOpenNotes();
         // 12.
-        QDir().mkpath(QDir(folder).filePath(QStringLiteral("notes")));
+        private_files::makeFolders(QDir(folder).filePath(QStringLiteral("notes")));
         FileService::instance().injectRepo(repo);
         repo_ = repo;
         opening_ = opening;
@@ -965,15 +1041,30 @@ QCoro::Task<bool> HomePageVault::openVaultAt(QString folder) {
             QDir(entries.front().absoluteFilePath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
             target = entries.front().absoluteFilePath();
         }
-    } else {
-        QDir().mkpath(folder);
+    }
+    // A folder that becomes a vault here is taken back to what it held when
+    // that does not end in an open vault.
+    std::optional<dv::NewVaultFolder> made;
+    if (!dir.exists()) {
+        QString error;
+        made = dv::makeVaultFolder(folder, &error);
+        if (!made) {
+            showSnack(dv::createDirectoryFailed(error));
+            co_return false;
+        }
+    } else if (isBrandNew(target)) {
+        made = dv::makeVaultFolder(target, nullptr);
     }
     showBrandCanvas(target);
     const bool ok = co_await reinitForVault(target, true);
     if (!self) co_return false;
+    if (!ok && made) dv::unmakeVaultFolder(*made);
     if (!ok) {
-        showSnack(bilingual(QStringLiteral("Not switched (cancelled or password incorrect)"),
-                            QStringLiteral("未切换（已取消或密码错误）")));
+        // A failure that was not a refused or cancelled password keeps its own message.
+        if (!openFailure_) {
+            showSnack(bilingual(QStringLiteral("Not switched (cancelled or password incorrect)"),
+                                QStringLiteral("未切换（已取消或密码错误）")));
+        }
         co_return false;
     }
     if (!page().vaultFolder() || !sameVault(*page().vaultFolder(), target)) {
@@ -981,12 +1072,15 @@ QCoro::Task<bool> HomePageVault::openVaultAt(QString folder) {
                             QStringLiteral("切换库出错：当前库与目标不符")));
         co_return false;
     }
-    const QString labelFile = QDir(target).filePath(QStringLiteral(".sync/vault.label"));
-    QFile label(labelFile);
+    QFile label(vaultLabelPath(target));
     const bool hasLabel = label.open(QIODevice::ReadOnly) && !QString::fromUtf8(label.readAll()).trimmed().isEmpty();
     label.close();
-    if (!hasLabel && QDir(target).mkpath(QStringLiteral(".sync")) && label.open(QIODevice::WriteOnly)) {
-        label.write(QFileInfo(QDir::cleanPath(target)).fileName().toUtf8());
+    if (!hasLabel) {
+        try {
+            writeVaultLabelAsTyped(target, QFileInfo(QDir::cleanPath(target)).fileName());
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "[Vault] the label was not written:" << e.what();
+        }
     }
     showSnack(bilingual(QStringLiteral("Switched to vault: "), QStringLiteral("已切换到库：")) +
               QFileInfo(QDir::cleanPath(target)).fileName());
@@ -996,15 +1090,24 @@ QCoro::Task<bool> HomePageVault::openVaultAt(QString folder) {
 
 QCoro::Task<bool> HomePageVault::createVaultIn(QString name, QString path) {
     QPointer<HomePageVault> self = this;
-    if (!QDir().mkpath(path)) {
-        showSnack(bilingual(QStringLiteral("Failed to create directory: "), QStringLiteral("创建文件夹失败：")) + path);
+    QString error;
+    const std::optional<dv::NewVaultFolder> made = dv::makeVaultFolder(path, &error);
+    if (!made) {
+        showSnack(dv::createDirectoryFailed(error));
         co_return false;
     }
+    const bool brandNew = isBrandNew(path);
     const bool ok = co_await reinitForVault(path, true);
-    if (!self || !ok) co_return false;
-    if (QDir(path).mkpath(QStringLiteral(".sync"))) {
-        QFile label(QDir(path).filePath(QStringLiteral(".sync/vault.label")));
-        if (label.open(QIODevice::WriteOnly)) label.write(name.toUtf8());
+    if (!self) co_return false;
+    if (!ok) {
+        // Nothing half-made stays behind; a folder that held a vault is left alone.
+        if (brandNew) dv::unmakeVaultFolder(*made);
+        co_return false;
+    }
+    try {
+        writeVaultLabelAsTyped(path, name);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[Vault] the new vault's label was not written:" << e.what();
     }
     showSnack(bilingual(QStringLiteral("Created and opened: "), QStringLiteral("已创建并打开：")) + name);
     Q_EMIT changed();
@@ -1292,7 +1395,7 @@ QCoro::Task<void> HomePageVault::cleanupTrashOlderThanDays(int days) {
     const qint64 cutoff = page().services().clock->nowMs() - qint64(days) * 24 * 3600 * 1000;
     const QDir trash(QDir(*page().vaultFolder()).filePath(QStringLiteral(".trash")));
     try {
-        QDir().mkpath(trash.path());
+        private_files::makeFolders(trash.path());
         // A move into the trash keeps the file's time, so notes age from
         // their trashing, which their record keeps.
         QList<IndexRecord> trashed = co_await repo->listTrash();

@@ -218,6 +218,9 @@ private:
     bool vaultSwitching_ = false;
     QString switchingVaultLabel_;
     bool locked_ = false;
+    // Why the last re-opening failed, when that was not a refused or
+    // cancelled password.
+    std::optional<QString> openFailure_;
     bool bootstrapRecoveryInProgress_ = false;
     QStringList recentVaults_;
     QStringList otherVaults_;
