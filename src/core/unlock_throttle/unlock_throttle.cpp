@@ -54,7 +54,8 @@ ThrottleState UnlockThrottle::buildState(const Json& record) const {
     const auto wait = waitFor(st.failCount);
     if (wait.count() > 0 && lastFail > 0) {
         const qint64 left = wait.count() - (clock_->nowMs() - lastFail);
-        if (left >= 1) st.remaining = std::chrono::milliseconds(left);
+        // A clock set back, or a time from a damaged file, never lengthens the wait.
+        if (left >= 1) st.remaining = std::chrono::milliseconds(std::min(left, qint64(wait.count())));
     }
     return st;
 }

@@ -75,3 +75,33 @@ TEST_F(UnlockThrottleTest, ADamagedFileCountsAsEmptyAndIsReplaced) {
     UnlockThrottle again(file, clock);
     EXPECT_EQ(runSync(again.getState(vault)).failCount, 1);
 }
+
+// The store outlives the process: a restart neither forgets the failures nor
+// waits longer than the policy's wait from the last failure.
+TEST_F(UnlockThrottleTest, ARestartKeepsTheWaitRunningFromTheLastFailure) {
+    struct Case {
+        const char* what;
+        int failures;
+        qint64 msSinceLastFail;  // negative: the clock went back
+        std::chrono::milliseconds remaining;
+    };
+    const Case cases[] = {
+        {"five failures, restarted 2 s later", 5, 2000, 3000ms},
+        {"ten failures, restarted 12.5 s later", 10, 12500, 17500ms},
+        {"five failures, the wait over before the restart", 5, 5000, 0ms},
+        {"four failures", 4, 100, 0ms},
+        {"the clock set back an hour", 5, -3600 * 1000, 5000ms},
+        {"ten failures, the clock set back a day", 10, -24 * 3600 * 1000LL, 30000ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file);
+        {
+            UnlockThrottle before(file, clock);
+            for (int i = 0; i < c.failures; ++i) runSync(before.recordFail(vault));
+        }
+        clock->advanceMs(c.msSinceLastFail);
+        UnlockThrottle afterRestart(file, clock);
+        EXPECT_EQ(runSync(afterRestart.getState(vault)), (ThrottleState{c.failures, c.remaining}));
+    }
+}
