@@ -10,6 +10,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace table {
@@ -68,6 +69,13 @@ public:
     virtual void requestEditorRedo() = 0;
     virtual void suspendEditorImeForOverlay() = 0;
     virtual void resumeEditorImeAfterOverlay() = 0;
+    // An open cell editor holds text the document does not have yet: while it
+    // is open it leaves its commit here (an empty function once it closes),
+    // and the editor runs it before the note is saved, closed or switched.
+    virtual void setOpenCellCommit(const QString& tableId, std::function<void()> commit) {
+        Q_UNUSED(tableId)
+        Q_UNUSED(commit)
+    }
     // The bytes of a stored cell image, or none.
     virtual QCoro::Task<std::optional<QByteArray>> resolveResourceBytes(QString imageRef) = 0;
     // Stores image bytes with the note; the reference to put in a cell, or none.

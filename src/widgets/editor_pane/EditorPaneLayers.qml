@@ -52,6 +52,9 @@ Item {
     Item {
         anchors.fill: parent
         anchors.rightMargin: layers.sidePanelWidth
+        // Its handler makes it take every button, but no press lands here:
+        // the note header under it still owns its taps.
+        readonly property bool passesPresses: true
         WheelHandler {
             objectName: "shiftWheel"
             target: null

@@ -285,7 +285,7 @@ void EditorPaneState::installSaveShortcut() {
 }
 
 void EditorPaneState::focusEditor() {
-    if (item_) item_->surface()->forceActiveFocus();
+    if (item_) item_->surface()->takeKeyboardFocus();
 }
 
 QStringList EditorPaneState::paragraphs() const {

@@ -35,7 +35,7 @@ BreathingCaretOverlay::BreathingCaretOverlay(docedit::DocumentEditorItem* surfac
     : QObject(surface), surface_(surface) {
     lastActivityMs_ = breathStartMs_ = clock_->nowMs();
     connect(surface, &QQuickItem::windowChanged, this, &BreathingCaretOverlay::watchWindow);
-    connect(surface, &QQuickItem::activeFocusChanged, this, [this](bool focused) {
+    connect(surface, &docedit::DocumentEditorItem::keyboardFocusChanged, this, [this](bool focused) {
         if (focused) wake(true);
         else if (surface_) surface_->update();
     });
@@ -71,7 +71,7 @@ double BreathingCaretOverlay::opacity() const {
 }
 
 bool BreathingCaretOverlay::caretShown() const {
-    return surface_ && surface_->hasActiveFocus() && surface_->editor() && surface_->editor()->composer().selection();
+    return surface_ && surface_->hasKeyboardFocus() && surface_->editor() && surface_->editor()->composer().selection();
 }
 
 void BreathingCaretOverlay::wake(bool restart) {
@@ -108,7 +108,7 @@ bool BreathingCaretOverlay::eventFilter(QObject* watched, QEvent* event) {
 
 docedit::DocumentEditorItem::OverlayPainter BreathingCaretOverlay::painter() {
     return [self = QPointer<BreathingCaretOverlay>(this)](QPainter* p, const QRectF&) {
-        if (!self || !self->surface_ || !self->surface_->hasActiveFocus()) return;
+        if (!self || !self->surface_ || !self->surface_->hasKeyboardFocus()) return;
         docedit::DocumentEditorItem* surface = self->surface_;
         const auto sel = surface->editor() ? surface->editor()->composer().selection() : std::nullopt;
         if (!sel || !sel->isCollapsed()) return;

@@ -182,7 +182,7 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     connect(s, &RichDocEditorState::frameRequested, this, [this] {
         if (window()) window()->update();
     });
-    connect(s, &RichDocEditorState::focusRequested, this, [this] { surface_->forceActiveFocus(); });
+    connect(s, &RichDocEditorState::focusRequested, this, [this] { surface_->takeKeyboardFocus(); });
     surface_->setContentCursorDelegates(s->contentCursorDelegates());
     connect(s, &RichDocEditorState::mouseCursorChanged, this, [this] { surface_->setDefaultCursor(state_->mouseCursor()); });
     connect(s, &RichDocEditorState::latexPanelChanged, this, [this] { updateLatexPanel(); });

@@ -52,6 +52,21 @@ void RichDocEditorState::registerEmbeddedBlockMenu(const QString& blockId, Embed
     embeddedBlockMenus_.insert(blockId, std::move(callback));
 }
 
+void RichDocEditorState::setOpenBlockEdit(const QString& blockId, std::function<void()> commit) {
+    if (!commit) {
+        openBlockEdits_.remove(blockId);
+        return;
+    }
+    openBlockEdits_.insert(blockId, std::move(commit));
+}
+
+void RichDocEditorState::commitOpenBlockEdits() {
+    // A commit takes itself back out of the list: run a copy.
+    const QList<std::function<void()>> commits = openBlockEdits_.values();
+    openBlockEdits_.clear();
+    for (const auto& commit : commits) commit();
+}
+
 namespace tessik::detail_rich_doc_editor_hooks {
 
 // The menu is held by the coroutine: the block may register again while it runs.

@@ -1055,6 +1055,12 @@ public:
     using EmbeddedMenuCallback = std::function<QCoro::Task<>(QPointF globalPosition)>;
     void registerEmbeddedBlockMenu(const QString& blockId, EmbeddedMenuCallback callback);
     const QHash<QString, EmbeddedMenuCallback>& embeddedBlockMenus() const { return embeddedBlockMenus_; }
+    // A block with an edit of its own still open (a table's cell editor)
+    // leaves how to commit it, by node id; an empty function takes it back.
+    void setOpenBlockEdit(const QString& blockId, std::function<void()> commit);
+    // Commits every such edit into the document: before a draft is taken for
+    // saving, closing, switching or locking, so nothing typed is left behind.
+    void commitOpenBlockEdits();
     // Runs the menu a block registered under its id; false when none is.
     bool openEmbeddedBlockMenu(const QString& blockId, QPointF globalPosition);
     void cancelEmbeddedScrollPin();
@@ -1308,6 +1314,7 @@ private:
     std::unique_ptr<docedit::ContentCursorDelegate> noteHeaderCursorDelegate_;
     bool embeddedEditingActive_ = false;
     QHash<QString, EmbeddedMenuCallback> embeddedBlockMenus_;
+    QHash<QString, std::function<void()>> openBlockEdits_;
     int embeddedScrollPinSeq_ = 0;
     std::optional<LatexPanel> latexPanel_;
     std::unique_ptr<BlockDragLayoutProvider> dragLayoutProvider_;

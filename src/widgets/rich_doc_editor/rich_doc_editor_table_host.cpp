@@ -155,6 +155,10 @@ void QVTableEditHostImpl::suspendEditorImeForOverlay() {
 
 void QVTableEditHostImpl::resumeEditorImeAfterOverlay() { editor_.resumeImeAfterOverlay(); }
 
+void QVTableEditHostImpl::setOpenCellCommit(const QString& tableId, std::function<void()> commit) {
+    editor_.setOpenBlockEdit(tableId, std::move(commit));
+}
+
 void QVTableEditHostImpl::requestEditorUndo() {
     editor_.breakImeCompositionSoft();
     editor_.undoWys();

@@ -21,6 +21,7 @@ public:
     void requestEditorRedo() override;
     void suspendEditorImeForOverlay() override;
     void resumeEditorImeAfterOverlay() override;
+    void setOpenCellCommit(const QString& tableId, std::function<void()> commit) override;
     QCoro::Task<std::optional<QByteArray>> resolveResourceBytes(QString imageRef) override;
     QCoro::Task<std::optional<QString>> saveImageBytes(QByteArray bytes) override;
 

@@ -378,7 +378,9 @@ void WysController::requestFocus() {
         s.suppressEditorCaret_ = false;
         Q_EMIT s.suppressEditorCaretChanged();
     }
-    s.ensureFocus();
+    // Also when a header field or a block inside the editor holds the
+    // keyboard: the editor counts as focused then, yet the body must take it.
+    Q_EMIT s.focusRequested();
     for (const docedit::NodePtr& n : s.getCurrentBodyNodes()) {
         const auto pos = n->isTextNode() ? docedit::DocumentPosition::text(n->id(), 0)
                                          : docedit::DocumentPosition{n->id(), docedit::NodePosition::upstream()};
@@ -412,13 +414,16 @@ bool WysController::hasSelection() const {
 // ---- Drafts and export -------------------------------------------------------------
 
 bool WysController::flushDraftNow(const QString& reason) {
-    if (!mountedEditor() || state_->isLoading_ || !state_->draftDirty_) return false;
+    if (!mountedEditor() || state_->isLoading_) return false;
+    state_->commitOpenBlockEdits();
+    if (!state_->draftDirty_) return false;
     state_->emitDraftNowFromDoc(reason);
     return true;
 }
 
 bool WysController::forceEmitDraft() {
     if (!mountedEditor() || state_->isLoading_) return false;
+    state_->commitOpenBlockEdits();
     state_->emitDraftNowFromDoc(QStringLiteral("force_cache_refresh"));
     return true;
 }

@@ -141,7 +141,10 @@ void QVTableComponentState::setState() {
 void QVTableComponentState::deactivate() {
     if (!mounted_) return;
     savedActiveCells().insert(nodeId(), QVTableCell{activeRow_, activeCol_});
-    if (inlineEditing_ && host_) host_->resumeEditorImeAfterOverlay();
+    if (inlineEditing_ && host_) {
+        host_->setOpenCellCommit(nodeId(), {});
+        host_->resumeEditorImeAfterOverlay();
+    }
     if (host_ && host_->activeCell && host_->activeCell->tableId == nodeId()) host_->activeCell.reset();
     mounted_ = false;
     chromeHideTimer_.reset();
@@ -171,6 +174,7 @@ void QVTableComponentState::updateNode(const table::TableNodePtr& node) {
         const int c = editingCol_.value_or(activeCol_);
         if (!node_->contains(r, c)) {
             // The edited cell is gone: nothing to save.
+            announceOpenEdit(false);
             inlineEditing_ = false;
             editingRow_.reset();
             editingCol_.reset();

@@ -277,6 +277,9 @@ public:
     // Writes a changed text, closes, then moves by (dRow, dCol) or reselects the table.
     void commitInlineCellEdit(int dRow = 0, int dCol = 0, bool wrap = false);
     void cancelInlineCellEdit();
+    // Tells the host whether a cell edit is open, with how to commit it: the
+    // editor commits it before it saves, closes or switches the note.
+    void announceOpenEdit(bool open);
     bool inlineEditing() const { return inlineEditing_; }
     QString inlineEditText() const { return inlineEditText_; }
     // Replaces the whole text (the caret goes to its end).

@@ -150,6 +150,8 @@ QVTableGridItem::QVTableGridItem(QVTableComponentState::Params params, docedit::
     setAcceptHoverEvents(true);
     setFlag(ItemIsFocusScope, true);
     setActiveFocusOnTab(false);
+    // What the table leaves goes on to the editor (see keyPressEvent).
+    docedit::DocumentEditorItem::passUnusedKeysToDocument(this);
     setAntialiasing(true);
     state_ = new QVTableComponentState(std::move(params), this, this);
     if (formulas_) connect(formulas_, &FormulaPainter::formulaReady, this, [this] { update(); });

@@ -47,6 +47,7 @@ void QVTableComponentState::beginInlineCellEdit(int row, int col, bool selectAll
     editingOriginalText_ = table::cellPlainText(node_->cellAt(row, col));
     inlineEditText_ = editingOriginalText_;
     selBase_ = selExtent_ = int(inlineEditText_.size());
+    announceOpenEdit(true);
     hideAutocomplete();
     setState();
     notifyActiveCell();
@@ -75,6 +76,7 @@ void QVTableComponentState::beginTypingEdit(const QString& text) {
     editingOriginalText_ = table::cellPlainText(node_->cellAt(activeRow_, activeCol_));
     inlineEditText_ = text;
     selBase_ = selExtent_ = int(text.size());
+    announceOpenEdit(true);
     hideAutocomplete();
     setState();
     selectThisNode();
@@ -114,6 +116,7 @@ void QVTableComponentState::commitInlineCellEdit(int dRow, int dCol, bool wrap) 
     // The grid is both the table's focus and the field's: keep it unless the
     // focus has already gone to another block.
     if (env_->tableHasFocus() || dRow != 0 || dCol != 0) env_->requestTableFocus();
+    announceOpenEdit(false);
     // Closed before the write, so the kept state sees a plain table in its new node.
     inlineEditing_ = false;
     editingRow_.reset();
@@ -137,6 +140,7 @@ void QVTableComponentState::commitInlineCellEdit(int dRow, int dCol, bool wrap) 
 
 void QVTableComponentState::cancelInlineCellEdit() {
     if (!inlineEditing_) return;
+    announceOpenEdit(false);
     if (host_) host_->resumeEditorImeAfterOverlay();
     inlineEditing_ = false;
     editingRow_.reset();
@@ -150,6 +154,17 @@ void QVTableComponentState::cancelInlineCellEdit() {
     formulaRefDragging_ = false;
     setState();
     selectThisNode();
+}
+
+void QVTableComponentState::announceOpenEdit(bool open) {
+    if (!host_) return;
+    if (!open) {
+        host_->setOpenCellCommit(nodeId(), {});
+        return;
+    }
+    host_->setOpenCellCommit(nodeId(), [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.lock() && mounted_) commitInlineCellEdit();
+    });
 }
 
 void QVTableComponentState::insertTextAtCursor(const QString& text) {

@@ -93,7 +93,8 @@ Item {
                 Keys.onPressed: (event) => {
                     if (event.key === Qt.Key_Down) {
                         if (root.c.titleArrowDown()) event.accepted = true
-                    } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                    } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Tab) {
+                        // Tab moves on as in any form field: a title holds no tabs.
                         root.c.submitField(0)
                         event.accepted = true
                     }

@@ -244,7 +244,10 @@ QQuickItem* topPressTarget(QQuickItem* item, const QPointF& scenePosition) {
         if ((*it)->z() < 0) continue;
         if (QQuickItem* hit = topPressTarget(*it, scenePosition)) return hit;
     }
-    if (item->acceptedMouseButtons() != Qt::NoButton && item->contains(item->mapFromScene(scenePosition))) return item;
+    // An item that holds only a wheel or hover handler takes every button as
+    // far as Qt is concerned; it says so when no press lands on it.
+    const bool takesPresses = item->acceptedMouseButtons() != Qt::NoButton && !item->property("passesPresses").toBool();
+    if (takesPresses && item->contains(item->mapFromScene(scenePosition))) return item;
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         if ((*it)->z() >= 0) continue;
         if (QQuickItem* hit = topPressTarget(*it, scenePosition)) return hit;

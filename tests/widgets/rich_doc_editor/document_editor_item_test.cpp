@@ -263,3 +263,82 @@ TEST_F(EditorView, AppBuildersGoFirstAndBlockedKeysFallThroughToShortcuts) {
 }
 
 }  // namespace
+
+namespace document_editor_item_test {
+
+// A focusable item inside the surface, as a header field or a table's grid
+// is: it takes no key itself, so what it leaves goes on to its parent.
+struct InnerField : QQuickItem {
+    explicit InnerField(QQuickItem* parent) : QQuickItem(parent) {
+        setFlag(ItemIsFocusScope, false);
+        setAcceptedMouseButtons(Qt::LeftButton);
+        setPosition(QPointF(0, 300));
+        setSize(QSizeF(640, 60));
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        forceActiveFocus(Qt::MouseFocusReason);
+        e->accept();
+    }
+    int focusOuts = 0;
+    void focusOutEvent(QFocusEvent* e) override {
+        ++focusOuts;
+        QQuickItem::focusOutEvent(e);
+    }
+};
+
+}  // namespace document_editor_item_test
+
+TEST_F(EditorView, AnItemInsideHoldsTheKeyboardOnlyUntilTheTextIsClicked) {
+    using document_editor_item_test::InnerField;
+    auto* field = new InnerField(item);
+    caret("a", 2);
+    const QImage withCaret = render();
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(320, 330));
+    ASSERT_TRUE(field->hasActiveFocus());
+    // The surface is the field's focus scope, so it has active focus too, yet
+    // the keyboard is the field's: no caret in the text, no keys into it.
+    EXPECT_TRUE(item->hasActiveFocus());
+    EXPECT_FALSE(item->hasKeyboardFocus());
+    item->setFocus(false);
+    const QImage unfocused = render();
+    field->forceActiveFocus();
+    EXPECT_TRUE(render() == unfocused) << "a caret shows while another item has the keyboard";
+    EXPECT_FALSE(render() == withCaret);
+    typeInto(&window, QStringLiteral("x"));
+    EXPECT_EQ(textOf(*doc, "a"), QStringLiteral("Hello"));
+
+    // A click into the text takes the keyboard back and places the caret there.
+    const auto at = item->rectForPosition(DocumentPosition::text("b", 6));
+    ASSERT_TRUE(at);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, item->documentToItem(at->center()).toPoint());
+    EXPECT_FALSE(field->hasActiveFocus());
+    EXPECT_EQ(field->focusOuts, 2);
+    EXPECT_TRUE(item->hasKeyboardFocus());
+    EXPECT_EQ(composer->selection()->extent.nodeId, QStringLiteral("b"));
+    typeInto(&window, QStringLiteral("y"));
+    EXPECT_EQ(textOf(*doc, "b"), QStringLiteral("secondy line"));
+
+    // Taking the keyboard by code does the same; focusing the scope alone
+    // would hand it back to the field.
+    field->forceActiveFocus();
+    QSignalSpy own(item, &DocumentEditorItem::keyboardFocusChanged);
+    item->takeKeyboardFocus();
+    EXPECT_FALSE(field->hasActiveFocus());
+    EXPECT_TRUE(item->hasKeyboardFocus());
+    ASSERT_EQ(own.count(), 1);
+    EXPECT_TRUE(own.at(0).at(0).toBool());
+}
+
+TEST_F(EditorView, KeysAnInnerItemLeavesReachTheTextOnlyWhenItAsks) {
+    using document_editor_item_test::InnerField;
+    auto* field = new InnerField(item);
+    caret("a", 5);
+    field->forceActiveFocus();
+    typeInto(&window, QStringLiteral("x"));
+    QTest::keyClick(&window, Qt::Key_Tab);
+    EXPECT_EQ(textOf(*doc, "a"), QStringLiteral("Hello"));
+
+    DocumentEditorItem::passUnusedKeysToDocument(field);
+    typeInto(&window, QStringLiteral("x"));
+    EXPECT_EQ(textOf(*doc, "a"), QStringLiteral("Hellox"));
+}

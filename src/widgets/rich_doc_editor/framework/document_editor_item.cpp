@@ -74,7 +74,7 @@ void DocumentEditorItem::setEditor(Editor* editor) {
                                 [this] { update(); });
         connections_ << connect(editor_, &QObject::destroyed, this, [this] { setEditor(nullptr); });
         rebuildEntries();
-        if (hasActiveFocus()) detail_document_editor_item::caretIfNone(*editor_);
+        if (hasKeyboardFocus()) detail_document_editor_item::caretIfNone(*editor_);
     }
     Q_EMIT viewportChanged();
     Q_EMIT cursorRectangleChanged();
@@ -171,7 +171,7 @@ void DocumentEditorItem::onDocumentChanged(const DocumentChangeLog& changes) {
     for (const auto& c : changes) structural = structural || c.type != DocumentChange::Type::NodeChanged;
     if (structural) {
         rebuildEntries();
-        if (hasActiveFocus()) detail_document_editor_item::caretIfNone(*editor_);
+        if (hasKeyboardFocus()) detail_document_editor_item::caretIfNone(*editor_);
     } else {
         const auto& doc = editor_->document();
         for (const auto& c : changes) {
@@ -188,7 +188,7 @@ void DocumentEditorItem::onDocumentChanged(const DocumentChangeLog& changes) {
 void DocumentEditorItem::onSelectionChanged(const QString& reason) {
     if (reason == reason::kUserInteraction) scrollToCaret();
     Q_EMIT cursorRectangleChanged();
-    if (hasActiveFocus()) QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
+    if (hasKeyboardFocus()) QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
     update();
 }
 
@@ -511,7 +511,7 @@ void DocumentEditorItem::paint(QPainter* painter) {
         ensureTops();
         PaintContext ctx;
         ctx.stylesheet = &stylesheet_;
-        ctx.paintCaret = hasActiveFocus() && !caretHidden_;
+        ctx.paintCaret = hasKeyboardFocus() && !caretHidden_;
         const NodePtr& node = e->node;
         if (range && si >= 0 && ei >= 0 && i >= si && i <= ei && !range->isCollapsed()) {
             ctx.selection = std::make_pair(i == si ? range->start.position : node->beginningPosition(),
@@ -542,8 +542,24 @@ KeyEventInfo DocumentEditorItem::toKeyInfo(const QKeyEvent* e, KeyEventInfo::Typ
     return info;
 }
 
+namespace detail_document_editor_item {
+const char* const kPassesKeys = "docEditorPassesUnusedKeys";
+}
+
+void DocumentEditorItem::passUnusedKeysToDocument(QQuickItem* inner) {
+    if (inner) inner->setProperty(detail_document_editor_item::kPassesKeys, true);
+}
+
+bool DocumentEditorItem::takesKeyFromInside() const {
+    if (hasKeyboardFocus() || !window()) return true;
+    for (const QQuickItem* i = window()->activeFocusItem(); i && i != this; i = i->parentItem()) {
+        if (i->property(detail_document_editor_item::kPassesKeys).toBool()) return true;
+    }
+    return false;
+}
+
 void DocumentEditorItem::keyPressEvent(QKeyEvent* event) {
-    if (!editor_) {
+    if (!editor_ || !takesKeyFromInside()) {
         event->ignore();
         return;
     }
@@ -559,7 +575,7 @@ void DocumentEditorItem::keyPressEvent(QKeyEvent* event) {
 }
 
 void DocumentEditorItem::keyReleaseEvent(QKeyEvent* event) {
-    if (!editor_) {
+    if (!editor_ || !takesKeyFromInside()) {
         event->ignore();
         return;
     }
@@ -700,8 +716,18 @@ void DocumentEditorItem::hoverLeaveEvent(QHoverEvent* event) {
     hoverPoint_.reset();
 }
 
+bool DocumentEditorItem::hasKeyboardFocus() const {
+    return hasActiveFocus() && window() && window()->activeFocusItem() == this;
+}
+
+void DocumentEditorItem::takeKeyboardFocus(Qt::FocusReason reason) {
+    // The inner item loses its focus first, so that it commits what it holds.
+    if (QQuickItem* inner = scopedFocusItem()) inner->setFocus(false, reason);
+    forceActiveFocus(reason);
+}
+
 void DocumentEditorItem::mousePressEvent(QMouseEvent* event) {
-    forceActiveFocus(Qt::MouseFocusReason);
+    takeKeyboardFocus(Qt::MouseFocusReason);
     if (!editor_) return;
     pressedNodeId_ = nodeIdAt(event->position());
     if (sendPointer(pressedNodeId_, ComponentPointerEvent::Type::Press, event->position(), event->button())) {
@@ -746,15 +772,19 @@ void DocumentEditorItem::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
+// Only the item that holds the keyboard hears these: an item inside taking
+// the keyboard is a focus-out here, though the scope keeps its active focus.
 void DocumentEditorItem::focusInEvent(QFocusEvent* event) {
     QQuickPaintedItem::focusInEvent(event);
     if (editor_ && event->reason() != Qt::MouseFocusReason) detail_document_editor_item::caretIfNone(*editor_);
     update();
+    Q_EMIT keyboardFocusChanged(true);
 }
 
 void DocumentEditorItem::focusOutEvent(QFocusEvent* event) {
     QQuickPaintedItem::focusOutEvent(event);
     update();
+    Q_EMIT keyboardFocusChanged(false);
 }
 
 // Components with live items are made and placed on the GUI thread, before the

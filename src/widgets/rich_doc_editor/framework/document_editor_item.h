@@ -62,6 +62,17 @@ public:
     // A live component whose item changed height: measure it again, keep it.
     void remeasureComponent(const QString& nodeId);
 
+    // The keyboard is the surface's own, not that of an item inside it (a
+    // header field, a table): only then does it show its caret and take text.
+    bool hasKeyboardFocus() const;
+    // Takes the keyboard from any item inside. The surface is a focus scope:
+    // focusing it alone gives the keyboard back to the item inside that had it.
+    void takeKeyboardFocus(Qt::FocusReason reason = Qt::OtherFocusReason);
+    // Keys an item inside holds the keyboard for and leaves unused reach the
+    // document only when the item asks for it (a table's grid does); a
+    // header field's keys never edit the text.
+    static void passUnusedKeysToDocument(QQuickItem* inner);
+
     qreal contentY() const { return contentY_; }
     void setContentY(qreal y);
     qreal contentHeight() const;
@@ -101,6 +112,7 @@ Q_SIGNALS:
     void pointerReleased();
     void cursorRectangleChanged();
     void inputRoleChanged();
+    void keyboardFocusChanged(bool focused);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -148,6 +160,8 @@ private:
     QString nodeIdAt(const QPointF& itemPoint);
     // The pointer shape at the last hover position.
     void refreshHoverCursor();
+    // Whether a key that an item inside left may edit the document.
+    bool takesKeyFromInside() const;
 
     Editor* editor_ = nullptr;
     std::unique_ptr<ImeInputClient> ime_;
