@@ -163,6 +163,9 @@ public:
     // A new body marks the entry dirty and stamps the change time.
     void setBody(const QString& text, qint64 nowMs);
     void setBody(const QString& text);
+    // The body as read from the vault: reading is no change, so the entry
+    // stays clean and keeps its change time (the library sorts by it).
+    void setLoadedBody(const QString& text) { text_ = text; }
     // The change time, the epoch when unset.
     QDateTime updated() const;
     void setUpdated(const QDateTime& when);

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QCoro/QCoroTimer>
 #include <QtCore/QTimer>
 
@@ -296,6 +297,55 @@ TEST_F(TabsTest, WithTabsOffOpeningSwitchesTheSinglePaneAndTouchesNoTabState) {
     EXPECT_EQ(int(tabs->mountedPanes().size()), rebuiltBefore);
     runSync(tabs->switchToNote(b));
     EXPECT_EQ(page->currentNote(), b);
+}
+
+// The library lists notes masked, from their records, and sorts them by
+// their change time: reading one into a pane is no change, on any road.
+TEST_F(TabsTest, OpeningAListedNoteKeepsItsChangeTimeAndWritesNothing) {
+    enum class Road { newTab, singlePane, restoredTab };
+    const std::pair<Road, const char*> roads[] = {
+        {Road::newTab, "a new tab"}, {Road::singlePane, "the single pane"}, {Road::restoredTab, "a restored tab"}};
+    auto closeAll = [this] {
+        while (!tabs->tabs().isEmpty()) runSync(tabs->closeTab(0, true));
+    };
+    for (const auto& [road, what] : roads) {
+        SCOPED_TRACE(what);
+        setMultiTab(road != Road::singlePane);
+        const QString id = vault.newNote(QStringLiteral("read me"))->id();
+        const IndexRecord before = *vault.repo->recordCopy(id);
+        const QString file = vault.repo->layout().noteFile(id, QStringLiteral(".json.enc"));
+        const QDateTime writtenAt = QFileInfo(file).lastModified();
+        auto listed = NoteEntry::fromIndexRecord(before, vault.root);
+        ASSERT_TRUE(listed->isMasked());
+        auto all = page->listedNotes();
+        all << listed;
+        page->setListedNotes(all);
+
+        if (road == Road::restoredTab) {
+            auto other = note(QStringLiteral("other"));
+            AppSettings s = page->pageSettings();
+            s.openedNotePaths = {other->file(), listed->file()};
+            s.lastActiveTabIndex = 0;
+            page->setPageSettings(s);
+            runSync(tabs->restoreOpenTabs());
+            ASSERT_EQ(tabs->tabs().size(), 2);
+            runSync(tabs->switchToTab(1));
+        } else {
+            runSync(tabs->openNoteInTab(listed));
+        }
+        EXPECT_EQ(page->currentNote(), listed);
+        EXPECT_FALSE(listed->isMasked());
+        EXPECT_EQ(listed->meta().updatedMs, std::optional<qint64>(before.updated));
+        EXPECT_FALSE(listed->isDirty());
+        if (EditorPaneState* pane = tabs->activeEditor()) pumpUntil([&] { return pane->isLoaded(); });
+        // Leaving runs the save chain and saves a dirty entry.
+        runSync(tabs->switchToNote(note(QStringLiteral("next"))));
+        pump();
+        EXPECT_EQ(listed->meta().updatedMs, std::optional<qint64>(before.updated));
+        EXPECT_EQ(vault.repo->recordCopy(id)->updated, before.updated);
+        EXPECT_EQ(QFileInfo(file).lastModified(), writtenAt);
+        closeAll();
+    }
 }
 
 TEST_F(TabsTest, EditorCommandsActOnTheActivePaneAndOnNothingWithoutOne) {

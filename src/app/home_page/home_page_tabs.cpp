@@ -358,12 +358,12 @@ QCoro::Task<void> HomePageTabs::loadAndOpenNoteTab(std::shared_ptr<NoteEntry> en
                 co_return;
             }
             entry->unmask();
-            entry->setBody(*body);
+            entry->setLoadedBody(*body);
         }
         if (!entry->text().isEmpty() && tessik::detail_home_page_tabs::startsWithFrontMatter(entry->text())) {
             const QString plain = co_await plainBodyOf(entry, entry->text());
             if (!self) co_return;
-            entry->setBody(plain);
+            entry->setLoadedBody(plain);
         }
         paneKeys_.insert(entry->file(), std::make_shared<EditorPaneKey>());
         paneKeyOrder_.removeAll(entry->file());
@@ -432,7 +432,7 @@ QCoro::Task<void> HomePageTabs::switchToNote(std::shared_ptr<NoteEntry> entry) {
                 have = false;
             } else {
                 entry->unmask();
-                entry->setBody(*body);
+                entry->setLoadedBody(*body);
                 text = *body;
             }
         } else {
@@ -442,7 +442,7 @@ QCoro::Task<void> HomePageTabs::switchToNote(std::shared_ptr<NoteEntry> entry) {
             try {
                 const QString plain = co_await plainBodyOf(entry, text);
                 if (!self) co_return;
-                if (entry->text() != plain) entry->setBody(plain);
+                if (entry->text() != plain) entry->setLoadedBody(plain);
                 entry->meta().updatedMs = updated;
                 entry->clearDirty();
                 page().setCurrentNote(entry);
@@ -477,7 +477,7 @@ QCoro::Task<bool> HomePageTabs::ensureNoteContentLoaded(std::shared_ptr<NoteEntr
         if (!body) co_return false;
         const QString plain = co_await plainBodyOf(entry, *body);
         entry->unmask();
-        entry->setBody(plain);
+        entry->setLoadedBody(plain);
         co_return true;
     } catch (...) {
         co_return false;
