@@ -17,6 +17,8 @@ Item {
     Loader {
         id: loader
         width: parent.width
+        // The delegate hands the entry in after the row is made.
+        active: row.entry !== null
         sourceComponent: row.kind === FrostedMenuEntry.Custom ? customRow
                        : row.kind === FrostedMenuEntry.Divider ? dividerRow
                        : row.kind === FrostedMenuEntry.ReadyMade ? readyRow

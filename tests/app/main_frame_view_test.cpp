@@ -3,6 +3,7 @@
 #include "app/home_page/layout/home_layout.h"
 #include "app/home_page/library/home_page_library.h"
 #include "models/note_model.h"
+#include "widgets/frosted_menu.h"
 #include "support/coro.h"
 #include "support/shell_doubles.h"
 
@@ -277,6 +278,43 @@ TEST_F(MainFrameView, DarkThemeAndTheFilterPanel) {
     pump();
     EXPECT_EQ(layout->explorerSubViewName(), "main");
     EXPECT_FALSE(shown("filterPanel"));
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
+TEST_F(MainFrameView, TheSortMenuClosesOnEscapeOnAPressOutsideAndOnItsButton) {
+    openVault(5);
+    show(1200, 800);
+    auto menuOpen = [this] { return FrostedMenuController::openMenu() != nullptr && shown("frostedMenuPanel"); };
+    click(QStringLiteral("sortButton"));
+    ASSERT_TRUE(menuOpen());
+    QTest::keyClick(window(), Qt::Key_Escape);
+    pump();
+    EXPECT_FALSE(menuOpen()) << "Escape";
+
+    // A press outside closes it and still reaches what it lands on.
+    click(QStringLiteral("sortButton"));
+    ASSERT_TRUE(menuOpen());
+    click(QStringLiteral("filterButton"));
+    EXPECT_FALSE(menuOpen()) << "a press on the filter button";
+    EXPECT_EQ(layout->explorerSubViewName(), "filter");
+    click(QStringLiteral("filterButton"));
+
+    click(QStringLiteral("sortButton"));
+    ASSERT_TRUE(menuOpen());
+    click(QStringLiteral("sortButton"));
+    EXPECT_FALSE(menuOpen()) << "its own button toggles it";
+
+    click(QStringLiteral("sortButton"));
+    ASSERT_TRUE(menuOpen());
+    click(QStringLiteral("frostedMenuRow2"));
+    EXPECT_FALSE(menuOpen());
+    EXPECT_EQ(layout->explorer().sortByName(), "title");
+    click(QStringLiteral("sortButton"));
+    ASSERT_TRUE(menuOpen());
+    EXPECT_TRUE(find(item("frostedMenuRow2"), QStringLiteral("checkMark"))->isVisible()) << "the current order";
+    EXPECT_FALSE(find(item("frostedMenuRow0"), QStringLiteral("checkMark"))->isVisible());
+    QTest::keyClick(window(), Qt::Key_Escape);
+    pump();
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
 

@@ -107,15 +107,57 @@ Item {
             objectName: "sortButton"
             visible: header.layout && header.layout.sortShown
             width: 28; height: 28
+            readonly property var orders: [
+                { key: "updated", en: "Modified time", zh: "修改时间" },
+                { key: "created", en: "Created time", zh: "创建时间" },
+                { key: "title", en: "Title", zh: "标题" },
+                { key: "remindAt", en: "Reminder time", zh: "提醒时间" },
+                { key: "fileSize", en: "File size", zh: "文件大小" }
+            ]
+            property FrostedMenuController menu: null
+            // The press that closes the open menu also reaches this button:
+            // its tap must not open the menu again.
+            property bool closingPress: false
+            property bool swallowTap: false
+            function openMenu() {
+                const chosen = header.explorer ? header.explorer.sortBy : "updated"
+                const entries = orders.map(function(o) {
+                    const e = { value: o.key, label: header.t(o.en, o.zh), checked: o.key === chosen }
+                    if (o.key === chosen) e.color = header.app.colors.primary
+                    return e
+                })
+                const m = FrostedMenus.showFrostedMenu(sortButton, entries, header.app.colors.onSurface,
+                                                       header.app.colors.surface, { width: 170 })
+                if (!m)
+                    return
+                menu = m
+                m.finished.connect(function(value) {
+                    sortButton.menu = null
+                    sortButton.closingPress = sortHover.hovered
+                    Qt.callLater(function() { sortButton.closingPress = false })
+                    if (value !== undefined && value !== null && header.explorer)
+                        header.explorer.sortBy = value
+                })
+            }
             LayoutIcon {
                 anchors.centerIn: parent
                 width: 18; height: 18
                 name: "sort"
-                color: header.tint(header.app.colors.onSurface, 0.45)
+                color: header.explorer && header.explorer.sortBy !== "updated" ? header.app.colors.primary
+                                                                                : header.tint(header.app.colors.onSurface, 0.45)
             }
             HoverHandler { id: sortHover }
-            TapHandler { onTapped: sortMenu.visible = !sortMenu.visible }
-            ToolTipText { shown: sortHover.hovered && !sortMenu.visible; text: header.t("Sort", "排序") }
+            TapHandler {
+                onPressedChanged: if (pressed) sortButton.swallowTap = sortButton.closingPress
+                onTapped: {
+                    if (sortButton.swallowTap) {
+                        sortButton.swallowTap = false
+                        return
+                    }
+                    sortButton.openMenu()
+                }
+            }
+            ToolTipText { shown: sortHover.hovered && !sortButton.menu; text: header.t("Sort", "排序") }
         }
         Item {
             objectName: "searchBarToggle"
@@ -135,58 +177,6 @@ Item {
                 shown: toggleHover.hovered
                 text: parent.hidden ? header.t("Expand Search & Focus", "展开搜索和焦点区")
                                     : header.t("Collapse Search & Focus", "收起搜索和焦点区")
-            }
-        }
-    }
-
-    // The sort choices, under the sort button.
-    Rectangle {
-        id: sortMenu
-        objectName: "sortMenu"
-        visible: false
-        z: 100
-        anchors.top: parent.bottom
-        anchors.right: parent.right
-        anchors.rightMargin: 30
-        width: 170
-        height: sortColumn.implicitHeight + 8
-        radius: 8
-        color: header.app.colors.surfaceContainerHigh !== undefined ? header.app.colors.surfaceContainerHigh : header.app.colors.surface
-        border.color: header.tint(header.app.colors.onSurface, 0.12)
-        Column {
-            id: sortColumn
-            anchors.centerIn: parent
-            width: parent.width - 8
-            Repeater {
-                model: [
-                    { key: "updated", en: "Modified time", zh: "修改时间" },
-                    { key: "created", en: "Created time", zh: "创建时间" },
-                    { key: "title", en: "Title", zh: "标题" },
-                    { key: "remindAt", en: "Reminder time", zh: "提醒时间" },
-                    { key: "fileSize", en: "File size", zh: "文件大小" }
-                ]
-                delegate: Rectangle {
-                    required property var modelData
-                    width: sortColumn.width; height: 30; radius: 6
-                    readonly property bool chosen: header.explorer && header.explorer.sortBy === modelData.key
-                    color: rowHover.hovered ? header.tint(header.app.colors.onSurface, 0.06) : "transparent"
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        x: 10
-                        text: header.t(parent.modelData.en, parent.modelData.zh)
-                        font.family: header.app.fontFamily
-                        font.pixelSize: 13
-                        font.weight: parent.chosen ? Font.DemiBold : Font.Normal
-                        color: parent.chosen ? header.app.colors.primary : header.app.colors.onSurface
-                    }
-                    HoverHandler { id: rowHover }
-                    TapHandler {
-                        onTapped: {
-                            header.explorer.sortBy = parent.modelData.key
-                            sortMenu.visible = false
-                        }
-                    }
-                }
             }
         }
     }
