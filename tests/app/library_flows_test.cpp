@@ -12,6 +12,7 @@
 #include "core/library/library_entries.h"
 #include "core/tags/tag_service.h"
 #include "core/window_manager/window_registry.h"
+#include "core/window_manager/window_store.h"
 #include "models/note_model.h"
 #include "services/file_service/file_service.h"
 #include "services/note_creation_service/note_creation_service.h"
@@ -26,7 +27,6 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QFile>
-#include <QtCore/QLockFile>
 #include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
 
@@ -409,8 +409,8 @@ TEST_F(LibraryFlows, ANewNoteIsListedFirstOpenedAndWritten) {
 TEST_F(LibraryFlows, QuittingRightAfterTypingInANewNoteKeepsTheNoteAndItsWords) {
     runSync(library->scan());
     library->setHooks({});
-    QLockFile otherWindow(registry.filePath() + QStringLiteral(".lock"));
-    ASSERT_TRUE(otherWindow.tryLock(0));
+    window_store::FileLock otherWindow(registry.filePath());
+    ASSERT_TRUE(otherWindow.acquire(0));
     auto flow = library->newNoteFlow();
     EditorPaneState* pane = nullptr;
     ASSERT_TRUE(pumpUntil([&] {
@@ -442,7 +442,7 @@ TEST_F(LibraryFlows, QuittingRightAfterTypingInANewNoteKeepsTheNoteAndItsWords) 
     ASSERT_TRUE(doc.has_value());
     EXPECT_NE(json::dumpString(*doc).indexOf(QStringLiteral("typed words")), -1) << json::dumpString(*doc).toStdString();
 
-    otherWindow.unlock();
+    otherWindow.release();
     runSync(std::move(flow));
 }
 

@@ -7,11 +7,15 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QLockFile>
 #include <QtCore/QThread>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +30,56 @@ void narrowMode(const QByteArray& native, mode_t wanted) {
 }
 
 }  // namespace detail_window_store
+
+FileLock::FileLock(const QString& file) : path_(file + QStringLiteral(".lock")) {}
+
+FileLock::~FileLock() {
+    // Closing drops the lock. The file stays: a window waiting on it would
+    // otherwise hold a lock on a name another window has made anew.
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void FileLock::release() {
+    if (held_) ::flock(fd_, LOCK_UN);
+    held_ = false;
+}
+
+bool FileLock::acquire(int waitMs) {
+    if (held_) return true;
+    const QByteArray native = QFile::encodeName(path_);
+    if (fd_ < 0) {
+        fd_ = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd_ < 0) return false;
+        detail_window_store::narrowMode(native, 0600);
+    }
+    // Each holder leaves a mark of its own in the file. While the mark
+    // changes the lock is passing between windows and the wait goes on;
+    // only a holder that keeps it `waitMs` without letting go ends it.
+    using Steady = std::chrono::steady_clock;
+    Steady::time_point deadline = Steady::now() + std::chrono::milliseconds(waitMs);
+    quint64 lastMark = 0;
+    unsigned long pause = 1;
+    for (;;) {
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            static std::atomic<quint32> taken{0};
+            const quint64 mark = (quint64(::getpid()) << 32) | ++taken;
+            if (::pwrite(fd_, &mark, sizeof mark, 0) != ssize_t(sizeof mark)) {
+                // Unmarked, waiters may give up on us sooner; the lock holds all the same.
+            }
+            held_ = true;
+            return true;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        quint64 mark = 0;
+        if (::pread(fd_, &mark, sizeof mark, 0) == ssize_t(sizeof mark) && mark != lastMark) {
+            lastMark = mark;
+            deadline = Steady::now() + std::chrono::milliseconds(waitMs);
+        }
+        if (Steady::now() >= deadline) return false;
+        QThread::msleep(pause);
+        pause = std::min<unsigned long>(pause * 2, 10);
+    }
+}
 
 QString ensureFolder(const QString& supportDir) {
     const QString folder = QDir(supportDir).filePath(QStringLiteral(".tessik"));
@@ -46,9 +100,8 @@ void ensureFile(const QString& file, const QByteArray& initial) {
         detail_window_store::narrowMode(native, 0600);
         return;
     }
-    QLockFile lock(file + QStringLiteral(".lock"));
-    lock.setStaleLockTime(kStaleLockMs);
-    if (!lock.tryLock(kLockWaitMs)) return;
+    FileLock lock(file);
+    if (!lock.acquire(kLockWaitMs)) return;
     if (!QFileInfo::exists(file)) writeWithRetry(file, initial);
 }
 
@@ -76,10 +129,8 @@ bool writeWithRetry(const QString& file, const QByteArray& bytes) {
 }
 
 bool changeLocked(const QString& file, const Change& change) {
-    QLockFile lock(file + QStringLiteral(".lock"));
-    // A lock left by a killed window goes stale; live ones hold it for milliseconds.
-    lock.setStaleLockTime(kStaleLockMs);
-    if (!lock.tryLock(kLockWaitMs)) {
+    FileLock lock(file);
+    if (!lock.acquire(kLockWaitMs)) {
         qWarning().noquote() << "[WindowStore] lock not had:" << file;
         return false;
     }

@@ -12,14 +12,34 @@
 
 namespace window_store {
 
-// How long a change waits for another window's lock. A live holder is
-// always waited out (its synced write can take seconds on a busy disk); the
-// lock of a window that died is taken over as soon as it is found stale.
-inline constexpr int kStaleLockMs = 10000;
-inline constexpr int kLockWaitMs = kStaleLockMs + 2000;
+// The lock of a file is a kernel lock on "<file>.lock": the kernel drops it
+// when its holder ends, however it ends, so a window that died never blocks
+// the others and a live one is never overrun. A waiter checks often, and
+// waits as long as the lock keeps passing between windows: it gives up, and
+// says so, only when one holder keeps the lock this long.
+inline constexpr int kLockWaitMs = 12000;
 // Pauses between attempts of a failed write; the old file stays meanwhile.
 inline constexpr int kWriteAttempts = 5;
 inline constexpr int kFirstRetryPauseMs = 50;
+
+// The lock of `file`, held while the object lives (a window holding the
+// shared file).
+class FileLock {
+public:
+    explicit FileLock(const QString& file);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    // Waits while others hold it; false when one holder kept it `waitMs`.
+    bool acquire(int waitMs);
+    void release();
+    bool held() const { return held_; }
+
+private:
+    QString path_;
+    int fd_ = -1;
+    bool held_ = false;
+};
 
 // "<supportDir>/.tessik", created 0700 when missing; narrowed to 0700 when
 // it is ours and wider. IoError when it cannot be made.

@@ -1,4 +1,5 @@
 #include "core/window_manager/window_message_bus.h"
+#include "core/window_manager/window_store.h"
 #include "support/json_text.h"
 #include "support/coro.h"
 
@@ -8,7 +9,12 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QDateTime>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -169,4 +175,37 @@ TEST_F(WindowMessageBusTest, BadElementsAreSkippedAndDroppedByTheNextBroadcast) 
     w.poll();
     w.send("fresh");
     EXPECT_EQ(WindowMessageBus::parse(contents(file)).size(), 1);
+}
+
+// Another window is slow to write (a busy disk) and its lock file looks far
+// older than any write takes: it is waited for, not overrun, so neither
+// message is lost while its sender believes it stored.
+TEST_F(WindowMessageBusTest, AWindowSlowToWriteIsWaitedForNotOverrun) {
+    Window w(support.path(), timers);
+    const QString file = w.bus.filePath();
+    const WindowMessage slowMessage(QStringLiteral("slow"), Json::object(), 3, *timers->clock());
+    std::atomic<bool> holding{false};
+    std::thread slow([&] {
+        window_store::changeLocked(file, [&](const QByteArray& current) -> std::optional<QByteArray> {
+            holding = true;
+            QThread::msleep(300);
+            Json array = Json::array();
+            for (const WindowMessage& m : WindowMessageBus::parse(current)) array.push_back(m.toJson());
+            array.push_back(slowMessage.toJson());
+            return json::dump(array);
+        });
+    });
+    while (!holding) QThread::msleep(1);
+    QFile lock(file + QStringLiteral(".lock"));
+    ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    lock.close();
+
+    const std::optional<WindowMessage> stored =
+        runSync(w.bus.broadcast(WindowMessage(QStringLiteral("ours"), Json::object(), 0, *timers->clock())));
+    slow.join();
+    ASSERT_TRUE(stored.has_value());
+    QStringList inFile;
+    for (const WindowMessage& m : WindowMessageBus::parse(contents(file))) inFile << m.type;
+    EXPECT_EQ(inFile, (QStringList{"slow", "ours"}));
 }

@@ -1,6 +1,6 @@
 // Windows as separate processes: a sub-window reaches the vault only
-// through the main window's socket, strangers are refused, and two windows
-// that share the bus lose nothing.
+// through the main window's socket, strangers are refused, and windows that
+// share the bus lose nothing.
 #include "core/window_manager/main_window_calls.h"
 #include "support/json_text.h"
 #include "core/window_manager/sub_window_args.h"
@@ -180,8 +180,12 @@ TEST_F(WindowProcessesTest, AnotherUserIsRefusedEvenWithTheSecret) {
     EXPECT_TRUE(host->subWindowIds().isEmpty());
 }
 
-TEST_F(WindowProcessesTest, TwoWindowsBroadcastingInALoopLoseNothing) {
-    constexpr int kEach = 150;
+// Windows broadcasting as fast as they can wait their turns on the bus
+// file: a waiter that kept missing the moments it was free ran out of time
+// and dropped its message. Each helper fails when a broadcast reports one.
+TEST_F(WindowProcessesTest, SeveralWindowsBroadcastingAtOnceLoseNothing) {
+    constexpr int kWindows = 6;
+    constexpr int kEach = 120;
     WindowMessageBus::Options o;
     o.supportDir = support;
     WindowMessageBus listener(o);
@@ -190,22 +194,27 @@ TEST_F(WindowProcessesTest, TwoWindowsBroadcastingInALoopLoseNothing) {
     listener.startListening();
     QThread::msleep(5);
 
-    QProcess a, b;
-    for (auto [p, tag] : {std::pair{&a, "A"}, std::pair{&b, "B"}}) {
-        p->start(helperPath(QStringLiteral("bus_loop_helper")),
-                 {support, QLatin1String(tag), QString::number(kEach)});
+    std::vector<std::unique_ptr<QProcess>> windows;
+    for (int i = 0; i < kWindows; ++i) {
+        windows.push_back(std::make_unique<QProcess>());
+        windows.back()->start(helperPath(QStringLiteral("bus_loop_helper")),
+                              {support, QStringLiteral("W%1").arg(i), QString::number(kEach)});
     }
-    ASSERT_TRUE(pumpUntil([&] { return a.state() == QProcess::NotRunning && b.state() == QProcess::NotRunning; },
-                          60000));
-    EXPECT_EQ(a.exitCode(), 0);
-    EXPECT_EQ(b.exitCode(), 0);
+    auto allEnded = [&] {
+        for (const auto& p : windows) {
+            if (p->state() != QProcess::NotRunning) return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(pumpUntil(allEnded, 120000));
+    for (const auto& p : windows) EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
 
     const QString file = listener.filePath();
     const QString jq = QStringLiteral("jq -c '%1' '%2'");
-    EXPECT_EQ(shell(jq.arg(QStringLiteral("[.[] | select(.type==\"loop\")] | length"), file)), QString::number(2 * kEach));
+    EXPECT_EQ(shell(jq.arg(QStringLiteral("[.[] | select(.type==\"loop\")] | length"), file)), QString::number(kWindows * kEach));
     EXPECT_EQ(shell(jq.arg(QStringLiteral("[.[] | select(.type==\"loop\") | \"\\(.data.p)\\(.data.i)\"] | unique | length"),
                            file)),
-              QString::number(2 * kEach));
+              QString::number(kWindows * kEach));
     // Stamps grow strictly in file order.
     EXPECT_EQ(shell(jq.arg(QStringLiteral("[.[].timestamp] as $t | [range(1; $t|length) | select($t[.] <= $t[.-1])] | length"),
                            file)),
@@ -213,11 +222,11 @@ TEST_F(WindowProcessesTest, TwoWindowsBroadcastingInALoopLoseNothing) {
     EXPECT_EQ(modeOf(file), 0600u);
 
     // The listening window heard every one of them exactly once.
-    ASSERT_TRUE(pumpUntil([&] { return heard.size() >= 2 * kEach; }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return heard.size() >= kWindows * kEach; }, 10000));
     QThread::msleep(1200);
     QCoreApplication::processEvents();
     QSet<QString> keys;
     for (const WindowMessage& m : heard) keys.insert(QString::fromStdString(jsonText(m.data)));
-    EXPECT_EQ(heard.size(), 2 * kEach);
-    EXPECT_EQ(keys.size(), 2 * kEach);
+    EXPECT_EQ(heard.size(), kWindows * kEach);
+    EXPECT_EQ(keys.size(), kWindows * kEach);
 }
