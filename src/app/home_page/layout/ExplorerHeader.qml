@@ -108,11 +108,11 @@ Item {
             visible: header.layout && header.layout.sortShown
             width: 28; height: 28
             readonly property var orders: [
-                { key: "updated", en: "Modified time", zh: "修改时间" },
-                { key: "created", en: "Created time", zh: "创建时间" },
-                { key: "title", en: "Title", zh: "标题" },
-                { key: "remindAt", en: "Reminder time", zh: "提醒时间" },
-                { key: "fileSize", en: "File size", zh: "文件大小" }
+                { key: "updated", icon: "update", en: "Modified time", zh: "修改时间" },
+                { key: "created", icon: "schedule", en: "Created time", zh: "创建时间" },
+                { key: "title", icon: "sort_by_alpha", en: "Title", zh: "标题" },
+                { key: "remindAt", icon: "notifications", en: "Reminder time", zh: "提醒时间" },
+                { key: "fileSize", icon: "straighten", en: "File size", zh: "文件大小" }
             ]
             property FrostedMenuController menu: null
             // The press that closes the open menu also reaches this button:
@@ -122,12 +122,12 @@ Item {
             function openMenu() {
                 const chosen = header.explorer ? header.explorer.sortBy : "updated"
                 const entries = orders.map(function(o) {
-                    const e = { value: o.key, label: header.t(o.en, o.zh), checked: o.key === chosen }
+                    const e = { value: o.key, icon: o.icon, label: header.t(o.en, o.zh), checked: o.key === chosen }
                     if (o.key === chosen) e.color = header.app.colors.primary
                     return e
                 })
                 const m = FrostedMenus.showFrostedMenu(sortButton, entries, header.app.colors.onSurface,
-                                                       header.app.colors.surface, { width: 170 })
+                                                       header.app.colors.surface, { width: 200 })
                 if (!m)
                     return
                 menu = m
