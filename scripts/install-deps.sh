@@ -38,8 +38,9 @@ PACKAGES=(
   # offers payloads on a real X clipboard and reads copies back; xmodmap gives
   # characters such as Chinese keys of their own before they are typed.
   xdotool xclip x11-xserver-utils
-  # The window manager of the journeys through the built application.
-  openbox
+  # The window manager of the journeys through the built application, and
+  # libfaketime for a journey whose clock is set back between two starts.
+  openbox faketime
   python3 python3-cryptography
   # PDF checks of the tests (text, fonts and images of written PDFs).
   poppler-utils

@@ -52,6 +52,8 @@ ItemMap ItemMap::fromJson(const Json& map) {
     out.answered_ = map.value("answered", qint64(0));
     for (const Json& w : map.value("windows", Json::array())) {
         const quint64 id = w.value("id", quint64(0));
+        const QRect geometry(w.value("x", 0), w.value("y", 0), w.value("width", 0), w.value("height", 0));
+        const bool active = w.value("active", false);
         for (const Json& i : w.value("items", Json::array())) {
             Item it;
             it.name = json::str(i, "name");
@@ -64,6 +66,8 @@ ItemMap ItemMap::fromJson(const Json& map) {
             it.kind = json::str(i, "kind");
             it.blockType = json::str(i, "blockType");
             it.window = id;
+            it.windowGeometry = geometry;
+            it.windowActive = active;
             out.items_.append(std::move(it));
         }
     }
@@ -310,8 +314,8 @@ Item AppRun::waitFor(const QString& name, const std::function<bool(const Item&)>
     while (t.elapsed() < timeoutMs) {
         last = map();
         std::optional<Item> now = last.shown(name);
-        if (now && (!ready || ready(*now))) {
-            if (before && before->rect == now->rect) return *now;
+        if (now && now->windowActive && (!ready || ready(*now))) {
+            if (before && before->rect == now->rect && before->windowGeometry == now->windowGeometry) return *now;
             before = now;
         } else {
             before.reset();
@@ -517,6 +521,19 @@ AppRun& Journey::start(const QMap<QString, QString>& environment) {
     app_ = std::make_unique<AppRun>(*desktop_, folders_,
                                     QDir(shots_.path()).filePath(QStringLiteral("app-%1.log").arg(starts_)), environment);
     return *app_;
+}
+
+QMap<QString, QString> clockMovedBy(const QString& offset) {
+    QString library;
+    for (const QString& arch : QDir(QStringLiteral("/usr/lib")).entryList({QStringLiteral("*-linux-gnu")}, QDir::Dirs)) {
+        const QString candidate = QStringLiteral("/usr/lib/%1/faketime/libfaketimeMT.so.1").arg(arch);
+        if (QFileInfo::exists(candidate)) library = candidate;
+    }
+    check(!library.isEmpty(), QStringLiteral("libfaketime is missing (scripts/install-deps.sh installs faketime)"));
+    // Timers run on the monotonic clock, which stays as it is.
+    return {{QStringLiteral("LD_PRELOAD"), library},
+            {QStringLiteral("FAKETIME"), offset},
+            {QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1")}};
 }
 
 AppRun& Journey::app() {

@@ -46,6 +46,8 @@ struct Item {
     QString kind;       // a block of the editor: "paragraph", "table", ...
     QString blockType;  // its block style ("header1", "blockquote", ...)
     quint64 window = 0;
+    QRect windowGeometry;  // the window's place on the screen
+    bool windowActive = false;
 
     QPoint centre() const { return rect.center(); }
     QString describe() const;
@@ -130,8 +132,9 @@ public:
 
     // Asks for the item map and waits for the answer (a frame after the ask).
     ItemMap map();
-    // Waits until an item of that name is shown, where two maps in a row
-    // agree (animations, layouts), and `ready` holds; returns it.
+    // Waits until an item of that name is shown in the active window, where
+    // two maps in a row agree (animations, layouts, the window manager placing
+    // the window), and `ready` holds; returns it.
     Item waitFor(const QString& name, const std::function<bool(const Item&)>& ready = {}, int timeoutMs = 20000);
     // Waits until the map says so; fails with `what` and the map.
     ItemMap waitUntil(const std::function<bool(const ItemMap&)>& done, const QString& what, int timeoutMs = 20000);
@@ -216,6 +219,10 @@ private:
     QString current_;
     QString kept_;
 };
+
+// The variables that start the application with its clock (the wall clock
+// only) moved by `offset`, such as "-1h", through libfaketime.
+QMap<QString, QString> clockMovedBy(const QString& offset);
 
 // The common road: the welcome screen's create dialog, a name, a password
 // twice and an optional hint, and the recovery key acknowledged. Returns the
