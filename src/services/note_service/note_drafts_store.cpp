@@ -5,6 +5,7 @@
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/note_drafts.h"
+#include "services/note_creation_service/note_creation_service.h"
 #include "services/note_service/note_service.h"
 #include "services/save_manager/save_manager.h"
 #include "utils/coro.h"
@@ -49,6 +50,9 @@ QCoro::Task<void> NoteService::saveDraftPayloadJson(std::shared_ptr<NoteEntry> e
     draft["updated_at"] = nowMs();
     QString text = json::dumpString(draft);
     if (seal) {
+        // The first drafts of a new note come while its creation may still be
+        // writing the record that holds its key.
+        if (!isChildWindow()) co_await NoteCreationService::instance().ensurePersisted(entry->id());
         std::shared_ptr<EncryptedRepo> r = repo();
         const QByteArray sealed = co_await r->encryptDraftPayloadWithNoteDek(std::move(text), entry->id());
         text = QString::fromUtf8(sealed);

@@ -586,6 +586,9 @@ QCoro::Task<std::optional<Json>> NoteService::tryReadPrimaryJson(QString noteId,
             if (!answer.is_object()) co_return std::nullopt;
             co_return answer;
         }
+        // A note created moments ago has its tab open before its first
+        // document and record are on disk: read it once they are, as writes do.
+        co_await NoteCreationService::instance().ensurePersisted(noteId);
         std::shared_ptr<EncryptedRepo> r = repo();
         std::optional<Json> document = co_await r->readPrimaryJson(noteId, std::nullopt, npPassword);
         if (!document) {

@@ -177,6 +177,34 @@ TEST_F(PrimarySaveTest, ReadsWithinFiveSecondsComeFromTheCache) {
     EXPECT_FALSE(store->isPrimaryJsonCached(second->id()));
 }
 
+// A new note's tab opens before its first document and record are on disk:
+// its reads and its first sealed drafts wait for the creation, as writes do,
+// instead of missing the note and reporting its record as lost.
+TEST_F(PrimarySaveTest, AReadOrDraftOfANoteStillBeingCreatedWaitsForTheCreation) {
+    auto repo = open(QStringLiteral("pw"));
+    auto inFlight = [&repo](const QString& title) {
+        NoteCreationResult created = runSync(NoteCreationService::instance().createInMemory(
+            QStringLiteral("note"), {}, title, repo));
+        auto entry = created.entry;
+        Started persist = start(NoteCreationService::instance().persistToStorage(std::move(created)));
+        EXPECT_FALSE(*persist.done) << "the creation must still be in flight";
+        return std::make_pair(entry, persist);
+    };
+
+    const auto [read, readPersist] = inFlight(QStringLiteral("Read"));
+    const std::optional<Json> document = runSync(store->tryReadPrimaryJson(read->id()));
+    EXPECT_TRUE(*readPersist.done);
+    ASSERT_TRUE(document.has_value());
+    EXPECT_EQ(json::str(document->value("meta", Json::object()), "title"), QStringLiteral("Read"));
+
+    const auto [drafted, draftPersist] = inFlight(QStringLiteral("Drafted"));
+    runSync(store->saveDraftPayloadJson(drafted, QStringLiteral(R"({"blocks":[]})"), true));
+    EXPECT_TRUE(*draftPersist.done);
+    const std::optional<QString> draft = runSync(store->tryReadDraftPayloadJson(drafted, true));
+    ASSERT_TRUE(draft.has_value());
+    EXPECT_TRUE(draft->contains(QStringLiteral("\"blocks\"")));
+}
+
 TEST_F(PrimarySaveTest, DisabledPrimaryDocumentsDropPendingSaves) {
     auto repo = open(QStringLiteral("pw"));
     auto entry = newNote(*repo, QStringLiteral("Kept"));
