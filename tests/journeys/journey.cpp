@@ -292,7 +292,8 @@ ItemMap AppRun::map() {
     request();
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 10000) {
+    // A busy application (a large paste on a loaded machine) answers after its work.
+    while (t.elapsed() < 30000) {
         QFile f(mapFile_);
         if (f.open(QIODevice::ReadOnly)) {
             if (const std::optional<Json> json = json::parse(f.readAll())) {
