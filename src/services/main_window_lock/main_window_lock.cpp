@@ -1,5 +1,7 @@
 #include "services/main_window_lock/main_window_lock.h"
 
+#include "foundation/io/private_files.h"
+
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
@@ -45,6 +47,8 @@ bool MainWindowLock::tryAcquire() {
     if (held_) return true;
     // tryLock takes over the file of a holder whose process is gone.
     held_ = lock_->tryLock(0);
+    // It names this process and host for as long as the window lives.
+    if (held_) private_files::narrow(lockPath_);
     return held_;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/runtime_dir.h"
 #include "services/main_window_lock/main_window_lock.h"
+#include "support/file_modes.h"
 #include "support/helpers.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,10 @@ TEST_F(MainWindowLockTest, ASecondStartRaisesTheFirstAndEnds) {
 }
 
 TEST_F(MainWindowLockTest, ALockLeftByAKilledWindowIsTakenOver) {
+    const file_modes::Umask desktop(022);
     startHolder(support);
+    EXPECT_EQ(file_modes::of(QDir(support).filePath(QStringLiteral("main_window.lock"))), 0600u)
+        << "it names the window's process and host";
     holder.kill();
     holder.waitForFinished(5000);
     ASSERT_TRUE(QFileInfo::exists(QDir(support).filePath(QStringLiteral("main_window.lock"))));
