@@ -31,6 +31,10 @@ private:
 QString failureMessage(const std::exception_ptr& failure);
 QString failureMessage(const std::exception& failure);
 
+// The system's reason for an errno value in the interface's language (the
+// common file-system reasons have both texts; others the system's own).
+QString systemErrorText(int err);
+
 // The repository or a service is in a state that forbids the call (locked
 // vault, no repository, refused password).
 class StateError : public AppError {

@@ -829,7 +829,7 @@ TEST_F(VaultFlowTest, AFailedCreateOrOpenSaysWhyAndLeavesNothingBehind) {
     const Case cases[] = {
         {"create where no folder can be made", true, unmakeable, false,
          QStringLiteral("Failed to create directory: /proc/tessik-test-nowhere/Work: No such file or directory"),
-         QStringLiteral("创建目录失败：/proc/tessik-test-nowhere/Work: No such file or directory")},
+         QStringLiteral("创建目录失败：/proc/tessik-test-nowhere/Work: 文件或文件夹不存在")},
         {"open where no folder can be made", false, unmakeable, false,
          QStringLiteral("Failed to create directory: /proc/tessik-test-nowhere/Work: "),
          QStringLiteral("创建目录失败：")},

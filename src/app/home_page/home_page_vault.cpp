@@ -44,7 +44,6 @@
 #include <QtGui/QKeyEvent>
 
 #include <cerrno>
-#include <cstring>
 #include <exception>
 
 // One opening of a vault folder: what its password callback has learnt.
@@ -123,7 +122,7 @@ std::optional<NewVaultFolder> makeVaultFolder(const QString& folder, QString* er
     errno = 0;
     if (!private_files::makeFolders(made.folder)) {
         const int err = errno ? errno : EACCES;
-        if (error) *error = made.folder + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err));
+        if (error) *error = made.folder + QStringLiteral(": ") + systemErrorText(err);
         // Parents made before the failing level go again.
         if (QFileInfo(outermost).isDir()) QDir(outermost).removeRecursively();
         return std::nullopt;
