@@ -63,10 +63,12 @@ TEST(UnlockThrottleJourney, FiveWrongPasswordsWaitFiveSecondsAndARestartNeitherR
         const qint64 firstFailure = QDateTime::currentMSecsSinceEpoch();
         j.step("five wrong passwords for Diary", [&] {
             openDiaryFromSwitcher(*app);
+            QElapsedTimer sinceLast;
             for (int attempt = 1; attempt <= 5; ++attempt) {
                 app->click(app->waitFor(QStringLiteral("passwordFieldInput"), [](const Item& i) { return i.enabled; }));
                 app->type(QStringLiteral("wrong-%1").arg(attempt));
                 app->click(app->waitFor(QStringLiteral("confirmButton"), [](const Item& i) { return i.enabled; }));
+                sinceLast.start();
                 // Each refusal is counted in the throttle file before the dialog takes the next.
                 QElapsedTimer t;
                 t.start();
@@ -77,7 +79,9 @@ TEST(UnlockThrottleJourney, FiveWrongPasswordsWaitFiveSecondsAndARestartNeitherR
                 app->waitFor(QStringLiteral("errorBox"));
             }
             const Item confirm = app->waitFor(QStringLiteral("confirmButton"), [](const Item& i) { return waitShown(i) > 0; });
-            check(!confirm.enabled && waitShown(confirm) >= 4 && waitShown(confirm) <= 5,
+            // Five seconds from the last failure, less what a loaded machine took to show it.
+            const int least = 5 - int((sinceLast.elapsed() + 999) / 1000);
+            check(!confirm.enabled && waitShown(confirm) >= least && waitShown(confirm) <= 5,
                   QStringLiteral("after five failures the button reads \"%1\"").arg(confirm.text));
         });
         const qint64 lastFailure = QDateTime::currentMSecsSinceEpoch();
