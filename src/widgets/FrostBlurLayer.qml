@@ -68,12 +68,13 @@ Item {
         width: Math.max(1, Math.ceil(layer.sampleRect.width / layer.downscale))
         height: Math.max(1, Math.ceil(layer.sampleRect.height / layer.downscale))
 
+        // Always visible: made while hidden (a menu built empty), the effect
+        // never drew once shown. Nothing renders it while `blurred` has no source.
         GaussianBlur {
             id: gaussian
             objectName: "frostGaussian"
             anchors.fill: parent
             source: sampled
-            visible: layer.active
             deviation: layer.blur / layer.downscale
             radius: Math.ceil(deviation * 2.5)
             samples: radius * 2 + 1

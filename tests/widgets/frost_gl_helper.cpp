@@ -181,6 +181,55 @@ Window {
     }
 }
 
+// A submenu: built empty and hidden, then placed, filled and shown.
+class FrostGlLate : public FrostGl, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FrostGlLate, APanelShownLaterStillBlurs) {
+    ASSERT_TRUE(load(QByteArray(R"(
+import QtQuick
+import Tessik
+Window {
+    id: win
+    width: 400; height: 300; color: "black"
+    Item {
+        id: backdrop
+        anchors.fill: parent
+        %1
+    }
+    FrostBackdrop.source: backdrop
+    property bool shown: false
+    FrostedPanel {
+        objectName: "panel"
+        %2
+        style: FrostStyles.copyWith(FrostStyles.menu, 26, 0)
+        surface: "white"; onSurface: "black"
+        shadowAlpha: 0
+    }
+    function open() { shown = true }
+}
+)").replace("%1", kStripes).replace("%2", GetParam())));
+    settle(100);
+    QMetaObject::invokeMethod(window(), "open");
+    settle(200);
+    const QImage img = grab();
+    keep(img, QStringLiteral("gl-late-panel"));
+    auto* panel = find(QStringLiteral("panel"));
+    ASSERT_EQ(panel->width(), 200);
+    int minRed = 255, maxRed = 0;
+    for (int x = 20; x < 180; ++x) {
+        const int red = qRed(img.pixel(itemPoint(panel, x, 80)));
+        minRed = std::min(minRed, red);
+        maxRed = std::max(maxRed, red);
+    }
+    EXPECT_LT(maxRed - minRed, 24) << "the stripes behind show sharp";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FrostGlLate,
+                         ::testing::Values("visible: win.shown; x: 100; y: 70; width: 200; height: 160",
+                                           "x: 100; y: 70; width: 200; height: win.shown ? 160 : 0",
+                                           "x: win.shown ? 100 : 0; y: win.shown ? 70 : 0; width: 200; height: 160",
+                                           "visible: win.shown; x: win.shown ? 100 : 0; y: win.shown ? 70 : 0; width: 200; height: 160"));
+
 TEST_F(FrostGl, BottomSheetIsFrostedOverTheWindow) {
     ASSERT_TRUE(load(R"(
 import QtQuick
