@@ -11,7 +11,7 @@
 #include "app/termination_signals.h"
 #include "app/window_geometry.h"
 #include "config/app_config.h"
-#include "core/commands/command_registry.h"
+#include "core/commands/command_tables.h"
 #include "core/diagnostics/diagnostic_log.h"
 #include "core/licenses/license_registry.h"
 #include "core/math/math_typesetter.h"
@@ -159,8 +159,13 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     // Answer a second start from the moment the lock is ours: building and
     // showing the window can take seconds on a busy X server, longer than a
     // second start waits. A request before the window exists needs nothing,
-    // the launch shows it. The commands exist before the page binds them.
-    initializeCommands();
+    // the launch shows it. The commands exist before the page binds them; a
+    // failure leaves those registered so far.
+    try {
+        initializeCommands();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[main] initializeCommands failed: " + QString::fromUtf8(e.what());
+    }
     MainWindowRun run;
     lock->listen();
     QObject::connect(lock.get(), &MainWindowLock::raiseRequested, &run, [&run] { run.windowControl().showAndFocus(); });

@@ -1,6 +1,7 @@
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
 #include "core/commands/command_registry.h"
+#include "core/commands/command_tables.h"
 #include "core/doc_editor/edit_requests.h"
 #include "core/library/library_entries.h"
 #include "core/window_manager/window_registry.h"
@@ -17,6 +18,7 @@
 #include "platform/clipboard.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -350,10 +352,11 @@ TEST_F(TabsTest, OpeningAListedNoteKeepsItsChangeTimeAndWritesNothing) {
 
 TEST_F(TabsTest, EditorCommandsActOnTheActivePaneAndOnNothingWithoutOne) {
     initializeCommands();
-    tabs->bindEditorCommands();
+    tabs->bindCommands();
     // Nothing open: the commands run and change nothing.
     EXPECT_TRUE(tabs->runCommand(QStringLiteral("editor.pageZoomIn")));
     EXPECT_TRUE(tabs->runCommand(QStringLiteral("editor.togglePenMode")));
+    EXPECT_TRUE(tabs->runCommand(QStringLiteral("editor.toggleBold")));
 
     auto notes = openTabs(2);
     EditorPaneState* pane = tabs->activeEditor();
@@ -366,20 +369,56 @@ TEST_F(TabsTest, EditorCommandsActOnTheActivePaneAndOnNothingWithoutOne) {
     EXPECT_NEAR(pane->pageZoom(), 1.1, 1e-9);
     tabs->runCommand(QStringLiteral("editor.pageZoomReset"));
     EXPECT_DOUBLE_EQ(pane->pageZoom(), 1.0);
+    tabs->runCommand(QStringLiteral("view.toggleToolbox"));
+    EXPECT_TRUE(pane->toolbox()->isOpen());
+    tabs->runCommand(QStringLiteral("view.toggleToolbox"));
+    EXPECT_FALSE(pane->toolbox()->isOpen());
+    tabs->runCommand(QStringLiteral("navigate.backlinks"));
+    EXPECT_TRUE(pane->toolbox()->isOpen());
+    EXPECT_EQ(pane->toolbox()->tab(), ToolboxController::linksTab);
+
+    // Block formats reach the note's text.
+    pane->setParagraph(0, QStringLiteral("Plan"));
+    tabs->runCommand(QStringLiteral("editor.heading2"));
+    EXPECT_EQ(pane->controller()->exportMarkdownNow(false).trimmed(), QStringLiteral("## Plan"));
+    tabs->runCommand(QStringLiteral("editor.heading2"));
+    tabs->runCommand(QStringLiteral("editor.heading1"));
+    EXPECT_EQ(pane->controller()->exportMarkdownNow(false).trimmed(), QStringLiteral("# Plan"));
+
     ASSERT_TRUE(pane->isPenAvailable());
     tabs->runCommand(QStringLiteral("editor.togglePenMode"));
     EXPECT_TRUE(pane->penMode());
-    tabs->runCommand(QStringLiteral("view.toggleToolbox"));
-    EXPECT_TRUE(pane->toolbox()->isOpen());
 
-    // The window's shortcuts: the keyed commands only, zoom has no keys.
+    // Tab two: the commands follow the active pane.
+    runSync(tabs->switchToTab(0));
+    EditorPaneState* first = tabs->activeEditor();
+    ASSERT_NE(first, pane);
+    tabs->runCommand(QStringLiteral("editor.pageZoomIn"));
+    EXPECT_NEAR(first->pageZoom(), 1.1, 1e-9);
+    EXPECT_DOUBLE_EQ(pane->pageZoom(), 1.0);
+    tabs->runCommand(QStringLiteral("tab.next"));
+    EXPECT_EQ(current(), QStringLiteral("Note 2"));
+    tabs->runCommand(QStringLiteral("tab.next"));
+    EXPECT_EQ(current(), QStringLiteral("Note 1")) << "the last wraps to the first";
+
+    // The window's shortcuts: keyed, bound commands; the editor's only while
+    // the editor has the focus.
     QStringList keys;
     for (const QVariant& v : tabs->commandShortcuts()) {
         const QVariantMap m = v.toMap();
-        keys << m.value(QStringLiteral("keys")).toString() + QStringLiteral("=") + m.value(QStringLiteral("id")).toString();
+        keys << m.value(QStringLiteral("keys")).toString() + QStringLiteral("=") + m.value(QStringLiteral("id")).toString() +
+                    (m.value(QStringLiteral("editorOnly")).toBool() ? QStringLiteral(" (editor)") : QString());
     }
-    EXPECT_EQ(keys, (QStringList{QStringLiteral("Ctrl+Shift+I=editor.togglePenMode"),
-                                 QStringLiteral("Ctrl+;=view.toggleToolbox")}));
+    for (const char* want : {"Ctrl+;=view.toggleToolbox", "Ctrl+Shift+I=editor.togglePenMode (editor)",
+                             "Ctrl+B=editor.toggleBold (editor)", "Tab=editor.indent (editor)",
+                             "Shift+Tab=editor.outdent (editor)", "Ctrl+Q=editor.blockquote (editor)",
+                             "Ctrl+N=file.newNote", "Ctrl+Shift+Tab=tab.previous", "F11=view.toggleFocusMode"}) {
+        EXPECT_TRUE(keys.contains(QString::fromUtf8(want))) << want;
+    }
+    // 55 commands have keys; cut, copy, the pastes, select all and headings
+    // 4 to 6 are bound to nothing.
+    EXPECT_EQ(keys.size(), 47);
+    for (const QString& k : keys) EXPECT_FALSE(k.startsWith(QStringLiteral("Ctrl+C=")) || k.startsWith(QStringLiteral("Ctrl+V=")));
 }
 
 TEST_F(TabsTest, LastOpenedNoteSkipsProtectedAndHiddenNotes) {

@@ -96,11 +96,13 @@ HomePageTabs::HomePageTabs(HomePageState& page, Hooks hooks) : HomePagePart(page
     docedit::DocumentEditorItem::registerQmlType();
     setHooks(std::move(hooks));
     page.setScreenView(QStringLiteral("editorArea"), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/app/home_page/EditorArea.qml")));
-    bindEditorCommands();
+    commandHost_ = makeCommandHost();
 }
 
 HomePageTabs::~HomePageTabs() {
     *alive_ = false;
+    // The bound commands hold the host weakly and do nothing from here on.
+    commandHost_.reset();
     panes_.clear();
 }
 

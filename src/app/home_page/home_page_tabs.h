@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+class CommandHost;
 class NoteEntry;
 class WindowRegistry;
 
@@ -168,11 +169,19 @@ public:
     // Ctrl+Tab, Ctrl+Shift+Tab and Ctrl+W of the page's key handler; false
     // when the key is not the tabs'.
     Q_INVOKABLE bool handleKey(int key, int modifiers);
-    // Binds the editor commands of the registry to the active pane; they do
-    // nothing while no pane is active.
+    // The registry's handlers, bound after the page's first frame: the global
+    // commands act on the page, the editor ones on the active pane (nothing
+    // while none is active).
+    void bindCommands();
     void bindEditorCommands();
+    // What the commands act on; it goes with the tabs.
+    std::shared_ptr<CommandHost> commandHost() const { return commandHost_; }
+    // [{keys, id, editorOnly}] of every bound command with keys; the keys of
+    // an editor command act only while the editor has the focus.
     QVariantList commandShortcuts() const;
     Q_INVOKABLE bool runCommand(const QString& id);
+    // Whether the item is a rich editor's surface (the view's focus test).
+    Q_INVOKABLE static bool isEditorSurface(QObject* item);
     // Each tab's width in a strip `stripWidth` wide: a 15 px lead and the
     // 30 px new-tab button around them, 48..200 each (80.. for one tab).
     Q_INVOKABLE static double tabWidth(double stripWidth, int count);
@@ -224,6 +233,7 @@ public:
     void reloadNote(int index);
 
     void initStep(HomeInitStep step) override;
+    void firstFrameStep(HomeFrameStep step) override;
     void settingsChanged(const AppSettings& previous) override;
     void disposeStep(HomeDisposeStep step) override;
 
@@ -241,6 +251,7 @@ Q_SIGNALS:
     void ensureActiveTabVisible();
 
 private:
+    std::shared_ptr<CommandHost> makeCommandHost();
     void remaskLeaving();
     void setFieldsFrom(const std::shared_ptr<NoteEntry>& note);
     void notifyRebuilt();
@@ -279,4 +290,5 @@ private:
     // Which note each live pane was built for.
     std::map<EditorPaneKey*, std::shared_ptr<NoteEntry>> paneNotes_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::shared_ptr<CommandHost> commandHost_;
 };

@@ -1,37 +1,222 @@
-// The editor commands of the command registry, run on the active pane.
+// The command registry's host on the main window: the page's operations and
+// the active pane, which the bound commands look up when they run.
 #include "app/home_page/home_page_tabs.h"
 
+#include "app/home_page/home_page_note_passwords.h"
+#include "app/home_page/home_page_state.h"
+#include "app/home_page/layout/home_layout.h"
+#include "app/home_page/library/home_page_library.h"
+#include "app/notes_app.h"
+#include "core/commands/command_bindings.h"
 #include "core/commands/command_registry.h"
+#include "models/note_model.h"
 #include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/rich_doc_editor/framework/document_editor_item.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
 
+namespace tessik::detail_home_page_tabs_commands {
+
+// One pane as the commands see it, pointed at the pane of the moment.
+class PaneCommands final : public CommandPane {
+public:
+    CommandPane* at(EditorPaneState* state) {
+        pane_ = state;
+        return state ? this : nullptr;
+    }
+
+    void perform(PaneOperation operation) override {
+        if (!pane_) return;
+        EditorPaneState& p = *pane_;
+        using O = PaneOperation;
+        switch (operation) {
+        case O::undo: p.undo(); break;
+        case O::redo: p.redo(); break;
+        case O::toggleHighlight: p.toggleHighlight(); break;
+        case O::toggleTextColor: p.toggleTextColor(); break;
+        case O::indent: p.indent(); break;
+        case O::outdent: p.outdent(); break;
+        case O::moveBlockUp: p.moveBlockUp(); break;
+        case O::moveBlockDown: p.moveBlockDown(); break;
+        case O::insertLink: p.insertLink(); break;
+        case O::insertImage: p.insertImage(); break;
+        case O::insertTable: p.insertTable(); break;
+        case O::insertMathInline: p.insertMathInline(); break;
+        case O::insertMathBlock: p.insertMathBlock(); break;
+        case O::insertDiagram: p.insertDiagramBlock(); break;
+        case O::insertCanvas: p.insertCanvasBlock(); break;
+        case O::insertInkCanvas: p.insertInkCanvasBlock(); break;
+        case O::insertHorizontalRule: p.insertHorizontalRule(); break;
+        case O::insertCollapsible: p.insertCollapsible(); break;
+        case O::insertAttachment: p.insertAttachment(); break;
+        case O::activateSearchBar: p.activateSearchBar(); break;
+        case O::findNext: p.findNext(); break;
+        case O::findPrevious: p.findPrevious(); break;
+        case O::increaseFontSize: p.increaseFontSize(); break;
+        case O::decreaseFontSize: p.decreaseFontSize(); break;
+        case O::resetFontSize: p.resetFontSize(); break;
+        case O::pageZoomIn: p.pageZoomIn(); break;
+        case O::pageZoomOut: p.pageZoomOut(); break;
+        case O::pageZoomReset: p.pageZoomReset(); break;
+        case O::clearFormatting: p.clearFormatting(); break;
+        case O::togglePenMode: p.togglePenMode(); break;
+        case O::showBacklinks: p.showBacklinks(); break;
+        case O::toggleToolbox: p.toggleToolbox(); break;
+        // The template picker, the formula and sticker panels, the Markdown
+        // preview, the AI dialogs and panels, the style dialogs and the history
+        // viewer have no view in this window yet.
+        case O::insertTemplate:
+        case O::openMathFormulaPanel:
+        case O::openStickerPanel:
+        case O::togglePreview:
+        case O::showAiTranslateDialog:
+        case O::showAiCustomInstructionDialog:
+        case O::showAiTemplateDialog:
+        case O::openAiChatPanel:
+        case O::showAiPopover:
+        case O::openNoteStyleDialog:
+        case O::openKindStyleDialog:
+        case O::showHistoryDialog: break;
+        }
+    }
+    void dispatchFormat(const QString& format) override {
+        if (pane_) pane_->dispatchFormat(format);
+    }
+    void setHeading(int level) override {
+        if (pane_) pane_->setHeading(level);
+    }
+    // The AI writing and extraction services are not in this build yet.
+    void launchAiWriting(AiWritingAction) override {}
+    void launchAiExtraction(const QString&) override {}
+
+private:
+    QPointer<EditorPaneState> pane_;
+};
+
+class TabsCommandHost final : public CommandHost {
+public:
+    explicit TabsCommandHost(HomePageTabs& tabs) : tabs_(tabs) {}
+
+    void perform(PageOperation operation) override {
+        HomePageState& page = tabs_.page();
+        HomePageLibrary* library = page.part<HomePageLibrary>();
+        HomeLayout* layout = page.part<HomeLayout>();
+        using P = PageOperation;
+        switch (operation) {
+        case P::newNote:
+            if (library) {
+                auto creating = library->newNoteFlow();
+                Q_UNUSED(creating)
+            }
+            break;
+        case P::save: {
+            auto saving = page.save();
+            Q_UNUSED(saving)
+            break;
+        }
+        case P::duplicateNote:
+            if (library && page.currentNote()) {
+                auto duplicating = library->duplicateNote(page.currentNote());
+                Q_UNUSED(duplicating)
+            }
+            break;
+        case P::toggleFocusMode:
+            if (layout) layout->toggleFocusMode();
+            break;
+        case P::toggleFilterPanel:
+            if (layout) layout->toggleFilterView();
+            break;
+        // The activity bar's graph button: the graph page hooks in there.
+        case P::openGraphView:
+            if (layout) layout->selectActivity(ActivityItem::graph);
+            break;
+        case P::lockAllNotes:
+            if (auto* passwords = page.part<HomePageNotePasswords>()) passwords->lockAllNotes();
+            break;
+        // Their views (export, settings, inline rename, the search dialog, sync,
+        // the tag center and palette, the command palette and shortcut sheet,
+        // the guide, the about dialog, the kind picker) are not in this window
+        // yet.
+        case P::showExportForCurrentNote:
+        case P::openSettingsCenter:
+        case P::startInlineRename:
+        case P::copyNoteWikiLink:
+        case P::openSearchWeightedDialog:
+        case P::syncNow:
+        case P::openTagCenter:
+        case P::showTagPalette:
+        case P::showCommandPalette:
+        case P::showShortcutCheatsheet:
+        case P::openHelpPage:
+        case P::showAboutDialog:
+        case P::showKindPicker: break;
+        }
+    }
+
+    bool hasCurrentNote() const override { return tabs_.page().currentNote() != nullptr; }
+    int tabCount() const override { return int(tabs_.tabs().size()); }
+    int activeTabIndex() const override { return tabs_.activeTabIndex(); }
+    void switchToTab(int index) override {
+        auto switching = tabs_.switchToTab(index);
+        Q_UNUSED(switching)
+    }
+    void closeTab(int index) override {
+        auto closing = tabs_.closeTab(index);
+        Q_UNUSED(closing)
+    }
+    bool sidebarCollapsed() const override {
+        const HomeLayout* layout = tabs_.page().part<HomeLayout>();
+        return layout && layout->sidebarCollapsed();
+    }
+    void setSidebarCollapsed(bool collapsed) override {
+        if (HomeLayout* layout = tabs_.page().part<HomeLayout>()) layout->setSidebarCollapsed(collapsed);
+    }
+    std::optional<QString> vaultFolder() const override { return tabs_.page().vaultFolder(); }
+    AppSettings appSettings() const override { return tabs_.page().app().settings(); }
+    void updateFullSettings(const AppSettings& settings) override { tabs_.page().app().updateFullSettings(settings); }
+    CommandPane* activeEditor() override { return active_.at(tabs_.activeEditor()); }
+    CommandPane* currentNotePane() override {
+        const std::shared_ptr<NoteEntry> current = tabs_.page().currentNote();
+        return current_.at(current ? tabs_.findMountedEditorState(current->id()) : nullptr);
+    }
+
+private:
+    HomePageTabs& tabs_;
+    PaneCommands active_;
+    PaneCommands current_;
+};
+
+}  // namespace tessik::detail_home_page_tabs_commands
+
+std::shared_ptr<CommandHost> HomePageTabs::makeCommandHost() {
+    return std::make_shared<tessik::detail_home_page_tabs_commands::TabsCommandHost>(*this);
+}
+
+void HomePageTabs::firstFrameStep(HomeFrameStep step) {
+    if (step == HomeFrameStep::globalCommands) bindCommands();
+}
+
+void HomePageTabs::bindCommands() {
+    CommandBindingContext::instance().bindGlobalCommands(globalCommandCallbacks(commandHost_));
+    bindEditorCommands();
+}
+
 void HomePageTabs::bindEditorCommands() {
-    CommandRegistry& registry = CommandRegistry::instance();
-    QPointer<HomePageTabs> self(this);
-    const auto onActive = [self](void (*command)(EditorPaneState&)) {
-        return [self, command] {
-            if (!self) return;
-            if (EditorPaneState* pane = self->activeEditor()) command(*pane);
-        };
-    };
-    registry.bindHandler(QStringLiteral("editor.pageZoomIn"), onActive([](EditorPaneState& p) { p.pageZoomIn(); }));
-    registry.bindHandler(QStringLiteral("editor.pageZoomOut"), onActive([](EditorPaneState& p) { p.pageZoomOut(); }));
-    registry.bindHandler(QStringLiteral("editor.pageZoomReset"), onActive([](EditorPaneState& p) { p.pageZoomReset(); }));
-    registry.bindHandler(QStringLiteral("editor.togglePenMode"), onActive([](EditorPaneState& p) { p.togglePenMode(); }));
-    registry.bindHandler(QStringLiteral("view.toggleToolbox"), onActive([](EditorPaneState& p) {
-                             if (p.isWysiwyg()) p.toolbox()->toggle();
-                         }));
+    CommandBindingContext::instance().bindEditorCommands(editorCommandCallbacks(commandHost_));
     Q_EMIT commandsBound();
 }
 
 QVariantList HomePageTabs::commandShortcuts() const {
     QVariantList out;
-    for (const auto& [keys, id] : CommandRegistry::instance().buildShortcutBindings()) {
-        out << QVariantMap{{QStringLiteral("keys"), keys}, {QStringLiteral("id"), id}};
+    for (const auto& [keys, binding] : CommandRegistry::instance().buildShortcutBindings()) {
+        out << QVariantMap{{QStringLiteral("keys"), keys.keySequence().toString(QKeySequence::PortableText)},
+                           {QStringLiteral("id"), binding.id},
+                           {QStringLiteral("editorOnly"), binding.scope == CommandScope::editor}};
     }
     return out;
 }
 
-bool HomePageTabs::runCommand(const QString& id) { return CommandRegistry::instance().run(id); }
+bool HomePageTabs::runCommand(const QString& id) { return CommandRegistry::instance().execute(id); }
+
+bool HomePageTabs::isEditorSurface(QObject* item) { return qobject_cast<docedit::DocumentEditorItem*>(item) != nullptr; }

@@ -5,6 +5,9 @@
 
 #include <optional>
 
+// What an AI writing run does with the text at the caret or the selection.
+enum class AiWritingAction { continueWriting, rewrite, summarize, translate, explain, custom };
+
 class AiWritingService {
 public:
     static AiWritingService& instance();

@@ -1,51 +1,127 @@
 #pragma once
 // The app's commands by id: what each is called, which keys run it, and the
-// handler the live window bound to it. Key bindings, menus and the command
-// palette all run commands through here.
+// handler the live window bound to it. Key bindings, the command palette and
+// the tooltips that name a key all run and show commands through here.
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtGui/QKeySequence>
 
+#include <compare>
 #include <functional>
 #include <map>
 #include <optional>
-#include <utility>
+
+// Declaration order is the order of the groups where views group by category.
+enum class CommandCategory { file, edit, format, insert, navigate, view, tag, vault, help };
+const QList<CommandCategory>& allCommandCategories();
+// "File" / "文件", …, in the interface's language.
+QString commandCategoryLabel(CommandCategory category);
+
+// Descriptive only: nothing in the registry depends on it.
+enum class CommandScope { editor, global };
+
+// One trigger key (a Qt::Key) and four modifier flags; meta is the Command key
+// on macOS and the Super (Win) key elsewhere.
+struct KeyActivator {
+    int key = 0;
+    bool control = false;
+    bool alt = false;
+    bool shift = false;
+    bool meta = false;
+
+    auto operator<=>(const KeyActivator&) const = default;
+    // The same keys in Qt's terms; control is Ctrl, never the Command key.
+    QKeySequence keySequence() const;
+};
+
+// How the tables write their keys: `shortcutKeys(Qt::Key_E, kCtrl | kShift)`.
+enum ShortcutModifier : unsigned { kCtrl = 1, kAlt = 2, kShift = 4, kCmd = 8 };
+constexpr KeyActivator shortcutKeys(int key, unsigned modifiers = 0) {
+    return {key, (modifiers & kCtrl) != 0, (modifiers & kAlt) != 0, (modifiers & kShift) != 0, (modifiers & kCmd) != 0};
+}
+
+// Whether this build shows macOS key texts and prefers the macOS keys.
+#ifdef Q_OS_MACOS
+inline constexpr bool kMacKeyForm = true;
+#else
+inline constexpr bool kMacKeyForm = false;
+#endif
 
 struct CommandDef {
     QString id;
-    QString category;
-    QString titleEn;
-    QString titleZh;
-    // Keys in Qt's portable form ("Ctrl+Shift+I"; Ctrl is Command on macOS);
-    // empty when the command has no key.
-    QString defaultActivator;
-    QString macActivator;
-    // The keys that run it: the macOS form when given, else the default.
-    QString activator() const { return macActivator.isEmpty() ? defaultActivator : macActivator; }
-    QString title() const;
+    QString labelKey;
+    std::optional<QString> descriptionKey;
+    CommandCategory category = CommandCategory::file;
+    // A Material Design icon name.
+    QString icon;
+    // Built on Control; the macOS one on Command, absent where the default
+    // serves on macOS too.
+    std::optional<KeyActivator> shortcut;
+    std::optional<KeyActivator> macShortcut;
+    CommandScope scope = CommandScope::global;
+    // Extra search words, English and Chinese.
+    QStringList keywords;
+    // The command acts on selected text.
+    bool requiresSelection = false;
+
+    // The label's text in the interface's language; the key itself when the
+    // key has no text.
+    QString label() const;
+    // The keys in the macOS form (its own where it has one) or the other.
+    std::optional<KeyActivator> activator(bool isMac) const;
+    // "⇧⌘E" in the macOS form, "Ctrl+Shift+E" in the other; none without keys.
+    std::optional<QString> formatShortcut(bool isMac) const;
+    // In the form of the platform the program runs on.
+    std::optional<QString> formattedShortcut() const { return formatShortcut(kMacKeyForm); }
+};
+
+// A key and what it runs, as the window's key layer binds it.
+struct ShortcutBinding {
+    QString id;
+    CommandScope scope = CommandScope::global;
+    std::function<void()> handler;
 };
 
 class CommandRegistry {
 public:
+    // The process's one registry, created empty.
     static CommandRegistry& instance();
 
+    // In list order; a definition whose id is known replaces the old one in
+    // its place.
+    void registerAll(const QList<CommandDef>& defs);
+    // Definitions, handlers and recent ids.
     void clear();
-    // A second definition of an id replaces the first.
-    void registerCommand(CommandDef def);
+
+    // Fresh lists, in registration order.
+    QList<CommandDef> allCommands() const;
+    QList<CommandDef> byCategory(CommandCategory category) const;
     std::optional<CommandDef> find(const QString& id) const;
-    QList<CommandDef> commands() const;
-    // Replaces an earlier handler of the id; an id not registered is bound
-    // all the same (its keys come with its definition).
+
+    // Replaces an earlier handler; the id need not be registered.
     void bindHandler(const QString& id, std::function<void()> handler);
     bool hasHandler(const QString& id) const;
-    // Runs the bound handler; false when none is bound.
-    bool run(const QString& id) const;
-    // (keys, id) of every registered command with both a handler and keys.
-    QList<std::pair<QString, QString>> buildShortcutBindings() const;
+    // Runs the handler and records the id as the most recent; false (and
+    // nothing recorded) without a handler. An error of the handler reaches
+    // the caller and records nothing.
+    bool execute(const QString& id);
+    // Most recent first, at most ten; ids without a definition are skipped.
+    QList<CommandDef> recentCommands() const;
+
+    // The command's key text in this platform's form; none for an unknown id
+    // or a command without keys.
+    std::optional<QString> getShortcutText(const QString& id) const;
+    // Every command with a handler and keys, by the keys of the given form;
+    // a later command with equal keys replaces an earlier one.
+    std::map<KeyActivator, ShortcutBinding> buildShortcutBindings(bool isMac = kMacKeyForm) const;
+
+    static constexpr int kRecentLimit = 10;
 
 private:
-    std::map<QString, CommandDef> defs_;
-    std::map<QString, std::function<void()>> handlers_;
+    QList<CommandDef> defs_;
+    QHash<QString, qsizetype> indexById_;
+    QHash<QString, std::function<void()>> handlers_;
+    QStringList recent_;
 };
-
-// Clears the registry and registers the app's commands.
-void initializeCommands();

@@ -9,14 +9,21 @@
 #include "services/file_service/file_service.h"
 #include "services/notifications/notification_service.h"
 #include "utils/errors.h"
+#include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 #include <QtCore/QThreadPool>
 #include <QtCore/QUrl>
+#include <QtGui/QKeyEvent>
+
+#include <algorithm>
 
 namespace tessik::detail_editor_pane_commands {
 
@@ -58,6 +65,65 @@ void EditorPaneState::undo() { inRichMode([](WysController& c) { c.undo(); }); }
 void EditorPaneState::redo() { inRichMode([](WysController& c) { c.redo(); }); }
 
 bool EditorPaneState::editorHasFocus() const { return isWysiwyg() && controller_ && controller_->editorHasFocus(); }
+
+void EditorPaneState::dispatchFormat(const QString& format) {
+    using Command = void (WysController::*)();
+    static const QHash<QString, Command> commands{
+        {QStringLiteral("bold"), &WysController::bold},       {QStringLiteral("italic"), &WysController::italic},
+        {QStringLiteral("underline"), &WysController::underline}, {QStringLiteral("strike"), &WysController::strike},
+        {QStringLiteral("code"), &WysController::codeInline}, {QStringLiteral("sup"), &WysController::superscript},
+        {QStringLiteral("sub"), &WysController::subscript},   {QStringLiteral("quote"), &WysController::quote},
+        {QStringLiteral("bullet"), &WysController::bullet},   {QStringLiteral("ordered"), &WysController::ordered},
+        {QStringLiteral("task"), &WysController::task},       {QStringLiteral("fence"), &WysController::fenceCode},
+    };
+    const auto it = commands.constFind(format);
+    if (it == commands.cend()) return;
+    focusEditor();
+    inRichMode([command = *it](WysController& c) { (c.*command)(); });
+}
+
+void EditorPaneState::setHeading(int level) {
+    inRichMode([level](WysController& c) { c.heading(level); });
+}
+
+void EditorPaneState::indent() { sendKeyToEditor(Qt::Key_Tab, Qt::NoModifier); }
+// Qt reports Shift+Tab as Backtab.
+void EditorPaneState::outdent() { sendKeyToEditor(Qt::Key_Backtab, Qt::ShiftModifier); }
+
+void EditorPaneState::sendKeyToEditor(int key, Qt::KeyboardModifiers modifiers) {
+    if (!isWysiwyg() || !item_ || !item_->surface()) return;
+    focusEditor();
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(item_->surface(), &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QCoreApplication::sendEvent(item_->surface(), &release);
+}
+
+void EditorPaneState::activateSearchBar() {
+    if (!isWysiwyg() || !controller_) return;
+    if (RichDocEditorState* state = controller_->attachedState()) state->openFindPanel(false);
+}
+
+void EditorPaneState::findNext() { inRichMode([](WysController& c) { c.findNext(); }); }
+void EditorPaneState::findPrevious() { inRichMode([](WysController& c) { c.findPrev(); }); }
+
+void EditorPaneState::increaseFontSize() {
+    if (args_.onEditorFontSizeChanged) args_.onEditorFontSizeChanged(std::min(args_.settings.editorFontSize + 2, 64.0));
+}
+void EditorPaneState::decreaseFontSize() {
+    if (args_.onEditorFontSizeChanged) args_.onEditorFontSizeChanged(std::max(args_.settings.editorFontSize - 2, 10.0));
+}
+void EditorPaneState::resetFontSize() {
+    if (args_.onEditorFontSizeChanged) args_.onEditorFontSizeChanged(16);
+}
+
+void EditorPaneState::showBacklinks() {
+    if (isWysiwyg()) toolbox()->openLinks();
+}
+
+void EditorPaneState::toggleToolbox() {
+    if (isWysiwyg()) toolbox()->toggle();
+}
 
 // ---- Editor callbacks -----------------------------------------------------------
 

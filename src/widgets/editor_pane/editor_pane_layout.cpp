@@ -13,7 +13,6 @@
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QVariantMap>
-#include <QtGui/QKeySequence>
 
 #include <algorithm>
 
@@ -96,9 +95,7 @@ void EditorPaneState::scrollToTop() {
 QString EditorPaneState::bilingualText(const QString& en, const QString& zh) const { return bilingual(en, zh); }
 
 QString EditorPaneState::shortcutText(const QString& commandId) const {
-    const std::optional<CommandDef> def = CommandRegistry::instance().find(commandId);
-    if (!def || def->activator().isEmpty()) return {};
-    return QKeySequence(def->activator(), QKeySequence::PortableText).toString(QKeySequence::NativeText);
+    return CommandRegistry::instance().getShortcutText(commandId).value_or(QString());
 }
 
 void EditorPaneState::onWysScroll() {

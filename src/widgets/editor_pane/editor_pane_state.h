@@ -307,6 +307,26 @@ public:
     Q_INVOKABLE void undo();
     Q_INVOKABLE void redo();
     Q_INVOKABLE bool editorHasFocus() const;
+    // Focuses the editor and applies "bold", "italic", "underline", "strike",
+    // "code", "sup", "sub", "quote", "bullet", "ordered", "task" or "fence";
+    // any other name does nothing.
+    void dispatchFormat(const QString& format);
+    void setHeading(int level);
+    // What Tab and Shift+Tab do in the editor at the caret.
+    void indent();
+    void outdent();
+    // An empty find in the editor's search bar.
+    void activateSearchBar();
+    void findNext();
+    void findPrevious();
+    // The editor font of the application: 2 larger (up to 64), 2 smaller
+    // (down to 10), back to 16.
+    void increaseFontSize();
+    void decreaseFontSize();
+    void resetFontSize();
+    // The toolbox on its Links tab.
+    void showBacklinks();
+    void toggleToolbox();
 
     // ---- Editor callbacks ----------------------------------------------------
     // The bytes of an "att://", "attachment://" or "qv://asset/" URL of the
@@ -532,6 +552,7 @@ private:
     void afterFrame(std::function<void()> fn);
     void commitPendingRename(const std::shared_ptr<NoteEntry>& oldNote);
     void installSaveShortcut();
+    void sendKeyToEditor(int key, Qt::KeyboardModifiers modifiers);
     void wireEditorCallbacks(RichDocEditorParams& p);
     // The slash menu's actions: only blocks the editor can show get one.
     InsertMenuActions buildInsertMenuActions();

@@ -558,20 +558,70 @@ bool DocumentEditorItem::takesKeyFromInside() const {
     return false;
 }
 
-void DocumentEditorItem::keyPressEvent(QKeyEvent* event) {
-    if (!editor_ || !takesKeyFromInside()) {
-        event->ignore();
-        return;
-    }
+bool DocumentEditorItem::runKeyPress(const QKeyEvent& event) {
+    if (!editor_) return false;
     KeyContext ctx{*editor_, *ime_, this};
-    const KeyEventInfo info = toKeyInfo(event, KeyEventInfo::Type::Down);
+    const KeyEventInfo info = toKeyInfo(&event, KeyEventInfo::Type::Down);
     const auto result = keyActions_.run(ctx, info);
     const bool used = result.instruction == ExecutionInstruction::Handled || applyTextInputKey(ctx, info);
-    event->setAccepted(used);
     if (used) {
         scrollToCaret();
         update();
     }
+    return used;
+}
+
+bool DocumentEditorItem::mayBeShortcut(const QKeyEvent& event) {
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return true;
+    const int key = event.key();
+    return key == Qt::Key_Tab || key == Qt::Key_Backtab || (key >= Qt::Key_F1 && key <= Qt::Key_F35);
+}
+
+bool DocumentEditorItem::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        earlyKey_.reset();
+        if (editor_ && hasKeyboardFocus() && mayBeShortcut(*key)) {
+            if (window() != filteredWindow_) {
+                if (filteredWindow_) filteredWindow_->removeEventFilter(this);
+                filteredWindow_ = window();
+                if (filteredWindow_) filteredWindow_->installEventFilter(this);
+            }
+            const bool used = runKeyPress(*key);
+            earlyKey_ = EarlyKey{key->key(), key->modifiers(), used};
+            key->setAccepted(used);
+            return true;
+        }
+    }
+    return QQuickPaintedItem::event(event);
+}
+
+bool DocumentEditorItem::eventFilter(QObject* watched, QEvent* event) {
+    // The press after an accepted override: the editor did its work already,
+    // whichever item holds the focus now.
+    if (watched == filteredWindow_ && event->type() == QEvent::KeyPress && earlyKey_) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!earlyKey_->matches(*key)) {
+            earlyKey_.reset();
+        } else if (earlyKey_->used) {
+            earlyKey_.reset();
+            return true;
+        }
+    }
+    return QQuickPaintedItem::eventFilter(watched, event);
+}
+
+void DocumentEditorItem::keyPressEvent(QKeyEvent* event) {
+    if (earlyKey_ && earlyKey_->matches(*event)) {
+        event->setAccepted(std::exchange(earlyKey_, std::nullopt)->used);
+        return;
+    }
+    earlyKey_.reset();
+    if (!editor_ || !takesKeyFromInside()) {
+        event->ignore();
+        return;
+    }
+    event->setAccepted(runKeyPress(*event));
 }
 
 void DocumentEditorItem::keyReleaseEvent(QKeyEvent* event) {

@@ -13,7 +13,11 @@
 
 #include <QtCore/QPointer>
 
+#include <QtGui/QKeyEvent>
 #include <QtQuick/QQuickPaintedItem>
+#include <QtQuick/QQuickWindow>
+
+#include <optional>
 
 #include <vector>
 
@@ -115,6 +119,12 @@ Q_SIGNALS:
     void keyboardFocusChanged(bool focused);
 
 protected:
+    // Keys the editor uses stay with it: a key that could be a window
+    // shortcut (with Ctrl, Alt or Meta, Tab, a function key) runs through the
+    // editor's keys when Qt asks whether the focused item takes it, and only
+    // a key the editor does not use goes on to the window's shortcuts.
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
@@ -152,6 +162,9 @@ private:
     Entry* realize(int index);
     std::optional<DocumentPosition> verticalStep(const DocumentPosition& p, bool up) const;
     KeyEventInfo toKeyInfo(const QKeyEvent* e, KeyEventInfo::Type type) const;
+    // Runs a key press through the editor; whether the editor used it.
+    bool runKeyPress(const QKeyEvent& event);
+    static bool mayBeShortcut(const QKeyEvent& event);
     void scrollToCaret();
     void reveal(const DocumentPosition& p);
     // Hands a pointer event to the component of a node; false when none took it.
@@ -190,6 +203,16 @@ private:
     QList<QMetaObject::Connection> cursorDelegateConnections_;
     Qt::CursorShape defaultCursor_ = Qt::IBeamCursor;
     std::optional<QPointF> hoverPoint_;
+    // A key press the editor already ran when Qt asked about shortcuts; the
+    // press that follows is not run again.
+    struct EarlyKey {
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        bool used = false;
+        bool matches(const QKeyEvent& e) const { return e.key() == key && e.modifiers() == modifiers; }
+    };
+    std::optional<EarlyKey> earlyKey_;
+    QPointer<QQuickWindow> filteredWindow_;
 };
 
 }  // namespace docedit
