@@ -581,6 +581,9 @@ bool DocumentEditorItem::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
         earlyKey_.reset();
+        // Only as the focused item itself: a focused part inside (a table
+        // cell) answers for its own keys, which reach the editor as they do
+        // without shortcuts.
         if (editor_ && hasKeyboardFocus() && mayBeShortcut(*key)) {
             if (window() != filteredWindow_) {
                 if (filteredWindow_) filteredWindow_->removeEventFilter(this);

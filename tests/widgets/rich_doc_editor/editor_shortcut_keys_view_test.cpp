@@ -1,0 +1,87 @@
+// The editor and the window's shortcuts on the offscreen platform: a key the
+// focused editor uses stays with it, any other key reaches the shortcut, and
+// a key the editor takes early is not run a second time.
+#include "editor_window_fixture.h"
+
+#include <QtGui/QShortcut>
+
+#include <map>
+#include <memory>
+
+namespace editor_shortcut_keys_view_test {
+
+using namespace editor_window_fixture;
+
+class EditorShortcutKeysTest : public EditorWindowTest {
+protected:
+    void SetUp() override { openEditor(QSize(800, 500), RichDocEditorParams()); }
+
+    // A shortcut of the whole application on `keys`, counted in `runs`.
+    void shortcut(const char* keys) {
+        auto* s = new QShortcut(QKeySequence(QString::fromLatin1(keys)), &window);
+        s->setContext(Qt::ApplicationShortcut);
+        const std::string name = keys;
+        QObject::connect(s, &QShortcut::activated, [this, name] { ++runs[name]; });
+        QObject::connect(s, &QShortcut::activatedAmbiguously, [this, name] { ++runs[name + " (ambiguous)"]; });
+    }
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(&window, Qt::Key(key), modifiers);
+        frames();
+    }
+    void type(const QString& text) {
+        for (const QChar c : text) {
+            QTest::keyClick(&window, c.toLatin1());
+            frames();
+        }
+    }
+    QString markdown() const { return editor->state()->exportMarkdown().trimmed(); }
+
+    std::map<std::string, int> runs;
+};
+
+TEST_F(EditorShortcutKeysTest, KeysTheEditorUsesStayWithItAndOthersReachTheWindow) {
+    for (const char* keys : {"Ctrl+Q", "F2", "Shift+Tab", "Tab", "Ctrl+Alt+2"}) shortcut(keys);
+
+    type(QStringLiteral("quote me"));
+    press(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(markdown(), QStringLiteral("> quote me"));
+    press(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(markdown(), QStringLiteral("quote me")) << "the second press takes the quote off";
+    press(Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(markdown(), QStringLiteral("## quote me"));
+
+    // Not the editor's: the window's shortcut runs and the text stays.
+    press(Qt::Key_F2);
+    // Shift+Tab in a paragraph is nothing to the editor; Qt reports it as Backtab.
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(markdown(), QStringLiteral("## quote me"));
+
+    // Tab in a list item indents it; Qt may report Ctrl+Shift+8 by its symbol.
+    press(Qt::Key_Return);
+    press(Qt::Key_Asterisk, Qt::ControlModifier | Qt::ShiftModifier);
+    type(QStringLiteral("item"));
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(markdown().endsWith(QStringLiteral("\n  - item"))) << markdown().toStdString();
+
+    EXPECT_EQ(runs, (std::map<std::string, int>{{"F2", 1}, {"Shift+Tab", 1}}));
+}
+
+TEST_F(EditorShortcutKeysTest, AKeyTheEditorTookEarlyRunsOnce) {
+    type(QStringLiteral("bold me"));
+    press(Qt::Key_A, Qt::ControlModifier);
+    press(Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(markdown(), QStringLiteral("**bold me**")) << "run twice it would toggle back";
+    press(Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(markdown(), QStringLiteral("bold me"));
+
+    // Without the focus the editor takes no keys at all.
+    shortcut("Ctrl+B");
+    editor->surface()->setFocus(false);
+    frames();
+    ASSERT_FALSE(editor->surface()->hasActiveFocus());
+    press(Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(markdown(), QStringLiteral("bold me"));
+    EXPECT_EQ(runs, (std::map<std::string, int>{{"Ctrl+B", 1}}));
+}
+
+}  // namespace editor_shortcut_keys_view_test
