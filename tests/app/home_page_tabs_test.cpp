@@ -385,6 +385,24 @@ TEST_F(TabsTest, EditorCommandsActOnTheActivePaneAndOnNothingWithoutOne) {
     tabs->runCommand(QStringLiteral("editor.heading1"));
     EXPECT_EQ(pane->controller()->exportMarkdownNow(false).trimmed(), QStringLiteral("# Plan"));
 
+    // Indent and outdent do what Tab and Shift+Tab do at the caret.
+    tabs->runCommand(QStringLiteral("editor.bulletList"));
+    EXPECT_EQ(pane->controller()->exportMarkdownNow(false).trimmed(), QStringLiteral("- Plan"));
+    RichDocEditorState* editor = pane->editorItem()->state();
+    for (const docedit::NodePtr& n : editor->document()->nodes()) {
+        if (docedit::nodeAs<docedit::ListItemNode>(n)) {
+            editor->editor()->execute(docedit::request<docedit::ChangeSelectionRequest>(
+                docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(n->id(), 2))));
+        }
+    }
+    tabs->runCommand(QStringLiteral("editor.indent"));
+    // Line breaks around it only: the indent is leading spaces.
+    QString indented = pane->controller()->exportMarkdownNow(false);
+    while (indented.startsWith(u'\n')) indented.remove(0, 1);
+    EXPECT_TRUE(indented.startsWith(QStringLiteral("  - Plan"))) << indented.toStdString();
+    tabs->runCommand(QStringLiteral("editor.outdent"));
+    EXPECT_EQ(pane->controller()->exportMarkdownNow(false).trimmed(), QStringLiteral("- Plan"));
+
     ASSERT_TRUE(pane->isPenAvailable());
     tabs->runCommand(QStringLiteral("editor.togglePenMode"));
     EXPECT_TRUE(pane->penMode());

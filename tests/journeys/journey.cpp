@@ -628,6 +628,8 @@ void unlockAtLaunch(AppRun& app, const QString& password) {
 
 int quit(AppRun& app) {
     app.waitFor(QStringLiteral("homePage"));
+    // In the editor Ctrl+Q makes a quote: the key goes from the search field.
+    if (app.map().shown(QStringLiteral("explorerSearchField"))) app.click(QStringLiteral("explorerSearchField"));
     app.key(QStringLiteral("ctrl+q"));
     app.click(app.waitFor(QStringLiteral("quitConfirm")));
     return app.waitForExit(30000);

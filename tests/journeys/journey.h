@@ -232,7 +232,8 @@ QString createVault(AppRun& app, const QString& name, const QString& password, c
 QString fillCreateDialog(AppRun& app, const QString& name, const QString& password, const QString& hint = {});
 // The launch unlock form: the password typed and Return.
 void unlockAtLaunch(AppRun& app, const QString& password);
-// Ctrl+Q and the quit dialog's confirmation; the process's exit code.
+// Ctrl+Q from the search field (in the editor it quotes) and the quit
+// dialog's confirmation; the process's exit code.
 int quit(AppRun& app);
 
 }  // namespace journeys
