@@ -39,6 +39,11 @@ RequestPtr placeCaret(const QString& id, int offset) {
 }
 
 Qt::KeyboardModifiers mods(const KeyEventInfo& e) { return e.modifiers & ~Qt::KeypadModifier; }
+// Tab or Shift+Tab; with Ctrl, Alt or Meta it is a window's key (next tab).
+bool isPlainTab(const KeyEventInfo& e) {
+    return (e.key == Qt::Key_Tab || e.key == Qt::Key_Backtab) &&
+           !(mods(e) & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
 bool plainEnter(const KeyEventInfo& e) {
     return e.isEnter() && !(mods(e) & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier | Qt::ShiftModifier));
 }
@@ -257,14 +262,14 @@ void RichDocEditorState::buildKeyboardActions() {
     });
 
     chain.append(QStringLiteral("imageCaptionTabBlock"), [](KeyContext& ctx, const KeyEventInfo& e) {
-        if (!e.isDownOrRepeat() || (e.key != Qt::Key_Tab && e.key != Qt::Key_Backtab)) return EI::NotHandled;
+        if (!e.isDownOrRepeat() || !isPlainTab(e)) return EI::NotHandled;
         const auto& sel = ctx.composer().selection();
         const auto* p = sel ? nodeAs<ParagraphNode>(ctx.document().nodeById(sel->extent.nodeId)) : nullptr;
         return p && qvBlockType(*p) == QStringLiteral("image_caption") ? EI::Handled : EI::NotHandled;
     });
 
     chain.append(QStringLiteral("taskTabIndent"), [this](KeyContext& ctx, const KeyEventInfo& e) {
-        if (!e.isDownOrRepeat() || (e.key != Qt::Key_Tab && e.key != Qt::Key_Backtab)) return EI::NotHandled;
+        if (!e.isDownOrRepeat() || !isPlainTab(e)) return EI::NotHandled;
         if (std::exchange(tabSwallowPending_, false)) return EI::Handled;
         const auto c = caretOf(ctx);
         if (!c) return EI::NotHandled;

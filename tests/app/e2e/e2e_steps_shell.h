@@ -39,9 +39,16 @@ inline QCoro::Task<void> gateShown(Driver& d) {
     co_await d.waitShown(QStringLiteral("vaultGate"));
 }
 
+// In the editor Ctrl+Q makes a quote: the quit key goes from the library's
+// search field, where there is one.
+inline void pressQuitKey(Driver& d) {
+    if (d.shows(QStringLiteral("explorerSearchField"))) d.click(QStringLiteral("explorerSearchField"));
+    d.key(Qt::Key_Q, Qt::ControlModifier);
+}
+
 // The quit shortcut asks; "Cancel" keeps everything as it was.
 inline QCoro::Task<void> quitCancelled(Driver& d) {
-    d.key(Qt::Key_Q, Qt::ControlModifier);
+    pressQuitKey(d);
     co_await d.waitShown(QStringLiteral("quitDialog"));
     Driver::check(d.item(QStringLiteral("quitTitle"))->property("text").toString() == QStringLiteral("Quit Tessik Notes"),
                   QStringLiteral("dialog title"));
@@ -68,7 +75,7 @@ inline QCoro::Task<void> quitByCloseButton(Driver& d) {
 }
 
 inline QCoro::Task<void> quitByShortcut(Driver& d) {
-    d.key(Qt::Key_Q, Qt::ControlModifier);
+    pressQuitKey(d);
     co_await confirmQuit(d);
 }
 

@@ -63,7 +63,16 @@ TEST_F(EditorShortcutKeysTest, KeysTheEditorUsesStayWithItAndOthersReachTheWindo
     press(Qt::Key_Tab);
     EXPECT_TRUE(markdown().endsWith(QStringLiteral("\n  - item"))) << markdown().toStdString();
 
-    EXPECT_EQ(runs, (std::map<std::string, int>{{"F2", 1}, {"Shift+Tab", 1}}));
+    // With Ctrl the Tab keys are the window's (next and previous tab), also
+    // in a list item.
+    shortcut("Ctrl+Tab");
+    shortcut("Ctrl+Shift+Tab");
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(markdown().endsWith(QStringLiteral("\n  - item"))) << markdown().toStdString();
+
+    EXPECT_EQ(runs, (std::map<std::string, int>{
+                        {"F2", 1}, {"Shift+Tab", 1}, {"Ctrl+Tab", 1}, {"Ctrl+Shift+Tab", 1}}));
 }
 
 TEST_F(EditorShortcutKeysTest, AKeyTheEditorTookEarlyRunsOnce) {
