@@ -38,9 +38,8 @@ void quitRightAfterTyping(int run) {
                 },
                 QStringLiteral("the caret in the new note's body"));
             app->type(words);
-            app->key(QStringLiteral("ctrl+q"));
-            app->click(app->waitFor(QStringLiteral("quitConfirm")));
-            EXPECT_EQ(app->waitForExit(30000), 0);
+            // The quit key from the search field: in the editor it quotes.
+            EXPECT_EQ(quit(*app), 0);
         });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
         j.step("the words are in the vault", [&] {
