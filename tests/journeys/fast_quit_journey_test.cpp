@@ -38,8 +38,11 @@ void quitRightAfterTyping(int run) {
                 },
                 QStringLiteral("the caret in the new note's body"));
             app->type(words);
-            // The quit key from the search field: in the editor it quotes.
-            EXPECT_EQ(quit(*app), 0);
+            // Closed by the window manager (Alt+F4) with the caret still in the
+            // text, so nothing moves the keyboard away before the quit is asked.
+            app->key(QStringLiteral("alt+F4"));
+            app->click(app->waitFor(QStringLiteral("quitConfirm")));
+            EXPECT_EQ(app->waitForExit(30000), 0);
         });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
         j.step("the words are in the vault", [&] {
