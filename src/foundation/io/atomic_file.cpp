@@ -212,7 +212,6 @@ struct Core {
         // pool that is full of such workers.
         pool.setMaxThreadCount(4);
     }
-    ~Core() { pool.waitForDone(); }
 
     std::mutex mutex;
     std::unordered_map<QString, Queue> queues;
@@ -222,8 +221,14 @@ struct Core {
 };
 
 Core& core() {
-    static Core c;
-    return c;
+    // Never destroyed: a static made before the first write may still write
+    // from its own destructor when the process ends.
+    static Core* c = new Core;
+    // Writes queued when the process ends land before it goes.
+    static const struct Drain {
+        ~Drain() { c->pool.waitForDone(); }
+    } drain;
+    return *c;
 }
 
 void purgeStaleTmpFiles(const QString& folder) {

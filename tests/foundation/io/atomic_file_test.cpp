@@ -185,6 +185,23 @@ TEST_P(KillMidWrite, TargetIsAlwaysOneWholeVersion) {
 
 INSTANTIATE_TEST_SUITE_P(Writers, KillMidWrite, ::testing::Values("writer", "settings"));
 
+// A process that leaves through std::exit (the window system's fatal-error
+// handler does when the display goes away) runs the destructors of statics:
+// one made before the writer's first use wrote after the writer was gone, and
+// the process never ended.
+TEST(AtomicWriter, AWriteFromAStaticsDestructorAtExitLandsAndTheProcessEnds) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("last.txt");
+    QProcess child;
+    child.start(helperPath("atomic_writer_helper"), {QStringLiteral("exit"), target});
+    ASSERT_TRUE(child.waitForStarted(5000));
+    const bool ended = child.waitForFinished(15000);
+    if (!ended) child.kill();
+    ASSERT_TRUE(ended) << "the process hung at exit";
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_EQ(readFile(target), QByteArray("written at exit"));
+}
+
 // Every part of the process that writes a file (the vault, the file service,
 // the tag store, the unlock throttle) has its own writer object; writes of one
 // path must still run one at a time, in call order, without sharing a

@@ -1,6 +1,8 @@
 // Child process for the kill tests: rewrites one file in a loop until killed.
 // Every version is a JSON object whose "check" equals the length of its
-// "body", so a torn file is detected by the parent.
+// "body", so a torn file is detected by the parent. In "exit" mode it leaves
+// through std::exit, as the window system's fatal-error handler does, with a
+// static made before the writer's first use that writes as it is destroyed.
 #include "core/app_settings/settings_service.h"
 #include "foundation/io/atomic_file.h"
 #include "platform/app_paths.h"
@@ -12,6 +14,7 @@
 #include <QtCore/QFileInfo>
 
 #include <cstdio>
+#include <cstdlib>
 
 static Json version(int n) {
     std::string body(20000 + (n % 7) * 3000, static_cast<char>('a' + n % 26));
@@ -28,6 +31,15 @@ int main(int argc, char** argv) {
     const QString mode = QString::fromLocal8Bit(argv[1]);
     const QString target = QString::fromLocal8Bit(argv[2]);
 
+    if (mode == QLatin1String("exit")) {
+        struct WritesWhenDestroyed {
+            QString path;
+            ~WritesWhenDestroyed() { AtomicWriter().writeBlocking(path, "written at exit"); }
+        };
+        static WritesWhenDestroyed last{target};
+        AtomicWriter().writeBlocking(target + QStringLiteral(".first"), "first");
+        std::exit(0);
+    }
     if (mode == QLatin1String("writer")) {
         AtomicWriter writer;
         for (int n = 1;; ++n) {
