@@ -197,7 +197,8 @@ namespace tessik::detail_atomic_file {
 
 struct Job {
     QByteArray data;
-    QPromise<void> promise;
+    std::function<bool()> condition;
+    QPromise<bool> promise;
 };
 
 struct Queue {
@@ -276,7 +277,9 @@ void drain(const QString& path) {
             q.jobs.pop_front();
         }
         try {
-            writeOne(path, job->data);
+            const bool go = !job->condition || job->condition();
+            if (go) writeOne(path, job->data);
+            job->promise.addResult(go);
         } catch (...) {
             job->promise.setException(std::current_exception());
         }
@@ -303,11 +306,16 @@ void AtomicWriter::waitForQueuedWrites() { tessik::detail_atomic_file::core().po
 void AtomicWriter::setStaleAgeSecs(qint64 secs) { tessik::detail_atomic_file::core().staleAgeSecs = secs; }
 
 QFuture<void> AtomicWriter::write(const QString& path, const QByteArray& data) {
+    return QFuture<void>(writeIf(path, data, {}));
+}
+
+QFuture<bool> AtomicWriter::writeIf(const QString& path, const QByteArray& data, std::function<bool()> stillExpected) {
     using namespace tessik::detail_atomic_file;
     auto job = std::make_shared<Job>();
     job->data = data;
+    job->condition = std::move(stillExpected);
     job->promise.start();
-    QFuture<void> future = job->promise.future();
+    QFuture<bool> future = job->promise.future();
     Core& c = core();
     bool startDrain = false;
     {

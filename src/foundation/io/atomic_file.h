@@ -63,6 +63,12 @@ public:
     // Queues a write; the future finishes when the file is in place and
     // carries the failure (IoError) if there was one.
     QFuture<void> write(const QString& path, const QByteArray& data);
+    // The same, but `stillExpected` is asked on the writer's worker when the
+    // write's turn comes, after every earlier write of the path has landed;
+    // when it answers false nothing is written and the future gives false.
+    // A replacement that must not overwrite a change made meanwhile (sync)
+    // tests the file there.
+    QFuture<bool> writeIf(const QString& path, const QByteArray& data, std::function<bool()> stillExpected);
     // Same ordering guarantees, but blocks the calling thread (never the UI
     // thread; never a thread of the writer itself).
     void writeBlocking(const QString& path, const QByteArray& data);

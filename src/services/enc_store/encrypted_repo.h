@@ -286,7 +286,13 @@ public:
     // (note id, trashed) -> whether the note's primary file is there.
     using NoteFileTest = std::function<bool(const QString& id, bool trashed)>;
     QList<Json> exportIndexItemsForSync() const;
-    QCoro::Task<void> mergeIndexFromSync(QList<Json> items);
+    // The index's change mark: taken with an export, it lets the merge back
+    // keep what changed here after the export.
+    quint64 indexChangeMark() const { return index_.changeMark(); }
+    // The merged records replace the index (pending inserts kept) and it is
+    // saved. With `keepChangesAfter`, records changed or removed here after
+    // that mark stay as they are.
+    QCoro::Task<void> mergeIndexFromSync(QList<Json> items, std::optional<quint64> keepChangesAfter = std::nullopt);
     QCoro::Task<QList<Json>> filterOwnVaultItems(QList<Json> items);
     static QList<Json> filterDecryptableItems(const SecureBytes& mk, const QList<Json>& items,
                                               const NoteFileTest& noteFileExists);

@@ -73,13 +73,13 @@ QList<Json> EncryptedRepo::exportIndexItemsForSync() const {
     return out;
 }
 
-QCoro::Task<void> EncryptedRepo::mergeIndexFromSync(QList<Json> items) {
+QCoro::Task<void> EncryptedRepo::mergeIndexFromSync(QList<Json> items, std::optional<quint64> keepChangesAfter) {
     auto self = shared_from_this();
     requireMk(enc_errors::modificationsProhibited);
     std::vector<IndexRecord> incoming;
     incoming.reserve(static_cast<size_t>(items.size()));
     for (const Json& item : items) incoming.push_back(IndexRecord::fromJson(item));
-    index_.replaceBySync(std::move(incoming));
+    index_.replaceBySync(std::move(incoming), keepChangesAfter);
     co_await saveIndex();
 }
 

@@ -117,6 +117,7 @@ void IndexStore::insertFront(IndexRecord record, bool pending) {
     touch(*e);
     if (pending) pendingInserts_.insert(e->record.id);
     removedAt_.remove(e->record.id);
+    removedSinceSync_.remove(e->record.id);
     order_.insert(order_.begin(), e);
     byId_.insert(e->record.id, e);
 }
@@ -126,6 +127,7 @@ void IndexStore::append(IndexRecord record) {
     e->record = std::move(record);
     touch(*e);
     removedAt_.remove(e->record.id);
+    removedSinceSync_.remove(e->record.id);
     order_.push_back(e);
     if (!byId_.contains(e->record.id)) byId_.insert(e->record.id, e);
 }
@@ -135,43 +137,80 @@ int IndexStore::removeIf(const std::function<bool(const IndexRecord&)>& gone) {
     std::erase_if(order_, [&](const EntryPtr& e) {
         if (!gone(e->record)) return false;
         removedAt_.insert(e->record.id, ++changes_);
+        removedSinceSync_.insert(e->record.id, changes_);
         return true;
     });
+    // Deletions between rounds are few; a vault never synced must not grow this for ever.
+    if (removedSinceSync_.size() > 4096) removedSinceSync_.clear();
     const int removed = static_cast<int>(before - order_.size());
     if (removed > 0) rebuildIds();
     return removed;
 }
 
-void IndexStore::replaceBySync(std::vector<IndexRecord> incoming) {
+void IndexStore::replaceBySync(std::vector<IndexRecord> incoming, std::optional<quint64> keepChangesAfter) {
+    auto changedHere = [&](const EntryPtr& e) { return keepChangesAfter && e->changedAt > *keepChangesAfter; };
+    auto removedHere = [&](const QString& id) {
+        auto gone = removedSinceSync_.constFind(id);
+        return keepChangesAfter && gone != removedSinceSync_.constEnd() && *gone > *keepChangesAfter;
+    };
     QSet<QString> incomingIds;
     for (const IndexRecord& r : incoming) incomingIds.insert(r.id);
     std::vector<EntryPtr> next;
+    int keptPending = 0;
+    int keptChanged = 0;
     for (const EntryPtr& e : order_) {
-        if (pendingInserts_.contains(e->record.id) && !incomingIds.contains(e->record.id)) next.push_back(e);
+        if (incomingIds.contains(e->record.id)) continue;
+        if (pendingInserts_.contains(e->record.id)) {
+            next.push_back(e);
+            ++keptPending;
+        } else if (changedHere(e)) {
+            next.push_back(e);
+            ++keptChanged;
+        }
     }
-    if (!next.empty()) {
+    if (keptPending > 0) {
         qDebug().noquote() << QStringLiteral("[EncStore] mergeIndexFromSync: preserving %1 pending insert(s)")
-                                  .arg(next.size());
+                                  .arg(keptPending);
     }
     for (const EntryPtr& e : order_) {
-        if (!incomingIds.contains(e->record.id) && !pendingInserts_.contains(e->record.id)) {
+        if (!incomingIds.contains(e->record.id) && !pendingInserts_.contains(e->record.id) && !changedHere(e)) {
             removedAt_.insert(e->record.id, ++changes_);
         }
     }
     for (IndexRecord& r : incoming) {
+        if (removedHere(r.id)) {
+            ++keptChanged;
+            continue;
+        }
+        auto mine = byId_.constFind(r.id);
+        if (mine != byId_.constEnd() && changedHere(*mine)) {
+            next.push_back(*mine);
+            ++keptChanged;
+            continue;
+        }
         auto e = std::make_shared<Entry>();
         e->record = std::move(r);
         touch(*e);
         next.push_back(std::move(e));
     }
+    if (keptChanged > 0) {
+        qDebug().noquote() << QStringLiteral("[EncStore] mergeIndexFromSync: keeping %1 change(s) made meanwhile")
+                                  .arg(keptChanged);
+    }
     order_ = std::move(next);
     rebuildIds();
+    if (keepChangesAfter) {
+        for (auto it = removedSinceSync_.begin(); it != removedSinceSync_.end();) {
+            it = *it <= *keepChangesAfter ? removedSinceSync_.erase(it) : std::next(it);
+        }
+    }
 }
 
 void IndexStore::clear() {
     order_.clear();
     byId_.clear();
     removedAt_.clear();
+    removedSinceSync_.clear();
 }
 
 // ---- The file ------------------------------------------------------------------

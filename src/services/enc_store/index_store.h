@@ -63,8 +63,13 @@ public:
     void append(IndexRecord record);
     // The number removed.
     int removeIf(const std::function<bool(const IndexRecord&)>& gone);
-    // Sync: the incoming list replaces the records, pending inserts it lacks kept.
-    void replaceBySync(std::vector<IndexRecord> incoming);
+    // Sync: the incoming list replaces the records, pending inserts it lacks
+    // kept. With `keepChangesAfter` (a changeMark() taken when the sync read
+    // the records), a record changed or removed here after that mark stays
+    // as it is here: a save that landed while the round ran is not undone.
+    void replaceBySync(std::vector<IndexRecord> incoming, std::optional<quint64> keepChangesAfter = std::nullopt);
+    // Grows with every change; compare marks, never their values.
+    quint64 changeMark() const { return changes_; }
     void clear();
 
     // ---- The file --------------------------------------------------------
@@ -101,6 +106,9 @@ private:
     QSet<QString> pendingInserts_;
     // Ids removed in memory, with the change counter at removal.
     QHash<QString, quint64> removedAt_;
+    // The same for a sync that merges back records it read before them; a
+    // save does not end them, a merge with a later mark does.
+    QHash<QString, quint64> removedSinceSync_;
     quint64 changes_ = 0;
     // Everything up to this change counter is in the file.
     quint64 savedThrough_ = 0;

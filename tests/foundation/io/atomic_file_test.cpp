@@ -60,6 +60,27 @@ TEST(AtomicWriter, WritesOfOnePathCompleteInIssueOrderAndLastWins) {
     EXPECT_TRUE(f1.isFinished() && f2.isFinished());
 }
 
+TEST(AtomicWriter, AConditionalWriteTestsTheFileAfterTheWritesQueuedBeforeIt) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("note.json.enc");
+    AtomicWriter writer;
+    writer.writeBlocking(p, "scanned");
+    auto stillScanned = [p] { return readFile(p) == "scanned"; };
+    // A save queued first lands before the condition is asked: the conditional write steps back.
+    auto save = writer.write(p, "saved meanwhile");
+    QFuture<bool> replace = writer.writeIf(p, "downloaded", stillScanned);
+    replace.waitForFinished();
+    EXPECT_TRUE(save.isFinished());
+    EXPECT_FALSE(replace.result());
+    EXPECT_EQ(readFile(p), "saved meanwhile");
+
+    writer.writeBlocking(p, "scanned");
+    QFuture<bool> again = writer.writeIf(p, "downloaded", stillScanned);
+    again.waitForFinished();
+    EXPECT_TRUE(again.result());
+    EXPECT_EQ(readFile(p), "downloaded");
+}
+
 TEST(AtomicWriter, CreatesMissingFoldersAndLeavesNoTemporary) {
     QTemporaryDir dir;
     const QString p = dir.filePath("x/y/z/note.json.enc");

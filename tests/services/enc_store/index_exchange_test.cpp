@@ -88,6 +88,43 @@ TEST_F(VaultTest, ExportMergeAndFilterWithSync) {
     EXPECT_EQ(runSync(locked->filterOwnVaultItems({remote})).size(), 1);
 }
 
+TEST_F(VaultTest, AMergeFromSyncKeepsWhatChangedHereAfterTheExport) {
+    auto repo = open(QStringLiteral("pw"));
+    const IndexRecord edited = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("before")));
+    const IndexRecord removed = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("removed")));
+    const IndexRecord plain = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("plain")));
+    const QList<Json> exported = repo->exportIndexItemsForSync();
+    const quint64 mark = repo->indexChangeMark();
+
+    // While the round merges: a title saved here, a note deleted, a note created and saved.
+    runSync(repo->updateIndexMeta(edited.id, [](IndexRecord& r) { r.title = QStringLiteral("saved meanwhile"); }));
+    runSync(repo->moveToTrash(removed.id));
+    runSync(repo->deleteForever(removed.id));
+    const IndexRecord created = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("new")));
+
+    // The merged list still has the old records, and the other device renamed "plain".
+    QList<Json> incoming = exported;
+    for (Json& item : incoming) {
+        if (item["id"] == plain.id.toStdString()) item["title"] = "from the other device";
+    }
+    runSync(repo->mergeIndexFromSync(incoming, mark));
+    EXPECT_EQ(repo->recordCopy(edited.id)->title, QStringLiteral("saved meanwhile"));
+    EXPECT_FALSE(repo->recordCopy(removed.id).has_value());
+    EXPECT_TRUE(repo->recordCopy(created.id).has_value());
+    EXPECT_EQ(repo->recordCopy(plain.id)->title, QStringLiteral("from the other device"));
+
+    // And so does the saved index.
+    QStringList saved;
+    const Json document = indexDocument(*repo);
+    for (const Json& item : document["items"]) saved << QString::fromStdString(item["title"].get<std::string>());
+    EXPECT_EQ(saved, (QStringList{QStringLiteral("new"), QStringLiteral("from the other device"),
+                                  QStringLiteral("saved meanwhile")}));
+
+    // Without a mark, the incoming list decides as before.
+    runSync(repo->mergeIndexFromSync(exported));
+    EXPECT_EQ(repo->recordCopy(edited.id)->title, QStringLiteral("before"));
+}
+
 TEST_F(VaultTest, DiagnoseAndPurgeForeignEntries) {
     auto repo = open(QStringLiteral("pw"));
     const IndexRecord mine = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("mine")));
