@@ -6,6 +6,7 @@ Written from the file formats alone (mk.json, sealed text, wrapped keys, the
 index, the recovery key text); it shares no code with the application.
 
     vault_interop.py --helper PATH_TO_vault_interop_helper
+    vault_interop.py --sync-helper PATH_TO_sync_interop_helper   (the sync engine's remote documents)
     vault_interop.py --read VAULT_FOLDER PASSWORD [--text]   (prints the index's titles)
 """
 import argparse
@@ -13,6 +14,7 @@ import base64
 import hashlib
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -201,6 +203,52 @@ def check_foreign_vault(helper, folder):
     assert len(vault_dek) == 32
 
 
+def check_sync_documents(helper, tmp):
+    """The sync engine seals the remote index and vault_meta.enc; this reader
+    opens both with the master key derived from the password, and the engine
+    reads an index sealed here."""
+    folder = os.path.join(tmp, "sync-vault")
+    out = os.path.join(tmp, "sync-remote")
+    os.makedirs(out)
+    made = run_helper(helper, ["write", folder, out], [PASSWORD])
+    mk = json.loads(read(os.path.join(folder, "mk.json")))
+    master = derive(PASSWORD, mk["salt"], mk["iter"])
+
+    index = json.loads(open_sealed(master, read(os.path.join(out, "index.json"))))
+    assert list(index.keys()) == ["version", "capabilities", "files", "updatedAt"], index.keys()
+    assert index["version"] == 3 and index["capabilities"] == ["hash"]
+    assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})?Z", index["updatedAt"]), index["updatedAt"]
+    notes = {p: e for p, e in index["files"].items() if p.startswith("notes/")}
+    assert sorted(notes) == sorted("notes/%s.json.enc" % i for i in made["titles"]), list(index["files"])
+    for path, entry in index["files"].items():
+        assert list(entry.keys()) == ["ts", "size", "hash"], entry
+        data = read(os.path.join(folder, path), "rb")
+        assert entry["size"] == len(data) and entry["hash"] == hashlib.sha256(data).hexdigest(), path
+        assert not path.startswith((".sync/", ".keyguard/")) and path not in ("mk.json", "index.json.enc"), path
+
+    meta = json.loads(open_sealed(master, read(os.path.join(out, "vault_meta.enc"))))
+    assert list(meta.keys()) == ["version", "items"] and meta["version"] == 1, meta.keys()
+    assert {i["id"]: i["title"] for i in meta["items"]} == made["titles"]
+    for item in meta["items"]:
+        assert list(item.keys())[:3] == ["id", "kind", "title"], item.keys()
+        note_key = unwrap(master, item["wraps"]["mk"])
+        note = json.loads(open_sealed(note_key, read(os.path.join(folder, "notes", item["id"] + ".json.enc"))))
+        assert note["note_id"] == item["id"]
+
+    # The other way: an index sealed here, with another member order and spacing.
+    files = {"notes/x.json.enc": {"size": 3, "ts": 1700000000000.9, "hash": "ab" * 32},
+             "notes/gone.json.enc": {"ts": 5, "size": 0, "deleted": True},
+             "../outside": {"ts": 1, "size": 1, "hash": "cd" * 32},
+             "mk.json": {"ts": 1, "size": 1}}
+    sealed_path = os.path.join(out, "from_python.json")
+    with open(sealed_path, "w", encoding="utf-8") as f:
+        f.write(seal(master, json.dumps({"files": files, "version": 3}).encode(), spaced=True))
+    got = run_helper(helper, ["read", folder, sealed_path], [PASSWORD])
+    assert got["rebuilt"] is False, got
+    assert got["files"] == {"notes/x.json.enc": {"ts": 1700000000000, "size": 3, "hash": "ab" * 32},
+                            "notes/gone.json.enc": {"ts": 5, "size": 0, "deleted": True}}, got
+
+
 def list_titles(folder, password, with_text=False):
     """Opens a vault from its files alone and prints one title a line
     (with_text: then a tab and the texts of the note's blocks, in order)."""
@@ -222,14 +270,20 @@ def list_titles(folder, password, with_text=False):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--helper")
+    parser.add_argument("--sync-helper")
     parser.add_argument("--read", nargs=2, metavar=("FOLDER", "PASSWORD"))
     parser.add_argument("--text", action="store_true", help="with --read: each note's text too")
     args = parser.parse_args()
     if args.read:
         list_titles(*args.read, with_text=args.text)
         return 0
+    if args.sync_helper:
+        with tempfile.TemporaryDirectory() as tmp:
+            check_sync_documents(args.sync_helper, tmp)
+        print("sync interop: the remote documents open both ways")
+        return 0
     if not args.helper:
-        parser.error("--helper or --read is needed")
+        parser.error("--helper, --sync-helper or --read is needed")
     with tempfile.TemporaryDirectory() as tmp:
         check_app_vault(args.helper, os.path.join(tmp, "app-vault"))
         check_foreign_vault(args.helper, os.path.join(tmp, "foreign-vault"))

@@ -1,0 +1,50 @@
+#include "core/sync/note_block_merge.h"
+
+#include "core/sync/block_level_merge.h"
+#include "core/sync/sync_index.h"
+#include "services/enc_store/encrypted_repo.h"
+
+#include <QtCore/QDebug>
+
+namespace note_block_merge {
+
+QCoro::Task<std::optional<BlockMergeOutcome>> mergeNoteFiles(std::shared_ptr<EncryptedRepo> repo, QString relativePath,
+                                                             QString localFile, QString remoteFile,
+                                                             std::optional<QString> baseFile, qint64 nowMs) {
+    try {
+        if (!repo) co_return std::nullopt;
+        // notes/<id>.json.enc: the name without its last two extensions.
+        QString id = sync_paths::fileNameOf(relativePath);
+        for (int i = 0; i < 2; ++i) {
+            const qsizetype dot = id.lastIndexOf(QLatin1Char('.'));
+            if (dot >= 0) id.truncate(dot);
+        }
+        if (id.isEmpty()) co_return std::nullopt;
+        const std::optional<IndexRecord> record = repo->recordCopy(id);
+        if (!record || record->isProtected()) co_return std::nullopt;
+
+        const std::optional<Json> local = co_await repo->decryptPrimaryJsonFile(id, localFile);
+        const std::optional<Json> remote = co_await repo->decryptPrimaryJsonFile(id, remoteFile);
+        if (!local || !remote) co_return std::nullopt;
+        std::optional<Json> base;
+        if (baseFile) base = co_await repo->decryptPrimaryJsonFile(id, *baseFile);
+
+        BlockMergeResult merged = block_merge::blockLevelMerge(base, *local, *remote, nowMs);
+        if (!merged.merged) co_return std::nullopt;
+        const std::optional<QByteArray> sealed = co_await repo->encryptPrimaryJsonContent(id, *merged.merged);
+        if (!sealed) co_return std::nullopt;
+
+        BlockMergeOutcome out;
+        out.merged = *sealed;
+        out.autoMergedCount = merged.autoMergedCount;
+        out.identicalCount = merged.identicalCount;
+        out.resolvedConflictCount = merged.resolvedConflictCount;
+        if (merged.resolvedConflictCount > 0) out.loser = merged.remoteIsNewer ? MergeLoser::local : MergeLoser::remote;
+        co_return out;
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[BlockMerge]" << relativePath << "not merged:" << e.what();
+        co_return std::nullopt;
+    }
+}
+
+}  // namespace note_block_merge

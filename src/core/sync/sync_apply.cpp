@@ -1,0 +1,389 @@
+#include "core/sync/sync_apply.h"
+
+#include "core/sync/sync_files.h"
+#include "core/sync/tag_graph_merge.h"
+#include "utils/bilingual.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDebug>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+
+namespace tessik::detail_sync_apply {
+
+bool isProtected(const QString& path) {
+    return path.startsWith(QLatin1String(".sync/")) || path == QLatin1String("vault.meta.json") ||
+           path == QLatin1String("mk.json");
+}
+
+bool isNoteDocument(const QString& path) {
+    return path.startsWith(QLatin1String("notes/")) && path.endsWith(QLatin1String(".json.enc"));
+}
+
+QString hashOf(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+IoError changedDuringSync(const QString& path) {
+    return IoError(QStringLiteral("%1 changed again while it was being synced; it is left for the next round").arg(path),
+                   QStringLiteral("%1 在同步期间再次更改，留待下一轮").arg(path), QStringLiteral("sync_changed_meanwhile"));
+}
+
+bool isFile(const QString& path) { return QFileInfo(path).isFile(); }
+
+}  // namespace tessik::detail_sync_apply
+
+struct SyncApply::Progress {
+    const SyncEngineContext* ctx = nullptr;
+    int plannedUploads = 0;
+    int plannedDownloads = 0;
+    int uploadsDone = 0;
+    int downloadsDone = 0;
+
+    void report() const {
+        if (ctx->callbacks.onProgress) ctx->callbacks.onProgress(plannedUploads, plannedDownloads, uploadsDone, downloadsDone);
+    }
+    void downloaded() {
+        ++downloadsDone;
+        report();
+    }
+};
+
+SyncApply::SyncApply(std::shared_ptr<const SyncEngineContext> ctx, std::shared_ptr<const SyncScans> scans,
+                     std::shared_ptr<ConflictStore> conflicts, std::shared_ptr<TagFileSync> tagFiles)
+    : ctx_(std::move(ctx)), scans_(std::move(scans)), conflicts_(std::move(conflicts)), tagFiles_(std::move(tagFiles)) {}
+
+QString SyncApply::conflictCopyName(const QString& path, qint64 nowMs) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QString() : path.left(slash);
+    const QString name = slash < 0 ? path : path.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot < 0 ? QString() : name.mid(dot);
+    const QString stem = dot < 0 ? name : name.left(dot);
+    const QString stamped = stem + QLatin1Char('.') + QString::number(nowMs) + ext;
+    if (folder.isEmpty()) return stamped;
+    return QString(folder).replace(QLatin1Char('/'), QLatin1Char('_')) + QLatin1Char('_') + stamped;
+}
+
+QString SyncApply::tempFileFor(const QString& path) const {
+    return ctx_->syncFile(QStringLiteral("merge_tmp")) + QLatin1Char('/') + sync_paths::fileNameOf(path);
+}
+
+QCoro::Task<void> SyncApply::applyActions(MergeResult& result, const IdxMap& remote, const IdxMap& local) {
+    Progress p;
+    p.ctx = ctx_.get();
+    for (const auto& item : result) {
+        if (item.second.action == MergeAction::upload) ++p.plannedUploads;
+        if (item.second.action == MergeAction::download || item.second.action == MergeAction::conflict) {
+            ++p.plannedDownloads;
+        }
+    }
+    p.report();
+
+    const SyncFilter filter = scans_->filter();
+    QStringList dropped;
+    const QStringList paths = result.keys();
+    for (const QString& path : paths) {
+        if (ctx_->stopped()) break;
+        MergeEntry* m = result.find(path);
+        if (!m || filter.skipRelative(path)) continue;
+        switch (m->action) {
+        case MergeAction::noop:
+            break;
+        case MergeAction::download:
+            co_await download(path, *m, local.get(path), p);
+            break;
+        case MergeAction::upload:
+            co_await upload(path, remote, p, dropped, result);
+            break;
+        case MergeAction::delete_:
+            co_await deletePath(path, *m, remote, local.get(path));
+            break;
+        case MergeAction::conflict:
+            co_await conflict(path, *m, p);
+            break;
+        }
+    }
+    for (const QString& path : dropped) result.remove(path);
+}
+
+QCoro::Task<std::optional<QString>> SyncApply::fetchRemote(const QString& path) {
+    const QString tmp = tempFileFor(path);
+    std::exception_ptr failure;
+    try {
+        auto mk = [dir = QFileInfo(tmp).absolutePath()] { sync_files::makeFolders(dir); };
+        co_await sync_files::run(std::move(mk));
+        co_await ctx_->client->downloadFile(ctx_->vaultId, path, tmp);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return tmp;
+    auto remove = [tmp] {
+        try {
+            sync_files::removeFile(tmp);
+        } catch (const std::exception&) {
+        }
+    };
+    co_await sync_files::run(std::move(remove));
+    if (sync_errors::isNotFound(failure)) co_return std::nullopt;
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<QString> SyncApply::keepLocalCopy(const QString& path) {
+    const QString local = ctx_->pathOf(path);
+    auto read = [local]() -> std::optional<QByteArray> {
+        if (!tessik::detail_sync_apply::isFile(local)) return std::nullopt;
+        return sync_files::readAll(local);
+    };
+    const std::optional<QByteArray> bytes = co_await sync_files::run(std::move(read));
+    if (!bytes) co_return QString();
+    const qint64 ts = ctx_->nowMs();
+    const QString name = conflictCopyName(path, ts);
+    const QString copy = ctx_->pathOf(QStringLiteral("conflicts/") + name);
+    // On disk before anything replaces the file it keeps.
+    co_await sync_files::writeFile(copy, *bytes);
+    ctx_->log(bilingual(QStringLiteral("⚠ Conflict: local copy saved to conflicts/%1"),
+                        QStringLiteral("⚠ 冲突：本地已留副本 conflicts/%1"))
+                  .arg(name));
+    co_await conflicts_->recordConflict(path, copy, ts);
+    co_return tessik::detail_sync_apply::hashOf(*bytes);
+}
+
+QCoro::Task<void> SyncApply::download(const QString& path, MergeEntry& entry, std::optional<Idx> scanned, Progress& p) {
+    const QString target = ctx_->pathOf(path);
+    const std::optional<QString> tmp = co_await fetchRemote(path);
+    if (!tmp) {
+        ctx_->log(bilingual(QStringLiteral("⚠ %1: remote file not found, skipped"),
+                            QStringLiteral("⚠ %1: 远端文件不存在，已跳过"))
+                      .arg(path));
+        p.downloaded();
+        co_return;
+    }
+    auto read = [file = *tmp] {
+        QByteArray bytes = sync_files::readAll(file);
+        sync_files::removeFile(file);
+        return bytes;
+    };
+    const QByteArray bytes = co_await sync_files::run(std::move(read));
+    bool replaced = co_await sync_files::replaceIfStill(target, bytes, scanned);
+    if (!replaced) {
+        // Saved here after the scan: that version is kept as a conflict copy.
+        const QString kept = co_await keepLocalCopy(path);
+        replaced = co_await sync_files::replaceIfHash(target, bytes, kept);
+        if (!replaced) throw tessik::detail_sync_apply::changedDuringSync(path);
+    }
+    ctx_->log(QStringLiteral("↓ ") + path);
+    if (!entry.entry.hash) {
+        // A rebuilt remote view has no hash: the index gets the file as it now is.
+        auto stat = [target] { return sync_files::entryOf(target); };
+        if (std::optional<Idx> now = co_await sync_files::run(std::move(stat))) entry.entry = *now;
+    }
+    p.downloaded();
+}
+
+QCoro::Task<void> SyncApply::upload(const QString& path, const IdxMap& remote, Progress& p, QStringList& dropped,
+                                    MergeResult& result) {
+    const QString local = ctx_->pathOf(path);
+    if (tessik::detail_sync_apply::isFile(local)) {
+        co_await ctx_->client->uploadFile(ctx_->vaultId, path, local);
+        ctx_->log(QStringLiteral("↑ ") + path);
+    } else if (const Idx* r = remote.find(path)) {
+        // Nothing was sent: the remote keeps what it has, and so does the index.
+        result.insert(path, MergeEntry{*r, MergeAction::noop});
+    } else {
+        dropped << path;
+    }
+    ++p.uploadsDone;
+    p.report();
+}
+
+QCoro::Task<void> SyncApply::deletePath(const QString& path, const MergeEntry& entry, const IdxMap& remote,
+                                        std::optional<Idx> scanned) {
+    if (tessik::detail_sync_apply::isProtected(path)) co_return;
+    const QString local = ctx_->pathOf(path);
+    const QString backup = ctx_->pathOf(QStringLiteral("%1/%2.deleted_%3")
+                                            .arg(QLatin1String(SyncFilter::kBackupFolder), path)
+                                            .arg(entry.entry.ts));
+    const QString history =
+        path.startsWith(QLatin1String("notes/")) ? sync_paths::noteIdOf(path) : QString();
+    const QString historyDir = history.isEmpty() ? QString() : ctx_->pathOf(QStringLiteral("history/") + history);
+    enum class Outcome { absent, changed, moved };
+    auto move = [local, backup, historyDir, scanned] {
+        if (!tessik::detail_sync_apply::isFile(local)) return Outcome::absent;
+        if (!sync_files::stillAsScanned(local, scanned)) return Outcome::changed;
+        sync_files::moveFile(local, backup);
+        if (!historyDir.isEmpty() && QFileInfo(historyDir).isDir()) {
+            // Its history goes with the note; a failure here loses nothing.
+            QDir(historyDir).removeRecursively();
+        }
+        return Outcome::moved;
+    };
+    const Outcome outcome = co_await sync_files::run(std::move(move));
+    if (outcome == Outcome::moved) {
+        ctx_->log(bilingual(QStringLiteral("🗑 Local file moved to trash %1"), QStringLiteral("🗑 本地已移入回收站 %1"))
+                      .arg(path));
+    } else if (outcome == Outcome::changed) {
+        ctx_->log(QStringLiteral("[Sync] %1 changed during this round; kept for the next round").arg(path));
+    }
+
+    const Idx* r = remote.find(path);
+    if (!r || !r->isLive()) co_return;
+    QString failure;
+    try {
+        co_await ctx_->client->deleteRemoteFile(ctx_->vaultId, path);
+        ctx_->log(bilingual(QStringLiteral("🗑 Remote file deleted %1"), QStringLiteral("🗑 远端已删除 %1")).arg(path));
+    } catch (const std::exception& e) {
+        failure = failureMessage(e);
+    }
+    if (!failure.isNull()) {
+        ctx_->error(bilingual(QStringLiteral("Remote delete failed %1: %2"), QStringLiteral("远端删除失败 %1: %2"))
+                        .arg(path, failure));
+    }
+}
+
+QCoro::Task<bool> SyncApply::tryBlockMerge(const QString& path, MergeEntry& entry) {
+    namespace d = tessik::detail_sync_apply;
+    if (!ctx_->callbacks.onBlockLevelMerge) co_return false;
+    const QString local = ctx_->pathOf(path);
+    const QString tmp = tempFileFor(path);
+    const QString basePath = baseNotesFolder() + QLatin1Char('/') + sync_paths::fileNameOf(path);
+    bool merged = false;
+    QString failure;
+    try {
+        auto mk = [dir = QFileInfo(tmp).absolutePath()] { sync_files::makeFolders(dir); };
+        co_await sync_files::run(std::move(mk));
+        co_await ctx_->client->downloadFile(ctx_->vaultId, path, tmp);
+        auto read = [local, basePath] {
+            return std::make_pair(sync_files::readAll(local), QFileInfo(basePath).isFile());
+        };
+        const std::pair<QByteArray, bool> before = co_await sync_files::run(std::move(read));
+        const QString localHash = d::hashOf(before.first);
+        std::optional<QString> base;
+        if (before.second) base = basePath;
+        const std::optional<BlockMergeOutcome> outcome =
+            co_await ctx_->callbacks.onBlockLevelMerge(path, local, tmp, base);
+        if (outcome) {
+            // The version that lost a block both sides changed stays as a
+            // conflict copy, written before the file is replaced.
+            QString loserCopy;
+            QString loserName;
+            const qint64 ts = ctx_->nowMs();
+            if (outcome->loser != MergeLoser::none) {
+                loserName = conflictCopyName(path, ts);
+                loserCopy = ctx_->pathOf(QStringLiteral("conflicts/") + loserName);
+                QByteArray loserBytes = before.first;
+                if (outcome->loser == MergeLoser::remote) {
+                    auto readRemote = [tmp] { return sync_files::readAll(tmp); };
+                    loserBytes = co_await sync_files::run(std::move(readRemote));
+                }
+                co_await sync_files::writeFile(loserCopy, loserBytes);
+            }
+            const bool replaced = co_await sync_files::replaceIfHash(local, outcome->merged, localHash);
+            if (!replaced) {
+                if (!loserCopy.isEmpty()) {
+                    auto drop = [loserCopy] { sync_files::removeFile(loserCopy); };
+                    co_await sync_files::run(std::move(drop));
+                }
+                throw IoError(QStringLiteral("the local file changed while it was merged"),
+                              QStringLiteral("本地文件在合并期间已更改"));
+            }
+            if (!loserCopy.isEmpty()) {
+                ctx_->log(outcome->loser == MergeLoser::local
+                              ? bilingual(QStringLiteral("⚠ Conflict: local copy saved to conflicts/%1"),
+                                          QStringLiteral("⚠ 冲突：本地已留副本 conflicts/%1"))
+                                    .arg(loserName)
+                              : bilingual(QStringLiteral("⚠ Conflict: remote copy saved to conflicts/%1"),
+                                          QStringLiteral("⚠ 冲突：远端已留副本 conflicts/%1"))
+                                    .arg(loserName));
+                co_await conflicts_->recordConflict(path, loserCopy, ts);
+            }
+            co_await ctx_->client->uploadFile(ctx_->vaultId, path, local);
+            ctx_->log(bilingual(QStringLiteral("🔀 %1 (block-level merge succeeded)"),
+                                QStringLiteral("🔀 %1 (块级合并成功)"))
+                          .arg(path));
+            auto stat = [local] { return sync_files::entryOf(local); };
+            if (std::optional<Idx> now = co_await sync_files::run(std::move(stat))) entry.entry = *now;
+            merged = true;
+        }
+    } catch (const std::exception& e) {
+        failure = failureMessage(e);
+    }
+    if (!failure.isNull()) ctx_->log(QStringLiteral("[BlockMerge] %1 merge attempt failed: %2").arg(path, failure));
+    auto cleanUp = [tmp] {
+        try {
+            sync_files::removeFile(tmp);
+        } catch (const std::exception&) {
+        }
+    };
+    co_await sync_files::run(std::move(cleanUp));
+    co_return merged;
+}
+
+QCoro::Task<void> SyncApply::conflict(const QString& path, MergeEntry& entry, Progress& p) {
+    namespace d = tessik::detail_sync_apply;
+    const QString local = ctx_->pathOf(path);
+    if (d::isNoteDocument(path) && d::isFile(local)) {
+        if (co_await tryBlockMerge(path, entry)) {
+            p.downloaded();
+            co_return;
+        }
+    }
+    if (tag_graph_merge::isTagFile(path) && d::isFile(local)) {
+        if (co_await tagFiles_->tryTagFileMerge(path, local)) {
+            auto stat = [local] { return sync_files::entryOf(local); };
+            if (std::optional<Idx> now = co_await sync_files::run(std::move(stat))) entry.entry = *now;
+            p.downloaded();
+            co_return;
+        }
+    }
+    const QString kept = co_await keepLocalCopy(path);
+    const std::optional<QString> tmp = co_await fetchRemote(path);
+    if (!tmp) {
+        ctx_->log(bilingual(QStringLiteral("⚠ %1: remote file not found, conflict skipped"),
+                            QStringLiteral("⚠ %1: 远端文件不存在，冲突跳过"))
+                      .arg(path));
+        p.downloaded();
+        co_return;
+    }
+    auto read = [file = *tmp] {
+        QByteArray bytes = sync_files::readAll(file);
+        sync_files::removeFile(file);
+        return bytes;
+    };
+    const QByteArray bytes = co_await sync_files::run(std::move(read));
+    if (!co_await sync_files::replaceIfHash(local, bytes, kept)) throw d::changedDuringSync(path);
+    ctx_->log(bilingual(QStringLiteral("↓ %1 (conflict: downloaded remote version)"),
+                        QStringLiteral("↓ %1 (冲突：已下载远端版本)"))
+                  .arg(path));
+    if (!entry.entry.hash) {
+        auto stat = [local] { return sync_files::entryOf(local); };
+        if (std::optional<Idx> now = co_await sync_files::run(std::move(stat))) entry.entry = *now;
+    }
+    p.downloaded();
+}
+
+QCoro::Task<void> SyncApply::saveBaseNotes(const MergeResult& result) {
+    QList<QPair<QString, bool>> notes;
+    for (const auto& [path, m] : result) {
+        if (tessik::detail_sync_apply::isNoteDocument(path)) notes << qMakePair(path, m.action == MergeAction::delete_);
+    }
+    for (const auto& note : notes) {
+        const QString basePath = baseNotesFolder() + QLatin1Char('/') + sync_paths::fileNameOf(note.first);
+        const QString local = ctx_->pathOf(note.first);
+        try {
+            if (note.second) {
+                auto remove = [basePath] { sync_files::removeFile(basePath); };
+                co_await sync_files::run(std::move(remove));
+                continue;
+            }
+            auto read = [local]() -> std::optional<QByteArray> {
+                if (!tessik::detail_sync_apply::isFile(local)) return std::nullopt;
+                return sync_files::readAll(local);
+            };
+            const std::optional<QByteArray> bytes = co_await sync_files::run(std::move(read));
+            if (bytes) co_await sync_files::writeFile(basePath, *bytes);
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "[Sync] base copy of" << note.first << "not saved:" << e.what();
+        }
+    }
+}

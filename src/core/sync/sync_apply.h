@@ -1,0 +1,61 @@
+#pragma once
+// Carries a round's merge result out against the vault folder and the
+// remote: downloads, uploads, deletions (local files go to the backup
+// folder), and for files both sides changed the block-level merge, the tag
+// merge or a conflict copy. A vault file is replaced only while it still is
+// what the round's scan saw, so a save that lands during a round survives
+// (as a conflict copy when the remote version must take its place).
+#include "core/sync/conflict_records.h"
+#include "core/sync/sync_engine_context.h"
+#include "core/sync/sync_merge.h"
+#include "core/sync/sync_scans.h"
+#include "core/sync/tag_file_sync.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QString>
+
+#include <memory>
+#include <optional>
+
+class SyncApply {
+public:
+    SyncApply(std::shared_ptr<const SyncEngineContext> ctx, std::shared_ptr<const SyncScans> scans,
+              std::shared_ptr<ConflictStore> conflicts, std::shared_ptr<TagFileSync> tagFiles);
+
+    // Works through `result` in order. `remote` tells whether a remote file
+    // still exists before it is deleted; `local` is the scan the merge saw.
+    // Entries change where the outcome differs from the plan: an upload whose
+    // file vanished keeps the remote's entry, a merged file gets its own.
+    // Fails with the first error not handled per path; a stop between paths
+    // ends it early without error.
+    QCoro::Task<void> applyActions(MergeResult& result, const IdxMap& remote, const IdxMap& local);
+    // Base copies of the note documents in the result, for the next round's
+    // block-level merge; failures are ignored.
+    QCoro::Task<void> saveBaseNotes(const MergeResult& result);
+
+    // "notes/abc.json.enc" at 17 -> "notes_abc.json.17.enc".
+    static QString conflictCopyName(const QString& path, qint64 nowMs);
+    QString baseNotesFolder() const { return ctx_->syncFile(QStringLiteral("base_notes")); }
+
+private:
+    struct Progress;
+    QCoro::Task<void> download(const QString& path, MergeEntry& entry, std::optional<Idx> scanned, Progress& p);
+    QCoro::Task<void> upload(const QString& path, const IdxMap& remote, Progress& p, QStringList& dropped,
+                             MergeResult& result);
+    QCoro::Task<void> deletePath(const QString& path, const MergeEntry& entry, const IdxMap& remote,
+                                 std::optional<Idx> scanned);
+    QCoro::Task<void> conflict(const QString& path, MergeEntry& entry, Progress& p);
+    QCoro::Task<bool> tryBlockMerge(const QString& path, MergeEntry& entry);
+    // Copies the file's current bytes into "conflicts" with a record;
+    // returns the hash of what was copied ("" when there was no file).
+    QCoro::Task<QString> keepLocalCopy(const QString& path);
+    // Downloads the remote version into a temporary file; nullopt when the
+    // backend reports it missing.
+    QCoro::Task<std::optional<QString>> fetchRemote(const QString& path);
+    QString tempFileFor(const QString& path) const;
+
+    std::shared_ptr<const SyncEngineContext> ctx_;
+    std::shared_ptr<const SyncScans> scans_;
+    std::shared_ptr<ConflictStore> conflicts_;
+    std::shared_ptr<TagFileSync> tagFiles_;
+};

@@ -1,0 +1,128 @@
+#include "core/sync/sync_files.h"
+
+#include "foundation/io/atomic_file.h"
+#include "foundation/io/private_files.h"
+#include "foundation/io/process_pools.h"
+#include "utils/errors.h"
+
+#include <QCoro/QCoroFuture>
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace tessik::detail_sync_files {
+
+IoError fileError(const QString& what, const QString& path, const QString& reason) {
+    return IoError(QStringLiteral("%1 failed for %2: %3").arg(what, path, reason),
+                   QStringLiteral("%1 失败：%2：%3").arg(what, path, reason), QStringLiteral("sync_io"));
+}
+
+}  // namespace tessik::detail_sync_files
+
+namespace sync_files {
+
+QThreadPool* pool() {
+    static QThreadPool* p = newProcessPool(2);
+    return p;
+}
+
+QString sha256Of(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        throw tessik::detail_sync_files::fileError(QStringLiteral("read"), path, f.errorString());
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&f)) throw tessik::detail_sync_files::fileError(QStringLiteral("read"), path, f.errorString());
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+std::optional<Idx> entryOf(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    Idx idx;
+    idx.ts = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    idx.size = st.st_size;
+    idx.hash = sha256Of(path);
+    return idx;
+}
+
+bool stillAsScanned(const QString& path, const std::optional<Idx>& scanned) {
+    if (!scanned || !scanned->isLive()) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT;
+    }
+    const std::optional<Idx> now = entryOf(path);
+    if (!now || now->ts != scanned->ts || now->size != scanned->size) return false;
+    return !scanned->hash || now->hash == scanned->hash;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        throw tessik::detail_sync_files::fileError(QStringLiteral("read"), path, f.errorString());
+    }
+    return f.readAll();
+}
+
+void makeFolders(const QString& dir) {
+    if (!private_files::makeFolders(dir)) {
+        throw tessik::detail_sync_files::fileError(QStringLiteral("mkdir"), dir, systemErrorText(errno));
+    }
+}
+
+void removeFile(const QString& path) {
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
+        throw tessik::detail_sync_files::fileError(QStringLiteral("delete"), path, systemErrorText(errno));
+    }
+}
+
+void moveFile(const QString& from, const QString& to) {
+    makeFolders(QFileInfo(to).absolutePath());
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) {
+        atomic_file::syncDirectory(QFileInfo(to).absolutePath());
+        return;
+    }
+    atomic_file::writeAndSync(to, readAll(from));
+    removeFile(from);
+}
+
+QCoro::Task<bool> replaceIfStill(QString target, QByteArray bytes, std::optional<Idx> expected) {
+    AtomicWriter writer;
+    std::function<bool()> check = [target, expected] {
+        try {
+            return stillAsScanned(target, expected);
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    QFuture<bool> done = writer.writeIf(target, bytes, std::move(check));
+    const bool wrote = co_await done;
+    co_return wrote;
+}
+
+QCoro::Task<bool> replaceIfHash(QString target, QByteArray bytes, QString expectedHash) {
+    AtomicWriter writer;
+    std::function<bool()> check = [target, expectedHash] {
+        try {
+            if (expectedHash.isEmpty()) return !QFileInfo::exists(target);
+            return QFileInfo(target).isFile() && sha256Of(target) == expectedHash;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    QFuture<bool> done = writer.writeIf(target, bytes, std::move(check));
+    const bool wrote = co_await done;
+    co_return wrote;
+}
+
+QCoro::Task<void> writeFile(QString target, QByteArray bytes) {
+    AtomicWriter writer;
+    QFuture<void> done = writer.write(target, bytes);
+    co_await done;
+}
+
+}  // namespace sync_files

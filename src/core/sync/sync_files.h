@@ -1,0 +1,54 @@
+#pragma once
+// File work of the sync engine, run on its own workers so that the UI thread
+// never waits on the disk. Every replacement of a vault file goes through the
+// process's atomic writer, so it is ordered with the note store's own writes
+// of the same path.
+#include "core/sync/sync_index.h"
+#include "utils/coro.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <QtCore/QThreadPool>
+
+#include <optional>
+
+namespace sync_files {
+
+QThreadPool* pool();
+
+template <typename F>
+auto run(F fn) {
+    return coro::inBackground(pool(), std::move(fn));
+}
+
+// Lower-case hex SHA-256 of the file, read as a stream. IoError when it
+// cannot be read.
+QString sha256Of(const QString& path);
+// The file's entry (modification time in whole ms, size, hash); nullopt when
+// there is no plain file at the path.
+std::optional<Idx> entryOf(const QString& path);
+// Whether the file is still what a scan saw: absent when the scan had no live
+// entry, else the same size, time and hash.
+bool stillAsScanned(const QString& path, const std::optional<Idx>& scanned);
+
+// Blocking, for workers: the bytes, or IoError.
+QByteArray readAll(const QString& path);
+// Creates the folder and its parents (0700); IoError on failure.
+void makeFolders(const QString& dir);
+// Removes a file; a missing one counts as removed.
+void removeFile(const QString& path);
+// Moves a file by rename, else by copy and delete of the source; creates the
+// target's folders. IoError on failure.
+void moveFile(const QString& from, const QString& to);
+
+// Replaces `target` with `bytes` through the atomic writer when the file is
+// still as `expected` says at the moment the write's turn comes (a save that
+// landed meanwhile wins). False when it was not.
+QCoro::Task<bool> replaceIfStill(QString target, QByteArray bytes, std::optional<Idx> expected);
+// The same with the file's current hash as the condition ("" for absent).
+QCoro::Task<bool> replaceIfHash(QString target, QByteArray bytes, QString expectedHash);
+// Writes a whole file through the atomic writer (synced before it returns).
+QCoro::Task<void> writeFile(QString target, QByteArray bytes);
+
+}  // namespace sync_files

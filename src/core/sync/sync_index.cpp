@@ -1,0 +1,150 @@
+#include "core/sync/sync_index.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDebug>
+
+#include <cmath>
+#include <limits>
+
+namespace tessik::detail_sync_index {
+
+TypeError wrongType(const char* key) {
+    return TypeError(QStringLiteral("Sync index entry: \"%1\" has the wrong type").arg(QLatin1String(key)),
+                     QStringLiteral("同步索引条目：\"%1\" 类型错误").arg(QLatin1String(key)),
+                     QStringLiteral("sync_index_type"));
+}
+
+// A number as a 64-bit integer, a real truncated toward zero; values beyond
+// the range have no integer and read as 0.
+qint64 integerOf(const Json& v) {
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        return u > std::uint64_t(std::numeric_limits<qint64>::max()) ? 0 : qint64(u);
+    }
+    if (v.is_number_integer()) return v.get<qint64>();
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || !(d > -9223372036854775808.0 && d < 9223372036854775808.0)) return 0;
+    return static_cast<qint64>(d);
+}
+
+qint64 readInt(const Json& obj, const char* key) {
+    auto it = obj.find(key);
+    if (it == obj.end() || it->is_null()) return 0;
+    if (!it->is_number()) throw wrongType(key);
+    return integerOf(*it);
+}
+
+Json document(const IdxMap& entries, const char* stampKey, const QString& stamp) {
+    Json files = Json::object();
+    for (const auto& [path, idx] : entries) files[json::toStd(path)] = idx.toJson();
+    Json doc = Json::object();
+    doc["version"] = 3;
+    doc["capabilities"] = Json::array({"hash"});
+    doc["files"] = std::move(files);
+    doc[stampKey] = json::toStd(stamp);
+    return doc;
+}
+
+}  // namespace tessik::detail_sync_index
+
+Json Idx::toJson() const {
+    Json j = Json::object();
+    j["ts"] = ts;
+    j["size"] = size;
+    if (hash) j["hash"] = json::toStd(*hash);
+    if (deleted) j["deleted"] = true;
+    return j;
+}
+
+Idx Idx::fromDyn(const Json& value) {
+    namespace d = tessik::detail_sync_index;
+    Idx out;
+    if (!value.is_object()) return out;
+    out.ts = d::readInt(value, "ts");
+    out.size = d::readInt(value, "size");
+    if (auto it = value.find("hash"); it != value.end() && !it->is_null()) {
+        if (!it->is_string()) throw d::wrongType("hash");
+        out.hash = json::toQ(it->get<std::string>());
+    }
+    if (auto it = value.find("deleted"); it != value.end()) out.deleted = it->is_boolean() && it->get<bool>();
+    return out;
+}
+
+namespace sync_paths {
+
+bool isReserved(const QString& path) {
+    return path.startsWith(QLatin1String(".sync/")) || path.startsWith(QLatin1String(".keyguard/")) ||
+           path == QLatin1String("vault.meta.json") || path == QLatin1String("mk.json") ||
+           path == QLatin1String("index.json.enc") || path == QLatin1String("index.json") ||
+           path == QLatin1String("vault_meta.enc");
+}
+
+bool isSafeRelative(const QString& path) {
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/'))) return false;
+    for (const QChar c : path) {
+        if (c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
+    }
+    for (const QStringView segment : QStringView(path).split(QLatin1Char('/'))) {
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..")) return false;
+    }
+    return true;
+}
+
+bool isNoteFile(const QString& path) {
+    return path.startsWith(QLatin1String("notes/")) && !path.startsWith(QLatin1String("notes/attachments/"));
+}
+
+bool isAttachment(const QString& path) { return path.startsWith(QLatin1String("notes/attachments/")); }
+
+QString fileNameOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+QString noteIdOf(const QString& path) {
+    QString name = fileNameOf(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) name.truncate(dot);
+    if (name.endsWith(QLatin1String(".json"))) name.chop(5);
+    else if (name.endsWith(QLatin1String(".md"))) name.chop(3);
+    return name;
+}
+
+}  // namespace sync_paths
+
+namespace sync_index {
+
+QString utcStamp(qint64 ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
+           QLatin1Char('Z');
+}
+
+QString localStamp(qint64 ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+Json remoteDocument(const IdxMap& entries, qint64 nowMs) {
+    return tessik::detail_sync_index::document(entries, "updatedAt", utcStamp(nowMs));
+}
+
+Json baseDocument(const IdxMap& entries, qint64 nowMs) {
+    return tessik::detail_sync_index::document(entries, "savedAt", localStamp(nowMs));
+}
+
+IdxMap readFiles(const Json& files, const std::function<void(const QString&)>& log) {
+    IdxMap out;
+    if (files.is_null()) return out;
+    if (!files.is_object()) throw tessik::detail_sync_index::wrongType("files");
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        const QString path = json::toQ(it.key());
+        if (!sync_paths::isSafeRelative(path)) {
+            if (log) log(QStringLiteral("[Sync] Index entry dropped, path leaves the vault: %1").arg(path.left(200)));
+            continue;
+        }
+        if (sync_paths::isReserved(path)) continue;
+        out.insert(path, Idx::fromDyn(it.value()));
+    }
+    return out;
+}
+
+}  // namespace sync_index

@@ -1,0 +1,208 @@
+#include "core/sync/sync_index_files.h"
+
+#include "core/sync/sync_files.h"
+#include "utils/bilingual.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QFile>
+
+#include <algorithm>
+
+namespace tessik::detail_sync_index_files {
+
+std::optional<Json> readJsonFile(const QString& path) {
+    QFile f(path);
+    if (!f.exists() || !f.open(QIODevice::ReadOnly)) return std::nullopt;
+    return json::parse(f.readAll());
+}
+
+bool anyNote(const IdxMap& entries) {
+    for (const auto& item : entries) {
+        if (sync_paths::isNoteFile(item.first)) return true;
+    }
+    return false;
+}
+
+bool anyAttachment(const IdxMap& entries) {
+    for (const auto& item : entries) {
+        if (sync_paths::isAttachment(item.first)) return true;
+    }
+    return false;
+}
+
+}  // namespace tessik::detail_sync_index_files
+
+SyncIndexFiles::SyncIndexFiles(std::shared_ptr<const SyncEngineContext> ctx, std::shared_ptr<const SyncScans> scans)
+    : ctx_(std::move(ctx)), scans_(std::move(scans)) {}
+
+QCoro::Task<RemoteIndexView> SyncIndexFiles::rebuilt() const {
+    RemoteIndexView view;
+    view.entries = co_await scans_->scanRemoteForFiles();
+    view.rebuilt = true;
+    co_return view;
+}
+
+QCoro::Task<RemoteIndexView> SyncIndexFiles::readRemoteIndex() const {
+    namespace d = tessik::detail_sync_index_files;
+    const RemoteIndexRead read = co_await ctx_->client->readIndexJsonWithMeta(ctx_->vaultId);
+    if (!read.text) {
+        ctx_->log(bilingual(QStringLiteral("[Sync] Remote index.json does not exist, falling back to directory scan"),
+                            QStringLiteral("[Sync] 远端 index.json 不存在，降级为目录扫描")));
+        RemoteIndexView view = co_await rebuilt();
+        co_return view;
+    }
+
+    // Each fall-back is decided inside the guard and run after it (no await in a handler).
+    bool fallBack = false;
+    RemoteIndexView view;
+    try {
+        EncryptedIndexCodec::Decoded decoded = co_await ctx_->codec->decodeDetailed(*read.text);
+        const bool seenSealed = co_await remoteSeenSealed();
+        if (decoded.opened && !seenSealed) co_await markRemoteSealed();
+        if (!decoded.sealed && seenSealed && decoded.value.contains("files") &&
+            !read.text->trimmed().isEmpty()) {
+            // Only someone without the key writes a plain index over a sealed one.
+            ctx_->error(bilingual(
+                QStringLiteral("[Sync] Remote index.json is not sealed although this remote's index was sealed "
+                               "before; it is ignored, falling back to directory scan"),
+                QStringLiteral("[Sync] 远端 index.json 未加密，而此远端的索引此前是加密的；已忽略，降级为目录扫描")));
+            fallBack = true;
+        } else if (!decoded.value.contains("files")) {
+            ctx_->log(bilingual(QStringLiteral("[Sync] Remote index.json format incompatible (no 'files' field), "
+                                               "falling back to directory scan"),
+                                QStringLiteral("[Sync] 远端 index.json 格式不兼容（无 files 字段），降级为目录扫描")));
+            fallBack = true;
+        } else {
+            auto logLine = [this](const QString& line) { ctx_->log(line); };
+            view.entries = sync_index::readFiles(decoded.value["files"], logLine);
+            view.etag = read.etag;
+        }
+    } catch (const std::exception& e) {
+        ctx_->log(bilingual(QStringLiteral("[Sync] Remote index.json decode failed: %1, falling back to directory scan"),
+                            QStringLiteral("[Sync] 远端 index.json 解码失败: %1，降级为目录扫描"))
+                      .arg(failureMessage(e)));
+        fallBack = true;
+    }
+    if (fallBack) {
+        RemoteIndexView scanned = co_await rebuilt();
+        co_return scanned;
+    }
+
+    const QString falselyEmpty = bilingual(
+        QStringLiteral("[Sync] Remote index.json appears falsely empty; scan found %1 files, will rebuild the index "
+                       "automatically"),
+        QStringLiteral("[同步] 远端 index.json 异常为空，扫描发现 %1 个文件，将自动重建索引"));
+    const QString probeFailed =
+        bilingual(QStringLiteral("[Sync] Scan remote %1/ failed: %2"), QStringLiteral("[Sync] 扫描远端 %1/ 失败: %2"));
+    if (!d::anyNote(view.entries)) {
+        try {
+            IdxMap scan = co_await scans_->scanRemoteForFiles();
+            if (d::anyNote(scan)) {
+                ctx_->log(falselyEmpty.arg(scan.size()));
+                RemoteIndexView out;
+                out.entries = std::move(scan);
+                out.rebuilt = true;
+                co_return out;
+            }
+        } catch (const std::exception& e) {
+            ctx_->log(probeFailed.arg(QStringLiteral("false_empty_probe"), failureMessage(e)));
+        }
+    } else if (!d::anyAttachment(view.entries)) {
+        try {
+            const QStringList names =
+                co_await ctx_->client->listRemoteFiles(ctx_->vaultId, QStringLiteral("notes/attachments"));
+            const bool holdsFiles = std::any_of(names.begin(), names.end(), [](const QString& n) {
+                return !n.startsWith(QLatin1Char('.')) && !n.trimmed().isEmpty();
+            });
+            if (holdsFiles) {
+                IdxMap scan = co_await scans_->scanRemoteForFiles();
+                ctx_->log(falselyEmpty.arg(scan.size()));
+                RemoteIndexView out;
+                out.entries = std::move(scan);
+                out.rebuilt = true;
+                co_return out;
+            }
+        } catch (const std::exception& e) {
+            ctx_->log(probeFailed.arg(QStringLiteral("attachments_probe"), failureMessage(e)));
+        }
+    }
+    co_return view;
+}
+
+QCoro::Task<void> SyncIndexFiles::writeRemoteIndex(IdxMap entries, std::optional<QString> ifMatch) const {
+    const Json doc = sync_index::remoteDocument(entries, ctx_->nowMs());
+    const QByteArray sealed = co_await ctx_->codec->encodeAsync(doc);
+    co_await ctx_->client->writeIndexJson(ctx_->vaultId, sealed, ifMatch);
+    co_await markRemoteSealed();
+}
+
+QCoro::Task<void> SyncIndexFiles::persistEtag(std::optional<QString> etag) const {
+    if (!etag || etag->isEmpty()) co_return;
+    try {
+        co_await sync_files::writeFile(etagFile(), etag->toUtf8());
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[Sync] index.etag not written:" << e.what();
+    }
+}
+
+QCoro::Task<IdxMap> SyncIndexFiles::readBaseIndex() const {
+    auto read = [path = baseIndexFile()]() -> IdxMap {
+        try {
+            const std::optional<Json> doc = tessik::detail_sync_index_files::readJsonFile(path);
+            if (!doc || !doc->is_object()) return {};
+            auto files = doc->find("files");
+            if (files == doc->end() || !files->is_object()) return {};
+            // The base was written here, but a damaged or edited one must not
+            // name paths outside the vault either.
+            return sync_index::readFiles(*files, [](const QString& line) { qDebug().noquote() << line; });
+        } catch (const std::exception&) {
+            return {};
+        }
+    };
+    IdxMap base = co_await sync_files::run(std::move(read));
+    co_return base;
+}
+
+QCoro::Task<void> SyncIndexFiles::writeBaseIndex(IdxMap entries) const {
+    const Json doc = sync_index::baseDocument(entries, ctx_->nowMs());
+    co_await sync_files::writeFile(baseIndexFile(), json::dump(doc));
+}
+
+std::optional<LinkState> SyncIndexFiles::readLinkStateBlocking() const {
+    const std::optional<Json> doc = tessik::detail_sync_index_files::readJsonFile(linkStateFile());
+    if (!doc) return std::nullopt;
+    if (doc->is_object() && json::str(*doc, "state") == QLatin1String("bootstrap")) return LinkState::bootstrap;
+    return LinkState::attached;
+}
+
+QCoro::Task<void> SyncIndexFiles::writeLinkState(LinkState state) const {
+    Json doc = Json::object();
+    doc["state"] = state == LinkState::bootstrap ? "bootstrap" : "attached";
+    co_await sync_files::writeFile(linkStateFile(), json::dump(doc));
+}
+
+QCoro::Task<bool> SyncIndexFiles::remoteSeenSealed() const {
+    auto read = [path = sealedMarkerFile(), id = ctx_->vaultId] {
+        const std::optional<Json> doc = tessik::detail_sync_index_files::readJsonFile(path);
+        if (!doc || !doc->is_object()) return false;
+        auto ids = doc->find("vaultIds");
+        return ids != doc->end() && ids->is_array() && json::toStringList(*ids).contains(id);
+    };
+    const bool seen = co_await sync_files::run(std::move(read));
+    co_return seen;
+}
+
+QCoro::Task<void> SyncIndexFiles::markRemoteSealed() const {
+    auto read = [path = sealedMarkerFile()] {
+        const std::optional<Json> doc = tessik::detail_sync_index_files::readJsonFile(path);
+        if (!doc || !doc->is_object()) return QStringList();
+        auto ids = doc->find("vaultIds");
+        return ids != doc->end() && ids->is_array() ? json::toStringList(*ids) : QStringList();
+    };
+    QStringList ids = co_await sync_files::run(std::move(read));
+    if (ids.contains(ctx_->vaultId)) co_return;
+    ids << ctx_->vaultId;
+    Json doc = Json::object();
+    doc["vaultIds"] = json::fromStringList(ids);
+    co_await sync_files::writeFile(sealedMarkerFile(), json::dump(doc));
+}

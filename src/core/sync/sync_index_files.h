@@ -1,0 +1,58 @@
+#pragma once
+// The remote index (sealed, guarded by the backend's tag) and the files of
+// the vault's ".sync" folder that a round reads and writes: the base index,
+// the stored tag, the link state, and the record that this remote's index has
+// been seen sealed (after which a plain one is refused).
+#include "core/sync/sync_engine_context.h"
+#include "core/sync/sync_index.h"
+#include "core/sync/sync_scans.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QString>
+
+#include <memory>
+#include <optional>
+
+struct RemoteIndexView {
+    IdxMap entries;
+    std::optional<QString> etag;
+    bool rebuilt = false;  // from folder listings
+};
+
+enum class LinkState { attached, bootstrap };
+
+class SyncIndexFiles {
+public:
+    SyncIndexFiles(std::shared_ptr<const SyncEngineContext> ctx, std::shared_ptr<const SyncScans> scans);
+
+    // Falls back to a directory scan when the index is missing, unreadable,
+    // implausibly empty or refused; AuthRequired and network failures of the
+    // read itself pass through.
+    QCoro::Task<RemoteIndexView> readRemoteIndex() const;
+    QCoro::Task<void> writeRemoteIndex(IdxMap entries, std::optional<QString> ifMatch) const;
+    // Never fails.
+    QCoro::Task<void> persistEtag(std::optional<QString> etag) const;
+    // Never fails: an empty map when there is no usable base.
+    QCoro::Task<IdxMap> readBaseIndex() const;
+    QCoro::Task<void> writeBaseIndex(IdxMap entries) const;
+
+    // nullopt when the file is missing or unreadable.
+    std::optional<LinkState> readLinkStateBlocking() const;
+    QCoro::Task<void> writeLinkState(LinkState state) const;
+
+    // Whether a sealed document of this vault's remote has been opened or
+    // written here; a plain one is refused from then on.
+    QCoro::Task<bool> remoteSeenSealed() const;
+    QCoro::Task<void> markRemoteSealed() const;
+
+    QString baseIndexFile() const { return ctx_->syncFile(QStringLiteral("index.base.json")); }
+    QString etagFile() const { return ctx_->syncFile(QStringLiteral("index.etag")); }
+    QString linkStateFile() const { return ctx_->syncFile(QStringLiteral("link_state.json")); }
+    QString sealedMarkerFile() const { return ctx_->syncFile(QStringLiteral("remote_sealed.json")); }
+
+private:
+    QCoro::Task<RemoteIndexView> rebuilt() const;
+
+    std::shared_ptr<const SyncEngineContext> ctx_;
+    std::shared_ptr<const SyncScans> scans_;
+};

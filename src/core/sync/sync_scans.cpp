@@ -1,0 +1,245 @@
+#include "core/sync/sync_scans.h"
+
+#include "core/sync/sync_files.h"
+#include "utils/bilingual.h"
+#include "utils/errors.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tessik::detail_sync_scans {
+
+bool isSkippedSegment(QStringView s) {
+    static const char* const kNames[] = {"draft", "derived", "thumbnails", "logs",
+                                         "temp",  "conflicts", "history", "chat"};
+    for (const char* n : kNames) {
+        if (s == QLatin1String(n)) return true;
+    }
+    return false;
+}
+
+bool isSkippedName(QStringView name) {
+    static const char* const kNames[] = {"vault_meta.enc",       "last_opened_note.txt",  "pin_order.json",
+                                         "tag_inference_cache.json", "tag_suggestions.json", "tag_usage.json",
+                                         "tag_domains.json",     "derived_index.json",    "derived_index.enc.json",
+                                         "mk.json",              "index.json.enc",        "index.json",
+                                         ".reminder_history.json", "resource_registry_v1.json"};
+    for (const char* n : kNames) {
+        if (name == QLatin1String(n)) return true;
+    }
+    return false;
+}
+
+// The folder rules (1, 6, 9, 11) over the folder segments of a path, and
+// rule 6 and the "reminders/corrupted" rule over a trailing name too.
+bool folderRulesSkip(const QList<QStringView>& segments, qsizetype folderCount, bool syncReminders) {
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        const QStringView s = segments[i];
+        if (isSkippedSegment(s)) return true;
+        if (i >= folderCount) continue;
+        if (s == QLatin1String(SyncFilter::kBackupFolder) || s == QLatin1String(".keyguard")) return true;
+        if (s == QLatin1String("reminders")) {
+            if (!syncReminders) return true;
+            if (i + 1 < segments.size() && segments[i + 1] == QLatin1String("corrupted")) return true;
+        }
+    }
+    return false;
+}
+
+bool plainName(const QString& name) {
+    for (const QChar c : name) {
+        if (c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
+    }
+    return true;
+}
+
+IoError scanError(const QString& path, int err) {
+    return IoError(QStringLiteral("Sync scan cannot read %1: %2").arg(path, systemErrorText(err)),
+                   QStringLiteral("同步扫描无法读取 %1：%2").arg(path, systemErrorText(err)),
+                   QStringLiteral("sync_scan"));
+}
+
+struct Walk {
+    const SyncFilter& filter;
+    const std::optional<IdxMap>& previous;
+    QString root;
+    IdxMap out;
+
+    void folder(int dirFd, const QString& relative) {
+        DIR* dir = ::fdopendir(dirFd);
+        if (!dir) {
+            const int err = errno;
+            ::close(dirFd);
+            throw scanError(root + QLatin1Char('/') + relative, err);
+        }
+        struct Closer {
+            DIR* d;
+            ~Closer() { ::closedir(d); }
+        } closer{dir};
+        for (;;) {
+            errno = 0;
+            struct dirent* e = ::readdir(dir);
+            if (!e) {
+                if (errno != 0) throw scanError(root + QLatin1Char('/') + relative, errno);
+                break;
+            }
+            const char* raw = e->d_name;
+            if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0))) continue;
+            const QString name = QFile::decodeName(raw);
+            // A name that cannot be an index key as it is stays local.
+            if (!plainName(name)) continue;
+            const QString rel = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
+            unsigned char type = e->d_type;
+            struct stat st {};
+            bool haveStat = false;
+            if (type == DT_UNKNOWN) {
+                if (::fstatat(::dirfd(dir), raw, &st, AT_SYMLINK_NOFOLLOW) != 0) throw scanError(root + QLatin1Char('/') + rel, errno);
+                haveStat = true;
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
+            }
+            if (type == DT_DIR) {
+                if (filter.skipsFolder(rel)) continue;
+                const int child = ::openat(::dirfd(dir), raw, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (child < 0) throw scanError(root + QLatin1Char('/') + rel, errno);
+                folder(child, rel);
+                continue;
+            }
+            if (type != DT_REG) continue;
+            if (filter.skipRelative(rel) || sync_paths::isReserved(rel)) continue;
+            if (!haveStat && ::fstatat(::dirfd(dir), raw, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                throw scanError(root + QLatin1Char('/') + rel, errno);
+            }
+            if (!S_ISREG(st.st_mode)) continue;
+            Idx idx;
+            idx.ts = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+            idx.size = st.st_size;
+            const Idx* before = previous ? previous->find(rel) : nullptr;
+            if (before && before->hash && before->ts == idx.ts && before->size == idx.size) {
+                idx.hash = before->hash;
+            } else {
+                idx.hash = sync_files::sha256Of(root + QLatin1Char('/') + rel);
+            }
+            out.insert(rel, std::move(idx));
+        }
+    }
+};
+
+}  // namespace tessik::detail_sync_scans
+
+bool SyncFilter::skipRelative(const QString& relative) const {
+    namespace d = tessik::detail_sync_scans;
+    const QList<QStringView> segments = QStringView(relative).split(QLatin1Char('/'));
+    if (segments.isEmpty()) return false;
+    const QStringView name = segments.last();
+    if (d::folderRulesSkip(segments, segments.size() - 1, syncReminders)) return true;
+    if (name.startsWith(QLatin1Char('.'))) return true;
+    if (name.endsWith(QLatin1String(".tmp")) || name.endsWith(QLatin1String(".part"))) return true;
+    if (name.contains(QLatin1String(".enc.bak.")) || name.contains(QLatin1String(".__tmp__"))) return true;
+    if (name.endsWith(QLatin1String(".before_conflict_resolve"))) return true;
+    // The names of the vault's own files mean nothing in an attachment
+    // folder: an attachment may well be called "readme.md" or "index.json".
+    if (relative.startsWith(QLatin1String("notes/attachments/"))) return false;
+    if (hasEncryptedIndex && name.endsWith(QLatin1String(".md.enc"))) return true;
+    return d::isSkippedName(name);
+}
+
+bool SyncFilter::skipsFolder(const QString& relative) const {
+    if (relative == QLatin1String(".sync") || relative == QLatin1String(".keyguard")) return true;
+    const QList<QStringView> segments = QStringView(relative).split(QLatin1Char('/'));
+    // Every segment is a folder here; "reminders" followed by "corrupted" as
+    // the last one is caught once the scan enters it.
+    return tessik::detail_sync_scans::folderRulesSkip(segments, segments.size(), syncReminders);
+}
+
+SyncScans::SyncScans(std::shared_ptr<const SyncEngineContext> ctx) : ctx_(std::move(ctx)) {}
+
+bool SyncScans::skipPath(const QString& absolutePath) const {
+    const QString root = ctx_->vaultDir;
+    QString rel = QDir::cleanPath(absolutePath);
+    if (rel.startsWith(root + QLatin1Char('/'))) rel = rel.mid(root.size() + 1);
+    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return filter().skipRelative(rel);
+}
+
+IdxMap SyncScans::scanFolderBlocking(const QString& root, const SyncFilter& filter,
+                                     const std::optional<IdxMap>& previous) {
+    namespace d = tessik::detail_sync_scans;
+    const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw d::scanError(root, errno);
+    d::Walk walk{filter, previous, root, {}};
+    walk.folder(fd, QString());
+    return std::move(walk.out);
+}
+
+QCoro::Task<IdxMap> SyncScans::scanLocalAsIndex(std::optional<IdxMap> previous) const {
+    auto scan = [root = ctx_->vaultDir, filter = filter(), previous = std::move(previous)] {
+        return scanFolderBlocking(root, filter, previous);
+    };
+    IdxMap out = co_await sync_files::run(std::move(scan));
+    co_return out;
+}
+
+IdxMap SyncScans::injectLocalDeletionsAsTombstones(const IdxMap& base, const IdxMap& local) const {
+    IdxMap out = local;
+    const qint64 now = ctx_->nowMs();
+    const SyncFilter f = filter();
+    for (const auto& [path, idx] : base) {
+        if (!idx.isLive() || local.contains(path)) continue;
+        if (path.startsWith(QLatin1String(".sync/")) || path == QLatin1String("vault.meta.json") ||
+            path == QLatin1String("mk.json")) {
+            continue;
+        }
+        if (f.skipRelative(path)) continue;
+        out.insert(path, Idx::tombstone(now));
+    }
+    return out;
+}
+
+QCoro::Task<IdxMap> SyncScans::scanRemoteForFiles() const {
+    IdxMap entries;
+    const qint64 ts = ctx_->nowMs();
+    co_await scanRemoteSubdirRecursive(entries, QStringLiteral("notes"), ts, 0);
+    co_await scanRemoteSubdirRecursive(entries, QStringLiteral("resources"), ts, 0);
+    if (!entries.isEmpty()) {
+        ctx_->log(bilingual(QStringLiteral("[Sync] Directory scan found %1 files (index.json missing or incompatible)"),
+                            QStringLiteral("[Sync] 目录扫描发现 %1 个文件（index.json 缺失或格式不兼容）"))
+                      .arg(entries.size()));
+    }
+    co_return entries;
+}
+
+QCoro::Task<void> SyncScans::scanRemoteSubdirRecursive(IdxMap& entries, QString folder, qint64 ts, int depth) const {
+    if (depth >= 5) co_return;
+    QStringList names;
+    try {
+        names = co_await ctx_->client->listRemoteFiles(ctx_->vaultId, folder);
+    } catch (const std::exception& e) {
+        ctx_->log(bilingual(QStringLiteral("[Sync] Scan remote %1/ failed: %2"),
+                            QStringLiteral("[Sync] 扫描远端 %1/ 失败: %2"))
+                      .arg(folder, failureMessage(e)));
+        co_return;
+    }
+    for (const QString& name : names) {
+        if (name.startsWith(QLatin1Char('.')) || name.trimmed().isEmpty()) continue;
+        const bool isFolder = name.endsWith(QLatin1Char('/'));
+        const QString plain = isFolder ? name.chopped(1) : name;
+        const QString path = folder + QLatin1Char('/') + plain;
+        // A listing is outside input: a name must stay one segment inside the vault.
+        if (plain.contains(QLatin1Char('/')) || !sync_paths::isSafeRelative(path)) {
+            ctx_->log(QStringLiteral("[Sync] Remote listing name dropped, it leaves the vault: %1").arg(path.left(200)));
+            continue;
+        }
+        if (isFolder) {
+            co_await scanRemoteSubdirRecursive(entries, path, ts, depth + 1);
+        } else {
+            entries.insert(path, Idx{ts, 0, std::nullopt, false});
+        }
+    }
+}

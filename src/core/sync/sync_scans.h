@@ -1,0 +1,57 @@
+#pragma once
+// The local side of a vault as a sync index, and the remote side rebuilt from
+// folder listings when the remote index is missing or unusable; the filter of
+// files that never sync and the tombstones of local deletions.
+#include "core/sync/sync_engine_context.h"
+#include "core/sync/sync_index.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QString>
+
+#include <memory>
+#include <optional>
+
+// Which files of a vault never sync, by their path inside the vault.
+struct SyncFilter {
+    bool syncReminders = false;
+    bool hasEncryptedIndex = false;
+
+    static constexpr const char* kBackupFolder = "tessiknotesBackups";
+
+    // `relative` is "/"-separated, relative to the vault folder.
+    bool skipRelative(const QString& relative) const;
+    // Whether a whole folder (relative path) holds only files that never
+    // sync or are reserved, so a scan need not enter it.
+    bool skipsFolder(const QString& relative) const;
+};
+
+class SyncScans {
+public:
+    explicit SyncScans(std::shared_ptr<const SyncEngineContext> ctx);
+
+    SyncFilter filter() const { return {ctx_->syncReminders, ctx_->hasEncryptedIndex}; }
+    // An absolute path inside the vault folder.
+    bool skipPath(const QString& absolutePath) const;
+
+    // Every plain file that syncs, with size, time and hash; a file whose size
+    // and time equal its entry in `previous` keeps that entry's hash unread.
+    // Fails with the first file-system error.
+    QCoro::Task<IdxMap> scanLocalAsIndex(std::optional<IdxMap> previous = std::nullopt) const;
+    // The local entries, then a tombstone (now) for every live base path the
+    // local scan lacks. Base paths that are reserved, or that the filter now
+    // leaves out (the file is still there, it just stopped syncing), get none.
+    IdxMap injectLocalDeletionsAsTombstones(const IdxMap& base, const IdxMap& local) const;
+
+    // "notes" and "resources" from the backend's listings, at most five levels
+    // deep; entries carry the scan's time, size 0 and no hash.
+    QCoro::Task<IdxMap> scanRemoteForFiles() const;
+    QCoro::Task<void> scanRemoteSubdirRecursive(IdxMap& entries, QString folder, qint64 ts, int depth = 0) const;
+
+    // The scan of a folder on the calling thread (the worker of the scan, and
+    // the benchmark).
+    static IdxMap scanFolderBlocking(const QString& root, const SyncFilter& filter,
+                                     const std::optional<IdxMap>& previous);
+
+private:
+    std::shared_ptr<const SyncEngineContext> ctx_;
+};

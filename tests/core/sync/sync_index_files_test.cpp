@@ -1,0 +1,166 @@
+#include "core/sync/sync_index_files.h"
+#include "support/json_text.h"
+#include "sync_test_fixture.h"
+
+using sync_test::SyncFixture;
+
+namespace tessik::detail_sync_index_files_test {
+
+class IndexFilesTest : public SyncFixture {
+protected:
+    void SetUp() override {
+        SyncFixture::SetUp();
+        scans = std::make_shared<SyncScans>(ctx);
+        files = std::make_shared<SyncIndexFiles>(ctx, scans);
+    }
+    void storeIndex(const QByteArray& text) { remote().index = text; }
+    QByteArray sealed(const Json& doc) { return runSync(codec->encodeAsync(doc)); }
+
+    std::shared_ptr<SyncScans> scans;
+    std::shared_ptr<SyncIndexFiles> files;
+};
+
+Json filesDoc(const char* filesJson) {
+    Json doc = parseJson(R"({"version":3,"capabilities":["hash"]})");
+    doc["files"] = parseJson(filesJson);
+    return doc;
+}
+
+}  // namespace tessik::detail_sync_index_files_test
+
+using tessik::detail_sync_index_files_test::IndexFilesTest;
+using tessik::detail_sync_index_files_test::filesDoc;
+
+TEST_F(IndexFilesTest, TheSealedIndexIsReadWithItsTag) {
+    IdxMap entries;
+    entries.insert(QStringLiteral("notes/a.json.enc"), Idx{1, 2, QStringLiteral("h"), false});
+    entries.insert(QStringLiteral("notes/attachments/a/x.enc"), Idx{3, 4, QStringLiteral("k"), false});
+    runSync(files->writeRemoteIndex(entries, std::nullopt));
+    ASSERT_TRUE(remote().index.has_value());
+    EXPECT_TRUE(crypto_core::looksLikeSecretBoxJson(*remote().index));
+    EXPECT_EQ(remoteIndex()["version"], 3);
+
+    const RemoteIndexView view = runSync(files->readRemoteIndex());
+    EXPECT_FALSE(view.rebuilt);
+    EXPECT_EQ(view.entries, entries);
+    EXPECT_EQ(view.etag, MemorySyncClient::etagOf(*remote().index));
+
+    // A write conditioned on an older tag is refused with "412".
+    const QString oldTag = *view.etag;
+    runSync(files->writeRemoteIndex(entries, oldTag));
+    try {
+        runSync(files->writeRemoteIndex(entries, oldTag));
+        ADD_FAILURE() << "a stale tag was accepted";
+    } catch (const HttpException&) {
+        EXPECT_TRUE(sync_errors::isPreconditionFailed(std::current_exception()));
+    }
+}
+
+TEST_F(IndexFilesTest, AnUnusableIndexFallsBackToADirectoryScan) {
+    remote().files.insert(QStringLiteral("notes/n.json.enc"), "x");
+    const SecureBytes otherKey = crypto_core::randKey();
+    const QByteArray foreign = crypto_core::encryptBytesWithDek(otherKey, json::dump(filesDoc(R"({})")));
+    const struct {
+        const char* name;
+        std::optional<QByteArray> text;
+        const char* message;
+    } cases[] = {
+        {"missing", std::nullopt, "does not exist"},
+        {"sealed under another key", foreign, "format incompatible"},
+        {"no files", QByteArray(R"({"version":3})"), "format incompatible"},
+        {"files of the wrong type", QByteArray(R"({"files":[]})"), "decode failed"},
+        {"an entry of the wrong type", QByteArray(R"({"files":{"notes/a":{"ts":"1"}}})"), "decode failed"},
+        {"empty", QByteArray("   "), "falsely empty"},
+        {"no note", QByteArray(R"({"files":{"tag_graph_v2.json":{"ts":1,"size":1,"hash":"h"}}})"), "falsely empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        remote().index = c.text;
+        logs.clear();
+        const RemoteIndexView view = runSync(files->readRemoteIndex());
+        EXPECT_TRUE(view.rebuilt);
+        EXPECT_FALSE(view.etag.has_value());
+        EXPECT_EQ(view.entries.keys(), QStringList{QStringLiteral("notes/n.json.enc")});
+        EXPECT_FALSE(logs.filter(QString::fromLatin1(c.message)).isEmpty()) << qPrintable(logs.join('\n'));
+    }
+}
+
+TEST_F(IndexFilesTest, AnIndexWithoutAttachmentsWhileTheRemoteHoldsSomeIsRebuilt) {
+    remote().files.insert(QStringLiteral("notes/n.json.enc"), "x");
+    remote().files.insert(QStringLiteral("notes/attachments/n/img.enc"), "i");
+    storeIndex(sealed(filesDoc(R"({"notes/n.json.enc":{"ts":1,"size":1,"hash":"h"}})")));
+    const RemoteIndexView view = runSync(files->readRemoteIndex());
+    EXPECT_TRUE(view.rebuilt);
+    EXPECT_EQ(view.entries.size(), 2);
+}
+
+TEST_F(IndexFilesTest, APlainIndexIsTakenUntilASealedOneHasBeenSeen) {
+    const QByteArray plain = json::dump(filesDoc(R"({"notes/evil.json.enc":{"ts":9,"size":1,"hash":"e"}})"));
+    storeIndex(plain);
+    RemoteIndexView view = runSync(files->readRemoteIndex());
+    EXPECT_FALSE(view.rebuilt);
+    EXPECT_TRUE(view.entries.contains(QStringLiteral("notes/evil.json.enc")));
+
+    // Once this remote's index was sealed, a plain one is refused.
+    storeIndex(sealed(filesDoc(R"({"notes/a.json.enc":{"ts":1,"size":1,"hash":"h"}})")));
+    view = runSync(files->readRemoteIndex());
+    EXPECT_TRUE(view.entries.contains(QStringLiteral("notes/a.json.enc")));
+    storeIndex(plain);
+    view = runSync(files->readRemoteIndex());
+    EXPECT_TRUE(view.rebuilt);
+    EXPECT_FALSE(view.entries.contains(QStringLiteral("notes/evil.json.enc")));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("not sealed")));
+
+    // The record is per remote vault.
+    ctx->vaultId = QStringLiteral("other");
+    client->remote(QStringLiteral("other")).index = plain;
+    EXPECT_FALSE(runSync(files->readRemoteIndex()).rebuilt);
+}
+
+TEST_F(IndexFilesTest, AKeyThatLeavesTheVaultNeverReachesTheEntries) {
+    storeIndex(sealed(filesDoc(R"({"notes/a.json.enc":{"ts":1,"size":1,"hash":"h"},
+                                  "../x":{"ts":1,"size":1,"hash":"h"},
+                                  "notes/../../x":{"ts":1,"size":1,"hash":"h"},
+                                  "/tmp/x":{"ts":1,"size":1,"hash":"h"}})")));
+    const RemoteIndexView view = runSync(files->readRemoteIndex());
+    EXPECT_FALSE(view.rebuilt);
+    EXPECT_EQ(view.entries.keys(), QStringList{QStringLiteral("notes/a.json.enc")});
+    EXPECT_EQ(logs.filter(QStringLiteral("leaves the vault")).size(), 3);
+}
+
+TEST_F(IndexFilesTest, TheBaseIndexIsPlainAndAnythingUnreadableIsEmpty) {
+    EXPECT_TRUE(runSync(files->readBaseIndex()).isEmpty());
+    IdxMap entries;
+    entries.insert(QStringLiteral("notes/a.json.enc"), Idx{1, 2, QStringLiteral("h"), false});
+    entries.insert(QStringLiteral("notes/b.json.enc"), Idx::tombstone(5));
+    runSync(files->writeBaseIndex(entries));
+    const Json doc = parseJson(read(QStringLiteral(".sync/index.base.json")).toStdString());
+    EXPECT_TRUE(doc.contains("savedAt"));
+    EXPECT_FALSE(read(QStringLiteral(".sync/index.base.json")).contains(' '));
+    EXPECT_EQ(runSync(files->readBaseIndex()), entries);
+
+    write(QStringLiteral(".sync/index.base.json"),
+          R"({"files":{".sync/x":{"ts":1},"mk.json":{"ts":1},"../up":{"ts":1},"notes/c":{"ts":2,"size":3}}})");
+    EXPECT_EQ(runSync(files->readBaseIndex()).keys(), QStringList{QStringLiteral("notes/c")});
+    for (const char* damaged : {"not json", "[]", R"({"files":[]})", R"({"files":{"a":{"ts":"x"}}})"}) {
+        SCOPED_TRACE(damaged);
+        write(QStringLiteral(".sync/index.base.json"), damaged);
+        EXPECT_TRUE(runSync(files->readBaseIndex()).isEmpty());
+    }
+}
+
+TEST_F(IndexFilesTest, TheTagAndTheLinkState) {
+    runSync(files->persistEtag(std::nullopt));
+    runSync(files->persistEtag(QString()));
+    EXPECT_FALSE(exists(QStringLiteral(".sync/index.etag")));
+    runSync(files->persistEtag(QStringLiteral("\"abc\"")));
+    EXPECT_EQ(read(QStringLiteral(".sync/index.etag")), "\"abc\"");
+
+    EXPECT_FALSE(files->readLinkStateBlocking().has_value());
+    runSync(files->writeLinkState(LinkState::bootstrap));
+    EXPECT_EQ(read(QStringLiteral(".sync/link_state.json")), R"({"state":"bootstrap"})");
+    EXPECT_EQ(files->readLinkStateBlocking(), LinkState::bootstrap);
+    runSync(files->writeLinkState(LinkState::attached));
+    EXPECT_EQ(files->readLinkStateBlocking(), LinkState::attached);
+}

@@ -1,0 +1,198 @@
+#include "core/sync/sync_scans.h"
+#include "sync_test_fixture.h"
+
+using sync_test::SyncFixture;
+
+TEST(SyncFilter, TheTwelveRules) {
+    const struct {
+        const char* path;
+        bool skipped;
+        bool reminders = false;
+        bool encryptedIndex = false;
+    } cases[] = {
+        {"notes/a.json.enc", false},
+        {"tessiknotesBackups/notes/a.json.enc.deleted_1", true},  // 1
+        {"notes/tessiknotesBackups", false},                      // only folders count for 1
+        {"notes/.hidden", true},                                  // 2
+        {".hiddenfolder/file.json", false},                       // only the file's own name
+        {"notes/a.tmp", true},                                    // 3
+        {"notes/a.part", true},
+        {"notes/a.enc.bak.3", true},                              // 4
+        {"notes/a.__tmp__x", true},
+        {"notes/a.json.enc.before_conflict_resolve", true},       // 5
+        {"notes/history/x.json", true},                           // 6
+        {"notes/logs", true},
+        {"draft/a", true},
+        {"conflicts/notes_a.json.1.enc", true},
+        {"chat/s.enc", true},
+        {"notes/historybook.json", false},
+        {"notes/a.md.enc", false},                                // 7
+        {"notes/a.md.enc", true, false, true},
+        {"mk.json", true},                                        // 8
+        {"sub/index.json", true},
+        {"sub/index.json.enc", true},
+        {".keyguard/mk.sealed", true},                            // 9 (and 2 does not need it)
+        {"x/.keyguard/y.json", true},
+        {"vault_meta.enc", true},                                 // 10
+        {"pin_order.json", true},
+        {"tag_usage.json", true},
+        {"tag_domains.json", true},
+        {"derived_index.enc.json", true},
+        {"last_opened_note.txt", true},
+        {"tag_graph_v2.json", false},
+        {"tag_styles_v2.json", false},
+        {"reminders/r.json", true},                               // 11
+        {"reminders/r.json", false, true},
+        {"reminders/corrupted/r.json", true, true},
+        {"reminders/sub/corrupted/r.json", false, true},
+        {"resource_registry_v1.json", true},                      // 12
+        {"resources/r.bin", false},
+        // An attachment keeps whatever name it was given.
+        {"notes/attachments/n1/readme.md.enc", false, false, true},
+        {"notes/attachments/n1/index.json.enc", false},
+        {"notes/attachments/n1/vault_meta.enc", false},
+        {"notes/attachments/n1/mk.json", false},
+        {"notes/attachments/n1/pin_order.json", false},
+        {"notes/attachments/n1/x.png.enc.123-456.7.tmp", true},
+        {"notes/attachments/n1/.hidden", true},
+        {"notes/attachments/history/x.enc", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const SyncFilter filter{c.reminders, c.encryptedIndex};
+        EXPECT_EQ(filter.skipRelative(QString::fromLatin1(c.path)), c.skipped);
+    }
+}
+
+TEST_F(SyncFixture, TheFilterLooksOnlyInsideTheVault) {
+    // A vault kept in folders named "history" and "temp" still syncs its notes.
+    const QString inside = QDir(tmp.path()).filePath(QStringLiteral("history/temp/vault"));
+    QDir().mkpath(inside + QStringLiteral("/notes"));
+    QFile f(inside + QStringLiteral("/notes/a.json.enc"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    ctx->vaultDir = inside;
+    SyncScans scans(ctx);
+    EXPECT_FALSE(scans.skipPath(inside + QStringLiteral("/notes/a.json.enc")));
+    EXPECT_TRUE(scans.skipPath(inside + QStringLiteral("/notes/history/a.json")));
+    const IdxMap local = runSync(scans.scanLocalAsIndex());
+    EXPECT_EQ(local.keys(), QStringList{QStringLiteral("notes/a.json.enc")});
+}
+
+TEST_F(SyncFixture, TheLocalScanHashesOnlyWhatMovedAndLeavesOutWhatNeverSyncs) {
+    write(QStringLiteral("notes/a.json.enc"), "alpha");
+    write(QStringLiteral("notes/attachments/a/img.png.enc"), "image");
+    write(QStringLiteral("tag_graph_v2.json"), "{}");
+    write(QStringLiteral("index.json.enc"), "sealed");
+    write(QStringLiteral("mk.json"), "{}");
+    write(QStringLiteral(".sync/index.base.json"), "{}");
+    write(QStringLiteral(".keyguard/mk.sealed"), "k");
+    write(QStringLiteral("history/a/1.hist.enc"), "h");
+    write(QStringLiteral("conflicts/notes_a.json.1.enc"), "c");
+    write(QStringLiteral("tessiknotesBackups/notes/x.deleted_1"), "b");
+    write(QStringLiteral("notes/.DS_Store"), "d");
+    ASSERT_EQ(::symlink(QFile::encodeName(path(QStringLiteral("notes/a.json.enc"))).constData(),
+                        QFile::encodeName(path(QStringLiteral("notes/link.json.enc"))).constData()),
+              0);
+    ASSERT_EQ(::symlink(QFile::encodeName(tmp.path()).constData(),
+                        QFile::encodeName(path(QStringLiteral("linked_folder"))).constData()),
+              0);
+    touchAt(QStringLiteral("notes/a.json.enc"), 1'700'000'000'123);
+
+    SyncScans scans(ctx);
+    const IdxMap first = runSync(scans.scanLocalAsIndex());
+    QStringList keys = first.keys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("notes/a.json.enc"), QStringLiteral("notes/attachments/a/img.png.enc"),
+                                 QStringLiteral("tag_graph_v2.json")}));
+    const Idx a = *first.find(QStringLiteral("notes/a.json.enc"));
+    EXPECT_EQ(a.ts, 1'700'000'000'123);
+    EXPECT_EQ(a.size, 5);
+    EXPECT_EQ(a.hash, sync_test::sha256Hex("alpha"));
+    EXPECT_FALSE(a.deleted);
+
+    // Same size and time: the previous hash stands, even though the bytes changed.
+    write(QStringLiteral("notes/a.json.enc"), "ALPHA");
+    touchAt(QStringLiteral("notes/a.json.enc"), 1'700'000'000'123);
+    const IdxMap same = runSync(scans.scanLocalAsIndex(first));
+    EXPECT_EQ(same.find(QStringLiteral("notes/a.json.enc"))->hash, sync_test::sha256Hex("alpha"));
+    // Time moved: hashed again.
+    touchAt(QStringLiteral("notes/a.json.enc"), 1'700'000'000'124);
+    const IdxMap moved = runSync(scans.scanLocalAsIndex(first));
+    EXPECT_EQ(moved.find(QStringLiteral("notes/a.json.enc"))->hash, sync_test::sha256Hex("ALPHA"));
+}
+
+TEST_F(SyncFixture, LocalDeletionsBecomeTombstonesButFilesThatStoppedSyncingDoNot) {
+    IdxMap base;
+    const Idx e{1, 1, QStringLiteral("h"), false};
+    for (const char* p : {"notes/kept.json.enc", "notes/gone.json.enc", "reminders/r.json", ".sync/x", "mk.json",
+                          "vault.meta.json"}) {
+        base.insert(QString::fromLatin1(p), e);
+    }
+    base.insert(QStringLiteral("notes/old.json.enc"), Idx::tombstone(3));
+    IdxMap local;
+    local.insert(QStringLiteral("notes/kept.json.enc"), e);
+    local.insert(QStringLiteral("notes/new.json.enc"), e);
+
+    SyncScans scans(ctx);  // reminders off: "reminders/r.json" is still on disk, it just stopped syncing
+    const IdxMap out = scans.injectLocalDeletionsAsTombstones(base, local);
+    EXPECT_EQ(out.keys(), (QStringList{QStringLiteral("notes/kept.json.enc"), QStringLiteral("notes/new.json.enc"),
+                                       QStringLiteral("notes/gone.json.enc")}));
+    EXPECT_EQ(*out.find(QStringLiteral("notes/gone.json.enc")), Idx::tombstone(kNow));
+}
+
+TEST_F(SyncFixture, TheRemoteDirectoryScanListsFiveLevelsAndTakesNoUnsafeName) {
+    const QByteArray x = "x";
+    remote().files.insert(QStringLiteral("notes/a.json.enc"), x);
+    remote().files.insert(QStringLiteral("notes/.hidden"), x);
+    remote().files.insert(QStringLiteral("notes/attachments/n1/img.enc"), x);
+    remote().files.insert(QStringLiteral("notes/l1/l2/l3/l4/five.enc"), x);
+    remote().files.insert(QStringLiteral("notes/l1/l2/l3/l4/l5/six.enc"), x);
+    remote().files.insert(QStringLiteral("resources/r.bin"), x);
+    remote().files.insert(QStringLiteral("tag_graph_v2.json"), x);  // outside both folders
+    SyncScans scans(ctx);
+    const IdxMap out = runSync(scans.scanRemoteForFiles());
+    QStringList keys = out.keys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("notes/a.json.enc"), QStringLiteral("notes/attachments/n1/img.enc"),
+                                 QStringLiteral("notes/l1/l2/l3/l4/five.enc"), QStringLiteral("resources/r.bin")}));
+    for (const auto& [p, idx] : out) EXPECT_EQ(idx, (Idx{kNow, 0, std::nullopt, false})) << qPrintable(p);
+    ASSERT_FALSE(logs.isEmpty());
+    EXPECT_TRUE(logs.last().contains(QStringLiteral("Directory scan found 4 files")));
+
+    // A backend that lists files only sees no sub-folder.
+    client->setListsFolders(false);
+    const IdxMap flat = runSync(scans.scanRemoteForFiles());
+    EXPECT_EQ(flat.size(), 2);
+}
+
+namespace tessik::detail_sync_scans_test {
+
+// A backend whose listing of "notes" is whatever the test says.
+class ListingClient : public MemorySyncClient {
+public:
+    QStringList names;
+    QCoro::Task<QStringList> listRemoteFiles(QString vaultId, QString folder) override {
+        if (folder == QLatin1String("notes")) co_return names;
+        if (folder == QLatin1String("resources")) throw IoError(QStringLiteral("listing refused"));
+        QStringList none = co_await MemorySyncClient::listRemoteFiles(vaultId, folder);
+        co_return none;
+    }
+};
+
+}  // namespace tessik::detail_sync_scans_test
+
+TEST_F(SyncFixture, RemoteListingNamesThatLeaveTheVaultAreDroppedWithALogLine) {
+    auto listing = std::make_shared<tessik::detail_sync_scans_test::ListingClient>();
+    listing->names = {QStringLiteral("ok.json.enc"), QStringLiteral("x/../../evil"), QStringLiteral("../"),
+                      QStringLiteral("a/b"),        QStringLiteral("back\\slash"), QStringLiteral(" "),
+                      QStringLiteral(""),           QStringLiteral(".dot"),        QStringLiteral("sub/")};
+    ctx->client = listing;
+    SyncScans scans(ctx);
+    const IdxMap out = runSync(scans.scanRemoteForFiles());
+    EXPECT_EQ(out.keys(), QStringList{QStringLiteral("notes/ok.json.enc")});
+    EXPECT_EQ(logs.filter(QStringLiteral("leaves the vault")).size(), 3);
+    // The folder that cannot be listed is reported and left out.
+    EXPECT_EQ(logs.filter(QStringLiteral("[Sync] Scan remote resources/ failed: listing refused")).size(), 1);
+}
