@@ -5,8 +5,11 @@
 #include "utils/coro.h"
 #include "utils/errors.h"
 
+#include <QCoro/QCoroFuture>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFuture>
+#include <QtCore/QPromise>
 
 namespace tessik::detail_encrypted_index_codec {
 
@@ -18,11 +21,27 @@ Json emptyFiles() {
 
 struct KeyCache {
     std::optional<SecureBytes> key;
+    // A supply under way: callers meanwhile wait for it rather than ask again.
+    QFuture<void> supplying;
+};
+
+struct SupplyDone {
+    std::shared_ptr<QPromise<void>> promise;
+    ~SupplyDone() { promise->finish(); }
 };
 
 QCoro::Task<SecureBytes> supplyKey(std::shared_ptr<KeyCache> cache, EncryptedIndexCodec::AskPassword askPassword,
                                    EncryptedIndexCodec::CurrentMasterKey currentMasterKey, QString vaultDir) {
     if (cache->key) co_return *cache->key;
+    if (!cache->supplying.isFinished()) {
+        QFuture<void> running = cache->supplying;
+        co_await running;
+        if (cache->key) co_return *cache->key;
+    }
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    cache->supplying = promise->future();
+    SupplyDone done{promise};
     if (currentMasterKey) {
         if (std::optional<SecureBytes> mk = currentMasterKey(); mk && !mk->isEmpty()) {
             cache->key = *mk;

@@ -72,11 +72,19 @@ TEST_F(SyncFixture, TheKeySupplierPrefersTheOpenVaultAndDerivesOnceOtherwise) {
     const QByteArray underOpen = runSync(codec->encodeAsync(parseJson(R"({"x":2})")));
     EXPECT_EQ(crypto_core::decryptBytesWithDek(*open, underOpen), QByteArray(R"({"x":2})"));
     EXPECT_EQ(asked, 1);
+    // Two that need the key at once get it from one question.
+    open.reset();
+    codec->invalidateCache();
+    auto first = codec->encodeAsync(parseJson(R"({"x":3})"));
+    auto second = codec->encodeAsync(parseJson(R"({"x":4})"));
+    EXPECT_EQ(crypto_core::decryptBytesWithDek(derived, runSync(std::move(second))), QByteArray(R"({"x":4})"));
+    EXPECT_EQ(crypto_core::decryptBytesWithDek(derived, runSync(std::move(first))), QByteArray(R"({"x":3})"));
+    EXPECT_EQ(asked, 2);
     // Whitespace never asks for a key.
     auto askingCodec = EncryptedIndexCodec::withMkJson([&asked] { return t::answer(std::nullopt, &asked); },
                                                        [] { return std::optional<SecureBytes>(); }, vault);
     EXPECT_EQ(runSync(askingCodec->decodeAsync("   ")), parseJson(R"({"files":{}})"));
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(asked, 2);
 }
 
 TEST_F(SyncFixture, WithoutAPasswordOrAnMkJsonTheCodecCannotSeal) {
