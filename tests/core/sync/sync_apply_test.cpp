@@ -1,4 +1,5 @@
 #include "core/sync/sync_apply.h"
+#include "utils/bilingual.h"
 #include "support/json_text.h"
 #include "sync_round_driver.h"
 #include "sync_test_fixture.h"
@@ -143,6 +144,27 @@ TEST_F(ApplyTest, EachActionMovesItsFilesAndSaysSo) {
     RoundDriver(ctx).run();
     EXPECT_TRUE(logs.filter(QRegularExpression(QStringLiteral("^(↓|↑|🗑|⚠|🔀)"))).isEmpty()) << qPrintable(logs.join('\n'));
     EXPECT_TRUE(client->calls().filter(QRegularExpression(QStringLiteral("^(upload|download|delete) "))).isEmpty());
+}
+
+TEST_F(ApplyTest, MessagesFollowTheInterfaceLanguageAndKeepTheirTypeMarks) {
+    write(QStringLiteral("notes/gone.json.enc"), "gone");
+    write(QStringLiteral("resources/both.txt"), "base");
+    agree();
+    remoteDeletes(QStringLiteral("notes/gone.json.enc"), kNow);
+    remoteWrites(QStringLiteral("resources/both.txt"), "there", kNow);
+    write(QStringLiteral("resources/both.txt"), "here");
+    setInterfaceChinese(true);
+    RoundDriver(ctx).run();
+    setInterfaceChinese(false);
+    QStringList said = logs.filter(QRegularExpression(QStringLiteral("^(↓|↑|🗑|⚠|🔀)")));
+    said.sort();
+    QStringList expected = {
+        QStringLiteral("🗑 本地已移入回收站 notes/gone.json.enc"),
+        QStringLiteral("⚠ 冲突：本地已留副本 conflicts/resources_both.%1.txt").arg(kNow),
+        QStringLiteral("↓ resources/both.txt (冲突：已下载远端版本)"),
+    };
+    expected.sort();
+    EXPECT_EQ(said, expected);
 }
 
 TEST_F(ApplyTest, AFailedUploadStopsTheApplyAndWritesNoIndex) {
