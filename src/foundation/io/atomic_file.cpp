@@ -84,8 +84,10 @@ std::mutex& renameMutex() {
 }
 
 RenameFn& renameHook() {
-    static RenameFn hook;
-    return hook;
+    // Never destroyed, like the writer's core: writes may come from the
+    // destructors of statics.
+    static RenameFn* hook = new RenameFn;
+    return *hook;
 }
 
 int renameFile(const char* from, const char* to) {
@@ -236,7 +238,8 @@ void purgeStaleTmpFiles(const QString& folder) {
     const QDir dir(folder);
     if (!dir.exists()) return;
     // Only the temporaries this writer leaves behind: "<name>.<pid>-<random>[.<n>].tmp".
-    static const QRegularExpression ours(QStringLiteral("^.+\\.\\d+-\\d+(\\.\\d+)?\\.tmp$"));
+    static const QRegularExpression& ours =
+        *new QRegularExpression(QStringLiteral("^.+\\.\\d+-\\d+(\\.\\d+)?\\.tmp$"));
     const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-core().staleAgeSecs.load());
     const auto entries = dir.entryInfoList({QStringLiteral("*.tmp")},
                                            QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System);
@@ -290,8 +293,9 @@ void drain(const QString& path) {
 }  // namespace tessik::detail_atomic_file
 
 const QString& AtomicWriter::writeToken() {
-    static const QString token = QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(
-        QRandomGenerator::system()->bounded(2147483647u));
+    // Never destroyed: a write at exit still names its temporary with it.
+    static const QString& token = *new QString(QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(
+        QRandomGenerator::system()->bounded(2147483647u)));
     return token;
 }
 
