@@ -1,9 +1,10 @@
-// The launch opening of a 10,000-note vault by the home page (settings,
-// registry, the password typed on the unlock form and checked, the
-// repository's unlock, the clears, the registry update, backup set-up and the
-// scan that fills the library list), against the floor of the repository
-// alone in the same run: create, init with the password and list. "ratio" is
-// the home page's time over the floor's. Production key iterations.
+// The launch opening of a vault by the home page (settings, registry, the
+// password typed on the unlock form and checked, the repository's unlock, the
+// clears, the registry update, backup set-up and the scan that fills the
+// library list), against two floors in the same run: the repository alone
+// (create, init with the password and list; "ratio") and the bare key
+// derivation of the same password ("ratio_to_derivation"). Production key
+// iterations; an empty vault and one of 10,000 notes.
 #include "bench_main.h"
 
 #include "app/home_page/home_page_state.h"
@@ -12,6 +13,8 @@
 #include "core/app_settings/settings_service.h"
 #include "core/vault/vault_registry.h"
 #include "foundation/crypto/crypto_core.h"
+#include "foundation/io/atomic_file.h"
+#include "services/enc_store/mk_file.h"
 #include "foundation/keychain/vault_keychain.h"
 #include "platform/keychain.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -34,14 +37,15 @@ const QString kPassword = QStringLiteral("correct horse");
 
 QCoro::Task<std::optional<QString>> typedPassword(QString) { co_return kPassword; }
 
-void BM_LaunchUnlockOf10000NoteVault(benchmark::State& state) {
+void BM_LaunchUnlock(benchmark::State& state) {
+    const int notes = int(state.range(0));
     Keychain::setInstance(std::make_unique<MemoryKeychain>());
     QTemporaryDir dir;
     const QString root = QDir(dir.path()).filePath(QStringLiteral("vault"));
     {
         auto repo = EncryptedRepo::create(typedPassword);
         coro::waitFor(repo->init(root));
-        for (int i = 0; i < 10000; ++i) {
+        for (int i = 0; i < notes; ++i) {
             Json wraps = Json::object();
             wraps["mk"] = repo->wrapWithMk(crypto_core::randKey()).toJson();
             repo->insertIndexRecord(IndexRecord::make(QUuid::createUuid().toString(QUuid::WithoutBraces),
@@ -62,7 +66,8 @@ void BM_LaunchUnlockOf10000NoteVault(benchmark::State& state) {
         coro::waitFor(settings.saveApp(s));
     }
 
-    double ours = 0, floor = 0;
+    const MkFile mk = MkFile::parse(*atomic_file::readIfExists(QDir(root).filePath(QStringLiteral("mk.json"))));
+    double ours = 0, floor = 0, derivation = 0;
     int rounds = 0;
     for (auto _ : state) {
         FileService::setInstance(nullptr);
@@ -91,26 +96,31 @@ void BM_LaunchUnlockOf10000NoteVault(benchmark::State& state) {
         auto t0 = SteadyClock::now();
         coro::waitFor(vault->bootstrapOnLaunch());
         auto t1 = SteadyClock::now();
-        if (page->listedNoteCount() != 10000) std::abort();
+        if (page->listedNoteCount() != notes) std::abort();
 
         auto repo = EncryptedRepo::create(typedPassword);
         coro::waitFor(repo->init(root));
         const QList<IndexRecord> listed = coro::waitFor(repo->list());
         auto t2 = SteadyClock::now();
-        if (listed.size() != 10000) std::abort();
+        if (listed.size() != notes) std::abort();
+        benchmark::DoNotOptimize(crypto_core::deriveMkBlocking(kPassword, mk.params));
+        auto t3 = SteadyClock::now();
 
         page->dispose();
         page.reset();
         ++rounds;
         ours += std::chrono::duration<double>(t1 - t0).count();
         floor += std::chrono::duration<double>(t2 - t1).count();
+        derivation += std::chrono::duration<double>(t3 - t2).count();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     state.counters["launch_ms"] = benchmark::Counter(ours * 1000 / rounds);
     state.counters["repo_init_list_ms"] = benchmark::Counter(floor * 1000 / rounds);
+    state.counters["derivation_ms"] = benchmark::Counter(derivation * 1000 / rounds);
     state.counters["ratio"] = benchmark::Counter(ours / floor);
+    state.counters["ratio_to_derivation"] = benchmark::Counter(ours / derivation);
 }
-BENCHMARK(BM_LaunchUnlockOf10000NoteVault)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LaunchUnlock)->UseManualTime()->Unit(benchmark::kMillisecond)->Arg(0)->Arg(10000)->Iterations(5);
 
 }  // namespace
 
