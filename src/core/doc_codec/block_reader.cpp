@@ -15,6 +15,8 @@
 #include <QtCore/QVector>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace doc_codec {
 
@@ -379,9 +381,14 @@ std::optional<QList<docedit::NodePtr>> tryBuildParagraphNodesFromBlocksV1SubFrom
     if (!root || !root->is_array() || !blocksMap || !blocksMap->is_object()) return std::nullopt;
 
     try {
-        auto blockOf = [&](const std::string& id) -> const Json* {
-            auto it = blocksMap->find(id);
-            return it == blocksMap->end() ? nullptr : &*it;
+        // The blocks object keeps its keys in order and finds one by walking
+        // them: looked up once per root entry, a long note cost n² compares.
+        std::unordered_map<std::string_view, const Json*> byId;
+        byId.reserve(blocksMap->size());
+        for (auto it = blocksMap->begin(); it != blocksMap->end(); ++it) byId.emplace(it.key(), &it.value());
+        auto blockOf = [&byId](const std::string& id) -> const Json* {
+            auto it = byId.find(id);
+            return it == byId.end() ? nullptr : it->second;
         };
         bool hasRealBlocks = false;
         for (auto it = blocksMap->begin(); it != blocksMap->end(); ++it) {

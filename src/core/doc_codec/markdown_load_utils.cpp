@@ -98,9 +98,13 @@ bool isBlocksV1SubDraft(const std::optional<QString>& json) {
 
 bool hasStructuredBlocksInDraft(const std::optional<QString>& json) {
     const auto parsed = detail_markdown_load_utils::parseObject(json);
-    if (!parsed || !isBlocksDraft(*parsed)) return false;
-    auto doc = parsed->find("doc");
-    if (doc == parsed->end() || !doc->is_object()) return false;
+    return parsed && hasStructuredBlocksInDraftMap(*parsed);
+}
+
+bool hasStructuredBlocksInDraftMap(const Json& draft) {
+    if (!isBlocksDraft(draft)) return false;
+    auto doc = draft.find("doc");
+    if (doc == draft.end() || !doc->is_object()) return false;
     auto blocks = doc->find("blocks");
     if (blocks == doc->end() || !blocks->is_object()) return false;
     for (const Json& b : *blocks) {

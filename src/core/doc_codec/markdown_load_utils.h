@@ -24,6 +24,7 @@ bool mdHasCollapsibleOutsideFrontYaml(const QString& markdown);
 bool isBlocksV1SubDraft(const std::optional<QString>& json);
 // A blocks draft with at least one block of a type other than "raw".
 bool hasStructuredBlocksInDraft(const std::optional<QString>& json);
+bool hasStructuredBlocksInDraftMap(const Json& draft);
 // The Markdown a draft carries: a "markdown_cache" payload's text or the
 // first raw Markdown block of a blocks draft.
 std::optional<QString> extractMarkdownFromDraftMap(const Json& draft);

@@ -8,6 +8,7 @@
 #include "core/blocks/virtual_nodes.h"
 #include "core/doc_codec/block_reader.h"
 #include "core/doc_codec/codec_chars.h"
+#include "core/doc_codec/draft_envelope.h"
 #include "core/doc_codec/ecma_regex.h"
 #include "core/doc_codec/legacy_normalization.h"
 #include "core/doc_codec/markdown_load_utils.h"
@@ -76,8 +77,12 @@ void RichDocEditorState::chooseAndLoadInitialContent() {
         nodes = doc_codec::tryBuildParagraphNodesFromBlocksV1SubFromMap(*params_.initialDraftMap, blockReadContext());
         markdown = doc_codec::extractMarkdownFromDraftMap(*params_.initialDraftMap);
     } else if (params_.initialDraftJson) {
-        nodes = doc_codec::tryBuildParagraphNodesFromBlocksV1Sub(*params_.initialDraftJson, blockReadContext());
-        markdown = doc_codec::extractMarkdownFromDraftJson(*params_.initialDraftJson);
+        if (const Json* draft = initialDraftParsed()) {
+            nodes = doc_codec::tryBuildParagraphNodesFromBlocksV1SubFromMap(*draft, blockReadContext());
+            markdown = doc_codec::extractMarkdownFromDraftMap(*draft);
+        } else {
+            blocks::qvClearAllTaskReminders();  // as a whole note's read does when its draft is unreadable
+        }
     }
     const QString md = markdown.value_or(params_.initialMarkdown);
     const bool hasNodes = nodes && !nodes->isEmpty();
@@ -104,6 +109,16 @@ void RichDocEditorState::chooseAndLoadInitialContent() {
     }
 }
 
+const Json* RichDocEditorState::initialDraftParsed() {
+    if (!params_.initialDraftJson || params_.initialDraftJson->isEmpty()) return nullptr;
+    if (!initialDraftRead_ || initialDraftSource_ != *params_.initialDraftJson) {
+        initialDraftSource_ = *params_.initialDraftJson;
+        initialDraftValue_ = json::parseObject(initialDraftSource_.toUtf8());
+        initialDraftRead_ = true;
+    }
+    return initialDraftValue_ ? &*initialDraftValue_ : nullptr;
+}
+
 void RichDocEditorState::runFirstLoadFinishingSteps() {
     if (!mounted_) return;
     ensureFocus();
@@ -122,7 +137,8 @@ void RichDocEditorState::runFirstLoadFinishingSteps() {
         Q_UNUSED(migration)
     }
     postTask([this] { runInitialDraftDecision(); });
-    if (lastDraftJson_.isEmpty() && doc_codec::isBlocksV1SubDraft(params_.initialDraftJson)) {
+    const Json* draft = initialDraftParsed();
+    if (lastDraftJson_.isEmpty() && draft && doc_codec::isBlocksDraft(*draft)) {
         lastDraftJson_ = params_.initialDraftJson->toUtf8();
         draftDirty_ = false;
     }
@@ -134,10 +150,10 @@ void RichDocEditorState::runInitialDraftDecision() {
     if (!mounted_ || isLoading_) return;
     lastExportedMarkdown_ = exportMarkdown();
     draftDirty_ = false;
+    const Json* draft = initialDraftParsed();
     const bool due = params_.forceInitialDraftEmit ||
-                     (params_.initialDraftJson &&
-                      (legacyLinksNormalizedOnLoad_ || !doc_codec::isBlocksV1SubDraft(params_.initialDraftJson) ||
-                       !doc_codec::hasStructuredBlocksInDraft(params_.initialDraftJson)));
+                     (params_.initialDraftJson && (legacyLinksNormalizedOnLoad_ || !draft || !doc_codec::isBlocksDraft(*draft) ||
+                                                   !doc_codec::hasStructuredBlocksInDraftMap(*draft)));
     if (!due || initialDraftEmitted_) return;
     initialDraftEmitted_ = true;
     qDebug() << "[F] RichDocEditor: emitting initial draft (forceInitialDraftEmit=" << params_.forceInitialDraftEmit << ")";

@@ -1182,6 +1182,12 @@ private:
                       bool restoring);
     void installPlaceholder(const QString& text);
     void chooseAndLoadInitialContent();
+    // The initial draft text, parsed once: the load and the first-frame
+    // decisions each read it, and a long note's draft takes a while to parse.
+    const Json* initialDraftParsed();
+    QString initialDraftSource_;
+    std::optional<Json> initialDraftValue_;
+    bool initialDraftRead_ = false;
     void runFirstLoadFinishingSteps();
     void runInitialDraftDecision();
     void emitWrappedMarkdown(const QString& markdown);
