@@ -1,6 +1,7 @@
 #include "core/derived/derived_index.h"
 
 #include "core/derived/json_read.h"
+#include "utils/json_fast_write.h"
 
 using namespace derived::jsonread;
 
@@ -15,6 +16,24 @@ Json listsToJson(const derived::EntryLists<E>& lists) {
         appendNew(out, key.toStdString(), std::move(arr));
     });
     return out;
+}
+
+template <class E>
+void appendListsText(QByteArray& out, const derived::EntryLists<E>& lists) {
+    out.append('{');
+    bool first = true;
+    lists.forEach([&](const QString& key, const QList<E>& list) {
+        if (!first) out.append(',');
+        first = false;
+        json_fast::appendText(out, key);
+        out.append(":[");
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (i) out.append(',');
+            list[i].appendJsonText(out);
+        }
+        out.append(']');
+    });
+    out.append('}');
 }
 
 template <class E>
@@ -58,6 +77,34 @@ Json DerivedIndex::toJson() const {
     search_.forEach(
         [&](const QString& key, const SearchIndexEntry& e) { appendNew(search, key.toStdString(), e.toJson()); });
     out["search"] = std::move(search);
+    return out;
+}
+
+QByteArray DerivedIndex::toJsonText() const {
+    QByteArray out;
+    qsizetype guess = 256;
+    search_.forEach([&](const QString&, const SearchIndexEntry& e) { guess += 96 + 3 * (e.title.size() + e.plainText.size()); });
+    out.reserve(guess + 128 * (backlinks_.entryCount() + resources_.entryCount() + tags_.entryCount()));
+    out.append("{\"version\":");
+    json_fast::appendInt(out, version_);
+    out.append(",\"built_at\":");
+    json_fast::appendInt(out, builtAt_);
+    out.append(",\"backlinks\":");
+    appendListsText(out, backlinks_);
+    out.append(",\"resources\":");
+    appendListsText(out, resources_);
+    out.append(",\"tags\":");
+    appendListsText(out, tags_);
+    out.append(",\"search\":{");
+    bool first = true;
+    search_.forEach([&](const QString& key, const SearchIndexEntry& e) {
+        if (!first) out.append(',');
+        first = false;
+        json_fast::appendText(out, key);
+        out.append(':');
+        e.appendJsonText(out);
+    });
+    out.append("}}");
     return out;
 }
 

@@ -42,6 +42,8 @@ public:
     Json stats() const;
 
     Json toJson() const;
+    // The compact text of toJson(), written without building the tree.
+    QByteArray toJsonText() const;
     // Throws TypeError when a value has the wrong type; there is no partial read.
     static DerivedIndex fromJson(const Json& obj);
 

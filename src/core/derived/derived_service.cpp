@@ -8,6 +8,7 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QHash>
+#include <QtCore/QThreadPool>
 
 DerivedService& DerivedService::instance() {
     if (DerivedService* replaced = InstanceOverride<DerivedService>::current()) return *replaced;
@@ -178,15 +179,23 @@ QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
         }
         if (current()) {
             const qint64 now = clock_->nowMs();
+            // The new index is written out on the same worker, before any
+            // copy of it exists.
             auto assemble = [notes = std::move(notes), now]() mutable {
-                return assembleDerivedIndex(std::move(notes), now);
+                DerivedIndex index = assembleDerivedIndex(std::move(notes), now);
+                SavedText text = savedTextOf(index);
+                return std::make_pair(std::move(index), std::move(text));
             };
             auto assembling = coro::inBackground(std::move(assemble));
-            DerivedIndex built = co_await std::move(assembling);
+            std::pair<DerivedIndex, SavedText> assembled = co_await std::move(assembling);
+            DerivedIndex& built = assembled.first;
             if (current()) {
-                // Queries saw the old index until now.
-                index_ = std::move(built);
-                auto saving = saveToPersistence();
+                // Queries saw the old index until now. It is freed on a
+                // worker: ten thousand entries take a while to let go.
+                auto old = std::make_shared<DerivedIndex>(std::exchange(index_, std::move(built)));
+                QThreadPool::globalInstance()->start([old] {});
+                old.reset();
+                auto saving = writeSavedText(std::move(assembled.second));
                 co_await std::move(saving);
                 if (current()) {
                     post(DerivedIndexEvent::rebuildCompleted(total));
@@ -214,32 +223,46 @@ void DerivedService::persistDebounced() {
     });
 }
 
+DerivedService::SavedText DerivedService::savedTextOf(const DerivedIndex& index) {
+    const QByteArray bytes = index.toJsonText();
+    return SavedText{QString::fromUtf8(bytes), qHash(bytes, 0)};
+}
+
 QCoro::Task<void> DerivedService::saveToPersistence() {
+    if (!writePersisted_) co_return;
+    auto alive = alive_;
+    const quint64 generation = generation_;
+    try {
+        // A copy shares its data with the live index; serialising it is the
+        // expensive part and runs off the UI thread.
+        auto serialise = [snapshot = index_]() { return savedTextOf(snapshot); };
+        auto serialising = coro::inBackground(std::move(serialise));
+        SavedText saved = co_await std::move(serialising);
+        if (!*alive || generation != generation_) co_return;
+        auto writing = writeSavedText(std::move(saved));
+        co_await std::move(writing);
+    } catch (const std::exception& e) {
+        // The next save tries again: the remembered hash is unchanged.
+        qDebug().noquote() << "[DerivedService] Save error:" << e.what();
+    }
+}
+
+QCoro::Task<void> DerivedService::writeSavedText(SavedText saved) {
     if (!writePersisted_) co_return;
     auto alive = alive_;
     const quint64 generation = generation_;
     const WritePersisted write = writePersisted_;
     try {
-        // A copy shares its data with the live index; serialising it is the
-        // expensive part and runs off the UI thread.
-        auto serialise = [snapshot = index_]() {
-            QString text = json::dumpString(snapshot.toJson());
-            const size_t hash = qHash(text, 0);
-            return std::make_pair(std::move(text), hash);
-        };
-        auto serialising = coro::inBackground(std::move(serialise));
-        std::pair<QString, size_t> out = co_await std::move(serialising);
-        if (!*alive || generation != generation_) co_return;
-        if (out.second == lastWrittenHash_) {
+        if (saved.hash == lastWrittenHash_) {
             qDebug("[DerivedService] persist skipped (content unchanged)");
             co_return;
         }
-        auto writing = write(persistKey(), std::move(out.first));
+        const size_t hash = saved.hash;
+        auto writing = write(persistKey(), std::move(saved.text));
         co_await std::move(writing);
         if (!*alive || generation != generation_) co_return;
-        lastWrittenHash_ = out.second;
+        lastWrittenHash_ = hash;
     } catch (const std::exception& e) {
-        // The next save tries again: the remembered hash is unchanged.
         qDebug().noquote() << "[DerivedService] Save error:" << e.what();
     }
 }

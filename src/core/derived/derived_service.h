@@ -139,6 +139,13 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> loadFromPersistence(quint64 generation);
     QCoro::Task<void> saveToPersistence();
+    // The index's saved text and its hash, as made off the UI thread.
+    struct SavedText {
+        QString text;
+        size_t hash = 0;
+    };
+    static SavedText savedTextOf(const DerivedIndex& index);
+    QCoro::Task<void> writeSavedText(SavedText saved);
     QCoro::Task<void> updateNoteLogged(QString noteId);
     void persistDebounced();
     void post(const DerivedIndexEvent& event);

@@ -1,6 +1,7 @@
 #include "core/derived/index_entries.h"
 
 #include "core/derived/json_read.h"
+#include "utils/json_fast_write.h"
 
 using namespace derived::jsonread;
 
@@ -9,6 +10,20 @@ namespace {
 void writeBase(Json& out, const IndexEntry& e) {
     appendNew(out, "note_id", jstr(e.noteId));
     appendNew(out, "updated_at", e.updatedAt);
+}
+
+void writeBaseText(QByteArray& out, const IndexEntry& e) {
+    out.append("{\"note_id\":");
+    json_fast::appendText(out, e.noteId);
+    out.append(",\"updated_at\":");
+    json_fast::appendInt(out, e.updatedAt);
+}
+
+void writeField(QByteArray& out, const char* key, const QString& value) {
+    out.append(",\"");
+    out.append(key);
+    out.append("\":");
+    json_fast::appendText(out, value);
 }
 
 void readBase(IndexEntry& e, const Json& obj) {
@@ -21,12 +36,13 @@ void readBase(IndexEntry& e, const Json& obj) {
 // ---------------------------------------------------------------- search
 
 void SearchIndexEntry::prepareFold() {
-    fold = std::make_shared<const SearchFold>(SearchFold{derived::FoldedText(title), derived::FoldedText(plainText)});
+    fold = std::make_shared<const SearchFold>(SearchFold::of(title, plainText));
+    pairs = derived::PairSketch({QStringView(fold->title.lower()), QStringView(fold->plainText.lower())});
 }
 
 std::shared_ptr<const SearchFold> SearchIndexEntry::foldOrMake() const {
     if (fold) return fold;
-    return std::make_shared<const SearchFold>(SearchFold{derived::FoldedText(title), derived::FoldedText(plainText)});
+    return std::make_shared<const SearchFold>(SearchFold::of(title, plainText));
 }
 
 Json SearchIndexEntry::toJson() const {
@@ -36,6 +52,17 @@ Json SearchIndexEntry::toJson() const {
     appendNew(out, "plain_text", jstr(plainText));
     if (headings && !headings->isEmpty()) appendNew(out, "headings", json::fromStringList(*headings));
     return out;
+}
+
+void SearchIndexEntry::appendJsonText(QByteArray& out) const {
+    writeBaseText(out, *this);
+    writeField(out, "title", title);
+    writeField(out, "plain_text", plainText);
+    if (headings && !headings->isEmpty()) {
+        out.append(",\"headings\":");
+        json_fast::appendTextList(out, *headings);
+    }
+    out.append('}');
 }
 
 SearchIndexEntry SearchIndexEntry::fromJson(const Json& obj) {
@@ -63,6 +90,17 @@ Json TagIndexEntry::toJson() const {
     return out;
 }
 
+void TagIndexEntry::appendJsonText(QByteArray& out) const {
+    writeBaseText(out, *this);
+    writeField(out, "tag_id", tagId);
+    out.append(isStatic ? ",\"is_static\":true" : ",\"is_static\":false");
+    if (confidence) {
+        out.append(",\"confidence\":");
+        json_fast::appendJson(out, Json(*confidence));
+    }
+    out.append('}');
+}
+
 TagIndexEntry TagIndexEntry::fromJson(const Json& obj) {
     TagIndexEntry e;
     readBase(e, obj);
@@ -81,6 +119,14 @@ Json ResourceIndexEntry::toJson() const {
     appendNew(out, "resource_type", jstr(resourceType));
     if (blockId) appendNew(out, "block_id", jstr(*blockId));
     return out;
+}
+
+void ResourceIndexEntry::appendJsonText(QByteArray& out) const {
+    writeBaseText(out, *this);
+    writeField(out, "resource_id", resourceId);
+    writeField(out, "resource_type", resourceType);
+    if (blockId) writeField(out, "block_id", *blockId);
+    out.append('}');
 }
 
 ResourceIndexEntry ResourceIndexEntry::fromJson(const Json& obj) {
@@ -102,6 +148,15 @@ Json BacklinkIndexEntry::toJson() const {
     appendNew(out, "ref_id", jstr(refId));
     if (context) appendNew(out, "context", jstr(*context));
     return out;
+}
+
+void BacklinkIndexEntry::appendJsonText(QByteArray& out) const {
+    writeBaseText(out, *this);
+    writeField(out, "target_note_id", targetNoteId);
+    if (targetBlockId) writeField(out, "target_block_id", *targetBlockId);
+    writeField(out, "ref_id", refId);
+    if (context) writeField(out, "context", *context);
+    out.append('}');
 }
 
 BacklinkIndexEntry BacklinkIndexEntry::fromJson(const Json& obj) {

@@ -27,6 +27,9 @@ struct SearchIndexEntry : IndexEntry {
     // Lower-cased title and text for matching; made once per entry and never
     // saved. Entries are values shared across threads, so it is immutable.
     std::shared_ptr<const SearchFold> fold;
+    // The pairs of characters of the folded title and text, in brief; set
+    // with `fold` (an entry without one lets every query through).
+    derived::PairSketch pairs;
 
     // Sets `fold` from the title and text.
     void prepareFold();
@@ -38,6 +41,8 @@ struct SearchIndexEntry : IndexEntry {
     }
 
     Json toJson() const;
+    // The compact text of toJson(), written straight into `out`.
+    void appendJsonText(QByteArray& out) const;
     // Throws TypeError for a value of the wrong type.
     static SearchIndexEntry fromJson(const Json& obj);
 };
@@ -49,6 +54,7 @@ struct TagIndexEntry : IndexEntry {
 
     bool operator==(const TagIndexEntry&) const = default;
     Json toJson() const;
+    void appendJsonText(QByteArray& out) const;
     static TagIndexEntry fromJson(const Json& obj);
 };
 
@@ -59,6 +65,7 @@ struct ResourceIndexEntry : IndexEntry {
 
     bool operator==(const ResourceIndexEntry&) const = default;
     Json toJson() const;
+    void appendJsonText(QByteArray& out) const;
     static ResourceIndexEntry fromJson(const Json& obj);
 };
 
@@ -72,5 +79,6 @@ struct BacklinkIndexEntry : IndexEntry {
 
     bool operator==(const BacklinkIndexEntry&) const = default;
     Json toJson() const;
+    void appendJsonText(QByteArray& out) const;
     static BacklinkIndexEntry fromJson(const Json& obj);
 };

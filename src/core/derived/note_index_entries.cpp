@@ -5,7 +5,14 @@
 #include "core/derived/search_index_builder.h"
 #include "models/canvas/canvas_data.h"
 
+#include "foundation/io/process_pools.h"
+
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtCore/QDebug>
+#include <QtCore/QThread>
+
+#include <algorithm>
+#include <optional>
 
 using namespace derived::jsonread;
 
@@ -127,25 +134,55 @@ void NoteIndexEntries::applyTo(DerivedIndex& index) const {
     index.mutableSearch().insert(noteId, search);
 }
 
+namespace detail_note_index_entries {
+
+// Notes are read apart from each other, so a rebuild reads them on every
+// core; the maps are then filled in note order, as one thread would.
+QThreadPool* buildPool() {
+    static QThreadPool* pool = newProcessPool(std::max(2, QThread::idealThreadCount()));
+    return pool;
+}
+
+constexpr size_t kNotesPerJob = 64;
+
+}  // namespace detail_note_index_entries
+
 DerivedIndex assembleDerivedIndex(std::vector<std::pair<QString, Json>> notes, qint64 nowMs) {
-    std::vector<NoteIndexEntries> built;
-    built.reserve(notes.size());
-    for (auto& [id, json] : notes) {
-        try {
-            built.push_back(NoteIndexEntries::build(id, std::move(json), nowMs));
-        } catch (const std::exception& e) {
-            qDebug().noquote() << QStringLiteral("[DerivedService] Skipping unreadable note %1: %2")
-                                      .arg(id, QString::fromUtf8(e.what()));
+    using namespace detail_note_index_entries;
+    std::vector<std::optional<NoteIndexEntries>> read(notes.size());
+    auto buildRange = [&](size_t first) {
+        const size_t last = std::min(notes.size(), first + kNotesPerJob);
+        for (size_t i = first; i < last; ++i) {
+            auto& [id, json] = notes[i];
+            try {
+                read[i] = NoteIndexEntries::build(id, std::move(json), nowMs);
+            } catch (const std::exception& e) {
+                qDebug().noquote() << QStringLiteral("[DerivedService] Skipping unreadable note %1: %2")
+                                          .arg(id, QString::fromUtf8(e.what()));
+            }
         }
+    };
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < notes.size(); i += kNotesPerJob) starts.push_back(i);
+    if (starts.size() > 1) {
+        QtConcurrent::blockingMap(buildPool(), starts, buildRange);
+    } else if (!starts.empty()) {
+        buildRange(0);
+    }
+    std::vector<NoteIndexEntries> built;
+    built.reserve(read.size());
+    for (std::optional<NoteIndexEntries>& n : read) {
+        if (n) built.push_back(std::move(*n));
     }
     DerivedIndex index(nowMs);
+
     // The declared references of every note first, then every note's
     // whiteboard entries.
     DerivedIndex::BacklinkMap& backlinks = index.mutableBacklinks();
-    for (const NoteIndexEntries& n : built) BacklinksBuilder::appendAll(backlinks, n.refLinks);
-    for (const NoteIndexEntries& n : built) BacklinksBuilder::appendAll(backlinks, n.canvasLinks);
-    for (const NoteIndexEntries& n : built) ResourceIndexBuilder::appendAll(index.mutableResources(), n.resources);
-    for (const NoteIndexEntries& n : built) TagIndexBuilder::appendAll(index.mutableTags(), n.tags);
-    for (const NoteIndexEntries& n : built) index.mutableSearch().insert(n.noteId, n.search);
+    for (NoteIndexEntries& n : built) BacklinksBuilder::appendAll(backlinks, std::move(n.refLinks));
+    for (NoteIndexEntries& n : built) BacklinksBuilder::appendAll(backlinks, std::move(n.canvasLinks));
+    for (NoteIndexEntries& n : built) ResourceIndexBuilder::appendAll(index.mutableResources(), std::move(n.resources));
+    for (NoteIndexEntries& n : built) TagIndexBuilder::appendAll(index.mutableTags(), std::move(n.tags));
+    for (NoteIndexEntries& n : built) index.mutableSearch().insert(n.noteId, std::move(n.search));
     return index;
 }

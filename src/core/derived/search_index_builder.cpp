@@ -205,8 +205,16 @@ QList<SearchResult> SearchIndexBuilder::search(const SearchMap& map, const QStri
     QList<SearchResult> hits;
     if (query.isEmpty()) return hits;
     const QString q = derived::lowerForSearch(query);
+    const derived::QueryPairs pairs(q);
     map.forEach([&](const QString&, const SearchIndexEntry& entry) {
-        const std::shared_ptr<const SearchFold> fold = entry.foldOrMake();
+        if (!entry.pairs.mayHold(pairs)) return;
+        std::shared_ptr<const SearchFold> made;
+        const SearchFold* fold = entry.fold.get();
+        if (!fold) {
+            made = entry.foldOrMake();
+            fold = made.get();
+        }
+        if (!fold->pairs.mayHold(pairs)) return;
         const bool titleMatch = fold->title.lower().contains(q);
         const qsizetype at = fold->plainText.lower().indexOf(q);
         const bool contentMatch = at >= 0;

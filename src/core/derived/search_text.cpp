@@ -2,6 +2,8 @@
 
 #include <QtCore/QChar>
 
+#include <algorithm>
+
 namespace derived {
 
 namespace {
@@ -126,4 +128,69 @@ qsizetype FoldedText::originalEnd(qsizetype end) const {
     return ends_[static_cast<size_t>(end - 1)];
 }
 
+namespace {
+
+inline quint64 pairHash(char16_t a, char16_t b) {
+    return ((quint64(a) << 16) | b) * 0x9E3779B97F4A7C15ull;
+}
+
+}  // namespace
+
+QueryPairs::QueryPairs(QStringView folded) {
+    for (qsizetype i = 0; i + 1 < folded.size(); ++i) hashes_.push_back(pairHash(folded[i].unicode(), folded[i + 1].unicode()));
+    std::sort(hashes_.begin(), hashes_.end());
+    hashes_.erase(std::unique(hashes_.begin(), hashes_.end()), hashes_.end());
+}
+
+PairSignature::PairSignature(std::initializer_list<QStringView> folded) {
+    qsizetype units = 0;
+    for (QStringView t : folded) units += t.size();
+    // A short text is told apart as well by the entry's sketch alone.
+    if (units * 4 <= 1024) return;
+    // A power of two of about four bits per unit, at most 4 Mbit.
+    int log2 = 6;
+    while (log2 < 22 && (qsizetype(1) << log2) < units * 4) ++log2;
+    shift_ = 64 - log2;
+    bits_.assign(size_t(1) << (log2 - 6), 0);
+    for (QStringView t : folded) {
+        for (qsizetype i = 0; i + 1 < t.size(); ++i) {
+            const quint64 bit = pairHash(t[i].unicode(), t[i + 1].unicode()) >> shift_;
+            bits_[bit >> 6] |= quint64(1) << (bit & 63);
+        }
+    }
+}
+
+bool PairSignature::mayHold(const QueryPairs& query) const {
+    if (bits_.empty()) return true;
+    for (const quint64 h : query.hashes()) {
+        const quint64 bit = h >> shift_;
+        if (!(bits_[bit >> 6] & (quint64(1) << (bit & 63)))) return false;
+    }
+    return true;
+}
+
+PairSketch::PairSketch(std::initializer_list<QStringView> folded) {
+    bits_.fill(0);
+    for (QStringView t : folded) {
+        for (qsizetype i = 0; i + 1 < t.size(); ++i) {
+            const quint64 bit = pairHash(t[i].unicode(), t[i + 1].unicode()) >> kShift;
+            bits_[bit >> 6] |= quint64(1) << (bit & 63);
+        }
+    }
+}
+
+bool PairSketch::mayHold(const QueryPairs& query) const {
+    for (const quint64 h : query.hashes()) {
+        const quint64 bit = h >> kShift;
+        if (!(bits_[bit >> 6] & (quint64(1) << (bit & 63)))) return false;
+    }
+    return true;
+}
+
 }  // namespace derived
+
+SearchFold SearchFold::of(QStringView title, QStringView plainText) {
+    SearchFold f{derived::FoldedText(title), derived::FoldedText(plainText), {}};
+    f.pairs = derived::PairSignature({QStringView(f.title.lower()), QStringView(f.plainText.lower())});
+    return f;
+}

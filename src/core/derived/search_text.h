@@ -6,6 +6,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringView>
 
+#include <array>
+#include <initializer_list>
 #include <vector>
 
 namespace derived {
@@ -36,10 +38,62 @@ private:
     std::vector<qint32> ends_;
 };
 
+// The pairs of neighbouring units a query holds, hashed once per query. A
+// query of one unit has none.
+class QueryPairs {
+public:
+    explicit QueryPairs(QStringView folded);
+    const std::vector<quint64>& hashes() const { return hashes_; }
+
+private:
+    std::vector<quint64> hashes_;
+};
+
+// Which pairs of neighbouring units some folded texts hold, as a bit set of
+// their hashes (about four bits a unit). A text holds a query only when it
+// holds every pair of the query, so a search passes over most notes without
+// reading their text; a set bit may be another pair's (the text is then read
+// and decides), a clear bit never lies. Empty (letting everything through)
+// for a text short enough for the entry's sketch.
+class PairSignature {
+public:
+    PairSignature() = default;
+    // The pairs of each text; none spans from one text into the next.
+    explicit PairSignature(std::initializer_list<QStringView> folded);
+    bool mayHold(const QueryPairs& query) const;
+
+private:
+    std::vector<quint64> bits_;
+    int shift_ = 64;
+};
+
+// A small fixed sketch of the same pairs (1,024 bits), kept in the entry itself
+// so that a search reads no other memory for most notes; a long note fills
+// it and is then decided by its full signature.
+class PairSketch {
+public:
+    PairSketch() = default;
+    explicit PairSketch(std::initializer_list<QStringView> folded);
+    bool mayHold(const QueryPairs& query) const;
+
+private:
+    static constexpr int kWords = 16;
+    static constexpr int kShift = 54;  // 64 - log2(kWords * 64)
+    std::array<quint64, kWords> bits_ = allSet();
+    static constexpr std::array<quint64, kWords> allSet() {
+        std::array<quint64, kWords> a{};
+        for (quint64& w : a) w = ~quint64(0);
+        return a;
+    }
+};
+
 }  // namespace derived
 
 // The folded forms of one search entry.
 struct SearchFold {
     derived::FoldedText title;
     derived::FoldedText plainText;
+    derived::PairSignature pairs;
+
+    static SearchFold of(QStringView title, QStringView plainText);
 };

@@ -5,6 +5,7 @@
 #include "services/enc_store/repo_io.h"
 #include "services/enc_store/vault_markers.h"
 #include "utils/errors.h"
+#include "utils/json_fast_write.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QStringDecoder>
@@ -93,146 +94,9 @@ QByteArray encodeDocument(const std::vector<IndexRecord>& records) {
 // The same bytes nlohmann's compact dump gives for IndexRecord::toJson(), written
 // straight into one buffer: the index is re-encoded record by record, and
 // building a JSON tree per record cost more than sealing the whole file.
-namespace detail_fast_write {
+// (the writer is json_fast, shared with the derived index)
 
-constexpr char kHex[] = "0123456789abcdef";
-
-// Escapes as nlohmann's dump does without ensure_ascii: quote, backslash and
-// the short control escapes, other control characters as \u00xx, the rest as
-// it is. False when the text is not valid UTF-8 (the caller then lets nlohmann
-// write it, with its replacement rule).
-bool appendEscaped(QByteArray& out, const char* p, qsizetype n) {
-    const qsizetype start = out.size();
-    out.append('"');
-    qsizetype run = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(p[i]);
-        const char* esc = nullptr;
-        switch (c) {
-        case '"': esc = "\\\""; break;
-        case '\\': esc = "\\\\"; break;
-        case '\b': esc = "\\b"; break;
-        case '\f': esc = "\\f"; break;
-        case '\n': esc = "\\n"; break;
-        case '\r': esc = "\\r"; break;
-        case '\t': esc = "\\t"; break;
-        default: break;
-        }
-        if (!esc && c >= 0x20) {
-            if (c >= 0x80) {
-                // Validate the sequence; nlohmann replaces what is not UTF-8.
-                int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-                if (len == 0 || i + len > n) {
-                    out.truncate(start);
-                    return false;
-                }
-                char32_t cp = c & (0xFF >> (len + 1));
-                for (int k = 1; k < len; ++k) {
-                    const unsigned char cc = static_cast<unsigned char>(p[i + k]);
-                    if ((cc & 0xC0) != 0x80) {
-                        out.truncate(start);
-                        return false;
-                    }
-                    cp = (cp << 6) | (cc & 0x3F);
-                }
-                if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-                    (cp >= 0xD800 && cp <= 0xDFFF)) {
-                    out.truncate(start);
-                    return false;
-                }
-                run += len;
-                i += len - 1;
-                continue;
-            }
-            ++run;
-            continue;
-        }
-        out.append(p + i - run, run);
-        run = 0;
-        if (esc) {
-            out.append(esc);
-        } else {
-            const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-            out.append(u, 6);
-        }
-    }
-    out.append(p + n - run, run);
-    out.append('"');
-    return true;
-}
-
-void appendText(QByteArray& out, const QString& s) {
-    const QByteArray utf8 = s.toUtf8();
-    if (!appendEscaped(out, utf8.constData(), utf8.size())) out.append(json::dump(Json(json::toStd(s))));
-}
-
-void appendInt(QByteArray& out, qint64 v) {
-    char buf[24];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, res.ptr - buf);
-}
-
-void appendJson(QByteArray& out, const Json& v) {
-    switch (v.type()) {
-    case Json::value_t::null: out.append("null"); return;
-    case Json::value_t::boolean: out.append(v.get<bool>() ? "true" : "false"); return;
-    case Json::value_t::number_integer: appendInt(out, v.get<qint64>()); return;
-    case Json::value_t::number_unsigned: {
-        char buf[24];
-        const auto res = std::to_chars(buf, buf + sizeof buf, v.get<quint64>());
-        out.append(buf, res.ptr - buf);
-        return;
-    }
-    case Json::value_t::string: {
-        const std::string& s = v.get_ref<const std::string&>();
-        if (!appendEscaped(out, s.data(), static_cast<qsizetype>(s.size()))) out.append(json::dump(v));
-        return;
-    }
-    case Json::value_t::array: {
-        out.append('[');
-        bool first = true;
-        for (const Json& e : v) {
-            if (!first) out.append(',');
-            first = false;
-            appendJson(out, e);
-        }
-        out.append(']');
-        return;
-    }
-    case Json::value_t::object: {
-        out.append('{');
-        bool first = true;
-        for (auto it = v.begin(); it != v.end(); ++it) {
-            if (!first) out.append(',');
-            first = false;
-            if (!appendEscaped(out, it.key().data(), static_cast<qsizetype>(it.key().size()))) {
-                out.append(json::dump(Json(it.key())));
-            }
-            out.append(':');
-            appendJson(out, it.value());
-        }
-        out.append('}');
-        return;
-    }
-    default:
-        // Reals and binary values: nlohmann's own number format.
-        out.append(json::dump(v));
-        return;
-    }
-}
-
-void appendTextList(QByteArray& out, const QStringList& list) {
-    out.append('[');
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (i) out.append(',');
-        appendText(out, list[i]);
-    }
-    out.append(']');
-}
-
-}  // namespace detail_fast_write
-
-using namespace detail_fast_write;
+using namespace json_fast;
 
 QByteArray encodeRecord(const IndexRecord& r, bool asSaved) {
     QByteArray out;

@@ -58,6 +58,48 @@ TEST(DerivedIndexFile, EntriesWriteOptionalKeysOnlyWhenPresent) {
 
     // And it reads back to the same text.
     EXPECT_EQ(DerivedIndex::fromJson(index.toJson()).toJson(), index.toJson());
+    EXPECT_EQ(index.toJsonText().toStdString(), jsonText(index.toJson())) << "the saved text, written directly";
+}
+
+// The saved text is written without building the tree; it must be the
+// tree's compact text byte for byte, whatever the entries hold.
+TEST(DerivedIndexFile, TheSavedTextIsTheTreesTextByteForByte) {
+    EXPECT_EQ(DerivedIndex::empty(3).toJsonText().toStdString(), jsonText(DerivedIndex::empty(3).toJson()));
+    DerivedIndex index(-1);
+    const QStringList awkward = {QStringLiteral("quote \" back\\ slash"), QStringLiteral("tab\tnew\nline\r\b\f"),
+                                 QString(QChar(0x01)) + QChar(0x1f) + QChar(0x7f), QStringLiteral("中文 · é · 😀"),
+                                 QString(), QStringLiteral("/slash</script>"),
+                                 // A lone surrogate, and texts longer than the writer's buffer.
+                                 QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"),
+                                 QString(700, QChar(0x6587)) + QStringLiteral("\"") + QString(300, QChar(0xE9)),
+                                 QStringLiteral("😀").repeated(200) + QStringLiteral("\n").repeated(150)};
+    for (int i = 0; i < awkward.size(); ++i) {
+        const QString id = QStringLiteral("n%1").arg(i) + awkward[i];
+        BacklinkIndexEntry b = link(id, awkward[(i + 1) % awkward.size()], awkward[i]);
+        if (i % 2) b.context = awkward[(i + 2) % awkward.size()];
+        index.mutableBacklinks().append(b.targetNoteId, b);
+        TagIndexEntry t;
+        t.noteId = id;
+        t.updatedAt = 1'700'000'000'000LL * i;
+        t.tagId = awkward[i];
+        t.isStatic = i % 2;
+        if (i % 3 == 0) t.confidence = 0.1 * i + 1.0 / 3;
+        index.mutableTags().append(t.tagId, t);
+        ResourceIndexEntry r;
+        r.noteId = id;
+        r.resourceId = awkward[i] + QStringLiteral("r");
+        r.resourceType = awkward[(i + 3) % awkward.size()];
+        if (i % 2 == 0) r.blockId = awkward[i];
+        index.mutableResources().append(r.resourceId, r);
+        SearchIndexEntry s;
+        s.noteId = id;
+        s.title = awkward[i];
+        s.plainText = awkward.join(QLatin1Char('\n'));
+        if (i % 2) s.headings = QStringList{awkward[i], awkward[(i + 4) % awkward.size()]};
+        if (i == 2) s.headings = QStringList();  // an empty list is not written
+        index.mutableSearch().insert(id, s);
+    }
+    EXPECT_EQ(index.toJsonText().toStdString(), jsonText(index.toJson()));
 }
 
 TEST(DerivedIndexFile, ReadingFillsDefaults) {

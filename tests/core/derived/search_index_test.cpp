@@ -191,4 +191,67 @@ TEST(NoteSearch, LegacyNotesAreFoundByTheirBody) {
     EXPECT_EQ(hits[0].snippet, QString("remember the milk"));
 }
 
+// The search passes over notes by the pairs of characters they hold; what it
+// finds must be exactly what reading every title and text finds, in case,
+// diacritics and scripts without spaces alike.
+TEST(NoteSearch, FindsWhatAPlainScanOfTenThousandNotesFinds) {
+    const QStringList words = QStringLiteral(
+                                  "garden Plan water SEED soil café Café CAFÉ résumé naïve Über straße STRASSE "
+                                  "İstanbul istanbul meeting notes idea 会议 会议记录 计划 番茄 花园 旅行 読書 "
+                                  "テスト 한국어 harvest Harvest-time x y")
+                                  .split(QLatin1Char(' '));
+    quint32 seed = 2024;
+    auto next = [&seed](quint32 bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    auto phrase = [&](int count, bool spaced) {
+        QString out;
+        for (int i = 0; i < count; ++i) {
+            if (i && (spaced || next(3) == 0)) out += QLatin1Char(' ');
+            out += words.at(int(next(quint32(words.size()))));
+        }
+        return out;
+    };
+    QList<NoteSearchData> notes;
+    for (int i = 0; i < 10000; ++i) {
+        notes << note(QStringLiteral("n%1").arg(i), phrase(1 + int(next(3)), true), phrase(int(next(40)), next(2) == 0));
+    }
+    const auto map = mapOf(notes);
+
+    struct Hit {
+        QString noteId;
+        int score;
+        bool title;
+        bool content;
+        bool operator==(const Hit&) const = default;
+    };
+    auto scan = [&notes](const QString& query) {
+        QList<Hit> hits;
+        const QString q = query.toLower();
+        for (const NoteSearchData& n : notes) {
+            const QString title = n.title.toLower();
+            const bool t = title.contains(q);
+            const bool c = SearchIndexBuilder::extractPlainText(n.blocks).toLower().contains(q);
+            if (t || c) hits.append({n.noteId, (t ? 10 : 0) + (c ? 1 : 0) + (title == q ? 20 : 0), t, c});
+        }
+        std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.score > b.score; });
+        return hits;
+    };
+    const QStringList queries = QStringLiteral(
+                                    "harvest|HARVEST|vest-t|café|CAFE|cafÉ|é|résumé r|straße|strasse|ss|İstanbul|"
+                                    "i̇stanbul|istanbul|会|会议|议记|会议记录|记录计|番茄花园|读书|読書|テ|スト|한국|"
+                                    "e c|plan water|garden plan|x y|xy|yx|zz|missing words|a|n| |  ")
+                                    .split(QLatin1Char('|'));
+    for (const QString& q : queries) {
+        QList<Hit> found;
+        for (const SearchResult& r : SearchIndexBuilder().search(map, q, 100000)) {
+            found.append({r.noteId, r.score, r.titleMatch, r.contentMatch});
+        }
+        const QList<Hit> expected = scan(q);
+        EXPECT_EQ(found.size(), expected.size()) << q.toStdString();
+        EXPECT_TRUE(found == expected) << q.toStdString();
+    }
+}
+
 }  // namespace

@@ -1,0 +1,200 @@
+#include "utils/json_fast_write.h"
+
+#include <QtCore/QChar>
+
+#include <charconv>
+
+namespace json_fast {
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+}  // namespace
+
+// Escapes as nlohmann's dump does without ensure_ascii: quote, backslash and
+// the short control escapes, other control characters as \u00xx, the rest as
+// it is. False when the text is not valid UTF-8 (the caller then lets nlohmann
+// write it, with its replacement rule).
+bool appendEscaped(QByteArray& out, const char* p, qsizetype n) {
+    const qsizetype start = out.size();
+    out.append('"');
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        const char* esc = nullptr;
+        switch (c) {
+        case '"': esc = "\\\""; break;
+        case '\\': esc = "\\\\"; break;
+        case '\b': esc = "\\b"; break;
+        case '\f': esc = "\\f"; break;
+        case '\n': esc = "\\n"; break;
+        case '\r': esc = "\\r"; break;
+        case '\t': esc = "\\t"; break;
+        default: break;
+        }
+        if (!esc && c >= 0x20) {
+            if (c >= 0x80) {
+                // Validate the sequence; nlohmann replaces what is not UTF-8.
+                int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+                if (len == 0 || i + len > n) {
+                    out.truncate(start);
+                    return false;
+                }
+                char32_t cp = c & (0xFF >> (len + 1));
+                for (int k = 1; k < len; ++k) {
+                    const unsigned char cc = static_cast<unsigned char>(p[i + k]);
+                    if ((cc & 0xC0) != 0x80) {
+                        out.truncate(start);
+                        return false;
+                    }
+                    cp = (cp << 6) | (cc & 0x3F);
+                }
+                if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+                    (cp >= 0xD800 && cp <= 0xDFFF)) {
+                    out.truncate(start);
+                    return false;
+                }
+                run += len;
+                i += len - 1;
+                continue;
+            }
+            ++run;
+            continue;
+        }
+        out.append(p + i - run, run);
+        run = 0;
+        if (esc) {
+            out.append(esc);
+        } else {
+            const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+            out.append(u, 6);
+        }
+    }
+    out.append(p + n - run, run);
+    out.append('"');
+    return true;
+}
+
+void appendText(QByteArray& out, const QString& s) {
+    // UTF-16 straight to escaped UTF-8 through a small buffer; a lone
+    // surrogate, which the conversion replaces, takes the careful road.
+    const qsizetype start = out.size();
+    char buf[512];
+    int k = 0;
+    auto flush = [&] {
+        out.append(buf, k);
+        k = 0;
+    };
+    buf[k++] = '"';
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (k > int(sizeof buf) - 8) flush();
+        const char16_t c = p[i];
+        if (c < 0x80) {
+            switch (c) {
+            case u'"': buf[k++] = '\\'; buf[k++] = '"'; continue;
+            case u'\\': buf[k++] = '\\'; buf[k++] = '\\'; continue;
+            case u'\b': buf[k++] = '\\'; buf[k++] = 'b'; continue;
+            case u'\f': buf[k++] = '\\'; buf[k++] = 'f'; continue;
+            case u'\n': buf[k++] = '\\'; buf[k++] = 'n'; continue;
+            case u'\r': buf[k++] = '\\'; buf[k++] = 'r'; continue;
+            case u'\t': buf[k++] = '\\'; buf[k++] = 't'; continue;
+            default: break;
+            }
+            if (c < 0x20) {
+                const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+                for (char ch : u) buf[k++] = ch;
+            } else {
+                buf[k++] = char(c);
+            }
+        } else if (c < 0x800) {
+            buf[k++] = char(0xC0 | (c >> 6));
+            buf[k++] = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+            const char32_t cp = QChar::surrogateToUcs4(c, p[++i]);
+            buf[k++] = char(0xF0 | (cp >> 18));
+            buf[k++] = char(0x80 | ((cp >> 12) & 0x3F));
+            buf[k++] = char(0x80 | ((cp >> 6) & 0x3F));
+            buf[k++] = char(0x80 | (cp & 0x3F));
+        } else if (QChar::isSurrogate(c)) {
+            out.truncate(start);
+            const QByteArray utf8 = s.toUtf8();
+            if (!appendEscaped(out, utf8.constData(), utf8.size())) out.append(json::dump(Json(json::toStd(s))));
+            return;
+        } else {
+            buf[k++] = char(0xE0 | (c >> 12));
+            buf[k++] = char(0x80 | ((c >> 6) & 0x3F));
+            buf[k++] = char(0x80 | (c & 0x3F));
+        }
+    }
+    buf[k++] = '"';
+    flush();
+}
+
+void appendInt(QByteArray& out, qint64 v) {
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, res.ptr - buf);
+}
+
+void appendJson(QByteArray& out, const Json& v) {
+    switch (v.type()) {
+    case Json::value_t::null: out.append("null"); return;
+    case Json::value_t::boolean: out.append(v.get<bool>() ? "true" : "false"); return;
+    case Json::value_t::number_integer: appendInt(out, v.get<qint64>()); return;
+    case Json::value_t::number_unsigned: {
+        char buf[24];
+        const auto res = std::to_chars(buf, buf + sizeof buf, v.get<quint64>());
+        out.append(buf, res.ptr - buf);
+        return;
+    }
+    case Json::value_t::string: {
+        const std::string& s = v.get_ref<const std::string&>();
+        if (!appendEscaped(out, s.data(), static_cast<qsizetype>(s.size()))) out.append(json::dump(v));
+        return;
+    }
+    case Json::value_t::array: {
+        out.append('[');
+        bool first = true;
+        for (const Json& e : v) {
+            if (!first) out.append(',');
+            first = false;
+            appendJson(out, e);
+        }
+        out.append(']');
+        return;
+    }
+    case Json::value_t::object: {
+        out.append('{');
+        bool first = true;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (!first) out.append(',');
+            first = false;
+            if (!appendEscaped(out, it.key().data(), static_cast<qsizetype>(it.key().size()))) {
+                out.append(json::dump(Json(it.key())));
+            }
+            out.append(':');
+            appendJson(out, it.value());
+        }
+        out.append('}');
+        return;
+    }
+    default:
+        // Reals and binary values: nlohmann's own number format.
+        out.append(json::dump(v));
+        return;
+    }
+}
+
+void appendTextList(QByteArray& out, const QStringList& list) {
+    out.append('[');
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (i) out.append(',');
+        appendText(out, list[i]);
+    }
+    out.append(']');
+}
+
+}  // namespace json_fast
