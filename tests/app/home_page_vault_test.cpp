@@ -1,6 +1,7 @@
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
 #include "app/home_page/home_page_vault.h"
+#include "app/home_page/library/home_page_library.h"
 #include "app/notes_app.h"
 #include "core/backup/backup_service.h"
 #include "core/diagnostics/diagnostic_log.h"
@@ -10,12 +11,15 @@
 #include "platform/app_paths.h"
 #include "platform/clipboard.h"
 #include "services/file_service/file_service.h"
+#include "services/note_service/note_service.h"
 #include "services/save_manager/save_manager.h"
 #include "support/coro.h"
 #include "support/file_modes.h"
 #include "support/home_page_fixture.h"
+#include "support/qt_printers.h"
 #include "support/shell_doubles.h"
 #include "utils/bilingual.h"
+#include "widgets/editor_pane/editor_pane_state.h"
 
 #include <gtest/gtest.h>
 
@@ -894,4 +898,109 @@ TEST_F(VaultFlowTest, NotePasswordsAreForgottenOnlyAfterTheSetIdleMinutes) {
     vault->feedAutoLock();
     idle(40);
     EXPECT_FALSE(FileService::instance().sessionCacheEmpty());
+}
+
+namespace vault_switch_writes {
+
+// Warnings of our own while it lives: a write aimed at the wrong vault shows
+// only there when the words still reach their own vault.
+struct OwnWarnings {
+    static inline QStringList* seen = nullptr;
+    static inline QtMessageHandler previous = nullptr;
+    QStringList lines;
+    OwnWarnings() {
+        seen = &lines;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& ctx, const QString& text) {
+            if (type != QtDebugMsg && type != QtInfoMsg && seen && text.startsWith(QLatin1Char('['))) *seen << text;
+            if (previous) previous(type, ctx, text);
+        });
+    }
+    ~OwnWarnings() {
+        qInstallMessageHandler(previous);
+        seen = nullptr;
+    }
+};
+
+QString storedText(const QString& folder, const QString& password, const QString& noteId) {
+    auto repo = EncryptedRepo::create([password](QString) -> QCoro::Task<std::optional<QString>> { co_return password; },
+                                      {}, smallKeys());
+    runSync(repo->init(folder));
+    const std::optional<Json> doc = runSync(repo->readPrimaryJson(noteId));
+    return doc ? json::dumpString(*doc) : QString();
+}
+
+}  // namespace vault_switch_writes
+
+// Words typed into a note and, at once, another vault opened or made, or the
+// vault locked: every write the note owes lands in its own vault before that
+// closes, words typed while the other vault asks for its password included,
+// and nothing of it is tried against the other vault.
+TEST_F(VaultFlowTest, WordsTypedJustBeforeTheVaultChangesLandInTheirOwnVault) {
+    enum class Then { newVault, otherVault, lock };
+    struct Case {
+        const char* name;
+        Then then;
+    };
+    for (const Case& c : {Case{"a new vault", Then::newVault}, Case{"another vault", Then::otherVault},
+                          Case{"lock", Then::lock}}) {
+        SCOPED_TRACE(c.name);
+        const QString a = folder(QStringLiteral("A-%1").arg(int(c.then)));
+        const QString b = folder(QStringLiteral("B-%1").arg(int(c.then)));
+        makeVault(a, kPassword);
+        if (c.then == Then::otherVault) makeVault(b, QStringLiteral("bee"));
+        typed.clear();
+        typed.push_back(kPassword);
+        ASSERT_TRUE(open(a));
+
+        runSync(page->part<HomePageLibrary>()->newNoteFlow());
+        EditorPaneState* pane = page->part<HomePageTabs>()->activeEditor();
+        ASSERT_NE(pane, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return pane->isLoaded(); }));
+        const QString noteId = page->currentNote()->id();
+        pane->setParagraph(0, QStringLiteral("written before the switch"));
+
+        // The other vault's password prompt: the editor takes more words.
+        auto typeMore = [&] {
+            if (EditorPaneState* p = page->part<HomePageTabs>()->activeEditor()) p->setParagraph(1, QStringLiteral("and during it"));
+        };
+        onPrompt = [&](const VaultUnlockPrompt&) { typeMore(); };
+        HomePageVault::Deps d = vaultDeps();
+        d.askPasswordTwice = [&]() -> QCoro::Task<MasterPasswordResult> {
+            typeMore();
+            co_return twice;
+        };
+        vault->setDeps(d);
+
+        vault_switch_writes::OwnWarnings warnings;
+        switch (c.then) {
+        case Then::newVault:
+            ASSERT_TRUE(runSync(vault->createVaultIn(QStringLiteral("B"), b)));
+            break;
+        case Then::otherVault:
+            typed.push_back(QStringLiteral("bee"));
+            ASSERT_TRUE(open(b));
+            break;
+        case Then::lock:
+            typed.push_back(std::nullopt);  // the unlock form left: the vault closes
+            runSync(vault->lockVault());
+            break;
+        }
+        // Retries of a failed write come later.
+        for (int i = 0; i < 10; ++i) timers->advance(10s);
+        pumpUntil([] { return false; }, 200);
+        runSync(NoteService::instance().flushAllPrimaryJson());
+        EXPECT_TRUE(warnings.lines.isEmpty()) << warnings.lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(NoteService::instance().hasPendingPrimaryJson(noteId));
+
+        const QString stored = vault_switch_writes::storedText(a, kPassword, noteId);
+        EXPECT_NE(stored.indexOf(QStringLiteral("written before the switch")), -1) << stored.toStdString();
+        if (c.then != Then::lock) {
+            // A lock closes the note before it asks.
+            EXPECT_NE(stored.indexOf(QStringLiteral("and during it")), -1) << stored.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(QDir(b).filePath(QStringLiteral("notes/") + noteId + QStringLiteral(".json.enc"))));
+            EXPECT_TRUE(runSync(FileService::instance().repo()->list()).isEmpty());
+        }
+        vault->setDeps(baseDeps);
+        onPrompt = {};
+    }
 }

@@ -773,6 +773,17 @@ QCoro::Task<void> HomePageVault::flushOpenVault() {
     }
 }
 
+QCoro::Task<void> HomePageVault::flushClosedNotes() {
+    // A closing editor hands its last words to the note store, which writes
+    // them on its own; they must land before the vault locks or changes.
+    try {
+        co_await NoteService::instance().flushAllPrimaryJson();
+        co_await page().saveMgr().flushAll();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[Vault] flush of the closed notes failed:" << e.what();
+    }
+}
+
 QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
     QPointer<HomePageVault> self = this;
     // 1. One re-initialisation at a time.
@@ -831,6 +842,9 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
         };
         std::shared_ptr<EncryptedRepo> repo =
             EncryptedRepo::create(prompt, FileService::instance().atomicWriter(), deps_.repoOptions);
+        // The open vault stays the one every save reaches until its notes
+        // are closed below; the new one is still asking for its password.
+        if (previous) EncryptedRepo::setCurrent(previous);
 
         // 7.
         bool failed = false;
@@ -899,12 +913,17 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
             finish(false);
             co_return false;
         }
-        // 11.
-        clearVaultCaches();
-        page().flushAllActiveEditorDrafts();
+        // 11. What was typed while the new vault opened, and what the closing
+        // editors hand on, lands in the old vault before the new one is current.
+        co_await flushOpenVault();
+        if (!self) co_return false;
         forgetOpenNotes();
+        co_await flushClosedNotes();
+        if (!self) co_return false;
+        clearVaultCaches();
         // 12.
         private_files::makeFolders(QDir(folder).filePath(QStringLiteral("notes")));
+        EncryptedRepo::setCurrent(repo);
         FileService::instance().injectRepo(repo);
         repo_ = repo;
         opening_ = opening;
@@ -1308,6 +1327,8 @@ QCoro::Task<void> HomePageVault::lockVault() {
     co_await flushOpenVault();
     if (!self) co_return;
     forgetOpenNotes();
+    co_await flushClosedNotes();
+    if (!self || !repo_) co_return;
     FileService::instance().injectRepo(repo_);  // forgets the note passwords
     wipeSessionPassword();
     if (opening_) opening_->password.reset();

@@ -188,6 +188,7 @@ private:
     // then as typed.
     static QCoro::Task<QString> openingForm(QString folder, QString typed);
     QCoro::Task<void> flushOpenVault();
+    QCoro::Task<void> flushClosedNotes();
     QCoro::Task<void> startVaultServices(QString folder);
     void clearVaultCaches();
     // Tabs, current note and list go with the vault they belong to.

@@ -50,10 +50,12 @@ QCoro::Task<void> NoteService::saveDraftPayloadJson(std::shared_ptr<NoteEntry> e
     draft["updated_at"] = nowMs();
     QString text = json::dumpString(draft);
     if (seal) {
+        // Sealed with the key of the vault open now, whatever opens while the
+        // note's creation is awaited.
+        std::shared_ptr<EncryptedRepo> r = repo();
         // The first drafts of a new note come while its creation may still be
         // writing the record that holds its key.
         if (!isChildWindow()) co_await NoteCreationService::instance().ensurePersisted(entry->id());
-        std::shared_ptr<EncryptedRepo> r = repo();
         const QByteArray sealed = co_await r->encryptDraftPayloadWithNoteDek(std::move(text), entry->id());
         text = QString::fromUtf8(sealed);
     }

@@ -161,6 +161,10 @@ public:
         std::shared_ptr<NoteEntry> entry;  // its meta is read when the document is built
         Json doc;                          // {"root", "blocks"}
         SaveContext context;
+        // The vault that was open when the edit was recorded: the write and
+        // every retry go there or nowhere. Empty in a sub-window.
+        std::weak_ptr<EncryptedRepo> vault;
+        bool hasVault = false;
     };
 
     // Records the newest document of a note and (re)starts its timer (800 ms
@@ -263,7 +267,12 @@ private:
     QFuture<FlushOutcome> startFlush(const QString& noteId, bool bypassMinGap, std::optional<bool> enabledOverride,
                                      bool tracked);
     QCoro::Task<FlushOutcome> flushNote(QString noteId, bool bypassMinGap, std::optional<bool> enabledOverride);
-    QCoro::Task<bool> writePrimaryJsonNow(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId, bool silent);
+    // `vault` (when set) is the one the edit belongs to; a closed one fails
+    // with code "vault_closed".
+    QCoro::Task<bool> writePrimaryJsonNow(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId, bool silent,
+                                          std::optional<std::weak_ptr<EncryptedRepo>> vault = std::nullopt);
+    // The open vault's repository, none in a sub-window.
+    std::optional<std::weak_ptr<EncryptedRepo>> openVaultOrNone() const;
     QCoro::Task<bool> readPrimaryJsonEnabled();
     void cachePut(const QString& noteId, Json document);
     void storage(const QString& action, const QString& result, const QString& noteId,

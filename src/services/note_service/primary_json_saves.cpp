@@ -131,6 +131,15 @@ std::shared_ptr<EncryptedRepo> NoteService::repo() const { return repoProvider_ 
 
 std::shared_ptr<EncryptedRepo> NoteService::mainWindowRepo() const { return repo(); }
 
+std::optional<std::weak_ptr<EncryptedRepo>> NoteService::openVaultOrNone() const {
+    try {
+        return std::weak_ptr<EncryptedRepo>(repo());
+    } catch (const StateError& e) {
+        if (e.code() == enc_errors::kNoRepository) return std::nullopt;
+        throw;
+    }
+}
+
 bool NoteService::isChildWindow() const {
     try {
         repo();
@@ -202,6 +211,10 @@ QString NoteService::contentHashOf(const Json& doc, const NoteMeta& meta, const 
 void NoteService::recordPending(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId, SaveContext context,
                                 qint64 debounceMs, bool restartTimer) {
     PrimaryJsonPending pending{noteId, std::move(entry), std::move(doc), std::move(context)};
+    if (std::optional<std::weak_ptr<EncryptedRepo>> vault = openVaultOrNone()) {
+        pending.vault = std::move(*vault);
+        pending.hasVault = true;
+    }
     pendingPrimaryJson_.insert(noteId, std::move(pending));
     if (restartTimer) armTimer(noteId, debounceMs, true);
 }
@@ -300,12 +313,30 @@ QCoro::Task<NoteService::FlushOutcome> NoteService::flushNote(QString noteId, bo
 
     std::exception_ptr failure;
     bool written = false;
+    bool vaultClosed = false;
     try {
-        written = co_await writePrimaryJsonNow(pending.doc, pending.entry, noteId, false);
+        std::optional<std::weak_ptr<EncryptedRepo>> vault;
+        if (pending.hasVault) vault = pending.vault;
+        written = co_await writePrimaryJsonNow(pending.doc, pending.entry, noteId, false, std::move(vault));
+    } catch (const StateError& e) {
+        failure = std::current_exception();
+        vaultClosed = e.code() == QLatin1String("vault_closed");
     } catch (...) {
         failure = std::current_exception();
     }
     if (alive.expired()) co_return FlushOutcome{failure};
+    if (vaultClosed) {
+        // Its vault is gone: no other vault may take the edit, and trying
+        // again can never succeed.
+        qWarning().noquote() << "[NoteService] a save of" << noteId << "came after its vault was closed; it is dropped";
+        storage(QStringLiteral("flushPJ"), QStringLiteral("vault-closed"), noteId);
+        retryDelayMs_.remove(noteId);
+        protectedCacheIds_.remove(noteId);
+        SignalService::instance().post(SignalService::SignalType::error,
+                                       bilingual(QStringLiteral("Save failed: "), QStringLiteral("保存失败：")) +
+                                           failureMessage(failure));
+        co_return FlushOutcome{failure};
+    }
 
     if (!failure) {
         retryDelayMs_.remove(noteId);
@@ -335,8 +366,18 @@ QCoro::Task<NoteService::FlushOutcome> NoteService::flushNote(QString noteId, bo
 }
 
 QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId,
-                                                   bool silent) {
+                                                   bool silent, std::optional<std::weak_ptr<EncryptedRepo>> vault) {
     std::weak_ptr<bool> alive = alive_;
+    // Taken before the first wait: the write goes to the vault that was open when it was asked for.
+    if (!vault) vault = openVaultOrNone();
+    auto targetVault = [&vault]() -> std::shared_ptr<EncryptedRepo> {
+        std::shared_ptr<EncryptedRepo> r = vault->lock();
+        if (!r) {
+            throw StateError(QStringLiteral("The note's vault was closed before it was saved"),
+                             QStringLiteral("笔记保存前其笔记库已关闭"), QStringLiteral("vault_closed"));
+        }
+        return r;
+    };
     // One write of a note at a time, in call order: the hash test below must
     // see what the write before this one stored, or an undo back to that
     // content would be skipped while the older write is still under way.
@@ -353,7 +394,8 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
 
     // A note created moments ago is written only once its first document and
     // record are on disk; a failed creation is retried here first.
-    if (!isChildWindow()) {
+    if (vault) {
+        targetVault();
         co_await NoteCreationService::instance().ensurePersisted(noteId);
         if (alive.expired()) co_return false;
     }
@@ -381,7 +423,7 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
     }
     cachePut(noteId, std::move(prepared.cached));
 
-    if (isChildWindow()) {
+    if (!vault) {
         std::shared_ptr<WindowChannel> main = mainWindow_;
         if (!main) {
             throw StateError(QStringLiteral("No main window to save through"), QStringLiteral("没有可代为保存的主窗口"),
@@ -399,7 +441,7 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
         };
         write.preEncodedJson = std::move(prepared.text);
         write.silent = silent;
-        std::shared_ptr<EncryptedRepo> r = repo();
+        std::shared_ptr<EncryptedRepo> r = targetVault();
         co_await r->writePrimaryJson(noteId, std::move(prepared.document), std::move(write));
     }
     if (alive.expired()) co_return true;

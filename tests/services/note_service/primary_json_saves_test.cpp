@@ -147,6 +147,60 @@ TEST_F(PrimarySaveTest, AFailedWriteKeepsTheEditRetriesAndReportsTheError) {
     EXPECT_FALSE(store->hasFailedPrimaryJsonWrite(id));
 }
 
+// The vault open when an edit is recorded is where it is written, however
+// late: another vault made current before the write or its retry never takes
+// it, and once its own vault is closed the edit is not tried anywhere.
+TEST_F(PrimarySaveTest, AnEditIsWrittenToTheVaultItWasMadeInOrNowhere) {
+    bool failing = false;
+    auto writer = EncryptedRepo::defaultWriter();
+    EncryptedRepo::WriteAtomic flaky = [&failing, writer](QString path, QByteArray data) -> QCoro::Task<void> {
+        if (failing && path.endsWith(QLatin1String(".json.enc")) && path.contains(QLatin1String("/notes/"))) {
+            throw IoError(QStringLiteral("disk full"), QStringLiteral("磁盘已满"));
+        }
+        co_await writer(std::move(path), std::move(data));
+    };
+    answerNext(QStringLiteral("pw"));
+    auto first = EncryptedRepo::create(prompt.fn(), flaky, options());
+    runSync(first->init(root));
+    auto entry = newNote(*first);
+    const QString id = entry->id();
+
+    failing = true;
+    store->savePrimaryJsonDebounced(blockDoc(QStringLiteral("typed in the first")), entry, id);
+    advance(800);
+    ASSERT_TRUE(pumpUntil([&] { return store->hasFailedPrimaryJsonWrite(id); }));
+
+    // A second vault opens and becomes the current one.
+    const QString otherRoot = QDir(tmp.path()).filePath(QStringLiteral("other"));
+    answerNext(QStringLiteral("pw2"));
+    auto second = makeRepo();
+    runSync(second->init(otherRoot));
+    ASSERT_EQ(EncryptedRepo::to(), second);
+    const QString inSecond = QDir(otherRoot).filePath(QStringLiteral("notes/") + id + QStringLiteral(".json.enc"));
+
+    failing = false;
+    advance(2000);  // the retry
+    ASSERT_TRUE(waitWrites(1));
+    EXPECT_EQ(onDisk(*first, id), QStringLiteral("typed in the first"));
+    EXPECT_FALSE(QFileInfo::exists(inSecond));
+
+    // An edit still owed when its vault closes goes nowhere, once.
+    EncryptedRepo::setCurrent(first);
+    store->savePrimaryJsonDebounced(blockDoc(QStringLiteral("after the close")), entry, id);
+    EncryptedRepo::setCurrent(second);
+    first.reset();
+    EXPECT_THROW(runSync(store->flushPrimaryJson(id)), StateError);
+    EXPECT_EQ(SignalService::instance().lastType(), SignalService::SignalType::error) << "the user is told";
+    EXPECT_TRUE(SignalService::instance().lastMessage().contains(QStringLiteral("vault was closed")) ||
+                SignalService::instance().lastMessage().contains(QStringLiteral("笔记保存前其笔记库已关闭")));
+    EXPECT_FALSE(store->hasPendingPrimaryJson(id));
+    EXPECT_FALSE(store->hasFailedPrimaryJsonWrite(id));
+    advance(60000);
+    EXPECT_EQ(log.written.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(inSecond));
+    EXPECT_TRUE(second->allRecords().isEmpty());
+}
+
 TEST_F(PrimarySaveTest, ReadsWithinFiveSecondsComeFromTheCache) {
     auto repo = open(QStringLiteral("pw"));
     auto entry = newNote(*repo);
