@@ -107,7 +107,7 @@ QCoro::Task<void> SyncApply::applyActions(MergeResult& result, const IdxMap& rem
     for (const QString& path : dropped) result.remove(path);
 }
 
-QCoro::Task<std::optional<QString>> SyncApply::fetchRemote(const QString& path) {
+QCoro::Task<std::optional<QByteArray>> SyncApply::fetchRemote(const QString& path) {
     const QString tmp = tempFileFor(path);
     std::exception_ptr failure;
     try {
@@ -117,7 +117,14 @@ QCoro::Task<std::optional<QString>> SyncApply::fetchRemote(const QString& path) 
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure) co_return tmp;
+    if (!failure) {
+        auto read = [tmp] {
+            QByteArray bytes = sync_files::readAll(tmp);
+            sync_files::removeFile(tmp);
+            return bytes;
+        };
+        co_return co_await sync_files::run(std::move(read));
+    }
     auto remove = [tmp] {
         try {
             sync_files::removeFile(tmp);
@@ -151,20 +158,15 @@ QCoro::Task<QString> SyncApply::keepLocalCopy(const QString& path) {
 
 QCoro::Task<void> SyncApply::download(const QString& path, MergeEntry& entry, std::optional<Idx> scanned, Progress& p) {
     const QString target = ctx_->pathOf(path);
-    const std::optional<QString> tmp = co_await fetchRemote(path);
-    if (!tmp) {
+    const std::optional<QByteArray> fetched = co_await fetchRemote(path);
+    if (!fetched) {
         ctx_->log(bilingual(QStringLiteral("⚠ %1: remote file not found, skipped"),
                             QStringLiteral("⚠ %1: 远端文件不存在，已跳过"))
                       .arg(path));
         p.downloaded();
         co_return;
     }
-    auto read = [file = *tmp] {
-        QByteArray bytes = sync_files::readAll(file);
-        sync_files::removeFile(file);
-        return bytes;
-    };
-    const QByteArray bytes = co_await sync_files::run(std::move(read));
+    const QByteArray bytes = *fetched;
     bool replaced = co_await sync_files::replaceIfStill(target, bytes, scanned);
     if (!replaced) {
         // Saved here after the scan: that version is kept as a conflict copy.
@@ -337,20 +339,15 @@ QCoro::Task<void> SyncApply::conflict(const QString& path, MergeEntry& entry, Pr
         }
     }
     const QString kept = co_await keepLocalCopy(path);
-    const std::optional<QString> tmp = co_await fetchRemote(path);
-    if (!tmp) {
+    const std::optional<QByteArray> fetched = co_await fetchRemote(path);
+    if (!fetched) {
         ctx_->log(bilingual(QStringLiteral("⚠ %1: remote file not found, conflict skipped"),
                             QStringLiteral("⚠ %1: 远端文件不存在，冲突跳过"))
                       .arg(path));
         p.downloaded();
         co_return;
     }
-    auto read = [file = *tmp] {
-        QByteArray bytes = sync_files::readAll(file);
-        sync_files::removeFile(file);
-        return bytes;
-    };
-    const QByteArray bytes = co_await sync_files::run(std::move(read));
+    const QByteArray bytes = *fetched;
     if (!co_await sync_files::replaceIfHash(local, bytes, kept)) throw d::changedDuringSync(path);
     ctx_->log(bilingual(QStringLiteral("↓ %1 (conflict: downloaded remote version)"),
                         QStringLiteral("↓ %1 (冲突：已下载远端版本)"))

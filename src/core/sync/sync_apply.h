@@ -49,9 +49,9 @@ private:
     // Copies the file's current bytes into "conflicts" with a record;
     // returns the hash of what was copied ("" when there was no file).
     QCoro::Task<QString> keepLocalCopy(const QString& path);
-    // Downloads the remote version into a temporary file; nullopt when the
-    // backend reports it missing.
-    QCoro::Task<std::optional<QString>> fetchRemote(const QString& path);
+    // The remote version's bytes, through a temporary file that is gone
+    // again after; nullopt when the backend reports it missing.
+    QCoro::Task<std::optional<QByteArray>> fetchRemote(const QString& path);
     QString tempFileFor(const QString& path) const;
 
     std::shared_ptr<const SyncEngineContext> ctx_;
