@@ -1,5 +1,6 @@
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
+#include "app/home_page/layout/home_layout.h"
 #include "core/commands/command_registry.h"
 #include "core/commands/command_tables.h"
 #include "core/doc_editor/edit_requests.h"
@@ -656,6 +657,42 @@ TEST_F(TabsTest, ARenameRewritesTheWikiLinksOfEveryOpenEditor) {
     // An unchanged title touches nothing.
     runSync(alphaPane->args().onTitleChanged(QStringLiteral("Beta"), QStringLiteral("Beta")));
     EXPECT_EQ(targets(), (QStringList{"Beta", "Beta#Intro", "Alphabet"}));
+}
+
+TEST_F(TabsTest, ARenameShowsInTheLibraryListAndTheOpenEditorsLinkTargetsAtOnce) {
+    auto alpha = note(QStringLiteral("Dec 19, 2026 10:01"));
+    auto other = note(QStringLiteral("Other"));
+    runSync(tabs->openNoteInTab(other));
+    runSync(tabs->openNoteInTab(alpha));
+    EditorPaneState* otherPane = tabs->findMountedEditorState(other->id());
+    EditorPaneState* alphaPane = tabs->findMountedEditorState(alpha->id());
+    ASSERT_NE(otherPane, nullptr);
+    ASSERT_NE(alphaPane, nullptr);
+    for (int i = 0; i < 20 && !otherPane->editorItem(); ++i) timers->advance(100ms);
+    ASSERT_NE(otherPane->editorItem(), nullptr);
+    auto* layout = page->part<HomeLayout>();
+    ASSERT_NE(layout, nullptr);
+    layout->refreshLists();
+    auto listedTitles = [layout] {
+        QStringList out;
+        TitlesListModel* m = layout->titles();
+        for (int r = 0; r < m->rowCount(); ++r) out << m->data(m->index(r), tile_roles::TitleRole).toString();
+        return out;
+    };
+    ASSERT_TRUE(listedTitles().contains(QStringLiteral("Dec 19, 2026 10:01")));
+
+    runSync(alphaPane->args().onTitleChanged(QStringLiteral("Dec 19, 2026 10:01"), QStringLiteral("Garden Plans")));
+    QCoreApplication::processEvents();
+    const QStringList shown = listedTitles();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Garden Plans"))) << qPrintable(shown.join(u'|'));
+    EXPECT_FALSE(shown.contains(QStringLiteral("Dec 19, 2026 10:01"))) << qPrintable(shown.join(u'|'));
+    // The other editor knows the new title for its links and their completion.
+    const RichDocEditorParams& p = otherPane->editorItem()->state()->params();
+    EXPECT_TRUE(p.existingNoteTitles.contains(QStringLiteral("Garden Plans")));
+    EXPECT_FALSE(p.existingNoteTitles.contains(QStringLiteral("Dec 19, 2026 10:01")));
+    ASSERT_TRUE(p.queryWikiLinks);
+    EXPECT_EQ(p.queryWikiLinks(QStringLiteral("gard")), QStringList{QStringLiteral("Garden Plans")});
+    EXPECT_TRUE(p.queryWikiLinks(QStringLiteral("Dec 19")).isEmpty());
 }
 
 TEST_F(TabsTest, ThePaneLoadsItsNotesPicturesForTheHeaderCover) {

@@ -92,6 +92,11 @@ HomePageTabs::HomePageTabs(HomePageState& page) : HomePageTabs(page, Hooks()) {}
 
 HomePageTabs::HomePageTabs(HomePageState& page, Hooks hooks) : HomePagePart(page, QStringLiteral("tabs")) {
     dialog_ = new TabDialogController(this);
+    connect(&page, &HomePageState::listedNotesChanged, this, [this] {
+        if (panes_.empty()) return;
+        const QStringList targets = linkTargets();
+        for (auto& entry : panes_) entry.second->setLinkTargets(targets);
+    });
     // The panes' editing surface, for the views.
     docedit::DocumentEditorItem::registerQmlType();
     setHooks(std::move(hooks));
@@ -1242,6 +1247,9 @@ QCoro::Task<void> HomePageTabs::onTitleChangedInPane(std::shared_ptr<NoteEntry> 
                                                      QString newTitle) {
     QPointer<HomePageTabs> self = this;
     note->setTitle(newTitle);
+    // The library may list its own entry of the note: it shows the new title
+    // now, and the lists and the panes' link targets follow the listing.
+    if (HomePageLibrary* library = page().part<HomePageLibrary>()) library->titleChanged(note);
     const qint64 now = page().services().clock->nowMs();
     if (FileService::instance().hasRepo()) {
         QList<QPair<QString, EncryptedRepo::Updater>> updates;

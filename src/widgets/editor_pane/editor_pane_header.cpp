@@ -274,6 +274,15 @@ void EditorPaneState::setWindowWidth(qreal width) {
     Q_EMIT windowWidthChanged();
 }
 
+void EditorPaneState::setLinkTargets(QStringList targets) {
+    if (targets == args_.linkTargets) return;
+    args_.linkTargets = std::move(targets);
+    if (!item_ || !item_->state()) return;
+    RichDocEditorParams p = item_->state()->params();
+    p.existingNoteTitles = QSet<QString>(args_.linkTargets.cbegin(), args_.linkTargets.cend());
+    item_->setParams(std::move(p));
+}
+
 void EditorPaneState::refreshVirtualHeader() {
     if (!item_ || !item_->state() || !item_->state()->params().headerNode) return;
     RichDocEditorParams p = item_->state()->params();

@@ -165,9 +165,11 @@ void EditorPaneState::buildEditorItem() {
     p.onLinkClick = [this, alive](const QString& url) {
         if (!alive.expired() && args_.onOpenLink) args_.onOpenLink(url);
     };
-    p.queryWikiLinks = [titles = args_.linkTargets](const QString& query) {
+    // Read when asked: the vault's titles change while the note is open.
+    p.queryWikiLinks = [this, alive](const QString& query) {
+        if (alive.expired()) return QStringList();
         // Headings come from the search index of the note of that title.
-        return links::queryWikiLinkTargets(titles, query, [](const QString& title) {
+        return links::queryWikiLinkTargets(args_.linkTargets, query, [](const QString& title) {
             const std::optional<QString> id = NoteResolver::instance().resolveToId(title);
             const std::optional<SearchIndexEntry> entry = id ? DerivedService::instance().getSearchEntry(*id) : std::nullopt;
             return entry && entry->headings ? *entry->headings : QStringList();

@@ -402,6 +402,9 @@ public:
     BacklinksPanelController* backlinksPanel() const { return args_.backlinksPanel.get(); }
     qreal windowWidth() const { return windowWidth_; }
     void setWindowWidth(qreal width);
+    // The vault's note titles and aliases changed (a rename, a new note): wiki
+    // links and their completion follow without a reload.
+    void setLinkTargets(QStringList targets);
     // The two builders, header first; keeps the header's in headerBuilder().
     QList<docedit::BuilderPtr> buildVirtualBlockBuilders(double windowWidth);
     NoteHeaderComponentBuilder* headerBuilder() const { return headerBuilder_.get(); }

@@ -362,6 +362,16 @@ void HomePageLibrary::pinFlagChanged(const std::shared_ptr<NoteEntry>& note) {
     sortListedNotes();
 }
 
+void HomePageLibrary::titleChanged(const std::shared_ptr<NoteEntry>& note) {
+    if (!note) return;
+    if (const std::shared_ptr<NoteEntry> lib = listed(note->file()); lib && lib != note) {
+        // The listed entry is masked or a copy: it is never saved, only shown.
+        lib->meta().title = note->title();
+        Q_EMIT lib->changed();
+    }
+    sortListedNotes();
+}
+
 void HomePageLibrary::togglePinOf(const QString& file) {
     const std::shared_ptr<NoteEntry> note = listed(file);
     if (!note) return;

@@ -60,6 +60,8 @@ public:
     QCoro::Task<void> togglePin();
     // A pin flag already changed on `note` (the editor's header): the
     // order follows and the list is sorted again.
+    // A note was renamed: its listed entry takes the title and the lists follow.
+    void titleChanged(const std::shared_ptr<NoteEntry>& note);
     void pinFlagChanged(const std::shared_ptr<NoteEntry>& note);
     // Pinned by position, then newest first.
     void sortListedNotes();
