@@ -270,6 +270,109 @@ QList<docedit::NodePtr> normalizeLegacyInlineMathDollarInNodes(const QList<doced
     return out;
 }
 
+namespace detail_legacy_normalization {
+
+struct FormulaRange {
+    int start;  // first character replaced
+    int end;    // last character replaced, inclusive
+    QString latex;
+};
+
+bool isNamedMath(const docedit::Attribution& a) {
+    return a.id() == ids::kMathInline && dynamic_cast<const docedit::NamedAttribution*>(&a);
+}
+
+QList<FormulaRange> olderFormulaRanges(const docedit::AttributedText& text) {
+    const QString& t = text.text();
+    QList<FormulaRange> out;
+    for (const auto& s : text.spans()) {
+        if (const auto* m = dynamic_cast<const docedit::QvMathInlineAttribution*>(s.attribution.get())) {
+            out.append({s.start, s.end, m->value()});
+        } else if (isNamedMath(*s.attribution)) {
+            int start = s.start;
+            int end = s.end;
+            // The oldest form keeps the formula between two hidden U+2066 marks.
+            if (start > 0 && t.at(start - 1) == QChar(kSentinelMath)) --start;
+            if (end + 1 < t.size() && t.at(end + 1) == QChar(kSentinelMath)) ++end;
+            QString latex;
+            for (int i = s.start; i <= s.end; ++i) {
+                if (t.at(i) != QChar(kSentinelMath) && !text.placeholderAt(i)) latex += t.at(i);
+            }
+            out.append({start, end, latex});
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const FormulaRange& a, const FormulaRange& b) { return a.start < b.start; });
+    QList<FormulaRange> kept;
+    for (const FormulaRange& r : out) {
+        // A blank formula would draw nothing either way; overlaps keep the first.
+        if (r.latex.trimmed().isEmpty() || (!kept.isEmpty() && r.start <= kept.last().end)) continue;
+        kept.append(r);
+    }
+    return kept;
+}
+
+}  // namespace detail_legacy_normalization
+
+docedit::AttributedText upgradeInlineFormulasToPlaceholders(const docedit::AttributedText& text) {
+    using namespace detail_legacy_normalization;
+    const QList<FormulaRange> ranges = olderFormulaRanges(text);
+    if (ranges.isEmpty()) return text;
+    const QString& t = text.text();
+    QVector<int> newPos(t.size(), -1);
+    docedit::AttributedText out;
+    int prev = 0;
+    auto copyPlain = [&](int from, int to) {  // [from, to)
+        for (int i = from; i < to; ++i) {
+            newPos[i] = out.length();
+            if (auto p = text.placeholderAt(i)) {
+                out.insertPlaceholder(out.length(), p);
+            } else {
+                out.insert(out.length(), QString(t.at(i)));
+            }
+        }
+    };
+    for (const FormulaRange& r : ranges) {
+        copyPlain(prev, r.start);
+        for (int i = r.start; i <= r.end; ++i) newPos[i] = out.length();
+        out.insertPlaceholder(out.length(), std::make_shared<docedit::InlineMathPlaceholder>(r.latex));
+        prev = r.end + 1;
+    }
+    copyPlain(prev, int(t.size()));
+    for (const auto& s : text.spans()) {
+        const auto& a = *s.attribution;
+        if (isNamedMath(a) || dynamic_cast<const docedit::QvMathInlineAttribution*>(&a)) continue;
+        if (a.id() == QStringLiteral("inline_code_marker")) continue;  // the marks went with their formula
+        const int ns = newPos.value(s.start, -1);
+        const int ne = newPos.value(s.end, -1);
+        if (ns < 0 || ne < 0 || ne < ns) continue;
+        out.tryAddAttribution(s.attribution, ns, ne);
+    }
+    return out;
+}
+
+QList<docedit::NodePtr> upgradeInlineFormulasInNodes(const QList<docedit::NodePtr>& nodes) {
+    QList<docedit::NodePtr> out;
+    out.reserve(nodes.size());
+    for (const docedit::NodePtr& node : nodes) {
+        const auto* textNode = docedit::asText(node);
+        const bool paragraph = docedit::nodeAs<docedit::ParagraphNode>(node) != nullptr;
+        const bool codeOrMath = paragraph && (blockTypeIs(*node, ids::kCodeBlock) ||
+                                              blockTypeIs(*node, QStringLiteral("math_block")));
+        const bool listOrTask = docedit::nodeAs<docedit::ListItemNode>(node) || docedit::nodeAs<docedit::TaskNode>(node);
+        if (!textNode || codeOrMath || (!paragraph && !listOrTask)) {
+            out.append(node);
+            continue;
+        }
+        docedit::AttributedText upgraded = upgradeInlineFormulasToPlaceholders(textNode->text());
+        if (upgraded == textNode->text()) {
+            out.append(node);
+            continue;
+        }
+        out.append(textNode->withText(std::move(upgraded)));
+    }
+    return out;
+}
+
 bool shouldReparseLegacyLinks(const QString& text) {
     return text.contains(QStringLiteral("[[")) || text.contains(QStringLiteral("]("));
 }

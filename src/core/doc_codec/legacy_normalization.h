@@ -24,6 +24,14 @@ docedit::AttributedText normalizeLegacyInlineMathDollarInAttributedText(const do
 // items and tasks whose text changed are rebuilt with the same id.
 QList<docedit::NodePtr> normalizeLegacyInlineMathDollarInNodes(const QList<docedit::NodePtr>& nodes);
 
+// Inline formulas in their older forms, which the text draws as nothing (a
+// run marked "math_inline", its U+2066 marks included; U+FFFC or a range
+// carrying a formula mark), become formula placeholders, which it draws.
+docedit::AttributedText upgradeInlineFormulasToPlaceholders(const docedit::AttributedText& text);
+// The same over loaded nodes: paragraphs (but code and math blocks), list
+// items and tasks; the other nodes stay as they are.
+QList<docedit::NodePtr> upgradeInlineFormulasInNodes(const QList<docedit::NodePtr>& nodes);
+
 bool shouldReparseLegacyLinks(const QString& text);
 // (spans, visible text): the links written out in the text become "wiki" and
 // "link" spans over their visible text. Other marks are not carried.

@@ -388,6 +388,9 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
         });
     }
     if (!skipMathNormalize) nodes = doc_codec::normalizeLegacyInlineMathDollarInNodes(nodes);
+    // Formulas in the forms older notes and "$…$" text read back in would
+    // show as nothing: they are drawn from placeholders.
+    nodes = doc_codec::upgradeInlineFormulasInNodes(nodes);
     QList<docedit::NodePtr> list;
     if (params_.headerNode) list.append(params_.headerNode);
     if (nodes.isEmpty()) {

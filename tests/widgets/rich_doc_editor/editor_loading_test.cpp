@@ -283,3 +283,51 @@ TEST_F(EditorLoadingTest, LocalImageFilesAreImportedOnlyWhenTheyAreImagesAndAllo
 }
 
 }  // namespace editor_loading_test
+
+namespace editor_loading_test {
+
+// A formula read back from any of its stored forms is drawn: it stands as a
+// placeholder, never as text the stylesheet paints transparent.
+TEST_F(EditorLoadingTest, InlineFormulasOfEveryStoredFormLoadAsPlaceholders) {
+    struct Case {
+        const char* name;
+        QString draftBlock;  // the paragraph's "content" as a draft stores it
+        QString text;        // the loaded text, U+FFFC where a formula stands
+        QStringList formulas;
+    };
+    const QString ph(QChar(0xFFFC));
+    const QList<Case> cases{
+        // "$…$" typed into a paragraph is stored as text and read back as a
+        // formula by the reader's dollar rule.
+        {"dollars typed", QStringLiteral(R"({"text":"Area $x^2$ here","spans":[]})"), "Area " + ph + " here", {"x^2"}},
+        {"dollar amounts", QStringLiteral(R"({"text":"costs $5 and $10 today","spans":[]})"),
+         "costs " + ph + "10 today", {"5 and "}},
+        {"older span", QStringLiteral(R"({"text":"a x^2 b","spans":[{"kind":"math_inline","start":2,"end":4}]})"),
+         "a " + ph + " b", {"x^2"}},
+        {"formula range", QStringLiteral(R"({"text":"a xy b","spans":[{"kind":"math_inline_new","data":{"latex":"x_1"},"start":2,"end":3}]})"),
+         "a " + ph + " b", {"x_1"}},
+        {"placeholder", QStringLiteral(R"({"text":"a )") + ph + QStringLiteral(R"( b","spans":[{"kind":"math_inline_new","start":2,"end":2,"data":{"latex":"\\pi"}}]})"),
+         "a " + ph + " b", {"\\pi"}},
+        {"no pair", QStringLiteral(R"({"text":"one $ sign","spans":[]})"), "one $ sign", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString draft = QStringLiteral(R"({"format":"qvnote.draft","schema_version":1,"payload_kind":"blocks_v1_sub","updated_at":1,"doc":{"root":["p"],"blocks":{"p":{"id":"p","type":"paragraph","content":%1}}}})")
+                                  .arg(c.draftBlock);
+        auto& s = make([&draft](RichDocEditorParams& p) { p.initialDraftJson = draft; });
+        s.initState();
+        const auto* t = asText(s.document()->nodeById(QStringLiteral("p")));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->text().text(), c.text);
+        QStringList formulas;
+        for (const auto& p : t->text().placeholders()) {
+            if (auto m = std::dynamic_pointer_cast<const InlineMathPlaceholder>(p)) formulas << m->latex;
+        }
+        EXPECT_EQ(formulas, c.formulas);
+        for (const auto& span : t->text().spans()) {
+            EXPECT_NE(span.attribution->id(), QStringLiteral("math_inline")) << "drawn transparent";
+        }
+    }
+}
+
+}  // namespace editor_loading_test

@@ -46,6 +46,16 @@ protected:
         drafts.clear();
         return s;
     }
+    // Older formula forms come in through an edit: a load turns them into
+    // placeholders.
+    RichDocEditorState& openWithOlderForms(const QList<NodePtr>& nodes) {
+        QList<NodePtr> plain;
+        for (const NodePtr& n : nodes) plain << para(n->id(), QStringLiteral("-"));
+        auto& s = open(plain);
+        for (const NodePtr& n : nodes) s.editor()->execute(request<ReplaceNodeRequest>(n->id(), n));
+        drafts.clear();
+        return s;
+    }
     void settle() {
         QCoreApplication::processEvents();
         frame();
@@ -240,7 +250,7 @@ TEST_F(MathTest, AnAttributedFormulaIsRewrittenOrConvertedInPlace) {
     t.addAttribution(std::make_shared<QvMathInlineAttribution>(QStringLiteral("x")), 1, 1);
     t.addAttribution(std::make_shared<QvMathInlineAttribution>(QStringLiteral("y")), 2, 2);
     t.addAttribution(bold(), 0, 3);
-    open({textPara(QStringLiteral("p"), t)});
+    openWithOlderForms({textPara(QStringLiteral("p"), t)});
     state->replaceInlineMathContent(1, QStringLiteral("x2"), QStringLiteral("p"));
     EXPECT_TRUE(text(QStringLiteral("p")).hasAttributionAt(1, std::make_shared<QvMathInlineAttribution>(QStringLiteral("x2"))));
     EXPECT_FALSE(text(QStringLiteral("p")).hasAttributionAt(1, std::make_shared<QvMathInlineAttribution>(QStringLiteral("x"))));
@@ -264,7 +274,7 @@ TEST_F(MathTest, AMarkedFormulaIsRewrittenKeepingTheRestOfItsNode) {
     t.addAttribution(named(doc_codec::ids::kInlineCodeMarker), 2, 2);
     t.addAttribution(named(doc_codec::ids::kInlineCodeMarker), 6, 6);
     t.addAttribution(bold(), 10, 13);  // "tail"
-    open({textPara(QStringLiteral("p"), t)});
+    openWithOlderForms({textPara(QStringLiteral("p"), t)});
     state->replaceInlineMathContent(4, QStringLiteral("\\alpha"), QStringLiteral("p"));
     const AttributedText& now = text(QStringLiteral("p"));
     EXPECT_EQ(now.text(), QStringLiteral("b ") + kMark + QStringLiteral("\\alpha") + kMark + QStringLiteral(" ") + kFfc +
@@ -284,7 +294,7 @@ TEST_F(MathTest, AMarkedFormulaIsRewrittenKeepingTheRestOfItsNode) {
 
     // Text between two marked formulas is no formula: it is never rewritten.
     const QString two = kMark + QStringLiteral("a") + kMark + QStringLiteral(" x ") + kMark + QStringLiteral("b") + kMark;
-    open({para(QStringLiteral("q"), two)});
+    openWithOlderForms({para(QStringLiteral("q"), two)});
     state->replaceInlineMathContent(4, QStringLiteral("c"), QStringLiteral("q"));
     state->convertInlineMathToBlock(4, QStringLiteral("c"), QStringLiteral("q"));
     EXPECT_EQ(textOf(QStringLiteral("q")), two);

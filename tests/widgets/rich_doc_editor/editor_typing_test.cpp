@@ -662,7 +662,9 @@ TEST_F(TypingTest, ContinuationStepsBuildOnEachOther) {
     // formula and the heading body, neither step undoing the other.
     AttributedText t("a");
     t.addAttribution(named("math_inline"), 0, 0);
-    open({std::make_shared<ParagraphNode>("p", t, Metadata{{"qvHeadingLevel", 1}})});
+    // Through an edit: a load turns the older formula form into a placeholder.
+    auto& s = open({para("p", "-")});
+    s.editor()->execute(request<ReplaceNodeRequest>("p", std::make_shared<ParagraphNode>("p", t, Metadata{{"qvHeadingLevel", 1}})));
     caret("p", 1);
     settle();
     type(QString("x"));
