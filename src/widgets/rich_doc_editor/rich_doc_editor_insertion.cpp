@@ -10,6 +10,12 @@ using namespace docedit;
 
 // The node of the same kind with another text; list items and tasks keep
 // only their kind, done flag and indent.
+// A block that looks empty holds one U+200B: what goes in replaces it.
+std::pair<int, int> insertionRange(const AttributedText& text, int c, int d) {
+    if (text.text() == QStringLiteral("\u200B")) return {0, 1};
+    return {c, d};
+}
+
 NodePtr sameKindWithText(const NodePtr& node, const AttributedText& text) {
     if (const auto* l = nodeAs<ListItemNode>(node))
         return std::make_shared<ListItemNode>(l->id(), l->type(), text, l->indent());
@@ -75,8 +81,8 @@ void RichDocEditorState::insertCharacter(const QString& text) {
         ctx = ParagraphCtx{last, end, end, true};
     }
     const int len = ctx->node->text().length();
-    const int c = std::clamp(ctx->start, 0, len);
-    const int d = std::clamp(ctx->end, c, len);
+    const auto [c, d] = detail_rich_doc_editor_insertion::insertionRange(
+        ctx->node->text(), std::clamp(ctx->start, 0, len), std::clamp(ctx->end, std::clamp(ctx->start, 0, len), len));
     const int caretAfter = c + int(text.size());
     const bool noPrefix = std::exchange(suppressMdPrefixOnce_, false);
     const bool noConvert = std::exchange(suppressBlockAutoConvertOnce_, false);
@@ -116,8 +122,9 @@ void RichDocEditorState::insertCharacterInNonParagraphTextNode(const docedit::No
     const auto* t = docedit::asText(node);
     if (!t || !selection.base.position.isText() || !selection.extent.position.isText()) return;
     const int len = t->text().length();
-    const int c = std::clamp(std::min(selection.base.position.offset, selection.extent.position.offset), 0, len);
-    const int d = std::clamp(std::max(selection.base.position.offset, selection.extent.position.offset), c, len);
+    const int from = std::clamp(std::min(selection.base.position.offset, selection.extent.position.offset), 0, len);
+    const auto [c, d] = detail_rich_doc_editor_insertion::insertionRange(
+        t->text(), from, std::clamp(std::max(selection.base.position.offset, selection.extent.position.offset), from, len));
     if (undoPhase_ != UndoPhase::Restoring) pushHistorySnapshot(QStringLiteral("_insertCharTextNode"));
     auto replacement = detail_rich_doc_editor_insertion::sameKindWithText(
         node, replaceKeepingAttributions(t->text(), c, d, text));

@@ -911,6 +911,12 @@ TEST_F(TypingTest, PlainTextPastes) {
          {"headA", "Btail"}, 1, 1},
         {"a pasted heading line becomes a heading after the frame", para("n", ""), 0, "# a heading",
          {"a heading"}, 0, 9},
+        // An empty line holds U+200B: the paste takes its place, wherever the caret stood by it.
+        {"into an empty line, caret before its zero-width space", para("n", "\u200B"), 0, "pasted", {"pasted"}, 0, 6},
+        {"into an empty line, caret after it", para("n", "\u200B"), 1, "pasted", {"pasted"}, 0, 6},
+        {"two lines into an empty line", para("n", "\u200B"), 1, "A\nB", {"A", "B"}, 1, 1},
+        {"into an empty task", std::make_shared<TaskNode>("n", AttributedText("\u200B"), false, 1), 1, "done",
+         {"done"}, 0, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
