@@ -183,6 +183,12 @@ void moveCaretToLineEdge(KeyContext& ctx, bool toEnd, bool extend) {
     setCaret(ctx, *target, extend);
 }
 
+void moveCaretToDocumentEdge(KeyContext& ctx, bool toEnd, bool extend) {
+    auto node = toEnd ? ctx.document().lastNode() : ctx.document().firstNode();
+    if (!node) return;
+    setCaret(ctx, DocumentPosition{node->id(), toEnd ? node->endPosition() : node->beginningPosition()}, extend);
+}
+
 void deleteBackward(KeyContext& ctx, bool byWord) {
     const auto& sel = ctx.composer().selection();
     if (!sel) return;
@@ -309,7 +315,12 @@ bool applyTextInputKey(KeyContext& ctx, const KeyEventInfo& ev) {
         return true;
     case Qt::Key_Home:
     case Qt::Key_End:
-        edit::moveCaretToLineEdge(ctx, ev.key == Qt::Key_End, shift);
+        // Control with Home or End goes to the start or end of the document.
+        if (word) {
+            edit::moveCaretToDocumentEdge(ctx, ev.key == Qt::Key_End, shift);
+        } else {
+            edit::moveCaretToLineEdge(ctx, ev.key == Qt::Key_End, shift);
+        }
         return true;
     case Qt::Key_Backspace:
         if (ctx.ime.isComposing()) return false;

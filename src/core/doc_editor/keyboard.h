@@ -97,6 +97,7 @@ namespace edit {
 void moveCaretHorizontally(KeyContext& ctx, bool forward, bool extend, bool byWord);
 void moveCaretVertically(KeyContext& ctx, bool up, bool extend);
 void moveCaretToLineEdge(KeyContext& ctx, bool toEnd, bool extend);
+void moveCaretToDocumentEdge(KeyContext& ctx, bool toEnd, bool extend);
 void deleteBackward(KeyContext& ctx, bool byWord);
 void deleteForward(KeyContext& ctx, bool byWord);
 void insertNewline(KeyContext& ctx);

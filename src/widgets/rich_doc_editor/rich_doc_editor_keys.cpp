@@ -258,6 +258,16 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
             }
             return true;
         }
+        if (e.key == Qt::Key_Home || e.key == Qt::Key_End) {
+            // The document's edges are the virtual header and footer: the body's count.
+            const auto to = e.key == Qt::Key_Home ? getFirstBodyPosition() : getLastBodyPosition();
+            const auto& sel = composer_->selection();
+            if (!to) return false;
+            editor_->execute(docedit::request<docedit::ChangeSelectionRequest>(
+                shift && sel ? docedit::DocumentSelection{sel->base, *to} : docedit::DocumentSelection::collapsed(*to),
+                docedit::reason::kUserInteraction));
+            return true;
+        }
         if (e.key == Qt::Key_A) {
             if (suppressEditorCaret_) return false;
             const auto first = getFirstBodyPosition();

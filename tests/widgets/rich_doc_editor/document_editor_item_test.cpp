@@ -1,7 +1,9 @@
 #include "core/doc_editor/edit_requests.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QStyleHints>
 #include <QtGui/QInputMethodEvent>
 #include <QtGui/QPainter>
 #include <QtQuick/QQuickWindow>
@@ -341,4 +343,38 @@ TEST_F(EditorView, KeysAnInnerItemLeavesReachTheTextOnlyWhenItAsks) {
     DocumentEditorItem::passUnusedKeysToDocument(field);
     typeInto(&window, QStringLiteral("x"));
     EXPECT_EQ(textOf(*doc, "a"), QStringLiteral("Hellox"));
+}
+
+TEST_F(EditorView, ControlHomeAndEndGoToTheDocumentsEdgesAndShiftExtends) {
+    caret("a", 2);
+    QTest::keyClick(&window, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(*composer->selection(), DocumentSelection::collapsed(DocumentPosition::text("b", 11)));
+    QTest::keyClick(&window, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(*composer->selection(), DocumentSelection::collapsed(DocumentPosition::text("a", 0)));
+    QTest::keyClick(&window, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(*composer->selection(), (DocumentSelection{DocumentPosition::text("a", 0), DocumentPosition::text("b", 11)}));
+    // Without Control, Home and End keep to the line.
+    caret("b", 4);
+    QTest::keyClick(&window, Qt::Key_Home);
+    EXPECT_EQ(*composer->selection(), DocumentSelection::collapsed(DocumentPosition::text("b", 0)));
+}
+
+TEST_F(EditorView, ADoubleClickSelectsAWordAndATripleClickItsBlock) {
+    item->updateLayout();
+    auto pointAt = [this](const char* id, int offset) {
+        const auto r = item->rectForPosition(DocumentPosition::text(id, offset));
+        return item->documentToItem(QPointF(r->center().x() + 2, r->center().y())).toPoint();
+    };
+    // Inside "line" of "second line".
+    const QPoint inWord = pointAt("b", 8);
+    QTest::mouseDClick(&window, Qt::LeftButton, {}, inWord);
+    EXPECT_EQ(*composer->selection(), (DocumentSelection{DocumentPosition::text("b", 7), DocumentPosition::text("b", 11)}));
+    QTest::mousePress(&window, Qt::LeftButton, {}, inWord);
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, inWord);
+    EXPECT_EQ(*composer->selection(), (DocumentSelection{DocumentPosition::text("b", 0), DocumentPosition::text("b", 11)}));
+
+    // Later, a double click in another word selects that word alone.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    QTest::mouseDClick(&window, Qt::LeftButton, {}, pointAt("a", 2));
+    EXPECT_EQ(*composer->selection(), (DocumentSelection{DocumentPosition::text("a", 0), DocumentPosition::text("a", 5)}));
 }

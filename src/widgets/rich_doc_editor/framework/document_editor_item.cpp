@@ -2,7 +2,10 @@
 
 #include "core/doc_editor/edit_requests.h"
 
+#include <QtCore/QDateTime>
+#include <QtCore/QTextBoundaryFinder>
 #include <QtGui/QCursor>
+#include <QtGui/QStyleHints>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QInputMethod>
@@ -372,7 +375,7 @@ QVariantList DocumentEditorItem::itemMapParts() const {
     if (!editor_) return parts;
     ensureTops();
     const std::optional<DocumentSelection>& selection = editor_->composer().selection();
-    const QString caretNode = hasActiveFocus() && selection ? selection->extent.nodeId : QString();
+    const QString caretNode = hasKeyboardFocus() && selection ? selection->extent.nodeId : QString();
     for (int i = 0; i < entryCount(); ++i) {
         const Entry& e = entries_[size_t(i)];
         if (!e.measured || !e.node) continue;
@@ -779,6 +782,46 @@ void DocumentEditorItem::takeKeyboardFocus(Qt::FocusReason reason) {
     forceActiveFocus(reason);
 }
 
+namespace detail_document_editor_item {
+
+// The word around a text offset, as a (start, end) pair; none on white space,
+// punctuation or an inline placeholder.
+std::optional<std::pair<int, int>> wordAround(const AttributedText& text, int offset) {
+    const QString& t = text.text();
+    if (t.isEmpty()) return std::nullopt;
+    int at = std::clamp(offset, 0, int(t.size()) - 1);
+    // A click just after a word's last letter still means that word.
+    if (!t.at(at).isLetterOrNumber() && at > 0 && t.at(at - 1).isLetterOrNumber()) --at;
+    if (!t.at(at).isLetterOrNumber() || text.placeholderAt(at)) return std::nullopt;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, t);
+    finder.setPosition(at);
+    const int start = finder.isAtBoundary() ? at : int(finder.toPreviousBoundary());
+    finder.setPosition(at);
+    const int end = int(finder.toNextBoundary());
+    if (start < 0 || end <= at) return std::make_pair(at, at + 1);
+    return std::make_pair(start, end);
+}
+
+}  // namespace detail_document_editor_item
+
+void DocumentEditorItem::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!editor_ || event->button() != Qt::LeftButton) return QQuickPaintedItem::mouseDoubleClickEvent(event);
+    lastDoubleClickAt_ = event->position();
+    lastDoubleClickMs_ = QDateTime::currentMSecsSinceEpoch();
+    const auto p = positionAt(itemToDocument(event->position()));
+    const auto* t = p && p->position.isText() ? asText(editor_->document().nodeById(p->nodeId)) : nullptr;
+    const auto word = t ? detail_document_editor_item::wordAround(t->text(), p->position.offset) : std::nullopt;
+    if (!word) {
+        event->accept();
+        return;
+    }
+    selecting_ = false;
+    editor_->execute(request<ChangeSelectionRequest>(
+        DocumentSelection{DocumentPosition::text(p->nodeId, word->first), DocumentPosition::text(p->nodeId, word->second)},
+        reason::kUserInteraction));
+    event->accept();
+}
+
 void DocumentEditorItem::mousePressEvent(QMouseEvent* event) {
     takeKeyboardFocus(Qt::MouseFocusReason);
     if (!editor_) return;
@@ -790,6 +833,21 @@ void DocumentEditorItem::mousePressEvent(QMouseEvent* event) {
     auto p = positionAt(itemToDocument(event->position()));
     if (!p) return;
     ime_->finishComposing();
+    // The third click of a triple click takes the whole block of text.
+    const int distance = QGuiApplication::styleHints()->startDragDistance();
+    if (event->button() == Qt::LeftButton && lastDoubleClickMs_ >= 0 &&
+        QDateTime::currentMSecsSinceEpoch() - lastDoubleClickMs_ <= QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+        (event->position() - lastDoubleClickAt_).manhattanLength() <= distance) {
+        lastDoubleClickMs_ = -1;
+        if (auto* t = asText(editor_->document().nodeById(p->nodeId))) {
+            editor_->execute(request<ChangeSelectionRequest>(
+                DocumentSelection{DocumentPosition::text(p->nodeId, 0), DocumentPosition::text(p->nodeId, t->text().length())},
+                reason::kUserInteraction));
+            event->accept();
+            return;
+        }
+    }
+    lastDoubleClickMs_ = -1;
     const auto& sel = editor_->composer().selection();
     DocumentSelection next = (event->modifiers() & Qt::ShiftModifier) && sel ? DocumentSelection{sel->base, *p}
                                                                                : DocumentSelection::collapsed(*p);

@@ -131,6 +131,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void hoverMoveEvent(QHoverEvent* event) override;
     void hoverLeaveEvent(QHoverEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -195,6 +196,9 @@ private:
     // A position to keep in view once the layout around it has settled.
     std::optional<DocumentPosition> pendingReveal_;
     bool selecting_ = false;
+    // A press soon after a double click near it selects the whole block.
+    QPointF lastDoubleClickAt_;
+    qint64 lastDoubleClickMs_ = -1;
     QString pressedNodeId_;  // the component a press went to, for its release
     QString hoveredNodeId_;
     QString inputRole_;
