@@ -41,6 +41,7 @@ void RichDocEditorState::pushHistorySnapshot(const QString& tag, bool force) {
         snap.hash = quint64(qHash(snap.json));
         if (composer_) snap.selection = composer_->selection();
         snap.scrollOffset = scrollPort_ && scrollPort_->hasPosition() ? scrollPort_->offset() : 0.0;
+        changedSinceSnapshot_ = false;
         if (force || undoStack_.isEmpty() || !undoStack_.last().sameContent(snap)) {
             undoStack_.append(std::move(snap));
             while (undoStack_.size() > kUndoCap) undoStack_.removeFirst();
@@ -79,7 +80,8 @@ void RichDocEditorState::maybeAutoSnapshotOnTyping() {
 
 void RichDocEditorState::updateHistoryVN() {
     WysUndoState own;
-    own.canUndo = undoStack_.size() >= 2 || (undoStack_.size() == 1 && draftDirty_);
+    // With one snapshot, a draft emitted since (the poll's) must not hide an undo that Ctrl+Z performs.
+    own.canUndo = undoStack_.size() >= 2 || (undoStack_.size() == 1 && (draftDirty_ || changedSinceSnapshot_));
     own.canRedo = !redoStack_.isEmpty();
     historyVN_ = own;
     Q_EMIT historyChanged(own);

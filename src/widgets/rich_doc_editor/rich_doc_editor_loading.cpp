@@ -399,6 +399,10 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
         list.append(nodes);
     }
     installDocument(list, true);
+    // Also a load that ends after a placeholder was counted (a large note).
+    addPostFrameCallback([this] {
+        if (mounted_) refreshFooterWordCount();
+    });
     ensureTrailingCaretParagraph();
     if (params_.footerNode) document_->insertNodeAt(document_->nodeCount(), params_.footerNode);
     if (params_.controller) params_.controller->attach(this);
@@ -425,8 +429,9 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
     installSelectionListeners();
     startPolling(activePollInterval_);
 
-    addPostFrameCallback([this, skipInitSnapshot, restoring] {
-        if (!mounted_) return;
+    // A later install before the frame has its own step: this one is done.
+    addPostFrameCallback([this, skipInitSnapshot, restoring, installed = composer_.get()] {
+        if (!mounted_ || composer_.get() != installed) return;
         ensureFocus();
         lastExportedMarkdown_ = exportMarkdown();
         // A restored snapshot stays due for saving: the restore marked it so.
@@ -445,7 +450,13 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
             syncFormattingToController();
         }
     });
-    documentConnections_ << connect(document_.get(), &docedit::Document::changed, this, [this] { markMdDirty(); });
+    documentConnections_ << connect(document_.get(), &docedit::Document::changed, this, [this] {
+        markMdDirty();
+        if (undoPhase_ == UndoPhase::Restoring) return;
+        changedSinceSnapshot_ = true;
+        // The first change after a lone snapshot makes undo available at once.
+        if (undoStack_.size() == 1 && !historyVN_.canUndo) updateHistoryVN();
+    });
     if (mounted_) {
         editorReady_ = true;
         Q_EMIT rebuildRequested();

@@ -74,6 +74,7 @@ bool RichDocEditorState::stepHistory(QList<DocSnapshot>& from, QList<DocSnapshot
         throw;
     }
     justUndid_ = undoing;
+    changedSinceSnapshot_ = false;
     startCooldown();
     updateHistoryVN();
     return true;

@@ -864,6 +864,9 @@ public:
 
     // ---- Fields other parts of the editor read and set ----------------------
     bool draftDirty_ = true;
+    // The document changed after the last snapshot was taken: with one snapshot
+    // in the history, undo then still has something to put back.
+    bool changedSinceSnapshot_ = false;
     bool imeDeferredEmit_ = false;
     bool isLoading_ = false;
     QString loadingMarkdown_;

@@ -264,4 +264,30 @@ TEST_F(EditorHistoryTest, TheEditMenuBridge) {
     s.dispose();
 }
 
+// Typing within 2 s of opening takes no snapshot of its own; once the poll
+// has emitted that typing, undo must still show as available, since it puts
+// the opened text back.
+TEST_F(EditorHistoryTest, UndoStaysAvailableAfterThePollEmitsTypingOfTheFirstTwoSeconds) {
+    auto& s = open({para(QStringLiteral("a"), QStringLiteral("text"))});
+    s.setEditorFocused(true);
+    s.handlePlatformUndoFocusChange();
+    PlatformUndoManager& menu = PlatformUndoManager::instance();
+    ASSERT_EQ(s.undoStack_.size(), 1);
+    EXPECT_FALSE(menu.canUndo()) << "nothing typed yet";
+    edit();
+    EXPECT_TRUE(menu.canUndo()) << "the first change enables Undo";
+    advance(1s);  // the poll emits the draft: the document is clean again
+    frame();
+    ASSERT_FALSE(s.draftDirty_);
+    ASSERT_EQ(s.undoStack_.size(), 1);
+    EXPECT_TRUE(s.canUndo());
+    EXPECT_TRUE(menu.canUndo());
+    menu.undo();
+    EXPECT_EQ(textOf(QStringLiteral("a")), "text");
+    EXPECT_FALSE(menu.canUndo()) << "back at the opened text";
+    s.setEditorFocused(false);
+    s.handlePlatformUndoFocusChange();
+    s.dispose();
+}
+
 }  // namespace editor_history_test

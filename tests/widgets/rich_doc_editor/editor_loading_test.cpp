@@ -51,6 +51,10 @@ TEST_F(EditorLoadingTest, StoredDraftsUpTo200NodesInstallAtOnceLargerOnesAfterAP
     EXPECT_FALSE(large.isLoading_);
     ASSERT_EQ(bodyTexts().size(), 201);
     EXPECT_EQ(bodyTexts().last(), "Paragraph 200");
+    // The count follows the note, not the placeholder that was counted first.
+    frame();
+    ASSERT_FALSE(wordCounts.isEmpty());
+    EXPECT_EQ(wordCounts.last(), 2 * 201);
 }
 
 // Each note keeps its own reminders: opening another note used to empty one

@@ -1110,3 +1110,40 @@ TEST_F(TypingTest, OverlaysSuspendInputUntilTheLastOneCloses) {
 }
 
 }  // namespace editor_typing_test
+
+namespace editor_typing_test {
+
+// The note's virtual header and footer sit at the document's edges; Control
+// with Home and End stops at the body's first and last position instead.
+TEST_F(TypingTest, ControlHomeAndEndStopAtTheBodysEdges) {
+    open({para("first", "one"), para("last", "two words")}, [](RichDocEditorParams& p) {
+        p.headerNode = std::make_shared<blocks::NoteHeaderNode>();
+        p.footerNode = std::make_shared<blocks::NoteFooterNode>();
+    });
+    caret("first", 1);
+    EXPECT_TRUE(key(Qt::Key_End, Qt::ControlModifier));
+    EXPECT_EQ(*state->composer()->selection(), DocumentSelection::collapsed(DocumentPosition::text("last", 9)));
+    EXPECT_TRUE(key(Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_EQ(*state->composer()->selection(),
+              (DocumentSelection{DocumentPosition::text("last", 9), DocumentPosition::text("first", 0)}));
+    EXPECT_TRUE(key(Qt::Key_Home, Qt::ControlModifier));
+    EXPECT_EQ(*state->composer()->selection(), DocumentSelection::collapsed(DocumentPosition::text("first", 0)));
+}
+
+}  // namespace editor_typing_test
+
+namespace editor_typing_test {
+
+// Two installs within one frame: only the later one's after-frame step
+// listens to the composer, so a selection change is reported once.
+TEST_F(TypingTest, TwoQuickInstallsListenToTheSelectionOnce) {
+    auto& s = open({para("a", "first")});
+    s.initEditorWithNodes({para("p", "one")});
+    s.initEditorWithNodes({para("p", "two")});
+    settle();
+    s.calls.clear();
+    caret("p", 1);
+    EXPECT_EQ(s.calls.count(QStringLiteral("toolbarHidden")), 1) << qPrintable(s.calls.join(u','));
+}
+
+}  // namespace editor_typing_test
