@@ -355,6 +355,17 @@ void AppRun::clickAt(const Item& item, QPoint offset, int button) {
     check(r.code == 0, QStringLiteral("xdotool could not click %1: %2").arg(item.name, QString::fromUtf8(r.err)));
 }
 
+void AppRun::multiClickAt(const Item& item, QPoint offset, int clicks) {
+    const QPoint at = item.rect.topLeft() + offset;
+    // 80 ms apart: well inside any double-click interval.
+    const ToolResult r = desktop_.run(QStringLiteral("xdotool"),
+                                      {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(item.window),
+                                       QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                                       QStringLiteral("--repeat"), QString::number(clicks), QStringLiteral("--delay"),
+                                       QStringLiteral("80"), QStringLiteral("1")});
+    check(r.code == 0, QStringLiteral("xdotool could not click %1: %2").arg(item.name, QString::fromUtf8(r.err)));
+}
+
 void AppRun::click(const Item& item) { clickAt(item, item.centre() - item.rect.topLeft()); }
 
 void AppRun::type(const QString& text) {

@@ -146,6 +146,8 @@ public:
     void click(const QString& name) { click(waitFor(name)); }
     void clickAt(const Item& item, QPoint offset, int button = 1);
     void rightClickAt(const Item& item, QPoint offset) { clickAt(item, offset, 3); }
+    // Two or three quick clicks of the first button at a point inside the item.
+    void multiClickAt(const Item& item, QPoint offset, int clicks);
     // Typed key by key, as a keyboard would (any Unicode text, CJK included).
     void type(const QString& text);
     // Keys in xdotool's names: "Return", "ctrl+a", "Escape".
