@@ -74,7 +74,7 @@ QCoro::Task<void> DerivedService::loadFromPersistence(quint64 generation) {
         if (!text) co_return;
         // Decoding some megabytes of JSON stays off the UI thread.
         auto decode = [text = std::move(*text)]() {
-            std::optional<Json> parsed = derived::jsonread::parseAppending(text.toUtf8());
+            std::optional<Json> parsed = json::parse(text.toUtf8());
             if (!parsed || !parsed->is_object()) {
                 throw TypeError(QStringLiteral("The saved derived index is not a JSON object"),
                                 QStringLiteral("保存的派生索引不是 JSON 对象"));

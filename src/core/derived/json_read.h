@@ -1,6 +1,6 @@
 #pragma once
 // JSON reads of the derived index: the shared typed member reads, plus the
-// appending parse and writes that keep large maps linear.
+// appending writes that keep large maps linear.
 #include "utils/json_read.h"
 
 #include <QtCore/QString>
@@ -20,12 +20,6 @@ inline void appendNew(Json& obj, std::string key, Json value) {
     auto& members = static_cast<Json::object_t::Container&>(obj.get_ref<Json::object_t&>());
     members.emplace_back(std::move(key), std::move(value));
 }
-
-// Parses a large JSON text whose objects are known to hold each key once (the
-// saved index). Members are appended as read instead of being looked up
-// first, which keeps maps of many thousand keys linear. Nullopt on a syntax
-// error.
-std::optional<Json> parseAppending(const QByteArray& utf8);
 
 // Any JSON number, as a real.
 inline std::optional<double> optNumber(const Json& obj, const char* key) { return optReal(obj, key); }

@@ -156,17 +156,4 @@ TEST(DerivedIndexFile, SavedEmptyListIsDroppedOnTheNextRemoval) {
     EXPECT_EQ(index.tags().value("t").size(), 1);
 }
 
-// The saved index is parsed without looking up earlier keys; it must read
-// exactly as the ordinary parser reads it.
-TEST(DerivedIndexFile, AppendingParserReadsLikeTheOrdinaryOne) {
-    const QByteArray text = R"({"version":1,"nested":{"b":[1,-2,3.5,true,null,"x\u00e9\n",{"z":{},"a":[]}],"a":{}},)"
-                            R"("empty":[],"text":"日记 😀","big":18446744073709551615})";
-    const std::optional<Json> appended = derived::jsonread::parseAppending(text);
-    ASSERT_TRUE(appended);
-    EXPECT_EQ(*appended, *json::parse(text));
-    EXPECT_EQ(jsonText(*appended), jsonText(*json::parse(text)));
-    EXPECT_FALSE(derived::jsonread::parseAppending("{\"a\":1,"));
-    EXPECT_FALSE(derived::jsonread::parseAppending(""));
-}
-
 }  // namespace
