@@ -4,6 +4,11 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QFileInfo>
+#include <QtCore/QThreadPool>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 const QString kContainers = QStringLiteral("/Library/Containers/");
@@ -75,4 +80,10 @@ bool launchLocalTarget(const QString& path) {
         qDebug().noquote() << QStringLiteral("launch file error: ") + QString::fromUtf8(e.what());
         return false;
     }
+}
+
+void returnFreedMemoryToSystem() {
+#if defined(__GLIBC__)
+    QThreadPool::globalInstance()->start([] { ::malloc_trim(0); });
+#endif
 }

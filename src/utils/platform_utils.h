@@ -35,3 +35,9 @@ bool isOpenableLocalTarget(const QString& path);
 // `isOpenableLocalTarget` admits it. Never throws. Call on the UI thread,
 // and only after the user confirmed this path.
 bool launchLocalTarget(const QString& path);
+
+// Hands back to the system the memory that the allocator still holds after a
+// large piece of work freed it (glibc keeps freed heap in its arenas, so a
+// vault's first open would otherwise keep its peak for good). Runs on a
+// worker; a no-op where the allocator has no such call.
+void returnFreedMemoryToSystem();

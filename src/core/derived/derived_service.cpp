@@ -5,10 +5,20 @@
 #include "utils/coro.h"
 #include "utils/errors.h"
 #include "utils/instance_slot.h"
+#include "utils/platform_utils.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QHash>
 #include <QtCore/QThreadPool>
+
+#include <iterator>
+
+namespace {
+
+// Notes a worker turns into entries at a time during a rebuild.
+constexpr size_t kRebuildBatch = 128;
+
+}  // namespace
 
 DerivedService& DerivedService::instance() {
     if (DerivedService* replaced = InstanceOverride<DerivedService>::current()) return *replaced;
@@ -86,6 +96,8 @@ QCoro::Task<void> DerivedService::loadFromPersistence(quint64 generation) {
         if (!*alive || generation != generation_) co_return;
         index_ = std::move(loaded);
         qDebug().noquote() << "[DerivedService] Loaded index:" << json::dumpString(index_.stats());
+        // The parsed text and its tree were freed in the worker's arena.
+        returnFreedMemoryToSystem();
     } catch (const std::exception& e) {
         qDebug().noquote() << "[DerivedService] Load error:" << e.what();
         if (*alive && generation == generation_) index_ = DerivedIndex::empty(clock_->nowMs());
@@ -168,21 +180,36 @@ QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
         auto listing = list();
         const QStringList ids = co_await std::move(listing);
         const int total = static_cast<int>(ids.size());
-        // One note at a time: a vault's notes are never all read at once.
-        std::vector<std::pair<QString, Json>> notes;
-        notes.reserve(static_cast<size_t>(total));
+        // One note at a time, each batch turned into its entries on a worker
+        // while the next is read: a vault's documents are never all in
+        // memory at once.
+        const qint64 now = clock_->nowMs();
+        std::vector<QFuture<std::vector<NoteIndexEntries>>> batches;
+        std::vector<std::pair<QString, Json>> batch;
         for (int i = 0; i < total && current(); ++i) {
             if (onProgress) onProgress(i + 1, total);
             auto loading = loader(ids[i]);
             std::optional<Json> note = co_await std::move(loading);
-            if (note) notes.emplace_back(ids[i], std::move(*note));
+            if (note) batch.emplace_back(ids[i], std::move(*note));
+            if (batch.size() >= kRebuildBatch || (i + 1 == total && !batch.empty())) {
+                batches.push_back(buildNoteIndexEntriesInBackground(std::exchange(batch, {}), now));
+            }
         }
+        std::vector<NoteIndexEntries> built;
+        built.reserve(static_cast<size_t>(total));
+        for (QFuture<std::vector<NoteIndexEntries>>& f : batches) {
+            // Awaited as a plain future: the result is then moved, not copied.
+            QFuture<void> building(f);
+            co_await building;
+            std::vector<NoteIndexEntries> part = f.takeResult();
+            std::move(part.begin(), part.end(), std::back_inserter(built));
+        }
+        batches.clear();
         if (current()) {
-            const qint64 now = clock_->nowMs();
             // The new index is written out on the same worker, before any
             // copy of it exists.
-            auto assemble = [notes = std::move(notes), now]() mutable {
-                DerivedIndex index = assembleDerivedIndex(std::move(notes), now);
+            auto assemble = [built = std::move(built), now]() mutable {
+                DerivedIndex index = assembleDerivedIndex(std::move(built), now);
                 SavedText text = savedTextOf(index);
                 return std::make_pair(std::move(index), std::move(text));
             };
@@ -199,6 +226,8 @@ QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
                 co_await std::move(saving);
                 if (current()) {
                     post(DerivedIndexEvent::rebuildCompleted(total));
+                    // Every note's document passed through memory.
+                    returnFreedMemoryToSystem();
                     qDebug().noquote() << "[DerivedService] Rebuild completed:" << total << "notes";
                     // Notes saved while the rebuild read the vault may be stale in it.
                     for (const QString& id : std::as_const(*touched)) updateNoteLogged(id);

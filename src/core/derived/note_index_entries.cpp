@@ -8,6 +8,7 @@
 #include "foundation/io/process_pools.h"
 
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QDebug>
 #include <QtCore/QThread>
 
@@ -147,6 +148,28 @@ constexpr size_t kNotesPerJob = 64;
 
 }  // namespace detail_note_index_entries
 
+std::vector<NoteIndexEntries> buildNoteIndexEntries(std::vector<std::pair<QString, Json>> notes, qint64 nowMs) {
+    std::vector<NoteIndexEntries> built;
+    built.reserve(notes.size());
+    for (auto& [id, json] : notes) {
+        try {
+            built.push_back(NoteIndexEntries::build(id, std::move(json), nowMs));
+        } catch (const std::exception& e) {
+            qDebug().noquote() << QStringLiteral("[DerivedService] Skipping unreadable note %1: %2")
+                                      .arg(id, QString::fromUtf8(e.what()));
+        }
+        // The document is not needed once its entries are made.
+        json = Json();
+    }
+    return built;
+}
+
+QFuture<std::vector<NoteIndexEntries>> buildNoteIndexEntriesInBackground(std::vector<std::pair<QString, Json>> notes,
+                                                                          qint64 nowMs) {
+    auto job = [notes = std::move(notes), nowMs]() mutable { return buildNoteIndexEntries(std::move(notes), nowMs); };
+    return QtConcurrent::run(detail_note_index_entries::buildPool(), std::move(job));
+}
+
 DerivedIndex assembleDerivedIndex(std::vector<std::pair<QString, Json>> notes, qint64 nowMs) {
     using namespace detail_note_index_entries;
     std::vector<std::optional<NoteIndexEntries>> read(notes.size());
@@ -174,6 +197,10 @@ DerivedIndex assembleDerivedIndex(std::vector<std::pair<QString, Json>> notes, q
     for (std::optional<NoteIndexEntries>& n : read) {
         if (n) built.push_back(std::move(*n));
     }
+    return assembleDerivedIndex(std::move(built), nowMs);
+}
+
+DerivedIndex assembleDerivedIndex(std::vector<NoteIndexEntries> built, qint64 nowMs) {
     DerivedIndex index(nowMs);
 
     // The declared references of every note first, then every note's

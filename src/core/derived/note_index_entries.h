@@ -5,6 +5,7 @@
 // keeps its previous entries whole instead of being left half updated.
 #include "core/derived/derived_index.h"
 
+#include <QtCore/QFuture>
 #include <QtCore/QList>
 
 #include <utility>
@@ -35,6 +36,19 @@ struct NoteIndexEntries {
 // it is an object.
 QList<BacklinkIndexEntry> extractCanvasEdgeBacklinks(const QString& noteId, qint64 updatedAt, const Json& note);
 
-// A whole index from loaded notes, in the order given. A note that cannot be
-// read is left out (and logged) rather than failing the others.
+// The entries of loaded notes, in the order given, on the calling thread. A
+// note that cannot be read is left out (and logged) rather than failing the
+// others.
+std::vector<NoteIndexEntries> buildNoteIndexEntries(std::vector<std::pair<QString, Json>> notes, qint64 nowMs);
+
+// Builds the entries of a batch of loaded notes on a worker of the rebuild's
+// pool, so that a rebuild can keep reading while earlier batches are built and
+// never holds every note's document at once.
+QFuture<std::vector<NoteIndexEntries>> buildNoteIndexEntriesInBackground(std::vector<std::pair<QString, Json>> notes,
+                                                                          qint64 nowMs);
+
+// A whole index from the entries of every note, filled in the order given.
+DerivedIndex assembleDerivedIndex(std::vector<NoteIndexEntries> built, qint64 nowMs);
+
+// The same from loaded notes (their entries built on every core).
 DerivedIndex assembleDerivedIndex(std::vector<std::pair<QString, Json>> notes, qint64 nowMs);

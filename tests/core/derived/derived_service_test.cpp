@@ -254,6 +254,34 @@ TEST_F(DerivedServiceTest, RebuildLeavesOutANoteItCannotReadAndKeepsTheRest) {
     EXPECT_FALSE(service.getSearchEntry("broken"));
 }
 
+// A rebuild reads notes in batches built apart; the index must still list
+// every readable note once, in the vault's order.
+TEST_F(DerivedServiceTest, ARebuildOfHundredsOfNotesKeepsEveryNoteInTheVaultsOrder) {
+    vault.erase("a");
+    vault.erase("b");
+    QStringList expected;
+    for (int i = 0; i < 700; ++i) {
+        const QString id = QString("n%1").arg(i, 3, 10, QChar('0'));
+        Json note = noteJson(QString("Note %1").arg(i), {paragraph("p1", QString("text of %1").arg(i))});
+        addRef(note, "r1", "target");
+        addTag(note, "shared");
+        if (i == 450) note["tags"] = Json{{"assignments", "not a list"}};
+        vault.put(id, note);
+        if (i != 130 && i != 450) expected << id;
+    }
+    vault.state->hidden = {"n130"};
+    runSync(service.rebuildAll());
+
+    const Json saved = vault.savedJson();
+    EXPECT_EQ(saved["search"].size(), size_t(expected.size()));
+    QStringList linking, tagged;
+    for (const Json& e : saved["backlinks"]["target"]) linking << QString::fromStdString(e["note_id"].get<std::string>());
+    for (const Json& e : saved["tags"]["shared"]) tagged << QString::fromStdString(e["note_id"].get<std::string>());
+    EXPECT_EQ(linking, expected);
+    EXPECT_EQ(tagged, expected);
+    EXPECT_EQ(titleOf("n699"), "Note 699");
+}
+
 TEST_F(DerivedServiceTest, RebuildThatThrowsKeepsTheOldIndex) {
     runSync(service.updateNote("a"));
     runSync(service.removeNote("not-indexed"));
