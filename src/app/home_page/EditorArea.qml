@@ -110,7 +110,7 @@ Item {
                             anchors.leftMargin: 10
                             anchors.rightMargin: slotBox.visible ? 6 : 10
                             anchors.verticalCenter: parent.verticalCenter
-                            text: tab.modelData.length > 0 ? tab.modelData : qsTr("Untitled")
+                            text: tab.modelData.length > 0 ? tab.modelData : (area.app && area.app.chinese ? "无标题" : "Untitled")
                             elide: Text.ElideRight
                             maximumLineCount: 1
                             font.family: area.app ? area.app.fontFamily : Qt.application.font.family
@@ -228,6 +228,7 @@ Item {
             fontFamily: area.app ? area.app.fontFamily : Qt.application.font.family
             ink: area.app ? area.app.colors.onSurface : "black"
             accent: area.app ? area.app.colors.primary : "#5B7553"
+            chinese: area.app ? area.app.chinese : false
             onNewNote: area.newNote()
         }
     }

@@ -15,6 +15,7 @@ Item {
 
     VaultWelcomeScreenState {
         id: welcomeState
+        language: gate.app ? gate.app.localeName : ""
         vaultsRoot: gate.vault ? gate.vault.vaultsRoot : ""
         recentVaults: gate.vault ? gate.vault.recentVaults : []
         compact: true

@@ -323,28 +323,40 @@ QCoro::Task<std::optional<QString>> showOpenVaultDialog(QQuickItem* context, QSt
 VaultWelcomeScreenState::VaultWelcomeScreenState(QObject* parent)
     : QObject(parent), theme_(new DialogTheme(DialogTheme::current(), this)) {
     createDialog_ = [](QQuickItem* from, QString root) { return showCreateVaultDialog(from, std::move(root)); };
-    texts_[QStringLiteral("title")] = QStringLiteral("Tessik Notes");
-    texts_[QStringLiteral("tagline")] = dialogText("Simple · Secure · Smart", "简单 · 安心 · 灵犀");
-    texts_[QStringLiteral("recentHeading")] = dialogText("Open Recent Vault", "打开最近笔记库");
-    texts_[QStringLiteral("or")] = dialogText("or", "或者");
-    texts_[QStringLiteral("openOther")] = dialogText("Open Other", "打开其他");
-    texts_[QStringLiteral("createNew")] = dialogText("Create New Vault", "新建笔记库");
-    texts_[QStringLiteral("example")] = dialogText("Open Example Library", "打开示例库");
-    texts_[QStringLiteral("cloud")] = dialogText("Sync from Cloud", "从云端同步");
-    texts_[QStringLiteral("pillar1Title")] = dialogText("Simple", "简单");
-    texts_[QStringLiteral("pillar1Text")] =
+}
+
+void VaultWelcomeScreenState::setLanguage(const QString& language) {
+    if (language_ == language) return;
+    language_ = language;
+    Q_EMIT textsChanged();
+    Q_EMIT changed();
+}
+
+QVariantMap VaultWelcomeScreenState::texts() const {
+    QVariantMap out;
+    out[QStringLiteral("title")] = QStringLiteral("Tessik Notes");
+    out[QStringLiteral("tagline")] = dialogText("Simple · Secure · Smart", "简单 · 安心 · 灵犀");
+    out[QStringLiteral("recentHeading")] = dialogText("Open Recent Vault", "打开最近笔记库");
+    out[QStringLiteral("or")] = dialogText("or", "或者");
+    out[QStringLiteral("openOther")] = dialogText("Open Other", "打开其他");
+    out[QStringLiteral("createNew")] = dialogText("Create New Vault", "新建笔记库");
+    out[QStringLiteral("example")] = dialogText("Open Example Library", "打开示例库");
+    out[QStringLiteral("cloud")] = dialogText("Sync from Cloud", "从云端同步");
+    out[QStringLiteral("pillar1Title")] = dialogText("Simple", "简单");
+    out[QStringLiteral("pillar1Text")] =
         dialogText("Rich Text · Bidirectional Links · Knowledge Graph", "富文本编辑 · 双向链接 · 知识图谱");
-    texts_[QStringLiteral("pillar2Title")] = dialogText("Secure", "安心");
-    texts_[QStringLiteral("pillar2Text")] =
+    out[QStringLiteral("pillar2Title")] = dialogText("Secure", "安心");
+    out[QStringLiteral("pillar2Text")] =
         dialogText("End-to-End Encryption · Offline First · Local Storage", "端到端加密 · 离线优先 · 本地存储");
-    texts_[QStringLiteral("pillar3Title")] = dialogText("Smart", "灵犀");
-    texts_[QStringLiteral("pillar3Text")] = dialogText("AI Assistant · Agent API · Tool Calling", "AI 助手 · Agent API · 工具调用");
-    texts_[QStringLiteral("sandboxNote")] =
+    out[QStringLiteral("pillar3Title")] = dialogText("Smart", "灵犀");
+    out[QStringLiteral("pillar3Text")] = dialogText("AI Assistant · Agent API · Tool Calling", "AI 助手 · Agent API · 工具调用");
+    out[QStringLiteral("sandboxNote")] =
         dialogText("Choose a folder to store your notes (e.g. Documents). Data stored outside the app sandbox is safe even "
             "if you remove the app.",
             "请选择一个文件夹来存储笔记（如「文稿」目录）。存储在 App 沙盒之外的数据即使卸载 App 也不会丢失。");
-    texts_[QStringLiteral("getStarted")] = dialogText("Create a vault to get started", "创建笔记库，开始旅程");
-    texts_[QStringLiteral("openExisting")] = dialogText("Open Existing Vault", "打开已有笔记库");
+    out[QStringLiteral("getStarted")] = dialogText("Create a vault to get started", "创建笔记库，开始旅程");
+    out[QStringLiteral("openExisting")] = dialogText("Open Existing Vault", "打开已有笔记库");
+    return out;
 }
 
 void VaultWelcomeScreenState::refreshTheme() {

@@ -197,7 +197,10 @@ class VaultWelcomeScreenState : public QObject {
     Q_PROPERTY(bool firstRun READ firstRun NOTIFY changed)
     Q_PROPERTY(QString badge READ badge NOTIFY changed)
     Q_PROPERTY(bool showSandboxNote READ showSandboxNote NOTIFY changed)
-    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+    // In the interface language of the moment; `language` is set to the
+    // window's locale so the texts are read again when it changes.
+    Q_PROPERTY(QVariantMap texts READ texts NOTIFY textsChanged)
+    Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY textsChanged)
     Q_PROPERTY(DialogTheme* theme READ theme NOTIFY themeChanged)
 public:
     using CreateDialog = std::function<QCoro::Task<std::optional<CreateVaultResult>>(QQuickItem*, QString)>;
@@ -221,7 +224,9 @@ public:
     bool firstRun() const { return listedVaults().isEmpty(); }
     QString badge() const { return QString::number(listedVaults().size()); }
     bool showSandboxNote() const;
-    QVariantMap texts() const { return texts_; }
+    QVariantMap texts() const;
+    QString language() const { return language_; }
+    void setLanguage(const QString& language);
     DialogTheme* theme() const { return theme_; }
     // Takes the application theme again (after the user changed it).
     Q_INVOKABLE void refreshTheme();
@@ -245,6 +250,7 @@ Q_SIGNALS:
     void syncFromCloudRequested();
     void openExampleRequested();
     void themeChanged();
+    void textsChanged();
 
 private:
     static QCoro::Task<void> runCreate(QPointer<VaultWelcomeScreenState> self, CreateDialog dialog,
@@ -257,6 +263,6 @@ private:
     bool cloudAvailable_ = false;
     std::optional<bool> sandboxed_;
     CreateDialog createDialog_;
-    QVariantMap texts_;
+    QString language_;
     DialogTheme* theme_;
 };

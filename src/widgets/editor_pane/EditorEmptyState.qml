@@ -10,15 +10,17 @@ Item {
     property string fontFamily: Qt.application.font.family
     property color ink: "#1B1C18"
     property color accent: "#5B7553"
+    property bool chinese: false
     signal newNote()
+    function t(en, zh) { return chinese ? zh : en }
 
     Column {
         anchors.centerIn: parent
         spacing: 16
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: !empty.vaultOpen ? qsTr("No vault is open")
-                  : empty.libraryEmpty ? qsTr("No notes yet") : qsTr("Select a note to start")
+            text: !empty.vaultOpen ? empty.t("No vault is open", "尚未打开笔记库")
+                  : empty.libraryEmpty ? empty.t("No notes yet", "还没有笔记") : empty.t("Select a note to start", "选择一篇笔记开始")
             font.pixelSize: 18
             font.family: empty.fontFamily
             color: empty.ink
@@ -29,7 +31,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: empty.vaultOpen
             filled: true
-            text: qsTr("New Note")
+            text: empty.t("New Note", "新建笔记")
             accent: empty.accent
             fontFamily: empty.fontFamily
             neutral: empty.ink

@@ -296,3 +296,21 @@ TEST(VaultWelcomeScreen, ACancelledCreateCallsNothing) {
     EXPECT_EQ(created.at(0).at(0).toString(), QStringLiteral("a/b"));
     EXPECT_EQ(created.at(0).at(1).toString(), QStringLiteral("/vaults/a_b"));
 }
+
+// Made before the window's language is known (the settings load later): the
+// texts follow the language once it is set.
+TEST(VaultWelcomeScreen, TheTextsFollowTheLanguageSetAfterTheScreenWasMade) {
+    setInterfaceChinese(false);
+    VaultWelcomeScreenState s;
+    EXPECT_EQ(s.texts().value(QStringLiteral("createNew")).toString(), QStringLiteral("Create New Vault"));
+    QSignalSpy texts(&s, &VaultWelcomeScreenState::textsChanged);
+    setInterfaceChinese(true);
+    s.setLanguage(QStringLiteral("zh"));
+    EXPECT_EQ(texts.count(), 1);
+    const QVariantMap zh = s.texts();
+    setInterfaceChinese(false);
+    EXPECT_EQ(zh.value(QStringLiteral("createNew")).toString(), QStringLiteral("新建笔记库"));
+    EXPECT_EQ(zh.value(QStringLiteral("tagline")).toString(), QStringLiteral("简单 · 安心 · 灵犀"));
+    s.setLanguage(QStringLiteral("zh"));
+    EXPECT_EQ(texts.count(), 1) << "the same language again changes nothing";
+}
