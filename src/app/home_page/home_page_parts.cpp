@@ -3,6 +3,7 @@
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_launch.h"
 #include "app/home_page/home_page_note_passwords.h"
+#include "app/home_page/home_page_settings.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
 #include "app/home_page/home_page_vault.h"
@@ -27,6 +28,7 @@ void HomePageState::createParts() {
     addPart(tabs);
     addPart(new HomePageWindows(*this));
     addPart(new HomePageNotePasswords(*this));
+    addPart(new HomePageSettings(*this));
 
     // The layout places the tabs' editor area; a narrow frame shows one pane.
     connect(layout, &HomeLayout::narrowLayoutChanged, tabs, [layout, tabs] { tabs->setNarrow(layout->narrowLayout()); });

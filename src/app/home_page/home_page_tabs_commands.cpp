@@ -3,6 +3,7 @@
 #include "app/home_page/home_page_tabs.h"
 
 #include "app/home_page/home_page_note_passwords.h"
+#include "app/home_page/home_page_settings.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/layout/home_layout.h"
 #include "app/home_page/library/home_page_library.h"
@@ -134,12 +135,16 @@ public:
         case P::lockAllNotes:
             if (auto* passwords = page.part<HomePageNotePasswords>()) passwords->lockAllNotes();
             break;
-        // Their views (export, settings, inline rename, the search dialog, sync,
-        // the tag center and palette, the command palette and shortcut sheet,
-        // the guide, the about dialog, the kind picker) are not in this window
-        // yet.
-        case P::showExportForCurrentNote:
         case P::openSettingsCenter:
+            if (auto* settings = page.part<HomePageSettings>()) settings->openSettings();
+            break;
+        case P::showAboutDialog:
+            if (auto* settings = page.part<HomePageSettings>()) settings->openAbout();
+            break;
+        // Their views (export, inline rename, the search dialog, sync, the tag
+        // center and palette, the command palette and shortcut sheet, the
+        // guide, the kind picker) are not in this window yet.
+        case P::showExportForCurrentNote:
         case P::startInlineRename:
         case P::copyNoteWikiLink:
         case P::openSearchWeightedDialog:
@@ -149,7 +154,6 @@ public:
         case P::showCommandPalette:
         case P::showShortcutCheatsheet:
         case P::openHelpPage:
-        case P::showAboutDialog:
         case P::showKindPicker: break;
         }
     }

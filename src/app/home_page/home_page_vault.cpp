@@ -290,6 +290,28 @@ void HomePageVault::disposeStep(HomeDisposeStep step) {
     }
 }
 
+bool HomePageVault::hasRecoveryKey() const { return repo_ && repo_->hasRecoveryKey(); }
+
+QCoro::Task<void> HomePageVault::setupRecoveryKey() {
+    std::weak_ptr<bool> self = alive_;
+    std::shared_ptr<EncryptedRepo> repo = repo_;
+    if (!repo) co_return;
+    QString key;
+    try {
+        key = co_await repo->setupRecoveryKey();
+    } catch (...) {
+        const QString why = failureMessage(std::current_exception());
+        qWarning().noquote() << "[Recovery] setup failed: " << why;
+        if (!self.expired()) {
+            showSnack(bilingual(QStringLiteral("Could not set up the recovery key: "), QStringLiteral("无法设置恢复密钥：")) + why);
+        }
+        co_return;
+    }
+    if (self.expired() || !deps_.showRecoveryKey) co_return;
+    QCoro::Task<bool> shown = deps_.showRecoveryKey(key);
+    co_await shown;
+}
+
 void HomePageVault::showSnack(const QString& text) {
     snackText_ = text;
     Q_EMIT snackChanged();

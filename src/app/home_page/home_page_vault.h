@@ -165,6 +165,12 @@ public:
     // follow the new password.
     QCoro::Task<void> changeMasterPassword(QString oldPassword, QString newPassword);
 
+    // ---- Recovery key ----------------------------------------------------------
+    bool hasRecoveryKey() const;
+    // Makes a new recovery key for the open vault and shows it once; a
+    // failure is said in the snack bar and changes nothing.
+    QCoro::Task<void> setupRecoveryKey();
+
     // ---- Trash -----------------------------------------------------------------
     QCoro::Task<void> cleanupTrashOlderThanDays(int days = kTrashKeepDays);
 

@@ -14,6 +14,7 @@ Rectangle {
     property bool switchVaultAvailable: false
     signal itemSelected(string item)
     signal switchVault()
+    signal openSettings()
 
     implicitWidth: 48
     color: "transparent"
@@ -60,6 +61,25 @@ Rectangle {
     }
 
     Rectangle {
+        objectName: "activitySettings"
+        anchors.bottom: vaultButton.visible ? vaultButton.top : parent.bottom
+        anchors.bottomMargin: vaultButton.visible ? 8 : 12
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 36; height: 36; radius: 10
+        color: gearHover.hovered ? Qt.rgba(bar.app.colors.onSurface.r, bar.app.colors.onSurface.g, bar.app.colors.onSurface.b, 0.06) : "transparent"
+        MaterialIcon {
+            anchors.centerIn: parent
+            name: "settings"
+            size: 20
+            color: Qt.rgba(bar.app.colors.onSurface.r, bar.app.colors.onSurface.g, bar.app.colors.onSurface.b, 0.6)
+        }
+        HoverHandler { id: gearHover }
+        TapHandler { onTapped: bar.openSettings() }
+        ToolTipText { shown: gearHover.hovered; waitMs: 120; text: bar.t("Settings", "设置中心") }
+    }
+
+    Rectangle {
+        id: vaultButton
         objectName: "activitySwitchVault"
         visible: bar.switchVaultAvailable && bar.vaultLabel.length > 0
         anchors.bottom: parent.bottom

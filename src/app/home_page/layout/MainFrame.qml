@@ -65,6 +65,7 @@ Item {
                     switchVaultAvailable: vaultPart !== null
                     vaultLabel: vaultPart ? vaultPart.vaultLabel : ""
                     onSwitchVault: vaultPart.openSwitcher()
+                    onOpenSettings: frame.page.part("settings").openSettings()
                 }
                 Item {
                     objectName: "sidebar"

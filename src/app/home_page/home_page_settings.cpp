@@ -1,0 +1,135 @@
+#include "app/home_page/home_page_settings.h"
+
+#include "app/home_page/home_page_note_passwords.h"
+#include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_vault.h"
+#include "app/home_page/layout/home_layout.h"
+#include "app/notes_app.h"
+#include "utils/bilingual.h"
+#include "widgets/dialogs/confirm_dialog.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+
+HomePageSettings::HomePageSettings(HomePageState& page) : HomePagePart(page, QStringLiteral("settings")) {}
+
+QQuickItem* HomePageSettings::dialogContext() const {
+    HomePageVault* vault = page().part<HomePageVault>();
+    return vault ? vault->dialogContext() : nullptr;
+}
+
+void HomePageSettings::changeSettings(const std::function<void(AppSettings&)>& edit) {
+    AppSettings next = page().app().settings();
+    edit(next);
+    page().app().updateFullSettings(next);
+}
+
+SettingsDialogInputs HomePageSettings::settingsInputs(std::optional<QString> initialSection) {
+    NotesApp& app = page().app();
+    QPointer<HomePageSettings> self(this);
+    auto vault = [self]() -> HomePageVault* { return self ? self->page().part<HomePageVault>() : nullptr; };
+    auto passwords = [self]() -> HomePageNotePasswords* {
+        return self ? self->page().part<HomePageNotePasswords>() : nullptr;
+    };
+
+    SettingsDialogInputs in;
+    in.settings = app.settings();
+    // The root saves, redraws and tells the other windows; the page's parts
+    // follow through its settings change (backups, locks, tabs).
+    in.onChanged = [self](const AppSettings& next) {
+        if (self) self->page().app().updateFullSettings(next);
+    };
+    in.onLockAllNotes = [passwords] {
+        if (HomePageNotePasswords* p = passwords()) p->lockAllNotes();
+    };
+    in.hasCachedNotePasswords = [passwords] {
+        HomePageNotePasswords* p = passwords();
+        return p && p->anyNotePasswordCached();
+    };
+    in.themeMode = app.themeModeText();
+    in.onToggleThemeMode = [self] {
+        if (!self) return QStringLiteral("system");
+        self->page().app().toggleThemeMode();
+        return self->page().app().themeModeText();
+    };
+    in.seedColor = app.seedColor();
+    in.onPickSeed = [self](const QColor& color) {
+        if (self) self->page().app().pickSeed(color);
+    };
+    HomePageVault* v = vault();
+    in.hasRecoveryKey = v && v->hasRecoveryKey();
+    in.onSetupRecoveryKey = [vault]() -> QCoro::Task<void> {
+        if (HomePageVault* p = vault()) co_await p->setupRecoveryKey();
+    };
+    in.recoveryKeyPresent = [vault] {
+        HomePageVault* p = vault();
+        return p && p->hasRecoveryKey();
+    };
+    in.onShowAbout = [self] {
+        if (self) self->openAbout();
+    };
+    if (v && !v->vaultLabel().isEmpty()) in.vaultLabel = v->vaultLabel();
+    const HomeLayout* layout = page().part<HomeLayout>();
+    in.isNarrowLayout = layout && layout->narrowLayout();
+    in.initialSection = std::move(initialSection);
+    return in;
+}
+
+AboutDialogInputs HomePageSettings::aboutInputs() {
+    QPointer<HomePageSettings> self(this);
+    AboutDialogInputs in;
+    const AppSettings& s = page().app().settings();
+    in.autoCheckUpdates = s.autoCheckUpdates;
+    in.devModeEnabled = s.devModeEnabled;
+    in.onAutoCheckChanged = [self](bool on) {
+        if (self) self->changeSettings([on](AppSettings& next) { next.autoCheckUpdates = on; });
+    };
+    in.onDevModeEnabled = [self] {
+        if (self) self->changeSettings([](AppSettings& next) { next.devModeEnabled = true; });
+    };
+    return in;
+}
+
+QCoro::Task<void> HomePageSettings::openSettingsCenter(std::optional<QString> initialSection) {
+    if (settingsOpen_) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    if (!page().vaultFolder()) {
+        const QString title = bilingual(QStringLiteral("Hint"), QStringLiteral("提示"));
+        const QString text = bilingual(QStringLiteral("Please open a vault first"), QStringLiteral("请先打开一个笔记库"));
+        if (views_.alert) {
+            co_await views_.alert(title, text);
+        } else if (QQuickItem* context = dialogContext()) {
+            ConfirmDialogOptions options;
+            options.title = title;
+            options.text = text;
+            options.choices = {{QStringLiteral("ok"), bilingual(QStringLiteral("OK"), QStringLiteral("确定")),
+                                QStringLiteral("filled")}};
+            options.cancelId = QStringLiteral("ok");
+            co_await showConfirmDialog(context, std::move(options));
+        }
+        co_return;
+    }
+    settingsOpen_ = true;
+    SettingsDialogInputs inputs = settingsInputs(std::move(initialSection));
+    if (views_.settings) {
+        co_await views_.settings(std::move(inputs));
+    } else if (QQuickItem* context = dialogContext()) {
+        co_await showSettingsDialog(context, std::move(inputs));
+    }
+    if (alive.expired()) co_return;
+    settingsOpen_ = false;
+}
+
+QCoro::Task<void> HomePageSettings::showAboutDialog() {
+    if (aboutOpen_) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    aboutOpen_ = true;
+    AboutDialogInputs inputs = aboutInputs();
+    if (views_.about) {
+        co_await views_.about(std::move(inputs));
+    } else if (QQuickItem* context = dialogContext()) {
+        co_await CustomAboutDialog::show(context, std::move(inputs));
+    }
+    if (alive.expired()) co_return;
+    aboutOpen_ = false;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The home page's way into the settings center and the about dialog: what
+// they are opened with, and what their changes do to the rest of the app.
+#include "app/home_page/home_page_part.h"
+#include "widgets/dialogs/about_dialog/about_dialog.h"
+#include "widgets/dialogs/settings_dialog/settings_dialog.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class HomePageSettings : public HomePagePart {
+    Q_OBJECT
+
+public:
+    // The views, replaceable so tests see what would be shown.
+    struct Views {
+        std::function<QCoro::Task<void>(SettingsDialogInputs)> settings;
+        std::function<QCoro::Task<void>(AboutDialogInputs)> about;
+        // A notice with one "OK" button.
+        std::function<QCoro::Task<void>(QString title, QString text)> alert;
+    };
+
+    explicit HomePageSettings(HomePageState& page);
+    void setViews(Views views) { views_ = std::move(views); }
+
+    // Without an open vault only the hint "Please open a vault first".
+    QCoro::Task<void> openSettingsCenter(std::optional<QString> initialSection = std::nullopt);
+    QCoro::Task<void> showAboutDialog();
+    Q_INVOKABLE void openSettings() {
+        auto opening = openSettingsCenter();
+        Q_UNUSED(opening)
+    }
+    Q_INVOKABLE void openAbout() {
+        auto opening = showAboutDialog();
+        Q_UNUSED(opening)
+    }
+
+    // What the settings center is opened with now.
+    SettingsDialogInputs settingsInputs(std::optional<QString> initialSection);
+    AboutDialogInputs aboutInputs();
+    bool settingsOpen() const { return settingsOpen_; }
+
+private:
+    QQuickItem* dialogContext() const;
+    // The settings of the root with one change, handed back to it.
+    void changeSettings(const std::function<void(AppSettings&)>& edit);
+    QCoro::Task<void> setupRecoveryKey();
+
+    Views views_;
+    bool settingsOpen_ = false;
+    bool aboutOpen_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

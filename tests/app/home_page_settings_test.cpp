@@ -1,0 +1,150 @@
+// The home page's side of the settings center and the about dialog: the
+// hint without a vault, the commands that open them, and changes made in
+// them reaching the root and the settings file.
+#include "app/home_page/home_page_settings.h"
+#include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_tabs.h"
+#include "app/notes_app.h"
+#include "core/commands/command_tables.h"
+#include "support/coro.h"
+#include "support/home_page_fixture.h"
+#include "support/shell_doubles.h"
+#include "support/shell_vault.h"
+#include "utils/bilingual.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+
+using namespace shell_test;
+
+namespace home_page_settings_test {
+
+class HomePageSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app = shell_test::loadedApp(file.store, timers);
+        page = std::make_unique<HomePageState>(*app, shell_test::pageServices(timers, &window));
+        page->initState();
+        // As the application's entry wires them.
+        QObject::connect(app.get(), &NotesApp::settingsChanged, page.get(),
+                         [this](const AppSettings& previous) { page->didUpdateWidget(previous); });
+        settings = page->part<HomePageSettings>();
+        ASSERT_NE(settings, nullptr);
+        HomePageSettings::Views views;
+        views.settings = [this](SettingsDialogInputs in) -> QCoro::Task<void> {
+            opened << in;
+            co_return;
+        };
+        views.about = [this](AboutDialogInputs in) -> QCoro::Task<void> {
+            abouts << in;
+            co_return;
+        };
+        views.alert = [this](QString title, QString text) -> QCoro::Task<void> {
+            alerts << title + QLatin1Char('|') + text;
+            co_return;
+        };
+        settings->setViews(views);
+    }
+    void TearDown() override {
+        // The root's saves still running end before what they use goes.
+        drainPendingWork([this] { file.store.waitForIdle(); });
+        page.reset();
+        app.reset();
+        setInterfaceChinese(false);
+    }
+    // The settings file's "app" section once the root's save has landed.
+    Json savedAppWhen(const std::function<bool(const Json&)>& done) {
+        QElapsedTimer t;
+        t.start();
+        Json app;
+        while (t.elapsed() < 3000) {
+            QCoreApplication::processEvents();
+            app = file.read().value("app", Json::object());
+            if (done(app)) break;
+        }
+        return app;
+    }
+
+    ShellVault vault;
+    SettingsFile file;
+    FakeWindow window;
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
+    std::unique_ptr<NotesApp> app;
+    std::unique_ptr<HomePageState> page;
+    HomePageSettings* settings = nullptr;
+    QList<SettingsDialogInputs> opened;
+    QList<AboutDialogInputs> abouts;
+    QStringList alerts;
+};
+
+TEST_F(HomePageSettingsTest, WithoutAVaultOnlyTheHintIsShownInTheInterfaceLanguage) {
+    for (const bool zh : {false, true}) {
+        setInterfaceChinese(zh);
+        runSync(settings->openSettingsCenter());
+    }
+    EXPECT_EQ(alerts, (QStringList{QStringLiteral("Hint|Please open a vault first"),
+                                   QStringLiteral("提示|请先打开一个笔记库")}));
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(HomePageSettingsTest, TheSettingsAndAboutCommandsOpenTheirDialogs) {
+    page->setVaultFolder(vault.root);
+    initializeCommands();
+    HomePageTabs* tabs = page->part<HomePageTabs>();
+    tabs->bindCommands();
+    for (const char* id : {"app.settings", "vault.switch", "vault.create"}) {
+        SCOPED_TRACE(id);
+        const int before = int(opened.size());
+        EXPECT_TRUE(tabs->runCommand(QString::fromLatin1(id)));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(opened.size(), before + 1);
+        EXPECT_FALSE(opened.last().initialSection.has_value()) << "opens at the first section";
+    }
+    EXPECT_TRUE(tabs->runCommand(QStringLiteral("help.about")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(abouts.size(), 1);
+    EXPECT_TRUE(alerts.isEmpty());
+}
+
+TEST_F(HomePageSettingsTest, AChangeInTheSettingsCenterReachesTheRootAndTheFile) {
+    page->setVaultFolder(vault.root);
+    runSync(settings->openSettingsCenter(QStringLiteral("appearance")));
+    ASSERT_EQ(opened.size(), 1);
+    SettingsDialogInputs& in = opened.first();
+    EXPECT_EQ(in.initialSection, std::optional<QString>(QStringLiteral("appearance")));
+    EXPECT_EQ(in.themeMode, app->themeModeText());
+
+    AppSettings next = in.settings;
+    next.locale = QStringLiteral("zh");
+    next.clearClipboardAfterSeconds = 45;
+    in.onChanged(next);
+    EXPECT_TRUE(app->isChinese()) << "the language follows at once";
+    EXPECT_EQ(page->pageSettings().clearClipboardAfterSeconds, 45);
+    const Json saved = savedAppWhen([](const Json& a) { return a.value("locale", std::string()) == "zh"; });
+    EXPECT_EQ(saved.value("locale", std::string()), "zh");
+    EXPECT_EQ(saved.value("clearClipboardAfterSeconds", 0), 45);
+
+    // The theme controls work on the root's own values.
+    const QString mode = in.onToggleThemeMode();
+    EXPECT_EQ(mode, app->themeModeText());
+    in.onPickSeed(QColor(0xFF0061A4));
+    EXPECT_EQ(app->seedColor(), QColor(0xFF0061A4));
+}
+
+TEST_F(HomePageSettingsTest, TheAboutDialogsSwitchesAreStored) {
+    page->setVaultFolder(vault.root);
+    runSync(settings->showAboutDialog());
+    ASSERT_EQ(abouts.size(), 1);
+    EXPECT_FALSE(abouts[0].devModeEnabled);
+    EXPECT_FALSE(static_cast<bool>(abouts[0].onShowLicenses)) << "no licences page to open yet";
+    abouts[0].onDevModeEnabled();
+    abouts[0].onAutoCheckChanged(false);
+    EXPECT_TRUE(app->settings().devModeEnabled);
+    EXPECT_FALSE(app->settings().autoCheckUpdates);
+    const Json saved = savedAppWhen([](const Json& a) { return a.value("devModeEnabled", false); });
+    EXPECT_TRUE(saved.value("devModeEnabled", false));
+}
+
+}  // namespace home_page_settings_test

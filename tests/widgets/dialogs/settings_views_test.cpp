@@ -1,0 +1,190 @@
+// The settings center and the about dialog as drawn: the rail or the section
+// list by window width, each pane's controls storing at once, the Chinese
+// texts, and the about dialog's version line and developer gesture.
+#include "dialog_view_fixture.h"
+
+#include "config/app_config.h"
+#include "widgets/dialogs/about_dialog/about_dialog.h"
+#include "widgets/dialogs/settings_dialog/settings_dialog.h"
+
+namespace settings_views_test {
+
+class SettingsViewTest : public DialogViewTest {
+protected:
+    SettingsDialogInputs inputs(AppSettings start = {}) {
+        SettingsDialogInputs in;
+        in.settings = std::move(start);
+        in.onChanged = [this](const AppSettings& s) { changes << s; };
+        in.themeMode = QStringLiteral("light");
+        in.onToggleThemeMode = [] { return QStringLiteral("dark"); };
+        in.seedColor = QColor(0xFF5B7553);
+        in.onPickSeed = [this](const QColor& c) { seeds << c; };
+        in.onShowAbout = [this] { ++aboutShown; };
+        in.vaultLabel = QStringLiteral("Work");
+        return in;
+    }
+    QString textOf(const char* name) { return find(QString::fromLatin1(name))->property("text").toString(); }
+    void closeDialog() {
+        click(find(QStringLiteral("settingsClose")));
+        EXPECT_TRUE(goneSoon(QStringLiteral("settingsDialog")));
+    }
+
+    QList<AppSettings> changes;
+    QList<QColor> seeds;
+    int aboutShown = 0;
+};
+
+TEST_F(SettingsViewTest, AWideWindowShowsTheRailAndEachPaneStoresItsControlsAtOnce) {
+    openWindow(1200, 800);
+    auto task = showSettingsDialog(page(), inputs());
+    shown();
+    QQuickItem* panel = find(QStringLiteral("settingsPanel"));
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->width(), 860);
+    EXPECT_EQ(panel->height(), 640);
+    EXPECT_TRUE(shownItem(find(QStringLiteral("settingsRail"))));
+    EXPECT_FALSE(find(QStringLiteral("settingsSectionList"))->isVisible());
+    EXPECT_EQ(textOf("settingsTitle"), QStringLiteral("Settings"));
+    // Opens at Security, its entry marked.
+    EXPECT_TRUE(find(QStringLiteral("settingsNav_security"))->property("selected").toBool());
+    EXPECT_FALSE(find(QStringLiteral("settingsNav_sync"))) << "no sync entry before sync is in the app";
+    keep(grab(), QStringLiteral("settings_wide_en"));
+
+    click(find(QStringLiteral("settingsOpenLastVault")));
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_FALSE(changes.last().openLastVaultOnLaunch);
+
+    click(find(QStringLiteral("settingsNav_backup")));
+    EXPECT_TRUE(find(QStringLiteral("settingsNav_backup"))->property("selected").toBool());
+    click(find(QStringLiteral("settingsAutoBackup")));
+    ASSERT_EQ(changes.size(), 2);
+    EXPECT_NE(changes.last().autoBackupEnabled, AppSettings().autoBackupEnabled);
+
+    click(find(QStringLiteral("settingsNav_appearance")));
+    click(find(QStringLiteral("settingsSwatch_2")));
+    ASSERT_EQ(seeds.size(), 1);
+    EXPECT_EQ(seeds.last(), QColor::fromRgba(settings_center::seedSwatches()[2]));
+    click(find(QStringLiteral("settingsThemeMode")));
+    EXPECT_EQ(textOf("settingsThemeModeName"), QStringLiteral("Dark"));
+    EXPECT_FALSE(find(QStringLiteral("settingsCustomColor"))->isVisible()) << "no colour picker given";
+
+    click(find(QStringLiteral("settingsMaximize")));
+    EXPECT_EQ(panel->width(), 1200 - 48);
+    EXPECT_EQ(panel->height(), 800 - 48);
+    closeDialog();
+    runSync(std::move(task));
+}
+
+TEST_F(SettingsViewTest, BelowSixHundredPixelsTheSectionListLeadsToOnePaneAndBack) {
+    openWindow(599, 800);
+    SettingsDialogInputs in = inputs();
+    in.isNarrowLayout = true;
+    auto task = showSettingsDialog(page(), std::move(in));
+    shown();
+    QQuickItem* panel = find(QStringLiteral("settingsPanel"));
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->width(), 599);
+    EXPECT_TRUE(shownItem(find(QStringLiteral("settingsSectionList"))));
+    EXPECT_FALSE(find(QStringLiteral("settingsRail"))->isVisible());
+    EXPECT_FALSE(find(QStringLiteral("settingsMaximize"))->isVisible());
+    keep(grab(), QStringLiteral("settings_narrow_en"));
+
+    click(find(QStringLiteral("settingsListItem_history")));
+    EXPECT_EQ(textOf("settingsTitle"), QStringLiteral("Note History"));
+    EXPECT_TRUE(shownItem(find(QStringLiteral("settingsPane"))));
+    EXPECT_FALSE(find(QStringLiteral("settingsSectionList"))->isVisible());
+    click(find(QStringLiteral("settingsBack")));
+    EXPECT_EQ(textOf("settingsTitle"), QStringLiteral("Settings"));
+    EXPECT_TRUE(shownItem(find(QStringLiteral("settingsSectionList"))));
+
+    // The help entry of a narrow home page closes the dialog, then shows about.
+    click(find(QStringLiteral("settingsListItem_helpAndInfo")));
+    click(find(QStringLiteral("settingsHelp_about")));
+    EXPECT_TRUE(goneSoon(QStringLiteral("settingsDialog")));
+    runSync(std::move(task));
+    settle(50);
+    EXPECT_EQ(aboutShown, 1);
+}
+
+TEST_F(SettingsViewTest, ChineseTextsAndTheLanguageChoiceAreStored) {
+    setInterfaceChinese(true);
+    openWindow(1200, 800);
+    SettingsDialogInputs in = inputs();
+    in.initialSection = QStringLiteral("appearance");
+    auto task = showSettingsDialog(page(), std::move(in));
+    shown();
+    EXPECT_EQ(textOf("settingsTitle"), QStringLiteral("设置中心"));
+    EXPECT_TRUE(find(QStringLiteral("settingsNav_appearance"))->property("selected").toBool());
+    QQuickItem* language = find(QStringLiteral("settingsLanguage"));
+    ASSERT_TRUE(language);
+    EXPECT_TRUE(language->isVisible());
+    keep(grab(), QStringLiteral("settings_wide_zh"));
+    QMetaObject::invokeMethod(language, "chosen", Q_ARG(QVariant, QVariant(QStringLiteral("en"))));
+    settle(30);
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes.last().locale, QStringLiteral("en"));
+    closeDialog();
+    runSync(std::move(task));
+}
+
+TEST_F(SettingsViewTest, TheSecurityPaneHidesTheIdleFieldForOnEverySwitch) {
+    openWindow(1200, 800);
+    auto task = showSettingsDialog(page(), inputs());
+    shown();
+    auto* dialog = top<SettingsDialogState>();
+    ASSERT_TRUE(dialog);
+    QQuickItem* idle = find(QStringLiteral("settingsIdleMinutes"));
+    ASSERT_TRUE(idle);
+    EXPECT_TRUE(idle->isVisible());
+    dialog->choose(QStringLiteral("npCachePolicy"), QStringLiteral("none"));
+    settle(30);
+    EXPECT_FALSE(idle->isVisible());
+    EXPECT_FALSE(find(QStringLiteral("settingsRelockAll"))->isEnabled()) << "no note password cached";
+    EXPECT_EQ(find(QStringLiteral("settingsRecoveryButton"))->property("text").toString(),
+              QStringLiteral("Set Up Recovery Key"));
+    closeDialog();
+    runSync(std::move(task));
+}
+
+TEST_F(DialogViewTest, TheAboutDialogShowsVersionAndBuildAndTheGestureTurnsOnDeveloperMode) {
+    for (const bool zh : {false, true}) {
+        SCOPED_TRACE(zh ? "zh" : "en");
+        setInterfaceChinese(zh);
+        openWindow(1200, 800);
+        int devOn = 0;
+        QList<bool> autoChecks;
+        AboutDialogInputs in;
+        in.autoCheckUpdates = true;
+        in.onDevModeEnabled = [&] { ++devOn; };
+        in.onAutoCheckChanged = [&](bool on) { autoChecks << on; };
+        auto task = CustomAboutDialog::show(page(), std::move(in));
+        shown();
+        auto* dialog = top<CustomAboutDialogState>();
+        ASSERT_TRUE(dialog);
+        const QString version = find(QStringLiteral("aboutVersion"))->property("text").toString();
+        EXPECT_EQ(version, QStringLiteral("v%1 (%2)").arg(AppConfig::version(), AppConfig::buildNumber()));
+        EXPECT_TRUE(find(QStringLiteral("aboutBuildDate"))->property("text").toString().contains(AppConfig::buildDate()));
+        EXPECT_EQ(find(QStringLiteral("aboutCheckText"))->property("text").toString(),
+                  zh ? QStringLiteral("检查更新") : QStringLiteral("Check for Updates"));
+        keep(grab(), zh ? QStringLiteral("about_zh") : QStringLiteral("about_en"));
+
+        click(find(QStringLiteral("aboutAutoCheck")));
+        EXPECT_EQ(autoChecks, QList<bool>{false});
+
+        // Taps without Ctrl and Alt held count for nothing.
+        for (int i = 0; i < CustomAboutDialogState::kGestureTaps; ++i) click(find(QStringLiteral("aboutVersion")));
+        EXPECT_EQ(devOn, 0);
+        dialog->setHeldForTests(true, true);
+        for (int i = 0; i < CustomAboutDialogState::kGestureTaps - 1; ++i) click(find(QStringLiteral("aboutVersion")));
+        EXPECT_EQ(devOn, 0);
+        click(find(QStringLiteral("aboutVersion")));
+        EXPECT_EQ(devOn, 1);
+        EXPECT_TRUE(dialog->devMode());
+        EXPECT_EQ(dialog->snackText(), zh ? QStringLiteral("开发者模式已启用") : QStringLiteral("Developer mode enabled"));
+        click(find(QStringLiteral("aboutClose")));
+        EXPECT_TRUE(goneSoon(QStringLiteral("aboutDialog")));
+        runSync(std::move(task));
+    }
+}
+
+}  // namespace settings_views_test
