@@ -15,6 +15,7 @@ Rectangle {
     signal itemSelected(string item)
     signal switchVault()
     signal openSettings()
+    signal openAbout()
 
     implicitWidth: 48
     color: "transparent"
@@ -62,8 +63,8 @@ Rectangle {
 
     Rectangle {
         objectName: "activitySettings"
-        anchors.bottom: vaultButton.visible ? vaultButton.top : parent.bottom
-        anchors.bottomMargin: vaultButton.visible ? 8 : 12
+        anchors.bottom: helpButton.top
+        anchors.bottomMargin: 8
         anchors.horizontalCenter: parent.horizontalCenter
         width: 36; height: 36; radius: 10
         color: gearHover.hovered ? Qt.rgba(bar.app.colors.onSurface.r, bar.app.colors.onSurface.g, bar.app.colors.onSurface.b, 0.06) : "transparent"
@@ -75,7 +76,40 @@ Rectangle {
         }
         HoverHandler { id: gearHover }
         TapHandler { onTapped: bar.openSettings() }
-        ToolTipText { shown: gearHover.hovered; waitMs: 120; text: bar.t("Settings", "设置中心") }
+        ToolTipText { shown: gearHover.hovered; waitMs: 120; text: bar.t("Settings", "设置") }
+    }
+
+    // The help menu lists only what is in the app so far: About.
+    Rectangle {
+        id: helpButton
+        objectName: "activityHelp"
+        anchors.bottom: vaultButton.visible ? vaultButton.top : parent.bottom
+        anchors.bottomMargin: vaultButton.visible ? 8 : 12
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 36; height: 36; radius: 10
+        property FrostedMenuController menu: null
+        color: helpHover.hovered ? Qt.rgba(bar.app.colors.onSurface.r, bar.app.colors.onSurface.g, bar.app.colors.onSurface.b, 0.06) : "transparent"
+        MaterialIcon {
+            anchors.centerIn: parent
+            name: "help_outline"
+            size: 20
+            color: Qt.rgba(bar.app.colors.onSurface.r, bar.app.colors.onSurface.g, bar.app.colors.onSurface.b, 0.6)
+        }
+        HoverHandler { id: helpHover }
+        TapHandler {
+            onTapped: {
+                if (helpButton.menu) return
+                const m = FrostedMenus.showFrostedMenu(helpButton, [{ value: "about", icon: "info_outline", label: bar.t("About", "关于") }],
+                                                       bar.app.colors.onSurface, bar.app.colors.surface, { offset: Qt.point(48, 0) })
+                if (!m) return
+                helpButton.menu = m
+                m.finished.connect(function(value) {
+                    helpButton.menu = null
+                    if (value === "about") bar.openAbout()
+                })
+            }
+        }
+        ToolTipText { shown: helpHover.hovered && !helpButton.menu; waitMs: 120; text: bar.t("Help", "帮助 / Help") }
     }
 
     Rectangle {

@@ -66,6 +66,7 @@ Item {
                     vaultLabel: vaultPart ? vaultPart.vaultLabel : ""
                     onSwitchVault: vaultPart.openSwitcher()
                     onOpenSettings: frame.page.part("settings").openSettings()
+                    onOpenAbout: frame.page.part("settings").openAbout()
                 }
                 Item {
                     objectName: "sidebar"
