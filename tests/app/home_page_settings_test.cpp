@@ -6,6 +6,9 @@
 #include "app/home_page/home_page_tabs.h"
 #include "app/notes_app.h"
 #include "core/commands/command_tables.h"
+#include "core/http/platform_client.h"
+#include "core/update/update_service.h"
+#include "utils/clock.h"
 #include "support/coro.h"
 #include "support/home_page_fixture.h"
 #include "support/shell_doubles.h"
@@ -16,14 +19,34 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtTest/QSignalSpy>
 
 using namespace shell_test;
 
 namespace home_page_settings_test {
 
+class NewerBuildFeed : public HttpClient {
+public:
+    QCoro::Task<HttpResponse> send(HttpRequest) override {
+        HttpResponse r;
+        r.status = 200;
+        r.body = R"({"version":"9.0.0","build":900000})";
+        co_return r;
+    }
+};
+
 class HomePageSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        UpdateService::Services u;
+        u.settings = &file.store;
+        u.clock = std::make_shared<ManualClock>();
+        u.http = [] { return std::make_shared<NewerBuildFeed>(); };
+        u.feedUrl = QStringLiteral("https://updates.example.test/feed.json");
+        u.runningBuild = [] { return QStringLiteral("1"); };
+        u.sandboxed = [] { return false; };
+        updates = std::make_unique<UpdateService>(std::move(u));
+        UpdateService::setInstanceForTests(updates.get());
         app = shell_test::loadedApp(file.store, timers);
         page = std::make_unique<HomePageState>(*app, shell_test::pageServices(timers, &window));
         page->initState();
@@ -52,6 +75,7 @@ protected:
         drainPendingWork([this] { file.store.waitForIdle(); });
         page.reset();
         app.reset();
+        UpdateService::setInstanceForTests(nullptr);
         setInterfaceChinese(false);
     }
     // The settings file's "app" section once the root's save has landed.
@@ -69,6 +93,7 @@ protected:
 
     ShellVault vault;
     SettingsFile file;
+    std::unique_ptr<UpdateService> updates;
     FakeWindow window;
     std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
     std::unique_ptr<NotesApp> app;
@@ -145,6 +170,16 @@ TEST_F(HomePageSettingsTest, TheAboutDialogsSwitchesAreStored) {
     EXPECT_FALSE(app->settings().autoCheckUpdates);
     const Json saved = savedAppWhen([](const Json& a) { return a.value("devModeEnabled", false); });
     EXPECT_TRUE(saved.value("devModeEnabled", false));
+}
+
+TEST_F(HomePageSettingsTest, TheHelpButtonsDotFollowsTheReleaseCheck) {
+    QSignalSpy changed(settings, &HomePageSettings::updateAvailableChanged);
+    EXPECT_FALSE(settings->updateAvailable());
+    runSync(updates->checkForUpdate(true));
+    EXPECT_TRUE(settings->updateAvailable());
+    EXPECT_GE(changed.count(), 1);
+    updates->reset();
+    EXPECT_FALSE(settings->updateAvailable());
 }
 
 }  // namespace home_page_settings_test

@@ -5,13 +5,18 @@
 #include "app/home_page/home_page_vault.h"
 #include "app/home_page/layout/home_layout.h"
 #include "app/notes_app.h"
+#include "core/update/update_service.h"
 #include "utils/bilingual.h"
 #include "widgets/dialogs/confirm_dialog.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 
-HomePageSettings::HomePageSettings(HomePageState& page) : HomePagePart(page, QStringLiteral("settings")) {}
+HomePageSettings::HomePageSettings(HomePageState& page) : HomePagePart(page, QStringLiteral("settings")) {
+    connect(&UpdateService::instance(), &UpdateService::stateChanged, this, &HomePageSettings::updateAvailableChanged);
+}
+
+bool HomePageSettings::updateAvailable() const { return UpdateService::instance().state() == UpdateState::available; }
 
 QQuickItem* HomePageSettings::dialogContext() const {
     HomePageVault* vault = page().part<HomePageVault>();

@@ -12,6 +12,8 @@
 
 class HomePageSettings : public HomePagePart {
     Q_OBJECT
+    // The release check found a newer build: the help button shows a dot.
+    Q_PROPERTY(bool updateAvailable READ updateAvailable NOTIFY updateAvailableChanged)
 
 public:
     // The views, replaceable so tests see what would be shown.
@@ -41,6 +43,10 @@ public:
     SettingsDialogInputs settingsInputs(std::optional<QString> initialSection);
     AboutDialogInputs aboutInputs();
     bool settingsOpen() const { return settingsOpen_; }
+    bool updateAvailable() const;
+
+Q_SIGNALS:
+    void updateAvailableChanged();
 
 private:
     QQuickItem* dialogContext() const;

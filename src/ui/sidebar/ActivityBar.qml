@@ -12,6 +12,7 @@ Rectangle {
     property string currentItem: "library"
     property string vaultLabel: ""
     property bool switchVaultAvailable: false
+    property bool updateAvailable: false
     signal itemSelected(string item)
     signal switchVault()
     signal openSettings()
@@ -94,6 +95,13 @@ Rectangle {
             name: "help_outline"
             size: 20
             color: Qt.rgba(bar.app.colors.onSurface.r, bar.app.colors.onSurface.g, bar.app.colors.onSurface.b, 0.6)
+        }
+        Rectangle {
+            objectName: "activityUpdateDot"
+            visible: bar.updateAvailable
+            x: parent.width - 12; y: 6
+            width: 7; height: 7; radius: 3.5
+            color: bar.app.colors.primary
         }
         HoverHandler { id: helpHover }
         TapHandler {

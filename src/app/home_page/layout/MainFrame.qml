@@ -67,6 +67,7 @@ Item {
                     onSwitchVault: vaultPart.openSwitcher()
                     onOpenSettings: frame.page.part("settings").openSettings()
                     onOpenAbout: frame.page.part("settings").openAbout()
+                    updateAvailable: frame.page ? frame.page.part("settings").updateAvailable : false
                 }
                 Item {
                     objectName: "sidebar"
