@@ -2,6 +2,7 @@
 
 #include "core/ai/ai_writing_service.h"
 #include "core/app_settings/settings_service.h"
+#include "core/distribution_channel/distribution_channel.h"
 #include "core/window_manager/window_message_bus.h"
 #include "l10n/app_localizations.h"
 #include "l10n/s.h"
@@ -133,7 +134,9 @@ std::optional<AppLocale> NotesApp::resolveLocale(const QString& localeSetting) {
 void NotesApp::applyLocale() {
     const std::optional<AppLocale> system =
         options_.systemLocale ? options_.systemLocale() : systemPreferredLocale();
-    const AppLocale resolved = ::resolveLocale(resolveLocale(settings_.locale), system);
+    // A channel that fixes the language wins over the setting.
+    const QString setting = kLanguageLocked() ? kChannelConfig().locale.value_or(QString()) : settings_.locale;
+    const AppLocale resolved = ::resolveLocale(resolveLocale(setting), system);
     const bool changed = !(resolved == locale_) || !S::hasCurrent();
     locale_ = resolved;
     if (AppLocalizationsDelegate::isSupported(resolved)) S::init(AppLocalizationsDelegate::load(resolved), resolved.name());
