@@ -44,9 +44,9 @@ TEST(SettingsCenterTest, AnInitialSectionNameOpensThatSectionElseSecurity) {
     };
     const Case cases[] = {
         {std::nullopt, "security"},         {QStringLiteral("backup"), "backup"},
-        {QStringLiteral("history"), "history"}, {QStringLiteral("appearance"), "appearance"},
+        {QStringLiteral("editor"), "editor"}, {QStringLiteral("appearance"), "appearance"},
         {QStringLiteral("Backup"), "security"}, {QStringLiteral(""), "security"},
-        {QStringLiteral("nowhere"), "security"},
+        {QStringLiteral("nowhere"), "security"}, {QStringLiteral("sync"), "security"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.value_or(QStringLiteral("(none)")).toStdString());
@@ -60,7 +60,7 @@ TEST(SettingsCenterTest, AnInitialSectionNameOpensThatSectionElseSecurity) {
 }
 
 TEST(SettingsCenterTest, DeveloperModeAndTheNarrowHomePageDecideTheListedSections) {
-    const QStringList always{"security", "backup", "history", "editor", "appearance"};
+    const QStringList always{"security", "backup", "editor", "appearance"};
     struct Case {
         bool dev;
         bool narrowHome;

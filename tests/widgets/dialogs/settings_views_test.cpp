@@ -89,8 +89,8 @@ TEST_F(SettingsViewTest, BelowSixHundredPixelsTheSectionListLeadsToOnePaneAndBac
     EXPECT_FALSE(find(QStringLiteral("settingsMaximize"))->isVisible());
     keep(grab(), QStringLiteral("settings_narrow_en"));
 
-    click(find(QStringLiteral("settingsListItem_history")));
-    EXPECT_EQ(textOf("settingsTitle"), QStringLiteral("Note History"));
+    click(find(QStringLiteral("settingsListItem_editor")));
+    EXPECT_EQ(textOf("settingsTitle"), QStringLiteral("Editor"));
     EXPECT_TRUE(shownItem(find(QStringLiteral("settingsPane"))));
     EXPECT_FALSE(find(QStringLiteral("settingsSectionList"))->isVisible());
     click(find(QStringLiteral("settingsBack")));

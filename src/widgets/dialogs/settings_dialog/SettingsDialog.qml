@@ -218,7 +218,7 @@ Item {
                     width: paneFlick.width - 8
                     readonly property var panes: ({
                         "security": "SettingsSecurityPane.qml",
-                        "backup": "SettingsBackupPane.qml", "history": "SettingsHistoryPane.qml",
+                        "backup": "SettingsBackupPane.qml",
                         "editor": "SettingsEditorPane.qml",
                         "appearance": "SettingsAppearancePane.qml",
                         "extensions": "SettingsExtensionsPane.qml", "helpAndInfo": "SettingsHelpPane.qml"

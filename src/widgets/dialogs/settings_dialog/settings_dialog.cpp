@@ -20,12 +20,11 @@ struct NavEntry {
     const char* zh;
 };
 
-// Notifications, sync, note types, the AI assistant and the tag center join
-// the list when their subsystems are in the application.
+// Notifications, note history, sync, note types, the AI assistant and the
+// tag center join the list when their subsystems are in the application.
 const NavEntry kNav[] = {
     {"security", "lock_outline", "Security", "安全"},
     {"backup", "backup", "Backup & Restore", "备份与恢复"},
-    {"history", "history", "Note History", "笔记历史"},
     {"editor", "edit", "Editor", "编辑器"},
     {"appearance", "palette", "Appearance & Language", "外观和语言"},
     {"extensions", "extension", "Extensions & Tools", "扩展与工具"},
