@@ -1004,3 +1004,29 @@ TEST_F(VaultFlowTest, WordsTypedJustBeforeTheVaultChangesLandInTheirOwnVault) {
         onPrompt = {};
     }
 }
+
+// From the settings center: a new key replaces the old one and is shown once;
+// with the vault closed there is none to make.
+TEST_F(VaultFlowTest, ASecondRecoveryKeyReplacesTheFirstAndAClosedVaultMakesNone) {
+    const QString path = folder(QStringLiteral("Keys"));
+    QDir().mkpath(path);
+    ASSERT_TRUE(runSync(vault->createVaultIn(QStringLiteral("Keys"), path)));
+    ASSERT_EQ(shownKeys.size(), 1);
+    const QString first = shownKeys.first();
+    EXPECT_TRUE(vault->hasRecoveryKey());
+
+    runSync(vault->setupRecoveryKey());
+    ASSERT_EQ(shownKeys.size(), 2);
+    const QString second = shownKeys.last();
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(vault->hasRecoveryKey());
+    EXPECT_FALSE(runSync(vault->repo()->unwrapMkWithRecoveryKey(first)).has_value()) << "the old key no longer opens";
+    EXPECT_TRUE(runSync(vault->repo()->unwrapMkWithRecoveryKey(second)).has_value());
+
+    // Locked, and the unlock form left: the vault is closed.
+    runSync(vault->lockVault());
+    ASSERT_EQ(vault->repo(), nullptr);
+    runSync(vault->setupRecoveryKey());
+    EXPECT_EQ(shownKeys.size(), 2);
+    EXPECT_FALSE(vault->hasRecoveryKey());
+}
