@@ -368,7 +368,7 @@ void AppRun::multiClickAt(const Item& item, QPoint offset, int clicks) {
 
 void AppRun::click(const Item& item) { clickAt(item, item.centre() - item.rect.topLeft()); }
 
-void AppRun::type(const QString& text) {
+void AppRun::type(const QString& text, int delayMs) {
     // xdotool gives a character the keyboard lacks a key of its own for the
     // moment it is typed, and the application reads the changed keyboard
     // after the key at times: such characters get keys first, as a keyboard
@@ -397,7 +397,7 @@ void AppRun::type(const QString& text) {
         }
         const QString part = QString::fromUcs4(chars.constData() + from, to - from);
         const ToolResult r = desktop_.run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
-                                                                      QStringLiteral("15"), QStringLiteral("--"), part},
+                                                                      QString::number(delayMs), QStringLiteral("--"), part},
                                           60000);
         check(r.code == 0, QStringLiteral("xdotool could not type: ") + QString::fromUtf8(r.err));
         from = to;

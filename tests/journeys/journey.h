@@ -148,8 +148,9 @@ public:
     void rightClickAt(const Item& item, QPoint offset) { clickAt(item, offset, 3); }
     // Two or three quick clicks of the first button at a point inside the item.
     void multiClickAt(const Item& item, QPoint offset, int clicks);
-    // Typed key by key, as a keyboard would (any Unicode text, CJK included).
-    void type(const QString& text);
+    // Typed key by key, as a keyboard would (any Unicode text, CJK included),
+    // `delayMs` apart.
+    void type(const QString& text, int delayMs = 15);
     // Keys in xdotool's names: "Return", "ctrl+a", "Escape".
     void key(const QString& keys);
 

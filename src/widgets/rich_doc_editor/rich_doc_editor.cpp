@@ -497,6 +497,11 @@ bool RichDocEditor::eventFilter(QObject* watched, QEvent* event) {
         state_->setModifierKeys(control, meta);
         if (event->type() == QEvent::KeyPress) state_->noteUserInput();
     }
+    if (watched == surface_ && state_ &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride ||
+         event->type() == QEvent::InputMethod)) {
+        state_->runDueChangeReactions();
+    }
     return QQuickItem::eventFilter(watched, event);
 }
 

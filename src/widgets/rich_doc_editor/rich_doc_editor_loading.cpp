@@ -275,6 +275,7 @@ void RichDocEditorState::dispose() {
     mounted_ = false;
     tasks_.clear();
     postFrame_.clear();
+    changeReactions_.clear();
     ime_.reset();
     editor_.reset();
     composer_.reset();

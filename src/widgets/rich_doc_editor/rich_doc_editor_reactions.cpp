@@ -132,7 +132,9 @@ void RichDocEditorState::onDocumentChange() {
     const QString id = first->id();
     const bool legacyLinks = doc_codec::shouldReparseLegacyLinks(first->text().text());
     docedit::Document* doc = document_.get();
-    addPostFrameCallback([this, id, legacyLinks, doc] {
+    // Queued for the frame, or for the next key if that comes first.
+    if (changeReactions_.empty()) addPostFrameCallback([this] { runDueChangeReactions(); });
+    changeReactions_.push_back([this, id, legacyLinks, doc] {
         if (!mounted_ || document_.get() != doc) return;
         const auto paragraph = std::dynamic_pointer_cast<const docedit::ParagraphNode>(document_->nodeById(id));
         if (!paragraph) return;

@@ -139,6 +139,13 @@ void RichDocEditorState::runPostFrameCallbacks() {
     for (auto& fn : due) fn();
 }
 
+void RichDocEditorState::runDueChangeReactions() {
+    // Reactions queued while these run wait for the next frame or key.
+    std::vector<std::function<void()>> due;
+    due.swap(changeReactions_);
+    for (auto& fn : due) fn();
+}
+
 void RichDocEditorState::post(std::function<void()> fn, Ms delay) {
     const quint64 id = ++taskSeq_;
     tasks_[id] = timers_->startSingleShot(delay, [this, id, fn = std::move(fn)] {

@@ -859,6 +859,10 @@ public:
     void addPostFrameCallback(std::function<void()> fn);
     void runPostFrameCallbacks();
     bool hasPendingFrameCallbacks() const { return !postFrame_.empty(); }
+    // The reactions to changes still waiting for their frame, run now: the
+    // view calls it before it hands on the next key or input-method event,
+    // so that a fast typist's next key finds the document a slow one would.
+    void runDueChangeReactions();
     // Runs `fn` as a queued task of the state's timer source.
     void postTask(std::function<void()> fn) { post(std::move(fn)); }
 
@@ -1261,6 +1265,7 @@ private:
     void setRuntimeFontSize(double size);
 
     std::vector<std::function<void()>> postFrame_;
+    std::vector<std::function<void()>> changeReactions_;
     TessikImeDeltaInterceptor imeInterceptor_;
     int imeOverlaySuspendCount_ = 0;
     bool guardingSelection_ = false;

@@ -4,6 +4,7 @@
 #include "editor_state_fixture.h"
 
 #include "core/doc_codec/codec_chars.h"
+#include "support/qt_printers.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 
@@ -82,6 +83,31 @@ TEST_F(RichDocEditorTypingViewTest, TheWindowsOwnFramesRunTheShortcuts) {
     QTest::keyClick(&window, ' ');
     EXPECT_TRUE(QTest::qWaitFor([this] { return firstParagraph()->metadata().contains(QStringLiteral("qvHeadingLevel")); },
                                 5000));
+}
+
+// Keys that come faster than frames: each shortcut still sees the line as it
+// was when its key was typed, so the words after a rule go below it, and the
+// result does not hang on the typist's speed.
+TEST_F(RichDocEditorTypingViewTest, ShortcutsTypedFasterThanFramesEndAsTypedSlowly) {
+    for (const char* line : {"---Below", "***x", "## Fast"}) {
+        if (QLatin1String(line) != QLatin1String("---Below")) QTest::keyClick(&window, Qt::Key_Return);
+        for (const char* k = line; *k; ++k) QTest::keyClick(&window, *k);  // no frame between the keys
+    }
+    frames();
+    const QString rule(7, QChar(0x2015));
+    QStringList texts;
+    for (const auto& n : item->state()->document()->nodes()) {
+        if (const auto* t = docedit::nodeAs<docedit::ParagraphNode>(n)) texts << QString(t->text().text()).remove(doc_codec::kZwsp);
+    }
+    texts.removeAll(QString());
+    EXPECT_EQ(texts, (QStringList{rule, QStringLiteral("Below"), rule, QStringLiteral("x"), QStringLiteral("Fast")}));
+    const auto sel = item->state()->composer()->selection();
+    ASSERT_TRUE(sel);
+    const auto* at = docedit::nodeAs<docedit::ParagraphNode>(item->state()->document()->nodeById(sel->extent.nodeId));
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->text().text(), QStringLiteral("Fast"));
+    EXPECT_EQ(at->meta(QStringLiteral("qvHeadingLevel")).toInt(), 2);
+    EXPECT_EQ(sel->extent.position.offset, 4);
 }
 
 TEST_F(RichDocEditorTypingViewTest, CompositionHoldsTheDraftUntilCommitted) {
