@@ -1,12 +1,14 @@
 // A new user opens the settings center with Ctrl+, and with the gear, picks
 // Chinese, and finds the dialog and the window in Chinese at once and after a
-// restart; the choice is in the settings file.
+// restart; the choice is in the settings file. The help menu shows About with
+// the version and build.
 #include "journeys/journey.h"
 #include "utils/json.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
 
 namespace journeys::settings_center {
 
@@ -60,6 +62,17 @@ TEST(SettingsCenterJourney, CtrlCommaAndTheGearOpenItAndChineseHoldsOverARestart
                          [](const Item& i) { return i.text == QStringLiteral("设置中心"); });
             app->click(QStringLiteral("settingsClose"));
             app->waitGone(QStringLiteral("settingsDialog"));
+        });
+        j.step("Help, then About, shows the version and build", [&] {
+            app->click(QStringLiteral("activityHelp"));
+            app->click(QStringLiteral("frostedMenuRow0"));
+            const Item version = app->waitFor(QStringLiteral("aboutVersion"));
+            check(QRegularExpression(QStringLiteral("^v\\S+ \\(\\S+\\)$")).match(version.text).hasMatch(),
+                  QStringLiteral("the version line reads ") + version.text);
+            check(app->waitFor(QStringLiteral("aboutBuildDate")).text.startsWith(QStringLiteral("编译日期")),
+                  QStringLiteral("the build date line is in Chinese"));
+            app->click(QStringLiteral("aboutClose"));
+            app->waitGone(QStringLiteral("aboutDialog"));
             EXPECT_EQ(quit(*app), 0);
         });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());

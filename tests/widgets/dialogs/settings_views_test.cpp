@@ -146,6 +146,35 @@ TEST_F(SettingsViewTest, TheSecurityPaneHidesTheIdleFieldForOnEverySwitch) {
     runSync(std::move(task));
 }
 
+TEST_F(SettingsViewTest, DeveloperModeAddsTheMultiTabSwitchAndTheExtensionsSectionWhichEndsIt) {
+    openWindow(1200, 800);
+    for (const bool dev : {false, true}) {
+        SCOPED_TRACE(dev ? "developer mode" : "plain");
+        changes.clear();
+        AppSettings start;
+        start.devModeEnabled = dev;
+        SettingsDialogInputs in = inputs(start);
+        in.initialSection = QStringLiteral("editor");
+        auto task = showSettingsDialog(page(), std::move(in));
+        shown();
+        click(find(QStringLiteral("settingsFooterStats")));
+        ASSERT_EQ(changes.size(), 1);
+        EXPECT_NE(changes.last().editorShowFooterStats, start.editorShowFooterStats);
+        EXPECT_EQ(find(QStringLiteral("settingsMultiTab"))->isVisible(), dev);
+        EXPECT_EQ(find(QStringLiteral("settingsNav_extensions")) != nullptr, dev);
+        if (dev) {
+            click(find(QStringLiteral("settingsNav_extensions")));
+            click(find(QStringLiteral("settingsDisableDevMode")));
+            EXPECT_FALSE(changes.last().devModeEnabled);
+            EXPECT_TRUE(find(QStringLiteral("settingsNav_security"))->property("selected").toBool());
+            settle(30);
+            EXPECT_EQ(find(QStringLiteral("settingsNav_extensions")), nullptr);
+        }
+        closeDialog();
+        runSync(std::move(task));
+    }
+}
+
 TEST_F(DialogViewTest, TheAboutDialogShowsVersionAndBuildAndTheGestureTurnsOnDeveloperMode) {
     for (const bool zh : {false, true}) {
         SCOPED_TRACE(zh ? "zh" : "en");

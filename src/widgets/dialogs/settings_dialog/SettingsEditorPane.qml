@@ -23,6 +23,7 @@ Column {
             onToggledTo: v => pane.dialog.set("pageInkEnabled", v)
         }
         SettingsSwitch {
+            objectName: "settingsFooterStats"
             theme: pane.theme
             title: pane.t("Show editor footer status bar", "编辑器底部状态条")
             subtitle: pane.t("Display word count and scroll position at the bottom of the editor", "在编辑器底部显示字数和滚动位置")
@@ -30,6 +31,7 @@ Column {
             onToggledTo: v => pane.dialog.set("editorShowFooterStats", v)
         }
         SettingsSwitch {
+            objectName: "settingsMultiTab"
             visible: !pane.dialog.isNarrowLayout && pane.dev
             theme: pane.theme
             title: pane.t("Multi-tab mode", "多标签页模式")
