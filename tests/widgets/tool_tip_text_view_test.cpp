@@ -1,0 +1,71 @@
+// The small tooltip label in a window on the offscreen platform: it stays
+// inside the window wherever its owner sits, and keeps its place above the
+// owner where there is room.
+#include "quick_fixture.h"
+
+namespace tool_tip_text_view_test {
+
+const QByteArray kScene = R"(
+import QtQuick
+import Tessik
+Window {
+    width: 320; height: 200
+    property alias ownerX: owner.x
+    property alias ownerY: owner.y
+    property alias tipX: tipItem.x
+    property alias shown: tipItem.shown
+    Rectangle {
+        id: owner
+        objectName: "owner"
+        width: 36; height: 36
+        ToolTipText { id: tipItem; objectName: "tip"; waitMs: 0; text: "Switch Vault · A rather long vault name" }
+    }
+}
+)";
+
+class ToolTipTextView : public QuickFixture {};
+
+TEST_F(ToolTipTextView, StaysInsideTheWindowWhereverItsOwnerSits) {
+    struct Case {
+        const char* name;
+        int ownerX, ownerY;
+        std::optional<qreal> tipX;  // a place its user gives it
+        bool above;                 // still above its owner
+    };
+    const QList<Case> cases{
+        {"at the left edge", 4, 150, std::nullopt, true},
+        {"at the right edge", 280, 150, std::nullopt, true},
+        {"in the middle", 142, 150, std::nullopt, true},
+        {"at the top", 142, 2, std::nullopt, false},
+        {"placed left of its owner at the left edge", 4, 150, -250.0, true},
+    };
+    QQuickWindow* w = load(kScene);
+    ASSERT_TRUE(w);
+    QQuickItem* tip = find(QStringLiteral("tip"));
+    QQuickItem* owner = find(QStringLiteral("owner"));
+    ASSERT_TRUE(tip && owner);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->setProperty("shown", false);
+        w->setProperty("ownerX", c.ownerX);
+        w->setProperty("ownerY", c.ownerY);
+        if (c.tipX) w->setProperty("tipX", *c.tipX);
+        settle();
+        w->setProperty("shown", true);
+        settle(100);
+        ASSERT_TRUE(tip->isVisible());
+        const QRectF shown = tip->mapRectToScene(QRectF(0, 0, tip->width(), tip->height()));
+        const QRectF ownerRect = owner->mapRectToScene(QRectF(0, 0, owner->width(), owner->height()));
+        EXPECT_GE(shown.left(), 0);
+        EXPECT_LE(shown.right(), w->width());
+        EXPECT_GE(shown.top(), 0);
+        EXPECT_LE(shown.bottom(), w->height());
+        EXPECT_FALSE(shown.intersects(ownerRect)) << "the owner stays in sight";
+        EXPECT_EQ(shown.bottom() <= ownerRect.top(), c.above);
+        if (QLatin1String(c.name) == QLatin1String("in the middle")) {
+            EXPECT_DOUBLE_EQ(shown.center().x(), ownerRect.center().x()) << "centred where there is room";
+        }
+    }
+}
+
+}  // namespace tool_tip_text_view_test
