@@ -68,9 +68,9 @@ TEST(SettingsCenterTest, DeveloperModeAndTheNarrowHomePageDecideTheListedSection
     };
     const Case cases[] = {
         {false, false, always},
-        {true, false, always + QStringList{"extensions"}},
+        {true, false, always + QStringList{"noteKind", "extensions"}},
         {false, true, always + QStringList{"helpAndInfo"}},
-        {true, true, always + QStringList{"extensions", "helpAndInfo"}},
+        {true, true, always + QStringList{"noteKind", "extensions", "helpAndInfo"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "dev " << c.dev << " narrow " << c.narrowHome);
@@ -153,6 +153,7 @@ TEST(SettingsCenterTest, EndingDeveloperModeShowsSecurityAndDropsTheExtensionsEn
     dialog.disableDeveloperMode();
     EXPECT_EQ(dialog.currentSection(), QStringLiteral("security"));
     EXPECT_FALSE(sectionsOf(dialog.navItemsNow()).contains(QStringLiteral("extensions")));
+    EXPECT_FALSE(sectionsOf(dialog.navItemsNow()).contains(QStringLiteral("noteKind")));
     ASSERT_EQ(r.changes.size(), 1);
     EXPECT_FALSE(r.changes[0].devModeEnabled);
 }
@@ -209,6 +210,47 @@ TEST(SettingsCenterTest, TheBackupTimeAndFolderAreStoredAndShown) {
     EXPECT_FALSE(r.changes.last().backupDir.has_value());
     EXPECT_EQ(settings_center::shortPath(QString(60, QLatin1Char('a')), QString()),
               QStringLiteral("…") + QString(48, QLatin1Char('a')));
+}
+
+TEST(SettingsCenterTest, AKindsNamesAreStoredTrimmedAndItsEntryGoesWithTheLastName) {
+    Recorder r;
+    SettingsDialogState dialog(r.inputs());
+    const QString task = QStringLiteral("task");
+    struct Case {
+        const char* name;
+        const char* en;
+        const char* zh;
+        bool entry;
+        const char* wantEn;
+        const char* wantZh;
+    };
+    const Case cases[] = {
+        {"English only, trimmed", "  To-do ", "", true, "To-do", ""},
+        {"both", "To-do", "待办", true, "To-do", "待办"},
+        {"Chinese spaces only", "To-do", "   ", true, "To-do", ""},
+        {"the last name cleared", "", "", false, "", ""},
+        {"spaces in both", "  ", " ", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog.updateKindCustomization(task, QString::fromUtf8(c.en), QString::fromUtf8(c.zh));
+        EXPECT_EQ(r.changes.last().kindCustomizations.contains(task), c.entry);
+        EXPECT_EQ(dialog.storedKindName(task, QStringLiteral("en")), QString::fromUtf8(c.wantEn));
+        EXPECT_EQ(dialog.storedKindName(task, QStringLiteral("zh")), QString::fromUtf8(c.wantZh));
+        if (c.entry) {
+            const KindCustomization k = r.changes.last().kindCustomizations.value(task);
+            EXPECT_EQ(k.displayNameZh.has_value(), *c.wantZh != 0) << "an empty name is left out";
+        }
+    }
+    // In an English interface the Chinese field's hint is the English name.
+    const QVariantList items = dialog.kindItems();
+    ASSERT_EQ(items.size(), 6);
+    const QVariantMap note = items.first().toMap();
+    EXPECT_EQ(note.value(QStringLiteral("kind")).toString(), QStringLiteral("note"));
+    EXPECT_EQ(note.value(QStringLiteral("hintZh")).toString(), QStringLiteral("Note"));
+    setInterfaceChinese(true);
+    EXPECT_EQ(dialog.kindItems().first().toMap().value(QStringLiteral("hintZh")).toString(), QStringLiteral("笔记"));
+    setInterfaceChinese(false);
 }
 
 }  // namespace settings_dialog_test

@@ -175,6 +175,39 @@ TEST_F(SettingsViewTest, DeveloperModeAddsTheMultiTabSwitchAndTheExtensionsSecti
     }
 }
 
+TEST_F(SettingsViewTest, ANoteTypesFieldStoresItsNameAsTypedAndItsClearButtonRemovesIt) {
+    openWindow(1200, 800);
+    AppSettings start;
+    start.devModeEnabled = true;
+    KindCustomization stored;
+    stored.displayNameEn = QStringLiteral("Minutes");
+    start.kindCustomizations.insert(QStringLiteral("meeting"), stored);
+    SettingsDialogInputs in = inputs(start);
+    in.initialSection = QStringLiteral("noteKind");
+    auto task = showSettingsDialog(page(), std::move(in));
+    shown();
+    click(find(QStringLiteral("settingsKind_meeting")));
+    QQuickItem* en = find(QStringLiteral("settingsKindEn_meeting"));
+    QQuickItem* zh = find(QStringLiteral("settingsKindZh_meeting"));
+    ASSERT_TRUE(en && zh);
+    EXPECT_TRUE(shownItem(en));
+    EXPECT_EQ(en->property("text").toString(), QStringLiteral("Minutes")) << "the stored name is shown";
+    click(zh);
+    type(QStringLiteral("hy"));
+    keep(grab(), QStringLiteral("settings_note_types_en"));
+    ASSERT_FALSE(changes.isEmpty());
+    EXPECT_EQ(changes.last().kindCustomizations.value(QStringLiteral("meeting")).displayNameZh,
+              std::optional<QString>(QStringLiteral("hy")));
+    EXPECT_EQ(changes.last().kindCustomizations.value(QStringLiteral("meeting")).displayNameEn,
+              std::optional<QString>(QStringLiteral("Minutes")));
+    QMetaObject::invokeMethod(en, "suffixClicked");
+    QMetaObject::invokeMethod(zh, "suffixClicked");
+    settle(30);
+    EXPECT_FALSE(changes.last().kindCustomizations.contains(QStringLiteral("meeting")));
+    closeDialog();
+    runSync(std::move(task));
+}
+
 TEST_F(DialogViewTest, TheAboutDialogShowsVersionAndBuildAndTheGestureTurnsOnDeveloperMode) {
     for (const bool zh : {false, true}) {
         SCOPED_TRACE(zh ? "zh" : "en");

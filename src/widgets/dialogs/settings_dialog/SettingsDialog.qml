@@ -220,7 +220,7 @@ Item {
                         "security": "SettingsSecurityPane.qml",
                         "backup": "SettingsBackupPane.qml",
                         "editor": "SettingsEditorPane.qml",
-                        "appearance": "SettingsAppearancePane.qml",
+                        "appearance": "SettingsAppearancePane.qml", "noteKind": "SettingsNoteKindPane.qml",
                         "extensions": "SettingsExtensionsPane.qml", "helpAndInfo": "SettingsHelpPane.qml"
                     })
                     readonly property string file: panes[view.dialog.currentSection] || ""

@@ -20,13 +20,14 @@ struct NavEntry {
     const char* zh;
 };
 
-// Notifications, note history, sync, note types, the AI assistant and the
-// tag center join the list when their subsystems are in the application.
+// Notifications, note history, sync, the AI assistant and the tag center
+// join the list when their subsystems are in the application.
 const NavEntry kNav[] = {
     {"security", "lock_outline", "Security", "安全"},
     {"backup", "backup", "Backup & Restore", "备份与恢复"},
     {"editor", "edit", "Editor", "编辑器"},
     {"appearance", "palette", "Appearance & Language", "外观和语言"},
+    {"noteKind", "dashboard_customize", "Note Types", "笔记类型"},
     {"extensions", "extension", "Extensions & Tools", "扩展与工具"},
     {"helpAndInfo", "help_outline", "Help", "帮助 / Help"},
 };
@@ -389,6 +390,12 @@ QVariantList SettingsDialogState::kindItems() const {
                            {QStringLiteral("hintEn"), en}};
     }
     return out;
+}
+
+QString SettingsDialogState::storedKindName(const QString& kind, const QString& language) const {
+    const KindCustomization c = s_.kindCustomizations.value(kind);
+    const std::optional<QString>& name = language == QLatin1String("zh") ? c.displayNameZh : c.displayNameEn;
+    return name.value_or(QString());
 }
 
 void SettingsDialogState::openHelpTile(const QString& tile) {

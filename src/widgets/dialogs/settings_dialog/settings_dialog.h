@@ -166,6 +166,8 @@ public:
     Q_INVOKABLE void updateKindCustomization(const QString& kind, const QString& en, const QString& zh);
     // [{kind, icon, title, en, zh, hintZh, hintEn}] of the six kinds.
     Q_INVOKABLE QVariantList kindItems() const;
+    // The stored custom name of a kind in "zh" or "en"; empty when none.
+    Q_INVOKABLE QString storedKindName(const QString& kind, const QString& language) const;
     // "about": closes, then opens it.
     Q_INVOKABLE void openHelpTile(const QString& tile);
 
