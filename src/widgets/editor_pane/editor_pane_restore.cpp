@@ -321,6 +321,10 @@ void EditorPaneState::commitTitle(bool focusEditorAfter) {
         SignalService::instance().post(SignalType::saved,
                                        bilingual(QStringLiteral("Title updated"), QStringLiteral("标题已更新")));
         Q_EMIT titleChanged();
+        // The editor puts its header node back on every rebuild of its
+        // document (undo, a table change): it must hold the new title.
+        // Not at once: the header's own field may be reporting this commit.
+        if (isModernLayout()) afterFrame([this] { rebuildHeader(); });
     } else if (next.isEmpty()) {
         // An empty title is never committed.
         titleText_ = old;

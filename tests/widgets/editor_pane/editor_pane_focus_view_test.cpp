@@ -67,6 +67,10 @@ TEST_F(EditorPaneFocusViewTest, TheTitleGivesTheKeyboardBackOnAClickIntoTheBodyA
     EXPECT_TRUE(surface(pane)->hasKeyboardFocus());
     type(pane, QStringLiteral("x"));
     EXPECT_EQ(firstBodyText(pane), QStringLiteral("firstx"));
+    // The committed title rebuilds the header, its field with it.
+    frame(pane);
+    ASSERT_TRUE(pumpUntil([&] { return title(pane) != nullptr; }));
+    field = title(pane);
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("Garden"));
     EXPECT_EQ(pane.title(), QStringLiteral("Garden")) << "leaving the title commits it";
 

@@ -219,6 +219,32 @@ TEST_F(EditorPaneHeaderTest, FieldChangesRedrawTheHeaderAndReachTheStoredMetaOnl
     EXPECT_EQ(contentChanges, quiet);
 }
 
+// The header's title field commits a rename; a later rebuild of the editor's
+// document (an undo, a table change) puts the header node back, which used to
+// hold the title the note was opened with.
+TEST_F(EditorPaneHeaderTest, ACommittedTitleSurvivesTheNextRebuildOfTheDocument) {
+    auto note = newNote(QStringLiteral("Dec 19, 2026 10:01"), {QStringLiteral("body")});
+    EditorPaneState& pane = mount(note);
+    const NoteHeaderComponentBuilder* builder = pane.headerBuilder();
+    ASSERT_NE(builder, nullptr);
+    builder->callbacks.onTitleChanged(QStringLiteral("Garden Plans"));
+    frame(pane);
+    EXPECT_EQ(renames, QStringList{QStringLiteral("Dec 19, 2026 10:01 -> Garden Plans")});
+
+    RichDocEditorState& s = editorOf(pane);
+    QList<docedit::NodePtr> body;
+    for (const auto& n : s.document()->nodes()) {
+        if (!dynamic_cast<const blocks::NoteHeaderNode*>(n.get()) && !dynamic_cast<const blocks::NoteFooterNode*>(n.get()))
+            body << n;
+    }
+    s.initEditorWithNodes(body);
+    settle();
+    const blocks::NoteHeaderNode* shown = shownHeader(pane);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->title(), QStringLiteral("Garden Plans"));
+    EXPECT_EQ(pane.paragraphs(), QStringList{QStringLiteral("body")});
+}
+
 TEST_F(EditorPaneHeaderTest, FooterLinksOpenTheListedNoteOrNothing) {
     auto a = newNote(QStringLiteral("A"));
     auto b = newNote(QStringLiteral("B"));
