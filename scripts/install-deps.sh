@@ -17,6 +17,8 @@ PACKAGES=(
   # The folder chooser of Qt Quick Dialogs lists folders with this module.
   qml6-module-qt-labs-folderlistmodel
   qt6-qpa-plugins qt6-svg-dev qt6-wayland libxkbcommon-dev
+  # The X library's handler for a display that goes away.
+  libx11-dev
   nlohmann-json3-dev libssl-dev libzip-dev zipcmp zipmerge ziptool unzip zip
   # The vault index is read with simdjson (the fastest JSON reader Debian keeps).
   libsimdjson-dev

@@ -8,6 +8,7 @@
 #include "app/launch_arguments.h"
 #include "app/notes_app.h"
 #include "app/sub_window_apps.h"
+#include "app/display_loss.h"
 #include "app/termination_signals.h"
 #include "app/window_geometry.h"
 #include "config/app_config.h"
@@ -129,6 +130,7 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tessik Notes"));
     // The page decides when the application ends (after its final flush).
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    display_loss::install();
     prepareProcess();
 
     QStringList arguments = QCoreApplication::arguments();

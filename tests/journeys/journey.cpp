@@ -164,6 +164,11 @@ Desktop::~Desktop() {
     }
 }
 
+void Desktop::killServer() {
+    xvfb_.kill();
+    xvfb_.waitForFinished(5000);
+}
+
 ToolResult Desktop::run(const QString& program, const QStringList& args, int timeoutMs) const {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

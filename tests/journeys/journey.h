@@ -100,6 +100,9 @@ public:
     QImage grabWindow(quint64 window) const;
     // Offers text on the clipboard as another program does, until the next offer.
     void offerClipboard(const QByteArray& utf8);
+    // The X server ends at once, as when a session's display is cut off;
+    // nothing can be shown or typed afterwards.
+    void killServer();
 
 private:
     QTemporaryDir dir_;
