@@ -65,10 +65,10 @@ void linkOrCopy(const QString& from, const QString& to) {
     enc_io::makePath(QFileInfo(to).absolutePath());
     const QString link = AtomicWriter::tmpSiblingOf(to);
     if (::link(QFile::encodeName(from).constData(), QFile::encodeName(link).constData()) == 0) {
-        if (::rename(QFile::encodeName(link).constData(), QFile::encodeName(to).constData()) == 0) {
-            atomic_file::syncDirectory(QFileInfo(to).absolutePath());
-            return;
-        }
+        // No directory sync: every note save passes here, and a snapshot
+        // only ever holds an index that is already on disk under its own
+        // name, so a power cut that loses the newest link loses nothing.
+        if (::rename(QFile::encodeName(link).constData(), QFile::encodeName(to).constData()) == 0) return;
         ::unlink(QFile::encodeName(link).constData());
     }
     enc_io::writeReplacing(to, enc_io::readOrThrow(from));
