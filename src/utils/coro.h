@@ -102,7 +102,11 @@ auto inBackground(QThreadPool* pool, F fn) -> QCoro::Task<std::invoke_result_t<F
             return o;
         };
         QFuture<Outcome> future = QtConcurrent::run(pool, std::move(job));
-        Outcome out = co_await future;
+        // Awaited as a plain future and the result taken: awaiting the typed
+        // future would copy the whole result on the awaiting thread.
+        QFuture<void> finished(future);
+        co_await finished;
+        Outcome out = future.takeResult();
         if (out.failure) std::rethrow_exception(out.failure);
         co_return std::move(*out.value);
     }
