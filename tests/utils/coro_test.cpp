@@ -50,3 +50,43 @@ TEST(CoroWaitFor, ATaskTheEventLoopAbandonedIsAFailure) {
     });
     EXPECT_EQ(coro::waitFor(waitsFor(later.future())), 7);
 }
+
+namespace {
+
+// Counts its copies, so that a hand-over that copies shows.
+struct Counted {
+    static inline std::atomic<int> copies{0};
+    QString text;
+    Counted() = default;
+    explicit Counted(QString t) : text(std::move(t)) {}
+    Counted(const Counted& o) : text(o.text) { ++copies; }
+    Counted(Counted&&) noexcept = default;
+    Counted& operator=(const Counted& o) {
+        text = o.text;
+        ++copies;
+        return *this;
+    }
+    Counted& operator=(Counted&&) noexcept = default;
+};
+
+}  // namespace
+
+// A worker's result (a built document of a save, say) reaches the waiting
+// side moved; a failure reaches it with its own type.
+TEST(CoroInBackground, HandsTheResultOverWithoutCopyingItAndFailuresAsThrown) {
+    Counted::copies = 0;
+    const Counted got = coro::waitFor(coro::inBackground([] { return Counted(QStringLiteral("built")); }));
+    EXPECT_EQ(got.text, QStringLiteral("built"));
+    EXPECT_EQ(Counted::copies.load(), 0);
+
+    auto failing = [] {
+        throw StateError(QStringLiteral("worker failed"));
+        return 1;
+    };
+    try {
+        coro::waitFor(coro::inBackground(failing));
+        ADD_FAILURE() << "no failure";
+    } catch (const StateError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("worker failed"));
+    }
+}
