@@ -97,6 +97,20 @@ TEST(EditorKeyboardJourney, TitleTableCellsAndWordsTakeAndGiveTheKeyboardAsClick
             app->waitUntil([](const ItemMap& m) { return caretInBodyAt(m, QStringLiteral("One first line")); },
                            QStringLiteral("the double-clicked word replaced"), 5000);
         });
+        j.step("a click just below the table closes its cell; typing goes to the text", [&] {
+            const Item cell = app->waitFor(QStringLiteral("tableCell_1_0"));
+            app->click(cell);
+            app->waitFor(QStringLiteral("tableCell_1_0"), [](const Item& i) { return i.focus; });
+            app->type(QStringLiteral("Tulips"));
+            app->clickAt(cell, QPoint(cell.rect.width() / 2, cell.rect.height() + 10));
+            app->type(QStringLiteral("tail"));
+            app->waitUntil(
+                [](const ItemMap& m) {
+                    const std::optional<Item> c = m.shown(QStringLiteral("tableCell_1_0"));
+                    return caretInBodyAt(m, QStringLiteral("tail")) && c && !c->focus && c->text == QLatin1String("Tulips");
+                },
+                QStringLiteral("the cell written and the typing in the text below the table"), 5000);
+        });
         j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
 
@@ -106,7 +120,7 @@ TEST(EditorKeyboardJourney, TitleTableCellsAndWordsTakeAndGiveTheKeyboardAsClick
         EXPECT_EQ(json::str(notes[0], "title"), QStringLiteral("Garden Plans"));
         QStringList blocks = VaultDump::blockLines(notes[0]);
         blocks.removeAll(QStringLiteral("paragraph: "));
-        EXPECT_EQ(blocks, (QStringList{QStringLiteral("paragraph: One first line"), QStringLiteral("table: Roses |  /  | ")}));
+        EXPECT_EQ(blocks, (QStringList{QStringLiteral("paragraph: One first line"), QStringLiteral("table: Roses |  / Tulips | "), QStringLiteral("paragraph: tail")}));
     });
 }
 

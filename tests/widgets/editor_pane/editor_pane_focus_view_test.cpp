@@ -162,6 +162,47 @@ TEST_F(EditorPaneTableFocusViewTest, ACellEditorLetsTheKeyboardGoOnAClickIntoThe
     EXPECT_EQ(cells(pane.noteId()), (QStringList{QStringLiteral("apple"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
 }
 
+// The grid leaves presses in the table's margin to the text view: the caret
+// lands on the table block itself there, and the next keys went nowhere.
+TEST_F(EditorPaneTableFocusViewTest, AClickInTheTablesMarginClosesTheCellAndTypingGoesToTheTextBeside) {
+    struct Case {
+        const char* name;
+        bool below;
+        const char* cell;
+        QStringList paragraphs;
+    };
+    const Case cases[] = {
+        {"just below the table", true, "apple", {QStringLiteral("before"), QStringLiteral("xafter")}},
+        {"just above the table", false, "plum", {QStringLiteral("beforex"), QStringLiteral("after")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorPaneState& pane = create(tableNote());
+        loadAndShow(pane, {900, 640});
+        ASSERT_NE(grid(), nullptr);
+        clickCell(pane, 0, 0);
+        type(pane, QString::fromLatin1(c.cell));
+        ASSERT_TRUE(grid()->hasActiveFocus());
+
+        docedit::DocumentEditorItem* s = surface(pane);
+        const std::optional<QRectF> table = s->componentRect(QStringLiteral("tb"));
+        ASSERT_TRUE(table);
+        const qreal y = c.below ? table->bottom() - 3 : table->top() + 3;
+        clickAt(s, s->documentToItem(QPointF(table->left() + table->width() * 0.3, y)));
+        EXPECT_FALSE(grid()->hasActiveFocus());
+        EXPECT_TRUE(s->hasKeyboardFocus());
+        EXPECT_TRUE(caret(pane).position.isText()) << "the caret is in the text, not on the table";
+        type(pane, QStringLiteral("x"));
+        EXPECT_EQ(pane.paragraphs(), c.paragraphs);
+        runSync(pane.flushSaveChainAsync());
+        EXPECT_EQ(cells(pane.noteId()).value(0), QString::fromLatin1(c.cell));
+        delete view;
+        view = nullptr;
+        window.reset();
+        panes.clear();
+    }
+}
+
 TEST_F(EditorPaneTableFocusViewTest, TextTypedIntoAnOpenCellIsSavedWithTheNoteAndWhenThePaneGoes) {
     auto note = tableNote();
     {

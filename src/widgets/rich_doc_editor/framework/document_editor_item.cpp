@@ -362,6 +362,27 @@ std::optional<DocumentPosition> DocumentEditorItem::positionAt(const QPointF& do
     return DocumentPosition{e->node->id(), e->component->positionAt(docPoint - QPointF(0, tops_[i]))};
 }
 
+std::optional<DocumentPosition> DocumentEditorItem::pressPositionAt(const QPointF& docPoint) {
+    std::optional<DocumentPosition> p = positionAt(docPoint);
+    if (!p) return p;
+    const Document& doc = editor_->document();
+    const int at = doc.indexOf(p->nodeId);
+    const Entry* e = realize(at);
+    if (!e || !e->component->item()) return p;
+    // A live block's items take the presses on them; one that reaches the
+    // view fell beside them (a table's margin), and a caret on the block
+    // itself would take no text: the nearest text on that side has it.
+    const bool below = p->position == NodePosition::downstream();
+    for (const int step : {below ? 1 : -1, below ? -1 : 1}) {
+        for (int i = at + step; i >= 0 && i < doc.nodeCount(); i += step) {
+            const Entry* t = realize(i);
+            if (!t || t->height <= 0 || !t->node->isTextNode()) continue;
+            return DocumentPosition{t->node->id(), step > 0 ? t->node->beginningPosition() : t->node->endPosition()};
+        }
+    }
+    return p;
+}
+
 std::optional<QRectF> DocumentEditorItem::componentRect(const QString& nodeId) {
     if (!editor_) return std::nullopt;
     const int i = editor_->document().indexOf(nodeId);
@@ -830,7 +851,7 @@ void DocumentEditorItem::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    auto p = positionAt(itemToDocument(event->position()));
+    auto p = pressPositionAt(itemToDocument(event->position()));
     if (!p) return;
     ime_->finishComposing();
     // The third click of a triple click takes the whole block of text.

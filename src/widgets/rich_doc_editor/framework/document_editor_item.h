@@ -161,6 +161,8 @@ private:
     int indexAtY(qreal docY) const;
     // Brings an entry's view model up to date and lays it out when needed.
     Entry* realize(int index);
+    // Where a press the components left places the caret.
+    std::optional<DocumentPosition> pressPositionAt(const QPointF& docPoint);
     std::optional<DocumentPosition> verticalStep(const DocumentPosition& p, bool up) const;
     KeyEventInfo toKeyInfo(const QKeyEvent* e, KeyEventInfo::Type type) const;
     // Runs a key press through the editor; whether the editor used it.
