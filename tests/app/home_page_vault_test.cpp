@@ -4,6 +4,7 @@
 #include "app/home_page/library/home_page_library.h"
 #include "app/notes_app.h"
 #include "core/backup/backup_service.h"
+#include "core/derived/derived_service.h"
 #include "core/diagnostics/diagnostic_log.h"
 #include "core/vault/vault_identity.h"
 #include "core/vault/vault_registry.h"
@@ -16,6 +17,7 @@
 #include "support/coro.h"
 #include "support/file_modes.h"
 #include "support/home_page_fixture.h"
+#include "support/json_text.h"
 #include "support/qt_printers.h"
 #include "support/shell_doubles.h"
 #include "utils/bilingual.h"
@@ -1029,4 +1031,62 @@ TEST_F(VaultFlowTest, ASecondRecoveryKeyReplacesTheFirstAndAClosedVaultMakesNone
     runSync(vault->setupRecoveryKey());
     EXPECT_EQ(shownKeys.size(), 2);
     EXPECT_FALSE(vault->hasRecoveryKey());
+}
+
+// The index follows the open vault: a relock reopens it on the new keys, and
+// another vault's searches and saved index never hold the first vault's notes.
+TEST_F(VaultFlowTest, SearchesAndTheSavedIndexHoldOnlyTheOpenVaultsNotes) {
+    DerivedService& derived = DerivedService::instance();
+    const QString a = folder(QStringLiteral("A"));
+    const QString b = folder(QStringLiteral("B"));
+    makeVault(a, kPassword);
+    makeVault(b, QStringLiteral("bee"));
+    typed.push_back(kPassword);
+    ASSERT_TRUE(open(a));
+    runSync(page->part<HomePageLibrary>()->newNoteFlow({}, QStringLiteral("Roses bloom in June")));
+    const QString rose = page->currentNote()->id();
+    runSync(NoteService::instance().flushAllPrimaryJson());
+    ASSERT_TRUE(waitFlow([&] { return derived.isInitialized(); }));
+    runSync(derived.rebuildAll());
+    ASSERT_EQ(derived.searchNotes(QStringLiteral("roses")).size(), 1);
+
+    // Locked and unlocked again: the note is read through the reopened vault.
+    typed.push_back(kPassword);
+    runSync(vault->lockVault());
+    ASSERT_TRUE(waitFlow([&] { return derived.isInitialized(); }));
+    runSync(derived.updateNote(rose));
+    EXPECT_EQ(derived.searchNotes(QStringLiteral("roses")).size(), 1);
+
+    // A change still waiting for the index when the vault changes reaches the
+    // first vault's saved index, and the second vault never answers with it.
+    std::optional<Json> doc = runSync(vault->repo()->readPrimaryJson(rose));
+    ASSERT_TRUE(doc.has_value());
+    (*doc)["doc"] = parseJson(R"({"root":["b1"],"blocks":{"b1":{"id":"b1","type":"paragraph",
+        "content":{"text":"Lilies after all","spans":[]}}}})");
+    runSync(vault->repo()->writePrimaryJson(rose, *doc));
+    derived.updateNoteDebounced(rose);
+    std::optional<int> foundWhenCurrent;
+    QObject::connect(page.get(), &HomePageState::vaultFolderChanged, page.get(), [&] {
+        if (page->vaultFolder() == b) foundWhenCurrent = int(derived.searchNotes(QStringLiteral("lilies")).size() +
+                                                             derived.searchNotes(QStringLiteral("roses")).size());
+    });
+    typed.push_back(QStringLiteral("bee"));
+    ASSERT_TRUE(open(b));
+    EXPECT_EQ(foundWhenCurrent, 0);
+    EXPECT_TRUE(derived.searchNotes(QStringLiteral("roses")).isEmpty());
+    ASSERT_TRUE(waitFlow([&] { return derived.isInitialized(); }));
+    runSync(page->part<HomePageLibrary>()->newNoteFlow({}, QStringLiteral("Tulips in April")));
+    runSync(NoteService::instance().flushAllPrimaryJson());
+    runSync(derived.rebuildAll());
+    EXPECT_EQ(derived.searchNotes(QStringLiteral("tulips")).size(), 1);
+    EXPECT_TRUE(derived.searchNotes(QStringLiteral("roses")).isEmpty());
+    const std::optional<QByteArray> saved = runSync(vault->repo()->readVaultBlob(DerivedService::persistKey()));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_FALSE(saved->contains(rose.toUtf8()));
+
+    typed.push_back(kPassword);
+    ASSERT_TRUE(open(a));
+    ASSERT_TRUE(waitFlow([&] { return derived.isInitialized(); }));
+    EXPECT_EQ(derived.searchNotes(QStringLiteral("lilies")).size(), 1);
+    EXPECT_TRUE(derived.searchNotes(QStringLiteral("tulips")).isEmpty());
 }

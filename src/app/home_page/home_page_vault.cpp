@@ -942,6 +942,11 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
         forgetOpenNotes();
         co_await flushClosedNotes();
         if (!self) co_return false;
+        if (HomePageLibrary* library = page().part<HomePageLibrary>()) {
+            auto closing = library->closeDerivedServices();
+            co_await std::move(closing);
+            if (!self) co_return false;
+        }
         clearVaultCaches();
         // 12.
         private_files::makeFolders(QDir(folder).filePath(QStringLiteral("notes")));

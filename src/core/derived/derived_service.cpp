@@ -73,6 +73,35 @@ void DerivedService::cancelPendingTimers() {
     persistTimer_.reset();
 }
 
+QCoro::Task<void> DerivedService::close() {
+    auto alive = alive_;
+    const quint64 generation = generation_;
+    QStringList pending;
+    for (const auto& [id, timer] : updateTimers_) pending << id;
+    const bool saveDue = persistTimer_ != nullptr || !pending.isEmpty();
+    cancelPendingTimers();
+    for (const QString& id : std::as_const(pending)) {
+        auto updating = updateNoteLogged(id);
+        co_await std::move(updating);
+        if (!*alive || generation != generation_) co_return;
+    }
+    if (saveDue) {
+        auto saving = saveToPersistence();
+        co_await std::move(saving);
+        if (!*alive || generation != generation_) co_return;
+    }
+    ++generation_;
+    cancelPendingTimers();
+    readPersisted_ = {};
+    listNoteIds_ = {};
+    noteLoader_ = {};
+    writePersisted_ = {};
+    lastWrittenHash_ = 0;
+    index_ = DerivedIndex::empty(clock_->nowMs());
+    rebuildTouches_.clear();
+    isInitialized_ = false;
+}
+
 QCoro::Task<void> DerivedService::loadFromPersistence(quint64 generation) {
     if (!readPersisted_) co_return;
     auto alive = alive_;

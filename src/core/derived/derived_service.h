@@ -115,6 +115,9 @@ public:
     QCoro::Task<void> rebuildAll(Progress onProgress = {});
     // Drops pending note updates and the pending save without running them.
     void cancelPendingTimers();
+    // Runs the pending note updates and save against the bound vault, then
+    // lets it go: until the next init nothing of it is answered or written.
+    QCoro::Task<void> close();
 
     bool isInitialized() const { return isInitialized_; }
     bool isRebuilding() const { return isRebuilding_; }

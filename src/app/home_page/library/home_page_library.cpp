@@ -257,6 +257,12 @@ QCoro::Task<void> HomePageLibrary::initDerivedServices() {
     Q_EMIT page().rebuildRequested();
 }
 
+QCoro::Task<void> HomePageLibrary::closeDerivedServices() {
+    derivedRoot_.clear();
+    auto closing = DerivedService::instance().close();
+    co_await std::move(closing);
+}
+
 void HomePageLibrary::rebuildTagLists() {
     QStringList styleKeys;
     for (const QString& k : TagServiceV2::instance().tagStyles().keys()) styleKeys << k;

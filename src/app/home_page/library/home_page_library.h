@@ -128,6 +128,9 @@ public:
     // Binds the derived index (body search, backlinks) to the open vault,
     // once per vault; not awaited by the scan.
     QCoro::Task<void> initDerivedServices();
+    // Before another vault (or the same one on new keys) becomes current: the
+    // index finishes its pending work in the old one and the next scan binds anew.
+    QCoro::Task<void> closeDerivedServices();
 
     void disposeStep(HomeDisposeStep step) override;
 
