@@ -3,6 +3,7 @@
 #include "app/home_page/home_page_vault.h"
 #include "app/home_page/library/home_page_library.h"
 #include "app/notes_app.h"
+#include "core/backup/backup_scheduler.h"
 #include "core/backup/backup_service.h"
 #include "core/derived/derived_service.h"
 #include "core/diagnostics/diagnostic_log.h"
@@ -1089,4 +1090,55 @@ TEST_F(VaultFlowTest, SearchesAndTheSavedIndexHoldOnlyTheOpenVaultsNotes) {
     ASSERT_TRUE(waitFlow([&] { return derived.isInitialized(); }));
     EXPECT_EQ(derived.searchNotes(QStringLiteral("lilies")).size(), 1);
     EXPECT_TRUE(derived.searchNotes(QStringLiteral("tulips")).isEmpty());
+}
+
+// Changed backup settings re-create the scheduler; one that cannot be made
+// keeps the running one and says why.
+TEST_F(VaultFlowTest, ChangedBackupSettingsReplaceTheSchedulerOnlyWhenTheNewOneIsMade) {
+    const QString a = folder(QStringLiteral("A"));
+    makeVault(a, kPassword);
+    typed.push_back(kPassword);
+    ASSERT_TRUE(open(a));
+    // As the settings center applies a change: through the root.
+    QObject::connect(app.get(), &NotesApp::settingsChanged, page.get(),
+                     [this](const AppSettings& previous) { page->didUpdateWidget(previous); });
+    auto change = [&](const std::function<void(AppSettings&)>& edit) {
+        AppSettings s = app->settings();
+        edit(s);
+        app->updateFullSettings(s);
+    };
+    ASSERT_NE(vault->backupScheduler(), nullptr);
+    EXPECT_EQ(vault->backupScheduler()->state(), BackupScheduler::State::armed);
+
+    change([](AppSettings& s) { s.autoBackupHour = 5; });
+    ASSERT_NE(vault->backupScheduler(), nullptr);
+    ASSERT_TRUE(vault->backupScheduler()->nextRunAt().has_value());
+    EXPECT_EQ(vault->backupScheduler()->nextRunAt()->time().hour(), 5);
+
+    HomePageVault::Deps d = vaultDeps();
+    d.makeBackupScheduler = [](QString, const AppSettings&, bool, std::function<void(const QString&)>)
+        -> std::unique_ptr<BackupScheduler> {
+        throw IoError(QStringLiteral("no room for backups"), QStringLiteral("备份空间不足"));
+    };
+    vault->setDeps(d);
+    BackupScheduler* running = vault->backupScheduler();
+    change([](AppSettings& s) { s.autoBackupHour = 7; });
+    EXPECT_EQ(vault->backupScheduler(), running);
+    EXPECT_EQ(running->state(), BackupScheduler::State::armed);
+    EXPECT_EQ(running->nextRunAt()->time().hour(), 5);
+    EXPECT_EQ(vault->snackText(), QStringLiteral("Backup failed: no room for backups"));
+    setInterfaceChinese(true);
+    change([](AppSettings& s) { s.autoBackupHour = 8; });
+    EXPECT_EQ(vault->snackText(), QStringLiteral("备份失败：备份空间不足"));
+    setInterfaceChinese(false);
+    EXPECT_EQ(vault->backupScheduler(), running);
+
+    // Turned off, the next scheduler arms no daily run; other settings leave it alone.
+    vault->setDeps(baseDeps);
+    change([](AppSettings& s) { s.autoBackupEnabled = false; });
+    ASSERT_NE(vault->backupScheduler(), nullptr);
+    EXPECT_EQ(vault->backupScheduler()->state(), BackupScheduler::State::idle);
+    BackupScheduler* idle = vault->backupScheduler();
+    change([](AppSettings& s) { s.clearClipboardAfterSeconds = 30; });
+    EXPECT_EQ(vault->backupScheduler(), idle);
 }

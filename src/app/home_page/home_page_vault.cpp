@@ -174,6 +174,13 @@ void HomePageVault::setDeps(Deps deps) {
     // The app's dialogs, over the page's window, where no double is given.
     QPointer<HomePageVault> self = this;
     auto context = [self]() -> QQuickItem* { return self ? self->dialogContext_.data() : nullptr; };
+    if (!deps_.makeBackupScheduler) {
+        deps_.makeBackupScheduler = [](QString path, const AppSettings& settings, bool opening,
+                                       std::function<void(const QString&)> notify) {
+            return opening ? BackupScheduler::forOpenedVault(path, settings)
+                           : BackupScheduler::forSavedSettings(path, settings, std::move(notify));
+        };
+    }
     if (!deps_.askPasswordTwice) {
         deps_.askPasswordTwice = [context] { return showMasterPasswordDialog(context(), MasterPasswordMode::create); };
     }
@@ -541,7 +548,7 @@ QCoro::Task<void> HomePageVault::setup() {
     page().setVaultFolder(folder);
     co_await recordRecent(folder);
     if (!self) co_return;
-    setupBackup(folder);
+    setupBackup(folder, true);
     co_await scan();
     if (!self) co_return;
     cleanupTrashOlderThanDays();
@@ -957,7 +964,7 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
         locked_ = false;
         page().setVaultFolder(folder);
         // 13.
-        setupBackup(folder);
+        setupBackup(folder, true);
         // 14.
         DiagnosticLog::instance().initFileLog(folder, page().pageSettings().storageLogEnabled);
         // 15.
@@ -1026,25 +1033,32 @@ QCoro::Task<void> HomePageVault::recordRecent(QString folder) {
     co_await refreshRecent();
 }
 
-void HomePageVault::setupBackup(const QString& folder) {
+void HomePageVault::setupBackup(const QString& folder, bool opening) {
+    std::weak_ptr<bool> alive = alive_;
+    auto notify = [this, alive](const QString& message) {
+        if (!alive.expired() && page().isMounted()) showSnack(message);
+    };
+    // The new scheduler is made before the old one goes: a failure leaves
+    // automatic backups running as they were.
+    std::unique_ptr<BackupScheduler> next;
     try {
-        if (backupScheduler_) backupScheduler_->dispose();
-        backupScheduler_.reset();
-        const AppSettings& s = page().pageSettings();
-        BackupOptions options;
-        const QString dir = s.backupDir.value_or(QString()).trimmed();
-        if (!dir.isEmpty()) options.backupsDir = dir;
-        options.retention = std::chrono::hours(24 * s.backupKeepDays);
-        options.maxCount = int(s.backupMaxCount);
-        options.zipLevel = int(s.backupZipLevel);
-        backupScheduler_ = std::make_unique<BackupScheduler>(BackupService(folder, options));
-        if (s.autoBackupEnabled) {
-            backupScheduler_->startDailyAt(int(s.autoBackupHour), int(s.autoBackupMinute));
-            backupScheduler_->runOnceAfter(std::chrono::seconds(10));
-        }
+        next = deps_.makeBackupScheduler(folder, page().pageSettings(), opening, notify);
     } catch (const std::exception& e) {
         qWarning().noquote() << "[Backup] set-up failed:" << e.what();
+        // A scheduler of the vault left behind must not go on backing it up.
+        if (backupScheduler_ && backupFolder_ != folder) {
+            backupScheduler_->dispose();
+            backupScheduler_.reset();
+            backupFolder_.clear();
+        }
+        if (page().isMounted()) {
+            showSnack(bilingual(QStringLiteral("Backup failed: "), QStringLiteral("备份失败：")) + failureMessage(e));
+        }
+        return;
     }
+    if (backupScheduler_) backupScheduler_->dispose();
+    backupScheduler_ = std::move(next);
+    backupFolder_ = folder;
 }
 
 // ---- Switching and creating ---------------------------------------------------------
@@ -1309,7 +1323,17 @@ void HomePageVault::startAutoLockWatchdog() {
     });
 }
 
-void HomePageVault::settingsChanged(const AppSettings&) { startNpIdleTimer(); }
+void HomePageVault::settingsChanged(const AppSettings& previous) {
+    startNpIdleTimer();
+    const AppSettings& s = page().pageSettings();
+    const bool backupsChanged =
+        previous.backupDir != s.backupDir || previous.backupKeepDays != s.backupKeepDays ||
+        previous.backupMaxCount != s.backupMaxCount || previous.backupZipLevel != s.backupZipLevel ||
+        previous.backupRetryOnFail != s.backupRetryOnFail || previous.autoBackupEnabled != s.autoBackupEnabled ||
+        previous.autoBackupHour != s.autoBackupHour || previous.autoBackupMinute != s.autoBackupMinute ||
+        previous.notifyOnBackup != s.notifyOnBackup;
+    if (backupsChanged && !locked_ && page().vaultFolder()) setupBackup(*page().vaultFolder(), false);
+}
 
 void HomePageVault::startNpIdleTimer() {
     npIdleCheck_.reset();

@@ -25,6 +25,7 @@
 #include <optional>
 
 class BackupScheduler;
+struct AppSettings;
 class QQuickItem;
 class SettingsService;
 class VaultKeychain;
@@ -57,6 +58,11 @@ struct HomePageVaultDeps {
     std::function<QCoro::Task<std::optional<QString>>(QString vaultPath, QString currentLabel)> renameDialog;
     // Shows a folder in the system file manager.
     std::function<void(QString folder)> revealFolder;
+    // The backup scheduler of an open vault, made as the vault opens or after
+    // its settings change (then `notify` shows a run's outcome); may throw.
+    std::function<std::unique_ptr<BackupScheduler>(QString vaultPath, const AppSettings& settings, bool opening,
+                                                   std::function<void(const QString&)> notify)>
+        makeBackupScheduler;
     // The documents folder that holds "TesVaults" (the platform's when empty).
     QString documentsDir;
     EncryptedRepo::Options repoOptions;
@@ -203,7 +209,7 @@ private:
     QCoro::Task<void> scan();
     QCoro::Task<void> refreshRecent();
     QCoro::Task<void> recordRecent(QString folder);
-    void setupBackup(const QString& folder);
+    void setupBackup(const QString& folder, bool opening);
     void startAutoLockWatchdog();
     void armNpIdleCheck(qint64 minutes);
     void finishSwitching();
@@ -246,6 +252,7 @@ private:
     std::optional<QString> pendingVaultHint_;
 
     std::unique_ptr<BackupScheduler> backupScheduler_;
+    QString backupFolder_;
     std::unique_ptr<TimerSource::Handle> idleCheck_;
     std::unique_ptr<TimerSource::Handle> npIdleCheck_;
     std::unique_ptr<TimerSource::Handle> clipClear_;
