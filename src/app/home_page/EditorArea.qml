@@ -234,15 +234,4 @@ Item {
     }
 
     TabDialog { anchors.fill: parent; app: area.app; controller: area.tabs ? area.tabs.dialog : null }
-
-    Text {
-        objectName: "tabSnack"
-        visible: area.tabs !== null && area.tabs.snack.length > 0
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 24
-        text: area.tabs ? area.tabs.snack : ""
-        font.family: area.app ? area.app.fontFamily : Qt.application.font.family
-        color: area.app ? area.app.colors.onSurface : "black"
-    }
 }

@@ -90,29 +90,52 @@ Item {
         }
     }
 
-    // Short outcomes of vault operations.
+    // The page's one snack bar: every part's short messages.
     Rectangle {
         id: snack
         objectName: "snackBar"
-        readonly property var vault: home.page.part("vault")
-        readonly property string text: vault ? vault.snackText : ""
+        readonly property var model: home.page.snack
+        readonly property string text: model ? model.text : ""
+        readonly property string actionLabel: model ? model.actionLabel : ""
         visible: text.length > 0
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 32
-        width: Math.min(snackLabel.implicitWidth + 40, parent.width - 32)
-        height: snackLabel.implicitHeight + 24
+        width: Math.min(snackRow.implicitWidth + 40, parent.width - 32)
+        height: snackRow.implicitHeight + 24
         radius: 8
         color: home.app.colors.inverseSurface
-        Text {
-            id: snackLabel
+        Row {
+            id: snackRow
             anchors.centerIn: parent
-            width: Math.min(implicitWidth, snack.parent.width - 72)
-            wrapMode: Text.Wrap
-            text: snack.text
-            color: home.app.colors.inverseOnSurface
-            font.pixelSize: 14
-            font.family: home.app.fontFamily
+            spacing: 16
+            Text {
+                id: snackLabel
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, snack.parent.width - 72 - (snackAction.visible ? snackAction.width + 16 : 0))
+                wrapMode: Text.Wrap
+                text: snack.text
+                color: home.app.colors.inverseOnSurface
+                font.pixelSize: 14
+                font.family: home.app.fontFamily
+            }
+            Text {
+                id: snackAction
+                objectName: "snackAction"
+                visible: snack.actionLabel.length > 0
+                anchors.verticalCenter: parent.verticalCenter
+                text: snack.actionLabel
+                color: home.app.colors.inversePrimary
+                font.pixelSize: 14
+                font.bold: true
+                font.family: home.app.fontFamily
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -8
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: snack.model.pressAction()
+                }
+            }
         }
     }
 

@@ -32,6 +32,7 @@ HomePageState::HomePageState(NotesApp& app, Services services, QObject* parent)
     calendarMonth_ = QDate(today.year(), today.month(), 1);
     lastActivity_ = services_.clock->nowLocal();
     quitDialog_ = new QuitDialogController(this);
+    snack_ = new PageSnack(services_.timers, this);
     screenViews_.insert(QStringLiteral("gate"), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/app/home_page/VaultGateView.qml")));
     createParts();
 }
@@ -261,6 +262,16 @@ QCoro::Task<void> HomePageState::checkDemoVault() {
 }
 
 // ---- Settings -------------------------------------------------------------------
+
+void HomePageState::showSnack(const QString& text, std::optional<std::chrono::milliseconds> duration) {
+    if (!mounted_) return;
+    snack_->show(text, duration);
+}
+
+void HomePageState::showSnack(SnackMessage message, std::optional<std::chrono::milliseconds> duration) {
+    if (!mounted_) return;
+    snack_->show(std::move(message), duration);
+}
 
 void HomePageState::didUpdateWidget(const AppSettings& previous) {
     // Called once per new settings value of the root (its every change).

@@ -13,6 +13,7 @@
 //   home_page_state_launch.cpp     showing the window, the launch unlock
 //   home_page_state_reminders.cpp  in-app reminders
 //   home_page_parts.cpp            the parts, in their order
+#include "app/home_page/page_snack.h"
 #include "app/home_page/home_page_part.h"
 #include "app/home_page/launch_unlock/launch_unlock_request.h"
 #include "app/home_page/quit_dialog.h"
@@ -71,6 +72,7 @@ class HomePageState : public QObject {
     Q_PROPERTY(bool heavyInitRunning READ heavyInitRunning NOTIFY heavyInitRunningChanged)
     Q_PROPERTY(int inAppReminderCount READ inAppReminderCount NOTIFY inAppRemindersChanged)
     Q_PROPERTY(int listedNoteCount READ listedNoteCount NOTIFY listedNotesChanged)
+    Q_PROPERTY(PageSnack* snack READ snack CONSTANT)
 
 public:
     // What the page reaches outside itself; tests give doubles.
@@ -218,6 +220,11 @@ public:
     // Never fails.
     QCoro::Task<void> flushBeforeExit();
     QuitDialogController* quitDialog() const { return quitDialog_; }
+    // The page's one snack bar; nothing is shown before the page is mounted
+    // or after it is disposed.
+    PageSnack* snack() const { return snack_; }
+    void showSnack(const QString& text, std::optional<std::chrono::milliseconds> duration = std::nullopt);
+    void showSnack(SnackMessage message, std::optional<std::chrono::milliseconds> duration = std::nullopt);
     static constexpr std::chrono::milliseconds kExitFlushLimit{3000};
 
     // ---- Launch --------------------------------------------------------------
@@ -293,6 +300,7 @@ private:
     QDateTime lastActivity_;
 
     QuitDialogController* quitDialog_ = nullptr;
+    PageSnack* snack_ = nullptr;
     LaunchUnlockRequest* launchUnlock_ = nullptr;
 
     std::unique_ptr<TimerSource::Handle> saveDebounce_;

@@ -196,26 +196,21 @@ void HomePageTabs::setTagsField(const QString& text) {
     page().markDirtyAndDebounce();
 }
 
+QString HomePageTabs::snack() const { return page().snack()->text(); }
+
 void HomePageTabs::showSnack(const QString& text, int ms) {
     snackId_ = 0;
     if (hooks_.showSnack) {
         hooks_.showSnack(text, ms);
         return;
     }
-    snack_ = text;
-    Q_EMIT snackChanged();
-    std::weak_ptr<bool> alive = alive_;
-    snackTimer_ = page().services().timers->startSingleShot(std::chrono::milliseconds(ms), [this, alive] {
-        if (alive.expired()) return;
-        auto keep = std::move(snackTimer_);
-        snack_.clear();
-        Q_EMIT snackChanged();
-    });
+    page().showSnack(text, std::chrono::milliseconds(ms));
 }
 
 int HomePageTabs::showSnackBar(const QString& message, std::chrono::milliseconds duration) {
     showSnack(message, int(duration.count()));
     snackId_ = ++lastSnackId_;
+    snackSerial_ = page().snack()->serial();
     return snackId_;
 }
 
@@ -225,10 +220,7 @@ void HomePageTabs::closeSnackBar(int id) {
     snackId_ = 0;
     // A host of its own shows messages for their time only.
     if (hooks_.showSnack) return;
-    snackTimer_.reset();
-    if (snack_.isEmpty()) return;
-    snack_.clear();
-    Q_EMIT snackChanged();
+    if (page().snack()->serial() == snackSerial_) page().snack()->dismiss();
 }
 
 void HomePageTabs::notifyRebuilt() { Q_EMIT rebuilt(); }

@@ -75,7 +75,6 @@ class HomePageTabs : public HomePagePart, public SnackBarHost {
     Q_PROPERTY(QVariantList editorArea READ editorAreaForView NOTIFY rebuilt)
     Q_PROPERTY(bool narrow READ isNarrow WRITE setNarrow NOTIFY rebuilt)
     Q_PROPERTY(QObject* dialog READ dialog CONSTANT)
-    Q_PROPERTY(QString snack READ snack NOTIFY snackChanged)
     // {keys, id} of every bound command with keys, for the window's shortcuts.
     Q_PROPERTY(QVariantList commandShortcuts READ commandShortcuts NOTIFY commandsBound)
     Q_PROPERTY(QString title READ titleField WRITE setTitleField NOTIFY fieldsChanged)
@@ -131,7 +130,7 @@ public:
     QString tagsField() const { return tagsField_; }
     void setTagsField(const QString& text);
     QObject* dialog() const { return dialog_; }
-    QString snack() const { return snack_; }
+    QString snack() const;
 
     // ---- Opening and switching ---------------------------------------------
     Q_INVOKABLE QCoro::Task<void> openNoteInTab(std::shared_ptr<NoteEntry> entry);
@@ -245,7 +244,6 @@ public:
 Q_SIGNALS:
     void rebuilt();
     void commandsBound();
-    void snackChanged();
     void fieldsChanged();
     // The tab bar scrolls the active tab into view.
     void ensureActiveTabVisible();
@@ -280,10 +278,10 @@ private:
     QString tagsField_;
     bool narrow_ = false;
     TabDialogController* dialog_ = nullptr;
-    QString snack_;
-    std::unique_ptr<TimerSource::Handle> snackTimer_;
-    // Ids of the editor's messages: the one shown and the last handed out.
+    // Ids of the editor's messages: the one shown and the last handed out;
+    // the page's snack serial tells whether it is still the one up.
     int snackId_ = 0;
+    quint64 snackSerial_ = 0;
     int lastSnackId_ = 0;
     // The live panes, by their key.
     std::map<EditorPaneKey*, std::unique_ptr<EditorPaneState>> panes_;

@@ -285,7 +285,6 @@ void HomePageVault::disposeStep(HomeDisposeStep step) {
     if (step == HomeDisposeStep::timers) {
         idleCheck_.reset();
         npIdleCheck_.reset();
-        snackTimer_.reset();
     }
     if (step == HomeDisposeStep::backupSyncAndClipboard) {
         if (qApp) qApp->removeEventFilter(this);
@@ -319,16 +318,9 @@ QCoro::Task<void> HomePageVault::setupRecoveryKey() {
     co_await shown;
 }
 
-void HomePageVault::showSnack(const QString& text) {
-    snackText_ = text;
-    Q_EMIT snackChanged();
-    std::weak_ptr<bool> alive = alive_;
-    snackTimer_ = page().services().timers->startSingleShot(std::chrono::milliseconds(1500), [this, alive] {
-        if (alive.expired()) return;
-        snackText_.clear();
-        Q_EMIT snackChanged();
-    });
-}
+void HomePageVault::showSnack(const QString& text) { page().showSnack(text); }
+
+QString HomePageVault::snackText() const { return page().snack()->text(); }
 
 void HomePageVault::showBrandCanvas(const QString& folder) {
     if (!page().isMounted() || !switchingVaultLabel_.isEmpty()) return;

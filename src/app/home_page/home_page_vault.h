@@ -79,7 +79,6 @@ class HomePageVault : public HomePagePart {
     Q_PROPERTY(QString vaultsRoot READ vaultsRoot NOTIFY changed)
     Q_PROPERTY(QStringList recentVaults READ recentVaults NOTIFY changed)
     Q_PROPERTY(QString vaultLabel READ vaultLabel NOTIFY changed)
-    Q_PROPERTY(QString snackText READ snackText NOTIFY snackChanged)
     Q_PROPERTY(bool locked READ locked NOTIFY changed)
     Q_PROPERTY(QString switchingText READ switchingText CONSTANT)
 
@@ -103,7 +102,7 @@ public:
     QString vaultsRoot() const;
     QStringList recentVaults() const { return recentVaults_; }
     QString vaultLabel() const;
-    QString snackText() const { return snackText_; }
+    QString snackText() const;
     bool locked() const { return locked_; }
     static QString switchingText();
 
@@ -187,7 +186,6 @@ public:
 
 Q_SIGNALS:
     void changed();
-    void snackChanged();
 
 private:
     struct Opening;
@@ -237,8 +235,6 @@ private:
     bool bootstrapRecoveryInProgress_ = false;
     QStringList recentVaults_;
     QStringList otherVaults_;
-    QString snackText_;
-    std::unique_ptr<TimerSource::Handle> snackTimer_;
 
     std::shared_ptr<EncryptedRepo> repo_;
     std::shared_ptr<Opening> opening_;

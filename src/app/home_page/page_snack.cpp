@@ -1,0 +1,40 @@
+#include "app/home_page/page_snack.h"
+
+PageSnack::PageSnack(std::shared_ptr<TimerSource> timers, QObject* parent) : QObject(parent), timers_(std::move(timers)) {}
+
+void PageSnack::show(const QString& text, std::optional<std::chrono::milliseconds> duration) {
+    show(SnackMessage{text, std::nullopt, QString(), {}}, duration);
+}
+
+void PageSnack::show(SnackMessage message, std::optional<std::chrono::milliseconds> duration) {
+    timer_.reset();
+    ++serial_;
+    text_ = std::move(message.text);
+    actionLabel_ = message.hasAction() ? std::move(message.actionLabel) : QString();
+    onAction_ = std::move(message.onAction);
+    if (!onAction_ && !text_.isEmpty()) {
+        timer_ = timers_->startSingleShot(duration.value_or(kDefaultDuration), [this] {
+            auto keep = std::move(timer_);
+            dismiss();
+        });
+    }
+    Q_EMIT changed();
+}
+
+void PageSnack::pressAction() {
+    // A second press, or one on a plain message, leaves what is shown.
+    if (!onAction_) return;
+    std::function<void()> action = std::move(onAction_);
+    dismiss();
+    // The action may show the next message itself.
+    if (action) action();
+}
+
+void PageSnack::dismiss() {
+    timer_.reset();
+    onAction_ = {};
+    if (text_.isEmpty() && actionLabel_.isEmpty()) return;
+    text_.clear();
+    actionLabel_.clear();
+    Q_EMIT changed();
+}
