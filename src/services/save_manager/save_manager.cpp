@@ -87,7 +87,11 @@ SaveManager::SaveManager(Options options) : options_(std::move(options)) {
 
 SaveManager::~SaveManager() {
     dispose();
-    *alive_ = false;
+    alive_.reset();
+    // A write loop waiting out a gap ends now, finding the manager gone: its
+    // timer goes with the manager, and the loop would otherwise wait for ever.
+    sleepTimer_.reset();
+    if (std::coroutine_handle<> sleeper = std::exchange(sleeper_, {})) sleeper.resume();
 }
 
 QString SaveManager::hashOf(const QString& text) {
@@ -187,19 +191,23 @@ void SaveManager::completeAll(Pending& p, bool written, std::exception_ptr failu
 
 QCoro::Task<void> SaveManager::sleep(qint64 ms) {
     // Resumed from the timer's own callback, so a driven clock still reads
-    // the due time when the write starts.
+    // the due time when the write starts. The manager holds the timer and
+    // the waiting loop, so its destructor can end the wait.
     struct Awaiter {
-        TimerSource& timers;
+        SaveManager& self;
         qint64 ms;
-        std::shared_ptr<std::unique_ptr<TimerSource::Handle>> handle;
         bool await_ready() const noexcept { return ms <= 0; }
         void await_suspend(std::coroutine_handle<> h) {
-            *handle = timers.startSingleShot(std::chrono::milliseconds(ms), [h] { h.resume(); });
+            self.sleeper_ = h;
+            SaveManager* owner = &self;
+            self.sleepTimer_ = self.options_.timers->startSingleShot(std::chrono::milliseconds(ms), [owner] {
+                auto keep = std::move(owner->sleepTimer_);
+                if (std::coroutine_handle<> sleeper = std::exchange(owner->sleeper_, {})) sleeper.resume();
+            });
         }
         void await_resume() const noexcept {}
     };
-    std::shared_ptr<TimerSource> timers = options_.timers;
-    Awaiter awaiter{*timers, ms, std::make_shared<std::unique_ptr<TimerSource::Handle>>()};
+    Awaiter awaiter{*this, ms};
     co_await awaiter;
 }
 

@@ -19,6 +19,7 @@
 #include <QtCore/QString>
 
 #include <chrono>
+#include <coroutine>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -99,4 +100,7 @@ private:
     QHash<QString, qint64> lastWrittenMs_;
     std::vector<std::function<void()>> idleWaiters_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The write loop while it waits out a gap, and the timer that wakes it.
+    std::coroutine_handle<> sleeper_;
+    std::unique_ptr<TimerSource::Handle> sleepTimer_;
 };

@@ -245,6 +245,28 @@ TEST(SaveManagerTest, DisposeDropsPendingTextsAndFailsTheirRequests) {
     EXPECT_EQ(*orphan.error, QStringLiteral("save_manager_disposed"));
 }
 
+TEST(SaveManagerTest, AManagerDestroyedWhileTheLoopWaitsOutTheGapLeavesNothingWaiting) {
+    Writes w;
+    Request second;
+    {
+        SaveManager m(w.options());
+        Request first = request(m, kA, QStringLiteral("one"));
+        w.advance(800);
+        ASSERT_TRUE(pumpUntil([&] { return *first.done; }));
+        second = request(m, kA, QStringLiteral("two"));
+        // The debounce ends inside the 2 s gap: the loop waits out the rest.
+        w.advance(800);
+        ASSERT_EQ(w.log.size(), 1);
+        EXPECT_EQ(w.timers->pendingCount(), 1);
+    }
+    // The wait ended with the manager; nothing holds the loop any more.
+    EXPECT_EQ(w.timers->pendingCount(), 0);
+    ASSERT_TRUE(pumpUntil([&] { return *second.done; }));
+    EXPECT_EQ(*second.error, QStringLiteral("save_manager_disposed"));
+    w.advance(5000);
+    EXPECT_EQ(w.log.size(), 1);
+}
+
 TEST(SaveManagerTest, AFailedWriteFailsItsRequestsAndIsRetriedWithGrowingPauses) {
     Writes w;
     w.fail = true;
