@@ -218,7 +218,9 @@ private:
         bool matches(const QKeyEvent& e) const { return e.key() == key && e.modifiers() == modifiers; }
     };
     std::optional<EarlyKey> earlyKey_;
-    QPointer<QQuickWindow> filteredWindow_;
+    // Held as a plain object: the filter still sees the window's events
+    // while it is being destroyed, when it is no longer a QQuickWindow.
+    QPointer<QObject> filteredWindow_;
 };
 
 }  // namespace docedit
