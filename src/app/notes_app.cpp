@@ -277,9 +277,14 @@ QCoro::Task<void> NotesApp::saveAppSettings() {
     ui["mode"] = json::toStd(themeModeText());
     ui["seed"] = json::toStd(notes_app::hexText(seed_));
     ui["highlight"] = json::toStd(notes_app::hexText(highlight_));
+    // Both writes are asked for before the first wait: the app may be gone
+    // when the first one ends, and the second must neither be lost nor reach
+    // through it.
+    auto savingApp = store_->saveApp(snapshot);
+    auto savingUi = store_->saveUiAndEditor(std::move(ui));
     try {
-        co_await store_->saveApp(snapshot);
-        co_await store_->saveUiAndEditor(std::move(ui));
+        co_await std::move(savingApp);
+        co_await std::move(savingUi);
     } catch (...) {
         qWarning().noquote() << "[NotesApp] settings could not be saved:" << failureMessage(std::current_exception());
         co_return;

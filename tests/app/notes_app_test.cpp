@@ -157,6 +157,17 @@ TEST_F(NotesAppTest, ToggleCyclesThroughTheModesAndSavesEach) {
     EXPECT_EQ(json::str(file.read()["app"], "themeMode"), QStringLiteral("system"));
 }
 
+TEST_F(NotesAppTest, ASaveAskedForJustBeforeTheAppGoesIsWrittenWhole) {
+    auto app = loaded();
+    app->pickHighlight(QColor::fromRgb(0x12, 0x34, 0x56));
+    app.reset();
+    file.store.waitForIdle();
+    ASSERT_TRUE(pumpUntil([&] {
+        return json::str(file.read().value("ui_editor", Json::object()), "highlight") == QStringLiteral("#123456");
+    }));
+    EXPECT_TRUE(file.read().contains("app"));
+}
+
 TEST_F(NotesAppTest, AHalfTransparentSeedIsSavedWithoutItsAlphaAndLoadsOpaque) {
     auto app = loaded();
     app->pickSeed(QColor::fromRgba(0x80336699));
