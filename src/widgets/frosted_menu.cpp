@@ -149,8 +149,9 @@ bool FrostedMenuController::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         // A press outside the panel closes the menu and still reaches what
-        // lies beneath.
-        auto* me = static_cast<QMouseEvent*>(event);
+        // lies beneath. Read as a single-point event: one made from a touch
+        // is not a QMouseEvent.
+        auto* me = static_cast<QSinglePointEvent*>(event);
         if (!panel_ || !panel_->contains(panel_->mapFromScene(me->scenePosition()))) dismiss();
         return false;
     }
@@ -169,7 +170,12 @@ FrostedMenuController* showFrostedMenu(QQuickItem* context, const QList<FrostedM
                                        const QColor& onSurface, const QColor& surface,
                                        const FrostedMenuController::Options& options,
                                        std::function<void(const QVariant&)> done) {
+    // Entries made in C++ without an owner belong to the menu (below), so a
+    // menu that cannot open frees them.
     auto fail = [&] {
+        for (auto* e : entries) {
+            if (e && !e->parent() && QQmlEngine::objectOwnership(e) == QQmlEngine::CppOwnership) delete e;
+        }
         if (done) done(QVariant());
         return nullptr;
     };

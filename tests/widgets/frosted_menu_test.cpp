@@ -1,6 +1,7 @@
 #include "quick_fixture.h"
 #include "widgets/frosted_menu.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QFont>
 #include <QtTest/QTest>
 
@@ -235,6 +236,14 @@ TEST_F(FrostedMenuView, UnanchoredMenuDoesNotOpen) {
     EXPECT_EQ(showFrostedMenu(nullptr, {}, Qt::black, Qt::white, {}, nullptr), nullptr);
     QVariant got = QStringLiteral("pending");
     QQuickItem detached;  // no window
-    showFrostedMenu(&detached, {}, Qt::black, Qt::white, {}, [&](const QVariant& v) { got = v; });
+    // Entries without an owner belong to the menu, so a menu that cannot open
+    // frees them; an entry with an owner stays its owner's.
+    QObject owner;
+    QPointer<FrostedMenuEntry> unowned = FrostedMenuEntry::header(QStringLiteral("Table"));
+    QPointer<FrostedMenuEntry> owned = FrostedMenuEntry::divider(&owner);
+    showFrostedMenu(&detached, {unowned.data(), owned.data()}, Qt::black, Qt::white, {},
+                    [&](const QVariant& v) { got = v; });
     EXPECT_FALSE(got.isValid());
+    EXPECT_TRUE(unowned.isNull());
+    EXPECT_FALSE(owned.isNull());
 }

@@ -535,8 +535,10 @@ bool RichDocEditor::filterPointerEvent(QEvent* event) {
         lastHover_.reset();
         return false;
     case QEvent::MouseButtonPress: {
-        // Touch and mouse: whether the selection gets its touch handles.
-        const auto* mouse = static_cast<QMouseEvent*>(event);
+        // Touch and mouse: whether the selection gets its touch handles. The
+        // mouse events Qt Quick makes from touches are single-point events,
+        // not QMouseEvents, so they are read as their common base.
+        const auto* mouse = static_cast<QSinglePointEvent*>(event);
         const bool touch = mouse->pointingDevice() && mouse->pointingDevice()->type() == QInputDevice::DeviceType::TouchScreen;
         if (touch != touchMode_) {
             touchMode_ = touch;
@@ -546,7 +548,7 @@ bool RichDocEditor::filterPointerEvent(QEvent* event) {
         return false;
     }
     case QEvent::MouseButtonRelease: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const auto* mouse = static_cast<QSinglePointEvent*>(event);
         if (mouse->button() == Qt::LeftButton) state_->onContentPointerUp(mouse->globalPosition());
         return false;
     }
