@@ -168,6 +168,12 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     } catch (const std::exception& e) {
         qWarning().noquote() << "[main] initializeCommands failed: " + QString::fromUtf8(e.what());
     }
+    // Declared before the run, so it ends after it: what the run's tear-down
+    // handed to deleteLater (its timers) goes while the application is still
+    // there, instead of staying unfreed to the end of the process.
+    struct DeferredDeletes {
+        ~DeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    } deferredDeletes;
     MainWindowRun run;
     lock->listen();
     QObject::connect(lock.get(), &MainWindowLock::raiseRequested, &run, [&run] { run.windowControl().showAndFocus(); });
