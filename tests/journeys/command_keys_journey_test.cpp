@@ -32,14 +32,7 @@ TEST(CommandKeysJourney, NewNoteFormatsAndTheSearchFieldKeepsItsKeys) {
         j.step("Ctrl+N from the library makes a note that takes the typing", [&] {
             app.click(QStringLiteral("explorerSearchField"));
             app.key(QStringLiteral("ctrl+n"));
-            app.waitUntil(
-                [](const ItemMap& m) {
-                    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
-                        if (b.focus && b.kind == QLatin1String("paragraph")) return true;
-                    }
-                    return false;
-                },
-                QStringLiteral("the caret in the new note's body"));
+            waitForTheCaretInANewNotesBody(app);
             app.type(QStringLiteral("Plan"));
             app.waitUntil([](const ItemMap& m) { return blockWithText(m, QStringLiteral("Plan")).has_value(); },
                           QStringLiteral("the typed text in the note"));

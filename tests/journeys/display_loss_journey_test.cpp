@@ -20,15 +20,7 @@ TEST(DisplayLossJourney, TheApplicationEndsByItselfWhenTheDisplayGoesAway) {
             AppRun& app = j.start();
             j.step("words in a new note", [&] {
                 createVault(app, kVault, kPassword);
-                app.click(QStringLiteral("newNoteButton"));
-                app.waitUntil(
-                    [](const ItemMap& m) {
-                        for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
-                            if (b.focus && b.kind == QLatin1String("paragraph")) return true;
-                        }
-                        return false;
-                    },
-                    QStringLiteral("the caret in the new note's body"));
+                newNoteWithTheCaretInItsBody(app);
                 app.type(QStringLiteral("written while the display still works"));
                 app.waitUntil(
                     [](const ItemMap& m) {

@@ -28,15 +28,7 @@ void quitRightAfterTyping(int run) {
         AppRun* app = &j.start();
         j.step("create the vault", [&] { createVault(*app, QStringLiteral("Quick"), kPassword); });
         j.step("type into a new note and quit at once", [&] {
-            app->click(QStringLiteral("newNoteButton"));
-            app->waitUntil(
-                [](const ItemMap& m) {
-                    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
-                        if (b.focus && b.kind == QLatin1String("paragraph")) return true;
-                    }
-                    return false;
-                },
-                QStringLiteral("the caret in the new note's body"));
+            newNoteWithTheCaretInItsBody(*app);
             app->type(words);
             // Closed by the window manager (Alt+F4) with the caret still in the
             // text, so nothing moves the keyboard away before the quit is asked.

@@ -642,6 +642,22 @@ void unlockAtLaunch(AppRun& app, const QString& password) {
     app.waitFor(QStringLiteral("newNoteButton"), {}, 30000);
 }
 
+void waitForTheCaretInANewNotesBody(AppRun& app) {
+    app.waitUntil(
+        [](const ItemMap& m) {
+            for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
+                if (b.focus && b.kind == QLatin1String("paragraph")) return true;
+            }
+            return false;
+        },
+        QStringLiteral("the caret in the new note's body"));
+}
+
+void newNoteWithTheCaretInItsBody(AppRun& app) {
+    app.click(QStringLiteral("newNoteButton"));
+    waitForTheCaretInANewNotesBody(app);
+}
+
 int quit(AppRun& app) {
     app.waitFor(QStringLiteral("homePage"));
     // In the editor Ctrl+Q makes a quote: the key goes from the search field.

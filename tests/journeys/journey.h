@@ -238,6 +238,10 @@ QString createVault(AppRun& app, const QString& name, const QString& password, c
 QString fillCreateDialog(AppRun& app, const QString& name, const QString& password, const QString& hint = {});
 // The launch unlock form: the password typed and Return.
 void unlockAtLaunch(AppRun& app, const QString& password);
+// Waits until a new note's body paragraph has the keyboard.
+void waitForTheCaretInANewNotesBody(AppRun& app);
+// The library's new-note button, and the wait above.
+void newNoteWithTheCaretInItsBody(AppRun& app);
 // Ctrl+Q from the search field (in the editor it quotes) and the quit
 // dialog's confirmation; the process's exit code.
 int quit(AppRun& app);

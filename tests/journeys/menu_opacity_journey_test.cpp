@@ -50,15 +50,7 @@ TEST(MenuOpacityJourney, OnTheSoftwareSceneGraphMenusHideTheTextBehindThem) {
         AppRun* app = &j.start({{QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software")}});
         j.step("create the vault", [&] { createVault(*app, QStringLiteral("Glass"), kPassword); });
         j.step("write lines of text", [&] {
-            app->click(QStringLiteral("newNoteButton"));
-            app->waitUntil(
-                [](const ItemMap& m) {
-                    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
-                        if (b.focus && b.kind == QLatin1String("paragraph")) return true;
-                    }
-                    return false;
-                },
-                QStringLiteral("the caret in the new note's body"));
+            newNoteWithTheCaretInItsBody(*app);
             for (const QString& line : lines) {
                 app->type(line);
                 app->key(QStringLiteral("Return"));

@@ -55,15 +55,7 @@ TEST(PasteAndCjkJourney, ChineseTypedAndALargePasteAreKeptOverARestart) {
         AppRun* app = &j.start();
         j.step("create the vault", [&] { createVault(*app, QStringLiteral("Lantern"), kPassword); });
         j.step("type Chinese into a new note", [&] {
-            app->click(QStringLiteral("newNoteButton"));
-            app->waitUntil(
-                [](const ItemMap& m) {
-                    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
-                        if (b.focus && b.kind == QLatin1String("paragraph")) return true;
-                    }
-                    return false;
-                },
-                QStringLiteral("the caret in the new note's body"));
+            newNoteWithTheCaretInItsBody(*app);
             app->type(kChinese);
             app->key(QStringLiteral("Return"));
             app->waitUntil(

@@ -19,15 +19,7 @@ TEST(TypingShortcutsJourney, ARuleTypedFastTakesTheNextWordsBelowIt) {
         AppRun& app = j.start();
         j.step("a new note with the caret in its body", [&] {
             createVault(app, kVault, kPassword);
-            app.click(QStringLiteral("newNoteButton"));
-            app.waitUntil(
-                [](const ItemMap& m) {
-                    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
-                        if (b.focus && b.kind == QLatin1String("paragraph")) return true;
-                    }
-                    return false;
-                },
-                QStringLiteral("the caret in the new note's body"));
+            newNoteWithTheCaretInItsBody(app);
         });
         j.step("dashes and words typed in one burst", [&] {
             app.type(QStringLiteral("---Below the line"), 1);

@@ -41,15 +41,7 @@ QMap<QString, QByteArray> settledHashes(const QString& folder) {
 
 // A note with the words, its tab closed so that it is written.
 void writeNote(AppRun& app, const QString& words) {
-    app.click(QStringLiteral("newNoteButton"));
-    app.waitUntil(
-        [](const ItemMap& m) {
-            for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
-                if (b.focus && b.kind == QLatin1String("paragraph")) return true;
-            }
-            return false;
-        },
-        QStringLiteral("the caret in the new note's body"));
+    newNoteWithTheCaretInItsBody(app);
     app.type(words);
     app.click(QStringLiteral("tabClose0"));
     app.waitFor(QStringLiteral("editorEmptyState"));

@@ -19,15 +19,7 @@ TEST(VaultSwitchJourney, WordsTypedJustBeforeANewVaultStayInTheirOwnVault) {
         AppRun& app = j.start();
         j.step("a note typed in the first vault", [&] {
             createVault(app, kFirst, kFirstPassword);
-            app.click(QStringLiteral("newNoteButton"));
-            app.waitUntil(
-                [](const ItemMap& m) {
-                    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
-                        if (b.focus && b.kind == QLatin1String("paragraph")) return true;
-                    }
-                    return false;
-                },
-                QStringLiteral("the caret in the new note's body"));
+            newNoteWithTheCaretInItsBody(app);
             app.type(QStringLiteral("written before the switch"));
         });
         j.step("at once a new vault from the switcher", [&] {
