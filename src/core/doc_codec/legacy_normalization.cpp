@@ -131,6 +131,21 @@ bool carriesHiddenMarker(const AttributedText& text) {
     return false;
 }
 
+// Copies the characters [from, to) of `text` to the end of `out`, placeholders
+// included, and records where each one went.
+void copyCharacters(const docedit::AttributedText& text, int from, int to, docedit::AttributedText& out,
+                    QVector<int>& newPos) {
+    const QString& t = text.text();
+    for (int i = from; i < to; ++i) {
+        newPos[i] = out.length();
+        if (auto p = text.placeholderAt(i)) {
+            out.insertPlaceholder(out.length(), p);
+        } else {
+            out.insert(out.length(), QString(t.at(i)));
+        }
+    }
+}
+
 }  // namespace detail_legacy_normalization
 
 void applyBlocksV1InlineSpansToAttributedText(docedit::AttributedText& text, const Json& spans) {
@@ -190,15 +205,8 @@ docedit::AttributedText normalizeLegacyInlineMathDollarInAttributedText(const do
     QVector<int> newPos(t.size(), -1);
     docedit::AttributedText out;
     int prev = 0;
-    auto copyPlain = [&](int from, int to) {  // [from, to)
-        for (int i = from; i < to; ++i) {
-            newPos[i] = out.length();
-            if (auto p = text.placeholderAt(i)) {
-                out.insertPlaceholder(out.length(), p);
-            } else {
-                out.insert(out.length(), QString(t.at(i)));
-            }
-        }
+    auto copyPlain = [&](int from, int to) {
+        detail_legacy_normalization::copyCharacters(text, from, to, out, newPos);
     };
     QList<std::pair<int, QString>> marks;
     for (const Formula& f : formulas) {
@@ -321,15 +329,8 @@ docedit::AttributedText upgradeInlineFormulasToPlaceholders(const docedit::Attri
     QVector<int> newPos(t.size(), -1);
     docedit::AttributedText out;
     int prev = 0;
-    auto copyPlain = [&](int from, int to) {  // [from, to)
-        for (int i = from; i < to; ++i) {
-            newPos[i] = out.length();
-            if (auto p = text.placeholderAt(i)) {
-                out.insertPlaceholder(out.length(), p);
-            } else {
-                out.insert(out.length(), QString(t.at(i)));
-            }
-        }
+    auto copyPlain = [&](int from, int to) {
+        detail_legacy_normalization::copyCharacters(text, from, to, out, newPos);
     };
     for (const FormulaRange& r : ranges) {
         copyPlain(prev, r.start);
