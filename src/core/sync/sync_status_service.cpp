@@ -11,9 +11,7 @@ void SyncStatusService::setInstanceForTesting(SyncStatusService* service) {
     InstanceOverride<SyncStatusService>::exchange(service);
 }
 
-void SyncStatusService::publish(SyncStatusState state) {
-    // The last successful sync outlives the states that follow it.
-    if (!state.lastSyncTime) state.lastSyncTime = state_.lastSyncTime;
+void SyncStatusService::update(SyncStatusState state) {
     state_ = std::move(state);
     Q_EMIT stateChanged(state_);
 }
@@ -26,31 +24,31 @@ SyncStatusState stateOf(SyncStatus status) {
 }
 }  // namespace
 
-void SyncStatusService::setNotConfigured() { publish(stateOf(SyncStatus::notConfigured)); }
-void SyncStatusService::setDisconnected() { publish(stateOf(SyncStatus::disconnected)); }
-void SyncStatusService::setConnecting() { publish(stateOf(SyncStatus::connecting)); }
+void SyncStatusService::setNotConfigured() { update(stateOf(SyncStatus::notConfigured)); }
+void SyncStatusService::setDisconnected() { update(stateOf(SyncStatus::disconnected)); }
+void SyncStatusService::setConnecting() { update(stateOf(SyncStatus::connecting)); }
 
 void SyncStatusService::setSyncing(int pendingUploads, int pendingDownloads) {
     SyncStatusState s = stateOf(SyncStatus::syncing);
     s.pendingUploads = pendingUploads;
     s.pendingDownloads = pendingDownloads;
-    publish(s);
+    update(s);
 }
 
 void SyncStatusService::setSynced() {
     SyncStatusState s = stateOf(SyncStatus::synced);
-    s.lastSyncTime = QDateTime::currentDateTime();
-    publish(s);
+    s.lastSyncAt = QDateTime::currentDateTime();
+    update(s);
 }
 
 void SyncStatusService::setConflict(int count) {
     SyncStatusState s = stateOf(SyncStatus::conflict);
     s.conflictCount = count;
-    publish(s);
+    update(s);
 }
 
 void SyncStatusService::setError(const std::optional<QString>& message) {
     SyncStatusState s = stateOf(SyncStatus::error);
     s.errorMessage = message;
-    publish(s);
+    update(s);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The application-wide sync state that the status dot shows. The sync engine
 // drives it through the setters; views read the latest state and listen to
-// stateChanged for the ones after it.
+// stateChanged for the ones after it. Every state is a whole snapshot: no
+// setter carries a field over from the state before.
 #include <QtCore/QDateTime>
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -16,7 +17,8 @@ struct SyncStatusState {
     int pendingDownloads = 0;
     int conflictCount = 0;
     std::optional<QString> errorMessage;
-    std::optional<QDateTime> lastSyncTime;
+    // Local time of publication; only in `synced`.
+    std::optional<QDateTime> lastSyncAt;
 };
 
 class SyncStatusService : public QObject {
@@ -29,6 +31,9 @@ public:
     SyncStatusService() = default;
 
     const SyncStatusState& current() const { return state_; }
+
+    // Stores the state as current, then announces it.
+    void update(SyncStatusState state);
 
     void setNotConfigured();
     void setDisconnected();
@@ -44,8 +49,6 @@ Q_SIGNALS:
     void stateChanged(const SyncStatusState& state);
 
 private:
-    void publish(SyncStatusState state);
-
     SyncStatusState state_;
 };
 

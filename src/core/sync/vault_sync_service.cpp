@@ -1,17 +1,74 @@
 #include "core/sync/vault_sync_service.h"
 
+#include "core/sync/sync_apply.h"
 #include "core/sync/sync_files.h"
+#include "core/sync/sync_index_files.h"
+#include "core/sync/sync_merge.h"
+#include "core/sync/sync_scans.h"
+#include "core/sync/sync_session_guard.h"
+#include "core/sync/tag_file_sync.h"
+#include "core/sync/vault_meta_sync.h"
+#include "foundation/crypto/crypto_core.h"
 #include "foundation/io/private_files.h"
+#include "services/ink_stroke_store/ink_stroke_store.h"
+#include "services/note_service/note_service.h"
+#include "utils/bilingual.h"
 
 #include <QCoro/QCoroFuture>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QFuture>
 #include <QtCore/QPromise>
+#include <QtCore/QTimer>
 
+#include <algorithm>
 #include <atomic>
 
+struct VaultSyncService::Engine : std::enable_shared_from_this<VaultSyncService::Engine> {
+    struct Round {
+        QPromise<void> promise;
+        QFuture<void> finished;
+        std::exception_ptr failure;
+    };
+
+    std::shared_ptr<SyncEngineContext> ctx;
+    QString deviceId;
+    int generation = 0;
+    bool disposed = false;
+    bool bootstrapPending = false;
+    QFuture<void> initialized;
+
+    std::shared_ptr<SyncScans> scans;
+    std::shared_ptr<SyncIndexFiles> indexFiles;
+    std::shared_ptr<ConflictStore> conflicts;
+    std::shared_ptr<TagFileSync> tagFiles;
+    std::shared_ptr<SyncApply> apply;
+    std::shared_ptr<VaultMetaSync> vaultMeta;
+
+    std::chrono::milliseconds heartbeatInterval{0};
+    std::function<QCoro::Task<void>()> onAfterSync;
+    std::function<QCoro::Task<bool>(QByteArray)> onMkJsonChanged;
+    std::function<QCoro::Task<QString>()> localMkJsonHash;
+    std::function<QCoro::Task<void>()> preSyncFlush;
+    std::shared_ptr<TimerSource> timers;
+    SyncStatusService* status = nullptr;
+
+    std::shared_ptr<Round> running;
+    bool rerunRequested = false;
+    bool authErrorReported = false;
+    int consecutiveFailures = 0;
+    std::unique_ptr<TimerSource::Handle> heartbeatTimer;
+    std::unique_ptr<TimerSource::Handle> pushTimer;
+
+    bool stale() const { return disposed || generation != sync_generation::current(); }
+};
+
 namespace tessik::detail_vault_sync_service {
+
+using Engine = VaultSyncService::Engine;
 
 std::atomic<int>& generation() {
     static std::atomic<int> g{0};
@@ -20,23 +77,22 @@ std::atomic<int>& generation() {
 
 // Decides the link state; failures before a decision leave it attached, a
 // failed write keeps what was decided.
-QCoro::Task<void> loadLinkState(std::shared_ptr<SyncIndexFiles> files, QString vaultDir,
-                                std::shared_ptr<bool> bootstrapPending, std::shared_ptr<QPromise<void>> done) {
+QCoro::Task<void> loadLinkState(std::shared_ptr<Engine> self, std::shared_ptr<QPromise<void>> done) {
     try {
-        auto look = [files, vaultDir] {
+        auto look = [files = self->indexFiles, vaultDir = self->ctx->vaultDir] {
             const bool hasIndex = QFileInfo::exists(vaultDir + QStringLiteral("/index.json.enc")) ||
                                   QFileInfo::exists(vaultDir + QStringLiteral("/index.json"));
             return std::make_pair(hasIndex, hasIndex ? std::nullopt : files->readLinkStateBlocking());
         };
         const std::pair<bool, std::optional<LinkState>> found = co_await sync_files::run(std::move(look));
         if (found.first) {
-            *bootstrapPending = false;
-            co_await files->writeLinkState(LinkState::attached);
+            self->bootstrapPending = false;
+            co_await self->indexFiles->writeLinkState(LinkState::attached);
         } else if (found.second) {
-            *bootstrapPending = *found.second == LinkState::bootstrap;
+            self->bootstrapPending = *found.second == LinkState::bootstrap;
         } else {
-            *bootstrapPending = true;
-            co_await files->writeLinkState(LinkState::bootstrap);
+            self->bootstrapPending = true;
+            co_await self->indexFiles->writeLinkState(LinkState::bootstrap);
         }
     } catch (const std::exception& e) {
         qDebug().noquote() << "[Sync] link state:" << e.what();
@@ -44,15 +100,473 @@ QCoro::Task<void> loadLinkState(std::shared_ptr<SyncIndexFiles> files, QString v
     done->finish();
 }
 
+QCoro::Task<void> waitInitialized(std::shared_ptr<Engine> self) {
+    QFuture<void> f = self->initialized;
+    if (!f.isFinished()) co_await f;
+}
+
+QCoro::Task<void> markAttached(std::shared_ptr<Engine> self) {
+    self->bootstrapPending = false;
+    try {
+        co_await self->indexFiles->writeLinkState(LinkState::attached);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[Sync] link state not written:" << e.what();
+    }
+}
+
+QCoro::Task<void> flushNotesAndInk() {
+    std::exception_ptr failure;
+    try {
+        co_await NoteService::instance().flushAllPrimaryJsonBarrier();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await InkStrokeStore::instance().flushAll();
+    if (failure) std::rethrow_exception(failure);
+}
+
+QString authText() {
+    return bilingual(
+        QStringLiteral("WebDAV authentication failed (401). Please check URL, username, and password/token in Settings."),
+        QStringLiteral("WebDAV 认证失败（401）。请在设置中心检查 URL、用户名、密码/Token。"));
+}
+
+AuthRequired authRefused() {
+    return AuthRequired(QStringLiteral("Authentication failed (401)"), QStringLiteral("认证失败（401）"),
+                        QStringLiteral("auth_required"));
+}
+
+// The authentication text goes out once until a probe succeeds again.
+void reportAuth(Engine& self) {
+    if (self.authErrorReported) return;
+    self.ctx->error(authText());
+    self.authErrorReported = true;
+}
+
+bool isAuth(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AuthRequired&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+enum class Refusal { none, valve };
+
+IdxMap entriesOf(const MergeResult& result) {
+    IdxMap out;
+    for (const auto& [path, m] : result) out.insert(path, m.entry);
+    return out;
+}
+
+MergeResult mergeOf(const Engine& self, const IdxMap& base, const IdxMap& local, const RemoteIndexView& view) {
+    const SyncFilter filter = self.scans->filter();
+    const sync_merge::Inputs in{base, local, view.entries, self.ctx->nowMs(), view.rebuilt,
+                                [filter](const QString& p) { return filter.skipRelative(p); }};
+    return sync_merge::threeWayMerge(in);
+}
+
+struct ValveCounts {
+    int deletions = 0;
+    int local = 0;
+    int remoteLive = 0;
+};
+
+ValveCounts valveCounts(const MergeResult& result, const IdxMap& scanned, const IdxMap& remote) {
+    ValveCounts c;
+    for (const auto& [path, m] : result) {
+        if (m.action == MergeAction::delete_) ++c.deletions;
+    }
+    c.local = scanned.size();
+    for (const auto& [path, e] : remote) {
+        if (e.isLive()) ++c.remoteLive;
+    }
+    return c;
+}
+
+bool valveTrips(const ValveCounts& c) { return sync_safety_valve::trips(c.deletions, c.local, c.remoteLive); }
+
+QString valveText(const ValveCounts& c) {
+    return bilingual(QStringLiteral("[Safety valve] Sync aborted: three-way merge would delete %1 files (local %2, "
+                                    "remote only %3 active entries). Likely vaultId mismatch — check "
+                                    ".sync/active_vault_id."),
+                     QStringLiteral("[安全阀] 中止同步：三向合并要删除 %1 个文件（本地 %2 个，远端仅 %3 "
+                                    "个活跃条目）。这很可能是 vaultId 不匹配，请检查 .sync/active_vault_id。"))
+        .arg(c.deletions)
+        .arg(c.local)
+        .arg(c.remoteLive);
+}
+
+QCoro::Task<void> saveBaseCopies(std::shared_ptr<Engine> self, const MergeResult& result) {
+    try {
+        co_await self->apply->saveBaseNotes(result);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[Sync] base notes:" << e.what();
+    }
+    try {
+        co_await self->tagFiles->saveBaseTagFiles(result);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[Sync] base tag files:" << e.what();
+    }
+}
+
+QCoro::Task<void> syncVaultMeta(std::shared_ptr<Engine> self, QString prefix) {
+    std::optional<QString> failure;
+    try {
+        co_await self->vaultMeta->syncVaultMeta();
+    } catch (const std::exception& e) {
+        failure = failureMessage(e);
+    }
+    if (failure) self->ctx->log(prefix + *failure);
+}
+
+// The first round of a folder cloned from the cloud: only downloads.
+QCoro::Task<void> pullOnly(std::shared_ptr<Engine> self, IdxMap scanned, IdxMap local, RemoteIndexView view) {
+    SyncEngineContext& ctx = *self->ctx;
+    MergeResult decisions;
+    for (const auto& [path, r] : view.entries) {
+        if (r.deleted) continue;
+        const Idx* here = scanned.find(path);
+        const bool same = here && here->hash && r.hash && *here->hash == *r.hash;
+        decisions.insert(path, MergeEntry{r, same ? MergeAction::noop : MergeAction::download});
+    }
+    co_await self->apply->applyActions(decisions, view.entries, local);
+    co_await saveBaseCopies(self, decisions);
+
+    if (view.rebuilt) {
+        const IdxMap fresh = co_await self->scans->scanLocalAsIndex(std::nullopt);
+        co_await self->indexFiles->writeBaseIndex(fresh.isEmpty() ? view.entries : fresh);
+        if (!fresh.isEmpty()) {
+            std::optional<QString> failure;
+            try {
+                co_await self->indexFiles->writeRemoteIndex(fresh, std::nullopt);
+            } catch (const std::exception& e) {
+                failure = failureMessage(e);
+            }
+            if (failure) {
+                ctx.log(bilingual(QStringLiteral("[Sync] Failed to write remote index.json (non-fatal): "),
+                                  QStringLiteral("[Sync] 写入远端 index.json 失败（非致命）: ")) +
+                        *failure);
+            } else {
+                ctx.log(bilingual(QStringLiteral("[Sync] Remote index.json written (directory scan recovery)"),
+                                  QStringLiteral("[Sync] 已写入远端 index.json（目录扫描恢复）")));
+            }
+        }
+    } else {
+        co_await self->indexFiles->writeBaseIndex(view.entries);
+    }
+    co_await self->indexFiles->persistEtag(view.etag);
+    co_await syncVaultMeta(self, QStringLiteral("[VaultMeta] bootstrap sync: "));
+    co_await markAttached(self);
+    ctx.log(bilingual(QStringLiteral("Bootstrap complete: pulled history from remote (pull-only)"),
+                      QStringLiteral("首轮引导完成：已从远端拉取历史（pull-only）")));
+}
+
+// Steps 7 to 14: everything that runs under the local lock and the remote
+// session. A stop between steps ends it quietly.
+QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
+    SyncEngineContext& ctx = *self->ctx;
+    const IdxMap base = co_await self->indexFiles->readBaseIndex();
+    if (self->stale()) co_return Refusal::none;
+    const IdxMap scanned = co_await self->scans->scanLocalAsIndex(base);
+    if (self->stale()) co_return Refusal::none;
+    const IdxMap local = self->scans->injectLocalDeletionsAsTombstones(base, scanned);
+    RemoteIndexView view = co_await self->indexFiles->readRemoteIndex();
+    if (self->stale()) co_return Refusal::none;
+
+    if (self->bootstrapPending) {
+        co_await pullOnly(self, scanned, local, view);
+        co_return Refusal::none;
+    }
+
+    MergeResult result = mergeOf(*self, base, local, view);
+    const ValveCounts counts = valveCounts(result, scanned, view.entries);
+    if (valveTrips(counts)) {
+        ctx.error(valveText(counts));
+        co_return Refusal::valve;
+    }
+
+    co_await self->apply->applyActions(result, view.entries, local);
+    if (self->stale()) co_return Refusal::none;
+    co_await saveBaseCopies(self, result);
+
+    IdxMap next = entriesOf(result);
+    std::exception_ptr writeFailure;
+    try {
+        co_await self->indexFiles->writeRemoteIndex(next, view.etag);
+    } catch (...) {
+        writeFailure = std::current_exception();
+    }
+    if (writeFailure) {
+        if (!sync_errors::isPreconditionFailed(writeFailure)) std::rethrow_exception(writeFailure);
+        // Another device wrote the index since we read it: merge once more
+        // against what it wrote.
+        ctx.log(bilingual(QStringLiteral("Concurrent remote write detected, retrying merge..."),
+                          QStringLiteral("检测到远端并发写入，重试合并...")));
+        RemoteIndexView again = co_await self->indexFiles->readRemoteIndex();
+        if (self->stale()) co_return Refusal::none;
+        const IdxMap rescanned = co_await self->scans->scanLocalAsIndex(base);
+        if (self->stale()) co_return Refusal::none;
+        const IdxMap relocal = self->scans->injectLocalDeletionsAsTombstones(base, rescanned);
+        MergeResult retry = mergeOf(*self, base, relocal, again);
+        co_await self->apply->applyActions(retry, again.entries, relocal);
+        if (self->stale()) co_return Refusal::none;
+        next = entriesOf(retry);
+        co_await self->indexFiles->writeRemoteIndex(next, again.etag);
+        co_await self->indexFiles->persistEtag(again.etag);
+    } else {
+        co_await self->indexFiles->persistEtag(view.etag);
+    }
+
+    co_await self->indexFiles->writeBaseIndex(next);
+    co_await syncVaultMeta(self, QStringLiteral("[VaultMeta] sync: "));
+    ctx.log(bilingual(QStringLiteral("Sync complete (hash-aware three-way merge / ETag)"),
+                      QStringLiteral("同步完成（hash-aware 三向合并 / ETag）")));
+    co_return Refusal::none;
+}
+
+// True when the cloud key file differs and the vault did not adopt it.
+QCoro::Task<bool> keyFileRefused(std::shared_ptr<Engine> self) {
+    SyncEngineContext& ctx = *self->ctx;
+    const QString tmp = ctx.syncFile(QStringLiteral("mk.json.tmp"));
+    std::optional<QString> failure;
+    bool refused = false;
+    try {
+        const QString localHash = co_await self->localMkJsonHash();
+        if (localHash.isEmpty()) co_return false;
+        co_await ctx.client->downloadFile(ctx.vaultId, QStringLiteral("mk.json"), tmp);
+        auto readTmp = [tmp]() -> std::optional<QByteArray> {
+            if (!QFileInfo::exists(tmp)) return std::nullopt;
+            return sync_files::readAll(tmp);
+        };
+        const std::optional<QByteArray> cloud = co_await sync_files::run(std::move(readTmp));
+        if (cloud && crypto_core::sha256Hex(*cloud) != localHash.toLower()) {
+            ctx.log(QStringLiteral("[Keyguard] Cloud mk.json changed (password rotation detected)"));
+            bool adopted = false;
+            try {
+                adopted = co_await self->onMkJsonChanged(*cloud);
+            } catch (const std::exception& e) {
+                qDebug().noquote() << "[Keyguard] key change not adopted:" << e.what();
+            }
+            if (!adopted) {
+                ctx.log(QStringLiteral("[Keyguard] Sync aborted: mk.json mismatch unresolved"));
+                refused = true;
+            }
+        }
+    } catch (const std::exception& e) {
+        failure = failureMessage(e);
+    }
+    auto removeTmp = [tmp] { sync_files::removeFile(tmp); };
+    try {
+        co_await sync_files::run(std::move(removeTmp));
+    } catch (const std::exception&) {
+    }
+    if (failure) ctx.log(QStringLiteral("[Keyguard] Pre-sync mk.json check skipped: ") + *failure);
+    co_return refused;
+}
+
+QCoro::Task<void> doSyncNow(std::shared_ptr<Engine> self) {
+    SyncEngineContext& ctx = *self->ctx;
+    if (self->stale()) co_return;
+
+    // The credential probe. A refused login fails the round (once reported),
+    // so the status never claims synced behind it.
+    bool refusedLogin = false;
+    try {
+        co_await ctx.client->readIndexJsonWithMeta(ctx.vaultId);
+        self->authErrorReported = false;
+    } catch (const AuthRequired&) {
+        refusedLogin = true;
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[Sync] probe:" << e.what();
+    }
+    if (refusedLogin) {
+        reportAuth(*self);
+        throw authRefused();
+    }
+
+    if (self->onMkJsonChanged && self->localMkJsonHash) {
+        const bool refused = co_await keyFileRefused(self);
+        if (refused) {
+            throw SyncRoundRefused(QStringLiteral("Sync paused: the vault password changed elsewhere"),
+                                   QStringLiteral("同步已暂停：库密码已在其他设备更改"),
+                                   QStringLiteral("sync_key_mismatch"));
+        }
+    }
+
+    if (self->preSyncFlush) {
+        std::optional<QString> flushFailure;
+        try {
+            co_await self->preSyncFlush();
+        } catch (const std::exception& e) {
+            flushFailure = failureMessage(e);
+        }
+        if (flushFailure) {
+            ctx.error(bilingual(QStringLiteral("Pre-sync flush failed: "), QStringLiteral("同步前写盘失败：")) +
+                      *flushFailure);
+        }
+    }
+
+    co_await SyncSessionGuard::instance().acquire(ctx.vaultDir);
+
+    std::exception_ptr failure;
+    Refusal refusal = Refusal::none;
+    bool delayed = false;
+    try {
+        const std::optional<QString> owner = co_await ctx.client->checkActiveSyncSession(ctx.vaultId);
+        if (owner && *owner != self->deviceId) {
+            delayed = true;
+        } else {
+            co_await ctx.client->beginSyncSession(ctx.vaultId, self->deviceId);
+            refusal = co_await lockedRound(self);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (delayed) {
+        ctx.log(bilingual(QStringLiteral("Another device is syncing, delaying this round"),
+                          QStringLiteral("另一设备正在同步中，延迟本轮")));
+        co_await SyncSessionGuard::instance().release(ctx.vaultDir);
+        co_return;
+    }
+    if (failure && !self->disposed) {
+        if (isAuth(failure)) {
+            reportAuth(*self);
+        } else {
+            ctx.error(failureMessage(failure));
+        }
+    }
+    try {
+        co_await ctx.client->endSyncSession(ctx.vaultId);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[Sync] end of session:" << e.what();
+    }
+    co_await SyncSessionGuard::instance().release(ctx.vaultDir);
+    if (failure) std::rethrow_exception(failure);
+    if (refusal == Refusal::valve) {
+        throw SyncRoundRefused(QStringLiteral("Sync stopped: it would delete most files here"),
+                               QStringLiteral("同步已中止：将删除此处大部分文件"),
+                               QStringLiteral("sync_safety_valve"));
+    }
+}
+
+QCoro::Task<void> syncNow(std::shared_ptr<Engine> self);
+
+QCoro::Task<void> followUp(std::shared_ptr<Engine> self) {
+    try {
+        co_await syncNow(self);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[Sync] follow-up round:" << e.what();
+    }
+}
+
+QCoro::Task<void> syncNow(std::shared_ptr<Engine> self) {
+    co_await waitInitialized(self);
+    if (self->stale()) co_return;
+    if (self->running) {
+        self->rerunRequested = true;
+        std::shared_ptr<Engine::Round> joined = self->running;
+        QFuture<void> finished = joined->finished;
+        co_await finished;
+        if (joined->failure) std::rethrow_exception(joined->failure);
+        co_return;
+    }
+    auto round = std::make_shared<Engine::Round>();
+    round->promise.start();
+    round->finished = round->promise.future();
+    self->running = round;
+    try {
+        co_await doSyncNow(self);
+    } catch (...) {
+        round->failure = std::current_exception();
+    }
+    self->running.reset();
+    round->promise.finish();
+    if (self->rerunRequested && !self->stale()) {
+        self->rerunRequested = false;
+        std::weak_ptr<Engine> weak = self;
+        QTimer::singleShot(0, QCoreApplication::instance(), [weak] {
+            if (auto s = weak.lock()) followUp(s);
+        });
+    }
+    if (round->failure) std::rethrow_exception(round->failure);
+}
+
+void scheduleNextHeartbeat(const std::shared_ptr<Engine>& self);
+
+// A round started by a timer publishes its own outcome to the status.
+QCoro::Task<void> timerRound(std::shared_ptr<Engine> self, bool heartbeat) {
+    self->status->setSyncing();
+    std::exception_ptr failure;
+    try {
+        co_await syncNow(self);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self->stale()) co_return;
+    if (!failure) {
+        self->consecutiveFailures = 0;
+        if (heartbeat && self->onAfterSync) {
+            try {
+                co_await self->onAfterSync();
+            } catch (const std::exception& e) {
+                qDebug().noquote() << "[Sync] after sync:" << e.what();
+            }
+        }
+        int open = 0;
+        try {
+            open = co_await self->conflicts->getUnresolvedConflictCount();
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "[Sync] conflict count:" << e.what();
+        }
+        if (open < 1) {
+            self->status->setSynced();
+        } else {
+            self->status->setConflict(open);
+        }
+    } else {
+        ++self->consecutiveFailures;
+        self->status->setError(VaultSyncService::friendlyErrorMessage(failure));
+    }
+    if (heartbeat) scheduleNextHeartbeat(self);
+}
+
+void scheduleNextHeartbeat(const std::shared_ptr<Engine>& self) {
+    if (self->stale()) return;
+    const int f = self->consecutiveFailures;
+    const int factor = f == 0 ? 1 : 1 << std::min(f, 5);
+    std::weak_ptr<Engine> weak = self;
+    self->heartbeatTimer.reset();
+    self->heartbeatTimer = self->timers->startSingleShot(self->heartbeatInterval * factor, [weak] {
+        auto s = weak.lock();
+        if (!s || s->stale()) return;
+        timerRound(s, true);
+    });
+}
+
+QString englishTextOf(const std::exception& e) {
+    if (const auto* app = dynamic_cast<const AppError*>(&e)) return app->en();
+    return QString::fromUtf8(e.what());
+}
+
 }  // namespace tessik::detail_vault_sync_service
+
+namespace sync_safety_valve {
+bool trips(int deletions, int localFiles, int remoteLive) {
+    return deletions > 5 && localFiles > 5 && deletions * 2 > localFiles && remoteLive < 3;
+}
+}  // namespace sync_safety_valve
 
 namespace sync_generation {
 int current() { return tessik::detail_vault_sync_service::generation().load(); }
 void advance() { ++tessik::detail_vault_sync_service::generation(); }
 }  // namespace sync_generation
 
-VaultSyncService::VaultSyncService(Config config) : deviceId_(std::move(config.deviceId)) {
+VaultSyncService::VaultSyncService(Config config) : engine_(std::make_shared<Engine>()) {
     namespace d = tessik::detail_vault_sync_service;
+    Engine& e = *engine_;
     auto ctx = std::make_shared<SyncEngineContext>();
     ctx->client = std::move(config.client);
     ctx->codec = std::move(config.indexCodec);
@@ -62,40 +576,133 @@ VaultSyncService::VaultSyncService(Config config) : deviceId_(std::move(config.d
     ctx->hasEncryptedIndex = config.hasEncryptedIndex;
     ctx->callbacks = std::move(config.callbacks);
     ctx->clock = config.clock ? config.clock : Clock::system();
-    const int generation = sync_generation::current();
-    ctx->stopRequested = [disposed = disposed_, generation] {
-        return *disposed || generation != sync_generation::current();
+    e.generation = sync_generation::current();
+    std::weak_ptr<Engine> weak = engine_;
+    ctx->stopRequested = [weak] {
+        auto s = weak.lock();
+        return !s || s->stale();
     };
-    ctx_ = ctx;
-    private_files::makeFolders(ctx_->syncDir());
+    e.ctx = ctx;
+    e.deviceId = std::move(config.deviceId);
+    e.heartbeatInterval = config.heartbeatInterval;
+    e.onAfterSync = std::move(config.onAfterSync);
+    e.onMkJsonChanged = std::move(config.onMkJsonChanged);
+    e.localMkJsonHash = std::move(config.localMkJsonHash);
+    e.preSyncFlush = config.preSyncFlush ? std::move(config.preSyncFlush) : std::function(d::flushNotesAndInk);
+    e.timers = config.timers ? config.timers : TimerSource::system();
+    e.status = config.status ? config.status : &SyncStatusService::instance();
+    private_files::makeFolders(ctx->syncDir());
 
-    scans_ = std::make_shared<SyncScans>(ctx_);
-    indexFiles_ = std::make_shared<SyncIndexFiles>(ctx_, scans_);
-    conflicts_ = std::make_shared<ConflictStore>(ctx_->vaultDir);
-    tagFiles_ = std::make_shared<TagFileSync>(ctx_);
-    apply_ = std::make_shared<SyncApply>(ctx_, scans_, conflicts_, tagFiles_);
-    vaultMeta_ = std::make_shared<VaultMetaSync>(ctx_, indexFiles_);
+    e.scans = std::make_shared<SyncScans>(ctx);
+    e.indexFiles = std::make_shared<SyncIndexFiles>(ctx, e.scans);
+    e.conflicts = std::make_shared<ConflictStore>(ctx->vaultDir);
+    e.tagFiles = std::make_shared<TagFileSync>(ctx);
+    e.apply = std::make_shared<SyncApply>(ctx, e.scans, e.conflicts, e.tagFiles);
+    e.vaultMeta = std::make_shared<VaultMetaSync>(ctx, e.indexFiles);
 
     auto done = std::make_shared<QPromise<void>>();
     done->start();
-    initialized_ = done->future();
-    d::loadLinkState(indexFiles_, ctx_->vaultDir, bootstrapPending_, done);
+    e.initialized = done->future();
+    d::loadLinkState(engine_, done);
 }
 
-VaultSyncService::~VaultSyncService() { *disposed_ = true; }
+VaultSyncService::~VaultSyncService() { dispose(); }
 
 QCoro::Task<void> VaultSyncService::initialized() const {
-    QFuture<void> f = initialized_;
-    if (!f.isFinished()) co_await f;
+    return tessik::detail_vault_sync_service::waitInitialized(engine_);
 }
 
-void VaultSyncService::dispose() { *disposed_ = true; }
+bool VaultSyncService::bootstrapPending() const { return engine_->bootstrapPending; }
+
+QCoro::Task<void> VaultSyncService::syncNow() { return tessik::detail_vault_sync_service::syncNow(engine_); }
+
+void VaultSyncService::startHeartbeat() {
+    engine_->heartbeatTimer.reset();
+    engine_->consecutiveFailures = 0;
+    tessik::detail_vault_sync_service::scheduleNextHeartbeat(engine_);
+}
+
+void VaultSyncService::schedulePushSoon() {
+    Engine& e = *engine_;
+    e.pushTimer.reset();
+    if (e.stale()) return;
+    std::weak_ptr<Engine> weak = engine_;
+    e.pushTimer = e.timers->startSingleShot(kPushDelay, [weak] {
+        auto s = weak.lock();
+        if (!s || s->stale()) return;
+        tessik::detail_vault_sync_service::timerRound(s, false);
+    });
+}
+
+void VaultSyncService::dispose() {
+    engine_->disposed = true;
+    engine_->heartbeatTimer.reset();
+    engine_->pushTimer.reset();
+}
+
+bool VaultSyncService::stopRequested() const { return engine_->stale(); }
+int VaultSyncService::consecutiveFailures() const { return engine_->consecutiveFailures; }
+
+QCoro::Task<QList<ConflictRecord>> VaultSyncService::loadConflicts() const {
+    return engine_->conflicts->loadConflicts();
+}
+QCoro::Task<int> VaultSyncService::getUnresolvedConflictCount() const {
+    return engine_->conflicts->getUnresolvedConflictCount();
+}
+QCoro::Task<void> VaultSyncService::resolveConflict(QString conflictPath) {
+    return engine_->conflicts->resolveConflict(conflictPath);
+}
+QCoro::Task<void> VaultSyncService::useConflictVersion(QString conflictPath) {
+    return engine_->conflicts->useConflictVersion(conflictPath);
+}
 
 QCoro::Task<void> VaultSyncService::markAttached() {
-    *bootstrapPending_ = false;
+    return tessik::detail_vault_sync_service::markAttached(engine_);
+}
+
+const QString& VaultSyncService::deviceId() const { return engine_->deviceId; }
+const SyncEngineContext& VaultSyncService::context() const { return *engine_->ctx; }
+
+QString VaultSyncService::friendlyErrorMessage(const std::exception_ptr& failure) {
+    if (!failure) return QString();
     try {
-        co_await indexFiles_->writeLinkState(LinkState::attached);
+        std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-        qDebug().noquote() << "[Sync] link state not written:" << e.what();
+        return friendlyErrorMessage(e);
+    } catch (...) {
+        return bilingual(QStringLiteral("Sync error"), QStringLiteral("同步错误"));
     }
+}
+
+QString VaultSyncService::friendlyErrorMessage(const std::exception& failure) {
+    namespace d = tessik::detail_vault_sync_service;
+    const QString text = d::englishTextOf(failure);
+    const auto* app = dynamic_cast<const AppError*>(&failure);
+    const QString code = app ? app->code() : QString();
+    auto has = [&text](std::initializer_list<const char*> markers) {
+        return std::any_of(markers.begin(), markers.end(),
+                           [&text](const char* m) { return text.contains(QLatin1String(m)); });
+    };
+    if (dynamic_cast<const AuthRequired*>(&failure) || text.contains(QLatin1String("401"))) {
+        return bilingual(QStringLiteral("Authentication failed"), QStringLiteral("认证失败"));
+    }
+    // The platform client marks its failures by code rather than by the
+    // system's wording.
+    if (code == QLatin1String("network_error") ||
+        has({"SocketException", "Connection refused", "No address associated", "Network is unreachable"})) {
+        return bilingual(QStringLiteral("Network unavailable"), QStringLiteral("网络不可用"));
+    }
+    if (code == QLatin1String("timeout") || has({"TimeoutException", "timed out"})) {
+        return bilingual(QStringLiteral("Connection timed out"), QStringLiteral("连接超时"));
+    }
+    if (has({"HandshakeException", "CERTIFICATE_VERIFY_FAILED"})) {
+        return bilingual(QStringLiteral("SSL certificate error"), QStringLiteral("SSL 证书错误"));
+    }
+    if (has({"500", "502", "503", "504"})) return bilingual(QStringLiteral("Server error"), QStringLiteral("服务器错误"));
+    if (has({"Failed host lookup", "getaddrinfo"})) {
+        return bilingual(QStringLiteral("Server not found"), QStringLiteral("找不到服务器"));
+    }
+    const QString shown = app ? app->message() : text;
+    if (shown.size() <= 60) return shown;
+    return shown.left(57) + QStringLiteral("...");
 }

@@ -8,22 +8,24 @@
 //   TagFileSync     the tag graph and tag styles merges
 //   ConflictStore   ".sync/conflicts.json" and resolving conflicts
 //   VaultMetaSync   the index records exchanged through "vault_meta.enc"
-// The service itself keeps the link state (whether the next round is the
-// pull-only first round of a vault cloned from the cloud) and the stop state
-// that every part checks between steps.
+// The service itself runs the rounds: the credential probe, the key-file
+// check, the flush, the local and remote locks, merge, safety valve, apply,
+// the conditional index write, and the heartbeat and push timers that start
+// rounds and publish their outcome to the sync status.
 #include "core/sync/conflict_records.h"
-#include "core/sync/sync_apply.h"
 #include "core/sync/sync_engine_context.h"
-#include "core/sync/sync_index_files.h"
-#include "core/sync/sync_scans.h"
-#include "core/sync/tag_file_sync.h"
-#include "core/sync/vault_meta_sync.h"
+#include "core/sync/sync_status_service.h"
+#include "utils/errors.h"
+#include "utils/timer_source.h"
 
 #include <QCoro/QCoroTask>
-#include <QtCore/QFuture>
+#include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QString>
 
+#include <chrono>
+#include <exception>
+#include <functional>
 #include <memory>
 
 // One number for the whole process: stopping every sync moves it on, and
@@ -33,6 +35,22 @@ int current();
 void advance();
 }  // namespace sync_generation
 
+namespace sync_safety_valve {
+// Whether a merge that deletes `deletions` paths, with `localFiles` files
+// here and `remoteLive` live remote entries, looks like a wrong remote
+// rather than real deletions.
+bool trips(int deletions, int localFiles, int remoteLive);
+}  // namespace sync_safety_valve
+
+// A round that stopped itself before changing anything because going on
+// could lose data: the safety valve against mass deletion ("sync_safety_valve")
+// or a cloud key file this vault has not adopted ("sync_key_mismatch"). The
+// caller sees a failure, so the status never says synced after one.
+class SyncRoundRefused : public AppError {
+public:
+    using AppError::AppError;
+};
+
 class VaultSyncService {
 public:
     struct Config {
@@ -41,11 +59,27 @@ public:
         QString deviceId;
         QString vaultId;
         QString vaultDir;
+        std::chrono::milliseconds heartbeatInterval{std::chrono::minutes(5)};
         bool syncReminders = false;
         bool hasEncryptedIndex = false;
         SyncCallbacks callbacks;
+        // After every heartbeat round that succeeded: the home page reloads.
+        std::function<QCoro::Task<void>()> onAfterSync;
+        // The cloud "mk.json" differs from the local one; true when the vault
+        // adopted it. The key-file check runs only when both are given.
+        std::function<QCoro::Task<bool>(QByteArray)> onMkJsonChanged;
+        // Lower-case hex SHA-256 of the local "mk.json", "" when there is none.
+        std::function<QCoro::Task<QString>()> localMkJsonHash;
+        // Waits for pending note and ink writes; the note store's barrier and
+        // the ink store's flush when not given.
+        std::function<QCoro::Task<void>()> preSyncFlush;
         std::shared_ptr<const Clock> clock = Clock::system();
+        std::shared_ptr<TimerSource> timers = TimerSource::system();
+        // The shared status when null.
+        SyncStatusService* status = nullptr;
     };
+
+    static constexpr std::chrono::milliseconds kPushDelay{8000};
 
     // Creates the vault's ".sync" folder and starts loading the link state.
     explicit VaultSyncService(Config config);
@@ -55,36 +89,40 @@ public:
 
     // Completes once the link state is known.
     QCoro::Task<void> initialized() const;
-    bool bootstrapPending() const { return *bootstrapPending_; }
+    bool bootstrapPending() const;
 
+    // Runs a round, or joins the one running (which is then followed by one
+    // more round, however many callers joined). Fails with the round's error.
+    QCoro::Task<void> syncNow();
+    // Resets the failure count and schedules the next heartbeat (no round).
+    void startHeartbeat();
+    // One round 8 s after the last call.
+    void schedulePushSoon();
+
+    // Ends the service: timers go, a running round stops at its next step.
     void dispose();
     // Disposed, or every sync was stopped since this service was built.
-    bool stopRequested() const { return ctx_->stopped(); }
+    bool stopRequested() const;
+    int consecutiveFailures() const;
 
-    QCoro::Task<QList<ConflictRecord>> loadConflicts() const { return conflicts_->loadConflicts(); }
-    QCoro::Task<int> getUnresolvedConflictCount() const { return conflicts_->getUnresolvedConflictCount(); }
-    QCoro::Task<void> resolveConflict(QString conflictPath) { return conflicts_->resolveConflict(conflictPath); }
-    QCoro::Task<void> useConflictVersion(QString conflictPath) { return conflicts_->useConflictVersion(conflictPath); }
+    QCoro::Task<QList<ConflictRecord>> loadConflicts() const;
+    QCoro::Task<int> getUnresolvedConflictCount() const;
+    QCoro::Task<void> resolveConflict(QString conflictPath);
+    QCoro::Task<void> useConflictVersion(QString conflictPath);
 
     // Ends the pull-only first round: the vault is attached from now on (a
     // failed write of the link state is ignored).
     QCoro::Task<void> markAttached();
 
-    const QString& deviceId() const { return deviceId_; }
-    const SyncEngineContext& context() const { return *ctx_; }
+    // A short text for the status line, in the interface's language.
+    static QString friendlyErrorMessage(const std::exception_ptr& failure);
+    static QString friendlyErrorMessage(const std::exception& failure);
+
+    const QString& deviceId() const;
+    const SyncEngineContext& context() const;
+
+    struct Engine;
 
 private:
-
-    std::shared_ptr<SyncEngineContext> ctx_;
-    QString deviceId_;
-    std::shared_ptr<bool> disposed_ = std::make_shared<bool>(false);
-    std::shared_ptr<bool> bootstrapPending_ = std::make_shared<bool>(false);
-    QFuture<void> initialized_;
-
-    std::shared_ptr<SyncScans> scans_;
-    std::shared_ptr<SyncIndexFiles> indexFiles_;
-    std::shared_ptr<ConflictStore> conflicts_;
-    std::shared_ptr<TagFileSync> tagFiles_;
-    std::shared_ptr<SyncApply> apply_;
-    std::shared_ptr<VaultMetaSync> vaultMeta_;
+    std::shared_ptr<Engine> engine_;
 };

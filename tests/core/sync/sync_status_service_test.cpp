@@ -26,12 +26,19 @@ TEST(SyncStatusService, StartsNotConfiguredAndPublishesEveryState) {
     EXPECT_EQ(seen[0].pendingDownloads, 2);
     EXPECT_EQ(seen[1].status, SyncStatus::synced);
     EXPECT_EQ(seen[1].pendingUploads, 0);
-    ASSERT_TRUE(seen[1].lastSyncTime.has_value());
+    ASSERT_TRUE(seen[1].lastSyncAt.has_value());
     EXPECT_EQ(seen[2].conflictCount, 4);
     EXPECT_EQ(seen[3].errorMessage, QStringLiteral("401"));
-    // The last sync time stays with the states after it.
-    EXPECT_EQ(seen[4].lastSyncTime, seen[1].lastSyncTime);
+    // Each state is a whole snapshot: nothing of the one before survives.
+    for (size_t i = 2; i < seen.size(); ++i) EXPECT_FALSE(seen[i].lastSyncAt.has_value()) << i;
+    EXPECT_EQ(seen[2].pendingUploads, 0);
+    EXPECT_FALSE(seen[4].errorMessage.has_value());
+    EXPECT_EQ(seen[4].conflictCount, 0);
     EXPECT_EQ(service.current().status, SyncStatus::notConfigured);
+    service.setSynced();
+    service.setSyncing();
+    EXPECT_FALSE(service.current().lastSyncAt.has_value());
+    EXPECT_EQ(service.current().pendingDownloads, 0);
 }
 
 TEST(SyncStatusService, InstanceCanBeReplacedInTests) {

@@ -1,13 +1,62 @@
+#include "core/sync/sync_session_guard.h"
 #include "core/sync/vault_sync_service.h"
+#include "services/ink_stroke_store/ink_stroke_store.h"
+#include "utils/bilingual.h"
 #include "sync_test_fixture.h"
 
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFuture>
+#include <QtCore/QPromise>
+
 using sync_test::SyncFixture;
+using namespace std::chrono_literals;
 
 namespace tessik::detail_vault_sync_service_test {
 
+// What a caller of syncNow saw.
+struct Outcome {
+    bool done = false;
+    std::exception_ptr failure;
+};
+
+QCoro::Task<void> collect(QCoro::Task<void> task, std::shared_ptr<Outcome> out) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        out->failure = std::current_exception();
+    }
+    out->done = true;
+}
+
+QCoro::Task<void> awaitGate(QFuture<void> gate) {
+    if (!gate.isFinished()) co_await gate;
+}
+
+QCoro::Task<void> noFlush() { co_return; }
+
+template <typename Pred>
+bool spinUntil(Pred pred, int maxMs = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred() && t.elapsed() < maxMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThreadPool::globalInstance()->waitForDone(1);
+    }
+    return pred();
+}
+
 class ServiceTest : public SyncFixture {
 protected:
-    std::unique_ptr<VaultSyncService> make() {
+    void SetUp() override {
+        SyncFixture::SetUp();
+        SyncStatusService::setInstanceForTesting(&status);
+    }
+    void TearDown() override {
+        SyncStatusService::setInstanceForTesting(nullptr);
+        SyncFixture::TearDown();
+    }
+
+    VaultSyncService::Config config() {
         VaultSyncService::Config c;
         c.client = client;
         c.indexCodec = codec;
@@ -16,16 +65,53 @@ protected:
         c.vaultDir = vault + QStringLiteral("/");
         c.hasEncryptedIndex = true;
         c.callbacks = ctx->callbacks;
-        c.clock = clock;
+        c.clock = timers->clock();
+        c.timers = timers;
+        c.heartbeatInterval = 60s;
+        c.preSyncFlush = [this] {
+            ++flushes;
+            return awaitGate(gate);
+        };
+        return c;
+    }
+    std::unique_ptr<VaultSyncService> make(VaultSyncService::Config c) {
         auto s = std::make_unique<VaultSyncService>(std::move(c));
         runSync(s->initialized());
         return s;
     }
+    std::unique_ptr<VaultSyncService> make() { return make(config()); }
+    // A vault with its own index: attached, so rounds are ordinary ones.
+    std::unique_ptr<VaultSyncService> attached() {
+        write(QStringLiteral("index.json.enc"), "sealed");
+        return make();
+    }
+    int calls(const QString& op) const { return static_cast<int>(client->calls().count(op)); }
+    static QString messageOf(const std::exception_ptr& e) { return failureMessage(e); }
+    // Runs the timer that is due next and waits until its round has ended.
+    void fireNextTimer() {
+        ASSERT_FALSE(timers->pendingDelays().isEmpty());
+        const int before = publishedStates;
+        timers->advance(timers->pendingDelays().first());
+        ASSERT_TRUE(spinUntil([&] {
+            return publishedStates > before && status.current().status != SyncStatus::syncing;
+        }));
+    }
+
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>(clock);
+    SyncStatusService status;
+    int publishedStates = 0;
+    QMetaObject::Connection counting = QObject::connect(&status, &SyncStatusService::stateChanged,
+                                                        [this](const SyncStatusState&) { ++publishedStates; });
+    QFuture<void> gate = QtFuture::makeReadyFuture();
+    int flushes = 0;
 };
 
 }  // namespace tessik::detail_vault_sync_service_test
 
+using tessik::detail_vault_sync_service_test::collect;
+using tessik::detail_vault_sync_service_test::Outcome;
 using tessik::detail_vault_sync_service_test::ServiceTest;
+using tessik::detail_vault_sync_service_test::spinUntil;
 
 TEST_F(ServiceTest, AFolderClonedFromTheCloudStartsPullOnlyUntilAttached) {
     QDir(path(QStringLiteral(".sync"))).removeRecursively();
@@ -45,35 +131,374 @@ TEST_F(ServiceTest, AFolderClonedFromTheCloudStartsPullOnlyUntilAttached) {
 }
 
 TEST_F(ServiceTest, AVaultWithItsOwnIndexIsAttachedFromTheStart) {
-    write(QStringLiteral("index.json.enc"), "sealed");
     write(QStringLiteral(".sync/link_state.json"), R"({"state":"bootstrap"})");
-    auto service = make();
+    auto service = attached();
     EXPECT_FALSE(service->bootstrapPending());
     EXPECT_EQ(read(QStringLiteral(".sync/link_state.json")), R"({"state":"attached"})");
     EXPECT_EQ(service->context().vaultDir, QDir::cleanPath(vault));
 }
 
-TEST_F(ServiceTest, DisposingOrStoppingEverySyncStopsTheService) {
-    write(QStringLiteral("index.json.enc"), "sealed");
-    auto first = make();
-    EXPECT_FALSE(first->stopRequested());
-    sync_generation::advance();
-    EXPECT_TRUE(first->stopRequested());
-    auto second = make();
-    EXPECT_FALSE(second->stopRequested());
-    second->dispose();
-    EXPECT_TRUE(second->stopRequested());
+TEST_F(ServiceTest, ARoundUploadsUnderBothLocksAndReleasesThem) {
+    auto service = attached();
+    write(QStringLiteral("notes/a.json.enc"), "alpha");
+    runSync(service->syncNow());
+    EXPECT_EQ(remote().files.value(QStringLiteral("notes/a.json.enc")), "alpha");
+    EXPECT_TRUE(remoteIndex()["files"].contains("notes/a.json.enc"));
+    EXPECT_EQ(read(QStringLiteral(".sync/index.base.json")).contains("notes/a.json.enc"), true);
+    EXPECT_EQ(calls(QStringLiteral("beginSession")), 1);
+    EXPECT_EQ(calls(QStringLiteral("endSession")), 1);
+    EXPECT_FALSE(SyncSessionGuard::instance().holds(vault));
+    EXPECT_FALSE(remote().sessionOwner.has_value());
+    EXPECT_TRUE(logs.last().startsWith(QStringLiteral("Sync complete")) ||
+                logs.last().startsWith(QStringLiteral("同步完成")));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(flushes, 1);
 }
 
-TEST_F(ServiceTest, ConflictsAreReachedThroughTheService) {
+TEST_F(ServiceTest, CallsDuringARoundShareItsOutcomeAndGetOneFollowUp) {
+    auto service = attached();
+    QPromise<void> held;
+    held.start();
+    gate = held.future();
+    client->setHook([](const QString& op, const QString&) {
+        if (op == QLatin1String("writeIndex")) throw IoError(QStringLiteral("disk full on the server"));
+    });
+    std::vector<std::shared_ptr<Outcome>> outs;
+    std::vector<QCoro::Task<void>> running;
+    for (int i = 0; i < 3; ++i) {
+        outs.push_back(std::make_shared<Outcome>());
+        running.push_back(collect(service->syncNow(), outs.back()));
+    }
+    ASSERT_TRUE(spinUntil([&] { return flushes == 1; }));
+    EXPECT_FALSE(outs[0]->done);
+    gate = QtFuture::makeReadyFuture();
+    held.finish();
+    ASSERT_TRUE(spinUntil([&] { return outs[0]->done && outs[1]->done && outs[2]->done; }));
+    for (const auto& o : outs) {
+        ASSERT_TRUE(o->failure);
+        EXPECT_EQ(messageOf(o->failure), QStringLiteral("disk full on the server"));
+    }
+    // Exactly one more round, whatever the number of callers that joined.
+    ASSERT_TRUE(spinUntil([&] { return flushes == 2 && calls(QStringLiteral("endSession")) == 2; }));
+    spinUntil([] { return false; }, 200);
+    EXPECT_EQ(flushes, 2);
+}
+
+TEST_F(ServiceTest, AStoppedOrDisposedServiceTouchesNothing) {
+    auto disposed = attached();
+    disposed->dispose();
+    runSync(disposed->syncNow());
+    auto stale = make();
+    sync_generation::advance();
+    runSync(stale->syncNow());
+    EXPECT_TRUE(client->calls().isEmpty()) << client->calls().join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(flushes, 0);
+}
+
+TEST_F(ServiceTest, ARefusedLoginIsReportedOnceAndFailsTheRound) {
+    auto service = attached();
+    bool refuse = true;
+    client->setHook([&refuse](const QString& op, const QString&) {
+        if (refuse && op == QLatin1String("readIndex")) throw AuthRequired(QStringLiteral("Authentication failed (401)"));
+    });
+    for (int i = 0; i < 2; ++i) EXPECT_THROW(runSync(service->syncNow()), AuthRequired);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("401")));
+    EXPECT_EQ(calls(QStringLiteral("beginSession")), 0);
+    refuse = false;
+    runSync(service->syncNow());
+    refuse = true;
+    EXPECT_THROW(runSync(service->syncNow()), AuthRequired);
+    EXPECT_EQ(errors.size(), 2);
+
+    // A timer-started round shows it as an error, never as synced.
+    service->startHeartbeat();
+    fireNextTimer();
+    EXPECT_EQ(status.current().status, SyncStatus::error);
+    EXPECT_EQ(status.current().errorMessage, bilingual(QStringLiteral("Authentication failed"), QStringLiteral("认证失败")));
+    EXPECT_EQ(service->consecutiveFailures(), 1);
+    EXPECT_EQ(timers->pendingDelays(), QList<std::chrono::milliseconds>{120s});
+}
+
+TEST_F(ServiceTest, AnotherDevicesSessionPutsTheRoundOff) {
+    auto service = attached();
+    write(QStringLiteral("notes/a.json.enc"), "alpha");
+    remote().sessionOwner = QStringLiteral("device-2");
+    runSync(service->syncNow());
+    EXPECT_EQ(remote().sessionOwner, QStringLiteral("device-2"));
+    EXPECT_TRUE(remote().files.isEmpty());
+    EXPECT_EQ(calls(QStringLiteral("endSession")), 0);
+    EXPECT_FALSE(SyncSessionGuard::instance().holds(vault));
+    EXPECT_TRUE(logs.contains(bilingual(QStringLiteral("Another device is syncing, delaying this round"),
+                                        QStringLiteral("另一设备正在同步中，延迟本轮"))));
+}
+
+TEST(SyncSafetyValve, TripsOnlyOnManyDeletionsAgainstANearlyEmptyRemote) {
+    struct Case {
+        int d, l, r;
+        bool trips;
+    };
+    for (const Case& c : {Case{6, 10, 2, true}, Case{6, 12, 2, false}, Case{6, 10, 3, false},
+                          Case{5, 10, 0, false}, Case{6, 5, 0, false}, Case{11, 11, 0, true}}) {
+        EXPECT_EQ(sync_safety_valve::trips(c.d, c.l, c.r), c.trips) << c.d << " " << c.l << " " << c.r;
+    }
+}
+
+TEST_F(ServiceTest, TheSafetyValveLeavesEverythingAsItWas) {
+    auto service = attached();
+    for (int i = 0; i < 10; ++i) write(QStringLiteral("notes/n%1.json.enc").arg(i), QByteArray::number(i));
+    runSync(service->syncNow());
+    const QByteArray base = read(QStringLiteral(".sync/index.base.json"));
+    const QByteArray etag = read(QStringLiteral(".sync/index.etag"));
+    // A remote that knows only two of the ten and has tombstones for the rest.
+    Json doc = remoteIndex();
+    for (int i = 2; i < 10; ++i) {
+        doc["files"][QStringLiteral("notes/n%1.json.enc").arg(i).toStdString()] = Idx::tombstone(kNow + kDay).toJson();
+    }
+    remote().index = runSync(codec->encodeAsync(doc));
+    const QByteArray remoteBefore = *remote().index;
+    errors.clear();
+
+    EXPECT_THROW(runSync(service->syncNow()), SyncRoundRefused);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral(" 8 ")) && errors[0].contains(QStringLiteral("10"))) << errors[0].toStdString();
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(exists(QStringLiteral("notes/n%1.json.enc").arg(i))) << i;
+    EXPECT_EQ(read(QStringLiteral(".sync/index.base.json")), base);
+    EXPECT_EQ(read(QStringLiteral(".sync/index.etag")), etag);
+    EXPECT_EQ(*remote().index, remoteBefore);
+    EXPECT_FALSE(SyncSessionGuard::instance().holds(vault));
+}
+
+TEST_F(ServiceTest, ALostIndexRaceIsMergedOnceMore) {
+    auto service = attached();
+    write(QStringLiteral("notes/mine.json.enc"), "mine");
+    runSync(service->syncNow());
+    write(QStringLiteral("notes/mine.json.enc"), "mine, edited");
+    touchAt(QStringLiteral("notes/mine.json.enc"), kNow + kDay);
+
+    // A third writer puts its index in place just before each of our writes.
+    int raced = 0;
+    int racesLeft = 1;
+    QString theirTag;
+    client->setHook([&](const QString& op, const QString&) {
+        if (op != QLatin1String("writeIndex") || racesLeft == 0) return;
+        --racesLeft;
+        ++raced;
+        Json doc = remoteIndex();
+        doc["files"]["notes/theirs.json.enc"] = Idx{kNow, 6, sync_test::sha256Hex("theirs"), false}.toJson();
+        remote().files.insert(QStringLiteral("notes/theirs.json.enc"), "theirs");
+        remote().index = runSync(codec->encodeAsync(doc));
+        theirTag = MemorySyncClient::etagOf(*remote().index);
+    });
+    runSync(service->syncNow());
+    EXPECT_EQ(raced, 1);
+    EXPECT_TRUE(logs.contains(bilingual(QStringLiteral("Concurrent remote write detected, retrying merge..."),
+                                        QStringLiteral("检测到远端并发写入，重试合并..."))));
+    EXPECT_EQ(read(QStringLiteral("notes/theirs.json.enc")), "theirs");
+    EXPECT_TRUE(remoteIndex()["files"].contains("notes/theirs.json.enc"));
+    EXPECT_EQ(remote().files.value(QStringLiteral("notes/mine.json.enc")), "mine, edited");
+    // The tag kept is the one the retry read.
+    EXPECT_EQ(QString::fromUtf8(read(QStringLiteral(".sync/index.etag"))), theirTag);
+
+    // Refused twice: the round fails and the base index keeps its content.
+    const QByteArray base = read(QStringLiteral(".sync/index.base.json"));
+    write(QStringLiteral("notes/third.json.enc"), "third");
+    racesLeft = 2;
+    errors.clear();
+    EXPECT_THROW(runSync(service->syncNow()), HttpException);
+    EXPECT_EQ(raced, 3);
+    EXPECT_EQ(read(QStringLiteral(".sync/index.base.json")), base);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("412")));
+}
+
+TEST_F(ServiceTest, FailingTimerRoundsBackOffUpToThirtyTwoTimes) {
+    auto service = attached();
+    client->setHook([](const QString& op, const QString&) {
+        if (op == QLatin1String("beginSession")) throw HttpException(QStringLiteral("PROPFIND v1/ => 503"));
+    });
+    service->startHeartbeat();
+    EXPECT_EQ(timers->pendingDelays(), QList<std::chrono::milliseconds>{60s});
+    QList<std::chrono::milliseconds> waits;
+    for (int i = 0; i < 7; ++i) {
+        fireNextTimer();
+        ASSERT_EQ(timers->pendingCount(), 1);
+        waits << timers->pendingDelays().first();
+    }
+    // After three failures 8 x, after seven 32 x.
+    EXPECT_EQ(waits, (QList<std::chrono::milliseconds>{120s, 240s, 480s, 960s, 1920s, 1920s, 1920s}));
+    EXPECT_EQ(status.current().status, SyncStatus::error);
+    EXPECT_EQ(status.current().errorMessage, bilingual(QStringLiteral("Server error"), QStringLiteral("服务器错误")));
+
+    // The first round that succeeds resets the wait and says synced.
+    client->setHook({});
+    fireNextTimer();
+    EXPECT_EQ(status.current().status, SyncStatus::synced);
+    EXPECT_TRUE(status.current().lastSyncAt.has_value());
+    EXPECT_EQ(timers->pendingDelays(), QList<std::chrono::milliseconds>{60s});
+}
+
+TEST_F(ServiceTest, EditsPushOneRoundEightSecondsAfterTheLast) {
+    auto service = attached();
+    write(QStringLiteral("notes/a.json.enc"), "alpha");
+    service->schedulePushSoon();
+    timers->advance(5s);
+    service->schedulePushSoon();
+    EXPECT_EQ(timers->pendingDelays(), QList<std::chrono::milliseconds>{8s});
+    timers->advance(7s);
+    EXPECT_EQ(flushes, 0);
+    fireNextTimer();
+    EXPECT_EQ(flushes, 1);
+    EXPECT_EQ(status.current().status, SyncStatus::synced);
+    EXPECT_EQ(remote().files.value(QStringLiteral("notes/a.json.enc")), "alpha");
+    // A push schedules no heartbeat.
+    EXPECT_EQ(timers->pendingCount(), 0);
+}
+
+TEST_F(ServiceTest, AfterAHeartbeatRoundTheHomePageReloadsAndOpenConflictsShow) {
+    VaultSyncService::Config c = config();
+    int reloads = 0;
+    c.onAfterSync = [&reloads]() -> QCoro::Task<void> {
+        ++reloads;
+        return tessik::detail_vault_sync_service_test::noFlush();
+    };
     write(QStringLiteral("index.json.enc"), "sealed");
-    auto service = make();
+    auto service = make(std::move(c));
     write(QStringLiteral("notes/a.json.enc"), "cloud");
     write(QStringLiteral("conflicts/notes_a.json.1.enc"), "local");
     runSync(ConflictStore(vault).recordConflict(QStringLiteral("notes/a.json.enc"),
                                                 path(QStringLiteral("conflicts/notes_a.json.1.enc")), 1));
-    EXPECT_EQ(runSync(service->getUnresolvedConflictCount()), 1);
+    service->startHeartbeat();
+    fireNextTimer();
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(status.current().status, SyncStatus::conflict);
+    EXPECT_EQ(status.current().conflictCount, 1);
     runSync(service->useConflictVersion(path(QStringLiteral("conflicts/notes_a.json.1.enc"))));
     EXPECT_EQ(read(QStringLiteral("notes/a.json.enc")), "local");
     EXPECT_EQ(runSync(service->getUnresolvedConflictCount()), 0);
+}
+
+TEST_F(ServiceTest, TheFirstRoundOfAClonedFolderOnlyPulls) {
+    // The remote as another device left it.
+    const QByteArray cloud = "from the cloud";
+    remote().files.insert(QStringLiteral("notes/r.json.enc"), cloud);
+    Json doc = Json::object();
+    doc["files"] = Json::object();
+    doc["files"]["notes/r.json.enc"] = Idx{kNow, cloud.size(), sync_test::sha256Hex(cloud), false}.toJson();
+    doc["files"]["notes/kept.json.enc"] = Idx::tombstone(kNow).toJson();
+    remote().index = runSync(codec->encodeAsync(doc));
+    write(QStringLiteral("notes/kept.json.enc"), "local only");
+    write(QStringLiteral("notes/new.json.enc"), "local too");
+
+    auto service = make();
+    ASSERT_TRUE(service->bootstrapPending());
+    runSync(service->syncNow());
+    EXPECT_EQ(read(QStringLiteral("notes/r.json.enc")), cloud);
+    EXPECT_EQ(read(QStringLiteral("notes/kept.json.enc")), "local only");
+    EXPECT_FALSE(remote().files.contains(QStringLiteral("notes/new.json.enc")));
+    EXPECT_FALSE(remoteIndex()["files"].contains("notes/new.json.enc"));
+    EXPECT_EQ(read(QStringLiteral(".sync/link_state.json")), R"({"state":"attached"})");
+    EXPECT_FALSE(service->bootstrapPending());
+    EXPECT_TRUE(logs.last().contains(QStringLiteral("pull-only")));
+}
+
+TEST_F(ServiceTest, AnUnadoptedCloudKeyFileStopsTheRoundBeforeTheLock) {
+    VaultSyncService::Config c = config();
+    QList<QByteArray> offered;
+    bool adopt = false;
+    c.localMkJsonHash = []() -> QCoro::Task<QString> { co_return sync_test::sha256Hex("local mk"); };
+    c.onMkJsonChanged = [&offered, &adopt](QByteArray text) -> QCoro::Task<bool> {
+        offered << text;
+        const bool answer = adopt;
+        co_return answer;
+    };
+    write(QStringLiteral("index.json.enc"), "sealed");
+    auto service = make(std::move(c));
+    remote().files.insert(QStringLiteral("mk.json"), "cloud mk");
+
+    EXPECT_THROW(runSync(service->syncNow()), SyncRoundRefused);
+    EXPECT_EQ(offered, QList<QByteArray>{"cloud mk"});
+    EXPECT_TRUE(logs.contains(QStringLiteral("[Keyguard] Sync aborted: mk.json mismatch unresolved")));
+    EXPECT_EQ(flushes, 0);
+    EXPECT_EQ(calls(QStringLiteral("checkSession")) + calls(QStringLiteral("beginSession")), 0)
+        << client->calls().join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(exists(QStringLiteral(".sync/mk.json.tmp")));
+
+    adopt = true;
+    runSync(service->syncNow());
+    EXPECT_EQ(flushes, 1);
+    // The same key file on both sides, or none in the cloud: the round goes on.
+    remote().files.insert(QStringLiteral("mk.json"), "local mk");
+    runSync(service->syncNow());
+    remote().files.remove(QStringLiteral("mk.json"));
+    runSync(service->syncNow());
+    EXPECT_EQ(offered.size(), 2);
+    EXPECT_TRUE(logs.last().contains(QStringLiteral("Sync complete")) || logs.last().contains(QStringLiteral("同步完成")));
+    EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [](const QString& l) {
+        return l.startsWith(QStringLiteral("[Keyguard] Pre-sync mk.json check skipped: "));
+    }));
+    EXPECT_FALSE(exists(QStringLiteral(".sync/mk.json.tmp")));
+}
+
+TEST_F(ServiceTest, AFailedFlushIsReportedAndTheRoundGoesOn) {
+    VaultSyncService::Config c = config();
+    c.preSyncFlush = []() -> QCoro::Task<void> {
+        throw IoError(QStringLiteral("note not written"));
+        co_return;
+    };
+    write(QStringLiteral("index.json.enc"), "sealed");
+    auto service = make(std::move(c));
+    write(QStringLiteral("notes/a.json.enc"), "alpha");
+    runSync(service->syncNow());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].endsWith(QStringLiteral("note not written")));
+    EXPECT_EQ(remote().files.value(QStringLiteral("notes/a.json.enc")), "alpha");
+}
+
+TEST_F(ServiceTest, WithoutAFlushOfItsOwnTheRoundWaitsForTheInkStore) {
+    struct CountingInk : InkStrokeStore {
+        int flushed = 0;
+        QCoro::Task<void> flushAll() override {
+            ++flushed;
+            co_return;
+        }
+    } ink;
+    InkStrokeStore::setInstanceForTests(&ink);
+    VaultSyncService::Config c = config();
+    c.preSyncFlush = nullptr;
+    write(QStringLiteral("index.json.enc"), "sealed");
+    auto service = make(std::move(c));
+    runSync(service->syncNow());
+    InkStrokeStore::setInstanceForTests(nullptr);
+    EXPECT_EQ(ink.flushed, 1);
+}
+
+TEST(SyncFriendlyErrors, ShortTextsForTheStatusLine) {
+    setInterfaceChinese(false);
+    struct Case {
+        QString text;
+        QString shown;
+    };
+    const QString sixty(60, QLatin1Char('x'));
+    const QString sixtyOne(61, QLatin1Char('y'));
+    for (const Case& c : {Case{QStringLiteral("GET v1/index.json => 401"), QStringLiteral("Authentication failed")},
+                          Case{QStringLiteral("Connection refused"), QStringLiteral("Network unavailable")},
+                          Case{QStringLiteral("read timed out"), QStringLiteral("Connection timed out")},
+                          Case{QStringLiteral("CERTIFICATE_VERIFY_FAILED"), QStringLiteral("SSL certificate error")},
+                          Case{QStringLiteral("PUT v1/index.json => 503"), QStringLiteral("Server error")},
+                          Case{QStringLiteral("getaddrinfo failed"), QStringLiteral("Server not found")},
+                          Case{sixty, sixty}, Case{sixtyOne, sixtyOne.left(57) + QStringLiteral("...")}}) {
+        EXPECT_EQ(VaultSyncService::friendlyErrorMessage(HttpException(c.text)), c.shown) << c.text.toStdString();
+    }
+    EXPECT_EQ(VaultSyncService::friendlyErrorMessage(AuthRequired(QStringLiteral("no"))),
+              QStringLiteral("Authentication failed"));
+    // The platform client's failures are known by their codes.
+    EXPECT_EQ(VaultSyncService::friendlyErrorMessage(
+                  IoError(QStringLiteral("The server did not answer in time"), {}, QStringLiteral("timeout"))),
+              QStringLiteral("Connection timed out"));
+    setInterfaceChinese(true);
+    EXPECT_EQ(VaultSyncService::friendlyErrorMessage(HttpException(QStringLiteral("=> 502"))), QStringLiteral("服务器错误"));
+    EXPECT_EQ(VaultSyncService::friendlyErrorMessage(IoError(QStringLiteral("disk"), QStringLiteral("磁盘"))),
+              QStringLiteral("磁盘"));
+    setInterfaceChinese(false);
 }
