@@ -11,7 +11,10 @@
 #include <QtCore/QStringList>
 
 #include <exception>
+#include <memory>
 #include <optional>
+
+class EncryptedIndexCodec;
 
 // The remote index as stored, with the backend's version tag of it. Both are
 // absent when the vault has no remote index yet.
@@ -74,4 +77,11 @@ public:
     virtual QCoro::Task<void> beginSyncSession(QString vaultId, QString deviceId) = 0;
     // Never fails.
     virtual QCoro::Task<void> endSyncSession(QString vaultId) = 0;
+
+    // The vault's index codec, for a backend that must open sealed copies of
+    // the index it finds (a drive client's conflict copies). Kept weakly.
+    virtual void useIndexCodec(const QString& vaultId, std::weak_ptr<EncryptedIndexCodec> codec) {
+        (void)vaultId;
+        (void)codec;
+    }
 };

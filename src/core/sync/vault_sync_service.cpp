@@ -583,6 +583,7 @@ VaultSyncService::VaultSyncService(Config config) : engine_(std::make_shared<Eng
         return !s || s->stale();
     };
     e.ctx = ctx;
+    if (ctx->client) ctx->client->useIndexCodec(ctx->vaultId, ctx->codec);
     e.deviceId = std::move(config.deviceId);
     e.heartbeatInterval = config.heartbeatInterval;
     e.onAfterSync = std::move(config.onAfterSync);
