@@ -97,6 +97,9 @@ public:
         QMutexLocker lock(&mutex_);
         if (started_ || stopping_) return;
         started_ = true;
+        // The first worker counts as free while its engine loads.
+        idleWarm_ = 1;
+        warmWorkers_ = 1;
         const int n = std::max(1, options_.threads);
         slots_.resize(size_t(n));
         for (int i = 0; i < n; ++i) {
@@ -161,7 +164,8 @@ public:
         } else {
             queue_.push_back(std::move(job));
         }
-        wake_.wakeOne();
+        // All: a worker without an engine may be woken and go back to sleep.
+        wake_.wakeAll();
         return promise->future();
     }
 
@@ -185,6 +189,11 @@ public:
         cache_.clear();
     }
 
+    int engines() {
+        QMutexLocker lock(&mutex_);
+        return warmWorkers_;
+    }
+
 private:
     void work(int index) {
         std::unique_ptr<MathEngine> engine;
@@ -199,15 +208,26 @@ private:
                 qWarning("[MathTypesetter] %s", e.what());
             }
         };
-        makeEngine();
+        // Each engine holds the whole typesetting script (about 10 MB): the
+        // first worker loads one at once, the others only when work waits
+        // that no loaded engine is free for.
+        bool warm = index == 0;
+        if (warm) makeEngine();
         for (;;) {
             Job job;
             {
                 QMutexLocker lock(&mutex_);
-                while (!stopping_ && queue_.empty()) wake_.wait(&mutex_);
+                while (!stopping_ && (queue_.empty() || (!warm && idleWarm_ > 0))) wake_.wait(&mutex_);
                 if (stopping_) break;
+                if (warm) {
+                    --idleWarm_;
+                } else {
+                    warm = true;
+                    ++warmWorkers_;
+                }
                 job = std::move(queue_.front());
                 queue_.pop_front();
+                if (!queue_.empty()) wake_.wakeAll();
             }
             if (!engine) makeEngine();
             TypesetFormula result;
@@ -236,6 +256,9 @@ private:
             QMutexLocker lock(&mutex_);
             if (keep) cache_.put(job.key, result);
             promise = inflight_.take(job.key);
+            // Free again before anyone hears of the result, so that the next
+            // request does not wake an engine-less worker.
+            ++idleWarm_;
         }
         if (promise) {
             promise->addResult(result);
@@ -271,6 +294,10 @@ private:
     std::vector<Slot> slots_;
     std::vector<std::unique_ptr<QThread>> threads_;
     std::thread watchdog_;
+    // Workers with an engine (or loading one) waiting for work, and all
+    // workers that have one.
+    int idleWarm_ = 0;
+    int warmWorkers_ = 0;
     bool started_ = false;
     bool stopping_ = false;
 };
@@ -338,4 +365,8 @@ int MathTypesetter::cacheEntries() const {
 
 void MathTypesetter::clearCache() {
     pool_->clearCache();
+}
+
+int MathTypesetter::engines() const {
+    return pool_->engines();
 }

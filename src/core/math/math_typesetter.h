@@ -63,6 +63,8 @@ public:
     qint64 cacheBytes() const;
     int cacheEntries() const;
     void clearCache();
+    // Workers that have loaded an engine: one until formulas queue up.
+    int engines() const;
 
 Q_SIGNALS:
     // A formula asked for through typeset() is ready. Emitted on this object's thread.

@@ -97,6 +97,27 @@ TEST(MathTypesetter, AFormulaThatRunsTooLongIsBrokenOffAndTheWorkerCarriesOn) {
     EXPECT_TRUE(next.ok()) << next.message().toStdString();
 }
 
+TEST(MathTypesetter, ASecondEngineLoadsOnlyWhenFormulasQueueBehindTheFirst) {
+    MathTypesetter::Options o;
+    o.threads = 2;
+    MathTypesetter typesetter(o);
+    typesetter.start();
+    // One formula after another: the first engine does them all.
+    for (const QString& tex : math_fixtures::variedFormulas(4)) {
+        EXPECT_TRUE(typesetter.typesetAndWait(tex, MathMode::Inline).ok());
+    }
+    EXPECT_EQ(typesetter.engines(), 1);
+
+    // Many at once: the second worker loads its engine and shares the work.
+    QList<QFuture<TypesetFormula>> futures;
+    for (const QString& tex : math_fixtures::variedFormulas(24)) futures << typesetter.typeset(tex, MathMode::Display);
+    for (auto& f : futures) {
+        f.waitForFinished();
+        EXPECT_TRUE(f.result().ok()) << f.result().message().toStdString();
+    }
+    EXPECT_EQ(typesetter.engines(), 2);
+}
+
 TEST(MathTypesetter, TheCacheStaysWithinItsBudgetAndKeepsTheNewest) {
     MathTypesetter::Options o = oneWorker();
     o.cacheBytes = 40 * 1024;
