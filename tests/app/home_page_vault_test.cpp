@@ -1065,6 +1065,8 @@ TEST_F(VaultFlowTest, SearchesAndTheSavedIndexHoldOnlyTheOpenVaultsNotes) {
     (*doc)["doc"] = parseJson(R"({"root":["b1"],"blocks":{"b1":{"id":"b1","type":"paragraph",
         "content":{"text":"Lilies after all","spans":[]}}}})");
     runSync(vault->repo()->writePrimaryJson(rose, *doc));
+    // Written behind the note service's back, past the copy its open tab cached.
+    NoteService::instance().clearPrimaryJsonCache(rose);
     derived.updateNoteDebounced(rose);
     std::optional<int> foundWhenCurrent;
     QObject::connect(page.get(), &HomePageState::vaultFolderChanged, page.get(), [&] {

@@ -16,6 +16,7 @@
 #include "models/note_model.h"
 #include "services/file_service/file_service.h"
 #include "services/note_creation_service/note_creation_service.h"
+#include "services/note_service/note_service.h"
 #include "services/signal_service/signal_service.h"
 #include "utils/json.h"
 #include "widgets/editor_pane/editor_pane_state.h"
@@ -658,6 +659,8 @@ TEST_F(LibraryFlows, AWikiLinkInAStoredNoteReachesTheLinkIndex) {
     (*doc)["doc"] = parseJson(R"({"root":["b1"],"blocks":{"b1":{"id":"b1","type":"paragraph",
         "content":{"text":"see [[garden]] soon","spans":[{"kind":"wiki","data":{"target":"garden"}}]}}}})");
     runSync(vault.repo->writePrimaryJson(linking.id, *doc));
+    // Written behind the note service's back, past the copy its open tab cached.
+    NoteService::instance().clearPrimaryJsonCache(linking.id);
     runSync(DerivedService::instance().updateNote(linking.id));
     const QList<BacklinkIndexEntry> links = DerivedService::instance().getBacklinksTo(garden.id);
     ASSERT_EQ(links.size(), 1);

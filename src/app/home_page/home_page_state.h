@@ -39,6 +39,7 @@
 #include <optional>
 #include <vector>
 
+class KnowledgeApplyTransaction;
 class NoteEntry;
 class NotesApp;
 class QThreadPool;
@@ -225,6 +226,9 @@ public:
     PageSnack* snack() const { return snack_; }
     void showSnack(const QString& text, std::optional<std::chrono::milliseconds> duration = std::nullopt);
     void showSnack(SnackMessage message, std::optional<std::chrono::milliseconds> duration = std::nullopt);
+    // After a batch of organizer changes: how many were applied, and an
+    // action that takes them all back while the undo window is open.
+    void showUndoSnack(std::shared_ptr<KnowledgeApplyTransaction> transaction);
     static constexpr std::chrono::milliseconds kExitFlushLimit{3000};
 
     // ---- Launch --------------------------------------------------------------

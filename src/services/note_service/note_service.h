@@ -193,6 +193,9 @@ public:
     // nullopt on any failure.
     QCoro::Task<std::optional<Json>> tryReadPrimaryJson(QString noteId,
                                                         std::optional<QString> npPassword = std::nullopt);
+    // The cached document while it is fresh; never reads nor fills the cache,
+    // so a reader of every note leaves it as it was.
+    std::optional<Json> freshCachedPrimaryJson(const QString& noteId) const;
     bool primaryJsonExists(const QString& noteId);
     void clearPrimaryJsonCache(const QString& noteId);
     void clearAllPrimaryJsonCache();

@@ -607,6 +607,14 @@ void NoteService::clearAllDebounceMetadata() {
 
 // ---- Reading ------------------------------------------------------------------------
 
+std::optional<Json> NoteService::freshCachedPrimaryJson(const QString& noteId) const {
+    auto cached = primaryJsonCache_.constFind(noteId);
+    auto time = primaryJsonCacheTime_.constFind(noteId);
+    if (cached == primaryJsonCache_.constEnd() || time == primaryJsonCacheTime_.constEnd()) return std::nullopt;
+    if (nowMs() - *time >= kCacheTtlMs) return std::nullopt;
+    return *cached;
+}
+
 QCoro::Task<std::optional<Json>> NoteService::tryReadPrimaryJson(QString noteId, std::optional<QString> npPassword) {
     auto cached = primaryJsonCache_.constFind(noteId);
     if (cached != primaryJsonCache_.constEnd()) {

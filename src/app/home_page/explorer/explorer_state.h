@@ -112,6 +112,8 @@ public:
     // the newest.
     NoteList displayedNotes() const;
     const library::SearchHits& searchHits() const { return hits_; }
+    // The body index changed: the next list asks it again.
+    void forgetSearchHits() { hitsQuery_.clear(); }
     const QList<library::SemanticHit>& semanticResults() const { return semanticResults_; }
     const QSet<QString>& keywordHitIds() const { return keywordHitIds_; }
     // Weighted count of the query in title, tags and body, plus the pin weight.

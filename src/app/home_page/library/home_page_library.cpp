@@ -39,18 +39,6 @@ std::shared_ptr<EncryptedRepo> openRepo() {
     return files.hasRepo() ? files.repo() : nullptr;
 }
 
-// Saves of the note store reach the derived index through this.
-class DerivedUpdates : public DerivedIndexUpdates {
-public:
-    bool isInitialized() const override { return DerivedService::instance().isInitialized(); }
-    void updateNoteDebounced(const QString& noteId) override { DerivedService::instance().updateNoteDebounced(noteId); }
-};
-
-DerivedUpdates& derivedUpdates() {
-    static DerivedUpdates updates;
-    return updates;
-}
-
 }  // namespace tessik::detail_home_page_library
 
 namespace dhpl = tessik::detail_home_page_library;
@@ -165,102 +153,6 @@ QCoro::Task<void> HomePageLibrary::loadTagStyles() {
     tagHooks_.nowMs = [this] { return page().services().clock->nowMs(); };
     tagHooks_.install(store);
     if (page().isMounted()) Q_EMIT page().rebuildRequested();
-}
-
-QCoro::Task<void> HomePageLibrary::initDerivedServices() {
-    std::weak_ptr<bool> alive = alive_;
-    const std::optional<QString> root = page().vaultFolder();
-    std::shared_ptr<EncryptedRepo> repo = dhpl::openRepo();
-    if (!root || !repo || derivedRoot_ == *root) co_return;
-    derivedRoot_ = *root;
-    std::weak_ptr<EncryptedRepo> weak = repo;
-    DerivedService::ReadPersisted read = [weak](QString key) -> QCoro::Task<std::optional<QString>> {
-        std::shared_ptr<EncryptedRepo> r = weak.lock();
-        if (!r) co_return std::nullopt;
-        auto reading = r->readVaultBlob(key);
-        const std::optional<QByteArray> bytes = co_await std::move(reading);
-        if (!bytes) co_return std::nullopt;
-        co_return QString::fromUtf8(*bytes);
-    };
-    DerivedService::ListNoteIds list = [weak]() -> QCoro::Task<QStringList> {
-        QStringList ids;
-        std::shared_ptr<EncryptedRepo> r = weak.lock();
-        if (!r) co_return ids;
-        auto listing = r->list();
-        const QList<IndexRecord> records = co_await std::move(listing);
-        for (const IndexRecord& rec : records) {
-            if (!rec.trashed) ids << rec.id;
-        }
-        co_return ids;
-    };
-    DerivedService::NoteLoader load = [weak](QString id) -> QCoro::Task<std::optional<Json>> {
-        std::shared_ptr<EncryptedRepo> r = weak.lock();
-        if (!r) co_return std::nullopt;
-        // A protected note without its password stays out of the index.
-        std::optional<Json> doc;
-        try {
-            auto reading = r->readPrimaryJson(id);
-            doc = co_await std::move(reading);
-        } catch (...) {
-        }
-        if (!doc) co_return std::nullopt;
-        // The stored note declares no links; its wiki links become them here,
-        // or no note would ever list a link.
-        co_return note_index_json::primaryJsonToIndexJson(
-            id, *doc, [](const QString& key) { return NoteResolver::instance().resolveToId(key); },
-            QDateTime::currentMSecsSinceEpoch());
-    };
-    DerivedService::WritePersisted write = [weak](QString key, QString text) -> QCoro::Task<void> {
-        std::shared_ptr<EncryptedRepo> r = weak.lock();
-        if (!r) co_return;
-        auto writing = r->writeVaultBlob(key, text.toUtf8());
-        co_await std::move(writing);
-    };
-    DerivedService& derived = DerivedService::instance();
-    NoteService::instance().setDerivedIndex(&dhpl::derivedUpdates());
-    RefService::Lookups refLookups;
-    // The service outlives the page; a lookup after it answers nothing.
-    refLookups.listedNote = [this, alive](const QString& noteId) -> std::shared_ptr<NoteEntry> {
-        if (alive.expired()) return nullptr;
-        for (const auto& n : page().listedNotes()) {
-            if (n->id() == noteId) return n;
-        }
-        return nullptr;
-    };
-    refLookups.hasLoadedText = [this, alive](const QString& noteId) {
-        if (alive.expired()) return false;
-        for (const auto& n : page().listedNotes()) {
-            if (n->id() == noteId) return !n->isMasked();
-        }
-        return false;
-    };
-    refLookups.primaryJson = [weak](QString id) -> QCoro::Task<std::optional<Json>> {
-        std::shared_ptr<EncryptedRepo> r = weak.lock();
-        if (!r) co_return std::nullopt;
-        auto reading = r->readPrimaryJson(id);
-        std::optional<Json> doc = co_await std::move(reading);
-        co_return doc;
-    };
-    RefService::instance().init(std::move(refLookups));
-    try {
-        auto starting = derived.init(std::move(read), std::move(list), std::move(load), std::move(write));
-        co_await std::move(starting);
-        // A vault without a saved index (or one from before it existed) gets one now.
-        if (derived.isInitialized() && derived.stats().value("search_entries", 0) == 0 && !page().listedNotes().isEmpty()) {
-            auto rebuilding = derived.rebuildAll();
-            co_await std::move(rebuilding);
-        }
-    } catch (...) {
-        qWarning().noquote() << "[Library] derived index not started:" << failureMessage(std::current_exception());
-    }
-    if (alive.expired()) co_return;
-    Q_EMIT page().rebuildRequested();
-}
-
-QCoro::Task<void> HomePageLibrary::closeDerivedServices() {
-    derivedRoot_.clear();
-    auto closing = DerivedService::instance().close();
-    co_await std::move(closing);
 }
 
 void HomePageLibrary::rebuildTagLists() {

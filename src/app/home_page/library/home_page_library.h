@@ -17,11 +17,13 @@
 #include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class NoteEntry;
+struct DerivedIndexEvent;
 
 class HomePageLibrary : public HomePagePart {
     Q_OBJECT
@@ -126,11 +128,13 @@ public:
     library::LibraryTagHooks& tagHooks() { return tagHooks_; }
 
     // Binds the derived index (body search, backlinks) to the open vault,
-    // once per vault; not awaited by the scan.
+    // once per vault, and follows its and the tag store's events; not
+    // awaited by the scan.
     QCoro::Task<void> initDerivedServices();
     // Before another vault (or the same one on new keys) becomes current: the
     // index finishes its pending work in the old one and the next scan binds anew.
     QCoro::Task<void> closeDerivedServices();
+    static constexpr std::chrono::milliseconds kTagRedrawDelay{150};
 
     void disposeStep(HomeDisposeStep step) override;
 
@@ -154,6 +158,12 @@ private:
     library::TagLists tagLists_;
     quint64 scanSerial_ = 0;
     QString derivedRoot_;
+    void derivedIndexChanged(const DerivedIndexEvent& event);
+    void tagsUpdated();
+    QMetaObject::Connection derivedEvents_;
+    QMetaObject::Connection tagEvents_;
+    // Bursts of tag events redraw the tag lists once.
+    std::unique_ptr<TimerSource::Handle> tagTimer_;
     QString tagStoreRoot_;
     library::LibraryTagHooks tagHooks_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

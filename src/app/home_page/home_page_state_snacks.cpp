@@ -1,0 +1,62 @@
+#include "app/home_page/home_page_state.h"
+
+#include "app/home_page/library/home_page_library.h"
+#include "core/knowledge/knowledge_applicator.h"
+#include "core/tags/tag_service.h"
+#include "models/note_model.h"
+#include "services/file_service/file_service.h"
+#include "utils/bilingual.h"
+
+#include <QtCore/QPointer>
+
+namespace tessik::detail_home_page_snacks {
+
+// Free, not a member: the page may go while the undo is still writing.
+QCoro::Task<void> undoBatch(QPointer<HomePageState> page, std::shared_ptr<KnowledgeApplyTransaction> transaction) {
+    if (!page) co_return;
+    // Whether the window is still open is decided now, not when the bar appeared.
+    if (!transaction->canUndo()) {
+        page->showSnack(bilingual(QStringLiteral("Undo window expired"), QStringLiteral("撤销窗口已过期")));
+        co_return;
+    }
+    KnowledgeApplicator applicator(
+        [page](const QString& id) -> std::shared_ptr<NoteEntry> {
+            if (!page) return nullptr;
+            for (const auto& n : page->listedNotes()) {
+                if (n->id() == id) return n;
+            }
+            return nullptr;
+        },
+        [] {
+            FileService& files = FileService::instance();
+            return files.hasRepo() ? files.repo() : nullptr;
+        },
+        TagServiceV2::instance());
+    auto undoing = applicator.undoTransaction(transaction);
+    const KnowledgeApplicator::UndoOutcome outcome = co_await std::move(undoing);
+    if (!page) co_return;
+    if (HomePageLibrary* library = page->part<HomePageLibrary>()) {
+        auto scanning = library->scan();
+        co_await std::move(scanning);
+        if (!page) co_return;
+    }
+    if (outcome.failed > 0) {
+        const QString n = QString::number(outcome.failed);
+        page->showSnack(bilingual(n + QStringLiteral(" changes could not be reverted"), n + QStringLiteral(" 项变更未能撤销")));
+    } else {
+        page->showSnack(bilingual(QStringLiteral("Changes reverted"), QStringLiteral("已撤销本次整理")));
+    }
+}
+
+}  // namespace tessik::detail_home_page_snacks
+
+void HomePageState::showUndoSnack(std::shared_ptr<KnowledgeApplyTransaction> transaction) {
+    if (!transaction) return;
+    const QString n = QString::number(transaction->changes().size());
+    SnackMessage message;
+    message.text = bilingual(n + QStringLiteral(" changes applied"), QStringLiteral("已应用 ") + n + QStringLiteral(" 项变更"));
+    message.actionLabel = bilingual(QStringLiteral("Changes reverted"), QStringLiteral("已撤销本次整理"));
+    QPointer<HomePageState> self = this;
+    message.onAction = [self, transaction] { tessik::detail_home_page_snacks::undoBatch(self, transaction); };
+    showSnack(std::move(message));
+}

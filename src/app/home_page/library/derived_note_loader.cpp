@@ -1,0 +1,42 @@
+#include "app/home_page/library/derived_note_loader.h"
+
+#include "services/enc_store/encrypted_repo.h"
+#include "utils/errors.h"
+
+#include <QtCore/QDebug>
+
+namespace derived_note_loader {
+
+QCoro::Task<std::optional<Json>> load(Sources sources, QString noteId) {
+    std::shared_ptr<EncryptedRepo> repo = sources.repo.lock();
+    if (!repo) co_return std::nullopt;
+    try {
+        // Asked first: the cache holds an opened protected note in the clear.
+        auto asking = repo->hasNotePassword(noteId);
+        if (co_await std::move(asking)) co_return std::nullopt;
+    } catch (...) {
+        qWarning().noquote() << "[Derived] note password check failed for" << noteId << ":"
+                             << failureMessage(std::current_exception());
+        co_return std::nullopt;
+    }
+    try {
+        std::optional<Json> doc = sources.cached ? sources.cached(noteId) : std::nullopt;
+        if (!doc) {
+            try {
+                auto reading = repo->readPrimaryJson(noteId);
+                doc = co_await std::move(reading);
+            } catch (...) {
+            }
+        }
+        const qint64 now = sources.nowMs ? sources.nowMs() : 0;
+        if (doc) co_return note_index_json::primaryJsonToIndexJson(noteId, *doc, sources.resolve, now);
+        auto reading = repo->readPlain(noteId);
+        const QString text = co_await std::move(reading);
+        co_return note_index_json::markdownToIndexJson(text, now);
+    } catch (...) {
+        qWarning().noquote() << "[Derived] note not loaded:" << noteId << ":" << failureMessage(std::current_exception());
+        co_return std::nullopt;
+    }
+}
+
+}  // namespace derived_note_loader

@@ -1,0 +1,172 @@
+#include "app/home_page/library/home_page_library.h"
+
+#include "app/home_page/explorer/explorer_state.h"
+#include "app/home_page/home_page_state.h"
+#include "app/home_page/library/derived_note_loader.h"
+#include "core/derived/derived_service.h"
+#include "core/refs/ref_model.h"
+#include "core/tags/tag_service.h"
+#include "models/note_model.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/index_record.h"
+#include "services/file_service/file_service.h"
+#include "services/knowledge_service/knowledge_service.h"
+#include "services/note_resolver/note_resolver.h"
+#include "services/note_service/note_service.h"
+#include "utils/errors.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDebug>
+
+namespace tessik::detail_home_page_library_derived {
+
+std::shared_ptr<EncryptedRepo> openRepo() {
+    FileService& files = FileService::instance();
+    return files.hasRepo() ? files.repo() : nullptr;
+}
+
+// Saves of the note store reach the derived index through this.
+class DerivedUpdates : public DerivedIndexUpdates {
+public:
+    bool isInitialized() const override { return DerivedService::instance().isInitialized(); }
+    void updateNoteDebounced(const QString& noteId) override { DerivedService::instance().updateNoteDebounced(noteId); }
+};
+
+DerivedUpdates& derivedUpdates() {
+    static DerivedUpdates updates;
+    return updates;
+}
+
+}  // namespace tessik::detail_home_page_library_derived
+
+namespace dhpld = tessik::detail_home_page_library_derived;
+
+QCoro::Task<void> HomePageLibrary::initDerivedServices() {
+    std::weak_ptr<bool> alive = alive_;
+    const std::optional<QString> root = page().vaultFolder();
+    std::shared_ptr<EncryptedRepo> repo = dhpld::openRepo();
+    if (!root || !repo || derivedRoot_ == *root) co_return;
+    derivedRoot_ = *root;
+    std::weak_ptr<EncryptedRepo> weak = repo;
+    DerivedService::ReadPersisted read = [weak](QString key) -> QCoro::Task<std::optional<QString>> {
+        std::shared_ptr<EncryptedRepo> r = weak.lock();
+        if (!r) co_return std::nullopt;
+        auto reading = r->readVaultBlob(key);
+        const std::optional<QByteArray> bytes = co_await std::move(reading);
+        if (!bytes) co_return std::nullopt;
+        co_return QString::fromUtf8(*bytes);
+    };
+    DerivedService::ListNoteIds list = [weak]() -> QCoro::Task<QStringList> {
+        QStringList ids;
+        std::shared_ptr<EncryptedRepo> r = weak.lock();
+        if (!r) co_return ids;
+        auto listing = r->list();
+        const QList<IndexRecord> records = co_await std::move(listing);
+        for (const IndexRecord& rec : records) {
+            if (!rec.trashed) ids << rec.id;
+        }
+        co_return ids;
+    };
+    derived_note_loader::Sources sources;
+    sources.repo = weak;
+    // Only a copy already cached: a rebuild reading every note through the
+    // cache would keep each decrypted document there.
+    sources.cached = [](const QString& id) { return NoteService::instance().freshCachedPrimaryJson(id); };
+    // The stored note declares no links; its wiki links become them here,
+    // or no note would ever list a link.
+    sources.resolve = [](const QString& key) { return NoteResolver::instance().resolveToId(key); };
+    sources.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    DerivedService::NoteLoader load = [sources](QString id) { return derived_note_loader::load(sources, std::move(id)); };
+    DerivedService::WritePersisted write = [weak](QString key, QString text) -> QCoro::Task<void> {
+        std::shared_ptr<EncryptedRepo> r = weak.lock();
+        if (!r) co_return;
+        auto writing = r->writeVaultBlob(key, text.toUtf8());
+        co_await std::move(writing);
+    };
+    DerivedService& derived = DerivedService::instance();
+    NoteService::instance().setDerivedIndex(&dhpld::derivedUpdates());
+    RefService::Lookups refLookups;
+    // The service outlives the page; a lookup after it answers nothing.
+    refLookups.listedNote = [this, alive](const QString& noteId) -> std::shared_ptr<NoteEntry> {
+        if (alive.expired()) return nullptr;
+        for (const auto& n : page().listedNotes()) {
+            if (n->id() == noteId) return n;
+        }
+        return nullptr;
+    };
+    refLookups.hasLoadedText = [this, alive](const QString& noteId) {
+        if (alive.expired()) return false;
+        for (const auto& n : page().listedNotes()) {
+            if (n->id() == noteId) return !n->isMasked();
+        }
+        return false;
+    };
+    refLookups.primaryJson = [weak](QString id) -> QCoro::Task<std::optional<Json>> {
+        std::shared_ptr<EncryptedRepo> r = weak.lock();
+        if (!r) co_return std::nullopt;
+        auto reading = r->readPrimaryJson(id);
+        std::optional<Json> doc = co_await std::move(reading);
+        co_return doc;
+    };
+    RefService::instance().init(std::move(refLookups));
+    bool started = false;
+    try {
+        auto starting = derived.init(std::move(read), std::move(list), std::move(load), std::move(write));
+        co_await std::move(starting);
+        started = derived.isInitialized();
+    } catch (...) {
+        qWarning().noquote() << "[Library] derived index not started:" << failureMessage(std::current_exception());
+    }
+    if (alive.expired()) co_return;
+    if (started) {
+        disconnect(derivedEvents_);
+        derivedEvents_ = connect(&derived, &DerivedService::updates, this, &HomePageLibrary::derivedIndexChanged);
+        disconnect(tagEvents_);
+        tagEvents_ = connect(&TagServiceV2::instance(), &TagServiceV2::updates, this, &HomePageLibrary::tagsUpdated);
+    }
+    Q_EMIT page().rebuildRequested();
+    // A vault without a saved index (or one from before it existed) gets one now.
+    if (started && derived.stats().value("search_entries", 0) == 0 && !page().listedNotes().isEmpty()) {
+        try {
+            auto rebuilding = derived.rebuildAll();
+            co_await std::move(rebuilding);
+        } catch (...) {
+            qWarning().noquote() << "[Library] derived index not rebuilt:" << failureMessage(std::current_exception());
+        }
+    }
+}
+
+void HomePageLibrary::derivedIndexChanged(const DerivedIndexEvent& event) {
+    using T = DerivedIndexEventType;
+    if (event.type != T::noteUpdated && event.type != T::noteRemoved && event.type != T::rebuildCompleted) return;
+    KnowledgeService::instance().notifyChanged();
+    if (ExplorerState* explorer = page().part<ExplorerState>()) explorer->forgetSearchHits();
+    if (!page().isMounted()) return;
+    if (event.type == T::rebuildCompleted) Q_EMIT page().rebuildRequested();
+    if (event.type == T::noteUpdated && !event.noteId.isEmpty()) {
+        for (const auto& n : page().listedNotes()) {
+            if (library::noteIdFromPath(n->file()) == event.noteId) {
+                Q_EMIT n->changed();
+                break;
+            }
+        }
+    }
+}
+
+void HomePageLibrary::tagsUpdated() {
+    tagTimer_ = page().services().timers->startSingleShot(kTagRedrawDelay, [this] {
+        tagTimer_.reset();
+        if (!page().isMounted()) return;
+        rebuildTagLists();
+        Q_EMIT page().rebuildRequested();
+    });
+}
+
+QCoro::Task<void> HomePageLibrary::closeDerivedServices() {
+    derivedRoot_.clear();
+    disconnect(derivedEvents_);
+    disconnect(tagEvents_);
+    tagTimer_.reset();
+    auto closing = DerivedService::instance().close();
+    co_await std::move(closing);
+}

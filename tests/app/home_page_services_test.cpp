@@ -1,0 +1,265 @@
+#include "app/home_page/home_page_state.h"
+#include "app/home_page/library/home_page_library.h"
+#include "core/derived/derived_service.h"
+#include "core/knowledge/knowledge_transaction.h"
+#include "core/tags/tag_events.h"
+#include "core/tags/tag_service.h"
+#include "core/window_manager/window_registry.h"
+#include "models/note_model.h"
+#include "services/file_service/file_service.h"
+#include "services/knowledge_service/knowledge_service.h"
+#include "services/note_service/note_service.h"
+#include "services/signal_service/signal_service.h"
+#include "support/coro.h"
+#include "support/home_page_fixture.h"
+#include "support/json_text.h"
+#include "support/shell_doubles.h"
+#include "support/shell_vault.h"
+#include "utils/bilingual.h"
+
+#include <gtest/gtest.h>
+
+#include <QtTest/QTest>
+
+using namespace shell_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class PageServices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SignalService::setInstanceForTests(&statusSignals);
+        FileService::setInstance(nullptr);
+        FileService::instance().injectRepo(vault.repo);
+        app = shell_test::loadedApp(file.store, timers);
+        page = std::make_unique<HomePageState>(*app, shell_test::pageServices(timers, &window));
+        page->initState();
+        page->setVaultFolder(vault.root);
+        library = page->part<HomePageLibrary>();
+        ASSERT_TRUE(library);
+    }
+    void TearDown() override {
+        setInterfaceChinese(false);
+        drainPendingWork([this] { file.store.waitForIdle(); });
+        page.reset();
+        app.reset();
+        FileService::setInstance(nullptr);
+        SignalService::setInstanceForTests(nullptr);
+    }
+
+    // A note whose stored document carries these tag ids.
+    QString taggedNote(const QString& title, const QStringList& tagIds) {
+        const IndexRecord rec = runSync(vault.repo->createNote(QStringLiteral("note"), tagIds, title));
+        writeTagIds(rec.id, tagIds);
+        return rec.id;
+    }
+    void writeTagIds(const QString& id, const QStringList& tagIds) {
+        std::optional<Json> doc = runSync(vault.repo->readPrimaryJson(id));
+        ASSERT_TRUE(doc.has_value());
+        (*doc)["tags"] = Json{{"assignments", Json::array()}, {"tag_ids", json::fromStringList(tagIds)}};
+        runSync(vault.repo->writePrimaryJson(id, *doc));
+    }
+    QStringList storedTagIds(const QString& id) {
+        std::optional<Json> doc = runSync(vault.repo->readPrimaryJson(id));
+        if (!doc || !doc->contains("tags")) return {"-"};
+        return json::toStringList((*doc)["tags"]["tag_ids"]);
+    }
+    QString snackText() const { return page->snack()->text(); }
+    bool waitForSnack(const QString& text) {
+        return QTest::qWaitFor([&] { return snackText() == text; }, 5000);
+    }
+
+    // Tag "b" given to the note the way a batch adds it: the tag made, then the note's lists.
+    std::shared_ptr<KnowledgeApplyTransaction> addedTagB(const QString& noteId) {
+        runSync(TagServiceV2::instance().createTag("B", "b"));
+        writeTagIds(noteId, {"a", "b"});
+        auto t = std::make_shared<KnowledgeApplyTransaction>(timers);
+        t->addChange(ChangeRecord::forTag("b", ChangeField::tagCreate, Json::object(), parseJson(R"({"name":"B"})")));
+        t->addChange(ChangeRecord::forNote(noteId, ChangeField::noteTags, parseJson(R"({"tag_ids":["a"]})"),
+                                           parseJson(R"({"tag_ids":["a","b"]})")));
+        t->markApplied();
+        return t;
+    }
+
+    ShellVault vault;
+    SettingsFile file;
+    FakeWindow window;
+    SignalService statusSignals{std::make_shared<ManualTimerSource>()};
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
+    std::unique_ptr<NotesApp> app;
+    std::unique_ptr<HomePageState> page;
+    HomePageLibrary* library = nullptr;
+};
+
+}  // namespace
+
+// ---- The undo snack ----------------------------------------------------------------
+
+TEST_F(PageServices, TheUndoSnackTakesTheBatchBackInsideItsWindowAndRescans) {
+    const QString id = taggedNote("Garden", {"a"});
+    runSync(library->scan());
+    auto batch = addedTagB(id);
+    page->showUndoSnack(batch);
+    EXPECT_EQ(snackText(), "2 changes applied");
+    EXPECT_EQ(page->snack()->actionLabel(), "Changes reverted");
+    // It waits for the user, past any message's time.
+    timers->advance(4min + 59s);
+    ASSERT_EQ(snackText(), "2 changes applied");
+    page->snack()->pressAction();
+    ASSERT_TRUE(waitForSnack("Changes reverted"));
+    EXPECT_EQ(storedTagIds(id), QStringList({"a"}));
+    EXPECT_EQ(vault.repo->recordCopy(id)->tags, QStringList({"a"}));
+    EXPECT_FALSE(TagServiceV2::instance().getTag("b") && !TagServiceV2::instance().getTag("b")->deletedAt)
+        << "the tag the batch made is gone";
+    ASSERT_EQ(page->listedNotes().size(), 1);
+    EXPECT_EQ(page->listedNotes().first()->tags(), QStringList({"a"})) << "the list was read again";
+    EXPECT_FALSE(batch->canUndo()) << "an undo is done once";
+}
+
+TEST_F(PageServices, AnUndoPressedAfterTheWindowChangesNothing) {
+    const QString id = taggedNote("Garden", {"a"});
+    runSync(library->scan());
+    setInterfaceChinese(true);
+    page->showUndoSnack(addedTagB(id));
+    EXPECT_EQ(snackText(), "已应用 2 项变更");
+    EXPECT_EQ(page->snack()->actionLabel(), "已撤销本次整理");
+    timers->advance(6min);
+    page->snack()->pressAction();
+    EXPECT_EQ(snackText(), "撤销窗口已过期");
+    EXPECT_EQ(storedTagIds(id), QStringList({"a", "b"}));
+}
+
+TEST_F(PageServices, AnUndoWithFailedRecordsSaysHowManyAndRevertsTheRest) {
+    const QString id = taggedNote("Garden", {"a"});
+    runSync(library->scan());
+    auto batch = addedTagB(id);
+    ChangeRecord unnamed = ChangeRecord::forNote("x", ChangeField::noteTags, Json::object(), Json::object());
+    unnamed.noteId.reset();
+    batch->addChange(unnamed);
+    batch->addChange(ChangeRecord::forNote(id, ChangeField::noteTitle, parseJson(R"({"title":"Old"})"),
+                                           parseJson(R"({"title":"Garden"})")));
+    page->showUndoSnack(batch);
+    EXPECT_EQ(snackText(), "4 changes applied");
+    page->snack()->pressAction();
+    ASSERT_TRUE(waitForSnack("2 changes could not be reverted"));
+    EXPECT_EQ(storedTagIds(id), QStringList({"a"}));
+    setInterfaceChinese(true);
+    auto again = std::make_shared<KnowledgeApplyTransaction>(timers);
+    again->addChange(unnamed);
+    again->markApplied();
+    page->showUndoSnack(again);
+    page->snack()->pressAction();
+    EXPECT_TRUE(waitForSnack("1 项变更未能撤销"));
+}
+
+// ---- The derived services ------------------------------------------------------------
+
+TEST_F(PageServices, TheNoteLoaderIndexesDocumentsAndLegacyTextButNeverAProtectedNote) {
+    const IndexRecord plain = runSync(vault.repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Roses")));
+    {
+        std::optional<Json> doc = runSync(vault.repo->readPrimaryJson(plain.id));
+        (*doc)["doc"] = parseJson(R"({"root":["b1"],"blocks":{"b1":{"id":"b1","type":"paragraph",
+            "content":{"text":"roses bloom in june"}}}})");
+        runSync(vault.repo->writePrimaryJson(plain.id, *doc));
+    }
+    const IndexRecord legacy = runSync(
+        vault.repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Fence"), QStringLiteral("fence repair before winter")));
+    const IndexRecord locked = runSync(vault.repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Diary")));
+    {
+        std::optional<Json> doc = runSync(vault.repo->readPrimaryJson(locked.id));
+        (*doc)["doc"] = parseJson(R"({"root":["b1"],"blocks":{"b1":{"id":"b1","type":"paragraph",
+            "content":{"text":"secret roses"}}}})");
+        runSync(vault.repo->writePrimaryJson(locked.id, *doc));
+    }
+    runSync(vault.repo->setNotePassword(locked.id, QStringLiteral("pw")));
+    // Opened with its password, the note's document sits in the note service's cache.
+    ASSERT_TRUE(runSync(NoteService::instance().tryReadPrimaryJson(locked.id, QStringLiteral("pw"))).has_value());
+    ASSERT_TRUE(NoteService::instance().isPrimaryJsonCached(locked.id));
+
+    runSync(library->scan());
+    DerivedService& derived = DerivedService::instance();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return derived.isInitialized() && derived.getSearchEntry(legacy.id); }, 5000));
+    runSync(derived.updateNote(locked.id));
+    struct Case {
+        const char* what;
+        QString query;
+        QStringList found;
+    };
+    const Case cases[] = {
+        {"a document", "june", {plain.id}},
+        {"a legacy note's Markdown", "winter", {legacy.id}},
+        {"a protected note, even when opened", "secret", {}},
+    };
+    for (const Case& c : cases) {
+        QStringList ids;
+        for (const SearchResult& r : derived.searchNotes(c.query)) ids << r.noteId;
+        EXPECT_EQ(ids, c.found) << c.what;
+    }
+    EXPECT_FALSE(derived.getSearchEntry(locked.id).has_value());
+    EXPECT_FALSE(NoteService::instance().isPrimaryJsonCached(plain.id)) << "a rebuild leaves the cache as it was";
+    // A note the vault does not hold is left out without an error.
+    EXPECT_NO_THROW(runSync(derived.updateNote(QStringLiteral("no-such-note"))));
+    EXPECT_FALSE(derived.getSearchEntry(QStringLiteral("no-such-note")).has_value());
+}
+
+TEST_F(PageServices, IndexEventsReachTheListenersAndTheNoteTheyName) {
+    const QString id = taggedNote("Garden", {});
+    runSync(library->scan());
+    DerivedService& derived = DerivedService::instance();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return derived.isInitialized() && !derived.isRebuilding(); }, 5000));
+    QTest::qWait(50);
+    const std::shared_ptr<NoteEntry> listed = page->listedNotes().first();
+    struct Case {
+        const char* what;
+        DerivedIndexEvent event;
+        int knowledge;
+        int pageRedraws;
+        int noteRedraws;
+    };
+    const Case cases[] = {
+        {"note updated", DerivedIndexEvent::noteUpdated(id), 1, 0, 1},
+        {"another note updated", DerivedIndexEvent::noteUpdated("other"), 1, 0, 0},
+        {"note removed", DerivedIndexEvent::noteRemoved(id), 1, 0, 0},
+        {"rebuild completed", DerivedIndexEvent::rebuildCompleted(3), 1, 1, 0},
+        {"rebuild started", DerivedIndexEvent::rebuildStarted(), 0, 0, 0},
+        {"rebuild failed", DerivedIndexEvent::rebuildFailed("disk"), 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int knowledge = 0;
+        int pageRedraws = 0;
+        int noteRedraws = 0;
+        auto a = QObject::connect(&KnowledgeService::instance(), &KnowledgeService::changed, [&] { ++knowledge; });
+        auto b = QObject::connect(page.get(), &HomePageState::rebuildRequested, [&] { ++pageRedraws; });
+        auto d = QObject::connect(listed.get(), &NoteEntry::changed, [&] { ++noteRedraws; });
+        Q_EMIT derived.updates(c.event);
+        QObject::disconnect(a);
+        QObject::disconnect(b);
+        QObject::disconnect(d);
+        EXPECT_EQ(knowledge, c.knowledge) << c.what;
+        EXPECT_EQ(pageRedraws, c.pageRedraws) << c.what;
+        EXPECT_EQ(noteRedraws, c.noteRedraws) << c.what;
+    }
+}
+
+TEST_F(PageServices, ABurstOfTagEventsRedrawsTheTagListsOnceAfterTheyStop) {
+    taggedNote("Garden", {});
+    runSync(library->scan());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return DerivedService::instance().isInitialized() && !DerivedService::instance().isRebuilding(); }, 5000));
+    QTest::qWait(50);
+    int redraws = 0;
+    QObject::connect(library, &HomePageLibrary::tagListsChanged, [&] { ++redraws; });
+    TagServiceV2& tags = TagServiceV2::instance();
+    for (int i = 0; i < 3; ++i) {
+        Q_EMIT tags.updates(TagUpdateEvent::tagUpdated(QStringLiteral("n%1").arg(i)));
+        timers->advance(100ms);
+    }
+    EXPECT_EQ(redraws, 0) << "each event starts the wait again";
+    timers->advance(49ms);
+    EXPECT_EQ(redraws, 0);
+    timers->advance(1ms);
+    EXPECT_EQ(redraws, 1);
+    timers->advance(1s);
+    EXPECT_EQ(redraws, 1);
+}
