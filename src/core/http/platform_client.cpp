@@ -7,6 +7,9 @@
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
+#include <QtCore/QCryptographicHash>
+#include <QtNetwork/QSslCertificate>
+#include <QtNetwork/QSslError>
 
 QByteArray HttpResponse::header(const QByteArray& name) const {
     for (const auto& [key, value] : headers) {
@@ -26,6 +29,17 @@ QCoro::Task<HttpResponse> NetworkAccessHttpClient::send(HttpRequest request) {
 
     QNetworkReply* reply = manager_->sendCustomRequest(req, request.method, request.body);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
+    if (!request.pinnedCertSha256.isEmpty()) {
+        const QByteArray pinned = request.pinnedCertSha256.toLower();
+        QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply, pinned](const QList<QSslError>& errors) {
+            // Only the pinned certificate itself passes, whatever the errors.
+            for (const QSslError& e : errors) {
+                if (e.certificate().isNull()) return;
+                if (e.certificate().digest(QCryptographicHash::Sha256).toHex() != pinned) return;
+            }
+            reply->ignoreSslErrors(errors);
+        });
+    }
     co_await reply;
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -33,6 +47,10 @@ QCoro::Task<HttpResponse> NetworkAccessHttpClient::send(HttpRequest request) {
         // No HTTP answer at all. A transfer timeout shows as a cancelled operation.
         const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError;
         const QString detail = reply->errorString();
+        if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
+            throw IoError(QStringLiteral("The server's certificate was not accepted: %1").arg(detail),
+                          QStringLiteral("服务器证书未通过验证：%1").arg(detail), QStringLiteral("tls_error"));
+        }
         if (timedOut) {
             throw IoError(QStringLiteral("The server did not answer in time: %1").arg(detail),
                           QStringLiteral("服务器响应超时：%1").arg(detail), QStringLiteral("timeout"));

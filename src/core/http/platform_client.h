@@ -21,6 +21,10 @@ struct HttpRequest {
     QByteArray body;
     // No bytes moving for this long fails the request; zero waits forever.
     std::chrono::milliseconds timeout{std::chrono::seconds(60)};
+    // The certificate is always verified. A server whose certificate the
+    // system does not trust (self-signed) passes only when the SHA-256 of its
+    // certificate (DER) is exactly this.
+    QByteArray pinnedCertSha256;
 };
 
 struct HttpResponse {
@@ -38,7 +42,7 @@ public:
 
     // Every HTTP status is an answer. Only a request that got no answer
     // (refused, unreachable, TLS failure, timeout) throws IoError, with the
-    // code "timeout" or "network_error".
+    // code "timeout", "tls_error" or "network_error".
     virtual QCoro::Task<HttpResponse> send(HttpRequest request) = 0;
 };
 

@@ -689,6 +689,9 @@ QString VaultSyncService::friendlyErrorMessage(const std::exception& failure) {
     }
     // The platform client marks its failures by code rather than by the
     // system's wording.
+    if (code == QLatin1String("tls_error")) {
+        return bilingual(QStringLiteral("SSL certificate error"), QStringLiteral("SSL 证书错误"));
+    }
     if (code == QLatin1String("network_error") ||
         has({"SocketException", "Connection refused", "No address associated", "Network is unreachable"})) {
         return bilingual(QStringLiteral("Network unavailable"), QStringLiteral("网络不可用"));

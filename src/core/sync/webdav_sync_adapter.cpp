@@ -1,0 +1,114 @@
+#include "core/sync/webdav_sync_adapter.h"
+
+#include "utils/coro_timing.h"
+
+namespace tessik::detail_webdav_sync_adapter {
+
+QString inVault(const QString& vaultId, const QString& relative) { return vaultId + QLatin1Char('/') + relative; }
+
+}  // namespace tessik::detail_webdav_sync_adapter
+
+WebDavSyncAdapter::WebDavSyncAdapter(std::shared_ptr<WebDavClient> client)
+    : WebDavSyncAdapter(std::move(client), Options()) {}
+
+WebDavSyncAdapter::WebDavSyncAdapter(std::shared_ptr<WebDavClient> client, Options options)
+    : client_(std::move(client)), options_(std::move(options)) {
+    if (!options_.timers) options_.timers = TimerSource::system();
+}
+
+QCoro::Task<RemoteIndexRead> WebDavSyncAdapter::readIndexJsonWithMeta(QString vaultId) {
+    const QString path = tessik::detail_webdav_sync_adapter::inVault(vaultId, QStringLiteral("index.json"));
+    RemoteIndexRead read;
+    for (int attempt = 0;; ++attempt) {
+        const WebDavText got = co_await client_->readTextWithEtag(path);
+        read.text = got.text;
+        read.etag = got.etag;
+        if (!read.etag) read.etag = co_await client_->headEtag(path);
+        if (!read.etag || !isWeak(*read.etag) || attempt + 1 >= options_.weakTagReads) break;
+        // Changed within the last second: its strong tag exists once the
+        // second is over, and text and tag must be read together.
+        co_await coro::sleepFor(options_.timers, options_.weakTagWait);
+    }
+    co_return read;
+}
+
+QCoro::Task<void> WebDavSyncAdapter::writeIndexJson(QString vaultId, QByteArray text, std::optional<QString> ifMatch) {
+    const QString path = tessik::detail_webdav_sync_adapter::inVault(vaultId, QStringLiteral("index.json"));
+    co_await client_->ensureAllDirs(vaultId);
+    if (ifMatch && isWeak(*ifMatch)) {
+        // The server would refuse it anyway; refuse it without sending, so the
+        // round reads again.
+        throw HttpException(QStringLiteral("PUT %1 => 412 (Precondition Failed)").arg(path));
+    }
+    co_await client_->writeText(path, std::move(text), ifMatch);
+}
+
+QCoro::Task<QStringList> WebDavSyncAdapter::listRemoteFiles(QString vaultId, QString folder) {
+    const QString path = folder.isEmpty() ? vaultId + QLatin1Char('/')
+                                          : tessik::detail_webdav_sync_adapter::inVault(vaultId, folder);
+    try {
+        QStringList names = co_await client_->listDirectory(path, true);
+        // What an upload cut short before its move left behind.
+        names.removeIf([](const QString& n) { return n.endsWith(QLatin1String(".~sync.tmp")); });
+        co_return names;
+    } catch (const std::exception&) {
+        co_return QStringList();
+    }
+}
+
+QCoro::Task<void> WebDavSyncAdapter::uploadFile(QString vaultId, QString relativePath, QString localFile) {
+    const QString path = tessik::detail_webdav_sync_adapter::inVault(vaultId, relativePath);
+    co_await client_->ensureAllDirs(path.left(path.lastIndexOf(QLatin1Char('/'))));
+    co_await client_->uploadFile(path, localFile);
+}
+
+QCoro::Task<void> WebDavSyncAdapter::downloadFile(QString vaultId, QString relativePath, QString localFile) {
+    const QString path = tessik::detail_webdav_sync_adapter::inVault(vaultId, relativePath);
+    std::exception_ptr failure;
+    try {
+        co_await client_->downloadFile(path, localFile);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Missing is the one not-found kind every backend raises.
+    if (failure && sync_errors::isNotFound(failure)) throw RemoteNotFound(relativePath);
+    if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> WebDavSyncAdapter::deleteRemoteFile(QString vaultId, QString relativePath) {
+    co_await client_->deleteRemote(tessik::detail_webdav_sync_adapter::inVault(vaultId, relativePath));
+}
+
+QCoro::Task<bool> WebDavSyncAdapter::remoteFileExists(QString vaultId, QString name) {
+    (void)name;
+    const bool found = co_await client_->fileExists(tessik::detail_webdav_sync_adapter::inVault(vaultId, QStringLiteral("mk.json")));
+    co_return found;
+}
+
+QCoro::Task<std::optional<QByteArray>> WebDavSyncAdapter::readVaultMeta(QString vaultId) {
+    const WebDavText got =
+        co_await client_->readTextWithEtag(tessik::detail_webdav_sync_adapter::inVault(vaultId, QStringLiteral("vault_meta.enc")));
+    co_return got.text;
+}
+
+QCoro::Task<void> WebDavSyncAdapter::writeVaultMeta(QString vaultId, QByteArray text) {
+    co_await client_->ensureAllDirs(vaultId);
+    co_await client_->writeText(tessik::detail_webdav_sync_adapter::inVault(vaultId, QStringLiteral("vault_meta.enc")),
+                                std::move(text));
+}
+
+QCoro::Task<std::optional<QString>> WebDavSyncAdapter::checkActiveSyncSession(QString vaultId) {
+    (void)vaultId;
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> WebDavSyncAdapter::beginSyncSession(QString vaultId, QString deviceId) {
+    (void)vaultId;
+    (void)deviceId;
+    co_return;
+}
+
+QCoro::Task<void> WebDavSyncAdapter::endSyncSession(QString vaultId) {
+    (void)vaultId;
+    co_return;
+}
