@@ -53,6 +53,9 @@ PACKAGES=(
   # CommonMark with GitHub tables and task lists: reads the Markdown export
   # in the codec's tests, and is the floor of the Markdown import benchmark.
   cmark-gfm libcmark-gfm-dev libcmark-gfm-extensions-dev
+  # The WebDAV server the sync tests start on 127.0.0.1 (mod_dav_fs, Basic
+  # authentication) and the WebDAV checker its set-up is tried with.
+  apache2 litmus
   # The sanitiser suite and the fuzz targets: clang with its sanitiser runtimes and libFuzzer.
   clang-14 libclang-rt-14-dev libfuzzer-14-dev
 )

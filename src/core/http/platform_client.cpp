@@ -27,7 +27,10 @@ QCoro::Task<HttpResponse> NetworkAccessHttpClient::send(HttpRequest request) {
     for (const auto& [name, value] : request.headers) req.setRawHeader(name, value);
     if (request.timeout.count() > 0) req.setTransferTimeout(int(request.timeout.count()));
 
-    QNetworkReply* reply = manager_->sendCustomRequest(req, request.method, request.body);
+    // HEAD must be Qt's own: as a custom verb Qt waits for the body that the
+    // answer's length announces, until the server drops the connection.
+    QNetworkReply* reply = request.method == "HEAD" ? manager_->head(req)
+                                                    : manager_->sendCustomRequest(req, request.method, request.body);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
     if (!request.pinnedCertSha256.isEmpty()) {
         const QByteArray pinned = request.pinnedCertSha256.toLower();

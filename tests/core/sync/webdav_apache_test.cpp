@@ -1,0 +1,123 @@
+#include "apache_dav_server.h"
+#include "core/sync/webdav_sync_adapter.h"
+#include "support/coro.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+
+namespace tessik::detail_webdav_apache_test {
+
+class ApacheTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!sync_test::ApacheDavServer::missing().isEmpty()) return;
+        server = new sync_test::ApacheDavServer();
+        QString why;
+        if (!server->start(&why)) {
+            startFailure = why;
+            delete server;
+            server = nullptr;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        const QString missing = sync_test::ApacheDavServer::missing();
+        if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
+        ASSERT_NE(server, nullptr) << startFailure.toStdString();
+    }
+    std::shared_ptr<WebDavSyncAdapter> adapter(const QString& password) {
+        auto client = std::make_shared<WebDavClient>(server->vaultsUrl(), server->user, password);
+        return std::make_shared<WebDavSyncAdapter>(client);
+    }
+    std::shared_ptr<WebDavSyncAdapter> adapter() { return adapter(server->password); }
+    QString local(const QString& name, const QByteArray& bytes = {}) {
+        const QString p = tmp.path() + QLatin1Char('/') + name;
+        if (!bytes.isNull()) {
+            QFile f(p);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        return p;
+    }
+    static QByteArray bytesOf(const QString& p) {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static inline sync_test::ApacheDavServer* server = nullptr;
+    static inline QString startFailure;
+    QTemporaryDir tmp;
+};
+
+}  // namespace tessik::detail_webdav_apache_test
+
+using tessik::detail_webdav_apache_test::ApacheTest;
+
+TEST_F(ApacheTest, TheServerPassesLitmus) {
+    QProcess litmus;
+    litmus.setProcessChannelMode(QProcess::MergedChannels);
+    litmus.setWorkingDirectory(tmp.path());  // its debug.log
+    litmus.start(QStringLiteral("litmus"), {server->vaultsUrl(), server->user, server->password});
+    if (!litmus.waitForStarted(5000)) GTEST_SKIP() << "litmus is not installed";
+    ASSERT_TRUE(litmus.waitForFinished(120000));
+    const QString out = QString::fromUtf8(litmus.readAll());
+    EXPECT_EQ(litmus.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("summary for `basic'"))) << out.toStdString();
+}
+
+TEST_F(ApacheTest, TheBackendKeepsItsPromisesOnARealServer) {
+    auto a = adapter();
+    const QString vault = QStringLiteral("v-contract");
+    const RemoteIndexRead none = runSync(a->readIndexJsonWithMeta(vault));
+    EXPECT_FALSE(none.text || none.etag);
+    EXPECT_FALSE(runSync(a->readVaultMeta(vault)).has_value());
+    EXPECT_TRUE(runSync(a->listRemoteFiles(vault, QString())).isEmpty());
+
+    // The first write creates the folder; the tag read right after it is
+    // weak on Apache, and still good for the next conditional write.
+    runSync(a->writeIndexJson(vault, "one", std::nullopt));
+    const RemoteIndexRead first = runSync(a->readIndexJsonWithMeta(vault));
+    ASSERT_TRUE(first.etag.has_value());
+    EXPECT_FALSE(WebDavSyncAdapter::isWeak(*first.etag)) << first.etag->toStdString();
+    EXPECT_EQ(first.text, QByteArray("one"));
+    runSync(a->writeIndexJson(vault, "two", first.etag));
+    try {
+        runSync(a->writeIndexJson(vault, "three", first.etag));
+        ADD_FAILURE() << "a stale tag was accepted";
+    } catch (const HttpException& e) {
+        EXPECT_TRUE(e.en().contains(QStringLiteral("412"))) << e.en().toStdString();
+    }
+    EXPECT_EQ(runSync(a->readIndexJsonWithMeta(vault)).text, QByteArray("two"));
+
+    // Names with a space and non-ASCII letters go and come back as they are.
+    const QString rel = QStringLiteral("notes/a b/日记 1.json.enc");
+    runSync(a->uploadFile(vault, rel, local(QStringLiteral("up"), "note bytes")));
+    EXPECT_EQ(runSync(a->listRemoteFiles(vault, QStringLiteral("notes"))), QStringList{QStringLiteral("a b/")});
+    EXPECT_EQ(runSync(a->listRemoteFiles(vault, QStringLiteral("notes/a b"))), QStringList{QStringLiteral("日记 1.json.enc")});
+    runSync(a->downloadFile(vault, rel, local(QStringLiteral("down"))));
+    EXPECT_EQ(bytesOf(local(QStringLiteral("down"))), "note bytes");
+    runSync(a->deleteRemoteFile(vault, rel));
+    runSync(a->deleteRemoteFile(vault, rel));
+    EXPECT_THROW(runSync(a->downloadFile(vault, rel, local(QStringLiteral("gone")))), RemoteNotFound);
+
+    EXPECT_FALSE(runSync(a->remoteFileExists(vault, QStringLiteral("mk.json"))));
+    runSync(a->uploadFile(vault, QStringLiteral("mk.json"), local(QStringLiteral("mk"), "{}")));
+    EXPECT_TRUE(runSync(a->remoteFileExists(vault, QStringLiteral("mk.json"))));
+    runSync(a->writeVaultMeta(vault, "meta"));
+    EXPECT_EQ(runSync(a->readVaultMeta(vault)), QByteArray("meta"));
+    // No temporary upload is left behind.
+    EXPECT_EQ(runSync(a->listRemoteFiles(vault, QString())).size(), 4);  // index, notes/, mk.json, vault_meta.enc
+}
+
+TEST_F(ApacheTest, AWrongPasswordIsAuthRequired) {
+    auto a = adapter(QStringLiteral("wrong"));
+    EXPECT_THROW(runSync(a->readIndexJsonWithMeta(QStringLiteral("v1"))), AuthRequired);
+    EXPECT_THROW(runSync(a->writeIndexJson(QStringLiteral("v1"), "x", std::nullopt)), AuthRequired);
+    EXPECT_TRUE(runSync(a->listRemoteFiles(QStringLiteral("v1"), QString())).isEmpty());
+}
