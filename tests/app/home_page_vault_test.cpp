@@ -1144,3 +1144,24 @@ TEST_F(VaultFlowTest, ChangedBackupSettingsReplaceTheSchedulerOnlyWhenTheNewOneI
     change([](AppSettings& s) { s.clearClipboardAfterSeconds = 30; });
     EXPECT_EQ(vault->backupScheduler(), idle);
 }
+
+// The welcome screen's recent vault opens without the switch's own wording,
+// and says so once, for the page's default time.
+TEST_F(VaultFlowTest, ARecentVaultOpensWithOneSnackThatNamesIt) {
+    const QString a = folder(QStringLiteral("Garden"));
+    makeVault(a, kPassword);
+    typed.push_back(kPassword);
+    QStringList shown;
+    QObject::connect(page->snack(), &PageSnack::changed, page.get(), [&] {
+        if (page->snack()->shown() && (shown.isEmpty() || shown.last() != page->snack()->text())) {
+            shown << page->snack()->text();
+        }
+    });
+    ASSERT_TRUE(runSync(vault->openRecent(a)));
+    EXPECT_TRUE(sameVault(*page->vaultFolder(), a));
+    EXPECT_EQ(shown, QStringList({"Opened vault: Garden"}));
+    timers->advance(1499ms);
+    EXPECT_EQ(vault->snackText(), "Opened vault: Garden");
+    timers->advance(1ms);
+    EXPECT_FALSE(page->snack()->shown());
+}

@@ -21,7 +21,7 @@ Item {
         compact: true
         exampleAvailable: false
         onCreateRequested: (name, path) => gate.vault.createVaultAt(name, path)
-        onOpenRecentRequested: path => gate.vault.openVault(path)
+        onOpenRecentRequested: path => gate.vault.openRecentVault(path)
         onOpenOtherRequested: gate.vault.switchVault()
     }
 

@@ -1056,6 +1056,18 @@ void HomePageVault::setupBackup(const QString& folder, bool opening) {
 // ---- Switching and creating ---------------------------------------------------------
 
 void HomePageVault::openVault(const QString& folder) { QCoro::connect(openVaultAt(folder), this, [](bool) {}); }
+void HomePageVault::openRecentVault(const QString& folder) {
+    QCoro::connect(openRecent(folder), this, [](bool) {});
+}
+
+QCoro::Task<bool> HomePageVault::openRecent(QString folder) {
+    QPointer<HomePageVault> self = this;
+    auto opening = reinitForVault(folder);
+    const bool ok = co_await std::move(opening);
+    if (self && page().isMounted()) Q_EMIT page().rebuildRequested();
+    co_return ok;
+}
+
 void HomePageVault::switchVault() { QCoro::connect(switchOrCreateVault(false), this, [] {}); }
 void HomePageVault::createVault() { QCoro::connect(switchOrCreateVault(true), this, [] {}); }
 void HomePageVault::createVaultAt(const QString& name, const QString& path) {

@@ -118,6 +118,9 @@ public:
     QCoro::Task<bool> reinitForVault(QString folder, bool silent = false);
     // The gate's and the switcher's ways in.
     Q_INVOKABLE void openVault(const QString& folder);
+    // A vault of the welcome screen's recent list: opened as it is, and said so.
+    Q_INVOKABLE void openRecentVault(const QString& folder);
+    QCoro::Task<bool> openRecent(QString folder);
     Q_INVOKABLE void switchVault();
     Q_INVOKABLE void createVault();
     Q_INVOKABLE void createVaultAt(const QString& name, const QString& path);
