@@ -1164,4 +1164,13 @@ TEST_F(VaultFlowTest, ARecentVaultOpensWithOneSnackThatNamesIt) {
     EXPECT_EQ(vault->snackText(), "Opened vault: Garden");
     timers->advance(1ms);
     EXPECT_FALSE(page->snack()->shown());
+
+    const QString b = folder(QStringLiteral("Orchard"));
+    makeVault(b, kPassword);
+    typed.push_back(kPassword);
+    setInterfaceChinese(true);
+    const bool opened = runSync(vault->openRecent(b));
+    setInterfaceChinese(false);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(shown.last(), "已打开笔记库：Orchard");
 }

@@ -966,7 +966,7 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
         cleanupTrashOlderThanDays();
         // 22.
         if (!silent) {
-            showSnack(bilingual(QStringLiteral("Opened vault: "), QStringLiteral("已打开库：")) +
+            showSnack(bilingual(QStringLiteral("Opened vault: "), QStringLiteral("已打开笔记库：")) +
                       QFileInfo(QDir::cleanPath(folder)).fileName());
         }
         // 23.
