@@ -1,5 +1,5 @@
 #pragma once
-// The HTTP client of the sync backends (WebDAV, Dropbox).
+// The HTTP client of the sync backends (WebDAV, Dropbox) and the AI providers.
 #include <QCoro/QCoroTask>
 
 #include <QtCore/QByteArray>
@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class QNetworkAccessManager;
@@ -36,6 +37,28 @@ struct HttpResponse {
     QByteArray header(const QByteArray& name) const;
 };
 
+// An answer read as it arrives: the status and headers first, then the body
+// piece by piece. Destroying it stops the transfer.
+class HttpStream {
+public:
+    virtual ~HttpStream() = default;
+
+    int status() const { return status_; }
+    const HttpHeaders& headers() const { return headers_; }
+    // The next piece of the body; nullopt once the body has ended or the
+    // stream was cancelled. A connection that breaks off midway throws
+    // IoError "network_error".
+    virtual QCoro::Task<std::optional<QByteArray>> next() = 0;
+    // Stops the transfer; a waiting or later `next` gives nullopt.
+    virtual void cancel() = 0;
+    // The rest of the body (an error answer's text).
+    QCoro::Task<QByteArray> readAll();
+
+protected:
+    int status_ = 0;
+    HttpHeaders headers_;
+};
+
 class HttpClient {
 public:
     virtual ~HttpClient() = default;
@@ -44,6 +67,11 @@ public:
     // (refused, unreachable, TLS failure, timeout) throws IoError, with the
     // code "timeout", "tls_error" or "network_error".
     virtual QCoro::Task<HttpResponse> send(HttpRequest request) = 0;
+    // A streamed request: `request.timeout` bounds only the wait for the
+    // status and headers (IoError "timeout"); the body may take as long as it
+    // takes. By default the whole answer is read with `send` and handed over
+    // in one piece.
+    virtual QCoro::Task<std::unique_ptr<HttpStream>> openStream(HttpRequest request);
 };
 
 // Qt's network stack. Use it on the thread that created it.
@@ -53,12 +81,14 @@ public:
     ~NetworkAccessHttpClient() override;
 
     QCoro::Task<HttpResponse> send(HttpRequest request) override;
+    QCoro::Task<std::unique_ptr<HttpStream>> openStream(HttpRequest request) override;
 
 private:
-    std::unique_ptr<QNetworkAccessManager> manager_;
+    // Shared with open streams, whose replies it owns.
+    std::shared_ptr<QNetworkAccessManager> manager_;
 };
 
-// The client the sync backends use: the one installed by a
+// The client the sync backends and the AI providers use: the one installed by a
 // `ScopedHttpClientOverride` when there is one, else Qt's network stack.
 // (No platform here offers a separate sandboxed networking stack.)
 std::shared_ptr<HttpClient> createPlatformHttpClient();

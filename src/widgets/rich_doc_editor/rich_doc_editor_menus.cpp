@@ -3,7 +3,7 @@
 // rows do. Views draw from the state's menu records and hand taps back.
 #include "core/doc_editor/edit_requests.h"
 #include "platform/clipboard.h"
-#include "services/ai/ai_service.h"
+#include "core/ai/ai_service.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
@@ -81,7 +81,7 @@ void RichDocEditorState::showWysContextMenuAt(const QPointF& globalPosition) {
     }
     menu.flags.orderedItem = menu.orderedItemId.has_value();
     menu.flags.hasPasteable = clipboardHasPasteable();
-    menu.flags.aiAvailable = AiService::instance().provider() != nullptr;
+    menu.flags.aiAvailable = kEditorAiActionsBuilt && AiService::instance().provider() != nullptr;
     menu.flags.canExport = bool(params_.onShowExport);
     if (!overlayRect_ || overlayRect_->isEmpty()) return;
     menu.overlaySize = overlayRect_->size();

@@ -1014,6 +1014,10 @@ public:
     // A size from the menu or the dialog: its scale goes to the controller.
     void chooseFontSize(double size);
     void tapFormatPainter();
+    // The in-editor AI actions (writing, extraction, templates) are not
+    // built yet: their button and rows stay hidden even with a provider,
+    // since they would open nothing.
+    static constexpr bool kEditorAiActionsBuilt = false;
     bool aiWritingAvailable() const;
     QColor menuPaperColor() const;
     QColor menuInkColor() const;

@@ -3,7 +3,7 @@
 // colours it shares with the context menu and the format painter's taps.
 #include "core/blocks/text_style_palettes.h"
 #include "core/doc_codec/meta_values.h"
-#include "services/ai/ai_service.h"
+#include "core/ai/ai_service.h"
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
@@ -82,7 +82,7 @@ std::optional<editor_menus::ToolbarPlacement> RichDocEditorState::selectionToolb
 }
 
 bool RichDocEditorState::aiWritingAvailable() const {
-    return AiService::instance().provider() != nullptr && !params_.noteHasPassword;
+    return kEditorAiActionsBuilt && AiService::instance().provider() != nullptr && !params_.noteHasPassword;
 }
 
 QList<RichDocEditorState::ToolbarButton> RichDocEditorState::selectionToolbarFirstRow() const {

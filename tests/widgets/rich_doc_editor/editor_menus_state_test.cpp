@@ -5,7 +5,7 @@
 #include "core/editor/insert_menu.h"
 #include "core/links/wiki_completion.h"
 #include "platform/clipboard.h"
-#include "services/ai/ai_service.h"
+#include "support/ai_fakes.h"
 #include "utils/bilingual.h"
 #include "widgets/dialogs/dialog_host.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
@@ -81,7 +81,6 @@ protected:
         auto clip = std::make_unique<MemoryClipboard>();
         clipboard = clip.get();
         Clipboard::setInstance(std::move(clip));
-        AiService::instance().setProvider(nullptr);
     }
     void TearDown() override { Clipboard::setInstance(std::make_unique<MemoryClipboard>()); }
 
@@ -192,10 +191,10 @@ TEST_F(MenusTest, ToolbarRowsFollowWidthExpansionAndAi) {
     s.runToolbarAction("more");  // collapsing closes the panel
     EXPECT_TRUE(s.selectionToolbarSubmenu_.isEmpty());
 
-    class Provider : public AiProvider {};
-    AiService::instance().setProvider(std::make_unique<Provider>());
-    EXPECT_TRUE(ids(s.selectionToolbarFirstRow()).contains("ai"));
-    AiService::instance().setProvider(nullptr);
+    // The editor's AI actions are not built: a provider alone shows no AI button.
+    ScopedFakeAiProvider ai(std::make_shared<FakeAiProvider>());
+    ASSERT_NE(AiService::instance().provider(), nullptr);
+    EXPECT_FALSE(ids(s.selectionToolbarFirstRow()).contains("ai"));
 }
 
 TEST_F(MenusTest, ToolbarSwatchesRecordRecentAndLastUsedColours) {
@@ -599,13 +598,10 @@ TEST_F(MenusTest, SlashKeysMoveApplyAndClose) {
 // toolbar can show must be a glyph the installed font holds.
 TEST_F(MenusTest, EveryMenuIconIsAGlyphOfTheIconFont) {
     auto& s = open({para("a", "Hello world")});
-    class Provider : public AiProvider {};
-    AiService::instance().setProvider(std::make_unique<Provider>());
     s.runToolbarAction("more");
     s.setOverlayGeometry(QRectF(0, 0, 499, 900));
     QSet<QString> icons;
     for (const auto& b : s.selectionToolbarFirstRow() + s.selectionToolbarSecondRow()) icons << b.icon;
-    AiService::instance().setProvider(nullptr);
     using namespace editor_menus;
     for (bool on : {false, true}) {
         const ContextMenuFlags flags{on, on, on, on, on};
