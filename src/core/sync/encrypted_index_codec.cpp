@@ -32,11 +32,19 @@ struct SupplyDone {
 
 QCoro::Task<SecureBytes> supplyKey(std::shared_ptr<KeyCache> cache, EncryptedIndexCodec::AskPassword askPassword,
                                    EncryptedIndexCodec::CurrentMasterKey currentMasterKey, QString vaultDir) {
-    if (cache->key) co_return *cache->key;
+    // A copy each time: QCoro moves from a co_returned lvalue, which would
+    // leave an empty key in the cache for every later caller.
+    if (cache->key) {
+        SecureBytes cached = *cache->key;
+        co_return cached;
+    }
     if (!cache->supplying.isFinished()) {
         QFuture<void> running = cache->supplying;
         co_await running;
-        if (cache->key) co_return *cache->key;
+        if (cache->key) {
+            SecureBytes cached = *cache->key;
+            co_return cached;
+        }
     }
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();

@@ -63,8 +63,8 @@ TEST_F(SyncFixture, TheKeySupplierPrefersTheOpenVaultAndDerivesOnceOtherwise) {
     const QByteArray sealed = runSync(codec->encodeAsync(parseJson(R"({"x":1})")));
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(crypto_core::decryptBytesWithDek(derived, sealed), QByteArray(R"({"x":1})"));
-    // Cached: no second question.
-    (void)runSync(codec->decodeAsync(sealed));
+    // Cached: no second question, and the cached key serves every later use.
+    for (int use = 0; use < 3; ++use) EXPECT_EQ(runSync(codec->decodeAsync(sealed)), parseJson(R"({"x":1})")) << use;
     EXPECT_EQ(asked, 1);
     // After invalidation the open vault's key comes first, and no question.
     open = crypto_core::randKey();
