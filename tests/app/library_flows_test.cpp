@@ -6,7 +6,9 @@
 #include "app/home_page/library/note_multi_select.h"
 #include "app/home_page/layout/explorer_list_models.h"
 #include "app/home_page/library/note_tiles.h"
+#include "core/ai/embedding/embedding_service.h"
 #include "core/derived/derived_service.h"
+#include "support/ai_fakes.h"
 #include "support/json_text.h"
 #include "core/library/icon_colors.h"
 #include "core/library/library_entries.h"
@@ -28,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
 #include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
 
@@ -741,6 +745,28 @@ TEST_F(LibraryFlows, ACombinedSearchListsKeywordThenSemanticSectionsEachNoteOnce
     EXPECT_TRUE(explorer->semanticResults().isEmpty());
     EXPECT_EQ(m->rowCount(), 3);
     EXPECT_EQ(m->rowKindAt(0), "note");
+}
+
+TEST_F(LibraryFlows, TheSemanticSearchFieldFollowsTheEmbeddings) {
+    QSignalSpy changes(explorer, &ExplorerState::semanticAvailableChanged);
+    EXPECT_FALSE(explorer->semanticAvailable());
+    ScopedFakeAiProvider ai(std::make_shared<FakeAiProvider>());
+    EXPECT_FALSE(explorer->semanticAvailable());  // no vault's vectors open yet
+
+    EmbeddingSeal nothingStored;
+    nothingStored.read = [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; };
+    nothingStored.write = [](QString, QByteArray) -> QCoro::Task<void> { co_return; };
+    nothingStored.remove = [](QString) -> QCoro::Task<void> { co_return; };
+    QTemporaryDir vaultDir;
+    EmbeddingService::PrimaryReader reader = [](QString) -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; };
+    runSync(EmbeddingService::instance().init(vaultDir.path(), reader, nothingStored));
+    EXPECT_TRUE(explorer->semanticAvailable());
+    const int afterOpen = int(changes.count());
+    EXPECT_GE(afterOpen, 1);
+
+    runSync(EmbeddingService::instance().dispose());
+    EXPECT_FALSE(explorer->semanticAvailable());
+    EXPECT_GT(changes.count(), afterOpen);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
 #include "app/notes_app.h"
-#include "core/ai/embedding_service.h"
+#include "core/ai/embedding/embedding_service.h"
 #include "core/derived/derived_service.h"
 #include "core/library/library_text.h"
 #include "models/note_model.h"
@@ -17,6 +17,12 @@ ExplorerState::ExplorerState(HomePageState& page) : HomePagePart(page, QStringLi
         for (const EmbeddingHit& h : hits) out.append({h.noteId, h.similarity});
         co_return out;
     };
+    // Embeddings come and go with the vault and the AI settings.
+    connect(&EmbeddingService::instance(), &EmbeddingService::availabilityChanged, this, [this] {
+        if (hasSemanticOverride_) return;
+        Q_EMIT semanticAvailableChanged();
+        Q_EMIT semanticChanged();
+    });
 }
 
 ExplorerState::~ExplorerState() { *alive_ = false; }

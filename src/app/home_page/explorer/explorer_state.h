@@ -39,7 +39,7 @@ class ExplorerState : public HomePagePart {
     Q_PROPERTY(int activeFilterDimensionCount READ activeFilterDimensionCount NOTIFY filtersChanged)
     Q_PROPERTY(QString sortBy READ sortByName WRITE setSortByName NOTIFY sortChanged)
     Q_PROPERTY(bool newNoteAvailable READ newNoteAvailable NOTIFY newNoteAvailableChanged)
-    Q_PROPERTY(bool semanticAvailable READ semanticAvailable CONSTANT)
+    Q_PROPERTY(bool semanticAvailable READ semanticAvailable NOTIFY semanticAvailableChanged)
     Q_PROPERTY(bool semanticSearching READ semanticSearching NOTIFY semanticChanged)
 
 public:
@@ -141,6 +141,7 @@ Q_SIGNALS:
     void sortChanged();
     void newNoteAvailableChanged();
     void semanticChanged();
+    void semanticAvailableChanged();
 
 private:
     void refreshHits(const QString& q) const;

@@ -7,7 +7,7 @@
 #include "app/home_page/home_page_tabs.h"
 #include "app/home_page/layout/home_layout.h"
 #include "app/notes_app.h"
-#include "core/ai/embedding_service.h"
+#include "core/ai/embedding/embedding_service.h"
 #include "core/derived/derived_service.h"
 #include "core/library/library_duplicate.h"
 #include "core/library/note_titles.h"
