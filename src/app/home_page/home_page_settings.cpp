@@ -8,9 +8,21 @@
 #include "core/update/update_service.h"
 #include "utils/bilingual.h"
 #include "widgets/dialogs/confirm_dialog.h"
+#include "widgets/dialogs/seed_color_picker/seed_color_picker.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+
+namespace tessik::detail_home_page_settings {
+
+QCoro::Task<std::optional<QString>> pickColor(QPointer<HomePageSettings> self, QString hex) {
+    if (!self) co_return std::nullopt;
+    auto picking = self->pickColorHex(std::move(hex));
+    std::optional<QString> chosen = co_await std::move(picking);
+    co_return chosen;
+}
+
+}  // namespace tessik::detail_home_page_settings
 
 HomePageSettings::HomePageSettings(HomePageState& page) : HomePagePart(page, QStringLiteral("settings")) {
     connect(&UpdateService::instance(), &UpdateService::stateChanged, this, &HomePageSettings::updateAvailableChanged);
@@ -61,6 +73,7 @@ SettingsDialogInputs HomePageSettings::settingsInputs(std::optional<QString> ini
     in.onPickSeed = [self](const QColor& color) {
         if (self) self->page().app().pickSeed(color);
     };
+    in.onPickColorHex = [self](QString hex) { return tessik::detail_home_page_settings::pickColor(self, std::move(hex)); };
     HomePageVault* v = vault();
     in.hasRecoveryKey = v && v->hasRecoveryKey();
     in.onSetupRecoveryKey = [vault]() -> QCoro::Task<void> {
@@ -137,4 +150,17 @@ QCoro::Task<void> HomePageSettings::showAboutDialog() {
     }
     if (alive.expired()) co_return;
     aboutOpen_ = false;
+}
+
+QCoro::Task<std::optional<QString>> HomePageSettings::pickColorHex(QString currentHex) {
+    if (views_.colorPicker) {
+        auto picking = views_.colorPicker(std::move(currentHex));
+        std::optional<QString> chosen = co_await std::move(picking);
+        co_return chosen;
+    }
+    QQuickItem* context = dialogContext();
+    if (!context) co_return std::nullopt;
+    auto picking = showSeedColorPicker(context, std::move(currentHex));
+    std::optional<QString> chosen = co_await std::move(picking);
+    co_return chosen;
 }

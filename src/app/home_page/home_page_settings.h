@@ -22,6 +22,7 @@ public:
         std::function<QCoro::Task<void>(AboutDialogInputs)> about;
         // A notice with one "OK" button.
         std::function<QCoro::Task<void>(QString title, QString text)> alert;
+        std::function<QCoro::Task<std::optional<QString>>(QString hex)> colorPicker;
     };
 
     explicit HomePageSettings(HomePageState& page);
@@ -30,6 +31,9 @@ public:
     // Without an open vault only the hint "Please open a vault first".
     QCoro::Task<void> openSettingsCenter(std::optional<QString> initialSection = std::nullopt);
     QCoro::Task<void> showAboutDialog();
+    // The seed colour picker over the settings center: "#RRGGBB" on Apply,
+    // none when closed.
+    QCoro::Task<std::optional<QString>> pickColorHex(QString currentHex);
     Q_INVOKABLE void openSettings() {
         auto opening = openSettingsCenter();
         Q_UNUSED(opening)
