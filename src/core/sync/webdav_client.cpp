@@ -140,7 +140,7 @@ QCoro::Task<HttpResponse> WebDavClient::send(QByteArray method, QString path, Ht
         request.headers.append(h);
     }
     request.body = std::move(body);
-    request.timeout = kTimeout;
+    request.timeout = timeout_;
     request.pinnedCertSha256 = pinned_;
     std::shared_ptr<HttpClient> http = http_;
     HttpResponse response = co_await http->send(std::move(request));

@@ -54,6 +54,8 @@ public:
     QCoro::Task<QStringList> listDirectory(QString path, bool markDirsWithSlash = false);
     void close();
     bool isClosed() const { return closed_; }
+    // How long a request may wait for its answer to begin (30 s).
+    void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
 
     QUrl urlFor(const QString& path) const;
     // The names a multistatus answer lists inside `folderPath` (the request
@@ -68,4 +70,5 @@ private:
     QByteArray pinned_;
     std::shared_ptr<HttpClient> http_;
     bool closed_ = false;
+    std::chrono::milliseconds timeout_ = kTimeout;
 };

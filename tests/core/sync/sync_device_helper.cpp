@@ -1,6 +1,7 @@
 // One device of the two-device sync suite, run as its own process with its
-// own vault folder, support folder and device id. The vault password (and
-// the WebDAV password) come on standard input, never as arguments.
+// own vault folder, support folder and device id. The vault password, the
+// WebDAV password and the WebDAV time-out in ms (empty for the client's own)
+// come on standard input, one a line, never as arguments.
 //
 //   sync_device_helper <vault> <vault id> <device id> <remote> <command> [args]
 //     remote:  dav:<vaults URL>@<user>   or   folder:<path>
@@ -47,6 +48,7 @@ struct Device {
     QString remote;
     QString password;
     QString remotePassword;
+    int timeoutMs = 0;  // the client's own when 0
     std::unique_ptr<VaultKeychain> keychain;
     std::shared_ptr<EncryptedRepo> repo;
 };
@@ -107,6 +109,7 @@ std::shared_ptr<SyncClient> backendOf(const Device& d) {
     const QString spec = d.remote.mid(4);
     const qsizetype at = spec.lastIndexOf(QLatin1Char('@'));
     auto client = std::make_shared<WebDavClient>(spec.left(at), spec.mid(at + 1), d.remotePassword);
+    if (d.timeoutMs > 0) client->setTimeout(std::chrono::milliseconds(d.timeoutMs));
     return std::make_shared<WebDavSyncAdapter>(client);
 }
 
@@ -247,6 +250,7 @@ int main(int argc, char** argv) {
     d.remote = args[4];
     d.password = readLine();
     d.remotePassword = readLine();
+    d.timeoutMs = readLine().toInt();
     try {
         return run(d, args[5], args.mid(6));
     } catch (const std::exception& e) {

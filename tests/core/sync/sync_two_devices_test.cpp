@@ -1,4 +1,5 @@
 #include "apache_dav_server.h"
+#include "dav_fault_proxy.h"
 #include "support/helpers.h"
 #include "support/json_text.h"
 
@@ -8,7 +9,9 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 
 #include <set>
 
@@ -16,44 +19,78 @@ namespace tessik::detail_sync_two_devices_test {
 
 enum class Remote { apache, folder };
 
-// Two devices, each a process of its own with its own vault copy, support
+// Devices, each a process of its own with its own vault copy, support
 // folder and device id, synchronising one vault through a real backend.
-class TwoDevices : public ::testing::TestWithParam<Remote> {
+class DeviceRig {
 protected:
-    void SetUp() override {
-        if (GetParam() == Remote::apache) {
-            const QString missing = sync_test::ApacheDavServer::missing();
-            if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
-            server = std::make_unique<sync_test::ApacheDavServer>();
-            QString why;
-            ASSERT_TRUE(server->start(&why)) << why.toStdString();
-            remote = QStringLiteral("dav:%1@%2").arg(server->vaultsUrl(), server->user);
-        } else {
-            remote = QStringLiteral("folder:") + tmp.path() + QStringLiteral("/drive");
-            QDir().mkpath(tmp.path() + QStringLiteral("/drive"));
-        }
+    // False (with the reason) when the server cannot run here.
+    QString useApache() {
+        const QString missing = sync_test::ApacheDavServer::missing();
+        if (!missing.isEmpty()) return missing;
+        server = std::make_unique<sync_test::ApacheDavServer>();
+        QString why;
+        if (!server->start(&why)) return why;
+        remote = QStringLiteral("dav:%1@%2").arg(server->vaultsUrl(), server->user);
+        return QString();
+    }
+    void useFolder() {
+        remote = QStringLiteral("folder:") + tmp.path() + QStringLiteral("/drive");
+        QDir().mkpath(tmp.path() + QStringLiteral("/drive"));
+    }
+    // The same server behind the proxy.
+    QString viaProxy() const {
+        return QStringLiteral("dav:http://127.0.0.1:%1/TesVaults/@%2").arg(proxy->port()).arg(server->user);
     }
 
     QString vaultOf(const QString& device) const { return tmp.path() + QLatin1Char('/') + device + QStringLiteral("/vault"); }
 
-    // Runs one command on a device; the output on success.
-    QByteArray on(const QString& device, const QStringList& command) {
-        QProcess p;
+    // Starts one command on a device, through `through` (the backend when empty).
+    std::unique_ptr<QProcess> start(const QString& device, const QStringList& command, const QString& through = {}) {
+        auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TESSIK_SUPPORT_DIR"), tmp.path() + QLatin1Char('/') + device + QStringLiteral("/support"));
         env.insert(QStringLiteral("HOME"), tmp.path() + QLatin1Char('/') + device + QStringLiteral("/home"));
-        p.setProcessEnvironment(env);
-        p.start(helperPath(QStringLiteral("sync_device_helper")),
-                QStringList{vaultOf(device), QStringLiteral("vault-1"), QStringLiteral("device-") + device, remote} + command);
-        EXPECT_TRUE(p.waitForStarted(10000));
-        p.write(QByteArray("vault password\n") + (server ? server->password.toUtf8() : QByteArray()) + "\n");
-        p.closeWriteChannel();
-        const bool ended = p.waitForFinished(120000);
-        const QByteArray err = p.readAllStandardError();
-        if (qEnvironmentVariableIsSet("TESSIK_SYNC_TEST_VERBOSE")) std::fprintf(stderr, "%s\n", err.constData());
-        EXPECT_TRUE(ended && p.exitCode() == 0)
-            << device.toStdString() << " " << command.join(QLatin1Char(' ')).toStdString() << ":\n" << err.toStdString();
-        return p.readAllStandardOutput();
+        p->setProcessEnvironment(env);
+        p->start(helperPath(QStringLiteral("sync_device_helper")),
+                 QStringList{vaultOf(device), QStringLiteral("vault-1"), QStringLiteral("device-") + device,
+                             through.isEmpty() ? remote : through} +
+                     command);
+        EXPECT_TRUE(p->waitForStarted(10000));
+        p->write(QByteArray("vault password\n") + (server ? server->password.toUtf8() : QByteArray()) + "\n" +
+                 QByteArray::number(timeoutMs) + "\n");
+        p->closeWriteChannel();
+        return p;
+    }
+    // Waits with the event loop running (the proxy lives on it); the exit code.
+    int finish(QProcess& p, QByteArray* out = nullptr, int maxMs = 120000) {
+        QElapsedTimer t;
+        t.start();
+        while (p.state() != QProcess::NotRunning && t.elapsed() < maxMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            p.waitForFinished(5);
+        }
+        errors = p.readAllStandardError();
+        if (qEnvironmentVariableIsSet("TESSIK_SYNC_TEST_VERBOSE")) std::fprintf(stderr, "%s\n", errors.constData());
+        if (out) *out = p.readAllStandardOutput();
+        return p.state() == QProcess::NotRunning && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+    // Runs one command on a device; the output on success.
+    QByteArray on(const QString& device, const QStringList& command, const QString& through = {}) {
+        auto p = start(device, command, through);
+        QByteArray out;
+        const int code = finish(*p, &out);
+        EXPECT_EQ(code, 0) << device.toStdString() << " " << command.join(QLatin1Char(' ')).toStdString() << ":\n"
+                           << errors.toStdString();
+        return out;
+    }
+    // The second device starts from the key file and the vault id only.
+    void cloneTo(const QString& device) {
+        QDir().mkpath(vaultOf(device) + QStringLiteral("/.sync"));
+        ASSERT_TRUE(QFile::copy(vaultOf(QStringLiteral("a")) + QStringLiteral("/mk.json"),
+                                vaultOf(device) + QStringLiteral("/mk.json")));
+        QFile id(vaultOf(device) + QStringLiteral("/.sync/active_vault_id"));
+        ASSERT_TRUE(id.open(QIODevice::WriteOnly));
+        id.write("vault-1");
     }
     Json dump(const QString& device) { return parseJson(on(device, {QStringLiteral("dump")}).trimmed().toStdString()); }
 
@@ -78,12 +115,35 @@ protected:
 
     QTemporaryDir tmp;
     std::unique_ptr<sync_test::ApacheDavServer> server;
+    std::unique_ptr<sync_test::DavFaultProxy> proxy;
     QString remote;
+    int timeoutMs = 0;
+    QByteArray errors;  // of the last command
+};
+
+class TwoDevices : public DeviceRig, public ::testing::TestWithParam<Remote> {
+protected:
+    void SetUp() override {
+        if (GetParam() == Remote::folder) return useFolder();
+        const QString why = useApache();
+        if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    }
+};
+
+class SyncFaults : public DeviceRig, public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString why = useApache();
+        if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+        proxy = std::make_unique<sync_test::DavFaultProxy>(server->port());
+        timeoutMs = 3000;
+    }
 };
 
 }  // namespace tessik::detail_sync_two_devices_test
 
 using tessik::detail_sync_two_devices_test::Remote;
+using tessik::detail_sync_two_devices_test::SyncFaults;
 using tessik::detail_sync_two_devices_test::TwoDevices;
 
 TEST_P(TwoDevices, EditsOnBothConvergeAndNoSaveIsLost) {
@@ -98,13 +158,7 @@ TEST_P(TwoDevices, EditsOnBothConvergeAndNoSaveIsLost) {
     on(S("a"), {S("write"), S("tagged"), S("t=x")});
     on(S("a"), {S("sync")});
 
-    // The second device starts from the key file and the vault id only.
-    QDir().mkpath(vaultOf(S("b")) + S("/.sync"));
-    ASSERT_TRUE(QFile::copy(vaultOf(S("a")) + S("/mk.json"), vaultOf(S("b")) + S("/mk.json")));
-    QFile id(vaultOf(S("b")) + S("/.sync/active_vault_id"));
-    ASSERT_TRUE(id.open(QIODevice::WriteOnly));
-    id.write("vault-1");
-    id.close();
+    cloneTo(S("b"));
     on(S("b"), {S("sync")});
     EXPECT_EQ(notesOf(dump(S("b"))), notesOf(dump(S("a"))));
 
@@ -134,7 +188,9 @@ TEST_P(TwoDevices, EditsOnBothConvergeAndNoSaveIsLost) {
         if (n["title"] == "shared") {
             EXPECT_EQ(jsonText(n["text"]), R"({"p1":"one by A","p2":"two by B","p3":"three by B"})");
         }
-        if (n["title"] == "tagged") EXPECT_TRUE(jsonText(n["tags"]).find("blue") != std::string::npos) << jsonText(n);
+        if (n["title"] == "tagged") {
+            EXPECT_TRUE(jsonText(n["tags"]).find("blue") != std::string::npos) << jsonText(n);
+        }
     }
     std::fprintf(stderr, "two devices (%s): %lld ms\n", GetParam() == Remote::apache ? "apache" : "folder",
                  static_cast<long long>(took.elapsed()));
@@ -144,3 +200,121 @@ INSTANTIATE_TEST_SUITE_P(Backends, TwoDevices, ::testing::Values(Remote::apache,
                          [](const ::testing::TestParamInfo<Remote>& p) {
                              return std::string(p.param == Remote::apache ? "Apache" : "LocalFolder");
                          });
+
+TEST_F(SyncFaults, RoundsCutShortConvergeLaterWithNothingLostOrTorn) {
+    using Fault = sync_test::DavFaultProxy::Fault;
+    QElapsedTimer took;
+    took.start();
+    const auto S = [](const char* s) { return QString::fromUtf8(s); };
+    on(S("a"), {S("create")});
+    on(S("a"), {S("write"), S("shared"), S("p=start")});
+    on(S("a"), {S("sync")});
+    cloneTo(S("b"));
+    on(S("b"), {S("sync")});
+
+    // Each fault cuts one of A's rounds short; the next round goes through.
+    const QString index = S("/TesVaults/vault-1/index.json");
+    auto thirdWriter = [this, index] {
+        // Another device's index lands between A's read and write: same
+        // bytes, a new time, so a new tag.
+        QFile f(server->davFolder() + index);
+        if (!f.open(QIODevice::ReadWrite)) return;
+        const QByteArray bytes = f.readAll();
+        f.seek(0);
+        f.write(bytes);
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-30), QFileDevice::FileModificationTime);
+    };
+    struct Case {
+        const char* name;
+        Fault fault;
+        QByteArray method;
+        QString path;
+        std::optional<bool> roundSurvives;  // none: either (Qt sends a request cut off on a reused connection again)
+    };
+    const std::vector<Case> cases = {
+        {"dropped mid-upload", Fault::dropMidBody, "PUT", S(".~sync.tmp"), std::nullopt},
+        {"503", Fault::answer503, "PUT", S(".~sync.tmp"), false},
+        {"stall past the time-out", Fault::stall, "PUT", S(".~sync.tmp"), false},
+        {"stale index tag", Fault::before, "PUT", index, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString note = S("note %1").arg(++n);
+        on(S("a"), {S("write"), note, S("p=saved before: ") + QString::fromUtf8(c.name)});
+        proxy->arm(c.fault, c.method, c.path, thirdWriter);
+        auto p = start(S("a"), {S("sync")}, viaProxy());
+        const int code = finish(*p);
+        EXPECT_TRUE(proxy->fired()) << c.name;
+        if (c.roundSurvives) {
+            EXPECT_EQ(code == 0, *c.roundSurvives) << c.name << ":\n" << errors.toStdString();
+        }
+        EXPECT_NE(code, -1) << c.name;
+        if (c.fault == Fault::before) {
+            EXPECT_TRUE(errors.contains("Concurrent remote write detected")) << errors.toStdString();
+        }
+        proxy->arm(Fault::none, {}, {});
+        on(S("a"), {S("sync")}, viaProxy());
+    }
+
+    // Apache stopped and started again while a round runs.
+    for (int i = 0; i < 12; ++i) on(S("a"), {S("write"), S("bulk %1").arg(i), S("p=bulk %1").arg(i)});
+    auto p = start(S("a"), {S("sync")}, viaProxy());
+    const int before = proxy->requests();
+    QElapsedTimer t;
+    t.start();
+    while (proxy->requests() < before + 6 && p->state() != QProcess::NotRunning && t.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    server->stop();
+    QString why;
+    ASSERT_TRUE(server->start(&why)) << why.toStdString();
+    finish(*p);
+    on(S("a"), {S("sync")}, viaProxy());
+
+    for (const char* device : {"b", "a", "b"}) on(S(device), {S("sync")});
+    const Json a = dump(S("a"));
+    const Json b = dump(S("b"));
+    EXPECT_EQ(notesOf(a), notesOf(b)) << jsonText(a) << "\n" << jsonText(b);
+    EXPECT_TRUE(a["unreadable"].empty() && b["unreadable"].empty()) << jsonText(a) << "\n" << jsonText(b);
+    const std::set<std::string> all = textsIn(b);
+    for (const Case& c : cases) {
+        const std::string saved = "note " + std::to_string(&c - cases.data() + 1) + ": saved before: " + c.name;
+        EXPECT_TRUE(all.count(saved)) << saved << " is missing:\n" << jsonText(b);
+    }
+    for (int i = 0; i < 12; ++i) EXPECT_TRUE(all.count("bulk " + std::to_string(i) + ": bulk " + std::to_string(i))) << i;
+    std::fprintf(stderr, "sync faults: %lld ms\n", static_cast<long long>(took.elapsed()));
+}
+
+TEST_F(SyncFaults, ADeviceKilledMidRoundLosesNothing) {
+    QElapsedTimer took;
+    took.start();
+    const auto S = [](const char* s) { return QString::fromUtf8(s); };
+    on(S("a"), {S("create")});
+    on(S("a"), {S("write"), S("shared"), S("p=start")});
+    on(S("a"), {S("sync")});
+    cloneTo(S("b"));
+    on(S("b"), {S("sync")});
+
+    QRandomGenerator random(86);  // the same moments on every run
+    for (int i = 0; i < 8; ++i) {
+        on(S("a"), {S("write"), S("killed %1").arg(i), S("p=kept %1").arg(i)});
+        on(S("a"), {S("write"), S("shared"), S("p=edit %1").arg(i)});
+        auto p = start(S("a"), {S("sync")});
+        const int wait = random.bounded(30, 900);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < wait && p->state() != QProcess::NotRunning) p->waitForFinished(5);
+        p->kill();  // SIGKILL
+        p->waitForFinished(5000);
+    }
+    on(S("a"), {S("sync")});
+    for (const char* device : {"b", "a", "b"}) on(S(device), {S("sync")});
+    const Json a = dump(S("a"));
+    const Json b = dump(S("b"));
+    EXPECT_EQ(notesOf(a), notesOf(b)) << jsonText(a) << "\n" << jsonText(b);
+    EXPECT_TRUE(a["unreadable"].empty() && b["unreadable"].empty()) << jsonText(a) << "\n" << jsonText(b);
+    const std::set<std::string> all = textsIn(b);
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(all.count("killed " + std::to_string(i) + ": kept " + std::to_string(i))) << i;
+    EXPECT_TRUE(all.count("shared: edit 7")) << jsonText(b);
+    std::fprintf(stderr, "kill loop: %lld ms\n", static_cast<long long>(took.elapsed()));
+}
