@@ -93,6 +93,14 @@ struct Fixture {
                 [this](QString, QString text) -> QCoro::Task<void> {
                     saved = std::move(text);
                     co_return;
+                },
+                // As the app does: a rebuild reads on its workers.
+                [this]() -> DerivedService::WorkerLoader {
+                    return [this](const QString& id) -> WorkerNoteRead {
+                        const auto it = std::as_const(notes).constFind(id);
+                        if (it == notes.constEnd()) return {};
+                        return {*it, false};
+                    };
                 }));
         coro::waitFor(service.rebuildAll());
         for (int i = 0; i < texts.size(); i += 2) {

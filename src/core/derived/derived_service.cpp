@@ -49,13 +49,14 @@ void DerivedService::post(const DerivedIndexEvent& event) {
 // ---------------------------------------------------------------- lifecycle
 
 QCoro::Task<void> DerivedService::init(ReadPersisted readPersisted, ListNoteIds listNoteIds, NoteLoader noteLoader,
-                                       WritePersisted writePersisted) {
+                                       WritePersisted writePersisted, WorkerLoaderSource workerLoaders) {
     const quint64 generation = ++generation_;
     cancelPendingTimers();
     readPersisted_ = std::move(readPersisted);
     listNoteIds_ = std::move(listNoteIds);
     noteLoader_ = std::move(noteLoader);
     writePersisted_ = std::move(writePersisted);
+    workerLoaders_ = std::move(workerLoaders);
     // The hash describes what went to the previous vault's store.
     lastWrittenHash_ = 0;
     // Nothing of the previous vault stays visible while the new one loads.
@@ -96,6 +97,7 @@ QCoro::Task<void> DerivedService::close() {
     listNoteIds_ = {};
     noteLoader_ = {};
     writePersisted_ = {};
+    workerLoaders_ = {};
     lastWrittenHash_ = 0;
     index_ = DerivedIndex::empty(clock_->nowMs());
     rebuildTouches_.clear();
@@ -200,6 +202,7 @@ QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
     const quint64 generation = generation_;
     const ListNoteIds list = listNoteIds_;
     const NoteLoader loader = noteLoader_;
+    const WorkerLoaderSource workerLoaders = workerLoaders_;
     auto touched = std::make_shared<QSet<QString>>();
     rebuildTouches_.append(touched);
     isRebuilding_ = true;
@@ -213,25 +216,56 @@ QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
         // while the next is read: a vault's documents are never all in
         // memory at once.
         const qint64 now = clock_->nowMs();
-        std::vector<QFuture<std::vector<NoteIndexEntries>>> batches;
-        std::vector<std::pair<QString, Json>> batch;
-        for (int i = 0; i < total && current(); ++i) {
-            if (onProgress) onProgress(i + 1, total);
-            auto loading = loader(ids[i]);
-            std::optional<Json> note = co_await std::move(loading);
-            if (note) batch.emplace_back(ids[i], std::move(*note));
-            if (batch.size() >= kRebuildBatch || (i + 1 == total && !batch.empty())) {
-                batches.push_back(buildNoteIndexEntriesInBackground(std::exchange(batch, {}), now));
+        std::vector<QFuture<BuiltNotes>> batches;
+        if (const WorkerLoader onWorkers = workerLoaders ? workerLoaders() : WorkerLoader{}) {
+            // Reading and decrypting are most of a rebuild: every worker reads
+            // its own batch.
+            for (int first = 0; first < total; first += int(kRebuildBatch)) {
+                batches.push_back(loadNoteIndexEntriesInBackground(ids.mid(first, int(kRebuildBatch)), onWorkers, now));
+            }
+        } else {
+            std::vector<std::pair<QString, Json>> batch;
+            for (int i = 0; i < total && current(); ++i) {
+                if (onProgress) onProgress(i + 1, total);
+                auto loading = loader(ids[i]);
+                std::optional<Json> note = co_await std::move(loading);
+                if (note) batch.emplace_back(ids[i], std::move(*note));
+                if (batch.size() >= kRebuildBatch || (i + 1 == total && !batch.empty())) {
+                    batches.push_back(buildNoteIndexEntriesInBackground(std::exchange(batch, {}), now));
+                }
             }
         }
         std::vector<NoteIndexEntries> built;
         built.reserve(static_cast<size_t>(total));
-        for (QFuture<std::vector<NoteIndexEntries>>& f : batches) {
+        int done = 0;
+        for (QFuture<BuiltNotes>& f : batches) {
             // Awaited as a plain future: the result is then moved, not copied.
             QFuture<void> building(f);
             co_await building;
-            std::vector<NoteIndexEntries> part = f.takeResult();
-            std::move(part.begin(), part.end(), std::back_inserter(built));
+            BuiltNotes part = f.takeResult();
+            if (part.error) std::rethrow_exception(part.error);
+            if (!current()) break;
+            size_t from = 0;
+            for (const std::pair<size_t, QString>& deferred : part.deferred) {
+                const size_t at = deferred.first;
+                const QString id = deferred.second;
+                std::move(part.entries.begin() + qsizetype(from), part.entries.begin() + qsizetype(at),
+                          std::back_inserter(built));
+                from = at;
+                auto loading = loader(id);
+                std::optional<Json> note = co_await std::move(loading);
+                if (!current()) break;
+                if (!note) continue;
+                std::vector<std::pair<QString, Json>> one;
+                one.emplace_back(id, std::move(*note));
+                std::vector<NoteIndexEntries> entries = buildNoteIndexEntries(std::move(one), now);
+                std::move(entries.begin(), entries.end(), std::back_inserter(built));
+            }
+            if (!current()) break;
+            std::move(part.entries.begin() + qsizetype(from), part.entries.end(), std::back_inserter(built));
+            if (part.read > 0 && onProgress) {
+                for (const int last = done + part.read; done < last;) onProgress(++done, total);
+            }
         }
         batches.clear();
         if (current()) {

@@ -9,6 +9,7 @@
 // it four callbacks bound to that vault (read and write the saved index text,
 // list the note ids, load one note as a note index JSON).
 #include "core/derived/derived_index.h"
+#include "core/derived/note_index_entries.h"
 #include "core/derived/search_index_builder.h"
 #include "utils/clock.h"
 #include "utils/json.h"
@@ -82,6 +83,13 @@ public:
     // None when the note is gone, protected by a note password or unreadable.
     using NoteLoader = std::function<QCoro::Task<std::optional<Json>>(QString noteId)>;
     using WritePersisted = std::function<QCoro::Task<void>(QString key, QString text)>;
+    // The same answers as a NoteLoader, but callable on any thread, many at
+    // once; it may throw like the NoteLoader. A note it cannot read there it
+    // marks deferred: the NoteLoader then reads it, in its place.
+    using WorkerLoader = std::function<WorkerNoteRead(const QString& noteId)>;
+    // Called on the UI thread as a rebuild starts, so that what it gives reads
+    // the vault as it is then.
+    using WorkerLoaderSource = std::function<WorkerLoader()>;
     // 1-based position and total, before each note of a rebuild is loaded.
     using Progress = std::function<void(int position, int total)>;
 
@@ -100,8 +108,10 @@ public:
 
     // Binds the service to a vault: takes its callbacks, drops everything of
     // the previous vault (index, pending timers) and loads the saved index.
+    // With `workerLoaders`, a rebuild reads the notes on its workers instead
+    // of one at a time through `noteLoader`.
     QCoro::Task<void> init(ReadPersisted readPersisted, ListNoteIds listNoteIds, NoteLoader noteLoader,
-                           WritePersisted writePersisted);
+                           WritePersisted writePersisted, WorkerLoaderSource workerLoaders = {});
     // (Re)starts the note's 1.5 s timer; when it fires the note is updated
     // (errors are logged).
     void updateNoteDebounced(const QString& noteId);
@@ -162,6 +172,7 @@ private:
     ListNoteIds listNoteIds_;
     NoteLoader noteLoader_;
     WritePersisted writePersisted_;
+    WorkerLoaderSource workerLoaders_;
 
     bool isInitialized_ = false;
     bool isRebuilding_ = false;

@@ -148,25 +148,60 @@ constexpr size_t kNotesPerJob = 64;
 
 }  // namespace detail_note_index_entries
 
+namespace detail_note_index_entries {
+
+void appendEntries(std::vector<NoteIndexEntries>& built, const QString& id, Json json, qint64 nowMs) {
+    try {
+        built.push_back(NoteIndexEntries::build(id, std::move(json), nowMs));
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QStringLiteral("[DerivedService] Skipping unreadable note %1: %2")
+                                  .arg(id, QString::fromUtf8(e.what()));
+    }
+}
+
+}  // namespace detail_note_index_entries
+
 std::vector<NoteIndexEntries> buildNoteIndexEntries(std::vector<std::pair<QString, Json>> notes, qint64 nowMs) {
     std::vector<NoteIndexEntries> built;
     built.reserve(notes.size());
     for (auto& [id, json] : notes) {
-        try {
-            built.push_back(NoteIndexEntries::build(id, std::move(json), nowMs));
-        } catch (const std::exception& e) {
-            qDebug().noquote() << QStringLiteral("[DerivedService] Skipping unreadable note %1: %2")
-                                      .arg(id, QString::fromUtf8(e.what()));
-        }
         // The document is not needed once its entries are made.
-        json = Json();
+        detail_note_index_entries::appendEntries(built, id, std::exchange(json, Json()), nowMs);
     }
     return built;
 }
 
-QFuture<std::vector<NoteIndexEntries>> buildNoteIndexEntriesInBackground(std::vector<std::pair<QString, Json>> notes,
-                                                                          qint64 nowMs) {
-    auto job = [notes = std::move(notes), nowMs]() mutable { return buildNoteIndexEntries(std::move(notes), nowMs); };
+QFuture<BuiltNotes> buildNoteIndexEntriesInBackground(std::vector<std::pair<QString, Json>> notes, qint64 nowMs) {
+    auto job = [notes = std::move(notes), nowMs]() mutable {
+        return BuiltNotes{buildNoteIndexEntries(std::move(notes), nowMs), 0, {}, nullptr};
+    };
+    return QtConcurrent::run(detail_note_index_entries::buildPool(), std::move(job));
+}
+
+QFuture<BuiltNotes> loadNoteIndexEntriesInBackground(QStringList ids,
+                                                     std::function<WorkerNoteRead(const QString&)> load, qint64 nowMs) {
+    auto job = [ids = std::move(ids), load = std::move(load), nowMs] {
+        BuiltNotes out;
+        out.read = int(ids.size());
+        // Caught here: a future would hand the UI thread a wrapped exception
+        // without the loader's message.
+        try {
+            out.entries.reserve(size_t(ids.size()));
+            for (const QString& id : ids) {
+                WorkerNoteRead got = load(id);
+                if (got.deferred) {
+                    out.deferred.emplace_back(out.entries.size(), id);
+                } else if (got.note) {
+                    detail_note_index_entries::appendEntries(out.entries, id, std::move(*got.note), nowMs);
+                }
+            }
+        } catch (...) {
+            out.entries.clear();
+            out.deferred.clear();
+            out.error = std::current_exception();
+        }
+        return out;
+    };
     return QtConcurrent::run(detail_note_index_entries::buildPool(), std::move(job));
 }
 

@@ -7,7 +7,11 @@
 
 #include <QtCore/QFuture>
 #include <QtCore/QList>
+#include <QtCore/QStringList>
 
+#include <exception>
+#include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -41,11 +45,35 @@ QList<BacklinkIndexEntry> extractCanvasEdgeBacklinks(const QString& noteId, qint
 // others.
 std::vector<NoteIndexEntries> buildNoteIndexEntries(std::vector<std::pair<QString, Json>> notes, qint64 nowMs);
 
+// One note as a worker of a rebuild read it: its note index JSON, none, or
+// (`deferred`) left to be read on the UI thread.
+struct WorkerNoteRead {
+    std::optional<Json> note;
+    bool deferred = false;
+};
+
+// What a worker of the rebuild's pool made of one batch of notes.
+struct BuiltNotes {
+    std::vector<NoteIndexEntries> entries;
+    // The ids the worker was given to read (none when it was handed the notes).
+    int read = 0;
+    // The notes it left to the UI thread, each with the number of the
+    // batch's entries that come before it.
+    std::vector<std::pair<size_t, QString>> deferred;
+    // What the loader threw; the entries are then empty.
+    std::exception_ptr error;
+};
+
 // Builds the entries of a batch of loaded notes on a worker of the rebuild's
 // pool, so that a rebuild can keep reading while earlier batches are built and
 // never holds every note's document at once.
-QFuture<std::vector<NoteIndexEntries>> buildNoteIndexEntriesInBackground(std::vector<std::pair<QString, Json>> notes,
-                                                                          qint64 nowMs);
+QFuture<BuiltNotes> buildNoteIndexEntriesInBackground(std::vector<std::pair<QString, Json>> notes, qint64 nowMs);
+
+// Reads the notes through `load` (callable on any thread) and builds their
+// entries, on a worker of the rebuild's pool, one note's document in memory
+// at a time.
+QFuture<BuiltNotes> loadNoteIndexEntriesInBackground(QStringList ids,
+                                                     std::function<WorkerNoteRead(const QString&)> load, qint64 nowMs);
 
 // A whole index from the entries of every note, filled in the order given.
 DerivedIndex assembleDerivedIndex(std::vector<NoteIndexEntries> built, qint64 nowMs);

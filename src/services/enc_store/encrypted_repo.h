@@ -209,6 +209,13 @@ public:
     // or the key derived from it (base64); NP_BAD_PASSWORD when neither opens it.
     QCoro::Task<std::optional<Json>> readPrimaryJson(QString noteId, std::optional<QString> npKeyB64 = std::nullopt,
                                                      std::optional<QString> npPassword = std::nullopt);
+    // readPrimaryJson without a note password, for worker threads, many at
+    // once: made on the UI thread from the records listed now. None for a
+    // note protected by its own password (never opened through the vault's
+    // key), one the index does not list or one without a primary file;
+    // throws on a file that does not open. Reads nothing once the vault is
+    // locked.
+    std::function<std::optional<Json>(const QString& noteId)> primaryReaderForWorkers() const;
     struct PrimaryWrite {
         Updater mutateMeta;                       // changes the record; the index is then saved
         std::optional<QString> preEncodedJson;    // the document's compact JSON, when the caller has it

@@ -187,6 +187,42 @@ QCoro::Task<std::optional<Json>> EncryptedRepo::readPrimaryJson(QString noteId, 
     co_return doc;
 }
 
+std::function<std::optional<Json>(const QString&)> EncryptedRepo::primaryReaderForWorkers() const {
+    struct Readable {
+        bool trashed = false;
+        Json mkWrap;
+    };
+    auto readable = std::make_shared<QHash<QString, Readable>>();
+    std::optional<SecureBytes> mk = ctx_->mk;
+    if (mk) {
+        readable->reserve(index_.size());
+        index_.forEach([&](const IndexRecord& r) {
+            // The guard of readPrimaryJson without a password.
+            if (r.hasWrap("np") || !r.hasWrap("mk")) return;
+            readable->insert(r.id, Readable{r.trashed, r.wraps.at("mk")});
+        });
+    }
+    return [layout = ctx_->layout, readable, mk = std::move(mk)](const QString& noteId) -> std::optional<Json> {
+        const auto it = readable->constFind(noteId);
+        if (!mk || it == readable->constEnd()) return std::nullopt;
+        const QString inNotes = layout.noteFile(noteId, kJsonEnc);
+        const QString inTrash = layout.trashFile(noteId, kJsonEnc);
+        std::optional<QByteArray> sealed = enc_io::readIfExists(it->trashed ? inTrash : inNotes);
+        if (!sealed) sealed = enc_io::readIfExists(it->trashed ? inNotes : inTrash);
+        if (!sealed) return std::nullopt;
+        const SecureBytes dek = crypto_core::unwrapDek(*mk, Wrapped::fromJson(it->mkWrap));
+        QByteArray plain = crypto_core::decryptBytesWithDek(dek, *sealed);
+        std::optional<Json> doc = json::parseObject(plain);
+        wipeBytes(plain);
+        if (!doc) {
+            throw CryptoError(QStringLiteral("The note document is not a JSON object"),
+                              QStringLiteral("笔记文档不是 JSON 对象"), QStringLiteral("sealed_format"));
+        }
+        if (!primary_note::isKnownDocument(*doc)) throw enc_errors::unknownSchema(schemaOf(*doc));
+        return doc;
+    };
+}
+
 QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document, PrimaryWrite options) {
     auto self = shared_from_this();
     requireMk(enc_errors::writeProhibited);

@@ -46,6 +46,17 @@ std::optional<QString> NoteResolver::resolveToId(const QString& text) const {
     return std::nullopt;
 }
 
+std::function<std::optional<QString>(const QString&)> NoteResolver::snapshot() const {
+    // Copies share the hashes; the next change here detaches from them.
+    return [byTitle = byTitle_, byAlias = byAlias_](const QString& text) -> std::optional<QString> {
+        const QString k = keyOf(text);
+        if (k.isEmpty()) return std::nullopt;
+        if (auto it = byTitle.constFind(k); it != byTitle.constEnd()) return it.value();
+        if (auto it = byAlias.constFind(k); it != byAlias.constEnd()) return it.value();
+        return std::nullopt;
+    };
+}
+
 bool NoteResolver::handleTitleChange(const QString& noteId, const QString& oldTitle, const QString& newTitle) {
     if (oldTitle.trimmed() == newTitle.trimmed()) return false;
     std::shared_ptr<NoteEntry> e = byId_.value(noteId);

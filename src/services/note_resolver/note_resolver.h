@@ -29,6 +29,8 @@ public:
     void updateNote(std::shared_ptr<NoteEntry> entry, const QString& noteId);
     // A title wins over another note's alias.
     std::optional<QString> resolveToId(const QString& text) const;
+    // resolveToId over the index as it is now, callable on any thread.
+    std::function<std::optional<QString>(const QString& text)> snapshot() const;
     // Keeps the old title as an alias and re-indexes under the new title;
     // false when nothing changed or the note is not indexed.
     bool handleTitleChange(const QString& noteId, const QString& oldTitle, const QString& newTitle);

@@ -196,6 +196,8 @@ public:
     // The cached document while it is fresh; never reads nor fills the cache,
     // so a reader of every note leaves it as it was.
     std::optional<Json> freshCachedPrimaryJson(const QString& noteId) const;
+    // The notes freshCachedPrimaryJson has a document for now.
+    QSet<QString> freshCachedPrimaryJsonIds() const;
     bool primaryJsonExists(const QString& noteId);
     void clearPrimaryJsonCache(const QString& noteId);
     void clearAllPrimaryJsonCache();

@@ -615,6 +615,15 @@ std::optional<Json> NoteService::freshCachedPrimaryJson(const QString& noteId) c
     return *cached;
 }
 
+QSet<QString> NoteService::freshCachedPrimaryJsonIds() const {
+    QSet<QString> ids;
+    const qint64 now = nowMs();
+    for (auto it = primaryJsonCacheTime_.constBegin(); it != primaryJsonCacheTime_.constEnd(); ++it) {
+        if (now - it.value() < kCacheTtlMs && primaryJsonCache_.contains(it.key())) ids.insert(it.key());
+    }
+    return ids;
+}
+
 QCoro::Task<std::optional<Json>> NoteService::tryReadPrimaryJson(QString noteId, std::optional<QString> npPassword) {
     auto cached = primaryJsonCache_.constFind(noteId);
     if (cached != primaryJsonCache_.constEnd()) {

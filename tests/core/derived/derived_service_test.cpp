@@ -282,6 +282,56 @@ TEST_F(DerivedServiceTest, ARebuildOfHundredsOfNotesKeepsEveryNoteInTheVaultsOrd
     EXPECT_EQ(titleOf("n699"), "Note 699");
 }
 
+TEST_F(DerivedServiceTest, ARebuildOnWorkersMakesTheSameIndexAsOneThroughTheLoader) {
+    vault.erase("a");
+    vault.erase("b");
+    for (int i = 0; i < 300; ++i) {
+        const QString id = QString("n%1").arg(i, 3, 10, QChar('0'));
+        Json note = noteJson(QString("Note %1").arg(i), {paragraph("p1", QString("text of %1 苹果").arg(i))});
+        addRef(note, "r1", QString("n%1").arg((i * 7) % 300, 3, 10, QChar('0')));
+        addTag(note, i % 2 ? "odd" : "even");
+        if (i == 200) note["tags"] = Json{{"assignments", "not a list"}};
+        vault.put(id, note);
+    }
+    vault.state->hidden = {"n017"};
+    runSync(service.rebuildAll());
+    const Json throughLoader = service.index().toJson();
+    ASSERT_EQ(service.index().search().size(), 298);
+
+    // Started empty, so that only the rebuild can fill it.
+    vault.state->saved.reset();
+    // Some left to the loader: at a batch's start and end, hidden, broken.
+    const QSet<QString> deferred{"n000", "n005", "n017", "n127", "n128", "n200", "n299"};
+    runSync(service.init(vault.readPersisted(), vault.listNoteIds(), vault.noteLoader(), vault.writePersisted(),
+                         vault.workerLoaders(deferred)));
+    const int loadsBefore = vault.state->loads;
+    EventLog log(service);
+    QList<int> progress;
+    runSync(service.rebuildAll([&](int at, int total) {
+        EXPECT_EQ(total, 300);
+        progress << at;
+    }));
+    log.flush();
+    EXPECT_EQ(vault.state->loads, loadsBefore + deferred.size()) << "the others read on the workers";
+    EXPECT_EQ(service.index().toJson(), throughLoader);
+    EXPECT_EQ(vault.savedJson(), throughLoader);
+    ASSERT_EQ(progress.size(), 300);
+    for (int i = 0; i < 300; ++i) EXPECT_EQ(progress[i], i + 1);
+    EXPECT_EQ(log.types(), (QList<DerivedIndexEventType>{DerivedIndexEventType::rebuildStarted,
+                                                         DerivedIndexEventType::rebuildCompleted}));
+
+    // A worker's failure fails the rebuild with its message; the index stays.
+    runSync(service.init(vault.readPersisted(), vault.listNoteIds(), vault.noteLoader(), vault.writePersisted(),
+                         vault.workerLoaders({}, QString("n250"))));
+    EventLog failed(service);
+    runSync(service.rebuildAll());
+    failed.flush();
+    ASSERT_EQ(failed.types().last(), DerivedIndexEventType::rebuildFailed);
+    EXPECT_EQ(failed.events.last().error, "disk gone");
+    EXPECT_EQ(service.index().toJson(), throughLoader);
+    EXPECT_FALSE(service.isRebuilding());
+}
+
 TEST_F(DerivedServiceTest, RebuildThatThrowsKeepsTheOldIndex) {
     runSync(service.updateNote("a"));
     runSync(service.removeNote("not-indexed"));

@@ -62,6 +62,22 @@ struct MemoryVault {
             co_return s->notes.value(id);
         };
     }
+    // Reads what the vault holds as a rebuild starts, from any thread; leaves
+    // `deferred` to the note loader and throws for `failOn`.
+    DerivedService::WorkerLoaderSource workerLoaders(QSet<QString> deferred = {},
+                                                     std::optional<QString> failOn = std::nullopt) const {
+        auto st = state;
+        return [st, deferred, failOn]() -> DerivedService::WorkerLoader {
+            auto notes = std::make_shared<const QHash<QString, Json>>(st->notes);
+            return [notes, hidden = st->hidden, deferred, failOn](const QString& id) -> WorkerNoteRead {
+                if (id == failOn) throw IoError(QStringLiteral("disk gone"));
+                if (deferred.contains(id)) return {std::nullopt, true};
+                const auto it = notes->constFind(id);
+                if (hidden.contains(id) || it == notes->constEnd()) return {};
+                return {*it, false};
+            };
+        };
+    }
     DerivedService::WritePersisted writePersisted() const {
         auto st = state;
         return [st](QString key, QString text) -> QCoro::Task<void> {

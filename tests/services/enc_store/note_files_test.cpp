@@ -163,6 +163,35 @@ TEST_F(VaultTest, ReadPrimaryJsonChecksTheDocumentKind) {
     }
 }
 
+// A rebuild reads notes on its workers through this reader: what it gives
+// and refuses must be what readPrimaryJson without a password gives.
+TEST_F(VaultTest, TheReaderForWorkersAnswersAsReadPrimaryJson) {
+    auto repo = open(QStringLiteral("pw"));
+    const IndexRecord small = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("S")));
+    const IndexRecord big = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("B")));
+    runSync(repo->writePrimaryJson(big.id, docWithText(big.id, QString(200'000, QChar(0x4E2D)))));
+    const IndexRecord trashed = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("T")));
+    runSync(repo->moveToTrash(trashed.id));
+    runSync(repo->writePrimaryJson(trashed.id, docWithText(trashed.id, QStringLiteral("in the trash"))));
+    const IndexRecord legacy =
+        runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("L"), QStringLiteral("text only")));
+
+    const auto read = repo->primaryReaderForWorkers();
+    for (const QString& id : {small.id, big.id, trashed.id, legacy.id, QStringLiteral("unlisted")}) {
+        SCOPED_TRACE(id.toStdString());
+        EXPECT_EQ(read(id), runSync(repo->readPrimaryJson(id)));
+    }
+    EXPECT_EQ((*read(trashed.id))["body"], "in the trash");
+
+    runSync(repo->writePrimaryJson(small.id, parseJson(R"({"format":"qvnote.draft"})")));
+    EXPECT_EQ(failureCode([&] { read(small.id); }), enc_errors::kUnknownSchema);
+    write(QStringLiteral("notes/") + big.id + QStringLiteral(".json.enc"), QByteArray("not sealed"));
+    EXPECT_ANY_THROW(read(big.id));
+
+    repo->lock();
+    EXPECT_EQ(repo->primaryReaderForWorkers()(trashed.id), std::nullopt);
+}
+
 TEST_F(VaultTest, DraftPayloadsAndSealedContentUseTheNoteKey) {
     auto repo = open(QStringLiteral("pw"));
     const IndexRecord a = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("A")));

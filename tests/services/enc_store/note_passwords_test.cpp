@@ -72,6 +72,7 @@ TEST_F(NotePasswordTest, AProtectedNoteNeverOpensWithTheMasterKeyAlone) {
 
     const QString required = enc_errors::kNpRequired;
     EXPECT_EQ(failureCode([&] { runSync(repo->readPrimaryJson(note)); }), required);
+    EXPECT_EQ(repo->primaryReaderForWorkers()(note), std::nullopt);
     EXPECT_EQ(failureCode([&] { runSync(repo->readPlain(legacy)); }), required);
     EXPECT_EQ(failureCode([&] { runSync(repo->decryptDraftPayloadWithNoteDek(note, draft)); }), required);
     EXPECT_EQ(failureCode([&] { runSync(repo->noteDataKeyForRead(note)); }), required);

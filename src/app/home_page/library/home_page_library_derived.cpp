@@ -77,6 +77,25 @@ QCoro::Task<void> HomePageLibrary::initDerivedServices() {
     sources.resolve = [](const QString& key) { return NoteResolver::instance().resolveToId(key); };
     sources.nowMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
     DerivedService::NoteLoader load = [sources](QString id) { return derived_note_loader::load(sources, std::move(id)); };
+    // A rebuild's workers read the plain stored documents; every other note
+    // (a fresh copy in the note service, a note password, a legacy or
+    // unreadable file) is left to the loader above.
+    DerivedService::WorkerLoaderSource workerLoaders = [weak]() -> DerivedService::WorkerLoader {
+        std::shared_ptr<EncryptedRepo> r = weak.lock();
+        if (!r) return [](const QString&) { return WorkerNoteRead{}; };
+        return [read = r->primaryReaderForWorkers(), cached = NoteService::instance().freshCachedPrimaryJsonIds(),
+                resolve = NoteResolver::instance().snapshot()](const QString& id) -> WorkerNoteRead {
+            if (cached.contains(id)) return {std::nullopt, true};
+            std::optional<Json> doc;
+            try {
+                doc = read(id);
+            } catch (...) {
+            }
+            if (!doc) return {std::nullopt, true};
+            return {note_index_json::primaryJsonToIndexJson(id, *doc, resolve, QDateTime::currentMSecsSinceEpoch()),
+                    false};
+        };
+    };
     DerivedService::WritePersisted write = [weak](QString key, QString text) -> QCoro::Task<void> {
         std::shared_ptr<EncryptedRepo> r = weak.lock();
         if (!r) co_return;
@@ -111,7 +130,8 @@ QCoro::Task<void> HomePageLibrary::initDerivedServices() {
     RefService::instance().init(std::move(refLookups));
     bool started = false;
     try {
-        auto starting = derived.init(std::move(read), std::move(list), std::move(load), std::move(write));
+        auto starting = derived.init(std::move(read), std::move(list), std::move(load), std::move(write),
+                                     std::move(workerLoaders));
         co_await std::move(starting);
         started = derived.isInitialized();
     } catch (...) {
