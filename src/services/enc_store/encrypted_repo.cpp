@@ -150,14 +150,21 @@ QCoro::Task<void> EncryptedRepo::init(QString folder) {
     ctx_->mk.reset();
     index_.clear();
 
-    auto probe = [layout] { return probeIndex(layout); };
-    IndexProbe found = co_await enc_io::run(std::move(probe));
-    if (!found.index && found.holdsContent) {
+    // Only whether the index reads: its bytes (megabytes in a large vault)
+    // would stay in this frame while the password is asked for.
+    auto probe = [layout] {
+        IndexProbe found = probeIndex(layout);
+        return std::make_pair(found.index.has_value(), found.holdsContent);
+    };
+    const std::pair<bool, bool> probed = co_await enc_io::run(std::move(probe));
+    const bool hasIndex = probed.first;
+    const bool holdsContent = probed.second;
+    if (!hasIndex && holdsContent) {
         qWarning().noquote() << "[EncryptedRepo] index.json.enc is missing but the vault holds notes or snapshots:"
                              << layout.root;
         throw enc_errors::indexMissing();
     }
-    const QString reason = found.index ? enc_errors::reasonUnlock() : enc_errors::reasonNewVault();
+    const QString reason = hasIndex ? enc_errors::reasonUnlock() : enc_errors::reasonNewVault();
     const bool unlocked = co_await tryUnlockOnce(reason);
     if (!unlocked) throw enc_errors::passwordIncorrectOrCancelled();
     co_await finishUnlock();
