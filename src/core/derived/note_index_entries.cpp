@@ -241,10 +241,34 @@ DerivedIndex assembleDerivedIndex(std::vector<NoteIndexEntries> built, qint64 no
     // The declared references of every note first, then every note's
     // whiteboard entries.
     DerivedIndex::BacklinkMap& backlinks = index.mutableBacklinks();
-    for (NoteIndexEntries& n : built) BacklinksBuilder::appendAll(backlinks, std::move(n.refLinks));
-    for (NoteIndexEntries& n : built) BacklinksBuilder::appendAll(backlinks, std::move(n.canvasLinks));
-    for (NoteIndexEntries& n : built) ResourceIndexBuilder::appendAll(index.mutableResources(), std::move(n.resources));
-    for (NoteIndexEntries& n : built) TagIndexBuilder::appendAll(index.mutableTags(), std::move(n.tags));
-    for (NoteIndexEntries& n : built) index.mutableSearch().insert(n.noteId, std::move(n.search));
+    DerivedIndex::ResourceMap& resources = index.mutableResources();
+    DerivedIndex::TagMap& tags = index.mutableTags();
+    DerivedIndex::SearchMap& search = index.mutableSearch();
+    // The four maps are apart and each takes its own part of every note's
+    // entries, so they fill side by side.
+    auto fillBacklinks = [&] {
+        for (NoteIndexEntries& n : built) BacklinksBuilder::appendAll(backlinks, std::move(n.refLinks));
+        for (NoteIndexEntries& n : built) BacklinksBuilder::appendAll(backlinks, std::move(n.canvasLinks));
+    };
+    auto fillResources = [&] {
+        for (NoteIndexEntries& n : built) ResourceIndexBuilder::appendAll(resources, std::move(n.resources));
+    };
+    auto fillTags = [&] {
+        for (NoteIndexEntries& n : built) TagIndexBuilder::appendAll(tags, std::move(n.tags));
+    };
+    if (built.size() < 2 * detail_note_index_entries::kNotesPerJob) {
+        fillBacklinks();
+        fillResources();
+        fillTags();
+    } else {
+        QThreadPool* pool = detail_note_index_entries::buildPool();
+        QFuture<void> others[] = {QtConcurrent::run(pool, fillBacklinks), QtConcurrent::run(pool, fillResources),
+                                  QtConcurrent::run(pool, fillTags)};
+        // The search map here, while the others fill.
+        for (NoteIndexEntries& n : built) search.insert(n.noteId, std::move(n.search));
+        for (QFuture<void>& f : others) f.waitForFinished();
+        return index;
+    }
+    for (NoteIndexEntries& n : built) search.insert(n.noteId, std::move(n.search));
     return index;
 }
