@@ -41,3 +41,9 @@ bool launchLocalTarget(const QString& path);
 // vault's first open would otherwise keep its peak for good). Runs on a
 // worker; a no-op where the allocator has no such call.
 void returnFreedMemoryToSystem();
+
+// Caps the allocator's arenas before any thread starts. glibc gives each
+// thread that allocates at once its own arena and keeps what is freed in
+// each, so a vault's rebuild on every core left tens of megabytes behind per
+// worker. An arena count set in MALLOC_ARENA_MAX is kept.
+void limitAllocatorArenas();
