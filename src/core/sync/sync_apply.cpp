@@ -360,27 +360,56 @@ QCoro::Task<void> SyncApply::conflict(const QString& path, MergeEntry& entry, Pr
 }
 
 QCoro::Task<void> SyncApply::saveBaseNotes(const MergeResult& result) {
-    QList<QPair<QString, bool>> notes;
+    struct BaseNote {
+        QString path;
+        bool deleted = false;
+        std::optional<QString> hash;
+    };
+    QList<BaseNote> notes;
     for (const auto& [path, m] : result) {
-        if (tessik::detail_sync_apply::isNoteDocument(path)) notes << qMakePair(path, m.action == MergeAction::delete_);
+        if (tessik::detail_sync_apply::isNoteDocument(path)) {
+            BaseNote n;
+            n.path = path;
+            n.deleted = m.action == MergeAction::delete_;
+            n.hash = m.entry.hash;
+            notes << n;
+        }
     }
-    for (const auto& note : notes) {
-        const QString basePath = baseNotesFolder() + QLatin1Char('/') + sync_paths::fileNameOf(note.first);
-        const QString local = ctx_->pathOf(note.first);
-        try {
-            if (note.second) {
-                auto remove = [basePath] { sync_files::removeFile(basePath); };
-                co_await sync_files::run(std::move(remove));
-                continue;
+    // One trip to the worker for the whole vault; only new versions are written.
+    auto look = [notes, folder = baseNotesFolder(), vault = ctx_->vaultDir]() {
+        QList<QPair<QString, QByteArray>> writes;
+        for (const BaseNote& note : notes) {
+            const QString basePath = folder + QLatin1Char('/') + sync_paths::fileNameOf(note.path);
+            const QString local = vault + QLatin1Char('/') + note.path;
+            try {
+                if (note.deleted) {
+                    sync_files::removeFile(basePath);
+                    continue;
+                }
+                // A base copy that already holds the agreed version stays: a
+                // round rewrote (and synced) every note of the vault otherwise.
+                if (note.hash && tessik::detail_sync_apply::isFile(basePath) &&
+                    sync_files::sha256Of(basePath) == *note.hash) {
+                    continue;
+                }
+                if (tessik::detail_sync_apply::isFile(local)) writes << qMakePair(basePath, sync_files::readAll(local));
+            } catch (const std::exception& e) {
+                qDebug().noquote() << "[Sync] base copy of" << note.path << "not saved:" << e.what();
             }
-            auto read = [local]() -> std::optional<QByteArray> {
-                if (!tessik::detail_sync_apply::isFile(local)) return std::nullopt;
-                return sync_files::readAll(local);
-            };
-            const std::optional<QByteArray> bytes = co_await sync_files::run(std::move(read));
-            if (bytes) co_await sync_files::writeFile(basePath, *bytes);
+        }
+        return writes;
+    };
+    QList<QPair<QString, QByteArray>> writes;
+    try {
+        writes = co_await sync_files::run(std::move(look));
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[Sync] base copies not saved:" << e.what();
+    }
+    for (const auto& w : writes) {
+        try {
+            co_await sync_files::writeFile(w.first, w.second);
         } catch (const std::exception& e) {
-            qDebug().noquote() << "[Sync] base copy of" << note.first << "not saved:" << e.what();
+            qDebug().noquote() << "[Sync] base copy" << w.first << "not saved:" << e.what();
         }
     }
 }
