@@ -1,0 +1,160 @@
+// One sync round of a vault of 1,000 notes against a real WebDAV server
+// (Debian's Apache with mod_dav_fs on 127.0.0.1), one note changed since the
+// last round. Reported: bytes on the wire over the changed note's bytes, the
+// requests sent, and the round's time as "ratio" to the floor measured in
+// the same iterations: the raw requests such a round needs, sent bare (the
+// index read twice and written, the vault metadata read, the note put to its
+// temporary name and moved).
+#include "bench_main.h"
+#include "core/http/platform_client.h"
+#include "core/sync/encrypted_index_codec.h"
+#include "core/sync/vault_sync_service.h"
+#include "core/sync/webdav_sync_adapter.h"
+#include "foundation/crypto/crypto_core.h"
+#include "utils/coro.h"
+
+// The test suite's Apache, started the same way.
+#include "../tests/core/sync/apache_dav_server.cpp"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QThread>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+double seconds(SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+constexpr int kNotes = 1000;
+constexpr int kNoteBytes = 2000;
+
+// Counts what crosses the wire: request and answer lines, headers, bodies.
+class CountingHttp : public HttpClient {
+public:
+    std::shared_ptr<HttpClient> inner = std::make_shared<NetworkAccessHttpClient>();
+    qint64 bytes = 0;
+    int requests = 0;
+    QCoro::Task<HttpResponse> send(HttpRequest request) override {
+        ++requests;
+        bytes += request.method.size() + request.url.toEncoded().size() + 12 + request.body.size();
+        for (const auto& [k, v] : request.headers) bytes += k.size() + v.size() + 4;
+        HttpResponse r = co_await inner->send(std::move(request));
+        bytes += 17 + r.body.size();
+        for (const auto& [k, v] : r.headers) bytes += k.size() + v.size() + 4;
+        co_return r;
+    }
+};
+
+QCoro::Task<SecureBytes> giveKey(SecureBytes key) { co_return key; }
+QCoro::Task<void> nothing() { co_return; }
+
+struct Rig {
+    sync_test::ApacheDavServer server;
+    QTemporaryDir dir;
+    QString vault;
+    std::shared_ptr<CountingHttp> http = std::make_shared<CountingHttp>();
+    std::unique_ptr<ScopedHttpClientOverride> use;
+    std::unique_ptr<VaultSyncService> service;
+    std::shared_ptr<WebDavClient> raw;
+    SecureBytes key = crypto_core::randKey();
+
+    Rig() {
+        QString why;
+        if (!server.start(&why)) {
+            std::fprintf(stderr, "no server: %s\n", why.toUtf8().constData());
+            std::abort();
+        }
+        vault = dir.filePath(QStringLiteral("vault"));
+        for (int i = 0; i < kNotes; ++i) writeNote(i, 0);
+        write(QStringLiteral("index.json.enc"), "x");
+        use = std::make_unique<ScopedHttpClientOverride>(http);
+        auto client = std::make_shared<WebDavClient>(server.vaultsUrl(), server.user, server.password);
+        VaultSyncService::Config c;
+        c.client = std::make_shared<WebDavSyncAdapter>(client);
+        const SecureBytes k = key;
+        c.indexCodec = std::make_shared<EncryptedIndexCodec>([k] { return giveKey(k); }, [] {});
+        c.deviceId = QStringLiteral("bench");
+        c.vaultId = QStringLiteral("bench-vault");
+        c.vaultDir = vault;
+        c.hasEncryptedIndex = true;
+        c.preSyncFlush = [] { return nothing(); };
+        service = std::make_unique<VaultSyncService>(std::move(c));
+        coro::waitFor(service->initialized());
+        coro::waitFor(service->syncNow());  // every note up once
+        raw = std::make_shared<WebDavClient>(server.vaultsUrl(), server.user, server.password);
+    }
+
+    void write(const QString& rel, const QByteArray& bytes) {
+        const QString p = vault + QLatin1Char('/') + rel;
+        QDir().mkpath(QFileInfo(p).absolutePath());
+        QFile f(p);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
+        f.write(bytes);
+    }
+    void writeNote(int i, int round) {
+        QByteArray bytes(kNoteBytes, char('a' + (i + round) % 26));
+        bytes.replace(0, 8, QByteArray::number(round).rightJustified(8, '0'));
+        write(QStringLiteral("notes/note-%1.json.enc").arg(i, 4, 10, QLatin1Char('0')), bytes);
+    }
+
+    // The requests the design needs, bare.
+    QCoro::Task<void> floorRequests(QByteArray index, QByteArray note) {
+        const QString folder = QStringLiteral("floor/");
+        co_await raw->readTextWithEtag(QStringLiteral("bench-vault/index.json"));
+        co_await raw->readTextWithEtag(QStringLiteral("bench-vault/index.json"));
+        co_await raw->readTextWithEtag(QStringLiteral("bench-vault/vault_meta.enc"));
+        co_await raw->writeText(folder + QStringLiteral("index.json"), index);
+        co_await raw->uploadBytes(folder + QStringLiteral("note.json.enc"), note);
+    }
+};
+
+void BM_SyncRoundOneChangedOf1000OnApache(benchmark::State& state) {
+    if (!sync_test::ApacheDavServer::missing().isEmpty()) {
+        state.SkipWithError("apache2 is not installed");
+        return;
+    }
+    static Rig rig;
+    coro::waitFor(rig.raw->ensureAllDirs(QStringLiteral("floor")));
+    double ours = 0;
+    double floor = 0;
+    qint64 wire = 0;
+    int requests = 0;
+    int round = 0;
+    for (auto _ : state) {
+        rig.writeNote(round % kNotes, ++round);
+        // Apache tags a file changed within the last second weakly; rounds
+        // minutes apart never see that, so neither does this one.
+        QThread::msleep(1100);
+        const qint64 bytesBefore = rig.http->bytes;
+        const int requestsBefore = rig.http->requests;
+        const auto t0 = SteadyClock::now();
+        coro::waitFor(rig.service->syncNow());
+        const double took = seconds(SteadyClock::now() - t0);
+        wire += rig.http->bytes - bytesBefore;
+        requests += rig.http->requests - requestsBefore;
+
+        const WebDavText index = coro::waitFor(rig.raw->readTextWithEtag(QStringLiteral("bench-vault/index.json")));
+        const auto f0 = SteadyClock::now();
+        coro::waitFor(rig.floorRequests(index.text.value_or(QByteArray()), QByteArray(kNoteBytes, 'z')));
+        floor += seconds(SteadyClock::now() - f0);
+        ours += took;
+        state.SetIterationTime(took);
+    }
+    setFloorCounters(state, ours * 1000, floor * 1000);
+    const double n = double(state.iterations());
+    state.counters["wire_over_note"] = double(wire) / n / kNoteBytes;
+    state.counters["requests"] = requests / n;
+    state.counters["notes"] = kNotes;
+}
+
+}  // namespace
+
+BENCHMARK(BM_SyncRoundOneChangedOf1000OnApache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
+int main(int argc, char** argv) { return runBenchmarks(argc, argv); }
