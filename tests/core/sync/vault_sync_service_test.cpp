@@ -502,3 +502,18 @@ TEST(SyncFriendlyErrors, ShortTextsForTheStatusLine) {
               QStringLiteral("磁盘"));
     setInterfaceChinese(false);
 }
+
+TEST_F(ServiceTest, ABaseCopyIsWrittenOnlyWhenItsNoteChanged) {
+    auto service = attached();
+    write(QStringLiteral("notes/a.json.enc"), "alpha");
+    write(QStringLiteral("notes/b.json.enc"), "beta");
+    runSync(service->syncNow());
+    ASSERT_EQ(read(QStringLiteral(".sync/base_notes/a.json.enc")), "alpha");
+    touchAt(QStringLiteral(".sync/base_notes/a.json.enc"), kNow - kDay);
+    touchAt(QStringLiteral(".sync/base_notes/b.json.enc"), kNow - kDay);
+    write(QStringLiteral("notes/b.json.enc"), "beta, edited");
+    runSync(service->syncNow());
+    EXPECT_EQ(QFileInfo(path(QStringLiteral(".sync/base_notes/a.json.enc"))).lastModified().toMSecsSinceEpoch(),
+              kNow - kDay);
+    EXPECT_EQ(read(QStringLiteral(".sync/base_notes/b.json.enc")), "beta, edited");
+}
