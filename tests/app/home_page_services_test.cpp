@@ -1,5 +1,10 @@
+#include "app/home_page/home_page_services.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/library/home_page_library.h"
+#include "core/ai/ai_service.h"
+#include "core/ai/ai_writing_service.h"
+#include "core/ai/embedding/embedding_service.h"
+#include "core/ai/embedding/embedding_store.h"
 #include "core/derived/derived_service.h"
 #include "core/knowledge/knowledge_transaction.h"
 #include "core/tags/tag_events.h"
@@ -10,6 +15,7 @@
 #include "services/knowledge_service/knowledge_service.h"
 #include "services/note_service/note_service.h"
 #include "services/signal_service/signal_service.h"
+#include "support/ai_fakes.h"
 #include "support/coro.h"
 #include "support/home_page_fixture.h"
 #include "support/json_text.h"
@@ -42,6 +48,7 @@ protected:
     void TearDown() override {
         setInterfaceChinese(false);
         drainPendingWork([this] { file.store.waitForIdle(); });
+        runSync(EmbeddingService::instance().dispose());
         page.reset();
         app.reset();
         FileService::setInstance(nullptr);
@@ -262,4 +269,54 @@ TEST_F(PageServices, ABurstOfTagEventsRedrawsTheTagListsOnceAfterTheyStop) {
     EXPECT_EQ(redraws, 1);
     timers->advance(1s);
     EXPECT_EQ(redraws, 1);
+}
+
+TEST_F(PageServices, AVaultsNotesAreEmbeddedWhenItOpensAndItsVectorsCloseWithIt) {
+    auto provider = std::make_shared<FakeAiProvider>();
+    provider->embedder = [](const AiEmbedRequest&) {
+        AiEmbedResult r;
+        r.vectors = {{0.6, 0.8}};
+        r.dims = 2;
+        return std::optional<AiEmbedResult>(r);
+    };
+    ScopedFakeAiProvider ai(provider);
+    const QString id = taggedNote("Garden", {});
+    runSync(library->scan());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return EmbeddingStore::instance().getVector(id).has_value(); }, 5000));
+    EXPECT_TRUE(EmbeddingService::instance().isAvailable());
+    runSync(library->closeDerivedServices());
+    EXPECT_FALSE(EmbeddingStore::instance().isOpen()) << "another vault never searches this one's vectors";
+    EXPECT_FALSE(EmbeddingService::instance().isAvailable());
+}
+
+TEST(HomePageServices, TheAiServiceTakesTheSettingsProviderAndTranslationLanguage) {
+    struct Case {
+        const char* preset;
+        AiProviderType type;
+    };
+    const Case cases[] = {
+        {"ollama", AiProviderType::ollama},
+        {"Ollama", AiProviderType::openaiCompatible},
+        {"anthropic", AiProviderType::anthropic},
+        {"deepseek", AiProviderType::openaiCompatible},
+    };
+    for (const Case& c : cases) {
+        AppSettings s;
+        s.aiEnabled = false;
+        s.aiProviderType = QString::fromLatin1(c.preset);
+        s.aiModel = QStringLiteral("m-") + s.aiProviderType;
+        s.aiTranslateTargetLang = QStringLiteral("ja");
+        home_page_services::initAiService(s);
+        drainPendingWork([] {});
+        EXPECT_EQ(AiService::instance().config().providerType, c.type) << c.preset;
+        EXPECT_EQ(AiService::instance().config().model, s.aiModel) << c.preset;
+        EXPECT_EQ(AiWritingService::instance().currentTranslationTarget(), QStringLiteral("ja"));
+    }
+    AppSettings none;
+    none.aiTranslateTargetLang = QStringLiteral("  ");
+    home_page_services::initAiService(none);
+    drainPendingWork([] {});
+    EXPECT_FALSE(AiWritingService::instance().currentTranslationTarget().has_value());
+    home_page_services::initAiService(AppSettings());
+    drainPendingWork([] {});
 }

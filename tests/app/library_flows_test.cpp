@@ -300,6 +300,8 @@ protected:
     }
     void TearDown() override {
         drainPendingWork([this] { file.store.waitForIdle(); });
+        // A scan opened this vault's vectors; the next test starts without them.
+        runSync(EmbeddingService::instance().dispose());
         page.reset();
         app.reset();
         FileService::setInstance(nullptr);

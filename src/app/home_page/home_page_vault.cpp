@@ -1,5 +1,6 @@
 #include "app/home_page/home_page_vault.h"
 
+#include "app/home_page/home_page_services.h"
 #include "app/home_page/home_page_note_passwords.h"
 #include "app/home_page/library/home_page_library.h"
 #include "app/home_page/home_page_state.h"
@@ -379,6 +380,7 @@ QCoro::Task<void> HomePageVault::bootstrapOnLaunch() {
         page().setPageSettings(page().app().settings());
     }
     settingsLoaded_ = true;
+    home_page_services::initAiService(page().pageSettings());
     page().showWindow();
     co_await registry().beginScopedAccessForAllBookmarks();
     if (!self) co_return;

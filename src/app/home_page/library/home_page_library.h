@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+class EncryptedRepo;
 class NoteEntry;
 struct DerivedIndexEvent;
 
@@ -159,6 +160,8 @@ private:
     quint64 scanSerial_ = 0;
     QString derivedRoot_;
     void derivedIndexChanged(const DerivedIndexEvent& event);
+    // The vault's note embeddings, then a pass over the notes not yet embedded.
+    QCoro::Task<void> initEmbeddingService(QString root, std::weak_ptr<EncryptedRepo> repo);
     void tagsUpdated();
     QMetaObject::Connection derivedEvents_;
     QMetaObject::Connection tagEvents_;

@@ -3,6 +3,9 @@
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/library/derived_note_loader.h"
+#include "core/ai/ai_service.h"
+#include "core/ai/embedding/embedding_service.h"
+#include "core/ai/embedding/embedding_store.h"
 #include "core/derived/derived_service.h"
 #include "core/refs/ref_model.h"
 #include "core/tags/tag_service.h"
@@ -35,6 +38,24 @@ public:
 DerivedUpdates& derivedUpdates() {
     static DerivedUpdates updates;
     return updates;
+}
+
+QCoro::Task<void> rebuildLogged() {
+    try {
+        auto rebuilding = DerivedService::instance().rebuildAll();
+        co_await std::move(rebuilding);
+    } catch (...) {
+        qWarning().noquote() << "[Library] derived index not rebuilt:" << failureMessage(std::current_exception());
+    }
+}
+
+QCoro::Task<void> embedAllLogged(QList<EmbedNote> notes) {
+    try {
+        auto embedding = EmbeddingService::instance().generateForAll(std::move(notes));
+        co_await std::move(embedding);
+    } catch (...) {
+        qWarning().noquote() << "[Embeddings] batch failed:" << AiService::sanitizeError(failureMessage(std::current_exception()));
+    }
 }
 
 }  // namespace tessik::detail_home_page_library_derived
@@ -145,15 +166,38 @@ QCoro::Task<void> HomePageLibrary::initDerivedServices() {
         tagEvents_ = connect(&TagServiceV2::instance(), &TagServiceV2::updates, this, &HomePageLibrary::tagsUpdated);
     }
     Q_EMIT page().rebuildRequested();
-    // A vault without a saved index (or one from before it existed) gets one now.
+    // A vault without a saved index (or one from before it existed) gets one
+    // now, in the background: the embeddings need not wait for it.
     if (started && derived.stats().value("search_entries", 0) == 0 && !page().listedNotes().isEmpty()) {
-        try {
-            auto rebuilding = derived.rebuildAll();
-            co_await std::move(rebuilding);
-        } catch (...) {
-            qWarning().noquote() << "[Library] derived index not rebuilt:" << failureMessage(std::current_exception());
-        }
+        tessik::detail_home_page_library_derived::rebuildLogged();
     }
+    auto embedding = initEmbeddingService(*root, weak);
+    co_await std::move(embedding);
+}
+
+QCoro::Task<void> HomePageLibrary::initEmbeddingService(QString root, std::weak_ptr<EncryptedRepo> repo) {
+    std::weak_ptr<bool> alive = alive_;
+    std::shared_ptr<EncryptedRepo> r = repo.lock();
+    if (!r) co_return;
+    EmbeddingService& embeddings = EmbeddingService::instance();
+    try {
+        EmbeddingService::PrimaryReader read = [repo](QString id) -> QCoro::Task<std::optional<Json>> {
+            std::shared_ptr<EncryptedRepo> current = repo.lock();
+            if (!current) co_return std::nullopt;
+            auto reading = current->readPrimaryJson(id);
+            std::optional<Json> doc = co_await std::move(reading);
+            co_return doc;
+        };
+        auto starting = embeddings.init(std::move(root), std::move(read), EmbeddingSeal::ofRepo(r));
+        co_await std::move(starting);
+    } catch (...) {
+        qWarning().noquote() << "[Embeddings] not started:" << AiService::sanitizeError(failureMessage(std::current_exception()));
+        co_return;
+    }
+    if (alive.expired() || !embeddings.isAvailable()) co_return;
+    QList<EmbedNote> notes;
+    for (const auto& n : page().listedNotes()) notes << EmbedNote::of(*n);
+    tessik::detail_home_page_library_derived::embedAllLogged(std::move(notes));
 }
 
 void HomePageLibrary::derivedIndexChanged(const DerivedIndexEvent& event) {
@@ -189,4 +233,7 @@ QCoro::Task<void> HomePageLibrary::closeDerivedServices() {
     tagTimer_.reset();
     auto closing = DerivedService::instance().close();
     co_await std::move(closing);
+    // The next vault's vectors are never answered from this one's store.
+    auto disposing = EmbeddingService::instance().dispose();
+    co_await std::move(disposing);
 }
