@@ -179,7 +179,10 @@ TEST_F(HomeLayoutTest, ViewsThatAreNotBuiltFallBackToTheTitlesListAndAreNotOffer
     layout->switchToListMode(ListMode::flat);
     EXPECT_EQ(layout->listViewName(), "flat");
     layout->switchToListMode(ListMode::cardGrid);
-    EXPECT_EQ(layout->listViewName(), "titles");
+    EXPECT_EQ(layout->listViewName(), "cardGrid");
+    layout->switchToListMode(ListMode::dateTree);
+    EXPECT_EQ(layout->listViewName(), "flat") << "the date tree's days, with the pinned card, until it is built";
+    layout->switchToListMode(ListMode::cardGrid);
     layout->switchToDimension(NavDimension::time);
     EXPECT_EQ(layout->listModeText(), "calendar");
     EXPECT_EQ(layout->listViewName(), "titles");
@@ -187,8 +190,12 @@ TEST_F(HomeLayoutTest, ViewsThatAreNotBuiltFallBackToTheTitlesListAndAreNotOffer
     layout->switchToDimension(NavDimension::all);
     EXPECT_EQ(layout->listModeText(), "cardGrid") << "the mode chosen for a dimension is remembered";
     const QVariantList tabs = layout->headerModes();
-    ASSERT_EQ(tabs.size(), 1);
+    ASSERT_EQ(tabs.size(), 3);
     EXPECT_EQ(tabs[0].toMap().value("mode").toString(), "titles");
+    EXPECT_EQ(tabs[1].toMap().value("mode").toString(), "cardGrid");
+    EXPECT_EQ(tabs[2].toMap().value("mode").toString(), "dateTree");
+    EXPECT_EQ(tabs[1].toMap().value("label").toString(), "Cards");
+    EXPECT_TRUE(tabs[1].toMap().value("selected").toBool());
     EXPECT_EQ(lr::allowedModesFor(NavDimension::topics), (QList<ListMode>{ListMode::topicBoard, ListMode::topicTimeline}));
     EXPECT_TRUE(lr::allowedModesFor(NavDimension::tags).isEmpty());
     page->setVaultFolder(std::nullopt);

@@ -3,6 +3,7 @@
 #include "app/home_page/home_page_tabs.h"
 #include "app/home_page/layout/home_layout.h"
 #include "app/home_page/library/home_page_library.h"
+#include "widgets/note_list_menu/note_context_menu.h"
 #include "app/home_page/library/note_multi_select.h"
 #include "app/home_page/layout/explorer_list_models.h"
 #include "app/home_page/library/note_tiles.h"
@@ -224,6 +225,48 @@ TEST(NoteMultiSelect, DraggingFromASelectedRowDeselectsWhatItCrossesAndEndsTheMo
     EXPECT_EQ(adding.paths(), QSet<QString>({"z", "a", "b"}));
     adding.pointerUp();
     EXPECT_FALSE(adding.pointerEntered("c"));
+}
+
+TEST(NoteMultiSelect, WholeListOperationsKeepWhatTheListDoesNotShow) {
+    auto entry = [](const char* id, QStringList tags = {}) {
+        return std::make_shared<NoteEntry>(QStringLiteral("/v/notes/%1.md.enc").arg(id), NoteMeta(id, tags), QString());
+    };
+    const NoteMultiSelect::NoteList all{entry("a", {"work"}), entry("b"), entry("c", {"work"}), entry("d")};
+    const NoteMultiSelect::NoteList displayed{all[0], all[1]};  // a filter hides c and d
+    auto files = [](const NoteMultiSelect& s) {
+        QStringList out;
+        for (const QString& p : s.paths()) out << QFileInfo(p).completeBaseName().section('.', 0, 0);
+        out.sort();
+        return out;
+    };
+    // Select All over the vault, Invert over the displayed list: exactly the
+    // notes the filter hides stay selected.
+    NoteMultiSelect s;
+    s.selectAllNotes(all);
+    s.invertSelection(displayed);
+    EXPECT_EQ(files(s), QStringList({"c", "d"}));
+    EXPECT_TRUE(s.active());
+    // Inverting all that is selected and shown empties the set and ends the mode.
+    NoteMultiSelect shownOnly;
+    shownOnly.selectAllNotes(displayed);
+    shownOnly.invertSelection(displayed);
+    EXPECT_FALSE(shownOnly.active());
+    EXPECT_EQ(shownOnly.count(), 0);
+    // A tag no note carries still turns the mode on, with nothing selected.
+    NoteMultiSelect byTag;
+    byTag.selectNotesByTag("nobody", all);
+    EXPECT_TRUE(byTag.active());
+    EXPECT_EQ(byTag.count(), 0);
+    byTag.selectNotesByTag("work", all);
+    EXPECT_EQ(files(byTag), QStringList({"a", "c"}));
+    // The selected notes come in the given list's order.
+    NoteMultiSelect::NoteList picked = byTag.getSelectedNotes({all[2], all[1], all[0]});
+    ASSERT_EQ(picked.size(), 2);
+    EXPECT_EQ(picked[0], all[2]);
+    // Removing the last one ends the mode.
+    byTag.removeNoteFromSelection(all[0]->file());
+    byTag.toggleNoteSelection(all[2]->file());
+    EXPECT_FALSE(byTag.active());
 }
 
 TEST(FlatListPinnedCard, ShowsOneThenAllAndFoldsAway) {
@@ -559,23 +602,38 @@ TEST_F(LibraryFlows, ShiftRangesFlashAndBatchPinWritesTheIndexThenEndsTheSelecti
     layout->refreshLists();
     for (int i = 0; i < m->rowCount(); ++i) EXPECT_FALSE(m->tileAt(i).flashed) << i;
 
-    // Invert over the displayed list, then pin them all from the menu.
+    // Invert over the displayed list, then pin them all from the menu: a
+    // secondary click on a selected note opens the selection's menu.
     library->invertSelection();
     EXPECT_EQ(library->selectedCount(), 2);
-    QStringList ids;
-    for (const QVariant& v : library->multiMenuItems()) ids << v.toMap().value("id").toString();
-    EXPECT_EQ(ids, QStringList({"batch_pin_all", "batch_hide_all", "", "batch_delete", "", "cancel_selection"}));
-    EXPECT_EQ(library->menuKindFor(shown[0]->file()), "multi");
-    library->multiMenuAction("batch_pin_all");
+    QList<QStringList> menus;
+    QStringList answers{"batch_pin_all"};
+    NoteContextMenu::setPresenter([&](NoteContextMenu::Context, QList<NoteMenuEntry> entries, QPointF,
+                                      double) -> QCoro::Task<std::optional<QString>> {
+        QStringList ids;
+        for (const auto& e : entries) ids << (e.divider ? QString() : e.id);
+        menus << ids;
+        co_return answers.isEmpty() ? std::nullopt : std::optional<QString>(answers.takeFirst());
+    });
+    runSync(library->noteContextMenu(shown[0], {}, {}));
+    ASSERT_EQ(menus.size(), 1);
+    // Only what this page can do is offered: no tags, export or vault moves yet.
+    EXPECT_EQ(menus[0], QStringList({"batch_pin_all", "batch_hide_all", "", "batch_delete", "", "cancel_selection"}));
     ASSERT_TRUE(pumpUntil([&] { return !library->multiSelect(); }));
     EXPECT_EQ(snacks.last(), "Updated pinned status for 2 notes");
     for (int i : {0, 4}) EXPECT_TRUE(vault.repo->recordCopy(shown[i]->id())->pinned) << i;
     EXPECT_FALSE(vault.repo->recordCopy(shown[2]->id())->pinned);
 
-    // A secondary click on a note outside the selection ends it.
+    // A secondary click on a note outside the selection ends it and opens
+    // that note's own menu, with its More... for the duplicate.
     library->tapNoteWith(shown[2]->file(), Qt::ControlModifier);
-    EXPECT_EQ(library->menuKindFor(shown[3]->file()), "single");
+    runSync(library->noteContextMenu(shown[3], {}, {}));
     EXPECT_FALSE(library->multiSelect());
+    ASSERT_EQ(menus.size(), 2);
+    EXPECT_EQ(menus[1].first(), "pin");
+    EXPECT_TRUE(menus[1].contains("delete") && menus[1].contains("more"));
+    EXPECT_FALSE(menus[1].contains("rename")) << "no inline rename to call yet";
+    NoteContextMenu::setPresenter(nullptr);
 }
 
 TEST_F(LibraryFlows, BatchTrashOfASelectionEndsIt) {

@@ -526,8 +526,9 @@ Journey::Journey() : desktop_(std::make_unique<Desktop>()) {}
 
 Journey::~Journey() {
     app_.reset();
-    // An expectation that failed outside a step keeps the journey's pictures too.
-    if (kept_.isEmpty() && ::testing::Test::HasFailure()) {
+    // An expectation that failed outside a step keeps the journey's pictures
+    // too; TESSIK_JOURNEY_KEEP=1 keeps them for a journey that passed, to look at.
+    if (kept_.isEmpty() && (::testing::Test::HasFailure() || qEnvironmentVariableIsSet("TESSIK_JOURNEY_KEEP"))) {
         std::fprintf(stderr, "journey screenshots and logs: %s\n", qPrintable(keepShots()));
     }
 }

@@ -104,6 +104,18 @@ FocusScope {
             topInset: listArea.topInset
             bottomInset: column.bottomInset
         }
+        Loader {
+            // Made only while shown: its previews go with it.
+            anchors.fill: parent
+            active: listArea.view === "cardGrid"
+            sourceComponent: NoteCardGrid {
+                app: column.app
+                layout: column.layout
+                library: column.page ? column.page.part("library") : null
+                topInset: listArea.topInset
+                bottomInset: column.bottomInset
+            }
+        }
         FlatList {
             anchors.fill: parent
             anchors.topMargin: listArea.topInset

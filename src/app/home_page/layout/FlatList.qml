@@ -18,12 +18,10 @@ ListView {
     boundsBehavior: Flickable.StopAtBounds
     clip: true
 
-    NoteTileMenu { id: menu; app: list.app; library: list.library }
-    MultiSelectMenu { id: multiMenu; library: list.library }
     readonly property bool multiSelect: library !== null && library.multiSelect
+    // The note menus open at the pointer, over the whole window.
     function openMenu(file, pinned, x, y, item) {
-        if (library && library.menuKindFor(file) === "multi") multiMenu.openAt(x, y, item)
-        else menu.openFor(file, pinned, x, y, item)
+        if (library) library.showNoteContextMenu(file, item, item.mapToGlobal(x, y), app.colors.onSurface, app.colors.surface)
     }
     function tap(file) {
         if (library) library.tapNote(file)
@@ -67,26 +65,22 @@ ListView {
         width: ListView.view.width
         height: isNote ? noteTile.height + 8 : 36
 
-        readonly property bool pinnedHeader: kind === "pinnedHeader"
-        // The pinned card's footer: expands the card by the rest, or folds it.
-        Item {
-            objectName: "pinnedCardFooter"
-            visible: row.kind === "pinnedFooter"
+        readonly property bool pinnedPart: kind === "pinnedHeader" || kind === "pinnedNote" || kind === "pinnedFooter"
+        PinnedCard {
             anchors.fill: parent
-            Text {
-                anchors.centerIn: parent
-                text: row.cardExpanded ? list.t("Fold Up", "收起")
-                                       : list.t("Expand More (", "展开更多 (") + (row.noteCount - 1) + ")"
-                font.family: list.app.fontFamily
-                font.pixelSize: 12
-                color: list.app.colors.primary
-            }
-            TapHandler { onTapped: list.layout.togglePinnedCardExpanded() }
+            visible: row.pinnedPart
+            app: list.app
+            part: row.kind === "pinnedHeader" ? "header" : row.kind === "pinnedFooter" ? "footer" : "row"
+            totalCount: row.noteCount
+            isHidden: row.cardCollapsed
+            isExpanded: row.cardExpanded
+            onToggleHidden: list.layout.togglePinnedCardCollapsed()
+            onToggleExpanded: list.layout.togglePinnedCardExpanded()
         }
-        // A day's header (or the pinned card's).
+        // A day's header.
         Rectangle {
-            visible: !row.isNote && row.kind !== "pinnedFooter"
-            objectName: row.kind === "day" ? "dayHeader_" + row.dayKey : "pinnedHeader"
+            visible: row.kind === "day"
+            objectName: "dayHeader_" + row.dayKey
             anchors.fill: parent
             anchors.topMargin: 2
             anchors.bottomMargin: 2
@@ -97,42 +91,22 @@ ListView {
                 x: 6
                 anchors.verticalCenter: parent.verticalCenter
                 width: 16; height: 16
-                name: row.kind === "pinnedHeader" ? "pin" : (row.open ? "arrow-down" : "arrow-right")
+                name: row.open ? "arrow-down" : "arrow-right"
                 color: list.tint(list.app.colors.onSurface, 0.6)
             }
             Text {
                 anchors.left: arrow.right
                 anchors.leftMargin: 6
                 anchors.verticalCenter: parent.verticalCenter
-                text: row.kind === "pinnedHeader" ? list.t("Pinned Notes", "置顶笔记") : row.dayKey
+                text: row.dayKey
                 font.family: list.app.fontFamily
                 font.pixelSize: 13
                 font.bold: true
                 color: list.app.colors.onSurface
             }
-            // Show or hide the pinned notes.
-            Item {
-                id: pinToggle
-                objectName: "pinnedCardToggle"
-                visible: row.pinnedHeader
-                anchors.right: parent.right
-                anchors.rightMargin: 4
-                anchors.verticalCenter: parent.verticalCenter
-                width: 28; height: 28
-                MaterialIcon {
-                    anchors.centerIn: parent
-                    name: row.cardCollapsed ? "visibility" : "visibility_off"
-                    size: 16
-                    color: list.tint(list.app.colors.onSurface, 0.6)
-                }
-                HoverHandler { id: pinToggleHover }
-                TapHandler { onTapped: list.layout.togglePinnedCardCollapsed() }
-                ToolTipText { shown: pinToggleHover.hovered; text: row.cardCollapsed ? list.t("Show Pinned", "显示置顶") : list.t("Hide Pinned", "隐藏置顶") }
-            }
             Rectangle {
-                visible: !row.pinnedHeader || (row.noteCount > 1 && !row.cardCollapsed)
-                anchors.right: row.pinnedHeader ? pinToggle.left : parent.right
-                anchors.rightMargin: row.pinnedHeader ? 4 : 8
+                anchors.right: parent.right
+                anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 height: 18; radius: 9
                 width: countText.implicitWidth + 12
@@ -145,7 +119,7 @@ ListView {
                     color: list.tint(list.app.colors.onSurface, 0.7)
                 }
             }
-            TapHandler { enabled: row.kind === "day"; onTapped: list.layout.toggleDateGroup(row.dayKey) }
+            TapHandler { onTapped: list.layout.toggleDateGroup(row.dayKey) }
         }
 
         // A note of an open day (or of the pinned block), indented under its header.
@@ -153,8 +127,8 @@ ListView {
             id: noteTile
             objectName: "noteTile_" + row.title
             visible: row.isNote
-            x: 12
-            width: parent.width - 12
+            x: row.pinnedPart ? 8 : 12
+            width: parent.width - (row.pinnedPart ? 16 : 12)
             height: Math.max(row.excerpt.length > 0 ? 72 : (row.hasTags ? 48 : 40), body.implicitHeight + 12)
             radius: 8
             color: row.flashed ? list.tint(list.app.colors.primary, 0.25)

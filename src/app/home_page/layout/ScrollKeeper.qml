@@ -6,7 +6,7 @@ import Tessik
 // where the user left it, not at the top where a model reset puts it.
 Item {
     id: keeper
-    required property ListView view
+    required property Flickable view
     property HomeLayout layout
     property string key
     // Nothing is stored before the first restore, nor while the view's own

@@ -24,13 +24,10 @@ ListView {
     interactive: !dragSelect.holdsList
     DragSelectHandler { id: dragSelect; view: list; library: list.library }
 
-    NoteTileMenu { id: menu; app: list.app; library: list.library }
-    MultiSelectMenu { id: multiMenu; library: list.library }
     readonly property bool multiSelect: library !== null && library.multiSelect
-    // A note of the selection gets the selection's menu; any other ends it.
+    // The note menus open at the pointer, over the whole window.
     function openMenu(file, pinned, x, y, item) {
-        if (library && library.menuKindFor(file) === "multi") multiMenu.openAt(x, y, item)
-        else menu.openFor(file, pinned, x, y, item)
+        if (library) library.showNoteContextMenu(file, item, item.mapToGlobal(x, y), app.colors.onSurface, app.colors.surface)
     }
     function tap(file) {
         if (library) library.tapNote(file)

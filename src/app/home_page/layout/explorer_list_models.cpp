@@ -200,7 +200,7 @@ QVariant FlatListModel::data(const QModelIndex& index, int role) const {
     }
     case KeyRole: return row.group >= 0 ? groups_[row.group].key : QString();
     case CountRole:
-        if (row.kind == RowKind::pinnedHeader || row.kind == RowKind::pinnedFooter) return int(pinned_.size());
+        if (row.kind != RowKind::day && row.kind != RowKind::note) return int(pinned_.size());
         return row.group >= 0 ? int(groups_[row.group].notes.size()) : 0;
     case OpenRole: return row.group >= 0 && open_.value(groups_[row.group].key, false);
     case CardCollapsedRole: return card_.collapsed;

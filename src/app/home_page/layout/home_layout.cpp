@@ -79,13 +79,14 @@ bool HomeLayout::vaultOpen() const { return page().vaultFolder().has_value(); }
 
 layout_rules::ListView HomeLayout::listView() const {
     const auto view = layout_rules::chooseListView(vaultOpen(), listMode_, navDimension_, tagSubView_);
-    return layout_rules::listViewBuilt(view) ? view : layout_rules::ListView::titles;
+    return layout_rules::shownListView(view);
 }
 
 QString HomeLayout::listViewName() const {
     switch (listView()) {
     case layout_rules::ListView::vaultGate: return QStringLiteral("gate");
     case layout_rules::ListView::flat: return QStringLiteral("flat");
+    case layout_rules::ListView::cardGrid: return QStringLiteral("cardGrid");
     default: return QStringLiteral("titles");
     }
 }
@@ -95,10 +96,11 @@ QVariantList HomeLayout::headerModes() const {
     for (ListMode mode : layout_rules::allowedModesFor(navDimension_)) {
         // Modes whose view is not built are not offered.
         const auto view = layout_rules::chooseListView(true, mode, navDimension_, tagSubView_);
-        if (!layout_rules::listViewBuilt(view)) continue;
+        if (layout_rules::shownListView(view) == layout_rules::ListView::titles && view != layout_rules::ListView::titles) continue;
+        const layout_rules::ListModeLook look = layout_rules::iconAndLabelForListMode(mode);
         out.append(QVariantMap{{QStringLiteral("mode"), listModeName(mode)},
-                               {QStringLiteral("label"), layout_rules::listModeLabel(mode)},
-                               {QStringLiteral("icon"), layout_rules::listModeIcon(mode)},
+                               {QStringLiteral("label"), look.label},
+                               {QStringLiteral("icon"), look.icon},
                                {QStringLiteral("selected"), mode == listMode_}});
     }
     return out;
@@ -424,9 +426,19 @@ void HomeLayout::refreshLists() {
             }
             flat_.setContent(pinned, std::move(groups), dateGroups_, ctx, pinnedCard_);
         }
+    } else if (view == layout_rules::ListView::cardGrid) {
+        titles_.setNotes({}, ctx);
+        flat_.setContent({}, {}, {});
+        cards_.setContent(titleOrder(shownNotes()), ctx.currentFile, ctx.multiSelect ? ctx.selectedFiles : QSet<QString>(),
+                          ctx.now);
     } else {
         titles_.setNotes({}, ctx);
         flat_.setContent({}, {}, {});
+    }
+    if (view != layout_rules::ListView::cardGrid) {
+        // Leaving the grid drops its previews; coming back loads them anew.
+        cards_.setContent({}, {}, {}, {});
+        cards_.clearPreviews();
     }
     Q_EMIT listsChanged();
 }

@@ -8,6 +8,7 @@
 #include "app/home_page/layout/explorer_list_models.h"
 #include "app/home_page/layout/layout_rules.h"
 #include "ui/sidebar/activity_item.h"
+#include "ui/sidebar/views/note_card_grid.h"
 #include "utils/json.h"
 #include "utils/timer_source.h"
 
@@ -45,6 +46,7 @@ class HomeLayout : public HomePagePart {
     Q_PROPERTY(QObject* explorer READ explorerObject CONSTANT)
     Q_PROPERTY(TitlesListModel* titles READ titles CONSTANT)
     Q_PROPERTY(FlatListModel* flat READ flat CONSTANT)
+    Q_PROPERTY(NoteCardGridModel* cards READ cards CONSTANT)
     Q_PROPERTY(bool flatPinnedOnlyEmpty READ flatPinnedOnlyEmpty NOTIFY listsChanged)
 
 public:
@@ -108,6 +110,7 @@ public:
     // ---- Lists ---------------------------------------------------------------
     TitlesListModel* titles() { return &titles_; }
     FlatListModel* flat() { return &flat_; }
+    NoteCardGridModel* cards() { return &cards_; }
     ExplorerState& explorer() const { return *explorer_; }
     QObject* explorerObject() const;
     // Base, shown and pinned notes of the current search and filters.
@@ -238,6 +241,7 @@ private:
     QHash<QString, bool> dateGroups_;
     TitlesListModel titles_;
     FlatListModel flat_;
+    NoteCardGridModel cards_;
     std::unique_ptr<TimerSource::Handle> searchDebounce_;
     std::unique_ptr<TimerSource::Handle> semanticDebounce_;
     bool refreshQueued_ = false;

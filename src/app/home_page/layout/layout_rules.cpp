@@ -39,7 +39,12 @@ ListView chooseListView(bool vaultOpen, ListMode mode, NavDimension dimension, T
 }
 
 bool listViewBuilt(ListView view) {
-    return view == ListView::vaultGate || view == ListView::titles || view == ListView::flat;
+    return view == ListView::vaultGate || view == ListView::titles || view == ListView::flat || view == ListView::cardGrid;
+}
+
+ListView shownListView(ListView view) {
+    if (listViewBuilt(view)) return view;
+    return view == ListView::dateTree ? ListView::flat : ListView::titles;
 }
 
 QList<ListMode> allowedModesFor(NavDimension dimension) {
@@ -71,35 +76,22 @@ ListMode defaultModeFor(NavDimension dimension) {
     return ListMode::titles;
 }
 
-QString listModeIcon(ListMode mode) {
+ListModeLook iconAndLabelForListMode(ListMode mode) {
+    const auto look = [](const char* icon, const char* en, const char* zh) {
+        return ListModeLook{QString::fromLatin1(icon), bilingual(QString::fromUtf8(en), QString::fromUtf8(zh))};
+    };
     switch (mode) {
-    case ListMode::titles: return QStringLiteral("view_list");
-    case ListMode::flat: return QStringLiteral("view_agenda");
-    case ListMode::cardGrid: return QStringLiteral("grid_view");
-    case ListMode::dateTree: return QStringLiteral("account_tree");
-    case ListMode::tagTree: return QStringLiteral("label");
-    case ListMode::calendar: return QStringLiteral("calendar_month");
-    case ListMode::agenda: return QStringLiteral("event_note");
-    case ListMode::topicBoard: return QStringLiteral("dashboard");
-    case ListMode::topicTimeline: return QStringLiteral("timeline");
+    case ListMode::flat: return look("view_agenda", "Flat", "平铺");
+    case ListMode::cardGrid: return look("dashboard", "Cards", "卡片");
+    case ListMode::dateTree: return look("account_tree", "Date Tree", "日期树");
+    case ListMode::tagTree: return look("label", "Tag Tree", "标签树");
+    case ListMode::calendar: return look("calendar_month", "Calendar", "日历");
+    case ListMode::titles: return look("view_headline", "Titles", "标列");
+    case ListMode::topicBoard: return look("dashboard_customize", "Topic Board", "主题看板");
+    case ListMode::topicTimeline: return look("timeline", "Topic Timeline", "主题时间线");
+    case ListMode::agenda: return look("checklist", "Agenda", "日程");
     }
-    return QStringLiteral("list");
-}
-
-QString listModeLabel(ListMode mode) {
-    const auto pick = [](const char* en, const char* zh) { return bilingual(QString::fromUtf8(en), QString::fromUtf8(zh)); };
-    switch (mode) {
-    case ListMode::titles: return pick("Titles", "标列");
-    case ListMode::flat: return pick("Flat", "平铺");
-    case ListMode::cardGrid: return pick("Cards", "卡片");
-    case ListMode::dateTree: return pick("Date Tree", "日期树");
-    case ListMode::tagTree: return pick("Tag Tree", "标签树");
-    case ListMode::calendar: return pick("Calendar", "日历");
-    case ListMode::agenda: return pick("Agenda", "日程");
-    case ListMode::topicBoard: return pick("Topic Board", "主题看板");
-    case ListMode::topicTimeline: return pick("Topic Timeline", "主题时间线");
-    }
-    return pick("List", "列表");
+    return look("list", "List", "列表");
 }
 
 bool sortButtonShown(ListMode mode) {

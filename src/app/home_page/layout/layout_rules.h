@@ -45,8 +45,11 @@ bool measuredHeightChanged(double stored, double measured);
 enum class ListView { vaultGate, calendar, dateTree, agenda, tagUsage, tagFacet, tagTreeOfDimension, tagTree,
                       topicBoard, topicTimeline, titles, cardGrid, flat };
 ListView chooseListView(bool vaultOpen, ListMode mode, NavDimension dimension, TagSubView tagSubView);
-// The views this build offers; everything else shows the titles list.
+// The views this build offers.
 bool listViewBuilt(ListView view);
+// What shows in place of a view not built: the date tree's days as the flat
+// list (its pinned card and day groups), everything else as the titles list.
+ListView shownListView(ListView view);
 
 // The list modes the header offers for a dimension (tags offers none: its
 // three tag views take the place).
@@ -54,9 +57,12 @@ QList<ListMode> allowedModesFor(NavDimension dimension);
 NavDimension dimensionOf(ActivityItem activity);
 // The mode a dimension starts with when none was remembered.
 ListMode defaultModeFor(NavDimension dimension);
-// Icon name and label of a list mode tab.
-QString listModeIcon(ListMode mode);
-QString listModeLabel(ListMode mode);
+// Icon name and label (current language) of a list mode tab.
+struct ListModeLook {
+    QString icon;
+    QString label;
+};
+ListModeLook iconAndLabelForListMode(ListMode mode);
 
 // The header shows icons only below 480 px.
 inline bool headerCompact(double width) { return width < 480.0; }

@@ -44,6 +44,15 @@ std::shared_ptr<EncryptedRepo> openRepo() {
 namespace dhpl = tessik::detail_home_page_library;
 
 HomePageLibrary::HomePageLibrary(HomePageState& page) : HomePagePart(page, QStringLiteral("library")) {
+    menuCallbacks_ = buildMenuCallbacks();
+    connect(this, &HomePageLibrary::selectionChanged, this, [this] {
+        if (selection_.active() == bool(hint_)) return;
+        std::unique_ptr<MultiSelectHint> old = std::move(hint_);
+        if (selection_.active()) hint_ = std::make_unique<MultiSelectHint>(*this->page().services().timers);
+        Q_EMIT hintChanged();
+        // The view lets go of the old one first.
+        if (old) old.release()->deleteLater();
+    });
     connect(&page, &HomePageState::vaultFolderChanged, this, [this] {
         // Another vault: its own pin order, read before its first scan.
         const std::optional<QString> root = this->page().vaultFolder();
@@ -602,54 +611,67 @@ void HomePageLibrary::exitMultiSelect() {
     Q_EMIT selectionChanged();
 }
 
-QString HomePageLibrary::menuKindFor(const QString& file) {
-    if (selection_.active() && selection_.isNoteSelected(file)) return QStringLiteral("multi");
+void HomePageLibrary::showNoteContextMenu(const QString& file, QQuickItem* view, QPointF globalPosition,
+                                          const QColor& onSurface, const QColor& surface) {
+    const std::shared_ptr<NoteEntry> note = listed(file);
+    if (!note) return;
+    noteContextMenu(note, NoteContextMenu::Context{view, onSurface, surface}, globalPosition);
+}
+
+QCoro::Task<void> HomePageLibrary::noteContextMenu(std::shared_ptr<NoteEntry> note, NoteContextMenu::Context context,
+                                                   QPointF globalPosition) {
+    // A copy: the menu may still wait for its choice when this part goes.
+    const NoteMenuCallbacks callbacks = menuCallbacks_;
+    if (selection_.active() && selection_.isNoteSelected(note->file())) {
+        auto showing = NoteContextMenu::showMultiSelect(callbacks, context, globalPosition,
+                                                        selection_.getSelectedNotes(page().listedNotes()));
+        co_await std::move(showing);
+        co_return;
+    }
     exitMultiSelect();
-    return QStringLiteral("single");
+    const HomePageTabs* tabs = page().part<HomePageTabs>();
+    const bool multiTab = tabs && tabs->tabsEnabled();
+    auto showing = NoteContextMenu::showSingleSelect(callbacks, context, !multiTab, note, globalPosition);
+    co_await std::move(showing);
 }
 
-QVariantList HomePageLibrary::multiMenuItems() const {
-    const library::EntryList notes = selection_.getSelectedNotes(page().listedNotes());
-    const bool zh = chinese();
-    int pinned = 0;
-    int hidden = 0;
-    for (const auto& n : notes) {
-        pinned += n->meta().pinned ? 1 : 0;
-        hidden += n->meta().hidden ? 1 : 0;
-    }
-    const int count = int(notes.size());
-    QVariantList items;
-    auto add = [&](const char* id, const QString& en, const QString& cn, bool danger = false) {
-        items.append(QVariantMap{{QStringLiteral("id"), QString::fromLatin1(id)},
-                                 {QStringLiteral("text"), zh ? cn : en},
-                                 {QStringLiteral("danger"), danger}});
+NoteMenuCallbacks HomePageLibrary::buildMenuCallbacks() {
+    // Each callback holds the part weakly: a menu may finish after it went.
+    QPointer<HomePageLibrary> self = this;
+    NoteMenuCallbacks c;
+    c.onTogglePin = [self](std::shared_ptr<NoteEntry> note) -> QCoro::Task<void> {
+        if (!self) co_return;
+        auto switching = self->makeCurrent(note);
+        if (!co_await std::move(switching) || !self) co_return;
+        auto toggling = self->togglePin();
+        co_await std::move(toggling);
     };
-    auto divider = [&] { items.append(QVariantMap{{QStringLiteral("id"), QString()}}); };
-    if (pinned < count) add("batch_pin_all", QStringLiteral("Pin All"), QStringLiteral("全部置顶"));
-    if (pinned > 0) add("batch_unpin_all", QStringLiteral("Unpin All"), QStringLiteral("全部取消置顶"));
-    if (hidden < count) add("batch_hide_all", QStringLiteral("Hide All"), QStringLiteral("全部隐藏"));
-    if (hidden > 0) add("batch_unhide_all", QStringLiteral("Unhide All"), QStringLiteral("全部取消隐藏"));
-    divider();
-    add("batch_delete", QStringLiteral("Move to Trash (%1)").arg(count), QStringLiteral("移到回收站 (%1)").arg(count), true);
-    divider();
-    add("cancel_selection", QStringLiteral("Cancel Selection"), QStringLiteral("取消选择"));
-    return items;
-}
-
-void HomePageLibrary::multiMenuAction(const QString& id) {
-    const library::EntryList notes = selection_.getSelectedNotes(page().listedNotes());
-    if (notes.isEmpty()) return;
-    if (id == QLatin1String("batch_pin_all") || id == QLatin1String("batch_unpin_all")) {
-        const bool on = id == QLatin1String("batch_pin_all");
-        for (const auto& n : notes) n->meta().pinned = on;
-        batchFlagUpdate(notes, BatchFlag::pinned);
-    } else if (id == QLatin1String("batch_hide_all") || id == QLatin1String("batch_unhide_all")) {
-        const bool on = id == QLatin1String("batch_hide_all");
-        for (const auto& n : notes) n->meta().hidden = on;
-        batchFlagUpdate(notes, BatchFlag::hidden);
-    } else if (id == QLatin1String("batch_delete")) {
-        batchDelete(notes);
-    }
+    c.onDuplicate = [self](std::shared_ptr<NoteEntry> note) -> QCoro::Task<void> {
+        if (!self) co_return;
+        auto duplicating = self->duplicateNote(note);
+        co_await std::move(duplicating);
+    };
+    c.onDelete = [self](std::shared_ptr<NoteEntry> note) -> QCoro::Task<void> {
+        if (!self) co_return;
+        auto deleting = self->deleteNote(note);
+        co_await std::move(deleting);
+    };
+    c.onBatchPin = [self](QList<std::shared_ptr<NoteEntry>> notes) -> QCoro::Task<void> {
+        if (!self) co_return;
+        auto updating = self->batchFlagUpdate(notes, BatchFlag::pinned);
+        co_await std::move(updating);
+    };
+    c.onBatchHide = [self](QList<std::shared_ptr<NoteEntry>> notes) -> QCoro::Task<void> {
+        if (!self) co_return;
+        auto updating = self->batchFlagUpdate(notes, BatchFlag::hidden);
+        co_await std::move(updating);
+    };
+    c.onBatchDelete = [self](QList<std::shared_ptr<NoteEntry>> notes) -> QCoro::Task<void> {
+        if (!self) co_return;
+        auto deleting = self->batchDelete(notes);
+        co_await std::move(deleting);
+    };
+    return c;
 }
 
 QCoro::Task<void> HomePageLibrary::batchFlagUpdate(QList<std::shared_ptr<NoteEntry>> notes, BatchFlag flag) {

@@ -10,7 +10,9 @@
 #include "core/library/pin_order.h"
 #include "core/library/library_tag_hooks.h"
 #include "core/library/tag_lists.h"
+#include "ui/sidebar/multi_select_hint.h"
 #include "utils/timer_source.h"
+#include "widgets/note_list_menu/note_context_menu.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QStringList>
@@ -33,6 +35,7 @@ class HomePageLibrary : public HomePagePart {
     Q_PROPERTY(QStringList allTags READ allTags NOTIFY tagListsChanged)
     Q_PROPERTY(bool multiSelect READ multiSelect NOTIFY selectionChanged)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
+    Q_PROPERTY(MultiSelectHint* hint READ hint NOTIFY hintChanged)
 
 public:
     // What the flows ask of the user; tests answer for them.
@@ -84,6 +87,8 @@ public:
     const NoteMultiSelect& selection() const { return selection_; }
     bool multiSelect() const { return selection_.active(); }
     int selectedCount() const { return selection_.count(); }
+    // Made anew each time the selection starts, so its hint shows again.
+    MultiSelectHint* hint() const { return hint_.get(); }
     // Rows drawn highlighted for a moment after a Shift range.
     const QSet<QString>& rangeFlashPaths() const { return rangeFlash_; }
 
@@ -106,12 +111,15 @@ public:
     Q_INVOKABLE void selectAll();
     Q_INVOKABLE void invertSelection();
     Q_INVOKABLE void exitMultiSelect();
-    // Which menu a secondary click opens: "multi" on a selected note, else
-    // "single" (an active selection ends first).
-    Q_INVOKABLE QString menuKindFor(const QString& file);
-    // The selection menu's entries ({id, text, danger}; an empty id is a divider).
-    Q_INVOKABLE QVariantList multiMenuItems() const;
-    Q_INVOKABLE void multiMenuAction(const QString& id);
+    // A secondary click, or a held press that did not select, on a row: the
+    // selection's menu on a selected note; on any other an active selection
+    // ends and the note's own menu opens.
+    Q_INVOKABLE void showNoteContextMenu(const QString& file, QQuickItem* view, QPointF globalPosition,
+                                         const QColor& onSurface, const QColor& surface);
+    QCoro::Task<void> noteContextMenu(std::shared_ptr<NoteEntry> note, NoteContextMenu::Context context,
+                                      QPointF globalPosition);
+    // What the note menus can do from here, bound once; the rest is hidden.
+    const NoteMenuCallbacks& menuCallbacks() const { return menuCallbacks_; }
     enum class BatchFlag { pinned, hidden };
     // Each note's flag as it now stands goes to the index in one write.
     QCoro::Task<void> batchFlagUpdate(QList<std::shared_ptr<NoteEntry>> notes, BatchFlag flag);
@@ -142,6 +150,7 @@ public:
 Q_SIGNALS:
     void tagListsChanged();
     void selectionChanged();
+    void hintChanged();
 
 private:
     std::shared_ptr<NoteEntry> listed(const QString& file) const;
@@ -151,8 +160,12 @@ private:
     QCoro::Task<bool> makeCurrent(std::shared_ptr<NoteEntry> note);
     bool chinese() const;
 
+    NoteMenuCallbacks buildMenuCallbacks();
+
     Hooks hooks_;
+    NoteMenuCallbacks menuCallbacks_;
     NoteMultiSelect selection_;
+    std::unique_ptr<MultiSelectHint> hint_;
     QSet<QString> rangeFlash_;
     std::unique_ptr<TimerSource::Handle> rangeFlashTimer_;
     PinOrder pinOrder_;

@@ -1,0 +1,169 @@
+// A new user's notes through the library's menus: two notes pinned from a
+// row's menu show in the pinned card folded to one row; a row's "More..."
+// duplicates its note and the copy opens; two rows taken with Ctrl are
+// pinned together from the selection's menu; the card grid shows each
+// note's first words. Once in English on the light theme, once in Chinese
+// on the dark one.
+#include "journeys/journey.h"
+#include "support/qt_printers.h"
+#include "utils/json.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+
+namespace journeys::note_menus {
+
+const QString kPassword = QStringLiteral("lantern-moss-73");
+const QStringList kTitles{QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma"),
+                          QStringLiteral("Delta")};
+
+QString bodyOf(const QString& title) { return QStringLiteral("First words of ") + title.toLower(); }
+
+struct Look {
+    const char* name;
+    const char* locale;
+    const char* theme;
+    QString pin, more, duplicate, pinAll, expandOne, foldUp, selectedTwo;
+};
+
+const QList<Look>& looks() {
+    static const QList<Look> all{
+        {"english_light", "en", "light", "Pin", "More...", "Duplicate Note", "Pin All", "Expand More (1)", "Fold Up",
+         "Selected: 2 items"},
+        {"chinese_dark", "zh", "dark", QStringLiteral("置顶"), QStringLiteral("更多..."), QStringLiteral("复制笔记"),
+         QStringLiteral("全部置顶"), QStringLiteral("展开更多 (1)"), QStringLiteral("收起"), QStringLiteral("已选择 2 项")},
+    };
+    return all;
+}
+
+// The language and theme, as the settings center would have stored them.
+void writeSettings(const UserFolders& folders, const Look& look) {
+    QDir().mkpath(folders.support);
+    QFile f(folders.support + QStringLiteral("/app_settings.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const Json settings{{"app", Json{{"themeMode", look.theme}, {"locale", look.locale}}}};
+    f.write(json::dump(settings));
+}
+
+std::optional<Item> withText(const ItemMap& m, const QString& name, const QString& text) {
+    for (const Item& i : m.all(name)) {
+        if (i.visible && i.text == text) return i;
+    }
+    return std::nullopt;
+}
+
+// The titles list's row of a note.
+Item titleRow(AppRun& app, const QString& title) {
+    std::optional<Item> hit;
+    app.waitUntil([&](const ItemMap& m) { return (hit = withText(m, QStringLiteral("tileTitle"), title)).has_value(); },
+                  QStringLiteral("the row of ") + title);
+    return *hit;
+}
+
+// A row of the open frosted menu, by its label.
+void chooseFromMenu(AppRun& app, const QString& label) {
+    std::optional<Item> hit;
+    app.waitUntil([&](const ItemMap& m) { return (hit = withText(m, QStringLiteral("rowLabel"), label)).has_value(); },
+                  QStringLiteral("the menu row ") + label);
+    app.click(*hit);
+    app.waitUntil([&](const ItemMap& m) { return !withText(m, QStringLiteral("rowLabel"), label); },
+                  QStringLiteral("the menu closed after ") + label);
+}
+
+void rightClick(AppRun& app, const Item& row) { app.rightClickAt(row, row.centre() - row.rect.topLeft()); }
+
+class NoteMenusJourney : public ::testing::TestWithParam<Look> {};
+
+TEST_P(NoteMenusJourney, PinDuplicateSelectAndTheCardGrid) {
+    const Look& look = GetParam();
+    Journey j;
+    writeSettings(j.folders(), look);
+    j.run([&] {
+        AppRun* app = &j.start();
+        j.step("create the vault", [&] { createVault(*app, QStringLiteral("Menus"), kPassword); });
+        for (const QString& title : kTitles) {
+            j.step("a note " + title, [&] {
+                newNoteWithTheCaretInItsBody(*app);
+                app->type(bodyOf(title));
+                app->click(app->waitFor(QStringLiteral("titleField")));
+                app->waitFor(QStringLiteral("titleField"), [](const Item& i) { return i.focus; });
+                app->key(QStringLiteral("ctrl+a"));
+                app->type(title);
+                // Leaving the title for the body commits it to the list.
+                for (const Item& b : app->map().shownWithPrefix(QStringLiteral("editorBlock"))) {
+                    if (b.kind == QLatin1String("paragraph")) {
+                        app->click(b);
+                        break;
+                    }
+                }
+                titleRow(*app, title);
+            });
+        }
+        for (const QString& title : {kTitles[0], kTitles[1]}) {
+            j.step("pin " + title + " from its row's menu", [&] {
+                rightClick(*app, titleRow(*app, title));
+                chooseFromMenu(*app, look.pin);
+                // The row's marks show the pin.
+                app->waitUntil([&](const ItemMap& m) {
+                    const std::optional<Item> row = withText(m, QStringLiteral("tileTitle"), title);
+                    if (!row) return false;
+                    for (const Item& pin : m.all(QStringLiteral("pinMark"))) {
+                        if (pin.visible && qAbs(pin.centre().y() - row->centre().y()) < 12) return true;
+                    }
+                    return false;
+                }, title + QStringLiteral(" marked pinned"));
+            });
+        }
+        j.step("the pinned card shows one row and offers the other", [&] {
+            app->click(QStringLiteral("modeTab_dateTree"));
+            app->waitFor(QStringLiteral("pinnedCardFooterText"), [&](const Item& i) { return i.text == look.expandOne; });
+            const ItemMap m = app->map();
+            const int shownPinned = int(m.shown(QStringLiteral("noteTile_Alpha")).has_value()) +
+                                    int(m.shown(QStringLiteral("noteTile_Beta")).has_value());
+            check(shownPinned == 1, QStringLiteral("the folded card shows %1 pinned rows").arg(shownPinned));
+            app->click(QStringLiteral("pinnedCardFooter"));
+            app->waitFor(QStringLiteral("pinnedCardFooterText"), [&](const Item& i) { return i.text == look.foldUp; });
+            app->waitFor(QStringLiteral("noteTile_Alpha"));
+            app->waitFor(QStringLiteral("noteTile_Beta"));
+        });
+        j.step("More..., Duplicate Note opens the copy", [&] {
+            app->click(QStringLiteral("modeTab_titles"));
+            rightClick(*app, titleRow(*app, kTitles[2]));
+            chooseFromMenu(*app, look.more);
+            chooseFromMenu(*app, look.duplicate);
+            app->waitFor(QStringLiteral("titleField"), [](const Item& i) { return i.text.startsWith(QLatin1String("Gamma")) && i.text != QLatin1String("Gamma"); });
+            titleRow(*app, app->map().shown(QStringLiteral("titleField"))->text);
+        });
+        j.step("Ctrl+click two rows, right click, Pin All", [&] {
+            const Item gamma = titleRow(*app, kTitles[2]);
+            const Item delta = titleRow(*app, kTitles[3]);
+            j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("ctrl")});
+            app->click(gamma);
+            app->click(delta);
+            j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("ctrl")});
+            app->waitFor(QStringLiteral("selectedCount"), [&](const Item& i) { return i.text == look.selectedTwo; });
+            rightClick(*app, titleRow(*app, kTitles[3]));
+            chooseFromMenu(*app, look.pinAll);
+            app->waitGone(QStringLiteral("multiSelectToolbar"));
+            app->click(QStringLiteral("modeTab_dateTree"));
+            app->waitFor(QStringLiteral("pinnedCount"), [](const Item& i) { return i.text == QLatin1String("4"); });
+        });
+        j.step("the Cards tab shows each note's first words", [&] {
+            app->click(QStringLiteral("modeTab_cardGrid"));
+            app->waitFor(QStringLiteral("noteCardGrid"));
+            for (const QString& title : kTitles) {
+                app->waitUntil([&](const ItemMap& m) { return withText(m, QStringLiteral("cardPreview"), bodyOf(title)).has_value(); },
+                               QStringLiteral("the card of ") + title + QStringLiteral(" with its preview"));
+            }
+        });
+        j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
+        EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, NoteMenusJourney, ::testing::ValuesIn(looks()),
+                         [](const ::testing::TestParamInfo<Look>& info) { return std::string(info.param.name); });
+
+}  // namespace journeys::note_menus
