@@ -128,6 +128,10 @@ QString buildArchive(const BuildParams& p, const zip_archive::ProgressFn& progre
         if (!fs::is_regular_file(st)) continue;  // links, folders, sockets …
         const QString abs = QFile::decodeName(QByteArray::fromStdString(it->path().string()));
         if (skipBackups && isInside(abs, backupsAbs)) continue;
+        // A write in flight: its temporary is renamed over the file or removed
+        // at any moment, and the file it replaces is archived as it stands.
+        static const QRegularExpression inFlight(QStringLiteral("\\.[0-9]+-[0-9]+\\.[0-9]+\\.tmp$"));
+        if (inFlight.match(abs).hasMatch()) continue;
         const QString rel = abs.mid(vaultAbs.size() + 1);
         entries.append({vaultName + QLatin1Char('/') + rel, abs});
     }

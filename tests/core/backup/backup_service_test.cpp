@@ -165,6 +165,21 @@ TEST_F(BackupServiceTest, BackupFolderInsideTheVaultIsLeftOutButItsNamesakesAreN
     EXPECT_TRUE(names.contains("Work/backups2/kept.txt"));
 }
 
+TEST_F(BackupServiceTest, TemporariesOfWritesInFlightAreLeftOut) {
+    // Such a temporary may be renamed away between the listing and the read.
+    writeFile(vault_ + "/notes/n.json.enc", "sealed");
+    writeFile(vault_ + "/notes/n.json.enc.7156-608902694.77.tmp", "half written");
+    writeFile(vault_ + "/notes/plain.tmp", "a file of the user's");
+    BackupService service(vault_, {.backupsDir = backups_});
+    const QString archive = runSync(service.createBackup());
+    zip_archive::Reader reader(archive);
+    QStringList names;
+    for (const auto& e : reader.entries()) names << e.name;
+    EXPECT_TRUE(names.contains("Work/notes/n.json.enc"));
+    EXPECT_TRUE(names.contains("Work/notes/plain.tmp"));
+    EXPECT_FALSE(names.join(' ').contains("77.tmp"));
+}
+
 TEST_F(BackupServiceTest, AVaultInsideTheBackupFolderIsStillBackedUpWhole) {
     BackupService service(vault_, {.backupsDir = tmp_.path()});
     const QString archive = runSync(service.createBackup());
