@@ -91,7 +91,8 @@ FocusScope {
         anchors.top: top.bottom
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.bottom: parent.bottom
+        anchors.bottom: signalsBar.top
+        anchors.bottomMargin: signalsBar.visible ? 4 : 0
         readonly property real topInset: focusArea.item ? column.layout.listTopInset : 0
         readonly property string view: column.layout.listView
 
@@ -154,5 +155,18 @@ FocusScope {
             }
             onHeightChanged: Qt.callLater(() => column.layout.measuredWelcomeFocusHeight(focusArea.height))
         }
+    }
+
+    // Under the list on wide layouts; the narrow layout's bottom bar has its own place.
+    SignalsBar {
+        id: signalsBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: column.bottomInset + (visible ? 6 : 0)
+        height: implicitHeight
+        visible: noteCount > 0 && column.layout.vaultOpen && !column.layout.narrowLayout
+        app: column.app
+        layout: column.layout
     }
 }

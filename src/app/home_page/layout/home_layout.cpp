@@ -1,4 +1,7 @@
 #include "app/home_page/layout/home_layout.h"
+#include "core/library/overdue_counts.h"
+#include "services/notifications/reminder_store.h"
+#include "ui/sidebar/signals_bar.h"
 
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_state.h"
@@ -385,6 +388,30 @@ void HomeLayout::followCurrentNote() {
     if ((current ? current->file() : QString()) != markedCurrentFile_) scheduleRefresh();
 }
 
+void HomeLayout::updateSignalsBar() {
+    const QList<std::shared_ptr<NoteEntry>> shown = vaultOpen() ? explorer_->displayedNotes() : QList<std::shared_ptr<NoteEntry>>();
+    QList<qint64> standalone;
+    const ReminderStore& store = ReminderStore::instance();
+    if (store.loadedForVault()) {
+        for (const StandaloneReminder& r : store.listPending()) standalone << r.startMs;
+    }
+    const library::OverdueCounts counts = library::overdueCounts(shown, standalone, page().services().clock->nowMs());
+    signalsBar_ = {{QStringLiteral("noteCount"), int(shown.size())},
+                   {QStringLiteral("reminderCount"), counts.total()},
+                   {QStringLiteral("summary"), signals_bar::summary(int(shown.size()), counts.total())},
+                   {QStringLiteral("tooltip"), signals_bar::bellTooltip(counts)}};
+}
+
+void HomeLayout::openAgenda() {
+    activity_ = ActivityItem::calendar;
+    setExplorerSubView(ExplorerSubView::main);
+    switchToDimension(NavDimension::time);
+    switchToListMode(ListMode::agenda);
+    Q_EMIT navigationChanged();
+    setListTopInsetInputsChanged();
+    saveNavPrefs();
+}
+
 void HomeLayout::refreshLists() {
     refreshQueued_ = false;
     const note_tiles::Context ctx = tileContext();
@@ -435,6 +462,7 @@ void HomeLayout::refreshLists() {
         titles_.setNotes({}, ctx);
         flat_.setContent({}, {}, {});
     }
+    updateSignalsBar();
     if (view != layout_rules::ListView::cardGrid) {
         // Leaving the grid drops its previews; coming back loads them anew.
         cards_.setContent({}, {}, {}, {});

@@ -48,6 +48,7 @@ class HomeLayout : public HomePagePart {
     Q_PROPERTY(FlatListModel* flat READ flat CONSTANT)
     Q_PROPERTY(NoteCardGridModel* cards READ cards CONSTANT)
     Q_PROPERTY(bool flatPinnedOnlyEmpty READ flatPinnedOnlyEmpty NOTIFY listsChanged)
+    Q_PROPERTY(QVariantMap signalsBar READ signalsBar NOTIFY listsChanged)
 
 public:
     explicit HomeLayout(HomePageState& page);
@@ -126,6 +127,11 @@ public:
     FlatListModel::PinnedCard pinnedCard() const { return pinnedCard_; }
     const QHash<QString, bool>& dateGroupExpansion() const { return dateGroups_; }
     bool flatPinnedOnlyEmpty() const;
+    // The signals bar over the displayed notes: noteCount (0: no bar),
+    // reminderCount, summary and the bell's tooltip.
+    QVariantMap signalsBar() const { return signalsBar_; }
+    // The bell: the calendar's agenda, remembered for the time dimension.
+    Q_INVOKABLE void openAgenda();
     // Recomputes the collections and the list models now.
     Q_INVOKABLE void refreshLists();
     // The current note may have changed: its row is marked anew.
@@ -205,6 +211,8 @@ Q_SIGNALS:
 
 private:
     QHash<QString, double> scrollOffsets_;
+    QVariantMap signalsBar_;
+    void updateSignalsBar();
     FlatListModel::PinnedCard pinnedCard_;
     void setExplorerSubView(ExplorerSubView view);
     void setListTopInsetInputsChanged();
