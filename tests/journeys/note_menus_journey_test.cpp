@@ -123,28 +123,39 @@ TEST_P(NoteMenusJourney, PinDuplicateSelectAndTheCardGrid) {
             const int shownPinned = int(m.shown(QStringLiteral("noteTile_Alpha")).has_value()) +
                                     int(m.shown(QStringLiteral("noteTile_Beta")).has_value());
             check(shownPinned == 1, QStringLiteral("the folded card shows %1 pinned rows").arg(shownPinned));
+        });
+        j.step("its footer unfolds it", [&] {
             app->click(QStringLiteral("pinnedCardFooter"));
             app->waitFor(QStringLiteral("pinnedCardFooterText"), [&](const Item& i) { return i.text == look.foldUp; });
             app->waitFor(QStringLiteral("noteTile_Alpha"));
             app->waitFor(QStringLiteral("noteTile_Beta"));
         });
-        j.step("More..., Duplicate Note opens the copy", [&] {
+        j.step("a row's menu and its More...", [&] {
             app->click(QStringLiteral("modeTab_titles"));
             rightClick(*app, titleRow(*app, kTitles[2]));
             chooseFromMenu(*app, look.more);
+            app->waitUntil([&](const ItemMap& m) { return withText(m, QStringLiteral("rowLabel"), look.duplicate).has_value(); },
+                           QStringLiteral("the submenu"));
+        });
+        j.step("Duplicate Note opens the copy", [&] {
             chooseFromMenu(*app, look.duplicate);
             app->waitFor(QStringLiteral("titleField"), [](const Item& i) { return i.text.startsWith(QLatin1String("Gamma")) && i.text != QLatin1String("Gamma"); });
             titleRow(*app, app->map().shown(QStringLiteral("titleField"))->text);
         });
         j.step("Ctrl+click two rows, right click, Pin All", [&] {
-            const Item gamma = titleRow(*app, kTitles[2]);
-            const Item delta = titleRow(*app, kTitles[3]);
             j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("ctrl")});
-            app->click(gamma);
-            app->click(delta);
+            app->click(titleRow(*app, kTitles[2]));
+            // The toolbar comes in over the list and moves the rows down.
+            app->waitFor(QStringLiteral("selectedCount"));
+            app->waitFor(QStringLiteral("multiSelectToolbar"));
+            app->click(titleRow(*app, kTitles[3]));
             j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("ctrl")});
             app->waitFor(QStringLiteral("selectedCount"), [&](const Item& i) { return i.text == look.selectedTwo; });
             rightClick(*app, titleRow(*app, kTitles[3]));
+            app->waitUntil([&](const ItemMap& m) { return withText(m, QStringLiteral("rowLabel"), look.pinAll).has_value(); },
+                           QStringLiteral("the selection's menu"));
+        });
+        j.step("Pin All pins both", [&] {
             chooseFromMenu(*app, look.pinAll);
             app->waitGone(QStringLiteral("multiSelectToolbar"));
             app->click(QStringLiteral("modeTab_dateTree"));
@@ -153,7 +164,8 @@ TEST_P(NoteMenusJourney, PinDuplicateSelectAndTheCardGrid) {
         j.step("the Cards tab shows each note's first words", [&] {
             app->click(QStringLiteral("modeTab_cardGrid"));
             app->waitFor(QStringLiteral("noteCardGrid"));
-            for (const QString& title : kTitles) {
+            // The sidebar holds one column; the newest pinned notes lead it.
+            for (const QString& title : {kTitles[3], kTitles[2]}) {
                 app->waitUntil([&](const ItemMap& m) { return withText(m, QStringLiteral("cardPreview"), bodyOf(title)).has_value(); },
                                QStringLiteral("the card of ") + title + QStringLiteral(" with its preview"));
             }
