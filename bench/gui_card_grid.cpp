@@ -146,9 +146,13 @@ void BM_CardGridScrollFrameWith10000Notes(benchmark::State& state) {
         state.SkipWithError("no first frame");
         return;
     }
+    // A Loader's item is no QObject child of it: walk the visual tree.
     QQuickItem* grid = nullptr;
-    for (QQuickItem* item : s.window()->contentItem()->findChildren<QQuickItem*>()) {
+    QList<QQuickItem*> pending{s.window()->contentItem()};
+    while (!pending.isEmpty() && !grid) {
+        QQuickItem* item = pending.takeLast();
         if (item->objectName() == QLatin1String("noteCardGrid")) grid = item;
+        pending += item->childItems();
     }
     QQuickItem* side = f.root->findChild<QQuickItem*>(QStringLiteral("side"));
     if (!grid || !side) {
