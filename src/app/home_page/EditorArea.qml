@@ -29,7 +29,8 @@ Item {
         height: visible ? 36 : 0
         color: area.app ? area.app.colors.surface : "white"
         readonly property var activeSlot: area.tabs && area.slots.length > area.tabs.activeTabIndex ? area.slots[area.tabs.activeTabIndex] : null
-        readonly property color paper: activeSlot && activeSlot.kind === "pane" && activeSlot.pane.paperColor.length > 0
+        // A slot may be listed for a moment without its pane.
+        readonly property color paper: activeSlot && activeSlot.kind === "pane" && activeSlot.pane && activeSlot.pane.paperColor.length > 0
                                        ? activeSlot.pane.paperColor : color
         readonly property color ink: area.app ? area.app.colors.onSurface : "black"
         readonly property real tabWidth: area.tabs ? area.tabs.tabWidth(width, area.tabs.tabTitles.length) : 0
