@@ -829,4 +829,26 @@ TEST_F(LibraryFlows, TheSemanticSearchFieldFollowsTheEmbeddings) {
     EXPECT_GT(changes.count(), afterOpen);
 }
 
+TEST_F(LibraryFlows, SavedSemanticSettingsAreKeptAndTheSearchRunsAgain) {
+    QList<std::pair<int, double>> asked;
+    explorer->setSemanticSearch(
+        [&](QString, int maxResults, double threshold) -> QCoro::Task<QList<library::SemanticHit>> {
+            asked.append({maxResults, threshold});
+            co_return QList<library::SemanticHit>{};
+        },
+        true);
+    runSync(explorer->saveSemanticSettings("broad", 10));
+    EXPECT_TRUE(asked.isEmpty());  // nothing typed: nothing to search again
+    EXPECT_EQ(page->pageSettings().semanticPrecision, "broad");
+
+    explorer->setSearchText("garden");
+    runSync(explorer->saveSemanticSettings("precise", 35));
+    EXPECT_EQ(page->pageSettings().semanticPrecision, "precise");
+    EXPECT_EQ(page->pageSettings().semanticMaxResults, 35);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].first, 35);
+    EXPECT_DOUBLE_EQ(asked[0].second, 0.7);
+    EXPECT_EQ(runSync(explorer->rebuildSemanticIndex()), 0);  // no embeddings: nothing to rebuild
+}
+
 }  // namespace

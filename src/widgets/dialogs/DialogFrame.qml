@@ -10,6 +10,8 @@ Control {
     // Set by each dialog's view to its state.
     property DialogController controller
     property real maxContentWidth: 480
+    // The whole panel's height on wide windows, when it has a limit.
+    property real maxPanelHeight: Infinity
     property real radius: 20
     property frostStyle frostStyle: FrostStyles.dialog
     // Narrow windows: "alert" (a plain dialog with small margins) or
@@ -96,7 +98,8 @@ Control {
                 height: frame.fullScreen
                         ? Math.max(0, panel.height - panel.chrome)
                         : Math.max(0, Math.min(bodyColumn.implicitHeight, frame.controller.bodyMaxHeight,
-                                               frame.height - 2 * frame.insetV - panel.chrome))
+                                               frame.height - 2 * frame.insetV - panel.chrome,
+                                               frame.maxPanelHeight - panel.chrome))
                 contentWidth: width
                 contentHeight: bodyColumn.implicitHeight
                 boundsBehavior: Flickable.StopAtBounds

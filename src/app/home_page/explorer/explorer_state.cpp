@@ -8,6 +8,7 @@
 #include "core/library/library_text.h"
 #include "models/note_model.h"
 #include "utils/bilingual.h"
+#include "widgets/dialogs/semantic_search_settings_dialog.h"
 
 ExplorerState::ExplorerState(HomePageState& page) : HomePagePart(page, QStringLiteral("explorer")) {
     semanticSearch_ = [](QString text, int maxResults, double threshold) -> QCoro::Task<QList<library::SemanticHit>> {
@@ -293,4 +294,42 @@ void ExplorerState::setNewNoteFlow(std::function<void()> flow) {
 
 void ExplorerState::newNoteFlow() {
     if (newNoteFlow_) newNoteFlow_();
+}
+
+// ---- Semantic search settings -------------------------------------------------
+
+void ExplorerState::openSemanticSettings(QQuickItem* context) {
+    const AppSettings& s = page().pageSettings();
+    std::weak_ptr<bool> alive = alive_;
+    auto onRebuild = [this, alive] {
+        if (alive.lock()) QCoro::connect(rebuildSemanticIndex(), this, [](int) {});
+    };
+    auto onSave = [this, alive](const QString& precision, int maxResults) {
+        if (alive.lock()) QCoro::connect(saveSemanticSettings(precision, maxResults), this, [] {});
+    };
+    QCoro::connect(SemanticSearchSettingsDialog::show(context, int(s.semanticMaxResults), s.semanticPrecision,
+                                                      onRebuild, onSave),
+                   this, [] {});
+}
+
+QCoro::Task<void> ExplorerState::saveSemanticSettings(QString precision, int maxResults) {
+    std::weak_ptr<bool> alive = alive_;
+    AppSettings s = page().pageSettings();
+    s.semanticPrecision = precision;
+    s.semanticMaxResults = maxResults;
+    page().setPageSettings(s);
+    co_await page().saveAppSettings();
+    if (!alive.lock()) co_return;
+    if (semanticAvailable() && !searchText_.trimmed().isEmpty()) co_await executeSemanticSearch();
+}
+
+QCoro::Task<int> ExplorerState::rebuildSemanticIndex() {
+    EmbeddingService& embeddings = EmbeddingService::instance();
+    if (!embeddings.isAvailable()) co_return 0;
+    QList<EmbedNote> notes;
+    for (const auto& entry : page().listedNotes()) {
+        if (entry) notes << EmbedNote::of(*entry);
+    }
+    const int made = co_await embeddings.reEmbedAll(std::move(notes));
+    co_return made;
 }

@@ -9,6 +9,7 @@
 #include "core/library/library_search.h"
 
 #include <QCoro/QCoroTask>
+#include <QtQuick/QQuickItem>
 #include <QtCore/QDate>
 #include <QtCore/QDateTime>
 #include <QtCore/QVariantList>
@@ -21,6 +22,7 @@
 #include <memory>
 
 class NoteEntry;
+
 
 class ExplorerState : public HomePagePart {
     Q_OBJECT
@@ -129,6 +131,11 @@ public:
     QCoro::Task<void> executeSemanticSearch();
     // The clear chip and Escape: the text and the semantic results go.
     void clearSearch();
+    // The search field's settings button: precision, result count, rebuild.
+    Q_INVOKABLE void openSemanticSettings(QQuickItem* context);
+    // What the dialog's Save and Rebuild Index do.
+    QCoro::Task<void> saveSemanticSettings(QString precision, int maxResults);
+    QCoro::Task<int> rebuildSemanticIndex();
 
     // Creating a note belongs to the library part; it sets this.
     void setNewNoteFlow(std::function<void()> flow);

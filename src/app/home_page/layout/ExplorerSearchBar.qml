@@ -46,7 +46,7 @@ Item {
                 objectName: "explorerSearchField"
                 anchors.left: searchIcon.right
                 anchors.leftMargin: 8
-                anchors.right: chip.visible ? chip.left : parent.right
+                anchors.right: tune.visible ? tune.left : (chip.visible ? chip.left : parent.right)
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 clip: true
@@ -69,6 +69,25 @@ Item {
                     font: input.font
                     elide: Text.ElideRight
                 }
+            }
+            Rectangle {
+                id: tune
+                objectName: "semanticSettingsButton"
+                visible: bar.explorer && bar.explorer.semanticAvailable
+                anchors.right: chip.visible ? chip.left : parent.right
+                anchors.rightMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                width: 28; height: 28; radius: 8
+                color: tuneHover.hovered ? bar.tint(bar.app.colors.primary, 0.14) : "transparent"
+                LayoutIcon {
+                    anchors.centerIn: parent
+                    width: 16; height: 16
+                    name: "tune"
+                    color: bar.app.colors.primary
+                }
+                HoverHandler { id: tuneHover }
+                TapHandler { onTapped: bar.explorer.openSemanticSettings(bar) }
+                ToolTipText { shown: tuneHover.hovered; text: bar.t("Semantic Search Settings", "语义搜索设置") }
             }
             Rectangle {
                 id: chip

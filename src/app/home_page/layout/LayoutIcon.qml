@@ -9,7 +9,7 @@ Canvas {
     property color color: "black"
     readonly property bool drawn: ["search", "filter", "close", "chevron-up", "chevron-left", "chevron-right",
                                    "arrow-down", "arrow-right", "note-add", "library", "view_list", "view_agenda",
-                                   "pin", "sort"].indexOf(name) >= 0
+                                   "pin", "sort", "tune"].indexOf(name) >= 0
     implicitWidth: 18
     implicitHeight: 18
     onNameChanged: requestPaint()
@@ -62,6 +62,10 @@ Canvas {
             c.closePath(); c.moveTo(12, 14); c.lineTo(12, 21); c.stroke(); break
         case "sort":
             c.moveTo(4, 6); c.lineTo(20, 6); c.moveTo(4, 12); c.lineTo(15, 12); c.moveTo(4, 18); c.lineTo(10, 18)
+            c.stroke(); break
+        case "tune":
+            c.moveTo(4, 6); c.lineTo(20, 6); c.moveTo(4, 12); c.lineTo(20, 12); c.moveTo(4, 18); c.lineTo(20, 18)
+            c.moveTo(15, 4); c.lineTo(15, 8); c.moveTo(8, 10); c.lineTo(8, 14); c.moveTo(13, 16); c.lineTo(13, 20)
             c.stroke(); break
         }
     }
