@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the app and the tests need, then
-# the npm packages the build bundles into the app (pinned by package-lock.json).
+# the npm packages the build bundles into the app and the clients the tests use (pinned by package-lock.json).
 # Idempotent: only missing packages are fetched.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -3,9 +3,15 @@
 #include "core/ai/providers/openai_compatible_provider.h"
 #include "support/ai_test_server.h"
 #include "support/coro.h"
+#include "support/helpers.h"
 #include "support/json_text.h"
 
 #include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
 
 namespace {
 
@@ -260,4 +266,33 @@ TEST_F(AiProvidersOverServer, EmbeddingsModelListsAndConnectionTests) {
     OllamaProvider gone(QStringLiteral("http://127.0.0.1:1"), "m");
     EXPECT_FALSE(runSync(gone.testConnection()));
     EXPECT_TRUE(runSync(gone.listModels()).isEmpty());
+}
+
+TEST_F(AiProvidersOverServer, TheVendorsOwnClientsReadItsAnswersAndStreams) {
+    const QString script = testSourcePath("core/ai/npm_clients_check.mjs");
+    ASSERT_TRUE(QFileInfo::exists(testSourcePath("../node_modules/openai/package.json")))
+        << "the npm clients are missing: scripts/install-deps.sh installs them";
+    QProcess node;
+    node.start("node", {script, server.base()});
+    QElapsedTimer t;
+    t.start();
+    // The server answers on this thread's event loop, so keep it turning.
+    while (node.state() != QProcess::NotRunning && t.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        node.waitForFinished(5);
+    }
+    ASSERT_EQ(node.state(), QProcess::NotRunning);
+    EXPECT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(node.readAllStandardOutput()),
+              "openai complete Hello from the local model. 19\n"
+              "openai stream Hello from the local model. 19\n"
+              "openai embed 2x16\n"
+              "openai models test-chat,test-embed\n"
+              "anthropic complete Hello from the local model. 7\n"
+              "anthropic stream Hello from the local model. 7\n"
+              "ollama complete Hello from the local model. 7\n"
+              "ollama stream Hello from the local model. 7\n"
+              "ollama embed 2x16\n"
+              "ollama models test-chat:latest,test-embed:latest\n");
+    EXPECT_EQ(server.requests.size(), 10);
 }

@@ -1,7 +1,9 @@
 #include "core/ai/embedding/embedding_store.h"
 #include "services/enc_store/attachment_fixture.h"
+#include "support/helpers.h"
 
 #include <QCoro/QCoroTimer>
+#include <QtCore/QProcess>
 #include <QtCore/QtEndian>
 
 #include <cmath>
@@ -233,4 +235,22 @@ TEST_F(EmbeddingStoreVault, LegacyPerNoteFilesMigrateWhenNoVectorFileLoads) {
     EXPECT_FALSE(exists(emb("a.emb.json")));
     EXPECT_FALSE(exists(emb("vectors.bin")));
     EXPECT_EQ(EmbeddingStore::decode(opened(emb("vectors.bin.enc.json")))->ids, QStringList({"a", "b"}));
+}
+
+TEST_F(EmbeddingStoreVault, AnOutsideReaderOpensTheSealedFileWithTheVaultKey) {
+    const QString uuid = "123e4567-e89b-12d3-a456-426614174000";
+    runSync(store.init(root, EmbeddingSeal::ofRepo(repo)));
+    store.put(uuid, QList<double>{0.5, -1, 2}, "embed-1");
+    store.put(QString(40, QLatin1Char('z')), QList<double>{1, 0, 0}, "embed-1");
+    store.put("short", QList<double>{1, 0}, "embed-1");  // another length: left out
+    runSync(store.flush());
+
+    QProcess python;
+    python.start("python3", {testSourcePath("core/ai/read_sealed_vectors.py"), path(emb("")),
+                             QString::fromLatin1(repo->vaultDek()->toByteArray().toHex())});
+    ASSERT_TRUE(python.waitForFinished(20000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()),
+              uuid + "\t0.5,-1,2\n" + QString(36, QLatin1Char('z')) + "\t1,0,0\n" +
+                  "{\"123e4567-e89b-12d3-a456-426614174000\":\"embed-1\",\"zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz\":\"embed-1\"}\n");
 }
