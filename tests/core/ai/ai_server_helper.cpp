@@ -1,0 +1,20 @@
+// The local model server as a process of its own, for runs of the real app
+// and outside clients: listens on 127.0.0.1 (the port given, or any), prints
+// the port and answers until killed.
+//
+//   ai_server_helper [port]
+#include "support/ai_test_server.h"
+
+#include <QtCore/QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    AiTestServer server;
+    const quint16 port = argc > 1 ? quint16(QByteArray(argv[1]).toUInt()) : 0;
+    if (!server.listen(port)) return 1;
+    std::printf("%u\n", unsigned(server.port()));
+    std::fflush(stdout);
+    return app.exec();
+}
