@@ -106,9 +106,9 @@ std::shared_ptr<SyncClient> backendOf(const Device& d) {
     if (d.remote.startsWith(QLatin1String("folder:"))) {
         return std::make_shared<LocalFolderSyncAdapter>(d.remote.mid(7));
     }
-    const QString spec = d.remote.mid(4);
-    const qsizetype at = spec.lastIndexOf(QLatin1Char('@'));
-    auto client = std::make_shared<WebDavClient>(spec.left(at), spec.mid(at + 1), d.remotePassword);
+    const QString account = d.remote.mid(4);
+    const qsizetype at = account.lastIndexOf(QLatin1Char('@'));
+    auto client = std::make_shared<WebDavClient>(account.left(at), account.mid(at + 1), d.remotePassword);
     if (d.timeoutMs > 0) client->setTimeout(std::chrono::milliseconds(d.timeoutMs));
     return std::make_shared<WebDavSyncAdapter>(client);
 }
