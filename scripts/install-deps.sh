@@ -56,6 +56,8 @@ PACKAGES=(
   # The WebDAV server the sync tests start on 127.0.0.1 (mod_dav_fs, Basic
   # authentication) and the WebDAV checker its set-up is tried with.
   apache2 litmus
+  # The self-signed certificate of the HTTPS server of the pinning test.
+  openssl
   # The sanitiser suite and the fuzz targets: clang with its sanitiser runtimes and libFuzzer.
   clang-14 libclang-rt-14-dev libfuzzer-14-dev
 )

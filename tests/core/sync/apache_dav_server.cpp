@@ -44,7 +44,7 @@ namespace sync_test {
 
 // Straight under /tmp: the server's user (www-data, when run as root) must
 // be able to reach it, and the test's own temporary root is private.
-ApacheDavServer::ApacheDavServer() : dir_(QStringLiteral("/tmp/tessik-dav-XXXXXX")) {}
+ApacheDavServer::ApacheDavServer(bool tls) : dir_(QStringLiteral("/tmp/tessik-dav-XXXXXX")), tls_(tls) {}
 
 ApacheDavServer::~ApacheDavServer() { stop(); }
 
@@ -59,7 +59,9 @@ QString ApacheDavServer::missing() {
     return QString();
 }
 
-QString ApacheDavServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port_); }
+QString ApacheDavServer::baseUrl() const {
+    return QStringLiteral("%1://127.0.0.1:%2/").arg(tls_ ? QStringLiteral("https") : QStringLiteral("http")).arg(port_);
+}
 
 QString ApacheDavServer::errorLog() const {
     QFile f(dir_.path() + QStringLiteral("/error.log"));
@@ -118,6 +120,22 @@ DocumentRoot "%1/dav"
                            .arg(port_)
                            .arg(QLatin1String(d::kModules));
         if (::geteuid() == 0) conf += QStringLiteral("User www-data\nGroup www-data\n");
+        if (tls_) {
+            QProcess openssl;
+            openssl.start(QStringLiteral("openssl"),
+                          {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                           QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                           QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-keyout"), root + QStringLiteral("/server.key"),
+                           QStringLiteral("-out"), certificateFile()});
+            if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
+                if (why) *why = QStringLiteral("openssl could not make a certificate");
+                return false;
+            }
+            conf += QStringLiteral("LoadModule ssl_module %1/mod_ssl.so\n"
+                                   "LoadModule socache_shmcb_module %1/mod_socache_shmcb.so\n"
+                                   "SSLEngine on\nSSLCertificateFile \"%2\"\nSSLCertificateKeyFile \"%3/server.key\"\n")
+                        .arg(QLatin1String(d::kModules), certificateFile(), root);
+        }
         d::writeFile(root + QStringLiteral("/httpd.conf"), conf.toUtf8());
     }
     process_ = std::make_unique<QProcess>();

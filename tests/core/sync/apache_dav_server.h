@@ -14,7 +14,8 @@ namespace sync_test {
 
 class ApacheDavServer {
 public:
-    ApacheDavServer();
+    // `tls`: HTTPS with a self-signed certificate made for this server.
+    explicit ApacheDavServer(bool tls = false);
     ~ApacheDavServer();
 
     // Why the server cannot run here (no apache2), or empty.
@@ -27,8 +28,10 @@ public:
     bool running() const;
 
     int port() const { return port_; }
-    // "http://127.0.0.1:<port>/"
+    // "http://127.0.0.1:<port>/" ("https" with tls)
     QString baseUrl() const;
+    // The self-signed certificate (PEM) of a tls server.
+    QString certificateFile() const { return dir_.path() + QStringLiteral("/server.crt"); }
     QString vaultsUrl() const { return baseUrl() + QStringLiteral("TesVaults/"); }
     QString davFolder() const { return dir_.path() + QStringLiteral("/dav"); }
     QString errorLog() const;
@@ -38,6 +41,7 @@ public:
 
 private:
     QTemporaryDir dir_;
+    bool tls_ = false;
     int port_ = 0;
     std::unique_ptr<QProcess> process_;
 };

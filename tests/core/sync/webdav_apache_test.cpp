@@ -1,10 +1,13 @@
 #include "apache_dav_server.h"
+#include "core/sync/vault_sync_service.h"
 #include "core/sync/webdav_sync_adapter.h"
 #include "support/coro.h"
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QFile>
+#include <QtNetwork/QSslCertificate>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
@@ -120,4 +123,32 @@ TEST_F(ApacheTest, AWrongPasswordIsAuthRequired) {
     EXPECT_THROW(runSync(a->readIndexJsonWithMeta(QStringLiteral("v1"))), AuthRequired);
     EXPECT_THROW(runSync(a->writeIndexJson(QStringLiteral("v1"), "x", std::nullopt)), AuthRequired);
     EXPECT_TRUE(runSync(a->listRemoteFiles(QStringLiteral("v1"), QString())).isEmpty());
+}
+
+TEST(ApacheTls, ASelfSignedServerPassesOnlyByItsPinnedFingerprint) {
+    const QString missing = sync_test::ApacheDavServer::missing();
+    if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
+    sync_test::ApacheDavServer server(true);
+    QString why;
+    ASSERT_TRUE(server.start(&why)) << why.toStdString();
+    const QList<QSslCertificate> certs = QSslCertificate::fromPath(server.certificateFile());
+    ASSERT_EQ(certs.size(), 1);
+    const QByteArray pin = certs[0].digest(QCryptographicHash::Sha256).toHex();
+
+    auto readWith = [&server](const QByteArray& pinned) {
+        auto client = std::make_shared<WebDavClient>(server.vaultsUrl(), server.user, server.password, pinned);
+        WebDavSyncAdapter adapter(client);
+        return runSync(adapter.readIndexJsonWithMeta(QStringLiteral("v1")));
+    };
+    for (const QByteArray& refused : {QByteArray(), QByteArray(64, 'a')}) {
+        try {
+            readWith(refused);
+            ADD_FAILURE() << "an untrusted certificate was accepted with pin '" << refused.toStdString() << "'";
+        } catch (const IoError& e) {
+            EXPECT_EQ(e.code(), QStringLiteral("tls_error")) << e.en().toStdString();
+            EXPECT_EQ(VaultSyncService::friendlyErrorMessage(e), QStringLiteral("SSL certificate error"));
+        }
+    }
+    const RemoteIndexRead read = readWith(pin);
+    EXPECT_FALSE(read.text.has_value());
 }
