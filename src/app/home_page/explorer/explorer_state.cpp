@@ -178,6 +178,11 @@ library::SearchWeights ExplorerState::weights() const {
     return {s.searchWeightTitle, s.searchWeightTag, s.searchWeightBody, s.searchWeightPin};
 }
 
+void ExplorerState::forgetSearchHits() {
+    hitsQuery_.clear();
+    if (!query().isEmpty()) Q_EMIT searchHitsChanged();
+}
+
 void ExplorerState::refreshHits(const QString& q) const {
     const DerivedService& derived = DerivedService::instance();
     if (q.isEmpty() || !derived.isInitialized()) {

@@ -114,8 +114,9 @@ public:
     // the newest.
     NoteList displayedNotes() const;
     const library::SearchHits& searchHits() const { return hits_; }
-    // The body index changed: the next list asks it again.
-    void forgetSearchHits() { hitsQuery_.clear(); }
+    // The body index changed: the next list asks it again, and a list
+    // searching now is redrawn.
+    void forgetSearchHits();
     const QList<library::SemanticHit>& semanticResults() const { return semanticResults_; }
     const QSet<QString>& keywordHitIds() const { return keywordHitIds_; }
     // Weighted count of the query in title, tags and body, plus the pin weight.
@@ -149,6 +150,7 @@ Q_SIGNALS:
     void newNoteAvailableChanged();
     void semanticChanged();
     void semanticAvailableChanged();
+    void searchHitsChanged();
 
 private:
     void refreshHits(const QString& q) const;

@@ -49,6 +49,10 @@ HomeLayout::HomeLayout(HomePageState& page) : HomePagePart(page, QStringLiteral(
         });
     });
     connect(explorer_, &ExplorerState::filtersChanged, this, &HomeLayout::scheduleRefresh);
+    connect(explorer_, &ExplorerState::searchHitsChanged, this, [this] {
+        updateSearchMatches();
+        scheduleRefresh();
+    });
     connect(explorer_, &ExplorerState::sortChanged, this, &HomeLayout::scheduleRefresh);
     connect(explorer_, &ExplorerState::semanticChanged, this, [this] {
         updateSearchMatches();
