@@ -152,11 +152,10 @@ QString BacklinksPanelController::shortBlockId(const QString& blockId) {
 
 BacklinkContextSnippet BacklinksPanelController::contextSnippet(const QString& context, const QString& title) {
     if (title.isEmpty()) return {context, {}, {}};
-    const QString lowerContext = context.toLower();
-    const QString lowerTitle = title.toLower();
-    // Lower-casing that changes a length would misplace the match: plain text then.
-    if (lowerContext.size() != context.size() || lowerTitle.size() != title.size()) return {context, {}, {}};
-    const qsizetype at = lowerContext.indexOf(lowerTitle);
+    // Matched in the context itself (case folding keeps lengths), so the
+    // highlight covers the context's own characters even where lower-casing
+    // would change a length ("İ").
+    const qsizetype at = context.indexOf(title, 0, Qt::CaseInsensitive);
     if (at < 0) return {context, {}, {}};
     return {context.left(at), context.mid(at, title.size()), context.mid(at + title.size())};
 }

@@ -170,6 +170,9 @@ TEST_F(BacklinksPanelTest, ShortBlockIdsAndTheTitlePickedOutOfTheContext) {
         {"garden and garden", "Garden", {"", "garden", " and garden"}},
         {"nothing here", "garden", {"nothing here", "", ""}},
         {"garden", "", {"garden", "", ""}},
+        // Lower-casing "İ" gives two characters; the match still lands on "Garden".
+        {"İzmir Garden notes", "garden", {"İzmir ", "Garden", " notes"}},
+        {"ÄÖ", "äöü", {"ÄÖ", "", ""}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(BacklinksPanelController::contextSnippet(QString::fromUtf8(c.context), QString::fromUtf8(c.title)),
