@@ -30,54 +30,18 @@ Rectangle {
         when: pane.paneState !== null && pane.Window.width > 0
     }
 
-    TextInput {
+    // The classic layout's bar above the note: title, links, tags, actions.
+    EditorHeader {
         id: heading
-        objectName: "paneTitle"
-        visible: pane.titleRow
-        height: visible ? implicitHeight : 0
+        visible: pane.titleRow && heading.model.shown
+        height: visible ? 44 : 0
         anchors.left: parent.left
-        anchors.right: lockButton.left
-        anchors.top: parent.top
-        anchors.margins: 32
-        anchors.topMargin: 24 + (pane.paneState ? pane.paneState.topInset : 0)
-        text: pane.paneState ? pane.paneState.titleText : ""
-        clip: true
-        selectByMouse: true
-        font.pixelSize: 26
-        font.weight: Font.DemiBold
-        font.family: pane.fontFamily
-        color: pane.ink
-        onTextEdited: if (pane.paneState) pane.paneState.titleText = text
-        onAccepted: if (pane.paneState) pane.paneState.commitTitle(true)
-        onActiveFocusChanged: if (!activeFocus && pane.paneState) pane.paneState.commitTitle(false)
-    }
-
-    // The note's own password: set it, or remove it once proven. The modern
-    // header carries its own lock.
-    Item {
-        id: lockButton
-        objectName: "noteLockButton"
-        visible: pane.paneState !== null && pane.titleRow
-        width: 36; height: 36
         anchors.right: parent.right
-        anchors.rightMargin: 24
-        anchors.verticalCenter: heading.verticalCenter
-        Rectangle {
-            anchors.fill: parent
-            radius: 18
-            color: pane.ink
-            opacity: lockHover.hovered ? 0.08 : 0
-        }
-        MaterialIcon {
-            anchors.centerIn: parent
-            name: pane.paneState && pane.paneState.noteLocked ? "lock" : "lock_open"
-            color: pane.ink
-            opacity: pane.paneState && pane.paneState.noteLocked ? 0.9 : 0.45
-        }
-        HoverHandler { id: lockHover }
-        TapHandler { onTapped: if (pane.paneState) pane.paneState.toggleNoteLock() }
-        // Right-aligned: the button sits at the window's edge.
-        ToolTipText { x: lockButton.width - width; shown: lockHover.hovered; text: pane.paneState ? pane.paneState.lockTooltip : "" }
+        anchors.top: parent.top
+        anchors.topMargin: pane.titleRow ? 6 + (pane.paneState ? pane.paneState.topInset : 0) : 0
+        paneState: pane.paneState
+        fontFamily: pane.fontFamily
+        surface: pane.paper.a > 0 ? pane.paper : "white"
     }
 
     Item {
@@ -89,7 +53,7 @@ Rectangle {
         anchors.top: pane.titleRow ? heading.bottom : parent.top
         // With a bottom inset the status row floats over the page.
         anchors.bottom: pane.paneState && pane.paneState.bottomInset > 0 ? parent.bottom : backlinksSlot.top
-        anchors.topMargin: pane.titleRow ? 12 : (pane.paneState ? pane.paneState.topInset : 0)
+        anchors.topMargin: pane.titleRow ? 4 : (pane.paneState ? pane.paneState.topInset : 0)
         readonly property bool loading: pane.paneState !== null && pane.paneState.loadingPrimaryJson
 
         BusyIndicatorRing {
@@ -270,40 +234,25 @@ Rectangle {
             spacing: pane.narrow ? 10 : 14
             EditorStatusBar {
                 visible: pane.paneState !== null && pane.paneState.showFooterStats
-                paneState: pane.paneState
-                ink: pane.ink
+                anchors.verticalCenter: parent.verticalCenter
+                wordCount: pane.paneState ? pane.paneState.wordCount : 0
+                percent: pane.paneState ? pane.paneState.scrollPercent : 0
+                paperColorHex: pane.paneState ? pane.paneState.paperColor : ""
+                screenWidth: pane.Window.width
+                compact: pane.narrow
                 fontFamily: pane.fontFamily
-                narrow: pane.narrow
             }
-            Row {
-                spacing: 4
-                Repeater {
-                // The compact control of very narrow windows shows the level alone.
-                model: pane.Window.width > 0 && pane.Window.width < 360
-                       ? [ { id: "level", label: Math.round(pane.zoom * 100) + "%" } ]
-                       : [
-                    { id: "out", label: "−" },
-                    { id: "level", label: Math.round(pane.zoom * 100) + "%" },
-                    { id: "in", label: "+" }
-                ]
-                delegate: Text {
-                    objectName: "zoom_" + modelData.id
-                    text: modelData.label
-                    font.pixelSize: 12
-                    font.family: pane.fontFamily
-                    color: pane.ink
-                    opacity: zoomHover.hovered ? 0.8 : 0.45
-                    HoverHandler { id: zoomHover }
-                    TapHandler {
-                        onTapped: {
-                            if (!pane.paneState) return
-                            if (modelData.id === "out") pane.paneState.pageZoomOut()
-                            else if (modelData.id === "in") pane.paneState.pageZoomIn()
-                            else pane.paneState.pageZoomReset()
-                        }
-                    }
-                }
-            }
+            PageZoomControl {
+                anchors.verticalCenter: parent.verticalCenter
+                zoom: pane.zoom
+                minZoom: 0.25
+                maxZoom: 4.0
+                disablePopover: pane.Window.width > 0 && pane.Window.width < 360
+                compact: pane.narrow
+                paperColorHex: pane.paneState ? pane.paneState.paperColor : ""
+                fontFamily: pane.fontFamily
+                t: function(en, zh) { return pane.paneState ? pane.paneState.bilingualText(en, zh) : en }
+                onZoomRequested: function(factor) { if (pane.paneState) pane.paneState.setPageZoom(factor) }
             }
         }
     }

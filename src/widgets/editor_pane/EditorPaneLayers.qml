@@ -24,7 +24,7 @@ Item {
     readonly property bool sidePanelShown: wide && paneState !== null && paneState.showSidePanel
     // Width the body leaves free on its right.
     readonly property real sidePanelWidth: sidePanelShown ? 280 : 0
-    property bool outlineDrawerOpen: false
+    readonly property bool outlineDrawerOpen: paneState !== null && paneState.outlineDrawerOpen
     readonly property bool toolboxOpen: paneState !== null && paneState.toolbox.isOpen
 
     function t(en, zh) { return paneState ? paneState.bilingualText(en, zh) : en }
@@ -36,10 +36,10 @@ Item {
             if (paneState.showSidePanel) paneState.closeSidePanel()
             else paneState.showSidePanel = true
         } else {
-            outlineDrawerOpen = !outlineDrawerOpen
+            paneState.outlineDrawerOpen = !paneState.outlineDrawerOpen
         }
     }
-    onWideChanged: if (wide) outlineDrawerOpen = false
+    onWideChanged: if (wide && paneState) paneState.outlineDrawerOpen = false
 
     // A toolbox open in a pane narrower than 500 closes after the frame.
     function closeToolboxWhenNarrow() {
@@ -69,19 +69,17 @@ Item {
         }
     }
 
-    EditorOutlinePanel {
+    OutlinePanel {
         id: sidePanel
         objectName: "outlineSidePanel"
-        visible: layers.sidePanelShown
+        visible: layers.sidePanelShown && controller !== null
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         width: 280
-        paneState: layers.paneState
-        ink: layers.ink
+        controller: layers.wide && layers.paneState ? layers.paneState.outlinePanel : null
         fontFamily: layers.fontFamily
-        onJump: function(index) { layers.paneState.jumpToOutlineItem(index) }
-        onCloseRequested: layers.paneState.closeSidePanel()
+        t: layers.t
     }
 
     // The outline button at the foot of the pane.
@@ -124,10 +122,9 @@ Item {
         anchors.rightMargin: toolbox.visible ? layers.width - toolbox.panelLeft
                                              : (layers.sidePanelWidth > 0 ? layers.sidePanelWidth : 0)
         anchors.verticalCenter: parent.verticalCenter
-        controller: layers.paneState ? layers.paneState.toolbox : null
-        ink: layers.ink
+        controller: layers.paneState ? layers.paneState.edgeHandle : null
         readonly property string keys: layers.paneState ? layers.paneState.shortcutText("view.toggleToolbox") : ""
-        tooltip: layers.t("Toolbox", "工具箱") + (keys.length > 0 ? " (" + keys + ")" : "")
+        toolboxTooltip: layers.t("Toolbox", "工具箱") + (keys.length > 0 ? " (" + keys + ")" : "")
     }
 
     // The focus mode's title chip; a tap leaves focus mode.
@@ -191,22 +188,17 @@ Item {
         anchors.fill: parent
         visible: layers.outlineDrawerOpen && !layers.wide
         // The scrim is transparent; a tap beside the drawer closes it.
-        MouseArea { anchors.fill: parent; onClicked: layers.outlineDrawerOpen = false }
-        EditorOutlinePanel {
+        MouseArea { anchors.fill: parent; onClicked: layers.paneState.outlineDrawerOpen = false }
+        OutlinePanel {
             objectName: "outlineDrawerPanel"
             anchors.right: parent.right
             anchors.top: parent.top
             anchors.bottom: parent.bottom
             width: Math.min(280, parent.width)
-            paneState: layers.paneState
-            ink: layers.ink
+            controller: !layers.wide && layers.paneState ? layers.paneState.outlinePanel : null
             fontFamily: layers.fontFamily
+            t: layers.t
             MouseArea { anchors.fill: parent; z: -1 }
-            onJump: function(index) {
-                layers.paneState.jumpToOutlineItem(index)
-                layers.outlineDrawerOpen = false
-            }
-            onCloseRequested: layers.outlineDrawerOpen = false
         }
     }
 }

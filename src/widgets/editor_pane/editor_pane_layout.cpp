@@ -7,6 +7,7 @@
 #include "core/doc_editor/keyboard.h"
 #include "models/note_model.h"
 #include "utils/bilingual.h"
+#include "widgets/editor/editor_status_bar.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
@@ -30,18 +31,100 @@ double headerStyleHeight(HeaderStyle style) {
     }
     return 72;
 }
+
+void tellOwner(const std::function<void()>& specific, const std::function<void()>& fallback) {
+    if (specific) {
+        specific();
+    } else if (fallback) {
+        fallback();
+    }
+}
 }  // namespace tessik::detail_editor_pane_layout
 
 void EditorPaneState::setShowSidePanel(bool show) {
     if (show == showSidePanel_) return;
     showSidePanel_ = show;
+    syncOutlinePanel();
     Q_EMIT sidePanelChanged();
 }
 
 void EditorPaneState::closeSidePanel() {
     showSidePanel_ = false;
     sidePanelTab_ = QStringLiteral("outline");
+    syncOutlinePanel();
     Q_EMIT sidePanelChanged();
+}
+
+void EditorPaneState::setOutlineDrawerOpen(bool open) {
+    if (open == outlineDrawerOpen_) return;
+    outlineDrawerOpen_ = open;
+    syncOutlinePanel();
+}
+
+void EditorPaneState::onCaretMoved() {
+    int offset = -1;
+    if (const auto sel = controller_->lastKnownSelection()) offset = headingAtBlock_.value(sel->extent.nodeId, -1);
+    if (offset == caretOutlineOffset_) return;
+    caretOutlineOffset_ = offset;
+    syncOutlinePanel();
+}
+
+OutlinePanelInputs EditorPaneState::outlinePanelInputs() const {
+    OutlinePanelInputs in;
+    in.note = args_.note;
+    in.outlineItems = outlineItems_;
+    in.activeOffset = caretOutlineOffset_;
+    in.paperColorHex = args_.paperColorHex;
+    in.initialTab = sidePanelTab_ == u"info" ? SideBarTab::info
+                    : sidePanelTab_ == u"backlinks" ? SideBarTab::backlinks
+                                                    : SideBarTab::outline;
+    if (loaded_ && isWysiwyg()) in.wordCount = wordCount_;
+    in.allNotes = args_.allNotes;
+    in.mapsPathToId = true;
+    in.noteIdFromPath = [](const QString& path) { return noteIdFromPath(path); };
+    QPointer<EditorPaneState> self(const_cast<EditorPaneState*>(this));
+    in.onJumpToHeading = [self](int offset) {
+        if (!self) return;
+        for (int i = 0; i < self->outlineItems_.size(); ++i) {
+            if (self->outlineItems_.at(i).offset != offset) continue;
+            self->jumpToOutlineItem(i);
+            break;
+        }
+        // The drawer of a narrow window gives the page back after a jump.
+        self->setOutlineDrawerOpen(false);
+    };
+    in.onClose = [self] {
+        if (!self) return;
+        if (self->outlineDrawerOpen_) self->setOutlineDrawerOpen(false);
+        else self->closeSidePanel();
+    };
+    in.onMetaChanged = [self](const QString& key) {
+        if (!self || !self->args_.note) return;
+        self->args_.note->markDirty();
+        self->rebuildHeader();
+        tessik::detail_editor_pane_layout::tellOwner(key == u"pinned" ? self->args_.onPinnedChanged : self->args_.onHiddenChanged,
+                                                     self->args_.onContentChanged);
+    };
+    in.onOpenNote = args_.onOpenNote;
+    in.showSnack = args_.showSnack;
+    return in;
+}
+
+void EditorPaneState::syncOutlinePanel() {
+    const bool wanted = (showSidePanel_ || outlineDrawerOpen_) && args_.note && mounted_;
+    if (!wanted) {
+        if (!outlinePanel_) return;
+        outlinePanel_->deleteLater();
+        outlinePanel_.clear();
+        Q_EMIT outlinePanelChanged();
+        return;
+    }
+    if (outlinePanel_) {
+        outlinePanel_->setInputs(outlinePanelInputs());
+        return;
+    }
+    outlinePanel_ = new OutlinePanelController(outlinePanelInputs(), this);
+    Q_EMIT outlinePanelChanged();
 }
 
 double EditorPaneState::miniHeaderThreshold() const {
@@ -65,7 +148,7 @@ QVariantList EditorPaneState::outlineForView() const {
         const OutlineItem& h = outlineItems_[i];
         out << QVariantMap{{QStringLiteral("level"), h.level},
                            {QStringLiteral("text"), h.text},
-                           {QStringLiteral("position"), h.position},
+                           {QStringLiteral("position"), h.offset},
                            {QStringLiteral("index"), i}};
     }
     return out;
@@ -101,12 +184,16 @@ QString EditorPaneState::shortcutText(const QString& commandId) const {
 void EditorPaneState::onWysScroll() {
     if (!controller_) return;
     qreal position = 0;
+    std::optional<ScrollMetrics> metrics;
     if (item_ && item_->state() && item_->state()->scrollPort() && item_->state()->scrollPort()->hasPosition()) {
         const EditorScrollPort* port = item_->state()->scrollPort();
         position = port->maxExtent() > 0 ? std::clamp(port->offset() / port->maxExtent(), 0.0, 1.0) : 0;
+        metrics = ScrollMetrics{port->offset(), port->maxExtent()};
     }
-    if (!qFuzzyCompare(1 + position, 1 + readingPosition_)) {
+    const int percent = EditorStatusBarModel::computePercent(metrics);
+    if (!qFuzzyCompare(1 + position, 1 + readingPosition_) || percent != scrollPercent_) {
         readingPosition_ = position;
+        scrollPercent_ = percent;
         Q_EMIT readingPositionChanged();
     }
     if (!isModernLayout() || !isWysiwyg() || args_.focusMode) return;

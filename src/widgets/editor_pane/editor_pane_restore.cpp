@@ -85,6 +85,7 @@ DerivedOutline EditorPaneState::deriveOutlineFromDraftMap(const Json& draftMap) 
         int position = 0;
         for (const Json& id : *root) {
             if (!id.is_string()) continue;
+            if (!out.headings.isEmpty()) out.headingAtBlock.insert(json::toQ(id.get<std::string>()), out.headings.last().offset);
             const auto b = blocks->find(id.get<std::string>());
             if (b == blocks->end() || !b->is_object()) continue;
             const auto type = b->find("type");
@@ -98,6 +99,7 @@ DerivedOutline EditorPaneState::deriveOutlineFromDraftMap(const Json& draftMap) 
                 const auto lv = attrs.find("level");
                 const int level = lv != attrs.end() && lv->is_number_integer() ? std::clamp(lv->get<int>(), 1, 6) : 1;
                 out.headings.append(OutlineItem{level, text, position});
+                out.headingAtBlock.insert(json::toQ(id.get<std::string>()), position);
                 position += level + 1 + int(text.size()) + 1;
             } else if (*type == "todo_item" && !text.isEmpty()) {
                 const auto checked = attrs.find("checked");
@@ -136,7 +138,9 @@ void EditorPaneState::jumpToOutlineItem(int index) {
 
 void EditorPaneState::applyOutline(const Json& draftMap) {
     DerivedOutline derived = deriveOutlineFromDraftMap(draftMap);
-    if (!mounted_ || (derived.headings == outlineItems_ && derived.tasks == outlineTasks_)) return;
+    if (!mounted_) return;
+    headingAtBlock_ = std::move(derived.headingAtBlock);
+    if (derived.headings == outlineItems_ && derived.tasks == outlineTasks_) return;
     outlineItems_ = std::move(derived.headings);
     outlineTasks_ = std::move(derived.tasks);
     Q_EMIT outlineChanged();
@@ -212,6 +216,7 @@ QCoro::Task<void> EditorPaneState::tryRestoreDraftPayloadForWys() {
                     const DerivedOutline outline = deriveOutlineFromDraftMap(*restoredDraftMap_);
                     outlineItems_ = outline.headings;
                     outlineTasks_ = outline.tasks;
+                    headingAtBlock_ = outline.headingAtBlock;
                     Q_EMIT outlineChanged();
                     bumpWysReload();
                     if (newerDraft) {
@@ -296,7 +301,10 @@ void EditorPaneState::setTitleText(const QString& text) {
     if (settingTextProgrammatically_) return;
     if (text.trimmed().isEmpty()) return;
     if (!titleAtEditStart_) titleAtEditStart_ = title();
-    isEditingTitle_ = true;
+    if (!isEditingTitle_) {
+        isEditingTitle_ = true;
+        Q_EMIT editingTitleChanged();
+    }
     std::weak_ptr<bool> alive = alive_;
     titleDebounce_ = timers_->startSingleShot(std::chrono::milliseconds(kTitleDebounceMs), [this, alive] {
         if (alive.expired()) return;
@@ -307,8 +315,18 @@ void EditorPaneState::setTitleText(const QString& text) {
     });
 }
 
+void EditorPaneState::beginTitleEdit() {
+    if (isEditingTitle_) return;
+    if (!titleAtEditStart_) titleAtEditStart_ = title();
+    isEditingTitle_ = true;
+    Q_EMIT editingTitleChanged();
+}
+
 void EditorPaneState::commitTitle(bool focusEditorAfter) {
-    isEditingTitle_ = false;
+    if (isEditingTitle_) {
+        isEditingTitle_ = false;
+        Q_EMIT editingTitleChanged();
+    }
     const QString old = titleAtEditStart_.value_or(title());
     const QString next = titleText_.trimmed();
     titleAtEditStart_.reset();

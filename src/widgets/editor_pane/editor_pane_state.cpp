@@ -61,6 +61,17 @@ EditorPaneState::EditorPaneState(EditorPaneArgs args, QObject* parent, std::shar
         primaryJsonMissing_ = !exists;
     }
     connect(&ImeCorruptionTick::instance(), &ImeCorruptionTick::changed, this, [this] { onImeCorruptionDetected(); });
+    // Whatever the side panel shows follows the pane while it is open.
+    for (auto signal : {&EditorPaneState::outlineChanged, &EditorPaneState::noteSwitched, &EditorPaneState::metaChanged,
+                        &EditorPaneState::wordCountChanged}) {
+        connect(this, signal, this, &EditorPaneState::syncOutlinePanel);
+    }
+    connect(controller_.get(), &WysController::caretBlockChanged, this, &EditorPaneState::onCaretMoved);
+    // A finished introduction of the edge handle is not shown again.
+    toolbox_->initFromSettings(args_.appSettings.toolboxHandleIntroShown, toolbox_->tab());
+    edgeHandle_ = new EditorEdgeHandleController(edgeHandleInputs(), timers_, this);
+    connect(this, &EditorPaneState::noteSwitched, edgeHandle_, [this] { edgeHandle_->setInputs(edgeHandleInputs()); });
+    connect(&DerivedService::instance(), &DerivedService::updates, this, &EditorPaneState::backlinkCountChanged);
     armCheckpointTimer();
 }
 
@@ -482,10 +493,15 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
     settingTextProgrammatically_ = true;
     titleText_ = title();
     settingTextProgrammatically_ = false;
-    isEditingTitle_ = false;
+    if (isEditingTitle_) {
+        isEditingTitle_ = false;
+        Q_EMIT editingTitleChanged();
+    }
     titleAtEditStart_.reset();
     outlineItems_.clear();
     outlineTasks_.clear();
+    headingAtBlock_.clear();
+    caretOutlineOffset_ = -1;
 
     Q_EMIT editorItemChanged();
     Q_EMIT loadedChanged();

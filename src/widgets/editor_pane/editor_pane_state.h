@@ -15,12 +15,15 @@
 #include "models/note_kind.h"
 #include "utils/clock.h"
 #include "utils/json.h"
+#include "utils/outline_utils.h"
 #include "core/editor/insert_menu.h"
 #include "utils/timer_source.h"
 #include "widgets/backlinks_panel/backlinks_panel.h"
 #include "widgets/decorations/decoration_layer.h"
 #include "widgets/dialogs/due_date_result.h"
 #include "widgets/dialogs/master_password_dialog.h"
+#include "widgets/editor_edge_handle/editor_edge_handle.h"
+#include "widgets/outline_panel/outline_panel.h"
 #include "widgets/page_ink/page_ink_undo_controller.h"
 #include "widgets/rich_doc_editor/framework/components.h"
 #include "widgets/toolbox/toolbox_controller.h"
@@ -28,6 +31,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QDate>
+#include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointF>
 #include <QtCore/QPointer>
@@ -129,25 +134,13 @@ struct EditorPaneArgs {
     std::shared_ptr<BacklinksPanelController> backlinksPanel;
 };
 
-// One heading of the open note's outline; `position` counts characters of
-// the note as Markdown ("## text" plus a line break per heading).
-struct OutlineItem {
-    int level = 1;
-    QString text;
-    int position = 0;
-    bool operator==(const OutlineItem&) const = default;
-};
-
-struct OutlineTaskItem {
-    QString text;
-    bool checked = false;
-    int indent = 0;
-    bool operator==(const OutlineTaskItem&) const = default;
-};
-
+// Heading offsets count characters of the note as Markdown ("## text" plus
+// a line break per heading).
 struct DerivedOutline {
     QList<OutlineItem> headings;
     QList<OutlineTaskItem> tasks;
+    // Per block id: the offset of the last heading at or before the block.
+    QHash<QString, int> headingAtBlock;
 };
 
 class EditorPaneState : public QObject {
@@ -190,6 +183,15 @@ class EditorPaneState : public QObject {
     Q_PROPERTY(bool showFooterStats READ showFooterStats NOTIFY noteSwitched)
     Q_PROPERTY(qreal readingPosition READ readingPosition NOTIFY readingPositionChanged)
     Q_PROPERTY(BacklinksPanelController* backlinksPanel READ backlinksPanel NOTIFY backlinksPanelChanged)
+    Q_PROPERTY(OutlinePanelController* outlinePanel READ outlinePanel NOTIFY outlinePanelChanged)
+    Q_PROPERTY(EditorEdgeHandleController* edgeHandle READ edgeHandle CONSTANT)
+    Q_PROPERTY(int scrollPercent READ scrollPercent NOTIFY readingPositionChanged)
+    Q_PROPERTY(bool editingTitle READ isEditingTitle NOTIFY editingTitleChanged)
+    Q_PROPERTY(QStringList headerTags READ headerTags NOTIFY metaChanged)
+    Q_PROPERTY(qreal createdMs READ createdMsValue NOTIFY metaChanged)
+    Q_PROPERTY(QDateTime noteUpdated READ noteUpdated NOTIFY metaChanged)
+    Q_PROPERTY(int backlinkCount READ backlinkCount NOTIFY backlinkCountChanged)
+    Q_PROPERTY(bool outlineDrawerOpen READ outlineDrawerOpen WRITE setOutlineDrawerOpen NOTIFY outlinePanelChanged)
 
 public:
     // Large documents are not re-serialised by the note store after every
@@ -373,6 +375,8 @@ public:
     // Enter or leaving the field: reports the rename once.
     Q_INVOKABLE void commitTitle(bool focusEditorAfter);
     bool isEditingTitle() const { return isEditingTitle_; }
+    // A tap on the header's title: its field shows and takes the focus.
+    Q_INVOKABLE void beginTitleEdit();
 
     // ---- Outline -------------------------------------------------------------
     const QList<OutlineItem>& outlineItems() const { return outlineItems_; }
@@ -479,6 +483,24 @@ public:
     QString sidePanelTab() const { return sidePanelTab_; }
     // The side panel's close: hidden, and back on its outline tab.
     Q_INVOKABLE void closeSidePanel();
+    // The side panel as the end drawer of a narrow window.
+    bool outlineDrawerOpen() const { return outlineDrawerOpen_; }
+    void setOutlineDrawerOpen(bool open);
+    // Open in the column or the drawer; fresh (on the remembered tab) each
+    // time it opens, kept with new inputs while open.
+    OutlinePanelController* outlinePanel() const { return outlinePanel_.data(); }
+    // The caret's offset as the outline counts it: the last heading at or
+    // before the caret's block; -1 before the first heading.
+    int caretOutlineOffset() const { return caretOutlineOffset_; }
+    EditorEdgeHandleController* edgeHandle() const { return edgeHandle_; }
+    // 0..100 of the editor's scrollable range; 100 when nothing scrolls.
+    int scrollPercent() const { return scrollPercent_; }
+    QStringList headerTags() const;
+    // Negative without a creation time.
+    qreal createdMsValue() const;
+    QDateTime noteUpdated() const;
+    // Links pointing at the note in the derived index (0 until it is loaded).
+    int backlinkCount() const;
     bool chromeDisabled() const { return penMode_; }
     bool showMiniHeader() const { return showMiniHeader_; }
     // The scroll offset past which the note header has scrolled away.
@@ -536,6 +558,9 @@ Q_SIGNALS:
     void metaChanged();
     void wordCountChanged();
     void backlinksPanelChanged();
+    void outlinePanelChanged();
+    void editingTitleChanged();
+    void backlinkCountChanged();
 
 private:
     bool isPrimaryJsonNote() const;
@@ -612,6 +637,17 @@ private:
     qint64 lastImeDefenseMs_ = 0;
     QList<OutlineItem> outlineItems_;
     QList<OutlineTaskItem> outlineTasks_;
+    QHash<QString, int> headingAtBlock_;
+    int caretOutlineOffset_ = -1;
+    bool outlineDrawerOpen_ = false;
+    QPointer<OutlinePanelController> outlinePanel_;
+    EditorEdgeHandleController* edgeHandle_ = nullptr;
+    int scrollPercent_ = 0;
+    EditorEdgeHandleInputs edgeHandleInputs();
+    OutlinePanelInputs outlinePanelInputs() const;
+    // Opens, closes or feeds the side panel after anything it shows changed.
+    void syncOutlinePanel();
+    void onCaretMoved();
 
     QString titleText_;
     std::optional<QString> titleAtEditStart_;

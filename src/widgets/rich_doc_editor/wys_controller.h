@@ -44,7 +44,11 @@ public:
     void syncHistoryState(bool canUndo, bool canRedo);
     void syncActiveFormatting(const WysActiveFormatting& formatting);
     // The selection that guarded commands put back.
-    void rememberSelection(const docedit::DocumentSelection& selection) { lastKnownSelection_ = selection; }
+    void rememberSelection(const docedit::DocumentSelection& selection) {
+        const bool moved = !lastKnownSelection_ || lastKnownSelection_->extent.nodeId != selection.extent.nodeId;
+        lastKnownSelection_ = selection;
+        if (moved) Q_EMIT caretBlockChanged();
+    }
     std::optional<docedit::DocumentSelection> lastKnownSelection() const { return lastKnownSelection_; }
 
     WysUndoState undoState() const { return undoState_; }
@@ -176,6 +180,8 @@ public:
 Q_SIGNALS:
     void undoStateChanged();
     void activeFormattingChanged();
+    // The caret went into another block.
+    void caretBlockChanged();
 
 private:
     bool mountedEditor() const;

@@ -15,6 +15,12 @@ void ToolboxController::initFromSettings(bool introShown, int lastTab) {
     Q_EMIT changed();
 }
 
+void ToolboxController::markIntroShown() {
+    if (introShown_) return;
+    introShown_ = true;
+    Q_EMIT changed();
+}
+
 void ToolboxController::toggle() {
     if (open_) close();
     else open();

@@ -27,6 +27,8 @@ public:
     bool introShown() const { return introShown_; }
     // From the stored settings; an out-of-range tab is clamped.
     void initFromSettings(bool introShown, int lastTab);
+    // The edge handle finished its introduction; once only.
+    void markIntroShown();
 
     Q_INVOKABLE void toggle();
     // On its current tab when none is given.

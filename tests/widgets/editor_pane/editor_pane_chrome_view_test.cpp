@@ -77,7 +77,7 @@ TEST_F(EditorPaneChromeViewTest, OutlineIsADrawerUpToNineHundredAndASidePanelAbo
     EXPECT_DOUBLE_EQ(part("paneBody")->width(), 900);
     // A jump from the drawer moves the editor and closes the drawer.
     QQuickItem* drawer = part("outlineDrawerPanel");
-    clickOn(quick_items::find(drawer, QStringLiteral("outlineEntry1")));
+    clickOn(quick_items::find(drawer, QStringLiteral("outlineRow1")));
     EXPECT_EQ(narrow.scrolledBlockId(), QStringLiteral("h-two"));
     EXPECT_FALSE(shows("outlineDrawer"));
 
@@ -95,10 +95,10 @@ TEST_F(EditorPaneChromeViewTest, OutlineIsADrawerUpToNineHundredAndASidePanelAbo
     EXPECT_NEAR(side->mapToItem(view, QPointF(0, 0)).x(), 901 - 280, 1e-6);
     // The editor sits beside the panel, not under it.
     EXPECT_DOUBLE_EQ(part("paneBody")->width(), 901 - 280);
-    clickOn(quick_items::find(side, QStringLiteral("outlineEntry0")));
+    clickOn(quick_items::find(side, QStringLiteral("outlineRow0")));
     EXPECT_EQ(wide.scrolledBlockId(), QStringLiteral("h-one"));
     EXPECT_TRUE(shows("outlineSidePanel"));
-    clickOn(quick_items::find(side, QStringLiteral("outlineClose")));
+    clickOn(quick_items::find(side, QStringLiteral("sidePanelClose")));
     EXPECT_FALSE(wide.showSidePanel());
     EXPECT_EQ(wide.sidePanelTab(), QStringLiteral("outline"));
     EXPECT_DOUBLE_EQ(part("paneBody")->width(), 901);
@@ -257,8 +257,7 @@ TEST_F(EditorPaneChromeViewTest, FocusModeHidesTheTitleRowAndFloatsTheTitle) {
     EditorPaneState& pane = create(newNote(QString(), {QStringLiteral("text")}),
                                    [](EditorPaneArgs& a) { a.settings.editorLayoutMode = QStringLiteral("classic"); });
     loadAndShow(pane, {900, 600}, std::nullopt, {{QStringLiteral("focusMode"), true}});
-    EXPECT_FALSE(shows("paneTitle"));
-    EXPECT_FALSE(shows("noteLockButton"));
+    EXPECT_FALSE(shows("editorHeader"));
     ASSERT_TRUE(shows("floatingTitle"));
     EXPECT_EQ(part("floatingTitleText")->property("text").toString(), QStringLiteral("Untitled Note"));
     EXPECT_LE(part("floatingTitle")->width(), 300);
@@ -270,7 +269,7 @@ TEST_F(EditorPaneChromeViewTest, FocusModeHidesTheTitleRowAndFloatsTheTitle) {
     view->setProperty("focusMode", false);
     settle();
     EXPECT_FALSE(shows("floatingTitle"));
-    EXPECT_TRUE(shows("paneTitle"));
+    EXPECT_TRUE(shows("editorHeader"));
 }
 
 TEST_F(EditorPaneChromeViewTest, TheMiniHeaderShowsOnceTheNoteHeaderScrolledAway) {
@@ -328,7 +327,7 @@ TEST_F(EditorPaneChromeViewTest, TheStatusRowCountsWordsWhenFooterStatisticsAreO
     loadAndShow(pane, {900, 600});
     ASSERT_TRUE(pumpUntil([&] { frame(pane); return pane.wordCount() > 0; }, 3000));
     ASSERT_TRUE(shows("editorStatusBar"));
-    EXPECT_TRUE(part("editorStatusBar")->property("text").toString().startsWith(QStringLiteral("%1 words").arg(pane.wordCount())));
+    EXPECT_EQ(part("editorStatusBar")->property("text").toString(), QStringLiteral("%1  ·  100%").arg(pane.wordCount()));
     // The zoom control stays at the row's right end.
     QQuickItem* level = part("zoom_level");
     EXPECT_GT(level->mapToItem(view, QPointF(0, 0)).x(), part("editorStatusBar")->mapToItem(view, QPointF(0, 0)).x());

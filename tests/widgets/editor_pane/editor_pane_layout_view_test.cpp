@@ -43,8 +43,7 @@ TEST_F(EditorPaneLayoutViewTest, ModernLayoutDrawsTheHeaderInTheEditorClassicAbo
     auto note = newNote(QStringLiteral("Modern"), {QStringLiteral("text")});
     EditorPaneState& modern = create(note);
     loadAndShow(modern);
-    EXPECT_FALSE(part("paneTitle")->isVisible());
-    EXPECT_FALSE(part("noteLockButton")->isVisible());
+    EXPECT_FALSE(part("editorHeader")->isVisible());
     ASSERT_NE(modern.headerBuilder(), nullptr);
     ASSERT_NE(modern.editorItem()->state()->document(), nullptr);
     EXPECT_EQ(modern.editorItem()->state()->document()->nodes().first()->id(), blocks::kVirtualHeaderId);
@@ -57,8 +56,8 @@ TEST_F(EditorPaneLayoutViewTest, ModernLayoutDrawsTheHeaderInTheEditorClassicAbo
     auto other = newNote(QStringLiteral("Classic"), {QStringLiteral("text")});
     EditorPaneState& classic = create(other, [](EditorPaneArgs& a) { a.settings.editorLayoutMode = QStringLiteral("classic"); });
     loadAndShow(classic);
-    EXPECT_TRUE(part("paneTitle")->isVisible());
-    EXPECT_TRUE(part("noteLockButton")->isVisible());
+    EXPECT_TRUE(part("editorHeader")->isVisible());
+    EXPECT_TRUE(part("headerMore")->isVisible());
     EXPECT_EQ(quick_items::find(view, QStringLiteral("noteHeader")), nullptr);
     EXPECT_GT(part("paneEditorHost")->mapToItem(view, QPointF(0, 0)).y(), 40);
 }

@@ -1,0 +1,39 @@
+// The pane's side of the chrome around the editor: what the header, the
+// edge handle and the status row read of the note and the link index.
+#include "widgets/editor_pane/editor_pane_state.h"
+
+#include "core/derived/derived_service.h"
+#include "models/note_model.h"
+#include "services/ai/ai_service.h"
+
+QStringList EditorPaneState::headerTags() const { return args_.note ? args_.note->tags() : QStringList(); }
+
+qreal EditorPaneState::createdMsValue() const {
+    return args_.note && args_.note->meta().createdMs ? qreal(*args_.note->meta().createdMs) : -1;
+}
+
+QDateTime EditorPaneState::noteUpdated() const { return args_.note ? args_.note->updated() : QDateTime::fromMSecsSinceEpoch(0); }
+
+int EditorPaneState::backlinkCount() const {
+    const DerivedService& derived = DerivedService::instance();
+    return args_.note && derived.isInitialized() ? derived.getInDegree(noteId()) : 0;
+}
+
+EditorEdgeHandleInputs EditorPaneState::edgeHandleInputs() {
+    EditorEdgeHandleInputs in;
+    in.toolbox = toolbox_;
+    in.paperColorHex = args_.paperColorHex;
+    in.showToolbox = true;
+    // The AI zone only with a provider, and not for a note with its own password.
+    const bool ai = AiService::instance().provider() != nullptr && !(args_.note && args_.note->meta().hasNp);
+    in.showAi = ai;
+    in.aiActive = ai;
+    std::weak_ptr<bool> alive = alive_;
+    in.onIntroShown = [this, alive] {
+        if (alive.expired() || args_.appSettings.toolboxHandleIntroShown) return;
+        AppSettings next = args_.appSettings;
+        next.toolboxHandleIntroShown = true;
+        QCoro::connect(handleSettingsChanged(std::move(next)), this, [] {});
+    };
+    return in;
+}
