@@ -44,7 +44,7 @@ TEST(SettingsCenterJourney, CtrlCommaAndTheGearOpenItAndChineseHoldsOverARestart
                          [](const Item& i) { return i.text == QStringLiteral("设置中心"); });
             app->click(QStringLiteral("settingsClose"));
             app->waitGone(QStringLiteral("settingsDialog"));
-            app->waitFor(QStringLiteral("emptyNewNote"), [](const Item& i) { return i.text == QStringLiteral("新建笔记"); });
+            app->waitFor(QStringLiteral("emptyCreateFirstNote"), [](const Item& i) { return i.text == QStringLiteral("创建第一篇笔记"); });
             EXPECT_EQ(quit(*app), 0);
         });
         j.step("the file holds the language", [&] {
@@ -55,7 +55,7 @@ TEST(SettingsCenterJourney, CtrlCommaAndTheGearOpenItAndChineseHoldsOverARestart
         app = &j.start();
         j.step("after a restart the window is in Chinese", [&] {
             unlockAtLaunch(*app, kPassword);
-            app->waitFor(QStringLiteral("emptyNewNote"), [](const Item& i) { return i.text == QStringLiteral("新建笔记"); });
+            app->waitFor(QStringLiteral("emptyCreateFirstNote"), [](const Item& i) { return i.text == QStringLiteral("创建第一篇笔记"); });
             app->click(QStringLiteral("editorEmptyState"));
             app->key(QStringLiteral("ctrl+comma"));
             app->waitFor(QStringLiteral("settingsTitle"),

@@ -2,6 +2,7 @@
 
 #include "app/home_page/home_page_note_passwords.h"
 #include "app/home_page/library/home_page_library.h"
+#include "app/notes_app.h"
 #include "app/home_page/home_page_state.h"
 #include "core/library/library_entries.h"
 #include "core/window_manager/window_registry.h"
@@ -1066,6 +1067,14 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
     };
     a.onTagsChanged = [self] {
         if (self) self->onTagsChangedInPane();
+    };
+    // The settings the page holds are the ones it saves next: the flag goes there.
+    a.onToolboxIntroShown = [self] {
+        if (!self) return;
+        AppSettings next = self->page().app().settings();
+        if (next.toolboxHandleIntroShown) return;
+        next.toolboxHandleIntroShown = true;
+        self->page().app().updateFullSettings(next);
     };
     a.onPinnedChanged = [self] {
         if (self) self->onFlagChangedInPane("pinned");

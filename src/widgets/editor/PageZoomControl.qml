@@ -46,37 +46,46 @@ Item {
         x: control.width - width
         y: -height - 6
         padding: 12
+        // The content is 220 wide; its rows take that width.
+        width: 220 + leftPadding + rightPadding
         focus: true
         modal: false
         closePolicy: Basic.Popup.CloseOnEscape | Basic.Popup.CloseOnPressOutsideParent
         onClosed: zoomModel.hidePopover()
+        // The panel takes the keys while open; Escape closes it.
+        onOpened: popoverContent.forceActiveFocus()
         background: FrostedPanel {
             radius: 16
             surface: zoomModel.paper
             onSurface: zoomModel.strongInk
         }
         contentItem: Column {
+            id: popoverContent
             width: 220
             spacing: 8
+            focus: true
+            Keys.onEscapePressed: function(event) { event.accepted = true; zoomModel.hidePopover() }
             Item {
-                width: parent.width; height: 18
+                width: 220; height: 18
                 Text { text: control.t("Zoom", "缩放"); font.pixelSize: 12; font.family: control.fontFamily; color: zoomModel.strongInk }
                 Text { objectName: "zoomPopoverPercent"; anchors.right: parent.right; text: zoomModel.label; font.pixelSize: 12; font.bold: true; font.family: control.fontFamily; color: zoomModel.strongInk }
             }
             Basic.Slider {
                 id: slider
                 objectName: "zoomSlider"
-                width: parent.width
+                width: 220
                 from: zoomModel.sliderFrom
                 to: zoomModel.sliderTo
                 stepSize: (zoomModel.sliderTo - zoomModel.sliderFrom) / zoomModel.divisions
                 snapMode: Basic.Slider.SnapAlways
                 value: zoomModel.sliderValue
                 onMoved: zoomModel.handleSliderValue(value)
+                // A press on the track that lands without a drag.
+                onPressedChanged: if (!pressed) Qt.callLater(function() { zoomModel.handleSliderValue(slider.value) })
                 palette.dark: zoomModel.strongInk
             }
             Item {
-                width: parent.width; height: 18
+                width: 220; height: 18
                 Text { text: zoomModel.minLabel; font.pixelSize: 11; font.family: control.fontFamily; color: zoomModel.mutedInk }
                 Text {
                     objectName: "zoomReset"

@@ -11,6 +11,8 @@ Item {
     readonly property color tint: controller ? controller.tint : "black"
     width: 22
     height: tab.height + 16
+    // For the item map: the introduction pulse is running.
+    readonly property bool checked: controller !== null && controller.pulsing
 
     // The pulse's phase; the controller's timer counts the runs.
     property real phase: 0

@@ -10,7 +10,9 @@ Item {
     property string fontFamily: Qt.application.font.family
     property color surface: "white"
     readonly property EditorHeaderModel model: headerModel
-    readonly property bool editing: paneState !== null && paneState.editingTitle
+    // Only a shown header edits: the modern layout's own title field sets the
+    // same flag while this header stays hidden.
+    readonly property bool editing: visible && paneState !== null && paneState.editingTitle
     readonly property color ink: headerModel.ink
     visible: headerModel.shown
     height: headerModel.shown ? 44 : 0
@@ -27,6 +29,24 @@ Item {
         isWysiwyg: header.paneState === null || header.paneState.richMode
         windowWidth: header.Window.width
         canvasColorHex: header.paneState ? header.paneState.paperColor : ""
+    }
+
+    // While the title is edited, a press anywhere else in the window ends the
+    // edit without moving the focus, and goes on to what lies there.
+    Item {
+        parent: header.Window.window ? header.Window.window.contentItem : header
+        anchors.fill: parent
+        z: 100000
+        visible: header.editing
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            onPressed: function(mouse) {
+                const p = mapToItem(titleEdit, mouse.x, mouse.y)
+                if (!titleEdit.contains(p) && header.paneState) header.paneState.commitTitle(false)
+                mouse.accepted = false
+            }
+        }
     }
 
     component IconButton: Item {
@@ -65,6 +85,7 @@ Item {
                 Behavior on opacity { NumberAnimation { duration: 160 } }
                 Text {
                     id: readText
+                    objectName: "titleReadText"
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width
                     text: headerModel.titleDisplay

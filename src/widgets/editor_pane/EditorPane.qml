@@ -33,6 +33,8 @@ Rectangle {
     // The classic layout's bar above the note: title, links, tags, actions.
     EditorHeader {
         id: heading
+        // Its tooltips and menu open over the page below it.
+        z: 2
         visible: pane.titleRow && heading.model.shown
         height: visible ? 44 : 0
         anchors.left: parent.left

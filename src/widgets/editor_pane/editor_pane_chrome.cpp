@@ -31,6 +31,11 @@ EditorEdgeHandleInputs EditorPaneState::edgeHandleInputs() {
     std::weak_ptr<bool> alive = alive_;
     in.onIntroShown = [this, alive] {
         if (alive.expired() || args_.appSettings.toolboxHandleIntroShown) return;
+        if (args_.onToolboxIntroShown) {
+            args_.appSettings.toolboxHandleIntroShown = true;
+            args_.onToolboxIntroShown();
+            return;
+        }
         AppSettings next = args_.appSettings;
         next.toolboxHandleIntroShown = true;
         QCoro::connect(handleSettingsChanged(std::move(next)), this, [] {});

@@ -103,6 +103,9 @@ struct EditorPaneArgs {
     std::function<void(double size)> onEditorFontSizeChanged;
     // After the pane saved new application settings.
     std::function<void(const AppSettings& settings)> onSettingsChanged;
+    // The edge handle finished its introduction: the owner keeps that in the
+    // settings it holds and saves. Without it the pane saves the flag itself.
+    std::function<void()> onToolboxIntroShown;
     // The creation date dialog: the day picked, or none when dismissed. The
     // app's calendar over the pane when empty.
     std::function<QCoro::Task<std::optional<QDate>>(QDate initial)> pickCreationDate;

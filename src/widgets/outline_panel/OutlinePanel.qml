@@ -353,7 +353,7 @@ Rectangle {
             visible: panel.tab === "backlinks" && panel.controller !== null && panel.controller.backlinkRows.length === 0
             spacing: 6
             MaterialIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "link_off"; size: 32; color: panel.ink; opacity: 0.25 }
-            Text { objectName: "backlinksEmpty"; anchors.horizontalCenter: parent.horizontalCenter; text: panel.t("No Backlinks", "暂无反向链接"); font.pixelSize: 13; font.family: panel.fontFamily; color: panel.ink; opacity: 0.55 }
+            Text { objectName: "sideBacklinksEmpty"; anchors.horizontalCenter: parent.horizontalCenter; text: panel.t("No Backlinks", "暂无反向链接"); font.pixelSize: 13; font.family: panel.fontFamily; color: panel.ink; opacity: 0.55 }
             Text { width: 220; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.Wrap; text: panel.t("References from other notes will appear here", "其他笔记引用此页时会显示在这里"); font.pixelSize: 11; font.family: panel.fontFamily; color: panel.ink; opacity: 0.4 }
         }
         Item {
@@ -365,7 +365,7 @@ Rectangle {
                 x: 16; anchors.verticalCenter: parent.verticalCenter
                 spacing: 6
                 MaterialIcon { name: "link"; size: 15; color: panel.accent; anchors.verticalCenter: parent.verticalCenter }
-                Text { objectName: "backlinksHeader"; text: panel.controller ? panel.controller.backlinkHeader : ""; font.pixelSize: 12; font.family: panel.fontFamily; color: panel.ink; opacity: 0.7 }
+                Text { objectName: "sideBacklinksHeader"; text: panel.controller ? panel.controller.backlinkHeader : ""; font.pixelSize: 12; font.family: panel.fontFamily; color: panel.ink; opacity: 0.7 }
             }
         }
         KeptFlickable {

@@ -7,6 +7,7 @@
 #include "utils/text_stats.h"
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QFutureWatcher>
 #include <QtCore/QLoggingCategory>
@@ -149,19 +150,25 @@ int OutlinePanelController::weightForLevel(int level) {
 void OutlinePanelController::loadFileStat() {
     if (!inputs_.note) return;
     const QString path = inputs_.note->file();
+    // Notes of the current format keep their text in "<id>.json.enc" beside
+    // the listed file name.
+    const QString primary = QFileInfo(path).dir().filePath(NoteEntry::idFromFile(path) + QStringLiteral(".json.enc"));
     // The watcher goes with the panel: a result after the panel closed is dropped.
     auto* watcher = new QFutureWatcher<std::optional<NoteFileStat>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path] {
         watcher->deleteLater();
         stat_ = watcher->result();
-        if (!stat_) qCWarning(tessik::detail_outline_panel::lcOutlinePanel) << "Load stat failed:" << path;
+        // Only logged: the rows show "-".
+        if (!stat_) qCInfo(tessik::detail_outline_panel::lcOutlinePanel) << "Load stat failed:" << path;
         Q_EMIT infoChanged();
         Q_EMIT fileStatLoaded();
     });
-    watcher->setFuture(QtConcurrent::run([path]() -> std::optional<NoteFileStat> {
-        const QFileInfo info(path);
-        if (!info.exists()) return std::nullopt;
-        return NoteFileStat{info.size(), info.metadataChangeTime(), info.lastModified()};
+    watcher->setFuture(QtConcurrent::run([path, primary]() -> std::optional<NoteFileStat> {
+        for (const QString& candidate : {path, primary}) {
+            const QFileInfo info(candidate);
+            if (info.exists()) return NoteFileStat{info.size(), info.metadataChangeTime(), info.lastModified()};
+        }
+        return std::nullopt;
     }));
 }
 

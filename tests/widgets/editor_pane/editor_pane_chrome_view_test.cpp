@@ -2,6 +2,7 @@
 // note: the outline beside the editor or in a drawer, the edge handle, the
 // toolbox drawer and its pen-mode lock, focus mode's title, the mini header,
 // Shift+wheel and the status row.
+#include "core/app_settings/settings_service.h"
 #include "editor_pane_view_fixture.h"
 
 #include "support/json_text.h"
@@ -340,6 +341,80 @@ TEST_F(EditorPaneChromeViewTest, TheStatusRowCountsWordsWhenFooterStatisticsAreO
     loadAndShow(off, {900, 600});
     EXPECT_FALSE(shows("editorStatusBar"));
     EXPECT_TRUE(shows("zoom_level"));
+}
+
+TEST_F(EditorPaneChromeViewTest, TheHeaderTitleCommitsWithEnterIntoTheEditorAndQuietlyOnATapOutside) {
+    EditorPaneState& pane = create(newNote(QStringLiteral("Before"), {QStringLiteral("text")}),
+                                   [](EditorPaneArgs& a) { a.settings.editorLayoutMode = QStringLiteral("classic"); });
+    loadAndShow(pane, {900, 600});
+    ASSERT_TRUE(shows("editorHeader"));
+    EXPECT_FALSE(shows("title_edit"));
+    clickOn(part("title_read"));
+    ASSERT_TRUE(pane.isEditingTitle());
+    ASSERT_TRUE(pumpUntil([&] { settle(); return part("title_edit")->hasActiveFocus(); }, 2000));
+    for (const char c : std::string("After")) QTest::keyClick(window.get(), c);
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(pane.isEditingTitle());
+    EXPECT_EQ(pane.title(), QStringLiteral("After"));
+    EXPECT_TRUE(pane.editorHasFocus()) << "Enter hands the keys to the editor";
+
+    clickOn(part("title_read"));
+    ASSERT_TRUE(pumpUntil([&] { settle(); return part("title_edit")->hasActiveFocus(); }, 2000));
+    for (const char c : std::string("Outside")) QTest::keyClick(window.get(), c);
+    clickOn(part("paneStatusRow"));
+    EXPECT_FALSE(pane.isEditingTitle());
+    EXPECT_EQ(pane.title(), QStringLiteral("Outside"));
+    EXPECT_FALSE(pane.editorHasFocus()) << "a tap outside commits without moving the focus";
+
+    // 500 wide: no header at all.
+    delete view;
+    view = nullptr;
+    window.reset();
+    EditorPaneState& narrow = create(newNote(QStringLiteral("Narrow"), {QStringLiteral("text")}),
+                                     [](EditorPaneArgs& a) { a.settings.editorLayoutMode = QStringLiteral("classic"); });
+    loadAndShow(narrow, {500, 600});
+    EXPECT_FALSE(shows("editorHeader"));
+}
+
+TEST_F(EditorPaneChromeViewTest, TheZoomPopoverAsksForTheSlidersEndAndClosesOnEscape) {
+    EditorPaneState& pane = create(newNote(QStringLiteral("Zoom"), {QStringLiteral("text")}));
+    loadAndShow(pane, {900, 600});
+    EXPECT_EQ(part("zoom_level")->property("text").toString(), QStringLiteral("100%"));
+    clickOn(part("zoom_level"));
+    QQuickItem* slider = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { settle(); slider = quick_items::find(window->contentItem(), QStringLiteral("zoomSlider")); return slider && slider->isVisible(); }, 2000));
+    const QPointF end = slider->mapToScene(QPointF(slider->width() - 1, slider->height() / 2));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, end.toPoint());
+    settle();
+    EXPECT_NEAR(pane.pageZoom(), 4.0, 1e-9);
+    EXPECT_EQ(part("zoom_level")->property("text").toString(), QStringLiteral("400%"));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(slider->isVisible());
+    EXPECT_NEAR(pane.pageZoom(), 4.0, 1e-9);
+}
+
+TEST_F(EditorPaneChromeViewTest, TheEdgeHandlePulsesThreeTimesThenStaysStillFromTheSettings) {
+    EditorPaneState& pane = create(newNote(QStringLiteral("Intro"), {QStringLiteral("text")}));
+    loadAndShow(pane, {900, 600});
+    ASSERT_TRUE(shows("editorEdgeHandle"));
+    EXPECT_TRUE(pane.edgeHandle()->pulsing());
+    advance(std::chrono::milliseconds(4499));
+    EXPECT_EQ(pane.edgeHandle()->pulseCount(), 2);
+    advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(pane.edgeHandle()->pulsing());
+    EXPECT_TRUE(pane.toolbox()->introShown());
+    ASSERT_TRUE(pumpUntil([&] { settle(); return runSync(SettingsService::instance().loadApp()).toolboxHandleIntroShown; }, 3000));
+
+    delete view;
+    view = nullptr;
+    window.reset();
+    const AppSettings saved = runSync(SettingsService::instance().loadApp());
+    EditorPaneState& next = create(newNote(QStringLiteral("Next start"), {QStringLiteral("text")}),
+                                   [&saved](EditorPaneArgs& a) { a.appSettings = saved; });
+    loadAndShow(next, {900, 600});
+    EXPECT_FALSE(next.edgeHandle()->pulsing());
 }
 
 }  // namespace editor_pane_chrome_view_test
