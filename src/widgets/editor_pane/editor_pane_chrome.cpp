@@ -4,7 +4,7 @@
 
 #include "core/derived/derived_service.h"
 #include "models/note_model.h"
-#include "services/ai/ai_service.h"
+#include "core/ai/ai_service.h"
 
 QStringList EditorPaneState::headerTags() const { return args_.note ? args_.note->tags() : QStringList(); }
 
@@ -24,10 +24,13 @@ EditorEdgeHandleInputs EditorPaneState::edgeHandleInputs() {
     in.toolbox = toolbox_;
     in.paperColorHex = args_.paperColorHex;
     in.showToolbox = true;
-    // The AI zone only with a provider, and not for a note with its own password.
-    const bool ai = AiService::instance().provider() != nullptr && !(args_.note && args_.note->meta().hasNp);
+    // The AI zone only with a provider and a chat to open, and not for a note
+    // with its own password.
+    const bool ai = AiService::instance().provider() != nullptr && args_.onAiChatAt &&
+                    !(args_.note && args_.note->meta().hasNp);
     in.showAi = ai;
     in.aiActive = ai;
+    in.onAiTap = args_.onAiChatAt;
     std::weak_ptr<bool> alive = alive_;
     in.onIntroShown = [this, alive] {
         if (alive.expired() || args_.appSettings.toolboxHandleIntroShown) return;

@@ -106,6 +106,9 @@ struct EditorPaneArgs {
     // The edge handle finished its introduction: the owner keeps that in the
     // settings it holds and saves. Without it the pane saves the flag itself.
     std::function<void()> onToolboxIntroShown;
+    // Shows or hides the AI chat beside a rectangle in global coordinates;
+    // the edge handle offers its AI zone only when given.
+    std::function<void(QRectF globalRect)> onAiChatAt;
     // The creation date dialog: the day picked, or none when dismissed. The
     // app's calendar over the pane when empty.
     std::function<QCoro::Task<std::optional<QDate>>(QDate initial)> pickCreationDate;

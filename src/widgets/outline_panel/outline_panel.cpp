@@ -47,13 +47,13 @@ OutlinePanelController::OutlinePanelController(OutlinePanelInputs inputs, QObjec
 }
 
 void OutlinePanelController::setInputs(OutlinePanelInputs inputs) {
-    const bool outlineSame = inputs.outlineItems == inputs_.outlineItems && inputs.activeOffset == inputs_.activeOffset;
+    const bool itemsSame = inputs.outlineItems == inputs_.outlineItems;
+    const bool caretSame = inputs.activeOffset == inputs_.activeOffset;
     const bool colorsSame = inputs.paperColorHex == inputs_.paperColorHex && inputs.themePrimary == inputs_.themePrimary;
     inputs_ = std::move(inputs);
-    if (!outlineSame) {
-        rebuildTree();
-        Q_EMIT outlineChanged();
-    }
+    // A caret move only marks another row: the tree stays.
+    if (!itemsSame) rebuildTree();
+    if (!itemsSame || !caretSame) Q_EMIT outlineChanged();
     if (!colorsSame) Q_EMIT colorsChanged();
     Q_EMIT infoChanged();
     Q_EMIT backlinksChanged();
