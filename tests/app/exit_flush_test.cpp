@@ -86,6 +86,21 @@ TEST_F(ExitTest, AnInkStoreThatNeverFinishesHoldsTheQuitForThreeSeconds) {
     EXPECT_EQ(window.calls, (QStringList{"hide", "destroy"}));
 }
 
+// A broadcast left running when the process ends is never finished: the
+// window goes only once the bus has stored the message.
+TEST_F(ExitTest, TheWindowWaitsForTheClosingMessageToBeStored) {
+    bus.hold = true;
+    auto byButton = page->onWindowClose();
+    dialog().answer(true);
+    pump();
+    EXPECT_TRUE(closing());
+    EXPECT_EQ(window.calls, QStringList{"hide"});
+    EXPECT_FALSE(byButton.isReady());
+    bus.release();
+    runSync(std::move(byButton));
+    EXPECT_EQ(window.calls, (QStringList{"hide", "destroy"}));
+}
+
 TEST_F(ExitTest, AHiddenWindowComesBackForTheQuestion) {
     window.visible = false;
     auto asking = page->didRequestAppExit();

@@ -55,18 +55,23 @@ QCoro::Task<void> HomePageState::flushBeforeExit() {
         if (services_.window) services_.window->hide();
     } catch (...) {
     }
-    // 2. Sub-windows close themselves on this.
-    WindowMessage closing;
-    closing.type = QStringLiteral("main_window_closing");
-    closing.fromWindowId = 0;
-    WindowMessageBus::instance().broadcast(std::move(closing));
+    // 2. Sub-windows close themselves on this. It is waited for with the
+    // writes below: a broadcast still on the bus's thread when the process
+    // ends never comes back.
+    std::vector<QCoro::Task<void>> writes;
+    auto announce = []() -> QCoro::Task<void> {
+        WindowMessage closing;
+        closing.type = QStringLiteral("main_window_closing");
+        closing.fromWindowId = 0;
+        co_await WindowMessageBus::instance().broadcast(std::move(closing));
+    };
+    writes.push_back(announce());
     // 3. Every mounted editor pane hands its draft to the note store.
     flushAllActiveEditorDrafts();
 
     // 4. Everything that still has to reach the disk, together, at most 3 s:
     // the dirty entry, the note store (notes being created, pending saves,
     // sub-windows), the ink store and the files the repository queued.
-    std::vector<QCoro::Task<void>> writes;
     if (dirty_ && currentNote_) {
         writes.push_back([](HomePageState* page) -> QCoro::Task<void> { co_await page->save(true); }(this));
     }

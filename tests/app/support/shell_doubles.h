@@ -61,14 +61,31 @@ public:
 class RecordingBus : public WindowMessageBus {
 public:
     QStringList sent;
+    // Broadcasts wait for release(), as one waits for the bus file's lock.
+    bool hold = false;
     RecordingBus() { WindowMessageBus::setInstanceForTests(this); }
     ~RecordingBus() override { WindowMessageBus::setInstanceForTests(nullptr); }
     // Recorded only: the test's bus writes no file.
     QCoro::Task<std::optional<WindowMessage>> broadcast(WindowMessage message) override {
         sent << message.type + "@" + QString::number(message.fromWindowId);
         Q_EMIT broadcasted(message);
+        if (hold) {
+            if (!gate_) {
+                gate_ = std::make_shared<QPromise<void>>();
+                gate_->start();
+            }
+            auto keep = gate_;
+            QFuture<void> open = keep->future();
+            co_await open;
+        }
         co_return message;
     }
+    void release() {
+        if (gate_) gate_->finish();
+    }
+
+private:
+    std::shared_ptr<QPromise<void>> gate_;
 };
 
 // An ink store whose flush the test holds open (or never ends).
