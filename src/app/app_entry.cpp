@@ -28,7 +28,9 @@
 #include "utils/platform_utils.h"
 #include "widgets/dialogs/quick_folder_picker.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
+#include <QtCore/QEventLoop>
 #include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
@@ -219,10 +221,17 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     if (onStarted) onStarted(run);
     const int code = application.exec();
     run.finish();
-    // The tear-down's last file updates (the window registry) run on the
-    // pool; the process ends after them, not in their middle.
-    QThreadPool::globalInstance()->waitForDone(10000);
-    drainProcessPools();
+    // The tear-down's last file updates (the window registry, the private
+    // temporary folders) run on the pools; the process ends after them, not
+    // in their middle. The tasks waiting for them are resumed by events the
+    // loop that has ended no longer delivers: delivered here, or they stay
+    // suspended for ever. A resumed task may queue more work, hence passes.
+    for (int pass = 0; pass < 3; ++pass) {
+        QThreadPool::globalInstance()->waitForDone(10000);
+        drainProcessPools();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
     return code;
 }
 
