@@ -10,6 +10,7 @@
 #ifdef TESSIK_GUI_TESTS
 #include <QtGui/QGuiApplication>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtQuick/QQuickWindow>
 Q_IMPORT_QML_PLUGIN(TessikPlugin)
 #endif
 
@@ -36,6 +37,16 @@ int main(int argc, char** argv) {
     QTemporaryDir support;
     AppPaths::setSupportDirOverride(support.path());
     const int code = RUN_ALL_TESTS();
+#ifdef TESSIK_GUI_TESTS
+    // Qt Quick's image cache lets the images of the last views go only as the
+    // process ends, when no frame is drawn any more to free the textures made
+    // from them. Emptied now, and a frame drawn that frees them.
+    {
+        QQuickWindow last;
+        last.releaseResources();
+        last.grabWindow();
+    }
+#endif
     // A page's tear-down leaves small file updates running on the pool; they
     // must end before the writers and folders they use go away.
     QThreadPool::globalInstance()->waitForDone(10000);
