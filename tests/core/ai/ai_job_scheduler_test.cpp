@@ -32,6 +32,18 @@ struct JobGate {
 
 class AiJobSchedulerTest : public ::testing::Test {
 protected:
+    // Work a test left waiting ends with it (the jobs queued behind it start
+    // and end too), so no job's coroutine outlives the test.
+    void TearDown() override {
+        for (bool again = true; again;) {
+            again = false;
+            for (JobGate& gate : gates) {
+                if (!gate.waiting) continue;
+                gate.finish();
+                again = true;
+            }
+        }
+    }
     std::shared_ptr<AiJob> job(const QString& note, const QString& label) {
         auto j = scheduler.makeJob(note, label, [this](std::shared_ptr<AiJob> self) -> QCoro::Task<void> {
             JobGate& gate = gates.emplace_back();
