@@ -79,7 +79,23 @@ failed=()
 count=0
 for i in "${!pids[@]}"; do
   log="$logs/${names[$i]}.log"
-  if ! wait "${pids[$i]}"; then
+  status=0
+  wait "${pids[$i]}" || status=$?
+  # The leak checker itself failing at the end (its tracer crashed, nothing
+  # reported) after every test of the shard passed says nothing of the tests:
+  # the shard runs once more, and that run's outcome stands. A shard with a
+  # failed test, or one that ended before its summary, is never run again.
+  if [ "$status" -ne 0 ] && grep -q 'LeakSanitizer has encountered a fatal error' "$log" &&
+      ! grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$log" &&
+      grep -qE '^\[==========\] [0-9]+ tests? from .* ran\.' "$log" &&
+      ! grep -q '^\[  FAILED  \]' "$log"; then
+    mv "$log" "$log.checker-failed"
+    status=0
+    run_shard "${names[$i]%.*}" "${names[$i]##*.}" || status=$?
+    echo "---- warning: the leak checker failed at the end of ${names[$i]} ($log.checker-failed); run again," \
+      "it ended with status $status"
+  fi
+  if [ "$status" -ne 0 ]; then
     echo "---- ${names[$i]} failed ($log); its failed tests run again, one process each"
     grep -E '^\[  FAILED  \]|^\*\*\* ' "$log" | sort -u || true
     # A sanitiser's report stands whatever ran before it.
