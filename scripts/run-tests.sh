@@ -96,7 +96,7 @@ for i in "${!pids[@]}"; do
       "it ended with status $status"
   fi
   if [ "$status" -ne 0 ]; then
-    echo "---- ${names[$i]} failed ($log); its failed tests run again, one process each"
+    echo "---- ${names[$i]} failed with status $status ($log); its failed tests run again, one process each"
     grep -E '^\[  FAILED  \]|^\*\*\* ' "$log" | sort -u || true
     # A sanitiser's report stands whatever ran before it.
     if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$log"; then
