@@ -40,6 +40,9 @@ protected:
         first->surface()->forceActiveFocus();
         frames();
     }
+    // What a test closed (the find panel) is deleted later: while the window
+    // it was shown in is still there, not after the fixture has freed it.
+    void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     void frames() {
         for (int round = 0; round < 3; ++round) {
             for (RichDocEditor* e : {first, second}) {
