@@ -3,80 +3,18 @@
 // frame budget and to the same step of a minimal Qt Quick window (the floor,
 // measured turn about in the same run). "ratio" is our time over the floor's;
 // "budget_share" is our time over 16 ms. Offscreen, software scene graph.
-#include "bench_main.h"
+#include "main_frame_bench.h"
 
-#include "app/home_page/explorer/explorer_state.h"
-#include "app/home_page/home_page_state.h"
-#include "app/home_page/layout/home_layout.h"
-#include "app/notes_app.h"
-#include "core/app_settings/settings_service.h"
-#include "models/note_model.h"
 #include "platform/keychain.h"
 
-#include <benchmark/benchmark.h>
-
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
-#include <QtQml/QQmlComponent>
-#include <QtQml/QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
-#include <QtQuick/QQuickItem>
-#include <QtQuick/QQuickWindow>
-
-#include <chrono>
 
 Q_IMPORT_QML_PLUGIN(TessikPlugin)
 
 namespace {
 
-constexpr double kFrameBudgetMs = 16.0;
-
-bool waitFrame(QQuickWindow* window) {
-    bool drawn = false;
-    auto c = QObject::connect(window, &QQuickWindow::frameSwapped, [&drawn] { drawn = true; });
-    QElapsedTimer t;
-    t.start();
-    while (!drawn && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    QObject::disconnect(c);
-    return drawn;
-}
-
-double msSince(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
-struct Vault {
-    QTemporaryDir dir;
-    SettingsService store{dir.filePath(QStringLiteral("app_settings.json"))};
-    std::unique_ptr<NotesApp> app;
-    std::unique_ptr<HomePageState> page;
-
-    Vault() {
-        NotesApp::Options o;
-        o.settings = &store;
-        o.systemPrefersDark = [] { return false; };
-        app = std::make_unique<NotesApp>(o);
-        page = std::make_unique<HomePageState>(*app, HomePageState::Services{});
-        QList<std::shared_ptr<NoteEntry>> notes;
-        for (int i = 0; i < 10000; ++i) {
-            NoteMeta meta(QStringLiteral("Note number %1").arg(i));
-            meta.updatedMs = 1700000000000LL + i * 60000LL;
-            notes << std::make_shared<NoteEntry>(QStringLiteral("/v/notes/n%1.md.enc").arg(i), meta, QString());
-        }
-        page->setVaultFolder(QStringLiteral("/v"));
-        page->setListedNotes(std::move(notes));
-        page->part<ExplorerState>()->setNewNoteFlow([] {});
-    }
-};
-
-const char* kFrame = R"(
-import QtQuick
-import Tessik
-Window { id: win; required property NotesApp app; required property HomePageState page
-    width: 1200; height: 800; visible: true; color: app.colors.surface
-    MainFrame { anchors.fill: parent; app: win.app; page: win.page } }
-)";
+using namespace main_frame_bench;
 
 const char* kFloor = R"(
 import QtQuick
@@ -85,61 +23,13 @@ Window { width: 1200; height: 800; visible: true; color: "#F9FAF3"
     Text { anchors.centerIn: parent; text: "Tessik Notes"; font.pixelSize: 24 } }
 )";
 
-struct Shown {
-    QQmlEngine engine;
-    std::unique_ptr<QObject> root;
-    QQuickWindow* window() const { return qobject_cast<QQuickWindow*>(root.get()); }
-};
-
-// First frame of the main frame (the list already holds the notes, as after a scan).
-double frameFirst(Vault& v, Shown& s) {
-    s.engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    const auto t0 = std::chrono::steady_clock::now();
-    v.page->part<HomeLayout>()->refreshLists();
-    QQmlComponent c(&s.engine);
-    c.setData(kFrame, QUrl(QStringLiteral("qrc:/bench/Frame.qml")));
-    s.root.reset(c.createWithInitialProperties(
-        {{"app", QVariant::fromValue(v.app.get())}, {"page", QVariant::fromValue(v.page.get())}}));
-    if (!s.window() || !waitFrame(s.window())) return -1;
-    return msSince(t0);
-}
-
-double floorFirst(Shown& s) {
-    const auto t0 = std::chrono::steady_clock::now();
-    QQmlComponent c(&s.engine);
-    c.setData(kFloor, QUrl(QStringLiteral("qrc:/bench/Floor.qml")));
-    s.root.reset(c.create());
-    if (!s.window() || !waitFrame(s.window())) return -1;
-    return msSince(t0);
-}
-
-void BM_MainFrameFirstFrameWith10000Notes(benchmark::State& state) {
-    { Vault v; Shown s; frameFirst(v, s); Shown f; floorFirst(f); }  // warm caches
-    double ours = 0, floor = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Vault v;
-        Shown s, f;
-        state.ResumeTiming();
-        const double o = frameFirst(v, s);
-        const double fl = floorFirst(f);
-        if (o < 0 || fl < 0) {
-            state.SkipWithError("no frame within 10 s");
-            return;
-        }
-        ours += o;
-        floor += fl;
-        state.SetIterationTime(o / 1000.0);
-    }
-    setFloorCounters(state, ours, floor);
-    state.counters["budget_share"] = ours / double(state.iterations()) / kFrameBudgetMs;
-}
+void BM_MainFrameFirstFrameWith10000Notes(benchmark::State& state) { firstFrame(state, std::nullopt, kFloor); }
 BENCHMARK(BM_MainFrameFirstFrameWith10000Notes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_SidebarResizeFrameWith10000Notes(benchmark::State& state) {
     Vault v;
     Shown s, f;
-    if (frameFirst(v, s) < 0 || floorFirst(f) < 0) {
+    if (frameFirst(v, s) < 0 || floorFirst(f, kFloor) < 0) {
         state.SkipWithError("no first frame");
         return;
     }

@@ -1,0 +1,130 @@
+#pragma once
+// What the main-frame benchmarks share: a page over 10,000 listed notes, the
+// main frame shown around it, a floor window of the same size, and one
+// first-frame measure of the two taken turn about.
+#include "bench_main.h"
+
+#include "app/home_page/explorer/explorer_state.h"
+#include "app/home_page/home_page_state.h"
+#include "app/home_page/layout/home_layout.h"
+#include "app/notes_app.h"
+#include "core/app_settings/settings_service.h"
+#include "core/library/nav_prefs.h"
+#include "models/note_model.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace main_frame_bench {
+
+inline constexpr double kFrameBudgetMs = 16.0;
+
+inline bool waitFrame(QQuickWindow* window) {
+    bool drawn = false;
+    auto c = QObject::connect(window, &QQuickWindow::frameSwapped, [&drawn] { drawn = true; });
+    QElapsedTimer t;
+    t.start();
+    while (!drawn && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    QObject::disconnect(c);
+    return drawn;
+}
+
+inline double msSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+struct Vault {
+    QTemporaryDir dir;
+    SettingsService store{dir.filePath(QStringLiteral("app_settings.json"))};
+    std::unique_ptr<NotesApp> app;
+    std::unique_ptr<HomePageState> page;
+
+    explicit Vault(std::optional<ListMode> mode = std::nullopt) {
+        NotesApp::Options o;
+        o.settings = &store;
+        o.systemPrefersDark = [] { return false; };
+        app = std::make_unique<NotesApp>(o);
+        page = std::make_unique<HomePageState>(*app, HomePageState::Services{});
+        QList<std::shared_ptr<NoteEntry>> notes;
+        for (int i = 0; i < 10000; ++i) {
+            NoteMeta meta(QStringLiteral("Note number %1").arg(i));
+            meta.updatedMs = 1700000000000LL + i * 60000LL;
+            notes << std::make_shared<NoteEntry>(QStringLiteral("/v/notes/n%1.md.enc").arg(i), meta, QString());
+        }
+        page->setVaultFolder(QStringLiteral("/v"));
+        page->setListedNotes(std::move(notes));
+        page->part<ExplorerState>()->setNewNoteFlow([] {});
+        if (mode) page->part<HomeLayout>()->switchToListMode(*mode);
+    }
+};
+
+inline const char* const kFrame = R"(
+import QtQuick
+import Tessik
+Window { id: win; required property NotesApp app; required property HomePageState page
+    width: 1200; height: 800; visible: true; color: app.colors.surface
+    MainFrame { anchors.fill: parent; app: win.app; page: win.page } }
+)";
+
+struct Shown {
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window() const { return qobject_cast<QQuickWindow*>(root.get()); }
+};
+
+// First frame of the main frame (the list already holds the notes, as after a scan).
+inline double frameFirst(Vault& v, Shown& s) {
+    s.engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    const auto t0 = std::chrono::steady_clock::now();
+    v.page->part<HomeLayout>()->refreshLists();
+    QQmlComponent c(&s.engine);
+    c.setData(kFrame, QUrl(QStringLiteral("qrc:/bench/Frame.qml")));
+    s.root.reset(c.createWithInitialProperties(
+        {{"app", QVariant::fromValue(v.app.get())}, {"page", QVariant::fromValue(v.page.get())}}));
+    if (!s.window() || !waitFrame(s.window())) return -1;
+    return msSince(t0);
+}
+
+inline double floorFirst(Shown& s, const char* floorQml) {
+    const auto t0 = std::chrono::steady_clock::now();
+    QQmlComponent c(&s.engine);
+    c.setData(floorQml, QUrl(QStringLiteral("qrc:/bench/Floor.qml")));
+    s.root.reset(c.create());
+    if (!s.window() || !waitFrame(s.window())) return -1;
+    return msSince(t0);
+}
+
+// The first frame over the floor's, a fresh page and window each time.
+inline void firstFrame(benchmark::State& state, std::optional<ListMode> mode, const char* floorQml) {
+    { Vault v(mode); Shown s; frameFirst(v, s); Shown f; floorFirst(f, floorQml); }  // warm caches
+    double ours = 0, floor = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Vault v(mode);
+        Shown s, f;
+        state.ResumeTiming();
+        const double o = frameFirst(v, s);
+        const double fl = floorFirst(f, floorQml);
+        if (o < 0 || fl < 0) {
+            state.SkipWithError("no frame within 10 s");
+            return;
+        }
+        ours += o;
+        floor += fl;
+        state.SetIterationTime(o / 1000.0);
+    }
+    setFloorCounters(state, ours, floor);
+    state.counters["budget_share"] = ours / double(state.iterations()) / kFrameBudgetMs;
+}
+
+}  // namespace main_frame_bench
