@@ -191,10 +191,10 @@ AiTextStream AiService::streamOf(AiRequest request, QString usageLabel) {
 
 QCoro::Task<Json> AiService::completeWithTools(QList<Json> messages, QString systemPrompt, QList<Json> tools) {
     if (!provider_) {
-        Json placeholder = Json::object();
-        placeholder["text"] = "AI provider not available.";
-        placeholder["content"] = Json::array();
-        co_return placeholder;
+        Json answer = Json::object();
+        answer["text"] = "AI provider not available.";
+        answer["content"] = Json::array();
+        co_return answer;
     }
     std::shared_ptr<AiProvider> main = provider_;
     std::shared_ptr<AiProvider> backup = backupProvider_;

@@ -62,15 +62,8 @@ QCoro::Task<AiResult> AnthropicProvider::complete(AiRequest request) {
             }
         }
         if (request.jsonMode) text = jsonPrefill() + text;
-        AiResult result;
-        result.text = think_filter::stripThinkingTags(text);
-        const QString model = json_read::string(obj, "model");
-        result.model = !model.isEmpty() ? model : request.model.value_or(QString());
-        if (const Json* usage = json_read::optObject(obj, "usage")) {
-            result.inputTokens = ai_http::intOr0(*usage, "input_tokens");
-            result.outputTokens = ai_http::intOr0(*usage, "output_tokens");
-        }
-        co_return result;
+        co_return ai_http::answerOf(obj, text, request, json_read::optObject(obj, "usage"), "input_tokens",
+                                    "output_tokens");
     } catch (...) {
         failure = std::current_exception();
     }

@@ -105,14 +105,9 @@ QCoro::Task<AiResult> OllamaProvider::complete(AiRequest request) {
             throw AiProviderException(QStringLiteral("Ollama returned %1").arg(response.status), response.status);
         }
         const Json obj = ai_http::objectOf(response.body);
-        AiResult result;
-        if (const Json* message = json_read::optObject(obj, "message")) {
-            result.text = think_filter::stripThinkingTags(json_read::string(*message, "content"));
-        }
-        const QString model = json_read::string(obj, "model");
-        result.model = !model.isEmpty() ? model : request.model.value_or(QString());
-        result.inputTokens = ai_http::intOr0(obj, "prompt_eval_count");
-        result.outputTokens = ai_http::intOr0(obj, "eval_count");
+        const Json* message = json_read::optObject(obj, "message");
+        AiResult result = ai_http::answerOf(obj, message ? json_read::string(*message, "content") : QString(), request,
+                                            &obj, "prompt_eval_count", "eval_count");
         const std::optional<qint64> ns = json_read::optTruncated(obj, "total_duration");
         result.duration = std::chrono::microseconds(ns.value_or(0) / 1000);
         co_return result;
@@ -259,9 +254,7 @@ QCoro::Task<std::optional<AiEmbedResult>> OllamaProvider::embed(AiEmbedRequest r
                 result.vectors.append(std::move(vector));
             }
         }
-        result.dims = result.vectors.isEmpty() ? 0 : int(result.vectors.first().size());
-        const QString model = json_read::string(obj, "model");
-        result.model = model.isEmpty() ? request.model : model;
+        ai_http::finishEmbedding(result, obj, request.model);
         std::optional<AiEmbedResult> out = std::move(result);
         co_return out;
     } catch (...) {

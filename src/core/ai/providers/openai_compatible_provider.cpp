@@ -88,15 +88,8 @@ QCoro::Task<AiResult> OpenAiCompatibleProvider::complete(AiRequest request) {
                 text = json_read::string(*message, "content");
             }
         }
-        AiResult result;
-        result.text = think_filter::stripThinkingTags(text);
-        const QString model = json_read::string(obj, "model");
-        result.model = !model.isEmpty() ? model : request.model.value_or(QString());
-        if (const Json* usage = json_read::optObject(obj, "usage")) {
-            result.inputTokens = ai_http::intOr0(*usage, "prompt_tokens");
-            result.outputTokens = ai_http::intOr0(*usage, "completion_tokens");
-        }
-        co_return result;
+        co_return ai_http::answerOf(obj, text, request, json_read::optObject(obj, "usage"), "prompt_tokens",
+                                    "completion_tokens");
     } catch (...) {
         failure = std::current_exception();
     }
@@ -190,9 +183,7 @@ QCoro::Task<std::optional<AiEmbedResult>> OpenAiCompatibleProvider::embed(AiEmbe
                 result.vectors.append(std::move(vector));
             }
         }
-        result.dims = result.vectors.isEmpty() ? 0 : int(result.vectors.first().size());
-        const QString model = json_read::string(obj, "model");
-        result.model = model.isEmpty() ? request.model : model;
+        ai_http::finishEmbedding(result, obj, request.model);
         std::optional<AiEmbedResult> out = std::move(result);
         co_return out;
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "core/ai/providers/provider_http.h"
 
 #include "core/ai/ai_secrets.h"
+#include "core/ai/providers/think_filter.h"
 #include "utils/json_read.h"
 
 #include <QtCore/QUrl>
@@ -161,6 +162,25 @@ double numberOf(const Json& value) {
 std::shared_ptr<HttpClient> openClient(const std::shared_ptr<HttpClient>& client) {
     if (!client) throw AiProviderException(QStringLiteral("The provider was closed"));
     return client;
+}
+
+AiResult answerOf(const Json& obj, const QString& text, const AiRequest& request, const Json* usage,
+                  const char* inputKey, const char* outputKey) {
+    AiResult result;
+    result.text = think_filter::stripThinkingTags(text);
+    const QString model = json_read::string(obj, "model");
+    result.model = !model.isEmpty() ? model : request.model.value_or(QString());
+    if (usage) {
+        result.inputTokens = intOr0(*usage, inputKey);
+        result.outputTokens = intOr0(*usage, outputKey);
+    }
+    return result;
+}
+
+void finishEmbedding(AiEmbedResult& result, const Json& obj, const QString& requestModel) {
+    result.dims = result.vectors.isEmpty() ? 0 : int(result.vectors.first().size());
+    const QString model = json_read::string(obj, "model");
+    result.model = model.isEmpty() ? requestModel : model;
 }
 
 }  // namespace ai_http

@@ -70,6 +70,13 @@ QString strictString(const Json& obj, const char* key);
 int intOr0(const Json& obj, const char* key);
 // A number; throws TypeError for anything else.
 double numberOf(const Json& value);
+// A whole answer: `text` without its thinking, the model the answer names
+// (else the one asked for), and the token counts `usage` holds under the
+// vendor's two keys (none without `usage`).
+AiResult answerOf(const Json& obj, const QString& text, const AiRequest& request, const Json* usage,
+                  const char* inputKey, const char* outputKey);
+// An embedding answer's size and model (the one asked for when it names none).
+void finishEmbedding(AiEmbedResult& result, const Json& obj, const QString& requestModel);
 // The provider's client; throws once the provider was disposed.
 std::shared_ptr<HttpClient> openClient(const std::shared_ptr<HttpClient>& client);
 
