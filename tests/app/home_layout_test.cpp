@@ -2,6 +2,7 @@
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/layout/home_layout.h"
 #include "app/home_page/layout/layout_rules.h"
+#include "core/tags/tag_service.h"
 #include "models/note_model.h"
 #include "support/coro.h"
 #include "support/home_page_fixture.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QScopeGuard>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -523,3 +525,66 @@ TEST_F(HomeLayoutTest, FlatListGroupsByDayNewestFirstClosedUntilTapped) {
     EXPECT_TRUE(layout->flatPinnedOnlyEmpty()) << "shows \"No pinned notes\"";
 }
 
+
+TEST_F(HomeLayoutTest, TheTagsDimensionShowsTheTagGraphTreeWithItsOwnExpansionAndSortMode) {
+    TagServiceV2 store;
+    TagServiceV2::setInstance(&store);
+    const auto restore = qScopeGuard([] { TagServiceV2::setInstance(nullptr); });
+    TagNode work(QStringLiteral("work"), QStringLiteral("work"));
+    work.sortOrder = 200;
+    TagNode home(QStringLiteral("home"), QStringLiteral("home"));
+    home.sortOrder = 100;
+    TagNode child(QStringLiteral("2024"), QStringLiteral("2024"));
+    child.parents = {QStringLiteral("work")};
+    store.graph().addTag(work);
+    store.graph().addTag(home);
+    store.graph().addTag(child);
+    auto tagged = [&](const QString& title, QStringList tags, qint64 updated) {
+        auto n = note(title, updated);
+        n->setTags(tags);
+        return n;
+    };
+    openVault({tagged("plan", {"work", "2024"}, 3000), tagged("memo", {"work"}, 2000), tagged("cake", {"home"}, 1000)});
+    layout->selectActivity(ActivityItem::tags);
+    layout->refreshLists();
+    EXPECT_EQ(layout->listViewName(), "tagTree");
+    const QVariantList tabs = layout->tagSubViews();
+    ASSERT_EQ(tabs.size(), 1) << "only the hierarchy is built";
+    EXPECT_EQ(tabs[0].toMap().value("label").toString(), "Hierarchy");
+
+    const auto rows = [&] {
+        QStringList out;
+        TagTreeModel* m = layout->tagTree();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QModelIndex i = m->index(r);
+            out << (i.data(TagTreeModel::KindRole).toString() == "node"
+                        ? i.data(TagTreeModel::NameRole).toString() + " " + i.data(TagTreeModel::CountTextRole).toString()
+                        : "- " + i.data(tile_roles::TitleRole).toString());
+        }
+        return out;
+    };
+    // Custom order by default: home (100) before work (200).
+    EXPECT_EQ(rows(), (QStringList{"home 1", "work 1/2"}));
+    layout->toggleTagNode(QStringLiteral("taggraph:work"));
+    EXPECT_EQ(rows(), (QStringList{"home 1", "work 1/2", "- memo", "2024 1"}));
+    layout->expandTagTreeToLevel(999);
+    EXPECT_EQ(rows(), (QStringList{"home 1", "- cake", "work 1/2", "- memo", "2024 1", "- plan"}));
+    const QVariantList levels = layout->tagTree()->levelItems();
+    ASSERT_EQ(levels.size(), 4) << "Collapse All, a divider, levels 1 and 2";
+    EXPECT_EQ(levels[3].toMap().value("label").toString(), "Expand 2 levels");
+    layout->expandTagTreeToLevel(0);
+    EXPECT_EQ(rows(), (QStringList{"home 1", "work 1/2"}));
+
+    // The sort button changes the page's copy and writes the settings file now.
+    layout->setTagSortMode(QStringLiteral("name"));
+    EXPECT_EQ(rows(), (QStringList{"home 1", "work 1/2"}));
+    layout->setTagSortMode(QStringLiteral("usage"));
+    EXPECT_EQ(rows(), (QStringList{"work 1/2", "home 1"}));
+    EXPECT_EQ(page->pageSettings().tagSortMode, "usage");
+    QTest::qWaitFor([&] { return file.read().value("app", Json::object()).value("tagSortMode", "") == "usage"; }, 3000);
+    EXPECT_EQ(file.read().value("app", Json::object()).value("tagSortMode", ""), "usage");
+
+    // Nothing passes the filters: only the empty state, although the vault has tags.
+    openVault({});
+    EXPECT_TRUE(layout->tagTree()->empty());
+}

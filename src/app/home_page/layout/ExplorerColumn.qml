@@ -126,6 +126,17 @@ FocusScope {
             library: column.page ? column.page.part("library") : null
             bottomInset: column.bottomInset
         }
+        Loader {
+            anchors.fill: parent
+            active: listArea.view === "tagTree"
+            sourceComponent: TagTreeView {
+                app: column.app
+                layout: column.layout
+                library: column.page ? column.page.part("library") : null
+                topInset: listArea.topInset
+                bottomInset: column.bottomInset
+            }
+        }
         Column {
             objectName: "noPinnedNotes"
             anchors.centerIn: parent

@@ -29,11 +29,12 @@ Item {
             spacing: 6
             height: parent.height
             Repeater {
-                model: header.layout ? header.layout.headerModes : []
+                // The tags dimension offers its sub-views in place of list modes.
+                model: !header.layout ? [] : header.layout.navDimension === "tags" ? header.layout.tagSubViews : header.layout.headerModes
                 delegate: Rectangle {
                     id: tab
                     required property var modelData
-                    objectName: "modeTab_" + modelData.mode
+                    objectName: modelData.subView ? "tagSubViewTab_" + modelData.subView : "modeTab_" + modelData.mode
                     height: 28
                     width: tabContent.implicitWidth + 14
                     radius: 8
@@ -59,7 +60,7 @@ Item {
                         }
                     }
                     HoverHandler { id: tabHover }
-                    TapHandler { onTapped: if (!tab.modelData.selected) header.layout.switchToListMode(tab.modelData.mode) }
+                    TapHandler { onTapped: if (!tab.modelData.selected && tab.modelData.mode) header.layout.switchToListMode(tab.modelData.mode) }
                     ToolTipText { shown: tabHover.hovered; waitMs: 120; text: tab.modelData.label }
                 }
             }

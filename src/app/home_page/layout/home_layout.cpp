@@ -10,10 +10,14 @@
 #include "core/app_settings/settings_service.h"
 #include "core/derived/derived_service.h"
 #include "core/library/icon_colors.h"
+#include "core/library/tag_tree.h"
+#include "core/tags/tag_service.h"
 #include "models/note_model.h"
 #include "utils/errors.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 
 #include <algorithm>
 
@@ -69,6 +73,16 @@ HomeLayout::HomeLayout(HomePageState& page) : HomePagePart(page, QStringLiteral(
     if (HomePageLibrary* library = page.part<HomePageLibrary>()) {
         connect(library, &HomePageLibrary::selectionChanged, this, &HomeLayout::scheduleRefresh);
     }
+    if (HomePageLibrary* library = page.part<HomePageLibrary>()) {
+        // The tag store's edits reach the tree through the rebuilt tag lists.
+        connect(library, &HomePageLibrary::tagListsChanged, this, [this] {
+            if (tagTree_.rowCount() > 0 || listView() == layout_rules::ListView::tagTreeOfDimension) scheduleRefresh();
+        });
+    }
+    tagTree_.setStyleLookup([](const QString& id) {
+        const TagStyle style = TagServiceV2::instance().getStyle(id);
+        return QJsonDocument::fromJson(json::dumpString(style.toJson()).toUtf8()).object().toVariantMap();
+    });
     page.setScreenView(QStringLiteral("main"), QUrl(QString::fromLatin1(dhl::kMainFrame)));
 }
 
@@ -94,6 +108,8 @@ QString HomeLayout::listViewName() const {
     case layout_rules::ListView::vaultGate: return QStringLiteral("gate");
     case layout_rules::ListView::flat: return QStringLiteral("flat");
     case layout_rules::ListView::cardGrid: return QStringLiteral("cardGrid");
+    case layout_rules::ListView::tagTreeOfDimension:
+    case layout_rules::ListView::tagTree: return QStringLiteral("tagTree");
     default: return QStringLiteral("titles");
     }
 }
@@ -466,6 +482,11 @@ void HomeLayout::refreshLists() {
         titles_.setNotes({}, ctx);
         flat_.setContent({}, {}, {});
     }
+    if (view == layout_rules::ListView::tagTreeOfDimension || view == layout_rules::ListView::tagTree) {
+        refreshTagTree(ctx);
+    } else if (tagTree_.rowCount() > 0) {
+        tagTree_.setTree({}, true, ctx);
+    }
     updateSignalsBar();
     if (view != layout_rules::ListView::cardGrid) {
         // Leaving the grid drops its previews; coming back loads them anew.
@@ -473,6 +494,49 @@ void HomeLayout::refreshLists() {
         cards_.clearPreviews();
     }
     Q_EMIT listsChanged();
+}
+
+// ---- Tag tree ----------------------------------------------------------------
+
+void HomeLayout::refreshTagTree(const note_tiles::Context& ctx) {
+    library::tag_tree::Inputs in;
+    in.notes = shownNotes();
+    in.useGraph = tagTreeGraphForm();
+    in.graph = &TagServiceV2::instance().graph();
+    in.sortMode = tagSortMode();
+    in.chinese = ctx.chinese;
+    tagTree_.setTree(library::tag_tree::build(in, tagTreeExpanded_), in.useGraph, ctx);
+}
+
+void HomeLayout::toggleTagNode(const QString& key) {
+    tagTreeExpanded_[key] = !tagTreeExpanded_.value(key, false);
+    refreshLists();
+}
+
+void HomeLayout::expandTagTreeToLevel(int level) {
+    library::tag_tree::expandToLevel(tagTreeExpanded_, tagTree_.tree().depthMap, level);
+    refreshLists();
+}
+
+QString HomeLayout::tagSortMode() const { return page().pageSettings().tagSortMode; }
+
+void HomeLayout::setTagSortMode(const QString& mode) {
+    if (mode == tagSortMode()) return;
+    AppSettings settings = page().pageSettings();
+    settings.tagSortMode = mode;
+    page().setPageSettings(settings);
+    Q_EMIT tagSortModeChanged();
+    refreshLists();
+    page().saveAppSettings();
+}
+
+QVariantList HomeLayout::tagSubViews() const {
+    if (navDimension_ != NavDimension::tags) return {};
+    const bool zh = page().app().isChinese();
+    return {QVariantMap{{QStringLiteral("subView"), QStringLiteral("hierarchy")},
+                        {QStringLiteral("label"), zh ? QStringLiteral("层级") : QStringLiteral("Hierarchy")},
+                        {QStringLiteral("icon"), QStringLiteral("account_tree")},
+                        {QStringLiteral("selected"), tagSubView_ == TagSubView::hierarchy}}};
 }
 
 // ---- Frame -------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "app/home_page/home_page_part.h"
 #include "app/home_page/layout/explorer_list_models.h"
 #include "app/home_page/layout/layout_rules.h"
+#include "app/home_page/layout/tag_tree_model.h"
 #include "ui/sidebar/activity_item.h"
 #include "ui/sidebar/views/note_card_grid.h"
 #include "utils/json.h"
@@ -48,6 +49,9 @@ class HomeLayout : public HomePagePart {
     Q_PROPERTY(FlatListModel* flat READ flat CONSTANT)
     Q_PROPERTY(NoteCardGridModel* cards READ cards CONSTANT)
     Q_PROPERTY(bool flatPinnedOnlyEmpty READ flatPinnedOnlyEmpty NOTIFY listsChanged)
+    Q_PROPERTY(TagTreeModel* tagTree READ tagTree CONSTANT)
+    Q_PROPERTY(QString tagSortMode READ tagSortMode NOTIFY tagSortModeChanged)
+    Q_PROPERTY(QVariantList tagSubViews READ tagSubViews NOTIFY navigationChanged)
     Q_PROPERTY(QVariantMap signalsBar READ signalsBar NOTIFY listsChanged)
 
 public:
@@ -149,6 +153,23 @@ public:
         return it == scrollOffsets_.constEnd() ? QVariant() : QVariant(*it);
     }
 
+    // ---- Tag tree --------------------------------------------------------------
+    TagTreeModel* tagTree() { return &tagTree_; }
+    // The graph form in the tags dimension, the path form in the tag-tree
+    // list mode of the others.
+    bool tagTreeGraphForm() const { return listView() == layout_rules::ListView::tagTreeOfDimension; }
+    // Node key to expanded, for as long as the page lives.
+    QHash<QString, bool>& tagTreeExpanded() { return tagTreeExpanded_; }
+    // A tap on a node with content.
+    Q_INVOKABLE void toggleTagNode(const QString& key);
+    // The expand-level menu's choice: 0, 1..5 or 999.
+    Q_INVOKABLE void expandTagTreeToLevel(int level);
+    QString tagSortMode() const;
+    // The sort button: the page's settings change and are saved at once.
+    Q_INVOKABLE void setTagSortMode(const QString& mode);
+    // The tags dimension's sub-view tabs (only the hierarchy is built).
+    QVariantList tagSubViews() const;
+
     // ---- Frame ---------------------------------------------------------------
     bool sidebarCollapsed() const { return sidebarCollapsed_; }
     Q_INVOKABLE void setSidebarCollapsed(bool collapsed);
@@ -205,6 +226,7 @@ Q_SIGNALS:
     void focusModeChanged();
     void listTopInsetChanged();
     void searchMatchesChanged();
+    void tagSortModeChanged();
     void listsChanged();
     // Escape took the keyboard focus off the search field.
     void searchFocusDropped();
@@ -250,6 +272,9 @@ private:
     TitlesListModel titles_;
     FlatListModel flat_;
     NoteCardGridModel cards_;
+    TagTreeModel tagTree_;
+    QHash<QString, bool> tagTreeExpanded_;
+    void refreshTagTree(const note_tiles::Context& ctx);
     std::unique_ptr<TimerSource::Handle> searchDebounce_;
     std::unique_ptr<TimerSource::Handle> semanticDebounce_;
     bool refreshQueued_ = false;

@@ -39,7 +39,8 @@ ListView chooseListView(bool vaultOpen, ListMode mode, NavDimension dimension, T
 }
 
 bool listViewBuilt(ListView view) {
-    return view == ListView::vaultGate || view == ListView::titles || view == ListView::flat || view == ListView::cardGrid;
+    return view == ListView::vaultGate || view == ListView::titles || view == ListView::flat || view == ListView::cardGrid ||
+           view == ListView::tagTreeOfDimension || view == ListView::tagTree;
 }
 
 ListView shownListView(ListView view) {
