@@ -2,12 +2,15 @@
 // for looking at it and for driving it with a pointer under X.
 //   main_frame_harness_helper [--notes N] [--width W] [--height H] [--dark]
 //                             [--settings FILE] [--quit-after MS after the first frame]
+//                             [--tags] [--chinese]
+// With --tags the notes carry tags of a small tag graph.
 // The navigation preferences go to FILE (a temporary file when not given).
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/layout/home_layout.h"
 #include "app/notes_app.h"
 #include "core/app_settings/settings_service.h"
+#include "core/tags/tag_service.h"
 #include "models/note_model.h"
 #include "platform/keychain.h"
 
@@ -32,6 +35,8 @@ int main(int argc, char** argv) {
     p.addOption({QStringLiteral("height"), QStringLiteral("height"), QStringLiteral("h"), QStringLiteral("800")});
     p.addOption({QStringLiteral("dark"), QStringLiteral("dark theme")});
     p.addOption({QStringLiteral("settings"), QStringLiteral("settings file"), QStringLiteral("file")});
+    p.addOption({QStringLiteral("tags"), QStringLiteral("tagged notes")});
+    p.addOption({QStringLiteral("chinese"), QStringLiteral("Chinese texts")});
     p.addOption({QStringLiteral("quit-after"), QStringLiteral("ms"), QStringLiteral("ms"), QStringLiteral("0")});
     p.process(qapp);
 
@@ -44,7 +49,23 @@ int main(int argc, char** argv) {
     NotesApp::Options o;
     o.settings = &store;
     o.systemPrefersDark = [dark] { return dark; };
+    const bool chinese = p.isSet(QStringLiteral("chinese"));
+    o.systemLocale = [chinese]() -> std::optional<AppLocale> {
+        return AppLocale{chinese ? QStringLiteral("zh") : QStringLiteral("en"), QString()};
+    };
     NotesApp app(o);
+    TagServiceV2 tags;
+    TagServiceV2::setInstance(&tags);
+    const QStringList tagNames{QStringLiteral("work"), QStringLiteral("home"), QStringLiteral("reading"),
+                               QStringLiteral("2024"), QStringLiteral("ideas")};
+    if (p.isSet(QStringLiteral("tags"))) {
+        for (const QString& t : tagNames) {
+            TagNode n(t, t);
+            if (t == QLatin1String("2024")) n.parents = {QStringLiteral("work")};
+            if (t == QLatin1String("ideas")) n.parents = {QStringLiteral("work"), QStringLiteral("home")};
+            tags.graph().addTag(n);
+        }
+    }
     HomePageState page(app, HomePageState::Services{});
 
     QList<std::shared_ptr<NoteEntry>> notes;
@@ -57,6 +78,10 @@ int main(int argc, char** argv) {
         meta.updatedMs = now - qint64(i) * 5 * 3600000;
         meta.createdMs = meta.updatedMs;
         meta.pinned = i == 2;
+        if (p.isSet(QStringLiteral("tags")) && i % 4 != 3) {
+            meta.setTags({tagNames[i % tagNames.size()]});
+            if (i % 5 == 3) meta.setTags({QStringLiteral("work"), QStringLiteral("2024")});
+        }
         notes << std::make_shared<NoteEntry>(QStringLiteral("/v/notes/n%1.md.enc").arg(i), meta, QString());
     }
     page.setVaultFolder(QStringLiteral("/v"));
