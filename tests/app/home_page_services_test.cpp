@@ -1,4 +1,5 @@
 #include "app/home_page/home_page_services.h"
+#include "app/home_page/home_page_settings.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/library/home_page_library.h"
 #include "core/ai/ai_service.h"
@@ -287,6 +288,56 @@ TEST_F(PageServices, AVaultsNotesAreEmbeddedWhenItOpensAndItsVectorsCloseWithIt)
     runSync(library->closeDerivedServices());
     EXPECT_FALSE(EmbeddingStore::instance().isOpen()) << "another vault never searches this one's vectors";
     EXPECT_FALSE(EmbeddingService::instance().isAvailable());
+}
+
+TEST_F(PageServices, ANewEmbeddingModelRebuildsAtOnceOnlyWhenThereWasNoneElseAfterRebuildNow) {
+    auto provider = std::make_shared<FakeAiProvider>();
+    std::atomic<int> embedded{0};
+    provider->embedder = [&embedded](const AiEmbedRequest& r) {
+        embedded += int(r.input.size());
+        AiEmbedResult out;
+        for (qsizetype i = 0; i < r.input.size(); ++i) out.vectors.push_back({0.6, 0.8});
+        out.dims = 2;
+        return std::optional<AiEmbedResult>(out);
+    };
+    ScopedFakeAiProvider ai(provider);
+    taggedNote("Garden", {});
+    taggedNote("Orchard", {});
+    runSync(library->scan());
+    ASSERT_TRUE(QTest::qWaitFor([] { return EmbeddingService::instance().isAvailable(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return embedded.load() >= 2; }, 5000));
+
+    auto* settings = page->part<HomePageSettings>();
+    ASSERT_TRUE(settings);
+    QStringList asked;
+    bool answer = false;
+    HomePageSettings::Views views;
+    views.confirmRebuild = [&](QString title, QString text) -> QCoro::Task<bool> {
+        asked << title + QStringLiteral(" | ") + text;
+        co_return answer;
+    };
+    settings->setViews(views);
+
+    struct Case {
+        const char* previous;
+        bool answer;
+        bool asks;
+        bool rebuilds;
+    };
+    const Case cases[] = {{"", false, false, true}, {"old-embed", false, true, false}, {"old-embed", true, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "previous '" << c.previous << "' answer " << c.answer);
+        asked.clear();
+        answer = c.answer;
+        const int before = embedded.load();
+        runSync(settings->onEmbeddingModelChanged(QString::fromLatin1(c.previous), QStringLiteral("new-embed")));
+        EXPECT_EQ(asked.size(), c.asks ? 1 : 0);
+        EXPECT_EQ(embedded.load() > before, c.rebuilds);
+    }
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_TRUE(asked.last().startsWith(QStringLiteral("Rebuild semantic index? | The embedding model changed. To keep "
+                                                       "semantic search accurate, 2 notes need to be re-processed")))
+        << asked.last().toStdString();
 }
 
 TEST(HomePageServices, TheAiServiceTakesTheSettingsProviderAndTranslationLanguage) {

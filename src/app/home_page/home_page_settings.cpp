@@ -3,6 +3,8 @@
 #include "app/home_page/home_page_note_passwords.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_vault.h"
+#include "app/home_page/explorer/explorer_state.h"
+#include "core/ai/embedding/embedding_service.h"
 #include "app/home_page/layout/home_layout.h"
 #include "app/notes_app.h"
 #include "core/update/update_service.h"
@@ -56,6 +58,10 @@ SettingsDialogInputs HomePageSettings::settingsInputs(std::optional<QString> ini
     in.onChanged = [self](const AppSettings& next) {
         if (self) self->page().app().updateFullSettings(next);
     };
+    in.onEmbeddingModelChanged = [self](const QString& previous, const QString& next) {
+        if (!self) return;
+        QCoro::connect(self->onEmbeddingModelChanged(previous, next), self.data(), [](int) {});
+    };
     in.onLockAllNotes = [passwords] {
         if (HomePageNotePasswords* p = passwords()) p->lockAllNotes();
     };
@@ -91,6 +97,41 @@ SettingsDialogInputs HomePageSettings::settingsInputs(std::optional<QString> ini
     in.isNarrowLayout = layout && layout->narrowLayout();
     in.initialSection = std::move(initialSection);
     return in;
+}
+
+QCoro::Task<int> HomePageSettings::onEmbeddingModelChanged(QString previous, QString next) {
+    Q_UNUSED(next)
+    std::weak_ptr<bool> alive = alive_;
+    if (!EmbeddingService::instance().isAvailable() || !page().vaultFolder()) co_return 0;
+    if (!previous.trimmed().isEmpty()) {
+        const QString n = QString::number(page().listedNoteCount());
+        const QString title = bilingual(QStringLiteral("Rebuild semantic index?"), QStringLiteral("重建语义索引？"));
+        const QString text = bilingual(
+            QStringLiteral("The embedding model changed. To keep semantic search accurate, ") + n +
+                QStringLiteral(" notes need to be re-processed — their text is sent to the embedding provider. You can "
+                               "do this later from semantic search settings."),
+            QStringLiteral("嵌入模型已更改。为保证语义搜索准确，需重新处理 ") + n +
+                QStringLiteral(" 篇笔记——其正文会发送给嵌入模型服务。你也可以稍后在语义搜索设置里重建。"));
+        bool rebuild = false;
+        if (views_.confirmRebuild) {
+            rebuild = co_await views_.confirmRebuild(title, text);
+        } else if (QQuickItem* context = dialogContext()) {
+            ConfirmDialogOptions options;
+            options.title = title;
+            options.text = text;
+            options.choices = {{QStringLiteral("later"), bilingual(QStringLiteral("Later"), QStringLiteral("稍后")),
+                                QStringLiteral("text")},
+                               {QStringLiteral("rebuild"), bilingual(QStringLiteral("Rebuild now"), QStringLiteral("立即重建")),
+                                QStringLiteral("filled")}};
+            options.cancelId = QStringLiteral("later");
+            const QString chosen = co_await showConfirmDialog(context, std::move(options));
+            rebuild = chosen == QStringLiteral("rebuild");
+        }
+        if (alive.expired() || !rebuild) co_return 0;
+    }
+    ExplorerState* explorer = page().part<ExplorerState>();
+    if (!explorer) co_return 0;
+    co_return co_await explorer->rebuildSemanticIndex();
 }
 
 AboutDialogInputs HomePageSettings::aboutInputs() {

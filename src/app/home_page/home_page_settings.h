@@ -23,6 +23,8 @@ public:
         // A notice with one "OK" button.
         std::function<QCoro::Task<void>(QString title, QString text)> alert;
         std::function<QCoro::Task<std::optional<QString>>(QString hex)> colorPicker;
+        // "Rebuild semantic index?": true for "Rebuild now".
+        std::function<QCoro::Task<bool>(QString title, QString text)> confirmRebuild;
     };
 
     explicit HomePageSettings(HomePageState& page);
@@ -46,6 +48,9 @@ public:
     // What the settings center is opened with now.
     SettingsDialogInputs settingsInputs(std::optional<QString> initialSection);
     AboutDialogInputs aboutInputs();
+    // A new embedding model: the index is rebuilt at once when there was
+    // none before, else after the user agrees. Gives the notes embedded.
+    QCoro::Task<int> onEmbeddingModelChanged(QString previous, QString next);
     bool settingsOpen() const { return settingsOpen_; }
     bool updateAvailable() const;
 

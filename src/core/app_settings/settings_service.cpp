@@ -18,6 +18,40 @@ const QString SettingsService::kApiKeyEntry = QStringLiteral("tessik.settings.ai
 const QString SettingsService::kBackupApiKeyEntry = QStringLiteral("tessik.settings.ai.backupApiKey");
 const QString SettingsService::kEmbeddingApiKeyEntry = QStringLiteral("tessik.settings.ai.embeddingApiKey");
 
+namespace tessik::detail_settings_service {
+
+QString presetEntry(const QString& base, const QString& preset) {
+    return base + QLatin1Char('.') + (preset.isEmpty() ? QStringLiteral("custom") : preset);
+}
+
+QCoro::Task<QString> readKey(QString entry) {
+    try {
+        const std::optional<QString> key = co_await Keychain::instance().read(entry);
+        co_return key.value_or(QString());
+    } catch (const std::exception& e) {
+        qWarning("[Settings] keychain read failed: %s", e.what());
+        co_return QString();
+    }
+}
+
+}  // namespace tessik::detail_settings_service
+
+QString SettingsService::apiKeyEntryFor(const QString& preset) {
+    return tessik::detail_settings_service::presetEntry(kApiKeyEntry, preset);
+}
+
+QString SettingsService::backupApiKeyEntryFor(const QString& preset) {
+    return tessik::detail_settings_service::presetEntry(kBackupApiKeyEntry, preset);
+}
+
+QCoro::Task<QString> SettingsService::storedApiKey(QString preset) {
+    co_return co_await tessik::detail_settings_service::readKey(apiKeyEntryFor(preset));
+}
+
+QCoro::Task<QString> SettingsService::storedBackupApiKey(QString preset) {
+    co_return co_await tessik::detail_settings_service::readKey(backupApiKeyEntryFor(preset));
+}
+
 namespace {
 const char* kApp = "app";
 const char* kUiEditor = "ui_editor";
@@ -154,26 +188,35 @@ QCoro::Task<AppSettings> SettingsService::loadApp() {
     smartGuidesEnabled = settings.canvasSmartGuides;
 
     struct Secret {
-        const QString& entry;
+        QString entry;
+        // The single entry of earlier versions, moved to `entry` once.
+        QString legacy;
         QString AppSettings::*field;
     };
-    const Secret secrets[] = {{kApiKeyEntry, &AppSettings::aiApiKey},
-                              {kBackupApiKeyEntry, &AppSettings::aiBackupApiKey},
-                              {kEmbeddingApiKeyEntry, &AppSettings::aiEmbeddingApiKey}};
+    const Secret secrets[] = {
+        {apiKeyEntryFor(settings.aiProviderType), kApiKeyEntry, &AppSettings::aiApiKey},
+        {backupApiKeyEntryFor(settings.aiBackupProviderType), kBackupApiKeyEntry, &AppSettings::aiBackupApiKey},
+        {kEmbeddingApiKeyEntry, QString(), &AppSettings::aiEmbeddingApiKey}};
     Keychain& keychain = Keychain::instance();
     for (const Secret& s : secrets) {
         std::optional<QString> stored;
+        bool fromLegacy = false;
         try {
             stored = co_await keychain.read(s.entry);
+            if (!stored && !s.legacy.isEmpty()) {
+                stored = co_await keychain.read(s.legacy);
+                fromLegacy = stored.has_value();
+            }
         } catch (const std::exception& e) {
             qWarning("[Settings] keychain read failed: %s", e.what());
         }
-        if (stored) {
-            settings.*s.field = *stored;
-        } else if (!(settings.*s.field).isEmpty()) {
-            // A key from an older file moves into the keychain.
+        if (stored) settings.*s.field = *stored;
+        if (fromLegacy || (!stored && !(settings.*s.field).isEmpty())) {
+            // A key of an older version or an older file moves into the
+            // active preset's entry; the old entry goes only once it is there.
             try {
                 co_await keychain.write(s.entry, settings.*s.field);
+                if (fromLegacy) co_await keychain.remove(s.legacy);
             } catch (const std::exception& e) {
                 qWarning("[Settings] keychain write failed: %s", e.what());
             }
@@ -187,11 +230,11 @@ QCoro::Task<void> SettingsService::saveApp(AppSettings settings) {
     co_await saveSection(kApp, settings.toJson(), Merge::Replace);
 
     struct Secret {
-        const QString& entry;
+        QString entry;
         const QString& value;
     };
-    const Secret secrets[] = {{kApiKeyEntry, settings.aiApiKey},
-                              {kBackupApiKeyEntry, settings.aiBackupApiKey},
+    const Secret secrets[] = {{apiKeyEntryFor(settings.aiProviderType), settings.aiApiKey},
+                              {backupApiKeyEntryFor(settings.aiBackupProviderType), settings.aiBackupApiKey},
                               {kEmbeddingApiKeyEntry, settings.aiEmbeddingApiKey}};
     Keychain& keychain = Keychain::instance();
     std::exception_ptr failure;

@@ -38,10 +38,17 @@ public:
     // Mirror of `canvasSmartGuides`, set by every load and save of the settings.
     static std::atomic<bool> smartGuidesEnabled;
 
-    // Keychain entry names of the three AI provider keys.
+    // Keychain entry names of the three AI provider keys. The chat and the
+    // backup key are kept per preset (`…EntryFor`); the bare names are the
+    // single entries of earlier versions, moved to the active preset once.
     static const QString kApiKeyEntry;
     static const QString kBackupApiKeyEntry;
     static const QString kEmbeddingApiKeyEntry;
+    static QString apiKeyEntryFor(const QString& preset);
+    static QString backupApiKeyEntryFor(const QString& preset);
+    // The key stored for a preset; empty when none or the keychain fails.
+    static QCoro::Task<QString> storedApiKey(QString preset);
+    static QCoro::Task<QString> storedBackupApiKey(QString preset);
 
 private:
     enum class Merge { Replace, MergeKeys };

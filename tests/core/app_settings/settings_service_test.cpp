@@ -222,12 +222,42 @@ TEST_F(SettingsFileTest, SecretKeysLiveInTheKeychainNeverInTheFile) {
     s.aiApiKey = "sk-test-123";
     runSync(service->saveApp(s));
     EXPECT_FALSE(readRaw().contains("sk-test-123"));
-    EXPECT_EQ(keychain->peek(SettingsService::kApiKeyEntry), std::optional<QString>("sk-test-123"));
+    const QString entry = SettingsService::apiKeyEntryFor(s.aiProviderType);
+    EXPECT_EQ(keychain->peek(entry), std::optional<QString>("sk-test-123"));
     EXPECT_EQ(runSync(service->loadApp()).aiApiKey, "sk-test-123");
 
     s.aiApiKey.clear();
     runSync(service->saveApp(s));
-    EXPECT_FALSE(keychain->peek(SettingsService::kApiKeyEntry).has_value());
+    EXPECT_FALSE(keychain->peek(entry).has_value());
+}
+
+TEST_F(SettingsFileTest, EachChatAndBackupPresetKeepsItsOwnKeyAndTheSingleOldEntryMovesOnce) {
+    // An earlier version's one entry belongs to the preset active now.
+    writeRaw(R"({"app":{"ai":{"providerType":"deepseek","backupProviderType":"qwen"}}})");
+    runSync(keychain->write(SettingsService::kApiKeyEntry, "sk-legacy"));
+    runSync(keychain->write(SettingsService::kBackupApiKeyEntry, "sk-legacy-backup"));
+    AppSettings s = runSync(service->loadApp());
+    EXPECT_EQ(s.aiApiKey, "sk-legacy");
+    EXPECT_EQ(s.aiBackupApiKey, "sk-legacy-backup");
+    EXPECT_EQ(keychain->peek(SettingsService::apiKeyEntryFor("deepseek")), std::optional<QString>("sk-legacy"));
+    EXPECT_EQ(keychain->peek(SettingsService::backupApiKeyEntryFor("qwen")), std::optional<QString>("sk-legacy-backup"));
+    EXPECT_FALSE(keychain->peek(SettingsService::kApiKeyEntry).has_value()) << "moved, not copied";
+    EXPECT_FALSE(keychain->peek(SettingsService::kBackupApiKeyEntry).has_value());
+
+    // Another preset with its own key leaves the first preset's key alone.
+    s.aiProviderType = "openai";
+    s.aiApiKey = "sk-openai";
+    runSync(service->saveApp(s));
+    EXPECT_EQ(keychain->peek(SettingsService::apiKeyEntryFor("deepseek")), std::optional<QString>("sk-legacy"));
+    EXPECT_EQ(keychain->peek(SettingsService::apiKeyEntryFor("openai")), std::optional<QString>("sk-openai"));
+    EXPECT_EQ(runSync(SettingsService::storedApiKey("deepseek")), "sk-legacy");
+    EXPECT_EQ(runSync(SettingsService::storedApiKey("anthropic")), "") << "a preset without a key has none";
+    EXPECT_EQ(runSync(service->loadApp()).aiApiKey, "sk-openai");
+
+    // Moved once: a later old-style entry (another version writing) is not taken again.
+    runSync(keychain->write(SettingsService::kApiKeyEntry, "sk-stale"));
+    EXPECT_EQ(runSync(service->loadApp()).aiApiKey, "sk-openai");
+    for (const char* secret : {"sk-legacy", "sk-openai", "sk-stale"}) EXPECT_FALSE(readRaw().contains(secret)) << secret;
 }
 
 TEST_F(SettingsFileTest, KeychainFailureIsReportedButTheFileIsWritten) {
@@ -252,11 +282,11 @@ TEST_F(SettingsFileTest, SmartGuidesMirrorFollowsLoadsAndSaves) {
 
 TEST_F(SettingsFileTest, AiKeysFromAnOlderFileMoveToTheKeychain) {
     writeRaw(R"({"app":{"ai":{"apiKey":"sk-old","backupApiKey":"sk-file","model":"m","agentApiToken":"tok"}}})");
-    runSync(keychain->write(SettingsService::kBackupApiKeyEntry, "sk-keychain"));
+    runSync(keychain->write(SettingsService::backupApiKeyEntryFor(AppSettings().aiBackupProviderType), "sk-keychain"));
 
     AppSettings s = runSync(service->loadApp());
     EXPECT_EQ(s.aiApiKey, "sk-old");
-    EXPECT_EQ(keychain->peek(SettingsService::kApiKeyEntry), std::optional<QString>("sk-old"));
+    EXPECT_EQ(keychain->peek(SettingsService::apiKeyEntryFor(s.aiProviderType)), std::optional<QString>("sk-old"));
     EXPECT_EQ(s.aiBackupApiKey, "sk-keychain") << "the keychain wins over the file";
     EXPECT_EQ(s.aiAgentApiToken, "tok");
 

@@ -67,10 +67,10 @@ TEST(SettingsCenterTest, DeveloperModeAndTheNarrowHomePageDecideTheListedSection
         QStringList want;
     };
     const Case cases[] = {
-        {false, false, always},
-        {true, false, always + QStringList{"noteKind", "extensions"}},
-        {false, true, always + QStringList{"helpAndInfo"}},
-        {true, true, always + QStringList{"noteKind", "extensions", "helpAndInfo"}},
+        {false, false, always + QStringList{"aiSettings"}},
+        {true, false, always + QStringList{"noteKind", "extensions", "aiSettings"}},
+        {false, true, always + QStringList{"aiSettings", "helpAndInfo"}},
+        {true, true, always + QStringList{"noteKind", "extensions", "aiSettings", "helpAndInfo"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "dev " << c.dev << " narrow " << c.narrowHome);

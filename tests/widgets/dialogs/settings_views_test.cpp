@@ -4,6 +4,9 @@
 #include "dialog_view_fixture.h"
 
 #include "config/app_config.h"
+#include "core/ai/ai_config.h"
+#include "platform/keychain.h"
+#include "widgets/dialogs/settings_dialog/ai_pane.h"
 #include "widgets/dialogs/about_dialog/about_dialog.h"
 #include "widgets/dialogs/settings_dialog/settings_dialog.h"
 
@@ -24,6 +27,17 @@ protected:
         return in;
     }
     QString textOf(const char* name) { return find(QString::fromLatin1(name))->property("text").toString(); }
+    // Scrolls the pane until the item is in view, and gives it.
+    QQuickItem* reveal(const char* name) {
+        QQuickItem* item = find(QString::fromLatin1(name));
+        auto* flick = find(QStringLiteral("settingsPane"));
+        if (!item || !flick) return item;
+        auto* content = flick->property("contentItem").value<QQuickItem*>();
+        const double y = item->mapToItem(content, QPointF(0, 0)).y();
+        flick->setProperty("contentY", std::max(0.0, y - 80));
+        settle(30);
+        return item;
+    }
     void closeDialog() {
         click(find(QStringLiteral("settingsClose")));
         EXPECT_TRUE(goneSoon(QStringLiteral("settingsDialog")));
@@ -125,6 +139,64 @@ TEST_F(SettingsViewTest, ChineseTextsAndTheLanguageChoiceAreStored) {
     EXPECT_EQ(changes.last().locale, QStringLiteral("en"));
     closeDialog();
     runSync(std::move(task));
+}
+
+TEST_F(SettingsViewTest, TheAiPaneShowsOnlyItsSwitchUntilOnThenFollowsThePreset) {
+    Keychain::setInstance(std::make_unique<MemoryKeychain>());
+    for (const bool zh : {false, true}) {
+        SCOPED_TRACE(zh ? "zh" : "en");
+        setInterfaceChinese(zh);
+        changes.clear();
+        openWindow(1200, 800);
+        SettingsDialogInputs in = inputs();
+        in.initialSection = QStringLiteral("aiSettings");
+        auto task = showSettingsDialog(page(), std::move(in));
+        shown();
+        auto* dialog = top<SettingsDialogState>();
+        ASSERT_TRUE(dialog);
+        dialog->ai()->setReinit([](AiConfig, std::optional<AiConfig>) {});
+        EXPECT_TRUE(find(QStringLiteral("settingsNav_aiSettings"))->property("selected").toBool());
+        EXPECT_FALSE(find(QStringLiteral("settingsAiPreset"))->isVisible()) << "AI off: the switch alone";
+
+        click(find(QStringLiteral("settingsAiEnabled")));
+        ASSERT_FALSE(changes.isEmpty());
+        EXPECT_TRUE(changes.last().aiEnabled);
+        settle(30);
+        EXPECT_TRUE(shownItem(find(QStringLiteral("settingsAiPreset"))));
+        EXPECT_FALSE(find(QStringLiteral("settingsAiApiKey"))->isVisible()) << "Ollama needs no key";
+        EXPECT_EQ(textOf("settingsAiPrivacy"),
+                  zh ? QStringLiteral("Ollama 在本地运行，所有数据留在你的设备上，不会发送到外部服务器。")
+                     : QStringLiteral("Ollama runs locally. All data stays on your device and is never sent to external servers."));
+
+        QMetaObject::invokeMethod(find(QStringLiteral("settingsAiPreset")), "chosen",
+                                  Q_ARG(QVariant, QVariant(QStringLiteral("openai"))));
+        settle(60);
+        EXPECT_EQ(changes.last().aiProviderType, QStringLiteral("openai"));
+        EXPECT_EQ(changes.last().aiBaseUrl, QStringLiteral("https://api.openai.com/v1"));
+        QQuickItem* key = find(QStringLiteral("settingsAiApiKeyInput"));
+        ASSERT_TRUE(shownItem(key));
+        EXPECT_EQ(key->property("echoMode").toInt(), 2) << "the key starts hidden";
+        click(key);
+        type(QStringLiteral("sk-view"));
+        EXPECT_EQ(changes.last().aiApiKey, QStringLiteral("sk-view"));
+        EXPECT_TRUE(shownItem(find(QStringLiteral("settingsAiManualModel")))) << "no models listed yet";
+        EXPECT_TRUE(textOf("settingsAiPrivacy").startsWith(zh ? QStringLiteral("笔记内容将发送到远程") : QStringLiteral("Note content")));
+
+        // Max tool rounds goes with tool calling and keeps its value.
+        const qint64 rounds = changes.last().aiMaxToolRounds;
+        for (int i = 0; i < 2; ++i) {
+            const bool was = changes.last().aiToolCallingEnabled;
+            EXPECT_EQ(find(QStringLiteral("settingsAiMaxToolRounds"))->isVisible(), was);
+            click(reveal("settingsAiToolCalling"));
+            settle(30);
+            EXPECT_EQ(changes.last().aiToolCallingEnabled, !was);
+            EXPECT_EQ(find(QStringLiteral("settingsAiMaxToolRounds"))->isVisible(), !was);
+            EXPECT_EQ(changes.last().aiMaxToolRounds, rounds);
+        }
+        keep(grab(), zh ? QStringLiteral("settings_ai_zh") : QStringLiteral("settings_ai_en"));
+        closeDialog();
+        runSync(std::move(task));
+    }
 }
 
 TEST_F(SettingsViewTest, TheSecurityPaneHidesTheIdleFieldForOnEverySwitch) {

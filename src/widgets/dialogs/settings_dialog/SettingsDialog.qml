@@ -221,7 +221,8 @@ Item {
                         "backup": "SettingsBackupPane.qml",
                         "editor": "SettingsEditorPane.qml",
                         "appearance": "SettingsAppearancePane.qml", "noteKind": "SettingsNoteKindPane.qml",
-                        "extensions": "SettingsExtensionsPane.qml", "helpAndInfo": "SettingsHelpPane.qml"
+                        "extensions": "SettingsExtensionsPane.qml", "aiSettings": "SettingsAiPane.qml",
+                        "helpAndInfo": "SettingsHelpPane.qml"
                     })
                     readonly property string file: panes[view.dialog.currentSection] || ""
                     onFileChanged: {

@@ -4,6 +4,7 @@
 #include "core/distribution_channel/distribution_channel.h"
 #include "platform/folder_picker.h"
 #include "utils/bilingual.h"
+#include "widgets/dialogs/settings_dialog/ai_pane.h"
 #include "widgets/dialogs/settings_dialog/settings_fields.h"
 
 #include <QtCore/QTimer>
@@ -20,8 +21,8 @@ struct NavEntry {
     const char* zh;
 };
 
-// Notifications, note history, sync, the AI assistant and the tag center
-// join the list when their subsystems are in the application.
+// Notifications, note history, sync and the tag center join the list when
+// their subsystems are in the application.
 const NavEntry kNav[] = {
     {"security", "lock_outline", "Security", "安全"},
     {"backup", "backup", "Backup & Restore", "备份与恢复"},
@@ -29,6 +30,7 @@ const NavEntry kNav[] = {
     {"appearance", "palette", "Appearance & Language", "外观和语言"},
     {"noteKind", "dashboard_customize", "Note Types", "笔记类型"},
     {"extensions", "extension", "Extensions & Tools", "扩展与工具"},
+    {"aiSettings", "auto_awesome", "AI Assistant", "AI 助手"},
     {"helpAndInfo", "help_outline", "Help", "帮助 / Help"},
 };
 
@@ -130,6 +132,8 @@ SettingsDialogState::SettingsDialogState(SettingsDialogInputs inputs, QObject* p
     themeMode_ = inputs_.themeMode;
     seed_ = inputs_.seedColor;
     hasRecoveryKey_ = inputs_.hasRecoveryKey;
+    ai_ = new AiPaneState(*this, this);
+    connect(this, &SettingsDialogState::settingsChanged, ai_, &AiPaneState::changed);
 }
 
 SettingsDialogState::~SettingsDialogState() = default;
@@ -155,6 +159,12 @@ void SettingsDialogState::showSnack(const QString& text, int ms, bool error) {
         snack_.clear();
         Q_EMIT snackChanged();
     });
+}
+
+void SettingsDialogState::reinitAiService() { ai_->reinitAiService(); }
+
+void SettingsDialogState::embeddingModelChanged(const QString& previous, const QString& next) {
+    if (inputs_.onEmbeddingModelChanged) inputs_.onEmbeddingModelChanged(previous, next);
 }
 
 QVariantMap SettingsDialogState::settingsMap() const { return settings_fields::toMap(s_); }
@@ -251,6 +261,7 @@ void SettingsDialogState::closeThen(std::function<void()> next) {
 void SettingsDialogState::set(const QString& field, const QVariant& value) {
     if (std::optional<AppSettings> next = settings_fields::withField(s_, field, value)) {
         apply(*next);
+        if (field == QLatin1String("aiEnabled") || field == QLatin1String("aiVisionEnabled")) reinitAiService();
     }
 }
 

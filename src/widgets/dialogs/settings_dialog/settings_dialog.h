@@ -6,6 +6,7 @@
 // behind it is in the application.
 #include "core/app_settings/app_settings.h"
 #include "widgets/dialogs/dialog_host.h"
+#include "widgets/dialogs/settings_dialog/settings_pane_context.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QVariantList>
@@ -16,10 +17,14 @@
 #include <memory>
 #include <optional>
 
+class AiPaneState;
+
 // What the home page hands the settings center.
 struct SettingsDialogInputs {
     AppSettings settings;
     std::function<void(const AppSettings&)> onChanged;
+    // The trimmed embedding model changed (previous, new; new not empty).
+    std::function<void(const QString& previous, const QString& next)> onEmbeddingModelChanged;
     std::function<void()> onLockAllNotes;
     // "system", "light" or "dark".
     QString themeMode = QStringLiteral("system");
@@ -64,7 +69,7 @@ const QList<QRgb>& seedSwatches();
 QString shortPath(const std::optional<QString>& path, const QString& defaultFolder);
 }  // namespace settings_center
 
-class SettingsDialogState : public DialogController {
+class SettingsDialogState : public DialogController, public SettingsPaneContext {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("opened through showSettingsDialog")
@@ -91,15 +96,19 @@ class SettingsDialogState : public DialogController {
     Q_PROPERTY(QString backupDirText READ backupDirText NOTIFY settingsChanged)
     Q_PROPERTY(QString snackText READ snackText NOTIFY snackChanged)
     Q_PROPERTY(bool snackError READ snackError NOTIFY snackChanged)
+    Q_PROPERTY(AiPaneState* ai READ ai CONSTANT)
 
 public:
     explicit SettingsDialogState(SettingsDialogInputs inputs, QObject* parent = nullptr);
     ~SettingsDialogState() override;
 
-    const AppSettings& settings() const { return s_; }
-    // Makes `next` the working copy, redraws and hands it to the owner.
-    void apply(const AppSettings& next);
-    void showSnack(const QString& text, int ms = 1500, bool error = false);
+    // ---- SettingsPaneContext ----
+    const AppSettings& settings() const override { return s_; }
+    void apply(const AppSettings& next) override;
+    std::weak_ptr<bool> alive() const override { return alive_; }
+    void showSnack(const QString& text, int ms = 1500, bool error = false) override;
+    void reinitAiService() override;
+    void embeddingModelChanged(const QString& previous, const QString& next) override;
     const SettingsDialogInputs& inputs() const { return inputs_; }
 
     QVariantMap settingsMap() const;
@@ -125,6 +134,7 @@ public:
     QString backupDirText() const;
     QString snackText() const { return snack_; }
     bool snackError() const { return snackError_; }
+    AiPaneState* ai() const { return ai_; }
 
     // ---- Frame ----
     // A tap on a rail or list entry.
@@ -199,6 +209,7 @@ private:
     bool snackError_ = false;
     quint64 snackSerial_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    AiPaneState* ai_ = nullptr;
 };
 
 // Shows the settings center over a barrier of black at 30 % until it closes.
