@@ -1,0 +1,100 @@
+#pragma once
+// The Agent API's handlers around the server: the security gates, the four
+// permission checks, the request audit, the body reader, and the stream
+// routes of this frame (events, AI chat). It reaches the running app only
+// through the callbacks the home page hands it.
+#include "core/actions/action_model.h"
+#include "core/agent_api/agent_api_server.h"
+#include "core/app_settings/app_settings.h"
+#include "utils/json.h"
+#include "utils/timer_source.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QList>
+#include <QtCore/QMetaObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class NoteEntry;
+
+struct AuditLogEntry {
+    QDateTime ts;
+    QString method;
+    // Below "/api/v1".
+    QString path;
+    int status = 200;
+    std::optional<qint64> contentLength;
+    std::optional<QString> noteId;
+    std::optional<QString> action;
+
+    Json toJson() const;
+};
+
+struct AgentApiCallbacks {
+    std::function<QList<NoteEntry*>()> getNotes;
+    std::function<NoteEntry*()> getCurrentNote;
+    std::function<QCoro::Task<void>()> rescanLibrary;
+    std::function<bool(const QString& noteId)> isNoteEditing;
+    std::function<void(const QString& noteId)> reloadNoteInEditor;
+    std::function<void(std::function<void()> change)> updateUi;
+    std::function<AppSettings()> getSettings;
+    std::function<std::optional<QString>(const QString& noteId)> getLiveNoteContent;
+};
+
+class AgentApiController {
+public:
+    static constexpr int kAuditCapacity = 1000;
+    static constexpr std::chrono::milliseconds kHeartbeat{30'000};
+
+    explicit AgentApiController(AgentApiCallbacks callbacks, std::shared_ptr<TimerSource> timers = TimerSource::system());
+    ~AgentApiController();
+    AgentApiController(const AgentApiController&) = delete;
+    AgentApiController& operator=(const AgentApiController&) = delete;
+
+    // The controller made last, while it lives.
+    static AgentApiController* current();
+
+    // Installs this controller's handlers into the server in place of any before.
+    void registerHandlers();
+    // Ends the event streams' subscriptions.
+    void dispose();
+
+    AgentApiHandler gated(AgentApiHandler handler);
+    // Null when every gate is open. Throws the repository's StateError while
+    // no vault is open (the server answers 500).
+    std::optional<Json> checkSecurityGates() const;
+    static QString vaultDedupeKey(QString path) { return path.replace(QLatin1Char('\\'), QLatin1Char('/')); }
+
+    std::optional<Json> checkReadPermission() const;
+    std::optional<Json> checkCreatePermission() const;
+    std::optional<Json> checkModifyPermission() const;
+    std::optional<Json> checkDeletePermission() const;
+    std::optional<Json> mcpPermissionFor(const ActionDef& action) const;
+
+    void logAudit(const QString& method, const QString& path, int status, std::optional<QString> noteId = std::nullopt,
+                  std::optional<QString> action = std::nullopt, std::optional<qint64> contentLength = std::nullopt);
+    // A copy, oldest first.
+    QList<AuditLogEntry> auditLog() const { return audit_; }
+    int liveSubscriptionCount() const;
+
+    // The body as a JSON object ({} when empty). Throws AgentApiBodyError:
+    // 413 past `maxBytes`, 400 for anything not a JSON object in UTF-8.
+    static QCoro::Task<Json> readBody(AgentApiRequestPtr request, qint64 maxBytes = AgentApiServer::maxRequestSize);
+
+    QCoro::Task<void> handleEvents(AgentApiRequestPtr request, AgentApiParams params);
+    QCoro::Task<void> handleAiChat(AgentApiRequestPtr request, AgentApiParams params);
+
+private:
+    struct Stream;
+    AppSettings settings() const { return callbacks_.getSettings ? callbacks_.getSettings() : AppSettings(); }
+    static void refuse(HttpExchange& exchange, const Json& refusal);
+    void armHeartbeat(const std::shared_ptr<Stream>& stream);
+
+    AgentApiCallbacks callbacks_;
+    std::shared_ptr<TimerSource> timers_;
+    QList<AuditLogEntry> audit_;
+    QList<std::shared_ptr<Stream>> streams_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
