@@ -183,7 +183,7 @@ TEST_F(HomeLayoutTest, ViewsThatAreNotBuiltFallBackToTheTitlesListAndAreNotOffer
     layout->switchToListMode(ListMode::cardGrid);
     EXPECT_EQ(layout->listViewName(), "cardGrid");
     layout->switchToListMode(ListMode::dateTree);
-    EXPECT_EQ(layout->listViewName(), "flat") << "the date tree's days, with the pinned card, until it is built";
+    EXPECT_EQ(layout->listViewName(), "dateTree");
     layout->switchToListMode(ListMode::cardGrid);
     layout->switchToDimension(NavDimension::time);
     EXPECT_EQ(layout->listModeText(), "calendar");
@@ -587,4 +587,65 @@ TEST_F(HomeLayoutTest, TheTagsDimensionShowsTheTagGraphTreeWithItsOwnExpansionAn
     // Nothing passes the filters: only the empty state, although the vault has tags.
     openVault({});
     EXPECT_TRUE(layout->tagTree()->empty());
+}
+
+TEST_F(HomeLayoutTest, TheDateTreeListsPinnedNotesInTheirCardUnlessOnlyPinnedNotesAreShown) {
+    TimeZone utc("UTC");
+    const qint64 d1 = QDateTime(QDate(2024, 3, 7), QTime(9, 0), Qt::UTC).toMSecsSinceEpoch();
+    openVault({note("plain", d1), note("pin", d1 + 3600000, true)});
+    layout->switchToListMode(ListMode::dateTree);
+    layout->refreshLists();
+    const auto kinds = [&] {
+        QStringList out;
+        DateTreeModel* m = layout->dateTree();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QModelIndex i = m->index(r);
+            const QString kind = i.data(DateTreeModel::KindRole).toString();
+            out << (kind == "note" || kind == "pinnedNote" ? i.data(tile_roles::TitleRole).toString()
+                                                           : kind + ":" + i.data(DateTreeModel::LabelRole).toString());
+        }
+        return out;
+    };
+    EXPECT_EQ(kinds(), (QStringList{"pinnedHeader:", "pin", "year:2024"}));
+    layout->toggleDateTreeRow(QStringLiteral("Y2024"));
+    layout->toggleDateTreeRow(QStringLiteral("Y2024-M3"));
+    layout->toggleDateTreeRow(QStringLiteral("D2024-03-07"));
+    EXPECT_EQ(kinds(), (QStringList{"pinnedHeader:", "pin", "year:2024", "month:Total 2 notes", "day:07", "pin", "plain"}));
+    // The rows keep their state over a view switch.
+    layout->switchToListMode(ListMode::titles);
+    layout->switchToListMode(ListMode::dateTree);
+    layout->refreshLists();
+    EXPECT_EQ(kinds().size(), 7);
+
+    explorer->setPinnedOnly(true);
+    layout->refreshLists();
+    EXPECT_EQ(kinds(), (QStringList{"year:2024", "month:Total 1 notes", "day:07", "pin"})) << "no card over a pinned-only tree";
+    EXPECT_FALSE(layout->flatPinnedOnlyEmpty());
+    openVault({note("plain", d1)});
+    EXPECT_TRUE(layout->flatPinnedOnlyEmpty()) << "shows only \"No pinned notes\"";
+}
+
+TEST_F(HomeLayoutTest, TheTopicsBarOffersTheTopTagsOfTheTitlesListAndTogglesTheTagFilter) {
+    auto tagged = [&](const QString& title, QStringList tags) {
+        auto n = note(title, 1000);
+        n->setTags(tags);
+        return n;
+    };
+    openVault({tagged("a", {"ml", " ai "}), tagged("b", {"ai"}), tagged("c", {})});
+    layout->refreshLists();
+    EXPECT_TRUE(layout->topicTags().isEmpty()) << "only the topics dimension has the bar";
+    layout->selectActivity(ActivityItem::topics);
+    layout->refreshLists();
+    ASSERT_EQ(layout->listViewName(), "titles");
+    const auto names = [&] {
+        QStringList out;
+        for (const QVariant& v : layout->topicTags()) out << v.toMap().value("name").toString() + (v.toMap().value("selected").toBool() ? "*" : "");
+        return out;
+    };
+    EXPECT_EQ(names(), (QStringList{"ai", "ml"}));
+    layout->toggleTopicTag(QStringLiteral("ml"), true);
+    EXPECT_EQ(explorer->tagFilter(), QStringList{"ml"});
+    EXPECT_EQ(names(), (QStringList{"ai", "ml*"})) << "the bar counts the notes the list now shows";
+    layout->toggleTopicTag(QStringLiteral("ml"), false);
+    EXPECT_TRUE(explorer->tagFilter().isEmpty());
 }

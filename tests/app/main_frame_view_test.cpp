@@ -352,6 +352,21 @@ TEST_F(MainFrameView, SidebarDragResizesAndSavesAtTheEnd) {
         return saved.contains("sidebarWidth");
     }, 3000);
     EXPECT_EQ(saved.value("sidebarWidth", 0.0), before + 100);
+
+    // Far to either side the sidebar stops at its bounds, saved at each drag's end.
+    for (const auto& [dx, bound] : {std::pair{-2000, 240.0}, std::pair{2000, 800.0}}) {
+        const QPoint from = centre(QStringLiteral("sidebarResizeHandle")).toPoint();
+        QTest::mousePress(window(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(window(), from + QPoint(dx / 2, 0));
+        QTest::mouseMove(window(), from + QPoint(dx, 0));
+        pump();
+        EXPECT_EQ(layout->sidebarWidth(), bound);
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, from + QPoint(dx, 0));
+        QTest::qWaitFor([&] {
+            return file.read().value("ui_editor", Json::object()).value("navPrefs", Json::object()).value("sidebarWidth", 0.0) == bound;
+        }, 3000);
+        EXPECT_EQ(file.read()["ui_editor"]["navPrefs"].value("sidebarWidth", 0.0), bound);
+    }
 }
 
 TEST_F(MainFrameView, NarrowFrameAt400) {

@@ -19,8 +19,8 @@ if [ -z "$wid" ]; then
 fi
 sleep 1.5
 eval "$(xdotool getwindowgeometry --shell "$wid")"
-# Activity bar 48 px, sidebar 300 px, then the 6 px handle.
-hx=$((X + 48 + 300 + 3))
+# Activity bar 48 px, sidebar 380 px, then the 6 px handle.
+hx=$((X + 48 + 380 + 3))
 hy=$((Y + 400))
 xdotool mousemove "$hx" "$hy"
 sleep 0.2
@@ -32,7 +32,7 @@ done
 xdotool mouseup 1
 wait "$pid"
 cat "$dir/out.txt"
-grep -qx "sidebarWidth 400" "$dir/out.txt" || { echo "the sidebar did not follow the pointer"; exit 1; }
-jq -e '.ui_editor.navPrefs.sidebarWidth == 400' "$dir/settings.json" >/dev/null ||
+grep -qx "sidebarWidth 480" "$dir/out.txt" || { echo "the sidebar did not follow the pointer"; exit 1; }
+jq -e '.ui_editor.navPrefs.sidebarWidth == 480' "$dir/settings.json" >/dev/null ||
     { echo "the width was not saved"; cat "$dir/settings.json"; exit 1; }
-echo "sidebar dragged to 400 px and saved"
+echo "sidebar dragged to 480 px and saved"

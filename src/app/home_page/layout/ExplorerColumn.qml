@@ -96,8 +96,21 @@ FocusScope {
         readonly property real topInset: focusArea.item ? column.layout.listTopInset : 0
         readonly property string view: column.layout.listView
 
+        TopicsBar {
+            id: topicsBar
+            anchors.top: parent.top
+            anchors.topMargin: listArea.topInset
+            anchors.left: parent.left
+            anchors.right: parent.right
+            visible: listArea.view === "titles" && tags.length > 0
+            height: visible ? implicitHeight : 0
+            app: column.app
+            tags: column.layout.topicTags
+            onToggled: (name, selected) => column.layout.toggleTopicTag(name, selected)
+        }
         TitlesList {
             anchors.fill: parent
+            anchors.topMargin: topicsBar.height
             visible: listArea.view === "titles"
             app: column.app
             layout: column.layout
@@ -137,10 +150,19 @@ FocusScope {
                 bottomInset: column.bottomInset
             }
         }
+        DateTreeList {
+            anchors.fill: parent
+            anchors.topMargin: listArea.topInset
+            visible: listArea.view === "dateTree" && !column.layout.flatPinnedOnlyEmpty
+            app: column.app
+            layout: column.layout
+            library: column.page ? column.page.part("library") : null
+            bottomInset: column.bottomInset
+        }
         Column {
             objectName: "noPinnedNotes"
             anchors.centerIn: parent
-            visible: listArea.view === "flat" && column.layout.flatPinnedOnlyEmpty
+            visible: (listArea.view === "flat" || listArea.view === "dateTree") && column.layout.flatPinnedOnlyEmpty
             spacing: 12
             LayoutIcon { anchors.horizontalCenter: parent.horizontalCenter; width: 48; height: 48; name: "pin"; color: column.tint(column.app.colors.onSurface, 0.35) }
             Text {

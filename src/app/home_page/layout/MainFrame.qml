@@ -86,7 +86,7 @@ Item {
                     visible: frame.layout && !frame.layout.sidebarCollapsed
                     width: visible ? 6 : 0
                     height: parent.height
-                    dividerColor: frame.tint(frame.app.colors.onSurface, 0.2)
+                    dividerColor: frame.tint(frame.app.colors.outline, 0.5)
                     onDragged: dx => frame.layout.sidebarDragUpdate(dx)
                     onDragEnded: frame.layout.sidebarDragEnd()
                 }
@@ -105,12 +105,24 @@ Item {
                         width: 24
                         height: parent.height
                         HoverHandler { id: toggleHover }
+                        // A soft shadow under the tab.
                         Rectangle {
+                            x: tab.x + 1; y: tab.y + 2
+                            width: tab.width; height: tab.height; radius: tab.radius
+                            opacity: tab.opacity * 0.5
+                            color: Qt.rgba(0, 0, 0, 0.12)
+                        }
+                        Rectangle {
+                            id: tab
+                            objectName: "sidebarCollapseTab"
+                            x: 2
                             anchors.verticalCenter: parent.verticalCenter
-                            width: 18; height: 44; radius: 9
+                            width: 20; height: 44; radius: 10
                             opacity: toggleHover.hovered ? 1 : 0
                             Behavior on opacity { NumberAnimation { duration: 200 } }
-                            color: frame.tint(frame.app.colors.onSurface, 0.08)
+                            color: frame.app.colors.surface
+                            border.width: 1
+                            border.color: frame.tint(frame.app.colors.onSurface, 0.08)
                             LayoutIcon {
                                 anchors.centerIn: parent
                                 width: 14; height: 14

@@ -11,11 +11,13 @@ Item {
     implicitWidth: 6
 
     Rectangle {
+        objectName: "sidebarResizeLine"
         anchors.horizontalCenter: parent.horizontalCenter
         width: 1
         height: parent.height
         color: handle.dividerColor
-        visible: area.containsMouse || area.pressed
+        opacity: area.containsMouse || area.pressed ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 140 } }
     }
     MouseArea {
         id: area

@@ -10,6 +10,7 @@
 #include "core/app_settings/settings_service.h"
 #include "core/derived/derived_service.h"
 #include "core/library/icon_colors.h"
+#include "core/library/date_tree.h"
 #include "core/library/tag_tree.h"
 #include "core/tags/tag_service.h"
 #include "models/note_model.h"
@@ -108,6 +109,7 @@ QString HomeLayout::listViewName() const {
     case layout_rules::ListView::vaultGate: return QStringLiteral("gate");
     case layout_rules::ListView::flat: return QStringLiteral("flat");
     case layout_rules::ListView::cardGrid: return QStringLiteral("cardGrid");
+    case layout_rules::ListView::dateTree: return QStringLiteral("dateTree");
     case layout_rules::ListView::tagTreeOfDimension:
     case layout_rules::ListView::tagTree: return QStringLiteral("tagTree");
     default: return QStringLiteral("titles");
@@ -335,7 +337,10 @@ QList<std::shared_ptr<NoteEntry>> HomeLayout::titleOrder(QList<std::shared_ptr<N
 }
 
 bool HomeLayout::flatPinnedOnlyEmpty() const {
-    return listView() == layout_rules::ListView::flat && explorer_->pinnedOnly() && flat_.rowCount() == 0;
+    if (!explorer_->pinnedOnly()) return false;
+    const auto view = listView();
+    if (view == layout_rules::ListView::dateTree) return dateTree_.rowCount() == 0;
+    return view == layout_rules::ListView::flat && flat_.rowCount() == 0;
 }
 
 void HomeLayout::toggleDateGroup(const QString& key) {
@@ -482,6 +487,25 @@ void HomeLayout::refreshLists() {
         titles_.setNotes({}, ctx);
         flat_.setContent({}, {}, {});
     }
+    if (view == layout_rules::ListView::dateTree) {
+        // Pinned-only lists only pinned notes: their card would repeat the tree.
+        const auto pinned = explorer_->pinnedOnly() ? QList<std::shared_ptr<NoteEntry>>() : pinnedNotes();
+        std::function<double(const NoteEntry&)> score;
+        if (const QString query = explorer_->query(); !query.isEmpty()) {
+            score = [this, query](const NoteEntry& n) { return explorer_->searchScore(n, query); };
+        }
+        dateTree_.setContent(pinned, library::date_tree::build(shownNotes(), dateTreeExpanded_, score), ctx, pinnedCard_);
+    } else if (dateTree_.rowCount() > 0) {
+        dateTree_.setContent({}, {}, ctx);
+    }
+    topicTags_.clear();
+    if (view == layout_rules::ListView::titles && navDimension_ == NavDimension::topics) {
+        const QStringList selected = explorer_->tagFilter();
+        for (const QString& name : library::date_tree::topTags(titles_.notes())) {
+            topicTags_.append(QVariantMap{{QStringLiteral("name"), name},
+                                          {QStringLiteral("selected"), selected == QStringList{name}}});
+        }
+    }
     if (view == layout_rules::ListView::tagTreeOfDimension || view == layout_rules::ListView::tagTree) {
         refreshTagTree(ctx);
     } else if (tagTree_.rowCount() > 0) {
@@ -494,6 +518,21 @@ void HomeLayout::refreshLists() {
         cards_.clearPreviews();
     }
     Q_EMIT listsChanged();
+}
+
+// ---- Date tree and topics bar ---------------------------------------------------
+
+void HomeLayout::toggleDateTreeRow(const QString& key) {
+    dateTreeExpanded_[key] = !dateTreeExpanded_.value(key, false);
+    refreshLists();
+}
+
+void HomeLayout::toggleTopicTag(const QString& name, bool selected) {
+    QStringList tags = explorer_->tagFilter();
+    if (selected && !tags.contains(name)) tags.append(name);
+    if (!selected) tags.removeAll(name);
+    explorer_->setTagFilter(tags);
+    refreshLists();
 }
 
 // ---- Tag tree ----------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "app/home_page/explorer/explorer_types.h"
 #include "app/home_page/home_page_part.h"
 #include "app/home_page/layout/explorer_list_models.h"
+#include "app/home_page/layout/date_tree_model.h"
 #include "app/home_page/layout/layout_rules.h"
 #include "app/home_page/layout/tag_tree_model.h"
 #include "ui/sidebar/activity_item.h"
@@ -50,6 +51,8 @@ class HomeLayout : public HomePagePart {
     Q_PROPERTY(NoteCardGridModel* cards READ cards CONSTANT)
     Q_PROPERTY(bool flatPinnedOnlyEmpty READ flatPinnedOnlyEmpty NOTIFY listsChanged)
     Q_PROPERTY(TagTreeModel* tagTree READ tagTree CONSTANT)
+    Q_PROPERTY(DateTreeModel* dateTree READ dateTree CONSTANT)
+    Q_PROPERTY(QVariantList topicTags READ topicTags NOTIFY listsChanged)
     Q_PROPERTY(QString tagSortMode READ tagSortMode NOTIFY tagSortModeChanged)
     Q_PROPERTY(QVariantList tagSubViews READ tagSubViews NOTIFY navigationChanged)
     Q_PROPERTY(QVariantMap signalsBar READ signalsBar NOTIFY listsChanged)
@@ -152,6 +155,16 @@ public:
         auto it = scrollOffsets_.constFind(key);
         return it == scrollOffsets_.constEnd() ? QVariant() : QVariant(*it);
     }
+
+    // ---- Date tree and topics bar ------------------------------------------------
+    DateTreeModel* dateTree() { return &dateTree_; }
+    const QHash<QString, bool>& dateTreeExpansion() const { return dateTreeExpanded_; }
+    Q_INVOKABLE void toggleDateTreeRow(const QString& key);
+    // The topics bar over the titles list in the topics dimension:
+    // {name, selected} per top tag; empty for no bar.
+    QVariantList topicTags() const { return topicTags_; }
+    // A chip toggled: the tag joins or leaves the explorer's tag filter.
+    Q_INVOKABLE void toggleTopicTag(const QString& name, bool selected);
 
     // ---- Tag tree --------------------------------------------------------------
     TagTreeModel* tagTree() { return &tagTree_; }
@@ -262,7 +275,7 @@ private:
 
     bool sidebarCollapsed_ = false;
     bool narrowLayout_ = false;
-    double sidebarWidth_ = 300.0;
+    double sidebarWidth_ = 380.0;
     double frameWidth_ = 0.0;
     bool focusMode_ = false;
     std::optional<bool> savedSidebarCollapsed_;
@@ -273,6 +286,9 @@ private:
     FlatListModel flat_;
     NoteCardGridModel cards_;
     TagTreeModel tagTree_;
+    DateTreeModel dateTree_;
+    QHash<QString, bool> dateTreeExpanded_;
+    QVariantList topicTags_;
     QHash<QString, bool> tagTreeExpanded_;
     void refreshTagTree(const note_tiles::Context& ctx);
     std::unique_ptr<TimerSource::Handle> searchDebounce_;

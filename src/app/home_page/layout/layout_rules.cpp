@@ -40,7 +40,7 @@ ListView chooseListView(bool vaultOpen, ListMode mode, NavDimension dimension, T
 
 bool listViewBuilt(ListView view) {
     return view == ListView::vaultGate || view == ListView::titles || view == ListView::flat || view == ListView::cardGrid ||
-           view == ListView::tagTreeOfDimension || view == ListView::tagTree;
+           view == ListView::tagTreeOfDimension || view == ListView::tagTree || view == ListView::dateTree;
 }
 
 ListView shownListView(ListView view) {
