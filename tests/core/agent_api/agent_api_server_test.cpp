@@ -6,7 +6,7 @@
 #include "core/agent_api/agent_api_tls.h"
 #include "platform/keychain.h"
 #include "support/coro.h"
-#include "support/json_text.h"
+#include "agent_api_wire.h"
 
 #include <gtest/gtest.h>
 
@@ -24,33 +24,8 @@ namespace agent_api_server_test {
 
 const QString kToken = QStringLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
 
-struct Reply {
-    int status = 0;
-    QMap<QString, QString> headers;  // names lower-cased; a repeated name keeps the last
-    QByteArray body;
-    Json json() const { return parseJson(body.toStdString()); }
-};
-
-// Splits "HTTP/1.1 200 OK\r\nName: v\r\n\r\nbody" (curl -i, or what a raw
-// socket read), skipping interim 100 answers.
-Reply parseReply(QByteArray raw) {
-    Reply r;
-    for (;;) {
-        const qsizetype end = raw.indexOf("\r\n\r\n");
-        if (end < 0) return r;
-        const QList<QByteArray> lines = raw.left(end).split('\n');
-        r.status = lines.first().split(' ').value(1).toInt();
-        raw = raw.mid(end + 4);
-        if (r.status == 100) continue;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines[i].trimmed();
-            const qsizetype c = line.indexOf(':');
-            if (c > 0) r.headers[QString::fromLatin1(line.left(c).toLower())] = QString::fromLatin1(line.mid(c + 1).trimmed());
-        }
-        r.body = raw;
-        return r;
-    }
-}
+using agent_api_wire::parseReply;
+using agent_api_wire::Reply;
 
 class AgentApiServerTest : public ::testing::Test {
 protected:
@@ -97,42 +72,12 @@ protected:
 
     QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path); }
 
-    // Runs curl while the event loop serves it.
-    QByteArray curl(QStringList args) {
-        QProcess p;
-        p.start(QStringLiteral("curl"), QStringList{QStringLiteral("-s"), QStringLiteral("-i"), QStringLiteral("--max-time"),
-                                                    QStringLiteral("20")} + args);
-        EXPECT_TRUE(p.waitForStarted());
-        while (!p.waitForFinished(5)) QCoreApplication::processEvents();
-        return p.readAllStandardOutput();
-    }
+    QByteArray curl(const QStringList& args) { return agent_api_wire::curl(args); }
     Reply get(const QString& path, QStringList extra = {}) { return parseReply(curl(extra << url(path))); }
-
-    // Sends bytes on a raw connection and reads until the server closes it
-    // or `until` appears.
-    QByteArray raw(const QByteArray& bytes, std::function<void(QTcpSocket&)> meanwhile = {}) {
-        QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, port);
-        EXPECT_TRUE(waitUntil([&] { return s.state() == QAbstractSocket::ConnectedState; }));
-        s.write(bytes);
-        if (meanwhile) meanwhile(s);
-        QByteArray got;
-        waitUntil([&] {
-            got += s.readAll();
-            return s.state() == QAbstractSocket::UnconnectedState;
-        });
-        got += s.readAll();
-        return got;
+    QByteArray raw(const QByteArray& bytes, const std::function<void(QTcpSocket&)>& meanwhile = {}) {
+        return agent_api_wire::raw(port, bytes, meanwhile);
     }
-    static bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
-    }
+    static bool waitUntil(const std::function<bool()>& done, int ms = 5000) { return agent_api_wire::waitUntil(done, ms); }
     QByteArray head(const QByteArray& requestLine, const QByteArray& extra = {}) const {
         return requestLine + "\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\nAuthorization: Bearer " +
                kToken.toLatin1() + "\r\n" + extra + "\r\n";
@@ -306,11 +251,8 @@ TEST_F(AgentApiServerTest, The61stWriteIs429WithRetryAfterAndReadsStillPass) {
                         QStringLiteral("-X"), QStringLiteral("POST"), QStringLiteral("-H"),
                         QStringLiteral("Authorization: Bearer ") + kToken};
     for (int i = 0; i < 60; ++i) args << QStringLiteral("-o") << QStringLiteral("/dev/null") << url(QStringLiteral("/api/v1/notes"));
-    QProcess p;
-    p.start(QStringLiteral("curl"), QStringList{QStringLiteral("-s")} + args);
-    ASSERT_TRUE(p.waitForStarted());
-    while (!p.waitForFinished(5)) QCoreApplication::processEvents();
-    const QList<QByteArray> codes = p.readAllStandardOutput().trimmed().split('\n');
+    const QList<QByteArray> codes =
+        agent_api_wire::runServed(QStringLiteral("curl"), QStringList{QStringLiteral("-s")} + args).trimmed().split('\n');
     ASSERT_EQ(codes.size(), 60);
     for (const QByteArray& c : codes) EXPECT_EQ(c, "200");
 
@@ -392,11 +334,9 @@ TEST_F(AgentApiServerTest, RemoteModeSpeaksOnlyTlsWithAPinnableCertificate) {
     }
 
     // The shown fingerprint is what openssl prints for the file.
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-noout"), QStringLiteral("-fingerprint"),
-                                              QStringLiteral("-sha256"), QStringLiteral("-in"), certPath});
-    ASSERT_TRUE(openssl.waitForFinished());
-    const QString printed = QString::fromLatin1(openssl.readAllStandardOutput()).trimmed();
+    const QString printed = QString::fromLatin1(agent_api_wire::runServed(
+        QStringLiteral("openssl"), {QStringLiteral("x509"), QStringLiteral("-noout"), QStringLiteral("-fingerprint"),
+                                    QStringLiteral("-sha256"), QStringLiteral("-in"), certPath})).trimmed();
     EXPECT_EQ(printed.section(QLatin1Char('='), 1), server().certificateFingerprint());
 
     QFile certFile(certPath);
