@@ -151,6 +151,16 @@ public:
         }
     }
 
+    // Entries whose value is not text are dropped.
+    void textMap(const char* key, OrderedMap<QString, QString>& out) {
+        out.clear();
+        const Json* v = find(key);
+        if (!v || !v->is_object()) return;
+        for (const auto& [name, value] : v->items()) {
+            if (auto text = asText(value)) out.insert(json::toQ(name), *text);
+        }
+    }
+
     void kindCustomizations(const char* key, OrderedMap<QString, KindCustomization>& out) {
         const Json* v = objectOrNull(key);
         if (!v) return;
@@ -295,6 +305,7 @@ public:
         for (const auto& [vault, mode] : v) map[json::toStd(vault)] = json::toStd(mode);
         obj_[key] = std::move(map);
     }
+    void textMap(const char* key, const OrderedMap<QString, QString>& v) { unlockModes(key, v); }
     void kindCustomizations(const char* key, const OrderedMap<QString, KindCustomization>& v) {
         Json map = Json::object();
         for (const auto& [kind, names] : v) map[json::toStd(kind)] = names.toJson();
@@ -401,6 +412,7 @@ void describe(Io& io, S& s) {
     io.trimmedText("webdavUrl", s.webdavUrl);
     io.trimmedText("webdavUser", s.webdavUser);
     io.falseUnlessTrue("webdavSkipCertVerification", s.webdavSkipCertVerification);
+    io.textMap("webdavCertPins", s.webdavCertPins);
     io.trimmedText("dropboxEmail", s.dropboxEmail);
     io.trimmedText("jianguoyunUser", s.jianguoyunUser);
     io.trimmedText("localFolderPath", s.localFolderPath);
@@ -674,4 +686,14 @@ QString effectiveAiLanguageCode(const AppSettings* settings) {
     const qsizetype underscore = code.indexOf(QLatin1Char('_'));
     if (underscore >= 0) code.truncate(underscore);
     return code == QLatin1String("zh") ? QStringLiteral("zh") : QStringLiteral("en");
+}
+
+QString AppSettings::webdavPinKey(const QString& url) {
+    QString key = url.trimmed();
+    while (key.endsWith(QLatin1Char('/'))) key.chop(1);
+    return key + QLatin1Char('/');
+}
+
+QByteArray AppSettings::webdavPinFor(const QString& url) const {
+    return webdavCertPins.value(webdavPinKey(url)).toLatin1();
 }

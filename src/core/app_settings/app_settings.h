@@ -65,6 +65,11 @@ public:
     // A copy whose map holds `mode` for the vault; this record is unchanged.
     AppSettings withVaultUnlockMode(const QString& vaultPath, const QString& mode) const;
 
+    // The key of a WebDAV address in `webdavCertPins`: trimmed, one "/" at the end.
+    static QString webdavPinKey(const QString& url);
+    // The pin of an address; empty when none.
+    QByteArray webdavPinFor(const QString& url) const;
+
     // The key of a vault folder in `vaultUnlockModes`: backslashes become "/",
     // then the path is normalised lexically (no disk access, no symlinks).
     static QString normalizeVaultKey(const QString& vaultPath);
@@ -211,6 +216,10 @@ public:
     std::optional<QString> webdavUrl;
     std::optional<QString> webdavUser;
     bool webdavSkipCertVerification = false;
+    // Self-signed certificates the user trusted: WebDAV address (as
+    // `webdavPinKey` gives it) to the hex SHA-256 of the one certificate
+    // that address is accepted with. Not secrets.
+    OrderedMap<QString, QString> webdavCertPins;
     std::optional<QString> dropboxEmail;
     std::optional<QString> jianguoyunUser;
     std::optional<QString> localFolderPath;

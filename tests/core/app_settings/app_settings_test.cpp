@@ -73,7 +73,7 @@ const Keys kTopLevelOrder = {
     "backupDir", "backupMaxCount", "backupZipLevel", "notifyOnBackup", "backupRetryOnFail",
     "materialLibraryBackupHintDismissed", "exportInlineImages", "exportIncludeHidden", "exportIncludeTrash",
     "pdfPaper", "pdfHeaderFooter", "exportTagFilter", "exportDateRangeDays", "syncEnabled", "syncProvider",
-    "webdavUrl", "webdavUser", "webdavSkipCertVerification", "dropboxEmail", "jianguoyunUser", "localFolderPath",
+    "webdavUrl", "webdavUser", "webdavSkipCertVerification", "webdavCertPins", "dropboxEmail", "jianguoyunUser", "localFolderPath",
     "syncIntervalSeconds", "syncMode", "toolboxLastTab", "toolboxHandleIntroShown", "enableWelcomePanel",
     "smartPunctuation", "editorShowFooterStats", "globalFavoritePackIds", "enableDecorationSync",
     "pageInkEnabled", "pageInkNativePencilKit", "pageInkStylusAutoEnter", "iosTextUndoBridgeV2",
@@ -142,6 +142,7 @@ Json everyValueChanged() {
     app["pageLayout"]["marginMm"] = 25.0;  // what a write gives: the mean of the four
     app["vaultUnlockMode"] = "biometric";
     app["vaultUnlockModes"] = {{"/b/vault", "trust_device"}, {"/a/vault", "biometric"}};
+    app["webdavCertPins"] = {{"https://nas.example/dav/", "ab12"}};
     app["globalFavoritePackIds"] = {"p1", "p2"};
     app["openedNotePaths"] = {"/v/notes/1.md.enc"};
     app["latexFavoriteIds"] = {"alpha", "beta"};
@@ -418,7 +419,9 @@ Json distinctValues(int bit) {
     std::function<void(Json&, const std::string&)> fill = [&](Json& obj, const std::string& prefix) {
         for (auto& [k, v] : obj.items()) {
             const std::string path = prefix + k;
-            if (path == "vaultUnlockModes" || path == "kindCustomizations" || path == "kindThemes") continue;
+            if (path == "vaultUnlockModes" || path == "kindCustomizations" || path == "kindThemes" ||
+                path == "webdavCertPins")
+                continue;
             if (v.is_object()) {
                 fill(v, path + ".");
                 continue;
@@ -449,7 +452,8 @@ TEST_F(AppSettingsTest, EveryKeyLandsInItsOwnField) {
     std::set<std::string> tablePaths, storedPaths;
     for (const FieldRow& row : kFieldOfKey) tablePaths.insert(row.path);
     for (const auto& [path, v] : leaves) {
-        if (path != "vaultUnlockModes" && path != "kindCustomizations" && path != "kindThemes") {
+        if (path != "vaultUnlockModes" && path != "kindCustomizations" && path != "kindThemes" &&
+            path != "webdavCertPins") {
             storedPaths.insert(path);
         }
     }
@@ -758,6 +762,17 @@ TEST_F(AppSettingsTest, VaultUnlockModesAreReadTolerantly) {
     EXPECT_EQ(s.getUnlockModeForVault("/v/two"), "biometric");
     EXPECT_EQ(s.getUnlockModeForVault("/v/three"), "odd") << "an unknown mode text is kept as it is";
     EXPECT_EQ(s.toJson()["vaultUnlockModes"]["/v/three"], "odd");
+}
+
+TEST_F(AppSettingsTest, ACertificatePinBelongsToItsAddressHoweverItsEndIsWritten) {
+    const AppSettings s = AppSettings::fromJson(
+        {{"webdavCertPins", {{"https://nas.example/dav/", "ab12"}, {"https://odd.example/", 7}}}});
+    for (const char* url : {"https://nas.example/dav", " https://nas.example/dav/ ", "https://nas.example/dav//"}) {
+        EXPECT_EQ(s.webdavPinFor(QString::fromLatin1(url)), QByteArray("ab12")) << url;
+    }
+    EXPECT_TRUE(s.webdavPinFor("https://nas.example/").isEmpty()) << "another address has none";
+    EXPECT_TRUE(s.webdavPinFor("https://odd.example/").isEmpty()) << "a pin that is not text is dropped";
+    EXPECT_EQ(s.toJson()["webdavCertPins"], Json({{"https://nas.example/dav/", "ab12"}}));
 }
 
 TEST_F(AppSettingsTest, UnlockModeDecidesKeychainAndBiometrics) {

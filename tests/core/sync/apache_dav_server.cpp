@@ -44,7 +44,8 @@ namespace sync_test {
 
 // Straight under /tmp: the server's user (www-data, when run as root) must
 // be able to reach it, and the test's own temporary root is private.
-ApacheDavServer::ApacheDavServer(bool tls) : dir_(QStringLiteral("/tmp/tessik-dav-XXXXXX")), tls_(tls) {}
+ApacheDavServer::ApacheDavServer(bool tls, QString password)
+    : password(std::move(password)), dir_(QStringLiteral("/tmp/tessik-dav-XXXXXX")), tls_(tls) {}
 
 ApacheDavServer::~ApacheDavServer() { stop(); }
 

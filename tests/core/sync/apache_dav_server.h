@@ -15,7 +15,7 @@ namespace sync_test {
 class ApacheDavServer {
 public:
     // `tls`: HTTPS with a self-signed certificate made for this server.
-    explicit ApacheDavServer(bool tls = false);
+    explicit ApacheDavServer(bool tls = false, QString password = QStringLiteral("s3cret pass"));
     ~ApacheDavServer();
 
     // Why the server cannot run here (no apache2), or empty.
@@ -37,7 +37,7 @@ public:
     QString errorLog() const;
 
     const QString user = QStringLiteral("ann");
-    const QString password = QStringLiteral("s3cret pass");
+    const QString password;
 
 private:
     QTemporaryDir dir_;
