@@ -133,6 +133,23 @@ QCoro::Task<void> NoteService::yieldNoteToOutsideEdit(QString noteId) {
     for (QFuture<FlushOutcome> f : running) co_await f;
 }
 
+QCoro::Task<std::optional<Json>> NoteService::beginOutsideEdit(QString noteId) {
+    co_await yieldNoteToOutsideEdit(noteId);
+    std::shared_ptr<EncryptedRepo> r = repo();
+    std::optional<Json> document = co_await r->readPrimaryJson(noteId);
+    co_return document;
+}
+
+QCoro::Task<void> NoteService::finishOutsideEdit(QString noteId, Json document,
+                                                 std::function<void(IndexRecord&)> mutateRecord) {
+    std::shared_ptr<EncryptedRepo> r = repo();
+    EncryptedRepo::PrimaryWrite options;
+    options.mutateMeta = std::move(mutateRecord);
+    co_await r->writePrimaryJson(noteId, std::move(document), std::move(options));
+    forgetNoteAfterOutsideEdit(noteId);
+    Q_EMIT primaryJsonReplaced(noteId);
+}
+
 void NoteService::forgetNoteAfterOutsideEdit(const QString& noteId) {
     saveTimers_.erase(noteId);
     if (pendingPrimaryJson_.remove(noteId) > 0) {

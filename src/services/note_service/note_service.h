@@ -36,6 +36,7 @@
 
 class EncryptedRepo;
 class SaveManager;
+struct IndexRecord;
 
 // What the note store needs of the derived-index service: whether it runs
 // for the open vault, and a debounced rebuild of one note's entries.
@@ -241,6 +242,15 @@ public:
     QCoro::Task<bool> updateDeckData(Json deckData, QString noteId);
     QCoro::Task<std::optional<QString>> saveDeckAttachment(QByteArray bytes, QString fileName, QString noteId);
     QCoro::Task<QStringList> listDeckAttachments(QString noteId);
+
+    // A change of a note's stored document by someone other than its editor
+    // (an action, an outside client): begin writes what the editor has
+    // pending and reads the document (none when the note has none); finish
+    // writes the changed one, forgets the store's view of the note and
+    // announces primaryJsonReplaced so an open editor reloads it.
+    QCoro::Task<std::optional<Json>> beginOutsideEdit(QString noteId);
+    QCoro::Task<void> finishOutsideEdit(QString noteId, Json document,
+                                        std::function<void(IndexRecord&)> mutateRecord = {});
 
     // Default title of a note made at `when`: 2025-03-07 09:05.
     static QString defaultTitle(const QDateTime& when);

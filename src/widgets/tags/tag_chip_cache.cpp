@@ -21,6 +21,10 @@ void TagChipCache::watchStore() {
     if (watched == store) return;
     watched = store;
     QObject::connect(store, &TagServiceV2::vaultChanged, store, [] { TagChipCache::clear(); });
+    // A style stored by anyone (the tag center, an action, its undo) shows at once.
+    QObject::connect(store, &TagServiceV2::updates, store, [](const TagUpdateEvent& e) {
+        if (e.type == TagUpdateType::styleUpdated) TagChipCache::invalidate(e.tagId);
+    });
 }
 
 TagStyle TagChipCache::getStyle(const QString& tagId) {

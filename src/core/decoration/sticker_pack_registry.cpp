@@ -1,0 +1,62 @@
+#include "core/decoration/sticker_pack_registry.h"
+
+namespace tessik::detail_sticker_packs {
+
+StickerSpec spec(const char* id, const char* pack, std::optional<Json> extras) {
+    return StickerSpec{QString::fromLatin1(id), QString::fromLatin1(pack), std::move(extras)};
+}
+
+}  // namespace tessik::detail_sticker_packs
+
+const StickerPackRegistry& StickerPackRegistry::instance() {
+    static const StickerPackRegistry registry;
+    return registry;
+}
+
+StickerPackRegistry::StickerPackRegistry() {
+    using tessik::detail_sticker_packs::spec;
+    static const char* const stickers[][2] = {
+        {"sticker-heart", "#E53935"},    {"sticker-star", "#FFB300"},     {"sticker-thumb-up", "#1E88E5"},
+        {"sticker-lightbulb", "#FBC02D"}, {"sticker-bookmark", "#D32F2F"}, {"sticker-fire", "#FB8C00"},
+        {"sticker-celebration", "#8E24AA"}, {"sticker-trophy", "#F9A825"}, {"sticker-sparkle", "#7B1FA2"},
+        {"sticker-flag", "#C62828"},     {"sticker-check", "#43A047"},    {"sticker-cross", "#E53935"},
+    };
+    for (const auto& s : stickers) specs_ << spec(s[0], "builtin.stickers", Json{{"tint_color", s[1]}});
+
+    static const char* const stamps[][4] = {
+        {"stamp-done", "#2E7D32", "rounded_rect", ""},     {"stamp-urgent", "#C62828", "starburst", ""},
+        {"stamp-info", "#1565C0", "circle", ""},           {"stamp-warning", "#EF6C00", "hexagon", ""},
+        {"stamp-label", "#6A1B9A", "rounded_rect", ""},    {"stamp-new", "#D81B60", "starburst", ""},
+        {"stamp-verified", "#0277BD", "shield", ""},       {"stamp-pending", "#616161", "oval", ""},
+        {"stamp-paid", "#388E3C", "oval", ""},             {"stamp-locked", "#424242", "shield", ""},
+        {"stamp-cn-cang", "#9E2B25", "square", "intaglio"}, {"stamp-cn-yiyue", "#9E2B25", "square", "intaglio"},
+        {"stamp-cn-yuanchuang", "#9E2B25", "square", "relief"}, {"stamp-cn-yue", "#9E2B25", "square", "relief"},
+        {"stamp-cn-yin", "#9E2B25", "square", "intaglio"},
+    };
+    for (const auto& s : stamps) {
+        Json extras = Json{{"render", "stamp"}, {"stamp_border", true}, {"tint_color", s[1]}, {"stamp_shape", s[2]}};
+        if (*s[3]) extras["stamp_ink"] = s[3];
+        specs_ << spec(s[0], "builtin.stamps", std::move(extras));
+    }
+
+    static const char* const tapes[][3] = {
+        {"tape-yellow-solid", "#FFE082", "solid"},  {"tape-pink-solid", "#F8BBD0", "solid"},
+        {"tape-green-solid", "#C5E1A5", "solid"},   {"tape-blue-solid", "#90CAF9", "solid"},
+        {"tape-yellow-stripe", "#FFE082", "stripe"}, {"tape-pink-stripe", "#F8BBD0", "stripe"},
+        {"tape-green-stripe", "#C5E1A5", "stripe"}, {"tape-blue-stripe", "#90CAF9", "stripe"},
+    };
+    for (const auto& t : tapes) {
+        specs_ << spec(t[0], "builtin.tape", Json{{"render", "tape"}, {"tape_color", t[1]}, {"tape_pattern", t[2]}});
+    }
+
+    for (const char* id : {"sticky-note-yellow", "sticky-note-pink", "sticky-note-green", "sticky-note-blue"}) {
+        specs_ << spec(id, "builtin.stickyNotes", std::nullopt);
+    }
+}
+
+std::optional<StickerSpec> StickerPackRegistry::findSpecByResourceId(const QString& resourceId) const {
+    for (const StickerSpec& s : specs_) {
+        if (s.resourceId == resourceId) return s;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The catalogue of built-in stickers, stamps, tape and sticky notes that
+// decorations are made from: each entry's resource id, pack and the extras a
+// new decoration of it starts with.
+#include "utils/json.h"
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include <optional>
+
+struct StickerSpec {
+    QString resourceId;
+    std::optional<QString> packId;
+    std::optional<Json> defaultExtras;  // an object
+};
+
+class StickerPackRegistry {
+public:
+    static const StickerPackRegistry& instance();
+    // The first entry with this resource id across the packs, in pack order.
+    std::optional<StickerSpec> findSpecByResourceId(const QString& resourceId) const;
+    const QList<StickerSpec>& specs() const { return specs_; }
+
+private:
+    StickerPackRegistry();
+    QList<StickerSpec> specs_;
+};
