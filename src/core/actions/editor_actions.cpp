@@ -24,12 +24,43 @@ int selectionTokens(const QString& selection) { return std::clamp(static_cast<in
 
 bool proposeMode(const Json& params) { return action_params::textOr(params, "mode") == QLatin1String("propose"); }
 
+// Removes the tags from streamed pieces. A piece may end inside a tag
+// ("<tar"), so a tail that could still become one waits for the next piece.
+class TargetTagFilter {
+public:
+    QString take(const QString& piece) {
+        QString text = stripTargetTags(pending_ + piece);
+        pending_.clear();
+        const int open = text.lastIndexOf(QLatin1Char('<'));
+        if (open >= 0) {
+            const QString tail = text.mid(open).toLower();
+            if (QStringLiteral("<target>").startsWith(tail) || QStringLiteral("</target>").startsWith(tail)) {
+                pending_ = text.mid(open);
+                text.truncate(open);
+            }
+        }
+        return text;
+    }
+    QString rest() { return std::exchange(pending_, QString()); }
+
+private:
+    QString pending_;
+};
+
+QCoro::Task<void> streamWithoutTags(AiTextStream inner, AiPieceSink sink, AiCancelToken cancel) {
+    auto filter = std::make_shared<TargetTagFilter>();
+    AiPieceSink cleaned = [sink, filter](const QString& piece) {
+        const QString text = filter->take(piece);
+        if (!text.isEmpty()) sink(text);
+    };
+    co_await inner(std::move(cleaned), std::move(cancel));
+    const QString rest = filter->rest();
+    if (!rest.isEmpty()) sink(rest);
+}
+
 AiTextStream proposalOf(AiRequest request) {
     AiTextStream inner = AiService::instance().streamOf(std::move(request));
-    return [inner](AiPieceSink sink, AiCancelToken cancel) {
-        AiPieceSink cleaned = [sink](const QString& piece) { sink(stripTargetTags(piece)); };
-        return inner(std::move(cleaned), std::move(cancel));
-    };
+    return [inner](AiPieceSink sink, AiCancelToken cancel) { return streamWithoutTags(inner, std::move(sink), std::move(cancel)); };
 }
 
 // Completes, cleans and replaces; the error text on failure, empty on success.
