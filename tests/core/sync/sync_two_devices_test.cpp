@@ -1,4 +1,4 @@
-#include "apache_dav_server.h"
+#include "support/apache_dav_server.h"
 #include "dav_fault_proxy.h"
 #include "support/helpers.h"
 #include "support/json_text.h"

@@ -1,4 +1,4 @@
-#include "apache_dav_server.h"
+#include "support/apache_dav_server.h"
 #include "core/sync/vault_sync_service.h"
 #include "core/sync/webdav_sync_adapter.h"
 #include "support/coro.h"

@@ -4,7 +4,7 @@
 // refused with its fingerprint until exactly that certificate is pinned.
 #include "core/sync/webdav_connection_check.h"
 
-#include "apache_dav_server.h"
+#include "support/apache_dav_server.h"
 #include "support/coro.h"
 #include "utils/bilingual.h"
 

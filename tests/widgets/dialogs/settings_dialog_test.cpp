@@ -46,7 +46,8 @@ TEST(SettingsCenterTest, AnInitialSectionNameOpensThatSectionElseSecurity) {
         {std::nullopt, "security"},         {QStringLiteral("backup"), "backup"},
         {QStringLiteral("editor"), "editor"}, {QStringLiteral("appearance"), "appearance"},
         {QStringLiteral("Backup"), "security"}, {QStringLiteral(""), "security"},
-        {QStringLiteral("nowhere"), "security"}, {QStringLiteral("sync"), "security"},
+        {QStringLiteral("nowhere"), "security"}, {QStringLiteral("sync"), "sync"},
+        {QStringLiteral("aiSettings"), "aiSettings"}, {QStringLiteral("history"), "security"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.value_or(QStringLiteral("(none)")).toStdString());
@@ -60,7 +61,7 @@ TEST(SettingsCenterTest, AnInitialSectionNameOpensThatSectionElseSecurity) {
 }
 
 TEST(SettingsCenterTest, DeveloperModeAndTheNarrowHomePageDecideTheListedSections) {
-    const QStringList always{"security", "backup", "editor", "appearance"};
+    const QStringList always{"security", "backup", "sync", "editor", "appearance"};
     struct Case {
         bool dev;
         bool narrowHome;
@@ -171,7 +172,7 @@ TEST(SettingsCenterTest, TheNarrowListOpensASectionAndBackReturnsToTheList) {
     EXPECT_FALSE(dialog.mobileSectionOpen());
     EXPECT_EQ(dialog.currentSection(), QStringLiteral("backup"));
     // An entry that is not listed changes nothing.
-    dialog.tapNav(QStringLiteral("sync"));
+    dialog.tapNav(QStringLiteral("history"));
     EXPECT_EQ(dialog.currentSection(), QStringLiteral("backup"));
 }
 

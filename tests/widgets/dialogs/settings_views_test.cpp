@@ -6,6 +6,7 @@
 #include "config/app_config.h"
 #include "core/ai/ai_config.h"
 #include "platform/keychain.h"
+#include "utils/json.h"
 #include "widgets/dialogs/settings_dialog/ai_pane.h"
 #include "widgets/dialogs/about_dialog/about_dialog.h"
 #include "widgets/dialogs/settings_dialog/settings_dialog.h"
@@ -61,7 +62,7 @@ TEST_F(SettingsViewTest, AWideWindowShowsTheRailAndEachPaneStoresItsControlsAtOn
     EXPECT_EQ(textOf("settingsTitle"), QStringLiteral("Settings"));
     // Opens at Security, its entry marked.
     EXPECT_TRUE(find(QStringLiteral("settingsNav_security"))->property("selected").toBool());
-    EXPECT_FALSE(find(QStringLiteral("settingsNav_sync"))) << "no sync entry before sync is in the app";
+    EXPECT_FALSE(find(QStringLiteral("settingsNav_history"))) << "no history entry while no store keeps versions";
     keep(grab(), QStringLiteral("settings_wide_en"));
 
     click(find(QStringLiteral("settingsOpenLastVault")));
@@ -197,6 +198,49 @@ TEST_F(SettingsViewTest, TheAiPaneShowsOnlyItsSwitchUntilOnThenFollowsThePreset)
         closeDialog();
         runSync(std::move(task));
     }
+}
+
+TEST_F(SettingsViewTest, TheSyncPaneKeepsTheTypedPasswordOutOfTheSettingsAndFollowsTheProvider) {
+    Keychain::setInstance(std::make_unique<MemoryKeychain>());
+    openWindow(1200, 800);
+    AppSettings start;
+    start.syncProvider = QStringLiteral("webdav");
+    SettingsDialogInputs in = inputs(start);
+    in.initialSection = QStringLiteral("sync");
+    auto task = showSettingsDialog(page(), std::move(in));
+    shown();
+    auto* dialog = top<SettingsDialogState>();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(find(QStringLiteral("settingsNav_sync"))->property("selected").toBool());
+    EXPECT_TRUE(shownItem(find(QStringLiteral("settingsWebdavRows"))));
+    EXPECT_FALSE(shownItem(find(QStringLiteral("settingsLocalFolderRows"))));
+
+    click(find(QStringLiteral("settingsWebdavUserInput")));
+    type(QStringLiteral("ann"));
+    EXPECT_EQ(changes.last().webdavUser, std::optional<QString>(QStringLiteral("ann")));
+    QQuickItem* password = find(QStringLiteral("settingsSyncPasswordInput"));
+    ASSERT_TRUE(shownItem(password));
+    EXPECT_EQ(password->property("echoMode").toInt(), 2) << "hidden at first";
+    click(password);
+    type(QStringLiteral(" pw "));
+    EXPECT_EQ(dialog->sync()->password(), QStringLiteral(" pw ")) << "never trimmed";
+    for (const AppSettings& c : changes) EXPECT_FALSE(json::dump(c.toJson()).contains(" pw "));
+    EXPECT_FALSE(find(QStringLiteral("settingsSyncClear"))->isEnabled()) << "nothing saved yet";
+    // Switching sections keeps what was typed.
+    click(find(QStringLiteral("settingsNav_editor")));
+    click(find(QStringLiteral("settingsNav_sync")));
+    EXPECT_EQ(find(QStringLiteral("settingsSyncPasswordInput"))->property("text").toString(), QStringLiteral(" pw "));
+    keep(grab(), QStringLiteral("settings_sync_en"));
+
+    QMetaObject::invokeMethod(find(QStringLiteral("settingsSyncProvider")), "chosen",
+                              Q_ARG(QVariant, QVariant(QStringLiteral("local_folder"))));
+    settle(30);
+    EXPECT_EQ(changes.last().syncProvider, QStringLiteral("local_folder"));
+    EXPECT_FALSE(find(QStringLiteral("settingsWebdavRows"))->isVisible());
+    EXPECT_TRUE(shownItem(find(QStringLiteral("settingsLocalFolderRows"))));
+    EXPECT_TRUE(shownItem(find(QStringLiteral("settingsDecorationSync"))));
+    closeDialog();
+    runSync(std::move(task));
 }
 
 TEST_F(SettingsViewTest, TheSecurityPaneHidesTheIdleFieldForOnEverySwitch) {

@@ -218,7 +218,7 @@ Item {
                     width: paneFlick.width - 8
                     readonly property var panes: ({
                         "security": "SettingsSecurityPane.qml",
-                        "backup": "SettingsBackupPane.qml",
+                        "backup": "SettingsBackupPane.qml", "sync": "SettingsSyncPane.qml",
                         "editor": "SettingsEditorPane.qml",
                         "appearance": "SettingsAppearancePane.qml", "noteKind": "SettingsNoteKindPane.qml",
                         "extensions": "SettingsExtensionsPane.qml", "aiSettings": "SettingsAiPane.qml",

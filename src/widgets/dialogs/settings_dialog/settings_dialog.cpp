@@ -6,6 +6,7 @@
 #include "utils/bilingual.h"
 #include "widgets/dialogs/settings_dialog/ai_pane.h"
 #include "widgets/dialogs/settings_dialog/settings_fields.h"
+#include "widgets/dialogs/settings_dialog/sync_pane.h"
 
 #include <QtCore/QTimer>
 
@@ -21,11 +22,12 @@ struct NavEntry {
     const char* zh;
 };
 
-// Notifications, note history, sync and the tag center join the list when
-// their subsystems are in the application.
+// Notifications, note history and the tag center join the list when their
+// subsystems are in the application.
 const NavEntry kNav[] = {
     {"security", "lock_outline", "Security", "安全"},
     {"backup", "backup", "Backup & Restore", "备份与恢复"},
+    {"sync", "cloud_sync", "Sync (WebDAV)", "同步（WebDAV）"},
     {"editor", "edit", "Editor", "编辑器"},
     {"appearance", "palette", "Appearance & Language", "外观和语言"},
     {"noteKind", "dashboard_customize", "Note Types", "笔记类型"},
@@ -134,6 +136,10 @@ SettingsDialogState::SettingsDialogState(SettingsDialogInputs inputs, QObject* p
     hasRecoveryKey_ = inputs_.hasRecoveryKey;
     ai_ = new AiPaneState(*this, this);
     connect(this, &SettingsDialogState::settingsChanged, ai_, &AiPaneState::changed);
+    sync_ = new SyncPaneState(*this, this);
+    connect(this, &SettingsDialogState::settingsChanged, sync_, &SyncPaneState::changed);
+    auto refreshing = sync_->refreshPasswordFlag();
+    Q_UNUSED(refreshing)
 }
 
 SettingsDialogState::~SettingsDialogState() = default;

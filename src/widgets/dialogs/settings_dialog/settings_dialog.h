@@ -6,7 +6,9 @@
 // behind it is in the application.
 #include "core/app_settings/app_settings.h"
 #include "widgets/dialogs/dialog_host.h"
+#include "widgets/dialogs/settings_dialog/ai_pane.h"
 #include "widgets/dialogs/settings_dialog/settings_pane_context.h"
+#include "widgets/dialogs/settings_dialog/sync_pane.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QVariantList>
@@ -16,8 +18,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class AiPaneState;
 
 // What the home page hands the settings center.
 struct SettingsDialogInputs {
@@ -97,6 +97,7 @@ class SettingsDialogState : public DialogController, public SettingsPaneContext 
     Q_PROPERTY(QString snackText READ snackText NOTIFY snackChanged)
     Q_PROPERTY(bool snackError READ snackError NOTIFY snackChanged)
     Q_PROPERTY(AiPaneState* ai READ ai CONSTANT)
+    Q_PROPERTY(SyncPaneState* sync READ sync CONSTANT)
 
 public:
     explicit SettingsDialogState(SettingsDialogInputs inputs, QObject* parent = nullptr);
@@ -135,6 +136,7 @@ public:
     QString snackText() const { return snack_; }
     bool snackError() const { return snackError_; }
     AiPaneState* ai() const { return ai_; }
+    SyncPaneState* sync() const { return sync_; }
 
     // ---- Frame ----
     // A tap on a rail or list entry.
@@ -210,6 +212,7 @@ private:
     quint64 snackSerial_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     AiPaneState* ai_ = nullptr;
+    SyncPaneState* sync_ = nullptr;
 };
 
 // Shows the settings center over a barrier of black at 30 % until it closes.

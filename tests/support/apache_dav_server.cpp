@@ -1,4 +1,4 @@
-#include "apache_dav_server.h"
+#include "support/apache_dav_server.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
