@@ -244,6 +244,13 @@ void NotesApp::updateFullSettings(const AppSettings& settings) {
     startSave();
 }
 
+void NotesApp::adoptAgentApiToken(const QString& token) {
+    if (settings_.aiAgentApiToken == token) return;
+    AppSettings next = settings_;
+    next.aiAgentApiToken = token;
+    setSettings(std::move(next));
+}
+
 void NotesApp::setEditorFontSize(double size) {
     AppSettings next = settings_;
     next.editorFontSize = notes_app::clampEditorFont(size);

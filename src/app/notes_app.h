@@ -109,6 +109,8 @@ public:
     Q_INVOKABLE void pickHighlight(const QColor& color);
     Q_INVOKABLE void updateWeights(double title, double tag, double body, double pin);
     void updateFullSettings(const AppSettings& settings);
+    // The Agent API's token for this run; never saved (the keychain keeps it).
+    void adoptAgentApiToken(const QString& token);
     Q_INVOKABLE void setEditorFontSize(double size);
     void applyEditorStylePick(const EditorStylePick& pick);
 

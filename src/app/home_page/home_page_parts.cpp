@@ -1,6 +1,7 @@
 // The concerns of the home page, in the order they run at each step, and
 // the few places where one hands over to another.
 #include "app/home_page/explorer/explorer_state.h"
+#include "app/home_page/home_page_agent_api.h"
 #include "app/home_page/home_page_launch.h"
 #include "app/home_page/home_page_note_passwords.h"
 #include "app/home_page/home_page_settings.h"
@@ -29,6 +30,7 @@ void HomePageState::createParts() {
     addPart(new HomePageWindows(*this));
     addPart(new HomePageNotePasswords(*this));
     addPart(new HomePageSettings(*this));
+    addPart(new HomePageAgentApi(*this));
 
     // The layout places the tabs' editor area; a narrow frame shows one pane.
     connect(layout, &HomeLayout::narrowLayoutChanged, tabs, [layout, tabs] { tabs->setNarrow(layout->narrowLayout()); });

@@ -1,5 +1,6 @@
 #include "app/home_page/home_page_settings.h"
 
+#include "app/home_page/home_page_agent_api.h"
 #include "app/home_page/home_page_note_passwords.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_vault.h"
@@ -177,6 +178,11 @@ QCoro::Task<void> HomePageSettings::openSettingsCenter(std::optional<QString> in
     }
     if (alive.expired()) co_return;
     settingsOpen_ = false;
+    // The Agent API follows what was saved there.
+    if (HomePageAgentApi* agentApi = page().part<HomePageAgentApi>()) {
+        auto applying = agentApi->applySettings();
+        Q_UNUSED(applying)
+    }
 }
 
 QCoro::Task<void> HomePageSettings::showAboutDialog() {

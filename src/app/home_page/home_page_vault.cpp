@@ -1,5 +1,6 @@
 #include "app/home_page/home_page_vault.h"
 
+#include "app/home_page/home_page_agent_api.h"
 #include "app/home_page/home_page_services.h"
 #include "app/home_page/home_page_note_passwords.h"
 #include "app/home_page/library/home_page_library.h"
@@ -381,6 +382,10 @@ QCoro::Task<void> HomePageVault::bootstrapOnLaunch() {
     }
     settingsLoaded_ = true;
     home_page_services::initAiService(page().pageSettings());
+    if (HomePageAgentApi* agentApi = page().part<HomePageAgentApi>()) {
+        auto applying = agentApi->applySettings();
+        Q_UNUSED(applying)
+    }
     page().showWindow();
     co_await registry().beginScopedAccessForAllBookmarks();
     if (!self) co_return;

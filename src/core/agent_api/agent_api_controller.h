@@ -33,8 +33,8 @@ struct AuditLogEntry {
 };
 
 struct AgentApiCallbacks {
-    std::function<QList<NoteEntry*>()> getNotes;
-    std::function<NoteEntry*()> getCurrentNote;
+    std::function<QList<std::shared_ptr<NoteEntry>>()> getNotes;
+    std::function<std::shared_ptr<NoteEntry>()> getCurrentNote;
     std::function<QCoro::Task<void>()> rescanLibrary;
     std::function<bool(const QString& noteId)> isNoteEditing;
     std::function<void(const QString& noteId)> reloadNoteInEditor;

@@ -1,0 +1,32 @@
+#pragma once
+// The home page's side of the Agent API: a new controller each time the
+// settings are applied (at launch and when the settings center closes), the
+// token from the keychain, and the server started or stopped to match the
+// AI and Agent API switches.
+#include "app/home_page/home_page_part.h"
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+class AgentApiController;
+
+class HomePageAgentApi : public HomePagePart {
+    Q_OBJECT
+public:
+    explicit HomePageAgentApi(HomePageState& page);
+    ~HomePageAgentApi() override;
+
+    QCoro::Task<void> applySettings();
+    AgentApiController* controller() const { return controller_.get(); }
+
+    void disposeStep(HomeDisposeStep step) override;
+
+private:
+    QCoro::Task<void> startServer();
+
+    std::unique_ptr<AgentApiController> controller_;
+    // Earlier controllers serve the event streams they opened until those end.
+    std::vector<std::unique_ptr<AgentApiController>> retired_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

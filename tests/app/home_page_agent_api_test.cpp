@@ -1,0 +1,172 @@
+// The Agent API's start sequence as the home page runs it at launch and
+// when the settings center closes: which token the server runs with, what
+// the keychain and the settings file hold afterwards, and the server
+// following the AI and Agent API switches.
+#include "app/home_page/home_page_agent_api.h"
+#include "app/home_page/home_page_state.h"
+#include "app/notes_app.h"
+#include "core/agent_api/agent_api_controller.h"
+#include "core/agent_api/agent_api_server.h"
+#include "platform/keychain.h"
+#include "support/coro.h"
+#include "support/home_page_fixture.h"
+#include "support/shell_doubles.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+
+using namespace shell_test;
+
+namespace home_page_agent_api_test {
+
+// A keychain whose reads fail while its writes still land.
+class UnreadableKeychain : public MemoryKeychain {
+public:
+    bool failReads = false;
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        if (failReads) throw IoError(QStringLiteral("keychain locked"));
+        co_return peek(key);
+    }
+};
+
+const char* kStoredToken = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+const char* kFileToken = "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb";
+
+class HomePageAgentApiTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        drainPendingWork([this] { file.store.waitForIdle(); });
+        page.reset();
+        app.reset();
+        runSync(AgentApiServer::instance().stop());
+        Keychain::setInstance(std::make_unique<MemoryKeychain>());
+    }
+
+    // The settings file as an older build left it, then the page at launch.
+    void launch(Json ai) {
+        auto kc = std::make_unique<UnreadableKeychain>();
+        keychain = kc.get();
+        Keychain::setInstance(std::move(kc));
+        ai["agentApiPort"] = 0;
+        file.write(Json{{"app", Json{{"ai", ai}}}});
+        written = file.read();
+        app = shell_test::loadedApp(file.store, timers);
+        page = std::make_unique<HomePageState>(*app, shell_test::pageServices(timers, &window));
+        page->initState();
+        QObject::connect(app.get(), &NotesApp::settingsChanged, page.get(),
+                         [this](const AppSettings& previous) { page->didUpdateWidget(previous); });
+        agentApi = page->part<HomePageAgentApi>();
+        ASSERT_NE(agentApi, nullptr);
+    }
+    void apply() {
+        runSync(agentApi->applySettings());
+        file.store.waitForIdle();
+    }
+    std::optional<QString> stored() const { return keychain->peek(QStringLiteral("agent-api-token")); }
+
+    // A route behind authentication: 401 for a wrong token, else past it.
+    int statusWith(const QString& token) {
+        QProcess p;
+        p.start(QStringLiteral("curl"),
+                {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"), QStringLiteral("%{http_code}"),
+                 QStringLiteral("-H"), QStringLiteral("Authorization: Bearer ") + token,
+                 QStringLiteral("http://127.0.0.1:%1/api/v1/tags").arg(AgentApiServer::instance().port())});
+        EXPECT_TRUE(p.waitForStarted());
+        while (!p.waitForFinished(5)) QCoreApplication::processEvents();
+        return p.readAllStandardOutput().toInt();
+    }
+
+    static Json enabled() { return Json{{"enabled", true}, {"agentApiEnabled", true}, {"agentApiConsentGiven", true}}; }
+
+    SettingsFile file;
+    Json written;
+    FakeWindow window;
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
+    std::unique_ptr<NotesApp> app;
+    std::unique_ptr<HomePageState> page;
+    HomePageAgentApi* agentApi = nullptr;
+    UnreadableKeychain* keychain = nullptr;
+};
+
+TEST_F(HomePageAgentApiTest, FirstStartStoresANewTokenAndLeavesTheFileAlone) {
+    launch(enabled());
+    apply();
+    ASSERT_TRUE(AgentApiServer::instance().isRunning());
+    const QString token = app->settings().aiAgentApiToken;
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(token).hasMatch()) << token.toStdString();
+    EXPECT_EQ(stored(), token);
+    EXPECT_EQ(file.read(), written) << "the settings file is not saved";
+    EXPECT_EQ(statusWith(token), 501);
+    EXPECT_EQ(statusWith(QString::fromLatin1(kFileToken)), 401);
+    ASSERT_NE(AgentApiController::current(), nullptr);
+    EXPECT_EQ(AgentApiController::current(), agentApi->controller());
+}
+
+TEST_F(HomePageAgentApiTest, AnOlderFilesTokenMovesToTheKeychainAndLeavesTheFile) {
+    Json ai = enabled();
+    ai["agentApiToken"] = kFileToken;
+    launch(ai);
+    apply();
+    EXPECT_EQ(stored(), QString::fromLatin1(kFileToken));
+    EXPECT_EQ(statusWith(QString::fromLatin1(kFileToken)), 501);
+    const Json saved = file.read()["app"]["ai"];
+    EXPECT_FALSE(saved.contains("agentApiToken")) << "saved once without it";
+    EXPECT_TRUE(saved.value("agentApiEnabled", false));
+}
+
+TEST_F(HomePageAgentApiTest, TheKeychainsTokenWinsAndAnUnreadableKeychainKeepsIt) {
+    struct Case {
+        const char* what;
+        bool failReads;
+    };
+    for (const Case& c : {Case{"readable", false}, Case{"unreadable", true}}) {
+        SCOPED_TRACE(c.what);
+        Json ai = enabled();
+        ai["agentApiToken"] = kFileToken;
+        launch(ai);
+        runSync(keychain->MemoryKeychain::write(QStringLiteral("agent-api-token"), QString::fromLatin1(kStoredToken)));
+        keychain->failReads = c.failReads;
+        apply();
+        ASSERT_TRUE(AgentApiServer::instance().isRunning());
+        // The stored token is never written over, so configured clients keep working.
+        EXPECT_EQ(stored(), QString::fromLatin1(kStoredToken));
+        if (c.failReads) {
+            // This run uses the file's token and keeps the file as it was.
+            EXPECT_EQ(app->settings().aiAgentApiToken, QString::fromLatin1(kFileToken));
+            EXPECT_EQ(statusWith(QString::fromLatin1(kFileToken)), 501);
+            EXPECT_EQ(file.read(), written);
+        } else {
+            EXPECT_EQ(app->settings().aiAgentApiToken, QString::fromLatin1(kStoredToken));
+            EXPECT_EQ(statusWith(QString::fromLatin1(kStoredToken)), 501);
+            EXPECT_EQ(statusWith(QString::fromLatin1(kFileToken)), 401);
+        }
+        TearDown();
+    }
+}
+
+TEST_F(HomePageAgentApiTest, TheServerFollowsBothSwitches) {
+    launch(enabled());
+    apply();
+    ASSERT_TRUE(AgentApiServer::instance().isRunning());
+    agentApi->controller()->logAudit(QStringLiteral("GET"), QStringLiteral("/notes"), 200);
+    for (bool AppSettings::*off : {&AppSettings::aiAgentApiEnabled, &AppSettings::aiEnabled}) {
+        AppSettings next = app->settings();
+        next.*off = false;
+        app->updateFullSettings(next);
+        apply();
+        EXPECT_FALSE(AgentApiServer::instance().isRunning());
+        next.*off = true;
+        app->updateFullSettings(next);
+        apply();
+        EXPECT_TRUE(AgentApiServer::instance().isRunning());
+    }
+    // Every apply makes a new controller: the audit shown starts empty again.
+    EXPECT_EQ(AgentApiController::current(), agentApi->controller());
+    EXPECT_TRUE(AgentApiController::current()->auditLog().isEmpty());
+}
+
+}  // namespace home_page_agent_api_test
