@@ -2,7 +2,7 @@
 //   dialog_harness_helper DIALOG [--dark] [--zh] [--size WxH] [--failures N]
 //                         [--paper #RRGGBB] [--vault FOLDER]
 // DIALOG: create unlock setNotePassword unlockNote enterOldMaster setNewMaster
-//         removeNotePassword recoveryInput recoverySetup recoverySetupMandatory
+//         removeNotePassword recoveryInput recoverySetup recoverySetupMandatory aiDataFlowConsent
 //         createVault openVault [--cloud] copyTo moveTo (the picker, over --vaults)
 //         newVault (a new vault's password and first recovery key, created in
 //         --vault)
@@ -18,6 +18,7 @@
 #include "theme/theme_config.h"
 #include "utils/bilingual.h"
 #include "utils/coro.h"
+#include "widgets/dialogs/ai_data_flow_consent_dialog.h"
 #include "widgets/dialogs/master_password_dialog.h"
 #include "widgets/dialogs/recovery_key_input_dialog.h"
 #include "widgets/dialogs/recovery_key_setup_dialog.h"
@@ -106,6 +107,11 @@ QCoro::Task<void> run(QQuickItem* page, QString which, QCommandLineParser* args)
         }
         const MasterPasswordResult r = co_await showMasterPasswordDialog(page, modes[which], o);
         print(describe(r));
+        co_return;
+    }
+    if (which == QStringLiteral("aiDataFlowConsent")) {
+        const bool consented = co_await showAiDataFlowConsentDialog(page);
+        print(QStringLiteral("consented=%1").arg(consented));
         co_return;
     }
     if (which == QStringLiteral("removeNotePassword")) {
