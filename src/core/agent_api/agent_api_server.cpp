@@ -365,10 +365,12 @@ QCoro::Task<Json> AgentApiServer::runWithTimeout(AgentApiHandler handler, AgentA
         promise->finish();
     });
     d::settle(handler, request, params, promise);
-    const d::Outcome outcome = co_await future;
+    co_await future;
+    // Taken, not copied: a large answer is moved through once.
+    d::Outcome outcome = future.takeResult();
     if (outcome.timedOut) {
         qCWarning(lcAgentApi).noquote() << "[AgentAPI-Server] TIMEOUT for " + request->method + " " + request->path;
         co_return Json{{"error", "Request timed out"}, {"status", 504}};
     }
-    co_return outcome.value;
+    co_return std::move(outcome.value);
 }

@@ -86,6 +86,7 @@ public:
     bool isRunning() const;
     // The bound port (the configured one, or the one picked for port 0).
     quint16 port() const;
+    int connectionCount() const { return server_ ? server_->connectionCount() : 0; }
     // SHA-256 of the certificate clients pin in remote mode, as
     // "AB:CD:..."; empty on loopback.
     QString certificateFingerprint() const { return fingerprint_; }
