@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# A D-Bus session of its own with a gnome-keyring of its own, the token
+# storage's starts one after another, and secret-tool reading back what each
+# left in the keychain. Prints one line per step: "<step> <token> <this run
+# only> <stored>". The session starts no services by itself, so a keyring that
+# was stopped stays unreachable until it is started again.
+# Argument: the helper.
+set -u
+if [ -z "${AGENT_API_KEYCHAIN_SESSION:-}" ]; then
+  conf=$(mktemp)
+  sed 's|<standard_session_servicedirs */>||' /usr/share/dbus-1/session.conf > "$conf"
+  AGENT_API_KEYCHAIN_SESSION=1 dbus-run-session --config-file="$conf" -- "$0" "$@"
+  rc=$?
+  rm -f "$conf"
+  exit $rc
+fi
+export HOME="$(mktemp -d)"
+export XDG_DATA_HOME="$HOME/data" XDG_RUNTIME_DIR="$HOME/run"
+mkdir -p "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+helper="$1"
+file_token=cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
+start_keyring() {
+  printf 'pw' | gnome-keyring-daemon --foreground --replace --unlock --components=secrets >/dev/null 2>&1 &
+  keyring=$!
+  for _ in $(seq 50); do secret-tool search --all nothing nothing >/dev/null 2>&1 && return; sleep 0.1; done
+}
+stored() { secret-tool lookup server "Tessik Notes" user agent-api-token 2>/dev/null || echo "-"; }
+step() { local name="$1"; shift; echo "$name $("$helper" "$@") $(stored)"; }
+
+start_keyring
+step first
+step again
+step conflict "$file_token"
+secret-tool clear server "Tessik Notes" user agent-api-token
+step migration "$file_token"
+# The keychain stops answering: its token must stay as it is.
+kill "$keyring"; wait "$keyring" 2>/dev/null
+step unreadable
+start_keyring
+echo "after $(stored)"
+kill "$keyring"; wait "$keyring" 2>/dev/null
+rm -rf "$HOME"
