@@ -126,7 +126,16 @@ QString NoteService::defaultTitle(const QDateTime& when) { return when.toString(
 
 // ---- Keeping the editor's pending save out of the way --------------------------
 
+int NoteService::addOpenEditor(OpenEditorFlush flush) {
+    openEditors_.insert(++nextEditorToken_, std::move(flush));
+    return nextEditorToken_;
+}
+
 QCoro::Task<void> NoteService::yieldNoteToOutsideEdit(QString noteId) {
+    // Typing the editor has not handed over yet would be lost to the reload
+    // that follows the outside edit.
+    const QList<OpenEditorFlush> editors = openEditors_.values();
+    for (const OpenEditorFlush& flush : editors) co_await flush(noteId);
     if (hasPendingPrimaryJson(noteId)) co_await flushPrimaryJson(noteId);
     // A timer-fired write of the note may still be running.
     const QList<QFuture<FlushOutcome>> running = inflightWrites_.values();

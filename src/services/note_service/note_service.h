@@ -248,6 +248,12 @@ public:
     // pending and reads the document (none when the note has none); finish
     // writes the changed one, forgets the store's view of the note and
     // announces primaryJsonReplaced so an open editor reloads it.
+    // An open editor's half of an outside edit: it writes what it shows of
+    // the note (typing not yet handed to this store included) when asked.
+    // The token removes it again.
+    using OpenEditorFlush = std::function<QCoro::Task<void>(QString noteId)>;
+    int addOpenEditor(OpenEditorFlush flush);
+    void removeOpenEditor(int token) { openEditors_.remove(token); }
     QCoro::Task<std::optional<Json>> beginOutsideEdit(QString noteId);
     QCoro::Task<void> finishOutsideEdit(QString noteId, Json document,
                                         std::function<void(IndexRecord&)> mutateRecord = {});
@@ -333,6 +339,8 @@ private:
     QHash<QString, qint64> retryDelayMs_;
     // Note id -> the turn of its last write; the next write of the note waits for it.
     QHash<QString, std::shared_ptr<QPromise<void>>> noteWrites_;
+    QHash<int, OpenEditorFlush> openEditors_;
+    int nextEditorToken_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

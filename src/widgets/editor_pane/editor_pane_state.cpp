@@ -9,6 +9,7 @@
 #include "core/links/wiki_completion.h"
 #include "import/embed_content_query.h"
 #include "models/note_model.h"
+#include "models/primary_note_doc.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/ime_message_filter/ime_message_filter.h"
 #include "services/note_resolver/note_resolver.h"
@@ -43,6 +44,17 @@ QCoro::Task<void> flushQuietly(QString noteId) {
     }
 }
 
+// The pane's half of an outside edit of its note: everything typed is
+// written before the other writer reads the note.
+QCoro::Task<void> yieldToOutsideEdit(std::weak_ptr<bool> alive, EditorPaneState* pane, QString noteId) {
+    if (alive.expired() || !pane->note() || pane->noteId() != noteId || !pane->isLoaded()) co_return;
+    try {
+        co_await pane->flushSaveChainAsync();
+    } catch (...) {
+        qWarning().noquote() << "[EditorPane] flush before an outside edit failed:" << failureMessage(std::current_exception());
+    }
+}
+
 }  // namespace tessik::detail_editor_pane_state
 
 EditorPaneState::EditorPaneState(EditorPaneArgs args, QObject* parent, std::shared_ptr<TimerSource> timers,
@@ -72,11 +84,48 @@ EditorPaneState::EditorPaneState(EditorPaneArgs args, QObject* parent, std::shar
     edgeHandle_ = new EditorEdgeHandleController(edgeHandleInputs(), timers_, this);
     connect(this, &EditorPaneState::noteSwitched, edgeHandle_, [this] { edgeHandle_->setInputs(edgeHandleInputs()); });
     connect(&DerivedService::instance(), &DerivedService::updates, this, &EditorPaneState::backlinkCountChanged);
+    outsideEditStore_ = &NoteService::instance();
+    std::weak_ptr<bool> alive = alive_;
+    outsideEditToken_ = outsideEditStore_->addOpenEditor([this, alive](QString id) {
+        return tessik::detail_editor_pane_state::yieldToOutsideEdit(alive, this, std::move(id));
+    });
+    connect(outsideEditStore_.data(), &NoteService::primaryJsonReplaced, this, [this](const QString& id) {
+        if (!args_.note || id != noteId()) return;
+        auto adopt = adoptOutsideEdit(id);
+        Q_UNUSED(adopt)
+    });
     armCheckpointTimer();
+}
+
+QCoro::Task<void> EditorPaneState::adoptOutsideEdit(QString id) {
+    std::weak_ptr<bool> alive = alive_;
+    std::optional<Json> document;
+    try {
+        document = co_await NoteService::instance().tryReadPrimaryJson(id);
+    } catch (...) {
+        document.reset();
+    }
+    if (alive.expired() || !args_.note || noteId() != id || !document) co_return;
+    // The entry's metadata goes into the editor's next save: it must be the
+    // stored one, or that save would undo the outside change.
+    const NoteMeta stored = primary_note::readMeta(*document);
+    NoteMeta& meta = args_.note->meta();
+    meta.tagsV2 = stored.tagsV2;
+    meta.decorations = stored.decorations;
+    if (stored.title != meta.title) args_.note->setTitle(stored.title);
+    if (titleText_ != title() && !isEditingTitle_) {
+        settingTextProgrammatically_ = true;
+        titleText_ = title();
+        settingTextProgrammatically_ = false;
+        Q_EMIT titleTextChanged();
+    }
+    Q_EMIT metaChanged();
+    co_await reloadFromPrimaryJson();
 }
 
 EditorPaneState::~EditorPaneState() {
     disconnect(&ImeCorruptionTick::instance(), nullptr, this, nullptr);
+    if (outsideEditStore_) outsideEditStore_->removeOpenEditor(outsideEditToken_);
     titleDebounce_.reset();
     frameTasks_.clear();
     checkpointTimer_.reset();

@@ -149,6 +149,8 @@ struct DerivedOutline {
     QHash<QString, int> headingAtBlock;
 };
 
+class NoteService;
+
 class EditorPaneState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -569,6 +571,12 @@ Q_SIGNALS:
     void backlinkCountChanged();
 
 private:
+    // The stored document was changed by an action or an outside client:
+    // take its title, tags and decorations and show its content.
+    QCoro::Task<void> adoptOutsideEdit(QString noteId);
+    QPointer<NoteService> outsideEditStore_;
+    int outsideEditToken_ = 0;
+
     bool isPrimaryJsonNote() const;
     static bool isPrimaryJsonPath(const QString& path);
     static QString noteIdFromPath(const QString& path);
