@@ -58,10 +58,8 @@ PACKAGES=(
   apache2 litmus
   # The self-signed certificate of the HTTPS server of the pinning test.
   openssl
-  # The Agent API's token tests run against a real Secret Service (gnome-keyring in
-  # its own D-Bus session, read back with secret-tool); its load test times a trial
-  # Qt HttpServer route beside our own HTTP layer.
-  gnome-keyring libsecret-tools qt6-httpserver-dev
+  # The Agent API's load test times a trial Qt HttpServer route beside our own HTTP layer.
+  qt6-httpserver-dev
   # The sanitiser suite and the fuzz targets: clang with its sanitiser runtimes and libFuzzer.
   clang-14 libclang-rt-14-dev libfuzzer-14-dev
 )
