@@ -10,6 +10,7 @@
 #include "app/notes_app.h"
 #include "core/update/update_service.h"
 #include "utils/bilingual.h"
+#include "widgets/dialogs/ai_data_flow_consent_dialog.h"
 #include "widgets/dialogs/confirm_dialog.h"
 #include "widgets/dialogs/seed_color_picker/seed_color_picker.h"
 
@@ -23,6 +24,17 @@ QCoro::Task<std::optional<QString>> pickColor(QPointer<HomePageSettings> self, Q
     auto picking = self->pickColorHex(std::move(hex));
     std::optional<QString> chosen = co_await std::move(picking);
     co_return chosen;
+}
+
+// Free coroutines, so a closed dialog's inputs may go while one waits.
+QCoro::Task<bool> askConsent(QPointer<HomePageSettings> self) {
+    if (!self) co_return false;
+    const bool agreed = co_await self->askAgentApiConsent();
+    co_return agreed;
+}
+
+QCoro::Task<void> alert(QPointer<HomePageSettings> self, QString title, QString text) {
+    if (self) co_await self->showAlert(std::move(title), std::move(text));
 }
 
 }  // namespace tessik::detail_home_page_settings
@@ -63,6 +75,11 @@ SettingsDialogInputs HomePageSettings::settingsInputs(std::optional<QString> ini
         if (!self) return;
         QCoro::connect(self->onEmbeddingModelChanged(previous, next), self.data(), [](int) {});
     };
+    in.askAgentApiConsent = [self] { return tessik::detail_home_page_settings::askConsent(self); };
+    in.alert = [self](QString title, QString text) {
+        return tessik::detail_home_page_settings::alert(self, std::move(title), std::move(text));
+    };
+    in.vaultRoot = page().vaultFolder();
     in.onLockAllNotes = [passwords] {
         if (HomePageNotePasswords* p = passwords()) p->lockAllNotes();
     };
@@ -150,23 +167,38 @@ AboutDialogInputs HomePageSettings::aboutInputs() {
     return in;
 }
 
+QCoro::Task<bool> HomePageSettings::askAgentApiConsent() {
+    if (views_.consent) {
+        const bool agreed = co_await views_.consent();
+        co_return agreed;
+    }
+    QQuickItem* context = dialogContext();
+    if (!context) co_return false;
+    const bool agreed = co_await showAiDataFlowConsentDialog(context);
+    co_return agreed;
+}
+
+QCoro::Task<void> HomePageSettings::showAlert(QString title, QString text) {
+    if (views_.alert) {
+        co_await views_.alert(std::move(title), std::move(text));
+        co_return;
+    }
+    QQuickItem* context = dialogContext();
+    if (!context) co_return;
+    ConfirmDialogOptions options;
+    options.title = std::move(title);
+    options.text = std::move(text);
+    options.choices = {{QStringLiteral("ok"), bilingual(QStringLiteral("OK"), QStringLiteral("确定")), QStringLiteral("filled")}};
+    options.cancelId = QStringLiteral("ok");
+    co_await showConfirmDialog(context, std::move(options));
+}
+
 QCoro::Task<void> HomePageSettings::openSettingsCenter(std::optional<QString> initialSection) {
     if (settingsOpen_) co_return;
     std::weak_ptr<bool> alive = alive_;
     if (!page().vaultFolder()) {
-        const QString title = bilingual(QStringLiteral("Hint"), QStringLiteral("提示"));
-        const QString text = bilingual(QStringLiteral("Please open a vault first"), QStringLiteral("请先打开一个笔记库"));
-        if (views_.alert) {
-            co_await views_.alert(title, text);
-        } else if (QQuickItem* context = dialogContext()) {
-            ConfirmDialogOptions options;
-            options.title = title;
-            options.text = text;
-            options.choices = {{QStringLiteral("ok"), bilingual(QStringLiteral("OK"), QStringLiteral("确定")),
-                                QStringLiteral("filled")}};
-            options.cancelId = QStringLiteral("ok");
-            co_await showConfirmDialog(context, std::move(options));
-        }
+        co_await showAlert(bilingual(QStringLiteral("Hint"), QStringLiteral("提示")),
+                           bilingual(QStringLiteral("Please open a vault first"), QStringLiteral("请先打开一个笔记库")));
         co_return;
     }
     settingsOpen_ = true;

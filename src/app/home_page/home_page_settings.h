@@ -25,6 +25,8 @@ public:
         std::function<QCoro::Task<std::optional<QString>>(QString hex)> colorPicker;
         // "Rebuild semantic index?": true for "Rebuild now".
         std::function<QCoro::Task<bool>(QString title, QString text)> confirmRebuild;
+        // The AI data-flow consent.
+        std::function<QCoro::Task<bool>()> consent;
     };
 
     explicit HomePageSettings(HomePageState& page);
@@ -53,6 +55,10 @@ public:
     QCoro::Task<int> onEmbeddingModelChanged(QString previous, QString next);
     bool settingsOpen() const { return settingsOpen_; }
     bool updateAvailable() const;
+    // A notice with one "OK" button.
+    QCoro::Task<void> showAlert(QString title, QString text);
+    // The AI data-flow consent: true only after the user confirmed.
+    QCoro::Task<bool> askAgentApiConsent();
 
 Q_SIGNALS:
     void updateAvailableChanged();
@@ -62,6 +68,7 @@ private:
     // The settings of the root with one change, handed back to it.
     void changeSettings(const std::function<void(AppSettings&)>& edit);
     QCoro::Task<void> setupRecoveryKey();
+
 
     Views views_;
     bool settingsOpen_ = false;

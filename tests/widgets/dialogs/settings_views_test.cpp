@@ -194,6 +194,16 @@ TEST_F(SettingsViewTest, TheAiPaneShowsOnlyItsSwitchUntilOnThenFollowsThePreset)
             EXPECT_EQ(find(QStringLiteral("settingsAiMaxToolRounds"))->isVisible(), !was);
             EXPECT_EQ(changes.last().aiMaxToolRounds, rounds);
         }
+        // The Agent API: the switch alone until the server is on.
+        EXPECT_TRUE(find(QStringLiteral("settingsAgentApiSwitch"))->isVisible());
+        EXPECT_FALSE(find(QStringLiteral("settingsAgentApiPort"))->isVisible());
+        AppSettings on = dialog->settings();
+        on.aiAgentApiEnabled = true;
+        dialog->apply(on);
+        settle(30);
+        EXPECT_TRUE(find(QStringLiteral("settingsAgentApiPort"))->isVisible());
+        EXPECT_EQ(find(QStringLiteral("settingsAgentApiTokenInput"))->property("text").toString(),
+                  zh ? QStringLiteral("（自动生成）") : QStringLiteral("(auto-generated)"));
         keep(grab(), zh ? QStringLiteral("settings_ai_zh") : QStringLiteral("settings_ai_en"));
         closeDialog();
         runSync(std::move(task));

@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic
 import Tessik
 
 // The AI section: the assistant switch, the chat provider, failover, the
-// embedding model, the usage panel and the AI features.
+// embedding model, the usage panel, the AI features and the Agent API.
 Column {
     id: pane
     required property SettingsDialogState dialog
@@ -490,6 +490,11 @@ Column {
                 SettingsChoice { objectName: "settingsAiMaxToolRounds"; visible: pane.s.aiToolCallingEnabled; theme: pane.theme; title: pane.t("Max Tool Rounds", "最大工具调用轮次"); subtitle: pane.t("Maximum tool call rounds per AI conversation turn", "AI 单次对话中可执行的最大工具调用轮次"); boxWidth: 90; options: [5, 10, 15, 25].map(n => ({ value: n, label: String(n) })); value: pane.s.aiMaxToolRounds; onChosen: v => pane.dialog.choose("aiMaxToolRounds", v) }
                 SettingsChoice { theme: pane.theme; title: pane.t("Note Context Limit", "笔记上下文长度"); subtitle: pane.t("Max characters of note content sent to AI as context", "发送给 AI 的笔记内容最大字符数"); boxWidth: 90; options: [2000, 4000, 8000, 16000, 32000, 64000].map(n => ({ value: n, label: (n / 1000) + "K" })); value: pane.s.aiContextCharLimit; onChosen: v => pane.dialog.choose("aiContextCharLimit", v) }
             }
+            Divider {}
+
+            // Agent API.
+            Header { text: "Agent API" }
+            SettingsAgentApiGroups { width: parent.width; dialog: pane.dialog }
         }
     }
 }

@@ -140,6 +140,10 @@ SettingsDialogState::SettingsDialogState(SettingsDialogInputs inputs, QObject* p
     connect(this, &SettingsDialogState::settingsChanged, sync_, &SyncPaneState::changed);
     auto refreshing = sync_->refreshPasswordFlag();
     Q_UNUSED(refreshing)
+    agentApi_ = new AgentApiPaneState(*this, this);
+    connect(this, &SettingsDialogState::settingsChanged, agentApi_, &AgentApiPaneState::changed);
+    auto loading = agentApi_->loadTokenFromKeychain();
+    Q_UNUSED(loading)
 }
 
 SettingsDialogState::~SettingsDialogState() = default;
@@ -171,6 +175,24 @@ void SettingsDialogState::reinitAiService() { ai_->reinitAiService(); }
 
 void SettingsDialogState::embeddingModelChanged(const QString& previous, const QString& next) {
     if (inputs_.onEmbeddingModelChanged) inputs_.onEmbeddingModelChanged(previous, next);
+}
+
+void SettingsDialogState::adoptQuietly(const AppSettings& next) {
+    s_ = next;
+    Q_EMIT settingsChanged();
+}
+
+QCoro::Task<void> SettingsDialogState::restartAgentApi() {
+    if (inputs_.onRestartAgentApi) co_await inputs_.onRestartAgentApi();
+}
+
+QCoro::Task<bool> SettingsDialogState::askAgentApiConsent() {
+    if (!inputs_.askAgentApiConsent) co_return false;
+    co_return co_await inputs_.askAgentApiConsent();
+}
+
+QCoro::Task<void> SettingsDialogState::alert(QString title, QString text) {
+    if (inputs_.alert) co_await inputs_.alert(std::move(title), std::move(text));
 }
 
 QVariantMap SettingsDialogState::settingsMap() const { return settings_fields::toMap(s_); }

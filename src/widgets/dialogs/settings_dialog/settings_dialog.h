@@ -6,6 +6,7 @@
 // behind it is in the application.
 #include "core/app_settings/app_settings.h"
 #include "widgets/dialogs/dialog_host.h"
+#include "widgets/dialogs/settings_dialog/agent_api_pane.h"
 #include "widgets/dialogs/settings_dialog/ai_pane.h"
 #include "widgets/dialogs/settings_dialog/settings_pane_context.h"
 #include "widgets/dialogs/settings_dialog/sync_pane.h"
@@ -25,6 +26,13 @@ struct SettingsDialogInputs {
     std::function<void(const AppSettings&)> onChanged;
     // The trimmed embedding model changed (previous, new; new not empty).
     std::function<void(const QString& previous, const QString& next)> onEmbeddingModelChanged;
+    // Stops the Agent API server and starts it with the current settings.
+    std::function<QCoro::Task<void>()> onRestartAgentApi;
+    // The AI data-flow consent; true only after "Enable AI Access".
+    std::function<QCoro::Task<bool>()> askAgentApiConsent;
+    // A modal notice with one "OK" button.
+    std::function<QCoro::Task<void>(QString title, QString text)> alert;
+    std::optional<QString> vaultRoot;
     std::function<void()> onLockAllNotes;
     // "system", "light" or "dark".
     QString themeMode = QStringLiteral("system");
@@ -98,6 +106,7 @@ class SettingsDialogState : public DialogController, public SettingsPaneContext 
     Q_PROPERTY(bool snackError READ snackError NOTIFY snackChanged)
     Q_PROPERTY(AiPaneState* ai READ ai CONSTANT)
     Q_PROPERTY(SyncPaneState* sync READ sync CONSTANT)
+    Q_PROPERTY(AgentApiPaneState* agentApi READ agentApi CONSTANT)
 
 public:
     explicit SettingsDialogState(SettingsDialogInputs inputs, QObject* parent = nullptr);
@@ -110,6 +119,11 @@ public:
     void showSnack(const QString& text, int ms = 1500, bool error = false) override;
     void reinitAiService() override;
     void embeddingModelChanged(const QString& previous, const QString& next) override;
+    void adoptQuietly(const AppSettings& next) override;
+    std::optional<QString> vaultRoot() const override { return inputs_.vaultRoot; }
+    QCoro::Task<void> restartAgentApi() override;
+    QCoro::Task<bool> askAgentApiConsent() override;
+    QCoro::Task<void> alert(QString title, QString text) override;
     const SettingsDialogInputs& inputs() const { return inputs_; }
 
     QVariantMap settingsMap() const;
@@ -137,6 +151,7 @@ public:
     bool snackError() const { return snackError_; }
     AiPaneState* ai() const { return ai_; }
     SyncPaneState* sync() const { return sync_; }
+    AgentApiPaneState* agentApi() const { return agentApi_; }
 
     // ---- Frame ----
     // A tap on a rail or list entry.
@@ -213,6 +228,7 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     AiPaneState* ai_ = nullptr;
     SyncPaneState* sync_ = nullptr;
+    AgentApiPaneState* agentApi_ = nullptr;
 };
 
 // Shows the settings center over a barrier of black at 30 % until it closes.
