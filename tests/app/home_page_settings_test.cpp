@@ -2,6 +2,9 @@
 // hint without a vault, the commands that open them, and changes made in
 // them reaching the root and the settings file.
 #include "app/home_page/home_page_settings.h"
+#include "core/agent_api/agent_api_server.h"
+#include "platform/keychain.h"
+#include "utils/errors.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
 #include "app/notes_app.h"
@@ -19,6 +22,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QScopeGuard>
+#include <QtNetwork/QTcpServer>
 #include <QtTest/QSignalSpy>
 
 using namespace shell_test;
@@ -180,6 +185,35 @@ TEST_F(HomePageSettingsTest, TheHelpButtonsDotFollowsTheReleaseCheck) {
     EXPECT_GE(changed.count(), 1);
     updates->reset();
     EXPECT_FALSE(settings->updateAvailable());
+}
+
+TEST_F(HomePageSettingsTest, RestartServerStartsTheAgentApiAgainAndSaysWhenItCannot) {
+    Keychain::setInstance(std::make_unique<MemoryKeychain>());
+    AgentApiServer& server = AgentApiServer::instance();
+    const auto stopAtEnd = qScopeGuard([&] { runSync(server.stop()); });
+    AppSettings s = app->settings();
+    s.aiEnabled = true;
+    s.aiAgentApiEnabled = true;
+    s.aiAgentApiPort = 0;
+    app->updateFullSettings(s);
+    runSync(settings->restartAgentApi());
+    ASSERT_TRUE(server.isRunning());
+    runSync(settings->restartAgentApi());
+    EXPECT_TRUE(server.isRunning()) << "stopped, then started again";
+
+    // A port another program holds: the failure reaches the pane.
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    s.aiAgentApiPort = taken.serverPort();
+    app->updateFullSettings(s);
+    EXPECT_THROW(runSync(settings->restartAgentApi()), AppError);
+    EXPECT_FALSE(server.isRunning());
+
+    // Off: a restart only stops.
+    s.aiAgentApiEnabled = false;
+    app->updateFullSettings(s);
+    EXPECT_NO_THROW(runSync(settings->restartAgentApi()));
+    EXPECT_FALSE(server.isRunning());
 }
 
 }  // namespace home_page_settings_test

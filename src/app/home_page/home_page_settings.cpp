@@ -1,6 +1,8 @@
 #include "app/home_page/home_page_settings.h"
 
 #include "app/home_page/home_page_agent_api.h"
+#include "core/agent_api/agent_api_server.h"
+#include "utils/errors.h"
 #include "app/home_page/home_page_note_passwords.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_vault.h"
@@ -31,6 +33,10 @@ QCoro::Task<bool> askConsent(QPointer<HomePageSettings> self) {
     if (!self) co_return false;
     const bool agreed = co_await self->askAgentApiConsent();
     co_return agreed;
+}
+
+QCoro::Task<void> restartAgentApi(QPointer<HomePageSettings> self) {
+    if (self) co_await self->restartAgentApi();
 }
 
 QCoro::Task<void> alert(QPointer<HomePageSettings> self, QString title, QString text) {
@@ -79,6 +85,7 @@ SettingsDialogInputs HomePageSettings::settingsInputs(std::optional<QString> ini
     in.alert = [self](QString title, QString text) {
         return tessik::detail_home_page_settings::alert(self, std::move(title), std::move(text));
     };
+    in.onRestartAgentApi = [self] { return tessik::detail_home_page_settings::restartAgentApi(self); };
     in.vaultRoot = page().vaultFolder();
     in.onLockAllNotes = [passwords] {
         if (HomePageNotePasswords* p = passwords()) p->lockAllNotes();
@@ -165,6 +172,22 @@ AboutDialogInputs HomePageSettings::aboutInputs() {
         if (self) self->changeSettings([](AppSettings& next) { next.devModeEnabled = true; });
     };
     return in;
+}
+
+QCoro::Task<void> HomePageSettings::restartAgentApi() {
+    std::weak_ptr<bool> alive = alive_;
+    AgentApiServer& server = AgentApiServer::instance();
+    if (server.isRunning()) co_await server.stop();
+    if (alive.expired()) co_return;
+    HomePageAgentApi* agentApi = page().part<HomePageAgentApi>();
+    if (!agentApi) co_return;
+    co_await agentApi->applySettings();
+    if (alive.expired()) co_return;
+    const AppSettings& s = page().app().settings();
+    if (s.aiEnabled && s.aiAgentApiEnabled && !server.isRunning()) {
+        throw IoError(QStringLiteral("the Agent API server did not start on port %1").arg(s.aiAgentApiPort),
+                      QStringLiteral("Agent API 服务器未能在端口 %1 启动").arg(s.aiAgentApiPort));
+    }
 }
 
 QCoro::Task<bool> HomePageSettings::askAgentApiConsent() {

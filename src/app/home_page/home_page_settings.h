@@ -59,6 +59,9 @@ public:
     QCoro::Task<void> showAlert(QString title, QString text);
     // The AI data-flow consent: true only after the user confirmed.
     QCoro::Task<bool> askAgentApiConsent();
+    // Stops the Agent API server and starts it with the saved settings;
+    // throws when it should run and does not.
+    QCoro::Task<void> restartAgentApi();
 
 Q_SIGNALS:
     void updateAvailableChanged();
