@@ -1,0 +1,105 @@
+// A user whose settings file, from an older build, has the Agent API on with
+// its token: the running app answers curl on 127.0.0.1 at the configured
+// port, the status route without a token, every other route only with the
+// token; the event stream opens once a vault is open; the token leaves the
+// settings file for the keychain.
+#include "journeys/journey.h"
+#include "utils/json.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QThread>
+#include <QtNetwork/QTcpServer>
+
+namespace journeys::agent_api {
+
+const QString kPassword = QStringLiteral("agent-door-7");
+const QString kToken = QStringLiteral("5f3c0a9e1b7d4c2a8e6f0b1d3c5a7e9f2b4d6c8a0e1f3b5d7c9a2e4f6b8d0c1a");
+
+Json settingsFile(const UserFolders& folders) {
+    QFile f(folders.support + QStringLiteral("/app_settings.json"));
+    if (!f.open(QIODevice::ReadOnly)) return Json::object();
+    return json::parseObject(f.readAll()).value_or(Json::object());
+}
+
+struct Curl {
+    int status = 0;
+    QByteArray body;
+};
+
+// curl against the running app; `maxSeconds` ends a stream.
+Curl curl(quint16 port, const QString& path, const QString& token = {}, int maxSeconds = 10) {
+    QStringList args = {QStringLiteral("-s"), QStringLiteral("-N"), QStringLiteral("--max-time"), QString::number(maxSeconds),
+                        QStringLiteral("-w"), QStringLiteral("\n%{http_code}")};
+    if (!token.isEmpty()) args << QStringLiteral("-H") << QStringLiteral("Authorization: Bearer ") + token;
+    args << QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
+    QProcess p;
+    p.start(QStringLiteral("curl"), args);
+    p.waitForFinished(30'000);
+    const QByteArray out = p.readAllStandardOutput();
+    const qsizetype nl = out.lastIndexOf('\n');
+    return Curl{out.mid(nl + 1).toInt(), out.left(nl)};
+}
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+TEST(AgentApiJourney, TheRunningAppAnswersCurlWithTheTokenAndRefusesWithout) {
+    Journey j;
+    const quint16 port = freePort();
+    {
+        QDir().mkpath(j.folders().support);
+        QFile f(j.folders().support + QStringLiteral("/app_settings.json"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(json::dump(Json{{"app", Json{{"ai", Json{{"enabled", true},
+                                                         {"agentApiEnabled", true},
+                                                         {"agentApiConsentGiven", true},
+                                                         {"agentApiPort", port},
+                                                         {"agentApiToken", kToken.toStdString()}}}}}}));
+    }
+    j.run([&] {
+        AppRun* app = &j.start();
+        j.step("the status route answers at launch without a token", [&] {
+            app->waitFor(QStringLiteral("welcomeArea"));
+            // The server starts right after the window shows.
+            Curl status;
+            QElapsedTimer t;
+            t.start();
+            while ((status = curl(port, QStringLiteral("/api/v1/status"))).status == 0 && t.elapsed() < 15'000) QThread::msleep(100);
+            check(status.status == 200, QStringLiteral("status answered %1").arg(status.status));
+            const Json body = json::parseObject(status.body).value_or(Json::object());
+            check(body.value("server_status", std::string()) == "ok" && body.value("app", std::string()) == "Tessik Notes",
+                  QStringLiteral("status body ") + QString::fromUtf8(status.body));
+        });
+        j.step("another route needs the token", [&] {
+            const Curl refused = curl(port, QStringLiteral("/api/v1/notes"));
+            check(refused.status == 401 && refused.body == R"({"error":"Unauthorized"})",
+                  QStringLiteral("without a token: %1 %2").arg(refused.status).arg(QString::fromUtf8(refused.body)));
+            check(curl(port, QStringLiteral("/api/v1/notes"), QStringLiteral("wrong")).status == 401,
+                  QStringLiteral("a wrong token is refused"));
+            // The notes route itself comes with the REST handlers; past the token it says so.
+            const Curl admitted = curl(port, QStringLiteral("/api/v1/notes"), kToken);
+            check(admitted.status == 501, QStringLiteral("with the token: %1").arg(admitted.status));
+        });
+        j.step("with a vault open the event stream opens", [&] {
+            createVault(*app, QStringLiteral("Agent"), kPassword);
+            const Curl events = curl(port, QStringLiteral("/api/v1/events"), kToken, 2);
+            check(events.status == 200 && events.body.startsWith("event: connected\ndata: {\"ts\":"),
+                  QStringLiteral("events: %1 %2").arg(events.status).arg(QString::fromUtf8(events.body.left(200))));
+            EXPECT_EQ(quit(*app), 0);
+        });
+        j.step("the token has left the settings file", [&] {
+            const Json ai = settingsFile(j.folders()).value("app", Json::object()).value("ai", Json::object());
+            check(!ai.contains("agentApiToken"), QStringLiteral("the file still holds a token"));
+            check(ai.value("agentApiEnabled", false), QStringLiteral("the Agent API is still on"));
+        });
+        EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
+}  // namespace journeys::agent_api
