@@ -248,6 +248,7 @@ Item {
             color: view.dialog.snackError ? view.theme.error : view.theme.onSurface
             Text {
                 id: snackText
+                objectName: "settingsSnackText"
                 anchors.centerIn: parent
                 width: Math.min(implicitWidth, parent.parent.width - 68)
                 wrapMode: Text.Wrap
