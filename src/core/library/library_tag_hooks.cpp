@@ -84,11 +84,23 @@ QCoro::Task<int> LibraryTagHooks::renameTagInNotes(QString from, QString to) {
     co_return static_cast<int>(affected.size());
 }
 
+QCoro::Task<void> LibraryTagHooks::storeTagLists(QList<QPair<QString, QStringList>> lists) {
+    QList<QPair<QString, PendingTagEdit>> edits;
+    for (const auto& [id, tags] : lists) edits.append({id, PendingTagEdit{QString(), QString(), tags}});
+    co_await rewriteDocumentsEach(std::move(edits));
+}
+
 QCoro::Task<void> LibraryTagHooks::rewriteDocuments(QStringList ids, PendingTagEdit edit) {
+    QList<QPair<QString, PendingTagEdit>> edits;
+    for (const QString& id : ids) edits.append({id, edit});
+    co_await rewriteDocumentsEach(std::move(edits));
+}
+
+QCoro::Task<void> LibraryTagHooks::rewriteDocumentsEach(QList<QPair<QString, PendingTagEdit>> all) {
     std::shared_ptr<EncryptedRepo> r = repo ? repo() : nullptr;
     if (!r) co_return;
     int done = 0;
-    for (const QString& id : ids) {
+    for (const auto& [id, edit] : all) {
         const std::optional<IndexRecord> record = r->recordCopy(id);
         const bool isProtected = record && record->isProtected();
         const std::optional<QString> password =
@@ -103,7 +115,7 @@ QCoro::Task<void> LibraryTagHooks::rewriteDocuments(QStringList ids, PendingTagE
             pending_.insert(id, edits);
         }
         ++done;
-        if (progress) progress(done, static_cast<int>(ids.size()));
+        if (progress) progress(done, static_cast<int>(all.size()));
     }
 }
 
@@ -115,9 +127,17 @@ QCoro::Task<bool> LibraryTagHooks::rewriteOne(std::shared_ptr<EncryptedRepo> r, 
         const qint64 now = nowMs ? nowMs() : QDateTime::currentMSecsSinceEpoch();
         bool changed = false;
         for (const PendingTagEdit& e : edits) {
-            changed = (e.to.isEmpty() ? removeTagFromDocument(*doc, e.from)
-                                      : renameTagInDocument(*doc, e.from, e.to, now)) ||
-                      changed;
+            bool one = false;
+            if (e.list) {
+                one = setTagsInDocument(*doc, *e.list, now);
+            } else if (e.from.isEmpty()) {
+                one = addTagToDocument(*doc, e.to, now);
+            } else if (e.to.isEmpty()) {
+                one = removeTagFromDocument(*doc, e.from);
+            } else {
+                one = renameTagInDocument(*doc, e.from, e.to, now);
+            }
+            changed = one || changed;
         }
         if (changed) {
             EncryptedRepo::PrimaryWrite options;

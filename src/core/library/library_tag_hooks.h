@@ -10,18 +10,23 @@
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QHash>
+#include <QtCore/QPair>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class EncryptedRepo;
 class TagServiceV2;
 
 namespace library {
 
+// A rename (from, to), a removal (from only), an addition (to only), or, with
+// `list`, the whole list as the library set it (a drop, a path move).
 struct PendingTagEdit {
     QString from;
-    QString to;  // empty: a removal
+    QString to;
+    std::optional<QStringList> list;
     bool operator==(const PendingTagEdit&) const = default;
 };
 
@@ -41,6 +46,10 @@ public:
     QCoro::Task<TagRemovalResult> removeTagFromNotes(QString tag);
     QCoro::Task<int> renameTagInNotes(QString from, QString to);
 
+    // The library changed these notes' tag lists itself (index and memory
+    // already written): their stored documents follow, one edit each.
+    QCoro::Task<void> storeTagLists(QList<QPair<QString, QStringList>> lists);
+
     // Edits waiting for a protected note's password, in order.
     QList<PendingTagEdit> pendingFor(const QString& noteId) const { return pending_.value(noteId); }
     // Applies them to the note's stored document with its password; the
@@ -49,6 +58,7 @@ public:
 
 private:
     QCoro::Task<void> rewriteDocuments(QStringList ids, PendingTagEdit edit);
+    QCoro::Task<void> rewriteDocumentsEach(QList<QPair<QString, PendingTagEdit>> edits);
     QCoro::Task<bool> rewriteOne(std::shared_ptr<EncryptedRepo> repo, QString id, QList<PendingTagEdit> edits,
                                  std::optional<QString> password);
 

@@ -128,6 +128,66 @@ bool renameTagInDocument(Json& document, const QString& from, const QString& to,
     return had;
 }
 
+bool addTagToDocument(Json& document, const QString& tag, qint64 nowMs) {
+    if (!document.is_object()) return false;
+    if (!document.contains("tags") || !document["tags"].is_object()) document["tags"] = NoteTags().toJson();
+    Json& tags = document["tags"];
+    bool changed = false;
+    if (auto ids = tags.find("tag_ids"); ids != tags.end() && ids->is_array()) {
+        const Json id = json::toStd(tag);
+        if (std::find(ids->begin(), ids->end(), id) == ids->end()) {
+            ids->push_back(id);
+            changed = true;
+        }
+    }
+    if (!tags.contains("assignments") || !tags["assignments"].is_array()) tags["assignments"] = Json::array();
+    Json& list = tags["assignments"];
+    if (std::none_of(list.begin(), list.end(), [&tag](const Json& a) { return dtl::isAssignmentOf(a, tag); })) {
+        list.push_back(TagAssignment::userStatic(tag, nowMs).toJson());
+        changed = true;
+    }
+    return changed;
+}
+
+bool setTagsInDocument(Json& document, const QStringList& tags, qint64 nowMs) {
+    if (!document.is_object()) return false;
+    if (!document.contains("tags") || !document["tags"].is_object()) document["tags"] = NoteTags().toJson();
+    Json& section = document["tags"];
+    bool changed = false;
+    if (auto ids = section.find("tag_ids"); ids != section.end() && ids->is_array()) {
+        const Json next = json::fromStringList(tags);
+        if (*ids != next) {
+            *ids = next;
+            changed = true;
+        }
+    }
+    if (!section.contains("assignments") || !section["assignments"].is_array()) section["assignments"] = Json::array();
+    NoteTags v2;
+    try {
+        v2 = NoteTags::fromJson(section);
+    } catch (const std::exception&) {
+        return changed;  // a section this build cannot read is left as it is
+    }
+    // As NoteMeta brings its assignments in step with a new list: only what
+    // was shown can have been taken out, hidden assignments stay.
+    const QStringList before = v2.staticTagIds();
+    QStringList shown;
+    for (const TagAssignment& a : v2.publicStaticTags()) shown << a.tagId;
+    for (const QString& t : tags) {
+        if (before.contains(t)) continue;
+        v2.removeTag(t);
+        v2.assignments << TagAssignment::userStatic(t, nowMs);
+        changed = true;
+    }
+    for (const QString& id : shown) {
+        if (tags.contains(id)) continue;
+        v2.removeTag(id);
+        changed = true;
+    }
+    if (changed) section["assignments"] = v2.toJson()["assignments"];
+    return changed;
+}
+
 void removeTagFromEntry(NoteEntry& note, const QString& tag) {
     NoteMeta& m = note.meta();
     if (m.tagsV2) {

@@ -36,6 +36,11 @@ QStringList withTagRenamed(QStringList tags, const QString& from, const QString&
 // assignment of `to`. Returns whether the document changed.
 bool removeTagFromDocument(Json& document, const QString& tag);
 bool renameTagInDocument(Json& document, const QString& from, const QString& to, qint64 nowMs);
+// A user assignment of `tag` (and its place in a plain list) when missing.
+bool addTagToDocument(Json& document, const QString& tag, qint64 nowMs);
+// The shown tags become exactly `tags`: the others' assignments go, missing
+// ones are added as user assignments, a plain list is replaced.
+bool setTagsInDocument(Json& document, const QStringList& tags, qint64 nowMs);
 
 // The same on a listed note in memory (assignments or, without them, the
 // legacy list).

@@ -185,6 +185,37 @@ TEST_F(LibraryVaultTest, AProtectedNoteKeepsTheEditPendingUntilItsPasswordIsGive
     EXPECT_EQ(doc["tags"]["assignments"][0]["tag_id"], "Z");
 }
 
+TEST_F(LibraryVaultTest, ListsTheLibrarySetItselfReachTheStoredDocuments) {
+    const QString moved = addNote(QStringLiteral("moved"), {QStringLiteral("a"), QStringLiteral("c")});
+    const QString gained = addNote(QStringLiteral("gained"), {QStringLiteral("x")});
+    const QString secret = addNote(QStringLiteral("secret"), {QStringLiteral("a")});
+    runSync(repo->setNotePassword(secret, QStringLiteral("np")));
+    LibraryTagHooks hooks;
+    hooks.repo = [&] { return repo; };
+    hooks.nowMs = [] { return qint64(5); };
+    hooks.cachedNotePassword = [](const QString&) { return std::optional<QString>(); };
+    runSync(hooks.storeTagLists({{moved, {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}},
+                                 {gained, {QStringLiteral("x"), QStringLiteral("y")}},
+                                 {secret, {QStringLiteral("z")}}}));
+    const auto storedTags = [&](const QString& id) {
+        return primary_note::readMeta(*runSync(repo->readPrimaryJson(id))).tagsV2->staticTagIds();
+    };
+    EXPECT_EQ(storedTags(moved), (QStringList{QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("b")}));
+    EXPECT_EQ(storedTags(gained), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
+    // A protected note without its password waits for it.
+    ASSERT_EQ(hooks.pendingFor(secret).size(), 1);
+    EXPECT_EQ(hooks.pendingFor(secret)[0].list, QStringList{QStringLiteral("z")});
+    EXPECT_TRUE(runSync(hooks.applyPending(secret, QStringLiteral("np"))));
+    const Json doc = *runSync(repo->readPrimaryJson(secret, std::nullopt, QStringLiteral("np")));
+    ASSERT_EQ(doc["tags"]["assignments"].size(), 1u);
+    EXPECT_EQ(doc["tags"]["assignments"][0]["tag_id"], "z");
+
+    Json bare = Json::object();
+    EXPECT_TRUE(addTagToDocument(bare, QStringLiteral("t"), 1));
+    EXPECT_FALSE(addTagToDocument(bare, QStringLiteral("t"), 2)) << "once only";
+    EXPECT_EQ(bare["tags"]["assignments"].size(), 1u);
+}
+
 TEST_F(LibraryVaultTest, ANewNoteWhoseFirstWriteFailedStaysListedAndIsRetriedByItsSave) {
     NoteCreationService& creation = NoteCreationService::instance();
     const NoteCreationResult made =
