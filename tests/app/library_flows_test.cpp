@@ -3,6 +3,11 @@
 #include "app/home_page/home_page_tabs.h"
 #include "app/home_page/layout/home_layout.h"
 #include "app/home_page/library/home_page_library.h"
+#include "app/home_page/library/home_page_tag_tree.h"
+#include "app/home_page/page_snack.h"
+#include "core/library/tag_tree.h"
+#include "core/library/tag_lists.h"
+#include "models/primary_note_doc.h"
 #include "widgets/note_list_menu/note_context_menu.h"
 #include "app/home_page/library/note_multi_select.h"
 #include "app/home_page/layout/explorer_list_models.h"
@@ -691,6 +696,147 @@ TEST_F(LibraryFlows, TheVaultsTagStoreIsLoadedWithHooksThatRewriteItsNotes) {
     page.reset();
     EXPECT_FALSE(bool(store.removeTagFromNotes));
     EXPECT_FALSE(bool(store.renameTagInNotes));
+}
+
+// ---- Tag tree editing --------------------------------------------------------------------
+
+class TagTreeFlows : public LibraryFlows {
+protected:
+    void SetUp() override {
+        LibraryFlows::SetUp();
+        tree = page->part<HomePageTagTree>();
+        ASSERT_TRUE(tree);
+        connect();
+    }
+    void connect() {
+        QObject::connect(&statusSignals, &SignalService::posted, [this](const SignalState& s) {
+            if (s.message) posts << *s.message;
+        });
+    }
+    QStringList storedTags(const QString& id) {
+        const std::optional<Json> doc = runSync(vault.repo->readPrimaryJson(id));
+        return doc ? primary_note::readMeta(*doc).tags() : QStringList{"(no document)"};
+    }
+    static QString path(const QStringList& parts) { return parts.join(library::tag_tree::kPathSeparator); }
+
+    // Posts reach listeners from the event loop.
+    QString lastPost() {
+        QCoreApplication::processEvents();
+        return posts.isEmpty() ? QString() : posts.last();
+    }
+
+    HomePageTagTree* tree = nullptr;
+    QStringList posts;
+};
+
+TEST_F(TagTreeFlows, ANoteDroppedOnATagCarriesItInTheIndexAndItsStoredDocument) {
+    const IndexRecord first = record("First", {"work"});
+    const IndexRecord other = record("Other", {"home"});
+    runSync(library->scan());
+    const QString file = listed("Other")->file();
+    EXPECT_FALSE(tree->acceptsNoteOnTag(file, "home")) << "it already carries it";
+    EXPECT_TRUE(tree->acceptsNoteOnTag(file, "work"));
+    runSync(tree->addTagToNote(listed("Other"), "work"));
+    EXPECT_EQ(vault.repo->recordCopy(other.id)->tags, QStringList({"home", "work"}));
+    EXPECT_EQ(listed("Other")->tags(), QStringList({"home", "work"}));
+    EXPECT_EQ(storedTags(other.id), QStringList({"home", "work"})) << "the next open reads the new list";
+    EXPECT_EQ(lastPost(), "Tag work added");
+    EXPECT_EQ(vault.repo->recordCopy(first.id)->tags, QStringList({"work"}));
+}
+
+TEST_F(TagTreeFlows, PathMovesAndRenamesRewriteEveryNoteBelowAndReportTheCount) {
+    const IndexRecord ac = record("AC", {"a", "c"});
+    const IndexRecord a = record("A", {"a"});
+    const IndexRecord ca = record("CA", {"c", "a"});
+    runSync(library->scan());
+    runSync(tree->handleTagDrag(path({"a"}), path({"b"})));
+    EXPECT_EQ(vault.repo->recordCopy(ac.id)->tags, QStringList({"b", "a", "c"}));
+    EXPECT_EQ(vault.repo->recordCopy(a.id)->tags, QStringList({"b", "a"}));
+    EXPECT_EQ(vault.repo->recordCopy(ca.id)->tags, QStringList({"c", "a"}));
+    EXPECT_EQ(storedTags(a.id), QStringList({"b", "a"}));
+    EXPECT_EQ(lastPost(), "Successfully renamed 2 occurrence(s)");
+    EXPECT_FALSE(tree->renaming());
+
+    // The menu's rename of the path b, a to z.
+    runSync(tree->batchRenameTag(path({"b", "a"}), path({"b", "z"})));
+    EXPECT_EQ(vault.repo->recordCopy(ac.id)->tags, QStringList({"b", "z", "c"}));
+    EXPECT_EQ(storedTags(ac.id), QStringList({"b", "z", "c"}));
+
+    // A note dropped on a path keeps only the path's parts.
+    runSync(tree->moveNoteToPath(listed("CA"), path({"x", "y"})));
+    EXPECT_EQ(vault.repo->recordCopy(ca.id)->tags, QStringList({"x", "y"}));
+    EXPECT_EQ(lastPost(), "Note moved to y");
+
+    // Last, since an error holds the status line.
+    runSync(tree->handleTagDrag(path({"b"}), path({"b", "z"})));
+    EXPECT_EQ(lastPost(), "Cannot move to subfolder");
+    EXPECT_EQ(vault.repo->recordCopy(a.id)->tags, QStringList({"b", "z"}));
+}
+
+TEST_F(TagTreeFlows, ARenameTheLockedVaultRefusesChangesNothingAndSaysSo) {
+    const IndexRecord a = record("A", {"a"});
+    runSync(library->scan());
+    vault.repo->lock();
+    runSync(tree->batchRenameTag(path({"a"}), path({"b"})));
+    EXPECT_TRUE(lastPost().startsWith("Rename failed: ")) << lastPost().toStdString();
+    EXPECT_EQ(listed("A")->tags(), QStringList({"a"})) << "memory keeps what the index holds";
+    EXPECT_EQ(vault.repo->recordCopy(a.id)->tags, QStringList({"a"}));
+    EXPECT_FALSE(tree->renaming());
+}
+
+TEST_F(TagTreeFlows, TagDropsReorderSiblingsOrMoveUnderTheTargetWithControl) {
+    TagServiceV2& store = TagServiceV2::instance();
+    record("Note", {"t1"});
+    runSync(library->scan());
+    for (int i = 1; i <= 5; ++i) {
+        TagNode n(QStringLiteral("t%1").arg(i), QStringLiteral("t%1").arg(i));
+        n.sortOrder = i * 100;
+        store.graph().addTag(n);
+    }
+    TagNode p(QStringLiteral("p"), QStringLiteral("p"));
+    p.sortOrder = 600;
+    store.graph().addTag(p);
+    TagNode child(QStringLiteral("c"), QStringLiteral("c"));
+    child.parents = {QStringLiteral("p"), QStringLiteral("t5")};
+    store.graph().addTag(child);
+    store.graph().rebuildEffectiveChildrenIndex();
+    layout->setTagSortMode(QStringLiteral("name"));
+    QTest::qWaitFor([&] { return file.read().value("app", Json::object()).value("tagSortMode", "") == "name"; }, 3000);
+
+    runSync(tree->reorderTag("t3", "t1", true));
+    QStringList order;
+    for (const QString& id : {"t1", "t2", "t3", "t4", "t5"}) order << id + "=" + QString::number(*store.graph().getNode(id)->sortOrder);
+    EXPECT_EQ(order, QStringList({"t1=200", "t2=300", "t3=100", "t4=400", "t5=500"}));
+    EXPECT_EQ(layout->tagSortMode(), "custom") << "the tree shows the order just made";
+    EXPECT_EQ(file.read().value("app", Json::object()).value("tagSortMode", ""), "name") << "not written at this moment";
+
+    runSync(tree->reorderTag("c", "t1", true));
+    EXPECT_EQ(store.graph().getNode("c")->parents, QStringList({"p", "t5"})) << "different parents: only the hint";
+
+    tree->setControlHeldForTests([] { return true; });
+    EXPECT_TRUE(tree->controlHeld());
+    EXPECT_FALSE(tree->acceptsTag("p", "c")) << "never onto its own child";
+    runSync(tree->nestTag("c", "t1"));
+    EXPECT_EQ(store.graph().getNode("c")->parents, QStringList({"t1"}));
+    runSync(tree->makeRootTag("c"));
+    EXPECT_TRUE(store.graph().getNode("c")->parents.isEmpty());
+    EXPECT_EQ(lastPost(), "Set \"c\" as root tag");
+}
+
+TEST_F(TagTreeFlows, TheAutoScrollStepsEverySixteenMillisecondsUntilStopped) {
+    QList<double> steps;
+    QObject::connect(tree, &HomePageTagTree::autoScrollTick, [&](double step) { steps << step; });
+    tree->pointerMoved(100, 700);
+    timers->advance(std::chrono::milliseconds(48));
+    EXPECT_EQ(steps, QList<double>({-15, -15, -15})) << "also while the pointer rests";
+    tree->pointerMoved(690, 700);
+    timers->advance(std::chrono::milliseconds(16));
+    EXPECT_EQ(steps.last(), -15) << "a running timer keeps its step";
+    tree->pointerMoved(400, 700);
+    EXPECT_FALSE(tree->autoScrolling());
+    timers->advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(steps.size(), 4);
+    EXPECT_EQ(tree->autoScrollTarget(10, -15, 0, 500), QVariant());
 }
 
 // ---- Search, filters and sections -------------------------------------------------------

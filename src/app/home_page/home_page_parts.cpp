@@ -11,6 +11,7 @@
 #include "app/home_page/home_page_windows.h"
 #include "app/home_page/layout/home_layout.h"
 #include "app/home_page/library/home_page_library.h"
+#include "app/home_page/library/home_page_tag_tree.h"
 #include "app/notes_app.h"
 
 #include <QtCore/QPointer>
@@ -25,6 +26,7 @@ void HomePageState::createParts() {
     addPart(library);
     auto* layout = new HomeLayout(*this);
     addPart(layout);
+    addPart(new HomePageTagTree(*this));
     auto* tabs = new HomePageTabs(*this);
     addPart(tabs);
     addPart(new HomePageWindows(*this));

@@ -184,6 +184,23 @@ bool setTagsInDocument(Json& document, const QStringList& tags, qint64 nowMs) {
         v2.removeTag(id);
         changed = true;
     }
+    // The list's order is the path the tag tree reads: shown assignments follow it.
+    QList<TagAssignment> ordered;
+    for (const QString& t : tags) {
+        for (const TagAssignment& a : v2.assignments) {
+            if (a.tagId == t) {
+                ordered << a;
+                break;
+            }
+        }
+    }
+    for (const TagAssignment& a : v2.assignments) {
+        if (!tags.contains(a.tagId)) ordered << a;
+    }
+    if (ordered != v2.assignments) {
+        v2.assignments = ordered;
+        changed = true;
+    }
     if (changed) section["assignments"] = v2.toJson()["assignments"];
     return changed;
 }

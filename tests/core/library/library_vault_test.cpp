@@ -200,7 +200,8 @@ TEST_F(LibraryVaultTest, ListsTheLibrarySetItselfReachTheStoredDocuments) {
     const auto storedTags = [&](const QString& id) {
         return primary_note::readMeta(*runSync(repo->readPrimaryJson(id))).tagsV2->staticTagIds();
     };
-    EXPECT_EQ(storedTags(moved), (QStringList{QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("b")}));
+    EXPECT_EQ(storedTags(moved), (QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}))
+        << "in the list's order, which the path tree reads";
     EXPECT_EQ(storedTags(gained), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
     // A protected note without its password waits for it.
     ASSERT_EQ(hooks.pendingFor(secret).size(), 1);

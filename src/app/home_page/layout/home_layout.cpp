@@ -569,6 +569,14 @@ void HomeLayout::setTagSortMode(const QString& mode) {
     page().saveAppSettings();
 }
 
+void HomeLayout::showCustomTagOrder() {
+    if (tagSortMode() == QLatin1String("custom")) return;
+    AppSettings settings = page().pageSettings();
+    settings.tagSortMode = QStringLiteral("custom");
+    page().setPageSettings(settings);
+    Q_EMIT tagSortModeChanged();
+}
+
 QVariantList HomeLayout::tagSubViews() const {
     if (navDimension_ != NavDimension::tags) return {};
     const bool zh = page().app().isChinese();

@@ -180,6 +180,9 @@ public:
     QString tagSortMode() const;
     // The sort button: the page's settings change and are saved at once.
     Q_INVOKABLE void setTagSortMode(const QString& mode);
+    // A reorder by drag: the page's settings copy switches to the custom
+    // order (the file is written with the next settings save).
+    void showCustomTagOrder();
     // The tags dimension's sub-view tabs (only the hierarchy is built).
     QVariantList tagSubViews() const;
 

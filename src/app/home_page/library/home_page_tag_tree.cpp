@@ -1,0 +1,348 @@
+#include "app/home_page/library/home_page_tag_tree.h"
+
+#include "app/home_page/home_page_state.h"
+#include "app/home_page/layout/home_layout.h"
+#include "app/home_page/library/home_page_library.h"
+#include "app/notes_app.h"
+#include "core/library/library_entries.h"
+#include "core/library/tag_tree.h"
+#include "core/library/tag_tree_edit.h"
+#include "core/tags/tag_service.h"
+#include "models/note_model.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "services/file_service/file_service.h"
+#include "services/signal_service/signal_service.h"
+#include "utils/errors.h"
+
+#include <QtGui/QGuiApplication>
+
+namespace tessik::detail_home_page_tag_tree {
+
+std::shared_ptr<EncryptedRepo> openRepo() {
+    FileService& files = FileService::instance();
+    return files.hasRepo() ? files.repo() : nullptr;
+}
+
+QStringList pathParts(const QString& path) { return path.split(library::tag_tree::kPathSeparator); }
+
+}  // namespace tessik::detail_home_page_tag_tree
+
+namespace dtt = tessik::detail_home_page_tag_tree;
+namespace te = library::tag_tree_edit;
+
+HomePageTagTree::HomePageTagTree(HomePageState& page) : HomePagePart(page, QStringLiteral("tagTree")) {}
+
+HomePageTagTree::~HomePageTagTree() { *alive_ = false; }
+
+bool HomePageTagTree::chinese() const { return page().app().isChinese(); }
+
+bool HomePageTagTree::controlHeld() const {
+    if (controlHeld_) return controlHeld_();
+    const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
+    return keys.testFlag(Qt::ControlModifier) || keys.testFlag(Qt::MetaModifier);
+}
+
+std::shared_ptr<NoteEntry> HomePageTagTree::listed(const QString& file) const {
+    for (const auto& n : page().listedNotes()) {
+        if (n->file() == file) return n;
+    }
+    return nullptr;
+}
+
+void HomePageTagTree::setTagsOf(const std::shared_ptr<NoteEntry>& note, const QStringList& tags) {
+    note->setTags(tags);
+    // The open note is an entry of its own, and its forced save writes its list.
+    const std::shared_ptr<NoteEntry> open = page().currentNote();
+    if (open && open != note && open->file() == note->file()) open->setTags(tags);
+}
+
+bool HomePageTagTree::acceptsTag(const QString& draggedId, const QString& rowTagId) const {
+    return te::acceptsTag(TagServiceV2::instance().graph(), draggedId, rowTagId);
+}
+
+bool HomePageTagTree::acceptsNoteOnTag(const QString& file, const QString& tagName) const {
+    const auto n = listed(file);
+    return n && te::acceptsNoteOnTag(n->tags(), tagName);
+}
+
+bool HomePageTagTree::acceptsPath(const QString& draggedPath, const QString& rowPath) const {
+    return te::acceptsPath(draggedPath, rowPath);
+}
+
+bool HomePageTagTree::acceptsNoteOnPath(const QString& file, const QString& rowPath) const {
+    const auto n = listed(file);
+    return n && te::acceptsNoteOnPath(n->tags(), rowPath);
+}
+
+// ---- Drops -----------------------------------------------------------------------
+
+void HomePageTagTree::dropTag(const QString& draggedId, const QString& rowTagId, bool above, bool nest) {
+    if (!acceptsTag(draggedId, rowTagId)) return;
+    if (nest) {
+        nestTag(draggedId, rowTagId);
+    } else {
+        reorderTag(draggedId, rowTagId, above);
+    }
+}
+
+void HomePageTagTree::dropTagOnRoot(const QString& draggedId) { makeRootTag(draggedId); }
+
+void HomePageTagTree::dropNoteOnTag(const QString& file, const QString& tagName) {
+    if (const auto n = listed(file); n && te::acceptsNoteOnTag(n->tags(), tagName)) addTagToNote(n, tagName);
+}
+
+void HomePageTagTree::dropPath(const QString& dragged, const QString& target) {
+    if (te::acceptsPath(dragged, target)) handleTagDrag(dragged, target);
+}
+
+void HomePageTagTree::dropNoteOnPath(const QString& file, const QString& rowPath) {
+    if (const auto n = listed(file); n && te::acceptsNoteOnPath(n->tags(), rowPath)) moveNoteToPath(n, rowPath);
+    stopAutoScroll();
+}
+
+QCoro::Task<void> HomePageTagTree::rescan() {
+    if (HomePageLibrary* library = page().part<HomePageLibrary>()) {
+        auto scanning = library->scan();
+        co_await std::move(scanning);
+    }
+    if (HomeLayout* layout = page().part<HomeLayout>()) layout->refreshLists();
+}
+
+QCoro::Task<void> HomePageTagTree::reorderTag(QString draggedId, QString rowTagId, bool above) {
+    std::weak_ptr<bool> alive = alive_;
+    TagServiceV2& store = TagServiceV2::instance();
+    const te::ReorderOutcome outcome = te::reorder(store.graph(), draggedId, rowTagId, above);
+    if (outcome == te::ReorderOutcome::differentParents) {
+        page().showSnack(chinese() ? QStringLiteral("按住 ⌘ 拖拽可设为子标签") : QStringLiteral("Hold ⌘ and drag to set as child tag"),
+                         kHintDuration);
+        co_return;
+    }
+    if (outcome == te::ReorderOutcome::notFound) co_return;
+    auto saving = store.saveStyles();
+    co_await std::move(saving);
+    if (alive.expired()) co_return;
+    // The tree follows the order just made; the file keeps the user's choice
+    // until the sort button is used.
+    if (HomeLayout* layout = page().part<HomeLayout>()) layout->showCustomTagOrder();
+    auto scanning = rescan();
+    co_await std::move(scanning);
+}
+
+QCoro::Task<void> HomePageTagTree::nestTag(QString draggedId, QString targetId) {
+    std::weak_ptr<bool> alive = alive_;
+    TagServiceV2& store = TagServiceV2::instance();
+    if (std::optional<QString> refused = te::moveUnder(store.graph(), draggedId, targetId)) {
+        page().showSnack(*refused, kHintDuration);
+        co_return;
+    }
+    store.graph().rebuildEffectiveChildrenIndex();
+    auto saving = store.saveStyles();
+    co_await std::move(saving);
+    if (alive.expired()) co_return;
+    auto scanning = rescan();
+    co_await std::move(scanning);
+    if (alive.expired()) co_return;
+    page().showSnack(chinese() ? QStringLiteral("已将 \"%1\" 归属到 \"%2\"").arg(draggedId, targetId)
+                               : QStringLiteral("Added \"%1\" to \"%2\"").arg(draggedId, targetId),
+                     kHintDuration);
+}
+
+QCoro::Task<void> HomePageTagTree::makeRootTag(QString tagId) {
+    std::weak_ptr<bool> alive = alive_;
+    TagServiceV2& store = TagServiceV2::instance();
+    if (te::makeRoot(store.graph(), tagId)) {
+        store.graph().rebuildEffectiveChildrenIndex();
+        auto saving = store.saveStyles();
+        co_await std::move(saving);
+        if (alive.expired()) co_return;
+    }
+    auto scanning = rescan();
+    co_await std::move(scanning);
+    if (alive.expired()) co_return;
+    SignalService::instance().post(SignalType::saved, chinese() ? QStringLiteral("已将 \"%1\" 设为顶级标签").arg(tagId)
+                                                                : QStringLiteral("Set \"%1\" as root tag").arg(tagId));
+}
+
+QCoro::Task<void> HomePageTagTree::addTagToNote(std::shared_ptr<NoteEntry> note, QString tag) {
+    std::weak_ptr<bool> alive = alive_;
+    std::shared_ptr<EncryptedRepo> repo = dtt::openRepo();
+    if (!repo) co_return;
+    const QStringList before = note->tags();
+    const QStringList tags = before + QStringList{tag};
+    const QString id = library::noteIdFromPath(note->file());
+    setTagsOf(note, tags);
+    try {
+        QList<QPair<QString, EncryptedRepo::Updater>> updates;
+        updates.append({id, [tags](IndexRecord& r) { r.tags = tags; }});
+        auto updating = repo->batchUpdateMeta(std::move(updates));
+        co_await std::move(updating);
+    } catch (...) {
+        setTagsOf(note, before);
+        if (!alive.expired()) SignalService::instance().post(SignalType::error, failureMessage(std::current_exception()));
+        co_return;
+    }
+    if (alive.expired()) co_return;
+    if (HomePageLibrary* library = page().part<HomePageLibrary>()) {
+        QList<QPair<QString, QStringList>> lists;
+        lists.append({id, tags});
+        auto storing = library->tagHooks().storeTagLists(std::move(lists));
+        co_await std::move(storing);
+        if (alive.expired()) co_return;
+    }
+    auto saving = page().save(true);
+    co_await std::move(saving);
+    if (alive.expired()) co_return;
+    auto scanning = rescan();
+    co_await std::move(scanning);
+    if (alive.expired()) co_return;
+    SignalService::instance().post(SignalType::saved, chinese() ? QStringLiteral("已添加标签 %1").arg(tag)
+                                                                : QStringLiteral("Tag %1 added").arg(tag));
+}
+
+QCoro::Task<void> HomePageTagTree::moveNoteToPath(std::shared_ptr<NoteEntry> note, QString rowPath) {
+    std::weak_ptr<bool> alive = alive_;
+    std::shared_ptr<EncryptedRepo> repo = dtt::openRepo();
+    if (!repo) co_return;
+    const QStringList before = note->tags();
+    const QStringList tags = dtt::pathParts(rowPath);
+    const QString id = library::noteIdFromPath(note->file());
+    setTagsOf(note, tags);
+    try {
+        QList<QPair<QString, EncryptedRepo::Updater>> updates;
+        updates.append({id, [tags](IndexRecord& r) { r.tags = tags; }});
+        auto updating = repo->batchUpdateMeta(std::move(updates));
+        co_await std::move(updating);
+    } catch (...) {
+        setTagsOf(note, before);
+        if (!alive.expired()) SignalService::instance().post(SignalType::error, failureMessage(std::current_exception()));
+        co_return;
+    }
+    if (alive.expired()) co_return;
+    if (HomePageLibrary* library = page().part<HomePageLibrary>()) {
+        QList<QPair<QString, QStringList>> lists;
+        lists.append({id, tags});
+        auto storing = library->tagHooks().storeTagLists(std::move(lists));
+        co_await std::move(storing);
+        if (alive.expired()) co_return;
+    }
+    auto saving = page().save(true);
+    co_await std::move(saving);
+    if (alive.expired()) co_return;
+    auto scanning = rescan();
+    co_await std::move(scanning);
+    if (alive.expired()) co_return;
+    SignalService::instance().post(SignalType::saved, chinese() ? QStringLiteral("笔记已移至 %1").arg(tags.last())
+                                                                : QStringLiteral("Note moved to %1").arg(tags.last()));
+}
+
+QCoro::Task<void> HomePageTagTree::handleTagDrag(QString dragged, QString target) {
+    const te::PathMove move = te::pathMove(dragged, target);
+    if (move.kind == te::PathMove::Kind::nothing) co_return;
+    if (move.kind == te::PathMove::Kind::intoOwnSubtree) {
+        SignalService::instance().post(SignalType::error, chinese() ? QStringLiteral("无法移动到子文件夹")
+                                                                    : QStringLiteral("Cannot move to subfolder"));
+        co_return;
+    }
+    auto renaming = batchRenameTag(dragged, move.newPath);
+    co_await std::move(renaming);
+}
+
+void HomePageTagTree::setRenaming(bool on) {
+    if (on == renaming_) return;
+    renaming_ = on;
+    Q_EMIT renamingChanged();
+}
+
+QCoro::Task<void> HomePageTagTree::batchRenameTag(QString oldPath, QString newPath) {
+    std::weak_ptr<bool> alive = alive_;
+    const bool zh = chinese();
+    setRenaming(true);
+    const te::RenamePlan plan = te::planPathRename(page().listedNotes(), oldPath, newPath);
+    QList<QPair<std::shared_ptr<NoteEntry>, QStringList>> before;
+    for (const auto& [n, tags] : plan.changed) {
+        before.append({n, n->tags()});
+        setTagsOf(n, tags);
+    }
+    if (plan.matched == 0) {
+        setRenaming(false);
+        co_return;
+    }
+    QString error;
+    try {
+        std::shared_ptr<EncryptedRepo> repo = dtt::openRepo();
+        if (!repo) throw StateError(QStringLiteral("No vault is open"), QStringLiteral("没有打开的保险库"));
+        QList<QPair<QString, EncryptedRepo::Updater>> updates;
+        for (const auto& [n, tags] : plan.changed) {
+            updates.append({library::noteIdFromPath(n->file()), [tags](IndexRecord& r) { r.tags = tags; }});
+        }
+        auto updating = repo->batchUpdateMeta(std::move(updates));
+        co_await std::move(updating);
+    } catch (...) {
+        error = failureMessage(std::current_exception());
+    }
+    if (alive.expired()) co_return;
+    if (!error.isNull()) {
+        setRenaming(false);
+        // The index refused the lists: memory goes back to what it holds, so
+        // the open note's next save cannot write them.
+        for (const auto& [n, tags] : before) setTagsOf(n, tags);
+        SignalService::instance().post(SignalType::error, (zh ? QStringLiteral("重命名失败: ") : QStringLiteral("Rename failed: ")) + error);
+        auto scanning = rescan();
+        co_await std::move(scanning);
+        co_return;
+    }
+    setRenaming(false);
+    if (HomePageLibrary* library = page().part<HomePageLibrary>()) {
+        QList<QPair<QString, QStringList>> lists;
+        for (const auto& [n, tags] : plan.changed) lists.append({library::noteIdFromPath(n->file()), tags});
+        auto storing = library->tagHooks().storeTagLists(std::move(lists));
+        co_await std::move(storing);
+        if (alive.expired()) co_return;
+    }
+    auto saving = page().save(true);
+    co_await std::move(saving);
+    if (alive.expired()) co_return;
+    auto scanning = rescan();
+    co_await std::move(scanning);
+    if (alive.expired()) co_return;
+    SignalService::instance().post(SignalType::saved, zh ? QStringLiteral("成功重命名 %1 处").arg(plan.matched)
+                                                         : QStringLiteral("Successfully renamed %1 occurrence(s)").arg(plan.matched));
+}
+
+// ---- Auto-scroll -----------------------------------------------------------------
+
+void HomePageTagTree::pointerMoved(double y, double windowHeight) {
+    const double step = te::autoScrollStep(y, windowHeight);
+    if (step == 0) {
+        stopAutoScroll();
+        return;
+    }
+    // A running timer keeps the step it started with.
+    if (autoScroll_) return;
+    autoScrollStep_ = step;
+    armAutoScroll();
+}
+
+void HomePageTagTree::armAutoScroll() {
+    std::weak_ptr<bool> alive = alive_;
+    autoScroll_ = page().services().timers->startSingleShot(kAutoScrollTick, [this, alive] {
+        if (alive.expired() || !autoScroll_) return;
+        auto keep = std::move(autoScroll_);
+        armAutoScroll();
+        Q_EMIT autoScrollTick(autoScrollStep_);
+    });
+}
+
+void HomePageTagTree::stopAutoScroll() {
+    autoScroll_.reset();
+    autoScrollStep_ = 0;
+}
+
+QVariant HomePageTagTree::autoScrollTarget(double offset, double step, double minExtent, double maxExtent) const {
+    const std::optional<double> next = te::autoScrollTarget(offset, step, minExtent, maxExtent);
+    return next ? QVariant(*next) : QVariant();
+}
+
+void HomePageTagTree::disposeStep(HomeDisposeStep step) {
+    if (step == HomeDisposeStep::timers) stopAutoScroll();
+}
