@@ -2,6 +2,8 @@
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/layout/home_layout.h"
 #include "app/home_page/library/home_page_library.h"
+#include "app/home_page/library/home_page_tag_tree.h"
+#include "core/tags/tag_service.h"
 #include "models/note_model.h"
 #include "widgets/frosted_menu.h"
 #include "support/coro.h"
@@ -11,6 +13,7 @@
 #include "support/quick_items.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QImage>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -473,4 +476,82 @@ TEST_F(MainFrameView, TheTitlesListStartsWhereItWasLeftWhenBuiltAgain) {
     pump(100);
     EXPECT_NEAR(item(QStringLiteral("titlesList"))->property("contentY").toDouble(), scrolled, 1) << qmlWarnings.join('\n').toStdString();
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
+TEST_F(MainFrameView, TagRowsAreDraggedToReorderOrWithControlToNestAndTakeNotes) {
+    TagServiceV2 store;
+    TagServiceV2::setInstance(&store);
+    const auto restore = qScopeGuard([] { TagServiceV2::setInstance(nullptr); });
+    const auto tag = [&](const char* id, qint64 order, QStringList parents = {}) {
+        TagNode n(QString::fromLatin1(id), QString::fromLatin1(id));
+        n.sortOrder = order;
+        n.parents = std::move(parents);
+        store.graph().addTag(n);
+    };
+    tag("t1", 100);
+    tag("t2", 200);
+    tag("c", 100, {"t2"});
+    openVault(3);
+    for (const auto& n : page->listedNotes()) n->setTags({QStringLiteral("c")});
+    show(1200, 800);
+    layout->selectActivity(ActivityItem::tags);
+    layout->refreshLists();
+    layout->expandTagTreeToLevel(999);
+    pump(100);
+    ASSERT_TRUE(shown("tagNode_t1") && shown("tagNode_c"));
+    HomePageTagTree* tree = page->part<HomePageTagTree>();
+    bool control = false;
+    tree->setControlHeldForTests([&control] { return control; });
+    QQuickItem* view = item("tagTreeView");
+
+    // Press, hold past 150 ms, then move over the target's upper or lower half.
+    const auto dragTo = [&](const QString& from, const QString& to, double dy, int hold = 250) {
+        const QPoint start = centre(from).toPoint();
+        QTest::mousePress(window(), Qt::LeftButton, {}, start);
+        pump(hold);
+        QQuickItem* target = item(to);
+        const QPoint end = target->mapToScene(QPointF(target->width() / 2, target->height() / 2 + dy)).toPoint();
+        for (int i = 1; i <= 5; ++i) QTest::mouseMove(window(), start + (end - start) * i / 5);
+        pump();
+    };
+    dragTo("tagNode_t2", "tagNode_t1", -8);
+    EXPECT_EQ(view->property("insertAt").toString(), "above");
+    EXPECT_TRUE(shown("tagInsertLine"));
+    // Control pressed during the drag turns the drop into a move under the row.
+    control = true;
+    dragTo("tagNode_c", "tagNode_c", 0);
+    EXPECT_EQ(view->property("hoverKey").toString(), "") << "never onto itself";
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, centre("tagNode_c").toPoint());
+    pump();
+    control = false;
+    dragTo("tagNode_t2", "tagNode_t1", -8);
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, centre("tagNode_t1").toPoint() - QPoint(0, 8));
+    QTest::qWaitFor([&] { return store.graph().getNode("t2")->sortOrder == 100; }, 2000);
+    EXPECT_EQ(store.graph().getNode("t2")->sortOrder, 100);
+    EXPECT_EQ(store.graph().getNode("t1")->sortOrder, 200);
+    pump(100);
+
+    control = true;
+    dragTo("tagNode_c", "tagNode_t1", 0);
+    EXPECT_EQ(view->property("insertAt").toString(), "") << "nesting draws no insert line";
+    EXPECT_EQ(view->property("hoverKey").toString(), "taggraph:t1");
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, centre("tagNode_t1").toPoint());
+    QTest::qWaitFor([&] { return store.graph().getNode("c")->parents == QStringList{"t1"}; }, 2000);
+    EXPECT_EQ(store.graph().getNode("c")->parents, QStringList{"t1"}) << "one parent left";
+    pump(100);
+
+    // A note held 300 ms is dragged too; a tag it already carries refuses it.
+    control = false;
+    layout->expandTagTreeToLevel(999);
+    pump(100);
+    dragTo("tagTreeNote_Note 0", "tagNode_c", 0, 400);
+    EXPECT_TRUE(shown("tagDragProxy"));
+    EXPECT_EQ(view->property("hoverKey").toString(), "") << "the note carries c";
+    const QPoint over = centre("tagNode_t2").toPoint();
+    QTest::mouseMove(window(), over);
+    pump();
+    EXPECT_EQ(view->property("hoverKey").toString(), "taggraph:t2");
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, over);
+    pump();
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join("\n").toStdString();
 }

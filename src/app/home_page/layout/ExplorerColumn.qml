@@ -145,6 +145,7 @@ FocusScope {
             sourceComponent: TagTreeView {
                 app: column.app
                 layout: column.layout
+                editor: column.page ? column.page.part("tagTree") : null
                 library: column.page ? column.page.part("library") : null
                 topInset: listArea.topInset
                 bottomInset: column.bottomInset

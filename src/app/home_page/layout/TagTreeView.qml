@@ -14,8 +14,97 @@ Item {
     property real bottomInset: 0
     readonly property TagTreeModel model: layout ? layout.tagTree : null
     readonly property bool graphForm: model ? model.graphForm : true
+    property var editor: null
     function t(en, zh) { return app && app.chinese ? zh : en }
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
+
+    // The drag in progress: kind "tag", "path" or "note", with what it carries.
+    property var drag: null
+    // The row under it that accepts it: its key, and "above", "below" or "" (nest or note).
+    property string hoverKey: ""
+    property string insertAt: ""
+    property bool hoverRoot: false
+    property point dragPoint: Qt.point(0, 0)
+
+    function startDrag(d, item, x, y) {
+        drag = d
+        list.interactive = false
+        moveDrag(item, x, y)
+    }
+    function rowAt(p) {
+        const i = list.indexAt(p.x, p.y + list.contentY)
+        return i < 0 ? null : list.itemAtIndex(i)
+    }
+    function accepts(row) {
+        if (!row || !row.isNode || !view.editor) return false
+        if (view.graphForm) {
+            if (!row.inGraph && drag.kind === "tag") return false
+            if (drag.kind === "tag") return view.editor.acceptsTag(drag.id, row.tagId)
+            return drag.kind === "note" && view.editor.acceptsNoteOnTag(drag.file, row.name)
+        }
+        if (drag.kind === "path") return view.editor.acceptsPath(drag.id, row.path)
+        return drag.kind === "note" && view.editor.acceptsNoteOnPath(drag.file, row.path)
+    }
+    function moveDrag(item, x, y) {
+        if (!drag) return
+        const p = item.mapToItem(list, x, y)
+        dragPoint = item.mapToItem(view, x, y)
+        const w = item.mapToItem(null, x, y)
+        if (view.editor) view.editor.pointerMoved(w.y, view.Window.height)
+        updateHover(p)
+    }
+    function updateHover(p) {
+        const header = list.headerItem
+        hoverRoot = view.graphForm && drag.kind === "tag" && header !== null && p.y + list.contentY < 0 && p.y >= 0
+        const row = hoverRoot ? null : rowAt(p)
+        if (!accepts(row)) {
+            hoverKey = ""
+            insertAt = ""
+            return
+        }
+        hoverKey = row.nodeKey
+        // The modifier is read at every move, so pressing Ctrl mid-drag nests.
+        if (drag.kind === "tag" && !view.editor.controlHeld()) {
+            const local = list.mapToItem(row, p.x, p.y)
+            insertAt = local.y < row.height / 2 ? "above" : "below"
+        } else {
+            insertAt = ""
+        }
+    }
+    function endDrag(item, x, y) {
+        if (!drag) return
+        moveDrag(item, x, y)
+        const d = drag
+        const row = hoverKey.length > 0 ? list.itemAtIndex(view.model.rowOfKey(hoverKey)) : null
+        const nest = d.kind === "tag" && view.editor.controlHeld()
+        drag = null
+        list.interactive = true
+        if (view.editor) view.editor.stopAutoScroll()
+        if (hoverRoot) view.editor.dropTagOnRoot(d.id)
+        else if (row && d.kind === "tag") view.editor.dropTag(d.id, row.tagId, insertAt === "above", nest)
+        else if (row && d.kind === "note" && view.graphForm) view.editor.dropNoteOnTag(d.file, row.name)
+        else if (row && d.kind === "note") view.editor.dropNoteOnPath(d.file, row.path)
+        else if (row && d.kind === "path") view.editor.dropPath(d.id, row.path)
+        hoverKey = ""
+        insertAt = ""
+        hoverRoot = false
+    }
+    function cancelDrag() {
+        drag = null
+        list.interactive = true
+        hoverKey = ""
+        insertAt = ""
+        hoverRoot = false
+        if (view.editor) view.editor.stopAutoScroll()
+    }
+    Connections {
+        target: view.editor
+        function onAutoScrollTick(step) {
+            const next = view.editor.autoScrollTarget(list.contentY, step, list.originY,
+                                                      list.originY + Math.max(0, list.contentHeight - list.height))
+            if (next !== undefined) list.contentY = next
+        }
+    }
 
     Text {
         objectName: "tagTreeEmpty"
@@ -52,15 +141,16 @@ Item {
                 width: parent.width - 72
                 height: 30
                 radius: 8
-                color: "transparent"
+                color: view.hoverRoot ? view.tint(view.app.colors.primary, 0.12) : "transparent"
                 border.width: 1
-                border.color: view.tint(view.app.colors.onSurface, 0.12)
+                border.color: view.hoverRoot ? view.app.colors.primary : view.tint(view.app.colors.onSurface, 0.12)
                 Text {
                     anchors.fill: parent
                     anchors.leftMargin: 8
                     verticalAlignment: Text.AlignVCenter
                     elide: Text.ElideRight
-                    text: view.t("Drag to reorder · Ctrl+drag to set membership", "拖拽调整顺序 · Ctrl+拖拽设置所属")
+                    text: view.hoverRoot ? view.t("Drop to set as root tag", "放开设为顶级标签")
+                                         : view.t("Drag to reorder · Ctrl+drag to set membership", "拖拽调整顺序 · Ctrl+拖拽设置所属")
                     font.family: view.app.fontFamily
                     font.pixelSize: 11
                     color: view.tint(view.app.colors.onSurface, 0.4)
@@ -104,8 +194,27 @@ Item {
                 height: 32
                 y: 1
                 radius: 8
-                color: row.depth === 0 && row.expanded ? view.tint(view.app.colors.onSurface, 0.04)
+                readonly property bool hovered: view.hoverKey === row.nodeKey
+                readonly property bool dragged: view.drag !== null && view.drag.kind !== "note" && view.drag.key === row.nodeKey
+                opacity: dragged ? (view.graphForm ? 0.5 : 0.3) : 1
+                border.width: hovered && !view.graphForm ? 2 : 0
+                border.color: view.app.colors.primary
+                color: hovered && view.insertAt === "" ? view.tint(view.app.colors.primary, 0.12)
+                     : row.depth === 0 && row.expanded ? view.tint(view.app.colors.onSurface, 0.04)
                      : nodeHover.hovered ? view.tint(view.app.colors.onSurface, 0.03) : "transparent"
+                Behavior on color { ColorAnimation { duration: 150 } }
+                // Where a reorder drop would put the dragged tag.
+                Item {
+                    objectName: "tagInsertLine"
+                    visible: nodeRow.hovered && view.insertAt !== ""
+                    x: 12
+                    y: view.insertAt === "above" ? -4 : parent.height - 2
+                    width: parent.width - 12
+                    height: 6
+                    Rectangle { width: 6; height: 6; radius: 3; color: view.app.colors.primary }
+                    Rectangle { x: 6; y: 2; width: parent.width - 12; height: 2; color: view.app.colors.primary }
+                    Rectangle { x: parent.width - 6; width: 6; height: 6; radius: 3; color: view.app.colors.primary }
+                }
                 LayoutIcon {
                     id: arrow
                     x: 2
@@ -162,7 +271,31 @@ Item {
                     }
                 }
                 HoverHandler { id: nodeHover }
-                TapHandler { onTapped: if (row.hasContent) view.layout.toggleTagNode(row.nodeKey) }
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.LeftButton | Qt.RightButton
+                    preventStealing: view.drag !== null
+                    // A graph tag is picked up after 150 ms, a path after 300 ms.
+                    pressAndHoldInterval: view.graphForm ? 150 : 300
+                    onPressAndHold: mouse => {
+                        if (mouse.button !== Qt.LeftButton || !view.editor) return
+                        if (view.graphForm && !row.inGraph) return
+                        view.startDrag({ kind: view.graphForm ? "tag" : "path", id: view.graphForm ? row.tagId : row.path,
+                                         key: row.nodeKey, name: row.name }, this, mouse.x, mouse.y)
+                    }
+                    onPositionChanged: mouse => view.moveDrag(this, mouse.x, mouse.y)
+                    onReleased: mouse => view.endDrag(this, mouse.x, mouse.y)
+                    onCanceled: view.cancelDrag()
+                    onClicked: mouse => {
+                        if (mouse.button === Qt.RightButton) {
+                            if (view.editor && (row.inGraph || !view.graphForm))
+                                view.editor.showTagMenu(view.graphForm ? row.tagId : row.path, view.graphForm, nodeRow,
+                                                        nodeRow.mapToGlobal(mouse.x, mouse.y), view.app.colors.onSurface, view.app.colors.surface)
+                            return
+                        }
+                        if (row.hasContent) view.layout.toggleTagNode(row.nodeKey)
+                    }
+                }
             }
 
             // A note under its node: an ordinary tile, marked by a line on its left.
@@ -202,19 +335,30 @@ Item {
                         font.pixelSize: 11
                         color: view.tint(view.app.colors.onSurface, 0.4)
                     }
+                    opacity: view.drag !== null && view.drag.kind === "note" && view.drag.file === row.file ? 0.5 : 1
                     HoverHandler { id: noteHover }
-                    TapHandler {
-                        onTapped: {
+                    MouseArea {
+                        anchors.fill: parent
+                        acceptedButtons: Qt.LeftButton | Qt.RightButton
+                        preventStealing: view.drag !== null
+                        pressAndHoldInterval: 300
+                        onPressAndHold: mouse => {
+                            // Narrow windows keep the long press for the menu.
+                            if (mouse.button !== Qt.LeftButton || !view.editor || view.Window.width < 600) return
+                            view.startDrag({ kind: "note", file: row.file, name: row.title }, this, mouse.x, mouse.y)
+                        }
+                        onPositionChanged: mouse => view.moveDrag(this, mouse.x, mouse.y)
+                        onReleased: mouse => view.endDrag(this, mouse.x, mouse.y)
+                        onCanceled: view.cancelDrag()
+                        onClicked: mouse => {
+                            if (mouse.button === Qt.RightButton) {
+                                if (view.library)
+                                    view.library.showNoteContextMenu(row.file, noteTile, noteTile.mapToGlobal(mouse.x, mouse.y),
+                                                                     view.app.colors.onSurface, view.app.colors.surface)
+                                return
+                            }
                             if (view.library) view.library.tapNote(row.file)
                             else view.layout.openNote(row.file)
-                        }
-                    }
-                    TapHandler {
-                        acceptedButtons: Qt.RightButton
-                        onTapped: eventPoint => {
-                            if (view.library)
-                                view.library.showNoteContextMenu(row.file, noteTile, noteTile.mapToGlobal(eventPoint.position.x, eventPoint.position.y),
-                                                                 view.app.colors.onSurface, view.app.colors.surface)
                         }
                     }
                 }
@@ -286,5 +430,51 @@ Item {
                 }
             }
         }
+    }
+
+    // What follows the pointer while dragging.
+    Rectangle {
+        objectName: "tagDragProxy"
+        visible: view.drag !== null
+        x: view.dragPoint.x + 12
+        y: view.dragPoint.y - height / 2
+        z: 10
+        height: 28
+        width: proxyRow.implicitWidth + 20
+        radius: view.drag && view.drag.kind === "tag" ? 14 : 8
+        color: view.drag && view.drag.kind === "tag" ? view.app.colors.primaryContainer : view.app.colors.surface
+        border.width: view.drag && view.drag.kind !== "tag" ? 1 : 0
+        border.color: view.tint(view.app.colors.onSurface, 0.12)
+        Rectangle { z: -1; x: 2; y: 3; width: parent.width; height: parent.height; radius: parent.radius; color: Qt.rgba(0, 0, 0, 0.12) }
+        Row {
+            id: proxyRow
+            anchors.centerIn: parent
+            spacing: 6
+            LayoutIcon {
+                visible: view.drag !== null && view.drag.kind === "tag"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 14; height: 14
+                name: "tag"
+                color: view.app.colors.onPrimaryContainer
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: view.drag ? view.drag.name : ""
+                font.family: view.app.fontFamily
+                font.pixelSize: 13
+                color: view.drag && view.drag.kind === "tag" ? view.app.colors.onPrimaryContainer : view.app.colors.primary
+            }
+        }
+    }
+
+    // The batch rename waits here; a tap outside does not close it.
+    Rectangle {
+        objectName: "tagRenameProgress"
+        anchors.fill: parent
+        z: 20
+        visible: view.editor !== null && view.editor.renaming
+        color: Qt.rgba(0, 0, 0, 0.25)
+        MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; hoverEnabled: true }
+        BusyIndicatorRing { anchors.centerIn: parent; width: 32; height: 32 }
     }
 }

@@ -599,6 +599,11 @@ void HomePageLibrary::selectAll() {
     Q_EMIT selectionChanged();
 }
 
+void HomePageLibrary::selectNotesWithTag(const QString& tag) {
+    selection_.selectNotesByTag(tag, page().listedNotes());
+    Q_EMIT selectionChanged();
+}
+
 void HomePageLibrary::invertSelection() {
     ExplorerState* explorer = page().part<ExplorerState>();
     selection_.invertSelection(explorer ? explorer->displayedNotes() : page().listedNotes());

@@ -110,6 +110,8 @@ public:
     // list, or the end of the mode.
     Q_INVOKABLE void selectAll();
     Q_INVOKABLE void invertSelection();
+    // Every note of the library carrying `tag` is selected, the mode on.
+    void selectNotesWithTag(const QString& tag);
     Q_INVOKABLE void exitMultiSelect();
     // A secondary click, or a held press that did not select, on a row: the
     // selection's menu on a selected note; on any other an active selection

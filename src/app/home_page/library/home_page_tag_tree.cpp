@@ -12,6 +12,8 @@
 #include "services/enc_store/encrypted_repo.h"
 #include "services/file_service/file_service.h"
 #include "services/signal_service/signal_service.h"
+#include "ui/tag_center/widgets/tag_context_menu.h"
+#include "ui/tag_ui_helpers/tag_menu_helper.h"
 #include "utils/errors.h"
 
 #include <QtGui/QGuiApplication>
@@ -130,21 +132,54 @@ QCoro::Task<void> HomePageTagTree::reorderTag(QString draggedId, QString rowTagI
 
 QCoro::Task<void> HomePageTagTree::nestTag(QString draggedId, QString targetId) {
     std::weak_ptr<bool> alive = alive_;
-    TagServiceV2& store = TagServiceV2::instance();
-    if (std::optional<QString> refused = te::moveUnder(store.graph(), draggedId, targetId)) {
-        page().showSnack(*refused, kHintDuration);
-        co_return;
+    auto dropping = tag_center::handleTagDrop(TagServiceV2::instance(), draggedId, targetId, false, chinese());
+    const tag_center::TagDropResult result = co_await std::move(dropping);
+    if (alive.expired()) co_return;
+    if (result.moved) {
+        auto scanning = rescan();
+        co_await std::move(scanning);
+        if (alive.expired()) co_return;
     }
-    store.graph().rebuildEffectiveChildrenIndex();
-    auto saving = store.saveStyles();
-    co_await std::move(saving);
-    if (alive.expired()) co_return;
-    auto scanning = rescan();
-    co_await std::move(scanning);
-    if (alive.expired()) co_return;
-    page().showSnack(chinese() ? QStringLiteral("已将 \"%1\" 归属到 \"%2\"").arg(draggedId, targetId)
-                               : QStringLiteral("Added \"%1\" to \"%2\"").arg(draggedId, targetId),
-                     kHintDuration);
+    page().showSnack(result.message, kHintDuration);
+}
+
+void HomePageTagTree::showTagMenu(const QString& idOrPath, bool graphForm, QQuickItem* view, QPointF globalPosition,
+                                  const QColor& onSurface, const QColor& surface) {
+    std::weak_ptr<bool> alive = alive_;
+    const bool zh = chinese();
+    HomePageLibrary* library = page().part<HomePageLibrary>();
+    if (!graphForm) {
+        const QStringList parts = dtt::pathParts(idOrPath);
+        TagMenuHelper::Callbacks callbacks;
+        callbacks.newNote = [alive, library](QStringList tags) {
+            if (!alive.expired() && library) library->newNoteFlow(tags);
+        };
+        TagMenuHelper::showContextMenu(view, globalPosition, parts, parts.last(), zh, onSurface, surface, callbacks);
+        return;
+    }
+    TagServiceV2& store = TagServiceV2::instance();
+    // The untagged entry and orphan names are no tags of the graph.
+    if (!store.graph().getNode(idOrPath)) return;
+    tag_center::TagMenuOptions options;
+    options.showCreateNote = true;
+    options.showFilter = false;
+    tag_center::showTagContextMenu(view, globalPosition, idOrPath, options, zh, onSurface, surface,
+                                   [this, alive, idOrPath, library](std::optional<QString> action) {
+        if (!action || alive.expired() || !library) return;
+        const TagNodePtr node = TagServiceV2::instance().getTag(idOrPath);
+        const QString name = node ? node->name : idOrPath;
+        tag_center::TagMenuCallbacks callbacks;
+        callbacks.createNote = [library](QString n) { library->newNoteFlow({n}); };
+        callbacks.selectNotes = [library](QString n) { library->selectNotesWithTag(n); };
+        callbacks.deleteNotes = [this, library](QString n) {
+            QList<std::shared_ptr<NoteEntry>> carriers;
+            for (const auto& e : page().listedNotes()) {
+                if (e->tags().contains(n)) carriers << e;
+            }
+            if (!carriers.isEmpty() && library->menuCallbacks().onBatchDelete) library->menuCallbacks().onBatchDelete(carriers);
+        };
+        tag_center::handleTagContextResult(*action, idOrPath, name, callbacks);
+    });
 }
 
 QCoro::Task<void> HomePageTagTree::makeRootTag(QString tagId) {

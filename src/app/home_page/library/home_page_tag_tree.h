@@ -9,7 +9,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QStringList>
+#include <QtCore/QPointF>
 #include <QtCore/QVariant>
+#include <QtGui/QColor>
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
@@ -17,6 +19,7 @@
 #include <memory>
 
 class NoteEntry;
+class QQuickItem;
 
 class HomePageTagTree : public HomePagePart {
     Q_OBJECT
@@ -59,6 +62,10 @@ public:
     // Every note of the library below `oldPath` moves to `newPath`.
     QCoro::Task<void> batchRenameTag(QString oldPath, QString newPath);
     bool renaming() const { return renaming_; }
+
+    // The right click of a row: the tag's menu (graph) or the path's.
+    Q_INVOKABLE void showTagMenu(const QString& idOrPath, bool graphForm, QQuickItem* view, QPointF globalPosition,
+                                 const QColor& onSurface, const QColor& surface);
 
     // A pointer moved with a button held over the tree (window coordinates).
     Q_INVOKABLE void pointerMoved(double y, double windowHeight);
