@@ -102,4 +102,100 @@ TEST(AgentApiJourney, TheRunningAppAnswersCurlWithTheTokenAndRefusesWithout) {
     });
 }
 
+// Wheel notches over the AI pane until the item shows whole in the window.
+Item scrollTo(AppRun& app, Desktop& desktop, const QString& name) {
+    const Item pane = app.waitFor(QStringLiteral("settingsAiEnabled"));
+    const QPoint over = pane.windowGeometry.topLeft() + QPoint(pane.rect.left() + 40, pane.rect.center().y());
+    desktop.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
+    for (int i = 0; i < 60; ++i) {
+        const ItemMap map = app.map();
+        if (const std::optional<Item> item = map.shown(name)) {
+            if (item->rect.height() >= 20 && item->rect.top() > 80) return app.waitFor(name);
+        }
+        desktop.run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"),
+                                                QStringLiteral("5")});
+    }
+    throw JourneyFailure(QStringLiteral("scrolled without finding ") + name);
+}
+
+TEST(AgentApiJourney, TheSettingsCenterTurnsItOnBehindConsentAndPausesIt) {
+    Journey j;
+    const quint16 port = freePort();
+    {
+        QFile f(j.folders().support + QStringLiteral("/app_settings.json"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(json::dump(Json{{"app", Json{{"ai", Json{{"agentApiPort", port}}}}}}));
+    }
+    QString token;
+    j.run([&] {
+        AppRun* app = &j.start();
+        j.step("create the vault and open the AI section", [&] {
+            createVault(*app, QStringLiteral("Door"), kPassword);
+            app->click(QStringLiteral("editorEmptyState"));
+            app->key(QStringLiteral("ctrl+comma"));
+            app->click(QStringLiteral("settingsNav_aiSettings"));
+            app->click(QStringLiteral("settingsAiEnabled"));
+        });
+        j.step("the Agent API switch asks for consent first", [&] {
+            app->click(scrollTo(*app, j.desktop(), QStringLiteral("settingsAgentApiSwitch")));
+            app->waitFor(QStringLiteral("aiDataFlowConsentDialog"));
+            check(!app->waitFor(QStringLiteral("consentConfirmButton")).enabled, QStringLiteral("confirm is off until ticked"));
+            app->click(QStringLiteral("consentAcknowledgeRow"));
+            app->click(app->waitFor(QStringLiteral("consentConfirmButton"), [](const Item& i) { return i.enabled; }));
+            app->waitGone(QStringLiteral("aiDataFlowConsentDialog"));
+        });
+        j.step("closing the settings center starts the server", [&] {
+            app->click(QStringLiteral("settingsClose"));
+            app->waitGone(QStringLiteral("settingsDialog"));
+            Curl status;
+            QElapsedTimer t;
+            t.start();
+            while ((status = curl(port, QStringLiteral("/api/v1/status"))).status == 0 && t.elapsed() < 15'000) QThread::msleep(100);
+            check(status.status == 200, QStringLiteral("status answered %1").arg(status.status));
+        });
+        j.step("copy the token from the pane", [&] {
+            app->click(QStringLiteral("editorEmptyState"));
+            app->key(QStringLiteral("ctrl+comma"));
+            app->click(QStringLiteral("settingsNav_aiSettings"));
+            app->click(scrollTo(*app, j.desktop(), QStringLiteral("settingsAgentApi_copy")));
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 10'000) {
+                token = QString::fromUtf8(j.desktop().run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                                                    QStringLiteral("clipboard")}).out).trimmed();
+                if (token.size() == 64) break;
+                QThread::msleep(100);
+            }
+            check(token.size() == 64, QStringLiteral("the clipboard holds ") + token);
+            app->click(QStringLiteral("settingsClose"));
+            app->waitGone(QStringLiteral("settingsDialog"));
+        });
+        j.step("curl gets in with the copied token, 401 without", [&] {
+            const Curl events = curl(port, QStringLiteral("/api/v1/events"), token, 2);
+            check(events.status == 200 && events.body.startsWith("event: connected"),
+                  QStringLiteral("events: %1 %2").arg(events.status).arg(QString::fromUtf8(events.body.left(120))));
+            check(curl(port, QStringLiteral("/api/v1/events")).status == 401, QStringLiteral("without the token"));
+            check(curl(port, QStringLiteral("/api/v1/status")).status == 200, QStringLiteral("the status route"));
+        });
+        j.step("Pause in the pane refuses at once", [&] {
+            app->click(QStringLiteral("editorEmptyState"));
+            app->key(QStringLiteral("ctrl+comma"));
+            app->click(QStringLiteral("settingsNav_aiSettings"));
+            app->click(scrollTo(*app, j.desktop(), QStringLiteral("settingsAgentApiPause")));
+            Curl paused;
+            QElapsedTimer t;
+            t.start();
+            while ((paused = curl(port, QStringLiteral("/api/v1/events"), token, 2)).status != 403 && t.elapsed() < 10'000) {
+                QThread::msleep(100);
+            }
+            check(paused.status == 403 && paused.body.contains("\"error\":\"ai_paused\""),
+                  QStringLiteral("paused: %1 %2").arg(paused.status).arg(QString::fromUtf8(paused.body)));
+            app->click(QStringLiteral("settingsClose"));
+            app->waitGone(QStringLiteral("settingsDialog"));
+            EXPECT_EQ(quit(*app), 0);
+        });
+        EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
 }  // namespace journeys::agent_api

@@ -186,7 +186,7 @@ Column {
                 Text { text: groups.t("AI Access is paused — toggle off to resume.", "AI 访问已暂停 — 关闭暂停以恢复。"); color: groups.theme.onErrorContainer; font.pixelSize: 12 }
             }
         }
-        SettingsSwitch { theme: groups.theme; title: groups.t("Pause AI Access", "暂停 AI 访问"); subtitle: groups.t("Immediately reject all AI agent API calls until toggled off.", "立即拒绝所有 AI 客户端请求，直到再次关闭暂停。"); on: groups.s.aiAgentApiPaused; onToggledTo: v => groups.dialog.set("aiAgentApiPaused", v) }
+        SettingsSwitch { objectName: "settingsAgentApiPause"; theme: groups.theme; title: groups.t("Pause AI Access", "暂停 AI 访问"); subtitle: groups.t("Immediately reject all AI agent API calls until toggled off.", "立即拒绝所有 AI 客户端请求，直到再次关闭暂停。"); on: groups.s.aiAgentApiPaused; onToggledTo: v => groups.dialog.set("aiAgentApiPaused", v) }
         Column {
             id: activity
             property bool open: false
