@@ -263,6 +263,7 @@ Item {
                     color: view.tint(view.app.colors.onSurface, 0.08)
                     Text {
                         id: countLabel
+                        objectName: "tagCount_" + row.name
                         anchors.centerIn: parent
                         text: row.countText
                         font.family: view.app.fontFamily
