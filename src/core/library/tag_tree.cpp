@@ -28,7 +28,12 @@ struct Builder {
     QStringList tagOrder;  // first appearance, for orphans
     NotesByName byPath;
     QHash<QString, QStringList> partsByPath;
-    QHash<const NoteEntry*, QSet<QString>> tagsOf;
+    // A note's tags as the tree reads them; three or so, so a list beats a set.
+    QHash<const NoteEntry*, QStringList> tagsOf;
+    // Per build: the first live tag of each name, and each tag's descendants' names.
+    QHash<QString, TagNodePtr> liveByName;
+    bool liveByNameBuilt = false;
+    mutable QHash<QString, QStringList> namesBelow;
 
     bool isExpanded(const QString& key) {
         auto it = expanded.find(key);
@@ -48,13 +53,16 @@ struct Builder {
                 continue;
             }
             if (in.useGraph) {
-                QSet<QString>& own = tagsOf[n.get()];
+                tags.removeDuplicates();
                 for (const QString& t : tags) {
-                    if (own.contains(t)) continue;
-                    own.insert(t);
-                    if (!byTag.contains(t)) tagOrder << t;
-                    byTag[t].append(n);
+                    auto it = byTag.find(t);
+                    if (it == byTag.end()) {
+                        tagOrder << t;
+                        it = byTag.insert(t, {});
+                    }
+                    it->append(n);
                 }
+                tagsOf.insert(n.get(), std::move(tags));
             } else {
                 for (QString& t : tags) t.replace(kPathSeparator, QLatin1Char('/'));
                 const QString path = tags.join(kPathSeparator);
@@ -66,21 +74,24 @@ struct Builder {
 
     // ---- graph form ----
     QStringList descendantNames(const QString& tagId) const {
+        auto it = namesBelow.constFind(tagId);
+        if (it != namesBelow.constEnd()) return *it;
         QStringList names;
         for (const QString& id : in.graph->getEffectiveDescendants(tagId)) {
             if (TagNodePtr node = in.graph->getNode(id)) names << node->name;
         }
+        namesBelow.insert(tagId, names);
         return names;
     }
 
-    int subtreeCount(const QString& name) const {
-        TagNodePtr live;
-        for (const TagNodePtr& n : in.graph->nodes()) {
-            if (n->name == name) {
-                live = n;
-                break;
+    int subtreeCount(const QString& name) {
+        if (!liveByNameBuilt) {
+            for (const TagNodePtr& n : in.graph->nodes()) {
+                if (!liveByName.contains(n->name)) liveByName.insert(n->name, n);
             }
+            liveByNameBuilt = true;
         }
+        const TagNodePtr live = liveByName.value(name);
         if (!live) return int(byTag.value(name).size());
         QSet<const NoteEntry*> seen;
         QStringList names = descendantNames(live->tagId);
@@ -92,11 +103,12 @@ struct Builder {
     }
 
     EntryList directNotes(const QString& name, const QString& tagId) const {
-        const QStringList below = descendantNames(tagId);
+        const QStringList names = descendantNames(tagId);
+        const QSet<QString> below(names.begin(), names.end());
         EntryList out;
         for (const EntryPtr& n : byTag.value(name)) {
-            const QSet<QString>& own = tagsOf.value(n.get());
-            const bool underChild = std::any_of(below.begin(), below.end(), [&](const QString& b) { return own.contains(b); });
+            const QStringList own = tagsOf.value(n.get());
+            const bool underChild = std::any_of(own.begin(), own.end(), [&](const QString& t) { return below.contains(t); });
             if (!underChild) out.append(n);
         }
         return out;
@@ -296,7 +308,7 @@ int compareTagEntries(const Entry& a, const Entry& b, const TagGraph& graph, con
 }
 
 Tree build(const Inputs& in, QHash<QString, bool>& expanded) {
-    dtt::Builder b{in, expanded, {}, {}, {}, {}, {}, {}};
+    dtt::Builder b{in, expanded, {}, {}, {}, {}, {}, {}, {}, false, {}};
     b.bucket();
     if (in.useGraph && in.graph) {
         b.buildGraph();
