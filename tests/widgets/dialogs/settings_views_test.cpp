@@ -253,6 +253,41 @@ TEST_F(SettingsViewTest, TheSyncPaneKeepsTheTypedPasswordOutOfTheSettingsAndFoll
     runSync(std::move(task));
 }
 
+TEST_F(SettingsViewTest, TheMigrationBlockShowsItsStatusAndTheReportDialogOpensAndCloses) {
+    openWindow(1200, 800);
+    AppSettings start;
+    start.devModeEnabled = true;
+    SettingsDialogInputs in = inputs(start);
+    in.initialSection = QStringLiteral("extensions");
+    auto task = showSettingsDialog(page(), std::move(in));
+    shown();
+    auto* dialog = top<SettingsDialogState>();
+    ASSERT_TRUE(dialog);
+    MigrationPaneState::Source source;
+    source.status = []() -> QCoro::Task<MigrationStatus> { co_return MigrationStatus{3, 1, 2, 0, 0}; };
+    source.latestReport = []() -> QCoro::Task<std::optional<MigrationReport>> {
+        NoteMigrationResult r{QStringLiteral("a"), QStringLiteral("Roses"), true, std::nullopt, false, false, 100, 300};
+        co_return MigrationReport::fromResults(ReportTime::fromMs(0), ReportTime::fromMs(1000), false, {r});
+    };
+    dialog->migration()->setSource(source);
+    EXPECT_FALSE(find(QStringLiteral("settingsMigrationRun"))->isVisible()) << "no buttons before a status";
+    runSync(dialog->migration()->refreshStatus());
+    settle(30);
+    EXPECT_TRUE(shownItem(find(QStringLiteral("settingsMigrationRun"))));
+    EXPECT_TRUE(shownItem(find(QStringLiteral("settingsMigrationDryRun"))));
+    EXPECT_FALSE(find(QStringLiteral("settingsMigrationDone"))->isVisible());
+    click(find(QStringLiteral("settingsMigrationReport")));
+    settle(60);
+    QQuickItem* close = find(QStringLiteral("settingsMigrationReportClose"));
+    ASSERT_TRUE(shownItem(close));
+    keep(grab(), QStringLiteral("settings_migration_report_en"));
+    click(close);
+    settle(60);
+    EXPECT_TRUE(dialog->migration()->report().isEmpty());
+    closeDialog();
+    runSync(std::move(task));
+}
+
 TEST_F(SettingsViewTest, TheSecurityPaneHidesTheIdleFieldForOnEverySwitch) {
     openWindow(1200, 800);
     auto task = showSettingsDialog(page(), inputs());

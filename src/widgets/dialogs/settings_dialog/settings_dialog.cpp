@@ -144,6 +144,9 @@ SettingsDialogState::SettingsDialogState(SettingsDialogInputs inputs, QObject* p
     connect(this, &SettingsDialogState::settingsChanged, agentApi_, &AgentApiPaneState::changed);
     auto loading = agentApi_->loadTokenFromKeychain();
     Q_UNUSED(loading)
+    migration_ = new MigrationPaneState(*this, this);
+    // Only developer mode shows the block; its status is read when it does.
+    if (s_.devModeEnabled && inputs_.vaultRoot) migration_->refresh();
 }
 
 SettingsDialogState::~SettingsDialogState() = default;

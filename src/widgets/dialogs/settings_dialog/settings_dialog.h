@@ -8,6 +8,7 @@
 #include "widgets/dialogs/dialog_host.h"
 #include "widgets/dialogs/settings_dialog/agent_api_pane.h"
 #include "widgets/dialogs/settings_dialog/ai_pane.h"
+#include "widgets/dialogs/settings_dialog/migration_pane.h"
 #include "widgets/dialogs/settings_dialog/settings_pane_context.h"
 #include "widgets/dialogs/settings_dialog/sync_pane.h"
 
@@ -107,6 +108,7 @@ class SettingsDialogState : public DialogController, public SettingsPaneContext 
     Q_PROPERTY(AiPaneState* ai READ ai CONSTANT)
     Q_PROPERTY(SyncPaneState* sync READ sync CONSTANT)
     Q_PROPERTY(AgentApiPaneState* agentApi READ agentApi CONSTANT)
+    Q_PROPERTY(MigrationPaneState* migration READ migration CONSTANT)
 
 public:
     explicit SettingsDialogState(SettingsDialogInputs inputs, QObject* parent = nullptr);
@@ -152,6 +154,7 @@ public:
     AiPaneState* ai() const { return ai_; }
     SyncPaneState* sync() const { return sync_; }
     AgentApiPaneState* agentApi() const { return agentApi_; }
+    MigrationPaneState* migration() const { return migration_; }
 
     // ---- Frame ----
     // A tap on a rail or list entry.
@@ -229,6 +232,7 @@ private:
     AiPaneState* ai_ = nullptr;
     SyncPaneState* sync_ = nullptr;
     AgentApiPaneState* agentApi_ = nullptr;
+    MigrationPaneState* migration_ = nullptr;
 };
 
 // Shows the settings center over a barrier of black at 30 % until it closes.
