@@ -193,6 +193,44 @@ TEST_F(AiActionsTest, CanvasReadsFencedRepliesAndRefusesMalformedOnes) {
                         QStringLiteral("生成关于「T」的画板，包含 2 个笔记引用，搜索知识库「q」。")));
 }
 
+// Recommends the names it is given, one call at a time.
+class ListedTags : public TagRecommendationProvider {
+public:
+    QList<QStringList> answers;
+    QString providerId() const override { return QStringLiteral("listed"); }
+    QCoro::Task<QList<TagRecommendation>> suggest(QString, QStringList, QString) override {
+        QList<TagRecommendation> out;
+        const QStringList names = answers.isEmpty() ? QStringList() : answers.takeFirst();
+        for (const QString& n : names) {
+            TagRecommendation r;
+            r.tagId = n;
+            r.suggestedName = n;
+            out << r;
+        }
+        co_return out;
+    }
+};
+
+TEST_F(AiActionsTest, SuggestTagsAddsExactlyWhatThePreviewShowed) {
+    auto listed = std::make_shared<ListedTags>();
+    tags.setRecommendProviders({listed});
+    const QString id = makeNote("Garden", {"tomatoes"});
+    WorkspaceContext ctx = openOn(id, "Garden");
+    ctx.callbacks.getNoteContent = [] { return QStringLiteral("tomatoes and basil"); };
+    listed->answers = {{"garden", "food", "plants"}, {"other"}};
+    EXPECT_EQ(preview("suggest_tags", parseJson(R"({"maxTags":2})"), ctx),
+              "Add 2 AI-suggested tag(s) to this note: #garden, #food.");
+    const ActionResult added = run("suggest_tags", parseJson(R"({"maxTags":2})"), ctx);
+    ASSERT_TRUE(added.success) << qPrintable(added.message.value_or(QString()));
+    EXPECT_EQ(added.message.value_or(QString()), "Added 2 AI-suggested tag(s): #garden, #food") << "the previewed tags, not a new ask";
+    EXPECT_EQ(stored(id)["tags"]["assignments"].size(), 2u);
+    listed->answers = {{}};
+    EXPECT_EQ(run("suggest_tags", Json::object(), ctx).message.value_or(QString()), "No tags to add.")
+        << "without a preview the run asks afresh";
+    ASSERT_TRUE(runSync(executor.undoLastAction()));
+    EXPECT_EQ(stored(id)["tags"]["assignments"].size(), 0u);
+}
+
 // A deck generator that answers with a fixed deck.
 class FixedDeck : public SlidesGenerator {
 public:
