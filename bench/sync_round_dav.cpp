@@ -14,7 +14,7 @@
 #include "utils/coro.h"
 
 // The test suite's Apache, started the same way.
-#include "../tests/core/sync/apache_dav_server.cpp"
+#include "../tests/support/apache_dav_server.cpp"
 
 #include <benchmark/benchmark.h>
 
@@ -127,7 +127,8 @@ void BM_SyncRoundOneChangedOf1000OnApache(benchmark::State& state) {
     int requests = 0;
     int round = 0;
     for (auto _ : state) {
-        rig.writeNote(round % kNotes, ++round);
+        const int changed = round % kNotes;
+        rig.writeNote(changed, ++round);
         // Apache tags a file changed within the last second weakly; rounds
         // minutes apart never see that, so neither does this one.
         QThread::msleep(1100);
