@@ -1,6 +1,7 @@
 #include "core/doc_codec/live_text.h"
 
 #include "core/blocks/collapsible_block_node.h"
+#include "core/doc_codec/codec_chars.h"
 #include "core/doc_codec/meta_values.h"
 #include "core/table/qv_table_node.h"
 #include "models/canvas/canvas_data.h"
@@ -10,8 +11,13 @@ namespace doc_codec {
 QString computeLivePlainText(const QString& noteTitle, const QList<docedit::NodePtr>& nodes) {
     QString out;
     if (!noteTitle.isEmpty()) out += noteTitle + u'\n';
-    auto line = [&out](const QString& text) {
-        if (!text.isEmpty()) out += text + u'\n';
+    // The zero-width space that holds an empty block's caret is no text of the user's.
+    auto visible = [](const QString& text) {
+        return text.contains(QChar(kZeroWidthSpace)) ? QString(text).remove(QChar(kZeroWidthSpace)) : text;
+    };
+    auto line = [&out, &visible](const QString& text) {
+        const QString shown = visible(text);
+        if (!shown.isEmpty()) out += shown + u'\n';
     };
     for (const docedit::NodePtr& node : nodes) {
         if (auto* t = docedit::nodeAs<table::QVTableNode>(node)) {
@@ -34,7 +40,7 @@ QString computeLivePlainText(const QString& noteTitle, const QList<docedit::Node
             }
         } else if (auto* text = docedit::asText(node)) {
             if (!out.isEmpty()) out += u'\n';
-            out += text->text().text();
+            out += visible(text->text().text());
         }
     }
     return out;

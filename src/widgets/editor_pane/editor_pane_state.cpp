@@ -79,6 +79,8 @@ EditorPaneState::EditorPaneState(EditorPaneArgs args, QObject* parent, std::shar
         connect(this, signal, this, &EditorPaneState::syncOutlinePanel);
     }
     connect(controller_.get(), &WysController::caretBlockChanged, this, &EditorPaneState::onCaretMoved);
+    // A rename reaches the open editor too: its word count holds the title.
+    connect(this, &EditorPaneState::titleChanged, this, &EditorPaneState::passTitleToEditor);
     // A finished introduction of the edge handle is not shown again.
     toolbox_->initFromSettings(args_.appSettings.toolboxHandleIntroShown, toolbox_->tab());
     edgeHandle_ = new EditorEdgeHandleController(edgeHandleInputs(), timers_, this);
@@ -153,6 +155,13 @@ EditorPaneState::~EditorPaneState() {
 }
 
 QString EditorPaneState::noteId() const { return args_.note ? args_.note->id() : QString(); }
+
+void EditorPaneState::passTitleToEditor() {
+    if (!item_ || !item_->state() || item_->state()->params().noteTitle == title()) return;
+    RichDocEditorParams p = item_->state()->params();
+    p.noteTitle = title();
+    item_->setParams(std::move(p));
+}
 
 QString EditorPaneState::title() const { return args_.note ? args_.note->title() : QString(); }
 

@@ -660,6 +660,7 @@ private:
     EditorEdgeHandleInputs edgeHandleInputs();
     OutlinePanelInputs outlinePanelInputs() const;
     // Opens, closes or feeds the side panel after anything it shows changed.
+    void passTitleToEditor();
     void syncOutlinePanel();
     void onCaretMoved();
 

@@ -3,6 +3,7 @@
 #include "core/doc_codec/draft_envelope.h"
 #include "core/doc_codec/incremental_draft.h"
 #include "core/doc_codec/live_text.h"
+#include "utils/text_stats.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,11 @@ TEST(LivePlainText, JoinsTheTextsAsTheFooterCountsThem) {
     EXPECT_EQ(doc_codec::computeLivePlainText(QStringLiteral("T"), {para(QStringLiteral("a"), QStringLiteral("x")),
                                                                     para(QStringLiteral("b"), QStringLiteral("y"))}),
               QStringLiteral("T\n\nx\ny"));
+    // The new block under the caret holds a zero-width space: no word of the user's.
+    const QString typed = doc_codec::computeLivePlainText(
+        QStringLiteral("T"), {para(QStringLiteral("a"), QStringLiteral("one two")), para(QStringLiteral("z"), QStringLiteral("\u200B"))});
+    EXPECT_EQ(typed, QStringLiteral("T\n\none two\n"));
+    EXPECT_EQ(countWords(typed), 3);
 }
 
 }  // namespace incremental_draft_test

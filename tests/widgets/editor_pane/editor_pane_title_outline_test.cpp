@@ -36,6 +36,18 @@ TEST_F(EditorPaneTest, TitleKeystrokesSyncOnceAfterAPauseAndACommitReportsOneRen
     EXPECT_EQ(pane.titleText(), QStringLiteral("New"));
 }
 
+TEST_F(EditorPaneTest, TheWordCountFollowsARenamedTitle) {
+    auto note = newNote(QStringLiteral("Dec 19, 2026 20:03"), {QStringLiteral("one two")});
+    EditorPaneState& pane = mount(note);
+    ASSERT_EQ(pane.wordCount(), 6);
+    pane.setTitleText(QStringLiteral("Target"));
+    pane.commitTitle(false);
+    settle();
+    frame(pane);
+    EXPECT_EQ(editorOf(pane).params().noteTitle, QStringLiteral("Target"));
+    EXPECT_EQ(pane.wordCount(), 3);
+}
+
 TEST_F(EditorPaneTest, AnOutlineJumpSkipsEmptyHeadingsAsTheOutlineDoes) {
     auto note = newNote(QStringLiteral("Outline"));
     Json doc = paragraphsDoc({QStringLiteral("intro")}, QStringLiteral("p"));
