@@ -33,6 +33,8 @@ Item {
         readonly property color paper: activeSlot && activeSlot.kind === "pane" && activeSlot.pane && activeSlot.pane.paperColor.length > 0
                                        ? activeSlot.pane.paperColor : color
         readonly property color ink: area.app ? area.app.colors.onSurface : "black"
+        // The active tab is written on its paper, not on the bar.
+        readonly property color activeInk: activeSlot && activeSlot.kind === "pane" && activeSlot.pane ? activeSlot.pane.paperInk : ink
         readonly property real tabWidth: area.tabs ? area.tabs.tabWidth(width, area.tabs.tabTitles.length) : 0
         Flickable {
             id: strip
@@ -118,7 +120,7 @@ Item {
                             font.pixelSize: 12
                             font.letterSpacing: 0.15
                             font.weight: tab.active ? Font.Medium : Font.Normal
-                            color: tabBar.ink
+                            color: tab.active ? tabBar.activeInk : tabBar.ink
                             opacity: tab.active ? 1 : (tabHover.hovered ? 0.8 : 0.6)
                         }
                         Rectangle {
@@ -129,13 +131,14 @@ Item {
                             anchors.rightMargin: 10
                             anchors.verticalCenter: parent.verticalCenter
                             width: 18; height: 18; radius: 4
-                            color: Qt.rgba(tabBar.ink.r, tabBar.ink.g, tabBar.ink.b, closeHover.hovered ? 0.10 : 0)
+                            readonly property color ink: tab.active ? tabBar.activeInk : tabBar.ink
+                            color: Qt.rgba(ink.r, ink.g, ink.b, closeHover.hovered ? 0.10 : 0)
                             Behavior on color { ColorAnimation { duration: 120 } }
                             Text {
                                 anchors.centerIn: parent
                                 text: "\u00D7"
                                 font.pixelSize: 14
-                                color: tabBar.ink
+                                color: slotBox.ink
                                 opacity: closeHover.hovered ? 0.7 : 0.45
                             }
                             HoverHandler { id: closeHover }

@@ -13,6 +13,7 @@
 #include "utils/errors.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
@@ -167,7 +168,7 @@ QList<docedit::BuilderPtr> EditorPaneState::buildVirtualBlockBuilders(double win
     const AppSettings& s = args_.settings;
     auto header = std::make_shared<NoteHeaderComponentBuilder>();
     header->paperColorHex = args_.paperColorHex.isEmpty() ? s.editorPaperColorHex : args_.paperColorHex;
-    header->fontColorHex = s.editorFontColorHex;
+    header->fontColorHex = readableFontColorHex(header->paperColorHex, s.editorFontColorHex);
     header->fontFamily = headerFamily(s);
     const HeaderStyle style = args_.note ? HeaderStyleExtension::fromId(args_.note->meta().headerPresetId)
                                                .value_or(HeaderStyle::defaultStyle)
@@ -247,7 +248,7 @@ QList<docedit::BuilderPtr> EditorPaneState::buildVirtualBlockBuilders(double win
 
     auto footer = std::make_shared<NoteFooterComponentBuilder>();
     footer->paperColorHex = header->paperColorHex;
-    footer->fontColorHex = s.editorFontColorHex;
+    footer->fontColorHex = header->fontColorHex.value_or(QString());
     footer->callbacks.onOpenNote = [this, alive](const QString& id, const QString&) {
         if (!alive.expired()) openLinkedNote(id);
     };

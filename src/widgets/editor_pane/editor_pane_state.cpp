@@ -19,6 +19,7 @@
 #include "utils/errors.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
@@ -156,6 +157,12 @@ EditorPaneState::~EditorPaneState() {
 
 QString EditorPaneState::noteId() const { return args_.note ? args_.note->id() : QString(); }
 
+QColor EditorPaneState::paperInk() const {
+    return QVgetSubtleInkColor(QVcolorWithFallback(args_.paperColorHex.isEmpty() ? args_.settings.editorPaperColorHex
+                                                                                 : args_.paperColorHex,
+                                                   Qt::white));
+}
+
 void EditorPaneState::passTitleToEditor() {
     if (!item_ || !item_->state() || item_->state()->params().noteTitle == title()) return;
     RichDocEditorParams p = item_->state()->params();
@@ -268,7 +275,8 @@ void EditorPaneState::buildEditorItem() {
     p.fontSize = s.editorFontSize;
     p.lineHeight = s.editorLineHeight;
     p.ligature = s.editorLigatures;
-    p.fontColorHex = s.editorFontColorHex;
+    p.fontColorHex = readableFontColorHex(args_.paperColorHex.isEmpty() ? s.editorPaperColorHex : args_.paperColorHex,
+                                          s.editorFontColorHex);
     p.textAlign = s.editorTextAlign;
     p.firstLineIndent = s.editorFirstLineIndent;
     p.orderedListStyle = s.orderedListStyle;
@@ -442,7 +450,10 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
         const bool lookChanged = args_.settings.editorFontSize != next.settings.editorFontSize ||
                                  args_.paperColorHex != next.paperColorHex ||
                                  args_.settings.editorFontColorHex != next.settings.editorFontColorHex;
+        const bool paperMoved = args_.paperColorHex != next.paperColorHex ||
+                                args_.settings.editorPaperColorHex != next.settings.editorPaperColorHex;
         args_ = std::move(next);
+        if (paperMoved) Q_EMIT paperChanged();
         if (titleText_ != title() && !isEditingTitle_) {
             settingTextProgrammatically_ = true;
             titleText_ = title();
@@ -564,6 +575,7 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
     Q_EMIT editorItemChanged();
     Q_EMIT loadedChanged();
     Q_EMIT noteSwitched();
+    Q_EMIT paperChanged();
     Q_EMIT titleChanged();
     Q_EMIT titleTextChanged();
     Q_EMIT outlineChanged();

@@ -35,6 +35,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointF>
+#include <QtGui/QColor>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QRectF>
@@ -160,7 +161,9 @@ class EditorPaneState : public QObject {
     Q_PROPERTY(QString noteId READ noteId NOTIFY noteSwitched)
     Q_PROPERTY(bool loaded READ isLoaded NOTIFY loadedChanged)
     Q_PROPERTY(bool loadingPrimaryJson READ loadingPrimaryJson NOTIFY loadedChanged)
-    Q_PROPERTY(QString paperColor READ paperColor NOTIFY noteSwitched)
+    Q_PROPERTY(QString paperColor READ paperColor NOTIFY paperChanged)
+    // What is written on the paper outside the page (the active tab's title).
+    Q_PROPERTY(QColor paperInk READ paperInk NOTIFY paperChanged)
     Q_PROPERTY(qreal topInset READ topInset NOTIFY noteSwitched)
     Q_PROPERTY(qreal bottomInset READ bottomInset NOTIFY noteSwitched)
     Q_PROPERTY(bool noteLocked READ noteLocked NOTIFY noteLockChanged)
@@ -219,6 +222,7 @@ public:
     QString noteId() const;
     QString title() const;
     QString paperColor() const { return args_.paperColorHex; }
+    QColor paperInk() const;
     qreal topInset() const { return args_.topInset; }
     qreal bottomInset() const { return args_.bottomInset; }
     bool isMounted() const { return mounted_; }
@@ -562,6 +566,7 @@ Q_SIGNALS:
     void noteLockChanged();
     void editorItemChanged();
     void noteSwitched();
+    void paperChanged();
     void outlineChanged();
     void metaChanged();
     void wordCountChanged();

@@ -141,6 +141,18 @@ QColor inkColorFor(const QString& paperHex, const QString& fontColorHex) {
     return QVrelativeLuminance(paper) > 0.5 ? QColor(Qt::black) : QColor(Qt::white);
 }
 
+QString readableFontColorHex(const QString& paperHex, const QString& fontColorHex) {
+    // Below this contrast ratio text no longer reads at all; a mere low
+    // contrast the user picked stays.
+    constexpr double kUnreadable = 2.0;
+    if (paperHex.isEmpty()) return fontColorHex;
+    const QColor paper = colorFromHex(paperHex, Qt::white);
+    if (!fontColorHex.trimmed().isEmpty() && QVcontrastRatio(parseHexColor(fontColorHex), paper) >= kUnreadable) {
+        return fontColorHex;
+    }
+    return inkColorFor(paperHex, fontColorHex).name(QColor::HexRgb).toUpper();
+}
+
 // ---- Stylesheet -------------------------------------------------------------
 
 RichDocStylesheet::RichDocStylesheet(RichDocStyleInputs inputs) : in_(std::move(inputs)) {

@@ -94,6 +94,9 @@ QColor colorFromHex(const QString& text);
 QColor colorFromHex(const QString& text, const QColor& fallback);
 // Black ink on light paper, white on dark; without paper the font colour.
 QColor inkColorFor(const QString& paperHex, const QString& fontColorHex);
+// The configured font colour while it reads on the paper; on a paper too close
+// to it (dark text kept after the paper turned dark) the paper's own ink.
+QString readableFontColorHex(const QString& paperHex, const QString& fontColorHex);
 
 class RichDocStylesheet {
 public:

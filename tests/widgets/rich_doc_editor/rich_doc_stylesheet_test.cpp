@@ -149,6 +149,25 @@ TEST_F(StylesheetTest, BaseStyleReadsTheSettings) {
     EXPECT_EQ(inkColorFor(QStringLiteral("#202020"), {}), QColor(Qt::white));
     EXPECT_EQ(inkColorFor(QStringLiteral("#F0F0F0"), {}), QColor(Qt::black));
     EXPECT_EQ(inkColorFor({}, QStringLiteral("#112233")), QColor(0x11, 0x22, 0x33));
+    // The configured text colour stays while it reads on the paper.
+    const struct {
+        const char* paper;
+        const char* font;
+        const char* shown;
+    } readable[] = {
+        {"#EFF3E8", "#2A3420", "#2A3420"},  // the default pair
+        {"#FFFFFF", "#999999", "#999999"},  // a light grey the user chose still reads
+        {"#1E1E1E", "#2A3420", "#FFFFFF"},  // dark paper, the dark default kept: unreadable
+        {"#1E1E1E", "#333333", "#FFFFFF"},
+        {"#1E1E1E", "#E0E0E0", "#E0E0E0"},
+        {"#F5F5F5", "#FAFAFA", "#000000"},  // light on light
+        {"#1E1E1E", "", "#FFFFFF"},
+        {"", "#333333", "#333333"},  // no paper: nothing to read it against
+    };
+    for (const auto& c : readable) {
+        EXPECT_EQ(readableFontColorHex(QString::fromLatin1(c.paper), QString::fromLatin1(c.font)), QString::fromLatin1(c.shown))
+            << c.paper << " " << c.font;
+    }
 
     const RichDocStylesheet plain = sheet([](RichDocStyleInputs& in) {
         in.fontFamily = QStringLiteral("   ");
