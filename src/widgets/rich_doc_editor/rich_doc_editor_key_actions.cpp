@@ -211,6 +211,22 @@ void RichDocEditorState::buildKeyboardActions() {
         return EI::NotHandled;
     });
 
+    // Enter stays inside a code block, so Down on its last line is the way
+    // out; at the end of the note it makes the line to go to.
+    chain.append(QStringLiteral("codeBlockExitDown"), [this](KeyContext& ctx, const KeyEventInfo& e) {
+        if (!e.isDownOrRepeat() || e.key != Qt::Key_Down || mods(e) != Qt::NoModifier) return EI::NotHandled;
+        const auto c = caretOf(ctx);
+        const auto* p = c ? nodeAs<ParagraphNode>(c->node) : nullptr;
+        if (!p || (qvBlockType(*p) != QStringLiteral("code_block") && !doc_codec::blockTypeIs(*p, QStringLiteral("code_block"))))
+            return EI::NotHandled;
+        if (p->text().text().indexOf(u'\n', c->offset) >= 0) return EI::NotHandled;
+        const NodePtr after = ctx.document().nodeAfter(p->id());
+        if (after && after->id() != blocks::kVirtualFooterId) return EI::NotHandled;
+        const NodePtr line = caretParagraph();
+        ctx.editor.execute({request<InsertNodeAfterRequest>(p->id(), line), placeCaret(line->id(), 0)});
+        return EI::Handled;
+    });
+
     chain.append(QStringLiteral("findReplace"),
                  [this](KeyContext&, const KeyEventInfo& e) { return findReplaceKeyboardAction(e); });
     chain.append(QStringLiteral("findNav"), [this](KeyContext&, const KeyEventInfo& e) { return findNavKeyboardAction(e); });

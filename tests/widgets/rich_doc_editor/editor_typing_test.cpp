@@ -446,6 +446,36 @@ TEST_F(TypingTest, EnterInCodeAndDiagramBlocks) {
     EXPECT_EQ(asText(node("d"))->text().text(), "graph");
 }
 
+TEST_F(TypingTest, DownOnTheLastLineOfACodeBlockThatEndsTheNoteMakesALineBelowIt) {
+    auto code = [] { return std::make_shared<ParagraphNode>("c", AttributedText("one\ntwo"), kind("code_block")); };
+    open({para("a", "a"), code()});
+    ASSERT_EQ(state->document()->nodeCount(), 2) << "no caret paragraph after a code block";
+    caret("c", 2);
+    key(Qt::Key_Down);
+    EXPECT_EQ(state->document()->nodeCount(), 2) << "a line of code below: Down stays in the block";
+
+    for (int at : {4, 7}) {
+        open({para("a", "a"), code()});
+        caret("c", at);
+        EXPECT_TRUE(key(Qt::Key_Down));
+        ASSERT_EQ(state->document()->nodeCount(), 3) << at;
+        const NodePtr below = nodeAt(2);
+        EXPECT_EQ(caretNode(), below->id());
+        EXPECT_EQ(meta(below, QStringLiteral("qvBlockType")), QString()) << "a plain paragraph";
+        EXPECT_EQ(asText(node("c"))->text().text(), "one\ntwo");
+    }
+
+    // With a block after it, or a modifier held, Down does what it always does.
+    open({code(), para("n", "after")});
+    caret("c", 7);
+    key(Qt::Key_Down);
+    EXPECT_EQ(state->document()->nodeCount(), 2);
+    open({para("a", "a"), code()});
+    caret("c", 7);
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(state->document()->nodeCount(), 2);
+}
+
 // ---- Deletion ------------------------------------------------------------------
 
 TEST_F(TypingTest, AtomicNeighboursGoWhole) {
