@@ -307,6 +307,33 @@ TEST_F(SettingsViewTest, TheSecurityPaneHidesTheIdleFieldForOnEverySwitch) {
     runSync(std::move(task));
 }
 
+TEST_F(SettingsViewTest, TheNotePasswordChoiceShowsItsTextsWhole) {
+    for (const bool chinese : {false, true}) {
+        setInterfaceChinese(chinese);
+        openWindow(1200, 800);
+        auto task = showSettingsDialog(page(), inputs());
+        shown();
+        QQuickItem* box = reveal("settingsNpPolicyBox");
+        ASSERT_TRUE(box);
+        auto cut = [](QQuickItem* item) {
+            auto* text = item ? item->property("contentItem").value<QQuickItem*>() : nullptr;
+            return !text || text->property("truncated").toBool();
+        };
+        EXPECT_FALSE(cut(box)) << "the chosen text, chinese " << chinese;
+        click(box);
+        settle(100);
+        keep(grab(), chinese ? QStringLiteral("settings_np_choice_zh") : QStringLiteral("settings_np_choice_en"));
+        for (const char* row : {"settingsNpPolicyBox_session", "settingsNpPolicyBox_none"}) {
+            QQuickItem* item = find(QString::fromLatin1(row));
+            ASSERT_TRUE(item) << row;
+            EXPECT_FALSE(cut(item)) << row << " chinese " << chinese;
+        }
+        key(Qt::Key_Escape);
+        closeDialog();
+        runSync(std::move(task));
+    }
+}
+
 TEST_F(SettingsViewTest, DeveloperModeAddsTheMultiTabSwitchAndTheExtensionsSectionWhichEndsIt) {
     openWindow(1200, 800);
     for (const bool dev : {false, true}) {

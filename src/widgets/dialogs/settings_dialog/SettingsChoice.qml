@@ -19,10 +19,18 @@ Item {
         for (let i = 0; i < options.length; ++i) if (options[i].value === value) return i
         return -1
     }
+    // The box is never narrower than its longest option: a cut choice
+    // reads as another one.
+    FontMetrics { id: labelMetrics; font: box.font }
+    readonly property real widestLabel: {
+        let w = 0
+        for (let i = 0; i < options.length; ++i) w = Math.max(w, labelMetrics.advanceWidth(options[i].label))
+        return Math.ceil(w)
+    }
     Column {
         id: texts
         x: 4
-        width: parent.width - root.boxWidth - 16
+        width: parent.width - box.width - 16
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
         Text {
@@ -48,7 +56,8 @@ Item {
         objectName: root.objectName.length > 0 ? root.objectName + "Box" : "choiceBox"
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        width: root.boxWidth
+        // The label's own padding (10 + 24) inside the control's.
+        width: Math.max(root.boxWidth, root.widestLabel + 34 + leftPadding + rightPadding + 2)
         height: 36
         model: root.options
         textRole: "label"
