@@ -28,8 +28,28 @@ TEST(CodeBlockExitJourney, DownOnTheLastLineOfTheLastCodeBlockGoesToALineBelowIt
             app->key(QStringLiteral("Return"));
             app->type(QStringLiteral("/"));
             app->click(QStringLiteral("slashRow_fenceCode"));
+            app->waitGone(QStringLiteral("slashRow_fenceCode"));
+            app->waitUntil(
+                [](const ItemMap& m) {
+                    const std::optional<Item> c = caretBlock(m);
+                    return c && QString(c->text).remove(QChar(0x200B)).isEmpty();
+                },
+                QStringLiteral("the caret in the new code block"));
             app->type(QStringLiteral("let x = 1"));
+            app->waitUntil(
+                [](const ItemMap& m) {
+                    const std::optional<Item> c = caretBlock(m);
+                    return c && c->text == QLatin1String("let x = 1");
+                },
+                QStringLiteral("the first line typed"));
+            // The caret follows a line break in code a frame later.
             app->key(QStringLiteral("Return"));
+            app->waitUntil(
+                [](const ItemMap& m) {
+                    const std::optional<Item> c = caretBlock(m);
+                    return c && c->text == QLatin1String("let x = 1\n");
+                },
+                QStringLiteral("the line break in the code block"));
             app->type(QStringLiteral("let y = 2"));
             app->waitUntil(
                 [](const ItemMap& m) {

@@ -52,18 +52,22 @@ TEST(EditorKeyboardJourney, TitleTableCellsAndWordsTakeAndGiveTheKeyboardAsClick
         });
         j.step("Return leaves the title for the body", [&] {
             app->key(QStringLiteral("Return"));
+            // The body takes the keyboard a frame later; keys before that would go to the title.
+            app->waitUntil([](const ItemMap& m) { return caretInBodyAt(m, QString()); }, QStringLiteral("the caret in the body"));
             app->type(QStringLiteral("first line"));
             app->waitUntil([](const ItemMap& m) { return caretInBodyAt(m, QStringLiteral("first line")); },
-                           QStringLiteral("the typing in the body, the title without focus"), 5000);
+                           QStringLiteral("the typing in the body, the title without focus"));
         });
         j.step("Down at the end of the title goes to the start of the body", [&] {
             const Item title = app->waitFor(QStringLiteral("titleField"));
             app->clickAt(title, QPoint(title.rect.width() - 4, title.rect.height() / 2));
             app->waitFor(QStringLiteral("titleField"), [](const Item& i) { return i.focus; });
             app->key(QStringLiteral("End Down"));
+            app->waitUntil([](const ItemMap& m) { return caretInBodyAt(m, QStringLiteral("first line")); },
+                           QStringLiteral("the caret in the body's first line"));
             app->type(QStringLiteral("Word "));
             app->waitUntil([](const ItemMap& m) { return caretInBodyAt(m, QStringLiteral("Word first line")); },
-                           QStringLiteral("the typing at the start of the body"), 5000);
+                           QStringLiteral("the typing at the start of the body"));
         });
         j.step("a table; a click in the text takes the keyboard from its cell", [&] {
             app->key(QStringLiteral("End Return"));
@@ -81,7 +85,7 @@ TEST(EditorKeyboardJourney, TitleTableCellsAndWordsTakeAndGiveTheKeyboardAsClick
                     const std::optional<Item> cell = m.shown(QStringLiteral("tableCell_0_0"));
                     return caretBlock(m).has_value() && cell && !cell->focus && cell->text == QLatin1String("Roses");
                 },
-                QStringLiteral("the caret in the text and the cell written"), 5000);
+                QStringLiteral("the caret in the text and the cell written"));
         });
         j.step("Escape closes a cell editor; the next click in the text takes the keyboard", [&] {
             app->click(app->waitFor(QStringLiteral("tableCell_0_1")));
@@ -95,7 +99,7 @@ TEST(EditorKeyboardJourney, TitleTableCellsAndWordsTakeAndGiveTheKeyboardAsClick
             app->multiClickAt(*line, QPoint(12, line->rect.height() / 2), 2);
             app->type(QStringLiteral("One"));
             app->waitUntil([](const ItemMap& m) { return caretInBodyAt(m, QStringLiteral("One first line")); },
-                           QStringLiteral("the double-clicked word replaced"), 5000);
+                           QStringLiteral("the double-clicked word replaced"));
         });
         j.step("a click just below the table closes its cell; typing goes to the text", [&] {
             const Item cell = app->waitFor(QStringLiteral("tableCell_1_0"));
@@ -103,13 +107,19 @@ TEST(EditorKeyboardJourney, TitleTableCellsAndWordsTakeAndGiveTheKeyboardAsClick
             app->waitFor(QStringLiteral("tableCell_1_0"), [](const Item& i) { return i.focus; });
             app->type(QStringLiteral("Tulips"));
             app->clickAt(cell, QPoint(cell.rect.width() / 2, cell.rect.height() + 10));
+            app->waitUntil(
+                [](const ItemMap& m) {
+                    const std::optional<Item> c = m.shown(QStringLiteral("tableCell_1_0"));
+                    return caretBlock(m).has_value() && c && !c->focus;
+                },
+                QStringLiteral("the cell closed and the caret in the text below"));
             app->type(QStringLiteral("tail"));
             app->waitUntil(
                 [](const ItemMap& m) {
                     const std::optional<Item> c = m.shown(QStringLiteral("tableCell_1_0"));
                     return caretInBodyAt(m, QStringLiteral("tail")) && c && !c->focus && c->text == QLatin1String("Tulips");
                 },
-                QStringLiteral("the cell written and the typing in the text below the table"), 5000);
+                QStringLiteral("the cell written and the typing in the text below the table"));
         });
         j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());

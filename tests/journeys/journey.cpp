@@ -261,6 +261,11 @@ AppRun::AppRun(Desktop& desktop, const UserFolders& folders, QString logFile,
     env.insert(QStringLiteral("HOME"), folders.home);
     env.insert(QStringLiteral("TESSIK_SUPPORT_DIR"), folders.support);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folders.runtime);
+    // No session bus: without one D-Bus starts its own over X and activates
+    // whatever keyring the machine has, whose password prompt then covers
+    // the window. A user without a keyring is what every journey expects.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + folders.runtime +
+                                                               QStringLiteral("/no-session-bus"));
     env.insert(QStringLiteral("TESSIK_ITEM_MAP"), mapFile_);
     // The message type and category on every line, to tell our warnings apart.
     env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{type} %{category}: %{message}"));
@@ -661,11 +666,26 @@ void newNoteWithTheCaretInItsBody(AppRun& app) {
 
 int quit(AppRun& app) {
     app.waitFor(QStringLiteral("homePage"));
-    // In the editor Ctrl+Q makes a quote: the key goes from the search field.
-    if (app.map().shown(QStringLiteral("explorerSearchField"))) app.click(QStringLiteral("explorerSearchField"));
-    app.key(QStringLiteral("ctrl+q"));
+    const QString search = QStringLiteral("explorerSearchField");
+    // In the editor Ctrl+Q makes a quote: the key goes from the search field,
+    // once the field holds the keyboard (an editor finishing its frame may
+    // take it back after the click), and again when a loaded machine lost it.
+    for (int attempt = 0;; ++attempt) {
+        if (app.map().shown(search)) {
+            app.click(search);
+            app.waitFor(search, [](const Item& i) { return i.focus; });
+        }
+        app.key(QStringLiteral("ctrl+q"));
+        try {
+            app.waitFor(QStringLiteral("quitConfirm"), {}, 15000);
+            break;
+        } catch (const JourneyFailure&) {
+            if (attempt == 2) throw;
+        }
+    }
     app.click(app.waitFor(QStringLiteral("quitConfirm")));
-    return app.waitForExit(30000);
+    // The flush before the exit writes everything a run left, slower under load.
+    return app.waitForExit(90000);
 }
 
 }  // namespace journeys

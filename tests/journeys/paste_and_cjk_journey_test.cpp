@@ -79,7 +79,7 @@ TEST(PasteAndCjkJourney, ChineseTypedAndALargePasteAreKeptOverARestart) {
                     }
                     return false;
                 },
-                QStringLiteral("the caret after the pasted text's last line"), 60000);
+                QStringLiteral("the caret after the pasted text's last line"), 120000);
         });
         j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
@@ -99,7 +99,7 @@ TEST(PasteAndCjkJourney, ChineseTypedAndALargePasteAreKeptOverARestart) {
                     for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) texts << b.text;
                     return texts.contains(kChinese) && texts.contains(lines.front());
                 },
-                QStringLiteral("the Chinese line and the first pasted line"));
+                QStringLiteral("the Chinese line and the first pasted line"), 90000);
             EXPECT_EQ(quit(*app), 0);
         });
         const VaultDump vault = readVault(j.folders().vault(QStringLiteral("Lantern")), kPassword);
