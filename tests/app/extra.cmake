@@ -5,8 +5,10 @@ add_dependencies(tests_app tessik-notes first_use_e2e_helper)
 # The same path on a real X server.
 add_test(NAME FirstUsePath.UnderXvfb
   COMMAND xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" $<TARGET_FILE:tests_app> --gtest_filter=FirstUsePath.*)
+# No session bus: D-Bus would start one over X and wake the machine's keyring,
+# whose password prompt then covers the window.
 set_tests_properties(FirstUsePath.UnderXvfb PROPERTIES
-  ENVIRONMENT_MODIFICATION "E2E_PLATFORM=set:xcb;QT_QPA_PLATFORM=set:offscreen"
+  ENVIRONMENT_MODIFICATION "E2E_PLATFORM=set:xcb;QT_QPA_PLATFORM=set:offscreen;DBUS_SESSION_BUS_ADDRESS=set:unix:path=/dev/null/no-session-bus"
   TIMEOUT 600)
 # The sidebar's resize handle dragged by a real pointer on an X server.
 add_dependencies(tests_app main_frame_harness_helper)
