@@ -25,11 +25,18 @@ Item {
     property string insertAt: ""
     property bool hoverRoot: false
     property point dragPoint: Qt.point(0, 0)
+    // Control or Command with the last pointer event; the event's own keys
+    // count, since the keyboard may have moved on by the time it is handled.
+    property bool ctrlNow: false
+    function ctrlOf(modifiers) {
+        return (modifiers & (Qt.ControlModifier | Qt.MetaModifier)) !== 0 || (view.editor !== null && view.editor.controlHeld())
+    }
 
-    function startDrag(d, item, x, y) {
+    function startDrag(d, item, x, y, modifiers) {
         drag = d
+        view.layout.holdTagTree(true)
         list.interactive = false
-        moveDrag(item, x, y)
+        moveDrag(item, x, y, modifiers)
     }
     function rowAt(p) {
         const i = list.indexAt(p.x, p.y + list.contentY)
@@ -45,8 +52,9 @@ Item {
         if (drag.kind === "path") return view.editor.acceptsPath(drag.id, row.path)
         return drag.kind === "note" && view.editor.acceptsNoteOnPath(drag.file, row.path)
     }
-    function moveDrag(item, x, y) {
+    function moveDrag(item, x, y, modifiers) {
         if (!drag) return
+        ctrlNow = ctrlOf(modifiers)
         const p = item.mapToItem(list, x, y)
         dragPoint = item.mapToItem(view, x, y)
         const w = item.mapToItem(null, x, y)
@@ -64,34 +72,41 @@ Item {
         }
         hoverKey = row.nodeKey
         // The modifier is read at every move, so pressing Ctrl mid-drag nests.
-        if (drag.kind === "tag" && !view.editor.controlHeld()) {
+        if (drag.kind === "tag" && !ctrlNow) {
             const local = list.mapToItem(row, p.x, p.y)
             insertAt = local.y < row.height / 2 ? "above" : "below"
         } else {
             insertAt = ""
         }
     }
-    function endDrag(item, x, y) {
+    function endDrag(item, x, y, modifiers) {
         if (!drag) return
-        moveDrag(item, x, y)
+        moveDrag(item, x, y, modifiers)
         const d = drag
         const row = hoverKey.length > 0 ? list.itemAtIndex(view.model.rowOfKey(hoverKey)) : null
-        const nest = d.kind === "tag" && view.editor.controlHeld()
+        // Read before the tree may rebuild under the released hold.
+        const target = row ? { tagId: row.tagId, name: row.name, path: row.path } : null
+        const nest = d.kind === "tag" && ctrlNow
+        const above = insertAt === "above"
+        const root = hoverRoot
         drag = null
-        list.interactive = true
-        if (view.editor) view.editor.stopAutoScroll()
-        if (hoverRoot) view.editor.dropTagOnRoot(d.id)
-        else if (row && d.kind === "tag") view.editor.dropTag(d.id, row.tagId, insertAt === "above", nest)
-        else if (row && d.kind === "note" && view.graphForm) view.editor.dropNoteOnTag(d.file, row.name)
-        else if (row && d.kind === "note") view.editor.dropNoteOnPath(d.file, row.path)
-        else if (row && d.kind === "path") view.editor.dropPath(d.id, row.path)
         hoverKey = ""
         insertAt = ""
         hoverRoot = false
+        list.interactive = true
+        if (view.editor) view.editor.stopAutoScroll()
+        // After this handler: a rebuild now would delete the row it runs in.
+        Qt.callLater(() => view.layout.holdTagTree(false))
+        if (root) view.editor.dropTagOnRoot(d.id)
+        else if (target && d.kind === "tag") view.editor.dropTag(d.id, target.tagId, above, nest)
+        else if (target && d.kind === "note" && view.graphForm) view.editor.dropNoteOnTag(d.file, target.name)
+        else if (target && d.kind === "note") view.editor.dropNoteOnPath(d.file, target.path)
+        else if (target && d.kind === "path") view.editor.dropPath(d.id, target.path)
     }
     function cancelDrag() {
         drag = null
         list.interactive = true
+        Qt.callLater(() => view.layout.holdTagTree(false))
         hoverKey = ""
         insertAt = ""
         hoverRoot = false
@@ -282,10 +297,10 @@ Item {
                         if (mouse.button !== Qt.LeftButton || !view.editor) return
                         if (view.graphForm && !row.inGraph) return
                         view.startDrag({ kind: view.graphForm ? "tag" : "path", id: view.graphForm ? row.tagId : row.path,
-                                         key: row.nodeKey, name: row.name }, this, mouse.x, mouse.y)
+                                         key: row.nodeKey, name: row.name }, this, mouse.x, mouse.y, mouse.modifiers)
                     }
-                    onPositionChanged: mouse => view.moveDrag(this, mouse.x, mouse.y)
-                    onReleased: mouse => view.endDrag(this, mouse.x, mouse.y)
+                    onPositionChanged: mouse => view.moveDrag(this, mouse.x, mouse.y, mouse.modifiers)
+                    onReleased: mouse => view.endDrag(this, mouse.x, mouse.y, mouse.modifiers)
                     onCanceled: view.cancelDrag()
                     onClicked: mouse => {
                         if (mouse.button === Qt.RightButton) {
@@ -346,10 +361,10 @@ Item {
                         onPressAndHold: mouse => {
                             // Narrow windows keep the long press for the menu.
                             if (mouse.button !== Qt.LeftButton || !view.editor || view.Window.width < 600) return
-                            view.startDrag({ kind: "note", file: row.file, name: row.title }, this, mouse.x, mouse.y)
+                            view.startDrag({ kind: "note", file: row.file, name: row.title }, this, mouse.x, mouse.y, mouse.modifiers)
                         }
-                        onPositionChanged: mouse => view.moveDrag(this, mouse.x, mouse.y)
-                        onReleased: mouse => view.endDrag(this, mouse.x, mouse.y)
+                        onPositionChanged: mouse => view.moveDrag(this, mouse.x, mouse.y, mouse.modifiers)
+                        onReleased: mouse => view.endDrag(this, mouse.x, mouse.y, mouse.modifiers)
                         onCanceled: view.cancelDrag()
                         onClicked: mouse => {
                             if (mouse.button === Qt.RightButton) {

@@ -538,6 +538,10 @@ void HomeLayout::toggleTopicTag(const QString& name, bool selected) {
 // ---- Tag tree ----------------------------------------------------------------
 
 void HomeLayout::refreshTagTree(const note_tiles::Context& ctx) {
+    if (tagTreeHeld_) {
+        tagTreeStale_ = true;
+        return;
+    }
     library::tag_tree::Inputs in;
     in.notes = shownNotes();
     in.useGraph = tagTreeGraphForm();
@@ -545,6 +549,13 @@ void HomeLayout::refreshTagTree(const note_tiles::Context& ctx) {
     in.sortMode = tagSortMode();
     in.chinese = ctx.chinese;
     tagTree_.setTree(library::tag_tree::build(in, tagTreeExpanded_), in.useGraph, ctx);
+}
+
+void HomeLayout::holdTagTree(bool hold) {
+    tagTreeHeld_ = hold;
+    if (hold || !tagTreeStale_) return;
+    tagTreeStale_ = false;
+    refreshLists();
 }
 
 void HomeLayout::toggleTagNode(const QString& key) {

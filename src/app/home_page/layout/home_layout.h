@@ -74,8 +74,8 @@ public:
     TagSubView tagSubView() const { return tagSubView_; }
     ExplorerSubView explorerSubView() const { return explorerSubView_; }
     QString explorerSubViewName() const;
-    // The view the list area shows: "gate", "titles" or "flat" (views not
-    // built yet fall back to the titles list).
+    // The view the list area shows: "gate", "titles", "flat", "cardGrid",
+    // "dateTree" or "tagTree" (views not built yet fall back to the titles list).
     layout_rules::ListView listView() const;
     QString listViewName() const;
     QVariantList headerModes() const;
@@ -175,6 +175,10 @@ public:
     QHash<QString, bool>& tagTreeExpanded() { return tagTreeExpanded_; }
     // A tap on a node with content.
     Q_INVOKABLE void toggleTagNode(const QString& key);
+    // While a row of the tree is dragged its rows stay as they are: a rebuild
+    // would take the dragged row from under the pointer. Let go, the tree
+    // catches up.
+    Q_INVOKABLE void holdTagTree(bool hold);
     // The expand-level menu's choice: 0, 1..5 or 999.
     Q_INVOKABLE void expandTagTreeToLevel(int level);
     QString tagSortMode() const;
@@ -293,6 +297,8 @@ private:
     QHash<QString, bool> dateTreeExpanded_;
     QVariantList topicTags_;
     QHash<QString, bool> tagTreeExpanded_;
+    bool tagTreeHeld_ = false;
+    bool tagTreeStale_ = false;
     void refreshTagTree(const note_tiles::Context& ctx);
     std::unique_ptr<TimerSource::Handle> searchDebounce_;
     std::unique_ptr<TimerSource::Handle> semanticDebounce_;

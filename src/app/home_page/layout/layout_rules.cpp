@@ -44,8 +44,7 @@ bool listViewBuilt(ListView view) {
 }
 
 ListView shownListView(ListView view) {
-    if (listViewBuilt(view)) return view;
-    return view == ListView::dateTree ? ListView::flat : ListView::titles;
+    return listViewBuilt(view) ? view : ListView::titles;
 }
 
 QList<ListMode> allowedModesFor(NavDimension dimension) {

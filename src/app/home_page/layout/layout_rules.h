@@ -47,8 +47,7 @@ enum class ListView { vaultGate, calendar, dateTree, agenda, tagUsage, tagFacet,
 ListView chooseListView(bool vaultOpen, ListMode mode, NavDimension dimension, TagSubView tagSubView);
 // The views this build offers.
 bool listViewBuilt(ListView view);
-// What shows in place of a view not built: the date tree's days as the flat
-// list (its pinned card and day groups), everything else as the titles list.
+// What shows in place of a view not built: the titles list.
 ListView shownListView(ListView view);
 
 // The list modes the header offers for a dimension (tags offers none: its
