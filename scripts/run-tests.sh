@@ -31,10 +31,22 @@ mkdir -p "$logs"
 filter="*"
 [ -n "${TESTS_EXCLUDE:-}" ] && filter="*-${TESTS_EXCLUDE}"
 
+# Each shard leaves its exit status in a file: the shell forgets the status
+# of a finished background job once a new process of its own gets the same
+# process number, which a busy machine hands out again within minutes
+# (pid_max 32768), and `wait` then answers 127 for a shard that passed.
 run_shard() {
-  local exe="$1" index="$2"
+  local exe="$1" index="$2" status=0
   (cd "$dir/tests" && GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$index" \
-    timeout 1800 "./$exe" --gtest_filter="$filter" --gtest_brief=1) >"$logs/$exe.$index.log" 2>&1
+    timeout 1800 "./$exe" --gtest_filter="$filter" --gtest_brief=1) >"$logs/$exe.$index.log" 2>&1 || status=$?
+  echo "$status" >"$logs/$exe.$index.status.part" && mv "$logs/$exe.$index.status.part" "$logs/$exe.$index.status"
+  return "$status"
+}
+# The status a shard ended with, once it has ended.
+shard_status() {
+  local file="$logs/$1.status"
+  while [ ! -f "$file" ]; do sleep 0.2; done
+  cat "$file"
 }
 pids=()
 names=()
@@ -79,8 +91,8 @@ failed=()
 count=0
 for i in "${!pids[@]}"; do
   log="$logs/${names[$i]}.log"
-  status=0
-  wait "${pids[$i]}" || status=$?
+  wait "${pids[$i]}" 2>/dev/null || true
+  status="$(shard_status "${names[$i]}")"
   # The leak checker itself failing at the end (its tracer crashed, nothing
   # reported) after every test of the shard passed says nothing of the tests:
   # the shard runs once more, and that run's outcome stands. A shard with a
