@@ -357,7 +357,9 @@ TEST_F(MainFrameView, SidebarDragResizesAndSavesAtTheEnd) {
     EXPECT_EQ(saved.value("sidebarWidth", 0.0), before + 100);
 
     // Far to either side the sidebar stops at its bounds, saved at each drag's end.
-    for (const auto& [dx, bound] : {std::pair{-2000, 240.0}, std::pair{2000, 800.0}}) {
+    for (const auto& drag : {std::pair{-2000, 240.0}, std::pair{2000, 800.0}}) {
+        const int dx = drag.first;
+        const double bound = drag.second;
         const QPoint from = centre(QStringLiteral("sidebarResizeHandle")).toPoint();
         QTest::mousePress(window(), Qt::LeftButton, {}, from);
         QTest::mouseMove(window(), from + QPoint(dx / 2, 0));
