@@ -307,8 +307,9 @@ QCoro::Task<void> HomePageTagTree::batchRenameTag(QString oldPath, QString newPa
         std::shared_ptr<EncryptedRepo> repo = dtt::openRepo();
         if (!repo) throw StateError(QStringLiteral("No vault is open"), QStringLiteral("没有打开的保险库"));
         QList<QPair<QString, EncryptedRepo::Updater>> updates;
-        for (const auto& [n, tags] : plan.changed) {
-            updates.append({library::noteIdFromPath(n->file()), [tags](IndexRecord& r) { r.tags = tags; }});
+        for (const auto& change : plan.changed) {
+            const auto& tags = change.second;
+            updates.append({library::noteIdFromPath(change.first->file()), [tags](IndexRecord& r) { r.tags = tags; }});
         }
         auto updating = repo->batchUpdateMeta(std::move(updates));
         co_await std::move(updating);
