@@ -1,3 +1,3 @@
 #include "core/agent_api/agent_api_log.h"
 
-Q_LOGGING_CATEGORY(lcAgentApi, "agent_api")
+Q_LOGGING_CATEGORY(lcAgentApi, "ai")

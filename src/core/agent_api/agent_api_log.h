@@ -1,5 +1,6 @@
 #pragma once
-// The Agent API's debug channel, "agent_api". Tokens never reach it.
+// The Agent API's debug lines ("[AgentAPI]", "[AgentApiTokenStorage]") go to
+// the AI layer's channel "ai". Tokens never reach it.
 #include <QtCore/QLoggingCategory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcAgentApi)
