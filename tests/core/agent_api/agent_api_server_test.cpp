@@ -10,11 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
+#include <QtCore/QPromise>
 #include <QtNetwork/QSslCertificate>
 #include <QtNetwork/QSslKey>
 #include <QtCore/QTemporaryDir>
@@ -283,8 +285,15 @@ TEST_F(AgentApiServerTest, SlowAndHugeHeadsAreRefusedAndAStuckHandlerIs504) {
     const QByteArray longLine = "GET /" + QByteArray(9000, 'a') + " HTTP/1.1\r\n\r\n";
     EXPECT_EQ(parseReply(raw(longLine)).status, 414);
 
-    server().updateNoteHandler = [](AgentApiRequestPtr, AgentApiParams) -> QCoro::Task<Json> {
-        co_await QCoro::sleepFor(std::chrono::hours(1));
+    // Stuck until the test lets it go: a handler still waiting when the test
+    // ends would be left suspended for good.
+    auto release = std::make_shared<QPromise<void>>();
+    release->start();
+    auto ended = std::make_shared<bool>(false);
+    server().updateNoteHandler = [release, ended](AgentApiRequestPtr, AgentApiParams) -> QCoro::Task<Json> {
+        QFuture<void> released = release->future();
+        co_await released;
+        *ended = true;
         co_return Json::object();
     };
     const QByteArray stuck = raw(head("PATCH /api/v1/notes/n1 HTTP/1.1", "Connection: close\r\n"), [&](QTcpSocket&) {
@@ -294,6 +303,8 @@ TEST_F(AgentApiServerTest, SlowAndHugeHeadsAreRefusedAndAStuckHandlerIs504) {
     const Reply r = parseReply(stuck);
     EXPECT_EQ(r.status, 504);
     EXPECT_EQ(r.body, QByteArray(R"({"error":"Request timed out"})"));
+    release->finish();
+    EXPECT_TRUE(waitUntil([&] { return *ended; }));
 }
 
 TEST_F(AgentApiServerTest, KeepAliveServesSeveralRequestsOnOneConnection) {
