@@ -12,6 +12,7 @@
 #include "app/home_page/layout/home_layout.h"
 #include "app/home_page/library/home_page_library.h"
 #include "app/home_page/library/home_page_tag_tree.h"
+#include "app/home_page/maintenance/home_page_maintenance.h"
 #include "app/notes_app.h"
 
 #include <QtCore/QPointer>
@@ -33,6 +34,7 @@ void HomePageState::createParts() {
     addPart(new HomePageNotePasswords(*this));
     addPart(new HomePageSettings(*this));
     addPart(new HomePageAgentApi(*this));
+    addPart(new HomePageMaintenance(*this));
 
     // The layout places the tabs' editor area; a narrow frame shows one pane.
     connect(layout, &HomeLayout::narrowLayoutChanged, tabs, [layout, tabs] { tabs->setNarrow(layout->narrowLayout()); });

@@ -237,6 +237,11 @@ QString HomePageVault::switchingText() {
     return bilingual(QStringLiteral("Switching vault…"), QStringLiteral("正在切换库…"));
 }
 
+std::optional<QString> HomePageVault::heldPasswordFor(const QString& vaultPath) const {
+    if (sessionPassword_.isEmpty() || !sameVault(sessionPasswordVaultPath_, vaultPath)) return std::nullopt;
+    return sessionPassword_;
+}
+
 QString HomePageVault::vaultLabel() const {
     const std::optional<QString> dir = page().vaultFolder();
     return dir ? displayNameFor(*dir) : QString();

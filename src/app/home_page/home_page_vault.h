@@ -148,6 +148,10 @@ public:
     std::optional<QString> takeSessionPasswordFor(const QString& vaultPath);
     void setSessionPassword(const QString& vaultPath, const QString& password);
     bool hasSessionPassword() const { return !sessionPassword_.isEmpty(); }
+    // The password the open vault was opened with, without taking it; none
+    // for another vault or when none is held.
+    std::optional<QString> heldPasswordFor(const QString& vaultPath) const;
+    VaultKeychain& vaultKeychain() { return keychain(); }
     bool recoveryInProgress() const { return bootstrapRecoveryInProgress_; }
 
     // ---- Locking ---------------------------------------------------------------

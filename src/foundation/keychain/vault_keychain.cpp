@@ -35,6 +35,8 @@ VaultKeychain& VaultKeychain::instance() {
 
 Keychain& VaultKeychain::keychain() const { return keychain_ ? *keychain_ : Keychain::instance(); }
 
+bool VaultKeychain::persistent() const { return keychain().persistent(); }
+
 QString VaultKeychain::keyFor(const QString& vaultPath) {
     return QStringLiteral("vault_pwd_") + crypto_core::sha256Hex(vaultPath.toUtf8());
 }

@@ -36,6 +36,8 @@ public:
     // "vault_pwd_" + SHA-256 hex of the path's UTF-8 bytes, path as given.
     static QString keyFor(const QString& vaultPath);
     static QString mkFpKeyFor(const QString& vaultId);
+    // False when its secrets last only as long as this process.
+    bool persistent() const;
 
 private:
     Keychain& keychain() const;

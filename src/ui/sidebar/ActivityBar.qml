@@ -16,6 +16,7 @@ Rectangle {
     signal itemSelected(string item)
     signal switchVault()
     signal openSettings()
+    signal openVaultCenter()
     signal openAbout()
 
     implicitWidth: 48
@@ -63,6 +64,26 @@ Rectangle {
     }
 
     Rectangle {
+        objectName: "activityVaultCenter"
+        visible: bar.switchVaultAvailable
+        anchors.bottom: settingsButton.top
+        anchors.bottomMargin: 8
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 36; height: 36; radius: 10
+        color: centerHover.hovered ? Qt.rgba(bar.app.colors.onSurface.r, bar.app.colors.onSurface.g, bar.app.colors.onSurface.b, 0.06) : "transparent"
+        MaterialIcon {
+            anchors.centerIn: parent
+            name: "dns"
+            size: 20
+            color: Qt.rgba(bar.app.colors.onSurface.r, bar.app.colors.onSurface.g, bar.app.colors.onSurface.b, 0.6)
+        }
+        HoverHandler { id: centerHover }
+        TapHandler { onTapped: bar.openVaultCenter() }
+        ToolTipText { shown: centerHover.hovered; waitMs: 120; text: bar.t("Vault Center", "库中心") }
+    }
+
+    Rectangle {
+        id: settingsButton
         objectName: "activitySettings"
         anchors.bottom: helpButton.top
         anchors.bottomMargin: 8

@@ -66,6 +66,7 @@ Item {
                     vaultLabel: vaultPart ? vaultPart.vaultLabel : ""
                     onSwitchVault: vaultPart.openSwitcher()
                     onOpenSettings: frame.page.part("settings").openSettings()
+                    onOpenVaultCenter: frame.page.part("maintenance").openCenter("")
                     onOpenAbout: frame.page.part("settings").openAbout()
                     updateAvailable: frame.page ? frame.page.part("settings").updateAvailable : false
                 }

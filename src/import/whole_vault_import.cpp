@@ -1,0 +1,82 @@
+#include "import/whole_vault_import.h"
+
+#include "core/backup/backup_restore.h"
+#include "utils/bilingual.h"
+#include "utils/errors.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+bool whole_vault_import::looksLikePackage(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = f.read(4);
+    return head.size() >= 4 && head.startsWith("PK");
+}
+
+QCoro::Task<WholeVaultImportOutcome> importWholeVaultPackage(WholeVaultImportSteps steps) {
+    auto report = [&steps](const QString& text) {
+        if (steps.report) steps.report(text);
+    };
+    std::optional<QString> file;
+    std::optional<QString> folder;
+    try {
+        file = co_await steps.chooseFile();
+    } catch (const std::exception&) {
+        report(bilingual(QStringLiteral("Dialog launch failed: Filename contains illegal characters or system restriction"),
+                         QStringLiteral("对话框启动失败：文件名包含非法字符或系统限制")));
+        co_return WholeVaultImportOutcome::failed;
+    }
+    if (!file || file->isEmpty()) co_return WholeVaultImportOutcome::cancelled;
+    if (!whole_vault_import::looksLikePackage(*file)) {
+        report(bilingual(QStringLiteral("Not a valid backup package (nbk/zip)"), QStringLiteral("不是有效的备份包（nbk/zip）")));
+        co_return WholeVaultImportOutcome::refused;
+    }
+    try {
+        folder = co_await steps.chooseFolder();
+    } catch (const std::exception&) {
+        folder.reset();
+    }
+    if (!folder || folder->isEmpty()) co_return WholeVaultImportOutcome::cancelled;
+
+    // The restore never writes into a folder that exists: a new folder takes
+    // the vault; an existing one receives it under the package's own name.
+    RestoreOptions options;
+    options.archivePath = *file;
+    const QFileInfo target(*folder);
+    if (target.exists()) {
+        options.destinationDir = target.absoluteFilePath();
+    } else {
+        options.destinationDir = target.absolutePath();
+        options.folderName = target.fileName();
+    }
+    std::exception_ptr failure;
+    RestoreResult restored;
+    try {
+        restored = co_await restoreBackup(std::move(options));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        report(bilingual(QStringLiteral("Import failed: "), QStringLiteral("导入失败：")) + failureMessage(failure));
+        co_return WholeVaultImportOutcome::failed;
+    }
+    bool switchNow = false;
+    try {
+        switchNow = steps.askSwitch && co_await steps.askSwitch(restored.vaultPath);
+    } catch (const std::exception&) {
+        switchNow = false;
+    }
+    if (switchNow && steps.openVault) {
+        try {
+            co_await steps.openVault(restored.vaultPath);
+        } catch (const std::exception&) {
+            // Opening reports its own failures; the vault is imported either way.
+        }
+    } else {
+        report(bilingual(QStringLiteral("Backup imported. You can switch to it later."),
+                         QStringLiteral("已导入备份，可在稍后手动切换到该库")));
+    }
+    co_return WholeVaultImportOutcome::imported;
+}

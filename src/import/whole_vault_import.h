@@ -1,0 +1,29 @@
+#pragma once
+// The whole-vault import: a ".nbk" or ".zip" package unpacked into a new
+// vault folder, then the offer to switch to it. It reports every outcome
+// itself and also gives it back, so a caller that asked for a restore says
+// "restored" only when one really happened.
+#include <QCoro/QCoroTask>
+#include <QtCore/QString>
+
+#include <functional>
+#include <optional>
+
+enum class WholeVaultImportOutcome { cancelled, refused, failed, imported };
+
+struct WholeVaultImportSteps {
+    std::function<QCoro::Task<std::optional<QString>>()> chooseFile;
+    std::function<QCoro::Task<std::optional<QString>>()> chooseFolder;
+    // "Switch to imported vault now?" with the new folder; true for Yes.
+    std::function<QCoro::Task<bool>(QString vaultPath)> askSwitch;
+    std::function<QCoro::Task<bool>(QString vaultPath)> openVault;
+    std::function<void(QString text)> report;
+};
+
+namespace whole_vault_import {
+// Whether the file starts like a ZIP archive ("PK", at least 4 bytes).
+bool looksLikePackage(const QString& path);
+}  // namespace whole_vault_import
+
+// Never throws: every failure is reported and given back as `failed`.
+QCoro::Task<WholeVaultImportOutcome> importWholeVaultPackage(WholeVaultImportSteps steps);

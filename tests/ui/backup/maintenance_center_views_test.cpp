@@ -1,0 +1,171 @@
+// The vault center as drawn, light and dark, wide and narrow: the rail or the
+// list of sections, every section's own controls, the questions drawn over
+// the content, and the Chinese texts.
+#include "ui/backup/maintenance_center.h"
+#include "widgets/dialogs/dialog_view_fixture.h"
+
+namespace tessik::detail_maintenance_center_views_test {
+
+struct Look {
+    const char* name;
+    bool dark;
+    int width;
+    int height;
+};
+
+const Look kLooks[] = {
+    {"light_wide", false, 1200, 800},
+    {"dark_wide", true, 1200, 800},
+    {"light_narrow", false, 480, 800},
+    {"dark_narrow", true, 480, 800},
+};
+
+QCoro::Task<QList<TrashItem>> twoItems() {
+    co_return QList<TrashItem>{
+        {QStringLiteral("n1"), QStringLiteral("Shopping"), QDateTime::currentMSecsSinceEpoch(), {}},
+        {QStringLiteral("n2"), QString(), QDateTime::currentMSecsSinceEpoch() - 3LL * 24 * 3600 * 1000, {QStringLiteral("work")}},
+    };
+}
+
+class CenterViewTest : public DialogViewTest {
+protected:
+    MaintenanceCenterValues values(bool configured) {
+        MaintenanceCenterValues v;
+        v.vaultDir = QStringLiteral("/home/ann/Documents/TesVaults/Keep");
+        v.vaultName = QStringLiteral("Keep");
+        v.noteCount = 12;
+        v.webdavConfigured = configured;
+        v.syncEnabled = configured;
+        v.syncStatus = configured ? std::optional<QString>(QStringLiteral("idle")) : std::nullopt;
+        v.lastSyncTime = QDateTime::currentDateTime().addSecs(-120);
+        v.conflictCount = 0;
+        v.syncAccountLabel = QStringLiteral("WebDAV · ann");
+        v.activityEntries = {{QDateTime::currentDateTime().addSecs(-300), SyncActivityType::upload,
+                              QStringLiteral("↑ notes/a.json.enc"), std::nullopt},
+                             {QDateTime::currentDateTime().addSecs(-290), SyncActivityType::syncComplete,
+                              QStringLiteral("Sync complete"), std::nullopt}};
+        return v;
+    }
+    MaintenanceCenterCallbacks callbacks() {
+        MaintenanceCenterCallbacks cb;
+        cb.onShowSnackBar = [this](QString text) { snacks << text; };
+        cb.onLoadTrash = [] { return twoItems(); };
+        cb.biometricSupported = [] { return false; };
+        return cb;
+    }
+    MaintenanceCenterState* open(const Look& look, bool configured, std::optional<QString> section = std::nullopt) {
+        openWindow(look.width, look.height, look.dark);
+        MaintenanceCenterState* c = showMaintenanceCenter(page(), std::move(section), values(configured), callbacks());
+        shown();
+        return c;
+    }
+    // Opens a section the way the user does in this layout.
+    void go(const Look& look, const QString& section) {
+        const bool narrow = look.width < 600;
+        QQuickItem* entry = find((narrow ? QStringLiteral("maintenanceListItem_") : QStringLiteral("maintenanceNav_")) + section);
+        if (narrow && !shownItem(entry)) {
+            click(find(QStringLiteral("maintenanceBack")));
+            entry = find(QStringLiteral("maintenanceListItem_") + section);
+        }
+        click(entry);
+        settle(120);
+    }
+    bool visible(const char* name) { return shownItem(find(QString::fromLatin1(name))); }
+    QString textOf(const char* name) { return find(QString::fromLatin1(name))->property("text").toString(); }
+
+    QStringList snacks;
+};
+
+}  // namespace tessik::detail_maintenance_center_views_test
+
+using namespace tessik::detail_maintenance_center_views_test;
+
+TEST_F(CenterViewTest, EverySectionInEveryLook) {
+    for (const Look& look : kLooks) {
+        SCOPED_TRACE(look.name);
+        MaintenanceCenterState* c = open(look, false);
+        ASSERT_TRUE(c);
+        const bool narrow = look.width < 600;
+        QQuickItem* panel = find(QStringLiteral("maintenancePanel"));
+        ASSERT_TRUE(panel);
+        if (narrow) {
+            EXPECT_EQ(panel->width(), look.width) << "the whole window";
+            EXPECT_TRUE(visible("maintenanceSectionList"));
+            EXPECT_FALSE(visible("maintenanceRail"));
+            EXPECT_FALSE(visible("maintenanceMaximize"));
+        } else {
+            EXPECT_EQ(panel->width(), 640);
+            EXPECT_EQ(panel->height(), 520);
+            EXPECT_TRUE(visible("maintenanceRail"));
+            EXPECT_TRUE(visible("maintenanceSecurity"));
+        }
+        EXPECT_EQ(textOf("maintenanceTitle"), QStringLiteral("Vault Center"));
+        EXPECT_EQ(find(QStringLiteral("maintenanceModeBadge"))->property("text").toString(), QStringLiteral("Password"));
+
+        go(look, QStringLiteral("security"));
+        EXPECT_TRUE(visible("maintenanceChangePassword"));
+        EXPECT_FALSE(find(QStringLiteral("maintenanceMode_biometric"))->isEnabled()) << "no biometrics here";
+        EXPECT_TRUE(find(QStringLiteral("maintenanceMode_password"))->property("selected").toBool());
+        if (narrow) {
+            EXPECT_EQ(textOf("maintenanceTitle"), QStringLiteral("Vault Security"));
+            EXPECT_TRUE(visible("maintenanceBack"));
+        }
+        keep(grab(), QStringLiteral("center_security_") + QLatin1String(look.name));
+
+        go(look, QStringLiteral("data"));
+        EXPECT_TRUE(visible("maintenanceBackupNow"));
+        EXPECT_TRUE(visible("maintenanceImportPackage"));
+
+        go(look, QStringLiteral("repair"));
+        EXPECT_TRUE(visible("maintenanceSelectBackup"));
+        click(find(QStringLiteral("maintenanceSelectBackup")));
+        EXPECT_TRUE(visible("maintenanceRestoreAck"));
+        EXPECT_FALSE(find(QStringLiteral("maintenanceConfirmYes"))->isEnabled()) << "until the risk is acknowledged";
+        click(find(QStringLiteral("maintenanceRestoreAck")));
+        EXPECT_TRUE(find(QStringLiteral("maintenanceConfirmYes"))->isEnabled());
+        keep(grab(), QStringLiteral("center_restore_") + QLatin1String(look.name));
+        click(find(QStringLiteral("maintenanceConfirmCancel")));
+        EXPECT_FALSE(visible("maintenanceConfirm"));
+
+        go(look, QStringLiteral("sync"));
+        EXPECT_TRUE(visible("maintenanceTestConnect"));
+        EXPECT_TRUE(visible("maintenanceWebdavPassword"));
+        EXPECT_FALSE(visible("maintenanceSyncStatus"));
+        keep(grab(), QStringLiteral("center_sync_setup_") + QLatin1String(look.name));
+
+        go(look, QStringLiteral("trash"));
+        settle(100);
+        EXPECT_EQ(textOf("maintenanceTrashTitle_0"), QStringLiteral("Shopping"));
+        EXPECT_EQ(textOf("maintenanceTrashSubtitle_0"), QStringLiteral("Today · No tags"));
+        EXPECT_EQ(textOf("maintenanceTrashTitle_1"), QStringLiteral("(Untitled)"));
+        EXPECT_EQ(textOf("maintenanceTrashSubtitle_1"), QStringLiteral("3 days ago · work"));
+        EXPECT_TRUE(visible("maintenanceEmptyTrash"));
+        keep(grab(), QStringLiteral("center_trash_") + QLatin1String(look.name));
+
+        click(find(QStringLiteral("maintenanceClose")));
+        EXPECT_TRUE(goneSoon(QStringLiteral("maintenanceCenter")));
+    }
+}
+
+TEST_F(CenterViewTest, TheSyncStatusViewAndItsLogInBothLanguages) {
+    for (const Look& look : {kLooks[0], kLooks[3]}) {
+        SCOPED_TRACE(look.name);
+        for (bool chinese : {false, true}) {
+            setInterfaceChinese(chinese);
+            MaintenanceCenterState* c = open(look, true, QStringLiteral("sync"));
+            ASSERT_TRUE(c);
+            if (look.width < 600) go(look, QStringLiteral("sync"));
+            EXPECT_TRUE(visible("maintenanceSyncStatus"));
+            EXPECT_EQ(textOf("maintenanceSyncStatusText"), chinese ? QStringLiteral("已同步") : QStringLiteral("Synced"));
+            EXPECT_EQ(textOf("maintenanceLastSync"), chinese ? QStringLiteral("最近同步: 2分钟前") : QStringLiteral("Last sync: 2 min ago"));
+            EXPECT_FALSE(visible("maintenanceViewConflicts"));
+            EXPECT_TRUE(visible("maintenanceCopyLogs"));
+            click(find(QStringLiteral("maintenanceActivityLog")));
+            EXPECT_EQ(find(QStringLiteral("maintenanceActivity_0"))->property("text").toString(), QStringLiteral("Sync complete"))
+                << "newest first";
+            keep(grab(), QStringLiteral("center_sync_status_") + QLatin1String(look.name) + (chinese ? "_zh" : "_en"));
+            c->close();
+            EXPECT_TRUE(goneSoon(QStringLiteral("maintenanceCenter")));
+            }
+    }
+}
