@@ -259,6 +259,10 @@ TEST_F(MaintenanceWiringTest, TestAndConnectAgainstApache) {
     runSync(maintenance->testAndConnect(url, server.user, QString()));
     EXPECT_EQ(page->snack()->text(), QStringLiteral("Sync configured. Starting first sync…"));
     runSync(sync->waitForFirstRound());
+
+    // The page moves to another vault: the engine of this one ends.
+    page->setVaultFolder(QDir(vaults.path()).filePath(QStringLiteral("Other")));
+    EXPECT_EQ(sync->service(), nullptr);
 }
 
 TEST_F(MaintenanceWiringTest, ASelfSignedServerIsOfferedByItsFingerprintAndTrustedOnlyThen) {

@@ -47,6 +47,14 @@ namespace d = tessik::detail_home_page_maintenance;
 
 HomePageMaintenance::HomePageMaintenance(HomePageState& page) : HomePagePart(page, QStringLiteral("maintenance")) {
     connect(&SyncStatusService::instance(), &SyncStatusService::stateChanged, this, [this] { refreshCenter(); });
+    // An engine belongs to the vault it was built for: another vault (or
+    // none) ends it before it could touch the new one's files.
+    connect(&page, &HomePageState::vaultFolderChanged, this, [this] {
+        if (sync_ && sync_->service() && syncedFolder_ != vaultPath()) {
+            sync_->stop();
+            SyncStatusService::instance().setNotConfigured();
+        }
+    });
 }
 
 HomePageMaintenance::~HomePageMaintenance() {
@@ -505,6 +513,7 @@ QCoro::Task<void> HomePageMaintenance::testAndConnect(QString url, QString user,
     if (!config.enabled) co_await config.copyWith(true).save(folder);
     if (!self) co_return;
     SyncVaultHooks hooks = syncHooks(folder);
+    syncedFolder_ = folder;
     co_await syncController().configureSyncForCurrentVault(folder, page().app().settings(), std::move(hooks));
     if (!self) co_return;
     closeCenter();
@@ -517,6 +526,7 @@ QCoro::Task<void> HomePageMaintenance::syncNow() {
     if (!sync_ || !sync_->service()) {
         const QString folder = vaultPath();
         SyncVaultHooks hooks = syncHooks(folder);
+        syncedFolder_ = folder;
         co_await syncController().configureSyncForCurrentVault(folder, page().app().settings(), std::move(hooks));
     } else {
         bool closed = false;
@@ -531,6 +541,7 @@ QCoro::Task<void> HomePageMaintenance::syncNow() {
         if (closed && self) {
             const QString folder = vaultPath();
             SyncVaultHooks hooks = syncHooks(folder);
+            syncedFolder_ = folder;
             co_await syncController().configureSyncForCurrentVault(folder, page().app().settings(), std::move(hooks));
         }
     }
@@ -547,6 +558,7 @@ QCoro::Task<void> HomePageMaintenance::syncConfigChanged(std::optional<bool> ena
     if (!self) co_return;
     if (sync_) {
         SyncVaultHooks hooks = syncHooks(folder);
+        syncedFolder_ = folder;
         co_await sync_->configureSyncForCurrentVault(folder, page().app().settings(), std::move(hooks));
     }
     if (self) refreshCenter();

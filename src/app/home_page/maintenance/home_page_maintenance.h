@@ -85,5 +85,6 @@ private:
     QPointer<MaintenanceCenterState> center_;
     std::optional<QString> centerSection_;
     std::unique_ptr<SyncController> sync_;
+    QString syncedFolder_;  // the vault the engine was built for
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
