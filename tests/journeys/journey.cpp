@@ -267,10 +267,6 @@ AppRun::AppRun(Desktop& desktop, const UserFolders& folders, QString logFile,
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + folders.runtime +
                                                                QStringLiteral("/no-session-bus"));
     env.insert(QStringLiteral("TESSIK_ITEM_MAP"), mapFile_);
-    // The user's desktop has no keyring of its own: whatever the test machine
-    // has installed (a Secret Service started on demand, with a keyring no
-    // prompt can unlock here) stays out of reach.
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
     // The message type and category on every line, to tell our warnings apart.
     env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{type} %{category}: %{message}"));
     for (auto it = environment.cbegin(); it != environment.cend(); ++it) env.insert(it.key(), it.value());
