@@ -145,7 +145,7 @@ ListView {
 
         Rectangle {
             id: noteTile
-            objectName: "dateTreeNote_" + row.title
+            objectName: (row.pinnedPart ? "noteTile_" : "dateTreeNote_") + row.title
             visible: row.isNote
             x: row.pinnedPart ? 8 : 36
             y: 2
