@@ -67,7 +67,8 @@ done
 alone() {
   local exe="$1" index="$2" log="$3" bad=0 name names
   if grep -qE '^\[==========\] [0-9]+ tests? from .* ran\.' "$log"; then
-    names="$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_/.]*\) (.*/\1/p' "$log" | sort -u)"
+    # A parameterised test's line goes on with ", where GetParam() = ...".
+    names="$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_/.]*\)\( (\|, where \).*/\1/p' "$log" | sort -u)"
   else
     names="$(cd "$dir/tests" && GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$index" \
       "./$exe" --gtest_filter="$filter" --gtest_list_tests |
