@@ -54,15 +54,10 @@ Item {
         onClosed: zoomModel.hidePopover()
         // The panel takes the keys while open; Escape closes it.
         onOpened: popoverContent.forceActiveFocus()
-        // Made only while open: a closed popover's blurred backdrop kept its
-        // textures until the window's own end, which then never freed them.
-        background: Loader {
-            active: popover.visible
-            sourceComponent: FrostedPanel {
-                radius: 16
-                surface: zoomModel.paper
-                onSurface: zoomModel.strongInk
-            }
+        background: FrostedPanel {
+            radius: 16
+            surface: zoomModel.paper
+            onSurface: zoomModel.strongInk
         }
         contentItem: Column {
             id: popoverContent
