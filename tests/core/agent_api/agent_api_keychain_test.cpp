@@ -1,9 +1,5 @@
 // The token storage against a real Secret Service: gnome-keyring in a D-Bus
 // session of its own, what each start left there read back by secret-tool.
-// Not among the packages the build installs: with gnome-keyring present, a
-// desktop session without a password prompt (the journeys' X server) finds
-// a Secret Service whose keyring it cannot unlock. Run it where gnome-keyring
-// and secret-tool are installed.
 #include "support/helpers.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +13,8 @@ namespace agent_api_keychain_test {
 
 TEST(AgentApiKeychain, TokenCasesOnGnomeKeyring) {
     for (const char* tool : {"dbus-run-session", "gnome-keyring-daemon", "secret-tool"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-            GTEST_SKIP() << tool << " is not installed (apt-get install gnome-keyring libsecret-tools)";
-        }
+        ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            << tool << " is missing: scripts/install-deps.sh installs it";
     }
     QProcess session;
     session.start(testSourcePath("core/agent_api/agent_api_keychain_session.sh"), {helperPath("agent_api_keychain_helper")});
