@@ -200,46 +200,26 @@ QCoro::Task<void> HomePageTagTree::makeRootTag(QString tagId) {
 
 QCoro::Task<void> HomePageTagTree::addTagToNote(std::shared_ptr<NoteEntry> note, QString tag) {
     std::weak_ptr<bool> alive = alive_;
-    std::shared_ptr<EncryptedRepo> repo = dtt::openRepo();
-    if (!repo) co_return;
-    const QStringList before = note->tags();
-    const QStringList tags = before + QStringList{tag};
-    const QString id = library::noteIdFromPath(note->file());
-    setTagsOf(note, tags);
-    try {
-        QList<QPair<QString, EncryptedRepo::Updater>> updates;
-        updates.append({id, [tags](IndexRecord& r) { r.tags = tags; }});
-        auto updating = repo->batchUpdateMeta(std::move(updates));
-        co_await std::move(updating);
-    } catch (...) {
-        setTagsOf(note, before);
-        if (!alive.expired()) SignalService::instance().post(SignalType::error, failureMessage(std::current_exception()));
-        co_return;
-    }
-    if (alive.expired()) co_return;
-    if (HomePageLibrary* library = page().part<HomePageLibrary>()) {
-        QList<QPair<QString, QStringList>> lists;
-        lists.append({id, tags});
-        auto storing = library->tagHooks().storeTagLists(std::move(lists));
-        co_await std::move(storing);
-        if (alive.expired()) co_return;
-    }
-    auto saving = page().save(true);
-    co_await std::move(saving);
-    if (alive.expired()) co_return;
-    auto scanning = rescan();
-    co_await std::move(scanning);
-    if (alive.expired()) co_return;
+    auto storing = storeNoteTags(note, note->tags() + QStringList{tag});
+    if (!co_await std::move(storing) || alive.expired()) co_return;
     SignalService::instance().post(SignalType::saved, chinese() ? QStringLiteral("已添加标签 %1").arg(tag)
                                                                 : QStringLiteral("Tag %1 added").arg(tag));
 }
 
 QCoro::Task<void> HomePageTagTree::moveNoteToPath(std::shared_ptr<NoteEntry> note, QString rowPath) {
     std::weak_ptr<bool> alive = alive_;
-    std::shared_ptr<EncryptedRepo> repo = dtt::openRepo();
-    if (!repo) co_return;
-    const QStringList before = note->tags();
     const QStringList tags = dtt::pathParts(rowPath);
+    auto storing = storeNoteTags(note, tags);
+    if (!co_await std::move(storing) || alive.expired()) co_return;
+    SignalService::instance().post(SignalType::saved, chinese() ? QStringLiteral("笔记已移至 %1").arg(tags.last())
+                                                                : QStringLiteral("Note moved to %1").arg(tags.last()));
+}
+
+QCoro::Task<bool> HomePageTagTree::storeNoteTags(std::shared_ptr<NoteEntry> note, QStringList tags) {
+    std::weak_ptr<bool> alive = alive_;
+    std::shared_ptr<EncryptedRepo> repo = dtt::openRepo();
+    if (!repo) co_return false;
+    const QStringList before = note->tags();
     const QString id = library::noteIdFromPath(note->file());
     setTagsOf(note, tags);
     try {
@@ -250,24 +230,22 @@ QCoro::Task<void> HomePageTagTree::moveNoteToPath(std::shared_ptr<NoteEntry> not
     } catch (...) {
         setTagsOf(note, before);
         if (!alive.expired()) SignalService::instance().post(SignalType::error, failureMessage(std::current_exception()));
-        co_return;
+        co_return false;
     }
-    if (alive.expired()) co_return;
+    if (alive.expired()) co_return false;
     if (HomePageLibrary* library = page().part<HomePageLibrary>()) {
         QList<QPair<QString, QStringList>> lists;
         lists.append({id, tags});
         auto storing = library->tagHooks().storeTagLists(std::move(lists));
         co_await std::move(storing);
-        if (alive.expired()) co_return;
+        if (alive.expired()) co_return false;
     }
     auto saving = page().save(true);
     co_await std::move(saving);
-    if (alive.expired()) co_return;
+    if (alive.expired()) co_return false;
     auto scanning = rescan();
     co_await std::move(scanning);
-    if (alive.expired()) co_return;
-    SignalService::instance().post(SignalType::saved, chinese() ? QStringLiteral("笔记已移至 %1").arg(tags.last())
-                                                                : QStringLiteral("Note moved to %1").arg(tags.last()));
+    co_return !alive.expired();
 }
 
 QCoro::Task<void> HomePageTagTree::handleTagDrag(QString dragged, QString target) {
