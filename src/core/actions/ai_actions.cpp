@@ -14,6 +14,20 @@ namespace tessik::detail_ai_actions {
 
 using action_defs::param;
 
+// One completion whose whole text is the answer, kept under `key`.
+QCoro::Task<ActionResult> answerOf(AiRequest request, QString failedPrefix, std::string key) {
+    QString answer;
+    std::exception_ptr failure;
+    try {
+        const AiResult r = co_await AiService::instance().complete(std::move(request));
+        answer = r.text;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) co_return ActionResult::failure(failedPrefix + actionErrorText(failure));
+    co_return ActionResult::ok(ActionResultType::simple, Json{{key, json::toStd(answer)}}, answer);
+}
+
 QCoro::Task<ActionResult> summarizeNote(Json, WorkspaceContext context) {
     if (!AiService::instance().provider()) co_return ActionResult::failure(QStringLiteral("AI service not available."));
     if (!context.currentNoteId) co_return ActionResult::failure(QStringLiteral("No note is currently open."));
@@ -27,16 +41,8 @@ QCoro::Task<ActionResult> summarizeNote(Json, WorkspaceContext context) {
                          QStringLiteral("\n\nNote content:\n") + text;
     request.temperature = 0.3;
     request.maxTokens = 300;
-    QString answer;
-    std::exception_ptr failure;
-    try {
-        const AiResult r = co_await AiService::instance().complete(std::move(request));
-        answer = r.text;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) co_return ActionResult::failure(QStringLiteral("Summarize failed: ") + actionErrorText(failure));
-    co_return ActionResult::ok(ActionResultType::simple, Json{{"summary", json::toStd(answer)}}, answer);
+    auto answering = answerOf(std::move(request), QStringLiteral("Summarize failed: "), "summary");
+    co_return co_await std::move(answering);
 }
 
 QCoro::Task<ActionResult> explainSelection(Json, WorkspaceContext context) {
@@ -47,16 +53,8 @@ QCoro::Task<ActionResult> explainSelection(Json, WorkspaceContext context) {
     request.userPrompt = selected;
     request.temperature = 0.3;
     request.maxTokens = 500;
-    QString answer;
-    std::exception_ptr failure;
-    try {
-        const AiResult r = co_await AiService::instance().complete(std::move(request));
-        answer = r.text;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) co_return ActionResult::failure(QStringLiteral("Explain failed: ") + actionErrorText(failure));
-    co_return ActionResult::ok(ActionResultType::simple, Json{{"explanation", json::toStd(answer)}}, answer);
+    auto answering = answerOf(std::move(request), QStringLiteral("Explain failed: "), "explanation");
+    co_return co_await std::move(answering);
 }
 
 QCoro::Task<ActionResult> translateSelection(Json params, WorkspaceContext context) {

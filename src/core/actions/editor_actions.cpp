@@ -74,6 +74,31 @@ QCoro::Task<std::optional<QString>> completeAndReplace(AiRequest request, Worksp
     co_return std::nullopt;
 }
 
+AiRequest selectionRequest(const selection_prompts::Prompt& prompt, const QString& selection) {
+    AiRequest request;
+    request.systemPrompt = prompt.systemPrompt;
+    request.userPrompt = prompt.userPrompt;
+    request.temperature = prompt.temperature;
+    request.maxTokens = selectionTokens(selection);
+    request.disableThinking = true;
+    return request;
+}
+
+// The failure to answer with, or nothing once the selection is replaced.
+QCoro::Task<std::optional<ActionResult>> replaceOrFail(AiRequest request, WorkspaceContext context, QString failedPrefix,
+                                                       QString* replaced) {
+    std::optional<QString> refused;
+    std::exception_ptr failure;
+    try {
+        refused = co_await completeAndReplace(std::move(request), context, replaced);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) co_return ActionResult::failure(failedPrefix + actionErrorText(failure));
+    if (refused) co_return ActionResult::failure(*refused);
+    co_return std::nullopt;
+}
+
 QCoro::Task<ActionResult> transformSelection(Json params, WorkspaceContext context) {
     const QString kind = action_params::textOr(params, "kind").trimmed();
     if (!selection_prompts::transformKinds().contains(kind)) {
@@ -90,27 +115,15 @@ QCoro::Task<ActionResult> transformSelection(Json params, WorkspaceContext conte
     const selection_prompts::Prompt prompt = selection_prompts::buildSelectionTransformPrompt(
         block, action_params::textOr(params, "instruction"), kind, selection, action_params::textOr(params, "targetLang"),
         action_params::textOr(params, "targetLangNative"));
-    AiRequest request;
-    request.systemPrompt = prompt.systemPrompt;
-    request.userPrompt = prompt.userPrompt;
-    request.temperature = prompt.temperature;
-    request.maxTokens = selectionTokens(selection);
-    request.disableThinking = true;
+    AiRequest request = selectionRequest(prompt, selection);
     if (propose) {
         ActionResult r = ActionResult::ok(ActionResultType::simple, Json{{"action", json::toStd(kind)}, {"mode", "propose"}}, std::nullopt);
         r.proposalStream = proposalOf(std::move(request));
         co_return r;
     }
     QString rest;
-    std::optional<QString> refused;
-    std::exception_ptr failure;
-    try {
-        refused = co_await completeAndReplace(std::move(request), context, &rest);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) co_return ActionResult::failure(QStringLiteral("Transform failed: ") + actionErrorText(failure));
-    if (refused) co_return ActionResult::failure(*refused);
+    auto replacing = replaceOrFail(std::move(request), context, QStringLiteral("Transform failed: "), &rest);
+    if (std::optional<ActionResult> failed = co_await std::move(replacing)) co_return std::move(*failed);
     Json data = Json::object();
     data["action"] = json::toStd(kind);
     data["originalLength"] = selection.size();
@@ -130,12 +143,7 @@ QCoro::Task<ActionResult> rewriteSelection(Json params, WorkspaceContext context
     const QString block = propose ? selection_prompts::noteContextBlock(context) : QString();
     const QString instruction = action_params::textOr(params, "instruction");
     const selection_prompts::Prompt prompt = selection_prompts::buildRewritePrompt(block, instruction, selection);
-    AiRequest request;
-    request.systemPrompt = prompt.systemPrompt;
-    request.userPrompt = prompt.userPrompt;
-    request.temperature = prompt.temperature;
-    request.maxTokens = selectionTokens(selection);
-    request.disableThinking = true;
+    AiRequest request = selectionRequest(prompt, selection);
     if (propose) {
         ActionResult r = ActionResult::ok(ActionResultType::simple,
                                           Json{{"action", "rewrite"}, {"mode", "propose"}, {"instruction", json::toStd(instruction)}},
@@ -144,15 +152,8 @@ QCoro::Task<ActionResult> rewriteSelection(Json params, WorkspaceContext context
         co_return r;
     }
     QString rest;
-    std::optional<QString> refused;
-    std::exception_ptr failure;
-    try {
-        refused = co_await completeAndReplace(std::move(request), context, &rest);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) co_return ActionResult::failure(QStringLiteral("Rewrite failed: ") + actionErrorText(failure));
-    if (refused) co_return ActionResult::failure(*refused);
+    auto replacing = replaceOrFail(std::move(request), context, QStringLiteral("Rewrite failed: "), &rest);
+    if (std::optional<ActionResult> failed = co_await std::move(replacing)) co_return std::move(*failed);
     Json data = Json::object();
     data["action"] = "rewrite";
     data["instruction"] = json::toStd(instruction);
