@@ -132,11 +132,11 @@ std::pair<std::optional<QString>, std::optional<Json>> validateExtras(const Json
 
 std::optional<Json> mergeStickerDefaults(const QString& resourceId, const std::optional<Json>& extras) {
     Json out = Json::object();
-    if (const std::optional<StickerSpec> spec = StickerPackRegistry::instance().findSpecByResourceId(resourceId)) {
-        if (spec->defaultExtras && spec->defaultExtras->is_object()) {
-            for (auto it = spec->defaultExtras->begin(); it != spec->defaultExtras->end(); ++it) out[it.key()] = it.value();
+    if (const std::optional<StickerDef> sticker = StickerPackRegistry::instance().findByResourceId(resourceId)) {
+        if (sticker->defaultExtras && sticker->defaultExtras->is_object()) {
+            for (auto it = sticker->defaultExtras->begin(); it != sticker->defaultExtras->end(); ++it) out[it.key()] = it.value();
         }
-        if (spec->packId) out["pack_id"] = json::toStd(*spec->packId);
+        if (sticker->packId) out["pack_id"] = json::toStd(*sticker->packId);
     }
     if (resourceId.startsWith(QLatin1String("sticky-note-"))) {
         static const QHash<QString, QString> colours = {{"sticky-note-yellow", "#FFEB3B"},

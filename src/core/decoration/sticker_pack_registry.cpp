@@ -2,8 +2,8 @@
 
 namespace tessik::detail_sticker_packs {
 
-StickerSpec spec(const char* id, const char* pack, std::optional<Json> extras) {
-    return StickerSpec{QString::fromLatin1(id), QString::fromLatin1(pack), std::move(extras)};
+StickerDef stickerDef(const char* id, const char* pack, std::optional<Json> extras) {
+    return StickerDef{QString::fromLatin1(id), QString::fromLatin1(pack), std::move(extras)};
 }
 
 }  // namespace tessik::detail_sticker_packs
@@ -14,14 +14,14 @@ const StickerPackRegistry& StickerPackRegistry::instance() {
 }
 
 StickerPackRegistry::StickerPackRegistry() {
-    using tessik::detail_sticker_packs::spec;
+    using tessik::detail_sticker_packs::stickerDef;
     static const char* const stickers[][2] = {
         {"sticker-heart", "#E53935"},    {"sticker-star", "#FFB300"},     {"sticker-thumb-up", "#1E88E5"},
         {"sticker-lightbulb", "#FBC02D"}, {"sticker-bookmark", "#D32F2F"}, {"sticker-fire", "#FB8C00"},
         {"sticker-celebration", "#8E24AA"}, {"sticker-trophy", "#F9A825"}, {"sticker-sparkle", "#7B1FA2"},
         {"sticker-flag", "#C62828"},     {"sticker-check", "#43A047"},    {"sticker-cross", "#E53935"},
     };
-    for (const auto& s : stickers) specs_ << spec(s[0], "builtin.stickers", Json{{"tint_color", s[1]}});
+    for (const auto& s : stickers) stickers_ << stickerDef(s[0], "builtin.stickers", Json{{"tint_color", s[1]}});
 
     static const char* const stamps[][4] = {
         {"stamp-done", "#2E7D32", "rounded_rect", ""},     {"stamp-urgent", "#C62828", "starburst", ""},
@@ -36,7 +36,7 @@ StickerPackRegistry::StickerPackRegistry() {
     for (const auto& s : stamps) {
         Json extras = Json{{"render", "stamp"}, {"stamp_border", true}, {"tint_color", s[1]}, {"stamp_shape", s[2]}};
         if (*s[3]) extras["stamp_ink"] = s[3];
-        specs_ << spec(s[0], "builtin.stamps", std::move(extras));
+        stickers_ << stickerDef(s[0], "builtin.stamps", std::move(extras));
     }
 
     static const char* const tapes[][3] = {
@@ -46,16 +46,16 @@ StickerPackRegistry::StickerPackRegistry() {
         {"tape-green-stripe", "#C5E1A5", "stripe"}, {"tape-blue-stripe", "#90CAF9", "stripe"},
     };
     for (const auto& t : tapes) {
-        specs_ << spec(t[0], "builtin.tape", Json{{"render", "tape"}, {"tape_color", t[1]}, {"tape_pattern", t[2]}});
+        stickers_ << stickerDef(t[0], "builtin.tape", Json{{"render", "tape"}, {"tape_color", t[1]}, {"tape_pattern", t[2]}});
     }
 
     for (const char* id : {"sticky-note-yellow", "sticky-note-pink", "sticky-note-green", "sticky-note-blue"}) {
-        specs_ << spec(id, "builtin.stickyNotes", std::nullopt);
+        stickers_ << stickerDef(id, "builtin.stickyNotes", std::nullopt);
     }
 }
 
-std::optional<StickerSpec> StickerPackRegistry::findSpecByResourceId(const QString& resourceId) const {
-    for (const StickerSpec& s : specs_) {
+std::optional<StickerDef> StickerPackRegistry::findByResourceId(const QString& resourceId) const {
+    for (const StickerDef& s : stickers_) {
         if (s.resourceId == resourceId) return s;
     }
     return std::nullopt;

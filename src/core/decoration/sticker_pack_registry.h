@@ -9,7 +9,7 @@
 
 #include <optional>
 
-struct StickerSpec {
+struct StickerDef {
     QString resourceId;
     std::optional<QString> packId;
     std::optional<Json> defaultExtras;  // an object
@@ -19,10 +19,10 @@ class StickerPackRegistry {
 public:
     static const StickerPackRegistry& instance();
     // The first entry with this resource id across the packs, in pack order.
-    std::optional<StickerSpec> findSpecByResourceId(const QString& resourceId) const;
-    const QList<StickerSpec>& specs() const { return specs_; }
+    std::optional<StickerDef> findByResourceId(const QString& resourceId) const;
+    const QList<StickerDef>& all() const { return stickers_; }
 
 private:
     StickerPackRegistry();
-    QList<StickerSpec> specs_;
+    QList<StickerDef> stickers_;
 };
