@@ -12,6 +12,7 @@
 #include "app/termination_signals.h"
 #include "app/window_geometry.h"
 #include "config/app_config.h"
+#include "core/ai/chat_history/ai_chat_history_service.h"
 #include "core/commands/command_tables.h"
 #include "core/diagnostics/diagnostic_log.h"
 #include "core/licenses/license_registry.h"
@@ -191,6 +192,8 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     }
     QGuiApplication::setApplicationVersion(AppConfig::version());
     Keychain::installDefault();
+    // Before any vault opens: a password change must re-seal the chat sessions.
+    AiChatHistoryService::registerSealedFolder();
     // The formula engines load in the background while the window comes up.
     MathTypesetter::instance().start();
 
