@@ -18,6 +18,7 @@
 #include "core/licenses/license_registry.h"
 #include "core/math/math_typesetter.h"
 #include "foundation/crypto/crypto_core.h"
+#include "markdown/markdown_converter.h"
 #include "foundation/io/process_pools.h"
 #include "platform/app_paths.h"
 #include "platform/keychain.h"
@@ -136,6 +137,8 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     display_loss::install();
     prepareProcess();
+    // Markdown that outside clients send is read with the app's own syntaxes.
+    MarkdownToBlocks::setConverter(&MarkdownConverter::convert);
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
