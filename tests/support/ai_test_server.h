@@ -62,6 +62,9 @@ public:
     int embeddingDims = 16;
     // One fault per request, taken from the front.
     QList<AiServerFault> faults;
+    // Whole bodies of the next non-streamed chat answers (tool calls in the
+    // family's own shape), taken from the front; `answer` once none is left.
+    QList<Json> replies;
     QList<AiServerRequest> requests;
 
     AiTestServer() = default;
@@ -235,6 +238,8 @@ private:
         if (path == "/api/tags") return writeWhole(socket, 200, "application/json", ollamaTags());
         if (path == "/v1/embeddings") return writeWhole(socket, 200, "application/json", openAiEmbeddings(body));
         if (path == "/api/embed") return writeWhole(socket, 200, "application/json", ollamaEmbeddings(body));
+        const bool chat = path == "/v1/chat/completions" || path == "/api/chat" || path == "/v1/messages";
+        if (chat && !stream && !replies.isEmpty()) return writeWhole(socket, 200, "application/json", json::dump(replies.takeFirst()));
         if (path == "/v1/chat/completions") {
             if (!stream) return writeWhole(socket, 200, "application/json", openAiChat(model));
             return writeStream(socket, "text/event-stream", openAiEvents(model), fault.dropAfterPieces);

@@ -18,6 +18,21 @@
 
 namespace tessik::detail_chat_history {
 
+const Json* arrayAt(const Json& obj, const char* key) {
+    const Json* v = json_read::member(obj, key);
+    return v && v->is_array() ? v : nullptr;
+}
+
+const Json* objectAt(const Json& obj, const char* key) {
+    const Json* v = json_read::member(obj, key);
+    return v && v->is_object() ? v : nullptr;
+}
+
+QString textAt(const Json& obj, const char* key) {
+    const Json* v = json_read::member(obj, key);
+    return v && v->is_string() ? json::toQ(v->get<std::string>()) : QString();
+}
+
 const QString kSessionSuffix = QStringLiteral(".session.json.enc");
 const QString kIndexName = QStringLiteral("sessions.json.enc");
 
@@ -136,7 +151,8 @@ QString AiChatHistoryService::indexPath(const QString& vaultPath) {
 }
 
 QDateTime AiChatHistoryService::entryTime(const Json& entry) {
-    const QString text = json_read::string(entry, "updatedAt");
+    using namespace tessik::detail_chat_history;
+    const QString text = textAt(entry, "updatedAt");
     QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!t.isValid()) {
         // Microseconds: Qt reads at most milliseconds.
@@ -148,18 +164,19 @@ QDateTime AiChatHistoryService::entryTime(const Json& entry) {
 }
 
 Json AiChatHistoryService::entryOfSession(const Json& session) {
+    using namespace tessik::detail_chat_history;
     Json e = Json::object();
-    e["id"] = json_read::string(session, "id").toStdString();
-    e["title"] = json_read::string(session, "title").toStdString();
-    e["createdAt"] = json_read::string(session, "createdAt").toStdString();
-    e["updatedAt"] = json_read::string(session, "updatedAt").toStdString();
-    const Json* messages = json_read::optArray(session, "messages");
-    e["messageCount"] = messages ? tessik::detail_chat_history::objectsOf(messages).size() : 0;
-    const QString vaultId = json_read::string(session, "vaultId");
+    e["id"] = textAt(session, "id").toStdString();
+    e["title"] = textAt(session, "title").toStdString();
+    e["createdAt"] = textAt(session, "createdAt").toStdString();
+    e["updatedAt"] = textAt(session, "updatedAt").toStdString();
+    const Json* messages = arrayAt(session, "messages");
+    e["messageCount"] = messages ? objectsOf(messages).size() : 0;
+    const QString vaultId = textAt(session, "vaultId");
     if (!vaultId.isEmpty()) e["vaultId"] = vaultId.toStdString();
     const QStringList tags = json_read::lenientStrings(session, "scenarioTags");
     if (!tags.isEmpty()) e["scenarioTags"] = json::fromStringList(tags);
-    if (json_read::optBool(session, "titleCustom").value_or(false)) e["titleCustom"] = true;
+    if ([&] { const Json* v = json_read::member(session, "titleCustom"); return v && v->is_boolean() && v->get<bool>(); }()) e["titleCustom"] = true;
     return e;
 }
 
@@ -214,7 +231,7 @@ QCoro::Task<QList<Json>> AiChatHistoryService::loadIndexLocked(QString vaultPath
     }
     const std::optional<QString> plain = sealer.open(*bytes);
     const std::optional<Json> obj = plain ? json::parse(*plain) : std::nullopt;
-    if (obj && obj->is_object()) co_return objectsOf(json_read::optArray(*obj, "sessions"));
+    if (obj && obj->is_object()) co_return objectsOf(arrayAt(*obj, "sessions"));
     // Read as empty, the next save would hide every other session for good.
     logLine(QStringLiteral("load index failed"), QStringLiteral("the index does not open; rebuilt from the sessions"));
     QList<Json> rebuilt = co_await rebuildIndexLocked(vaultPath, *bytes);
