@@ -123,4 +123,30 @@ TEST_F(CommandTablesTest, EveryLabelHasAnEnglishAndAChineseText) {
     EXPECT_EQ(unknown.label(), QStringLiteral("cmd_not_there")) << "a key without texts shows as itself";
 }
 
+TEST_F(CommandTablesTest, AiCommandsCarryTheirIconsAndSearchWords) {
+    struct Row {
+        const char* id;
+        const char* icon;
+        QStringList words;
+    };
+    const QList<Row> rows{
+        {"ai.generateTags", "auto_awesome", {"suggest", "recommend", "推荐"}},
+        {"ai.openSettings", "smart_toy_outlined", {"configure", "ollama", "配置"}},
+        {"ai.toggleGhostText", "auto_awesome", {"suggestions", "自动"}},
+        {"ai.toggleRagWriting", "menu_book_outlined", {"knowledge", "上下文"}},
+        {"ai.toggleTagAssistant", "label_outlined", {"assistant", "助手"}},
+        {"ai.rewrite", "auto_fix_high", {"improve", "优化"}},
+        {"ai.custom", "edit_note", {"提示"}},
+        {"ai.template", "dashboard_customize_outlined", {"structure", "结构"}},
+        {"ai.extractOutline", "toc", {"contents", "目录"}},
+    };
+    for (const Row& r : rows) {
+        const auto def = registry.find(QString::fromLatin1(r.id));
+        ASSERT_TRUE(def) << r.id;
+        EXPECT_EQ(def->icon, QString::fromLatin1(r.icon)) << r.id;
+        for (const QString& w : r.words) EXPECT_TRUE(def->keywords.contains(w)) << r.id << " " << w.toStdString();
+        EXPECT_TRUE(def->keywords.contains(QStringLiteral("AI"))) << r.id;
+    }
+}
+
 }  // namespace command_tables_test
