@@ -57,9 +57,17 @@ QString errorText(const std::exception_ptr& failure) {
 }
 
 void sortNewestFirst(QList<Json>& entries) {
-    std::stable_sort(entries.begin(), entries.end(), [](const Json& a, const Json& b) {
-        return AiChatHistoryService::entryTime(a) > AiChatHistoryService::entryTime(b);
-    });
+    // Each time read once: parsing dates inside the comparison cost most of a listing.
+    QList<std::pair<qint64, qsizetype>> keys;
+    keys.reserve(entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        keys.append({AiChatHistoryService::entryTime(entries[i]).toMSecsSinceEpoch(), i});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QList<Json> sorted;
+    sorted.reserve(entries.size());
+    for (const auto& k : keys) sorted.append(std::move(entries[k.second]));
+    entries = std::move(sorted);
 }
 
 QList<Json> objectsOf(const Json* list) {
