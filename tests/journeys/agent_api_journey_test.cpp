@@ -82,9 +82,9 @@ TEST(AgentApiJourney, TheRunningAppAnswersCurlWithTheTokenAndRefusesWithout) {
                   QStringLiteral("without a token: %1 %2").arg(refused.status).arg(QString::fromUtf8(refused.body)));
             check(curl(port, QStringLiteral("/api/v1/notes"), QStringLiteral("wrong")).status == 401,
                   QStringLiteral("a wrong token is refused"));
-            // The notes route itself comes with the REST handlers; past the token it says so.
+            // Past the token the notes need an open vault, and none is open yet.
             const Curl admitted = curl(port, QStringLiteral("/api/v1/notes"), kToken);
-            check(admitted.status == 501, QStringLiteral("with the token: %1").arg(admitted.status));
+            check(admitted.status == 500, QStringLiteral("with the token: %1").arg(admitted.status));
         });
         j.step("with a vault open the event stream opens", [&] {
             createVault(*app, QStringLiteral("Agent"), kPassword);

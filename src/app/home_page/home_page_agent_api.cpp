@@ -1,6 +1,11 @@
 #include "app/home_page/home_page_agent_api.h"
 
 #include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_tabs.h"
+#include "app/home_page/layout/home_layout.h"
+#include "app/home_page/library/home_page_library.h"
+#include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
 #include "app/notes_app.h"
 #include "core/agent_api/agent_api_controller.h"
 #include "core/agent_api/agent_api_log.h"
@@ -24,6 +29,25 @@ QCoro::Task<void> HomePageAgentApi::applySettings() {
         return self ? self->page().listedNotes() : QList<std::shared_ptr<NoteEntry>>();
     };
     callbacks.getCurrentNote = [self] { return self ? self->page().currentNote() : std::shared_ptr<NoteEntry>(); };
+    callbacks.rescanLibrary = [self]() -> QCoro::Task<void> { return HomePageAgentApi::rescanLibrary(self); };
+    callbacks.isNoteEditing = [self](const QString& id) { return self && self->page().isNoteEditing(id); };
+    // An open editor reloads on the note store's own announcement of the write.
+    callbacks.updateUi = [self](std::function<void()> change) {
+        if (change) change();
+        if (self) Q_EMIT self->page().rebuildRequested();
+    };
+    callbacks.getLiveNoteContent = [self](const QString& id) -> std::optional<QString> {
+        HomePageTabs* tabs = self ? self->page().part<HomePageTabs>() : nullptr;
+        EditorPaneState* pane = tabs ? tabs->findMountedEditorState(id) : nullptr;
+        if (!pane || !pane->controller()) return std::nullopt;
+        return pane->controller()->exportMarkdownNow(true);
+    };
+    callbacks.removeListedNote = [self](const QString& id) {
+        if (!self) return;
+        QList<std::shared_ptr<NoteEntry>> kept = self->page().listedNotes();
+        kept.removeIf([&id](const std::shared_ptr<NoteEntry>& n) { return n && n->id() == id; });
+        self->page().setListedNotes(std::move(kept));
+    };
     // An earlier controller lives on while its event streams run.
     std::erase_if(retired_, [](const std::unique_ptr<AgentApiController>& c) { return c->liveSubscriptionCount() == 0; });
     if (controller_) retired_.push_back(std::move(controller_));
@@ -41,6 +65,16 @@ QCoro::Task<void> HomePageAgentApi::applySettings() {
     } else if (!wanted && server.isRunning()) {
         co_await server.stop();
     }
+}
+
+QCoro::Task<void> HomePageAgentApi::rescanLibrary(QPointer<HomePageAgentApi> self) {
+    if (!self) co_return;
+    if (HomePageLibrary* library = self->page().part<HomePageLibrary>()) {
+        auto scanning = library->scan();
+        co_await std::move(scanning);
+    }
+    if (!self) co_return;
+    if (HomeLayout* layout = self->page().part<HomeLayout>()) layout->refreshLists();
 }
 
 QCoro::Task<void> HomePageAgentApi::startServer() {

@@ -6,6 +6,7 @@
 #include "app/home_page/home_page_part.h"
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QPointer>
 
 #include <memory>
 
@@ -24,6 +25,7 @@ public:
 
 private:
     QCoro::Task<void> startServer();
+    static QCoro::Task<void> rescanLibrary(QPointer<HomePageAgentApi> self);
 
     std::unique_ptr<AgentApiController> controller_;
     // Earlier controllers serve the event streams they opened until those end.

@@ -93,17 +93,29 @@ AgentApiController* AgentApiController::current() { return tessik::detail_agent_
 
 void AgentApiController::registerHandlers() {
     AgentApiServer& server = AgentApiServer::instance();
-    // The REST routes' handlers come with the note, tag and reminder
-    // operations; until then their routes answer 501.
-    for (AgentApiHandler* slot :
-         {&server.listNotesHandler, &server.getNoteHandler, &server.createNoteHandler, &server.updateNoteHandler,
-          &server.deleteNoteHandler, &server.searchHandler, &server.semanticSearchHandler, &server.backlinksHandler,
-          &server.listTagsHandler, &server.ensureTagsHandler, &server.updateTagHandler, &server.resolveLinksHandler,
-          &server.batchHandler, &server.listRemindersHandler, &server.createReminderHandler,
-          &server.updateReminderHandler, &server.deleteReminderHandler, &server.deleteTagHandler,
-          &server.uploadResourceHandler}) {
-        *slot = nullptr;
-    }
+    using Member = QCoro::Task<Json> (AgentApiController::*)(AgentApiRequestPtr, AgentApiParams);
+    const auto install = [this](AgentApiHandler& slot, Member member) {
+        slot = gated([this, member](AgentApiRequestPtr r, AgentApiParams p) { return (this->*member)(std::move(r), std::move(p)); });
+    };
+    install(server.listNotesHandler, &AgentApiController::handleListNotes);
+    install(server.getNoteHandler, &AgentApiController::handleGetNote);
+    install(server.backlinksHandler, &AgentApiController::handleGetBacklinks);
+    install(server.createNoteHandler, &AgentApiController::handleCreateNote);
+    install(server.updateNoteHandler, &AgentApiController::handleUpdateNote);
+    install(server.deleteNoteHandler, &AgentApiController::handleDeleteNote);
+    install(server.batchHandler, &AgentApiController::handleBatch);
+    install(server.resolveLinksHandler, &AgentApiController::handleResolveLinks);
+    install(server.listTagsHandler, &AgentApiController::handleGetTags);
+    install(server.ensureTagsHandler, &AgentApiController::handleEnsureTags);
+    install(server.updateTagHandler, &AgentApiController::handleUpdateTag);
+    install(server.deleteTagHandler, &AgentApiController::handleDeleteTag);
+    install(server.searchHandler, &AgentApiController::handleSearch);
+    install(server.semanticSearchHandler, &AgentApiController::handleSemanticSearch);
+    install(server.listRemindersHandler, &AgentApiController::handleListReminders);
+    install(server.createReminderHandler, &AgentApiController::handleCreateReminder);
+    install(server.updateReminderHandler, &AgentApiController::handleUpdateReminder);
+    install(server.deleteReminderHandler, &AgentApiController::handleDeleteReminder);
+    install(server.uploadResourceHandler, &AgentApiController::handleUploadResource);
     server.eventsHandler = [this](AgentApiRequestPtr r, AgentApiParams p) { return handleEvents(std::move(r), std::move(p)); };
     server.aiChatHandler = [this](AgentApiRequestPtr r, AgentApiParams p) { return handleAiChat(std::move(r), std::move(p)); };
     server.mcpHandler = nullptr;

@@ -6,6 +6,7 @@
 #include "core/actions/action_model.h"
 #include "core/agent_api/agent_api_server.h"
 #include "core/app_settings/app_settings.h"
+#include "markdown/markdown_to_blocks.h"
 #include "utils/json.h"
 #include "utils/timer_source.h"
 
@@ -41,6 +42,8 @@ struct AgentApiCallbacks {
     std::function<void(std::function<void()> change)> updateUi;
     std::function<AppSettings()> getSettings;
     std::function<std::optional<QString>(const QString& noteId)> getLiveNoteContent;
+    // Drops a trashed note from the home page's list (run inside updateUi).
+    std::function<void(const QString& noteId)> removeListedNote;
 };
 
 class AgentApiController {
@@ -86,8 +89,62 @@ public:
     QCoro::Task<void> handleEvents(AgentApiRequestPtr request, AgentApiParams params);
     QCoro::Task<void> handleAiChat(AgentApiRequestPtr request, AgentApiParams params);
 
+    // The REST handlers. Each answers a JSON object, a failure as {"error",
+    // "status"}; a null request (a tool call) reads as an empty body.
+    QCoro::Task<Json> handleListNotes(AgentApiRequestPtr request, AgentApiParams params);
+    QCoro::Task<Json> handleGetNote(AgentApiRequestPtr request, AgentApiParams params);
+    QCoro::Task<Json> handleGetBacklinks(AgentApiRequestPtr request, AgentApiParams params);
+    QCoro::Task<Json> handleCreateNote(AgentApiRequestPtr request, AgentApiParams params);
+    QCoro::Task<Json> handleUpdateNote(AgentApiRequestPtr request, AgentApiParams params);
+    QCoro::Task<Json> handleDeleteNote(AgentApiRequestPtr request, AgentApiParams params);
+    QCoro::Task<Json> handleBatch(AgentApiRequestPtr request, AgentApiParams params);
+    QCoro::Task<Json> handleResolveLinks(AgentApiRequestPtr request, AgentApiParams params);
+    QCoro::Task<Json> handleGetTags(AgentApiRequestPtr request, AgentApiParams params);
+    QCoro::Task<Json> handleEnsureTags(AgentApiRequestPtr request, AgentApiParams params);
+    QCoro::Task<Json> handleUpdateTag(AgentApiRequestPtr request, AgentApiParams params);
+    QCoro::Task<Json> handleDeleteTag(AgentApiRequestPtr request, AgentApiParams params);
+    QCoro::Task<Json> handleSearch(AgentApiRequestPtr request, AgentApiParams params);
+    QCoro::Task<Json> handleSemanticSearch(AgentApiRequestPtr request, AgentApiParams params);
+    QCoro::Task<Json> handleListReminders(AgentApiRequestPtr request, AgentApiParams params);
+    QCoro::Task<Json> handleCreateReminder(AgentApiRequestPtr request, AgentApiParams params);
+    QCoro::Task<Json> handleUpdateReminder(AgentApiRequestPtr request, AgentApiParams params);
+    QCoro::Task<Json> handleDeleteReminder(AgentApiRequestPtr request, AgentApiParams params);
+    QCoro::Task<Json> handleUploadResource(AgentApiRequestPtr request, AgentApiParams params);
+
+    // Every note update of the API: {"updatedFields"} or an error object.
+    QCoro::Task<Json> updateNoteCore(QString noteId, Json body);
+    // The first listed note whose trimmed, lower-cased title equals the text's.
+    std::optional<QString> resolveWikiLinkTitle(const QString& title) const;
+    WikiLinkResolver wikiLinkResolver() const;
+    QCoro::Task<Json> createReminderFromBody(Json body);
+    QCoro::Task<Json> updateReminderImpl(QString id, Json body);
+    QCoro::Task<Json> updateTagImpl(QString id, Json body);
+    QCoro::Task<Json> ensureTagsFromSpecs(Json specs);
+    QCoro::Task<Json> semanticSearchImpl(int limit, std::optional<double> minSimilarity, QString query);
+    QCoro::Task<Json> resolveLinksImpl(bool dryRun, std::optional<QStringList> noteIds);
+    // Resolves the links of the given notes and writes those that changed:
+    // {"totalResolved", "totalUnresolved"}.
+    QCoro::Task<Json> doResolveLinks(QStringList noteIds);
+    QCoro::Task<Json> uploadResourceImpl(QString noteId, Json body);
+    static QString extensionFromMime(const std::optional<QString>& mime);
+    static constexpr int kMaxBatchOps = 200;
+    static constexpr qint64 kMaxResourceBytes = 10 * 1024 * 1024;
+
 private:
     struct Stream;
+    QList<std::shared_ptr<NoteEntry>> notes() const;
+    std::shared_ptr<NoteEntry> listedNote(const QString& id) const;
+    bool isNoteEditing(const QString& id) const { return callbacks_.isNoteEditing && callbacks_.isNoteEditing(id); }
+    QCoro::Task<void> rescanLibrary();
+    void updateUi(std::function<void()> change);
+    static QCoro::Task<Json> bodyOf(AgentApiRequestPtr request, qint64 maxBytes = AgentApiServer::maxRequestSize);
+    QCoro::Task<Json> batchPureCreate(Json operations, bool resolveLinks);
+    QCoro::Task<Json> batchMixed(Json operations, bool resolveLinks, bool stopOnError);
+    QCoro::Task<Json> executeBatchOperation(QString method, QString path, Json body);
+    QCoro::Task<void> applyTaskFields(QString noteId, Json body);
+    // Both list "reminder" in "updatedFields" only when a reminder was stored.
+    QCoro::Task<bool> applyReminder(QString noteId, Json reminder);
+    QCoro::Task<bool> clearReminder(QString noteId);
     AppSettings settings() const { return callbacks_.getSettings ? callbacks_.getSettings() : AppSettings(); }
     static void refuse(HttpExchange& exchange, const Json& refusal);
     void armHeartbeat(const std::shared_ptr<Stream>& stream);

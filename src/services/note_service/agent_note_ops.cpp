@@ -201,6 +201,11 @@ QCoro::Task<Json> NoteService::apiCreateNote(std::optional<QStringList> tagNames
     }
     if (options.taskStatus) overrides["taskStatus"] = json::toStd(*options.taskStatus);
     if (options.taskPriority) overrides["taskPriority"] = json::toStd(*options.taskPriority);
+    // The library lists notes from their index records: they carry the same flags.
+    created.record.pinned = options.pinned;
+    if (overrides.contains("dueDateMs")) created.record.dueDateMs = overrides["dueDateMs"].get<qint64>();
+    created.record.taskStatus = options.taskStatus;
+    created.record.taskPriority = options.taskPriority;
     if (std::optional<Json> style = styleOverrideJson(options.styleOverride, options.paperStyle)) {
         overrides["style_override"] = std::move(*style);
     }
@@ -342,6 +347,10 @@ QCoro::Task<Json> NoteService::apiCreateNoteBatch(Json notes, WikiLinkResolver r
                 document["meta"] = std::move(meta);
 
                 p.record = created.record;
+                p.record.pinned = in.pinned;
+                if (meta.contains("dueDateMs")) p.record.dueDateMs = meta["dueDateMs"].get<qint64>();
+                p.record.taskStatus = in.taskStatus;
+                p.record.taskPriority = in.taskPriority;
                 p.path = QDir(notesDir).filePath(created.record.id + QStringLiteral(".json.enc"));
                 p.result = Json::object();
                 p.result["id"] = json::toStd(created.record.id);

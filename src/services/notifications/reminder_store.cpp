@@ -1,6 +1,307 @@
 #include "services/notifications/reminder_store.h"
 
+#include "foundation/io/atomic_file.h"
+#include "foundation/io/private_files.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "utils/coro.h"
+#include "utils/errors.h"
+
+#include <QCoro/QCoroFuture>
+#include <QtCore/QDebug>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <cmath>
+
+namespace tessik::detail_reminder_store {
+
+const char* sourceName(ReminderSource s) { return s == ReminderSource::linkedNote ? "linkedNote" : "standalone"; }
+
+const char* statusName(ReminderStatus s) {
+    switch (s) {
+        case ReminderStatus::completed: return "completed";
+        case ReminderStatus::dismissed: return "dismissed";
+        case ReminderStatus::active: break;
+    }
+    return "active";
+}
+
+[[noreturn]] void wrongType(const char* key) {
+    throw TypeError(QStringLiteral("Reminder field \"%1\" is missing or of the wrong type").arg(QLatin1String(key)),
+                    QStringLiteral("提醒字段“%1”缺失或类型错误").arg(QLatin1String(key)));
+}
+
+const Json* present(const Json& o, const char* key) {
+    auto it = o.find(key);
+    if (it == o.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+qint64 requiredMs(const Json& o, const char* key) {
+    const Json* v = present(o, key);
+    if (!v || !v->is_number()) wrongType(key);
+    return qint64(std::trunc(v->get<double>()));
+}
+
+std::optional<qint64> optMs(const Json& o, const char* key) {
+    const Json* v = present(o, key);
+    if (!v) return std::nullopt;
+    if (!v->is_number()) wrongType(key);
+    return qint64(std::trunc(v->get<double>()));
+}
+
+std::optional<QString> optText(const Json& o, const char* key) {
+    const Json* v = present(o, key);
+    if (!v) return std::nullopt;
+    if (!v->is_string()) wrongType(key);
+    return json::toQ(v->get<std::string>());
+}
+
+}  // namespace tessik::detail_reminder_store
+
+Json StandaloneReminder::toJson() const {
+    namespace d = tessik::detail_reminder_store;
+    Json o = Json::object();
+    o["id"] = json::toStd(id);
+    o["title"] = json::toStd(title);
+    if (description) o["description"] = json::toStd(*description);
+    o["start_at"] = startMs;
+    if (endMs) o["end_at"] = *endMs;
+    o["is_all_day"] = isAllDay;
+    Json alerts = Json::array();
+    for (int a : alertsBefore) alerts.push_back(a);
+    o["alerts_before"] = std::move(alerts);
+    if (recurringPattern) o["recurring_pattern"] = json::toStd(*recurringPattern);
+    if (recurringDays) o["recurring_days"] = json::toStd(*recurringDays);
+    if (recurringEndMs) o["recurring_end"] = *recurringEndMs;
+    if (linkedNoteId) o["linked_note_id"] = json::toStd(*linkedNoteId);
+    if (linkedNoteTitleSnapshot) o["linked_note_title_snapshot"] = json::toStd(*linkedNoteTitleSnapshot);
+    o["source"] = d::sourceName(source);
+    o["status"] = d::statusName(status);
+    if (completedMs) o["completed_at"] = *completedMs;
+    if (dismissedMs) o["dismissed_at"] = *dismissedMs;
+    if (!exceptions.isEmpty()) {
+        Json list = Json::array();
+        for (const OccurrenceException& e : exceptions) {
+            Json x = Json::object();
+            x["occurrence_start"] = e.occurrenceStartMs;
+            x["action"] = json::toStd(e.action);
+            x["action_at"] = e.actionAtMs;
+            if (e.rescheduledToMs) x["rescheduled_to"] = *e.rescheduledToMs;
+            if (e.snoozedUntilMs) x["snoozed_until"] = *e.snoozedUntilMs;
+            list.push_back(std::move(x));
+        }
+        o["exceptions"] = std::move(list);
+    }
+    if (color) o["color"] = json::toStd(*color);
+    o["created_at"] = createdMs;
+    o["updated_at"] = updatedMs;
+    return o;
+}
+
+StandaloneReminder StandaloneReminder::fromJson(const Json& j) {
+    namespace d = tessik::detail_reminder_store;
+    if (!j.is_object()) d::wrongType("reminder");
+    StandaloneReminder r;
+    const std::optional<QString> id = d::optText(j, "id");
+    if (!id) d::wrongType("id");
+    r.id = *id;
+    r.title = d::optText(j, "title").value_or(QString());
+    r.description = d::optText(j, "description");
+    r.startMs = d::requiredMs(j, "start_at");
+    r.endMs = d::optMs(j, "end_at");
+    if (const Json* v = d::present(j, "is_all_day")) {
+        if (!v->is_boolean()) d::wrongType("is_all_day");
+        r.isAllDay = v->get<bool>();
+    }
+    if (const Json* v = d::present(j, "alerts_before")) {
+        if (!v->is_array()) d::wrongType("alerts_before");
+        r.alertsBefore.clear();
+        for (const Json& a : *v) {
+            if (!a.is_number()) d::wrongType("alerts_before");
+            r.alertsBefore << int(std::trunc(a.get<double>()));
+        }
+    }
+    r.recurringPattern = d::optText(j, "recurring_pattern");
+    r.recurringDays = d::optText(j, "recurring_days");
+    r.recurringEndMs = d::optMs(j, "recurring_end");
+    r.linkedNoteId = d::optText(j, "linked_note_id");
+    r.linkedNoteTitleSnapshot = d::optText(j, "linked_note_title_snapshot");
+    const QString source = d::optText(j, "source").value_or(QString());
+    r.source = source == QLatin1String("linkedNote") ? ReminderSource::linkedNote : ReminderSource::standalone;
+    const QString status = d::optText(j, "status").value_or(QString());
+    r.status = status == QLatin1String("completed")   ? ReminderStatus::completed
+               : status == QLatin1String("dismissed") ? ReminderStatus::dismissed
+                                                      : ReminderStatus::active;
+    r.completedMs = d::optMs(j, "completed_at");
+    r.dismissedMs = d::optMs(j, "dismissed_at");
+    if (const Json* v = d::present(j, "exceptions")) {
+        if (!v->is_array()) d::wrongType("exceptions");
+        for (const Json& x : *v) {
+            if (!x.is_object()) d::wrongType("exceptions");
+            OccurrenceException e;
+            e.occurrenceStartMs = d::requiredMs(x, "occurrence_start");
+            const std::optional<QString> action = d::optText(x, "action");
+            if (!action) d::wrongType("action");
+            e.action = *action;
+            e.actionAtMs = d::requiredMs(x, "action_at");
+            e.rescheduledToMs = d::optMs(x, "rescheduled_to");
+            e.snoozedUntilMs = d::optMs(x, "snoozed_until");
+            r.exceptions << e;
+        }
+    }
+    r.color = d::optText(j, "color");
+    r.createdMs = d::requiredMs(j, "created_at");
+    r.updatedMs = d::requiredMs(j, "updated_at");
+    return r;
+}
+
 ReminderStore& ReminderStore::instance() {
     static ReminderStore store;
     return store;
+}
+
+QCoro::Task<void> ReminderStore::init(QString vaultFolder, bool sealed) {
+    folder_ = QDir(vaultFolder).filePath(QStringLiteral("reminders"));
+    sealed_ = sealed;
+    order_.clear();
+    byId_.clear();
+    loaded_ = false;
+    private_files::makeFolders(folder_);
+    co_await loadAll();
+}
+
+void ReminderStore::dispose() {
+    folder_.clear();
+    sealed_ = false;
+    loaded_ = false;
+    order_.clear();
+    byId_.clear();
+}
+
+QString ReminderStore::fileFor(const QString& id) const {
+    return QDir(folder_).filePath(id + (sealed_ ? QStringLiteral(".json.enc") : QStringLiteral(".json")));
+}
+
+void ReminderStore::isolateCorrupted(const QString& file) {
+    const QString aside = QDir(folder_).filePath(QStringLiteral("corrupted"));
+    private_files::makeFolders(aside);
+    const QString target = QDir(aside).filePath(QFileInfo(file).fileName());
+    QFile::remove(target);
+    if (!QFile::rename(file, target)) qWarning().noquote() << "[ReminderStore] could not move aside:" << file;
+}
+
+QCoro::Task<void> ReminderStore::loadAll() {
+    if (folder_.isEmpty()) co_return;
+    order_.clear();
+    byId_.clear();
+    const QString folder = folder_;
+    const bool sealed = sealed_;
+    const QString suffix = sealed ? QStringLiteral(".json.enc") : QStringLiteral(".json");
+    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    std::shared_ptr<EncryptedRepo> repo;
+    if (sealed) {
+        try {
+            repo = EncryptedRepo::to();
+        } catch (const std::exception&) {
+        }
+    }
+    int corrupted = 0;
+    for (const QString& name : names) {
+        if (!name.endsWith(suffix) || name.endsWith(QLatin1String(".tmp"))) continue;
+        if (!sealed && name.endsWith(QLatin1String(".json.enc"))) continue;
+        const QString path = QDir(folder).filePath(name);
+        try {
+            auto reading = coro::inBackground([path] { return atomic_file::readIfExists(path).value_or(QByteArray()); });
+            QByteArray bytes = co_await std::move(reading);
+            QString text = QString::fromUtf8(bytes);
+            if (sealed) {
+                const std::optional<QString> opened = repo ? repo->decryptWithMk(bytes) : std::nullopt;
+                if (!opened) throw IoError(QStringLiteral("Failed to decrypt: ") + path);
+                text = *opened;
+            }
+            const std::optional<Json> parsed = json::parse(text);
+            if (!parsed || !parsed->is_object()) throw IoError(QStringLiteral("Not a reminder: ") + path);
+            const StandaloneReminder r = StandaloneReminder::fromJson(*parsed);
+            if (!byId_.contains(r.id)) order_ << r.id;
+            byId_.insert(r.id, r);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[ReminderStore] moved aside" << name << ":" << e.what();
+            isolateCorrupted(path);
+            ++corrupted;
+        }
+        if (folder_ != folder) co_return;  // disposed or rebound meanwhile
+    }
+    loaded_ = true;
+    qInfo().noquote() << QStringLiteral("[ReminderStore] loaded %1 reminders%2")
+                             .arg(order_.size())
+                             .arg(corrupted ? QStringLiteral(", %1 moved aside").arg(corrupted) : QString());
+}
+
+std::optional<StandaloneReminder> ReminderStore::get(const QString& id) const {
+    auto it = byId_.constFind(id);
+    if (it == byId_.constEnd()) return std::nullopt;
+    return *it;
+}
+
+QList<StandaloneReminder> ReminderStore::listAll() const {
+    QList<StandaloneReminder> out;
+    for (const QString& id : order_) out << byId_.value(id);
+    return out;
+}
+
+QList<StandaloneReminder> ReminderStore::listPending() const {
+    QList<StandaloneReminder> out;
+    for (const QString& id : order_) {
+        const StandaloneReminder& r = byId_[id];
+        if (r.status == ReminderStatus::active) out << r;
+    }
+    return out;
+}
+
+QList<StandaloneReminder> ReminderStore::listByLinkedNote(const QString& noteId) const {
+    QList<StandaloneReminder> out;
+    for (const QString& id : order_) {
+        const StandaloneReminder& r = byId_[id];
+        if (r.linkedNoteId == noteId) out << r;
+    }
+    return out;
+}
+
+QCoro::Task<StandaloneReminder> ReminderStore::create(StandaloneReminder reminder) {
+    if (!byId_.contains(reminder.id)) order_ << reminder.id;
+    byId_.insert(reminder.id, reminder);
+    co_await saveOne(reminder.id);
+    co_return reminder;
+}
+
+QCoro::Task<void> ReminderStore::update(StandaloneReminder reminder) {
+    if (!byId_.contains(reminder.id)) {
+        throw StateError(QStringLiteral("Reminder not found: ") + reminder.id,
+                         QStringLiteral("未找到提醒：") + reminder.id, QStringLiteral("reminder_not_found"));
+    }
+    byId_.insert(reminder.id, reminder);
+    co_await saveOne(reminder.id);
+}
+
+QCoro::Task<void> ReminderStore::remove(QString id) {
+    byId_.remove(id);
+    order_.removeAll(id);
+    if (folder_.isEmpty()) co_return;
+    const QString path = fileFor(id);
+    if (QFileInfo::exists(path) && !QFile::remove(path)) {
+        throw IoError(QStringLiteral("Could not delete the reminder file: ") + path,
+                      QStringLiteral("无法删除提醒文件：") + path);
+    }
+    atomic_file::syncDirectory(folder_);
+}
+
+QCoro::Task<void> ReminderStore::saveOne(QString id) {
+    if (folder_.isEmpty() || !byId_.contains(id)) co_return;
+    const QString text = QString::fromUtf8(json::dumpPretty(byId_.value(id).toJson(), 2));
+    QByteArray data = sealed_ ? EncryptedRepo::to()->encryptWithMk(text) : text.toUtf8();
+    AtomicWriter writer;
+    QFuture<void> written = writer.write(fileFor(id), data);
+    co_await written;
 }

@@ -1,20 +1,87 @@
 #pragma once
-// The vault's standalone reminders (those not tied to a note). The agenda
-// that creates them is not built yet, so the store holds none and says it is
-// not loaded for a vault.
+// The vault's standalone reminders (those not held in a note's index record):
+// one file each in the vault's "reminders" folder, sealed with the vault key
+// when the vault is encrypted. Ready once bound to a vault and loaded.
+#include "utils/json.h"
+
+#include <QCoro/QCoroTask>
 #include <QtCore/QList>
 #include <QtCore/QString>
 
+#include <optional>
+
+enum class ReminderSource { standalone, linkedNote };
+enum class ReminderStatus { active, completed, dismissed };
+
+struct OccurrenceException {
+    qint64 occurrenceStartMs = 0;
+    QString action;
+    qint64 actionAtMs = 0;
+    std::optional<qint64> rescheduledToMs;
+    std::optional<qint64> snoozedUntilMs;
+};
+
 struct StandaloneReminder {
     QString id;
+    QString title;
+    std::optional<QString> description;
     qint64 startMs = 0;
+    std::optional<qint64> endMs;
+    bool isAllDay = false;
+    QList<int> alertsBefore{0};
+    std::optional<QString> recurringPattern;
+    std::optional<QString> recurringDays;
+    std::optional<qint64> recurringEndMs;
+    std::optional<QString> linkedNoteId;
+    std::optional<QString> linkedNoteTitleSnapshot;
+    ReminderSource source = ReminderSource::standalone;
+    ReminderStatus status = ReminderStatus::active;
+    std::optional<qint64> completedMs;
+    std::optional<qint64> dismissedMs;
+    QList<OccurrenceException> exceptions;
+    std::optional<QString> color;
+    qint64 createdMs = 0;
+    qint64 updatedMs = 0;
+
+    Json toJson() const;
+    // Throws TypeError when a required key is missing or a value has the wrong type.
+    static StandaloneReminder fromJson(const Json& json);
 };
 
 class ReminderStore {
 public:
     static ReminderStore& instance();
 
-    bool loadedForVault() const { return false; }
+    // Binds "<vaultFolder>/reminders" (made when missing) and loads it.
+    QCoro::Task<void> init(QString vaultFolder, bool sealed);
+    QCoro::Task<void> loadAll();
+    void dispose();
+
+    bool loadedForVault() const { return loaded_ && !folder_.isEmpty(); }
+    int count() const { return int(order_.size()); }
+    std::optional<StandaloneReminder> get(const QString& id) const;
+    QList<StandaloneReminder> listAll() const;
     // The reminders whose status is active.
-    QList<StandaloneReminder> listPending() const { return {}; }
+    QList<StandaloneReminder> listPending() const;
+    QList<StandaloneReminder> listByLinkedNote(const QString& noteId) const;
+
+    // Each writes the reminder's file before it completes; the copy in memory
+    // is changed first and stays changed when the write fails.
+    QCoro::Task<StandaloneReminder> create(StandaloneReminder reminder);
+    // StateError "Reminder not found: <id>" when the id is not loaded.
+    QCoro::Task<void> update(StandaloneReminder reminder);
+    QCoro::Task<void> remove(QString id);
+
+    QString folder() const { return folder_; }
+
+private:
+    QString fileFor(const QString& id) const;
+    QCoro::Task<void> saveOne(QString id);
+    void isolateCorrupted(const QString& file);
+
+    QString folder_;
+    bool sealed_ = false;
+    bool loaded_ = false;
+    QStringList order_;
+    QHash<QString, StandaloneReminder> byId_;
 };

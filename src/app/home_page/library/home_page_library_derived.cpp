@@ -16,10 +16,12 @@
 #include "services/knowledge_service/knowledge_service.h"
 #include "services/note_resolver/note_resolver.h"
 #include "services/note_service/note_service.h"
+#include "services/notifications/reminder_store.h"
 #include "utils/errors.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
+#include <QtCore/QDir>
 
 namespace tessik::detail_home_page_library_derived {
 
@@ -171,6 +173,17 @@ QCoro::Task<void> HomePageLibrary::initDerivedServices() {
     if (started && derived.stats().value("search_entries", 0) == 0 && !page().listedNotes().isEmpty()) {
         tessik::detail_home_page_library_derived::rebuildLogged();
     }
+    // Standalone reminders are sealed exactly when the vault is encrypted.
+    ReminderStore& reminders = ReminderStore::instance();
+    if (!reminders.loadedForVault() || reminders.folder() != QDir(*root).filePath(QStringLiteral("reminders"))) {
+        try {
+            auto binding = reminders.init(*root, FileService::instance().hasRepo());
+            co_await std::move(binding);
+        } catch (...) {
+            qWarning().noquote() << "[Library] reminders not loaded:" << failureMessage(std::current_exception());
+        }
+        if (alive.expired()) co_return;
+    }
     auto embedding = initEmbeddingService(*root, weak);
     co_await std::move(embedding);
 }
@@ -236,4 +249,5 @@ QCoro::Task<void> HomePageLibrary::closeDerivedServices() {
     // The next vault's vectors are never answered from this one's store.
     auto disposing = EmbeddingService::instance().dispose();
     co_await std::move(disposing);
+    ReminderStore::instance().dispose();
 }

@@ -1,0 +1,41 @@
+#include "markdown/primary_markdown.h"
+
+#include "core/doc_codec/block_reader.h"
+#include "core/doc_codec/markdown_reader.h"
+#include "core/doc_codec/markdown_writer.h"
+
+#include <QtCore/QDateTime>
+
+#include <atomic>
+
+namespace detail_primary_markdown {
+
+QString nextId() {
+    static std::atomic<quint64> seq{0};
+    return QStringLiteral("x_%1_%2").arg(QDateTime::currentMSecsSinceEpoch() * 1000).arg(seq++);
+}
+
+}  // namespace detail_primary_markdown
+
+std::optional<QString> renderPrimaryJsonToMarkdown(const Json& primary) {
+    doc_codec::BlockReadContext ctx;
+    ctx.nid = detail_primary_markdown::nextId;
+    ctx.markdownToNodes = [](const QString& md) {
+        doc_codec::MarkdownReadContext read;
+        read.nid = detail_primary_markdown::nextId;
+        // Due dates of the stored text are not the open editor's.
+        read.setTaskReminder = [](const QString&, const blocks::TaskReminderData&) {};
+        return doc_codec::markdownToParagraphNodes(md, read);
+    };
+    // The task reminder map belongs to the open editor: left as it is.
+    auto doc = primary.find("doc");
+    if (doc == primary.end() || !doc->is_object()) return std::nullopt;
+    // The stored document's blocks are the editor's own, in a draft's envelope.
+    Json draft = Json::object();
+    draft["payload_kind"] = "blocks_v1_sub";
+    draft["doc"] = *doc;
+    const std::optional<QList<docedit::NodePtr>> nodes =
+        doc_codec::tryBuildParagraphNodesFromBlocksV1SubFromMap(draft, ctx, false);
+    if (!nodes) return std::nullopt;
+    return doc_codec::exportMarkdown(*nodes);
+}
