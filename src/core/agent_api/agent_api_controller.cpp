@@ -17,6 +17,26 @@ AgentApiController*& currentSlot() {
     return current;
 }
 
+// The controller whose handlers the server holds.
+AgentApiController*& installedSlot() {
+    static AgentApiController* installed = nullptr;
+    return installed;
+}
+
+void clearRestSlots(AgentApiServer& server) {
+    for (AgentApiHandler* slot :
+         {&server.listNotesHandler, &server.getNoteHandler, &server.createNoteHandler, &server.updateNoteHandler,
+          &server.deleteNoteHandler, &server.searchHandler, &server.semanticSearchHandler, &server.backlinksHandler,
+          &server.listTagsHandler, &server.ensureTagsHandler, &server.updateTagHandler, &server.resolveLinksHandler,
+          &server.batchHandler, &server.listRemindersHandler, &server.createReminderHandler,
+          &server.updateReminderHandler, &server.deleteReminderHandler, &server.deleteTagHandler,
+          &server.uploadResourceHandler}) {
+        *slot = nullptr;
+    }
+    server.eventsHandler = nullptr;
+    server.aiChatHandler = nullptr;
+}
+
 QString isoLocal(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }
 
 Json refusal(const char* error) { return Json{{"error", error}, {"status", 403}}; }
@@ -87,12 +107,18 @@ AgentApiController::~AgentApiController() {
     if (tessik::detail_agent_api_controller::currentSlot() == this) {
         tessik::detail_agent_api_controller::currentSlot() = nullptr;
     }
+    // Handlers of a controller that is gone must not serve another request.
+    if (tessik::detail_agent_api_controller::installedSlot() == this) {
+        tessik::detail_agent_api_controller::clearRestSlots(AgentApiServer::instance());
+        tessik::detail_agent_api_controller::installedSlot() = nullptr;
+    }
 }
 
 AgentApiController* AgentApiController::current() { return tessik::detail_agent_api_controller::currentSlot(); }
 
 void AgentApiController::registerHandlers() {
     AgentApiServer& server = AgentApiServer::instance();
+    tessik::detail_agent_api_controller::installedSlot() = this;
     using Member = QCoro::Task<Json> (AgentApiController::*)(AgentApiRequestPtr, AgentApiParams);
     const auto install = [this](AgentApiHandler& slot, Member member) {
         slot = gated([this, member](AgentApiRequestPtr r, AgentApiParams p) { return (this->*member)(std::move(r), std::move(p)); });

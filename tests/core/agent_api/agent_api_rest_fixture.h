@@ -106,8 +106,7 @@ protected:
     }
 
     // curl -X method with the token; a body is sent as JSON.
-    Reply call(const QString& method, const QString& path, const std::optional<QByteArray>& body = std::nullopt,
-               bool withToken = true) {
+    Reply send(const QString& method, const QString& path, const std::optional<QByteArray>& body, bool withToken = true) {
         QStringList args{QStringLiteral("-X"), method};
         if (withToken) args << QStringLiteral("-H") << QStringLiteral("Authorization: Bearer ") + kToken;
         if (body) {
@@ -123,9 +122,9 @@ protected:
         settle();
         return r;
     }
-    Reply call(const QString& method, const QString& path, const char* body) {
-        return call(method, path, std::optional<QByteArray>(QByteArray(body)));
-    }
+    Reply call(const QString& method, const QString& path) { return send(method, path, std::nullopt); }
+    Reply call(const QString& method, const QString& path, const QByteArray& body) { return send(method, path, body); }
+    Reply call(const QString& method, const QString& path, const char* body) { return send(method, path, QByteArray(body)); }
 
     // A note made through the API; its id.
     QString create(const char* body) {
