@@ -13,6 +13,7 @@
 #include <QtQml/QJSEngine>
 #include <QtQml/QJSValue>
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -81,10 +82,24 @@ double MathTextMeasure::width(const QString& text, const QString& family, bool i
     return (*it)->horizontalAdvance(text);
 }
 
+// The break-off flag the script looks at while it works (see interrupt()).
+class MathStopFlag : public QObject {
+    Q_OBJECT
+public:
+    explicit MathStopFlag(QObject* parent = nullptr) : QObject(parent) {}
+
+    Q_INVOKABLE bool requested() const { return requested_.load(std::memory_order_relaxed); }
+    void set(bool requested) { requested_.store(requested, std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> requested_{false};
+};
+
 struct MathEngine::Js {
     QJSEngine engine;
     QJSValue module;
     QJSValue typeset;
+    MathStopFlag* stop = nullptr;
 };
 
 MathEngine::MathEngine() : js_(std::make_unique<Js>()) {
@@ -93,6 +108,8 @@ MathEngine::MathEngine() : js_(std::make_unique<Js>()) {
     // Owned by the engine.
     auto* measure = new MathTextMeasure(&engine);
     engine.globalObject().setProperty(QStringLiteral("TessikText"), engine.newQObject(measure));
+    js_->stop = new MathStopFlag(&engine);
+    engine.globalObject().setProperty(QStringLiteral("TessikStop"), engine.newQObject(js_->stop));
     const QJSValue loaded = engine.evaluate(script(), QStringLiteral("typesetter.js"));
     if (loaded.isError()) {
         throw AppError(QStringLiteral("The formula typesetter could not start: %1").arg(loaded.toString()),
@@ -118,7 +135,9 @@ QString MathEngine::script() {
 }
 
 void MathEngine::interrupt() {
-    js_->engine.setInterrupted(true);
+    // Not QJSEngine::setInterrupted(): stopping the engine at an arbitrary
+    // point from another thread can leave it reading half-made values and crash.
+    js_->stop->set(true);
 }
 
 void MathEngine::setFlatAttributes(bool flat) {
@@ -127,11 +146,9 @@ void MathEngine::setFlatAttributes(bool flat) {
 
 TypesetFormula MathEngine::typeset(const QString& tex, MathMode mode) {
     // A break-off meant for the previous formula must not stop this one.
-    QJSEngine& engine = js_->engine;
-    engine.setInterrupted(false);
+    js_->stop->set(false);
     const QJSValue out = js_->typeset.call({tex, mode == MathMode::Display});
-    if (engine.isInterrupted()) {
-        engine.setInterrupted(false);
+    if (out.property(QStringLiteral("brokenOff")).toBool()) {
         return TypesetFormula::failure(QString::fromLatin1(TypesetFormula::kTimeoutId));
     }
     if (out.isError()) return TypesetFormula::failure(QString::fromLatin1(TypesetFormula::kFailedId), out.toString());

@@ -16,8 +16,8 @@ public:
 
     TypesetFormula typeset(const QString& tex, MathMode mode);
 
-    // Breaks off a typeset running on another thread; it then fails with
-    // `kTimeoutId`. The engine should be replaced afterwards. Thread-safe.
+    // Breaks off a typeset running on another thread at the script's next
+    // check (a few milliseconds); it then fails with `kTimeoutId`. Thread-safe.
     void interrupt();
 
     // MathJax's original prototype chains for attributes instead of the flat

@@ -167,4 +167,37 @@ TEST(MathEngineThreads, FourThreadsTypesettingTheSameFormulasDrawTheSame) {
     }
 }
 
+// The typesetter's watchdog breaks off formulas that run too long from its own
+// thread, at whatever point the script has reached. Each break-off must answer
+// with the time-out and leave the engine drawing as before.
+TEST(MathEngineBreakOff, AtAnyMomentTheFormulaFailsWithTheTimeOutAndTheEngineCarriesOn) {
+    MathEngine engine;
+    const QString small = QStringLiteral(R"(\sqrt{\frac{a}{b}} + x_i^2)");
+    const TypesetFormula before = engine.typeset(small, MathMode::Display);
+    ASSERT_TRUE(before.ok());
+    QString big = QStringLiteral(R"(\begin{pmatrix})");
+    for (int r = 0; r < 6; ++r) {
+        for (int c = 0; c < 6; ++c) big += QStringLiteral(R"(\frac{\sqrt{x_{%1}}}{y^{%2}}%3)").arg(r).arg(c).arg(c < 5 ? "&" : "");
+        big += QStringLiteral(R"(\\)");
+    }
+    big += QStringLiteral(R"(\end{pmatrix})");
+    int brokenOff = 0;
+    for (int i = 0; i < 240; ++i) {
+        // Spread over the formula's parsing, layout and drawing.
+        const auto delay = std::chrono::microseconds((i * 7919) % 60000);
+        std::thread watchdog([&] {
+            std::this_thread::sleep_for(delay);
+            engine.interrupt();
+        });
+        const TypesetFormula r = engine.typeset(big, MathMode::Display);
+        watchdog.join();
+        if (r.ok()) continue;  // finished before the break-off came
+        ASSERT_EQ(r.errorId, QString::fromLatin1(TypesetFormula::kTimeoutId)) << i << ": " << r.message().toStdString();
+        ++brokenOff;
+    }
+    EXPECT_GT(brokenOff, 120);
+    EXPECT_EQ(engine.typeset(small, MathMode::Display), before);
+    EXPECT_TRUE(engine.typeset(big, MathMode::Display).ok());
+}
+
 }  // namespace tessik::test_math_engine
