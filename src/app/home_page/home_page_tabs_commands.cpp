@@ -7,6 +7,7 @@
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/layout/home_layout.h"
 #include "app/home_page/library/home_page_library.h"
+#include "app/home_page/library/home_page_tag_tree.h"
 #include "app/notes_app.h"
 #include "core/commands/command_bindings.h"
 #include "core/commands/command_registry.h"
@@ -138,18 +139,20 @@ public:
         case P::openSettingsCenter:
             if (auto* settings = page.part<HomePageSettings>()) settings->openSettings();
             break;
+        case P::openTagCenter:
+            if (auto* tags = page.part<HomePageTagTree>()) tags->openTagCenter();
+            break;
         case P::showAboutDialog:
             if (auto* settings = page.part<HomePageSettings>()) settings->openAbout();
             break;
         // Their views (export, inline rename, the search dialog, sync, the tag
-        // center and palette, the command palette and shortcut sheet, the
+        // palette, the command palette and shortcut sheet, the
         // guide, the kind picker) are not in this window yet.
         case P::showExportForCurrentNote:
         case P::startInlineRename:
         case P::copyNoteWikiLink:
         case P::openSearchWeightedDialog:
         case P::syncNow:
-        case P::openTagCenter:
         case P::showTagPalette:
         case P::showCommandPalette:
         case P::showShortcutCheatsheet:

@@ -12,6 +12,8 @@
 #include "services/enc_store/encrypted_repo.h"
 #include "services/file_service/file_service.h"
 #include "services/signal_service/signal_service.h"
+#include "app/home_page/home_page_vault.h"
+#include "ui/tag_center/tag_center_page.h"
 #include "ui/tag_center/widgets/tag_context_menu.h"
 #include "ui/tag_ui_helpers/tag_menu_helper.h"
 #include "utils/errors.h"
@@ -170,6 +172,7 @@ void HomePageTagTree::showTagMenu(const QString& idOrPath, bool graphForm, QQuic
         const QString name = node ? node->name : idOrPath;
         tag_center::TagMenuCallbacks callbacks;
         callbacks.createNote = [library](QString n) { library->newNoteFlow({n}); };
+        callbacks.manageTags = [this] { openTagCenter(); };
         callbacks.selectNotes = [library](QString n) { library->selectNotesWithTag(n); };
         callbacks.deleteNotes = [this, library](QString n) {
             QList<std::shared_ptr<NoteEntry>> carriers;
@@ -180,6 +183,43 @@ void HomePageTagTree::showTagMenu(const QString& idOrPath, bool graphForm, QQuic
         };
         tag_center::handleTagContextResult(*action, idOrPath, name, callbacks);
     });
+}
+
+void HomePageTagTree::openTagCenter() {
+    auto running = runTagCenter();
+    Q_UNUSED(running)
+}
+
+QCoro::Task<void> HomePageTagTree::runTagCenter() {
+    if (tagCenterOpen_) co_return;
+    HomePageVault* vault = page().part<HomePageVault>();
+    QQuickItem* context = vault ? vault->dialogContext() : nullptr;
+    if (!context || !TagServiceV2::instance().isLoaded()) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    QList<TaggedNote> notes;
+    for (const std::shared_ptr<NoteEntry>& n : page().listedNotes()) {
+        notes << TaggedNote{n->file(), [n] { return n->tags(); }};
+    }
+    tagCenterOpen_ = true;
+    auto showing = TagCenterPage::showAsDialog(context, notes);
+    const std::optional<QString> tagId = co_await std::move(showing);
+    if (alive.expired()) co_return;
+    tagCenterOpen_ = false;
+    // The center's renames and deletes changed the notes' lists: list them afresh.
+    auto scanning = rescan();
+    co_await std::move(scanning);
+    if (alive.expired() || !tagId) co_return;
+    revealTag(*tagId);
+}
+
+void HomePageTagTree::revealTag(const QString& tagId) {
+    HomeLayout* layout = page().part<HomeLayout>();
+    if (!layout) return;
+    layout->selectActivity(ActivityItem::tags);
+    for (const QString& id : TagServiceV2::instance().graph().getEffectiveAncestors(tagId)) {
+        layout->tagTreeExpanded()[QStringLiteral("taggraph:") + id] = true;
+    }
+    layout->refreshLists();
 }
 
 QCoro::Task<void> HomePageTagTree::makeRootTag(QString tagId) {

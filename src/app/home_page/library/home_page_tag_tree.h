@@ -67,6 +67,13 @@ public:
     Q_INVOKABLE void showTagMenu(const QString& idOrPath, bool graphForm, QQuickItem* view, QPointF globalPosition,
                                  const QColor& onSurface, const QColor& surface);
 
+    // The tag center over every listed note; a tag it hands back is shown
+    // in the sidebar's tag hierarchy.
+    Q_INVOKABLE void openTagCenter();
+    QCoro::Task<void> runTagCenter();
+    // Tags, hierarchy, with the tag's ancestors opened.
+    void revealTag(const QString& tagId);
+
     // A pointer moved with a button held over the tree (window coordinates).
     Q_INVOKABLE void pointerMoved(double y, double windowHeight);
     Q_INVOKABLE void stopAutoScroll();
@@ -92,6 +99,7 @@ private:
     bool chinese() const;
 
     bool renaming_ = false;
+    bool tagCenterOpen_ = false;
     double autoScrollStep_ = 0;
     std::unique_ptr<TimerSource::Handle> autoScroll_;
     std::function<bool()> controlHeld_;

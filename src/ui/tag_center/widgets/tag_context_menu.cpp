@@ -36,7 +36,8 @@ void showTagContextMenu(QQuickItem* context, QPointF globalPosition, const QStri
     QList<FrostedMenuEntry*> entries;
     entries << FrostedMenuEntry::header(title, QStringLiteral("tag")) << FrostedMenuEntry::divider();
     if (options.showCreateNote) entries << dtcm::entry(kCreateNote, t("Create Note", "新建笔记"), QStringLiteral("note_add"));
-    if (options.showFilter) entries << dtcm::entry(kFilter, t("Filter Notes by Tag", "按标签筛选笔记"), QStringLiteral("tune"));
+    if (options.showManageTags) entries << dtcm::entry(kManageTags, t("Manage Tags...", "管理标签..."), QStringLiteral("label"));
+    if (options.showFilter) entries << dtcm::entry(kFilter, t("Filter Notes by Tag", "筛选此标签的笔记"), QStringLiteral("tune"));
     entries << FrostedMenuEntry::divider();
     entries << dtcm::entry(kCopyName, t("Copy Tag Name", "复制标签名"), QStringLiteral("content_copy"));
     entries << dtcm::entry(kSelectNotes, t("Select notes under this tag", "选中此标签下的笔记"), QStringLiteral("select_all"));
@@ -58,6 +59,7 @@ void handleTagContextResult(const QString& action, const QString& tagId, const Q
     if (action == QLatin1String(kSelectNotes) && callbacks.selectNotes) callbacks.selectNotes(name);
     if (action == QLatin1String(kDeleteNotes) && callbacks.deleteNotes) callbacks.deleteNotes(name);
     if (action == QLatin1String(kFilter) && callbacks.filter) callbacks.filter(name);
+    if (action == QLatin1String(kManageTags) && callbacks.manageTags) callbacks.manageTags();
 }
 
 QCoro::Task<TagDropResult> handleTagDrop(TagServiceV2& store, QString draggedId, QString targetId, bool append,

@@ -1,8 +1,8 @@
 #pragma once
 // The shared tag menu and the drop of one tag on another. This build offers
 // the entries whose work is done here; those that need the tag center's
-// dialogs (style, membership, rename, sort order, delete, import, manage)
-// are not shown.
+// dialogs (style, membership, rename, sort order, delete, import) are not
+// shown.
 #include <QCoro/QCoroTask>
 #include <QtCore/QPointF>
 #include <QtCore/QString>
@@ -19,6 +19,8 @@ namespace tag_center {
 struct TagMenuOptions {
     bool showCreateNote = true;
     bool showFilter = false;
+    // The tag center's own views leave out the way to it.
+    bool showManageTags = true;
 };
 
 // The entries' values, as handleTagContextResult reads them.
@@ -27,6 +29,7 @@ inline constexpr const char* kCopyName = "copy_name";
 inline constexpr const char* kSelectNotes = "select_notes";
 inline constexpr const char* kDeleteNotes = "delete_notes";
 inline constexpr const char* kFilter = "filter";
+inline constexpr const char* kManageTags = "manage_tags";
 
 // Opens at `globalPosition` with a header naming the tag and its first
 // parent; `done` gets the chosen value, or none when dismissed.
@@ -39,6 +42,7 @@ struct TagMenuCallbacks {
     std::function<void(QString name)> selectNotes;
     std::function<void(QString name)> deleteNotes;
     std::function<void(QString name)> filter;
+    std::function<void()> manageTags;
 };
 // Carries out `action` for the tag; "copy_name" copies the tag id.
 void handleTagContextResult(const QString& action, const QString& tagId, const QString& name,

@@ -1,0 +1,163 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Tessik
+// The tag center's sidebar: title, the choice of view, statistics, recently
+// used tags and the tools.
+Rectangle {
+    id: side
+    objectName: "tagCenterSidebar"
+    property TagCenterPage page
+    readonly property DialogTheme theme: page.theme
+    function t(en, zh) { return page.chinese ? zh : en }
+    color: theme.dark ? theme.alpha(theme.surfaceContainerHigh, 0.8) : theme.alpha(theme.surfaceContainerHighest, 0.5)
+    radius: 0
+    Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: side.theme.alpha(side.theme.outlineVariant, 0.4) }
+    component SectionTitle: Text {
+        leftPadding: 16
+        topPadding: 14
+        bottomPadding: 6
+        font.pixelSize: 10
+        font.letterSpacing: 0.8
+        font.weight: Font.DemiBold
+        font.capitalization: Font.AllUppercase
+        color: side.theme.outline
+    }
+    Column {
+        id: sideTop
+        width: parent.width - 1
+        Row {
+            height: 52
+            x: 16
+            spacing: 8
+            MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: "label"; size: 20; color: side.theme.primary }
+            Text {
+                objectName: "tagCenterTitle"
+                anchors.verticalCenter: parent.verticalCenter
+                width: sideTop.width - 60
+                elide: Text.ElideRight
+                text: side.t("Tag Management Center", "标签管理中心")
+                color: side.theme.onSurface
+                font.pixelSize: 15; font.weight: Font.DemiBold
+            }
+        }
+        SectionTitle { text: side.t("View", "视图") }
+        Repeater {
+            model: side.page.viewModes
+            Rectangle {
+                id: modeRow
+                required property var modelData
+                readonly property bool current: side.page.viewMode === modelData.mode
+                objectName: "tagCenterMode_" + modelData.mode
+                x: 8
+                width: sideTop.width - 16
+                height: 36
+                radius: 8
+                color: current ? side.theme.primaryContainer : (modeHover.hovered ? side.theme.alpha(side.theme.onSurface, 0.05) : "transparent")
+                MaterialIcon {
+                    x: 10; anchors.verticalCenter: parent.verticalCenter
+                    name: modeRow.modelData.icon; size: 18
+                    color: modeRow.current ? side.theme.onPrimaryContainer : side.theme.onSurfaceVariant
+                }
+                Text {
+                    x: 38; anchors.verticalCenter: parent.verticalCenter
+                    text: modeRow.modelData.label
+                    font.pixelSize: 13
+                    font.weight: modeRow.current ? Font.DemiBold : Font.Normal
+                    color: modeRow.current ? side.theme.onPrimaryContainer : side.theme.onSurface
+                }
+                MaterialIcon {
+                    visible: modeRow.current
+                    anchors.right: parent.right; anchors.rightMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "check"; size: 16; color: side.theme.onPrimaryContainer
+                }
+                HoverHandler { id: modeHover }
+                TapHandler { onTapped: side.page.setViewMode(modeRow.modelData.mode) }
+            }
+        }
+        SectionTitle { text: side.t("Statistics", "统计") }
+        Repeater {
+            model: [
+                { key: "tags", icon: "label", label: side.t("tags", "个标签"), value: side.page.totalTagCount,
+                  tone: side.theme.primary },
+                { key: "orphans", icon: "link_off", label: side.t("orphan", "个孤立"), value: side.page.orphanTagCount,
+                  tone: side.page.orphanTagCount > 0 ? side.theme.error : side.theme.outline }
+            ]
+            Item {
+                required property var modelData
+                width: sideTop.width
+                height: 28
+                MaterialIcon { x: 16; anchors.verticalCenter: parent.verticalCenter; name: parent.modelData.icon; size: 16; color: parent.modelData.tone }
+                Text {
+                    x: 40; anchors.verticalCenter: parent.verticalCenter
+                    text: parent.modelData.label
+                    font.pixelSize: 13; color: side.theme.onSurfaceVariant
+                }
+                Text {
+                    objectName: "tagCenterStat_" + parent.modelData.key
+                    anchors.right: parent.right; anchors.rightMargin: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: parent.modelData.value
+                    font.pixelSize: 13; font.weight: Font.DemiBold
+                    color: parent.modelData.tone
+                }
+            }
+        }
+        SectionTitle { text: side.t("Recently Used", "最近使用") }
+    }
+    Flickable {
+        id: recent
+        objectName: "tagCenterRecent"
+        y: sideTop.height
+        width: parent.width - 1
+        height: tools.y - y
+        clip: true
+        contentHeight: recentFlow.height
+        Flow {
+            id: recentFlow
+            x: 16
+            width: parent.width - 32
+            spacing: 6
+            Repeater {
+                model: side.page.recentTags
+                QVTagChip {
+                    required property var modelData
+                    label: modelData.name
+                    tagStyle: modelData.style
+                    dense: true
+                    dark: side.theme.dark
+                }
+            }
+            Text {
+                visible: side.page.recentTags.length === 0
+                text: side.t("No recently used tags", "暂无最近使用的标签")
+                font.pixelSize: 12; font.italic: true
+                color: side.theme.outline
+            }
+        }
+    }
+    Column {
+        id: tools
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 12
+        width: parent.width - 1
+        Rectangle { width: parent.width; height: 1; color: side.theme.alpha(side.theme.outlineVariant, 0.4) }
+        SectionTitle { text: side.t("Tools", "工具") }
+        Rectangle {
+            objectName: "tagCenterNewTag"
+            x: 8
+            width: parent.width - 16
+            height: 36
+            radius: 8
+            color: newHover.hovered ? side.theme.alpha(side.theme.onSurface, 0.05) : "transparent"
+            MaterialIcon { x: 10; anchors.verticalCenter: parent.verticalCenter; name: "add"; size: 18; color: side.theme.primary }
+            Text {
+                x: 38; anchors.verticalCenter: parent.verticalCenter
+                text: side.t("New Tag", "新建标签")
+                font.pixelSize: 13; color: side.theme.onSurface
+            }
+            HoverHandler { id: newHover }
+            TapHandler { onTapped: side.page.askCreate() }
+        }
+    }
+}
