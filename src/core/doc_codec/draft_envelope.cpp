@@ -6,16 +6,112 @@
 
 namespace doc_codec {
 
+namespace detail_draft_envelope {
+
+const QByteArray kHead = R"({"format":"qvnote.draft","schema_version":1,"payload_kind":"blocks_v1_sub","updated_at":)";
+const QByteArray kRootOpen = R"(,"doc":{"root":[)";
+const QByteArray kBlocksOpen = R"(],"blocks":{)";
+const QByteArray kTail = "}}}";
+
+// Just past the closing quote of the JSON string that opens at `at`; -1 when
+// there is none.
+qsizetype stringEnd(QByteArrayView s, qsizetype at) {
+    if (at >= s.size() || s[at] != '"') return -1;
+    const char* data = s.data();
+    for (qsizetype from = at + 1; from < s.size();) {
+        const void* q = memchr(data + from, '"', size_t(s.size() - from));
+        if (!q) return -1;
+        const qsizetype quote = static_cast<const char*>(q) - data;
+        qsizetype escapes = 0;
+        while (data[quote - 1 - escapes] == '\\') ++escapes;
+        if (escapes % 2 == 0) return quote + 1;
+        from = quote + 1;
+    }
+    return -1;
+}
+
+// Just past the object that opens at `at`; -1 when it is not closed.
+qsizetype objectEnd(QByteArrayView s, qsizetype at) {
+    if (at >= s.size() || s[at] != '{') return -1;
+    int depth = 0;
+    for (qsizetype i = at; i < s.size();) {
+        const char c = s[i];
+        if (c == '"') {
+            i = stringEnd(s, i);
+            if (i < 0) return -1;
+            continue;
+        }
+        if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && --depth == 0) {
+            return i + 1;
+        }
+        ++i;
+    }
+    return -1;
+}
+
+}  // namespace detail_draft_envelope
+
+std::optional<DraftLayout> splitAssembledDraft(QByteArrayView json) {
+    using namespace detail_draft_envelope;
+    if (!json.startsWith(QByteArrayView(kHead))) return std::nullopt;
+    qsizetype i = kHead.size();
+    if (i < json.size() && json[i] == '-') ++i;
+    while (i < json.size() && json[i] >= '0' && json[i] <= '9') ++i;
+    if (!json.sliced(i).startsWith(QByteArrayView(kRootOpen))) return std::nullopt;
+    i += kRootOpen.size();
+    DraftLayout layout;
+    layout.head = json.first(i);
+    QList<QByteArrayView> ids;
+    while (i < json.size() && json[i] != ']') {
+        if (!ids.isEmpty()) {
+            if (json[i] != ',') return std::nullopt;
+            ++i;
+        }
+        const qsizetype end = stringEnd(json, i);
+        if (end < 0) return std::nullopt;
+        ids.append(json.sliced(i, end - i));
+        i = end;
+    }
+    if (ids.isEmpty() || !json.sliced(i).startsWith(QByteArrayView(kBlocksOpen))) return std::nullopt;
+    i += kBlocksOpen.size();
+    layout.blocks.reserve(ids.size());
+    for (const QByteArrayView id : std::as_const(ids)) {
+        if (!layout.blocks.isEmpty()) {
+            if (i >= json.size() || json[i] != ',') return std::nullopt;
+            ++i;
+        }
+        // Blocks come in the order of the root, each once.
+        if (!json.sliced(i).startsWith(id) || i + id.size() >= json.size() || json[i + id.size()] != ':') {
+            return std::nullopt;
+        }
+        i += id.size() + 1;
+        const qsizetype end = objectEnd(json, i);
+        if (end < 0) return std::nullopt;
+        layout.blocks.append({id, json.sliced(i, end - i)});
+        i = end;
+    }
+    if (json.sliced(i) != QByteArrayView(kTail)) return std::nullopt;
+    return layout;
+}
+
+QString decodeBlockId(QByteArrayView idJson) {
+    if (idJson.size() >= 2 && !idJson.contains('\\')) return QString::fromUtf8(idJson.sliced(1, idJson.size() - 2));
+    const std::optional<Json> parsed = json::parse(idJson.toByteArray());
+    return parsed && parsed->is_string() ? json::toQ(parsed->get_ref<const std::string&>()) : QString();
+}
+
 QByteArray encodeBlock(const Json& block) { return json::dump(block); }
 
 QByteArray encodeId(const QString& id) { return json::dump(Json(json::toStd(id))); }
 
 QByteArray assembleDraftJson(qint64 updatedAtMs, const QList<EncodedBlock>& blocks) {
     if (blocks.isEmpty()) return {};
-    static const QByteArray head = R"({"format":"qvnote.draft","schema_version":1,"payload_kind":"blocks_v1_sub","updated_at":)";
-    static const QByteArray rootOpen = R"(,"doc":{"root":[)";
-    static const QByteArray blocksOpen = R"(],"blocks":{)";
-    static const QByteArray tail = "}}}";
+    const QByteArray& head = detail_draft_envelope::kHead;
+    const QByteArray& rootOpen = detail_draft_envelope::kRootOpen;
+    const QByteArray& blocksOpen = detail_draft_envelope::kBlocksOpen;
+    const QByteArray& tail = detail_draft_envelope::kTail;
     const QByteArray time = QByteArray::number(updatedAtMs);
     QList<QByteArray> ids;
     ids.reserve(blocks.size());

@@ -5,6 +5,7 @@
 #include "utils/json.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QByteArrayView>
 #include <QtCore/QList>
 
 #include <optional>
@@ -32,6 +33,22 @@ QByteArray encodeId(const QString& id);
 // "updated_at":T,"doc":{"root":[ids…],"blocks":{id:record,…}}}. Empty when
 // there is no block: a document without blocks has no draft.
 QByteArray assembleDraftJson(qint64 updatedAtMs, const QList<EncodedBlock>& blocks);
+
+// A draft exactly as assembleDraftJson writes it, cut into its pieces without
+// parsing: the envelope up to the root list, and every block's id (as a JSON
+// string) and record. The views point into the text given.
+struct DraftLayout {
+    struct Block {
+        QByteArrayView id;
+        QByteArrayView record;
+    };
+    QByteArrayView head;
+    QList<Block> blocks;
+};
+// Nothing for any other text, or a draft of no block.
+std::optional<DraftLayout> splitAssembledDraft(QByteArrayView json);
+// The id a block's JSON string stands for.
+QString decodeBlockId(QByteArrayView idJson);
 
 // Serialises every node that has a block, in order, and assembles the draft.
 QByteArray writeDraftJson(const QList<docedit::NodePtr>& nodes, qint64 updatedAtMs);

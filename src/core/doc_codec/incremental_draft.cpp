@@ -204,6 +204,11 @@ quint64 nodeFingerprint(const docedit::NodePtr& node) {
     return quint64(reinterpret_cast<quintptr>(node.get()));
 }
 
+void DraftBlockCache::forgetBlocks(const QStringList& ids) {
+    for (const QString& id : ids) entries_.remove(id);
+    lastDraftHash_ = 0;
+}
+
 bool incrementalListEquals(const QStringList& a, const QStringList& b) { return a == b; }
 
 std::optional<DraftPayload> DraftBlockCache::assemble(const QList<docedit::NodePtr>& nodes, bool force,

@@ -62,6 +62,9 @@ public:
     // The next assembly writes a draft even unchanged, yet serialises only
     // the nodes that changed.
     void forgetLastDraft() { lastDraftHash_ = 0; }
+    // Like forgetLastDraft, and these nodes are serialised anew even when
+    // their fingerprint matches (it leaves out some values).
+    void forgetBlocks(const QStringList& ids);
 
     const QHash<QString, Entry>& entries() const { return entries_; }
     const QStringList& lastRootIds() const { return lastRootIds_; }

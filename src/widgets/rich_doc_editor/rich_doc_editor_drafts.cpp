@@ -114,11 +114,18 @@ QByteArray RichDocEditorState::captureDraftJsonForSnapshot() {
         lastDraftJson_ = payload ? payload->json() : wrapMarkdownAsBlocksV1SubDraftJson(lastExportedMarkdown_);
     }
     // Equal documents give equal snapshot texts whenever they were taken.
-    static const QRegularExpression updatedAt(QStringLiteral("\"updated_at\":\\d+"));
-    QString text = QString::fromUtf8(lastDraftJson_);
-    const auto m = updatedAt.match(text);
-    if (m.hasMatch()) text.replace(m.capturedStart(), m.capturedLength(), QStringLiteral("\"updated_at\":0"));
-    return text.toUtf8();
+    // Found in the bytes: the draft of a long note is megabytes.
+    static const QByteArray updatedAt = QByteArrayLiteral("\"updated_at\":");
+    QByteArray text = lastDraftJson_;
+    for (qsizetype at = text.indexOf(updatedAt); at >= 0; at = text.indexOf(updatedAt, at + 1)) {
+        const qsizetype digits = at + updatedAt.size();
+        qsizetype end = digits;
+        while (end < text.size() && text.at(end) >= '0' && text.at(end) <= '9') ++end;
+        if (end == digits) continue;
+        text.replace(digits, end - digits, "0", 1);
+        break;
+    }
+    return text;
 }
 
 void RichDocEditorState::teardownDoc() {

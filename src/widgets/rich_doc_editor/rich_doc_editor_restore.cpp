@@ -4,6 +4,7 @@
 
 #include "core/blocks/virtual_nodes.h"
 #include "core/doc_codec/block_reader.h"
+#include "core/doc_codec/draft_envelope.h"
 #include "core/doc_codec/node_serializer.h"
 #include "core/doc_editor/edit_requests.h"
 #include "core/doc_editor/ime.h"
@@ -66,7 +67,7 @@ bool RichDocEditorState::stepHistory(QList<DocSnapshot>& from, QList<DocSnapshot
             while (to.size() > toCap) to.removeFirst();
         }
         const DocSnapshot target = from.takeLast();
-        restoreSnapshot(target);
+        restoreSnapshot(target, present.json);
         if (suppressEditorCaret_) clearSelection();
     } catch (...) {
         startCooldown();
@@ -88,11 +89,17 @@ QList<docedit::NodePtr> RichDocEditorState::currentBodyNodes() const {
     return out;
 }
 
-void RichDocEditorState::restoreSnapshot(const DocSnapshot& snapshot) {
+void RichDocEditorState::restoreSnapshot(const DocSnapshot& snapshot, const QByteArray& present) {
     blocks::SideTablesScope tables(sideTables_);
     undoPhase_ = UndoPhase::Restoring;
     const double offset = snapshot.scrollOffset;
     try {
+        if (!present.isEmpty() && document_ && editor_) {
+            if (const std::optional<QStringList> changed = restoreChangedBlocks(present, snapshot.json)) {
+                postRestoreCleanup(snapshot, offset, false, &*changed);
+                return;
+            }
+        }
         const auto read = doc_codec::tryBuildParagraphNodesFromBlocksV1Sub(QString::fromUtf8(snapshot.json), blockReadContext(), false);
         if (read && !read->isEmpty() && document_ && editor_) {
             const QList<docedit::NodePtr> body = currentBodyNodes();
@@ -108,6 +115,91 @@ void RichDocEditorState::restoreSnapshot(const DocSnapshot& snapshot) {
         qDebug() << "[WYS] restore fell back to a rebuild:" << e.what();
     }
     restoreSnapshotFull(snapshot);
+}
+
+std::optional<QStringList> RichDocEditorState::restoreChangedBlocks(const QByteArray& present,
+                                                                   const QByteArray& target) {
+    // Snapshots of a long note differ in a block or two: comparing the texts
+    // block by block is far cheaper than reading every block into a node.
+    const std::optional<doc_codec::DraftLayout> now = doc_codec::splitAssembledDraft(present);
+    const std::optional<doc_codec::DraftLayout> then = doc_codec::splitAssembledDraft(target);
+    if (!now || !then || now->head != then->head) return std::nullopt;
+    const QList<docedit::NodePtr> body = currentBodyNodes();
+    const qsizetype nowCount = now->blocks.size();
+    const qsizetype thenCount = then->blocks.size();
+    if (body.size() != nowCount) return std::nullopt;
+    for (qsizetype i = 0; i < nowCount; ++i) {
+        if (body.at(i)->id() != doc_codec::decodeBlockId(now->blocks.at(i).id)) return std::nullopt;
+    }
+    const auto same = [&](qsizetype a, qsizetype b) {
+        return now->blocks.at(a).id == then->blocks.at(b).id && now->blocks.at(a).record == then->blocks.at(b).record;
+    };
+    qsizetype first = 0;
+    while (first < nowCount && first < thenCount && same(first, first)) ++first;
+    qsizetype last = 0;  // equal blocks at the end
+    while (last < nowCount - first && last < thenCount - first && same(nowCount - 1 - last, thenCount - 1 - last)) ++last;
+
+    // The block after the changed ones is read too: a caption depends on the
+    // block before it. The one before is read as context only.
+    const qsizetype from = std::max<qsizetype>(0, first - 1);
+    const qsizetype to = std::min(thenCount, thenCount - last + 1);
+    QList<doc_codec::EncodedBlock> window;
+    for (qsizetype i = from; i < to; ++i) {
+        const doc_codec::DraftLayout::Block& b = then->blocks.at(i);
+        window.append({QString(), b.record.toByteArray(), b.id.toByteArray()});
+    }
+    QList<docedit::NodePtr> read;
+    if (!window.isEmpty()) {
+        const std::optional<QList<docedit::NodePtr>> nodes =
+            doc_codec::tryBuildParagraphNodesFromBlocksV1Sub(QString::fromUtf8(doc_codec::assembleDraftJson(0, window)),
+                                                              blockReadContext(), false);
+        // Each block must come back as the one node of its id.
+        if (!nodes || nodes->size() != window.size()) return std::nullopt;
+        for (qsizetype i = 0; i < nodes->size(); ++i) {
+            if (nodes->at(i)->id() != doc_codec::decodeBlockId(then->blocks.at(from + i).id)) return std::nullopt;
+        }
+        read = *nodes;
+    }
+
+    bool sameIds = nowCount == thenCount;
+    for (qsizetype i = first; sameIds && i < nowCount - last; ++i) {
+        sameIds = now->blocks.at(i).id == then->blocks.at(i).id;
+    }
+    QStringList changed;
+    docedit::RequestBatch batch;
+    const auto readAt = [&](qsizetype i) { return read.at(i - from); };
+    if (sameIds) {
+        for (qsizetype i = first; i < nowCount - last; ++i) {
+            if (now->blocks.at(i).record == then->blocks.at(i).record) continue;
+            changed << body.at(i)->id();
+            batch.append(docedit::request<docedit::ReplaceNodeRequest>(body.at(i)->id(), readAt(i)));
+        }
+    } else {
+        for (qsizetype i = nowCount - last - 1; i >= first; --i) {
+            batch.append(docedit::request<docedit::DeleteNodeRequest>(body.at(i)->id()));
+        }
+        int at = first > 0 ? document_->indexOf(body.at(first - 1)->id()) + 1 : virtualHeaderOffset();
+        for (qsizetype i = first; i < thenCount - last; ++i) {
+            changed << readAt(i)->id();
+            batch.append(docedit::request<docedit::InsertNodeAtIndexRequest>(at++, readAt(i)));
+        }
+    }
+    if (last > 0) {
+        const qsizetype next = thenCount - last;
+        const docedit::NodePtr& live = body.at(nowCount - last);
+        if (nodeContentDiffers(live, readAt(next))) {
+            changed << live->id();
+            batch.append(docedit::request<docedit::ReplaceNodeRequest>(live->id(), readAt(next)));
+        }
+    }
+    try {
+        if (!batch.isEmpty()) editor_->execute(batch);
+    } catch (const std::exception& e) {
+        qDebug() << "[WYS] restore of the changed blocks failed:" << e.what();
+        return std::nullopt;
+    }
+    lastRestoreTier_ = sameIds ? 1 : 2;
+    return changed;
 }
 
 bool RichDocEditorState::restoreTier1Replace(const QList<docedit::NodePtr>& currentBody, const QList<docedit::NodePtr>& nodes) {
@@ -184,9 +276,14 @@ bool RichDocEditorState::nodeContentDiffers(const docedit::NodePtr& a, const doc
     return json::dump(*ba) != json::dump(*bb);
 }
 
-void RichDocEditorState::postRestoreCleanup(const DocSnapshot& snapshot, double offset, bool fullRebuild) {
+void RichDocEditorState::postRestoreCleanup(const DocSnapshot& snapshot, double offset, bool fullRebuild,
+                                            const QStringList* changedIds) {
     using namespace detail_rich_doc_editor_restore;
-    blockCache_.reset();
+    if (changedIds) {
+        blockCache_.forgetBlocks(*changedIds);
+    } else {
+        blockCache_.reset();
+    }
     lastDraftJson_.clear();
     draftDirty_ = true;
     markdownExportDirty_ = true;

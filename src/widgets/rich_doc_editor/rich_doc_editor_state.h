@@ -217,13 +217,18 @@ public:
     void startCooldown();
     virtual void undoWys();
     virtual void redoWys();
-    void restoreSnapshot(const DocSnapshot& snapshot);
+    // `present` is the snapshot text of the live document, when known.
+    void restoreSnapshot(const DocSnapshot& snapshot, const QByteArray& present = {});
     // Moves the newest snapshot of `from` that differs from the document onto it, keeping the present in `to`;
     // false when `from` holds nothing else.
     bool stepHistory(QList<DocSnapshot>& from, QList<DocSnapshot>& to, int toCap, bool undoing);
     bool restoreTier1Replace(const QList<docedit::NodePtr>& currentBody, const QList<docedit::NodePtr>& nodes);
     bool restoreTier2Incremental(const QList<docedit::NodePtr>& nodes);
     void restoreSnapshotFull(const DocSnapshot& snapshot);
+    // Reads and puts in only the blocks whose text differs between the two
+    // snapshot texts; nothing when either is not a plain assembled draft or
+    // the live body does not match `present`. Gives the ids it changed.
+    std::optional<QStringList> restoreChangedBlocks(const QByteArray& present, const QByteArray& target);
     bool nodeContentDiffers(const docedit::NodePtr& a, const docedit::NodePtr& b) const;
     std::optional<docedit::DocumentSelection> clampSelectionToDoc(
         const std::optional<docedit::DocumentSelection>& selection) const;
@@ -1211,7 +1216,9 @@ private:
     int virtualHeaderOffset() const;
     void breakImeCompositionSoft();
     void finishOutsideMarkdownChange();
-    void postRestoreCleanup(const DocSnapshot& snapshot, double offset, bool fullRebuild);
+    // `changedIds`: only these nodes' cached blocks are stale (all when null).
+    void postRestoreCleanup(const DocSnapshot& snapshot, double offset, bool fullRebuild,
+                            const QStringList* changedIds = nullptr);
     void armPoll();
     qint64 nowMs() const { return clock_->nowMs(); }
     QList<docedit::NodePtr> nodes() const;

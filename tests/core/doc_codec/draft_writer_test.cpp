@@ -4,6 +4,8 @@
 #include "core/doc_codec/draft_text.h"
 #include "core/doc_codec/node_serializer.h"
 
+#include "support/json_text.h"
+
 #include <gtest/gtest.h>
 
 namespace draft_writer_test {
@@ -39,6 +41,47 @@ TEST(DraftWriter, EnvelopeBytesAndNoDraftWithoutBlocks) {
                                            para(blocks::kVirtualFooterId, QStringLiteral("f"))},
                                           1)
                     .isEmpty());
+}
+
+// The blocks of an assembled draft are found by their bytes, whatever the
+// texts hold; any text the envelope did not write is refused.
+TEST(DraftWriter, AnAssembledDraftSplitsIntoItsBlocksAndNothingElseDoes) {
+    const QList<NodePtr> nodes = {para(QStringLiteral("a\"b"), QStringLiteral("quote \" and \\")),
+                                  para(QStringLiteral("c"), QStringLiteral("braces {[}] \\\" end\\\\")),
+                                  para(QStringLiteral("中"), QStringLiteral("文字 \"}\""))};
+    const QByteArray draft = doc_codec::writeDraftJson(nodes, 42);
+    const auto layout = doc_codec::splitAssembledDraft(draft);
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->head.toByteArray().toStdString(),
+              R"({"format":"qvnote.draft","schema_version":1,"payload_kind":"blocks_v1_sub","updated_at":42,"doc":{"root":[)");
+    ASSERT_EQ(layout->blocks.size(), nodes.size());
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        EXPECT_EQ(doc_codec::decodeBlockId(layout->blocks.at(i).id), nodes.at(i)->id());
+        EXPECT_EQ(parseJson(layout->blocks.at(i).record.toByteArray().toStdString()), *serializeNodeToBlock(nodes.at(i)));
+    }
+
+    const std::string text = draft.toStdString();
+    const auto swapped = [&] {
+        // The blocks in another order than the root's.
+        std::string t = text;
+        const auto c = t.find(R"("c":{)");
+        const auto z = t.find(R"(,"中":{)");
+        const std::string block = t.substr(c, z - c);
+        t.erase(c, z - c + 1);
+        return t.insert(t.size() - 3, "," + block);
+    }();
+    const std::vector<std::pair<const char*, std::string>> refused = {
+        {"pretty printed", json::dumpPretty(parseJson(text)).toStdString()},
+        {"cut short", text.substr(0, text.size() - 1)},
+        {"cut inside a text", text.substr(0, text.find("end"))},
+        {"something after it", text + " "},
+        {"blocks out of the root's order", swapped},
+        {"no block", R"({"format":"qvnote.draft","schema_version":1,"payload_kind":"blocks_v1_sub","updated_at":1,"doc":{"root":[],"blocks":{}}})"},
+        {"another member order", R"({"schema_version":1,"format":"qvnote.draft","payload_kind":"blocks_v1_sub","updated_at":1,"doc":{"root":["a"],"blocks":{"a":{}}}})"},
+    };
+    for (const auto& [name, t] : refused) {
+        EXPECT_FALSE(doc_codec::splitAssembledDraft(QByteArray::fromStdString(t))) << name;
+    }
 }
 
 // How a paragraph's type is decided, one row per rule and per known fault.

@@ -3,7 +3,10 @@
 // the Edit-menu bridge.
 #include "editor_state_fixture.h"
 
+#include "core/doc_codec/block_reader.h"
+#include "core/doc_codec/draft_envelope.h"
 #include "platform/platform_undo.h"
+#include "support/json_text.h"
 
 namespace editor_history_test {
 
@@ -209,6 +212,87 @@ TEST_F(EditorHistoryTest, StructuralChangesRestoreInOneBatchAndUnreadableSnapsho
     advance(1s);
     ASSERT_GT(drafts.size(), emitted);
     EXPECT_EQ(drafts.last().map()["doc"]["root"].size(), 1u);
+}
+
+// A long note's undo reads only the blocks that differ; what it leaves is
+// what reading the whole snapshot would give, and the other nodes stay.
+TEST_F(EditorHistoryTest, UndoAndRedoPutBackWhatAWholeReadGivesTouchingOnlyTheChangedBlocks) {
+    const auto doc = [] {
+        QList<NodePtr> nodes = paragraphs(12);
+        nodes.insert(4, std::make_shared<ListItemNode>(QStringLiteral("li"), ListItemType::Ordered,
+                                                      AttributedText(QStringLiteral("item \"quoted\" {x}")), 1));
+        nodes.insert(5, std::make_shared<TaskNode>(QStringLiteral("t"), AttributedText(QStringLiteral("task \\ back")), true));
+        nodes.insert(8, std::make_shared<ImageNode>(QStringLiteral("img"), QStringLiteral("res://a.png")));
+        nodes.insert(9, para(QStringLiteral("cap"), QStringLiteral("Figure"),
+                             {{QStringLiteral("qvBlockType"), QStringLiteral("image_caption")}}));
+        return nodes;
+    };
+    const auto replace = [](const QString& id, NodePtr node) {
+        return [id, node](Editor& e) { e.execute(request<ReplaceNodeRequest>(id, node)); };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Editor&)> edit;
+        int tier;  // of the undo
+        QStringList changed;  // nodes the undo puts in anew
+    };
+    const QList<Case> cases = {
+        {"text in the middle", [](Editor& e) { e.execute(request<InsertTextRequest>(DocumentPosition::text("p5", 3), "x")); },
+         1, {"p5"}},
+        {"the first block", [](Editor& e) { e.execute(request<InsertTextRequest>(DocumentPosition::text("p0", 0), "x")); },
+         1, {"p0"}},
+        {"the last block", [](Editor& e) { e.execute(request<InsertTextRequest>(DocumentPosition::text("p11", 2), "{\"")); },
+         1, {"p11"}},
+        {"two blocks apart", [](Editor& e) {
+             e.execute(request<InsertTextRequest>(DocumentPosition::text("p1", 0), "a"));
+             e.execute(request<InsertTextRequest>(DocumentPosition::text("p9", 0), "b"));
+         }, 1, {"p1", "p9"}},
+        {"only the alignment", replace("p6", para("p6", "Paragraph 6", {{"textAlign", "center"}})), 1, {"p6"}},
+        {"a block inserted", [](Editor& e) { e.execute(request<InsertNodeAtIndexRequest>(3, para("new", "new"))); },
+         2, {}},
+        {"a block deleted", [](Editor& e) { e.execute(request<DeleteNodeRequest>(QStringLiteral("p7"))); }, 2, {"p7"}},
+        // Every block between the two places differs.
+        {"a block moved", [](Editor& e) { e.execute(request<MoveNodeRequest>(QStringLiteral("p2"), 10)); }, 2,
+         {"p2", "p3", "li", "t", "p4", "p5", "img", "cap", "p6"}},
+        {"the image before its caption deleted",
+         [](Editor& e) { e.execute(request<DeleteNodeRequest>(QStringLiteral("img"))); }, 2, {"img"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& s = open(doc());
+        advance(1s);
+        const QByteArray before = s.captureDraftJsonForSnapshot();
+        QHash<QString, NodePtr> kept;
+        for (const NodePtr& n : s.document()->nodes()) kept.insert(n->id(), n);
+        s.pushHistorySnapshot(QStringLiteral("paste"), true);
+        c.edit(*s.editor());
+        const QByteArray after = s.captureDraftJsonForSnapshot();
+        ASSERT_NE(before, after);
+
+        const auto wholeRead = [](const QByteArray& text) {
+            const auto nodes = doc_codec::tryBuildParagraphNodesFromBlocksV1Sub(QString::fromUtf8(text), {}, false);
+            return nodes ? doc_codec::writeDraftJson(*nodes, 0) : QByteArray();
+        };
+        const auto live = [&s] { return doc_codec::writeDraftJson(s.document()->nodes(), 0); };
+
+        s.undoWys();
+        EXPECT_EQ(s.lastRestoreTier(), c.tier);
+        EXPECT_EQ(live(), wholeRead(before));
+        for (const NodePtr& n : s.document()->nodes()) {
+            if (kept.contains(n->id())) {
+                EXPECT_EQ(kept.value(n->id()) == n, !c.changed.contains(n->id())) << n->id().toStdString();
+            }
+        }
+        // The draft the cooldown's end hands out is the restored document.
+        const int emitted = drafts.size();
+        frame();
+        advance(1s);
+        ASSERT_GT(drafts.size(), emitted);
+        EXPECT_EQ(drafts.last().map()["doc"], parseJson(before.toStdString())["doc"]);
+
+        s.redoWys();
+        EXPECT_EQ(live(), wholeRead(after));
+    }
 }
 
 TEST_F(EditorHistoryTest, TheSelectionComesBackClamped) {
