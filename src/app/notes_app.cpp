@@ -1,6 +1,6 @@
 #include "app/notes_app.h"
 
-#include "core/ai/ai_writing_service.h"
+#include "core/ai/writing/ai_writing_service.h"
 #include "core/app_settings/settings_service.h"
 #include "core/distribution_channel/distribution_channel.h"
 #include "core/window_manager/window_message_bus.h"

@@ -3,7 +3,7 @@
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/library/home_page_library.h"
 #include "core/ai/ai_service.h"
-#include "core/ai/ai_writing_service.h"
+#include "core/ai/writing/ai_writing_service.h"
 #include "core/ai/embedding/embedding_service.h"
 #include "core/ai/embedding/embedding_store.h"
 #include "core/derived/derived_service.h"

@@ -2,7 +2,7 @@
 
 #include "core/ai/ai_config.h"
 #include "core/ai/ai_service.h"
-#include "core/ai/ai_writing_service.h"
+#include "core/ai/writing/ai_writing_service.h"
 #include "utils/errors.h"
 
 #include <QtCore/QDebug>

@@ -3,7 +3,7 @@
 // its active editor pane) and every command id gets its callback, bound once
 // for the life of the process. Callbacks look the pane up when they run, so
 // switching notes, tabs or vaults needs no rebinding.
-#include "core/ai/ai_writing_service.h"
+#include "core/ai/writing/ai_writing_service.h"
 #include "core/app_settings/app_settings.h"
 
 #include <QtCore/QHash>

@@ -1,6 +1,0 @@
-#include "core/ai/ai_writing_service.h"
-
-AiWritingService& AiWritingService::instance() {
-    static AiWritingService service;
-    return service;
-}
