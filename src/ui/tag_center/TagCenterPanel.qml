@@ -71,8 +71,14 @@ Item {
                 width: parent.width - sidebar.width
                 height: parent.height
                 focus: true
+                function takeKeys() { if (view.dialog.prompt === "") forceActiveFocus() }
                 Component.onCompleted: forceActiveFocus()
                 Keys.onPressed: (event) => { event.accepted = view.dialog.handleKey(event.key, event.modifiers) }
+                // The window's command keys (F2 renames a note there) must not take the page's own.
+                Keys.onShortcutOverride: (event) => {
+                    event.accepted = event.key === Qt.Key_F2 || event.key === Qt.Key_Delete
+                                     || (event.key === Qt.Key_F && (event.modifiers & Qt.ControlModifier))
+                }
                 // Top bar.
                 Item {
                     id: topBar
@@ -120,7 +126,9 @@ Item {
                         target: view.dialog
                         function onFocusSearch() { search.forceActiveFocus() }
                         // The page's keys again once a question is answered.
-                        function onPromptChanged() { if (view.dialog.prompt === "") main.forceActiveFocus() }
+                        function onPromptChanged() { if (view.dialog.prompt === "") Qt.callLater(main.takeKeys) }
+                        // A tag chosen in a view is the target of F2 and Delete.
+                        function onViewChanged() { if (view.dialog.prompt === "" && !search.activeFocus) main.takeKeys() }
                     }
                     Rectangle {
                         id: viewMenuButton

@@ -176,7 +176,7 @@ Item {
                         anchors.centerIn: parent
                         spacing: 4
                         Rectangle { width: 6; height: 6; radius: 3; color: modelData.color; anchors.verticalCenter: parent.verticalCenter }
-                        Text { text: modelData.name; font.pixelSize: 11; font.family: header.fontFamily; color: header.ink }
+                        Text { objectName: "headerTagName"; text: modelData.name; font.pixelSize: 11; font.family: header.fontFamily; color: header.ink }
                     }
                     HoverHandler { id: tagHover }
                     ToolTipText { x: 0; y: parent.height + 4; shown: tagHover.hovered; text: modelData.name }
