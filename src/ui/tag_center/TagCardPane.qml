@@ -74,6 +74,18 @@ Item {
                     id: card
                     readonly property var tag: cell.modelData
                     property bool renaming: false
+                    onRenamingChanged: pane.page.setInlineEditing(renaming)
+                    Component.onDestruction: if (renaming) pane.page.setInlineEditing(false)
+                    Connections {
+                        target: pane.page
+                        function onInlineEditCancelled() { card.cancelRename() }
+                    }
+                    // Escape reaches the page first (the dialog's key), which hands it back here.
+                    function cancelRename() {
+                        if (!renaming) return
+                        renaming = false
+                        renameField.text = tag.name
+                    }
                     objectName: "tagCard_" + tag.tagId
                     radius: 12
                     color: tag.marked ? pane.theme.alpha(pane.theme.primaryContainer, 0.6)
@@ -140,8 +152,7 @@ Item {
                         onAccepted: card.submitRename()
                         onActiveFocusChanged: if (!activeFocus) card.submitRename()
                         Keys.onEscapePressed: (event) => {
-                            card.renaming = false
-                            renameField.text = card.tag.name
+                            card.cancelRename()
                             event.accepted = true
                         }
                     }

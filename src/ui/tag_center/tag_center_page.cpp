@@ -219,6 +219,11 @@ bool TagCenterPage::handleKey(int key, int modifiers) {
 }
 
 void TagCenterPage::escapePressed() {
+    if (inlineEditing_) {
+        inlineEditing_ = false;
+        Q_EMIT inlineEditCancelled();
+        return;
+    }
     if (!prompt_.isEmpty()) {
         cancelPrompt();
         return;

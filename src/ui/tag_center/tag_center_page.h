@@ -123,6 +123,8 @@ public:
     // Key-down on the page; true when taken.
     Q_INVOKABLE bool handleKey(int key, int modifiers);
     void escapePressed() override;
+    // A card's name field is open: Escape ends it instead of the page's own.
+    Q_INVOKABLE void setInlineEditing(bool editing) { inlineEditing_ = editing; }
 
     // ---- Shell ----
     Q_INVOKABLE void updateOffset(double dx, double dy);
@@ -171,6 +173,7 @@ Q_SIGNALS:
     void snackChanged();
     // The search field is to take the keyboard (Control+F).
     void focusSearch();
+    void inlineEditCancelled();
 
 private:
     void loadStatistics();
@@ -204,6 +207,7 @@ private:
     bool snackError_ = false;
     quint64 snackSerial_ = 0;
     int runningCount_ = 0;
+    bool inlineEditing_ = false;
     QMetaObject::Connection updates_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
