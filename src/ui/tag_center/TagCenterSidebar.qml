@@ -78,10 +78,11 @@ Rectangle {
         SectionTitle { text: side.t("Statistics", "统计") }
         Repeater {
             model: [
-                { key: "tags", icon: "label", label: side.t("tags", "个标签"), value: side.page.totalTagCount,
-                  tone: side.theme.primary },
-                { key: "orphans", icon: "link_off", label: side.t("orphan", "个孤立"), value: side.page.orphanTagCount,
-                  tone: side.page.orphanTagCount > 0 ? side.theme.error : side.theme.outline }
+                { key: "tags", label: side.t("tags", "个标签"), value: side.page.totalTagCount, tone: side.theme.primary,
+                  icon: "label" },
+                { key: "orphans", label: side.t("orphan", "个孤立"), value: side.page.orphanTagCount,
+                  tone: side.page.orphanTagCount > 0 ? side.theme.error : side.theme.outline,
+                  icon: "link_off" }
             ]
             Item {
                 required property var modelData

@@ -125,6 +125,18 @@ TEST_F(TagCenterPageTest, StatisticsFollowTheStore) {
     EXPECT_EQ(page->orphanTagCount(), 2);  // root lost its only child
 }
 
+TEST_F(TagCenterPageTest, OnlyAViewsRequestForNotesClosesWithATag) {
+    add(QStringLiteral("work"));
+    auto asked = open();
+    asked->filterNotes(QStringLiteral("work"));
+    EXPECT_FALSE(asked->isOpen());
+    EXPECT_EQ(asked->result(), std::optional<QString>(QStringLiteral("work")));
+    auto closed = open();
+    closed->close();
+    EXPECT_FALSE(closed->isOpen());
+    EXPECT_EQ(closed->result(), std::nullopt);
+}
+
 TEST_F(TagCenterPageTest, KeysAndTheListSelection) {
     add(QStringLiteral("apple"));
     add(QStringLiteral("banana"));
