@@ -68,7 +68,8 @@ protected:
     }
     std::optional<QString> stored() const { return keychain->peek(QStringLiteral("agent-api-token")); }
 
-    // A route behind authentication: 401 for a wrong token, else past it.
+    // A route behind authentication: 401 for a wrong token, else past it (500:
+    // no vault is open here).
     int statusWith(const QString& token) {
         QProcess p;
         p.start(QStringLiteral("curl"),
@@ -100,7 +101,7 @@ TEST_F(HomePageAgentApiTest, FirstStartStoresANewTokenAndLeavesTheFileAlone) {
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(token).hasMatch()) << token.toStdString();
     EXPECT_EQ(stored(), token);
     EXPECT_EQ(file.read(), written) << "the settings file is not saved";
-    EXPECT_EQ(statusWith(token), 501);
+    EXPECT_EQ(statusWith(token), 500);
     EXPECT_EQ(statusWith(QString::fromLatin1(kFileToken)), 401);
     ASSERT_NE(AgentApiController::current(), nullptr);
     EXPECT_EQ(AgentApiController::current(), agentApi->controller());
@@ -112,7 +113,7 @@ TEST_F(HomePageAgentApiTest, AnOlderFilesTokenMovesToTheKeychainAndLeavesTheFile
     launch(ai);
     apply();
     EXPECT_EQ(stored(), QString::fromLatin1(kFileToken));
-    EXPECT_EQ(statusWith(QString::fromLatin1(kFileToken)), 501);
+    EXPECT_EQ(statusWith(QString::fromLatin1(kFileToken)), 500);
     const Json saved = file.read()["app"]["ai"];
     EXPECT_FALSE(saved.contains("agentApiToken")) << "saved once without it";
     EXPECT_TRUE(saved.value("agentApiEnabled", false));
@@ -137,11 +138,11 @@ TEST_F(HomePageAgentApiTest, TheKeychainsTokenWinsAndAnUnreadableKeychainKeepsIt
         if (c.failReads) {
             // This run uses the file's token and keeps the file as it was.
             EXPECT_EQ(app->settings().aiAgentApiToken, QString::fromLatin1(kFileToken));
-            EXPECT_EQ(statusWith(QString::fromLatin1(kFileToken)), 501);
+            EXPECT_EQ(statusWith(QString::fromLatin1(kFileToken)), 500);
             EXPECT_EQ(file.read(), written);
         } else {
             EXPECT_EQ(app->settings().aiAgentApiToken, QString::fromLatin1(kStoredToken));
-            EXPECT_EQ(statusWith(QString::fromLatin1(kStoredToken)), 501);
+            EXPECT_EQ(statusWith(QString::fromLatin1(kStoredToken)), 500);
             EXPECT_EQ(statusWith(QString::fromLatin1(kFileToken)), 401);
         }
         TearDown();

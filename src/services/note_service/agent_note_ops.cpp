@@ -126,9 +126,15 @@ QString NoteService::defaultTitle(const QDateTime& when) { return when.toString(
 
 // ---- Keeping the editor's pending save out of the way --------------------------
 
-int NoteService::addOpenEditor(OpenEditorFlush flush) {
+int NoteService::addOpenEditor(OpenEditorFlush flush, OpenEditorReload reload) {
     openEditors_.insert(++nextEditorToken_, std::move(flush));
+    if (reload) openEditorReloads_.insert(nextEditorToken_, std::move(reload));
     return nextEditorToken_;
+}
+
+QCoro::Task<void> NoteService::reloadOpenEditors(QString noteId) {
+    const QList<OpenEditorReload> editors = openEditorReloads_.values();
+    for (const OpenEditorReload& reload : editors) co_await reload(noteId);
 }
 
 QCoro::Task<void> NoteService::yieldNoteToOutsideEdit(QString noteId) {
@@ -157,6 +163,7 @@ QCoro::Task<void> NoteService::finishOutsideEdit(QString noteId, Json document,
     co_await r->writePrimaryJson(noteId, std::move(document), std::move(options));
     forgetNoteAfterOutsideEdit(noteId);
     Q_EMIT primaryJsonReplaced(noteId);
+    co_await reloadOpenEditors(noteId);
 }
 
 void NoteService::forgetNoteAfterOutsideEdit(const QString& noteId) {
@@ -462,6 +469,7 @@ QCoro::Task<void> NoteService::editContent(ContentEdit edit, QString markdown, Q
     co_await r->writePrimaryJson(noteId, std::move(*document));
     forgetNoteAfterOutsideEdit(noteId);
     Q_EMIT primaryJsonReplaced(noteId);
+    co_await reloadOpenEditors(noteId);
 }
 
 QCoro::Task<void> NoteService::apiAppendToNote(QString markdown, QString noteId, WikiLinkResolver resolveWikiLink) {
@@ -485,6 +493,7 @@ QCoro::Task<void> NoteService::apiDeleteNote(QString noteId) {
     forgetNoteAfterOutsideEdit(noteId);
     deleteDraftFilesOfNote(noteId, r->layout().notesDir);
     Q_EMIT primaryJsonReplaced(noteId);
+    co_await reloadOpenEditors(noteId);
 }
 
 // ---- Decks and canvases ---------------------------------------------------------

@@ -251,9 +251,15 @@ public:
     // An open editor's half of an outside edit: it writes what it shows of
     // the note (typing not yet handed to this store included) when asked.
     // The token removes it again.
+    // Its reload shows the changed note; the outside edit completes only
+    // after it, so nothing the user types next lands on the older document.
     using OpenEditorFlush = std::function<QCoro::Task<void>(QString noteId)>;
-    int addOpenEditor(OpenEditorFlush flush);
-    void removeOpenEditor(int token) { openEditors_.remove(token); }
+    using OpenEditorReload = std::function<QCoro::Task<void>(QString noteId)>;
+    int addOpenEditor(OpenEditorFlush flush, OpenEditorReload reload = {});
+    void removeOpenEditor(int token) {
+        openEditors_.remove(token);
+        openEditorReloads_.remove(token);
+    }
     QCoro::Task<std::optional<Json>> beginOutsideEdit(QString noteId);
     QCoro::Task<void> finishOutsideEdit(QString noteId, Json document,
                                         std::function<void(IndexRecord&)> mutateRecord = {});
@@ -310,6 +316,7 @@ private:
     // older pending save nor hidden by the read cache.
     QCoro::Task<void> yieldNoteToOutsideEdit(QString noteId);
     void forgetNoteAfterOutsideEdit(const QString& noteId);
+    QCoro::Task<void> reloadOpenEditors(QString noteId);
     SaveManager& draftSaver();
     void deleteDraftFilesOfNote(const QString& noteId, const QString& notesDir);
 
@@ -340,6 +347,7 @@ private:
     // Note id -> the turn of its last write; the next write of the note waits for it.
     QHash<QString, std::shared_ptr<QPromise<void>>> noteWrites_;
     QHash<int, OpenEditorFlush> openEditors_;
+    QHash<int, OpenEditorReload> openEditorReloads_;
     int nextEditorToken_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -56,6 +56,12 @@ QCoro::Task<void> yieldToOutsideEdit(std::weak_ptr<bool> alive, EditorPaneState*
     }
 }
 
+// And its reload once the other writer is done.
+QCoro::Task<void> adoptAfterOutsideEdit(std::weak_ptr<bool> alive, EditorPaneState* pane, QString noteId) {
+    if (alive.expired() || !pane->note() || pane->noteId() != noteId) co_return;
+    co_await pane->adoptOutsideEdit(noteId);
+}
+
 }  // namespace tessik::detail_editor_pane_state
 
 EditorPaneState::EditorPaneState(EditorPaneArgs args, QObject* parent, std::shared_ptr<TimerSource> timers,
@@ -89,14 +95,9 @@ EditorPaneState::EditorPaneState(EditorPaneArgs args, QObject* parent, std::shar
     connect(&DerivedService::instance(), &DerivedService::updates, this, &EditorPaneState::backlinkCountChanged);
     outsideEditStore_ = &NoteService::instance();
     std::weak_ptr<bool> alive = alive_;
-    outsideEditToken_ = outsideEditStore_->addOpenEditor([this, alive](QString id) {
-        return tessik::detail_editor_pane_state::yieldToOutsideEdit(alive, this, std::move(id));
-    });
-    connect(outsideEditStore_.data(), &NoteService::primaryJsonReplaced, this, [this](const QString& id) {
-        if (!args_.note || id != noteId()) return;
-        auto adopt = adoptOutsideEdit(id);
-        Q_UNUSED(adopt)
-    });
+    outsideEditToken_ = outsideEditStore_->addOpenEditor(
+        [this, alive](QString id) { return tessik::detail_editor_pane_state::yieldToOutsideEdit(alive, this, std::move(id)); },
+        [this, alive](QString id) { return tessik::detail_editor_pane_state::adoptAfterOutsideEdit(alive, this, std::move(id)); });
     armCheckpointTimer();
 }
 

@@ -575,10 +575,12 @@ Q_SIGNALS:
     void editingTitleChanged();
     void backlinkCountChanged();
 
-private:
+public:
     // The stored document was changed by an action or an outside client:
     // take its title, tags and decorations and show its content.
     QCoro::Task<void> adoptOutsideEdit(QString noteId);
+
+private:
     QPointer<NoteService> outsideEditStore_;
     int outsideEditToken_ = 0;
 

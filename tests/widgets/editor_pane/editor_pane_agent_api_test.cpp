@@ -42,11 +42,8 @@ TEST_F(EditorPaneAgentApiTest, AnAppendToTheOpenNoteKeepsTheUsersTyping) {
     EXPECT_EQ(stored(note->id()), (QStringList{QStringLiteral("morning walk"), QStringLiteral("from the assistant")}))
         << "the typing was written before the append";
 
-    // The editor shows both, the caret stays where the user typed, and the
-    // next save after more typing keeps both.
-    frame(pane);
-    advance(300ms);
-    frame(pane);
+    // The editor showed both before the append was answered: typing at once,
+    // where the caret stayed, and the next save keeps both.
     typeAtEnd(pane, QStringLiteral("!"));
     advance(1s);
     advance(3s);
