@@ -85,7 +85,18 @@ Item {
                 active: prompt.kind === "create"
                 width: parent.width
                 sourceComponent: SmartTagInputField {
+                    id: createField
                     objectName: "tagCenterCreateField"
+                    // While its list is shown, Escape hides the list and leaves the dialog open.
+                    Connections {
+                        target: createField.tagInput
+                        function onMatchesChanged() { prompt.page.setInlineEditing(createField.tagInput.listShown) }
+                    }
+                    Connections {
+                        target: prompt.page
+                        function onInlineEditCancelled() { createField.tagInput.escape() }
+                    }
+                    Component.onDestruction: prompt.page.setInlineEditing(false)
                     width: createLoader.width
                     hintText: prompt.t("Enter tag name", "输入标签名称")
                     textColor: prompt.theme.onSurface

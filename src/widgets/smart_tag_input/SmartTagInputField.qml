@@ -9,16 +9,16 @@ TextField {
     property color textColor: "#1C1B1F"
     property color hintColor: Qt.rgba(textColor.r, textColor.g, textColor.b, 0.5)
     property color backgroundColor: "#FFFFFF"
-    property alias hintText: state.hintText
-    property alias excludeTagIds: state.excludeTagIds
-    property alias dark: state.dark
-    readonly property alias state: state
+    property alias hintText: inputState.hintText
+    property alias excludeTagIds: inputState.excludeTagIds
+    property alias dark: inputState.dark
+    readonly property alias tagInput: inputState
 
     signal tagSelected(string tagId)
     signal createNew(string text)
 
     SmartTagInputState {
-        id: state
+        id: inputState
         onTextChanged: if (field.text !== text) { field.text = text; field.cursorPosition = text.length }
         onTagSelected: (tagId) => field.tagSelected(tagId)
         onCreateNew: (text) => field.createNew(text)
@@ -28,19 +28,19 @@ TextField {
     Component.onCompleted: forceActiveFocus()
     leftPadding: 36
     color: textColor
-    placeholderText: state.hintText
+    placeholderText: inputState.hintText
     placeholderTextColor: hintColor
     font.pixelSize: 14
     selectByMouse: true
-    onTextEdited: state.text = text
-    onCursorPositionChanged: state.selectionMoved()
-    onActiveFocusChanged: if (!activeFocus) state.focusLost()
+    onTextEdited: inputState.text = text
+    onCursorPositionChanged: inputState.selectionMoved()
+    onActiveFocusChanged: if (!activeFocus) inputState.focusLost()
     Keys.onPressed: (event) => {
         if (event.isAutoRepeat && (event.key === Qt.Key_Up || event.key === Qt.Key_Down)) { event.accepted = true; return }
-        if (event.key === Qt.Key_Down) { state.arrowDown(); event.accepted = true }
-        else if (event.key === Qt.Key_Up) { state.arrowUp(); event.accepted = true }
-        else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) { state.submit(); event.accepted = true }
-        else if (event.key === Qt.Key_Escape && state.listShown) { state.escape(); event.accepted = true }
+        if (event.key === Qt.Key_Down) { inputState.arrowDown(); event.accepted = true }
+        else if (event.key === Qt.Key_Up) { inputState.arrowUp(); event.accepted = true }
+        else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) { inputState.submit(); event.accepted = true }
+        else if (event.key === Qt.Key_Escape && inputState.listShown) { inputState.escape(); event.accepted = true }
     }
 
     background: Rectangle {
@@ -67,7 +67,7 @@ TextField {
         width: field.width
         height: Math.min(400, column.implicitHeight + 8)
         padding: 4
-        visible: state.listShown
+        visible: inputState.listShown
         closePolicy: Popup.NoAutoClose
         focus: false
         background: Rectangle {
@@ -82,7 +82,7 @@ TextField {
                 id: column
                 width: parent.width
                 Repeater {
-                    model: state.matches
+                    model: inputState.matches
                     Rectangle {
                         id: row
                         required property var modelData
@@ -91,7 +91,7 @@ TextField {
                         width: column.width
                         height: pathText.visible ? 44 : 34
                         radius: 6
-                        color: index === state.highlight
+                        color: index === inputState.highlight
                                ? Qt.rgba(field.textColor.r, field.textColor.g, field.textColor.b, 0.08) : "transparent"
                         Rectangle {
                             x: 6; width: 3; radius: 1.5
@@ -139,7 +139,7 @@ TextField {
                         MouseArea {
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: state.choose(row.index)
+                            onClicked: inputState.choose(row.index)
                         }
                     }
                 }

@@ -196,3 +196,32 @@ TEST_F(TagCenterViewTest, CloudAndChineseTexts) {
     keep(grab(), QStringLiteral("tag_center_cloud_zh_dark"));
     page->close();
 }
+
+TEST_F(TagCenterViewTest, NewTagProposesExistingTagsAndEscapeHidesThemFirst) {
+    TagCenterPage* page = open(1000, 700);
+    click(find(QStringLiteral("tagCenterNewTag")));
+    settle(100);
+    ASSERT_EQ(page->prompt(), QStringLiteral("create"));
+    type(QStringLiteral("rea"));
+    settle(300);
+    ASSERT_TRUE(shownItem(find(QStringLiteral("smartTagMatch_reading"))));
+    keep(grab(), QStringLiteral("tag_center_new_tag_matches"));
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(shownItem(find(QStringLiteral("smartTagMatch_reading"))));
+    EXPECT_EQ(page->prompt(), QStringLiteral("create"));
+    // Enter still takes the highlighted proposal: the existing tag, nothing made.
+    key(Qt::Key_Return);
+    settle(100);
+    EXPECT_EQ(page->prompt(), QString());
+    EXPECT_EQ(page->selectedTagId(), QStringLiteral("reading"));
+    EXPECT_EQ(store.graph().nodes().size(), 4);
+
+    click(find(QStringLiteral("tagCenterNewTag")));
+    settle(100);
+    type(QStringLiteral(" garden "));
+    settle(300);
+    key(Qt::Key_Return);
+    settle(150);
+    EXPECT_TRUE(store.graph().tagIds().contains(QStringLiteral("garden")));
+    EXPECT_EQ(page->selectedTagId(), QStringLiteral("garden"));
+}
