@@ -210,16 +210,12 @@ Acc inlineOf(const std::vector<MdNode>& nodes, const WikiLinkResolver& resolver)
     return acc;
 }
 
-// Blocks of one conversion, in order.
+// Blocks of one conversion, in document order. Kept as a list until the end:
+// an ordered JSON object finds a key by walking its members.
 struct Out {
-    Json root = Json::array();
-    Json blocks = Json::object();
+    std::vector<Json> blocks;
 
-    void add(Json block) {
-        const std::string id = block["id"].get<std::string>();
-        root.push_back(id);
-        blocks[id] = std::move(block);
-    }
+    void add(Json block) { blocks.push_back(std::move(block)); }
 };
 
 QString resourceIdOf(const QString& src) {
@@ -548,7 +544,7 @@ void restoreWord(Json& content, const QString& word, const QString& html, bool w
 // A table whose placeholder did not end as a paragraph of its own gets its
 // HTML back where the word stands, so nothing the client sent is lost.
 void restoreUnusedPlaceholders(Out& out, const Placeholders& unused) {
-    for (auto& [id, block] : out.blocks.items()) {
+    for (Json& block : out.blocks) {
         const std::string type = block.value("type", std::string());
         Json& content = block["content"];
         for (const auto& [word, p] : unused) {
@@ -763,37 +759,29 @@ MarkdownBlocksResult run(const QString& markdown, const WikiLinkResolver& resolv
     for (const MdNode& n : gfm::parse(text, true)) walker.node(n);
 
     if (!placeholders.empty()) {
-        Json root = Json::array();
-        for (const Json& idJson : out.root) {
-            const std::string id = idJson.get<std::string>();
-            Json& block = out.blocks[id];
-            if (block.value("type", std::string()) == "paragraph") {
-                const QString word = json::toQ(block["content"].value("text", std::string())).trimmed();
-                if (auto it = placeholders.find(word); it != placeholders.end()) {
-                    Json table = std::move(it->second.block);
-                    placeholders.erase(it);
-                    const std::string tableId = table["id"].get<std::string>();
-                    out.blocks.erase(id);
-                    out.blocks[tableId] = std::move(table);
-                    root.push_back(tableId);
-                    continue;
-                }
+        for (Json& block : out.blocks) {
+            if (block.value("type", std::string()) != "paragraph") continue;
+            const QString word = json::toQ(block["content"].value("text", std::string())).trimmed();
+            // Each table once: a second paragraph of the same word stays text.
+            if (auto it = placeholders.find(word); it != placeholders.end()) {
+                block = std::move(it->second.block);
+                placeholders.erase(it);
             }
-            root.push_back(id);
         }
-        out.root = std::move(root);
         if (!placeholders.empty()) restoreUnusedPlaceholders(out, placeholders);
     }
 
-    if (out.root.size() > size_t(MarkdownConverter::kMaxBlocks)) {
-        for (size_t i = MarkdownConverter::kMaxBlocks; i < out.root.size(); ++i)
-            out.blocks.erase(out.root[i].get<std::string>());
-        out.root.erase(out.root.begin() + MarkdownConverter::kMaxBlocks, out.root.end());
-    }
-    if (out.root.empty()) return emptyParagraph();
+    if (out.blocks.size() > size_t(MarkdownConverter::kMaxBlocks)) out.blocks.resize(MarkdownConverter::kMaxBlocks);
+    if (out.blocks.empty()) return emptyParagraph();
     MarkdownBlocksResult r;
-    r.root = std::move(out.root);
-    r.blocks = std::move(out.blocks);
+    // Ids are fresh UUIDs, so members go in without a search for the key.
+    Json::object_t& members = r.blocks.get_ref<Json::object_t&>();
+    members.reserve(out.blocks.size());
+    for (Json& block : out.blocks) {
+        std::string id = block["id"].get<std::string>();
+        r.root.push_back(id);
+        members.emplace_back(std::move(id), std::move(block));
+    }
     return r;
 }
 
@@ -835,6 +823,10 @@ MarkdownBlocksResult MarkdownConverter::convert(const QString& markdown, const W
         // Whatever went wrong, the caller still gets a document.
         return detail_markdown_converter::emptyParagraph();
     }
+}
+
+MarkdownBlocksResult MarkdownConverter::convertUnguarded(const QString& markdown, const WikiLinkResolver& resolver) {
+    return detail_markdown_converter::run(markdown, resolver);
 }
 
 Json MarkdownConverter::textContent(const std::vector<MdNode>& nodes, const WikiLinkResolver& resolver) {

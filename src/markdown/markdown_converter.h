@@ -16,6 +16,8 @@ public:
     static constexpr int kMaxSpan = 50;
 
     static MarkdownBlocksResult convert(const QString& markdown, const WikiLinkResolver& resolver = {});
+    // What convert runs, with nothing caught, so the fuzz target sees a throw.
+    static MarkdownBlocksResult convertUnguarded(const QString& markdown, const WikiLinkResolver& resolver = {});
 
     // The steps, open for their own tests.
     static QString preProcessStyledHtml(const QString& markdown);
