@@ -1,6 +1,7 @@
 #include "markdown/markdown_converter.h"
 
 #include "support/json_text.h"
+#include "support/node_oracle.h"
 
 #include <QtCore/QSet>
 #include <gtest/gtest.h>
@@ -263,6 +264,57 @@ TEST(MarkdownConverter, SentinelCharactersOfTheClientStayText) {
     const Json& block = r.blocks[r.root[0].get<std::string>()];
     EXPECT_EQ(json::toQ(block["content"]["text"].get<std::string>()),
               QString(QChar(0xE000)) + QStringLiteral("0") + QChar(0xE001) + QStringLiteral(" ") + QChar(0xFFFC));
+}
+
+}  // namespace markdown_converter_test
+
+namespace markdown_converter_test {
+
+// Offsets are UTF-16 units, as the note's other readers (JavaScript among
+// them) count: astral and CJK characters before a span move it by their
+// length there.
+TEST(MarkdownConverter, SpanOffsetsAgreeWithJavaScriptStringsOnAstralAndCjkText) {
+    const QString markdown = QStringLiteral(
+        "😀 **粗体** 𠀀{qv-tc:red}红😀{/qv-tc} [[计划|𝒫计划]] $𝑥^2$ \\(α\\)\n\n"
+        "- [x] 完成 *😀斜体*\n\n| 列 | 😀 |\n|---|---|\n| **表𠀀** | [[a|b]] |\n\n"
+        "<details>\n<summary>更多</summary>\n𠀀{qv-u}下划线{/qv-u}\n</details>\n");
+    const MarkdownBlocksResult r = MarkdownConverter::convert(markdown);
+    Json contents = Json::array();
+    auto add = [&contents](const Json& c) {
+        if (c.is_object() && c.contains("spans") && !c["spans"].empty()) contents.push_back(c);
+    };
+    for (const auto& item : r.blocks.items()) {
+        const Json& c = item.value()["content"];
+        add(c);
+        if (c.contains("body")) add(c["body"]);
+        if (c.contains("cells"))
+            for (const Json& row : c["cells"])
+                for (const Json& cell : row) add(cell);
+    }
+    ASSERT_GE(contents.size(), 5u);
+    const Json answer = askNode(
+        {QStringLiteral("-e"),
+         QStringLiteral("let s='';process.stdin.on('data',d=>s+=d).on('end',()=>{const req=JSON.parse(s);"
+                        "console.log(JSON.stringify(req.map(c=>({length:c.text.length,covered:c.spans.map(p=>"
+                        "p.kind==='math_inline_new'?c.text[p.start]:c.text.slice(p.start,p.end+1))}))));});")},
+        contents);
+    ASSERT_TRUE(answer.is_array());
+    ASSERT_EQ(answer.size(), contents.size());
+    for (size_t i = 0; i < contents.size(); ++i) {
+        const QString text = json::toQ(contents[i]["text"].get<std::string>());
+        EXPECT_EQ(answer[i]["length"].get<qsizetype>(), text.size()) << jsonText(contents[i]);
+        for (size_t k = 0; k < contents[i]["spans"].size(); ++k) {
+            const Json& span = contents[i]["spans"][k];
+            const qsizetype start = span["start"].get<qsizetype>();
+            const QString ours = span["kind"] == "math_inline_new" ? QString(text.at(start))
+                                                                   : text.mid(start, span["end"].get<qsizetype>() - start + 1);
+            EXPECT_EQ(json::toQ(answer[i]["covered"][k].get<std::string>()), ours) << jsonText(span);
+        }
+    }
+    // The covered texts are whole characters: no span starts or ends inside a pair.
+    const std::string all = jsonText(answer);
+    EXPECT_NE(all.find("红😀"), std::string::npos) << all;
+    EXPECT_NE(all.find("𝒫计划"), std::string::npos) << all;
 }
 
 }  // namespace markdown_converter_test
