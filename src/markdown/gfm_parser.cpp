@@ -309,6 +309,7 @@ QString protectSentinels(const QString& text, Tokens& tokens) {
 
 struct BlockPatterns {
     QRegularExpression quotePrefix{QStringLiteral("^((?: {0,3}>[ ]?)*)")};
+    QRegularExpression listMarker{QStringLiteral("^\\s*(?:[-+*]|\\d{1,9}[.)])[ \\t]+")};
     QRegularExpression fence{QStringLiteral("^\\s*(`{3,}|~{3,})")};
     QRegularExpression singleLine{QStringLiteral("^\\s*(?:\\$\\$|\\\\\\[)(.+?)(?:\\$\\$|\\\\\\])\\s*$")};
     QRegularExpression texOpen{QStringLiteral("^\\s*(\\$\\$|\\\\\\[)\\s*$")};
@@ -371,6 +372,15 @@ QString tokenizeBlocks(const QString& text, Tokens& tokens) {
             emitToken(prefix, indent,
                       Token{texBlock(tokens.restore(m.captured(1)).trimmed()), rest.mid(indent.size()), Token::Block});
             continue;
+        }
+        // A list item whose first block is a one-line formula.
+        if (const QRegularExpressionMatch lm = p.listMarker.match(rest); lm.hasMatch()) {
+            const QString item = rest.mid(lm.capturedLength(0));
+            if (const QRegularExpressionMatch m = p.singleLine.match(item); m.hasMatch()) {
+                out << prefix + lm.captured(0) +
+                           tokens.add(Token{texBlock(tokens.restore(m.captured(1)).trimmed()), item, Token::Block});
+                continue;
+            }
         }
         if (!prefix.isEmpty()) {
             out << line;

@@ -121,6 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EndsTheParagraphAbove", QStringLiteral("prose\n$$x$$\nmore"),
              "paragraph \"prose\"\nmath_block \"x\"\nparagraph \"more\""},
         Case{"InAQuote", QStringLiteral("> $$x$$"), R"(blockquote "x")"},
+        Case{"FirstBlockOfAListItem", QStringLiteral("- $$x$$\n- y"),
+             "list_item \"x\" {\"list_type\":\"unordered\",\"indent\":0}\nlist_item \"y\" "
+             "{\"list_type\":\"unordered\",\"indent\":0}"},
         Case{"NotInsideAFence", QStringLiteral("```\n$$\nx\n$$\n```"), R"(code_block "$$\nx\n$$" {"language":""})"}),
     caseName);
 
