@@ -31,12 +31,29 @@ Json tagRefs(const QStringList& ids) {
     return out;
 }
 
-Json summary(const NoteEntry& n) {
+// Tag references of one listing, each tag looked up once.
+class TagRefCache {
+public:
+    Json refs(const QStringList& ids) {
+        Json out = Json::array();
+        for (const QString& id : ids) {
+            auto it = cache_.find(id);
+            if (it == cache_.end()) it = cache_.insert(id, tagRef(id));
+            out.push_back(*it);
+        }
+        return out;
+    }
+
+private:
+    QHash<QString, Json> cache_;
+};
+
+Json summary(const NoteEntry& n, TagRefCache& tags) {
     const NoteMeta& m = n.meta();
     Json o = Json::object();
     o["id"] = json::toStd(n.id());
     o["title"] = json::toStd(m.title);
-    o["tags"] = tagRefs(m.tags());
+    o["tags"] = tags.refs(m.tags());
     o["kind"] = json::toStd(noteKindName(m.kind));
     o["pinned"] = m.pinned;
     o["createdMs"] = m.createdMs.value_or(0);
@@ -228,8 +245,9 @@ QCoro::Task<Json> AgentApiController::handleListNotes(AgentApiRequestPtr request
     if (std::optional<Json> refused = checkReadPermission()) co_return *refused;
     try {
         Json list = Json::array();
+        d::TagRefCache tags;
         for (const auto& n : notes()) {
-            if (n) list.push_back(d::summary(*n));
+            if (n) list.push_back(d::summary(*n, tags));
         }
         logAudit(QStringLiteral("GET"), QStringLiteral("/notes"), 200);
         const size_t count = list.size();
