@@ -237,4 +237,34 @@ TEST_F(AgentApiRestTest, DeleteMovesTheNoteToTheTrashAndOffTheList) {
     EXPECT_EQ(audit.last().noteId, id);
 }
 
+TEST_F(AgentApiRestTest, ALockedNoteIsServedOnlyLiveFromItsOpenEditor) {
+    const QString id = create(R"({"title":"Secret","content":"stored words"})");
+    listed.first()->meta().hasNp = true;
+    QString live;
+    controller.reset();
+    AgentApiCallbacks callbacks;
+    callbacks.getSettings = [this] { return settings; };
+    callbacks.getNotes = [this] { return listed; };
+    callbacks.isNoteEditing = [this](const QString& n) { return editing.contains(n); };
+    callbacks.getLiveNoteContent = [&live](const QString&) -> std::optional<QString> { return live; };
+    controller = std::make_unique<AgentApiController>(callbacks);
+    controller->registerHandlers();
+
+    EXPECT_EQ(call(QStringLiteral("GET"), QStringLiteral("/notes/") + id).json(), parseJson(R"({"error":"Note is locked"})"));
+    editing.insert(id);
+    EXPECT_EQ(call(QStringLiteral("GET"), QStringLiteral("/notes/") + id).status, 403) << "open, but nothing shown yet";
+    live = QStringLiteral("unsaved words");
+    const Reply r = call(QStringLiteral("GET"), QStringLiteral("/notes/") + id);
+    ASSERT_EQ(r.status, 200) << r.body.constData();
+    EXPECT_EQ(r.json()["markdown"], "unsaved words") << "never the stored text";
+    EXPECT_EQ(r.json()["isEditing"], true);
+}
+
+TEST_F(AgentApiRestTest, SemanticSearchWithoutEmbeddingsEchoesTheQuery) {
+    EXPECT_EQ(call(QStringLiteral("GET"), QStringLiteral("/search/semantic?q=")).json(),
+              parseJson(R"({"results":[],"count":0,"query":""})"));
+    EXPECT_EQ(call(QStringLiteral("GET"), QStringLiteral("/search/semantic?q=garden%20plans&limit=many")).json(),
+              parseJson(R"({"results":[],"count":0,"query":"garden plans"})"));
+}
+
 }  // namespace agent_api_notes_test
