@@ -1,5 +1,8 @@
 #include "utils/json.h"
 
+#include <simdjson.h>
+
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -148,7 +151,109 @@ private:
 
 }  // namespace
 
+namespace detail_json_fast {
+
+// Documents from this size are read by simdjson first: a long note's draft
+// or the derived index is megabytes, and the general reader takes tens of
+// milliseconds for each.
+constexpr qsizetype kFastFrom = 64 * 1024;
+
+// Anything the general reader might read otherwise sends the text to it.
+struct NotPlain {};
+
+Json valueOf(simdjson::dom::element e);
+
+// As DomBuilder: a repeated key keeps its first place and takes the last value.
+Json objectOf(simdjson::dom::object members) {
+    Json o = Json::object();
+    auto& list = static_cast<Json::object_t::Container&>(o.get_ref<Json::object_t&>());
+    const size_t n = members.size();
+    list.reserve(n);
+    const bool hashed = n >= 16;
+    // The keys stay in the parser's buffer while the tree is built.
+    std::unordered_map<std::string_view, size_t> index;
+    if (hashed) index.reserve(n);
+    for (simdjson::dom::key_value_pair kv : members) {
+        std::optional<size_t> at;
+        if (hashed) {
+            const auto [it, added] = index.emplace(kv.key, list.size());
+            if (!added) at = it->second;
+        } else {
+            for (size_t i = 0; i < list.size() && !at; ++i) {
+                if (list[i].first == kv.key) at = i;
+            }
+        }
+        if (at) {
+            list[*at].second = valueOf(kv.value);
+        } else {
+            list.emplace_back(std::string(kv.key), valueOf(kv.value));
+        }
+    }
+    return o;
+}
+
+Json valueOf(simdjson::dom::element e) {
+    using T = simdjson::dom::element_type;
+    switch (e.type()) {
+    case T::OBJECT: return objectOf(e.get_object().value_unsafe());
+    case T::ARRAY: {
+        Json a = Json::array();
+        const simdjson::dom::array items = e.get_array().value_unsafe();
+        auto& list = a.get_ref<Json::array_t&>();
+        list.reserve(items.size());
+        for (simdjson::dom::element x : items) list.push_back(valueOf(x));
+        return a;
+    }
+    case T::INT64: {
+        const int64_t v = e.get_int64().value_unsafe();
+        return v >= 0 ? Json(static_cast<uint64_t>(v)) : Json(v);
+    }
+    case T::UINT64: return Json(e.get_uint64().value_unsafe());
+    case T::DOUBLE: return Json(e.get_double().value_unsafe());
+    case T::STRING: return Json(std::string(e.get_string().value_unsafe()));
+    case T::BOOL: return Json(e.get_bool().value_unsafe());
+    case T::NULL_VALUE: return Json(nullptr);
+    }
+    throw NotPlain{};
+}
+
+// "-0" reads as a signed zero in the general reader and as a plain one in
+// simdjson; a text that may hold one is left to the general reader.
+bool mayHoldNegativeZero(const QByteArray& utf8) {
+    const char* data = utf8.constData();
+    const qsizetype n = utf8.size();
+    for (qsizetype i = utf8.indexOf("-0"); i >= 0; i = utf8.indexOf("-0", i + 1)) {
+        const char next = i + 2 < n ? data[i + 2] : ' ';
+        if ((next >= '0' && next <= '9') || next == '.' || next == 'e' || next == 'E') continue;
+        qsizetype before = i - 1;
+        while (before >= 0 && (data[before] == ' ' || data[before] == '\t' || data[before] == '\n' || data[before] == '\r')) {
+            --before;
+        }
+        if (before < 0 || data[before] == ':' || data[before] == ',' || data[before] == '[') return true;
+    }
+    return false;
+}
+
+std::optional<Json> read(const QByteArray& utf8) {
+    if (mayHoldNegativeZero(utf8)) return std::nullopt;
+    try {
+        simdjson::dom::parser parser;
+        simdjson::dom::element root;
+        if (parser.parse(utf8.constData(), size_t(utf8.size())).get(root) != simdjson::SUCCESS) return std::nullopt;
+        return valueOf(root);
+    } catch (const NotPlain&) {
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace detail_json_fast
+
 std::optional<Json> parse(const QByteArray& utf8) {
+    if (utf8.size() >= detail_json_fast::kFastFrom) {
+        if (std::optional<Json> fast = detail_json_fast::read(utf8)) return fast;
+    }
     Json out;
     DomBuilder builder(out);
     if (!Json::sax_parse(utf8.constBegin(), utf8.constEnd(), &builder, Json::input_format_t::json, true)) return std::nullopt;
