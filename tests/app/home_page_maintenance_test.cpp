@@ -93,7 +93,7 @@ protected:
         ASSERT_TRUE(runSync(vault->reinitForVault(folder, true)));
     }
     void TearDown() override {
-        if (maintenance->existingSyncController()) maintenance->existingSyncController()->stop();
+        if (maintenance->existingSyncController()) maintenance->existingSyncController()->dispose();
         drainPendingWork([this] { file.store.waitForIdle(); });
         page.reset();
         app.reset();
@@ -239,7 +239,6 @@ TEST_F(MaintenanceWiringTest, TestAndConnectAgainstApache) {
     EXPECT_EQ(page->snack()->text(), QStringLiteral("Sync configured. Starting first sync…"));
     SyncController* sync = maintenance->existingSyncController();
     ASSERT_TRUE(sync && sync->service());
-    runSync(sync->waitForFirstRound());
     QStringList log;
     for (const SyncActivityEntry& e : sync->activityEntries()) log << e.message;
     EXPECT_EQ(sync->statusString(), QStringLiteral("idle")) << log.join(QLatin1Char('\n')).toStdString();
@@ -248,17 +247,15 @@ TEST_F(MaintenanceWiringTest, TestAndConnectAgainstApache) {
     EXPECT_TRUE(uploaded);
 
     // An interval change stores the interval and starts a new engine.
-    const int built = sync->enginesBuilt();
+    const int built = sync->enginesStarted();
     runSync(maintenance->syncConfigChanged(std::nullopt, 120, std::nullopt));
     EXPECT_EQ(VaultSyncConfig::loadSync(folder).intervalSeconds, 120);
-    EXPECT_EQ(sync->enginesBuilt(), built + 1);
+    EXPECT_EQ(sync->enginesStarted(), built + 1);
     EXPECT_TRUE(sync->service());
-    runSync(sync->waitForFirstRound());
 
     // The kept password is used when the field is left empty.
     runSync(maintenance->testAndConnect(url, server.user, QString()));
     EXPECT_EQ(page->snack()->text(), QStringLiteral("Sync configured. Starting first sync…"));
-    runSync(sync->waitForFirstRound());
 
     // The page moves to another vault: the engine of this one ends.
     page->setVaultFolder(QDir(vaults.path()).filePath(QStringLiteral("Other")));
@@ -287,6 +284,5 @@ TEST_F(MaintenanceWiringTest, ASelfSignedServerIsOfferedByItsFingerprintAndTrust
     EXPECT_EQ(app->settings().webdavPinFor(url), offered);
     runSync(maintenance->testAndConnect(url, server.user, server.password));
     EXPECT_EQ(app->settings().webdavUrl, url);
-    runSync(maintenance->existingSyncController()->waitForFirstRound());
     EXPECT_EQ(maintenance->existingSyncController()->statusString(), QStringLiteral("idle")) << "the engine uses the pin too";
 }

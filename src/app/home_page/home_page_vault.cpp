@@ -33,12 +33,15 @@
 #include "utils/coro_timing.h"
 #include "utils/errors.h"
 #include "widgets/dialogs/recovery_key_input_dialog.h"
+#include "app/home_page/maintenance/home_page_maintenance.h"
+#include "core/sync/sync_controller.h"
 #include "widgets/dialogs/recovery_key_setup_dialog.h"
 #include "foundation/io/private_files.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
+#include <QtCore/QTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSet>
@@ -557,6 +560,8 @@ QCoro::Task<void> HomePageVault::setup() {
     if (!self) co_return;
     cleanupTrashOlderThanDays();
     feedAutoLock();
+    // Started, not awaited: the vault goes to the sync controller.
+    if (HomePageMaintenance* maintenance = page().part<HomePageMaintenance>()) maintenance->configureSyncSoon();
     Q_EMIT changed();
 }
 
@@ -757,7 +762,16 @@ QCoro::Task<void> HomePageVault::recoverWithKey(QString folder, bool fromForm) {
     co_await std::move(reopening);
     if (!self) co_return;
     co_await coro::sleepFor(page().services().timers, std::chrono::seconds(1));
-    // No sync controller runs yet: the new key parameters have no remote to reach.
+    if (!self || !page().isMounted()) co_return;
+    // Other devices take the new key parameters from the remote.
+    HomePageMaintenance* maintenance = page().part<HomePageMaintenance>();
+    if (SyncController* sync = maintenance ? maintenance->existingSyncController() : nullptr) {
+        try {
+            co_await sync->pushMkJson(folder);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[Keyguard] pushMkJson after recovery failed: " << e.what();
+        }
+    }
 }
 
 QCoro::Task<std::optional<QString>> HomePageVault::unlockDialog(VaultUnlockPrompt prompt) {
@@ -851,8 +865,20 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
     };
 
     try {
-        // 3.–4. No reminder, notification, material-library or sync services
-        // run per vault yet; their stops join here in this order.
+        // 3. No reminder, notification or material-library services run per
+        // vault yet; their stops join here in this order.
+        // 4. The running round ends (at most 10 s) before every sync stops.
+        if (HomePageMaintenance* maintenance = page().part<HomePageMaintenance>()) {
+            if (SyncController* sync = maintenance->existingSyncController()) {
+                try {
+                    co_await sync->waitForActiveSyncToFinish();
+                } catch (const std::exception& e) {
+                    qWarning().noquote() << "[Sync] waiting for the round before a switch:" << e.what();
+                }
+                if (!self) co_return false;
+                if (SyncController* still = maintenance->existingSyncController()) still->stopAllSyncsImmediate();
+            }
+        }
 
         // 5.
         auto opening = std::make_shared<Opening>();
@@ -1009,6 +1035,7 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
         // 26.
         refreshOtherVaults();
         feedAutoLock();
+        restartSyncAfterSwitch();
         // 27.
         finish(true);
         co_return true;
@@ -1192,11 +1219,15 @@ QCoro::Task<bool> HomePageVault::createVaultIn(QString name, QString path) {
 // ---- Labels and lists ------------------------------------------------------------------
 
 bool HomePageVault::renameVault(const QString& vaultPath, const QString& name) {
+    return renameVaultAt(vaultPath, name, QDateTime::fromMSecsSinceEpoch(page().services().clock->nowMs(), Qt::UTC));
+}
+
+bool HomePageVault::renameVaultAt(const QString& vaultPath, const QString& name, const QDateTime& when) {
     const QString typed = name.trimmed();
     if (typed.isEmpty()) return false;
     try {
         writeVaultLabel(vaultPath, typed);
-        writeVaultLabelMeta(vaultPath, QDateTime::fromMSecsSinceEpoch(page().services().clock->nowMs(), Qt::UTC));
+        writeVaultLabelMeta(vaultPath, when);
     } catch (const std::exception& e) {
         showSnack(failureMessage(e));
         return false;
@@ -1211,8 +1242,19 @@ QCoro::Task<void> HomePageVault::promptRenameVaultLabel(QString vaultPath) {
     QCoro::Task<std::optional<QString>> asked = deps_.renameDialog(vaultPath, displayNameFor(vaultPath));
     const std::optional<QString> name = co_await asked;
     if (!self || !name || name->trimmed().isEmpty()) co_return;
-    // No sync controller runs yet, so the name stays local.
-    renameVault(vaultPath, *name);
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(page().services().clock->nowMs(), Qt::UTC);
+    if (!renameVaultAt(vaultPath, *name, when)) co_return;
+    // The cloud registry carries the name to the other devices; the rename
+    // stands locally whatever happens there.
+    const QString id = fingerprintOf(vaultPath);
+    HomePageMaintenance* maintenance = page().part<HomePageMaintenance>();
+    SyncController* sync = maintenance ? maintenance->existingSyncController() : nullptr;
+    if (id.isEmpty() || !sync) co_return;
+    try {
+        co_await sync->registerVaultInCloud(sanitizeVaultDisplayName(*name), when, id);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[Vault] registering the new name in the cloud failed:" << e.what();
+    }
 }
 
 void HomePageVault::openSwitcher() { QCoro::connect(showExplorerVaultSwitcherSheet(), this, [] {}); }
@@ -1471,6 +1513,28 @@ QCoro::Task<void> HomePageVault::changeMasterPassword(QString oldPassword, QStri
         opening_->password = next;
         opening_->passwordAt = page().services().clock->nowMs();
     }
+    // Other devices take the new key parameters from the remote.
+    HomePageMaintenance* maintenance = page().part<HomePageMaintenance>();
+    if (SyncController* sync = maintenance ? maintenance->existingSyncController() : nullptr) {
+        try {
+            co_await sync->pushMkJson(folder);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[Keyguard] pushMkJson after the password change failed: " << e.what();
+        }
+    }
+}
+
+void HomePageVault::restartSyncAfterSwitch() {
+    HomePageMaintenance* maintenance = page().part<HomePageMaintenance>();
+    if (!maintenance) return;
+    if (SyncController* sync = maintenance->existingSyncController()) sync->setDeferSyncNextRun();
+    if (!page().isMounted()) return;
+    QPointer<HomePageMaintenance> target(maintenance);
+    QPointer<HomePageVault> self(this);
+    // After the new vault's first frame; the deferred run then waits its own turn.
+    QTimer::singleShot(50, this, [self, target] {
+        if (self && target && self->page().isMounted()) target->configureSyncSoon();
+    });
 }
 
 // ---- Trash ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "widgets/dialogs/recovery_key_input_dialog.h"
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QDateTime>
 #include <QtCore/QPointer>
 #include <QtCore/QPromise>
 #include <QtCore/QStringList>
@@ -131,6 +132,8 @@ public:
     // ---- Labels and the vault list ----------------------------------------------
     // Writes the sanitised name and the time of the rename.
     Q_INVOKABLE bool renameVault(const QString& vaultPath, const QString& name);
+    // The same with the rename's time, which the cloud registry compares.
+    bool renameVaultAt(const QString& vaultPath, const QString& name, const QDateTime& when);
     // Asks for a new display name and stores it.
     QCoro::Task<void> promptRenameVaultLabel(QString vaultPath);
     // The switcher over the recent vaults; acts on its choice once closed.
@@ -212,6 +215,8 @@ private:
     void forgetOpenNotes();
     void resetToNoVault();
     QCoro::Task<void> scan();
+    // Sync for the vault now open: deferred past its first frame.
+    void restartSyncAfterSwitch();
     QCoro::Task<void> refreshRecent();
     QCoro::Task<void> recordRecent(QString folder);
     void setupBackup(const QString& folder, bool opening);

@@ -11,6 +11,8 @@ QString SyncKeychain::webdavKey(const QString& url, const QString& user) {
     return url.trimmed() + QLatin1Char('|') + user.trimmed();
 }
 
+QString SyncKeychain::jianguoyunKey(const QString& user) { return QStringLiteral("jianguoyun|") + user.trimmed(); }
+
 QString SyncKeychain::itemName(const QString& logicalKey) {
     return QStringLiteral("sync_pwd_") + crypto_core::sha256Hex((QStringLiteral("sync:") + logicalKey).toUtf8());
 }

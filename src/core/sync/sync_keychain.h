@@ -19,6 +19,9 @@ public:
 
     // The WebDAV account's logical key: trimmed URL, "|", trimmed user.
     static QString webdavKey(const QString& url, const QString& user);
+    // "jianguoyun|" and the trimmed user.
+    static QString jianguoyunKey(const QString& user);
+    static constexpr const char* kDropboxRefreshToken = "dropbox_refresh_token";
     // "sync_pwd_" + lower-case hex SHA-256 of "sync:" + the logical key.
     static QString itemName(const QString& logicalKey);
 

@@ -644,6 +644,11 @@ void VaultSyncService::dispose() {
 bool VaultSyncService::stopRequested() const { return engine_->stale(); }
 int VaultSyncService::consecutiveFailures() const { return engine_->consecutiveFailures; }
 
+std::optional<QFuture<void>> VaultSyncService::runningRound() const {
+    if (!engine_->running) return std::nullopt;
+    return engine_->running->finished;
+}
+
 QCoro::Task<QList<ConflictRecord>> VaultSyncService::loadConflicts() const {
     return engine_->conflicts->loadConflicts();
 }

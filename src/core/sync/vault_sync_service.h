@@ -20,6 +20,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QByteArray>
+#include <QtCore/QFuture>
 #include <QtCore/QList>
 #include <QtCore/QString>
 
@@ -27,6 +28,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // One number for the whole process: stopping every sync moves it on, and
 // every engine built before that stops at its next checkpoint.
@@ -104,6 +106,8 @@ public:
     // Disposed, or every sync was stopped since this service was built.
     bool stopRequested() const;
     int consecutiveFailures() const;
+    // The end of the round running now; nothing when none runs.
+    std::optional<QFuture<void>> runningRound() const;
 
     QCoro::Task<QList<ConflictRecord>> loadConflicts() const;
     QCoro::Task<int> getUnresolvedConflictCount() const;

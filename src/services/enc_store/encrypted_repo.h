@@ -114,6 +114,8 @@ public:
     // a damaged mk.json or a file-system failure. Called once.
     QCoro::Task<void> init(QString folder);
     bool isUnlocked() const { return ctx_->mk.has_value(); }
+    // The master key while unlocked; the sync index codec seals with it.
+    std::optional<SecureBytes> masterKey() const { return ctx_->mk; }
     // Wipes the keys and forgets the records; the next use prompts again.
     void lock();
     // Prompts once with `reason` when locked; StateError "Vault password not

@@ -1,6 +1,7 @@
 #include "services/notifications/reminder_scheduler.h"
 
 #include "services/notifications/notification_service.h"
+#include "services/enc_store/encrypted_repo.h"
 #include "utils/instance_slot.h"
 
 #include <QtCore/QDebug>
@@ -68,4 +69,31 @@ void ReminderScheduler::fire(const QString& id) {
     std::unique_ptr<TimerSource::Handle> running = std::move(it->second.timer);
     armed_.erase(it);
     NotificationService::instance().deliverInAppReminder(arrival);
+}
+
+QCoro::Task<void> ReminderScheduler::resyncFromIndex() {
+    // StateError when no vault is open reaches the caller.
+    const QList<IndexRecord> records = EncryptedRepo::to()->allRecords();
+    resyncFromRecords(records);
+    co_return;
+}
+
+void ReminderScheduler::resyncFromRecords(const QList<IndexRecord>& records) {
+    const qint64 now = clock_->nowMs();
+    std::map<QString, const IndexRecord*> due;
+    for (const IndexRecord& r : records) {
+        if (!r.trashed && r.remindAtMs && *r.remindAtMs > now) due[r.id] = &r;
+    }
+    for (auto it = armed_.begin(); it != armed_.end();) {
+        if (it->second.kind == u"note" && !due.count(it->first)) {
+            it = armed_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto& [id, r] : due) {
+        const auto armed = armed_.find(id);
+        if (armed != armed_.end() && armed->second.atMs == *r->remindAtMs && armed->second.title == r->title) continue;
+        upsertReminder(id, QDateTime::fromMSecsSinceEpoch(*r->remindAtMs), QStringLiteral("note"), r->title);
+    }
 }

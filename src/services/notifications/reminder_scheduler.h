@@ -5,6 +5,9 @@
 #include "utils/clock.h"
 #include "utils/timer_source.h"
 
+#include <QCoro/QCoroTask>
+#include <QtCore/QList>
+
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -12,6 +15,8 @@
 #include <map>
 #include <optional>
 #include <memory>
+
+struct IndexRecord;
 
 class ReminderScheduler {
 public:
@@ -27,6 +32,10 @@ public:
     void upsertReminder(const QString& id, const QDateTime& when, const QString& kind, const QString& title);
     void cancelReminder(const QString& id);
     void cancelAll();
+    // Note reminders re-armed from the open vault's index (a sync may have
+    // brought new ones or taken some away); task alerts stay.
+    QCoro::Task<void> resyncFromIndex();
+    void resyncFromRecords(const QList<IndexRecord>& records);
 
     bool isArmed(const QString& id) const { return armed_.count(id) > 0; }
     // When the id's timer fires, in ms since the epoch.

@@ -7,6 +7,7 @@
 #include "app/notes_app.h"
 #include "core/backup/backup_service.h"
 #include "core/derived/note_index_entries.h"
+#include "core/sync/note_block_merge.h"
 #include "core/sync/sync_controller.h"
 #include "core/sync/sync_keychain.h"
 #include "core/sync/sync_status_service.h"
@@ -41,6 +42,9 @@ StateError noRepository() {
 }
 
 QCoro::Task<void> done() { co_return; }
+QCoro::Task<std::optional<QString>> noPassword() { co_return std::nullopt; }
+QCoro::Task<QString> fingerprintTask(QString folder) { co_return fingerprintOf(folder); }
+QCoro::Task<void> detach(QCoro::Task<void> task) { co_await std::move(task); }
 }  // namespace tessik::detail_home_page_maintenance
 
 namespace d = tessik::detail_home_page_maintenance;
@@ -50,20 +54,17 @@ HomePageMaintenance::HomePageMaintenance(HomePageState& page) : HomePagePart(pag
     // An engine belongs to the vault it was built for: another vault (or
     // none) ends it before it could touch the new one's files.
     connect(&page, &HomePageState::vaultFolderChanged, this, [this] {
-        if (sync_ && sync_->service() && syncedFolder_ != vaultPath()) {
-            sync_->stop();
-            SyncStatusService::instance().setNotConfigured();
-        }
+        if (sync_ && sync_->service() && sync_->currentVaultPath() != canon(vaultPath())) sync_->stopAllSyncsImmediate();
     });
 }
 
 HomePageMaintenance::~HomePageMaintenance() {
     *alive_ = false;
-    if (sync_) sync_->stop();
+    if (sync_) sync_->dispose();
 }
 
 void HomePageMaintenance::disposeStep(HomeDisposeStep step) {
-    if (step == HomeDisposeStep::backupSyncAndClipboard && sync_) sync_->stop();
+    if (step == HomeDisposeStep::backupSyncAndClipboard && sync_) sync_->dispose();
 }
 
 QQuickItem* HomePageMaintenance::dialogContext() const {
@@ -457,23 +458,97 @@ QCoro::Task<bool> HomePageMaintenance::unlockModeChanged(QString mode) {
 
 // ---- Sync ------------------------------------------------------------------------------
 
-SyncVaultHooks HomePageMaintenance::syncHooks(const QString& folder) {
-    HomePageVault* vault = page().part<HomePageVault>();
-    SyncVaultHooks hooks;
-    hooks.repo = vault ? vault->repo() : nullptr;
-    QPointer<HomePageVault> weakVault(vault);
-    hooks.vaultPassword = [weakVault, folder]() -> std::optional<QString> {
-        return weakVault ? weakVault->heldPasswordFor(folder) : std::nullopt;
+SyncControllerConfig HomePageMaintenance::syncControllerConfig() {
+    SyncControllerConfig c;
+    QPointer<HomePageMaintenance> self(this);
+    auto repoOf = [self]() -> std::shared_ptr<EncryptedRepo> {
+        HomePageVault* vault = self ? self->page().part<HomePageVault>() : nullptr;
+        return vault ? vault->repo() : nullptr;
     };
+    c.getSettings = [self] { return self ? self->page().app().settings() : AppSettings(); };
+    c.getVaultDir = [self]() -> std::optional<QString> { return self ? self->page().vaultFolder() : std::nullopt; };
+    c.askMasterPassword = [self](QString prompt) -> QCoro::Task<std::optional<QString>> {
+        return self ? self->askSyncPassword(std::move(prompt)) : d::noPassword();
+    };
+    c.takeSessionPassword = [self](QString path) -> std::optional<QString> {
+        HomePageVault* vault = self ? self->page().part<HomePageVault>() : nullptr;
+        return vault ? vault->takeSessionPasswordFor(path) : std::nullopt;
+    };
+    c.fingerprintOf = [](QString folder) { return d::fingerprintTask(std::move(folder)); };
+    c.isMounted = [self] { return self && self->page().isMounted(); };
     // The library follows what a round brought in.
-    QPointer<HomePageLibrary> library(page().part<HomePageLibrary>());
-    hooks.onAfterSync = [library]() -> QCoro::Task<void> { return library ? library->scan() : d::done(); };
-    return hooks;
+    c.onAfterSync = [self]() -> QCoro::Task<void> {
+        HomePageLibrary* library = self ? self->page().part<HomePageLibrary>() : nullptr;
+        return library ? library->scan() : d::done();
+    };
+    c.getMasterKey = [repoOf]() -> std::optional<SecureBytes> {
+        std::shared_ptr<EncryptedRepo> repo = repoOf();
+        return repo ? repo->masterKey() : std::nullopt;
+    };
+    c.onBlockLevelMerge = [repoOf](QString rel, QString local, QString remote, std::optional<QString> base) {
+        return note_block_merge::mergeNoteFiles(repoOf(), rel, local, remote, base, QDateTime::currentMSecsSinceEpoch());
+    };
+    c.onLog = [self](const QString& message) {
+        if (self) self->addActivity(sync_activity::classifyMessage(message), message);
+    };
+    c.onError = [self](const QString& message) {
+        if (self) self->addActivity(SyncActivityType::error, message);
+    };
+    c.onProgress = [](int upPlanned, int downPlanned, int upDone, int downDone) {
+        SyncStatusService::instance().setSyncing(upPlanned - upDone, downPlanned - downDone);
+    };
+    c.exportIndexItems = [repoOf] {
+        std::shared_ptr<EncryptedRepo> repo = repoOf();
+        if (!repo) throw d::noRepository();
+        return IndexExport{repo->exportIndexItemsForSync(), repo->indexChangeMark()};
+    };
+    c.mergeIndexBack = [repoOf](QList<Json> items, quint64 mark) {
+        std::shared_ptr<EncryptedRepo> repo = repoOf();
+        if (!repo) throw d::noRepository();
+        return repo->mergeIndexFromSync(std::move(items), mark);
+    };
+    c.filterOwnItems = [repoOf](QList<Json> items) {
+        std::shared_ptr<EncryptedRepo> repo = repoOf();
+        if (!repo) throw d::noRepository();
+        return repo->filterOwnVaultItems(std::move(items));
+    };
+    return c;
 }
 
-SyncController& HomePageMaintenance::syncController() {
-    if (!sync_) sync_ = std::make_unique<SyncController>();
+void HomePageMaintenance::addActivity(SyncActivityType type, const QString& message) {
+    SyncActivityLog* log = sync_ ? sync_->activityLog() : nullptr;
+    if (!log) return;
+    SyncActivityEntry entry{QDateTime::currentDateTime(), type, message, std::nullopt};
+    // Nobody waits for the log.
+    d::detach(log->add(std::move(entry)));
+}
+
+QCoro::Task<std::optional<QString>> HomePageMaintenance::askSyncPassword(QString prompt) {
+    Q_UNUSED(prompt)
+    MasterPasswordDialogOptions options;
+    options.vaultName = displayNameFor(vaultPath());
+    QCoro::Task<MasterPasswordResult> shown =
+        showMasterPasswordDialog(dialogContext(), MasterPasswordMode::unlock, std::move(options));
+    const MasterPasswordResult result = co_await shown;
+    co_return result.password;
+}
+
+SyncController& HomePageMaintenance::ensureSyncController() {
+    if (!sync_) sync_ = std::make_unique<SyncController>(syncControllerConfig());
     return *sync_;
+}
+
+QCoro::Task<void> HomePageMaintenance::configureSyncForCurrentVault() {
+    QPointer<HomePageMaintenance> self(this);
+    SyncController& controller = ensureSyncController();
+    co_await controller.configureSyncForCurrentVault();
+    if (!self || !sync_) co_return;
+    co_await sync_->refreshConflictPaths();
+}
+
+void HomePageMaintenance::configureSyncSoon() {
+    QPointer<HomePageMaintenance> self(this);
+    QCoro::connect(configureSyncForCurrentVault(), this, [] {});
 }
 
 QCoro::Task<void> HomePageMaintenance::testAndConnect(QString url, QString user, QString password) {
@@ -512,9 +587,7 @@ QCoro::Task<void> HomePageMaintenance::testAndConnect(QString url, QString user,
     const VaultSyncConfig config = VaultSyncConfig::loadSync(folder);
     if (!config.enabled) co_await config.copyWith(true).save(folder);
     if (!self) co_return;
-    SyncVaultHooks hooks = syncHooks(folder);
-    syncedFolder_ = folder;
-    co_await syncController().configureSyncForCurrentVault(folder, page().app().settings(), std::move(hooks));
+    co_await configureSyncForCurrentVault();
     if (!self) co_return;
     closeCenter();
     page().showSnack(d::tr2("Sync configured. Starting first sync…", "同步已配置，开始首次同步…"),
@@ -524,10 +597,7 @@ QCoro::Task<void> HomePageMaintenance::testAndConnect(QString url, QString user,
 QCoro::Task<void> HomePageMaintenance::syncNow() {
     QPointer<HomePageMaintenance> self(this);
     if (!sync_ || !sync_->service()) {
-        const QString folder = vaultPath();
-        SyncVaultHooks hooks = syncHooks(folder);
-        syncedFolder_ = folder;
-        co_await syncController().configureSyncForCurrentVault(folder, page().app().settings(), std::move(hooks));
+        co_await configureSyncForCurrentVault();
     } else {
         bool closed = false;
         try {
@@ -538,12 +608,7 @@ QCoro::Task<void> HomePageMaintenance::syncNow() {
             // The status line shows the failure.
             qCInfo(d::lcMaintenance) << "[Sync] sync now failed:" << e.what();
         }
-        if (closed && self) {
-            const QString folder = vaultPath();
-            SyncVaultHooks hooks = syncHooks(folder);
-            syncedFolder_ = folder;
-            co_await syncController().configureSyncForCurrentVault(folder, page().app().settings(), std::move(hooks));
-        }
+        if (closed && self) co_await configureSyncForCurrentVault();
     }
     if (self) refreshCenter();
 }
@@ -556,10 +621,6 @@ QCoro::Task<void> HomePageMaintenance::syncConfigChanged(std::optional<bool> ena
     const VaultSyncConfig next = VaultSyncConfig::loadSync(folder).copyWith(enabled, interval, reminders);
     co_await next.save(folder);
     if (!self) co_return;
-    if (sync_) {
-        SyncVaultHooks hooks = syncHooks(folder);
-        syncedFolder_ = folder;
-        co_await sync_->configureSyncForCurrentVault(folder, page().app().settings(), std::move(hooks));
-    }
+    if (sync_) co_await sync_->configureSyncForCurrentVault();
     if (self) refreshCenter();
 }

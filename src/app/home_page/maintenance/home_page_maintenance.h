@@ -4,6 +4,7 @@
 // each of its actions against the vault, the backups, the keychain, the
 // settings and sync.
 #include "app/home_page/home_page_part.h"
+#include "core/sync/sync_activity_log.h"
 #include "ui/backup/maintenance_center.h"
 
 #include <QCoro/QCoroTask>
@@ -14,7 +15,7 @@
 #include <optional>
 
 class SyncController;
-struct SyncVaultHooks;
+struct SyncControllerConfig;
 
 class HomePageMaintenance : public HomePagePart {
     Q_OBJECT
@@ -69,9 +70,14 @@ public:
     QCoro::Task<void> syncConfigChanged(std::optional<bool> enabled, std::optional<int> interval,
                                         std::optional<bool> reminders);
 
-    // The least sync hand-off: made on first use, kept for the page's life.
-    SyncController& syncController();
+    // The app's one sync controller: made on first use, kept for the page's life.
+    SyncController& ensureSyncController();
     SyncController* existingSyncController() const { return sync_.get(); }
+    // Makes sure the controller exists, configures sync for the open vault
+    // and refreshes the conflict marks.
+    QCoro::Task<void> configureSyncForCurrentVault();
+    // The same, not awaited (launch, after a vault switch).
+    void configureSyncSoon();
 
 private:
     QQuickItem* dialogContext() const;
@@ -79,12 +85,13 @@ private:
     void closeCenter();
     QCoro::Task<void> alert(QString title, QString text);
     QString vaultPath() const;
-    SyncVaultHooks syncHooks(const QString& folder);
+    SyncControllerConfig syncControllerConfig();
+    void addActivity(SyncActivityType type, const QString& message);
+    QCoro::Task<std::optional<QString>> askSyncPassword(QString prompt);
 
     Views views_;
     QPointer<MaintenanceCenterState> center_;
     std::optional<QString> centerSection_;
     std::unique_ptr<SyncController> sync_;
-    QString syncedFolder_;  // the vault the engine was built for
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
