@@ -122,16 +122,7 @@ DocumentRoot "%1/dav"
                            .arg(QLatin1String(d::kModules));
         if (::geteuid() == 0) conf += QStringLiteral("User www-data\nGroup www-data\n");
         if (tls_) {
-            QProcess openssl;
-            openssl.start(QStringLiteral("openssl"),
-                          {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                           QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                           QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-keyout"), root + QStringLiteral("/server.key"),
-                           QStringLiteral("-out"), certificateFile()});
-            if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
-                if (why) *why = QStringLiteral("openssl could not make a certificate");
-                return false;
-            }
+            if (!renewCertificate(why)) return false;
             conf += QStringLiteral("LoadModule ssl_module %1/mod_ssl.so\n"
                                    "LoadModule socache_shmcb_module %1/mod_socache_shmcb.so\n"
                                    "SSLEngine on\nSSLCertificateFile \"%2\"\nSSLCertificateKeyFile \"%3/server.key\"\n")
@@ -165,6 +156,20 @@ DocumentRoot "%1/dav"
     }
     stop();
     return false;
+}
+
+bool ApacheDavServer::renewCertificate(QString* why) {
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-keyout"), dir_.path() + QStringLiteral("/server.key"),
+                   QStringLiteral("-out"), certificateFile()});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
+        if (why) *why = QStringLiteral("openssl could not make a certificate");
+        return false;
+    }
+    return true;
 }
 
 void ApacheDavServer::stop() {

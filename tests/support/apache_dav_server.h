@@ -25,6 +25,8 @@ public:
     // reason in `why`.
     bool start(QString* why);
     void stop();
+    // A tls server's new self-signed certificate, in force from the next start.
+    bool renewCertificate(QString* why);
     bool running() const;
 
     int port() const { return port_; }

@@ -42,6 +42,10 @@ public:
 class RemoteNotFound : public AppError {
 public:
     explicit RemoteNotFound(const QString& path);
+
+protected:
+    // A backend's own wording of the same kind.
+    RemoteNotFound(QString en, QString zh, QString code) : AppError(std::move(en), std::move(zh), std::move(code)) {}
 };
 
 namespace sync_errors {

@@ -26,16 +26,6 @@
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 
-#ifndef TESSIK_DROPBOX_APP_KEY
-#define TESSIK_DROPBOX_APP_KEY ""
-#endif
-#ifndef TESSIK_DROPBOX_API_HOST
-#define TESSIK_DROPBOX_API_HOST "https://api.dropboxapi.com"
-#endif
-#ifndef TESSIK_DROPBOX_CONTENT_HOST
-#define TESSIK_DROPBOX_CONTENT_HOST "https://content.dropboxapi.com"
-#endif
-
 namespace tessik::detail_sync_controller {
 Q_LOGGING_CATEGORY(lcSyncController, "tessik.sync.controller")
 
@@ -111,11 +101,6 @@ QByteArray sentinelText(const Json& doc) { return json::dump(doc); }
 namespace d = tessik::detail_sync_controller;
 
 const QString SyncController::kJianguoyunUrl = QStringLiteral("https://dav.jianguoyun.com/dav/");
-
-DropboxEndpoints DropboxEndpoints::fromBuild() {
-    return {QStringLiteral(TESSIK_DROPBOX_APP_KEY), QStringLiteral(TESSIK_DROPBOX_API_HOST),
-            QStringLiteral(TESSIK_DROPBOX_CONTENT_HOST)};
-}
 
 SyncController::SyncController(SyncControllerConfig config) : SyncController(std::move(config), Options()) {}
 

@@ -9,6 +9,7 @@
 // and uploads "mk.json" when the remote lacks it.
 #include "core/app_settings/app_settings.h"
 #include "core/sync/conflict_records.h"
+#include "core/sync/dropbox_client.h"
 #include "core/sync/remote_rotation.h"
 #include "core/sync/sync_activity_log.h"
 #include "core/sync/sync_keychain.h"
@@ -50,15 +51,6 @@ struct SyncControllerConfig {
     std::function<IndexExport()> exportIndexItems;
     std::function<QCoro::Task<void>(QList<Json>, quint64)> mergeIndexBack;
     std::function<QCoro::Task<QList<Json>>(QList<Json>)> filterOwnItems;
-};
-
-// Where the Dropbox backend is reached; build settings, aimed at a local
-// server by tests.
-struct DropboxEndpoints {
-    QString appKey;
-    QString apiHost;      // "https://api.dropboxapi.com"
-    QString contentHost;  // "https://content.dropboxapi.com"
-    static DropboxEndpoints fromBuild();
 };
 
 class SyncController : public RemoteKeySource {

@@ -92,8 +92,10 @@ void DavFaultProxy::fromClient(Link* link) {
         const bool hit = !fired_ && fault_ != Fault::none && method == method_ && path.contains(pathPart_);
         if (hit) fired_ = true;
         const Fault fault = hit ? fault_ : Fault::none;
-        if (fault == Fault::answer503) {
-            link->client->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        if (fault == Fault::answer503 || fault == Fault::answer500) {
+            link->client->write(fault == Fault::answer503
+                                    ? "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"
+                                    : "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             link->client->disconnectFromHost();
             link->pending.clear();
             return;

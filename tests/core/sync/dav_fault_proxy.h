@@ -1,7 +1,7 @@
 #pragma once
 // A small HTTP proxy of ours on 127.0.0.1 in front of the test's WebDAV
 // server, which can spoil one chosen request: drop the connection after part
-// of its body, answer 503, stall it, or run a step before passing it on. It
+// of its body, answer 503 or 500, stall it, or run a step before passing it on. It
 // runs on the thread's event loop, so whoever waits must keep that running.
 #include <QtCore/QByteArray>
 #include <QtCore/QObject>
@@ -16,7 +16,7 @@ namespace sync_test {
 
 class DavFaultProxy : public QObject {
 public:
-    enum class Fault { none, dropMidBody, answer503, stall, before };
+    enum class Fault { none, dropMidBody, answer503, answer500, stall, before };
 
     explicit DavFaultProxy(int upstreamPort);
     int port() const { return server_.serverPort(); }

@@ -8,6 +8,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
 namespace tessik::detail_sync_settings_store_test {
@@ -116,6 +117,13 @@ TEST_F(SyncStoreTest, ActivityLogKeepsTheLastHundredOnDisk) {
         runSync(log.add({QDateTime::fromMSecsSinceEpoch(1000LL * i), SyncActivityType::upload,
                          QStringLiteral("m%1").arg(i), std::nullopt}));
     }
+    QByteArray expected = "[";
+    for (int i = 2; i <= 101; ++i) {
+        if (i > 2) expected += ',';
+        expected += QStringLiteral(R"({"ts":%1,"type":"upload","msg":"m%2"})").arg(1000LL * i).arg(i).toUtf8();
+    }
+    expected += ']';
+    EXPECT_EQ(read(QStringLiteral(".sync/activity.json")).toStdString(), expected.toStdString());
     const QList<SyncActivityEntry> kept = log.entries();
     ASSERT_EQ(kept.size(), 100);
     EXPECT_EQ(kept.first().message, QStringLiteral("m2"));
@@ -174,6 +182,22 @@ TEST(SyncKeychainTest, SecretsLiveUnderHashedNamesAndAreKeptExactly) {
     EXPECT_EQ(item.size(), 9 + 64);
     EXPECT_EQ(item.mid(9).toLower(), item.mid(9));
     EXPECT_NE(item, SyncKeychain::itemName(QStringLiteral("jianguoyun|ann")));
+
+    // The same names another implementation of the rule computes.
+    QProcess python;
+    const QStringList keysToHash{key, QStringLiteral("jianguoyun|李雷"), QStringLiteral("dropbox_refresh_token")};
+    python.start(QStringLiteral("python3"),
+                 QStringList{QStringLiteral("-c"),
+                             QStringLiteral("import hashlib,sys\n"
+                                            "for k in sys.argv[1:]: print('sync_pwd_'+hashlib.sha256(('sync:'+k).encode()).hexdigest())")} +
+                     keysToHash);
+    if (python.waitForFinished(10000) && python.exitCode() == 0) {
+        const QStringList names = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(names.size(), keysToHash.size());
+        for (int i = 0; i < names.size(); ++i) EXPECT_EQ(SyncKeychain::itemName(keysToHash[i]), names[i]) << i;
+    } else {
+        ADD_FAILURE() << "python3 did not run: " << python.errorString().toStdString();
+    }
 
     runSync(keys.savePassword(key, QStringLiteral(" pass word ")));
     EXPECT_EQ(chain.peek(item), QStringLiteral(" pass word "));

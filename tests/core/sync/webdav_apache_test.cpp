@@ -125,7 +125,7 @@ TEST_F(ApacheTest, AWrongPasswordIsAuthRequired) {
     EXPECT_TRUE(runSync(a->listRemoteFiles(QStringLiteral("v1"), QString())).isEmpty());
 }
 
-TEST(ApacheTls, ASelfSignedServerPassesOnlyByItsPinnedFingerprint) {
+TEST(ApacheTls, ASelfSignedServerPassesOnlyByItsPinnedFingerprintAndNotOnceItChanges) {
     const QString missing = sync_test::ApacheDavServer::missing();
     if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
     sync_test::ApacheDavServer server(true);
@@ -151,4 +151,15 @@ TEST(ApacheTls, ASelfSignedServerPassesOnlyByItsPinnedFingerprint) {
     }
     const RemoteIndexRead read = readWith(pin);
     EXPECT_FALSE(read.text.has_value());
+
+    // Another certificate at the same address is refused under the old pin.
+    server.stop();
+    ASSERT_TRUE(server.renewCertificate(&why)) << why.toStdString();
+    ASSERT_TRUE(server.start(&why)) << why.toStdString();
+    try {
+        readWith(pin);
+        ADD_FAILURE() << "a changed certificate was accepted";
+    } catch (const IoError& e) {
+        EXPECT_EQ(e.code(), QStringLiteral("tls_error")) << e.en().toStdString();
+    }
 }
