@@ -11,6 +11,7 @@
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 
 namespace journeys::vault_center_sync {
 
@@ -124,6 +125,11 @@ TEST_P(VaultCenterSyncJourney, TestAndConnectThenTheVaultSyncs) {
     }
     EXPECT_TRUE(index);
     EXPECT_GE(notes, 1);
+    // The first round recorded the vault under its name, and this device, in the server's registry.
+    QFile registry(server.davFolder() + QStringLiteral("/TesVaults/.tessik/registry.json"));
+    ASSERT_TRUE(registry.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(registry.readAll().contains("\"displayName\":\"Roam\""));
+    EXPECT_TRUE(QFileInfo::exists(server.davFolder() + QStringLiteral("/TesVaults/.tessik/devices.json")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, VaultCenterSyncJourney, ::testing::ValuesIn(looks()),

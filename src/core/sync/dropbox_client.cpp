@@ -5,6 +5,7 @@
 #include "utils/coro.h"
 #include "utils/errors.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 #include <QCoro/QCoroTimer>
 #include <QtCore/QUrlQuery>
@@ -288,6 +289,9 @@ QCoro::Task<void> DropboxClient::downloadFile(QString path, QString localFile) {
     if (r.status == 409) throw DropboxNotFound(QStringLiteral("File not found: ") + path);
     if (r.status == 401) throw d_db::authFailed();
     if (r.status != 200) throw HttpException(QStringLiteral("Download failed: %1").arg(r.status));
-    auto store = [localFile, body = r.body] { atomic_file::replaceFile(localFile, body); };
+    auto store = [localFile, body = r.body] {
+        sync_files::makeFolders(QFileInfo(localFile).absolutePath());
+        atomic_file::replaceFile(localFile, body);
+    };
     co_await sync_files::run(std::move(store));
 }

@@ -1,6 +1,7 @@
 #include "core/sync/sync_controller.h"
 
 #include "core/sync/cloud_registry.h"
+#include "core/sync/dropbox_sync_adapter.h"
 #include "core/sync/local_folder_sync_adapter.h"
 #include "core/sync/sync_files.h"
 #include "core/sync/vault_sync_config.h"
@@ -649,7 +650,26 @@ QCoro::Task<std::shared_ptr<SyncClient>> SyncController::buildLocalFolderSyncCli
     co_return adapter;
 }
 
-QCoro::Task<std::shared_ptr<SyncClient>> SyncController::buildDropboxSyncClient() { co_return {}; }
+QCoro::Task<std::shared_ptr<SyncClient>> SyncController::buildDropboxSyncClient() {
+    const std::optional<QString> token = co_await keychain().readPassword(QString::fromLatin1(SyncKeychain::kDropboxRefreshToken));
+    if (!token || token->isEmpty()) co_return {};
+    const DropboxEndpoints endpoints = options_.dropbox;
+    std::shared_ptr<HttpClient> http = createPlatformHttpClient();
+    QString access;
+    try {
+        access = co_await dropbox_auth::refreshAccessToken(*token, endpoints, http);
+    } catch (const std::exception& e) {
+        qCInfo(d::lcSyncController) << "[Sync] Dropbox token refresh failed:" << e.what();
+        co_return {};
+    }
+    const QString refreshToken = *token;
+    auto refresher = [refreshToken, endpoints, http] { return dropbox_auth::refreshAccessToken(refreshToken, endpoints, http); };
+    DropboxClient::Options o;
+    o.endpoints = endpoints;
+    o.http = http;
+    auto client = std::make_shared<DropboxClient>(access, refresher, o);
+    co_return std::make_shared<DropboxSyncAdapter>(client);
+}
 
 QCoro::Task<void> SyncController::ensureSentinelFile(QString folder) {
     const QString file = QDir(folder).filePath(QString::fromLatin1(kSentinelFile));

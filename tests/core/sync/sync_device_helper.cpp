@@ -4,7 +4,8 @@
 // come on standard input, one a line, never as arguments.
 //
 //   sync_device_helper <vault> <vault id> <device id> <remote> <command> [args]
-//     remote:  dav:<vaults URL>@<user>   or   folder:<path>
+//     remote:  dav:<vaults URL>@<user>, folder:<path> or dropbox:<app key>@<host>
+//              (for Dropbox the remote password line is the refresh token)
 //     create                        a new vault
 //     write <title> <id=text>...    the note's paragraphs (the note is made when new)
 //     protect <title> <password>    gives the note a password of its own
@@ -12,6 +13,7 @@
 //     tag <title> <tag>             adds a tag
 //     sync                          one round; exit 1 when it fails
 //     dump                          the vault as JSON: notes, conflict copies, files that do not open
+#include "core/sync/dropbox_sync_adapter.h"
 #include "core/sync/local_folder_sync_adapter.h"
 #include "core/sync/note_block_merge.h"
 #include "core/sync/vault_sync_service.h"
@@ -105,6 +107,19 @@ Json paragraphsOf(const Json& doc) {
 std::shared_ptr<SyncClient> backendOf(const Device& d) {
     if (d.remote.startsWith(QLatin1String("folder:"))) {
         return std::make_shared<LocalFolderSyncAdapter>(d.remote.mid(7));
+    }
+    if (d.remote.startsWith(QLatin1String("dropbox:"))) {
+        const QString account = d.remote.mid(8);
+        const qsizetype at = account.indexOf(QLatin1Char('@'));
+        DropboxEndpoints endpoints{account.left(at), account.mid(at + 1), account.mid(at + 1)};
+        std::shared_ptr<HttpClient> http = createPlatformHttpClient();
+        const QString token = d.remotePassword;
+        const QString access = coro::waitFor(dropbox_auth::refreshAccessToken(token, endpoints, http));
+        auto refresher = [token, endpoints, http] { return dropbox_auth::refreshAccessToken(token, endpoints, http); };
+        DropboxClient::Options o;
+        o.endpoints = endpoints;
+        o.http = http;
+        return std::make_shared<DropboxSyncAdapter>(std::make_shared<DropboxClient>(access, refresher, o));
     }
     const QString account = d.remote.mid(4);
     const qsizetype at = account.lastIndexOf(QLatin1Char('@'));

@@ -17,7 +17,7 @@
 
 namespace tessik::detail_sync_two_devices_test {
 
-enum class Remote { apache, folder };
+enum class Remote { apache, folder, dropbox };
 
 // Devices, each a process of its own with its own vault copy, support
 // folder and device id, synchronising one vault through a real backend.
@@ -31,6 +31,18 @@ protected:
         QString why;
         if (!server->start(&why)) return why;
         remote = QStringLiteral("dav:%1@%2").arg(server->vaultsUrl(), server->user);
+        return QString();
+    }
+    // Our stand-in for the Dropbox API, the remote password being the refresh token.
+    QString useDropbox() {
+        dropbox = std::make_unique<QProcess>();
+        dropbox->start(QStringLiteral("python3"), {testSourcePath(QStringLiteral("core/sync/dropbox_fake_server.py")),
+                                                   QStringLiteral("app-key"), QStringLiteral("refresh-1")});
+        if (!dropbox->waitForStarted(10000)) return QStringLiteral("python3 did not start");
+        if (!dropbox->waitForReadyRead(10000)) return QStringLiteral("the Dropbox stand-in did not start");
+        const int port = dropbox->readLine().trimmed().toInt();
+        remote = QStringLiteral("dropbox:app-key@http://127.0.0.1:%1").arg(port);
+        remotePassword = QStringLiteral("refresh-1");
         return QString();
     }
     void useFolder() {
@@ -56,7 +68,7 @@ protected:
                              through.isEmpty() ? remote : through} +
                      command);
         EXPECT_TRUE(p->waitForStarted(10000));
-        p->write(QByteArray("vault password\n") + (server ? server->password.toUtf8() : QByteArray()) + "\n" +
+        p->write(QByteArray("vault password\n") + (server ? server->password.toUtf8() : remotePassword.toUtf8()) + "\n" +
                  QByteArray::number(timeoutMs) + "\n");
         p->closeWriteChannel();
         return p;
@@ -116,7 +128,9 @@ protected:
     QTemporaryDir tmp;
     std::unique_ptr<sync_test::ApacheDavServer> server;
     std::unique_ptr<sync_test::DavFaultProxy> proxy;
+    std::unique_ptr<QProcess> dropbox;
     QString remote;
+    QString remotePassword;
     int timeoutMs = 0;
     QByteArray errors;  // of the last command
 };
@@ -125,7 +139,7 @@ class TwoDevices : public DeviceRig, public ::testing::TestWithParam<Remote> {
 protected:
     void SetUp() override {
         if (GetParam() == Remote::folder) return useFolder();
-        const QString why = useApache();
+        const QString why = GetParam() == Remote::dropbox ? useDropbox() : useApache();
         if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
     }
 };
@@ -192,13 +206,16 @@ TEST_P(TwoDevices, EditsOnBothConvergeAndNoSaveIsLost) {
             EXPECT_TRUE(jsonText(n["tags"]).find("blue") != std::string::npos) << jsonText(n);
         }
     }
-    std::fprintf(stderr, "two devices (%s): %lld ms\n", GetParam() == Remote::apache ? "apache" : "folder",
+    std::fprintf(stderr, "two devices (%s): %lld ms\n",
+                 GetParam() == Remote::apache ? "apache" : GetParam() == Remote::folder ? "folder" : "dropbox",
                  static_cast<long long>(took.elapsed()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, TwoDevices, ::testing::Values(Remote::apache, Remote::folder),
+INSTANTIATE_TEST_SUITE_P(Backends, TwoDevices, ::testing::Values(Remote::apache, Remote::folder, Remote::dropbox),
                          [](const ::testing::TestParamInfo<Remote>& p) {
-                             return std::string(p.param == Remote::apache ? "Apache" : "LocalFolder");
+                             return std::string(p.param == Remote::apache   ? "Apache"
+                                                : p.param == Remote::folder ? "LocalFolder"
+                                                                            : "Dropbox");
                          });
 
 TEST_F(SyncFaults, RoundsCutShortConvergeLaterWithNothingLostOrTorn) {
