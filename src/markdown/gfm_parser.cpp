@@ -434,9 +434,19 @@ class TreeBuilder {
 public:
     explicit TreeBuilder(const Tokens& tokens) : tokens_(tokens) {}
 
+    // Nesting deeper than this (quotes in quotes, lists in lists, emphasis in
+    // emphasis) is kept as its text: the walk over it would run out of stack.
+    static constexpr int kMaxDepth = 48;
+
     std::vector<MdNode> children(cmark_node* parent) {
         std::vector<MdNode> out;
+        if (depth_ >= kMaxDepth) {
+            appendText(out, flatText(parent), false);
+            return out;
+        }
+        ++depth_;
         for (cmark_node* c = cmark_node_first_child(parent); c; c = cmark_node_next(c)) add(c, out);
+        --depth_;
         return out;
     }
 
@@ -447,6 +457,35 @@ private:
     }
 
     QString restored(cmark_node* n) const { return tokens_.restore(literal(n)); }
+
+    // The text below a node, read without recursion.
+    QString flatText(cmark_node* root) const {
+        QString out;
+        cmark_iter* it = cmark_iter_new(root);
+        for (cmark_event_type ev; (ev = cmark_iter_next(it)) != CMARK_EVENT_DONE;) {
+            if (ev != CMARK_EVENT_ENTER) continue;
+            cmark_node* n = cmark_iter_get_node(it);
+            if (n == root) continue;
+            switch (cmark_node_get_type(n)) {
+            case CMARK_NODE_TEXT:
+            case CMARK_NODE_CODE:
+            case CMARK_NODE_HTML_INLINE:
+            case CMARK_NODE_CODE_BLOCK:
+            case CMARK_NODE_HTML_BLOCK:
+                out += restored(n);
+                break;
+            case CMARK_NODE_SOFTBREAK:
+            case CMARK_NODE_LINEBREAK:
+            case CMARK_NODE_PARAGRAPH:
+                if (!out.isEmpty() && !out.endsWith(u'\n')) out += u'\n';
+                break;
+            default:
+                break;
+            }
+        }
+        cmark_iter_free(it);
+        return out;
+    }
 
     static void appendText(std::vector<MdNode>& out, const QString& text, bool escaped) {
         if (text.isEmpty()) return;
@@ -617,6 +656,7 @@ private:
     }
 
     const Tokens& tokens_;
+    int depth_ = 0;
 };
 
 struct ParserDeleter {

@@ -57,29 +57,69 @@ void addSpan(Acc& acc, const char* kind, qsizetype start, std::optional<Json> da
     if (acc.text.size() > start) acc.spans.push_back(BlockJsonUtils::span(kind, start, acc.text.size() - 1, std::move(data)));
 }
 
+// Where the next closer of each kind and the next line break stand; every
+// search starts where the last one of its kind ended while positions grow,
+// so a text full of openers without closers stays linear.
+class MarkerClosers {
+public:
+    explicit MarkerClosers(QStringView text) : text_(text) {}
+
+    qsizetype closer(const QString& kind, qsizetype from) {
+        return next(closers_[kind], QStringLiteral("{/qv-") + kind + u'}', from);
+    }
+    qsizetype lineBreak(qsizetype from) { return next(lineBreak_, QStringLiteral("\n"), from); }
+    qsizetype brace(qsizetype from) { return next(brace_, QStringLiteral("}"), from); }
+
+private:
+    struct Cache {
+        qsizetype from = -1;
+        qsizetype at = -1;
+    };
+
+    qsizetype next(Cache& c, const QString& needle, qsizetype from) {
+        if (c.from >= 0 && from >= c.from && (c.at < 0 || c.at >= from)) return c.at;
+        c.from = from;
+        c.at = text_.indexOf(needle, from);
+        return c.at;
+    }
+
+    QStringView text_;
+    QHash<QString, Cache> closers_;
+    Cache lineBreak_;
+    Cache brace_;
+};
+
 // The four markers in plain text, shortest body on one line, left to right.
 void processQvMarkers(QStringView text, Acc& acc) {
-    static const QRegularExpression marker(QStringLiteral("\\{qv-(tc|bg|fs|u):?([^}]*)\\}"));
+    MarkerClosers closers(text);
     qsizetype copied = 0;
     qsizetype from = 0;
     while (true) {
         const qsizetype open = text.indexOf(u"{qv-", from);
         if (open < 0) break;
-        const QRegularExpressionMatch m = marker.match(text, open, QRegularExpression::NormalMatch,
-                                                           QRegularExpression::AnchorAtOffsetMatchOption);
-        if (!m.hasMatch()) {
+        // "{qv-", the kind, an optional ":", the value up to the first "}".
+        const QStringView rest = text.mid(open + 4);
+        QString kind;
+        for (const char* k : {"tc", "bg", "fs", "u"})
+            if (rest.startsWith(QLatin1String(k))) {
+                kind = QLatin1String(k);
+                break;
+            }
+        qsizetype valueStart = open + 4 + kind.size();
+        if (valueStart < text.size() && text[valueStart] == u':') ++valueStart;
+        const qsizetype brace = kind.isEmpty() ? -1 : closers.brace(valueStart);
+        if (brace < 0) {
             from = open + 1;
             continue;
         }
-        const QString kind = m.captured(1);
-        const qsizetype bodyStart = m.capturedEnd(0);
-        const QString closer = QStringLiteral("{/qv-") + kind + u'}';
-        const qsizetype close = text.indexOf(closer, bodyStart);
-        const qsizetype nl = text.indexOf(u'\n', bodyStart);
+        const qsizetype bodyStart = brace + 1;
+        const qsizetype close = closers.closer(kind, bodyStart);
+        const qsizetype nl = closers.lineBreak(bodyStart);
         if (close < 0 || (nl >= 0 && nl < close)) {
             from = open + 1;
             continue;
         }
+        const qsizetype closerSize = kind.size() + 6;
         acc.text += text.mid(copied, open - copied);
         const qsizetype start = acc.text.size();
         const QStringView body = text.mid(bodyStart, close - bodyStart);
@@ -87,7 +127,7 @@ void processQvMarkers(QStringView text, Acc& acc) {
             processQvMarkers(body, acc);
         else
             acc.text += body;
-        const QString value = m.captured(2);
+        const QString value = text.mid(valueStart, brace - valueStart).toString();
         if (kind == QLatin1String("tc")) {
             const QString color = MarkdownConverter::colorValue(value);
             if (!color.isEmpty()) addSpan(acc, "text_color", start, colorData(color));
@@ -103,7 +143,7 @@ void processQvMarkers(QStringView text, Acc& acc) {
         } else {
             addSpan(acc, "underline", start);
         }
-        copied = close + closer.size();
+        copied = close + closerSize;
         from = copied;
     }
     acc.text += text.mid(copied);

@@ -321,3 +321,39 @@ TEST(MarkdownConverter, SpanOffsetsAgreeWithJavaScriptStringsOnAstralAndCjkText)
 }
 
 }  // namespace markdown_converter_test
+
+namespace markdown_converter_test {
+
+TEST(MarkdownConverter, DeepNestingKeepsItsTextAndNeverRunsOutOfStack) {
+    // A client's quote of 100,000 levels, and lists and emphasis nested as deep.
+    for (const QString& unit : {QStringLiteral("> "), QStringLiteral("- "), QStringLiteral("*")}) {
+        QString text;
+        for (int i = 0; i < 100000; ++i) text += unit;
+        text += QStringLiteral("deep");
+        if (unit == QLatin1String("*")) text += QString(100000, u'*');
+        const MarkdownBlocksResult r = MarkdownConverter::convert(text);
+        ASSERT_FALSE(r.root.empty());
+        std::string all;
+        for (const Json& id : r.root) all += jsonText(r.blocks.at(id.get<std::string>())["content"]);
+        EXPECT_NE(all.find("deep"), std::string::npos) << unit.toStdString();
+    }
+}
+
+}  // namespace markdown_converter_test
+
+namespace markdown_converter_test {
+
+TEST(MarkdownConverter, OpenersWithoutClosersStayText) {
+    // Each opener would otherwise search the rest of its line for a closer.
+    for (const QString& unit : {QStringLiteral("{qv-tc:}x"), QStringLiteral("{qv-bg:red}a"), QStringLiteral("[[a"),
+                                QStringLiteral("$a"), QStringLiteral("<u>a")}) {
+        QString text;
+        while (text.size() < 200000) text += unit;
+        const MarkdownBlocksResult r = MarkdownConverter::convert(text);
+        ASSERT_EQ(r.root.size(), 1u) << unit.toStdString();
+        const QString out = json::toQ(r.blocks.at(r.root[0].get<std::string>())["content"]["text"].get<std::string>());
+        EXPECT_GE(out.size(), 100000) << unit.toStdString();
+    }
+}
+
+}  // namespace markdown_converter_test
