@@ -408,23 +408,36 @@ std::optional<Json> processTable(const MdNode& table, const WikiLinkResolver& re
                                        merges);
 }
 
-// HTML tables, through gumbo.
-void gumboText(const GumboNode* n, QByteArray& out) {
-    if (n->type == GUMBO_NODE_TEXT || n->type == GUMBO_NODE_WHITESPACE || n->type == GUMBO_NODE_CDATA) {
-        out += n->v.text.text;
-        return;
+// HTML tables, through gumbo. Its trees are walked with a stack of our own:
+// a client's cell may nest elements thousands deep.
+template <typename Visit>
+void preorder(const GumboNode* root, Visit&& visit) {
+    std::vector<const GumboNode*> stack{root};
+    while (!stack.empty()) {
+        const GumboNode* n = stack.back();
+        stack.pop_back();
+        if (!visit(n)) return;
+        if (n->type != GUMBO_NODE_ELEMENT && n->type != GUMBO_NODE_TEMPLATE) continue;
+        const GumboVector& kids = n->v.element.children;
+        for (unsigned i = kids.length; i > 0; --i) stack.push_back(static_cast<const GumboNode*>(kids.data[i - 1]));
     }
-    if (n->type != GUMBO_NODE_ELEMENT && n->type != GUMBO_NODE_TEMPLATE) return;
-    for (unsigned i = 0; i < n->v.element.children.length; ++i)
-        gumboText(static_cast<const GumboNode*>(n->v.element.children.data[i]), out);
 }
 
-const GumboNode* findElement(const GumboNode* n, GumboTag tag) {
-    if (n->type != GUMBO_NODE_ELEMENT && n->type != GUMBO_NODE_TEMPLATE) return nullptr;
-    if (n->v.element.tag == tag) return n;
-    for (unsigned i = 0; i < n->v.element.children.length; ++i)
-        if (const GumboNode* f = findElement(static_cast<const GumboNode*>(n->v.element.children.data[i]), tag)) return f;
-    return nullptr;
+void gumboText(const GumboNode* root, QByteArray& out) {
+    preorder(root, [&out](const GumboNode* n) {
+        if (n->type == GUMBO_NODE_TEXT || n->type == GUMBO_NODE_WHITESPACE || n->type == GUMBO_NODE_CDATA)
+            out += n->v.text.text;
+        return true;
+    });
+}
+
+const GumboNode* findElement(const GumboNode* root, GumboTag tag) {
+    const GumboNode* found = nullptr;
+    preorder(root, [&](const GumboNode* n) {
+        if ((n->type == GUMBO_NODE_ELEMENT || n->type == GUMBO_NODE_TEMPLATE) && n->v.element.tag == tag) found = n;
+        return !found;
+    });
+    return found;
 }
 
 std::optional<QString> gumboAttr(const GumboNode* n, const char* name) {
@@ -433,15 +446,16 @@ std::optional<QString> gumboAttr(const GumboNode* n, const char* name) {
     return std::nullopt;
 }
 
-std::optional<QString> firstAssetImage(const GumboNode* n) {
-    if (n->type != GUMBO_NODE_ELEMENT) return std::nullopt;
-    if (n->v.element.tag == GUMBO_TAG_IMG) {
-        const QString src = gumboAttr(n, "src").value_or(QString());
-        if (src.startsWith(QLatin1String("qv://asset/")) || src.startsWith(QLatin1String("att://"))) return src;
-    }
-    for (unsigned i = 0; i < n->v.element.children.length; ++i)
-        if (auto f = firstAssetImage(static_cast<const GumboNode*>(n->v.element.children.data[i]))) return f;
-    return std::nullopt;
+std::optional<QString> firstAssetImage(const GumboNode* root) {
+    std::optional<QString> found;
+    preorder(root, [&](const GumboNode* n) {
+        if (n->type == GUMBO_NODE_ELEMENT && n->v.element.tag == GUMBO_TAG_IMG) {
+            const QString src = gumboAttr(n, "src").value_or(QString());
+            if (src.startsWith(QLatin1String("qv://asset/")) || src.startsWith(QLatin1String("att://"))) found = src;
+        }
+        return !found;
+    });
+    return found;
 }
 
 template <typename F>
