@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ThreadSanitizer over the headless tests whose code runs on several threads:
 # the vault store and its index, note saves and drafts, the atomic writer, the
-# derived indexes and key rotation. Not part of `make test`: Qt's own locks are
+# derived indexes and key rotation, the window message bus and the formula
+# typesetter's workers. Not part of `make test`: Qt's own locks are
 # invisible to it (Qt is not instrumented), so its reports inside Qt are listed
 # in tests/sanitizers/tsan.supp with the reason. A report in our code fails.
 # Usage: scripts/tsan.sh [JOBS]
@@ -25,7 +26,7 @@ run() {
   echo "== $1 --gtest_filter=$2"
   "$dir/tests/$1" --gtest_filter="$2" || status=1
 }
-run tests_services 'ConcurrentChangesTest.*:RotationTest.*:RotationKillTest.*:VaultTest.*:SaveManagerFlush*.*:DraftTest.*:PrimarySaveTest.*:BarrierTest.*'
+run tests_services 'ConcurrentChangesTest.*:RotationTest.*:RotationKillTest.*:VaultTest.*:SaveManager*.*:DraftTest.*:PrimarySaveTest.*:BarrierTest.*'
 run tests_foundation 'AtomicFile*.*:AtomicWriter*.*'
-run tests_core 'DerivedServiceTest.*'
+run tests_core 'DerivedServiceTest.*:DerivedServiceRebuild.*:WindowMessageBusTest.*:MathTypesetter.*:MathEngineBreakOff.*:MathEngineThreads.*'
 exit $status
