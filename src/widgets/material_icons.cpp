@@ -216,7 +216,12 @@ char32_t codePoint(const QString& name) {
     if (const auto it = resolved.constFind(name); it != resolved.constEnd()) return *it;
     bool plausible = true;
     for (QChar c : name) plausible = plausible && ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_');
-    const char32_t cp = plausible ? fromLigature(name) : 0;
+    char32_t cp = plausible ? fromLigature(name) : 0;
+    // The installed font has one style: a style's name ("edit_outlined")
+    // takes the icon of its base name.
+    for (const QLatin1String style : {QLatin1String("_outlined"), QLatin1String("_rounded"), QLatin1String("_sharp")}) {
+        if (cp == 0 && plausible && name.endsWith(style)) cp = codePoint(name.chopped(style.size()));
+    }
     if (cp == 0) qWarning().noquote() << "[icons] no glyph for" << name;
     resolved.insert(name, cp);
     return cp;

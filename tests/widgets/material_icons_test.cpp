@@ -146,8 +146,11 @@ TEST(MaterialIcons, NamesOutsideTheTableResolveToTheFontsOwnGlyph) {
     EXPECT_GT(checked, 1000);
     EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << ": " << wrong.mid(0, 20).join(QLatin1Char(' ')).toStdString();
 
-    for (const char* name : {"", "no_such_icon", "Check", "check circle", "check_circle_outline_x"})
+    for (const char* name : {"", "no_such_icon", "Check", "check circle", "check_circle_outline_x", "no_such_icon_outlined"})
         EXPECT_EQ(material_icons::codePoint(QString::fromLatin1(name)), 0u) << name;
+    // A style's name the font lacks draws its base icon.
+    for (const char* style : {"edit_outlined", "edit_rounded", "edit_sharp"})
+        EXPECT_EQ(material_icons::codePoint(QString::fromLatin1(style)), material_icons::codePoint(QStringLiteral("edit"))) << style;
 }
 
 TEST(MaterialIcons, EveryIconTheViewsNameIsDrawn) {

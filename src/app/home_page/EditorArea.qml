@@ -165,7 +165,7 @@ Item {
                     }
                     HoverHandler { id: newTabHover }
                     TapHandler { onTapped: area.newNote() }
-                    ToolTipText { shown: newTabHover.hovered; text: area.app && area.app.chinese ? "新建笔记" : "New Note" }
+                    ToolTipText { shown: newTabHover.hovered; text: CommandTooltips.text(area.app && area.app.chinese ? "新建笔记" : "New Note", "file.newNote") }
                 }
             }
         }

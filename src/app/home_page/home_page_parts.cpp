@@ -2,6 +2,7 @@
 // the few places where one hands over to another.
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_agent_api.h"
+#include "app/home_page/home_page_help.h"
 #include "app/home_page/home_page_launch.h"
 #include "app/home_page/home_page_note_passwords.h"
 #include "app/home_page/home_page_settings.h"
@@ -33,6 +34,7 @@ void HomePageState::createParts() {
     addPart(new HomePageWindows(*this));
     addPart(new HomePageNotePasswords(*this));
     addPart(new HomePageSettings(*this));
+    addPart(new HomePageHelp(*this));
     addPart(new HomePageAgentApi(*this));
     addPart(new HomePageMaintenance(*this));
 

@@ -2,6 +2,7 @@
 // the active pane, which the bound commands look up when they run.
 #include "app/home_page/home_page_tabs.h"
 
+#include "app/home_page/home_page_help.h"
 #include "app/home_page/home_page_note_passwords.h"
 #include "app/home_page/home_page_settings.h"
 #include "app/home_page/home_page_state.h"
@@ -145,17 +146,20 @@ public:
         case P::showAboutDialog:
             if (auto* settings = page.part<HomePageSettings>()) settings->openAbout();
             break;
+        case P::showCommandPalette:
+            if (auto* help = page.part<HomePageHelp>()) help->openCommandPalette();
+            break;
+        case P::showShortcutCheatsheet:
+            if (auto* help = page.part<HomePageHelp>()) help->openShortcutSheet();
+            break;
         // Their views (export, inline rename, the search dialog, sync, the tag
-        // palette, the command palette and shortcut sheet, the
-        // guide, the kind picker) are not in this window yet.
+        // palette, the guide, the kind picker) are not in this window yet.
         case P::showExportForCurrentNote:
         case P::startInlineRename:
         case P::copyNoteWikiLink:
         case P::openSearchWeightedDialog:
         case P::syncNow:
         case P::showTagPalette:
-        case P::showCommandPalette:
-        case P::showShortcutCheatsheet:
         case P::openHelpPage:
         case P::showKindPicker: break;
         }
@@ -224,6 +228,7 @@ QVariantList HomePageTabs::commandShortcuts() const {
     return out;
 }
 
-bool HomePageTabs::runCommand(const QString& id) { return CommandRegistry::instance().execute(id); }
+// Keys run commands unrecorded: the recent list is the palette's own.
+bool HomePageTabs::runCommand(const QString& id) { return CommandRegistry::instance().runUnrecorded(id); }
 
 bool HomePageTabs::isEditorSurface(QObject* item) { return qobject_cast<docedit::DocumentEditorItem*>(item) != nullptr; }

@@ -161,6 +161,14 @@ bool CommandRegistry::execute(const QString& id) {
     return true;
 }
 
+bool CommandRegistry::runUnrecorded(const QString& id) {
+    const auto it = handlers_.constFind(id);
+    if (it == handlers_.cend() || !*it) return false;
+    const std::function<void()> handler = *it;
+    handler();
+    return true;
+}
+
 QList<CommandDef> CommandRegistry::recentCommands() const {
     QList<CommandDef> out;
     for (const QString& id : recent_) {

@@ -107,6 +107,9 @@ public:
     // nothing recorded) without a handler. An error of the handler reaches
     // the caller and records nothing.
     bool execute(const QString& id);
+    // Runs the handler as its keys do: nothing is recorded. False without a
+    // handler.
+    bool runUnrecorded(const QString& id);
     // Most recent first, at most ten; ids without a definition are skipped.
     QList<CommandDef> recentCommands() const;
 

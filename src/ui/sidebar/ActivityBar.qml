@@ -18,6 +18,8 @@ Rectangle {
     signal openSettings()
     signal openVaultCenter()
     signal openAbout()
+    signal openFeatureTour()
+    signal openShortcuts()
 
     implicitWidth: 48
     color: "transparent"
@@ -98,10 +100,9 @@ Rectangle {
         }
         HoverHandler { id: gearHover }
         TapHandler { onTapped: bar.openSettings() }
-        ToolTipText { shown: gearHover.hovered; waitMs: 120; text: bar.t("Settings", "设置") }
+        ToolTipText { shown: gearHover.hovered; waitMs: 120; text: CommandTooltips.text(bar.t("Settings", "设置"), "app.settings") }
     }
 
-    // The help menu lists only what is in the app so far: About.
     Rectangle {
         id: helpButton
         objectName: "activityHelp"
@@ -128,13 +129,19 @@ Rectangle {
         TapHandler {
             onTapped: {
                 if (helpButton.menu) return
-                const m = FrostedMenus.showFrostedMenu(helpButton, [{ value: "about", icon: "info_outline", label: bar.t("About", "关于") }],
+                const rows = [{ value: "feature_tour", icon: "explore", label: bar.t("Feature Tour", "功能导览") },
+                              { value: "shortcuts", icon: "keyboard", label: bar.t("Keyboard Shortcuts", "快捷键速查") },
+                              FrostedMenus.divider(),
+                              { value: "about", icon: "info_outline", label: bar.t("About", "关于") }]
+                const m = FrostedMenus.showFrostedMenu(helpButton, rows,
                                                        bar.app.colors.onSurface, bar.app.colors.surface, { offset: Qt.point(48, 0) })
                 if (!m) return
                 helpButton.menu = m
                 m.finished.connect(function(value) {
                     helpButton.menu = null
                     if (value === "about") bar.openAbout()
+                    else if (value === "feature_tour") bar.openFeatureTour()
+                    else if (value === "shortcuts") bar.openShortcuts()
                 })
             }
         }

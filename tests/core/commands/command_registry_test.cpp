@@ -60,6 +60,14 @@ TEST_F(CommandRegistryTest, RecentCommandsKeepTheTenLatestWithoutRepeats) {
     EXPECT_FALSE(registry.execute(QStringLiteral("c.unbound")));
     EXPECT_FALSE(registry.execute(QStringLiteral("c.missing")));
     EXPECT_EQ(recentIds(), newestFirst);
+
+    // What the keys run is not recorded.
+    int runs = 0;
+    registry.bindHandler(QStringLiteral("c.1"), [&runs] { ++runs; });
+    EXPECT_TRUE(registry.runUnrecorded(QStringLiteral("c.1")));
+    EXPECT_FALSE(registry.runUnrecorded(QStringLiteral("c.unbound")));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(recentIds(), newestFirst);
 }
 
 TEST_F(CommandRegistryTest, RecentIdsWithoutADefinitionAreSkippedAndARaisingHandlerIsNotRecorded) {

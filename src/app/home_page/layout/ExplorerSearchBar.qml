@@ -139,7 +139,7 @@ Item {
             }
             HoverHandler { id: newHover }
             TapHandler { onTapped: bar.layout.newNote() }
-            ToolTipText { shown: newHover.hovered; text: bar.t("New Note", "新建笔记") }
+            ToolTipText { shown: newHover.hovered; text: CommandTooltips.text(bar.t("New Note", "新建笔记"), "file.newNote") }
         }
     }
 }

@@ -1,0 +1,44 @@
+#include "app/home_page/home_page_help.h"
+
+#include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_vault.h"
+#include "widgets/help/command_palette/command_palette.h"
+#include "widgets/help/shortcut_cheatsheet/shortcut_cheatsheet.h"
+#include "widgets/help/welcome_dialog/welcome_dialog.h"
+
+HomePageHelp::HomePageHelp(HomePageState& page) : HomePagePart(page, QStringLiteral("help")) {}
+
+QQuickItem* HomePageHelp::dialogContext() const {
+    HomePageVault* vault = page().part<HomePageVault>();
+    return vault ? vault->dialogContext() : nullptr;
+}
+
+QCoro::Task<void> HomePageHelp::showCommandPalette() {
+    QQuickItem* context = dialogContext();
+    if (paletteOpen_ || !context) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    paletteOpen_ = true;
+    co_await ::showCommandPalette(context);
+    if (alive.expired()) co_return;
+    paletteOpen_ = false;
+}
+
+QCoro::Task<void> HomePageHelp::showShortcutSheet() {
+    QQuickItem* context = dialogContext();
+    if (sheetOpen_ || !context) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    sheetOpen_ = true;
+    co_await ::showShortcutCheatsheet(context);
+    if (alive.expired()) co_return;
+    sheetOpen_ = false;
+}
+
+QCoro::Task<void> HomePageHelp::showFeatureTour() {
+    QQuickItem* context = dialogContext();
+    if (tourOpen_ || !context) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    tourOpen_ = true;
+    co_await ::showWelcomeDialog(context);
+    if (alive.expired()) co_return;
+    tourOpen_ = false;
+}
