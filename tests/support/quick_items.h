@@ -16,18 +16,6 @@ inline QQuickItem* find(QQuickItem* at, const QString& name) {
     return nullptr;
 }
 
-// Every item of that name below `at`, in tree order.
-inline void findAll(QQuickItem* at, const QString& name, QList<QQuickItem*>& out) {
-    if (!at) return;
-    if (at->objectName() == name) out << at;
-    for (QQuickItem* child : at->childItems()) findAll(child, name, out);
-}
-inline QList<QQuickItem*> findAll(QQuickItem* at, const QString& name) {
-    QList<QQuickItem*> out;
-    findAll(at, name, out);
-    return out;
-}
-
 // Animations running on items that are not shown, each named by the path of
 // named items down to its own: a running animation keeps the window drawing frames, and on a hidden
 // item every one of them shows nothing new.

@@ -149,7 +149,7 @@ TEST_F(CommandPaletteTest, TheViewRanksTypedTextShowsCtrlKeysAndRunsOnEnter) {
         type(QStringLiteral("bold"));
         QQuickItem* row = find(QStringLiteral("commandPaletteRow_editor.toggleBold"));
         ASSERT_TRUE(row);
-        QQuickItem* badge = quick_items::find(row, QStringLiteral("shortcutBadge"));
+        QQuickItem* badge = quick_items::find(row, QStringLiteral("shortcutBadge_editor.toggleBold"));
         ASSERT_TRUE(badge);
         EXPECT_EQ(badge->property("text").toString(), kMacKeyForm ? QStringLiteral("⌘B") : QStringLiteral("Ctrl+B"));
         keep(grab(), zh ? QStringLiteral("command_palette_zh") : QStringLiteral("command_palette_en"));

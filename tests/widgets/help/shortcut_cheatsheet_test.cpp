@@ -105,7 +105,10 @@ TEST_F(ShortcutCheatsheetTest, TheViewListsCtrlKeysAndSaysWhenNothingMatches) {
         }
         ASSERT_TRUE(bold);
         QStringList caps;
-        for (QQuickItem* item : quick_items::findAll(bold, QStringLiteral("keyCap"))) caps << item->property("text").toString();
+        for (int i = 0; i < 3; ++i) {
+            if (QQuickItem* cap = quick_items::find(bold, QStringLiteral("keyCap_editor.toggleBold_%1").arg(i)))
+                caps << cap->property("text").toString();
+        }
         const QStringList want = kMacKeyForm ? QStringList{"⌘B"} : QStringList{"Ctrl", "B"};
         EXPECT_EQ(caps, want);
         keep(grab(), zh ? QStringLiteral("cheatsheet_zh") : QStringLiteral("cheatsheet_en"));

@@ -237,7 +237,7 @@ Item {
             border.color: view.theme.alpha(view.theme.onSurface, 0.1)
             Text {
                 id: badgeText
-                objectName: "shortcutBadge"
+                objectName: "shortcutBadge_" + tile.command.id
                 anchors.centerIn: parent
                 text: tile.command.shortcut
                 font.family: "monospace"

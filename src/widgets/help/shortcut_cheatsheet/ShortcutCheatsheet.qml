@@ -199,6 +199,7 @@ Item {
                                         model: rowItem.modelData.caps
                                         delegate: Rectangle {
                                             required property string modelData
+                                            required property int index
                                             width: capText.implicitWidth + 10
                                             height: 22
                                             radius: 4
@@ -207,7 +208,7 @@ Item {
                                             border.color: view.theme.alpha(view.theme.onSurface, 0.16)
                                             Text {
                                                 id: capText
-                                                objectName: "keyCap"
+                                                objectName: "keyCap_" + rowItem.modelData.id + "_" + parent.index
                                                 anchors.centerIn: parent
                                                 text: parent.modelData
                                                 font.family: view.dialog.showMac ? view.theme.fontFamily : "monospace"
