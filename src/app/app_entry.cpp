@@ -29,6 +29,7 @@
 #include "utils/errors.h"
 #include "utils/platform_utils.h"
 #include "widgets/dialogs/quick_folder_picker.h"
+#include "ui/user_guide_page/user_guide_sections.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
@@ -39,6 +40,7 @@
 #include <QtGui/QScreen>
 #include <QtGui/QSessionManager>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtCore/QTextStream>
 #include <QtQml/QQmlError>
 #include <QtQuick/QQuickWindow>
 
@@ -142,6 +144,13 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
+    // The user guide's structure as JSON ("en" or "zh"), for checking its
+    // content without a window.
+    if (!arguments.isEmpty() && arguments.first() == QLatin1String("--dump-user-guide")) {
+        const bool chinese = arguments.value(1) == QLatin1String("zh");
+        QTextStream(stdout) << QString::fromUtf8(json::dumpPretty(user_guide::structure(chinese))) << Qt::endl;
+        return 0;
+    }
     if (!arguments.isEmpty() && arguments.first() == QLatin1String("multi_window")) {
         error_handlers::install();
         if (const std::optional<SubWindowLaunch> launch = launch_arguments::parseSubWindow(arguments)) {

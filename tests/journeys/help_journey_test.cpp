@@ -3,6 +3,7 @@
 // the Ctrl form, and the help menu's Feature Tour pages through its three
 // pages.
 #include "journeys/journey.h"
+#include "support/helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ TEST(HelpJourney, ThePaletteBoldsTheSelectionAndTheSheetAndTourShowTheirPages) {
         });
         j.step("Help → Feature Tour pages through its three pages", [&] {
             app.click(QStringLiteral("activityHelp"));
-            app.click(QStringLiteral("frostedMenuRow0"));
+            app.click(QStringLiteral("frostedMenuRow1"));
             app.waitFor(QStringLiteral("welcomeNext"), [](const Item& i) { return i.text == QLatin1String("Next"); });
             check(!app.map().shown(QStringLiteral("welcomePrevious")), QStringLiteral("Previous on the first page"));
             app.click(QStringLiteral("welcomeNext"));
@@ -80,6 +81,39 @@ TEST(HelpJourney, ThePaletteBoldsTheSelectionAndTheSheetAndTourShowTheirPages) {
             app.click(QStringLiteral("welcomeNext"));
             app.waitGone(QStringLiteral("welcomeDialog"));
         });
+        j.step("Help → User Guide opens the guide in a window of its own", [&] {
+            app.click(QStringLiteral("activityHelp"));
+            app.click(QStringLiteral("frostedMenuRow0"));
+            const ToolResult found = j.desktop().run(QStringLiteral("xdotool"),
+                                                     {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                                      QStringLiteral("--name"), QStringLiteral("^User Guide$")},
+                                                     20000);
+            check(found.code == 0 && !found.out.trimmed().isEmpty(), QStringLiteral("no guide window appeared"));
+            app.waitUntil([&app](const ItemMap&) { return app.log().contains(QLatin1String("[GuideWindow] first frame")); },
+                          QStringLiteral("the guide's first frame"));
+        });
+        j.step("closing the guide window leaves the main window", [&] {
+            app.key(QStringLiteral("alt+F4"));
+            app.waitFor(QStringLiteral("activityHelp"));
+        });
+        j.step("Help → About → Open Source Licenses lists the packages", [&] {
+            app.click(QStringLiteral("activityHelp"));
+            // User Guide, Feature Tour, Keyboard Shortcuts, a divider, About.
+            app.click(QStringLiteral("frostedMenuRow4"));
+            app.click(QStringLiteral("aboutLicenses"));
+            const Item count = app.waitFor(QStringLiteral("ossLicensesCount"));
+            check(count.text.endsWith(QLatin1String(" packages")) && count.text.section(u' ', 0, 0).toInt() > 10,
+                  QStringLiteral("the count reads ") + count.text);
+            app.waitFor(QStringLiteral("ossLicenseRow2"));
+            const Item name = app.waitFor(QStringLiteral("ossLicensesDetailName"));
+            check(name.text == QLatin1String("Mermaid"), QStringLiteral("the first entry shown is ") + name.text);
+        });
+        j.step("the licences page and the about dialog close", [&] {
+            app.click(QStringLiteral("ossLicensesClose"));
+            app.waitGone(QStringLiteral("ossLicensesPage"));
+            app.key(QStringLiteral("Escape"));
+            app.waitGone(QStringLiteral("aboutDialog"));
+        });
         j.step("quit", [&] { EXPECT_EQ(quit(app), 0); });
         EXPECT_EQ(app.ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
         const VaultDump vault = readVault(j.folders().vault(QStringLiteral("Help")), kPassword);
@@ -87,6 +121,34 @@ TEST(HelpJourney, ThePaletteBoldsTheSelectionAndTheSheetAndTourShowTheirPages) {
         const QString note = json::dumpString(vault.notes().front());
         EXPECT_TRUE(note.contains(QStringLiteral("bold"))) << note.toStdString();
     });
+}
+
+}  // namespace journeys::help
+
+namespace journeys::help {
+
+// The program's dump mode prints the guide's structure for either language.
+TEST(HelpJourney, TheDumpModeGivesTheGuidesSectionsInOrder) {
+    for (const char* lang : {"en", "zh"}) {
+        SCOPED_TRACE(lang);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(helperPath(QStringLiteral("../tessik-notes")), {QStringLiteral("--dump-user-guide"), QString::fromLatin1(lang)});
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitCode(), 0);
+        const std::optional<Json> parsed = json::parse(p.readAllStandardOutput());
+        ASSERT_TRUE(parsed && parsed->is_array());
+        const Json& dump = *parsed;
+        QStringList ids;
+        for (const Json& s : dump) ids << json::str(s, "id");
+        EXPECT_EQ(ids.size(), 19);
+        EXPECT_EQ(ids.first(), QStringLiteral("interface"));
+        EXPECT_EQ(ids.at(2), QStringLiteral("tags"));
+        EXPECT_EQ(ids.last(), QStringLiteral("shortcuts"));
+        EXPECT_EQ(json::str(dump[2], "title"), lang == std::string("zh") ? QStringLiteral("标签系统") : QStringLiteral("Tag System"));
+    }
 }
 
 }  // namespace journeys::help

@@ -1,10 +1,18 @@
 #include "app/home_page/home_page_help.h"
 
+#include "app/guide_window/guide_window.h"
 #include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_windows.h"
+#include "app/notes_app.h"
 #include "app/home_page/home_page_vault.h"
+#include "ui/oss_licenses_page/oss_licenses_page.h"
 #include "widgets/help/command_palette/command_palette.h"
 #include "widgets/help/shortcut_cheatsheet/shortcut_cheatsheet.h"
 #include "widgets/help/welcome_dialog/welcome_dialog.h"
+
+#include <QtCore/QDebug>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 
 HomePageHelp::HomePageHelp(HomePageState& page) : HomePagePart(page, QStringLiteral("help")) {}
 
@@ -41,4 +49,30 @@ QCoro::Task<void> HomePageHelp::showFeatureTour() {
     co_await ::showWelcomeDialog(context);
     if (alive.expired()) co_return;
     tourOpen_ = false;
+}
+
+QCoro::Task<void> HomePageHelp::showLicenses() {
+    QQuickItem* context = dialogContext();
+    if (licensesOpen_ || !context) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    licensesOpen_ = true;
+    co_await OssLicensesPage::show(context);
+    if (alive.expired()) co_return;
+    licensesOpen_ = false;
+}
+
+void HomePageHelp::openUserGuide() {
+    HomePageWindows* windows = page().part<HomePageWindows>();
+    if (!windows) return;
+    QSize mainSize(1400, 900);
+    std::optional<QPoint> corner;
+    if (QQuickItem* context = dialogContext(); context && context->window()) {
+        mainSize = context->window()->size();
+        corner = context->window()->position();
+    }
+    try {
+        windows->createWindow(guide_window::launchArguments(page().app().settings().locale, guide_window::frameFor(corner, mainSize)));
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[HomePage] the guide window did not open:" << e.what();
+    }
 }

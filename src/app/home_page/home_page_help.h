@@ -33,11 +33,21 @@ public:
         Q_UNUSED(opening)
     }
 
+    // One more guide window each time, beside this one; failures are logged.
+    Q_INVOKABLE void openUserGuide();
+    // Over whatever is shown (the about dialog opens it).
+    QCoro::Task<void> showLicenses();
+    Q_INVOKABLE void openLicenses() {
+        auto opening = showLicenses();
+        Q_UNUSED(opening)
+    }
+
 private:
     QQuickItem* dialogContext() const;
 
     bool paletteOpen_ = false;
     bool sheetOpen_ = false;
     bool tourOpen_ = false;
+    bool licensesOpen_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

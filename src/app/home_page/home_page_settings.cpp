@@ -1,6 +1,8 @@
 #include "app/home_page/home_page_settings.h"
 
 #include "app/home_page/home_page_agent_api.h"
+#include "app/home_page/home_page_help.h"
+#include "app/home_page/maintenance/home_page_maintenance.h"
 #include "core/agent_api/agent_api_server.h"
 #include "utils/errors.h"
 #include "app/home_page/home_page_note_passwords.h"
@@ -117,6 +119,15 @@ SettingsDialogInputs HomePageSettings::settingsInputs(std::optional<QString> ini
     in.onShowAbout = [self] {
         if (self) self->openAbout();
     };
+    in.onOpenHelp = [self] {
+        if (HomePageHelp* help = self ? self->page().part<HomePageHelp>() : nullptr) help->openUserGuide();
+    };
+    in.onShowShortcuts = [self] {
+        if (HomePageHelp* help = self ? self->page().part<HomePageHelp>() : nullptr) help->openShortcutSheet();
+    };
+    in.onOpenMaintenanceCenter = [self] {
+        if (HomePageMaintenance* center = self ? self->page().part<HomePageMaintenance>() : nullptr) center->openCenter();
+    };
     if (v && !v->vaultLabel().isEmpty()) in.vaultLabel = v->vaultLabel();
     const HomeLayout* layout = page().part<HomeLayout>();
     in.isNarrowLayout = layout && layout->narrowLayout();
@@ -170,6 +181,9 @@ AboutDialogInputs HomePageSettings::aboutInputs() {
     };
     in.onDevModeEnabled = [self] {
         if (self) self->changeSettings([](AppSettings& next) { next.devModeEnabled = true; });
+    };
+    in.onShowLicenses = [self] {
+        if (HomePageHelp* help = self ? self->page().part<HomePageHelp>() : nullptr) help->openLicenses();
     };
     return in;
 }

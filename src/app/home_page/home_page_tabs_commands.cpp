@@ -152,15 +152,17 @@ public:
         case P::showShortcutCheatsheet:
             if (auto* help = page.part<HomePageHelp>()) help->openShortcutSheet();
             break;
+        case P::openHelpPage:
+            if (auto* help = page.part<HomePageHelp>()) help->openUserGuide();
+            break;
         // Their views (export, inline rename, the search dialog, sync, the tag
-        // palette, the guide, the kind picker) are not in this window yet.
+        // palette, the kind picker) are not in this window yet.
         case P::showExportForCurrentNote:
         case P::startInlineRename:
         case P::copyNoteWikiLink:
         case P::openSearchWeightedDialog:
         case P::syncNow:
         case P::showTagPalette:
-        case P::openHelpPage:
         case P::showKindPicker: break;
         }
     }

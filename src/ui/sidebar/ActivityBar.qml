@@ -18,6 +18,7 @@ Rectangle {
     signal openSettings()
     signal openVaultCenter()
     signal openAbout()
+    signal openUserGuide()
     signal openFeatureTour()
     signal openShortcuts()
 
@@ -129,7 +130,8 @@ Rectangle {
         TapHandler {
             onTapped: {
                 if (helpButton.menu) return
-                const rows = [{ value: "feature_tour", icon: "explore", label: bar.t("Feature Tour", "功能导览") },
+                const rows = [{ value: "user_guide", icon: "menu_book", label: bar.t("User Guide", "用户手册") },
+                              { value: "feature_tour", icon: "explore", label: bar.t("Feature Tour", "功能导览") },
                               { value: "shortcuts", icon: "keyboard", label: bar.t("Keyboard Shortcuts", "快捷键速查") },
                               FrostedMenus.divider(),
                               { value: "about", icon: "info_outline", label: bar.t("About", "关于") }]
@@ -140,6 +142,7 @@ Rectangle {
                 m.finished.connect(function(value) {
                     helpButton.menu = null
                     if (value === "about") bar.openAbout()
+                    else if (value === "user_guide") bar.openUserGuide()
                     else if (value === "feature_tour") bar.openFeatureTour()
                     else if (value === "shortcuts") bar.openShortcuts()
                 })

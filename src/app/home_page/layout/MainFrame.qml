@@ -68,6 +68,7 @@ Item {
                     onOpenSettings: frame.page.part("settings").openSettings()
                     onOpenVaultCenter: frame.page.part("maintenance").openCenter("")
                     onOpenAbout: frame.page.part("settings").openAbout()
+                    onOpenUserGuide: frame.page.part("help").openUserGuide()
                     onOpenFeatureTour: frame.page.part("help").openFeatureTour()
                     onOpenShortcuts: frame.page.part("help").openShortcutSheet()
                     updateAvailable: frame.page ? frame.page.part("settings").updateAvailable : false

@@ -90,6 +90,7 @@ Item {
                     }
                 }
                 AbstractButton {
+                    objectName: "aboutLicenses"
                     visible: view.dialog.showLicenses
                     width: parent.width
                     height: 44

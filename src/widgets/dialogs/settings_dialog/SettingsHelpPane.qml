@@ -14,12 +14,17 @@ Column {
         theme: pane.theme
         title: pane.t("Help", "帮助 / Help")
         Repeater {
-            model: [{ tile: "about", icon: "info", label: pane.t("About", "关于") }]
+            model: [{ tile: "userGuide", icon: "menu_book", label: pane.t("User Guide", "用户手册") },
+                    { tile: "shortcuts", icon: "keyboard", label: pane.t("Keyboard Shortcuts", "快捷键速查") },
+                    { tile: "vaultCenter", icon: "dns", label: pane.t("Vault Center", "库中心") },
+                    { tile: "about", icon: "info", label: pane.t("About", "关于"), divided: true }]
             delegate: AbstractButton {
                 required property var modelData
                 objectName: "settingsHelp_" + modelData.tile
                 width: parent.width
-                height: 48
+                height: modelData.divided ? 57 : 48
+                topPadding: modelData.divided ? 9 : 0
+                Rectangle { visible: !!parent.modelData.divided; y: 4; width: parent.width; height: 1; color: pane.theme.alpha(pane.theme.onSurface, 0.08) }
                 onClicked: pane.dialog.openHelpTile(modelData.tile)
                 contentItem: Item {
                     MaterialIcon { x: 4; anchors.verticalCenter: parent.verticalCenter; name: modelData.icon; size: 20; color: pane.theme.onSurfaceVariant }

@@ -443,6 +443,9 @@ QString SettingsDialogState::storedKindName(const QString& kind, const QString& 
 void SettingsDialogState::openHelpTile(const QString& tile) {
     std::function<void()> next;
     if (tile == QLatin1String("about")) next = inputs_.onShowAbout;
+    else if (tile == QLatin1String("userGuide")) next = inputs_.onOpenHelp;
+    else if (tile == QLatin1String("shortcuts")) next = inputs_.onShowShortcuts;
+    else if (tile == QLatin1String("vaultCenter")) next = inputs_.onOpenMaintenanceCenter;
     closeThen(std::move(next));
 }
 

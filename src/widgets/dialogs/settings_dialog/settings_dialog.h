@@ -48,6 +48,11 @@ struct SettingsDialogInputs {
     // Whether at least one note password is cached.
     std::function<bool()> hasCachedNotePasswords;
     std::function<void()> onShowAbout;
+    // The help tiles' other ways out: the guide window, the shortcut sheet
+    // and the vault center.
+    std::function<void()> onOpenHelp;
+    std::function<void()> onShowShortcuts;
+    std::function<void()> onOpenMaintenanceCenter;
     std::function<QCoro::Task<std::optional<QString>>(QString hex)> onPickColorHex;
     std::optional<QString> vaultLabel;
     bool isNarrowLayout = false;
