@@ -168,7 +168,7 @@ TEST_F(HomePageSettingsTest, TheAboutDialogsSwitchesAreStored) {
     runSync(settings->showAboutDialog());
     ASSERT_EQ(abouts.size(), 1);
     EXPECT_FALSE(abouts[0].devModeEnabled);
-    EXPECT_FALSE(static_cast<bool>(abouts[0].onShowLicenses)) << "no licences page to open yet";
+    EXPECT_TRUE(static_cast<bool>(abouts[0].onShowLicenses)) << "the licences tile opens its page";
     abouts[0].onDevModeEnabled();
     abouts[0].onAutoCheckChanged(false);
     EXPECT_TRUE(app->settings().devModeEnabled);

@@ -65,7 +65,8 @@ TEST(SettingsCenterJourney, CtrlCommaAndTheGearOpenItAndChineseHoldsOverARestart
         });
         j.step("Help, then About, shows the version and build", [&] {
             app->click(QStringLiteral("activityHelp"));
-            app->click(QStringLiteral("frostedMenuRow0"));
+            // User Guide, Feature Tour, Keyboard Shortcuts, a divider, About.
+            app->click(QStringLiteral("frostedMenuRow4"));
             const Item version = app->waitFor(QStringLiteral("aboutVersion"));
             check(QRegularExpression(QStringLiteral("^v\\S+ \\(\\S+\\)$")).match(version.text).hasMatch(),
                   QStringLiteral("the version line reads ") + version.text);
