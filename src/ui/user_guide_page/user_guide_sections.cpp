@@ -223,6 +223,60 @@ QList<GuideBlock> shortcutsSection(bool zh) {
     return b.take();
 }
 
+QList<GuideBlock> exportSection(bool zh) {
+    Builder b(zh);
+    GuideBlock formats{QStringLiteral("infoGrid")};
+    formats.grid = {{QStringLiteral("picture_as_pdf"), QStringLiteral("PDF"), b.t("Style-accurate", "样式保真"), QStringLiteral("primary")},
+                    {QStringLiteral("html"), QStringLiteral("HTML"), b.t("Web publishing", "网页发布"), QStringLiteral("primary")},
+                    {QStringLiteral("description"), QStringLiteral("Word (.docx)"), b.t("Native OOXML format", "原生 OOXML 格式"), QStringLiteral("primary")},
+                    {QStringLiteral("code"), QStringLiteral("Markdown"), b.t("Plain text", "纯文本"), QStringLiteral("primary")},
+                    {QStringLiteral("functions"), QStringLiteral("LaTeX (.tex)"), b.t("Compilable paper", "可编译论文"), QStringLiteral("primary")}};
+    b.add(formats);
+    b.tip("Ctrl+Shift+E opens the export panel.", "Ctrl+Shift+E 打开导出面板。");
+    b.paragraph("Exporting or printing one note takes that note's paper size, orientation and margins as defaults; changing them in the export dialog does not change the note's saved settings.",
+                "导出或打印单篇笔记时，默认使用该笔记的纸张大小、方向和页边距；在导出对话框中修改这些选项不会改变笔记保存的设置。");
+    b.heading("Color Mode", "配色模式");
+    b.bullets({{"Standard: white background and black text, for printing, sharing and archiving.", "标准模式：白底黑字，适合打印、分享和归档。"},
+               {"As Editor: keeps the note's background colour, text colour and font; available for PDF, HTML and Word.",
+                "原样模式：保留笔记的背景色、文字颜色和字体；适用于 PDF、HTML 和 Word。"}});
+    return b.take();
+}
+
+QList<GuideBlock> syncSection(bool zh) {
+    Builder b(zh);
+    b.paragraph("Sync follows \"global account + per-vault toggle\": the account is set once and each vault switches sync on or off by itself; the providers are WebDAV and an external folder (OneDrive, Google Drive, a NAS, USB drives and the like).",
+                "同步采用“全局账号 + 库级开关”：账号只需设置一次，每个笔记库单独开启或关闭同步；同步方式有 WebDAV 和外部文件夹（OneDrive、Google Drive、NAS、U 盘等）。");
+    b.heading("Configuration Steps", "配置步骤");
+    b.steps({{"Settings → Sync: choose the provider and enter the credentials.", "设置中心 → 同步：选择同步方式并填写账号信息。"},
+             {"Vault Center → Sync: enable sync for this vault and set the interval.", "库中心 → 同步：为当前笔记库开启同步并设置间隔。"},
+             {"The cloud icon of the status bar shows the sync state.", "状态栏的云图标显示同步状态。"}});
+    b.featureCard("cloud_sync_outlined", "WebDAV", "WebDAV",
+                  "Cloud sync with conflict detection and kept versions. A server with a self-signed certificate is trusted only by the certificate fingerprint you confirmed; certificate errors are never ignored.",
+                  "带冲突检测和版本保留的云同步。使用自签名证书的服务器只按你确认过的证书指纹被信任；证书错误从不被忽略。");
+    b.featureCard("folder_outlined", "External Folder Sync", "外部文件夹同步",
+                  "Choose a local folder that OneDrive, Google Drive, a NAS or a USB drive keeps in step; no further account is needed.",
+                  "选择一个由 OneDrive、Google Drive、NAS 或 U 盘保持同步的本地文件夹；无需其他账号。");
+    b.heading("Conflict Resolution", "冲突处理");
+    b.paragraph("When several devices edit the same note, sync resolves the conflict without losing data.",
+                "多台设备编辑同一篇笔记时，同步会在不丢失数据的前提下解决冲突。");
+    b.infoBox("auto_fix_high_outlined", "Auto Merge", "自动合并",
+              "• Changes to different paragraphs merge automatically\n• The tag hierarchy and tag styles merge entry by entry\n• Tag and title changes are resolved independently\n• A notification is shown after a merge",
+              "• 不同段落的修改自动合并\n• 标签层级和标签样式逐条合并\n• 标签修改与标题修改分别处理\n• 合并后会显示通知");
+    b.tip("Deletion protection: when one device deletes a note that another device edited, the edited version survives.",
+          "删除保护：一台设备删除了另一台设备编辑过的笔记时，编辑过的版本会保留下来。");
+    b.heading("Note History", "笔记历史");
+    b.paragraph("Every note has a history of its own; snapshots are saved automatically at key moments, and any earlier version can be restored at any time.",
+                "每篇笔记都有自己的历史；在关键时刻自动保存快照，随时可以恢复任一早期版本。");
+    b.infoBox("auto_mode_outlined", "Auto-snapshot Triggers", "自动快照时机",
+              "• A manual save (Ctrl+S), marked as important\n• Switching to another note\n• A periodic checkpoint every 5 minutes\n• Closing the application",
+              "• 手动保存（Ctrl+S），标记为重要\n• 切换到其他笔记\n• 每 5 分钟一次的定期检查点\n• 关闭应用");
+    b.tip("Snapshots made by a manual save (Ctrl+S) are marked as important and are never removed by the automatic clean-up.",
+          "手动保存（Ctrl+S）产生的快照标记为重要，自动清理从不删除它们。");
+    b.heading("Data Storage Safety", "数据存储安全");
+    b.tip("On Linux, uninstalling the application does not delete note data.", "在 Linux 上，卸载应用不会删除笔记数据。");
+    return b.take();
+}
+
 // A section told in one paragraph.
 QList<GuideBlock> opening(bool zh, const char* en, const char* zhText) {
     Builder b(zh);
@@ -331,9 +385,7 @@ QList<GuideSection> build(bool zh) {
         else if (s.id == u"search")
             s.blocks = opening(zh, "The search box at the top of the sidebar filters notes while you type. The command palette (Ctrl+Shift+P) finds any command by a few letters of its name; Enter runs it, and the commands run from it head its Recent list.",
                                "侧边栏顶部的搜索框随输入筛选笔记。命令面板（Ctrl+Shift+P）只需输入命令名称中的几个字母即可找到任何命令；按 Enter 执行，从这里执行过的命令会排在“最近使用”列表的最前面。");
-        else if (s.id == u"sync")
-            s.blocks = opening(zh, "Sync follows \"global account + per-vault toggle\": the account is set once and each vault switches sync on or off by itself. A WebDAV server with a self-signed certificate is trusted only by the certificate fingerprint you confirmed; certificate errors are never ignored.",
-                               "同步采用“全局账号 + 库级开关”：账号只需设置一次，每个笔记库单独开启或关闭同步。使用自签名证书的 WebDAV 服务器只按你确认过的证书指纹被信任；证书错误从不被忽略。");
+        else if (s.id == u"sync") s.blocks = syncSection(zh);
         else if (s.id == u"ai")
             s.blocks = opening(zh, "The built-in AI assistant suggests tags, writes summaries and helps with writing. Outside AI clients reach your notes through the Agent API, which listens on this computer only; access from the local network is offered only over TLS.",
                                "内置 AI 助手可推荐标签、生成摘要并辅助写作。外部 AI 客户端通过 Agent API 访问笔记，它只在本机监听；局域网访问仅通过 TLS 提供。");
@@ -355,9 +407,7 @@ QList<GuideSection> build(bool zh) {
         else if (s.id == u"graph")
             s.blocks = opening(zh, "The knowledge graph shows how notes connect: each node is a note and each line a link; two notes that reference each other get one line.",
                                "知识图谱展示笔记之间的关联：每个节点是一篇笔记，每条线是一个链接；相互引用的两篇笔记只连一条线。");
-        else if (s.id == u"export")
-            s.blocks = opening(zh, "A note can be exported as PDF, Word (DOCX), LaTeX, HTML or Markdown.",
-                               "笔记可以导出为 PDF、Word（DOCX）、LaTeX、HTML 或 Markdown。");
+        else if (s.id == u"export") s.blocks = exportSection(zh);
         else if (s.id == u"import")
             s.blocks = opening(zh, "Documents in many formats are imported and turned into notes: drop files into the window, or choose \"Import Documents\" in the note list's context menu.",
                                "多种格式的文档可以导入并转换为笔记：把文件拖入窗口，或在笔记列表的右键菜单中选择“导入文档”。");
