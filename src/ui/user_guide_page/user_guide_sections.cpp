@@ -277,6 +277,25 @@ QList<GuideBlock> syncSection(bool zh) {
     return b.take();
 }
 
+QList<GuideBlock> searchSection(bool zh) {
+    Builder b(zh);
+    b.paragraph("The search box at the top of the left sidebar stays visible in the Library, Calendar and Tags views; results update while you type, and with AI configured semantic search runs at the same time, the results grouped into \"Keyword\" and \"Semantic (AI)\".",
+                "左侧边栏顶部的搜索框在笔记库、日历和标签视图中始终可见；结果随输入更新；配置 AI 后会同时进行语义搜索，结果分为“关键词”和“语义 (AI)”两组。");
+    b.heading("Search Bar Interaction", "搜索框交互");
+    b.bullets({{"Ctrl+F puts the cursor in the search box.", "Ctrl+F 把光标放进搜索框。"},
+               {"The chip at the right of the box counts the matches; tapping it clears the search.", "搜索框右侧的标签显示匹配数；点击它清空搜索。"},
+               {"The chip is red when nothing matches and blue when something does.", "没有结果时标签为红色，有结果时为蓝色。"},
+               {"The New Note button at the right is always there.", "右侧的新建笔记按钮始终可用。"}});
+    b.heading("Semantic Search (AI)", "语义搜索（AI）");
+    b.paragraph("With the AI assistant configured, semantic search runs beside keyword search and finds notes by meaning rather than by exact words.",
+                "配置 AI 助手后，语义搜索与关键词搜索并行，按含义而不是按字面查找笔记。");
+    b.heading("Command Palette", "命令面板");
+    b.shortcutTable({{"Ctrl+Shift+P", "Open Command Palette", "打开命令面板"}, {"F1", "View all shortcuts", "查看所有快捷键"}});
+    b.tip("The command palette searches fuzzily: \"tb\" finds Bold (editor.toggleBold), and the commands you run from it head its Recent list.",
+          "命令面板支持模糊搜索：输入“tb”即可找到粗体（editor.toggleBold）；从这里执行过的命令会排在“最近使用”的最前面。");
+    return b.take();
+}
+
 // A section told in one paragraph.
 QList<GuideBlock> opening(bool zh, const char* en, const char* zhText) {
     Builder b(zh);
@@ -382,9 +401,7 @@ QList<GuideSection> build(bool zh) {
         else if (s.id == u"reminders")
             s.blocks = opening(zh, "Standalone reminders, note reminders and task due dates are managed together and shown in the Agenda view. On Linux a due reminder shows as a desktop notification.",
                                "独立提醒、笔记提醒和任务截止日期统一管理，并显示在日程视图中。在 Linux 上，到期的提醒以桌面通知显示。");
-        else if (s.id == u"search")
-            s.blocks = opening(zh, "The search box at the top of the sidebar filters notes while you type. The command palette (Ctrl+Shift+P) finds any command by a few letters of its name; Enter runs it, and the commands run from it head its Recent list.",
-                               "侧边栏顶部的搜索框随输入筛选笔记。命令面板（Ctrl+Shift+P）只需输入命令名称中的几个字母即可找到任何命令；按 Enter 执行，从这里执行过的命令会排在“最近使用”列表的最前面。");
+        else if (s.id == u"search") s.blocks = searchSection(zh);
         else if (s.id == u"sync") s.blocks = syncSection(zh);
         else if (s.id == u"ai")
             s.blocks = opening(zh, "The built-in AI assistant suggests tags, writes summaries and helps with writing. Outside AI clients reach your notes through the Agent API, which listens on this computer only; access from the local network is offered only over TLS.",
