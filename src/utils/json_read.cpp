@@ -111,4 +111,19 @@ const Json* optArray(const Json& obj, const char* key) {
     return v;
 }
 
+const Json* lenientObject(const Json& obj, const char* key) {
+    const Json* v = member(obj, key);
+    return v && v->is_object() ? v : nullptr;
+}
+
+const Json* lenientArray(const Json& obj, const char* key) {
+    const Json* v = member(obj, key);
+    return v && v->is_array() ? v : nullptr;
+}
+
+QString lenientString(const Json& obj, const char* key) {
+    const Json* v = member(obj, key);
+    return v && v->is_string() ? json::toQ(v->get_ref<const std::string&>()) : QString();
+}
+
 }  // namespace json_read

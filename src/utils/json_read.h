@@ -36,6 +36,11 @@ QStringList lenientStrings(const Json& obj, const char* key);
 // An object member; throws when present and not an object.
 const Json* optObject(const Json& obj, const char* key);
 const Json* optArray(const Json& obj, const char* key);
+// Members of another type read as absent: for replies and files of outside
+// makers, where one odd value must not cost the rest.
+const Json* lenientObject(const Json& obj, const char* key);
+const Json* lenientArray(const Json& obj, const char* key);
+QString lenientString(const Json& obj, const char* key);
 
 // A whole number, a real one truncated toward zero and held to the range
 // (files may carry 1e300 or 2^64; casting those is undefined); nullopt when

@@ -3,25 +3,6 @@
 #include "core/ai/agent/agent_prompts.h"
 #include "utils/json_read.h"
 
-namespace tessik::detail_agent_orchestrator {
-
-const Json* arrayAt(const Json& obj, const char* key) {
-    const Json* v = json_read::member(obj, key);
-    return v && v->is_array() ? v : nullptr;
-}
-
-const Json* objectAt(const Json& obj, const char* key) {
-    const Json* v = json_read::member(obj, key);
-    return v && v->is_object() ? v : nullptr;
-}
-
-QString textAt(const Json& obj, const char* key) {
-    const Json* v = json_read::member(obj, key);
-    return v && v->is_string() ? json::toQ(v->get<std::string>()) : QString();
-}
-
-}  // namespace tessik::detail_agent_orchestrator
-
 QString agentEventKind(const AgentEvent& event) {
     static const char* const kinds[] = {"thinking", "text", "plan", "call", "approval", "skipped", "result", "error"};
     return QString::fromLatin1(kinds[event.index()]);
@@ -56,22 +37,21 @@ QString AgentOrchestrator::buildContextBlock(const WorkspaceContext& context) {
 }
 
 QString AgentOrchestrator::extractText(const Json& reply) {
-    using namespace tessik::detail_agent_orchestrator;
     if (!reply.is_object()) return {};
     if (const Json* text = json_read::member(reply, "text")) {
         return text->is_string() ? json::toQ(text->get<std::string>()) : QString();
     }
-    if (const Json* content = arrayAt(reply, "content")) {
+    if (const Json* content = json_read::lenientArray(reply, "content")) {
         QString joined;
         for (const Json& b : *content) {
-            if (b.is_object() && textAt(b, "type") == QLatin1String("text")) joined += textAt(b, "text");
+            if (b.is_object() && json_read::lenientString(b, "type") == QLatin1String("text")) joined += json_read::lenientString(b, "text");
         }
         if (!joined.isEmpty()) return joined;
     }
-    const Json* choices = arrayAt(reply, "choices");
+    const Json* choices = json_read::lenientArray(reply, "choices");
     if (!choices || choices->empty() || !(*choices)[0].is_object()) return {};
-    const Json* message = objectAt((*choices)[0], "message");
-    return message ? textAt(*message, "content") : QString();
+    const Json* message = json_read::lenientObject((*choices)[0], "message");
+    return message ? json_read::lenientString(*message, "content") : QString();
 }
 
 QCoro::Task<void> AgentOrchestrator::runTurn(ActionSet actions, WorkspaceContext context, QList<Json> history,
@@ -98,7 +78,6 @@ QCoro::Task<void> AgentOrchestrator::runTurn(ActionSet actions, WorkspaceContext
 
 QCoro::Task<bool> AgentOrchestrator::runRounds(ActionSet tools, WorkspaceContext context, QList<Json> conversation,
                                                int maxRounds, QString systemPrompt, EventSink sink) {
-    using namespace tessik::detail_agent_orchestrator;
     const QList<Json> toolDefs = adapter_->formatTools(tools);
     for (int round = 0; round < maxRounds; ++round) {
         if (!sink(ThinkingEvent{})) co_return false;
@@ -114,9 +93,9 @@ QCoro::Task<bool> AgentOrchestrator::runRounds(ActionSet tools, WorkspaceContext
 
         std::optional<Json> replyMessage;
         if (!adapter_->anthropicFamily()) {
-            const Json* choices = arrayAt(reply, "choices");
+            const Json* choices = json_read::lenientArray(reply, "choices");
             if (choices && !choices->empty() && (*choices)[0].is_object()) {
-                if (const Json* m = objectAt((*choices)[0], "message")) replyMessage = *m;
+                if (const Json* m = json_read::lenientObject((*choices)[0], "message")) replyMessage = *m;
             }
         }
         conversation.append(adapter_->formatAssistantToolCallMessage(calls, replyMessage));

@@ -18,21 +18,6 @@
 
 namespace tessik::detail_chat_history {
 
-const Json* arrayAt(const Json& obj, const char* key) {
-    const Json* v = json_read::member(obj, key);
-    return v && v->is_array() ? v : nullptr;
-}
-
-const Json* objectAt(const Json& obj, const char* key) {
-    const Json* v = json_read::member(obj, key);
-    return v && v->is_object() ? v : nullptr;
-}
-
-QString textAt(const Json& obj, const char* key) {
-    const Json* v = json_read::member(obj, key);
-    return v && v->is_string() ? json::toQ(v->get<std::string>()) : QString();
-}
-
 const QString kSessionSuffix = QStringLiteral(".session.json.enc");
 const QString kIndexName = QStringLiteral("sessions.json.enc");
 
@@ -160,7 +145,7 @@ QString AiChatHistoryService::indexPath(const QString& vaultPath) {
 
 QDateTime AiChatHistoryService::entryTime(const Json& entry) {
     using namespace tessik::detail_chat_history;
-    const QString text = textAt(entry, "updatedAt");
+    const QString text = json_read::lenientString(entry, "updatedAt");
     QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!t.isValid()) {
         // Microseconds: Qt reads at most milliseconds.
@@ -174,13 +159,13 @@ QDateTime AiChatHistoryService::entryTime(const Json& entry) {
 Json AiChatHistoryService::entryOfSession(const Json& session) {
     using namespace tessik::detail_chat_history;
     Json e = Json::object();
-    e["id"] = textAt(session, "id").toStdString();
-    e["title"] = textAt(session, "title").toStdString();
-    e["createdAt"] = textAt(session, "createdAt").toStdString();
-    e["updatedAt"] = textAt(session, "updatedAt").toStdString();
-    const Json* messages = arrayAt(session, "messages");
+    e["id"] = json_read::lenientString(session, "id").toStdString();
+    e["title"] = json_read::lenientString(session, "title").toStdString();
+    e["createdAt"] = json_read::lenientString(session, "createdAt").toStdString();
+    e["updatedAt"] = json_read::lenientString(session, "updatedAt").toStdString();
+    const Json* messages = json_read::lenientArray(session, "messages");
     e["messageCount"] = messages ? objectsOf(messages).size() : 0;
-    const QString vaultId = textAt(session, "vaultId");
+    const QString vaultId = json_read::lenientString(session, "vaultId");
     if (!vaultId.isEmpty()) e["vaultId"] = vaultId.toStdString();
     const QStringList tags = json_read::lenientStrings(session, "scenarioTags");
     if (!tags.isEmpty()) e["scenarioTags"] = json::fromStringList(tags);
@@ -239,7 +224,7 @@ QCoro::Task<QList<Json>> AiChatHistoryService::loadIndexLocked(QString vaultPath
     }
     const std::optional<QString> plain = sealer.open(*bytes);
     const std::optional<Json> obj = plain ? json::parse(*plain) : std::nullopt;
-    if (obj && obj->is_object()) co_return objectsOf(arrayAt(*obj, "sessions"));
+    if (obj && obj->is_object()) co_return objectsOf(json_read::lenientArray(*obj, "sessions"));
     // Read as empty, the next save would hide every other session for good.
     logLine(QStringLiteral("load index failed"), QStringLiteral("the index does not open; rebuilt from the sessions"));
     QList<Json> rebuilt = co_await rebuildIndexLocked(vaultPath, *bytes);

@@ -5,23 +5,8 @@
 
 namespace tessik::detail_tool_adapter {
 
-const Json* arrayAt(const Json& obj, const char* key) {
-    const Json* v = json_read::member(obj, key);
-    return v && v->is_array() ? v : nullptr;
-}
-
-const Json* objectAt(const Json& obj, const char* key) {
-    const Json* v = json_read::member(obj, key);
-    return v && v->is_object() ? v : nullptr;
-}
-
-QString textAt(const Json& obj, const char* key) {
-    const Json* v = json_read::member(obj, key);
-    return v && v->is_string() ? json::toQ(v->get<std::string>()) : QString();
-}
-
 Json objectOr(const Json& obj, const char* key) {
-    const Json* v = objectAt(obj, key);
+    const Json* v = json_read::lenientObject(obj, key);
     return v ? *v : Json::object();
 }
 
@@ -39,8 +24,8 @@ ParsedToolCall ParsedToolCall::fromJson(const Json& j) {
     using namespace tessik::detail_tool_adapter;
     ParsedToolCall c;
     if (!j.is_object()) return c;
-    c.id = textAt(j, "id");
-    c.toolName = textAt(j, "toolName");
+    c.id = json_read::lenientString(j, "id");
+    c.toolName = json_read::lenientString(j, "toolName");
     c.params = objectOr(j, "params");
     return c;
 }
@@ -102,22 +87,22 @@ Json OpenAiToolAdapter::formatToolResultMessage(const QString& callId, const Act
 QList<ParsedToolCall> OpenAiToolAdapter::parseToolCalls(const Json& reply) const {
     using namespace tessik::detail_tool_adapter;
     QList<ParsedToolCall> out;
-    const Json* choices = reply.is_object() ? arrayAt(reply, "choices") : nullptr;
+    const Json* choices = reply.is_object() ? json_read::lenientArray(reply, "choices") : nullptr;
     if (!choices || choices->empty() || !(*choices)[0].is_object()) return out;
-    const Json* message = objectAt((*choices)[0], "message");
-    const Json* calls = message ? arrayAt(*message, "tool_calls") : nullptr;
+    const Json* message = json_read::lenientObject((*choices)[0], "message");
+    const Json* calls = message ? json_read::lenientArray(*message, "tool_calls") : nullptr;
     if (!calls) return out;
     for (const Json& c : *calls) {
         if (!c.is_object()) continue;
-        const Json* function = objectAt(c, "function");
+        const Json* function = json_read::lenientObject(c, "function");
         if (!function) continue;
         const Json* args = json_read::member(*function, "arguments");
         const QString text = args && args->is_string() ? json::toQ(args->get<std::string>()) : QStringLiteral("{}");
         const std::optional<Json> params = json::parse(text);
         if (!params || !params->is_object()) continue;  // that call only
         ParsedToolCall call;
-        call.id = textAt(c, "id");
-        call.toolName = decodeToolName(textAt(*function, "name"));
+        call.id = json_read::lenientString(c, "id");
+        call.toolName = decodeToolName(json_read::lenientString(*function, "name"));
         call.params = *params;
         out.append(std::move(call));
     }
@@ -199,18 +184,18 @@ Json ClaudeToolAdapter::formatToolResultMessage(const QString& callId, const Act
 QList<ParsedToolCall> ClaudeToolAdapter::parseToolCalls(const Json& reply) const {
     using namespace tessik::detail_tool_adapter;
     QList<ParsedToolCall> out;
-    const Json* content = reply.is_object() ? arrayAt(reply, "content") : nullptr;
+    const Json* content = reply.is_object() ? json_read::lenientArray(reply, "content") : nullptr;
     if (!content) return out;
     for (const Json& b : *content) {
-        if (!b.is_object() || textAt(b, "type") != QLatin1String("tool_use")) continue;
+        if (!b.is_object() || json_read::lenientString(b, "type") != QLatin1String("tool_use")) continue;
         const Json* input = json_read::member(b, "input");
         if (input && !input->is_object()) {
             throw TypeError(QStringLiteral("The model's tool call has arguments that are not an object"),
                             QStringLiteral("模型的工具调用参数不是对象"), QStringLiteral("tool_input_not_object"));
         }
         ParsedToolCall call;
-        call.id = textAt(b, "id");
-        call.toolName = decodeToolName(textAt(b, "name"));
+        call.id = json_read::lenientString(b, "id");
+        call.toolName = decodeToolName(json_read::lenientString(b, "name"));
         call.params = input ? *input : Json::object();
         out.append(std::move(call));
     }
