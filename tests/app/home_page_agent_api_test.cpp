@@ -7,6 +7,7 @@
 #include "app/notes_app.h"
 #include "core/agent_api/agent_api_controller.h"
 #include "core/agent_api/agent_api_server.h"
+#include "core/agent_api/agent_api_wire.h"
 #include "platform/keychain.h"
 #include "support/coro.h"
 #include "support/home_page_fixture.h"
@@ -71,14 +72,12 @@ protected:
     // A route behind authentication: 401 for a wrong token, else past it (500:
     // no vault is open here).
     int statusWith(const QString& token) {
-        QProcess p;
-        p.start(QStringLiteral("curl"),
-                {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"), QStringLiteral("%{http_code}"),
-                 QStringLiteral("-H"), QStringLiteral("Authorization: Bearer ") + token,
-                 QStringLiteral("http://127.0.0.1:%1/api/v1/tags").arg(AgentApiServer::instance().port())});
-        EXPECT_TRUE(p.waitForStarted());
-        while (!p.waitForFinished(5)) QCoreApplication::processEvents();
-        return p.readAllStandardOutput().toInt();
+        return agent_api_wire::runServed(
+                   QStringLiteral("curl"),
+                   {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"), QStringLiteral("%{http_code}"),
+                    QStringLiteral("-H"), QStringLiteral("Authorization: Bearer ") + token,
+                    QStringLiteral("http://127.0.0.1:%1/api/v1/tags").arg(AgentApiServer::instance().port())})
+            .toInt();
     }
 
     static Json enabled() { return Json{{"enabled", true}, {"agentApiEnabled", true}, {"agentApiConsentGiven", true}}; }

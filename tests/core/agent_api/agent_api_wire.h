@@ -59,7 +59,9 @@ inline QByteArray runServed(const QString& program, const QStringList& args, int
     QProcess p;
     p.start(program, args);
     EXPECT_TRUE(p.waitForStarted());
-    while (!p.waitForFinished(5)) QCoreApplication::processEvents();
+    // waitForFinished answers false for a process already reaped by the
+    // event loop, so the state says when to stop.
+    while (p.state() != QProcess::NotRunning && !p.waitForFinished(5)) QCoreApplication::processEvents();
     if (exitCode) *exitCode = p.exitCode();
     if (errors) *errors = p.readAllStandardError();
     return p.readAllStandardOutput();
