@@ -13,6 +13,7 @@
 #include "platform/preferences.h"
 #include "services/notifications/notification_service.h"
 #include "services/notifications/reminder_scheduler.h"
+#include "services/notifications/reminder_store.h"
 #include "utils/bilingual.h"
 #include "utils/url_utils.h"
 
@@ -314,6 +315,8 @@ QCoro::Task<void> SyncController::afterFirstRound(std::shared_ptr<VaultSyncServi
     co_await d::quietly(sync_files::writeFile(idFile, vaultId.toUtf8()), "writing active_vault_id");
 
     try {
+        // Another device's reminder files arrived with the round.
+        if (ReminderStore::instance().loadedForVault()) co_await ReminderStore::instance().loadAll();
         co_await ReminderScheduler::instance().resyncFromIndex();
         d::quietly(SystemNotificationScheduler::instance().rebuildSchedule(QStringLiteral("post_sync")),
                    "rebuilding notifications");

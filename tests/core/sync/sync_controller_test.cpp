@@ -3,6 +3,7 @@
 #include "core/sync/vault_sync_config.h"
 #include "core/vault/vault_identity.h"
 #include "platform/preferences.h"
+#include "services/notifications/reminder_store.h"
 #include "sync_test_fixture.h"
 
 #include <QtCore/QFuture>
@@ -390,4 +391,21 @@ TEST_F(ControllerTest, DropboxAndLocalFoldersRegisterNothingInACloudRegistry) {
         runSync(controller->registerVaultInCloud(QStringLiteral("n"), std::nullopt, QStringLiteral("v1")));
         EXPECT_EQ(runSync(controller->pullCloudDisplayName(QStringLiteral("v1"))), std::nullopt);
     }
+}
+
+TEST_F(ControllerTest, ARoundReloadsTheReminderFilesItBrought) {
+    runSync(ReminderStore::instance().init(vault, false));
+    ASSERT_EQ(ReminderStore::instance().count(), 0);
+    // What another device's reminder looks like once the round has laid it down.
+    StandaloneReminder r;
+    r.id = QStringLiteral("rem_from_laptop");
+    r.title = QStringLiteral("Call the printer");
+    r.startMs = 1'800'000'000'000;
+    write(QStringLiteral("reminders/rem_from_laptop.json"), json::dump(r.toJson()));
+    makeOverMemory();
+    configure();
+    const std::optional<StandaloneReminder> got = ReminderStore::instance().get(QStringLiteral("rem_from_laptop"));
+    ReminderStore::instance().dispose();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->title, QStringLiteral("Call the printer"));
 }
