@@ -3,11 +3,10 @@
 // extensions) parsing the same text into its tree in the same run. "ratio"
 // is our time over cmark-gfm's.
 #include "bench_main.h"
+#include "cmark_floor.h"
 #include "markdown/markdown_converter.h"
 
 #include <benchmark/benchmark.h>
-#include <cmark-gfm-core-extensions.h>
-#include <cmark-gfm.h>
 
 #include <chrono>
 
@@ -41,7 +40,6 @@ QString note(qsizetype bytes) {
 void BM_ConvertOneMegabyteOfMarkdown(benchmark::State& state) {
     const QString md = note(1 << 20);
     const QByteArray utf8 = md.toUtf8();
-    cmark_gfm_core_extensions_ensure_registered();
     double ours = 0;
     double base = 0;
     int runs = 0;
@@ -50,18 +48,10 @@ void BM_ConvertOneMegabyteOfMarkdown(benchmark::State& state) {
         auto t0 = SteadyClock::now();
         const MarkdownBlocksResult r = MarkdownConverter::convert(md);
         auto t1 = SteadyClock::now();
-        cmark_parser* parser = cmark_parser_new(CMARK_OPT_FOOTNOTES);
-        for (const char* name : {"table", "strikethrough", "autolink", "tasklist"})
-            cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
-        cmark_parser_feed(parser, utf8.constData(), size_t(utf8.size()));
-        cmark_node* doc = cmark_parser_finish(parser);
-        auto t2 = SteadyClock::now();
-        benchmark::DoNotOptimize(doc);
-        cmark_node_free(doc);
-        cmark_parser_free(parser);
+        const double floorSeconds = cmarkGfmParseSeconds(utf8, CMARK_OPT_FOOTNOTES, {"table", "strikethrough", "autolink", "tasklist"});
         blocks = r.root.size();
         ours += std::chrono::duration<double>(t1 - t0).count();
-        base += std::chrono::duration<double>(t2 - t1).count();
+        base += floorSeconds;
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         ++runs;
     }

@@ -2,11 +2,10 @@
 // table and task-list extensions) parsing the same text into its tree in the
 // same run. "ratio" is our time over cmark-gfm's.
 #include "bench_main.h"
+#include "cmark_floor.h"
 #include "core/doc_codec/markdown_reader.h"
 
 #include <benchmark/benchmark.h>
-#include <cmark-gfm-core-extensions.h>
-#include <cmark-gfm.h>
 
 #include <chrono>
 
@@ -35,7 +34,6 @@ QString note(qsizetype bytes) {
 void BM_ImportOneMegabyteOfMarkdown(benchmark::State& state) {
     const QString md = note(1 << 20);
     const QByteArray utf8 = md.toUtf8();
-    cmark_gfm_core_extensions_ensure_registered();
     double ours = 0;
     double base = 0;
     int runs = 0;
@@ -48,18 +46,10 @@ void BM_ImportOneMegabyteOfMarkdown(benchmark::State& state) {
         auto t0 = SteadyClock::now();
         const QList<docedit::NodePtr> read = doc_codec::markdownToParagraphNodes(md, ctx);
         auto t1 = SteadyClock::now();
-        cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT);
-        cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension("table"));
-        cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension("tasklist"));
-        cmark_parser_feed(parser, utf8.constData(), size_t(utf8.size()));
-        cmark_node* doc = cmark_parser_finish(parser);
-        auto t2 = SteadyClock::now();
-        benchmark::DoNotOptimize(doc);
-        cmark_node_free(doc);
-        cmark_parser_free(parser);
+        const double floorSeconds = cmarkGfmParseSeconds(utf8, CMARK_OPT_DEFAULT, {"table", "tasklist"});
         nodes = read.size();
         ours += std::chrono::duration<double>(t1 - t0).count();
-        base += std::chrono::duration<double>(t2 - t1).count();
+        base += floorSeconds;
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         ++runs;
     }
