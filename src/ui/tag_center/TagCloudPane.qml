@@ -49,6 +49,26 @@ Item {
             y: 8
             width: parent.width - 48
             spacing: 12
+            // Flow fills its lines from the left; each line is moved to the
+            // middle once Flow has placed it. Moving changes no size, so
+            // Flow does not lay out again.
+            onPositioningComplete: {
+                let line = []
+                const centre = () => {
+                    if (line.length === 0) return
+                    const last = line[line.length - 1]
+                    const shift = Math.floor((cloud.width - (last.x + last.width)) / 2)
+                    for (const chip of line) chip.x += shift
+                }
+                let top = -1
+                for (let i = 0; i < cloud.children.length; ++i) {
+                    const chip = cloud.children[i]
+                    if (!chip.visible || chip.width <= 0) continue
+                    if (chip.y !== top) { centre(); line = []; top = chip.y }
+                    line.push(chip)
+                }
+                centre()
+            }
             Repeater {
                 model: pane.page.cloudRows
                 QVTagChip {

@@ -6,6 +6,8 @@
 #include "ui/tag_center/tag_center_page.h"
 #include "widgets/dialogs/dialog_view_fixture.h"
 
+#include <algorithm>
+
 namespace tessik::detail_tag_center_views_test {
 
 class TagCenterViewTest : public DialogViewTest {
@@ -192,6 +194,18 @@ TEST_F(TagCenterViewTest, CloudAndChineseTexts) {
     ASSERT_TRUE(visible("tagCloud"));
     // work is on two notes: the heaviest, the largest chip.
     EXPECT_GT(find(QStringLiteral("tagCloudChip_work"))->height(), find(QStringLiteral("tagCloudChip_reading"))->height());
+    // The chips of a line sit in the middle of the cloud.
+    QQuickItem* cloud = find(QStringLiteral("tagCloud"));
+    double left = cloud->width();
+    double right = 0;
+    for (QQuickItem* chip : cloud->childItems()) {
+        if (!chip->isVisible() || chip->width() <= 0) continue;
+        left = std::min(left, chip->x());
+        right = std::max(right, chip->x() + chip->width());
+    }
+    ASSERT_LT(left, right);
+    EXPECT_NEAR(left, cloud->width() - right, 1.0) << "chips span " << left << " to " << right << " of " << cloud->width();
+    EXPECT_GT(left, 100.0) << "a few chips leave room on both sides";
     EXPECT_EQ(find(QStringLiteral("tagCenterTitle"))->property("text").toString(), QStringLiteral("标签管理中心"));
     keep(grab(), QStringLiteral("tag_center_cloud_zh_dark"));
     page->close();
