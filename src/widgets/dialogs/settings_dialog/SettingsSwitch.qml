@@ -11,6 +11,8 @@ AbstractButton {
     property string subtitle: ""
     property color subtitleColor: theme.onSurfaceVariant
     property bool on: false
+    // The row's state as a button's, for assistive tools and the item map.
+    checked: on
     property string iconName: ""
     signal toggledTo(bool value)
     width: parent ? parent.width : 400

@@ -212,6 +212,7 @@ Item {
             }
         }
         Text {
+            objectName: "commandPaletteLabel_" + tile.command.id
             x: 56
             width: parent.width - x - badge.width - 32
             anchors.verticalCenter: parent.verticalCenter
