@@ -96,11 +96,11 @@ QCoro::Task<Json> AgentApiController::handleBatch(AgentApiRequestPtr request, Ag
 QCoro::Task<Json> AgentApiController::batchPureCreate(Json operations, bool resolveLinks) {
     namespace d = tessik::detail_agent_api_batch;
     if (std::optional<Json> refused = checkCreatePermission()) co_return *refused;
-    Json specs = Json::array();
+    Json bodies = Json::array();
     QStringList labels;
     for (const Json& op : operations) {
         const d::Operation o = d::operationOf(op);
-        specs.push_back(o.body);
+        bodies.push_back(o.body);
         labels << o.label;
     }
     TagServiceV2& tags = TagServiceV2::instance();
@@ -108,7 +108,7 @@ QCoro::Task<Json> AgentApiController::batchPureCreate(Json operations, bool reso
     Json stored;
     std::exception_ptr failed;
     try {
-        auto creating = NoteService::instance().apiCreateNoteBatch(std::move(specs), wikiLinkResolver());
+        auto creating = NoteService::instance().apiCreateNoteBatch(std::move(bodies), wikiLinkResolver());
         stored = co_await std::move(creating);
     } catch (...) {
         failed = std::current_exception();
@@ -188,16 +188,7 @@ QCoro::Task<Json> AgentApiController::executeBatchOperation(QString method, QStr
         if (method == QLatin1String("POST") && path == QLatin1String("/notes")) {
             if (std::optional<Json> refused = checkCreatePermission()) co_return *refused;
             NoteService::ApiCreateOptions o;
-            o.content = v::text(body, "content").value_or(QString());
-            o.kind = v::text(body, "kind").value_or(QStringLiteral("journal"));
-            o.pinned = v::boolean(body, "pinned").value_or(false);
-            o.headerPreset = v::text(body, "headerPreset");
-            o.subtitle = v::text(body, "subtitle");
-            o.dropCap = v::boolean(body, "dropCap");
-            o.coverImageId = v::text(body, "coverImageId");
-            o.dueDate = v::text(body, "dueDate");
-            o.taskStatus = v::text(body, "taskStatus");
-            o.taskPriority = v::text(body, "taskPriority");
+            v::readCreateOptions(body, o);
             o.resolveWikiLink = wikiLinkResolver();
             o.deferIndexSave = true;
             const std::optional<QStringList> tagNames = v::textList(body, "tags");
@@ -209,9 +200,9 @@ QCoro::Task<Json> AgentApiController::executeBatchOperation(QString method, QStr
         }
         if (method == QLatin1String("POST") && path == QLatin1String("/tags/ensure")) {
             if (std::optional<Json> refused = checkCreatePermission()) co_return *refused;
-            Json specs = body.contains("tags") && !body["tags"].is_null() ? body["tags"] : Json::array();
-            if (!specs.is_array()) throw TypeError(QStringLiteral("\"tags\" must be a list"), QStringLiteral("“tags”必须是列表"));
-            Json out = co_await ensureTagsFromSpecs(std::move(specs));
+            Json wanted = body.contains("tags") && !body["tags"].is_null() ? body["tags"] : Json::array();
+            if (!wanted.is_array()) throw TypeError(QStringLiteral("\"tags\" must be a list"), QStringLiteral("“tags”必须是列表"));
+            Json out = co_await ensureTagsFromSpecs(std::move(wanted));
             co_return out;
         }
         if (method == QLatin1String("PATCH") && path.startsWith(QLatin1String("/notes/"))) {

@@ -119,7 +119,7 @@ public:
     QCoro::Task<Json> createReminderFromBody(Json body);
     QCoro::Task<Json> updateReminderImpl(QString id, Json body);
     QCoro::Task<Json> updateTagImpl(QString id, Json body);
-    QCoro::Task<Json> ensureTagsFromSpecs(Json specs);
+    QCoro::Task<Json> ensureTagsFromSpecs(Json wanted);
     QCoro::Task<Json> semanticSearchImpl(int limit, std::optional<double> minSimilarity, QString query);
     QCoro::Task<Json> resolveLinksImpl(bool dryRun, std::optional<QStringList> noteIds);
     // Resolves the links of the given notes and writes those that changed:

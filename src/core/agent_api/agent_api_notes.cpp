@@ -364,16 +364,7 @@ QCoro::Task<Json> AgentApiController::handleCreateNote(AgentApiRequestPtr reques
     const Json body = co_await bodyOf(request);
     try {
         NoteService::ApiCreateOptions o;
-        o.content = v::text(body, "content").value_or(QString());
-        o.kind = v::text(body, "kind").value_or(QStringLiteral("journal"));
-        o.pinned = v::boolean(body, "pinned").value_or(false);
-        o.headerPreset = v::text(body, "headerPreset");
-        o.subtitle = v::text(body, "subtitle");
-        o.dropCap = v::boolean(body, "dropCap");
-        o.coverImageId = v::text(body, "coverImageId");
-        o.dueDate = v::text(body, "dueDate");
-        o.taskStatus = v::text(body, "taskStatus");
-        o.taskPriority = v::text(body, "taskPriority");
+        v::readCreateOptions(body, o);
         o.paperStyle = v::text(body, "paperStyle");
         o.styleOverride = v::object(body, "style");
         o.resolveWikiLink = wikiLinkResolver();

@@ -96,18 +96,18 @@ QCoro::Task<Json> AgentApiController::handleEnsureTags(AgentApiRequestPtr reques
     if (std::optional<Json> refused = checkCreatePermission()) co_return *refused;
     const Json body = co_await bodyOf(request);
     try {
-        Json specs = body.contains("tags") && !body["tags"].is_null() ? body["tags"] : Json::array();
-        if (!specs.is_array()) {
+        Json wanted = body.contains("tags") && !body["tags"].is_null() ? body["tags"] : Json::array();
+        if (!wanted.is_array()) {
             throw TypeError(QStringLiteral("\"tags\" must be a list of tag objects"), QStringLiteral("“tags”必须是标签对象列表"));
         }
-        Json out = co_await ensureTagsFromSpecs(std::move(specs));
+        Json out = co_await ensureTagsFromSpecs(std::move(wanted));
         co_return out;
     } catch (const std::exception& e) {
         co_return agent_api_values::failure(e);
     }
 }
 
-QCoro::Task<Json> AgentApiController::ensureTagsFromSpecs(Json specs) {
+QCoro::Task<Json> AgentApiController::ensureTagsFromSpecs(Json wanted) {
     namespace d = tessik::detail_agent_api_tags;
     namespace v = agent_api_values;
     TagServiceV2& store = TagServiceV2::instance();
@@ -118,15 +118,15 @@ QCoro::Task<Json> AgentApiController::ensureTagsFromSpecs(Json specs) {
     std::exception_ptr failed;
     store.beginBatch();
     try {
-        for (const Json& spec : specs) {
-            if (!spec.is_object()) {
+        for (const Json& entry : wanted) {
+            if (!entry.is_object()) {
                 throw TypeError(QStringLiteral("A tag must be an object"), QStringLiteral("标签必须是对象"));
             }
-            const QString name = InputSanitizer::sanitizeTagName(v::text(spec, "name").value_or(QString()));
+            const QString name = InputSanitizer::sanitizeTagName(v::text(entry, "name").value_or(QString()));
             if (name.isEmpty()) continue;
             const bool known = store.graph().getNode(name) != nullptr;
             const QString id = store.ensureTagSync(name);
-            for (const QString& raw : v::textList(spec, "parents").value_or(QStringList())) {
+            for (const QString& raw : v::textList(entry, "parents").value_or(QStringList())) {
                 const QString parent = InputSanitizer::sanitizeTagName(raw);
                 if (parent.isEmpty()) continue;
                 const QString parentId = store.ensureTagSync(parent);
@@ -137,18 +137,18 @@ QCoro::Task<Json> AgentApiController::ensureTagsFromSpecs(Json specs) {
                                                        .arg(parent, name, failureMessage(e))));
                 }
             }
-            const std::optional<QString> description = v::text(spec, "description");
-            const std::optional<double> sortOrder = v::number(spec, "sortOrder");
+            const std::optional<QString> description = v::text(entry, "description");
+            const std::optional<double> sortOrder = v::number(entry, "sortOrder");
             if (const TagNodePtr node = store.getTag(id)) {
                 if (description) node->description = *description;
                 if (sortOrder) node->sortOrder = qint64(std::trunc(*sortOrder));
             }
             try {
-                if (spec.contains("style") && spec["style"].is_object()) {
-                    co_await store.setStyle(id, TagStyle::fromJson(spec["style"]));
-                } else if (!spec.contains("style") || spec["style"].is_null()) {
-                    const std::optional<QString> color = d::namedColor(v::text(spec, "color").value_or(QString()));
-                    const std::optional<QString> variant = v::text(spec, "variant");
+                if (entry.contains("style") && entry["style"].is_object()) {
+                    co_await store.setStyle(id, TagStyle::fromJson(entry["style"]));
+                } else if (!entry.contains("style") || entry["style"].is_null()) {
+                    const std::optional<QString> color = d::namedColor(v::text(entry, "color").value_or(QString()));
+                    const std::optional<QString> variant = v::text(entry, "variant");
                     if (std::optional<TagStyle> style = d::shorthandStyle(id, color, variant)) {
                         co_await store.setStyle(id, std::move(*style));
                     }

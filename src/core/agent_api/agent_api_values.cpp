@@ -1,6 +1,7 @@
 #include "core/agent_api/agent_api_values.h"
 
 #include "core/agent_api/agent_api_server.h"
+#include "services/note_service/note_service.h"
 #include "utils/errors.h"
 
 #include <QtCore/QDateTime>
@@ -62,6 +63,19 @@ std::optional<Json> object(const Json& body, const char* key) {
     if (!v) return std::nullopt;
     if (!v->is_object()) wrongType(key, "an object", "对象");
     return *v;
+}
+
+void readCreateOptions(const Json& body, ApiCreateNoteOptions& into) {
+    into.content = text(body, "content").value_or(QString());
+    into.kind = text(body, "kind").value_or(QStringLiteral("journal"));
+    into.pinned = boolean(body, "pinned").value_or(false);
+    into.headerPreset = text(body, "headerPreset");
+    into.subtitle = text(body, "subtitle");
+    into.dropCap = boolean(body, "dropCap");
+    into.coverImageId = text(body, "coverImageId");
+    into.dueDate = text(body, "dueDate");
+    into.taskStatus = text(body, "taskStatus");
+    into.taskPriority = text(body, "taskPriority");
 }
 
 Json error(const QString& text, int status) { return Json{{"error", json::toStd(text)}, {"status", status}}; }

@@ -8,6 +8,8 @@
 #include <exception>
 #include <optional>
 
+struct ApiCreateNoteOptions;
+
 namespace agent_api_values {
 
 // Absent or null: nothing. Wrong type: TypeError naming the key.
@@ -17,6 +19,9 @@ std::optional<double> number(const Json& body, const char* key);
 std::optional<QStringList> textList(const Json& body, const char* key);
 // An object member; absent or null gives nothing.
 std::optional<Json> object(const Json& body, const char* key);
+
+// The fields a creation body and a batch creation share, read into `into`.
+void readCreateOptions(const Json& body, ApiCreateNoteOptions& into);
 
 Json error(const QString& text, int status);
 // 400 for a client's mistake (wrong type, bad argument), else 500; the text
