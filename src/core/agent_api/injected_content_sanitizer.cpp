@@ -62,3 +62,31 @@ void sanitizeInjectedCanvasInPlace(Json& canvas) {
     }
     canvas["edges"] = std::move(edges);
 }
+
+void sanitizeInjectedDeckInPlace(Json& deck) {
+    using tessik::detail_injected_content::cleanTexts;
+    if (!deck.is_object()) throw TypeError(QStringLiteral("deck is not an object"), QStringLiteral("演示文稿不是对象"));
+    cleanTexts(deck, {"title", "subtitle"});
+    auto slides = deck.find("slides");
+    if (slides == deck.end() || !slides->is_array()) return;
+    Json copied = Json::array();
+    for (const Json& entry : *slides) {
+        Json slide = entry;
+        if (slide.is_object()) {
+            cleanTexts(slide, {"title", "subtitle", "body", "speaker_notes"});
+            if (auto bullets = slide.find("bullets"); bullets != slide.end() && bullets->is_array()) {
+                Json list = Json::array();
+                for (const Json& b : *bullets) {
+                    Json bullet = b;
+                    if (bullet.is_object()) cleanTexts(bullet, {"text"});
+                    list.push_back(std::move(bullet));
+                }
+                *bullets = std::move(list);
+            }
+            if (auto e = slide.find("emphasis"); e != slide.end() && e->is_object()) cleanTexts(*e, {"value", "label"});
+            if (auto m = slide.find("media"); m != slide.end() && m->is_object()) cleanTexts(*m, {"caption"});
+        }
+        copied.push_back(std::move(slide));
+    }
+    *slides = std::move(copied);
+}

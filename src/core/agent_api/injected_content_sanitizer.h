@@ -16,3 +16,9 @@ bool isAllowedCanvasNode(const Json& node);
 // Cleans the texts of a canvas's "nodes" and "edges" (lists) in place, on
 // copies of their entries. StateError for a web embed of another scheme.
 void sanitizeInjectedCanvasInPlace(Json& canvas);
+
+// Cleans the texts of a deck (its title and subtitle; each slide's title,
+// subtitle, body, speaker notes, bullet texts, emphasis and media caption) in
+// place, on copies of its slides, bullets, emphasis and media, so values the
+// caller shares stay untouched. TypeError when the deck is not an object.
+void sanitizeInjectedDeckInPlace(Json& deck);

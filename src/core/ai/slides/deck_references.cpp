@@ -1,5 +1,7 @@
 #include "core/ai/slides/deck_references.h"
 
+#include "models/slides/deck_spec.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
 
@@ -15,11 +17,7 @@ QString memberText(const Json& obj, const char* key) {
 
 }  // namespace tessik::detail_deck_refs
 
-const QStringList& deck_refs::layouts() {
-    static const QStringList all{"cover", "section", "bullets", "image_text", "two_column",
-                                 "quote", "table",   "emphasis", "closing"};
-    return all;
-}
+const QStringList& deck_refs::layouts() { return deck_layouts::all(); }
 
 QString deck_refs::slideKey(const Json& slide, int position) {
     const Json* id = slide.is_object() && slide.contains("id") ? &slide["id"] : nullptr;
@@ -123,7 +121,8 @@ QMap<QString, QString> deck_refs::resolveMediaRefs(Json& deck, const Json& outli
 void deck_refs::postProcessDeckJson(Json& deck) {
     using namespace tessik::detail_deck_refs;
     if (!deck.is_object() || !deck.contains("slides") || !deck["slides"].is_array()) return;
-    static const QRegularExpression safeId(QStringLiteral("^[A-Za-z0-9_\\-.]{1,128}$"));
+    // \z, not $: a name with a trailing line break is not a file of the note.
+    static const QRegularExpression safeId(QStringLiteral("\\A[A-Za-z0-9_\\-.]{1,128}\\z"));
     for (Json& slide : deck["slides"]) {
         if (!slide.is_object()) continue;
         if (!layouts().contains(memberText(slide, "layout"))) slide["layout"] = "bullets";

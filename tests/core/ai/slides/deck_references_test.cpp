@@ -54,6 +54,7 @@ TEST(DeckReferences, PostProcessingHoldsLayoutsBulletsAndResourceIds) {
         Json{{"layout", "timeline"}, {"bullets", bullets}},
         Json{{"layout", "quote"}, {"media", Json{{"resource_id", "../other/note.png"}}}},
         Json{{"media", Json{{"resource_id", "deck_1_0.jpg"}}}},
+        Json{{"layout", "cover"}, {"media", Json{{"resource_id", "deck_1_0.jpg\n"}}}},
     }));
     deck_refs::postProcessDeckJson(deck);
     EXPECT_EQ(deck["slides"][0]["layout"], "bullets");
@@ -64,6 +65,7 @@ TEST(DeckReferences, PostProcessingHoldsLayoutsBulletsAndResourceIds) {
     EXPECT_FALSE(deck["slides"][1].contains("media"));
     EXPECT_EQ(deck["slides"][2]["layout"], "bullets");
     EXPECT_TRUE(deck["slides"][2].contains("media"));
+    EXPECT_FALSE(deck["slides"][3].contains("media")) << "a trailing line break is not part of a file name";
     Json notADeck = Json{{"slides", "x"}};
     deck_refs::postProcessDeckJson(notADeck);
     EXPECT_EQ(notADeck["slides"], "x");
