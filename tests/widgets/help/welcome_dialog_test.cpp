@@ -68,7 +68,9 @@ TEST_F(WelcomeDialogTest, TheTextsFollowTheLanguageButTheKeysStayTheSame) {
         EXPECT_EQ(en.at(i).toMap().value("shortcut"), zh.at(i).toMap().value("shortcut"));
         EXPECT_NE(en.at(i).toMap().value("label"), zh.at(i).toMap().value("label"));
     }
-    EXPECT_EQ(zh.at(3).toMap().value("shortcut").toString(), QStringLiteral("⌘+Shift+P"));
+    // Linux keyboards have no ⌘: the tour names Ctrl, as the cheat sheet does.
+    EXPECT_EQ(zh.at(3).toMap().value("shortcut").toString(), QStringLiteral("Ctrl+Shift+P"));
+    EXPECT_EQ(en.at(5).toMap().value("shortcut").toString(), QStringLiteral("F1"));
     const QVariantList chips = WelcomeDialogState::features();
     ASSERT_EQ(chips.size(), 15);
     EXPECT_EQ(chips.at(1).toMap().value("label").toString(), QStringLiteral("AI Agent API"));

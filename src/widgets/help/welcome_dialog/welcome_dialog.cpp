@@ -47,9 +47,14 @@ QVariantList WelcomeDialogState::shortcuts() {
     };
     QVariantList out;
     for (const Row& r : rows) {
+        QString keys = QString::fromUtf8(r.keys);
+#ifndef Q_OS_MACOS
+        // A keyboard here has no ⌘ key: the same command sits on Ctrl.
+        keys.replace(QStringLiteral("⌘"), QStringLiteral("Ctrl"));
+#endif
         out << QVariantMap{{QStringLiteral("icon"), QString::fromLatin1(r.icon)},
                            {QStringLiteral("label"), dialogText(r.en, r.zh)},
-                           {QStringLiteral("shortcut"), QString::fromUtf8(r.keys)}};
+                           {QStringLiteral("shortcut"), keys}};
     }
     return out;
 }
