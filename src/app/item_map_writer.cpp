@@ -111,10 +111,11 @@ void walk(const QQuickItem& item, qreal parentOpacity, const QRectF& clip, const
 
 }  // namespace tessik::detail_item_map_writer
 
-ItemMapWriter* ItemMapWriter::installFromEnvironment(QObject* parent) {
+ItemMapWriter* ItemMapWriter::installFromEnvironment(QObject* parent, const QString& process) {
     namespace d = tessik::detail_item_map_writer;
-    const QString path = qEnvironmentVariable(kVariable);
+    QString path = qEnvironmentVariable(kVariable);
     if (d::g_installed || path.isEmpty()) return d::g_installed;
+    if (!process.isEmpty()) path += QLatin1Char('.') + process;
     int fds[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
         qWarning().noquote() << "[ItemMap] no request channel; no map is written";

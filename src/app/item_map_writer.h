@@ -22,8 +22,10 @@ public:
     static constexpr const char* kVariable = "TESSIK_ITEM_MAP";
 
     // Made once, when the variable is set (nullptr otherwise); writes a first
-    // map with no window drawn yet, which tells the driver it may ask.
-    static ItemMapWriter* installFromEnvironment(QObject* parent);
+    // map with no window drawn yet, which tells the driver it may ask. A
+    // sub-window's process inherits the variable and writes beside the main
+    // window's file, to "<file>.<process>" (the map names its pid).
+    static ItemMapWriter* installFromEnvironment(QObject* parent, const QString& process = {});
 
     // One window's part of the map: its place on the screen and every item
     // that has an object name, in drawing order.

@@ -158,6 +158,23 @@ TEST_F(ItemMapWriterTest, IsWrittenOnlyWhenAskedFor) {
     EXPECT_TRUE(entry(map["windows"][0], "box").is_object());
 }
 
+// A sub-window's process inherits the main window's variable: it writes a
+// file of its own beside it and names its pid, so the two never overwrite
+// each other and a driver knows whom to ask.
+TEST_F(ItemMapWriterTest, ASubWindowsProcessWritesBesideTheMainWindowsFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("map.json"));
+    qputenv(ItemMapWriter::kVariable, path.toUtf8());
+    QObject owner;
+    ASSERT_NE(ItemMapWriter::installFromEnvironment(&owner, QStringLiteral("guide")), nullptr);
+    qunsetenv(ItemMapWriter::kVariable);
+    EXPECT_FALSE(QFile::exists(path));
+    QFile f(path + QStringLiteral(".guide"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const Json map = json::parse(f.readAll()).value_or(Json());
+    EXPECT_EQ(map.value("pid", qint64(0)), QCoreApplication::applicationPid());
+}
+
 }  // namespace tessik::detail_item_map_writer_test
 
 #include "item_map_writer_test.moc"

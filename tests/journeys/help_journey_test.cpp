@@ -1,9 +1,12 @@
-// Help as a new user finds it: the command palette from the library bolds
-// the selection and lists Bold as recent the next time, F1 shows the keys in
-// the Ctrl form, and the help menu's Feature Tour pages through its three
-// pages.
+// Help as a new user finds it, in English and in Chinese: the command palette
+// from the library bolds the selection and lists Bold as recent the next
+// time, F1 shows the keys in the Ctrl form, the help menu's Feature Tour
+// pages through its three pages, and the user guide's own window scrolls to
+// a section from its navigation and finds sections from its search box.
 #include "journeys/journey.h"
 #include "support/helpers.h"
+
+#include <QtCore/QFile>
 
 #include <gtest/gtest.h>
 
@@ -18,8 +21,33 @@ std::optional<Item> blockWithText(const ItemMap& m, const QString& text) {
     return std::nullopt;
 }
 
-TEST(HelpJourney, ThePaletteBoldsTheSelectionAndTheSheetAndTourShowTheirPages) {
+struct Language {
+    const char* name;
+    const char* locale;
+    QString next, getStarted, guideTitle, tagsTitle;
+};
+
+class HelpJourney : public ::testing::TestWithParam<Language> {};
+
+// The language as the settings center would have stored it.
+void writeLocale(const UserFolders& folders, const char* locale) {
+    QDir().mkpath(folders.support);
+    QFile f(folders.support + QStringLiteral("/app_settings.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(json::dump(Json{{"app", Json{{"locale", locale}}}}));
+}
+
+// The guide's navigation rows that show, in order.
+QStringList navRows(const ItemMap& m) {
+    QStringList ids;
+    for (const Item& row : m.shownWithPrefix(QStringLiteral("guideNav_"))) ids << row.name.mid(9);
+    return ids;
+}
+
+TEST_P(HelpJourney, ThePaletteBoldsTheSelectionAndTheSheetTourAndGuideShowTheirPages) {
+    const Language& lang = GetParam();
     Journey j;
+    writeLocale(j.folders(), lang.locale);
     j.run([&] {
         AppRun& app = j.start();
         j.step("create the vault and write a line", [&] {
@@ -69,31 +97,65 @@ TEST(HelpJourney, ThePaletteBoldsTheSelectionAndTheSheetAndTourShowTheirPages) {
             app.key(QStringLiteral("Escape"));
             app.waitGone(QStringLiteral("shortcutCheatsheet"));
         });
-        j.step("Help → Feature Tour pages through its three pages", [&] {
+        j.step("Help → Feature Tour opens on its first page", [&] {
             app.click(QStringLiteral("activityHelp"));
             app.click(QStringLiteral("frostedMenuRow1"));
-            app.waitFor(QStringLiteral("welcomeNext"), [](const Item& i) { return i.text == QLatin1String("Next"); });
+            app.waitFor(QStringLiteral("welcomeNext"), [&](const Item& i) { return i.text == lang.next; });
             check(!app.map().shown(QStringLiteral("welcomePrevious")), QStringLiteral("Previous on the first page"));
+        });
+        j.step("the tour pages through to its end", [&] {
             app.click(QStringLiteral("welcomeNext"));
             app.waitFor(QStringLiteral("welcomePrevious"));
             app.click(QStringLiteral("welcomeNext"));
-            app.waitFor(QStringLiteral("welcomeNext"), [](const Item& i) { return i.text == QLatin1String("Get Started"); });
+            app.waitFor(QStringLiteral("welcomeNext"), [&](const Item& i) { return i.text == lang.getStarted; });
             app.click(QStringLiteral("welcomeNext"));
             app.waitGone(QStringLiteral("welcomeDialog"));
         });
+        std::unique_ptr<SubWindowRun> guide;
         j.step("Help → User Guide opens the guide in a window of its own", [&] {
             app.click(QStringLiteral("activityHelp"));
             app.click(QStringLiteral("frostedMenuRow0"));
-            const ToolResult found = j.desktop().run(QStringLiteral("xdotool"),
-                                                     {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                                      QStringLiteral("--name"), QStringLiteral("^User Guide$")},
-                                                     20000);
-            check(found.code == 0 && !found.out.trimmed().isEmpty(), QStringLiteral("no guide window appeared"));
-            app.waitUntil([&app](const ItemMap&) { return app.log().contains(QLatin1String("[GuideWindow] first frame")); },
-                          QStringLiteral("the guide's first frame"));
+            guide = app.subWindow(QStringLiteral("guide"));
+            const Item title = guide->waitFor(QStringLiteral("guideTitle"));
+            check(title.text == lang.guideTitle, QStringLiteral("the guide's title reads ") + title.text);
+            check(app.log().contains(QLatin1String("[GuideWindow] first frame")), QStringLiteral("no first frame logged"));
+            const ItemMap m = guide->map();
+            check(navRows(m).size() >= 10 && navRows(m).first() == QLatin1String("interface"),
+                  QStringLiteral("the navigation lists ") + navRows(m).join(u' '));
+            check(m.shown(QStringLiteral("guideNav_interface"))->checked == true, QStringLiteral("the first section is not marked"));
+        });
+        j.step("a click on Tag System in the navigation scrolls its card to the top", [&] {
+            const Item row = guide->waitFor(QStringLiteral("guideNav_tags"));
+            check(row.text == lang.tagsTitle, QStringLiteral("the row reads ") + row.text);
+            guide->click(row);
+            const Item card = guide->waitFor(QStringLiteral("guideSection_tags"), [](const Item& i) {
+                return i.rect.top() >= 0 && i.rect.top() <= 40;
+            });
+            const ItemMap m = guide->map();
+            check(m.shown(QStringLiteral("guideNav_tags"))->checked == true, QStringLiteral("Tag System is not marked"));
+            check(m.shown(QStringLiteral("guideNav_interface"))->checked == false, QStringLiteral("two sections are marked"));
+            check(m.shown(QStringLiteral("guideSectionTitle_tags")).has_value(), QStringLiteral("the card's title is not shown"));
+            (void)card;
+        });
+        j.step("the search box narrows the navigation and says when nothing matches", [&] {
+            guide->click(QStringLiteral("guideSearchInput"));
+            guide->type(QStringLiteral("latex"));
+            guide->waitUntil([](const ItemMap& m) { return navRows(m) == QStringList{QStringLiteral("advanced")}; },
+                             QStringLiteral("only Advanced Features listed"));
+            guide->key(QStringLiteral("ctrl+a"));
+            guide->type(QStringLiteral("zzqq"));
+            guide->waitFor(QStringLiteral("guideNoMatch"));
+            check(navRows(guide->map()).isEmpty(), QStringLiteral("rows listed for a query that matches nothing"));
+            // The search never hides a card.
+            check(guide->map().shown(QStringLiteral("guideSection_tags")).has_value(), QStringLiteral("a card went with the search"));
+        });
+        j.step("the clear icon lists every section again", [&] {
+            guide->click(QStringLiteral("guideSearchClear"));
+            guide->waitUntil([](const ItemMap& m) { return navRows(m).size() >= 10 && !m.shown(QStringLiteral("guideNoMatch")); },
+                             QStringLiteral("the sections listed again"));
         });
         j.step("closing the guide window leaves the main window", [&] {
-            app.key(QStringLiteral("alt+F4"));
+            guide->key(QStringLiteral("alt+F4"));
             app.waitFor(QStringLiteral("activityHelp"));
         });
         j.step("Help → About → Open Source Licenses lists the packages", [&] {
@@ -123,12 +185,19 @@ TEST(HelpJourney, ThePaletteBoldsTheSelectionAndTheSheetAndTourShowTheirPages) {
     });
 }
 
+INSTANTIATE_TEST_SUITE_P(Languages, HelpJourney,
+                         ::testing::Values(Language{"english", "en", QStringLiteral("Next"), QStringLiteral("Get Started"),
+                                                    QStringLiteral("User Guide"), QStringLiteral("Tag System")},
+                                           Language{"chinese", "zh", QStringLiteral("下一步"), QStringLiteral("开始使用"),
+                                                    QStringLiteral("用户指南"), QStringLiteral("标签系统")}),
+                         [](const ::testing::TestParamInfo<Language>& info) { return std::string(info.param.name); });
+
 }  // namespace journeys::help
 
 namespace journeys::help {
 
 // The program's dump mode prints the guide's structure for either language.
-TEST(HelpJourney, TheDumpModeGivesTheGuidesSectionsInOrder) {
+TEST(HelpDumpJourney, TheDumpModeGivesTheGuidesSectionsInOrder) {
     for (const char* lang : {"en", "zh"}) {
         SCOPED_TRACE(lang);
         QProcess p;

@@ -248,8 +248,7 @@ UserFolders::UserFolders() {
 
 AppRun::AppRun(Desktop& desktop, const UserFolders& folders, QString logFile,
                const QMap<QString, QString>& environment)
-    : desktop_(desktop), logFile_(std::move(logFile)) {
-    mapFile_ = logFile_ + QStringLiteral(".map.json");
+    : WindowDriver(desktop, logFile + QStringLiteral(".map.json")), logFile_(std::move(logFile)) {
     QFile::remove(mapFile_);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QT_QUICK_BACKEND"));
@@ -292,13 +291,33 @@ AppRun::~AppRun() {
     }
 }
 
-void AppRun::request() {
-    check(running(), QStringLiteral("the application is not running:\n") + log().right(3000));
-    ++asked_;
-    ::kill(pid_t(process_.processId()), SIGUSR1);
+std::unique_ptr<SubWindowRun> AppRun::subWindow(const QString& process, int timeoutMs) {
+    const QString file = mapFile_ + QLatin1Char('.') + process;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly)) {
+            if (const std::optional<Json> json = json::parse(f.readAll())) {
+                const qint64 pid = json->value("pid", qint64(0));
+                if (pid > 0 && ::kill(pid_t(pid), 0) == 0) return std::make_unique<SubWindowRun>(desktop_, *this, file, pid);
+            }
+        }
+        check(running(), QStringLiteral("the application ended:\n") + log().right(3000));
+        pause(20);
+    }
+    throw JourneyFailure(QStringLiteral("the %1 window's process wrote no item map").arg(process));
 }
 
-ItemMap AppRun::map() {
+bool SubWindowRun::running() const { return ::kill(pid_t(pid_), 0) == 0; }
+
+void WindowDriver::request() {
+    check(running(), QStringLiteral("the application is not running:\n") + log().right(3000));
+    ++asked_;
+    ::kill(pid_t(pid()), SIGUSR1);
+}
+
+ItemMap WindowDriver::map() {
     request();
     QElapsedTimer t;
     t.start();
@@ -317,7 +336,7 @@ ItemMap AppRun::map() {
     throw JourneyFailure(QStringLiteral("the application did not answer for its item map"));
 }
 
-Item AppRun::waitFor(const QString& name, const std::function<bool(const Item&)>& ready, int timeoutMs) {
+Item WindowDriver::waitFor(const QString& name, const std::function<bool(const Item&)>& ready, int timeoutMs) {
     QElapsedTimer t;
     t.start();
     std::optional<Item> before;
@@ -340,7 +359,7 @@ Item AppRun::waitFor(const QString& name, const std::function<bool(const Item&)>
                                   last.summary()));
 }
 
-ItemMap AppRun::waitUntil(const std::function<bool(const ItemMap&)>& done, const QString& what, int timeoutMs) {
+ItemMap WindowDriver::waitUntil(const std::function<bool(const ItemMap&)>& done, const QString& what, int timeoutMs) {
     QElapsedTimer t;
     t.start();
     ItemMap last;
@@ -352,11 +371,11 @@ ItemMap AppRun::waitUntil(const std::function<bool(const ItemMap&)>& done, const
     throw JourneyFailure(QStringLiteral("timed out waiting for %1; the window shows:\n%2").arg(what, last.summary()));
 }
 
-void AppRun::waitGone(const QString& name, int timeoutMs) {
+void WindowDriver::waitGone(const QString& name, int timeoutMs) {
     waitUntil([&name](const ItemMap& m) { return !m.shown(name); }, name + QStringLiteral(" to go"), timeoutMs);
 }
 
-void AppRun::clickAt(const Item& item, QPoint offset, int button) {
+void WindowDriver::clickAt(const Item& item, QPoint offset, int button) {
     const QPoint at = item.rect.topLeft() + offset;
     const ToolResult r = desktop_.run(QStringLiteral("xdotool"),
                                       {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(item.window),
@@ -365,7 +384,7 @@ void AppRun::clickAt(const Item& item, QPoint offset, int button) {
     check(r.code == 0, QStringLiteral("xdotool could not click %1: %2").arg(item.name, QString::fromUtf8(r.err)));
 }
 
-void AppRun::multiClickAt(const Item& item, QPoint offset, int clicks) {
+void WindowDriver::multiClickAt(const Item& item, QPoint offset, int clicks) {
     const QPoint at = item.rect.topLeft() + offset;
     // 80 ms apart: well inside any double-click interval.
     const ToolResult r = desktop_.run(QStringLiteral("xdotool"),
@@ -376,9 +395,9 @@ void AppRun::multiClickAt(const Item& item, QPoint offset, int clicks) {
     check(r.code == 0, QStringLiteral("xdotool could not click %1: %2").arg(item.name, QString::fromUtf8(r.err)));
 }
 
-void AppRun::click(const Item& item) { clickAt(item, item.centre() - item.rect.topLeft()); }
+void WindowDriver::click(const Item& item) { clickAt(item, item.centre() - item.rect.topLeft()); }
 
-void AppRun::type(const QString& text, int delayMs) {
+void WindowDriver::type(const QString& text, int delayMs) {
     // xdotool gives a character the keyboard lacks a key of its own for the
     // moment it is typed, and the application reads the changed keyboard
     // after the key at times: such characters get keys first, as a keyboard
@@ -414,7 +433,7 @@ void AppRun::type(const QString& text, int delayMs) {
     }
 }
 
-void AppRun::key(const QString& keys) {
+void WindowDriver::key(const QString& keys) {
     QStringList args{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")};
     args += keys.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const ToolResult r = desktop_.run(QStringLiteral("xdotool"), args);

@@ -123,15 +123,13 @@ struct UserFolders {
     QString vault(const QString& name) const { return home + QStringLiteral("/Documents/TesVaults/") + name; }
 };
 
-// One start of the application until it ends.
-class AppRun {
+// A process whose windows a journey drives: its item map read back after
+// an ask, the real pointer and keyboard sent to them.
+class WindowDriver {
 public:
-    // `environment` adds to or replaces what the application is started with.
-    AppRun(Desktop& desktop, const UserFolders& folders, QString logFile,
-           const QMap<QString, QString>& environment = {});
-    ~AppRun();
-    AppRun(const AppRun&) = delete;
-    AppRun& operator=(const AppRun&) = delete;
+    virtual ~WindowDriver() = default;
+    WindowDriver(const WindowDriver&) = delete;
+    WindowDriver& operator=(const WindowDriver&) = delete;
 
     // Asks for the item map and waits for the answer (a frame after the ask).
     ItemMap map();
@@ -157,23 +155,59 @@ public:
     // Keys in xdotool's names: "Return", "ctrl+a", "Escape".
     void key(const QString& keys);
 
-    bool running() const;
-    qint64 pid() const { return process_.processId(); }
+    virtual bool running() const = 0;
+    virtual qint64 pid() const = 0;
+    // What it printed (standard output and error).
+    virtual QString log() const = 0;
+
+protected:
+    WindowDriver(Desktop& desktop, QString mapFile) : desktop_(desktop), mapFile_(std::move(mapFile)) {}
+    void request();
+    Desktop& desktop_;
+    QString mapFile_;
+    qint64 asked_ = 0;
+};
+
+class SubWindowRun;
+
+// One start of the application until it ends.
+class AppRun : public WindowDriver {
+public:
+    // `environment` adds to or replaces what the application is started with.
+    AppRun(Desktop& desktop, const UserFolders& folders, QString logFile,
+           const QMap<QString, QString>& environment = {});
+    ~AppRun() override;
+
+    // The process of a sub-window the application started ("guide"), once
+    // it writes its item map; it prints into the application's log.
+    std::unique_ptr<SubWindowRun> subWindow(const QString& process, int timeoutMs = 30000);
+
+    bool running() const override;
+    qint64 pid() const override { return process_.processId(); }
     // Waits for the process to end: its exit code, or -1 when it crashed or did not end.
     int waitForExit(int timeoutMs = 30000);
-    // What it printed (standard output and error).
-    QString log() const;
+    QString log() const override;
     // Lines of the log that are warnings or errors of the application's own,
     // leaving out `expected` (substrings).
     QStringList ownWarnings(const QStringList& expected = {}) const;
 
 private:
-    void request();
-    Desktop& desktop_;
-    QString mapFile_;
     QString logFile_;
     QProcess process_;
-    qint64 asked_ = 0;
+};
+
+// A sub-window's own process, found by the pid its first map names.
+class SubWindowRun : public WindowDriver {
+public:
+    SubWindowRun(Desktop& desktop, const AppRun& owner, QString mapFile, qint64 pid)
+        : WindowDriver(desktop, std::move(mapFile)), owner_(owner), pid_(pid) {}
+    bool running() const override;
+    qint64 pid() const override { return pid_; }
+    QString log() const override { return owner_.log(); }
+
+private:
+    const AppRun& owner_;
+    qint64 pid_;
 };
 
 // What the vault holds, read in another process with the application's own

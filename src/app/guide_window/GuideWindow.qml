@@ -8,10 +8,11 @@ Window {
     objectName: "guideWindow"
     required property NotesApp app
     property string guideLocale: ""
-    title: "User Guide"
+    title: guidePage.zh ? "用户手册" : "User Guide"
     visible: true
     color: app.colors.surface !== undefined ? app.colors.surface : "#F9FAF3"
     UserGuidePage {
+        id: guidePage
         anchors.fill: parent
         colors: window.app.colors
         dark: window.app.dark

@@ -1,5 +1,6 @@
 #include "app/guide_window/guide_window.h"
 
+#include "app/item_map_writer.h"
 #include "app/notes_app.h"
 #include "config/app_config.h"
 #include "services/window_channel/local_window_channel.h"
@@ -94,6 +95,7 @@ int run(const SubWindowLaunch& launch) {
         if (!window->isVisible()) QCoreApplication::quit();
     });
     QGuiApplication::setQuitOnLastWindowClosed(true);
+    ItemMapWriter::installFromEnvironment(&engine, QStringLiteral("guide"));
     return QGuiApplication::exec();
 }
 

@@ -331,6 +331,7 @@ Item {
         }
         MaterialIcon {
             id: clear
+            objectName: field.objectName.length > 0 ? field.objectName + "Clear" : "guideSheetSearchClear"
             visible: input.text.trim().length > 0
             anchors.right: parent.right
             anchors.rightMargin: 8
@@ -345,6 +346,9 @@ Item {
         property var section
         signal tapped()
         readonly property bool selected: section.id === guide.activeSection
+        // Read as a button's title and state (the item map).
+        readonly property string text: section.title
+        readonly property bool checked: selected
         objectName: "guideNav_" + section.id
         height: Math.max(36, navTitle.implicitHeight + 16)
         radius: 8
