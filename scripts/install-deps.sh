@@ -60,8 +60,9 @@ PACKAGES=(
   openssl
   # The Agent API's token tests run against a real Secret Service (gnome-keyring in
   # its own D-Bus session, read back with secret-tool); the journeys keep the app
-  # off any session bus, so an installed keyring never prompts there.
-  gnome-keyring libsecret-tools
+  # off any session bus, so an installed keyring never prompts there, except the
+  # one that gives it a bus and keyring of its own.
+  gnome-keyring libsecret-tools dbus-daemon
   # The Agent API's load test times a trial Qt HttpServer route beside our own HTTP layer.
   qt6-httpserver-dev
   # The sanitiser suite and the fuzz targets: clang with its sanitiser runtimes and libFuzzer.

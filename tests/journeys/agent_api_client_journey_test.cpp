@@ -65,23 +65,6 @@ quint16 freePort() {
     return probe.serverPort();
 }
 
-// Wheel notches over the settings page until the item shows whole.
-Item scrollTo(AppRun& app, Desktop& desktop, const QString& name) {
-    const Item pane = app.waitFor(QStringLiteral("settingsDialog"));
-    const QPoint over = pane.windowGeometry.topLeft() + QPoint(pane.rect.center().x() + 60, pane.rect.center().y());
-    desktop.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
-    for (int i = 0; i < 80; ++i) {
-        const ItemMap map = app.map();
-        if (const std::optional<Item> item = map.shown(name)) {
-            if (item->rect.height() >= 20 && item->rect.top() > pane.rect.top() + 80 && item->rect.bottom() < pane.rect.bottom() - 40) {
-                return app.waitFor(name);
-            }
-        }
-        desktop.run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"),
-                                                QStringLiteral("5")});
-    }
-    throw JourneyFailure(QStringLiteral("scrolled without finding ") + name);
-}
 
 void openAiSettings(AppRun& app) {
     app.click(QStringLiteral("titleField"));
@@ -130,7 +113,7 @@ TEST_P(AgentApiClientJourney, AClientWritesIntoTheLibraryAndTheOpenNote) {
         j.step("the Agent API switch asks for consent", [&] {
             openAiSettings(*app);
             app->click(QStringLiteral("settingsAiEnabled"));
-            app->click(scrollTo(*app, j.desktop(), QStringLiteral("settingsAgentApiSwitch")));
+            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiSwitch")));
             app->waitFor(QStringLiteral("aiDataFlowConsentDialog"));
         });
         j.step("consent given", [&] {
@@ -147,7 +130,7 @@ TEST_P(AgentApiClientJourney, AClientWritesIntoTheLibraryAndTheOpenNote) {
         });
         j.step("copy the token; create and modify are allowed", [&] {
             openAiSettings(*app);
-            app->click(scrollTo(*app, j.desktop(), QStringLiteral("settingsAgentApi_copy")));
+            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApi_copy")));
             QElapsedTimer t;
             t.start();
             while (t.elapsed() < 10'000) {
@@ -159,7 +142,7 @@ TEST_P(AgentApiClientJourney, AClientWritesIntoTheLibraryAndTheOpenNote) {
             check(token.size() == 64, QStringLiteral("the clipboard holds ") + token);
             // A new user's create and modify permissions start on; the step's
             // picture shows them, the client's writes below rely on them.
-            scrollTo(*app, j.desktop(), QStringLiteral("settingsAgentApiAllowModify"));
+            scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiAllowModify"));
             closeSettings(*app);
         });
         j.step("curl creates a note with two tags; the library lists it at once", [&] {
@@ -229,7 +212,7 @@ TEST_P(AgentApiClientJourney, AClientWritesIntoTheLibraryAndTheOpenNote) {
         });
         j.step("with Allow modify off the next change is refused", [&] {
             openAiSettings(*app);
-            app->click(scrollTo(*app, j.desktop(), QStringLiteral("settingsAgentApiAllowModify")));
+            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiAllowModify")));
             closeSettings(*app);
             Reply refused;
             QElapsedTimer t;

@@ -105,21 +105,6 @@ TEST(AgentApiJourney, TheRunningAppAnswersCurlWithTheTokenAndRefusesWithout) {
     });
 }
 
-// Wheel notches over the AI pane until the item shows whole in the window.
-Item scrollTo(AppRun& app, Desktop& desktop, const QString& name) {
-    const Item pane = app.waitFor(QStringLiteral("settingsAiEnabled"));
-    const QPoint over = pane.windowGeometry.topLeft() + QPoint(pane.rect.left() + 40, pane.rect.center().y());
-    desktop.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
-    for (int i = 0; i < 60; ++i) {
-        const ItemMap map = app.map();
-        if (const std::optional<Item> item = map.shown(name)) {
-            if (item->rect.height() >= 20 && item->rect.top() > 80) return app.waitFor(name);
-        }
-        desktop.run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"),
-                                                QStringLiteral("5")});
-    }
-    throw JourneyFailure(QStringLiteral("scrolled without finding ") + name);
-}
 
 TEST(AgentApiJourney, TheSettingsCenterTurnsItOnBehindConsentAndPausesIt) {
     Journey j;
@@ -140,7 +125,7 @@ TEST(AgentApiJourney, TheSettingsCenterTurnsItOnBehindConsentAndPausesIt) {
             app->click(QStringLiteral("settingsAiEnabled"));
         });
         j.step("the Agent API switch asks for consent first", [&] {
-            app->click(scrollTo(*app, j.desktop(), QStringLiteral("settingsAgentApiSwitch")));
+            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiSwitch")));
             app->waitFor(QStringLiteral("aiDataFlowConsentDialog"));
             check(!app->waitFor(QStringLiteral("consentConfirmButton")).enabled, QStringLiteral("confirm is off until ticked"));
             app->click(QStringLiteral("consentAcknowledgeRow"));
@@ -160,7 +145,7 @@ TEST(AgentApiJourney, TheSettingsCenterTurnsItOnBehindConsentAndPausesIt) {
             app->click(QStringLiteral("editorEmptyState"));
             app->key(QStringLiteral("ctrl+comma"));
             app->click(QStringLiteral("settingsNav_aiSettings"));
-            app->click(scrollTo(*app, j.desktop(), QStringLiteral("settingsAgentApi_copy")));
+            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApi_copy")));
             QElapsedTimer t;
             t.start();
             while (t.elapsed() < 10'000) {
@@ -184,7 +169,7 @@ TEST(AgentApiJourney, TheSettingsCenterTurnsItOnBehindConsentAndPausesIt) {
             app->click(QStringLiteral("editorEmptyState"));
             app->key(QStringLiteral("ctrl+comma"));
             app->click(QStringLiteral("settingsNav_aiSettings"));
-            app->click(scrollTo(*app, j.desktop(), QStringLiteral("settingsAgentApiPause")));
+            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiPause")));
             Curl paused;
             QElapsedTimer t;
             t.start();

@@ -66,21 +66,6 @@ void keep(Journey& j, const QString& name) {
     j.desktop().screenshot(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
-// Wheel notches over the AI pane until the item shows whole.
-Item scrollTo(AppRun& app, Desktop& desktop, const QString& name) {
-    if (const std::optional<Item> item = app.map().shown(name))
-        if (item->rect.height() >= 20 && item->rect.top() > 80) return app.waitFor(name);
-    const Item pane = app.waitFor(QStringLiteral("settingsAiEnabled"));
-    const QPoint over = pane.windowGeometry.topLeft() + QPoint(pane.rect.left() + 40, pane.rect.center().y());
-    desktop.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
-    for (int i = 0; i < 60; ++i) {
-        if (const std::optional<Item> item = app.map().shown(name))
-            if (item->rect.height() >= 20 && item->rect.top() > 80) return app.waitFor(name);
-        desktop.run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"),
-                                                QStringLiteral("5")});
-    }
-    throw JourneyFailure(QStringLiteral("scrolled without finding ") + name);
-}
 
 void openAiSettings(AppRun& app) {
     app.click(QStringLiteral("editorEmptyState"));
@@ -118,7 +103,7 @@ TEST_P(AgentMarkdownJourney, ANoteSentAsMarkdownShowsEverySyntax) {
             createVault(*app, QStringLiteral("Clients"), kPassword);
             openAiSettings(*app);
             app->click(QStringLiteral("settingsAiEnabled"));
-            app->click(scrollTo(*app, j.desktop(), QStringLiteral("settingsAgentApiSwitch")));
+            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiSwitch")));
             app->waitFor(QStringLiteral("aiDataFlowConsentDialog"));
             app->click(QStringLiteral("consentAcknowledgeRow"));
             app->click(app->waitFor(QStringLiteral("consentConfirmButton"), [](const Item& i) { return i.enabled; }));
@@ -131,7 +116,7 @@ TEST_P(AgentMarkdownJourney, ANoteSentAsMarkdownShowsEverySyntax) {
             while (statusOf(port) != 200 && t.elapsed() < 15'000) QThread::msleep(100);
             check(statusOf(port) == 200, QStringLiteral("the server did not start"));
             openAiSettings(*app);
-            app->click(scrollTo(*app, j.desktop(), QStringLiteral("settingsAgentApi_copy")));
+            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApi_copy")));
             t.restart();
             while (t.elapsed() < 10'000 && token.size() != 64) {
                 token = QString::fromUtf8(j.desktop().run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),

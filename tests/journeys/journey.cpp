@@ -629,6 +629,22 @@ void Journey::run(const std::function<void()>& steps) {
 
 // ---- Common roads ----------------------------------------------------------------
 
+Item scrollSettingsTo(AppRun& app, Desktop& desktop, const QString& name) {
+    const Item pane = app.waitFor(QStringLiteral("settingsDialog"));
+    auto whole = [&](const Item& item) {
+        return item.rect.height() >= 20 && item.rect.top() > pane.rect.top() + 80 && item.rect.bottom() < pane.rect.bottom() - 40;
+    };
+    if (const std::optional<Item> item = app.map().shown(name); item && whole(*item)) return *item;
+    const QPoint over = pane.windowGeometry.topLeft() + QPoint(pane.rect.center().x() + 60, pane.rect.center().y());
+    desktop.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
+    for (int i = 0; i < 80; ++i) {
+        if (const std::optional<Item> item = app.map().shown(name); item && whole(*item)) return app.waitFor(name);
+        desktop.run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"),
+                                                QStringLiteral("5")});
+    }
+    throw JourneyFailure(QStringLiteral("scrolled without finding ") + name);
+}
+
 QString createVault(AppRun& app, const QString& name, const QString& password, const QString& hint) {
     app.click(QStringLiteral("getStartedButton"));
     return fillCreateDialog(app, name, password, hint);

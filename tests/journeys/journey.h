@@ -270,6 +270,9 @@ QMap<QString, QString> clockMovedBy(const QString& offset);
 QString createVault(AppRun& app, const QString& name, const QString& password, const QString& hint = {});
 // The same from the create dialog on, wherever it was opened.
 QString fillCreateDialog(AppRun& app, const QString& name, const QString& password, const QString& hint = {});
+// Wheel notches over the settings center's page until the item shows whole
+// inside it; returns the item as it then shows.
+Item scrollSettingsTo(AppRun& app, Desktop& desktop, const QString& name);
 // The launch unlock form: the password typed and Return.
 void unlockAtLaunch(AppRun& app, const QString& password);
 // Waits until a new note's body paragraph has the keyboard.

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QThread>
 
 namespace journeys::settings_secrets {
 
@@ -26,35 +30,146 @@ void keep(Journey& j, const QString& name) {
     if (!dir.isEmpty()) j.desktop().screenshot(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
+// The user's desktop keyring for one journey: a D-Bus session of its own that
+// activates nothing by itself, with a gnome-keyring unlocked in it, so what
+// the app stores can be read back by secret-tool as another program would.
+class Keyring {
+public:
+    explicit Keyring(const UserFolders& folders) : folders_(folders) {
+        QFile base(QStringLiteral("/usr/share/dbus-1/session.conf"));
+        check(base.open(QIODevice::ReadOnly), QStringLiteral("no D-Bus session configuration"));
+        QByteArray conf = base.readAll();
+        conf.replace("<standard_session_servicedirs />", "");
+        conf.replace("<standard_session_servicedirs/>", "");
+        const QString confPath = folders.runtime + QStringLiteral("/session.conf");
+        QFile out(confPath);
+        check(out.open(QIODevice::WriteOnly) && out.write(conf) == conf.size(), QStringLiteral("cannot write the bus configuration"));
+        out.close();
+        address_ = QStringLiteral("unix:path=") + folders.runtime + QStringLiteral("/bus");
+        bus_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--nofork"), QStringLiteral("--config-file=") + confPath,
+                                                    QStringLiteral("--address=") + address_});
+        check(bus_.waitForStarted(5000), QStringLiteral("dbus-daemon did not start"));
+        for (int i = 0; i < 200 && !QFile::exists(folders.runtime + QStringLiteral("/bus")); ++i) QThread::msleep(25);
+        keyring_.setProcessEnvironment(environment());
+        keyring_.start(QStringLiteral("gnome-keyring-daemon"),
+                       {QStringLiteral("--foreground"), QStringLiteral("--replace"), QStringLiteral("--unlock"),
+                        QStringLiteral("--components=secrets")});
+        check(keyring_.waitForStarted(5000), QStringLiteral("gnome-keyring-daemon did not start"));
+        // Nothing runs an event loop here: the password must be pushed out.
+        keyring_.write("journey-keyring");
+        keyring_.waitForBytesWritten(5000);
+        keyring_.closeWriteChannel();
+        // Ready once a store goes through.
+        for (int i = 0; i < 100; ++i) {
+            if (secretTool({QStringLiteral("store"), QStringLiteral("--label=probe"), QStringLiteral("journey"),
+                            QStringLiteral("probe")},
+                           "x")
+                    .has_value())
+                return;
+            QThread::msleep(50);
+        }
+        check(false, QStringLiteral("the keyring never answered: ") + lastError_);
+    }
+    ~Keyring() {
+        for (QProcess* p : {&keyring_, &bus_}) {
+            p->terminate();
+            if (!p->waitForFinished(3000)) p->kill(), p->waitForFinished(3000);
+        }
+    }
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+        env.insert(QStringLiteral("HOME"), folders_.home);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folders_.runtime);
+        env.remove(QStringLiteral("DISPLAY"));
+        return env;
+    }
+    QMap<QString, QString> appEnvironment() const { return {{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_}}; }
+    // Every secret the app stored under its service name.
+    QStringList appSecrets() {
+        const auto out = secretTool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("server"),
+                                     QStringLiteral("Tessik Notes")});
+        check(out.has_value(), QStringLiteral("secret-tool could not search the keyring"));
+        QStringList secrets;
+        for (const QString& line : QString::fromUtf8(*out).split(QLatin1Char('\n')))
+            if (line.startsWith(QStringLiteral("secret = "))) secrets << line.mid(9);
+        return secrets;
+    }
+
+private:
+    std::optional<QByteArray> secretTool(const QStringList& args, const QByteArray& input = {}) {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("secret-tool"), args);
+        if (!p.waitForStarted(5000)) return std::nullopt;
+        p.write(input);
+        p.waitForBytesWritten(5000);
+        p.closeWriteChannel();
+        const bool done = p.waitForFinished(10000);
+        const QByteArray out = p.readAll();
+        if (!done || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            lastError_ = QString::fromUtf8(out);
+            return std::nullopt;
+        }
+        return out;
+    }
+
+    const UserFolders& folders_;
+    QString address_;
+    QString lastError_;
+    QProcess bus_;
+    QProcess keyring_;
+};
+
+// The settings center's road for both secrets; with `shots` the panes are kept
+// under those names' suffix.
+void typeBothSecrets(Journey& j, AppRun& app, bool shots) {
+    j.step("create the vault", [&] { createVault(app, QStringLiteral("Keys"), kPassword); });
+    j.step("the AI pane takes OpenAI and its key", [&] {
+        app.click(QStringLiteral("editorEmptyState"));
+        app.key(QStringLiteral("ctrl+comma"));
+        app.click(QStringLiteral("settingsNav_aiSettings"));
+        app.click(QStringLiteral("settingsAiEnabled"));
+        app.click(QStringLiteral("settingsAiPresetBox"));
+        app.click(QStringLiteral("settingsAiPresetBox_openai"));
+        app.click(QStringLiteral("settingsAiApiKeyInput"));
+        app.type(kApiKey);
+        if (shots) keep(j, QStringLiteral("settings_ai_running_en"));
+    });
+    j.step("the sync pane saves a password with spaces at its ends", [&] {
+        app.click(QStringLiteral("settingsNav_sync"));
+        app.click(QStringLiteral("settingsWebdavUrlInput"));
+        app.type(QStringLiteral("nas.example/dav/"));
+        app.click(QStringLiteral("settingsWebdavUserInput"));
+        app.type(QStringLiteral("ann"));
+        app.click(QStringLiteral("settingsSyncPasswordInput"));
+        app.type(kSyncPassword);
+        app.click(QStringLiteral("settingsSyncSave"));
+        app.waitFor(QStringLiteral("settingsSnackText"),
+                    [](const Item& i) { return i.text == QStringLiteral("Saved to system keychain"); });
+        if (shots) keep(j, QStringLiteral("settings_sync_running_en"));
+    });
+}
+
+void checkSettingsFileHoldsNoSecret(Journey& j) {
+    j.step("the file holds the choices and no secret", [&] {
+        const QByteArray text = settingsText(j.folders());
+        const Json all = json::parseObject(text).value_or(Json::object());
+        const Json appSection = all.value("app", Json::object());
+        check(appSection.value("ai", Json::object()).value("providerType", std::string()) == "openai",
+              QStringLiteral("the provider is stored"));
+        check(appSection.value("webdavUser", std::string()) == "ann", QStringLiteral("the user is stored"));
+        check(!text.contains(kApiKey.toUtf8()), QStringLiteral("the API key is in the settings file"));
+        check(!text.contains(kSyncPassword.trimmed().toUtf8()), QStringLiteral("the sync password is in the settings file"));
+    });
+}
+
 TEST(SettingsSecretsJourney, AnAiKeyAndASyncPasswordTypedInTheSettingsCenterNeverReachTheSettingsFile) {
     Journey j;
     j.run([&] {
         AppRun* app = &j.start();
-        j.step("create the vault", [&] { createVault(*app, QStringLiteral("Keys"), kPassword); });
-        j.step("the AI pane takes OpenAI and its key", [&] {
-            app->click(QStringLiteral("editorEmptyState"));
-            app->key(QStringLiteral("ctrl+comma"));
-            app->click(QStringLiteral("settingsNav_aiSettings"));
-            app->click(QStringLiteral("settingsAiEnabled"));
-            app->click(QStringLiteral("settingsAiPresetBox"));
-            app->click(QStringLiteral("settingsAiPresetBox_openai"));
-            app->click(QStringLiteral("settingsAiApiKeyInput"));
-            app->type(kApiKey);
-            keep(j, QStringLiteral("settings_ai_running_en"));
-        });
-        j.step("the sync pane saves a password with spaces at its ends", [&] {
-            app->click(QStringLiteral("settingsNav_sync"));
-            app->click(QStringLiteral("settingsWebdavUrlInput"));
-            app->type(QStringLiteral("nas.example/dav/"));
-            app->click(QStringLiteral("settingsWebdavUserInput"));
-            app->type(QStringLiteral("ann"));
-            app->click(QStringLiteral("settingsSyncPasswordInput"));
-            app->type(kSyncPassword);
-            app->click(QStringLiteral("settingsSyncSave"));
-            app->waitFor(QStringLiteral("settingsSnackText"),
-                         [](const Item& i) { return i.text == QStringLiteral("Saved to system keychain"); });
-            keep(j, QStringLiteral("settings_sync_running_en"));
-        });
+        typeBothSecrets(j, *app, true);
         j.step("in Chinese the panes follow at once", [&] {
             app->click(QStringLiteral("settingsNav_appearance"));
             app->click(QStringLiteral("settingsLanguageBox"));
@@ -70,17 +185,57 @@ TEST(SettingsSecretsJourney, AnAiKeyAndASyncPasswordTypedInTheSettingsCenterNeve
             app->waitGone(QStringLiteral("settingsDialog"));
             EXPECT_EQ(quit(*app), 0);
         });
-        j.step("the file holds the choices and no secret", [&] {
-            const QByteArray text = settingsText(j.folders());
-            const Json all = json::parseObject(text).value_or(Json::object());
-            const Json appSection = all.value("app", Json::object());
-            check(appSection.value("ai", Json::object()).value("providerType", std::string()) == "openai",
-                  QStringLiteral("the provider is stored"));
-            check(appSection.value("webdavUser", std::string()) == "ann", QStringLiteral("the user is stored"));
-            check(!text.contains(kApiKey.toUtf8()), QStringLiteral("the API key is in the settings file"));
-            check(!text.contains(kSyncPassword.trimmed().toUtf8()), QStringLiteral("the sync password is in the settings file"));
-        });
+        checkSettingsFileHoldsNoSecret(j);
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
+// With a desktop keyring the same secrets, and the Agent API's token, land in
+// it exactly as typed or made, and nowhere in the settings file.
+TEST(SettingsSecretsJourney, WithADesktopKeyringTheSecretsAreStoredThereAsTyped) {
+    for (const char* tool : {"dbus-daemon", "gnome-keyring-daemon", "secret-tool"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+    Journey j;
+    j.run([&] {
+        Keyring keyring(j.folders());
+        AppRun* app = &j.start(keyring.appEnvironment());
+        typeBothSecrets(j, *app, false);
+        QString token;
+        j.step("the Agent API, behind its consent, makes its token", [&] {
+            app->click(QStringLiteral("settingsNav_aiSettings"));
+            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiSwitch")));
+            app->click(app->waitFor(QStringLiteral("consentAcknowledgeRow")));
+            app->click(app->waitFor(QStringLiteral("consentConfirmButton"), [](const Item& i) { return i.enabled; }));
+            app->waitGone(QStringLiteral("aiDataFlowConsentDialog"));
+            // Closing the settings center starts the server, which makes the token.
+            app->click(QStringLiteral("settingsClose"));
+            app->waitGone(QStringLiteral("settingsDialog"));
+            app->click(QStringLiteral("editorEmptyState"));
+            app->key(QStringLiteral("ctrl+comma"));
+            app->click(QStringLiteral("settingsNav_aiSettings"));
+            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApi_copy")));
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 10'000 && token.size() != 64) {
+                token = QString::fromUtf8(j.desktop().run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                                                    QStringLiteral("clipboard")}).out).trimmed();
+                QThread::msleep(100);
+            }
+            check(token.size() == 64, QStringLiteral("the clipboard holds ") + token);
+            app->click(QStringLiteral("settingsClose"));
+            app->waitGone(QStringLiteral("settingsDialog"));
+            EXPECT_EQ(quit(*app), 0);
+        });
+        checkSettingsFileHoldsNoSecret(j);
+        j.step("secret-tool finds the three secrets as typed or made", [&] {
+            const QByteArray file = settingsText(j.folders());
+            check(!file.contains(token.toUtf8()), QStringLiteral("the Agent API token is in the settings file"));
+            const QStringList secrets = keyring.appSecrets();
+            check(secrets.contains(kApiKey), QStringLiteral("the API key is not in the keyring: ") + secrets.join(QStringLiteral(", ")));
+            check(secrets.contains(kSyncPassword), QStringLiteral("the sync password is not in the keyring as typed"));
+            check(secrets.contains(token), QStringLiteral("the Agent API token is not in the keyring"));
+        });
+        EXPECT_EQ(app->ownWarnings(), QStringList());
     });
 }
 
