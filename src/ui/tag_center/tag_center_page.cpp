@@ -687,17 +687,49 @@ QCoro::Task<void> TagCenterPage::applyMembership(QStringList targets, QStringLis
 
 void TagCenterPage::showTagMenu(const QString& tagId, QQuickItem* view, QPointF globalPosition) {
     if (!store().getTag(tagId)) return;
-    tag_center::TagMenuOptions options;
-    options.showCreateNote = false;
-    options.showFilter = true;
-    options.showManageTags = false;
+    tag_center::TagMenuFlags flags;
+    flags.showManageTags = false;
     std::weak_ptr<bool> alive = alive_;
-    tag_center::showTagContextMenu(view, globalPosition, tagId, options, chinese(), theme()->onSurface(),
-                                   theme()->surface(), [this, alive, tagId](std::optional<QString> action) {
-        if (!action || alive.expired()) return;
-        const TagNodePtr node = store().getTag(tagId);
-        tag_center::TagMenuCallbacks callbacks;
-        callbacks.filter = [this, tagId](QString) { filterNotes(tagId); };
-        tag_center::handleTagContextResult(*action, tagId, node ? node->name : tagId, callbacks);
+    QPointer<QQuickItem> row = view;
+    tag_center::showTagContextMenu(view, globalPosition, true, tagId, flags, theme()->onSurface(), theme()->surface(),
+                                   [this, alive, row](std::optional<tag_center::TagContextResult> result) {
+        if (!result || alive.expired()) return;
+        if (result->action == tag_center::TagContextAction::viewInferenceDetails) {
+            Q_EMIT reviewRequested();
+            return;
+        }
+        track(runMenuAction(row, *result));
     });
+}
+
+tag_center::TagContextCallbacks TagCenterPage::menuCallbacks() {
+    std::weak_ptr<bool> alive = alive_;
+    tag_center::TagContextCallbacks callbacks;
+    callbacks.onFilterNotes = [this, alive](QString id) {
+        if (!alive.expired()) filterNotes(id);
+    };
+    callbacks.onRefresh = [this, alive] {
+        if (alive.expired()) return;
+        if (!selectedTagId_.isEmpty() && !store().graph().tagIds().contains(selectedTagId_)) {
+            selectedTagId_.clear();
+            Q_EMIT viewChanged();
+        }
+        loadStatistics();
+        loadNoteCounts();
+        rebuild();
+    };
+    return callbacks;
+}
+
+QCoro::Task<void> TagCenterPage::runMenuAction(QPointer<QQuickItem> view, tag_center::TagContextResult result) {
+    tag_center::TagActionContext context;
+    context.item = view;
+    context.store = store_;
+    std::weak_ptr<bool> alive = alive_;
+    // The row's view may be rebuilt by a refresh; the page is what must still be open.
+    context.mountedTest = [this, alive] { return !alive.expired() && isOpen(); };
+    context.prompts = menuPrompts_;
+    if (timers_) context.timers = timers_;
+    auto handling = tag_center::handleTagContextResult(context, result, menuCallbacks());
+    co_await std::move(handling);
 }

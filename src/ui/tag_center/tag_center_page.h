@@ -8,6 +8,7 @@
 #include "core/tags/tag_events.h"
 #include "core/tags/tagged_note.h"
 #include "ui/tag_center/views/tag_center_views.h"
+#include "ui/tag_center/widgets/tag_context_menu.h"
 #include "utils/ordered_map.h"
 #include "widgets/dialogs/dialog_host.h"
 
@@ -141,6 +142,12 @@ public:
     Q_INVOKABLE void createPicked(const QString& tagId);
     Q_INVOKABLE void cancelPrompt();
     Q_INVOKABLE void showTagMenu(const QString& tagId, QQuickItem* view, QPointF globalPosition);
+    // A menu action carried out for `view`'s row (awaited by tests).
+    QCoro::Task<void> runMenuAction(QPointer<QQuickItem> view, tag_center::TagContextResult result);
+    tag_center::TagContextCallbacks menuCallbacks();
+    // Tests answer the menu's questions and drive its pause.
+    void setMenuPrompts(tag_center::TagActionPrompts prompts) { menuPrompts_ = std::move(prompts); }
+    void setTimersForTests(std::shared_ptr<TimerSource> timers) { timers_ = std::move(timers); }
 
     // ---- List view ----
     Q_INVOKABLE void sortListBy(const QString& column);
@@ -174,6 +181,8 @@ Q_SIGNALS:
     // The search field is to take the keyboard (Control+F).
     void focusSearch();
     void inlineEditCancelled();
+    // "View Inference Details" was chosen: the tree goes into review.
+    void reviewRequested();
 
 private:
     void loadStatistics();
@@ -209,5 +218,7 @@ private:
     int runningCount_ = 0;
     bool inlineEditing_ = false;
     QMetaObject::Connection updates_;
+    tag_center::TagActionPrompts menuPrompts_;
+    std::shared_ptr<TimerSource> timers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

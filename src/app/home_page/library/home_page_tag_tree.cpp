@@ -15,6 +15,7 @@
 #include "app/home_page/home_page_vault.h"
 #include "ui/tag_center/tag_center_page.h"
 #include "ui/tag_center/widgets/tag_context_menu.h"
+#include "ui/tag_center/widgets/tag_drop.h"
 #include "ui/tag_ui_helpers/tag_menu_helper.h"
 #include "utils/errors.h"
 
@@ -134,21 +135,23 @@ QCoro::Task<void> HomePageTagTree::reorderTag(QString draggedId, QString rowTagI
 
 QCoro::Task<void> HomePageTagTree::nestTag(QString draggedId, QString targetId) {
     std::weak_ptr<bool> alive = alive_;
-    auto dropping = tag_center::handleTagDrop(TagServiceV2::instance(), draggedId, targetId, false, chinese());
-    const tag_center::TagDropResult result = co_await std::move(dropping);
-    if (alive.expired()) co_return;
-    if (result.moved) {
-        auto scanning = rescan();
-        co_await std::move(scanning);
-        if (alive.expired()) co_return;
-    }
-    page().showSnack(result.message, kHintDuration);
+    tag_center::TagActionContext context;
+    context.mountedTest = [alive] { return !alive.expired(); };
+    context.snack = [this, alive](const QString& text, bool, int ms) {
+        if (!alive.expired()) page().showSnack(text, std::chrono::milliseconds(ms));
+    };
+    bool changed = false;
+    std::function<void()> onDone = [&changed] { changed = true; };
+    auto dropping = tag_center::handleTagDrop(context, draggedId, targetId, onDone, false);
+    co_await std::move(dropping);
+    if (alive.expired() || !changed) co_return;
+    auto scanning = rescan();
+    co_await std::move(scanning);
 }
 
 void HomePageTagTree::showTagMenu(const QString& idOrPath, bool graphForm, QQuickItem* view, QPointF globalPosition,
                                   const QColor& onSurface, const QColor& surface) {
     std::weak_ptr<bool> alive = alive_;
-    const bool zh = chinese();
     HomePageLibrary* library = page().part<HomePageLibrary>();
     if (!graphForm) {
         const QStringList parts = dtt::pathParts(idOrPath);
@@ -156,32 +159,53 @@ void HomePageTagTree::showTagMenu(const QString& idOrPath, bool graphForm, QQuic
         callbacks.newNote = [alive, library](QStringList tags) {
             if (!alive.expired() && library) library->newNoteFlow(tags);
         };
-        TagMenuHelper::showContextMenu(view, globalPosition, parts, parts.last(), zh, onSurface, surface, callbacks);
+        callbacks.rename = [this, alive](QString joined, QString segment) {
+            if (alive.expired()) return;
+            QStringList parts = dtt::pathParts(joined);
+            parts.last() = segment;
+            const QString target = parts.join(library::tag_tree::kPathSeparator);
+            if (target == joined) return;
+            auto renaming = batchRenameTag(joined, target);
+            Q_UNUSED(renaming)
+        };
+        TagMenuHelper::showContextMenu(view, globalPosition, parts, parts.last(), onSurface, surface, callbacks);
         return;
     }
     TagServiceV2& store = TagServiceV2::instance();
     // The untagged entry and orphan names are no tags of the graph.
     if (!store.graph().getNode(idOrPath)) return;
-    tag_center::TagMenuOptions options;
-    options.showCreateNote = true;
-    options.showFilter = false;
-    tag_center::showTagContextMenu(view, globalPosition, idOrPath, options, zh, onSurface, surface,
-                                   [this, alive, idOrPath, library](std::optional<QString> action) {
-        if (!action || alive.expired() || !library) return;
-        const TagNodePtr node = TagServiceV2::instance().getTag(idOrPath);
-        const QString name = node ? node->name : idOrPath;
-        tag_center::TagMenuCallbacks callbacks;
-        callbacks.createNote = [library](QString n) { library->newNoteFlow({n}); };
-        callbacks.manageTags = [this] { openTagCenter(); };
-        callbacks.selectNotes = [library](QString n) { library->selectNotesWithTag(n); };
-        callbacks.deleteNotes = [this, library](QString n) {
+    tag_center::TagMenuFlags flags;
+    flags.showCreateNote = true;
+    // Importing a file into a tag is not offered by this build.
+    flags.showImportToTag = false;
+    QPointer<QQuickItem> row = view;
+    tag_center::showTagContextMenu(view, globalPosition, false, idOrPath, flags, onSurface, surface,
+                                   [this, alive, row, library](std::optional<tag_center::TagContextResult> result) {
+        if (!result || alive.expired() || !library) return;
+        tag_center::TagActionContext context;
+        context.item = row;
+        // The sidebar's row may be rebuilt while a dialog is open; the page is what must still be there.
+        context.mountedTest = [alive] { return !alive.expired(); };
+        if (HomePageVault* vault = page().part<HomePageVault>()) context.item = vault->dialogContext();
+        tag_center::TagContextCallbacks callbacks;
+        callbacks.onRefresh = [this, alive] {
+            if (alive.expired()) return;
+            auto scanning = rescan();
+            Q_UNUSED(scanning)
+        };
+        callbacks.onCreateNote = [library](QString n) { library->newNoteFlow({n}); };
+        callbacks.onManageTags = [this](QString) { openTagCenter(); };
+        callbacks.onSelectNotes = [library](QString n) { library->selectNotesWithTag(n); };
+        callbacks.onDeleteNotes = [this, library](QString n) -> QCoro::Task<void> {
             QList<std::shared_ptr<NoteEntry>> carriers;
             for (const auto& e : page().listedNotes()) {
                 if (e->tags().contains(n)) carriers << e;
             }
             if (!carriers.isEmpty() && library->menuCallbacks().onBatchDelete) library->menuCallbacks().onBatchDelete(carriers);
+            co_return;
         };
-        tag_center::handleTagContextResult(*action, idOrPath, name, callbacks);
+        auto handling = tag_center::handleTagContextResult(context, *result, callbacks);
+        Q_UNUSED(handling)
     });
 }
 
