@@ -197,7 +197,8 @@ Item {
                         anchors.fill: parent
                         property string mode: view.dialog.viewMode
                         onModeChanged: fade.restart()
-                        sourceComponent: mode === "card" ? cardPane : mode === "cloud" ? cloudPane : listPane
+                        sourceComponent: mode === "tree" ? treePane : mode === "card" ? cardPane : mode === "cloud" ? cloudPane : listPane
+                        Component { id: treePane; TagTreePane { page: view.dialog } }
                         Component { id: listPane; TagListPane { page: view.dialog } }
                         Component { id: cardPane; TagCardPane { page: view.dialog } }
                         Component { id: cloudPane; TagCloudPane { page: view.dialog } }

@@ -15,7 +15,7 @@ namespace tessik::detail_tag_center_page {
 
 QString tr2(const char* en, const char* zh) { return bilingual(QString::fromUtf8(en), QString::fromUtf8(zh)); }
 
-const char* const kModes[] = {"card", "cloud", "list"};
+const char* const kModes[] = {"tree", "card", "cloud", "list"};
 
 QVariantMap chipOf(const TagServiceV2& store, const TagNodePtr& n) {
     return QVariantMap{{QStringLiteral("tagId"), n->tagId},
@@ -30,8 +30,7 @@ namespace tcv = tag_center_views;
 
 TagCenterPage::TagCenterPage(std::optional<QList<TaggedNote>> notes, TagServiceV2* store, QObject* parent)
     : DialogController(DialogTheme::current(), parent), store_(store), notes_(std::move(notes)),
-      // The tree view is the default once it is built; until then the list.
-      viewMode_(QStringLiteral("list")) {
+      viewMode_(QStringLiteral("tree")) {
     loadStatistics();
     loadNoteCounts();
     updates_ = connect(&this->store(), &TagServiceV2::updates, this, [this](const TagUpdateEvent&) {
@@ -70,7 +69,10 @@ QVariantList TagCenterPage::viewModes() const {
         const QString mode = QString::fromLatin1(m);
         QString label;
         QString icon;
-        if (mode == QLatin1String("card")) {
+        if (mode == QLatin1String("tree")) {
+            label = dtcp::tr2("Tree", "树状");
+            icon = QStringLiteral("account_tree");
+        } else if (mode == QLatin1String("card")) {
             label = dtcp::tr2("Cards", "卡片");
             icon = QStringLiteral("grid_view");
         } else if (mode == QLatin1String("cloud")) {
@@ -106,6 +108,16 @@ QVariantList TagCenterPage::recentTags() const {
     QVariantList out;
     for (const TagNodePtr& n : store().getRecentlyUsedTags()) out << dtcp::chipOf(store(), n);
     return out;
+}
+
+void TagCenterPage::refreshFromView() {
+    if (!selectedTagId_.isEmpty() && !store().graph().tagIds().contains(selectedTagId_)) {
+        selectedTagId_.clear();
+        Q_EMIT viewChanged();
+    }
+    loadStatistics();
+    loadNoteCounts();
+    rebuild();
 }
 
 // ---- Layout ----------------------------------------------------------------------
@@ -709,14 +721,7 @@ tag_center::TagContextCallbacks TagCenterPage::menuCallbacks() {
         if (!alive.expired()) filterNotes(id);
     };
     callbacks.onRefresh = [this, alive] {
-        if (alive.expired()) return;
-        if (!selectedTagId_.isEmpty() && !store().graph().tagIds().contains(selectedTagId_)) {
-            selectedTagId_.clear();
-            Q_EMIT viewChanged();
-        }
-        loadStatistics();
-        loadNoteCounts();
-        rebuild();
+        if (!alive.expired()) refreshFromView();
     };
     return callbacks;
 }

@@ -127,6 +127,11 @@ public:
     // A card's name field is open: Escape ends it instead of the page's own.
     Q_INVOKABLE void setInlineEditing(bool editing) { inlineEditing_ = editing; }
 
+    // A view changed the store: statistics, note counts and rows afresh.
+    void refreshFromView();
+    // The store given at construction (tests), or null for the vault's.
+    TagServiceV2* storeForViews() const { return store_; }
+
     // ---- Shell ----
     Q_INVOKABLE void updateOffset(double dx, double dy);
     Q_INVOKABLE void recenter();

@@ -142,7 +142,8 @@ TEST_F(TagCenterPageTest, KeysAndTheListSelection) {
     add(QStringLiteral("banana"));
     add(QStringLiteral("cherry"));
     auto page = open();
-    EXPECT_EQ(page->viewMode(), QStringLiteral("list"));
+    EXPECT_EQ(page->viewMode(), QStringLiteral("tree"));
+    page->setViewMode(QStringLiteral("list"));
     page->setSearchQuery(QStringLiteral("an"));
     page->selectTag(QStringLiteral("banana"));
     EXPECT_TRUE(page->handleKey(Qt::Key_Escape, 0));

@@ -99,6 +99,8 @@ TEST_F(TagCenterViewTest, TheStripDragsWithinBoundsAndADoubleClickRecentres) {
 
 TEST_F(TagCenterViewTest, KeysOfThePage) {
     TagCenterPage* page = open(1000, 700);
+    page->setViewMode(QStringLiteral("list"));
+    settle(250);
     click(find(QStringLiteral("tagListRow_home")));
     EXPECT_EQ(page->selectedTagId(), QStringLiteral("home"));
     key(Qt::Key_F, Qt::ControlModifier);

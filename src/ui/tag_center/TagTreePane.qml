@@ -1,0 +1,350 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Tessik
+// The tree view: the tags under their effective parents, the review of
+// inferred parents, drags between rows and onto the root bar.
+Item {
+    id: pane
+    objectName: "tagTreeView"
+    property TagCenterPage page
+    readonly property DialogTheme theme: page.theme
+    function t(en, zh) { return page.chinese ? zh : en }
+    // The review mode's colour (the theme has no tertiary container).
+    readonly property color reviewTint: theme.secondaryContainer
+    TagTreeViewState { id: tree; objectName: "tagTreeState"; page: pane.page }
+
+    Column {
+        visible: tree.layout === "empty"
+        anchors.centerIn: parent
+        spacing: 16
+        MaterialIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "account_tree"; size: 64; color: pane.theme.alpha(pane.theme.outline, 0.5) }
+        Text {
+            objectName: "tagTreeEmpty"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: pane.t("No tags yet", "暂无标签")
+            font.pixelSize: 16; color: pane.theme.outline
+        }
+    }
+    Column {
+        visible: tree.layout === "search" && tree.rows.length === 0
+        anchors.centerIn: parent
+        Text { text: pane.page.emptyText; font.pixelSize: 16; color: pane.theme.outline }
+    }
+
+    ListView {
+        id: list
+        objectName: "tagTreeRows"
+        visible: tree.layout !== "empty"
+        anchors.fill: parent
+        anchors.margins: 12
+        clip: true
+        model: tree.rows
+        spacing: 2
+        boundsBehavior: Flickable.StopAtBounds
+        cacheBuffer: 200
+        ScrollBar.vertical: ScrollBar {}
+        delegate: Loader {
+            id: slot
+            required property var modelData
+            width: list.width
+            sourceComponent: modelData.kind === "tag" ? tagRow
+                           : modelData.kind === "banner" ? banner
+                           : modelData.kind === "reviewHeader" ? reviewHeader
+                           : modelData.kind === "rootZone" ? rootZone : createRow
+            property var row: modelData
+        }
+    }
+
+    Component {
+        id: banner
+        Rectangle {
+            objectName: "tagTreeReviewBanner"
+            height: 44
+            radius: 8
+            color: pane.theme.alpha(pane.theme.primaryContainer, 0.4)
+            border.color: pane.theme.alpha(pane.theme.primary, 0.3)
+            Row {
+                x: 12; spacing: 8
+                anchors.verticalCenter: parent.verticalCenter
+                MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: "auto_awesome"; size: 18; color: pane.theme.primary }
+                Text {
+                    objectName: "tagTreeReviewCount"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: tree.reviewCountText
+                    font.pixelSize: 13; color: pane.theme.onSurface
+                }
+            }
+            DialogButton {
+                objectName: "tagTreeReviewButton"
+                anchors.right: parent.right; anchors.rightMargin: 6
+                anchors.verticalCenter: parent.verticalCenter
+                theme: pane.theme; kind: "text"
+                text: pane.t("Review", "进入审阅")
+                onClicked: tree.setReviewMode(true)
+            }
+        }
+    }
+    Component {
+        id: reviewHeader
+        Rectangle {
+            objectName: "tagTreeReviewHeader"
+            height: 44
+            radius: 8
+            color: pane.theme.alpha(pane.reviewTint, 0.5)
+            Row {
+                x: 12; spacing: 8
+                anchors.verticalCenter: parent.verticalCenter
+                MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: "rate_review"; size: 18; color: pane.theme.onSecondaryContainer }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: tree.reviewCountText
+                    font.pixelSize: 13; color: pane.theme.onSurface
+                }
+            }
+            DialogButton {
+                objectName: "tagTreeExitReview"
+                anchors.right: parent.right; anchors.rightMargin: 6
+                anchors.verticalCenter: parent.verticalCenter
+                theme: pane.theme; kind: "text"
+                text: pane.t("Exit Review", "退出审阅")
+                onClicked: tree.setReviewMode(false)
+            }
+        }
+    }
+    Component {
+        id: rootZone
+        TagRootDropZone {
+            theme: pane.theme
+            chinese: pane.page.chinese
+            onDropped: (dragged) => tree.dropToRoot(dragged)
+        }
+    }
+    Component {
+        id: createRow
+        Item {
+            objectName: "tagTreeCreateRow"
+            height: 40
+            Row {
+                x: 8; spacing: 6
+                anchors.verticalCenter: parent.verticalCenter
+                MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: "add"; size: 18; color: pane.theme.primary }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: pane.t("Add Top-level Tag", "添加顶级标签")
+                    font.pixelSize: 13; font.weight: Font.Medium
+                    color: pane.theme.primary
+                }
+            }
+            TapHandler { onTapped: tree.createTag() }
+        }
+    }
+    Component {
+        id: tagRow
+        TagDragWrapper {
+            id: wrap
+            readonly property var r: parent ? parent.row : ({})
+            objectName: "tagTreeRow_" + r.tagId
+            tagId: r.tagId
+            tagName: r.name
+            tagStyle: r.style
+            tint: r.tint
+            dark: pane.theme.dark
+            dragLayer: pane
+            height: 36
+            accepts: function(dragged, rowId, ctrl) { return tree.accepts(dragged, rowId, ctrl) }
+            ctrlHeldNow: function() { return tree.ctrlHeldNow() }
+            onDropped: (dragged, append) => tree.drop(dragged, wrap.r.tagId, append)
+            onTapped: tree.selectTag(wrap.r.tagId)
+            onSecondaryClicked: (p) => tree.showContextMenu(wrap.r.tagId, wrap, p)
+            Rectangle {
+                anchors.fill: parent
+                radius: 8
+                color: wrap.r.selected ? pane.theme.alpha(wrap.r.tint, pane.theme.dark ? 0.2 : 0.1) : "transparent"
+                Behavior on color { ColorAnimation { duration: 200 } }
+            }
+            Row {
+                x: 24 * wrap.r.depth
+                height: 36
+                spacing: 4
+                Item {
+                    width: 28; height: 28
+                    anchors.verticalCenter: parent.verticalCenter
+                    MaterialIcon {
+                        objectName: "tagTreeExpander_" + wrap.r.tagId
+                        visible: wrap.r.hasChildren
+                        anchors.centerIn: parent
+                        name: wrap.r.expanded ? "expand_more" : "chevron_right"
+                        size: 20; color: pane.theme.onSurfaceVariant
+                        TapHandler { onTapped: tree.toggleExpanded(wrap.r.tagId) }
+                    }
+                }
+                Rectangle {
+                    objectName: "tagTreeRelation_" + wrap.r.tagId
+                    visible: wrap.r.relation !== ""
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 8; height: 8; radius: 4
+                    color: wrap.r.relation === "manual" ? pane.theme.primary : "transparent"
+                    border.width: 1.5
+                    border.color: wrap.r.relation === "manual" ? pane.theme.primary : pane.theme.outline
+                    HoverHandler { id: dotHover }
+                    ToolTipText {
+                        shown: dotHover.hovered
+                        text: wrap.r.relation === "manual" ? pane.t("Manually set relationship", "手动设置的关系")
+                                                           : pane.t("Inferred from co-occurrence statistics", "系统根据共现统计推断")
+                    }
+                }
+                QVTagChip {
+                    anchors.verticalCenter: parent.verticalCenter
+                    label: wrap.r.name
+                    tagStyle: wrap.r.style
+                    dark: pane.theme.dark
+                    dense: true
+                    tapEnabled: true
+                    onTapped: tree.selectTag(wrap.r.tagId)
+                }
+                Rectangle {
+                    objectName: "tagTreeMembership_" + wrap.r.tagId
+                    visible: wrap.r.membershipBadge !== undefined
+                    anchors.verticalCenter: parent.verticalCenter
+                    height: 20; radius: 10
+                    width: badgeText.implicitWidth + 12
+                    color: pane.theme.alpha(pane.theme.primary, 0.12)
+                    Text {
+                        id: badgeText
+                        anchors.centerIn: parent
+                        text: wrap.r.membershipBadge || ""
+                        font.pixelSize: 11; color: pane.theme.primary
+                    }
+                    HoverHandler { id: badgeHover }
+                    ToolTipText { shown: badgeHover.hovered; text: wrap.r.membershipTooltip || "" }
+                    TapHandler { onTapped: memberships.openFor(wrap.r.tagId) }
+                }
+                Rectangle {
+                    objectName: "tagTreeEvidence_" + wrap.r.tagId
+                    visible: wrap.r.evidence !== ""
+                    anchors.verticalCenter: parent.verticalCenter
+                    height: 20; radius: 10
+                    width: evidenceText.implicitWidth + 12
+                    color: pane.reviewTint
+                    Text {
+                        id: evidenceText
+                        anchors.centerIn: parent
+                        text: wrap.r.evidence
+                        font.pixelSize: 11; color: pane.theme.onSecondaryContainer
+                    }
+                    TapHandler { onTapped: tree.showEvidence(wrap.r.tagId, wrap.r.treeParentId, wrap) }
+                }
+            }
+            Row {
+                anchors.right: parent.right; anchors.rightMargin: 8
+                height: 36
+                spacing: 4
+                Rectangle {
+                    objectName: "tagTreeConfirm_" + wrap.r.tagId
+                    visible: wrap.r.reviewButtons
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 28; height: 28; radius: 14
+                    color: confirmHover.hovered ? pane.theme.alpha(pane.theme.onSurface, 0.08) : "transparent"
+                    MaterialIcon { anchors.centerIn: parent; name: "check_circle"; size: 18; color: "#2E7D32" }
+                    HoverHandler { id: confirmHover }
+                    ToolTipText { shown: confirmHover.hovered; text: pane.t("Confirm as Manual", "确认为手动") }
+                    TapHandler { onTapped: tree.confirm(wrap.r.tagId, wrap.r.treeParentId) }
+                }
+                Rectangle {
+                    objectName: "tagTreeReject_" + wrap.r.tagId
+                    visible: wrap.r.reviewButtons
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 28; height: 28; radius: 14
+                    color: rejectHover.hovered ? pane.theme.alpha(pane.theme.onSurface, 0.08) : "transparent"
+                    MaterialIcon { anchors.centerIn: parent; name: "cancel"; size: 18; color: pane.theme.error }
+                    HoverHandler { id: rejectHover }
+                    ToolTipText { shown: rejectHover.hovered; text: pane.t("Reject", "拒绝") }
+                    TapHandler { onTapped: tree.reject(wrap.r.tagId, wrap.r.treeParentId) }
+                }
+                Rectangle {
+                    objectName: "tagTreeChildCount_" + wrap.r.tagId
+                    visible: wrap.r.hasChildren
+                    anchors.verticalCenter: parent.verticalCenter
+                    height: 20; radius: 10
+                    width: countText.implicitWidth + 14
+                    color: pane.theme.alpha(pane.theme.onSurface, 0.06)
+                    Text {
+                        id: countText
+                        anchors.centerIn: parent
+                        text: wrap.r.childCount
+                        font.pixelSize: 11; color: pane.theme.onSurfaceVariant
+                    }
+                }
+            }
+        }
+    }
+
+    // The memberships of a tag with several manual parents.
+    Popup {
+        id: memberships
+        objectName: "tagTreeMemberships"
+        property string tagId: ""
+        property var entries: []
+        function openFor(id) {
+            tagId = id
+            entries = tree.memberships(id)
+            open()
+        }
+        anchors.centerIn: parent
+        width: Math.min(360, pane.width - 32)
+        modal: true
+        padding: 20
+        background: Rectangle { radius: 16; color: pane.theme.surface; border.color: pane.theme.alpha(pane.theme.outlineVariant, 0.5) }
+        contentItem: Column {
+            spacing: 8
+            Row {
+                spacing: 8
+                MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: "account_tree"; size: 20; color: pane.theme.primary }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: memberships.width - 80
+                    elide: Text.ElideRight
+                    text: memberships.tagId === "" ? "" : tree.membershipsTitle(memberships.tagId)
+                    font.pixelSize: 16; font.weight: Font.DemiBold; color: pane.theme.onSurface
+                }
+            }
+            Repeater {
+                model: memberships.entries
+                Item {
+                    required property var modelData
+                    objectName: "tagTreeMembershipRow_" + modelData.tagId
+                    width: memberships.width - 40
+                    height: 36
+                    TapHandler { onTapped: { memberships.close(); tree.selectTag(modelData.tagId) } }
+                    Row {
+                        spacing: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        Rectangle { anchors.verticalCenter: parent.verticalCenter; width: 12; height: 12; radius: 6; color: modelData.color }
+                        Text { anchors.verticalCenter: parent.verticalCenter; text: modelData.name; font.pixelSize: 13; color: pane.theme.onSurface }
+                        Text {
+                            visible: modelData.primary
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: pane.t("★ Primary", "★ 主父")
+                            font.pixelSize: 11; color: pane.theme.primary
+                        }
+                    }
+                    DialogButton {
+                        objectName: "tagTreeSetPrimary_" + modelData.tagId
+                        visible: modelData.canSetPrimary
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        theme: pane.theme; kind: "text"
+                        text: pane.t("Set as Primary", "设为主父")
+                        onClicked: { memberships.close(); tree.setPrimaryParent(memberships.tagId, modelData.tagId) }
+                    }
+                }
+            }
+            DialogButton {
+                anchors.right: parent.right
+                theme: pane.theme; kind: "text"
+                text: pane.t("Close", "关闭")
+                onClicked: memberships.close()
+            }
+        }
+    }
+}

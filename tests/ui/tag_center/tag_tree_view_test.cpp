@@ -1,0 +1,227 @@
+// The tag center's tree: its rows worked out from the store (one place per
+// tag, lazy children, search, review with its badges, memberships), the
+// figures of the evidence dialog, and drags drawn offscreen with a press
+// held 150 ms and Control held.
+#include "core/tags/memory_tag_files.h"
+#include "core/tags/tag_service.h"
+#include "services/signal_service/signal_service.h"
+#include "support/json_text.h"
+#include "ui/tag_center/tag_center_page.h"
+#include "ui/tag_center/views/tag_tree_view.h"
+#include "ui/tag_center/widgets/inference_evidence_dialog.h"
+#include "widgets/dialogs/dialog_view_fixture.h"
+
+namespace tessik::detail_tag_tree_view_test {
+
+// work, home, ideas > reading; multi under ideas then home; draft inferred under work.
+class TagTreeViewTest : public DialogViewTest {
+protected:
+    void SetUp() override {
+        DialogViewTest::SetUp();
+        setInterfaceChinese(false);
+        SignalService::setInstanceForTests(&signals_);
+        runSync(store.loadWithFiles(files.functions()));
+        for (const char* id : {"work", "home", "ideas", "reading", "multi", "draft"}) {
+            store.graph().addTag(TagNode(QString::fromLatin1(id), QString::fromLatin1(id)));
+        }
+        store.graph().addParent(QStringLiteral("reading"), QStringLiteral("ideas"));
+        store.graph().addParent(QStringLiteral("multi"), QStringLiteral("home"));
+        store.graph().addParent(QStringLiteral("multi"), QStringLiteral("ideas"));
+        store.graph().importInferenceCache(parseJson(R"({"cache_version":1,"inferred_parents":{
+            "draft":[{"parent_id":"work","support":4,"child_total":5,"parent_total":40,"contain":0.7143,
+                      "reverse":0.119,"asym":0.5953,"score":0.8,"state":"active"}],
+            "other":[{"parent_id":"work","state":"pending"}]},
+            "primary_states":{"home":{"current":"ideas"}}})"));
+        TagServiceV2::setInstance(&store);
+    }
+    void TearDown() override {
+        TagServiceV2::setInstance(nullptr);
+        SignalService::setInstanceForTests(nullptr);
+        DialogViewTest::TearDown();
+    }
+    static QStringList shape(const TagTreeViewState& tree) {
+        QStringList out;
+        for (const QVariant& v : tree.rows()) {
+            const QVariantMap r = v.toMap();
+            const QString kind = r.value(QStringLiteral("kind")).toString();
+            if (kind != QLatin1String("tag")) {
+                out << QStringLiteral("[%1]").arg(kind);
+                continue;
+            }
+            QString text = QString(r.value(QStringLiteral("depth")).toInt() * 2, QLatin1Char(' ')) + r.value(QStringLiteral("tagId")).toString();
+            const QString relation = r.value(QStringLiteral("relation")).toString();
+            if (relation == QLatin1String("inferred")) text += QStringLiteral(" ~");
+            if (r.contains(QStringLiteral("membershipBadge"))) text += QStringLiteral(" ") + r.value(QStringLiteral("membershipBadge")).toString();
+            if (!r.value(QStringLiteral("evidence")).toString().isEmpty()) text += QStringLiteral(" ") + r.value(QStringLiteral("evidence")).toString();
+            if (r.value(QStringLiteral("reviewButtons")).toBool()) text += QStringLiteral(" ✓✗");
+            out << text;
+        }
+        return out;
+    }
+    static void waitIdle(const TagTreeViewState& tree) {
+        QElapsedTimer t;
+        t.start();
+        while (tree.busy() && t.elapsed() < 5000) settle(5);
+    }
+    TagCenterPage* openCenter() {
+        openWindow(1000, 700);
+        auto* page = new TagCenterPage(std::nullopt, &store);
+        EXPECT_TRUE(presentDialog(this->page(), page, QStringLiteral("ui/tag_center/TagCenterPanel.qml")));
+        shown();
+        return page;
+    }
+    // A press held past 150 ms, moved in steps onto `to`, let go there. The
+    // keys held are what the press and the release carry (the offscreen
+    // platform reads them from the last event).
+    void dragRow(const char* from, const char* to, int holdMs = 220, Qt::KeyboardModifiers atPress = Qt::NoModifier,
+                 Qt::KeyboardModifiers atDrop = Qt::NoModifier) {
+        QQuickItem* a = find(QStringLiteral("tagTreeRow_") + QString::fromLatin1(from));
+        QQuickItem* b = find(QStringLiteral("tagTreeRow_") + QString::fromLatin1(to));
+        ASSERT_TRUE(a && b);
+        const QPoint start = itemPoint(a, 60, a->height() / 2);
+        const QPoint end = itemPoint(b, 60, b->height() / 2);
+        QTest::mousePress(window(), Qt::LeftButton, atPress, start);
+        settle(holdMs);
+        for (int i = 1; i <= 8; ++i) {
+            QTest::mouseMove(window(), start + (end - start) * i / 8);
+            settle(10);
+        }
+        QTest::mouseRelease(window(), Qt::LeftButton, atDrop, end);
+        settle(100);
+    }
+    QStringList parents(const char* id) const { return store.graph().getNode(QString::fromLatin1(id))->parents; }
+
+    SignalService signals_{std::make_shared<ManualTimerSource>()};
+    MemoryTagFiles files;
+    TagServiceV2 store;
+};
+
+}  // namespace tessik::detail_tag_tree_view_test
+
+using namespace tessik::detail_tag_tree_view_test;
+
+TEST_F(TagTreeViewTest, EveryTagOnceUnderItsEffectiveParentOpenedOnlyWhereAsked) {
+    TagCenterPage page(std::nullopt, &store);
+    TagTreeViewState tree;
+    tree.setPage(&page);
+    EXPECT_EQ(tree.layout(), QStringLiteral("tree"));
+    EXPECT_EQ(shape(tree), (QStringList{"[banner]", "[rootZone]", "work", "ideas", "[create]"}));
+    EXPECT_EQ(tree.reviewCountText(), QStringLiteral("2 inferred suggestions to review"));
+    tree.toggleExpanded(QStringLiteral("ideas"));
+    tree.toggleExpanded(QStringLiteral("home"));
+    tree.toggleExpanded(QStringLiteral("work"));
+    // multi has ideas first: it sits there alone, with its badge.
+    const QStringList rows = shape(tree);
+    EXPECT_EQ(rows.filter(QStringLiteral("multi")), QStringList{"  multi (+1)"});
+    EXPECT_EQ(rows, (QStringList{"[banner]", "[rootZone]", "work", "  draft ~", "ideas", "  home ~", "  reading", "  multi (+1)", "[create]"}));
+
+    page.setSearchQuery(QStringLiteral("I"));
+    EXPECT_EQ(shape(tree), (QStringList{"ideas", "reading", "multi (+1)"})) << "flat, no review rows";
+    page.setSearchQuery(QString());
+    EXPECT_EQ(shape(tree), rows) << "the expansion is kept";
+
+    for (const char* id : {"work", "home", "ideas", "reading", "multi", "draft"}) store.graph().removeTag(QString::fromLatin1(id));
+    EXPECT_EQ(tree.layout(), QStringLiteral("empty"));
+    EXPECT_TRUE(tree.rows().isEmpty());
+}
+
+TEST_F(TagTreeViewTest, ReviewShowsBadgesConfirmsRejectsAndSetsThePrimaryParent) {
+    TagCenterPage page(std::nullopt, &store);
+    TagTreeViewState tree;
+    tree.setPage(&page);
+    tree.toggleExpanded(QStringLiteral("work"));
+    tree.toggleExpanded(QStringLiteral("ideas"));
+    EXPECT_TRUE(tree.memberships(QStringLiteral("multi")).at(1).toMap().value(QStringLiteral("canSetPrimary")) == false);
+    tree.setReviewMode(true);
+    EXPECT_EQ(shape(tree), (QStringList{"[reviewHeader]", "[rootZone]", "work", "  draft ~ 71% ✓✗", "ideas",
+                                        "  home ~ ✓✗", "  reading", "  multi (+1)", "[create]"}))
+        << "home's edge has no figures: buttons without a badge";
+
+    runSync(tree.confirmTask(QStringLiteral("draft"), QStringLiteral("work")));
+    EXPECT_EQ(parents("draft"), QStringList{"work"});
+    EXPECT_TRUE(store.graph().getInferredEdges(QStringLiteral("draft")).isEmpty());
+    runSync(tree.rejectTask(QStringLiteral("home"), QStringLiteral("ideas")));
+    EXPECT_EQ(store.graph().blockedEdges().size(), 1);
+    EXPECT_EQ(store.graph().getEffectiveParent(QStringLiteral("home")), std::nullopt);
+    EXPECT_EQ(tree.reviewCountText(), QStringLiteral("1 inferred suggestions to review"));
+    runSync(tree.rejectTask(QStringLiteral("other"), QStringLiteral("work")));
+    EXPECT_EQ(store.pendingInferredCount(), 0);
+    EXPECT_TRUE(shape(tree).startsWith(QStringLiteral("[reviewHeader]"))) << "stays until Exit Review";
+    tree.setReviewMode(false);
+    EXPECT_EQ(shape(tree).first(), QStringLiteral("[rootZone]")) << "no banner at 0";
+
+    tree.setReviewMode(true);
+    const QVariantList before = tree.memberships(QStringLiteral("multi"));
+    EXPECT_EQ(before.at(1).toMap().value(QStringLiteral("tagId")), QStringLiteral("home"));
+    EXPECT_TRUE(before.at(1).toMap().value(QStringLiteral("canSetPrimary")).toBool());
+    runSync(tree.setPrimaryTask(QStringLiteral("multi"), QStringLiteral("home")));
+    EXPECT_EQ(parents("multi"), (QStringList{"home", "ideas"}));
+    EXPECT_TRUE(tree.memberships(QStringLiteral("multi")).at(0).toMap().value(QStringLiteral("primary")).toBool());
+    EXPECT_EQ(signals_.lastMessage(), QStringLiteral("Set as Primary: home → multi"));
+    tree.toggleExpanded(QStringLiteral("home"));
+    const QStringList after = shape(tree);
+    ASSERT_TRUE(after.contains(QStringLiteral("home")));
+    EXPECT_EQ(after.value(after.indexOf(QStringLiteral("home")) + 1), QStringLiteral("  multi (+1)")) << "now under home";
+}
+
+TEST_F(TagTreeViewTest, TheEvidenceDialogShowsTheStoredFigures) {
+    const InferredEdge edge = store.graph().getInferredEdges(QStringLiteral("draft")).first();
+    InferenceEvidenceDialogState dialog(QStringLiteral("draft"), edge, QStringLiteral("work"), store);
+    EXPECT_EQ(dialog.countLines(), (QStringList{"draft: 5 notes", "work: 40 notes", "Co-occurrence: 4"}));
+    QStringList figures;
+    for (const QVariant& v : dialog.statRows()) {
+        const QVariantMap m = v.toMap();
+        figures << m.value(QStringLiteral("label")).toString() + QStringLiteral("=") + m.value(QStringLiteral("value")).toString() +
+                       (m.value(QStringLiteral("highlight")).toBool() ? QStringLiteral("*") : QString());
+    }
+    EXPECT_EQ(figures, (QStringList{"Contain (draft → work)=71.4%*", "Reverse (work → draft)=11.9%", "Directionality=59.5%",
+                                    "Score=0.80*"}));
+    InferenceEvidenceDialogState gone(QStringLiteral("vanished"), edge, QStringLiteral("work"), store);
+    EXPECT_EQ(gone.countLines().first(), QStringLiteral("vanished: 5 notes"));
+    gone.cancel();
+    EXPECT_FALSE(gone.result().has_value());
+}
+
+TEST_F(TagTreeViewTest, DragsMoveAndWithControlAddAMembership) {
+    TagCenterPage* page = openCenter();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->viewMode(), QStringLiteral("tree"));
+    ASSERT_TRUE(shownItem(find(QStringLiteral("tagTreeRow_work"))));
+    auto* tree = window()->contentItem()->findChild<TagTreeViewState*>();
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(find(QStringLiteral("tagRootDropZoneText"))->property("text").toString(),
+              QStringLiteral("Drag to reorder · Ctrl+drag to set membership"));
+
+    // Too short a press starts no drag.
+    dragRow("ideas", "work", 40);
+    EXPECT_TRUE(parents("ideas").isEmpty());
+
+    dragRow("ideas", "work");
+    waitIdle(*tree);
+    EXPECT_EQ(parents("ideas"), QStringList{"work"});
+    EXPECT_EQ(page->snackText(), QStringLiteral("Added \"ideas\" to \"work\""));
+
+    tree->toggleExpanded(QStringLiteral("work"));
+    settle(100);
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    dragRow("draft", "ideas", 220, ctrl, ctrl);
+    waitIdle(*tree);
+    EXPECT_EQ(parents("draft"), QStringList{"ideas"}) << "a membership beside its inferred parent";
+    tree->toggleExpanded(QStringLiteral("ideas"));
+    settle(100);
+    dragRow("multi", "reading", 220, ctrl, ctrl);
+    waitIdle(*tree);
+    EXPECT_EQ(parents("multi"), (QStringList{"reading", "ideas", "home"}));
+    // Let go of Control just before the drop: a move.
+    dragRow("reading", "home", 220, ctrl, Qt::NoModifier);
+    waitIdle(*tree);
+    EXPECT_EQ(parents("reading"), QStringList{"home"});
+    settle(100);
+    tree->toggleExpanded(QStringLiteral("home"));
+    tree->toggleExpanded(QStringLiteral("reading"));
+    settle(150);
+    ASSERT_TRUE(shownItem(find(QStringLiteral("tagTreeMembership_multi"))));
+    EXPECT_EQ(find(QStringLiteral("tagTreeMembership_multi"))->childItems().value(0)->property("text").toString(),
+              QStringLiteral("(+2)"));
+    keep(grab(), QStringLiteral("tag_tree_after_drags"));
+}
