@@ -76,6 +76,8 @@ const QHash<QString, char32_t>& aliases() {
         {QStringLiteral("edit"), 0xe3c9},
         {QStringLiteral("edit_calendar"), 0xe742},
         {QStringLiteral("edit_note"), 0xe745},
+        // Newer than the installed font: its nearest older glyph.
+        {QStringLiteral("edit_document"), 0xe745},
         {QStringLiteral("error"), 0xe000},
         {QStringLiteral("error_outline"), 0xe001},
         {QStringLiteral("event"), 0xe878},

@@ -2,13 +2,15 @@ import QtQuick
 import Tessik
 
 // One block of a guide section, drawn by its kind: paragraph, tip, bullet
-// or step list, info box, feature card, info grid, heading, shortcut table,
-// security cards, warning box or the layout diagram.
+// list or panel, step list, info box, feature card, info grid, heading,
+// shortcut table, security cards, warning box, toolbar demo or the layout
+// diagram. Body texts can be selected and copied.
 Loader {
     id: view
     property var block
     property var colors: ({})
     property string fontFamily: Qt.application.font.family
+    property bool dark: false
     function c(name, fallback) { return colors[name] !== undefined ? colors[name] : fallback }
     function tint(col, a) { return Qt.rgba(col.r, col.g, col.b, a) }
     readonly property color primary: c("primary", "#5B7553")
@@ -28,6 +30,8 @@ Loader {
         case "tip": return tip
         case "warning": return warning
         case "bullets": return bullets
+        case "bulletPanel": return bulletPanel
+        case "toolbarDemo": return toolbarDemo
         case "steps": return steps
         case "infoBox": return infoBox
         case "featureCard": return featureCard
@@ -41,7 +45,7 @@ Loader {
 
     Component {
         id: paragraph
-        Text { width: view.width; wrapMode: Text.Wrap; text: view.block.text; font.pixelSize: 14; lineHeight: 1.7; font.family: view.fontFamily; color: view.tint(view.onSurface, 0.8) }
+        GuideText { width: view.width; plain: view.block.text; spacing: 1.7; font.pixelSize: 14; color: view.tint(view.onSurface, 0.8) }
     }
     Component {
         id: heading
@@ -57,7 +61,7 @@ Loader {
             border.width: 1
             border.color: view.tint(view.primary, 0.3)
             MaterialIcon { x: 12; anchors.verticalCenter: parent.verticalCenter; name: "lightbulb_outline"; size: 18; color: view.primary }
-            Text { id: tipText; x: 40; y: 12; width: parent.width - 52; wrapMode: Text.Wrap; text: view.block.text; font.pixelSize: 13; font.family: view.fontFamily; color: view.tint(view.onSurface, 0.8) }
+            GuideText { id: tipText; x: 40; y: 12; width: parent.width - 52; plain: view.block.text; font.pixelSize: 13; color: view.tint(view.onSurface, 0.8) }
         }
     }
     Component {
@@ -70,22 +74,68 @@ Loader {
             border.width: 1
             border.color: view.tint(view.error, 0.3)
             MaterialIcon { x: 14; anchors.verticalCenter: parent.verticalCenter; name: "warning_amber"; size: 18; color: view.error }
-            Text { id: warnText; x: 44; y: 14; width: parent.width - 58; wrapMode: Text.Wrap; text: view.block.text; font.pixelSize: 13; font.family: view.fontFamily; color: view.tint(view.onSurface, 0.8) }
+            GuideText { id: warnText; x: 44; y: 14; width: parent.width - 58; plain: view.block.text; font.pixelSize: 13; color: view.tint(view.onSurface, 0.8) }
         }
     }
     Component {
         id: bullets
-        Column {
+        BulletColumn { width: view.width; items: view.block.items }
+    }
+    Component {
+        id: bulletPanel
+        Rectangle {
             width: view.width
-            spacing: 8
-            Repeater {
-                model: view.block.items
-                delegate: Item {
-                    required property string modelData
-                    width: view.width
-                    height: bulletText.implicitHeight
-                    Rectangle { y: 8; width: 6; height: 6; radius: 3; color: view.primary }
-                    Text { id: bulletText; x: 18; width: parent.width - 18; wrapMode: Text.Wrap; text: modelData; font.pixelSize: 14; lineHeight: 1.5; font.family: view.fontFamily; color: view.tint(view.onSurface, 0.8) }
+            height: panelColumn.implicitHeight + 32
+            radius: 10
+            color: view.tint(view.c("surfaceContainerHighest", view.c("surface", "white")), 0.2)
+            border.width: 1
+            border.color: view.tint(view.c("outlineVariant", view.onSurface), 0.3)
+            Column {
+                id: panelColumn
+                x: 16; y: 16
+                width: parent.width - 32
+                spacing: 8
+                Text { visible: view.block.title.length > 0; text: view.block.title; font.pixelSize: 13; font.weight: 600; font.family: view.fontFamily; color: view.onSurface }
+                BulletColumn { width: parent.width; items: view.block.items }
+            }
+        }
+    }
+    Component {
+        id: toolbarDemo
+        Rectangle {
+            width: view.width
+            height: demoFlow.implicitHeight + 24
+            radius: 12
+            color: view.tint(view.c("surfaceContainerHighest", view.c("surface", "white")), 0.3)
+            Flow {
+                id: demoFlow
+                x: 12; y: 12
+                width: parent.width - 24
+                spacing: 8
+                Repeater {
+                    model: view.block.grid
+                    delegate: Rectangle {
+                        required property var modelData
+                        width: chipRow.implicitWidth + 20
+                        height: 34
+                        radius: 8
+                        color: view.dark ? view.c("surfaceContainerHigh", view.c("surface", "white")) : "white"
+                        border.width: 1
+                        border.color: view.tint(view.onSurface, 0.05)
+                        Row {
+                            id: chipRow
+                            anchors.centerIn: parent
+                            spacing: 6
+                            MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: modelData.icon; size: 18; color: view.tint(view.onSurface, 0.7) }
+                            Text { anchors.verticalCenter: parent.verticalCenter; text: modelData.title; font.pixelSize: 13; font.family: view.fontFamily; color: view.onSurface }
+                            Rectangle {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: keyText.implicitWidth + 10; height: 18; radius: 4
+                                color: view.c("surfaceContainerHighest", view.c("surface", "white"))
+                                Text { id: keyText; anchors.centerIn: parent; text: modelData.description; font.family: "monospace"; font.pixelSize: 10; color: view.tint(view.onSurface, 0.7) }
+                            }
+                        }
+                    }
                 }
             }
         }
@@ -106,7 +156,7 @@ Loader {
                         width: 28; height: 28; radius: 14; color: view.primary
                         Text { anchors.centerIn: parent; text: index + 1; font.pixelSize: 13; font.weight: 600; color: view.c("onPrimary", "white") }
                     }
-                    Text { id: stepText; x: 40; y: 4; width: parent.width - 40; wrapMode: Text.Wrap; text: modelData; font.pixelSize: 14; lineHeight: 1.5; font.family: view.fontFamily; color: view.tint(view.onSurface, 0.8) }
+                    GuideText { id: stepText; x: 40; y: 4; width: parent.width - 40; plain: modelData; spacing: 1.5; font.pixelSize: 14; color: view.tint(view.onSurface, 0.8) }
                 }
             }
         }
@@ -125,7 +175,7 @@ Loader {
                 width: parent.width - 72
                 spacing: 4
                 Text { width: parent.width; wrapMode: Text.Wrap; text: view.block.title; font.pixelSize: 14; font.weight: 600; font.family: view.fontFamily; color: view.onSurface }
-                Text { width: parent.width; wrapMode: Text.Wrap; text: view.block.text; font.pixelSize: 13; font.family: view.fontFamily; color: view.tint(view.onSurface, 0.7) }
+                GuideText { width: parent.width; plain: view.block.text; font.pixelSize: 13; color: view.tint(view.onSurface, 0.7) }
             }
         }
     }
@@ -150,7 +200,13 @@ Loader {
                 width: parent.width - 80
                 spacing: 4
                 Text { width: parent.width; wrapMode: Text.Wrap; text: view.block.title; font.pixelSize: 15; font.weight: 600; font.family: view.fontFamily; color: view.onSurface }
-                Text { width: parent.width; wrapMode: Text.Wrap; text: view.block.text; font.pixelSize: 13; lineHeight: 1.5; font.family: view.fontFamily; color: view.tint(view.onSurface, 0.7) }
+                GuideText { width: parent.width; plain: view.block.text; spacing: 1.5; font.pixelSize: 13; color: view.tint(view.onSurface, 0.7) }
+                Rectangle {
+                    visible: view.block.example.length > 0
+                    width: exampleText.implicitWidth + 16; height: visible ? 26 : 0; radius: 6
+                    color: view.c("surfaceContainerHigh", view.c("surface", "white"))
+                    Text { id: exampleText; anchors.centerIn: parent; text: view.block.example; font.family: "monospace"; font.pixelSize: 13; color: view.primary }
+                }
             }
         }
     }
@@ -203,7 +259,7 @@ Loader {
                         color: view.tint(view.onSurface, 0.06)
                         Text { id: keysText; anchors.centerIn: parent; text: modelData.title; font.family: "monospace"; font.pixelSize: 12; font.weight: 500; color: view.onSurface }
                     }
-                    Text { id: labelText; x: 180; width: parent.width - 180; anchors.verticalCenter: parent.verticalCenter; wrapMode: Text.Wrap; text: modelData.description; font.pixelSize: 14; font.family: view.fontFamily; color: view.tint(view.onSurface, 0.8) }
+                    GuideText { id: labelText; x: 180; width: parent.width - 180; anchors.verticalCenter: parent.verticalCenter; plain: modelData.description; font.pixelSize: 14; color: view.tint(view.onSurface, 0.8) }
                 }
             }
         }
@@ -266,6 +322,34 @@ Loader {
                     Rectangle { width: parent.width; height: 2; color: view.c("tertiary", view.secondary) }
                     Text { anchors.centerIn: parent; text: view.block.items[5]; font.pixelSize: 12; font.weight: 500; color: view.c("tertiary", view.secondary); font.family: view.fontFamily }
                 }
+            }
+        }
+    }
+    // A read-only text the reader can select and copy (Ctrl+C); the line
+    // height goes through the rich-text layout, which plain TextEdit lacks.
+    component GuideText: TextEdit {
+        property string plain
+        property real spacing: 1.0
+        readOnly: true
+        selectByMouse: true
+        wrapMode: TextEdit.Wrap
+        font.family: view.fontFamily
+        selectionColor: view.tint(view.primary, 0.3)
+        selectedTextColor: view.onSurface
+        textFormat: TextEdit.RichText
+        text: "<div style=\"line-height:" + Math.round(spacing * 100) + "%\">" + plain.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/\n/g, "<br>") + "</div>"
+    }
+    component BulletColumn: Column {
+        property var items: []
+        spacing: 8
+        Repeater {
+            model: parent.items
+            delegate: Item {
+                required property string modelData
+                width: parent.width
+                height: bulletText.implicitHeight
+                Rectangle { y: 8; width: 6; height: 6; radius: 3; color: view.primary }
+                GuideText { id: bulletText; x: 18; width: parent.width - 18; plain: modelData; spacing: 1.5; font.pixelSize: 14; color: view.tint(view.onSurface, 0.8) }
             }
         }
     }

@@ -202,6 +202,7 @@ Item {
                                     width: cardColumn.width
                                     block: modelData
                                     colors: page.colors
+                                    dark: page.dark
                                     fontFamily: page.fontFamily
                                 }
                             }

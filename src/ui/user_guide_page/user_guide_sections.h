@@ -13,10 +13,13 @@ struct GuideInfoItem {
     QString title;
     QString description;
     QString color;
+    // A shortcut row's command in the registry, whose keys it names.
+    QString command;
 };
 
-// "paragraph", "tip", "bullets", "steps", "infoBox", "featureCard",
-// "infoGrid", "heading", "securityCards", "warning" or "layoutDiagram".
+// "paragraph", "tip", "bullets", "bulletPanel", "steps", "infoBox",
+// "featureCard", "infoGrid", "formatGrid", "heading", "shortcutTable",
+// "securityCards", "warning", "toolbarDemo" or "layoutDiagram".
 struct GuideBlock {
     QString kind;
     QString icon;

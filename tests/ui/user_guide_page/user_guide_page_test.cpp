@@ -3,6 +3,9 @@
 #include "ui/user_guide_page/user_guide_content.h"
 
 #include "app/guide_window/guide_window.h"
+#include "core/commands/command_registry.h"
+#include "core/commands/command_tables.h"
+#include "widgets/material_icons.h"
 #include "widgets/quick_fixture.h"
 
 #include <QtTest/QTest>
@@ -82,6 +85,66 @@ TEST(UserGuideStructure, TheShortcutTablesAndSecurityCardsHoldTheirFixedTexts) {
         ASSERT_EQ(grid["rows"].size(), 4u);
         EXPECT_EQ(json::str(grid["rows"][3], "color"), QStringLiteral("outline"));
     }
+}
+
+// Every piece a block is made of (list items, grid tiles, table rows) comes
+// in both languages, so a text added to one page only shows as a gap.
+TEST(UserGuideStructure, EveryBlockHasTheSamePiecesInBothLanguagesAndEveryIconAGlyph) {
+    const Json en = user_guide::structure(false);
+    const Json zh = user_guide::structure(true);
+    QStringList noGlyph;
+    for (size_t i = 0; i < en.size(); ++i) {
+        SCOPED_TRACE(json::str(en[i], "id").toStdString());
+        ASSERT_EQ(en[i]["blocks"].size(), zh[i]["blocks"].size());
+        for (size_t b = 0; b < en[i]["blocks"].size(); ++b) {
+            const Json& e = en[i]["blocks"][b];
+            const Json& z = zh[i]["blocks"][b];
+            SCOPED_TRACE(b);
+            EXPECT_EQ(e.value("rows", Json::array()).size(), z.value("rows", Json::array()).size());
+            EXPECT_EQ(e.contains("title"), z.contains("title"));
+            EXPECT_EQ(e.value("icon", std::string()), z.value("icon", std::string()));
+            for (const Json* side : {&e, &z}) {
+                for (const Json& piece : side->value("rows", Json::array())) {
+                    EXPECT_FALSE(json::str(piece, "title").isEmpty() && json::str(piece, "description").isEmpty());
+                }
+            }
+        }
+        for (const Json* section : {&en[i], &zh[i]}) {
+            QStringList icons{json::str(*section, "icon")};
+            for (const Json& b : (*section)["blocks"]) {
+                if (b.contains("icon")) icons << json::str(b, "icon");
+                for (const Json& r : b.value("rows", Json::array()))
+                    if (r.contains("icon")) icons << json::str(r, "icon");
+            }
+            for (const QString& icon : icons)
+                if (material_icons::codePoint(icon) == 0 && !noGlyph.contains(icon)) noGlyph << icon;
+        }
+    }
+    EXPECT_TRUE(noGlyph.isEmpty()) << noGlyph.join(u' ').toStdString();
+}
+
+// A key the guide names for a command is the key that runs it here.
+TEST(UserGuideStructure, EveryShortcutTheGuideNamesIsTheCommandsBinding) {
+    initializeCommands();
+    int checked = 0;
+    for (const bool chinese : {false, true}) {
+        for (const Json& section : user_guide::structure(chinese)) {
+            for (const Json& b : section["blocks"]) {
+                for (const Json& row : b.value("rows", Json::array())) {
+                    if (!row.contains("command")) continue;
+                    const QString id = json::str(row, "command");
+                    const std::optional<CommandDef> command = CommandRegistry::instance().find(id);
+                    ASSERT_TRUE(command.has_value()) << id.toStdString();
+                    const QString keys = b["kind"] == "toolbarDemo" ? json::str(row, "description") : json::str(row, "title");
+                    QString bound = command->formattedShortcut().value_or(QString());
+                    bound.replace(QStringLiteral("Up"), QStringLiteral("↑")).replace(QStringLiteral("Down"), QStringLiteral("↓"));
+                    EXPECT_EQ(keys, bound) << id.toStdString();
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GE(checked, 2 * 30);
 }
 
 TEST(UserGuideSearch, MatchesTitlesSubtitlesAndKeywordsOfItsLanguage) {

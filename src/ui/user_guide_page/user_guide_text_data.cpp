@@ -1,0 +1,462 @@
+// The guide's sections on vaults, security, data and the keys.
+#include "ui/user_guide_page/user_guide_builder.h"
+
+namespace user_guide_text {
+
+QList<GuideBlock> vaultSection(bool zh) {
+    Builder b(zh);
+    b.paragraph("A vault is an independent collection of notes with its own storage location and settings.",
+                "笔记库是一组独立的笔记，拥有自己的存储位置和设置。");
+    b.infoBox("dashboard_outlined", "Vault Center", "库中心",
+              "The vault icon in the navigation bar opens the vault center for security, data, sync and trash.",
+              "导航栏中的库图标打开库中心，管理安全、数据、同步和回收站。");
+    b.heading("Vault Center Features", "库中心功能");
+    b.bullets({{"🛡️ Security: change the vault password, trusted device, biometrics", "🛡️ 安全：修改库密码、信任设备、生物识别"},
+               {"💾 Data: backup, import and export, attachment cleanup", "💾 数据：备份、导入导出、附件清理"},
+               {"🔧 Diagnostics & Repair: check note integrity, rebuild the index", "🔧 诊断与修复：检查笔记完整性、重建索引"},
+               {"🔁 Sync: enable sync, set the interval, manage conflicts", "🔁 同步：启用同步、设置间隔、管理冲突"},
+               {"🗑️ Trash: restore notes or delete them for good", "🗑️ 回收站：恢复笔记或永久删除"},
+               {"🧹 Auto maintenance: each time a vault opens, index records whose files are gone are pruned, except while a sync runs",
+                "🧹 自动维护：每次打开笔记库时清理文件已不存在的索引记录（同步进行中除外）"}});
+    b.infoBox("build_outlined", "Diagnostics & Repair", "诊断与修复",
+              "Checks the integrity of all notes and quarantines damaged files; rebuilding the index repairs search, backlinks and tags. A backup is made before any repair.\n\n\"Rebuild Sync State\" clears the local .sync/ state files (notes and encryption keys are untouched) and starts a full realignment with the cloud, for when sync keeps showing \"↑0 ↓0\", conflicts repeat or the safety valve is stuck.",
+              "检查所有笔记的完整性并隔离损坏的文件；重建索引可修复搜索、反向链接和标签。任何修复之前都会先做备份。\n\n“重建同步状态”会清除本地的 .sync/ 状态文件（笔记和加密密钥不受影响），并与云端完整重新对齐，适用于同步一直显示“↑0 ↓0”、冲突反复出现或安全阀卡住的情况。");
+    b.infoBox("restore_rounded", "Restore Backup", "恢复备份",
+              "The whole vault is restored from a backup file, replacing all current content, after a double confirmation.",
+              "经两次确认后，从备份文件恢复整个笔记库，替换当前全部内容。");
+    b.heading("Use Cases", "使用场景");
+    b.bullets({{"Separate personal and work notes", "个人/工作笔记分离"},
+               {"Share specific vaults for collaboration", "团队协作共享特定笔记库"},
+               {"Entire folder can be copied for migration", "整个文件夹可复制迁移"}});
+    return b.take();
+}
+
+QList<GuideBlock> securitySection(bool zh) {
+    Builder b(zh);
+    b.paragraph("Notes are protected by two layers of encryption with AES-256-GCM.", "笔记由两层 AES-256-GCM 加密保护。");
+    GuideBlock cards{QStringLiteral("securityCards")};
+    cards.grid = {b.item("shield_outlined", "Vault Password", "库密码", "Vault level, encrypts entire vault", "笔记库级别，加密整个库", "primary"),
+                  b.item("lock_outlined", "Note Password", "笔记密码", "Note level — a quick access lock within an unlocked vault",
+                         "笔记级别，已解锁库内的快速访问锁", "primary")};
+    b.add(cards);
+    b.infoBox("settings_outlined", "Security Management", "安全管理",
+              "Vault password, trusted device and biometrics are managed in Vault Center → Security; biometric unlock (fingerprint, face, Windows Hello) exists on Windows, macOS, iOS and Android, not on Linux.",
+              "库密码、信任设备和生物识别在 库中心 → 安全 中管理；生物识别解锁（指纹、面容、Windows Hello）支持 Windows、macOS、iOS 和 Android，Linux 不支持。");
+    b.infoBox("vpn_key_outlined", "Secrets in the Keychain", "密钥存于钥匙串",
+              "Sync passwords, AI API keys and the Agent API token are kept only in the system keychain, never in the settings file; without a keychain service they are not remembered after you quit.",
+              "同步密码、AI API 密钥和 Agent API 令牌只保存在系统钥匙串中，从不写入设置文件；没有钥匙串服务时，退出后不会记住它们。");
+    b.infoBox("refresh_outlined", "Password Error Retry", "密码错误重试",
+              "After a wrong password the dialog stays open with an error message; after several failures a cooldown is enforced.",
+              "密码错误后对话框保持打开并显示错误信息；多次失败后需要等待冷却时间。");
+    b.infoBox("lightbulb_outline_rounded", "Password Hints", "密码提示",
+              "An optional hint set when a password is created or changed; it can be revealed after 3 wrong attempts in a row. Hints are stored in plain text and must not contain the password.",
+              "创建或修改密码时可设置提示；连续输错 3 次后可以查看。提示以明文保存，不可包含密码本身。");
+    b.infoBox("key_rounded", "Recovery Key", "恢复密钥",
+              "The last resort when the vault password is forgotten: generated after an encrypted vault is created and managed in Settings → Security; it resets the vault password and keeps all notes.",
+              "忘记库密码时的最后手段：加密库创建后生成，在 设置 → 安全 中管理；它可重置库密码并保留全部笔记。");
+    b.bullets({{"Changing the vault password invalidates the old recovery key, which must be generated again.",
+                "修改库密码会使旧的恢复密钥失效，需要重新生成。"},
+               {"When the vault has a recovery key, the unlock screen shows a \"Use recovery key\" button.",
+                "笔记库有恢复密钥时，解锁界面显示“使用恢复密钥”按钮。"},
+               {"After a recovery a new password and a new recovery key must be set.", "恢复后必须设置新密码和新的恢复密钥。"}});
+    b.infoBox("content_paste_off_outlined", "Clipboard Auto-Clear", "剪贴板定时清除",
+              "\"Clear clipboard after N seconds\" in Settings → Security clears the system clipboard N seconds after any copy or cut inside the app; 0 turns it off.",
+              "设置 → 安全 中的“N 秒后清除剪贴板”会在应用内复制或剪切 N 秒后清空系统剪贴板；0 表示关闭。");
+    b.heading("Startup & Unlock Experience", "启动与解锁体验");
+    b.paragraph("Every startup state uses a full-screen background in the brand colour with white foreground elements.",
+                "所有启动状态都使用品牌色的全屏背景和白色前景元素。");
+    b.bullets({{"Loading: the brand background, a white logo and a minimal progress indicator.", "启动加载：品牌色背景、白色标志和简洁的进度指示。"},
+               {"Password unlock: a white inline password form on the brand colour with a circular lock icon, a white unlock button, error retry, a cooldown timer and Caps Lock detection; the lock turns into a check mark on success.",
+                "密码解锁：品牌色上的白色内嵌密码表单，带圆形锁图标、白色解锁按钮、错误重试、冷却计时和大写锁定检测；成功后锁变为对勾。"},
+               {"Trusted device: the vault unlocks by itself when \"Trust This Device\" is chosen in Vault Center → Security.",
+                "信任设备：在 库中心 → 安全 中选择“信任此设备”后自动解锁。"},
+               {"First launch: a branded welcome page with three pillars (\"Simple · Secure · Smart\") that leads to creating the first vault.",
+                "首次使用：带三大理念（“简单 · 安心 · 灵犀”）的品牌欢迎页，引导你创建第一个笔记库。"},
+               {"Vault switching: the brand canvas shows right after the password is confirmed and passes into the new vault.",
+                "切换笔记库：确认密码后立即显示品牌画布，并过渡到新的笔记库。"},
+               {"Full-screen transitions: 400 ms eased animations between all startup states.", "全屏过渡：所有启动状态之间采用 400 ms 的缓动动画。"}});
+    b.warning("Remember your password and keep the recovery key safe. Passwords are never stored in plain text; with both the password and the recovery key lost, the notes can never be opened again.",
+              "请牢记密码并妥善保管恢复密钥。密码从不以明文保存；密码和恢复密钥都丢失后，笔记将永远无法打开。");
+    return b.take();
+}
+
+QList<GuideBlock> shortcutsSection(bool zh) {
+    Builder b(zh);
+    b.heading("Common Operations", "常用操作");
+    b.shortcutTable({{"Ctrl+N", "New note", "新建笔记", "file.newNote"},
+                     {"Ctrl+P", "Search notes", "搜索笔记"},
+                     {"Ctrl+S", "Save", "保存", "file.save"},
+                     {"Ctrl+O", "Switch vault", "切换笔记库"},
+                     {"Ctrl+K", "Insert link", "插入链接", "editor.insertLink"},
+                     {"Ctrl+/", "AI Assistant (quick menu in Focus mode)", "AI 助手（专注模式下为快捷菜单）", "ai.openPopover"},
+                     {"Ctrl+Shift+E", "Export", "导出", "file.export"},
+                     {"Ctrl+Shift+B", "Toggle sidebar", "切换侧边栏", "view.toggleSidebar"},
+                     {"Ctrl+Shift+P", "Command palette", "命令面板", "help.commandPalette"},
+                     {"F1", "Shortcuts reference", "快捷键速查", "help.shortcuts"},
+                     {"Ctrl+Tab", "Next tab", "下一个标签页", "tab.next"},
+                     {"Ctrl+Shift+Tab", "Previous tab", "上一个标签页", "tab.previous"},
+                     {"Ctrl+W", "Close tab", "关闭标签页", "tab.close"}});
+    b.heading("Editing", "编辑");
+    b.shortcutTable({{"Ctrl+Z", "Undo", "撤销"},
+                     {"Ctrl+Shift+Z", "Redo", "重做"},
+                     {"Ctrl+B", "Bold", "粗体", "editor.toggleBold"},
+                     {"Ctrl+I", "Italic", "斜体", "editor.toggleItalic"},
+                     {"Ctrl+F", "Find", "查找", "editor.find"},
+                     {"Ctrl+H", "Find & Replace", "查找与替换", "editor.findReplace"},
+                     {"F3", "Next match", "下一个匹配", "editor.findNext"},
+                     {"Shift+F3", "Previous match", "上一个匹配", "editor.findPrevious"},
+                     {"Ctrl+Shift+V", "Paste as plain text", "粘贴为纯文本", "editor.pastePlainText"},
+                     {"Ctrl+Shift+Space", "Clear formatting", "清除格式", "editor.clearFormatting"},
+                     {"Alt+↑", "Move block up", "上移当前块", "editor.moveBlockUp"},
+                     {"Alt+↓", "Move block down", "下移当前块", "editor.moveBlockDown"},
+                     {"F11", "Focus mode", "专注模式", "view.toggleFocusMode"}});
+    b.heading("Paragraph Formatting", "段落格式");
+    b.shortcutTable({{"Ctrl+Alt+1~6", "Heading 1~6", "标题 1~6"},
+                     {"Ctrl+Shift+8", "Bullet list", "无序列表", "editor.bulletList"},
+                     {"Ctrl+Shift+7", "Numbered list (5 styles: simple / academic / Chinese / numeric / outline)",
+                      "有序列表（支持简单递进/学术/中式法规/纯数字/层级大纲 5 种样式）"},
+                     {"Ctrl+T", "Task list", "任务列表", "editor.taskList"},
+                     {"Ctrl+Q", "Blockquote", "引用", "editor.blockquote"},
+                     {"Ctrl+Shift+`", "Code block", "代码块", "editor.insertCodeBlock"}});
+    b.heading("Zoom", "缩放");
+    GuideBlock zoom{QStringLiteral("shortcutTable")};
+    zoom.grid = {{QString(), QStringLiteral("Ctrl+="), b.t("Increase font size", "放大字体"), QString(), QStringLiteral("editor.increaseFontSize")},
+                 {QString(), QStringLiteral("Ctrl+-"), b.t("Decrease font size", "缩小字体"), QString(), QStringLiteral("editor.decreaseFontSize")},
+                 {QString(), QStringLiteral("Ctrl+0"), b.t("Reset font size", "重置字体大小"), QString(), QStringLiteral("editor.resetFontSize")},
+                 {QString(), b.t("Trackpad pinch", "触控板双指捏合"), b.t("Zoom font size (same as browser behavior)", "缩放字体（与浏览器行为一致）"), QString()},
+                 {QString(), QStringLiteral("Ctrl+") + b.t("Scroll", "滚轮"), b.t("Zoom font size", "缩放字体"), QString()},
+                 {QString(), b.t("Mobile pinch", "移动端双指捏合"), b.t("Zoom font size (haptic feedback at limits)", "缩放字体（到达边界时震动反馈）"), QString()}};
+    b.add(zoom);
+    return b.take();
+}
+
+QList<GuideBlock> syncSection(bool zh) {
+    Builder b(zh);
+    b.paragraph("Sync follows \"global account + per-vault toggle\": the account is set once and each vault switches sync on or off by itself; the providers are WebDAV and an external folder (OneDrive, Google Drive, a NAS, USB drives and the like).",
+                "同步采用“全局账号 + 库级开关”：账号只需设置一次，每个笔记库单独开启或关闭同步；同步方式有 WebDAV 和外部文件夹（OneDrive、Google Drive、NAS、U 盘等）。");
+    b.heading("Configuration Steps", "配置步骤");
+    b.steps({{"Settings → Sync: choose the provider and enter the credentials.", "设置中心 → 同步：选择同步方式并填写账号信息。"},
+             {"Vault Center → Sync: enable sync for this vault and set the interval.", "库中心 → 同步：为当前笔记库开启同步并设置间隔。"},
+             {"The cloud icon of the status bar shows the sync state.", "状态栏的云图标显示同步状态。"}});
+    b.featureCard("cloud_sync_outlined", "WebDAV", "WebDAV",
+                  "Cloud sync with conflict detection and kept versions; conflicts are resolved in the Vault Center. A server with a self-signed certificate is trusted only by the certificate fingerprint you confirmed; certificate errors are never ignored.",
+                  "带冲突检测和版本保留的云同步；冲突在库中心处理。使用自签名证书的服务器只按你确认过的证书指纹被信任；证书错误从不被忽略。");
+    b.featureCard("folder_outlined", "External Folder Sync", "外部文件夹同步",
+                  "Choose a local folder that OneDrive, Google Drive, a NAS or a USB drive keeps in step; no further account is needed.",
+                  "选择一个由 OneDrive、Google Drive、NAS 或 U 盘保持同步的本地文件夹；无需其他账号。");
+    b.heading("Conflict Resolution", "冲突处理");
+    b.paragraph("When several devices edit the same note, sync resolves the conflict without losing data.",
+                "多台设备编辑同一篇笔记时，同步会在不丢失数据的前提下解决冲突。");
+    b.infoBox("auto_fix_high_outlined", "Auto Merge", "自动合并",
+              "• Changes to different paragraphs merge automatically\n• The tag hierarchy and tag styles merge entry by entry, keeping the new tags of both devices\n• Tag changes and title changes are resolved independently\n• A notification is shown after a merge",
+              "• 不同段落的修改自动合并\n• 标签层级和标签样式逐条合并，保留两台设备新增的标签\n• 标签修改与标题修改分别处理\n• 合并后会显示通知");
+    b.featureCard("compare_arrows_outlined", "Conflict Copies", "冲突副本",
+                  "When the same paragraph was changed on both sides, both versions are preserved; Vault Center → Sync → View Conflicts lists them.",
+                  "同一段落在两边都被修改时，两个版本都会保留；库中心 → 同步 → 查看冲突 会列出它们。");
+    b.tip("Deletion protection: when one device deletes a note that another device edited, the edited version survives.",
+          "删除保护：一台设备删除了另一台设备编辑过的笔记时，编辑过的版本会保留下来。");
+    b.featureCard("backup_outlined", "Local Backup", "本地备份",
+                  "ZIP backups are made in Vault Center → Data (Backup Now) and, when turned on, every day in Settings → Backup; regular backups are recommended.",
+                  "在 库中心 → 数据（立即备份）中创建 ZIP 备份，在 设置 → 备份 中开启后每天自动备份；建议定期备份。");
+    b.heading("Note History", "笔记历史");
+    b.paragraph("Every note has a history of its own: snapshots are saved automatically at key moments.",
+                "每篇笔记都有自己的历史：在关键时刻自动保存快照。");
+    b.infoBox("auto_mode_outlined", "Auto-snapshot Triggers", "自动快照时机",
+              "• A manual save (Ctrl+S), marked as important\n• Switching to another note\n• A periodic checkpoint every 5 minutes\n• Closing the application",
+              "• 手动保存（Ctrl+S），标记为重要\n• 切换到其他笔记\n• 每 5 分钟一次的定期检查点\n• 关闭应用");
+    b.tip("Snapshots made by a manual save (Ctrl+S) are marked as important and are never removed by the automatic clean-up, so a habit of Ctrl+S protects important changes.",
+          "手动保存（Ctrl+S）产生的快照标记为重要，自动清理从不删除它们；养成 Ctrl+S 的习惯可以保护重要修改。");
+    b.tip("When the application is closed, its window disappears at once, and all unsaved content is written to disk in the background without loss.",
+          "关闭应用时窗口立即消失，所有未保存的内容会在后台写入磁盘，不会丢失。");
+    b.heading("Data Storage Safety", "数据存储安全");
+    b.tip("On Linux, uninstalling the application does not delete note data.", "在 Linux 上，卸载应用不会删除笔记数据。");
+    return b.take();
+}
+
+QList<GuideBlock> exportSection(bool zh) {
+    Builder b(zh);
+    b.paragraph("A whole vault is exported as one package (.nbk) in Vault Center → Data → Vault Migration, for a full backup or for moving the vault to another computer, where the same place imports it and switches to it.",
+                "在 库中心 → 数据 → 笔记库迁移 中可把整个笔记库导出为一个笔记库包（.nbk），用于完整备份或迁移到另一台电脑；在那里的同一位置导入并切换到它。");
+    b.tip("Backups in Vault Center → Data and the daily backup of Settings → Backup are ZIP files of the vault, restored from \"Restore Backup\".",
+          "库中心 → 数据 中的备份和 设置 → 备份 中的每日备份都是笔记库的 ZIP 文件，可通过“恢复备份”恢复。");
+    return b.take();
+}
+
+QList<GuideBlock> importSection(bool zh) {
+    Builder b(zh);
+    b.paragraph("A vault package (.nbk) made by Vault Migration is imported in Vault Center → Data → Vault Migration; the whole vault is brought in and opened.",
+                "由笔记库迁移生成的笔记库包（.nbk）可在 库中心 → 数据 → 笔记库迁移 中导入；整个笔记库会被导入并打开。");
+    b.paragraph("Outside AI tools write Markdown notes through the Agent API (see AI Assistant); tables, formulas and wiki links arrive as the editor's own blocks.",
+                "外部 AI 工具可以通过 Agent API 写入 Markdown 笔记（见“AI 助手”）；表格、公式和双链会转换为编辑器自己的块。");
+    return b.take();
+}
+
+QList<GuideBlock> searchSection(bool zh) {
+    Builder b(zh);
+    b.paragraph("The search box at the top of the left sidebar is the main search entry of the library; results update while you type, and with AI configured semantic search runs at the same time, the results grouped into \"Keyword\" and \"Semantic (AI)\".",
+                "左侧边栏顶部的搜索框是笔记库的主要搜索入口；结果随输入更新；配置 AI 后会同时进行语义搜索，结果分为“关键词”和“语义 (AI)”两组。");
+    b.heading("Search Bar Interaction", "搜索框交互");
+    b.bullets({{"Ctrl+F puts the cursor in the search box.", "Ctrl+F 把光标放进搜索框。"},
+               {"The chip at the right of the box counts the matches; tapping it clears the search.", "搜索框右侧的标签显示匹配数；点击它清空搜索。"},
+               {"The chip is red when nothing matches and blue when something does.", "没有结果时标签为红色，有结果时为蓝色。"},
+               {"The magnifier at the left of the box opens a menu that leads to the settings of \"Semantic search\" or of \"General search\"; the New Note button at the right is always there.",
+                "点击搜索框左侧的放大镜会打开菜单，可进入“语义搜索”或“一般搜索”的设置；右侧的新建笔记按钮始终可用。"}});
+    b.heading("Semantic Search (AI)", "语义搜索（AI）");
+    b.paragraph("With the AI assistant configured, semantic search always runs beside keyword search, with no switch; it finds notes by meaning rather than by exact words.",
+                "配置 AI 助手后，语义搜索总是与关键词搜索并行，无需开关；它按含义而不是按字面查找笔记。");
+    b.bullets({{"It starts 0.5 s after typing stops, with a thin progress bar below the search box.", "停止输入 0.5 秒后开始，搜索框下方显示细进度条。"},
+               {"The results come in two groups headed \"Keyword N · Semantic (AI) M\".", "结果分为两组，标题为“关键词搜索 N · 语义搜索 (AI) M”。"},
+               {"On first use the library's embedding index is built in the background, with its progress below the search box.",
+                "首次使用时会在后台为笔记库建立向量索引，进度显示在搜索框下方。"},
+               {"The magnifier menu's \"Semantic search\" entry opens the semantic search settings (similarity threshold, number of results and more).",
+                "放大镜菜单中的“语义搜索”打开语义搜索设置（相似度阈值、结果数量等）。"},
+               {"A local Ollama is enough and the data never leaves the device; without AI only keyword search works.",
+                "本地 Ollama 即可，数据不会离开设备；没有 AI 时只有关键词搜索。"}});
+    b.heading("Command Palette", "命令面板");
+    b.shortcutTable({{"Ctrl+Shift+P", "Open Command Palette", "打开命令面板", "help.commandPalette"},
+                     {"F1", "View all shortcuts", "查看所有快捷键", "help.shortcuts"}});
+    b.tip("The command palette searches fuzzily: \"tb\" finds Toggle Bold, and typing \"ghost\", \"rag\" or \"tag\" finds the switches of the AI modes; the commands you run from it head its Recent list.",
+          "命令面板支持模糊搜索：输入“tb”即可找到粗体，输入“ghost”“rag”或“tag”可直接找到 AI 模式的开关；从这里执行过的命令会排在“最近使用”的最前面。");
+    return b.take();
+}
+
+QList<GuideBlock> tagsSection(bool zh) {
+    Builder b(zh);
+    b.paragraph("Tags are the main tool for organising notes; the tag system of Tessik Notes supports hierarchies and custom styles.",
+                "标签是整理笔记的主要工具；Tessik Notes 的标签系统支持层级和自定义样式。");
+    b.featureCard("label_outlined", "Adding Tags", "添加标签",
+                  "Click the tag area above the editor: tick existing tags, or type a new tag name to create it.",
+                  "点击编辑器上方的标签区域：勾选已有标签，或输入新标签名来创建。");
+    b.featureCard("hub_outlined", "Tag Center", "标签管理中心",
+                  "Right-click a tag → \"Manage Tags...\" opens the Tag Center, which shows all tags in three views: Card, Cloud and List.",
+                  "右键标签 → “管理标签...”打开标签管理中心，以卡片、云和列表三种视图显示全部标签。");
+    b.bulletPanel({{"Add New: create a tag.", "新建标签：创建一个标签。"},
+                   {"Rename: rename a tag everywhere at once.", "重命名：一次性在所有地方重命名标签。"},
+                   {"Batch: select several tags to delete them or to set where they belong.", "批量：选中多个标签后删除，或设置它们的所属。"}});
+    b.featureCard("account_tree_rounded", "Tag Hierarchy", "标签层级",
+                  "A tag may belong to several parent tags, and a parent includes its child tags; tags that belong to no parent are top-level tags.",
+                  "一个标签可以归属多个父标签，父标签包含其子标签；不归属任何父标签的是顶级标签。");
+    b.bulletPanel({{"Ctrl/Cmd + Drag: make the dragged tag a child of the target, which gets a highlighted border.",
+                    "Ctrl/Cmd + 拖拽：把拖动的标签设为目标标签的子标签，目标会显示高亮边框。"},
+                   {"Set Membership: choose several parents for a tag in the Tag Center.", "设置所属：在标签管理中心为标签选择多个父标签。"}});
+    return b.take();
+}
+
+QList<GuideBlock> remindersSection(bool zh) {
+    Builder b(zh);
+    b.paragraph("Tessik Notes has a reminder system in which standalone reminders, note reminders and task due dates are managed together.",
+                "Tessik Notes 拥有提醒系统，独立提醒、笔记提醒和任务截止日期统一管理。");
+    b.featureCard("alarm_outlined", "Note Reminder", "笔记提醒",
+                  "Right-click a note → \"Remind me...\" links a reminder to the note: pick Today or Tomorrow, or a date and a time; \"Edit reminder\" changes it later.",
+                  "右键笔记 → “提醒我...”为笔记设置关联提醒：选择今天或明天，或指定日期和时间；之后可用“编辑提醒”修改。");
+    b.featureCard("notifications_outlined", "Notification Delivery", "通知方式",
+                  "A firing reminder shows as a desktop notification; on Linux it is delivered at once, while the application runs.",
+                  "到期的提醒以桌面通知显示；在 Linux 上，应用运行时会立即送达。");
+    b.featureCard("cloud_sync_outlined", "Reminder Sync Across Devices", "提醒跨设备同步",
+                  "When enabled, standalone reminders synchronise across devices through cloud sync; the feature is off by default and is switched on in the Vault Center.",
+                  "开启后，独立提醒通过云同步在设备间同步；该功能默认关闭，在库中心中开启。");
+    b.bulletPanel({{"Vault Center → Sync → Sync Reminders is the switch.", "库中心 → 同步 → 同步提醒 是开关。"},
+                   {"Reminders use the same AES-256-GCM encryption as notes, so the server stores only ciphertext.", "提醒使用与笔记相同的 AES-256-GCM 加密，服务器只保存密文。"},
+                   {"Delivery receipts and the reminder action history stay on the device and are never synchronised.", "送达回执和提醒操作历史只保存在本设备，从不同步。"},
+                   {"When two devices change the same reminder it merges automatically: the last writer wins for single values, the exceptions of both sides are kept, and completed or dismissed states are never undone.",
+                    "两台设备修改同一提醒时自动合并：单值字段以最后写入为准，两边的例外日期都保留，已完成或已忽略的状态不会被撤销。"},
+                   {"Each device sends its notifications itself, so none is missed.", "每台设备自行发送通知，不会遗漏。"}});
+    return b.take();
+}
+QList<GuideBlock> advancedSection(bool zh) {
+    Builder b(zh);
+    b.featureCard("image_outlined", "Images", "图片", "Insert, crop, rotate and caption images; they are stored encrypted in the vault.",
+                  "插入、裁剪、旋转图片并添加图注；图片加密保存在笔记库中。");
+    b.bulletPanel({{"🔄 Rotate & crop: a double-click opens the image full screen, where it is rotated and cropped; saving writes the result into the image.",
+                    "🔄 旋转与裁剪：双击图片全屏打开，可旋转和裁剪；保存后结果写入图片。"},
+                   {"📋 Rich paste: content with images and text copied from browsers, Word and other applications is pasted with its images downloaded, encrypted and shown as image blocks, not as link text.",
+                    "📋 富文本粘贴：从浏览器、Word 等应用复制的图文内容粘贴时，图片会被下载、加密并显示为图片块，而不是链接文字。"},
+                   {"📎 Cross-note copy-paste: copy and paste between notes keeps all formatting (headings, lists, code blocks, mathematics) and the image attachments; Ctrl+Shift+V pastes plain text.",
+                    "📎 跨笔记复制粘贴：笔记之间复制粘贴保留全部格式（标题、列表、代码块、数学公式）和图片附件；Ctrl+Shift+V 粘贴纯文本。"}});
+    b.featureCard("functions", "Math Formulas", "数学公式", "LaTeX syntax: $...$ for inline formulas and $$...$$ for block formulas.",
+                  "LaTeX 语法：$...$ 为行内公式，$$...$$ 为块级公式。", "E = mc^2");
+    b.bulletPanel({{"📝 Block formula: a single click selects it with a highlighted border, a double-click opens the editor.", "📝 块级公式：单击选中并高亮边框，双击打开编辑器。"},
+                   {"📝 Inline formula: a single click places the cursor, a double-click opens the editor.", "📝 行内公式：单击放置光标，双击打开编辑器。"},
+                   {"🔄 Mode switch: the formula editor switches between inline and block.", "🔄 模式转换：公式编辑器可在行内与块级之间切换。"}});
+    b.featureCard("table_chart_outlined", "Tables", "表格", "A full spreadsheet with formulas, auto-fill and cell styling.", "完整的电子表格，支持公式、自动填充和单元格样式。");
+    b.bulletPanel({{"🔢 Formulas: formulas such as =SUM(A1:A10); clicking or dragging over cells inserts references.", "🔢 公式计算：支持 =SUM(A1:A10) 等公式；点击或拖选单元格即可插入引用。"},
+                   {"📋 Auto-fill: dragging the fill handle continues a sequence (1→2→3, or Item 1→Item 2).", "📋 自动填充：拖动填充柄延续序列（1→2→3，或 项目 1→项目 2）。"},
+                   {"🖼 Cell images: an image inserted from the context menu shares its cell with text; copying, cutting and pasting a cell carries its image, and the menu can clear the image alone.",
+                    "🖼 单元格图片：从右键菜单插入的图片与文字共用单元格；复制、剪切和粘贴单元格时图片随之移动，菜单也可单独清除图片。"},
+                   {"🔗 Merged cells: merging across rows and columns; the merge structure survives pasting from Excel and importing through the Agent API.",
+                    "🔗 合并单元格：可跨行、跨列合并；从 Excel 粘贴或通过 Agent API 导入时保留合并结构。"},
+                   {"🔀 Sort: right-click a column header to sort by that column ascending or descending; the first row counts as the header and stays in place.",
+                    "🔀 排序：右键列标题可按该列升序或降序排序；第一行视为表头，保持不动。"},
+                   {"📊 Cell text alignment: right-click a column header and choose left, centre or right to align the text of the whole column.",
+                    "📊 单元格文本对齐：右键列标题，选择左对齐、居中或右对齐，对齐整列文字。"},
+                   {"🎯 Table alignment: the left, centre and right buttons of a selected table's menu move the whole table within the page.",
+                    "🎯 整张表对齐：选中表格后，菜单中的左、中、右按钮可移动整张表在页面中的位置。"},
+                   {"📐 Auto-fit: \"Auto-fit columns\" and \"Auto-fit rows\" in the context menu fit every column or row to its content.",
+                    "📐 适应内容：右键菜单中的“自动适应列宽”和“自动适应行高”让每列或每行贴合其内容。"}});
+    b.featureCard("code", "Code Blocks", "代码块", "Code in a monospace block with its language shown; pasted multi-line code stays in one code block.",
+                  "等宽字体的代码块，并显示其语言；粘贴的多行代码保持在同一个代码块中。");
+    b.featureCard("format_size", "Header Style & Drop Cap", "页眉样式与首字下沉",
+                  "A note shows the header preset it carries (Default, Minimal, Classic, Magazine, Newspaper or Academic) and, where it is on, the drop cap.",
+                  "笔记按其自带的页眉预设（默认、极简、经典、杂志、报纸或学术）显示，开启首字下沉时也会显示首字下沉。");
+    b.bulletPanel({{"🅰️ Drop Cap: when on, the first letter of the first body paragraph becomes a large decorative capital; it suits the Classic, Magazine and Newspaper styles.",
+                    "🅰️ 首字下沉：开启后，正文第一段的首字母变为大号装饰字母；适合经典、杂志和报纸风格。"},
+                   {"📌 Applies to: only the first normal paragraph after the title; headings, lists, block quotes, code blocks and empty lines never get a drop cap.",
+                    "📌 生效条件：只作用于标题后的第一个普通段落；标题、列表、引用、代码块和空行不会首字下沉。"},
+                   {"✏️ Normal editing: selection, highlighting, bold, italic and all other formatting work as in any paragraph.",
+                    "✏️ 正常编辑：选择、高亮、粗体、斜体等格式与普通段落一样可用。"}});
+    b.featureCard("link", "Wiki Links", "Wiki 链接", "[[Note]] links notes with a connection in both directions; heading links and block references are supported.",
+                  "[[笔记]] 建立双向链接；支持标题链接和块引用。");
+    b.bulletPanel({{"➕ Quick insert: typing / at the start of a line opens the insert menu; further typing filters it, ↑↓ choose, Enter inserts, Esc closes.",
+                    "➕ 快捷插入：在行首输入 / 打开插入菜单；继续输入可筛选，↑↓ 选择，Enter 插入，Esc 关闭。"},
+                   {"🔗 Link: typing [[ starts title completion; Ctrl/Cmd+Click follows a link; links are also inserted through the \"Insert Link\" dialog (Ctrl+K).",
+                    "🔗 链接：输入 [[ 开始标题补全；Ctrl/Cmd+单击跳转链接；也可通过“插入链接”对话框（Ctrl+K）插入。"},
+                   {"📌 Heading link: typing [[Note# completes the headings of that note, and a click jumps to the heading.", "📌 标题链接：输入 [[笔记名# 补全该笔记的标题，点击即跳转到该标题。"},
+                   {"🧩 Block ref (inline): typing [[Note#^ completes any structural block of that note; a click on the result jumps to that block.",
+                    "🧩 块引用（内联）：输入 [[笔记名#^ 补全该笔记的任意结构块；点击即跳转到该块。"},
+                   {"✏️ Edit link: a click on an existing wiki link edits its target and display text.", "✏️ 编辑链接：点击已有的 Wiki 链接可编辑其目标和显示文字。"},
+                   {"🔍 Hover preview: hovering a wiki link shows a preview of the target note; a note with a note password must be unlocked first.",
+                    "🔍 悬停预览：悬停在 Wiki 链接上显示目标笔记的预览；设有笔记密码的笔记需先解锁。"}});
+    b.featureCard("format_quote", "Blockquotes", "引用块",
+                  "> or Ctrl+Q turns a paragraph into a block quote with a vertical bar on its left, for citations, dialogue or side notes.",
+                  "> 或 Ctrl+Q 把段落变为左侧带竖线的引用块，适合引文、对话或旁注。");
+    b.featureCard("horizontal_rule", "Horizontal Rule", "分隔线", "Typing --- or *** makes a horizontal rule that separates parts of a note.",
+                  "输入 --- 或 *** 生成分隔线，用于分隔笔记的各个部分。");
+    b.featureCard("expand_more", "Collapsible Sections", "折叠块",
+                  "A collapsible block has a summary line that expands or collapses its content on click, for supplementary information, long code or side notes.",
+                  "折叠块有一行摘要，点击即可展开或收起内容，适合补充信息、长代码或旁注。");
+    return b.take();
+}
+
+// Views this window does not have: the section says so rather than
+// describing them.
+QList<GuideBlock> notShownHere(bool zh, const char* en, const char* zhText) {
+    Builder b(zh);
+    b.paragraph(en, zhText);
+    return b.take();
+}
+
+QList<GuideBlock> canvasSection(bool zh) {
+    return notShownHere(zh, "Whiteboards (node graphs, mind maps and flowcharts inside a note) are not drawn or edited in this version of Tessik Notes for Linux.",
+                        "Linux 版 Tessik Notes 的这一版本不显示、也不编辑白板（笔记中的节点图、思维导图和流程图）。");
+}
+
+QList<GuideBlock> inkCanvasSection(bool zh) {
+    return notShownHere(zh, "Drawing canvases (pens, layers, shape snap and vector export inside a note) are not drawn or edited in this version of Tessik Notes for Linux.",
+                        "Linux 版 Tessik Notes 的这一版本不显示、也不编辑画板（笔记中的画笔、图层、形状识别和矢量导出）。");
+}
+
+QList<GuideBlock> pageInkSection(bool zh) {
+    return notShownHere(zh, "Handwriting over a note's page is not part of this version of Tessik Notes for Linux; notes are written with the keyboard.",
+                        "Linux 版 Tessik Notes 的这一版本不提供在页面上手写；笔记用键盘书写。");
+}
+
+QList<GuideBlock> decorationSection(bool zh) {
+    return notShownHere(zh, "Stickers, tape, stamps and sticky notes are not shown or placed in this version of Tessik Notes for Linux.",
+                        "Linux 版 Tessik Notes 的这一版本不显示、也不放置贴纸、胶带、印章和便签。");
+}
+
+QList<GuideBlock> graphSection(bool zh) {
+    Builder b(zh);
+    b.paragraph("The links between notes are listed beside the note: the links panel shows who references the open note, and hovering a wiki link previews its target. The knowledge graph view is not part of this version of Tessik Notes for Linux.",
+                "笔记之间的链接在笔记旁列出：链接面板显示哪些笔记引用了当前笔记，悬停在 Wiki 链接上可预览目标。Linux 版 Tessik Notes 的这一版本不提供知识图谱视图。");
+    return b.take();
+}
+
+QList<GuideBlock> aiSection(bool zh) {
+    Builder b(zh);
+    b.paragraph("Tessik Notes works with a local Ollama server, cloud OpenAI-compatible services and Anthropic (Claude); provider, model and connection are set in Settings → AI Assistant.",
+                "Tessik Notes 支持本地 Ollama 服务、云端 OpenAI 兼容服务和 Anthropic（Claude）；提供方、模型和连接在 设置 → AI 助手 中配置。");
+    b.tip("Ollama is recommended: free, it runs locally and the data stays on the device. Download it from ollama.com, then enable the AI assistant in Settings.",
+          "推荐使用 Ollama：免费、本地运行、数据不离开设备。从 ollama.com 下载后，在设置中启用 AI 助手。");
+    b.bullets({{"Privacy: a local Ollama keeps the data on the device; cloud services have to be switched on by hand.", "隐私保护：本地 Ollama 让数据留在设备上；云服务需要手动开启。"},
+               {"Backup provider (failover): a second service set in Settings → AI Assistant → Backup Provider takes over when the primary is unreachable; a local primary with a cloud backup (or the reverse) is advised.",
+                "备选 Provider（故障转移）：在 设置 → AI 助手 → 备选 Provider 中配置的第二个服务会在主服务不可用时接管；建议本地为主、云端为备（或反之）。"},
+               {"AI usage at a glance: Settings → AI Assistant → AI Usage shows the requests of this session with their token counts; the counts start again after a restart.",
+                "AI 用量一览：设置 → AI 助手 → AI 用量 显示本次会话的请求及其 token 数；重启后重新计数。"},
+               {"Context limit: Settings → AI Assistant → Note Context Limit sets the maximum number of characters of note content sent to the AI.",
+                "上下文长度：设置 → AI 助手 → 笔记上下文长度 设置发送给 AI 的笔记内容的最大字符数。"}});
+    b.heading("Semantic Search", "语义搜索");
+    b.paragraph("Semantic search finds notes by meaning through AI embeddings; it is active whenever an AI assistant is configured and falls back to keyword search otherwise, with no switch to set.",
+                "语义搜索通过 AI 向量按含义查找笔记；配置 AI 助手后自动生效，否则回退到关键词搜索，无需开关。");
+    b.bullets({{"Embedding Provider: Settings → AI → Embedding Provider; by default the same as the chat AI; when the chat AI has no embeddings (DeepSeek, for example), a separate Ollama or OpenAI-compatible embedding provider is configured.",
+                "嵌入提供方：设置 → AI → 嵌入提供方；默认与对话 AI 相同；对话 AI 不支持嵌入（如 DeepSeek）时，另行配置 Ollama 或 OpenAI 兼容的嵌入提供方。"},
+               {"Embedding Model: \"Load models\" fetches the provider's list; with an empty list a model name can be typed.",
+                "嵌入模型：“加载模型”获取提供方的模型列表；列表为空时可手动输入模型名。"},
+               {"Recommended: bge-m3 for Chinese notes, nomic-embed-text for English notes.", "推荐模型：中文笔记用 bge-m3，英文笔记用 nomic-embed-text。"},
+               {"Notes with a note password are left out of the semantic index.", "设有笔记密码的笔记不会进入语义索引。"}});
+    b.heading("AI Agent API", "AI Agent API");
+    b.paragraph("A local web API through which outside AI tools, such as Claude Code and Cursor, create, query and modify notes.",
+                "一个本地 Web API，Claude Code、Cursor 等外部 AI 工具可通过它创建、查询和修改笔记。");
+    b.bullets({{"Toggle: Settings → AI Assistant → Agent API Server; default port 9721, changeable; an automatically generated 256-bit token, made anew by the refresh button; the token is hidden until the eye icon shows it; after a port change \"Restart Server\" applies it. The server listens on this computer only; access from the local network is offered only over TLS, with the certificate's SHA-256 fingerprint pinned in the client.",
+                "开关：设置 → AI 助手 → Agent API 服务器；默认端口 9721，可修改；自动生成 256 位令牌，刷新按钮可重新生成；令牌默认隐藏，点眼睛图标显示；修改端口后点“重启服务器”生效。服务器只在本机监听；局域网访问仅通过 TLS 提供，客户端需固定证书的 SHA-256 指纹。"}});
+    b.paragraph("Available endpoints (require Authorization: Bearer <token> header):", "可用端点（需在请求头中携带 Authorization: Bearer <token>）：");
+    {
+        struct Endpoint {
+            const char* route;
+            const char* en;
+            const char* zh;
+        };
+        static const Endpoint endpoints[] = {
+            {"GET /api/v1/notes", "List all notes", "列出所有笔记"},
+            {"GET /api/v1/notes/:id", "Get note details", "获取笔记详情"},
+            {"POST /api/v1/notes", "Create note (full Markdown)", "创建笔记（支持完整 Markdown）"},
+            {"PATCH /api/v1/notes/:id", "Update note (content/meta/tags)", "更新笔记（内容/元数据/标签）"},
+            {"DELETE /api/v1/notes/:id", "Delete note", "删除笔记"},
+            {"POST /api/v1/notes/:id/resources", "Upload resource", "上传附件资源"},
+            {"GET /api/v1/notes/:id/backlinks", "Get backlinks", "获取反向链接"},
+            {"GET /api/v1/tags", "List tags (DAG)", "标签列表（DAG 结构）"},
+            {"POST /api/v1/tags/ensure", "Batch ensure tags", "批量创建标签"},
+            {"PATCH /api/v1/tags/:id", "Update tag", "更新标签"},
+            {"DELETE /api/v1/tags/:id", "Delete tag (cascade)", "删除标签（级联）"},
+            {"GET /api/v1/reminders", "List reminders", "提醒列表"},
+            {"POST /api/v1/reminders", "Create reminder", "创建提醒"},
+            {"PATCH /api/v1/reminders/:id", "Update reminder", "更新提醒"},
+            {"DELETE /api/v1/reminders/:id", "Delete reminder", "删除提醒"},
+            {"POST /api/v1/links/resolve", "Resolve WikiLinks", "批量解析 WikiLink"},
+            {"POST /api/v1/batch", "Batch operations", "批量操作"},
+            {"GET /api/v1/search?q=...", "Full-text search", "全文搜索"},
+            {"GET /api/v1/search/semantic?q=...", "Semantic search", "语义搜索"},
+            {"GET /api/v1/events", "Real-time event stream (SSE)", "实时事件流（SSE）"},
+            {"POST /api/v1/ai/chat", "AI chat (SSE streaming)", "AI 对话（SSE 流式）"},
+            {"POST /api/v1/mcp", "MCP JSON-RPC adapter", "MCP JSON-RPC 适配器"},
+            {"GET /api/v1/status", "Server status (no auth)", "服务器状态（无需认证）"},
+        };
+        GuideBlock rows{QStringLiteral("bullets")};
+        for (const Endpoint& e : endpoints) rows.items << QString::fromLatin1(e.route) + QStringLiteral(" — ") + b.t(e.en, e.zh);
+        b.add(rows);
+    }
+    b.paragraph("Table format: simple tables use the Markdown pipe syntax; tables with merged cells use an HTML table with colspan and rowspan, whose merge structure the API reads; the style attributes background-color, color and text-align of table cells are kept.",
+                "表格格式：简单表格使用 Markdown 管道语法；含合并单元格的表格使用带 colspan 和 rowspan 的 HTML 表格，API 会解析其合并结构；单元格的 background-color、color 和 text-align 样式属性会被保留。");
+    b.paragraph("Rich text styling: the API's Markdown reader accepts inline HTML beyond Markdown: text colour (a span with a color style), background highlight (a mark with a background style), font size (a span with a font-size in em), underline (u) and combinations; 16 preset text colours, 16 highlight colours and 4 font-size scales (0.85 / 1.0 / 1.2 / 1.5), nestable and mixable with Markdown emphasis.",
+                "富文本样式：API 的 Markdown 解析器支持超出 Markdown 的行内 HTML：文字颜色（带 color 样式的 span）、背景高亮（带 background 样式的 mark）、字号（以 em 为单位的 font-size 的 span）、下划线（u）及其组合；16 种预设文字颜色、16 种高亮色和 4 种字号（0.85 / 1.0 / 1.2 / 1.5），可嵌套，并可与 Markdown 强调混用。");
+    b.paragraph("Advanced: the SSE event stream reports note and tag changes in real time; the AI chat endpoint passes requests on to the configured AI provider; the MCP adapter implements the Model Context Protocol for tool discovery.",
+                "高级功能：SSE 事件流实时推送笔记和标签的变化；AI 对话端点把请求转发给已配置的 AI 提供方；MCP 适配器实现 Model Context Protocol，用于工具发现。");
+    b.paragraph("Security: 256-bit token authentication, rate limits of 60 writes and 300 reads per minute, request size limits, input sanitising, and permissions for read, create, modify and delete.",
+                "安全特性：256 位令牌认证，每分钟 60 次写入和 300 次读取的速率限制，请求大小限制，输入清理，以及读取、创建、修改、删除的权限控制。");
+    b.heading("Privacy Controls for AI Access", "AI 访问的隐私控制", 14);
+    b.paragraph("Data-flow disclosure: the first time the Agent API is enabled or an AI client is connected, a confirmation dialog explains that notes read by an AI client go to that client's AI provider (such as Anthropic or OpenAI); confidential legal, medical or financial material should not be opened to AI access. The confirmation box must be ticked to go on.",
+                "数据流向告知：首次启用 Agent API 或连接 AI 客户端时，确认对话框会说明 AI 客户端读取的笔记会发送给该客户端的 AI 提供方（如 Anthropic 或 OpenAI）；机密的法律、医疗或财务资料不应开放给 AI 访问。必须勾选确认框才能继续。");
+    b.paragraph("Permission toggles (Read / Create / Modify / Delete): a new installation allows only Read; Create, Modify and Delete start off.",
+                "权限开关（读 / 创建 / 修改 / 删除）：新安装只允许读取；创建、修改和删除默认关闭。");
+    b.paragraph("Disable AI Access for a vault: the \"Disable AI Access for this vault\" switch of the Agent API settings turns AI off for one vault, after which every read, search and modify request for it is refused until it is turned on again; each vault has its own switch.",
+                "禁用此库的 AI 访问：Agent API 设置中的“禁用此库的 AI 访问”开关为单个笔记库关闭 AI，之后对该库的所有读取、搜索和修改请求都会被拒绝，直到重新开启；每个笔记库有自己的开关。");
+    b.paragraph("Emergency pause and activity panel: the \"Pause AI Access\" switch refuses every request until it is turned off; the \"Recent AI Activity\" panel lists time, method, path and status of the last 50 API calls. On unexpected access, pause first, then adjust the permissions.",
+                "紧急暂停与活动面板：“暂停 AI 访问”开关在关闭前拒绝所有请求；“最近的 AI 活动”面板列出最近 50 次 API 调用的时间、方法、路径和状态。发现异常访问时，先暂停，再调整权限。");
+    b.paragraph("Token storage: the API token lives only in the system keychain, never in the settings file; regenerating it invalidates the old token at once. Without a keychain service it is not remembered after you quit.",
+                "Token 存储：API 令牌只保存在系统钥匙串中，从不写入设置文件；重新生成后旧令牌立即失效。没有钥匙串服务时，退出后不会记住它。");
+    b.heading("Connect Tessik to AI Coding Assistants (MCP)", "Connect Tessik to AI Coding Assistants (MCP)");
+    b.paragraph("Tessik supports the Model Context Protocol and acts as an MCP server for Claude Code, Cursor, Cline, Continue, Zed and other tools, which then read, search, create and update notes inside their conversations.",
+                "Tessik 支持 Model Context Protocol，可作为 Claude Code、Cursor、Cline、Continue、Zed 等工具的 MCP 服务器，让它们在对话中读取、搜索、创建和更新笔记。");
+    b.heading("Supported Clients", "支持的客户端", 13);
+    b.bullets({{"Claude Code", "Claude Code"}, {"Cursor", "Cursor"}, {"Cline", "Cline"}, {"Continue", "Continue"}, {"Zed", "Zed"},
+               {"Any tool that supports stdio MCP transport", "任何支持 stdio MCP transport 的工具"}});
+    b.heading("Privacy & Security", "隐私与安全", 13);
+    b.bullets({{"Data stays local: the connection goes only to this computer, and note content passes through no cloud service of ours.",
+                "数据留在本地：连接只到本机，笔记内容不经过我们的任何云服务。"},
+               {"Permissions are granular: Read / Create / Modify / Delete, each switched in Settings → AI Assistant → Agent API.",
+                "权限细分：读 / 创建 / 修改 / 删除，分别在 设置 → AI 助手 → Agent API 中开关。"},
+               {"~/.claude.json is made readable by the current user only (mode 600).", "~/.claude.json 仅当前用户可读（权限 600）。"}});
+    return b.take();
+}
+
+}  // namespace user_guide_text
