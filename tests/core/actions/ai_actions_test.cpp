@@ -247,7 +247,8 @@ public:
 
 TEST_F(AiActionsTest, SlidesAreStoredInANewDeckNoteAndOpened) {
     EXPECT_EQ(run("generate_slides", parseJson(R"({"topic":"Q3"})")).message.value_or(QString()),
-              "Failed to generate slides: slide generation is not available");
+              "Failed to generate slides: AI returned an empty outline")
+        << "the model's answer is no outline";
     auto deck = std::make_shared<FixedDeck>();
     SlidesGenerationService::setGenerator(deck);
     QStringList opened;

@@ -1,8 +1,8 @@
 #pragma once
 // What callers need of slide-deck generation: a deck written by the language
 // model from a topic and notes, and the copying of its pictures into the
-// note that stores it. The generator itself is installed by whoever provides
-// it; until then every request reports that generation is not available.
+// note that stores it. Requests go to the model-backed generator unless
+// another one is installed (tests of the callers do).
 #include "utils/json.h"
 
 #include <QCoro/QCoroTask>
@@ -52,6 +52,9 @@ class SlidesGenerationService {
 public:
     static QCoro::Task<SlidesGenerationResult> generate(SlidesGenerationRequest request);
     static QCoro::Task<Json> materializeDeckMedia(Json deck, QString noteId, QMap<QString, QString> mediaSources);
-    // The generator in use; null removes it.
+    // A generator in place of the model-backed one; null restores that.
     static void setGenerator(std::shared_ptr<SlidesGenerator> generator);
+    // The outline step's system prompt for `target` slides (or the default
+    // range for `sourceCount` sources).
+    static QString buildStepASystemPrompt(bool zh, std::optional<int> target, int sourceCount);
 };

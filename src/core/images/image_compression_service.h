@@ -1,0 +1,25 @@
+#pragma once
+// Large pictures made smaller before they are stored in the vault: decoded
+// by their content, scaled so the longer side fits, written as JPEG, and
+// kept only when that is shorter than what came in.
+#include <QCoro/QCoroTask>
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+struct CompressionResult {
+    QByteArray bytes;  // the new JPEG, or the input itself
+    qsizetype size = 0;
+    bool compressed = false;
+};
+
+class ImageCompressionService {
+public:
+    static ImageCompressionService& instance();
+
+    // Never fails: bytes it cannot decode, scale or encode come back as
+    // they are. The work runs on the calling thread.
+    QCoro::Task<CompressionResult> compress(QByteArray bytes, int maxDimension, int quality) const;
+    static CompressionResult compressNow(const QByteArray& bytes, int maxDimension, int quality);
+    // By the name's ending only.
+    static bool isImageFile(const QString& name);
+};
