@@ -49,4 +49,23 @@ inline void rawSealAndAtomicWrite(const SecureBytes& key, const QByteArray& plai
     ::close(dirFd);
 }
 
+// The file's bytes read whole and opened from rawSeal's layout; empty when
+// they do not open.
+inline QByteArray rawReadAndOpen(const SecureBytes& key, const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray sealed = f.readAll();
+    if (sealed.size() < 28) return {};
+    const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.constData());
+    QByteArray plain(sealed.size() - 28, Qt::Uninitialized);
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    int len = 0, fin = 0;
+    EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key.data(), nonce);
+    EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(plain.data()), &len, nonce + 28, static_cast<int>(plain.size()));
+    EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, 16, const_cast<unsigned char*>(nonce + 12));
+    const bool ok = EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(plain.data()) + len, &fin) == 1;
+    EVP_CIPHER_CTX_free(ctx);
+    return ok ? plain : QByteArray();
+}
+
 }  // namespace bench_floor
