@@ -6,6 +6,7 @@
 #include "app/home_page/home_page_vault.h"
 #include "app/home_page/library/home_page_library.h"
 #include "app/home_page/maintenance/home_page_maintenance.h"
+#include "app/home_page/sync/home_page_sync.h"
 #include "app/notes_app.h"
 #include "core/sync/sync_controller.h"
 #include "core/sync/sync_keychain.h"
@@ -285,4 +286,24 @@ TEST_F(MaintenanceWiringTest, ASelfSignedServerIsOfferedByItsFingerprintAndTrust
     runSync(maintenance->testAndConnect(url, server.user, server.password));
     EXPECT_EQ(app->settings().webdavUrl, url);
     EXPECT_EQ(maintenance->existingSyncController()->statusString(), QStringLiteral("idle")) << "the engine uses the pin too";
+}
+
+TEST(HomePageSyncMessages, EachMessageGetsTheTypeOfItsFirstMatchingRule) {
+    const struct {
+        const char* message;
+        SyncActivityType type;
+    } cases[] = {
+        {"↑ notes/a.json.enc", SyncActivityType::upload},
+        {"↓ notes/b.json.enc", SyncActivityType::download},
+        {"🔀 notes/c.json.enc (block-level merge succeeded)", SyncActivityType::merge},
+        {"⚠ conflict: notes/d.json.enc", SyncActivityType::conflict},
+        {"🗑 notes/e.json.enc", SyncActivityType::delete_},
+        {"Sync complete (hash-aware three-way merge / ETag)", SyncActivityType::syncComplete},
+        {"同步完成（hash-aware 三向合并 / ETag）", SyncActivityType::syncComplete},
+        {"↑ Sync complete", SyncActivityType::upload},
+        {"Connected", SyncActivityType::info},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HomePageSync::classifySyncMessage(QString::fromUtf8(c.message)), c.type) << c.message;
+    }
 }

@@ -20,9 +20,11 @@ Item {
         recentVaults: gate.vault ? gate.vault.recentVaults : []
         compact: true
         exampleAvailable: false
+        cloudAvailable: gate.page !== null && gate.page.part("sync") !== null
         onCreateRequested: (name, path) => gate.vault.createVaultAt(name, path)
         onOpenRecentRequested: path => gate.vault.openRecentVault(path)
         onOpenOtherRequested: gate.vault.switchVault()
+        onSyncFromCloudRequested: gate.page.part("sync").syncFromCloud()
     }
 
     Flickable {

@@ -14,6 +14,7 @@
 #include "app/home_page/library/home_page_library.h"
 #include "app/home_page/library/home_page_tag_tree.h"
 #include "app/home_page/maintenance/home_page_maintenance.h"
+#include "app/home_page/sync/home_page_sync.h"
 #include "app/notes_app.h"
 
 #include <QtCore/QPointer>
@@ -37,6 +38,7 @@ void HomePageState::createParts() {
     addPart(new HomePageHelp(*this));
     addPart(new HomePageAgentApi(*this));
     addPart(new HomePageMaintenance(*this));
+    addPart(new HomePageSync(*this));
 
     // The layout places the tabs' editor area; a narrow frame shows one pane.
     connect(layout, &HomeLayout::narrowLayoutChanged, tabs, [layout, tabs] { tabs->setNarrow(layout->narrowLayout()); });

@@ -215,8 +215,13 @@ void HomePageVault::setDeps(Deps deps) {
         };
     }
     if (!deps_.openDialog) {
-        deps_.openDialog = [context](QString root, QStringList recent) {
-            return showOpenVaultDialog(context(), std::move(root), {}, std::move(recent));
+        deps_.openDialog = [context, self](QString root, QStringList recent) {
+            // "Sync from Cloud" there opens the wizard once the dialog closed.
+            std::function<void()> fromCloud = [self] {
+                if (!self) return;
+                if (QObject* sync = self->page().part(QStringLiteral("sync"))) QMetaObject::invokeMethod(sync, "syncFromCloud");
+            };
+            return showOpenVaultDialog(context(), std::move(root), std::move(fromCloud), std::move(recent));
         };
     }
 }
@@ -350,6 +355,10 @@ void HomePageVault::wipeSessionPassword() {
     sessionPassword_.clear();
     sessionPasswordVaultPath_.clear();
     sessionPasswordAt_ = 0;
+}
+
+void HomePageVault::clearSessionPasswordFor(const QString& vaultPath) {
+    if (!sessionPasswordVaultPath_.isEmpty() && sameVault(sessionPasswordVaultPath_, vaultPath)) wipeSessionPassword();
 }
 
 void HomePageVault::setSessionPassword(const QString& vaultPath, const QString& password) {

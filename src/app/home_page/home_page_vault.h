@@ -151,6 +151,8 @@ public:
     std::optional<QString> takeSessionPasswordFor(const QString& vaultPath);
     void setSessionPassword(const QString& vaultPath, const QString& password);
     bool hasSessionPassword() const { return !sessionPassword_.isEmpty(); }
+    // Forgets the held password when it belongs to that vault.
+    void clearSessionPasswordFor(const QString& vaultPath);
     // The password the open vault was opened with, without taking it; none
     // for another vault or when none is held.
     std::optional<QString> heldPasswordFor(const QString& vaultPath) const;

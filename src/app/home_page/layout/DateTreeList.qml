@@ -7,6 +7,8 @@ ListView {
     id: list
     objectName: "dateTreeList"
     property NotesApp app
+    // The page's sync part: the conflict mark opens the note's comparison.
+    property QtObject sync: null
     property HomeLayout layout
     property var library: null
     property real bottomInset: 0
@@ -37,6 +39,7 @@ ListView {
         required property bool current
         required property bool locked
         required property bool hidden
+        required property bool conflict
         required property string timeText
         required property string scoreText
         readonly property bool pinnedPart: kind === "pinnedHeader" || kind === "pinnedNote" || kind === "pinnedFooter"
@@ -175,6 +178,8 @@ ListView {
                 pinned: row.pinned
                 locked: row.locked
                 hidden: row.hidden
+                conflict: row.conflict
+                onConflictTapped: if (list.sync) list.sync.showConflictFor(row.file)
             }
             Text {
                 id: end

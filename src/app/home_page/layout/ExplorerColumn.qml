@@ -115,6 +115,7 @@ FocusScope {
             app: column.app
             layout: column.layout
             library: column.page ? column.page.part("library") : null
+            sync: column.page ? column.page.part("sync") : null
             topInset: listArea.topInset
             bottomInset: column.bottomInset
         }
@@ -137,6 +138,7 @@ FocusScope {
             app: column.app
             layout: column.layout
             library: column.page ? column.page.part("library") : null
+            sync: column.page ? column.page.part("sync") : null
             bottomInset: column.bottomInset
         }
         Loader {
@@ -158,6 +160,7 @@ FocusScope {
             app: column.app
             layout: column.layout
             library: column.page ? column.page.part("library") : null
+            sync: column.page ? column.page.part("sync") : null
             bottomInset: column.bottomInset
         }
         Column {

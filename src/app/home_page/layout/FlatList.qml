@@ -7,6 +7,8 @@ ListView {
     id: list
     objectName: "flatList"
     property NotesApp app
+    // The page's sync part: the conflict mark opens the note's comparison.
+    property QtObject sync: null
     property HomeLayout layout
     property var library: null
     property real bottomInset: 0
@@ -53,6 +55,7 @@ ListView {
         required property string badgeColor
         required property bool locked
         required property bool hidden
+        required property bool conflict
         required property string priorityDot
         required property bool completed
         required property string timeText
@@ -205,6 +208,8 @@ ListView {
                         pinned: row.pinned
                         locked: row.locked
                         hidden: row.hidden
+                        conflict: row.conflict
+                        onConflictTapped: if (list.sync) list.sync.showConflictFor(row.file)
                     }
                     Text {
                         id: end

@@ -7,6 +7,8 @@ ListView {
     id: list
     objectName: "titlesList"
     property NotesApp app
+    // The page's sync part: the conflict mark opens the note's comparison.
+    property QtObject sync: null
     property HomeLayout layout
     property var library: null
     property real topInset: 0
@@ -49,6 +51,7 @@ ListView {
         required property string iconColor
         required property bool locked
         required property bool hidden
+        required property bool conflict
         required property bool completed
         required property string timeText
         required property bool selected
@@ -149,6 +152,8 @@ ListView {
                 pinned: row.pinned
                 locked: row.locked
                 hidden: row.hidden
+                conflict: row.conflict
+                onConflictTapped: if (list.sync) list.sync.showConflictFor(row.file)
             }
             Text {
                 id: time

@@ -12,7 +12,8 @@ QHash<int, QByteArray> names() {
             {IconRole, "icon"},             {IconTintRole, "iconTint"},       {LockedRole, "locked"},
             {HiddenRole, "hidden"},         {PriorityDotRole, "priorityDot"}, {CompletedRole, "completed"},
             {TimeRole, "timeText"},         {ScoreRole, "scoreText"},         {SelectedRole, "selected"},
-            {FlashedRole, "flashed"},       {IconColorRole, "iconColor"},     {BadgeColorRole, "badgeColor"}};
+            {FlashedRole, "flashed"},       {IconColorRole, "iconColor"},     {BadgeColorRole, "badgeColor"},
+            {ConflictRole, "conflict"}};
 }
 
 QVariant value(const note_tiles::Tile& t, const NoteEntry& note, int role) {
@@ -38,6 +39,7 @@ QVariant value(const note_tiles::Tile& t, const NoteEntry& note, int role) {
     case FlashedRole: return t.flashed;
     case IconColorRole: return t.iconColor;
     case BadgeColorRole: return t.badgeColor;
+    case ConflictRole: return t.conflict;
     }
     return {};
 }
@@ -52,7 +54,8 @@ QVariant blank(int role) {
     case HiddenRole:
     case CompletedRole:
     case SelectedRole:
-    case FlashedRole: return false;
+    case FlashedRole:
+    case ConflictRole: return false;
     default: return QString();
     }
 }

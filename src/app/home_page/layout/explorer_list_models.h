@@ -37,6 +37,7 @@ enum Role {
     FlashedRole,
     IconColorRole,
     BadgeColorRole,
+    ConflictRole,
 };
 QHash<int, QByteArray> names();
 QVariant value(const note_tiles::Tile& tile, const NoteEntry& note, int role);

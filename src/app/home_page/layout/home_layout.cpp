@@ -1,4 +1,6 @@
 #include "app/home_page/layout/home_layout.h"
+
+#include "app/home_page/sync/home_page_sync.h"
 #include "core/library/overdue_counts.h"
 #include "services/notifications/reminder_store.h"
 #include "ui/sidebar/signals_bar.h"
@@ -390,6 +392,10 @@ note_tiles::Context HomeLayout::tileContext() const {
         ctx.flashFiles = library->rangeFlashPaths();
     }
     ctx.dark = page().app().isDark();
+    ctx.hasConflict = [p = &page()](const QString& file) {
+        const HomePageSync* sync = p->part<HomePageSync>();
+        return sync && sync->hasConflict(file);
+    };
     // No stored per-note hints yet: override, kind theme, then the setting.
     ctx.paperHexOf = [app = &page().app()](const NoteEntry& note) {
         return library::resolveNotePaperHex(note.meta(), std::nullopt, app->settings());

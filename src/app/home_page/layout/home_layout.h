@@ -58,6 +58,8 @@ class HomeLayout : public HomePagePart {
     Q_PROPERTY(QVariantMap signalsBar READ signalsBar NOTIFY listsChanged)
 
 public:
+    // The rows again, for marks no other state covers (sync conflicts).
+    void refreshTiles() { scheduleRefresh(); }
     explicit HomeLayout(HomePageState& page);
     ~HomeLayout() override;
 

@@ -76,6 +76,7 @@ Tile build(const NoteEntry& note, const Context& ctx, Kind kind, const QString& 
     t.titleHtml = highlightHtml(t.title, ctx.searchText, ctx.highlightColor);
     t.pinned = meta.pinned;
     t.hidden = meta.hidden;
+    t.conflict = ctx.hasConflict && ctx.hasConflict(note.file());
     // The note tile marks a lock only on an encrypted protected note; the
     // title tile marks any protected note.
     t.locked = kind == Kind::title ? meta.hasNp : (meta.hasNp && meta.enc);

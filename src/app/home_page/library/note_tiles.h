@@ -38,6 +38,8 @@ struct Context {
     std::function<QString(const NoteEntry& note)> paperHexOf;
     QSet<QString> selectedFiles;
     QSet<QString> flashFiles;
+    // An unresolved sync conflict of the note's file.
+    std::function<bool(const QString& file)> hasConflict;
     bool searching() const { return !query.isEmpty(); }
 };
 
@@ -65,6 +67,7 @@ struct Tile {
     bool current = false;
     bool selected = false;
     bool flashed = false;
+    bool conflict = false;
     QString timeText;
     // "87%" for a semantic hit, else "".
     QString scoreText;

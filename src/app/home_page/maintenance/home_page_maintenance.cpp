@@ -4,6 +4,7 @@
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_vault.h"
 #include "app/home_page/library/home_page_library.h"
+#include "app/home_page/sync/home_page_sync.h"
 #include "app/notes_app.h"
 #include "core/backup/backup_service.h"
 #include "core/derived/note_index_entries.h"
@@ -192,6 +193,19 @@ MaintenanceCenterCallbacks HomePageMaintenance::callbacks() {
         AppSettings next = self->page().app().settings();
         next.webdavCertPins.insert(AppSettings::webdavPinKey(url), QString::fromLatin1(sha256));
         self->page().app().updateFullSettings(next);
+    };
+    cb.onSyncFromCloud = [self]() -> QCoro::Task<void> {
+        HomePageSync* sync = self ? self->page().part<HomePageSync>() : nullptr;
+        HomePageVault* vault = self ? self->page().part<HomePageVault>() : nullptr;
+        if (!sync || !vault) return d::done();
+        self->closeCenter();
+        return sync->openCloudSyncWizard(vault->vaultsRoot(), true);
+    };
+    cb.onViewConflicts = [self]() -> QCoro::Task<void> {
+        HomePageSync* sync = self ? self->page().part<HomePageSync>() : nullptr;
+        if (!sync) return d::done();
+        self->closeCenter();
+        return sync->openConflictManagerFromSignalsBar();
     };
     cb.biometricSupported = [] { return LocalAuthService::isSupported(); };
     cb.copyToClipboard = [](QString text) { Clipboard::instance().setText(text); };
@@ -478,6 +492,8 @@ SyncControllerConfig HomePageMaintenance::syncControllerConfig() {
     c.isMounted = [self] { return self && self->page().isMounted(); };
     // The library follows what a round brought in.
     c.onAfterSync = [self]() -> QCoro::Task<void> {
+        HomePageSync* sync = self ? self->page().part<HomePageSync>() : nullptr;
+        if (sync) return sync->afterSync();
         HomePageLibrary* library = self ? self->page().part<HomePageLibrary>() : nullptr;
         return library ? library->scan() : d::done();
     };
@@ -485,7 +501,11 @@ SyncControllerConfig HomePageMaintenance::syncControllerConfig() {
         std::shared_ptr<EncryptedRepo> repo = repoOf();
         return repo ? repo->masterKey() : std::nullopt;
     };
-    c.onBlockLevelMerge = [repoOf](QString rel, QString local, QString remote, std::optional<QString> base) {
+    c.onBlockLevelMerge = [self, repoOf](QString rel, QString local, QString remote, std::optional<QString> base) {
+        // The page counts what merged, for the message after the round.
+        if (HomePageSync* sync = self ? self->page().part<HomePageSync>() : nullptr) {
+            return sync->handleBlockLevelMerge(std::move(rel), std::move(local), std::move(remote), std::move(base));
+        }
         return note_block_merge::mergeNoteFiles(repoOf(), rel, local, remote, base, QDateTime::currentMSecsSinceEpoch());
     };
     c.onLog = [self](const QString& message) {
@@ -534,7 +554,10 @@ QCoro::Task<std::optional<QString>> HomePageMaintenance::askSyncPassword(QString
 }
 
 SyncController& HomePageMaintenance::ensureSyncController() {
-    if (!sync_) sync_ = std::make_unique<SyncController>(syncControllerConfig());
+    if (!sync_) {
+        sync_ = std::make_unique<SyncController>(syncControllerConfig());
+        if (HomePageSync* sync = page().part<HomePageSync>()) sync->wire(*sync_);
+    }
     return *sync_;
 }
 
@@ -543,7 +566,11 @@ QCoro::Task<void> HomePageMaintenance::configureSyncForCurrentVault() {
     SyncController& controller = ensureSyncController();
     co_await controller.configureSyncForCurrentVault();
     if (!self || !sync_) co_return;
-    co_await sync_->refreshConflictPaths();
+    if (HomePageSync* sync = page().part<HomePageSync>()) {
+        co_await sync->refreshConflictPaths();
+    } else {
+        co_await sync_->refreshConflictPaths();
+    }
 }
 
 void HomePageMaintenance::configureSyncSoon() {

@@ -1,0 +1,106 @@
+#pragma once
+// Sync on the home page outside the vault center: what the controller calls
+// back (block merges, the refresh after a round, a password changed on
+// another device, a newer cloud name), the conflict marks of the library and
+// their dialogs, and cloning a vault from the cloud.
+#include "app/home_page/home_page_part.h"
+#include "core/sync/sync_activity_log.h"
+#include "core/sync/sync_engine_context.h"
+#include "core/sync/webdav_client.h"
+#include "core/unlock_throttle/unlock_throttle.h"
+#include "ui/sync/cloud_sync_wizard.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QDateTime>
+#include <QtCore/QSet>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class EncryptedRepo;
+class SyncController;
+class UnlockThrottle;
+struct ConflictRecord;
+
+// The answer of a result dialog with "OK", or "Cancel" / "Continue anyway".
+enum class SyncResultChoice { ok, cancel, proceed };
+
+class HomePageSync : public HomePagePart {
+    Q_OBJECT
+public:
+    // The views, replaceable so tests see what would be shown.
+    struct Views {
+        std::function<QCoro::Task<std::optional<CloudSyncWizardResult>>(QString parentDir, std::optional<QString> password,
+                                                                        std::optional<QString> url,
+                                                                        std::optional<QString> user, bool skip)>
+            wizard;
+        // A result dialog; `withContinue` offers "Cancel" and "Continue anyway".
+        std::function<QCoro::Task<SyncResultChoice>(QString title, QString text, bool withContinue)> resultDialog;
+        // The unlock form checked by `validate`; none when cancelled.
+        std::function<QCoro::Task<std::optional<QString>>(QString vaultName, ThrottleState throttle,
+                                                          std::optional<QString> hint,
+                                                          std::function<QCoro::Task<std::optional<QString>>(QString)> validate)>
+            askPassword;
+        std::function<QCoro::Task<std::optional<bool>>(ConflictRecord)> compare;
+        // A remote client for the clone (the WebDAV client of the vaults folder by default).
+        std::function<std::shared_ptr<WebDavClient>(QString rootUrl, QString user, QString password)> cloneClient;
+        UnlockThrottle* throttle = nullptr;
+    };
+
+    explicit HomePageSync(HomePageState& page);
+    ~HomePageSync() override;
+    void setViews(Views views) { views_ = std::move(views); }
+
+    static SyncActivityType classifySyncMessage(const QString& message);
+
+    // ---- What the controller calls ---------------------------------------------
+    QCoro::Task<std::optional<BlockMergeOutcome>> handleBlockLevelMerge(QString relativePath, QString localFile,
+                                                                        QString remoteFile, std::optional<QString> baseFile);
+    QCoro::Task<void> afterSync();
+    QCoro::Task<bool> onMkJsonChanged(QByteArray remoteMkJson);
+    QCoro::Task<QString> localMkFingerprint();
+    QCoro::Task<void> onCloudNamePulled(QString name, QDateTime updatedAt);
+    // The vault password, checked against the open vault's index.
+    QCoro::Task<std::optional<QString>> askMasterPasswordDialog();
+    // Sets the three callbacks that follow the controller's construction.
+    void wire(SyncController& controller);
+    int autoMergedCount() const { return autoMergedCount_; }
+
+    // ---- Conflicts ---------------------------------------------------------------
+    Q_INVOKABLE bool hasConflict(const QString& file) const;
+    Q_INVOKABLE void showConflictFor(const QString& file);
+    QCoro::Task<void> showConflictForNote(QString file);
+    QCoro::Task<void> refreshConflictPaths();
+    Q_INVOKABLE void openConflictManager();
+    QCoro::Task<void> openConflictManagerFromSignalsBar();
+    const QSet<QString>& shownConflictPaths() const { return shownConflicts_; }
+
+    // ---- Clone from the cloud ----------------------------------------------------
+    Q_INVOKABLE void syncFromCloud();
+    QCoro::Task<void> openCloudSyncWizard(QString parentDir, bool skipCredentials = false);
+    QCoro::Task<void> handleCloudSyncResult(CloudSyncWizardResult result);
+    // Only a folder that was new or empty is cleaned.
+    static QCoro::Task<void> cleanupWizardArtifacts(QString folder, bool safeToClean);
+    // Whether a folder holds nothing but the system's own entries.
+    static bool onlySystemEntries(const QString& folder);
+
+Q_SIGNALS:
+    void conflictsChanged();
+
+private:
+    SyncController* controller() const;
+    std::shared_ptr<EncryptedRepo> repo() const;
+    QQuickItem* dialogContext() const;
+    QCoro::Task<SyncResultChoice> resultDialog(QString title, QString text, bool withContinue = false);
+    QCoro::Task<std::optional<QString>> askPassword(QString vaultName, ThrottleState throttle, std::optional<QString> hint,
+                                                    std::function<QCoro::Task<std::optional<QString>>(QString)> validate);
+    UnlockThrottle& throttle() const;
+    void setShownConflicts(QSet<QString> paths);
+    QString titleOfNote(const QString& id) const;
+
+    Views views_;
+    int autoMergedCount_ = 0;
+    QSet<QString> shownConflicts_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
