@@ -610,6 +610,12 @@ QCoro::Task<std::optional<QString>> HomePageVault::obtainPassword(std::shared_pt
     const bool newVaultPrompt = reason == enc_errors::reasonNewVault();
     std::optional<QString> password;
 
+    // A vault cloned from the cloud has its key file but no index yet: it
+    // opens with the password the clone checked against the cloud.
+    if (!opening->launch && newVaultPrompt && !sessionPassword_.isEmpty() && sameVault(sessionPasswordVaultPath_, folder) &&
+        QFileInfo::exists(QDir(folder).filePath(QStringLiteral("mk.json")))) {
+        password = QString(sessionPassword_);
+    }
     if (!opening->launch && !newVaultPrompt) {
         const bool demo = co_await DemoVaultInstaller::isInstalledDemo(folder);
         if (demo) {

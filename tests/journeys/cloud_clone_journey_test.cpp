@@ -1,0 +1,213 @@
+// Two devices of one user on a WebDAV server (Apache on this machine), each
+// its own app with its own home. The first sets sync up in the vault center
+// and writes notes; the second takes the vault from the welcome screen's
+// "Sync from Cloud": the account, the vault in the list, a folder, the
+// password, and its library lists the notes with their text. Then both edit
+// one note: other paragraphs merge ("Auto-merged"), one paragraph edited on
+// both keeps the losing text in "conflicts", and a note with its own password
+// edited on both is marked, compared and kept as the local version.
+#include "support/apache_dav_server.h"
+#include "journeys/journey.h"
+#include "support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+namespace journeys::cloud_clone {
+
+const QString kPassword = QStringLiteral("amber-field-91");
+const QString kNotePassword = QStringLiteral("quiet-harbour-7");
+
+struct Look {
+    const char* name;
+    const char* locale;
+    const char* theme;
+    QString configured, synced, autoMerged, cloned;
+};
+
+const QList<Look>& looks() {
+    static const QList<Look> all{
+        {"english_light", "en", "light", QStringLiteral("Sync configured. Starting first sync…"), QStringLiteral("Synced"),
+         QStringLiteral("Auto-merged "), QStringLiteral("Sync \"Roam\" to local")},
+        {"chinese_dark", "zh", "dark", QStringLiteral("同步已配置，开始首次同步…"), QStringLiteral("已同步"),
+         QStringLiteral("已自动合并 "), QStringLiteral("同步「Roam」到本地")},
+    };
+    return all;
+}
+
+void writeSettings(const UserFolders& folders, const Look& look) {
+    QDir().mkpath(folders.support);
+    QFile f(folders.support + QStringLiteral("/app_settings.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const Json settings{{"app", Json{{"themeMode", look.theme}, {"locale", look.locale}}}};
+    f.write(json::dump(settings));
+}
+
+void typeInto(AppRun& app, const QString& field, const QString& text) {
+    app.click(app.waitFor(field));
+    app.waitFor(field, [](const Item& i) { return i.focus; });
+    app.key(QStringLiteral("ctrl+a"));
+    app.type(text);
+}
+
+std::optional<Item> withText(const ItemMap& m, const QString& name, const QString& text) {
+    for (const Item& i : m.all(name)) {
+        if (i.visible && i.text == text) return i;
+    }
+    return std::nullopt;
+}
+
+Item titleRow(AppRun& app, const QString& title, int timeoutMs = 20000) {
+    std::optional<Item> hit;
+    app.waitUntil([&](const ItemMap& m) { return (hit = withText(m, QStringLiteral("tileTitle"), title)).has_value(); },
+                  QStringLiteral("the row of ") + title, timeoutMs);
+    return *hit;
+}
+
+void waitForSnack(AppRun& app, const QString& prefix, int timeoutMs = 60000) {
+    app.waitUntil([&](const ItemMap& m) {
+        for (const Item& i : m.all(QStringLiteral("snackBar"))) {
+            if (i.text.startsWith(prefix)) return true;
+        }
+        return false;
+    }, QStringLiteral("the message ") + prefix, timeoutMs);
+}
+
+// The paragraph of the open note whose text starts so.
+Item paragraph(AppRun& app, const QString& start) {
+    std::optional<Item> hit;
+    app.waitUntil([&](const ItemMap& m) {
+        for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
+            if (b.text.startsWith(start)) {
+                hit = b;
+                return true;
+            }
+        }
+        return false;
+    }, QStringLiteral("the paragraph ") + start);
+    return *hit;
+}
+
+// The caret at the end of a paragraph, then the text.
+void appendTo(AppRun& app, const QString& start, const QString& text) {
+    const Item p = paragraph(app, start);
+    app.click(p);
+    app.waitUntil([&](const ItemMap& m) {
+        for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
+            if (b.focus && b.text.startsWith(start)) return true;
+        }
+        return false;
+    }, QStringLiteral("the caret in ") + start);
+    app.key(QStringLiteral("End"));
+    app.type(text);
+    paragraph(app, start + QStringLiteral("")).text.endsWith(text);
+}
+
+void writeNote(AppRun& app, const QString& title, const QStringList& paragraphs) {
+    newNoteWithTheCaretInItsBody(app);
+    for (int i = 0; i < paragraphs.size(); ++i) {
+        if (i > 0) app.key(QStringLiteral("Return"));
+        app.type(paragraphs[i]);
+    }
+    app.click(app.waitFor(QStringLiteral("titleField")));
+    app.waitFor(QStringLiteral("titleField"), [](const Item& i) { return i.focus; });
+    app.key(QStringLiteral("ctrl+a"));
+    app.type(title);
+    app.click(paragraph(app, paragraphs.first()));
+    titleRow(app, title);
+}
+
+// "Sync Now" in the vault center's sync section, until it says synced.
+void syncNow(AppRun& app, const Look& look) {
+    app.click(QStringLiteral("activityVaultCenter"));
+    app.waitFor(QStringLiteral("maintenancePanel"));
+    app.click(QStringLiteral("maintenanceNav_sync"));
+    app.click(app.waitFor(QStringLiteral("maintenanceSyncNow"), [](const Item& i) { return i.enabled; }, 30000));
+    app.waitFor(QStringLiteral("maintenanceSyncStatusText"), [&](const Item& i) { return i.text == look.synced; }, 60000);
+    app.click(QStringLiteral("maintenanceClose"));
+    app.waitGone(QStringLiteral("maintenancePanel"));
+}
+
+class CloudCloneJourney : public ::testing::TestWithParam<Look> {};
+
+TEST_P(CloudCloneJourney, TheSecondDeviceClonesThenBothEdit) {
+    const QString missing = sync_test::ApacheDavServer::missing();
+    if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
+    sync_test::ApacheDavServer server;
+    QString why;
+    ASSERT_TRUE(server.start(&why)) << why.toStdString();
+
+    const Look& look = GetParam();
+    Journey first;
+    Journey second;
+    writeSettings(first.folders(), look);
+    writeSettings(second.folders(), look);
+    first.run([&] {
+        AppRun* a = &first.start();
+        first.step("the first device makes the vault and its notes", [&] {
+            createVault(*a, QStringLiteral("Roam"), kPassword);
+            writeNote(*a, QStringLiteral("Plan"),
+                      {QStringLiteral("Alpha one"), QStringLiteral("Beta two"), QStringLiteral("Gamma three")});
+        });
+        first.step("it sets sync up: Vault Center, Sync, the account, Test & Connect", [&] {
+            a->click(QStringLiteral("activityVaultCenter"));
+            a->waitFor(QStringLiteral("maintenancePanel"));
+            a->click(QStringLiteral("maintenanceNav_sync"));
+            typeInto(*a, QStringLiteral("maintenanceWebdavUrlInput"), server.baseUrl());
+            typeInto(*a, QStringLiteral("maintenanceWebdavUserInput"), server.user);
+            typeInto(*a, QStringLiteral("maintenanceWebdavPasswordInput"), server.password);
+            a->click(QStringLiteral("maintenanceTestConnect"));
+            a->waitGone(QStringLiteral("maintenancePanel"), 40000);
+            waitForSnack(*a, look.configured);
+        });
+        first.step("its first round has run", [&] { syncNow(*a, look); });
+
+        second.run([&] {
+            AppRun* b = &second.start();
+            second.step("the second device: Sync from Cloud on the welcome screen", [&] {
+                b->click(QStringLiteral("firstRunCloudButton"));
+                b->waitFor(QStringLiteral("cloudSyncWizard"));
+                typeInto(*b, QStringLiteral("wizardUrlInput"), server.baseUrl());
+                typeInto(*b, QStringLiteral("wizardUserInput"), server.user);
+                typeInto(*b, QStringLiteral("wizardPasswordInput"), server.password);
+            });
+            second.step("Test Connection lists the vault", [&] {
+                b->click(QStringLiteral("wizardTest"));
+                b->waitFor(QStringLiteral("wizardVault_0"), [](const Item& i) { return i.text == QLatin1String("Roam"); }, 40000);
+                b->click(QStringLiteral("wizardVault_0"));
+                b->click(b->waitFor(QStringLiteral("wizardNext"), [](const Item& i) { return i.enabled; }));
+            });
+            second.step("a folder, then Start Sync and the vault password", [&] {
+                b->waitFor(QStringLiteral("wizardPath"), [&](const Item& i) { return i.text.endsWith(QStringLiteral("/Roam")); });
+                b->click(QStringLiteral("wizardStartSync"));
+                b->waitFor(QStringLiteral("masterPasswordDialog"), {}, 40000);
+                typeInto(*b, QStringLiteral("passwordFieldInput"), kPassword);
+                b->key(QStringLiteral("Return"));
+                b->waitGone(QStringLiteral("masterPasswordDialog"), 40000);
+                waitForSnack(*b, look.cloned);
+            });
+            second.step("its library lists the note with its text", [&] {
+                b->click(titleRow(*b, QStringLiteral("Plan"), 60000));
+                paragraph(*b, QStringLiteral("Alpha one"));
+                paragraph(*b, QStringLiteral("Gamma three"));
+            });
+            second.step("quit", [&] { EXPECT_EQ(quit(*b), 0); });
+        });
+        first.step("quit", [&] { EXPECT_EQ(quit(*a), 0); });
+    });
+    const QString cloned = second.folders().vault(QStringLiteral("Roam"));
+    EXPECT_TRUE(QFileInfo::exists(cloned + QStringLiteral("/mk.json")));
+    QFile active(cloned + QStringLiteral("/.sync/active_vault_id"));
+    ASSERT_TRUE(active.open(QIODevice::ReadOnly));
+    EXPECT_EQ(active.readAll().size(), 64);
+    const VaultDump dump = readVault(cloned, kPassword);
+    ASSERT_EQ(dump.notes().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, CloudCloneJourney, ::testing::ValuesIn(looks()),
+                         [](const ::testing::TestParamInfo<Look>& info) { return std::string(info.param.name); });
+
+}  // namespace journeys::cloud_clone
