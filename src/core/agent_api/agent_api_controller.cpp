@@ -35,6 +35,7 @@ void clearRestSlots(AgentApiServer& server) {
     }
     server.eventsHandler = nullptr;
     server.aiChatHandler = nullptr;
+    server.mcpHandler = nullptr;
 }
 
 QString isoLocal(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }
@@ -144,7 +145,7 @@ void AgentApiController::registerHandlers() {
     install(server.uploadResourceHandler, &AgentApiController::handleUploadResource);
     server.eventsHandler = [this](AgentApiRequestPtr r, AgentApiParams p) { return handleEvents(std::move(r), std::move(p)); };
     server.aiChatHandler = [this](AgentApiRequestPtr r, AgentApiParams p) { return handleAiChat(std::move(r), std::move(p)); };
-    server.mcpHandler = nullptr;
+    server.mcpHandler = [this](AgentApiRequestPtr r, AgentApiParams p) { return handleMcpJsonRpc(std::move(r), std::move(p)); };
 }
 
 void AgentApiController::dispose() {
@@ -229,7 +230,7 @@ void AgentApiController::logAudit(const QString& method, const QString& path, in
     if (audit_.size() > kAuditCapacity) audit_.remove(0, audit_.size() - kAuditCapacity);
 }
 
-QCoro::Task<Json> AgentApiController::readBody(AgentApiRequestPtr request, qint64 maxBytes) {
+QCoro::Task<QByteArray> AgentApiController::readBodyBytes(AgentApiRequestPtr request, qint64 maxBytes) {
     QByteArray body;
     for (;;) {
         std::optional<QByteArray> piece;
@@ -244,6 +245,11 @@ QCoro::Task<Json> AgentApiController::readBody(AgentApiRequestPtr request, qint6
             throw AgentApiBodyError(413, QStringLiteral("Request body exceeds limit (%1KB)").arg(maxBytes / 1024), maxBytes);
         }
     }
+    co_return body;
+}
+
+QCoro::Task<Json> AgentApiController::readBody(AgentApiRequestPtr request, qint64 maxBytes) {
+    const QByteArray body = co_await readBodyBytes(request, maxBytes);
     if (body.isEmpty()) co_return Json::object();
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(body);

@@ -3,6 +3,7 @@
 // permission checks, the request audit, the body reader, and the stream
 // routes of this frame (events, AI chat). It reaches the running app only
 // through the callbacks the home page hands it.
+#include "core/actions/action_executor.h"
 #include "core/actions/action_model.h"
 #include "core/agent_api/agent_api_server.h"
 #include "core/app_settings/app_settings.h"
@@ -86,6 +87,9 @@ public:
     // 413 past `maxBytes`, 400 for anything not a JSON object in UTF-8.
     static QCoro::Task<Json> readBody(AgentApiRequestPtr request, qint64 maxBytes = AgentApiServer::maxRequestSize);
 
+    // The raw body; 413 past `maxBytes`.
+    static QCoro::Task<QByteArray> readBodyBytes(AgentApiRequestPtr request, qint64 maxBytes = AgentApiServer::maxRequestSize);
+
     QCoro::Task<void> handleEvents(AgentApiRequestPtr request, AgentApiParams params);
     QCoro::Task<void> handleAiChat(AgentApiRequestPtr request, AgentApiParams params);
 
@@ -127,6 +131,39 @@ public:
     QCoro::Task<Json> doResolveLinks(QStringList noteIds);
     QCoro::Task<Json> uploadResourceImpl(QString noteId, Json body);
     static QString extensionFromMime(const std::optional<QString>& mime);
+    // ---- The MCP endpoint (agent_api_mcp.cpp) ----
+    // JSON-RPC 2.0 on POST "/api/v1/mcp"; writes its own response.
+    QCoro::Task<void> handleMcpJsonRpc(AgentApiRequestPtr request, AgentApiParams params);
+    // {"jsonrpc": "2.0", "id", "result" | "error"} with HTTP 200.
+    static void mcpRespond(HttpExchange& exchange, const Json& id, const Json& result, const std::optional<Json>& error = std::nullopt);
+    // The 36 definitions of "tools/list", in their fixed order.
+    Json mcpToolDefinitions();
+    Json registryMcpToolDefs();
+    // A tool's result object; throws what a tool outside the executor threw.
+    QCoro::Task<Json> executeMcpTool(QString name, Json arguments);
+    QCoro::Task<Json> executeRegistryTool(QString name, Json arguments);
+    // Built on first use and kept for the controller's life.
+    ActionExecutor& mcpExecutor();
+    WorkspaceContext buildHeadlessMcpContext() const;
+    ActionSet mcpAdapterActions();
+    QCoro::Task<Json> mcpAiChat(Json arguments);
+    QCoro::Task<Json> mcpCreateNotesBatch(Json arguments);
+    QCoro::Task<Json> mcpCreateNote(Json arguments);
+    QCoro::Task<Json> mcpUpdateNote(Json arguments);
+    QCoro::Task<Json> mcpEnsureTags(Json arguments);
+    QCoro::Task<Json> mcpUploadResource(Json arguments);
+    QCoro::Task<Json> mcpSearch(Json arguments);
+    QCoro::Task<Json> mcpFindRelated(Json arguments);
+    QCoro::Task<Json> mcpReadResource(Json arguments);
+    Json mcpGraph(const Json& arguments) const;
+    QCoro::Task<Json> mcpInjectCanvas(Json arguments);
+    QCoro::Task<Json> mcpInjectSlides(Json arguments);
+    // The MIME type of a name's extension, none for one it does not know.
+    static std::optional<QString> mimeFromName(const QString& name);
+    static constexpr int kMaxInjectSlides = 200;
+    static constexpr int kMaxInjectNodes = 200;
+    static constexpr int kMaxInjectEdges = 500;
+
     static constexpr int kMaxBatchOps = 200;
     static constexpr qint64 kMaxResourceBytes = 10 * 1024 * 1024;
 
@@ -154,4 +191,5 @@ private:
     QList<AuditLogEntry> audit_;
     QList<std::shared_ptr<Stream>> streams_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::unique_ptr<ActionExecutor> mcpExecutor_;
 };

@@ -60,6 +60,12 @@ protected:
             co_return;
         };
         callbacks.isNoteEditing = [this](const QString& id) { return editing.contains(id); };
+        callbacks.reloadNoteInEditor = [this](const QString& id) { reloaded << id; };
+        callbacks.updateUi = [this](std::function<void()> change) {
+            ++uiUpdates;
+            if (change) change();
+        };
+        callbacks.getCurrentNote = [this] { return currentNote; };
         callbacks.removeListedNote = [this](const QString& id) {
             listed.removeIf([&id](const std::shared_ptr<NoteEntry>& n) { return n->id() == id; });
         };
@@ -85,6 +91,7 @@ protected:
         }
         s.eventsHandler = nullptr;
         s.aiChatHandler = nullptr;
+        s.mcpHandler = nullptr;
         s.resetLimiters();
         controller.reset();
         settle();
@@ -154,6 +161,9 @@ protected:
     QList<std::shared_ptr<NoteEntry>> listed;
     QSet<QString> editing;
     int rescans = 0;
+    QStringList reloaded;
+    int uiUpdates = 0;
+    std::shared_ptr<NoteEntry> currentNote;
     quint16 port = 0;
     QFile bodyFile;
 };
