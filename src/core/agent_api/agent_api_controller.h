@@ -158,6 +158,8 @@ public:
     Json mcpGraph(const Json& arguments) const;
     QCoro::Task<Json> mcpInjectCanvas(Json arguments);
     QCoro::Task<Json> mcpInjectSlides(Json arguments);
+    QCoro::Task<Json> mcpGenerateSlides(Json arguments);
+    QCoro::Task<Json> mcpGenerateCanvas(Json arguments);
     // The MIME type of a name's extension, none for one it does not know.
     static std::optional<QString> mimeFromName(const QString& name);
     static constexpr int kMaxInjectSlides = 200;

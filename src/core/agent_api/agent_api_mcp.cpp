@@ -11,6 +11,7 @@
 #include "core/agent_api/primary_json_inject.h"
 #include "core/ai/ai_service.h"
 #include "core/ai/embedding/embedding_service.h"
+#include "core/ai/slides/slides_generation_service.h"
 #include "core/derived/derived_service.h"
 #include "core/tags/tag_service.h"
 #include "models/canvas/canvas_data.h"
@@ -341,6 +342,8 @@ ActionSet AgentApiController::mcpAdapterActions() {
     });
     add("read_resource", P::read, safe, [this](Json a) { return mcpReadResource(std::move(a)); });
     add("find_related", P::read, safe, [this](Json a) { return mcpFindRelated(std::move(a)); });
+    add("generate_canvas", P::none, confirm, [this](Json a) { return mcpGenerateCanvas(std::move(a)); });
+    add("generate_slides", P::modify, confirm, [this](Json a) { return mcpGenerateSlides(std::move(a)); });
     return out;
 }
 
@@ -730,5 +733,76 @@ QCoro::Task<Json> AgentApiController::mcpInjectSlides(Json arguments) {
     out["blockId"] = json::toStd(injected.blockId);
     out["slideCount"] = slideCount;
     out["replacedCount"] = injected.replacedCount;
+    co_return out;
+}
+
+// ---- Generation ---------------------------------------------------------------------
+
+QCoro::Task<Json> AgentApiController::mcpGenerateSlides(Json arguments) {
+    namespace d = tessik::detail_agent_api_mcp;
+    namespace v = agent_api_values;
+    if (std::optional<Json> refused = checkModifyPermission()) co_return *refused;
+    if (!AiService::instance().provider()) co_return v::error(QStringLiteral("AI provider is not configured"), 503);
+    SlidesGenerationRequest request;
+    request.topic = v::text(arguments, "topic").value_or(QString()).trimmed();
+    if (request.topic.isEmpty()) co_return v::error(QStringLiteral("topic is required"), 400);
+    const QString noteId = d::trimmedText(arguments, "noteId");
+    if (!noteId.isEmpty() && !isValidInjectCanvasNoteId(noteId)) co_return v::error(QStringLiteral("Invalid noteId format"), 400);
+    request.noteIds = v::textList(arguments, "noteIds").value_or(QStringList());
+    request.searchQuery = v::text(arguments, "searchQuery");
+    request.tags = v::textList(arguments, "tags").value_or(QStringList());
+    if (arguments.contains("slideCount") && arguments["slideCount"].is_number()) {
+        request.slideCount = int(std::trunc(arguments["slideCount"].get<double>()));
+    }
+    request.audience = v::text(arguments, "audience");
+    request.theme = v::text(arguments, "theme").value_or(QStringLiteral("editorial"));
+    request.aspectRatio = v::text(arguments, "aspectRatio").value_or(QStringLiteral("16:9"));
+    request.locale = v::text(arguments, "locale").value_or(QStringLiteral("en"));
+    // A note with a note password is unreadable here: an outside client is
+    // not the user asking, so none of its text goes to the provider.
+    std::shared_ptr<EncryptedRepo> repo = EncryptedRepo::to();
+    request.noteIds.removeIf([&repo](const QString& id) { return repo->noteHasNp(id); });
+
+    SlidesGenerationResult generated = co_await SlidesGenerationService::generate(std::move(request));
+    if (!generated.deckJson || generated.error) {
+        co_return v::error(generated.error.value_or(QStringLiteral("generation failed")), 502);
+    }
+    Json deck = std::move(*generated.deckJson);
+    const QString deckTitle = deck.contains("title") && deck["title"].is_string() ? json::str(deck, "title").trimmed() : QString();
+    const QString title = deckTitle.isEmpty() ? v::text(arguments, "topic").value_or(QString()).trimmed() : deckTitle;
+    Json out = Json::object();
+    try {
+        if (!noteId.isEmpty()) {
+            if (!listedNote(noteId) && !repo->recordCopy(noteId)) co_return v::error(QStringLiteral("Note not found"), 404);
+            std::optional<Json> document = co_await repo->readPrimaryJson(noteId);
+            if (!document) co_return v::error(QStringLiteral("Note not found"), 404);
+            if (!generated.mediaSourceNoteIds.isEmpty()) {
+                Json moved = co_await SlidesGenerationService::materializeDeckMedia(std::move(deck), noteId, generated.mediaSourceNoteIds);
+                deck = std::move(moved);
+            }
+            const InjectResult injected = injectDeckIntoPrimaryJson(QStringLiteral("append"), deck, *document, d::nowUs(), d::nowMs());
+            EncryptedRepo::PrimaryWrite write;
+            write.mutateMeta = [](IndexRecord& rec) { rec.isDeck = true; };
+            co_await repo->writePrimaryJson(noteId, std::move(*document), std::move(write));
+            NoteService::instance().clearPrimaryJsonCache(noteId);
+            logAudit(QStringLiteral("POST"), QStringLiteral("/mcp/generate_slides"), 200, noteId, QStringLiteral("generate_slides"));
+            out["noteId"] = json::toStd(noteId);
+            out["blockId"] = json::toStd(injected.blockId);
+        } else {
+            const QString created = co_await NoteService::instance().apiCreateDeckNote(deck, title);
+            if (!generated.mediaSourceNoteIds.isEmpty()) {
+                Json moved = co_await SlidesGenerationService::materializeDeckMedia(std::move(deck), created, generated.mediaSourceNoteIds);
+                co_await NoteService::instance().updateDeckData(std::move(moved), created);
+            }
+            logAudit(QStringLiteral("POST"), QStringLiteral("/mcp/generate_slides"), 200, created, QStringLiteral("generate_slides"));
+            out["noteId"] = json::toStd(created);
+            out["created"] = true;
+        }
+    } catch (const std::exception&) {
+        co_return v::error(QStringLiteral("Failed to write deck"), 500);
+    }
+    out["slideCount"] = generated.slideCount;
+    out["title"] = json::toStd(title);
+    if (!generated.warnings.isEmpty()) out["warnings"] = json::fromStringList(generated.warnings);
     co_return out;
 }

@@ -439,3 +439,89 @@ TEST_F(McpTest, InjectSlidesLimitsModesAndValidation) {
 }
 
 }  // namespace agent_api_mcp_test
+
+namespace agent_api_mcp_test {
+
+// The official TypeScript client against the running endpoint.
+class McpSdkTest : public McpTest {
+protected:
+    Json runClient(const char* mode) {
+        int exitCode = -1;
+        QByteArray errors;
+        const QByteArray printed = agent_api_wire::runServed(
+            QStringLiteral("node"),
+            {testSourcePath("core/agent_api/mcp_sdk_client.mjs"), QStringLiteral("http://127.0.0.1:%1/api/v1/mcp").arg(port), kToken,
+             QString::fromLatin1(mode)},
+            &exitCode, &errors);
+        settle();
+        EXPECT_EQ(exitCode, 0) << errors.constData();
+        return parseJson(printed.trimmed().toStdString());
+    }
+};
+
+TEST_F(McpSdkTest, ClientRunsTheNoteRoundTripAndEveryToolAndMeetsTheErrors) {
+    const Json r = runClient("full");
+    ASSERT_FALSE(r.contains("failure")) << r["failure"];
+    EXPECT_EQ(r["protocolVersion"], "2024-11-05");
+    EXPECT_EQ(r["serverInfo"], parseJson(R"({"name":"tessik-notes","version":"3.0.0"})"));
+    EXPECT_EQ(r["ping"], Json::object());
+    QStringList names;
+    for (const Json& n : r["toolNames"]) names << json::toQ(n.get<std::string>());
+    EXPECT_EQ(names, mcpToolOrder());
+    EXPECT_EQ(r["schemaErrors"], Json::array()) << "every input schema compiles under ajv's strict mode";
+
+    const std::string id = r["created"]["result"].value("id", std::string());
+    ASSERT_FALSE(id.empty()) << r["created"];
+    bool found = false;
+    for (const Json& hit : r["found"]["result"]["results"]) found = found || hit["noteId"] == id;
+    EXPECT_TRUE(found) << r["found"];
+    EXPECT_EQ(r["appended"]["result"]["ok"], true) << r["appended"];
+    const QString markdown = json::toQ(r["read"]["result"].value("markdown", std::string()));
+    EXPECT_TRUE(markdown.contains(QStringLiteral("Appended through MCP."))) << markdown.toStdString();
+    EXPECT_TRUE(markdown.contains(QStringLiteral("(https://example.com/path)... then a/b."))) << markdown.toStdString();
+    EXPECT_TRUE(markdown.contains(QStringLiteral("| Tent"))) << markdown.toStdString();
+    EXPECT_EQ(r["uploaded"]["result"]["resourceId"], "pixel.png") << r["uploaded"];
+    EXPECT_EQ(r["readBack"]["result"]["data"], r["uploadedBase64"]) << r["readBack"];
+    EXPECT_EQ(r["readBack"]["result"]["mime"], "image/png");
+
+    ASSERT_EQ(r["each"].size(), 36u);
+    for (const auto& [name, outcome] : r["each"].items()) {
+        EXPECT_FALSE(outcome["isError"].get<bool>()) << name << ": " << outcome;
+        const QString error = json::toQ(outcome["result"].value("error", std::string()));
+        EXPECT_FALSE(error.startsWith(QStringLiteral("Unknown tool"))) << name;
+        EXPECT_FALSE(error.startsWith(QStringLiteral("Action failed"))) << name << ": " << outcome;
+    }
+    // Without a provider the AI tools say so; the rest did their work.
+    EXPECT_EQ(r["each"]["ai_chat"]["result"], parseJson(R"({"error":"AI provider is not configured","status":503})"));
+    EXPECT_EQ(r["each"]["generate_slides"]["result"]["status"], 503);
+    EXPECT_EQ(r["each"]["generate_canvas"]["result"]["status"], 503);
+    EXPECT_EQ(r["each"]["delete_note"]["result"], parseJson(R"({"ok":true,"trashed":true})"));
+    EXPECT_EQ(r["each"]["create_notes_batch"]["result"]["successCount"], 2);
+    EXPECT_EQ(r["each"]["inject_slides"]["result"]["slideCount"], 1);
+    EXPECT_EQ(r["each"]["get_graph"]["result"]["nodeCount"], r["each"]["get_graph"]["result"]["nodes"].size());
+    EXPECT_GE(r["each"]["get_graph"]["result"]["nodeCount"].get<int>(), r["each"]["list_notes"]["result"]["count"].get<int>());
+    EXPECT_EQ(r["each"]["delete_reminder"]["result"], parseJson(R"({"ok":true})"));
+
+    EXPECT_EQ(r["unknown"]["result"], parseJson(R"({"error":"Unknown tool: no_such_tool"})"));
+    EXPECT_FALSE(r["unknown"]["isError"].get<bool>());
+    EXPECT_EQ(r["malformed"]["status"], 200);
+    EXPECT_EQ(r["malformed"]["body"]["error"]["code"], -32700);
+    EXPECT_EQ(r["wrongToken"]["code"], 401) << r["wrongToken"];
+    EXPECT_EQ(r["noToken"]["code"], 401) << r["noToken"];
+}
+
+TEST_F(McpSdkTest, ClosedGateRefusesTheHandshakeAndPermissionOffRefusesTheTool) {
+    settings.aiAgentApiPaused = true;
+    const Json closed = runClient("closed");
+    EXPECT_EQ(closed["refused"]["code"], -32000) << closed;
+    EXPECT_TRUE(json::toQ(closed["refused"].value("message", std::string())).contains(QStringLiteral("ai_paused"))) << closed;
+
+    settings.aiAgentApiPaused = false;
+    settings.aiAgentApiAllowRead = false;
+    const Json denied = runClient("denied");
+    EXPECT_EQ(denied["listed"], 36) << denied;
+    EXPECT_EQ(denied["read"]["result"], parseJson(R"({"error":"Read permission denied","status":403})"));
+    EXPECT_FALSE(denied["read"]["isError"].get<bool>());
+}
+
+}  // namespace agent_api_mcp_test
