@@ -257,8 +257,11 @@ TEST_F(McpGenerationTest, NoteWithANotePasswordGivesNoTextToTheProvider) {
     EXPECT_EQ(tool("generate_slides", Json{{"topic", "x"}, {"noteId", "a/b"}})["error"], "Invalid noteId format");
     const Json into = tool("generate_slides", Json{{"topic", "x"}, {"noteId", json::toStd(open)}});
     EXPECT_TRUE(into.contains("blockId")) << into;
+    // The app's own generator, on a provider that answers no deck: its failure text comes through as 502.
     SlidesGenerationService::setGenerator(nullptr);
-    EXPECT_EQ(tool("generate_slides", Json{{"topic", "x"}}), parseJson(R"({"error":"slide generation is not available","status":502})"));
+    const Json failed = tool("generate_slides", Json{{"topic", "x"}});
+    EXPECT_EQ(failed["status"], 502) << failed;
+    EXPECT_FALSE(json::str(failed, "error").isEmpty());
 }
 
 }  // namespace mcp_generation_test
