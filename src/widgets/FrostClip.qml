@@ -13,7 +13,10 @@ Item {
     property real bottomLeftRadius: 0
 
     readonly property bool rounded: topLeftRadius > 0 || topRightRadius > 0 || bottomRightRadius > 0 || bottomLeftRadius > 0
-    readonly property bool shaped: rounded && Window.window !== null && FrostStyles.effectsSupported(clipper) && width > 0 && height > 0
+    // Never bound to the item's window: a layer made or dropped while Qt hands
+    // the window down to the siblings kept the window (and its textures) after
+    // the surface left, or was freed under the hand-down.
+    readonly property bool shaped: rounded && FrostStyles.effectsSupported(clipper) && width > 0 && height > 0
 
     clip: !shaped
     layer.enabled: shaped

@@ -2,6 +2,7 @@
 
 #include "utils/color_utils.h"
 
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtQuick/QQuickWindow>
@@ -65,8 +66,17 @@ FrostStyle FrostStyles::copyWith(const FrostStyle& style, double blur, double fi
 }
 
 bool FrostStyles::effectsSupported(QQuickItem* item) const {
-    if (!item || !item->window()) return false;
-    QSGRendererInterface* ri = item->window()->rendererInterface();
+    // An item outside any window gets the answer of the process's windows,
+    // which all share one scene graph backend.
+    QQuickWindow* window = item ? item->window() : nullptr;
+    if (!window) {
+        const QWindowList windows = QGuiApplication::topLevelWindows();
+        for (QWindow* w : windows) {
+            if ((window = qobject_cast<QQuickWindow*>(w))) break;
+        }
+    }
+    if (!window) return false;
+    QSGRendererInterface* ri = window->rendererInterface();
     return ri && ri->graphicsApi() != QSGRendererInterface::Software;
 }
 

@@ -88,7 +88,8 @@ public:
     Q_INVOKABLE QColor chromeFill(const QColor& color, double opacity, bool blurred) const {
         return frostedChromeFill(color, opacity, blurred);
     }
-    // Live shader effects are drawn only on a GPU scene graph.
+    // Live shader effects are drawn only on a GPU scene graph. The same answer
+    // whether or not the item is in a window yet.
     Q_INVOKABLE bool effectsSupported(QQuickItem* item) const;
     // What a panel blurs: the item marked with FrostBackdrop.source on its
     // window, unless the panel lies inside it (it would sample itself).

@@ -3,6 +3,7 @@
 // display with OpenGL (Mesa's llvmpipe on machines without a GPU) and checks
 // the pixels the blur produces. Started by CTest through xvfb-run.
 #include "quick_fixture.h"
+#include "support/qt_printers.h"
 #include "widgets/frosted_bottom_sheet.h"
 
 #include <QtGui/QGuiApplication>
@@ -229,6 +230,79 @@ INSTANTIATE_TEST_SUITE_P(Ways, FrostGlLate,
                                            "x: 100; y: 70; width: 200; height: win.shown ? 160 : 0",
                                            "x: win.shown ? 100 : 0; y: win.shown ? 70 : 0; width: 200; height: 160",
                                            "visible: win.shown; x: win.shown ? 100 : 0; y: win.shown ? 70 : 0; width: 200; height: 160"));
+
+// A panel that leaves the window, as a closed popup's background does: made
+// outside the window and brought in (a popup made at start), or made inside
+// it (one made as it opens). Leaving, nothing of it may keep the window: what
+// keeps it keeps its textures to the end, where nothing frees them any more.
+// Brought back, it still draws frosted and cut to its corners.
+class FrostGlLeave : public FrostGl, public ::testing::WithParamInterface<bool> {};
+
+QStringList itemsInAWindow(QQuickItem* item) {
+    QStringList out;
+    if (item->window()) out << QString::fromLatin1(item->metaObject()->className()) + QLatin1Char(' ') + item->objectName();
+    for (QQuickItem* child : item->childItems()) out += itemsInAWindow(child);
+    return out;
+}
+
+TEST_P(FrostGlLeave, APanelThatLeavesTheWindowLetsGoOfIt) {
+    const bool madeInside = GetParam();
+    ASSERT_TRUE(load(QByteArray(R"(
+import QtQuick
+import Tessik
+Window {
+    width: 400; height: 300; color: "black"
+    Item {
+        id: backdrop
+        anchors.fill: parent
+        %1
+    }
+    FrostBackdrop.source: backdrop
+    Item { id: host; anchors.fill: parent }
+    property Item outside: Item {}
+    property Item panel: null
+    Component {
+        id: made
+        FrostedPanel {
+            x: 100; y: 70; width: 200; height: 160
+            style: FrostStyles.copyWith(FrostStyles.menu, 26, 0)
+            surface: "white"; onSurface: "black"; shadowAlpha: 0
+            Rectangle { x: -10; y: -10; width: 220; height: 180; color: "#00ff00" }
+        }
+    }
+    function make(inside) { panel = made.createObject(inside ? host : outside) }
+    function join() { panel.parent = host }
+    function leave() { panel.parent = outside }
+}
+)").replace("%1", kStripes)));
+    QMetaObject::invokeMethod(window(), "make", Q_ARG(QVariant, madeInside));
+    if (!madeInside) QMetaObject::invokeMethod(window(), "join");
+    settle(200);
+    auto* panel = window()->property("panel").value<QQuickItem*>();
+    ASSERT_TRUE(panel);
+    ASSERT_FALSE(itemsInAWindow(panel).isEmpty());
+    keep(grab(), QStringLiteral("gl-leave-in"));
+
+    QMetaObject::invokeMethod(window(), "leave");
+    settle(100);
+    EXPECT_EQ(itemsInAWindow(panel), QStringList());
+
+    QMetaObject::invokeMethod(window(), "join");
+    settle(200);
+    const QImage img = grab();
+    keep(img, QStringLiteral("gl-leave-back"));
+    EXPECT_TRUE(near(img.pixel(itemPoint(panel, 100, 80)), 0xFF00FF00, 40));
+    for (QPoint corner : {QPoint(1, 1), QPoint(198, 158)}) {
+        const QRgb p = img.pixel(itemPoint(panel, corner.x(), corner.y()));
+        EXPECT_LT(qGreen(p), 80) << corner.x() << "," << corner.y() << " " << std::hex << p;
+    }
+    QMetaObject::invokeMethod(window(), "leave");
+    settle(100);
+    EXPECT_EQ(itemsInAWindow(panel), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Made, FrostGlLeave, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Inside" : "Outside"; });
 
 TEST_F(FrostGl, BottomSheetIsFrostedOverTheWindow) {
     ASSERT_TRUE(load(R"(
