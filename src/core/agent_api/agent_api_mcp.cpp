@@ -668,15 +668,16 @@ QCoro::Task<Json> AgentApiController::mcpInjectCanvas(Json arguments) {
     }
     std::shared_ptr<EncryptedRepo> repo = EncryptedRepo::to();
     if (!listedNote(noteId) && !repo->recordCopy(noteId)) co_return v::error(QStringLiteral("Note not found"), 404);
-    std::optional<Json> document = co_await repo->readPrimaryJson(noteId);
+    // As an outside edit: a save the editor still has pending goes first, and
+    // an open editor reloads the note after.
+    std::optional<Json> document = co_await NoteService::instance().beginOutsideEdit(noteId);
     if (!document) co_return v::error(QStringLiteral("Note not found"), 404);
     const InjectResult injected = injectCanvasIntoPrimaryJson(mode, canvas, *document, d::nowUs(), d::nowMs());
     try {
-        co_await repo->writePrimaryJson(noteId, std::move(*document));
+        co_await NoteService::instance().finishOutsideEdit(noteId, std::move(*document), nullptr);
     } catch (const std::exception&) {
         co_return v::error(QStringLiteral("Failed to write Primary JSON"), 500);
     }
-    NoteService::instance().clearPrimaryJsonCache(noteId);
     logAudit(QStringLiteral("POST"), QStringLiteral("/mcp/inject_canvas"), 200, noteId, QStringLiteral("inject_canvas"));
     Json out = Json::object();
     out["noteId"] = json::toStd(noteId);
@@ -716,17 +717,15 @@ QCoro::Task<Json> AgentApiController::mcpInjectSlides(Json arguments) {
     if (!checked.isValid()) co_return v::error(QStringLiteral("deckData failed validation: ") + checked.summary(), 400);
     std::shared_ptr<EncryptedRepo> repo = EncryptedRepo::to();
     if (!listedNote(noteId) && !repo->recordCopy(noteId)) co_return v::error(QStringLiteral("Note not found"), 404);
-    std::optional<Json> document = co_await repo->readPrimaryJson(noteId);
+    std::optional<Json> document = co_await NoteService::instance().beginOutsideEdit(noteId);
     if (!document) co_return v::error(QStringLiteral("Note not found"), 404);
     const InjectResult injected = injectDeckIntoPrimaryJson(mode, deck, *document, d::nowUs(), d::nowMs());
     try {
-        EncryptedRepo::PrimaryWrite write;
-        write.mutateMeta = [](IndexRecord& rec) { rec.isDeck = true; };
-        co_await repo->writePrimaryJson(noteId, std::move(*document), std::move(write));
+        const auto markDeck = [](IndexRecord& rec) { rec.isDeck = true; };
+        co_await NoteService::instance().finishOutsideEdit(noteId, std::move(*document), markDeck);
     } catch (const std::exception&) {
         co_return v::error(QStringLiteral("Failed to write Primary JSON"), 500);
     }
-    NoteService::instance().clearPrimaryJsonCache(noteId);
     logAudit(QStringLiteral("POST"), QStringLiteral("/mcp/inject_slides"), 200, noteId, QStringLiteral("inject_slides"));
     Json out = Json::object();
     out["noteId"] = json::toStd(noteId);
@@ -774,17 +773,15 @@ QCoro::Task<Json> AgentApiController::mcpGenerateSlides(Json arguments) {
     try {
         if (!noteId.isEmpty()) {
             if (!listedNote(noteId) && !repo->recordCopy(noteId)) co_return v::error(QStringLiteral("Note not found"), 404);
-            std::optional<Json> document = co_await repo->readPrimaryJson(noteId);
+            std::optional<Json> document = co_await NoteService::instance().beginOutsideEdit(noteId);
             if (!document) co_return v::error(QStringLiteral("Note not found"), 404);
             if (!generated.mediaSourceNoteIds.isEmpty()) {
                 Json moved = co_await SlidesGenerationService::materializeDeckMedia(std::move(deck), noteId, generated.mediaSourceNoteIds);
                 deck = std::move(moved);
             }
             const InjectResult injected = injectDeckIntoPrimaryJson(QStringLiteral("append"), deck, *document, d::nowUs(), d::nowMs());
-            EncryptedRepo::PrimaryWrite write;
-            write.mutateMeta = [](IndexRecord& rec) { rec.isDeck = true; };
-            co_await repo->writePrimaryJson(noteId, std::move(*document), std::move(write));
-            NoteService::instance().clearPrimaryJsonCache(noteId);
+            const auto markDeck = [](IndexRecord& rec) { rec.isDeck = true; };
+            co_await NoteService::instance().finishOutsideEdit(noteId, std::move(*document), markDeck);
             logAudit(QStringLiteral("POST"), QStringLiteral("/mcp/generate_slides"), 200, noteId, QStringLiteral("generate_slides"));
             out["noteId"] = json::toStd(noteId);
             out["blockId"] = json::toStd(injected.blockId);

@@ -367,7 +367,7 @@ QCoro::Task<Json> AgentApiController::mcpGenerateCanvas(Json arguments) {
     try {
         std::optional<Json> document;
         if (listedNote(noteId) || repo->recordCopy(noteId)) {
-            std::optional<Json> read = co_await repo->readPrimaryJson(noteId);
+            std::optional<Json> read = co_await NoteService::instance().beginOutsideEdit(noteId);
             document = std::move(read);
         }
         if (!document) {
@@ -375,8 +375,7 @@ QCoro::Task<Json> AgentApiController::mcpGenerateCanvas(Json arguments) {
             co_return out;
         }
         injectCanvasIntoPrimaryJson(QStringLiteral("append"), canvas, *document, t, QDateTime::currentMSecsSinceEpoch());
-        co_await repo->writePrimaryJson(noteId, std::move(*document));
-        NoteService::instance().clearPrimaryJsonCache(noteId);
+        co_await NoteService::instance().finishOutsideEdit(noteId, std::move(*document), nullptr);
         out["written"] = true;
     } catch (const std::exception& e) {
         co_return v::error(QStringLiteral("Canvas generation failed: ") + json::str(v::failure(e), "error"), 500);

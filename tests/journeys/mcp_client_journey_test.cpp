@@ -1,0 +1,208 @@
+// A new user turns the Agent API on with consent and copies the token; an
+// outside AI client then works through MCP with the official SDK. Its
+// create_note shows in the library at once; its update_note appends. Opened,
+// the note shows its table, the URL with the "..." after it and the appended
+// line, and its wiki link opens the note it names. A canvas and a deck the
+// client injects stay in the note through the user's edit, a save and a
+// restart. In English and Chinese.
+#include "journeys/journey.h"
+#include "support/helpers.h"
+#include "utils/json.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QThread>
+#include <QtNetwork/QTcpServer>
+
+namespace journeys::mcp_client {
+
+const QString kPassword = QStringLiteral("mcp-door-8");
+
+struct ToolReply {
+    bool isError = false;
+    Json result;
+    QString failure;
+};
+
+ToolReply callTool(quint16 port, const QString& token, const char* name, const Json& arguments) {
+    QProcess p;
+    p.start(QStringLiteral("node"), {testSourcePath(QStringLiteral("journeys/mcp_tool_call.mjs")),
+                                     QStringLiteral("http://127.0.0.1:%1/api/v1/mcp").arg(port), token, QString::fromLatin1(name),
+                                     QString::fromUtf8(json::dump(arguments))});
+    p.waitForFinished(60'000);
+    const Json out = json::parseObject(p.readAllStandardOutput().trimmed()).value_or(Json::object());
+    ToolReply r;
+    r.isError = out.value("isError", false);
+    r.result = out.value("result", Json::object());
+    r.failure = QString::fromStdString(out.value("failure", std::string()));
+    if (out.empty()) r.failure = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+int statusOf(quint16 port) {
+    QProcess p;
+    p.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
+                                     QStringLiteral("%{http_code}"), QStringLiteral("http://127.0.0.1:%1/api/v1/status").arg(port)});
+    p.waitForFinished(10'000);
+    return p.readAllStandardOutput().toInt();
+}
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+void keep(Journey& j, const QString& name) {
+    const QString dir = qEnvironmentVariable("TESSIK_SAVE_GRABS");
+    if (dir.isEmpty()) return;
+    QThread::msleep(800);
+    j.desktop().screenshot(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+std::optional<Item> blockWith(const ItemMap& m, const QString& text) {
+    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock")))
+        if (b.text.contains(text)) return b;
+    return std::nullopt;
+}
+
+Item noteRow(AppRun& app, const char* title) {
+    return app.waitFor(QStringLiteral("tileTitle"), [title](const Item& i) { return i.text == QLatin1String(title); });
+}
+
+QString describe(const ToolReply& r) {
+    return r.failure.isEmpty() ? QString::fromUtf8(json::dump(r.result)) : r.failure;
+}
+
+class McpClientJourney : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(McpClientJourney, AClientWritesThroughMcpAndTheNoteKeepsItsBlocks) {
+    const QString locale = QLatin1String(GetParam());
+    Journey j;
+    const quint16 port = freePort();
+    {
+        QDir().mkpath(j.folders().support);
+        QFile f(j.folders().support + QStringLiteral("/app_settings.json"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(json::dump(Json{{"app", Json{{"locale", locale.toStdString()}, {"ai", Json{{"agentApiPort", port}}}}}}));
+    }
+    const std::string content =
+        "[[Roadmap]] is linked from here.\n\n| Item | Cost |\n|------|------|\n| Tent | 120 |\n\n"
+        "Read https://example.com/path... then a/b.";
+    QString token;
+    QString noteId;
+    j.run([&] {
+        AppRun* app = &j.start();
+        j.step("create the vault, turn the Agent API on with consent and copy the token", [&] {
+            createVault(*app, QStringLiteral("Clients"), kPassword);
+            app->click(QStringLiteral("editorEmptyState"));
+            app->key(QStringLiteral("ctrl+comma"));
+            app->click(QStringLiteral("settingsNav_aiSettings"));
+            app->click(QStringLiteral("settingsAiEnabled"));
+            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiSwitch")));
+            app->waitFor(QStringLiteral("aiDataFlowConsentDialog"));
+            app->click(QStringLiteral("consentAcknowledgeRow"));
+            app->click(app->waitFor(QStringLiteral("consentConfirmButton"), [](const Item& i) { return i.enabled; }));
+            app->waitGone(QStringLiteral("aiDataFlowConsentDialog"));
+            app->click(QStringLiteral("settingsClose"));
+            app->waitGone(QStringLiteral("settingsDialog"));
+            QElapsedTimer t;
+            t.start();
+            while (statusOf(port) != 200 && t.elapsed() < 15'000) QThread::msleep(100);
+            check(statusOf(port) == 200, QStringLiteral("the server did not start"));
+            app->click(QStringLiteral("editorEmptyState"));
+            app->key(QStringLiteral("ctrl+comma"));
+            app->click(QStringLiteral("settingsNav_aiSettings"));
+            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApi_copy")));
+            t.restart();
+            while (t.elapsed() < 10'000 && token.size() != 64) {
+                token = QString::fromUtf8(j.desktop().run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                                                    QStringLiteral("clipboard")}).out).trimmed();
+                QThread::msleep(100);
+            }
+            check(token.size() == 64, QStringLiteral("the clipboard holds ") + token);
+            app->click(QStringLiteral("settingsClose"));
+            app->waitGone(QStringLiteral("settingsDialog"));
+        });
+        j.step("the client's create_note shows in the library at once", [&] {
+            const ToolReply target = callTool(port, token, "create_note", Json{{"title", "Roadmap"}, {"content", "The roadmap note."}});
+            check(target.result.contains("id"), QStringLiteral("the linked note: ") + describe(target));
+            const ToolReply made = callTool(port, token, "create_note", Json{{"title", "Trip plan"}, {"content", content}});
+            check(!made.isError && made.result.contains("id"), QStringLiteral("the note: ") + describe(made));
+            noteId = QString::fromStdString(made.result["id"].get<std::string>());
+            noteRow(*app, "Trip plan");
+        });
+        j.step("update_note appends; opened, the note shows its table, the URL and the appended line", [&] {
+            const ToolReply appended = callTool(port, token, "update_note", Json{{"id", noteId.toStdString()}, {"append", "Appended through MCP."}});
+            check(appended.result.value("ok", false), QStringLiteral("append: ") + describe(appended));
+            app->click(noteRow(*app, "Trip plan"));
+            app->waitUntil(
+                [](const ItemMap& m) {
+                    return blockWith(m, QStringLiteral("Appended through MCP.")).has_value() &&
+                           blockWith(m, QStringLiteral("https://example.com/path... then a/b.")).has_value() &&
+                           !m.all(QStringLiteral("tableCell_0_0")).isEmpty();
+                },
+                QStringLiteral("the table, the URL and the appended line"));
+            keep(j, QStringLiteral("mcp_note_") + locale);
+        });
+        j.step("the wiki link opens the note it names", [&] {
+            const Item line = *blockWith(app->map(), QStringLiteral("Roadmap is linked"));
+            // Ctrl and a click follow a link, as the editor's hint says.
+            const QPoint on = line.windowGeometry.topLeft() + line.rect.topLeft() + QPoint(24, 10);
+            j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(on.x()), QString::number(on.y()),
+                                                        QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"),
+                                                        QStringLiteral("1"), QStringLiteral("keyup"), QStringLiteral("ctrl")});
+            app->waitUntil([](const ItemMap& m) { return blockWith(m, QStringLiteral("The roadmap note.")).has_value(); },
+                           QStringLiteral("the linked note opened"));
+        });
+        j.step("the client injects a canvas and a deck; the user edits the note", [&] {
+            const Json canvas = {{"version", 1},
+                                 {"nodes", Json::array({Json{{"id", "a"}, {"type", "text"}, {"x", 0}, {"y", 0}, {"text", "Tent"}},
+                                                        Json{{"id", "b"}, {"type", "text"}, {"x", 260}, {"y", 0}, {"text", "Stove"}}})},
+                                 {"edges", Json::array({Json{{"id", "e"}, {"from", "a"}, {"to", "b"}, {"label", "packs with"}}})}};
+            const ToolReply drawn = callTool(port, token, "inject_canvas", Json{{"noteId", noteId.toStdString()}, {"canvasData", canvas}});
+            check(drawn.result.contains("blockId"), QStringLiteral("inject_canvas: ") + describe(drawn));
+            const Json deck = {{"version", 1},
+                               {"title", "Trip"},
+                               {"slides", Json::array({Json{{"layout", "cover"}, {"title", "The trip"}, {"speaker_notes", "Welcome."}}})}};
+            const ToolReply decked = callTool(port, token, "inject_slides", Json{{"noteId", noteId.toStdString()}, {"deckData", deck}});
+            check(decked.result.contains("blockId"), QStringLiteral("inject_slides: ") + describe(decked));
+            app->click(noteRow(*app, "Trip plan"));
+            const ItemMap m = app->waitUntil([](const ItemMap& map) { return blockWith(map, QStringLiteral("Appended through MCP.")).has_value(); },
+                                             QStringLiteral("the appended line"));
+            const Item b = *blockWith(m, QStringLiteral("Appended through MCP."));
+            app->clickAt(b, QPoint(b.rect.width() - 4, b.rect.height() / 2));
+            app->key(QStringLiteral("End"));
+            app->type(QStringLiteral(" Edited by me."));
+            app->waitUntil([](const ItemMap& map) { return blockWith(map, QStringLiteral("Edited by me.")).has_value(); },
+                           QStringLiteral("the edit shows"));
+            app->key(QStringLiteral("ctrl+s"));
+            keep(j, QStringLiteral("mcp_injected_") + locale);
+            EXPECT_EQ(quit(*app), 0);
+        });
+        j.step("after a restart the note keeps the edit, the canvas and the deck", [&] {
+            app = &j.start();
+            unlockAtLaunch(*app, kPassword);
+            app->click(noteRow(*app, "Trip plan"));
+            app->waitUntil([](const ItemMap& map) { return blockWith(map, QStringLiteral("Edited by me.")).has_value(); },
+                           QStringLiteral("the edit after the restart"));
+            keep(j, QStringLiteral("mcp_restarted_") + locale);
+            EXPECT_EQ(quit(*app), 0);
+            const VaultDump dump = readVault(j.folders().vault(QStringLiteral("Clients")), kPassword);
+            std::optional<Json> note;
+            for (const Json& n : dump.notes())
+                if (n.value("title", std::string()) == "Trip plan") note = n;
+            check(note.has_value(), QStringLiteral("no note of that title"));
+            const QString lines = VaultDump::blockLines(*note).join(u'\n');
+            for (const char* wanted : {"table", "canvas", "deck", "Edited by me.", "https://example.com/path... then a/b."})
+                check(lines.contains(QLatin1String(wanted)), QStringLiteral("no %1 in:\n").arg(QLatin1String(wanted)) + lines);
+        });
+        EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, McpClientJourney, ::testing::Values("en", "zh"));
+
+}  // namespace journeys::mcp_client
