@@ -3,7 +3,10 @@
 // - one creation in a vault of 10,000 notes, to the same creation in a vault
 //   of one note (what grows with the vault is the cost over the floor);
 // - listing 10,000 notes and encoding the answer, to encoding the same
-//   objects already built.
+//   objects already built;
+// - reading one note by the MCP tool "get_note" (the executor, its checks
+//   and audit, the answer as JSON text inside the JSON-RPC result), to
+//   reading it by the REST handler and encoding its answer.
 #include "bench_main.h"
 #include "core/agent_api/agent_api_controller.h"
 #include "core/derived/derived_service.h"
@@ -57,6 +60,7 @@ struct Vault {
         };
         AppSettings settings;
         settings.aiAgentApiAllowCreate = true;
+        settings.aiAgentApiAllowRead = true;
         callbacks.getSettings = [settings] { return settings; };
         controller = std::make_unique<AgentApiController>(callbacks);
         relist();
@@ -147,6 +151,38 @@ void AgentApiList10000Notes(benchmark::State& state) {
     setFloorCounters(state, oursMs, floorMs);
 }
 BENCHMARK(AgentApiList10000Notes)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void AgentApiGetNoteByToolCallToRestGet(benchmark::State& state) {
+    static Vault vault(50);
+    vault.activate();
+    const QString id = vault.listed.first()->id();
+    AgentApiParams params;
+    params.insert(QStringLiteral("id"), id);
+    const Json arguments = Json{{"id", json::toStd(id)}};
+    double oursMs = 0, floorMs = 0;
+    for (auto _ : state) {
+        const auto a = Steady::now();
+        const Json note = coro::waitFor(vault.controller->executeMcpTool(QStringLiteral("get_note"), arguments));
+        Json item = Json::object();
+        item["type"] = "text";
+        item["text"] = json::toStd(json::dumpString(note));
+        const Json reply = Json{{"jsonrpc", "2.0"}, {"id", 1}, {"result", Json{{"content", Json::array({item})}}}};
+        benchmark::DoNotOptimize(json::dump(reply));
+        const auto b = Steady::now();
+        const Json rest = coro::waitFor(vault.controller->handleGetNote(nullptr, params));
+        benchmark::DoNotOptimize(json::dump(rest));
+        const auto c = Steady::now();
+        if (!note.contains("id") || !rest.contains("id")) {
+            state.SkipWithError("the note was not read");
+            return;
+        }
+        oursMs += std::chrono::duration<double, std::milli>(b - a).count();
+        floorMs += std::chrono::duration<double, std::milli>(c - b).count();
+    }
+    DerivedService::setInstance(nullptr);
+    setFloorCounters(state, oursMs, floorMs);
+}
+BENCHMARK(AgentApiGetNoteByToolCallToRestGet)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace
 
