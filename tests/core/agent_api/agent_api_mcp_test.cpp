@@ -525,3 +525,39 @@ TEST_F(McpSdkTest, ClosedGateRefusesTheHandshakeAndPermissionOffRefusesTheTool) 
 }
 
 }  // namespace agent_api_mcp_test
+
+namespace agent_api_mcp_test {
+
+TEST(McpReadResource, MimeByTheLastExtensionInAnyCase) {
+    struct Case {
+        const char* name;
+        const char* mime;  // null: none
+    };
+    const Case cases[] = {{"a.PNG", "image/png"}, {"notes.md", "text/markdown"}, {"x.tar.jpeg", "image/jpeg"},
+                          {"archive.tar.gz", nullptr}, {"README", nullptr}, {"file.", nullptr}};
+    for (const Case& c : cases) {
+        const std::optional<QString> mime = AgentApiController::mimeFromName(QString::fromLatin1(c.name));
+        if (c.mime) EXPECT_EQ(mime, QString::fromLatin1(c.mime)) << c.name;
+        else EXPECT_FALSE(mime) << c.name;
+    }
+}
+
+TEST_F(McpTest, ReadingToolsRefuseWhatTheyCannotServe) {
+    EXPECT_EQ(tool("find_related"), parseJson(R"({"error":"noteId is required","status":400})"));
+    EXPECT_EQ(tool("find_related", Json{{"noteId", "x"}}), parseJson(R"({"notes":[],"count":0})")) << "no embeddings here";
+    EXPECT_EQ(tool("read_resource", Json{{"noteId", "x"}}), parseJson(R"({"error":"noteId and resourceId are required","status":400})"));
+    const QString id = makeNote("Pictures", "one");
+    const Json uploaded = tool("upload_resource", Json{{"noteId", json::toStd(id)}, {"data", "aGk="}, {"filename", "two words.txt"}});
+    EXPECT_EQ(uploaded["url"], "att://two%20words.txt") << uploaded;
+    const Json back = tool("read_resource", Json{{"noteId", json::toStd(id)}, {"resourceId", "att://two%20words.txt"}});
+    EXPECT_EQ(back, parseJson(R"({"resourceId":"two words.txt","mime":"text/plain","sizeBytes":2,"data":"aGk="})"));
+    for (const char* name : {"missing.png", "../other/x.png"}) {
+        EXPECT_EQ(tool("read_resource", Json{{"noteId", json::toStd(id)}, {"resourceId", name}})["status"], 404) << name;
+    }
+    makeNote("Second", "two");
+    const Json graph = tool("get_graph", Json{{"maxNodes", 1}});
+    EXPECT_EQ(graph["nodeCount"], 2) << "the whole-vault graph has no cap: " << graph;
+    EXPECT_EQ(tool("get_graph", Json{{"centerId", json::toStd(id)}})["centerId"], json::toStd(id));
+}
+
+}  // namespace agent_api_mcp_test
