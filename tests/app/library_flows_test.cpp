@@ -945,6 +945,36 @@ TEST_F(LibraryFlows, ACombinedSearchListsKeywordThenSemanticSectionsEachNoteOnce
     EXPECT_EQ(m->rowKindAt(2), "semanticHeader");
     EXPECT_EQ(m->data(m->index(2), TitlesListModel::SectionRole).toString(), "Semantic search (AI)");
     EXPECT_EQ(m->tileAt(3).title, "Flowers");
+    EXPECT_EQ(m->tileAt(3).scoreText, "") << "a title tile shows no score";
+
+    // The note rows end with the score, the title bonus added, where others show their time.
+    layout->switchToListMode("flat");
+    layout->refreshLists();
+    FlatListModel* flat = layout->flat();
+    for (const FlatListModel::Group& g : flat->groups()) layout->toggleDateGroup(g.key);  // days start closed
+    layout->refreshLists();
+    QMap<QString, QString> scores;
+    for (int row = 0; row < flat->rowCount(); ++row) {
+        if (flat->noteAt(row)) scores.insert(flat->tileAt(row).title, flat->tileAt(row).scoreText);
+    }
+    EXPECT_EQ(scores, (QMap<QString, QString>{{"Garden plan", "85%"}, {"Flowers", "80%"}}));
+    explorer->setSemanticSearch(
+        [&](QString, int, double) -> QCoro::Task<QList<library::SemanticHit>> {
+            co_return QList<library::SemanticHit>{{semantic.id, 0.8}};
+        },
+        false);
+    layout->refreshLists();
+    for (int row = 0; row < flat->rowCount(); ++row) {
+        if (flat->noteAt(row)) EXPECT_EQ(flat->tileAt(row).scoreText, "") << "no scores without embeddings";
+    }
+    layout->switchToListMode("titles");
+    explorer->setSemanticSearch(
+        [&](QString, int, double) -> QCoro::Task<QList<library::SemanticHit>> {
+            co_return QList<library::SemanticHit>{{semantic.id, 0.8}, {both.id, 0.7}};
+        },
+        true);
+    runSync(explorer->executeSemanticSearch());
+    layout->refreshLists();
 
     // Clearing drops the semantic hits with the text.
     layout->clearSearch();

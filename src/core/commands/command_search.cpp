@@ -95,6 +95,12 @@ const QStringList& paletteLabelKeys() {
         "cmd_manage_tags", "cmd_add_tag", "cmd_switch_vault", "cmd_create_vault", "cmd_sync_vault",
         "cmd_backup_vault", "cmd_command_palette", "cmd_show_shortcuts", "cmd_user_guide", "cmd_about",
         "cmd_ai_open_popover", "cmd_ai_toggle_ghost_text", "cmd_ai_toggle_rag", "cmd_ai_toggle_tag_assistant",
+        // Every AI command is named in both languages: a raw key in the list
+        // tells a user nothing.
+        "cmd_ai_generate_tags", "cmd_ai_generate_summary", "cmd_ai_open_settings", "cmd_ai_open_chat_panel",
+        "cmd_ai_continue_writing", "cmd_ai_rewrite", "cmd_ai_translate", "cmd_ai_summarize_selection",
+        "cmd_ai_explain", "cmd_ai_custom_instruction", "cmd_ai_template", "cmd_ai_extract_action_items",
+        "cmd_ai_extract_key_points", "cmd_ai_extract_outline", "cmd_ai_extract_summary_card",
     };
     return keys;
 }

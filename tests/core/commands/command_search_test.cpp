@@ -1,5 +1,6 @@
 // How the palette ranks commands: the fuzzy score, the search over ids,
 // labels and keywords, and the label tables of the palette and the sheet.
+#include "core/commands/ai_commands.h"
 #include "core/commands/command_search.h"
 #include "core/commands/command_tables.h"
 #include "utils/bilingual.h"
@@ -90,7 +91,7 @@ TEST_F(CommandSearchTest, TheChineseLabelIsScoredAndEnglishIdsStillMatch) {
 }
 
 TEST(CommandLabelTables, HoldTheirRowsAndShowTheKeyForTheRest) {
-    EXPECT_EQ(paletteLabelKeys().size(), 71);
+    EXPECT_EQ(paletteLabelKeys().size(), 71 + 15) << "and the fifteen AI commands the table once lacked";
     EXPECT_EQ(cheatsheetLabelKeys().size(), 68);
     const qsizetype paste = cheatsheetLabelKeys().indexOf(QStringLiteral("cmd_paste"));
     EXPECT_EQ(cheatsheetLabelKeys().value(paste + 1), QStringLiteral("cmd_paste_plain"));
@@ -107,6 +108,7 @@ TEST(CommandLabelTables, HoldTheirRowsAndShowTheKeyForTheRest) {
         {"cmd_heading4", "cmd_heading4", "cmd_heading4"},
         {"cmd_paste_plain", "cmd_paste_plain", "Paste as Plain Text"},
         {"cmd_ai_open_popover", "AI Panel", "cmd_ai_open_popover"},
+        {"cmd_ai_extract_summary_card", "Summary Card", "cmd_ai_extract_summary_card"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(paletteCommandLabel(QString::fromLatin1(c.key)), QString::fromLatin1(c.palette));
@@ -114,7 +116,16 @@ TEST(CommandLabelTables, HoldTheirRowsAndShowTheKeyForTheRest) {
     }
     setInterfaceChinese(true);
     EXPECT_EQ(paletteCommandLabel(QStringLiteral("cmd_new_note")), QStringLiteral("新建笔记"));
+    EXPECT_EQ(paletteCommandLabel(QStringLiteral("cmd_ai_generate_tags")), QStringLiteral("AI 生成标签"));
     setInterfaceChinese(false);
+    int aiShown = 0;
+    for (const QList<CommandDef>* list : {&aiCommands(), &aiWritingCommands(), &aiFeatureCommands()}) {
+        for (const CommandDef& d : *list) {
+            EXPECT_NE(paletteCommandLabel(d.labelKey), d.labelKey) << "the palette names " << d.id.toStdString();
+            ++aiShown;
+        }
+    }
+    EXPECT_EQ(aiShown, 19);
 }
 
 }  // namespace command_search_test

@@ -183,6 +183,7 @@ ListView {
             }
             Text {
                 id: end
+                objectName: "tileEnd_" + row.title
                 anchors.right: parent.right
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter

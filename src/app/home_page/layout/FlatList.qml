@@ -213,6 +213,7 @@ ListView {
                     }
                     Text {
                         id: end
+                        objectName: "tileEnd_" + row.title
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         text: row.scoreText.length > 0 ? row.scoreText : row.timeText

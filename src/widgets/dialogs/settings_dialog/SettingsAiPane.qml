@@ -129,6 +129,7 @@ Column {
                 width: parent.width
                 spacing: 6
                 SettingsChoice {
+                    objectName: "settingsAiModel"
                     width: parent.width - 40
                     theme: pane.theme
                     title: pane.t("Model", "模型")
@@ -330,6 +331,7 @@ Column {
                     spacing: 6
                     AbstractButton {
                         id: picker
+                        objectName: "settingsAiEmbeddingPicker"
                         width: parent.width - 40
                         height: 44
                         onClicked: embMenu.visible ? embMenu.close() : embMenu.open()
@@ -355,6 +357,7 @@ Column {
                                         model: pane.ai.embeddingMenu
                                         delegate: AbstractButton {
                                             required property var modelData
+                                            objectName: "settingsAiEmbeddingModel_" + (modelData.id.length > 0 ? modelData.id : modelData.kind)
                                             width: menuColumn.width
                                             height: 32
                                             enabled: modelData.kind !== "header" && modelData.kind !== "otherHeader"
