@@ -28,9 +28,13 @@ FrostedBottomSheetController::FrostedBottomSheetController(QColor surface, QColo
     : QObject(parent), surface_(std::move(surface)), onSurface_(std::move(onSurface)), options_(options) {
     // A size outside the drag range would leave the sheet where no drag can
     // bring it back; it is held to the range instead.
+    const Options defaults;
+    auto fraction = [](double v, double fallback) { return std::isfinite(v) ? std::clamp(v, 0.05, 1.0) : fallback; };
+    options_.minChildSize = fraction(options_.minChildSize, defaults.minChildSize);
+    options_.maxChildSize = std::max(options_.minChildSize, fraction(options_.maxChildSize, defaults.maxChildSize));
     double initial = options_.initialChildSize;
-    if (!std::isfinite(initial)) initial = Options{}.initialChildSize;
-    options_.initialChildSize = std::clamp(initial, kMinChildSize, kMaxChildSize);
+    if (!std::isfinite(initial)) initial = defaults.initialChildSize;
+    options_.initialChildSize = std::clamp(initial, options_.minChildSize, options_.maxChildSize);
     extent_ = options_.initialChildSize;
 }
 
@@ -100,8 +104,8 @@ void FrostedBottomSheetController::apply(double dy, bool mayLeaveRest) {
         up -= back;
         if (options_.draggable) {
             if (available_ > 0) {
-                const double grow = std::clamp((kMaxChildSize - extent_) * available_, 0.0, up);
-                extent_ = std::min(kMaxChildSize, extent_ + grow / available_);
+                const double grow = std::clamp((options_.maxChildSize - extent_) * available_, 0.0, up);
+                extent_ = std::min(options_.maxChildSize, extent_ + grow / available_);
                 up -= grow;
             }
             contentOffset_ = std::min(maxContentOffset(), contentOffset_ + up);
@@ -113,8 +117,8 @@ void FrostedBottomSheetController::apply(double dy, bool mayLeaveRest) {
             contentOffset_ -= scrolled;
             down -= scrolled;
             if (available_ > 0) {
-                const double shrink = std::clamp((extent_ - kMinChildSize) * available_, 0.0, down);
-                extent_ = std::max(kMinChildSize, extent_ - shrink / available_);
+                const double shrink = std::clamp((extent_ - options_.minChildSize) * available_, 0.0, down);
+                extent_ = std::max(options_.minChildSize, extent_ - shrink / available_);
                 down -= shrink;
             }
         }
@@ -373,6 +377,8 @@ FrostedBottomSheetController* FrostedSheets::showFrostedBottomSheet(QQmlComponen
     if (options.contains(QStringLiteral("draggable"))) o.draggable = options.value(QStringLiteral("draggable")).toBool();
     if (options.contains(QStringLiteral("initialChildSize")))
         o.initialChildSize = options.value(QStringLiteral("initialChildSize")).toDouble();
+    if (options.contains(QStringLiteral("minChildSize"))) o.minChildSize = options.value(QStringLiteral("minChildSize")).toDouble();
+    if (options.contains(QStringLiteral("maxChildSize"))) o.maxChildSize = options.value(QStringLiteral("maxChildSize")).toDouble();
     if (options.contains(QStringLiteral("showHandle"))) o.showHandle = options.value(QStringLiteral("showHandle")).toBool();
     if (options.contains(QStringLiteral("useRootNavigator")))
         o.useRootNavigator = options.value(QStringLiteral("useRootNavigator")).toBool();

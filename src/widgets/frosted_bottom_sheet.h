@@ -55,6 +55,9 @@ public:
     struct Options {
         bool draggable = false;
         double initialChildSize = 0.6;
+        // The range a draggable sheet is dragged in.
+        double minChildSize = frosted_sheet::kMinChildSize;
+        double maxChildSize = frosted_sheet::kMaxChildSize;
         bool showHandle = true;
         bool useRootNavigator = false;
     };

@@ -45,6 +45,21 @@ TEST(FrostedSheetController, DraggableSheetStartsAtItsInitialSizeWithinTheRange)
     }
 }
 
+// A sheet given its own range is dragged within it, not within the default.
+TEST(FrostedSheetController, ASheetsOwnRangeHoldsItsDrags) {
+    auto s = sheet({.draggable = true, .initialChildSize = 0.6, .minChildSize = 0.3, .maxChildSize = 0.85}, 3000);
+    EXPECT_DOUBLE_EQ(s->sheetHeight(), 600);
+    s->dragStart(500, 0);
+    s->dragMove(0, 16);  // up 500: stops at 0.85, the rest scrolls
+    EXPECT_DOUBLE_EQ(s->extent(), 0.85);
+    s->dragMove(2000, 32);  // far down: shrinks to 0.3 before the sheet moves
+    EXPECT_DOUBLE_EQ(s->extent(), 0.3);
+    s->dragEnd(400);
+    // A range upside down keeps its lower end; the start is held inside it.
+    auto odd = sheet({.draggable = true, .initialChildSize = 0.9, .minChildSize = 0.5, .maxChildSize = 0.2});
+    EXPECT_DOUBLE_EQ(odd->sheetHeight(), 500);
+}
+
 TEST(FrostedSheetController, DraggingResizesThenScrollsThenPullsTheSheetDown) {
     // 1500 px of content; the viewport follows the sheet's height.
     auto s = sheet({.draggable = true}, 1500);

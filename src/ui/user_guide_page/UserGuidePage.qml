@@ -24,6 +24,20 @@ Item {
 
     UserGuideContentState { id: guide }
 
+    // Back in the application, the page takes the keyboard again unless it
+    // still has it, a moment after the window is active.
+    Connections {
+        target: Qt.application
+        function onStateChanged() {
+            if (Qt.application.state === Qt.ApplicationActive) refocus.restart()
+        }
+    }
+    Timer {
+        id: refocus
+        interval: 100
+        onTriggered: if (!scroller.activeFocus) scroller.forceActiveFocus()
+    }
+
     Rectangle { anchors.fill: parent; color: page.surface }
 
     // ---- side navigation ----
@@ -97,6 +111,25 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         focus: true
         ScrollBar.vertical: ScrollBar {}
+        // The page scrolls from the keyboard while it has the focus.
+        function scrollBy(dy) {
+            if (contentHeight <= height) return
+            scrollAnim.stop()
+            contentY = Math.max(0, Math.min(contentHeight - height, contentY + dy))
+        }
+        Keys.onPressed: (event) => {
+            if (event.modifiers & ~Qt.KeypadModifier) return
+            switch (event.key) {
+            case Qt.Key_Down: scrollBy(48); break
+            case Qt.Key_Up: scrollBy(-48); break
+            case Qt.Key_PageDown: case Qt.Key_Space: scrollBy(height * 0.9); break
+            case Qt.Key_PageUp: scrollBy(-height * 0.9); break
+            case Qt.Key_Home: scrollBy(-contentHeight); break
+            case Qt.Key_End: scrollBy(contentHeight); break
+            default: return
+            }
+            event.accepted = true
+        }
         onContentYChanged: page.spy()
         NumberAnimation {
             id: scrollAnim
@@ -168,14 +201,30 @@ Item {
                     x: page.wide ? 48 : 20
                     width: pageColumn.width - 2 * x
                     height: card.height + 32
+                    // The card lifts under the pointer: its shadow deepens, it
+                    // does not move.
+                    ShaderEffect {
+                        id: cardShadow
+                        readonly property real margin: 48
+                        property real strength: cardHover.hovered ? 1 : 0
+                        Behavior on strength { NumberAnimation { duration: 160; easing.type: Easing.OutCubic } }
+                        x: -margin; y: -margin
+                        width: card.width + 2 * margin
+                        height: card.height + 2 * margin
+                        property color color: Qt.rgba(0, 0, 0, page.dark ? 0.18 + 0.06 * strength : 0.05 + 0.03 * strength)
+                        property size itemSize: Qt.size(width, height)
+                        property rect box: Qt.rect(margin, margin + 6 + 2 * strength, card.width, card.height)
+                        property real radius: 16
+                        // A blur radius b is a Gaussian of sigma about b / 2.
+                        property real sigma: (18 + 4 * strength) / 2
+                        fragmentShader: "qrc:/qt/qml/Tessik/widgets/shaders/soft_shadow.frag.qsb"
+                    }
                     Rectangle {
                         id: card
                         width: parent.width
                         height: cardColumn.implicitHeight + 48
                         radius: 16
                         color: page.dark ? page.c("surfaceContainerLow", page.surface) : "white"
-                        border.width: 1
-                        border.color: page.tint(page.onSurface, cardHover.hovered ? 0.10 : 0.06)
                         HoverHandler { id: cardHover }
                         Column {
                             id: cardColumn
@@ -238,24 +287,28 @@ Item {
         color: page.c("primaryContainer", page.primary)
         MaterialIcon { anchors.centerIn: parent; name: "toc"; size: 20; color: page.c("onPrimaryContainer", page.onSurface) }
         HoverHandler { id: tocHover }
-        TapHandler { onTapped: sheet.open() }
+        TapHandler { onTapped: page.openContents() }
         ToolTipText { shown: tocHover.hovered; text: page.t("Contents", "目录") }
     }
-    Popup {
-        id: sheet
-        objectName: "guideContentsSheet"
-        parent: page
-        y: page.height * 0.4
-        width: page.width
-        height: page.height * 0.6
-        modal: true
-        padding: 16
-        property string query: ""
-        onOpened: { query = guide.searchQuery; sheetSearch.setText(guide.searchQuery) }
-        background: Rectangle { radius: 16; color: page.surface; border.width: 1; border.color: page.tint(page.onSurface, 0.08) }
-        contentItem: Column {
+    // The contents as a frosted sheet from the bottom: it opens at 60 % of
+    // the page's height and is dragged between 30 % and 85 %; its search is
+    // its own and leaves the side navigation's query as it was.
+    function openContents() {
+        FrostedSheets.showFrostedBottomSheet(contentsSheet, page, page.onSurface, page.surface,
+                                             { draggable: true, initialChildSize: 0.6, minChildSize: 0.3, maxChildSize: 0.85 })
+    }
+    Component {
+        id: contentsSheet
+        Column {
+            id: sheetColumn
+            objectName: "guideContentsSheet"
+            property var sheet
+            property var scrollController
+            property string query: guide.searchQuery
+            readonly property var rows: guide.sectionsMatching(query)
+            padding: 16
+            topPadding: 4
             spacing: 10
-            Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 36; height: 4; radius: 2; color: page.tint(page.onSurface, 0.2) }
             Row {
                 spacing: 8
                 MaterialIcon { name: "toc"; size: 20; color: page.primary }
@@ -263,19 +316,32 @@ Item {
             }
             GuideSearchField {
                 id: sheetSearch
-                width: parent.width
-                onQueryEdited: (text) => sheet.query = text.trim()
+                width: sheetColumn.width - 32
+                Component.onCompleted: setText(guide.searchQuery)
+                onQueryEdited: (text) => sheetColumn.query = text.trim()
             }
-            ListView {
-                width: parent.width
-                height: sheet.height - 120
-                clip: true
-                model: guide.sectionsMatching(sheet.query)
+            Text {
+                objectName: "guideSheetNoMatch"
+                visible: sheetColumn.rows.length === 0
+                width: sheetColumn.width - 32
+                topPadding: 24
+                horizontalAlignment: Text.AlignHCenter
+                text: page.t("No matching sections", "无匹配章节")
+                font.pixelSize: 13; font.family: page.fontFamily
+                color: page.tint(page.onSurface, 0.5)
+            }
+            Repeater {
+                model: sheetColumn.rows
                 delegate: GuideNavItem {
                     required property var modelData
-                    width: ListView.view.width
+                    objectName: "guideSheetNav_" + modelData.id
+                    width: sheetColumn.width - 32
                     section: modelData
-                    onTapped: { sheet.close(); page.scrollToSection(modelData.id) }
+                    onTapped: {
+                        const id = modelData.id
+                        if (sheetColumn.sheet) sheetColumn.sheet.close(id)
+                        page.scrollToSection(id)
+                    }
                 }
             }
         }
@@ -350,7 +416,7 @@ Item {
         // Read as a button's title and state (the item map).
         readonly property string text: section.title
         readonly property bool checked: selected
-        objectName: "guideNav_" + section.id
+        objectName: "guideNav_" + (section ? section.id : "")
         height: Math.max(36, navTitle.implicitHeight + 16)
         radius: 8
         color: selected ? page.tint(page.c("primaryContainer", page.primary), 0.5) : "transparent"

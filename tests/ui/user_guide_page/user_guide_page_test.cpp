@@ -279,6 +279,30 @@ TEST_F(UserGuideViewTest, ANarrowPageShowsTheContentsButtonInsteadOfTheNavigatio
     ASSERT_TRUE(openGuide(800, false, "en"));
     EXPECT_TRUE(shownAt(QStringLiteral("guideContentsButton")));
     EXPECT_FALSE(shownAt(QStringLiteral("guideSideNav")));
+
+    // The contents sheet searches on its own and a row scrolls the page there.
+    QQuickItem* button = find(QStringLiteral("guideContentsButton"));
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, button->mapToScene(QPointF(22, 22)).toPoint());
+    settle(400);
+    QQuickItem* sheet = find(QStringLiteral("guideContentsSheet"));
+    ASSERT_TRUE(sheet);
+    const QRectF shown = sheet->parentItem()->mapRectToScene(QRectF(0, 0, sheet->parentItem()->width(), sheet->parentItem()->height()));
+    EXPECT_NEAR(shown.height(), 760 * 0.6, 24) << "the sheet opens at 60 % of the page";
+    QQuickItem* input = find(QStringLiteral("guideSheetSearchInput"));
+    ASSERT_TRUE(input);
+    input->forceActiveFocus();
+    for (const char c : std::string("latex")) QTest::keyClick(window(), c);
+    settle(100);
+    EXPECT_TRUE(shownAt(QStringLiteral("guideSheetNav_advanced")));
+    EXPECT_FALSE(find(QStringLiteral("guideSheetNav_interface")));
+    auto* state = find(QStringLiteral("guide"))->findChild<UserGuideContentState*>();
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->searchQuery(), QString()) << "the sheet keeps its query to itself";
+    QQuickItem* row = find(QStringLiteral("guideSheetNav_advanced"));
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    settle(900);
+    EXPECT_EQ(state->activeSection(), QStringLiteral("advanced"));
+    EXPECT_FALSE(find(QStringLiteral("guideContentsSheet")) && shownAt(QStringLiteral("guideContentsSheet")));
 }
 
 }  // namespace user_guide_page_test
