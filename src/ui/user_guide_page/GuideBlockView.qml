@@ -45,7 +45,7 @@ Loader {
 
     Component {
         id: paragraph
-        GuideText { width: view.width; plain: view.block.text; spacing: 1.7; font.pixelSize: 14; color: view.tint(view.onSurface, 0.8) }
+        GuideText { width: view.width; plain: view.block.text; spacing: 1.7; font.pixelSize: 14; font.family: view.fontFamily; color: view.tint(view.onSurface, 0.8) }
     }
     Component {
         id: heading
@@ -61,7 +61,7 @@ Loader {
             border.width: 1
             border.color: view.tint(view.primary, 0.3)
             MaterialIcon { x: 12; anchors.verticalCenter: parent.verticalCenter; name: "lightbulb_outline"; size: 18; color: view.primary }
-            GuideText { id: tipText; x: 40; y: 12; width: parent.width - 52; plain: view.block.text; font.pixelSize: 13; color: view.tint(view.onSurface, 0.8) }
+            GuideText { id: tipText; x: 40; y: 12; width: parent.width - 52; plain: view.block.text; font.pixelSize: 13; font.family: view.fontFamily; color: view.tint(view.onSurface, 0.8) }
         }
     }
     Component {
@@ -74,7 +74,7 @@ Loader {
             border.width: 1
             border.color: view.tint(view.error, 0.3)
             MaterialIcon { x: 14; anchors.verticalCenter: parent.verticalCenter; name: "warning_amber"; size: 18; color: view.error }
-            GuideText { id: warnText; x: 44; y: 14; width: parent.width - 58; plain: view.block.text; font.pixelSize: 13; color: view.tint(view.onSurface, 0.8) }
+            GuideText { id: warnText; x: 44; y: 14; width: parent.width - 58; plain: view.block.text; font.pixelSize: 13; font.family: view.fontFamily; color: view.tint(view.onSurface, 0.8) }
         }
     }
     Component {
@@ -156,7 +156,7 @@ Loader {
                         width: 28; height: 28; radius: 14; color: view.primary
                         Text { anchors.centerIn: parent; text: index + 1; font.pixelSize: 13; font.weight: 600; color: view.c("onPrimary", "white") }
                     }
-                    GuideText { id: stepText; x: 40; y: 4; width: parent.width - 40; plain: modelData; spacing: 1.5; font.pixelSize: 14; color: view.tint(view.onSurface, 0.8) }
+                    GuideText { id: stepText; x: 40; y: 4; width: parent.width - 40; plain: modelData; spacing: 1.5; font.pixelSize: 14; font.family: view.fontFamily; color: view.tint(view.onSurface, 0.8) }
                 }
             }
         }
@@ -175,7 +175,7 @@ Loader {
                 width: parent.width - 72
                 spacing: 4
                 Text { width: parent.width; wrapMode: Text.Wrap; text: view.block.title; font.pixelSize: 14; font.weight: 600; font.family: view.fontFamily; color: view.onSurface }
-                GuideText { width: parent.width; plain: view.block.text; font.pixelSize: 13; color: view.tint(view.onSurface, 0.7) }
+                GuideText { width: parent.width; plain: view.block.text; font.pixelSize: 13; font.family: view.fontFamily; color: view.tint(view.onSurface, 0.7) }
             }
         }
     }
@@ -200,7 +200,7 @@ Loader {
                 width: parent.width - 80
                 spacing: 4
                 Text { width: parent.width; wrapMode: Text.Wrap; text: view.block.title; font.pixelSize: 15; font.weight: 600; font.family: view.fontFamily; color: view.onSurface }
-                GuideText { width: parent.width; plain: view.block.text; spacing: 1.5; font.pixelSize: 13; color: view.tint(view.onSurface, 0.7) }
+                GuideText { width: parent.width; plain: view.block.text; spacing: 1.5; font.pixelSize: 13; font.family: view.fontFamily; color: view.tint(view.onSurface, 0.7) }
                 Rectangle {
                     visible: view.block.example.length > 0
                     width: exampleText.implicitWidth + 16; height: visible ? 26 : 0; radius: 6
@@ -259,7 +259,7 @@ Loader {
                         color: view.tint(view.onSurface, 0.06)
                         Text { id: keysText; anchors.centerIn: parent; text: modelData.title; font.family: "monospace"; font.pixelSize: 12; font.weight: 500; color: view.onSurface }
                     }
-                    GuideText { id: labelText; x: 180; width: parent.width - 180; anchors.verticalCenter: parent.verticalCenter; plain: modelData.description; font.pixelSize: 14; color: view.tint(view.onSurface, 0.8) }
+                    GuideText { id: labelText; x: 180; width: parent.width - 180; anchors.verticalCenter: parent.verticalCenter; plain: modelData.description; font.pixelSize: 14; font.family: view.fontFamily; color: view.tint(view.onSurface, 0.8) }
                 }
             }
         }
@@ -327,17 +327,30 @@ Loader {
     }
     // A read-only text the reader can select and copy (Ctrl+C); the line
     // height goes through the rich-text layout, which plain TextEdit lacks.
-    component GuideText: TextEdit {
+    // A body text. It is drawn as plain text, which lays out far faster than
+    // an editable one; the page lays its one selectable copy over the text
+    // under the pointer (`covered` while it does), so it can be selected and
+    // copied.
+    component GuideText: Item {
+        id: guideText
+        readonly property bool selectableGuideText: true
         property string plain
         property real spacing: 1.0
-        readOnly: true
-        selectByMouse: true
-        wrapMode: TextEdit.Wrap
-        font.family: view.fontFamily
-        selectionColor: view.tint(view.primary, 0.3)
-        selectedTextColor: view.onSurface
-        textFormat: TextEdit.RichText
-        text: "<div style=\"line-height:" + Math.round(spacing * 100) + "%\">" + plain.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/\n/g, "<br>") + "</div>"
+        property alias font: shown.font
+        property color color: "black"
+        property bool covered: false
+        implicitHeight: shown.implicitHeight
+        implicitWidth: shown.implicitWidth
+        height: implicitHeight
+        Text {
+            id: shown
+            width: guideText.width
+            visible: !guideText.covered
+            wrapMode: Text.Wrap
+            lineHeight: guideText.spacing
+            color: guideText.color
+            text: guideText.plain
+        }
     }
     component BulletColumn: Column {
         property var items: []
@@ -349,7 +362,7 @@ Loader {
                 width: parent.width
                 height: bulletText.implicitHeight
                 Rectangle { y: 8; width: 6; height: 6; radius: 3; color: view.primary }
-                GuideText { id: bulletText; x: 18; width: parent.width - 18; plain: modelData; spacing: 1.5; font.pixelSize: 14; color: view.tint(view.onSurface, 0.8) }
+                GuideText { id: bulletText; x: 18; width: parent.width - 18; plain: modelData; spacing: 1.5; font.pixelSize: 14; font.family: view.fontFamily; color: view.tint(view.onSurface, 0.8) }
             }
         }
     }

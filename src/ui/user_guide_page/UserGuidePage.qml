@@ -131,6 +131,11 @@ Item {
             event.accepted = true
         }
         onContentYChanged: page.spy()
+        HoverHandler {
+            id: textHover
+            onPointChanged: page.coverTextAt(textHover.point.position)
+            onHoveredChanged: if (!hovered) page.coverTextAt(null)
+        }
         NumberAnimation {
             id: scrollAnim
             target: scroller
@@ -345,6 +350,52 @@ Item {
                 }
             }
         }
+    }
+
+    // The one selectable text of the page, laid over the body text under the
+    // pointer and kept there while it holds a selection or the keys.
+    property Item coveredText: null
+    // (x, y) in the page's content, where the hover handler lives.
+    function textUnder(x, y) {
+        let item = scroller.contentItem
+        let p = Qt.point(x, y)
+        for (let child = item.childAt(p.x, p.y); child; child = item.childAt(p.x, p.y)) {
+            p = item.mapToItem(child, p.x, p.y)
+            item = child
+            if (item.selectableGuideText === true) return item
+        }
+        return null
+    }
+    function coverTextAt(pos) {
+        const target = pos ? textUnder(pos.x, pos.y) : null
+        if (target === coveredText) return
+        if (coveredText && (selectable.selectedText.length > 0 || selectable.activeFocus)) return
+        if (coveredText) coveredText.covered = false
+        coveredText = target
+        if (target) target.covered = true
+    }
+    TextEdit {
+        id: selectable
+        objectName: "guideSelectableText"
+        parent: page.coveredText ? page.coveredText : page
+        visible: page.coveredText !== null
+        width: parent ? parent.width : 0
+        readOnly: true
+        selectByMouse: true
+        wrapMode: TextEdit.Wrap
+        font: page.coveredText ? page.coveredText.font : Qt.application.font
+        color: page.coveredText ? page.coveredText.color : "black"
+        selectionColor: page.tint(page.primary, 0.3)
+        selectedTextColor: page.onSurface
+        readonly property real spacing: page.coveredText ? page.coveredText.spacing : 1
+        readonly property string plain: page.coveredText ? page.coveredText.plain : ""
+        // Line height goes through the rich-text layout, which plain text lacks.
+        textFormat: spacing === 1 ? TextEdit.PlainText : TextEdit.RichText
+        text: spacing === 1 ? plain
+            : "<div style=\"line-height:" + Math.round(spacing * 100) + "%\">"
+              + plain.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/\n/g, "<br>") + "</div>"
+        onActiveFocusChanged: if (!activeFocus) deselect()
+        HoverHandler { cursorShape: Qt.IBeamCursor }
     }
 
     function cardItem(id) {

@@ -9,6 +9,8 @@
 #include "widgets/quick_fixture.h"
 
 #include <QtTest/QTest>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 
 namespace user_guide_page_test {
 
@@ -303,6 +305,55 @@ TEST_F(UserGuideViewTest, ANarrowPageShowsTheContentsButtonInsteadOfTheNavigatio
     settle(900);
     EXPECT_EQ(state->activeSection(), QStringLiteral("advanced"));
     EXPECT_FALSE(find(QStringLiteral("guideContentsSheet")) && shownAt(QStringLiteral("guideContentsSheet")));
+}
+
+}  // namespace user_guide_page_test
+namespace user_guide_page_test {
+
+int textEdits(QQuickWindow* w) {
+    int n = 0;
+    QList<QQuickItem*> pending{w->contentItem()};
+    while (!pending.isEmpty()) {
+        QQuickItem* i = pending.takeLast();
+        if (i->inherits("QQuickTextEdit")) ++n;
+        pending += i->childItems();
+    }
+    return n;
+}
+
+// The page draws plain texts; the one under the pointer turns selectable,
+// and what is dragged over copies with Ctrl+C, also once the pointer left.
+TEST_F(UserGuideViewTest, ABodyTextSelectsUnderThePointerAndCopies) {
+    ASSERT_TRUE(openGuide(1200, true, "en"));
+    QQuickItem* nav = find(QStringLiteral("guideNav_tags"));
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, nav->mapToScene(QPointF(nav->width() / 2, nav->height() / 2)).toPoint());
+    settle(800);
+    // Over the side navigation, which holds no body text.
+    const QPoint away(130, 700);
+    QTest::mouseMove(window(), away);
+    settle(100);
+    QQuickItem* selectable = find(QStringLiteral("guideSelectableText"));
+    ASSERT_TRUE(selectable);
+    EXPECT_FALSE(selectable->isVisible());
+    const QImage plain = window()->grabWindow();
+    // The card's opening paragraph lies some 100 px below the window's top.
+    QTest::mouseMove(window(), QPoint(600, 115));
+    settle(200);
+    EXPECT_TRUE(selectable->isVisible());
+    EXPECT_EQ(textEdits(window()), 1) << "one selectable text for the whole page";
+    EXPECT_EQ(window()->grabWindow(), plain) << "the selectable copy is drawn exactly like the text";
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, QPoint(340, 115));
+    QTest::mouseMove(window(), QPoint(450, 115));
+    QTest::mouseMove(window(), QPoint(600, 115));
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, QPoint(600, 115));
+    QTest::mouseMove(window(), away);
+    settle(100);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(window(), Qt::Key_C, Qt::ControlModifier);
+    settle(50);
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_GT(copied.size(), 10);
+    EXPECT_TRUE(QStringLiteral("Tags are the main tool for organising notes").contains(copied.left(20))) << copied.toStdString();
 }
 
 }  // namespace user_guide_page_test
