@@ -228,8 +228,8 @@ QList<GuideBlock> tagsSection(bool zh) {
                   "Click the tag area above the editor: tick existing tags, or type a new tag name to create it.",
                   "点击编辑器上方的标签区域：勾选已有标签，或输入新标签名来创建。");
     b.featureCard("hub_outlined", "Tag Center", "标签管理中心",
-                  "Right-click a tag → \"Manage Tags...\" opens the Tag Center, which shows all tags in three views: Card, Cloud and List.",
-                  "右键标签 → “管理标签...”打开标签管理中心，以卡片、云和列表三种视图显示全部标签。");
+                  "Right-click a tag → \"Manage Tags...\" opens the Tag Center, which manages all tags in four views: Tree, Card, Cloud and List.",
+                  "右键标签 → “管理标签...”打开标签管理中心，以树形、卡片、云和列表四种视图管理全部标签。");
     b.bulletPanel({{"Add New: create a tag.", "新建标签：创建一个标签。"},
                    {"Rename: rename a tag everywhere at once.", "重命名：一次性在所有地方重命名标签。"},
                    {"Batch: select several tags to delete them or to set where they belong.", "批量：选中多个标签后删除，或设置它们的所属。"}});
@@ -238,7 +238,9 @@ QList<GuideBlock> tagsSection(bool zh) {
                   "一个标签可以归属多个父标签，父标签包含其子标签；不归属任何父标签的是顶级标签。");
     b.bulletPanel({{"Ctrl/Cmd + Drag: make the dragged tag a child of the target, which gets a highlighted border.",
                     "Ctrl/Cmd + 拖拽：把拖动的标签设为目标标签的子标签，目标会显示高亮边框。"},
-                   {"Set Membership: choose several parents for a tag in the Tag Center.", "设置所属：在标签管理中心为标签选择多个父标签。"}});
+                   {"Right-click → \"Set Membership\": choose several parents in a pop-up; \"Add Included Tag\" adds a child.",
+                    "右键 → “设置所属”：在弹出框中选择多个父标签；“添加包含项”添加子标签。"},
+                   {"Precise ordering: right-click a tag, \"Set Sort Order\"; lower numbers come first.", "精确排序：右键标签，选择“设置排序序号”；数字越小越靠前。"}});
     return b.take();
 }
 
