@@ -549,8 +549,11 @@ TEST_F(HomeLayoutTest, TheTagsDimensionShowsTheTagGraphTreeWithItsOwnExpansionAn
     layout->refreshLists();
     EXPECT_EQ(layout->listViewName(), "tagTree");
     const QVariantList tabs = layout->tagSubViews();
-    ASSERT_EQ(tabs.size(), 1) << "only the hierarchy is built";
+    ASSERT_EQ(tabs.size(), 3);
     EXPECT_EQ(tabs[0].toMap().value("label").toString(), "Hierarchy");
+    EXPECT_EQ(tabs[1].toMap().value("label").toString(), "Category");
+    EXPECT_EQ(tabs[2].toMap().value("label").toString(), "Frequent");
+    EXPECT_TRUE(tabs[0].toMap().value("selected").toBool());
 
     const auto rows = [&] {
         QStringList out;
@@ -636,6 +639,10 @@ TEST_F(HomeLayoutTest, TheTopicsBarOffersTheTopTagsOfTheTitlesListAndTogglesTheT
     EXPECT_TRUE(layout->topicTags().isEmpty()) << "only the topics dimension has the bar";
     layout->selectActivity(ActivityItem::topics);
     layout->refreshLists();
+    EXPECT_EQ(layout->listViewName(), "topicBoard");
+    // The bar belongs to the title list of the topics dimension.
+    layout->switchToListMode(ListMode::titles);
+    layout->refreshLists();
     ASSERT_EQ(layout->listViewName(), "titles");
     const auto names = [&] {
         QStringList out;
@@ -648,4 +655,84 @@ TEST_F(HomeLayoutTest, TheTopicsBarOffersTheTopTagsOfTheTitlesListAndTogglesTheT
     EXPECT_EQ(names(), (QStringList{"ai", "ml*"})) << "the bar counts the notes the list now shows";
     layout->toggleTopicTag(QStringLiteral("ml"), false);
     EXPECT_TRUE(explorer->tagFilter().isEmpty());
+}
+
+TEST_F(HomeLayoutTest, TagViewsNarrowTheListThroughTheTagFilterAndRecordOneUsePerExpansion) {
+    auto tagged = [&](const QString& title, QStringList tags, qint64 updated) {
+        auto n = note(title, updated);
+        n->setTags(tags);
+        return n;
+    };
+    openVault({tagged("plan", {"work", "2024"}, 3000), tagged("memo", {"work"}, 2000), tagged("cake", {"home"}, 1000)});
+    layout->selectActivity(ActivityItem::tags);
+    layout->setTagSubView(QStringLiteral("facet"));
+    EXPECT_EQ(layout->listViewName(), "tagFacet");
+    EXPECT_FALSE(layout->tagsEmpty());
+    EXPECT_TRUE(layout->tagFilterResults().isEmpty());
+    layout->tagFacets()->tapChip(QStringLiteral("work"));
+    EXPECT_EQ(explorer->tagFilter(), QStringList{"work"});
+    const QVariantMap results = layout->tagFilterResults();
+    EXPECT_EQ(results.value("count").toString(), "2 notes");
+    QStringList shown;
+    for (const QVariant& v : results.value("notes").toList()) shown << v.toMap().value("title").toString();
+    EXPECT_EQ(shown, (QStringList{"plan", "memo"}));
+    EXPECT_EQ(TagServiceV2::instance().getTagUsageCount(QStringLiteral("work")), 1);
+    layout->tagFacets()->tapChip(QStringLiteral("work"));
+    EXPECT_TRUE(explorer->tagFilter().isEmpty());
+
+    layout->setTagSubView(QStringLiteral("usage"));
+    EXPECT_EQ(layout->listViewName(), "tagUsage");
+    layout->tagUsage()->tapChip(QStringLiteral("home"));
+    EXPECT_EQ(explorer->tagFilter(), QStringList{"home"});
+    EXPECT_EQ(TagServiceV2::instance().getTagUsageCount(QStringLiteral("home")), 1) << "one expansion, one use";
+    layout->tagUsage()->tapChip(QStringLiteral("work"));
+    EXPECT_EQ(explorer->tagFilter(), QStringList{"work"}) << "the chip expanded before leaves the filter";
+    layout->clearTagFilter();
+    EXPECT_TRUE(explorer->tagFilter().isEmpty());
+
+    openVault({note("bare", 1000)});
+    EXPECT_TRUE(layout->tagsEmpty());
+}
+
+TEST_F(HomeLayoutTest, TheBoardsChoiceOfRoleIsKeptOnTheNote) {
+    auto n = note("sketch", 1000);
+    n->setTags({"work"});
+    openVault({n});
+    layout->selectActivity(ActivityItem::topics);
+    layout->refreshLists();
+    ASSERT_EQ(layout->listViewName(), "topicBoard");
+    EXPECT_EQ(layout->topicBoard()->topic(), "work");
+    layout->topicBoard()->classify(n->file(), QStringLiteral("idea"));
+    ASSERT_TRUE(n->meta().aiTopic.has_value());
+    EXPECT_EQ(json::str(*n->meta().aiTopic, "role"), "idea");
+    EXPECT_TRUE(n->isDirty());
+    layout->switchToListMode(ListMode::topicTimeline);
+    layout->refreshLists();
+    EXPECT_EQ(layout->listViewName(), "topicTimeline");
+    EXPECT_EQ(layout->topicTimeline()->topic(), "work");
+    EXPECT_EQ(layout->topicTimeline()->groups().size(), 1);
+}
+
+TEST_F(HomeLayoutTest, TheDaysFirstStartShowsTheWelcomePanelUntilItIsCollapsed) {
+    openVault({note("a", timers->clock()->nowMs())});
+    runSync(layout->loadNavPrefs());
+    EXPECT_TRUE(layout->welcomeShown()) << "a first start has no stored date";
+    EXPECT_EQ(layout->welcome()->todayCount(), 1);
+    const QString today = timers->clock()->nowLocal().date().toString(Qt::ISODate);
+    EXPECT_EQ(json::str(navPrefsOnDisk([](const Json& p) { return p.contains("lastWelcomePanelDate"); }),
+                        "lastWelcomePanelDate"),
+              today);
+    timers->advance(299s);
+    EXPECT_TRUE(layout->welcomeShown());
+    timers->advance(1s);
+    EXPECT_FALSE(layout->welcomeShown()) << "five minutes hide it";
+    // The same day again: no panel.
+    runSync(layout->loadNavPrefs());
+    EXPECT_FALSE(layout->welcomeShown());
+    // The next local day brings it back, without a periodic check in between.
+    const QDateTime now = timers->clock()->nowLocal();
+    timers->advance(std::chrono::milliseconds(now.msecsTo(QDateTime(now.date().addDays(1), QTime(0, 0, 2)))));
+    EXPECT_TRUE(layout->welcomeShown());
+    layout->collapseWelcomePanel();
+    EXPECT_FALSE(layout->welcomeShown());
 }

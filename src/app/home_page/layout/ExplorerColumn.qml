@@ -93,7 +93,7 @@ FocusScope {
         anchors.right: parent.right
         anchors.bottom: signalsBar.top
         anchors.bottomMargin: signalsBar.visible ? 4 : 0
-        readonly property real topInset: focusArea.item ? column.layout.listTopInset : 0
+        readonly property real topInset: focusArea.item || welcomeArea.item ? column.layout.listTopInset : 0
         readonly property string view: column.layout.listView
 
         TopicsBar {
@@ -177,6 +177,36 @@ FocusScope {
                 color: column.tint(column.app.colors.onSurface, 0.55)
             }
         }
+        // The tag views, while some listed note has a tag.
+        Text {
+            objectName: "noTagsYet"
+            anchors.centerIn: parent
+            visible: (listArea.view === "tagFacet" || listArea.view === "tagUsage") && column.layout.tagsEmpty
+            text: column.t("No tags yet", "暂无标签")
+            font.family: column.app.fontFamily
+            font.pixelSize: 14
+            color: column.tint(column.app.colors.onSurface, 0.55)
+        }
+        Loader {
+            anchors.fill: parent
+            active: listArea.view === "tagFacet" && !column.layout.tagsEmpty
+            sourceComponent: TagFacetView { app: column.app; layout: column.layout }
+        }
+        Loader {
+            anchors.fill: parent
+            active: listArea.view === "tagUsage" && !column.layout.tagsEmpty
+            sourceComponent: TagUsageView { app: column.app; layout: column.layout }
+        }
+        Loader {
+            anchors.fill: parent
+            active: listArea.view === "topicBoard"
+            sourceComponent: TopicBoard { app: column.app; layout: column.layout }
+        }
+        Loader {
+            anchors.fill: parent
+            active: listArea.view === "topicTimeline"
+            sourceComponent: TopicTimeline { app: column.app; layout: column.layout }
+        }
         Loader {
             id: focusArea
             objectName: "welcomeFocusArea"
@@ -184,13 +214,25 @@ FocusScope {
             anchors.left: parent.left
             anchors.right: parent.right
             readonly property url view: column.page ? column.page.viewFor("welcomeFocusArea") : ""
-            active: column.layout.explorerSubView === "main" && !column.layout.searchBarHidden && view.toString().length > 0
+            active: column.layout.explorerSubView === "main" && !column.layout.searchBarHidden && !welcomeArea.active
+                    && view.toString().length > 0
             source: active ? view : ""
             onLoaded: {
                 if (item.hasOwnProperty("app")) item.app = column.app
                 if (item.hasOwnProperty("page")) item.page = column.page
             }
             onHeightChanged: Qt.callLater(() => column.layout.measuredWelcomeFocusHeight(focusArea.height))
+        }
+        // The day's welcome takes the place of the focus area.
+        Loader {
+            id: welcomeArea
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+            active: column.layout.explorerSubView === "main" && !column.layout.searchBarHidden
+                    && column.layout.welcomeShown && column.layout.activity === "library"
+            sourceComponent: WelcomePanel { app: column.app; layout: column.layout }
+            onHeightChanged: Qt.callLater(() => column.layout.measuredWelcomeFocusHeight(welcomeArea.height))
         }
     }
 

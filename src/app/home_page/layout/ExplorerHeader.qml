@@ -60,7 +60,13 @@ Item {
                         }
                     }
                     HoverHandler { id: tabHover }
-                    TapHandler { onTapped: if (!tab.modelData.selected && tab.modelData.mode) header.layout.switchToListMode(tab.modelData.mode) }
+                    TapHandler {
+                        onTapped: {
+                            if (tab.modelData.selected) return
+                            if (tab.modelData.mode) header.layout.switchToListMode(tab.modelData.mode)
+                            else if (tab.modelData.subView) header.layout.setTagSubView(tab.modelData.subView)
+                        }
+                    }
                     ToolTipText { shown: tabHover.hovered; waitMs: 120; text: tab.modelData.label }
                 }
             }

@@ -14,7 +14,9 @@
 #include "core/library/icon_colors.h"
 #include "core/library/date_tree.h"
 #include "core/library/tag_tree.h"
+#include "core/ai/topic/ai_topic_service.h"
 #include "core/tags/tag_service.h"
+#include "utils/bilingual.h"
 #include "models/note_model.h"
 #include "utils/errors.h"
 
@@ -38,6 +40,30 @@ HomeLayout::HomeLayout(HomePageState& page) : HomePagePart(page, QStringLiteral(
         explorer_ = new ExplorerState(page);
         page.addPart(explorer_);
     }
+    const auto toggle = [this](const QString& tag, bool selected) { toggleFilterTag(tag, selected); };
+    tagFacets_.setToggleHandler(toggle);
+    tagUsage_.setToggleHandler(toggle);
+    const auto open = [this](const std::shared_ptr<NoteEntry>& n) { openNote(n->file()); };
+    tagUsage_.setNoteHandler(open);
+    welcome_.setOpenHandler(open);
+    welcome_.setCollapseHandler([this] { collapseWelcomePanel(); });
+    topicTimeline_.setOpenHandler(open);
+    TopicBoardModel::Callbacks board;
+    board.onTagSelected = [this](const QString& tag) {
+        explorer_->setTagFilter(tag.isEmpty() ? QStringList() : QStringList{tag});
+        refreshLists();
+    };
+    board.onClassify = [this](const QString& noteId, TopicRole role) {
+        auto [classification, map] = AiTopicService::instance().setUserOverride(noteId, role);
+        for (const auto& n : this->page().listedNotes()) {
+            if (n->id() != noteId) continue;
+            n->meta().aiTopic = map;
+            n->markDirty();
+        }
+    };
+    board.onOpen = open;
+    board.onFailure = [this](const QString& message) { this->page().showSnack(message); };
+    topicBoard_.setCallbacks(std::move(board));
     connect(explorer_, &ExplorerState::searchTextChanged, this, [this] {
         updateSearchMatches();
         // The list refilters once typing pauses.
@@ -114,6 +140,10 @@ QString HomeLayout::listViewName() const {
     case layout_rules::ListView::dateTree: return QStringLiteral("dateTree");
     case layout_rules::ListView::tagTreeOfDimension:
     case layout_rules::ListView::tagTree: return QStringLiteral("tagTree");
+    case layout_rules::ListView::tagFacet: return QStringLiteral("tagFacet");
+    case layout_rules::ListView::tagUsage: return QStringLiteral("tagUsage");
+    case layout_rules::ListView::topicBoard: return QStringLiteral("topicBoard");
+    case layout_rules::ListView::topicTimeline: return QStringLiteral("topicTimeline");
     default: return QStringLiteral("titles");
     }
 }
@@ -517,6 +547,7 @@ void HomeLayout::refreshLists() {
     } else if (tagTree_.rowCount() > 0) {
         tagTree_.setTree({}, true, ctx);
     }
+    refreshTagAndTopicViews(view, ctx);
     updateSignalsBar();
     if (view != layout_rules::ListView::cardGrid) {
         // Leaving the grid drops its previews; coming back loads them anew.
@@ -597,10 +628,160 @@ void HomeLayout::showCustomTagOrder() {
 QVariantList HomeLayout::tagSubViews() const {
     if (navDimension_ != NavDimension::tags) return {};
     const bool zh = page().app().isChinese();
-    return {QVariantMap{{QStringLiteral("subView"), QStringLiteral("hierarchy")},
-                        {QStringLiteral("label"), zh ? QStringLiteral("层级") : QStringLiteral("Hierarchy")},
-                        {QStringLiteral("icon"), QStringLiteral("account_tree")},
-                        {QStringLiteral("selected"), tagSubView_ == TagSubView::hierarchy}}};
+    struct Tab {
+        TagSubView view;
+        const char* name;
+        const char* en;
+        const char* zh;
+        const char* icon;
+    };
+    const Tab tabs[] = {{TagSubView::hierarchy, "hierarchy", "Hierarchy", "层级", "account_tree"},
+                        {TagSubView::facet, "facet", "Category", "分类", "category"},
+                        {TagSubView::usage, "usage", "Frequent", "常用", "insights"}};
+    QVariantList out;
+    for (const Tab& t : tabs) {
+        out << QVariantMap{{QStringLiteral("subView"), QString::fromLatin1(t.name)},
+                           {QStringLiteral("label"), QString::fromUtf8(zh ? t.zh : t.en)},
+                           {QStringLiteral("icon"), QString::fromLatin1(t.icon)},
+                           {QStringLiteral("selected"), tagSubView_ == t.view}};
+    }
+    return out;
+}
+
+void HomeLayout::setTagSubView(const QString& name) {
+    TagSubView next = TagSubView::hierarchy;
+    if (name == QLatin1String("facet")) next = TagSubView::facet;
+    else if (name == QLatin1String("usage")) next = TagSubView::usage;
+    else if (name != QLatin1String("hierarchy")) return;
+    if (next == tagSubView_) return;
+    tagSubView_ = next;
+    Q_EMIT navigationChanged();
+    refreshLists();
+}
+
+// ---- Tag and topic views, welcome panel ------------------------------------------
+
+void HomeLayout::toggleFilterTag(const QString& tag, bool selected) {
+    QStringList tags = explorer_->tagFilter();
+    if (selected) {
+        if (!tags.contains(tag)) tags.append(tag);
+        TagServiceV2::instance().recordTagUsage(tag);
+    } else {
+        tags.removeAll(tag);
+    }
+    explorer_->setTagFilter(tags);
+    refreshLists();
+}
+
+void HomeLayout::clearTagFilter() {
+    explorer_->setTagFilter({});
+    refreshLists();
+}
+
+void HomeLayout::refreshTagAndTopicViews(layout_rules::ListView view, const note_tiles::Context& ctx) {
+    using V = layout_rules::ListView;
+    // A view left behind starts afresh the next time it is shown.
+    if (view != lastView_) {
+        if (lastView_ == V::tagUsage) tagUsage_.reset();
+        if (lastView_ == V::topicBoard) topicBoard_.reset();
+        if (lastView_ == V::topicTimeline) topicTimeline_.reset();
+        lastView_ = view;
+    }
+    const Brightness brightness = ctx.dark ? Brightness::dark : Brightness::light;
+    tagsEmpty_ = false;
+    tagFilterResults_.clear();
+    if (view == V::tagFacet || view == V::tagUsage) {
+        const auto shown = shownNotes();
+        OrderedMap<QString, int> counts = tag_facets::tagCounts(shown);
+        tagsEmpty_ = counts.isEmpty();
+        const QStringList filter = explorer_->tagFilter();
+        const QSet<QString> selected(filter.begin(), filter.end());
+        if (view == V::tagFacet) tagFacets_.setContent(std::move(counts), selected, brightness);
+        else tagUsage_.setContent(std::move(counts), shown, selected, ctx.now, brightness);
+        if (!filter.isEmpty()) {
+            QSet<QString> lower;
+            for (const QString& t : filter) lower.insert(t.toLower());
+            auto matching = shown;
+            matching.removeIf([&](const auto& n) {
+                const QStringList tags = n->meta().tags();
+                return std::none_of(tags.begin(), tags.end(), [&](const QString& t) { return lower.contains(t.toLower()); });
+            });
+            std::stable_sort(matching.begin(), matching.end(),
+                             [](const auto& a, const auto& b) { return a->updated() > b->updated(); });
+            QVariantList rows;
+            for (const auto& n : matching) {
+                rows << QVariantMap{{QStringLiteral("file"), n->file()},
+                                    {QStringLiteral("title"), n->title().isEmpty()
+                                                                  ? bilingual(QStringLiteral("(Untitled)"), QStringLiteral("(无标题)"))
+                                                                  : n->title()}};
+            }
+            tagFilterResults_ = {{QStringLiteral("count"),
+                                  QString::number(matching.size()) + bilingual(QStringLiteral(" notes"), QStringLiteral(" 篇"))},
+                                 {QStringLiteral("notes"), rows}};
+        }
+    } else if (view == V::topicBoard || view == V::topicTimeline) {
+        const auto shown = titleOrder(shownNotes());
+        if (view == V::topicBoard) {
+            topicBoard_.setContent(shown, explorer_->tagFilter(), ctx.now, brightness);
+        } else {
+            const auto index = topic_board::topicIndex(shown);
+            const QString topic = topic_board::currentTopic(index, explorer_->tagFilter());
+            topicTimeline_.setContent(topic, index.isEmpty() ? shown : topic_board::notesOf(index, topic), ctx.now);
+        }
+    }
+    if (welcomeShown_) {
+        auto counted = explorer_->filtered();
+        if (!explorer_->showHidden()) counted.removeIf([](const auto& n) { return n->meta().hidden; });
+        welcome_.setContent(counted, ctx.now);
+    }
+}
+
+void HomeLayout::showWelcomePanel(bool shown) {
+    if (shown == welcomeShown_) return;
+    welcomeShown_ = shown;
+    setWelcomeFocus(page().pageSettings().enableWelcomePanel, shown, focusStackCollapsed_);
+    if (shown) {
+        refreshLists();
+        welcome_.shown(page().app().settingsStore());
+    } else {
+        welcomeCollapse_.reset();
+        welcome_.hidden();
+    }
+    Q_EMIT welcomeShownChanged();
+}
+
+void HomeLayout::collapseWelcomePanel() {
+    welcomeCollapse_.reset();
+    showWelcomePanel(false);
+}
+
+void HomeLayout::armWelcomeTimers(bool collapse) {
+    std::weak_ptr<bool> alive = alive_;
+    TimerSource& timers = *page().services().timers;
+    if (collapse) {
+        welcomeCollapse_ = timers.startSingleShot(std::chrono::seconds(300), [this, alive] {
+            if (alive.expired()) return;
+            auto keep = std::move(welcomeCollapse_);
+            showWelcomePanel(false);
+        });
+    }
+    // The day's first look comes at the next local midnight; no polling in between.
+    const QDateTime now = page().services().clock->nowLocal();
+    const QDateTime midnight(now.date().addDays(1), QTime(0, 0));
+    const qint64 wait = std::max<qint64>(1000, now.msecsTo(midnight) + 1000);
+    dayCheck_ = timers.startSingleShot(std::chrono::milliseconds(wait), [this, alive] {
+        if (alive.expired()) return;
+        auto keep = std::move(dayCheck_);
+        const QString today = page().services().clock->nowLocal().date().toString(Qt::ISODate);
+        if (json::str(navPrefs_, "lastWelcomePanelDate") != today) {
+            navPrefs_["lastWelcomePanelDate"] = today.toStdString();
+            saveNavPrefs();
+            showWelcomePanel(true);
+            armWelcomeTimers(true);
+        } else {
+            armWelcomeTimers(false);
+        }
+    });
 }
 
 // ---- Frame -------------------------------------------------------------------
@@ -716,8 +897,9 @@ void HomeLayout::applyNavPrefs(const Json& prefs) {
     s.sidebarCollapsed = sidebarCollapsed_;
     s.sidebarWidth = sidebarWidth_;
     const QString today = page().services().clock->nowLocal().date().toString(Qt::ISODate);
-    // The welcome panel is not shown yet, so its daily expansion is not applied.
-    library::loadNavPrefs(prefs, s, today, false);
+    const bool welcomeEnabled = page().pageSettings().enableWelcomePanel;
+    const library::NavLoadEffects effects = library::loadNavPrefs(prefs, s, today, welcomeEnabled);
+    if (s.lastWelcomePanelDate) navPrefs_["lastWelcomePanelDate"] = s.lastWelcomePanelDate->toStdString();
     activity_ = s.activeActivity;
     navDimension_ = s.navDimension;
     viewPrefs_.clear();
@@ -734,6 +916,9 @@ void HomeLayout::applyNavPrefs(const Json& prefs) {
     Q_EMIT sidebarWidthChanged();
     setListTopInsetInputsChanged();
     scheduleRefresh();
+    if (effects.saveNow) saveNavPrefs();
+    if (s.welcomePanelExpanded) showWelcomePanel(true);
+    if (effects.startWelcomeCollapse || effects.startCrossDayCheck) armWelcomeTimers(effects.startWelcomeCollapse);
 }
 
 QCoro::Task<void> HomeLayout::loadNavPrefs() {
@@ -748,7 +933,9 @@ QCoro::Task<void> HomeLayout::loadNavPrefs() {
         co_return;
     }
     if (alive.expired() || !ui.is_object()) co_return;
-    if (auto it = ui.find("navPrefs"); it != ui.end()) applyNavPrefs(*it);
+    // A first start has no preferences yet, and still greets the day.
+    auto it = ui.find("navPrefs");
+    applyNavPrefs(it != ui.end() && it->is_object() ? *it : Json::object());
 }
 
 QCoro::Task<void> HomeLayout::saveNavPrefs() {
@@ -775,4 +962,6 @@ void HomeLayout::disposeStep(HomeDisposeStep step) {
     if (step != HomeDisposeStep::timers) return;
     searchDebounce_.reset();
     semanticDebounce_.reset();
+    welcomeCollapse_.reset();
+    dayCheck_.reset();
 }

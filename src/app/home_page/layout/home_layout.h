@@ -11,6 +11,11 @@
 #include "app/home_page/layout/tag_tree_model.h"
 #include "ui/sidebar/activity_item.h"
 #include "ui/sidebar/views/note_card_grid.h"
+#include "ui/sidebar/views/tag_facet_view.h"
+#include "ui/sidebar/views/tag_usage_view.h"
+#include "ui/sidebar/views/welcome_panel.h"
+#include "ui/topic/topic_board.h"
+#include "ui/topic/topic_timeline.h"
 #include "utils/json.h"
 #include "utils/timer_source.h"
 
@@ -56,6 +61,14 @@ class HomeLayout : public HomePagePart {
     Q_PROPERTY(QString tagSortMode READ tagSortMode NOTIFY tagSortModeChanged)
     Q_PROPERTY(QVariantList tagSubViews READ tagSubViews NOTIFY navigationChanged)
     Q_PROPERTY(QVariantMap signalsBar READ signalsBar NOTIFY listsChanged)
+    Q_PROPERTY(TagFacetViewModel* tagFacets READ tagFacets CONSTANT)
+    Q_PROPERTY(TagUsageViewModel* tagUsage READ tagUsage CONSTANT)
+    Q_PROPERTY(TopicBoardModel* topicBoard READ topicBoard CONSTANT)
+    Q_PROPERTY(TopicTimelineModel* topicTimeline READ topicTimeline CONSTANT)
+    Q_PROPERTY(WelcomePanelModel* welcome READ welcome CONSTANT)
+    Q_PROPERTY(bool welcomeShown READ welcomeShown NOTIFY welcomeShownChanged)
+    Q_PROPERTY(bool tagsEmpty READ tagsEmpty NOTIFY listsChanged)
+    Q_PROPERTY(QVariantMap tagFilterResults READ tagFilterResults NOTIFY listsChanged)
 
 public:
     // The rows again, for marks no other state covers (sync conflicts).
@@ -189,8 +202,26 @@ public:
     // A reorder by drag: the page's settings copy switches to the custom
     // order (the file is written with the next settings save).
     void showCustomTagOrder();
-    // The tags dimension's sub-view tabs (only the hierarchy is built).
+    // The tags dimension's sub-view tabs: hierarchy, category, frequent.
     QVariantList tagSubViews() const;
+    Q_INVOKABLE void setTagSubView(const QString& name);
+
+    // ---- Tag and topic views, welcome panel ---------------------------------------
+    TagFacetViewModel* tagFacets() { return &tagFacets_; }
+    TagUsageViewModel* tagUsage() { return &tagUsage_; }
+    TopicBoardModel* topicBoard() { return &topicBoard_; }
+    TopicTimelineModel* topicTimeline() { return &topicTimeline_; }
+    WelcomePanelModel* welcome() { return &welcome_; }
+    // No listed note has a tag: the tag views give way to a notice.
+    bool tagsEmpty() const { return tagsEmpty_; }
+    // Under the tag views while tags are filtered: {count, label, notes:
+    // [{file, title}]}; empty without a tag filter.
+    QVariantMap tagFilterResults() const { return tagFilterResults_; }
+    Q_INVOKABLE void clearTagFilter();
+    // A tag view's chip: the tag joins the filter (one use recorded) or leaves it.
+    void toggleFilterTag(const QString& tag, bool selected);
+    bool welcomeShown() const { return welcomeShown_; }
+    Q_INVOKABLE void collapseWelcomePanel();
 
     // ---- Frame ---------------------------------------------------------------
     bool sidebarCollapsed() const { return sidebarCollapsed_; }
@@ -252,6 +283,7 @@ Q_SIGNALS:
     void listsChanged();
     // Escape took the keyboard focus off the search field.
     void searchFocusDropped();
+    void welcomeShownChanged();
 
 private:
     QHash<QString, double> scrollOffsets_;
@@ -309,6 +341,20 @@ private:
     // What "navPrefs" held, so keys of other concerns are written back as read.
     Json navPrefs_ = Json::object();
 
+    TagFacetViewModel tagFacets_;
+    TagUsageViewModel tagUsage_;
+    TopicBoardModel topicBoard_;
+    TopicTimelineModel topicTimeline_;
+    WelcomePanelModel welcome_;
+    bool tagsEmpty_ = false;
+    QVariantMap tagFilterResults_;
+    layout_rules::ListView lastView_ = layout_rules::ListView::titles;
+    void refreshTagAndTopicViews(layout_rules::ListView view, const note_tiles::Context& ctx);
+    bool welcomeShown_ = false;
+    void showWelcomePanel(bool shown);
+    void armWelcomeTimers(bool collapse);
+    std::unique_ptr<TimerSource::Handle> welcomeCollapse_;
+    std::unique_ptr<TimerSource::Handle> dayCheck_;
     std::function<void()> openGraphView_;
     std::function<void(std::shared_ptr<NoteEntry>)> openNoteFlow_;
     std::function<void()> toggleToolbox_;

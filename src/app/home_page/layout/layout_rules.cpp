@@ -40,7 +40,9 @@ ListView chooseListView(bool vaultOpen, ListMode mode, NavDimension dimension, T
 
 bool listViewBuilt(ListView view) {
     return view == ListView::vaultGate || view == ListView::titles || view == ListView::flat || view == ListView::cardGrid ||
-           view == ListView::tagTreeOfDimension || view == ListView::tagTree || view == ListView::dateTree;
+           view == ListView::tagTreeOfDimension || view == ListView::tagTree || view == ListView::dateTree ||
+           view == ListView::tagFacet || view == ListView::tagUsage || view == ListView::topicBoard ||
+           view == ListView::topicTimeline;
 }
 
 ListView shownListView(ListView view) {

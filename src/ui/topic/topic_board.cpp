@@ -1,0 +1,259 @@
+#include "ui/topic/topic_board.h"
+
+#include "core/ai/ai_service.h"
+#include "core/ai/topic/topic_insight_service.h"
+#include "core/tags/tag_service.h"
+#include "models/note_model.h"
+#include "utils/bilingual.h"
+#include "utils/errors.h"
+
+#include <QtCore/QHash>
+
+#include <algorithm>
+
+namespace topic_board {
+
+QString Lane::label() const { return bilingual(QString::fromUtf8(en), QString::fromUtf8(zh)); }
+
+const QList<Lane>& lanes() {
+    static const QList<Lane> table{
+        {TopicRole::task, "Tasks", "任务", "task_alt", 0xFFFF5252},
+        {TopicRole::project, "Projects", "项目", "folder_special", 0xFF673AB7},
+        {TopicRole::idea, "Ideas", "灵感", "lightbulb", 0xFFFFC107},
+        {TopicRole::diary, "Diary", "日记", "book", 0xFF009688},
+        {TopicRole::reference, "Reference", "参考", "menu_book", 0xFF3F51B5},
+        {TopicRole::other, "Other", "其他", "folder_open", 0xFF607D8B},
+    };
+    return table;
+}
+
+const Lane& laneOf(TopicRole role) {
+    for (const Lane& l : lanes()) {
+        if (l.role == role) return l;
+    }
+    return lanes().last();
+}
+
+QList<Topic> topicIndex(const QList<std::shared_ptr<NoteEntry>>& notes) {
+    QList<Topic> out;
+    QHash<QString, int> at;
+    for (const auto& n : notes) {
+        for (const QString& raw : n->tags()) {
+            const QString tag = raw.trimmed();
+            if (tag.isEmpty()) continue;
+            auto it = at.find(tag);
+            if (it == at.end()) {
+                it = at.insert(tag, int(out.size()));
+                out.append({tag, {}});
+            }
+            // A note naming a tag twice is one note of the topic.
+            if (out[*it].notes.isEmpty() || out[*it].notes.last() != n) out[*it].notes.append(n);
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Topic& a, const Topic& b) { return a.notes.size() > b.notes.size(); });
+    return out;
+}
+
+QString currentTopic(const QList<Topic>& index, const QStringList& selectedTags) {
+    for (const QString& s : selectedTags) {
+        if (std::any_of(index.begin(), index.end(), [&](const Topic& t) { return t.tag == s; })) return s;
+    }
+    return index.isEmpty() ? QString() : index.first().tag;
+}
+
+QList<Topic> dock(const QList<Topic>& index, int topN) { return topN > 0 ? index.mid(0, topN) : index; }
+
+QList<std::shared_ptr<NoteEntry>> notesOf(const QList<Topic>& index, const QString& topic) {
+    for (const Topic& t : index) {
+        if (t.tag != topic) continue;
+        auto notes = t.notes;
+        std::stable_sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) { return a->updated() > b->updated(); });
+        return notes;
+    }
+    return {};
+}
+
+QString topNLabel(int n) {
+    return n == 0 ? bilingual(QStringLiteral("All"), QStringLiteral("全部")) : QStringLiteral("Top %1").arg(n);
+}
+
+}  // namespace topic_board
+
+TopicBoardModel::TopicBoardModel(QObject* parent) : QObject(parent) {
+    connect(&AiTopicService::instance(), &AiTopicService::classificationsChanged, this, &TopicBoardModel::rebuild);
+}
+
+TopicBoardModel::~TopicBoardModel() { *alive_ = false; }
+
+void TopicBoardModel::setContent(QList<std::shared_ptr<NoteEntry>> notes, QStringList selectedTags, QDateTime now,
+                                 Brightness brightness) {
+    notes_ = std::move(notes);
+    selected_ = std::move(selectedTags);
+    now_ = std::move(now);
+    brightness_ = brightness;
+    rebuild();
+}
+
+void TopicBoardModel::reset() {
+    topN_ = 12;
+    insightOpen_ = false;
+    insightLoading_ = false;
+    insightTopic_.reset();
+    insightOverview_.clear();
+    *alive_ = false;
+    alive_ = std::make_shared<bool>(true);
+}
+
+void TopicBoardModel::rebuild() {
+    index_ = topic_board::topicIndex(notes_);
+    topic_ = topic_board::currentTopic(index_, selected_);
+    topicNotes_ = topic_board::notesOf(index_, topic_);
+    const TagServiceV2& store = TagServiceV2::instance();
+    dock_.clear();
+    for (const topic_board::Topic& t : topic_board::dock(index_, topN_)) {
+        const TagStyle style = store.getStyle(t.tag);
+        const bool current = t.tag == topic_;
+        dock_ << QVariantMap{{QStringLiteral("tag"), t.tag},
+                             {QStringLiteral("count"), int(t.notes.size())},
+                             {QStringLiteral("badge"), t.notes.size() > 99 ? QStringLiteral("99+") : QString::number(t.notes.size())},
+                             {QStringLiteral("color"), style.getPrimaryColor(brightness_)},
+                             {QStringLiteral("filled"), style.variant == PillVariant::filled || current},
+                             {QStringLiteral("selected"), current}};
+    }
+    const TopicActivity activity = TopicInsightService::computeActivity(topicNotes_, now_.toMSecsSinceEpoch());
+    activeCount_ = activity.active;
+    newCount_ = activity.fresh;
+    const AiTopicService& topics = AiTopicService::instance();
+    QHash<int, QVariantList> byRole;
+    for (const auto& n : topicNotes_) {
+        const TopicRole role = topics.classify(*n).role;
+        QStringList otherTags;
+        for (const QString& t : n->tags()) {
+            if (t.trimmed() != topic_ && !t.trimmed().isEmpty()) otherTags << t.trimmed();
+        }
+        byRole[int(role)] << QVariantMap{{QStringLiteral("file"), n->file()},
+                                         {QStringLiteral("title"), n->title().isEmpty()
+                                                                       ? bilingual(QStringLiteral("(Untitled)"), QStringLiteral("(无标题)"))
+                                                                       : n->title()},
+                                         {QStringLiteral("date"), n->updated().toString(QStringLiteral("yyyy-MM-dd HH:mm"))},
+                                         {QStringLiteral("tags"), otherTags.mid(0, 3)},
+                                         {QStringLiteral("role"), topicRoleName(role)},
+                                         {QStringLiteral("roleIcon"), QString::fromLatin1(topic_board::laneOf(role).icon)},
+                                         {QStringLiteral("roleColor"), QColor::fromRgba(topic_board::laneOf(role).color)}};
+    }
+    lanes_.clear();
+    for (const topic_board::Lane& lane : topic_board::lanes()) {
+        const QVariantList rows = byRole.value(int(lane.role));
+        if (rows.isEmpty()) continue;
+        lanes_ << QVariantMap{{QStringLiteral("role"), topicRoleName(lane.role)},
+                              {QStringLiteral("label"), lane.label()},
+                              {QStringLiteral("icon"), QString::fromLatin1(lane.icon)},
+                              {QStringLiteral("color"), QColor::fromRgba(lane.color)},
+                              {QStringLiteral("notes"), rows}};
+    }
+    Q_EMIT changed();
+}
+
+QVariantList TopicBoardModel::untaggedNotes() const {
+    QVariantList out;
+    if (!untagged()) return out;
+    for (const auto& n : notes_) {
+        out << QVariantMap{{QStringLiteral("file"), n->file()},
+                           {QStringLiteral("title"), n->title().isEmpty()
+                                                         ? bilingual(QStringLiteral("(Untitled)"), QStringLiteral("(无标题)"))
+                                                         : n->title()}};
+    }
+    return out;
+}
+
+QVariantList TopicBoardModel::topNChoices() const {
+    QVariantList out;
+    for (int n : {6, 12, 20, 0}) {
+        out << QVariantMap{{QStringLiteral("value"), n},
+                           {QStringLiteral("label"), topic_board::topNLabel(n)},
+                           {QStringLiteral("current"), n == topN_}};
+    }
+    return out;
+}
+
+QVariantList TopicBoardModel::classifyEntries() const {
+    QVariantList out;
+    for (const topic_board::Lane& lane : topic_board::lanes()) {
+        out << QVariantMap{{QStringLiteral("role"), topicRoleName(lane.role)},
+                           {QStringLiteral("label"), lane.label()},
+                           {QStringLiteral("icon"), QString::fromLatin1(lane.icon)},
+                           {QStringLiteral("color"), QColor::fromRgba(lane.color)}};
+    }
+    return out;
+}
+
+QString TopicBoardModel::insightText() const {
+    if (insightTopic_ == topic_) return insightOverview_;
+    if (auto cached = TopicInsightService::instance().cachedInsight(topic_)) return cached->overview;
+    return QString();
+}
+
+bool TopicBoardModel::aiConfigured() const { return AiService::instance().provider() != nullptr; }
+
+void TopicBoardModel::chipToggled(const QString& tag, bool selected) {
+    if (!callbacks_.onTagSelected) return;
+    callbacks_.onTagSelected(selected ? tag : QString());
+}
+
+void TopicBoardModel::setTopN(int n) {
+    if (n != 0 && n != 6 && n != 12 && n != 20) return;
+    topN_ = n;
+    rebuild();
+}
+
+std::shared_ptr<NoteEntry> TopicBoardModel::noteByFile(const QString& file) const {
+    for (const auto& n : notes_) {
+        if (n->file() == file) return n;
+    }
+    return nullptr;
+}
+
+void TopicBoardModel::classify(const QString& file, const QString& role) {
+    const auto note = noteByFile(file);
+    const auto r = topicRoleFromName(role);
+    if (!note || !r || !callbacks_.onClassify) return;
+    callbacks_.onClassify(note->id(), *r);
+}
+
+void TopicBoardModel::openNote(const QString& file) {
+    if (auto note = noteByFile(file); note && callbacks_.onOpen) callbacks_.onOpen(note);
+}
+
+void TopicBoardModel::toggleInsight() {
+    insightOpen_ = !insightOpen_;
+    Q_EMIT changed();
+}
+
+void TopicBoardModel::generateInsight() {
+    if (insightLoading_) return;
+    insightLoading_ = true;
+    Q_EMIT changed();
+    runInsight(topic_, topicNotes_);
+}
+
+QCoro::Task<void> TopicBoardModel::runInsight(QString topic, QList<std::shared_ptr<NoteEntry>> notes) {
+    std::weak_ptr<bool> alive = alive_;
+    QList<NoteDigest> digests;
+    for (const auto& n : notes) digests << digestOf(*n, AiTopicService::instance().classify(*n).role);
+    try {
+        const TopicInsight insight = co_await TopicInsightService::instance().generateInsight(std::move(digests), topic);
+        if (alive.expired()) co_return;
+        insightTopic_ = insight.topic;
+        insightOverview_ = insight.overview;
+        insightLoading_ = false;
+        Q_EMIT changed();
+    } catch (...) {
+        if (alive.expired()) co_return;
+        insightLoading_ = false;
+        Q_EMIT changed();
+        const QString error = failureMessage(std::current_exception());
+        if (callbacks_.onFailure) {
+            callbacks_.onFailure(bilingual(QStringLiteral("AI insight failed: "), QStringLiteral("AI 洞察失败：")) + error);
+        }
+    }
+}
