@@ -7,10 +7,10 @@ Column {
     objectName: "tagFilterResults"
     property NotesApp app
     property HomeLayout layout
-    readonly property var data: layout ? layout.tagFilterResults : ({})
+    readonly property var info: layout ? layout.tagFilterResults : ({})
     function t(en, zh) { return app && app.chinese ? zh : en }
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
-    visible: data.notes !== undefined
+    visible: info.notes !== undefined
     spacing: 4
     topPadding: 8
 
@@ -28,7 +28,7 @@ Column {
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            text: results.data.count || ""
+            text: results.info.count || ""
             font.family: results.app.fontFamily
             font.pixelSize: 12
             color: results.tint(results.app.colors.onSurface, 0.55)
@@ -45,14 +45,14 @@ Column {
         }
     }
     Text {
-        visible: results.data.notes !== undefined && results.data.notes.length === 0
+        visible: results.info.notes !== undefined && results.info.notes.length === 0
         text: results.t("No matching notes", "没有匹配的笔记")
         font.family: results.app.fontFamily
         font.pixelSize: 12
         color: results.tint(results.app.colors.onSurface, 0.55)
     }
     Repeater {
-        model: results.data.notes || []
+        model: results.info.notes || []
         delegate: Rectangle {
             required property var modelData
             required property int index

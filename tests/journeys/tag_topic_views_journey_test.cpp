@@ -1,0 +1,144 @@
+// The tag and topic views as a user meets them in a vault with tagged
+// notes: Tags, Category shows the tags as chips and a chip narrows the list;
+// Frequent expands a tag into its notes; Topics shows the board and the
+// timeline; and the first start of a new day greets with the welcome panel,
+// in Chinese when the system speaks it.
+#include "journeys/journey.h"
+#include "support/helpers.h"
+#include "support/qt_printers.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QProcess>
+
+#include <gtest/gtest.h>
+
+namespace journeys::tag_topic_views {
+
+const QString kPassword = QStringLiteral("lanterns-by-the-river-4");
+
+void fillFixture(const QString& folder) {
+    QProcess p;
+    p.start(helperPath(QStringLiteral("tag_vault_fixture_helper")), {folder});
+    check(p.waitForStarted(10000), QStringLiteral("the fixture helper did not start"));
+    p.write((kPassword + QLatin1Char('\n')).toUtf8());
+    p.closeWriteChannel();
+    check(p.waitForFinished(60000) && p.exitCode() == 0,
+          QStringLiteral("the fixture helper failed: ") + QString::fromUtf8(p.readAllStandardError()));
+}
+
+bool textIs(const ItemMap& m, const QString& name, const QString& text) {
+    const std::optional<Item> i = m.shown(name);
+    return i && i->text == text;
+}
+
+TEST(TagTopicViewsJourney, CategoryFrequentBoardTimelineAndTheDaysWelcome) {
+    Journey j;
+    // Each view in each language, kept with the step shots.
+    const auto shoot = [&j](const char* name) {
+        j.desktop().screenshot(QDir(j.shotsFolder()).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+    };
+    j.run([&] {
+        AppRun* app = &j.start();
+        const QString folder = j.folders().vault(QStringLiteral("Topics"));
+        j.step("create the vault and fill it with tagged notes", [&] {
+            createVault(*app, QStringLiteral("Topics"), kPassword);
+            EXPECT_EQ(quit(*app), 0);
+            fillFixture(folder);
+        });
+        app = &j.start();
+        j.step("the same day again: no welcome panel; Tags, Category shows the chips", [&] {
+            unlockAtLaunch(*app, kPassword);
+            app->waitFor(QStringLiteral("activity_tags"));
+            check(!app->map().shown(QStringLiteral("welcomePanel")), QStringLiteral("the panel shows twice in one day"));
+            app->click(QStringLiteral("activity_tags"));
+            app->click(QStringLiteral("tagSubViewTab_facet"));
+            app->waitFor(QStringLiteral("facetChip_work"));
+            app->waitFor(QStringLiteral("facetChip_home"));
+            app->waitFor(QStringLiteral("facetGroup_uncategorized"));
+            shoot("category-en");
+        });
+        j.step("a chip tap narrows the list to the tag's notes", [&] {
+            app->click(QStringLiteral("facetChip_home"));
+            app->waitUntil([](const ItemMap& m) {
+                return m.shown(QStringLiteral("tagFilterNote_0")) && !m.shown(QStringLiteral("tagFilterNote_1")) &&
+                       !m.shown(QStringLiteral("facetChip_work")) && !m.shownWithPrefix(QStringLiteral("facetGroupDot_")).isEmpty();
+            }, QStringLiteral("only Cake listed, with its tag selected"));
+            shoot("category-narrowed-en");
+            app->click(QStringLiteral("activity_library"));
+            app->waitUntil([](const ItemMap& m) {
+                return m.shown(QStringLiteral("titleTile0")) && !m.shown(QStringLiteral("titleTile1"));
+            }, QStringLiteral("the library lists one note"));
+            app->click(QStringLiteral("activity_tags"));
+            app->click(QStringLiteral("tagFilterClear"));
+            app->waitFor(QStringLiteral("facetChip_work"));
+        });
+        j.step("Frequent: a suggested tag expands with its notes", [&] {
+            app->click(QStringLiteral("tagSubViewTab_usage"));
+            app->waitFor(QStringLiteral("usageChip_recent_home"));
+            app->click(QStringLiteral("usageChip_recommended_work"));
+            app->waitUntil([](const ItemMap& m) {
+                return m.shown(QStringLiteral("usagePreviewRow_recent_1")) &&
+                       !m.shown(QStringLiteral("usagePreviewRow_recent_2")) && m.shown(QStringLiteral("tagFilterNote_1"));
+            }, QStringLiteral("work, now used, in the recent group with its two notes"));
+            shoot("frequent-en");
+            app->click(QStringLiteral("tagFilterClear"));
+            app->waitGone(QStringLiteral("tagFilterResults"));
+        });
+        j.step("Topics: the board and the timeline", [&] {
+            app->click(QStringLiteral("activity_topics"));
+            app->waitUntil([](const ItemMap& m) {
+                return textIs(m, QStringLiteral("topicHeroTitle"), QStringLiteral("work")) && m.shown(QStringLiteral("boardChip_home")) &&
+                       m.shown(QStringLiteral("topicLane_other"));
+            }, QStringLiteral("the board of work"));
+            app->click(QStringLiteral("boardChip_home"));
+            app->waitUntil([](const ItemMap& m) { return textIs(m, QStringLiteral("topicHeroTitle"), QStringLiteral("home")); },
+                           QStringLiteral("the board of home"));
+            app->click(QStringLiteral("boardChip_home"));
+            app->waitUntil([](const ItemMap& m) { return textIs(m, QStringLiteral("topicHeroTitle"), QStringLiteral("work")); },
+                           QStringLiteral("deselected: the board of work again"));
+            shoot("board-en");
+            app->click(QStringLiteral("modeTab_topicTimeline"));
+            app->waitUntil([](const ItemMap& m) {
+                return textIs(m, QStringLiteral("timelineLabel_0"), QStringLiteral("This Week")) && m.shown(QStringLiteral("timelineNote_0_1"));
+            }, QStringLiteral("this week's two notes of work"));
+            shoot("timeline-en");
+            app->click(QStringLiteral("activity_library"));
+            EXPECT_EQ(quit(*app), 0);
+        });
+        QMap<QString, QString> nextDay = clockMovedBy(QStringLiteral("+1d"));
+        nextDay.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
+        app = &j.start(nextDay);
+        j.step("the next day's first start greets with the welcome panel", [&] {
+            unlockAtLaunch(*app, kPassword);
+            app->waitFor(QStringLiteral("welcomePanel"));
+            app->waitFor(QStringLiteral("welcomeGreeting"));
+            app->waitFor(QStringLiteral("welcomeNote_3"));
+            shoot("welcome-zh");
+            app->click(QStringLiteral("activity_topics"));
+            app->click(QStringLiteral("modeTab_topicTimeline"));
+            app->waitUntil([](const ItemMap& m) {
+                return m.shown(QStringLiteral("timelineLabel_0")) && !textIs(m, QStringLiteral("timelineLabel_0"), QStringLiteral("This Week"));
+            }, QStringLiteral("the timeline in the system's language"));
+            shoot("timeline-zh");
+            app->click(QStringLiteral("modeTab_topicBoard"));
+            app->waitFor(QStringLiteral("topicLane_other"));
+            shoot("board-zh");
+            app->click(QStringLiteral("activity_tags"));
+            app->click(QStringLiteral("tagSubViewTab_facet"));
+            app->waitFor(QStringLiteral("facetChip_work"));
+            shoot("category-zh");
+            app->click(QStringLiteral("tagSubViewTab_usage"));
+            app->waitFor(QStringLiteral("usageChip_recent_work"));
+            shoot("frequent-zh");
+            app->click(QStringLiteral("activity_library"));
+            app->click(QStringLiteral("welcomeCollapse"));
+            app->waitGone(QStringLiteral("welcomePanel"));
+            EXPECT_EQ(quit(*app), 0);
+        });
+        const VaultDump dump = readVault(folder, kPassword);
+        EXPECT_EQ(dump.notes().size(), 4u) << "nothing of the vault was lost";
+        EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
+}  // namespace journeys::tag_topic_views
