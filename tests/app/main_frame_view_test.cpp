@@ -557,3 +557,48 @@ TEST_F(MainFrameView, TagRowsAreDraggedToReorderOrWithControlToNestAndTakeNotes)
     pump();
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join("\n").toStdString();
 }
+
+TEST_F(MainFrameView, TagAndTopicViewsHandTheirTapsToThePage) {
+    QList<std::shared_ptr<NoteEntry>> notes;
+    const QList<QPair<QString, QStringList>> fixture{{"Plan", {"work", "2024"}}, {"Memo", {"work"}}, {"Cake", {"home"}}};
+    for (const auto& [title, tags] : fixture) {
+        NoteMeta meta(title, tags);
+        meta.updatedMs = QDateTime::currentMSecsSinceEpoch();
+        notes << std::make_shared<NoteEntry>(QStringLiteral("/v/notes/%1.md.enc").arg(title), meta, QString());
+    }
+    page->setVaultFolder(QStringLiteral("/v"));
+    page->setListedNotes(notes);
+    show(1200, 800);
+    ExplorerState* explorer = page->part<ExplorerState>();
+
+    layout->selectActivity(QStringLiteral("tags"));
+    pump();
+    click(QStringLiteral("tagSubViewTab_facet"));
+    ASSERT_TRUE(shown(QStringLiteral("facetChip_home")));
+    click(QStringLiteral("facetChip_home"));
+    EXPECT_EQ(explorer->tagFilter(), QStringList{"home"}) << "a chip tap reaches the toggle handler";
+    EXPECT_TRUE(shown(QStringLiteral("tagFilterNote_0")));
+    EXPECT_FALSE(shown(QStringLiteral("tagFilterNote_1")));
+    click(QStringLiteral("facetChip_home"));
+    EXPECT_TRUE(explorer->tagFilter().isEmpty());
+
+    layout->selectActivity(QStringLiteral("topics"));
+    pump();
+    ASSERT_TRUE(shown(QStringLiteral("boardChip_home")));
+    click(QStringLiteral("boardChip_home"));
+    EXPECT_EQ(explorer->tagFilter(), QStringList{"home"}) << "selecting a board chip";
+    EXPECT_EQ(item(QStringLiteral("topicHeroTitle"))->property("text").toString(), "home");
+    click(QStringLiteral("boardChip_home"));
+    EXPECT_TRUE(explorer->tagFilter().isEmpty()) << "deselecting it clears the filter";
+
+    // Memo has no role of its own: Other. The menu lists the six lanes; Ideas is the third.
+    ASSERT_TRUE(shown(QStringLiteral("classifyChip_other_0")));
+    click(QStringLiteral("classifyChip_other_0"));
+    ASSERT_NE(FrostedMenuController::openMenu(), nullptr);
+    click(QStringLiteral("frostedMenuRow2"));
+    ASSERT_TRUE(notes[1]->meta().aiTopic.has_value());
+    EXPECT_EQ(json::str(*notes[1]->meta().aiTopic, "role"), "idea");
+    pump();
+    EXPECT_TRUE(shown(QStringLiteral("topicLane_idea"))) << "the note moved to its new lane";
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
