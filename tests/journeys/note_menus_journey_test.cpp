@@ -82,7 +82,11 @@ TEST_P(NoteMenusJourney, PinDuplicateSelectAndTheCardGrid) {
     writeSettings(j.folders(), look);
     j.run([&] {
         AppRun* app = &j.start();
-        j.step("create the vault", [&] { createVault(*app, QStringLiteral("Menus"), kPassword); });
+        j.step("create the vault and fold the day's welcome", [&] {
+            createVault(*app, QStringLiteral("Menus"), kPassword);
+            app->click(QStringLiteral("welcomeCollapse"));
+            app->waitGone(QStringLiteral("welcomePanel"));
+        });
         for (const QString& title : kTitles) {
             j.step("a note " + title, [&] {
                 newNoteWithTheCaretInItsBody(*app);

@@ -73,15 +73,26 @@ QList<TagInsight> analyze(const QList<TaggedNote>& notes, const OrderedMap<QStri
         ++dormant;
     }
 
-    OrderedMap<QString, QSet<QString>> notesByTag;
-    for (qsizetype i = 0; i < notes.size(); ++i) {
-        for (const QString& tag : noteTags[i]) {
-            if (tagCounts.value(tag, 0) < 3) continue;
-            notesByTag[tag].insert(notes[i].path);
+    // Tags in first-seen order; the capped pair scan below reaches only the
+    // first 51 of them, so only those collect their notes.
+    QStringList keys;
+    QSet<QString> seen;
+    for (const QStringList& tags : noteTags) {
+        for (const QString& tag : tags) {
+            if (tagCounts.value(tag, 0) < 3 || seen.contains(tag)) continue;
+            seen.insert(tag);
+            keys.append(tag);
         }
     }
-    const QList<QString> keys = notesByTag.keys();
     const qsizetype n = keys.size();
+    constexpr qsizetype kScanned = 51;
+    QHash<QString, QSet<QString>> notesByTag;
+    for (qsizetype k = 0; k < n && k < kScanned; ++k) notesByTag.insert(keys[k], {});
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        for (const QString& tag : noteTags[i]) {
+            if (auto it = notesByTag.find(tag); it != notesByTag.end()) it->insert(notes[i].path);
+        }
+    }
     int overlaps = 0;
     for (qsizetype i = 0; i < n; ++i) {
         for (qsizetype j = i + 1; j < n; ++j) {

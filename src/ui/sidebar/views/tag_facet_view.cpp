@@ -118,11 +118,13 @@ QList<Group> build(const OrderedMap<QString, int>& counts, const QSet<QString>& 
 
 OrderedMap<QString, int> tagCounts(const QList<std::shared_ptr<NoteEntry>>& notes) {
     OrderedMap<QString, int> counts;
+    const QStringList& labels = library::dateFilterLabels();
     for (const auto& n : notes) {
-        QSet<QString> seen;
-        for (const QString& t : n->meta().tags()) {
-            if (library::dateFilterLabels().contains(t) || seen.contains(t)) continue;
-            seen.insert(t);
+        const QStringList tags = n->meta().tags();
+        for (qsizetype i = 0; i < tags.size(); ++i) {
+            const QString& t = tags[i];
+            // A note names a handful of tags: a look back beats a set per note.
+            if (std::find(tags.begin(), tags.begin() + i, t) != tags.begin() + i || labels.contains(t)) continue;
             counts[t] += 1;
         }
     }

@@ -98,6 +98,7 @@ void TagUsageViewModel::rebuild() {
         return;
     }
     QList<TaggedNote> tagged;
+    tagged.reserve(notes_.size());
     for (const auto& n : notes_) {
         std::weak_ptr<NoteEntry> weak = n;
         tagged << TaggedNote{n->file(), [weak] {
