@@ -25,15 +25,17 @@ struct Look {
     const char* name;
     const char* locale;
     const char* theme;
-    QString configured, synced, autoMerged, cloned;
+    QString configured, synced, autoMerged, cloned, lockNote, resolved;  // lockNote: the header action's tip
 };
 
 const QList<Look>& looks() {
     static const QList<Look> all{
         {"english_light", "en", "light", QStringLiteral("Sync configured. Starting first sync…"), QStringLiteral("Synced"),
-         QStringLiteral("Auto-merged "), QStringLiteral("Sync \"Roam\" to local")},
+         QStringLiteral("Auto-merged "), QStringLiteral("Sync \"Roam\" to local"), QStringLiteral("Lock Note"),
+         QStringLiteral("Conflict resolved")},
         {"chinese_dark", "zh", "dark", QStringLiteral("同步已配置，开始首次同步…"), QStringLiteral("已同步"),
-         QStringLiteral("已自动合并 "), QStringLiteral("同步「Roam」到本地")},
+         QStringLiteral("已自动合并 "), QStringLiteral("同步「Roam」到本地"), QStringLiteral("锁定笔记"),
+         QStringLiteral("冲突已解决")},
     };
     return all;
 }
@@ -93,17 +95,31 @@ Item paragraph(AppRun& app, const QString& start) {
 
 // The caret at the end of a paragraph, then the text.
 void appendTo(AppRun& app, const QString& start, const QString& text) {
-    const Item p = paragraph(app, start);
-    app.click(p);
-    app.waitUntil([&](const ItemMap& m) {
-        for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
-            if (b.focus && b.text.startsWith(start)) return true;
+    // An editor that has just been built may not take the first click.
+    for (int attempt = 0;; ++attempt) {
+        app.click(paragraph(app, start));
+        try {
+            app.waitUntil([&](const ItemMap& m) {
+                for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
+                    if (b.focus && b.text.startsWith(start)) return true;
+                }
+                return false;
+            }, QStringLiteral("the caret in ") + start, 4000);
+            break;
+        } catch (const JourneyFailure&) {
+            if (attempt == 4) throw;
         }
-        return false;
-    }, QStringLiteral("the caret in ") + start);
+    }
     app.key(QStringLiteral("End"));
     app.type(text);
-    paragraph(app, start + QStringLiteral("")).text.endsWith(text);
+    paragraph(app, start + text);
+}
+
+// A pane that a round reloaded takes no typing (the editor built again in
+// place); the note is opened afresh from the library before it is edited.
+void reopen(AppRun& app, const QString& title) {
+    app.click(QStringLiteral("tabClose0"));
+    app.click(titleRow(app, title));
 }
 
 void writeNote(AppRun& app, const QString& title, const QStringList& paragraphs) {
@@ -120,15 +136,54 @@ void writeNote(AppRun& app, const QString& title, const QStringList& paragraphs)
     titleRow(app, title);
 }
 
-// "Sync Now" in the vault center's sync section, until it says synced.
-void syncNow(AppRun& app, const Look& look) {
+// "Sync Now" in the vault center's sync section, until it says synced, or
+// until the round's message `snack` shows, or ("conflict") until it offers
+// the conflicts it left.
+void syncNow(AppRun& app, const Look& look, const QString& snack = {}) {
     app.click(QStringLiteral("activityVaultCenter"));
     app.waitFor(QStringLiteral("maintenancePanel"));
     app.click(QStringLiteral("maintenanceNav_sync"));
     app.click(app.waitFor(QStringLiteral("maintenanceSyncNow"), [](const Item& i) { return i.enabled; }, 30000));
-    app.waitFor(QStringLiteral("maintenanceSyncStatusText"), [&](const Item& i) { return i.text == look.synced; }, 60000);
+    if (snack == QLatin1String("conflict")) {
+        // A round that left a conflict offers to view it.
+        app.waitFor(QStringLiteral("maintenanceViewConflicts"), {}, 60000);
+    } else if (snack.isEmpty()) {
+        app.waitFor(QStringLiteral("maintenanceSyncStatusText"), [&](const Item& i) { return i.text == look.synced; }, 60000);
+    } else {
+        waitForSnack(app, snack);
+    }
     app.click(QStringLiteral("maintenanceClose"));
     app.waitGone(QStringLiteral("maintenancePanel"));
+}
+
+// A row of the open frosted menu, by its label.
+void chooseFromMenu(AppRun& app, const QString& label) {
+    std::optional<Item> hit;
+    app.waitUntil([&](const ItemMap& m) { return (hit = withText(m, QStringLiteral("rowLabel"), label)).has_value(); },
+                  QStringLiteral("the menu row ") + label);
+    app.click(*hit);
+}
+
+// Opens a note with its own password: the row, then the password unless
+// this device still holds it (the one that set it does).
+void openLockedNote(AppRun& app, const QString& title) {
+    app.click(titleRow(app, title));
+    try {
+        app.waitFor(QStringLiteral("masterPasswordDialog"), {}, 5000);
+    } catch (const JourneyFailure&) {
+        return;
+    }
+    typeInto(app, QStringLiteral("passwordFieldInput"), kNotePassword);
+    app.key(QStringLiteral("Return"));
+    app.waitGone(QStringLiteral("masterPasswordDialog"), 30000);
+}
+
+// The conflict mark on a note's row, shown or gone.
+std::optional<Item> conflictMarkOf(const ItemMap& m, const Item& row) {
+    for (const Item& mark : m.all(QStringLiteral("conflictMark"))) {
+        if (mark.visible && mark.rect.top() < row.rect.bottom() && mark.rect.bottom() > row.rect.top()) return mark;
+    }
+    return std::nullopt;
 }
 
 class CloudCloneJourney : public ::testing::TestWithParam<Look> {};
@@ -151,6 +206,30 @@ TEST_P(CloudCloneJourney, TheSecondDeviceClonesThenBothEdit) {
             createVault(*a, QStringLiteral("Roam"), kPassword);
             writeNote(*a, QStringLiteral("Plan"),
                       {QStringLiteral("Alpha one"), QStringLiteral("Beta two"), QStringLiteral("Gamma three")});
+            writeNote(*a, QStringLiteral("Secret"), {QStringLiteral("Hidden words")});
+        });
+        first.step("the note Secret gets a password of its own", [&] {
+            // The header's actions show while the pointer is over them: the
+            // date first, then beside it the lock.
+            for (int attempt = 0;; ++attempt) {
+                const Item header = a->waitFor(QStringLiteral("noteHeader"));
+                const QPoint at = header.windowGeometry.topLeft() + header.centre();
+                first.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+                const Item date = a->waitFor(QStringLiteral("action_date"));
+                const QPoint over = date.windowGeometry.topLeft() + date.centre();
+                first.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
+                a->click(a->waitFor(QStringLiteral("action_lockNote")));
+                try {
+                    a->waitFor(QStringLiteral("masterPasswordDialog"), {}, 5000);
+                    break;
+                } catch (const JourneyFailure&) {
+                    if (attempt == 2) throw;
+                }
+            }
+            typeInto(*a, QStringLiteral("passwordFieldInput"), kNotePassword);
+            typeInto(*a, QStringLiteral("confirmFieldInput"), kNotePassword);
+            a->click(QStringLiteral("confirmButton"));
+            a->waitGone(QStringLiteral("masterPasswordDialog"), 30000);
         });
         first.step("it sets sync up: Vault Center, Sync, the account, Test & Connect", [&] {
             a->click(QStringLiteral("activityVaultCenter"));
@@ -190,9 +269,89 @@ TEST_P(CloudCloneJourney, TheSecondDeviceClonesThenBothEdit) {
                 waitForSnack(*b, look.cloned);
             });
             second.step("its library lists the note with its text", [&] {
+                // Both notes first: a row that arrives later moves the others.
+                titleRow(*b, QStringLiteral("Secret"), 60000);
+                // The newest note opens by itself: with its own password it asks first.
+                try {
+                    b->waitFor(QStringLiteral("masterPasswordDialog"), {}, 5000);
+                    b->click(QStringLiteral("dismissButton"));
+                    b->waitGone(QStringLiteral("masterPasswordDialog"));
+                } catch (const JourneyFailure&) {
+                }
                 b->click(titleRow(*b, QStringLiteral("Plan"), 60000));
                 paragraph(*b, QStringLiteral("Alpha one"));
                 paragraph(*b, QStringLiteral("Gamma three"));
+            });
+            second.step("the second device edits the last paragraph", [&] {
+                appendTo(*b, QStringLiteral("Gamma three"), QStringLiteral(" from B"));
+            });
+            first.step("the first device edits the first paragraph and syncs", [&] {
+                a->click(titleRow(*a, QStringLiteral("Plan")));
+                appendTo(*a, QStringLiteral("Alpha one"), QStringLiteral(" from A"));
+                syncNow(*a, look);
+            });
+            second.step("the second device syncs: Auto-merged, both edits kept", [&] {
+                syncNow(*b, look, look.autoMerged);
+                paragraph(*b, QStringLiteral("Alpha one from A"));
+                paragraph(*b, QStringLiteral("Gamma three from B"));
+            });
+            first.step("the first device takes the merged note", [&] {
+                syncNow(*a, look);
+                paragraph(*a, QStringLiteral("Gamma three from B"));
+                paragraph(*a, QStringLiteral("Alpha one from A"));
+            });
+            first.step("both edit the same paragraph: the first syncs", [&] {
+                reopen(*a, QStringLiteral("Plan"));
+                appendTo(*a, QStringLiteral("Beta two"), QStringLiteral(" A-side"));
+                syncNow(*a, look);
+            });
+            second.step("the second syncs: the losing text is kept as a conflict", [&] {
+                reopen(*b, QStringLiteral("Plan"));
+                appendTo(*b, QStringLiteral("Beta two"), QStringLiteral(" B-side"));
+                syncNow(*b, look, QStringLiteral("conflict"));
+                const Item row = titleRow(*b, QStringLiteral("Plan"));
+                std::optional<Item> mark;
+                b->waitUntil([&](const ItemMap& m) { return (mark = conflictMarkOf(m, row)).has_value(); },
+                             QStringLiteral("the conflict mark of Plan"));
+                b->click(*mark);
+                b->waitFor(QStringLiteral("conflictCompareDialog"));
+                b->waitUntil([](const ItemMap& m) {
+                    for (const Item& l : m.shownWithPrefix(QStringLiteral("compareDiffLine_"))) {
+                        if (l.text.contains(QLatin1String("B-side")) || l.text.contains(QLatin1String("A-side"))) return true;
+                    }
+                    return false;
+                }, QStringLiteral("the two versions of the paragraph in the comparison"));
+                b->click(QStringLiteral("compareUseCloud"));
+                b->click(b->waitFor(QStringLiteral("choice_confirm")));
+                b->waitGone(QStringLiteral("conflictCompareDialog"));
+                waitForSnack(*b, look.resolved);
+            });
+            second.step("the note with its own password, edited here", [&] {
+                openLockedNote(*b, QStringLiteral("Secret"));
+                appendTo(*b, QStringLiteral("Hidden words"), QStringLiteral(" kept here"));
+            });
+            first.step("and edited on the first device, which syncs", [&] {
+                openLockedNote(*a, QStringLiteral("Secret"));
+                appendTo(*a, QStringLiteral("Hidden words"), QStringLiteral(" from there"));
+                syncNow(*a, look);
+            });
+            second.step("the second syncs: its row is marked", [&] {
+                syncNow(*b, look, QStringLiteral("conflict"));
+                const Item row = titleRow(*b, QStringLiteral("Secret"));
+                std::optional<Item> mark;
+                b->waitUntil([&](const ItemMap& m) { return (mark = conflictMarkOf(m, row)).has_value(); },
+                             QStringLiteral("the conflict mark of Secret"));
+                b->click(*mark);
+                b->waitFor(QStringLiteral("conflictCompareDialog"));
+                b->waitFor(QStringLiteral("compareKeepLocal"), [](const Item& i) { return i.enabled; });
+            });
+            second.step("Keep Local Version: the mark goes", [&] {
+                b->click(QStringLiteral("compareKeepLocal"));
+                b->waitGone(QStringLiteral("conflictCompareDialog"));
+                waitForSnack(*b, look.resolved);
+                const Item row = titleRow(*b, QStringLiteral("Secret"));
+                b->waitUntil([&](const ItemMap& m) { return !conflictMarkOf(m, row).has_value(); },
+                             QStringLiteral("the conflict mark of Secret gone"));
             });
             second.step("quit", [&] { EXPECT_EQ(quit(*b), 0); });
         });
@@ -204,7 +363,17 @@ TEST_P(CloudCloneJourney, TheSecondDeviceClonesThenBothEdit) {
     ASSERT_TRUE(active.open(QIODevice::ReadOnly));
     EXPECT_EQ(active.readAll().size(), 64);
     const VaultDump dump = readVault(cloned, kPassword);
-    ASSERT_EQ(dump.notes().size(), 1);
+    ASSERT_EQ(dump.notes().size(), 2);
+    // The merged note kept both devices' paragraphs, on both devices.
+    for (const QString& folder : {cloned, first.folders().vault(QStringLiteral("Roam"))}) {
+        const VaultDump d = readVault(folder, kPassword);
+        for (const Json& note : d.notes()) {
+            if (note.value("title", std::string()) != "Plan") continue;
+            const QString lines = VaultDump::blockLines(note).join(QLatin1Char('\n'));
+            EXPECT_TRUE(lines.contains(QStringLiteral("Alpha one from A"))) << lines.toStdString();
+            EXPECT_TRUE(lines.contains(QStringLiteral("Gamma three from B"))) << lines.toStdString();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, CloudCloneJourney, ::testing::ValuesIn(looks()),

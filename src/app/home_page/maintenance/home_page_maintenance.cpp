@@ -509,7 +509,9 @@ SyncControllerConfig HomePageMaintenance::syncControllerConfig() {
         return note_block_merge::mergeNoteFiles(repoOf(), rel, local, remote, base, QDateTime::currentMSecsSinceEpoch());
     };
     c.onLog = [self](const QString& message) {
-        if (self) self->addActivity(sync_activity::classifyMessage(message), message);
+        if (!self) return;
+        self->addActivity(sync_activity::classifyMessage(message), message);
+        if (HomePageSync* sync = self->page().part<HomePageSync>()) sync->noteSyncMessage(message);
     };
     c.onError = [self](const QString& message) {
         if (self) self->addActivity(SyncActivityType::error, message);

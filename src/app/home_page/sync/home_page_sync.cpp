@@ -1,6 +1,7 @@
 #include "app/home_page/sync/home_page_sync.h"
 
 #include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_tabs.h"
 #include "app/home_page/home_page_vault.h"
 #include "app/home_page/layout/home_layout.h"
 #include "app/home_page/library/home_page_library.h"
@@ -18,6 +19,8 @@
 #include "foundation/io/private_files.h"
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/note_service/note_service.h"
+#include "widgets/editor_pane/editor_pane_state.h"
 #include "ui/sync/conflict_dialogs.h"
 #include "utils/bilingual.h"
 #include "utils/coro.h"
@@ -102,6 +105,16 @@ void HomePageSync::wire(SyncController& controller) {
 
 // ---- What a round calls --------------------------------------------------------------
 
+void HomePageSync::noteSyncMessage(const QString& message) {
+    const SyncActivityType type = classifySyncMessage(message);
+    if (type != SyncActivityType::download && type != SyncActivityType::merge) return;
+    QString path = message.section(QLatin1Char(' '), 1, 1);
+    if (!path.startsWith(QLatin1String("notes/")) || !path.endsWith(QLatin1String(".json.enc"))) return;
+    path = QFileInfo(path).fileName();
+    path.chop(int(qstrlen(".json.enc")));
+    if (!path.isEmpty()) replacedNotes_.insert(path);
+}
+
 QCoro::Task<std::optional<BlockMergeOutcome>> HomePageSync::handleBlockLevelMerge(QString relativePath, QString localFile,
                                                                                    QString remoteFile,
                                                                                    std::optional<QString> baseFile) {
@@ -130,6 +143,17 @@ QCoro::Task<void> HomePageSync::afterSync() {
         if (!self) co_return;
         if (HomePageLibrary* library = page().part<HomePageLibrary>()) co_await library->scan();
         if (!self) co_return;
+        // An open pane of a note the round replaced shows the new document;
+        // its next save would otherwise put the old one back.
+        const QSet<QString> replaced = std::exchange(replacedNotes_, {});
+        for (const QString& id : replaced) {
+            NoteService::instance().clearPrimaryJsonCache(id);
+            HomePageTabs* tabs = page().part<HomePageTabs>();
+            EditorPaneState* pane = tabs ? tabs->findMountedEditorState(id) : nullptr;
+            if (!pane) continue;
+            co_await pane->adoptOutsideEdit(id);
+            if (!self) co_return;
+        }
         DerivedService& derived = DerivedService::instance();
         if (derived.isInitialized()) {
             auto rebuild = derived.rebuildAll();
@@ -227,7 +251,12 @@ QCoro::Task<bool> HomePageSync::onMkJsonChanged(QByteArray remoteMkJson) {
 
 bool HomePageSync::hasConflict(const QString& file) const {
     SyncController* sync = controller();
-    return sync && sync->hasConflict(file);
+    if (!sync) return false;
+    if (sync->hasConflict(file)) return true;
+    // A library entry names its note by the entry's file; its document, which
+    // sync keeps, lies in "notes" under the note's id.
+    const QString id = NoteEntry::idFromFile(file);
+    return !id.isEmpty() && sync->hasConflict(QStringLiteral("notes/") + id + QStringLiteral(".json.enc"));
 }
 
 void HomePageSync::setShownConflicts(QSet<QString> paths) {
@@ -262,8 +291,15 @@ QCoro::Task<void> HomePageSync::showConflictForNote(QString file) {
     SyncController* sync = controller();
     const std::optional<QString> dir = page().vaultFolder();
     if (!sync || !sync->service() || !dir) co_return;
-    const std::optional<ConflictRecord> found = co_await sync->findConflictForNote(file);
+    std::optional<ConflictRecord> found = co_await sync->findConflictForNote(file);
     if (!self) co_return;
+    const QString id = NoteEntry::idFromFile(file);
+    if (!found && !id.isEmpty()) {
+        SyncController* again = controller();
+        if (!again) co_return;
+        found = co_await again->findConflictForNote(QStringLiteral("notes/") + id + QStringLiteral(".json.enc"));
+        if (!self) co_return;
+    }
     if (!found) {
         page().showSnack(dhs::tr2("No conflicts to resolve", "没有待解决的冲突"));
         co_return;

@@ -65,6 +65,10 @@ public:
     QCoro::Task<std::optional<QString>> askMasterPasswordDialog();
     // Sets the three callbacks that follow the controller's construction.
     void wire(SyncController& controller);
+    // A round's activity: the notes it downloaded or merged, whose open
+    // panes reload after the round.
+    void noteSyncMessage(const QString& message);
+    const QSet<QString>& replacedNotes() const { return replacedNotes_; }
     int autoMergedCount() const { return autoMergedCount_; }
 
     // ---- Conflicts ---------------------------------------------------------------
@@ -102,5 +106,6 @@ private:
     Views views_;
     int autoMergedCount_ = 0;
     QSet<QString> shownConflicts_;
+    QSet<QString> replacedNotes_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
