@@ -106,6 +106,8 @@ TEST_P(TagCenterJourney, ManageTagsNewTagRenameAndTheViews) {
             app->rightClickAt(home, home.centre() - home.rect.topLeft());
             chooseFromMenu(*app, look.manage);
             app->waitFor(QStringLiteral("tagCenterSidebar"));
+            // The center opens in its tree; the rows below are the list's.
+            app->click(QStringLiteral("tagCenterMode_list"));
             app->waitFor(QStringLiteral("tagListRow_work"));
             app->waitUntil([](const ItemMap& m) {
                 const auto tags = m.shown(QStringLiteral("tagCenterStat_tags"));
