@@ -265,3 +265,35 @@ TEST_F(McpGenerationTest, NoteWithANotePasswordGivesNoTextToTheProvider) {
 }
 
 }  // namespace mcp_generation_test
+
+namespace mcp_generation_test {
+
+// The app's own deck generator on the scripted provider: an outline, then the
+// filled slides, written into the note the client names.
+TEST_F(McpGenerationTest, GenerateSlidesWritesTheModelsDeckIntoTheNote) {
+    const QString id = create(R"({"title":"Review","content":"Q3 went well"})");
+    const QString outline = QStringLiteral(R"({"title":"Q3","slides":[
+        {"id":"s1","layout":"cover","title":"Open","source_note_ids":[],"has_media":false},
+        {"id":"s2","layout":"bullets","title":"Point","source_note_ids":[],"has_media":false},
+        {"id":"s3","layout":"closing","title":"End","source_note_ids":[],"has_media":false}]})");
+    const QString filled = QStringLiteral(R"({"title":"Q3 review","slides":[
+        {"id":"s1","layout":"cover","title":"Open"},
+        {"id":"s2","layout":"bullets","title":"Point","bullets":[{"text":"one"}],"speaker_notes":"Say one."},
+        {"id":"s3","layout":"closing","title":"End"}]})");
+    provider.replies = {openAiReply(QStringLiteral("```json\n") + outline + QStringLiteral("\n```")), openAiReply(filled)};
+    const Json made = tool("generate_slides", Json{{"topic", "Q3"}, {"noteId", json::toStd(id)}, {"slideCount", 2.7}});
+    EXPECT_EQ(made["noteId"], json::toStd(id)) << made;
+    EXPECT_EQ(made["slideCount"], 3);
+    EXPECT_EQ(made["title"], "Q3 review");
+    const Json doc = stored(id)["doc"];
+    const Json& block = doc["blocks"][made.value("blockId", std::string())];
+    EXPECT_EQ(block["type"], "deck") << doc;
+    EXPECT_EQ(block["content"]["deck_data"]["slides"].size(), 3u);
+    EXPECT_TRUE(repo->recordCopy(id)->isDeck);
+
+    provider.faults = {AiServerFault{429, R"({"error":{"message":"slow down"}})"}};
+    const Json limited = tool("generate_slides", Json{{"topic", "Q3"}});
+    EXPECT_EQ(limited["status"], 502) << "the service turns a provider refusal into its own failure: " << limited;
+}
+
+}  // namespace mcp_generation_test
