@@ -155,14 +155,16 @@ public:
         case P::openHelpPage:
             if (auto* help = page.part<HomePageHelp>()) help->openUserGuide();
             break;
-        // Their views (export, inline rename, the search dialog, sync, the tag
-        // palette, the kind picker) are not in this window yet.
+        case P::showTagPalette:
+            if (auto* tags = page.part<HomePageTagTree>()) tags->openTagPalette();
+            break;
+        // Their views (export, inline rename, the search dialog, sync, the
+        // kind picker) are not in this window yet.
         case P::showExportForCurrentNote:
         case P::startInlineRename:
         case P::copyNoteWikiLink:
         case P::openSearchWeightedDialog:
         case P::syncNow:
-        case P::showTagPalette:
         case P::showKindPicker: break;
         }
     }

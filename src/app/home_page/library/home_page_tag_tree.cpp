@@ -16,6 +16,7 @@
 #include "ui/tag_center/tag_center_page.h"
 #include "ui/tag_center/widgets/tag_context_menu.h"
 #include "ui/tag_center/widgets/tag_drop.h"
+#include "ui/tag_center/widgets/tag_palette.h"
 #include "ui/tag_ui_helpers/tag_menu_helper.h"
 #include "utils/errors.h"
 
@@ -207,6 +208,20 @@ void HomePageTagTree::showTagMenu(const QString& idOrPath, bool graphForm, QQuic
         auto handling = tag_center::handleTagContextResult(context, *result, callbacks);
         Q_UNUSED(handling)
     });
+}
+
+void HomePageTagTree::openTagPalette() {
+    HomePageVault* vault = page().part<HomePageVault>();
+    QQuickItem* context = vault ? vault->dialogContext() : nullptr;
+    if (!context || !TagServiceV2::instance().isLoaded() || tagCenterOpen_) return;
+    std::weak_ptr<bool> alive = alive_;
+    std::function<QCoro::Task<void>()> openCenter = [this, alive]() -> QCoro::Task<void> {
+        if (alive.expired()) co_return;
+        auto running = runTagCenter();
+        co_await std::move(running);
+    };
+    auto showing = TagPalette::show(context, openCenter);
+    Q_UNUSED(showing)
 }
 
 void HomePageTagTree::openTagCenter() {

@@ -70,6 +70,8 @@ public:
     // The tag center over every listed note; a tag it hands back is shown
     // in the sidebar's tag hierarchy.
     Q_INVOKABLE void openTagCenter();
+    // The quick tag palette (Ctrl+Shift+T); its tag center is this page's.
+    void openTagPalette();
     QCoro::Task<void> runTagCenter();
     // Tags, hierarchy, with the tag's ancestors opened.
     void revealTag(const QString& tagId);

@@ -8,7 +8,7 @@ DialogFrame {
     required property TagActionDialogState dialog
     readonly property DialogTheme theme: dialog.theme
     readonly property string kind: dialog.kind
-    readonly property bool hasField: kind === "add" || kind === "rename" || kind === "sortOrder" || kind === "pathRename"
+    readonly property bool hasField: kind === "add" || kind === "newTag" || kind === "rename" || kind === "sortOrder" || kind === "pathRename"
     function t(en, zh) { return dialog.chinese ? zh : en }
     objectName: "tagActionDialog"
     controller: dialog
@@ -44,7 +44,7 @@ DialogFrame {
             visible: view.hasField
             theme: view.theme
             width: parent.width
-            label: view.kind === "sortOrder" ? view.t("Sort Order", "排序序号") : view.t("New Name", "新名称")
+            label: view.kind === "sortOrder" ? view.t("Sort Order", "排序序号") : view.kind === "newTag" ? "" : view.t("New Name", "新名称")
             hint: view.kind === "sortOrder" ? "0" : view.t("Enter tag name", "输入标签名称")
             text: view.dialog.initialText
             input.inputMethodHints: view.kind === "sortOrder" ? Qt.ImhFormattedNumbersOnly : Qt.ImhNone
@@ -194,6 +194,7 @@ DialogFrame {
             accent: view.kind === "delete" ? view.theme.error : view.theme.primary
             onAccent: view.kind === "delete" ? view.theme.onError : view.theme.onPrimary
             text: view.kind === "add" ? view.t("Add", "添加")
+                : view.kind === "newTag" ? view.t("Create", "创建")
                 : view.kind === "rename" ? view.t("Rename", "重命名")
                 : view.kind === "pathRename" ? view.t("Confirm", "确认")
                 : view.kind === "membership" ? view.t("Apply", "应用")

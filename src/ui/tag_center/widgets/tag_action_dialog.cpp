@@ -34,6 +34,7 @@ QString TagActionDialogState::kind() const {
     case Kind::membership: return QStringLiteral("membership");
     case Kind::confirmDelete: return QStringLiteral("delete");
     case Kind::pathRename: return QStringLiteral("pathRename");
+    case Kind::newTag: return QStringLiteral("newTag");
     }
     return QString();
 }
@@ -48,6 +49,7 @@ QString TagActionDialogState::title() const {
     case Kind::membership:
         return bilingual(QStringLiteral("Edit Memberships for \"%1\"").arg(tagId_), QStringLiteral("编辑 \"%1\" 的所属").arg(tagId_));
     case Kind::confirmDelete: return dtad::tr2("Confirm Delete", "确认删除");
+    case Kind::newTag: return dtad::tr2("New Tag", "新建标签");
     }
     return QString();
 }
@@ -99,6 +101,7 @@ bool TagActionDialogState::submit(const QString& text) {
     const QString t = text.trimmed();
     switch (kind_) {
     case Kind::addTag:
+    case Kind::newTag:
         if (t.isEmpty()) return false;
         answer(t);
         return true;
@@ -185,8 +188,9 @@ QVariantList TagActionDialogState::candidates() const {
 namespace tag_action_dialogs {
 
 
-QCoro::Task<std::optional<QString>> askNewTag(QQuickItem* context, std::optional<QString> parentId) {
-    auto* state = new TagActionDialogState(TagActionDialogState::Kind::addTag, QString());
+QCoro::Task<std::optional<QString>> askNewTag(QQuickItem* context, std::optional<QString> parentId, bool paletteForm) {
+    using K = TagActionDialogState::Kind;
+    auto* state = new TagActionDialogState(paletteForm ? K::newTag : K::addTag, QString());
     state->setParentId(std::move(parentId));
     auto showing = runDialog<QVariant>(context, state, QStringLiteral("ui/tag_center/widgets/TagActionDialog.qml"),
                                        DialogPresentation(), QVariant());

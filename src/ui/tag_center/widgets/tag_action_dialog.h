@@ -29,7 +29,8 @@ class TagActionDialogState : public DialogController {
 public:
     // pathRename: the tag path menu's question, pre-filled with the node label,
     // confirming even the unchanged text.
-    enum class Kind { addTag, rename, sortOrder, membership, confirmDelete, pathRename };
+    // newTag: the palette's question ("New Tag", "Create").
+    enum class Kind { addTag, rename, sortOrder, membership, confirmDelete, pathRename, newTag };
 
     TagActionDialogState(Kind kind, QString tagId, TagServiceV2* store = nullptr, QObject* parent = nullptr);
 
@@ -83,7 +84,8 @@ private:
 };
 
 namespace tag_action_dialogs {
-QCoro::Task<std::optional<QString>> askNewTag(QQuickItem* context, std::optional<QString> parentId);
+QCoro::Task<std::optional<QString>> askNewTag(QQuickItem* context, std::optional<QString> parentId,
+                                              bool paletteForm = false);
 QCoro::Task<std::optional<QString>> askRename(QQuickItem* context, QString tagId);
 QCoro::Task<std::optional<QStringList>> askMemberships(QQuickItem* context, QString tagId);
 QCoro::Task<std::optional<qint64>> askSortOrder(QQuickItem* context, std::optional<qint64> current);
