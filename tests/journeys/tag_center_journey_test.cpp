@@ -106,7 +106,8 @@ TEST_P(TagCenterJourney, ManageTagsNewTagRenameAndTheViews) {
             app->rightClickAt(home, home.centre() - home.rect.topLeft());
             chooseFromMenu(*app, look.manage);
             app->waitFor(QStringLiteral("tagCenterSidebar"));
-            // The center opens in its tree; the rows below are the list's.
+            // The center opens in its tree.
+            app->waitFor(QStringLiteral("tagTreeRow_work"));
             app->click(QStringLiteral("tagCenterMode_list"));
             app->waitFor(QStringLiteral("tagListRow_work"));
             app->waitUntil([](const ItemMap& m) {

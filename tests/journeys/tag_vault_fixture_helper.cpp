@@ -1,13 +1,16 @@
 // Adds tagged notes and a small tag graph to a vault the application made,
 // with the application's own store, in a process of its own: the tags work,
 // home and 2024 (under work), and the notes Plan (work, 2024), Memo (work),
-// Cake (home) and Loose (untagged). The password comes on standard input.
+// Cake (home) and Loose (untagged). With --inferred, also the tags draft and
+// recipes, which the store inferred to lie under work and home. The password
+// comes on standard input.
 //
-//   tag_vault_fixture_helper <folder>        stdin: the vault password
+//   tag_vault_fixture_helper <folder> [--inferred]   stdin: the vault password
 #include "core/tags/tag_service.h"
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "utils/coro.h"
+#include "utils/json.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTextStream>
@@ -18,8 +21,9 @@ int main(int argc, char** argv) {
     crypto_core::initForProcess();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: tag_vault_fixture_helper <folder> (password on stdin)\n");
+    const bool inferred = args.size() == 3 && args[2] == QLatin1String("--inferred");
+    if (args.size() != 2 && !inferred) {
+        std::fprintf(stderr, "usage: tag_vault_fixture_helper <folder> [--inferred] (password on stdin)\n");
         return 2;
     }
     try {
@@ -38,6 +42,17 @@ int main(int argc, char** argv) {
                                                        {QStringLiteral("Cake"), {QStringLiteral("home")}},
                                                        {QStringLiteral("Loose"), {}}};
         for (const auto& [title, tags] : notes) coro::waitFor(repo->createNote(QStringLiteral("note"), tags, title));
+        if (inferred) {
+            coro::waitFor(store.createTag(QStringLiteral("draft"), QStringLiteral("draft")));
+            coro::waitFor(store.createTag(QStringLiteral("recipes"), QStringLiteral("recipes")));
+            const std::optional<Json> cache = json::parse(QByteArrayLiteral(R"({"cache_version":1,"inferred_parents":{
+                "draft":[{"parent_id":"work","support":4,"child_total":5,"parent_total":40,"contain":0.7143,
+                          "reverse":0.119,"asym":0.5953,"score":0.8,"state":"active"}],
+                "recipes":[{"parent_id":"home","support":3,"child_total":4,"parent_total":9,"contain":0.62,
+                            "reverse":0.3,"asym":0.32,"score":0.55,"state":"pending"}]}})"));
+            store.graph().importInferenceCache(*cache);
+            coro::waitFor(store.saveInferenceCache());
+        }
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "failed: %s\n", e.what());

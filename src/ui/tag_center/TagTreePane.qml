@@ -169,13 +169,19 @@ Item {
                 Item {
                     width: 28; height: 28
                     anchors.verticalCenter: parent.verticalCenter
-                    MaterialIcon {
+                    Rectangle {
                         objectName: "tagTreeExpander_" + wrap.r.tagId
                         visible: wrap.r.hasChildren
-                        anchors.centerIn: parent
-                        name: wrap.r.expanded ? "expand_more" : "chevron_right"
-                        size: 20; color: pane.theme.onSurfaceVariant
-                        TapHandler { onTapped: tree.toggleExpanded(wrap.r.tagId) }
+                        anchors.fill: parent
+                        radius: 14
+                        color: expanderHover.hovered ? pane.theme.alpha(pane.theme.onSurface, 0.08) : "transparent"
+                        MaterialIcon {
+                            anchors.centerIn: parent
+                            name: wrap.r.expanded ? "expand_more" : "chevron_right"
+                            size: 20; color: pane.theme.onSurfaceVariant
+                        }
+                        HoverHandler { id: expanderHover }
+                        TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: tree.toggleExpanded(wrap.r.tagId) }
                     }
                 }
                 Rectangle {
@@ -194,13 +200,13 @@ Item {
                     }
                 }
                 QVTagChip {
+                    // The row's own press lifts the tag and its tap selects it.
+                    enabled: false
                     anchors.verticalCenter: parent.verticalCenter
                     label: wrap.r.name
                     tagStyle: wrap.r.style
                     dark: pane.theme.dark
                     dense: true
-                    tapEnabled: true
-                    onTapped: tree.selectTag(wrap.r.tagId)
                 }
                 Rectangle {
                     objectName: "tagTreeMembership_" + wrap.r.tagId
@@ -217,7 +223,7 @@ Item {
                     }
                     HoverHandler { id: badgeHover }
                     ToolTipText { shown: badgeHover.hovered; text: wrap.r.membershipTooltip || "" }
-                    TapHandler { onTapped: memberships.openFor(wrap.r.tagId) }
+                    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: memberships.openFor(wrap.r.tagId) }
                 }
                 Rectangle {
                     objectName: "tagTreeEvidence_" + wrap.r.tagId
@@ -232,7 +238,7 @@ Item {
                         text: wrap.r.evidence
                         font.pixelSize: 11; color: pane.theme.onSecondaryContainer
                     }
-                    TapHandler { onTapped: tree.showEvidence(wrap.r.tagId, wrap.r.treeParentId, wrap) }
+                    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: tree.showEvidence(wrap.r.tagId, wrap.r.treeParentId, wrap) }
                 }
             }
             Row {
@@ -248,7 +254,7 @@ Item {
                     MaterialIcon { anchors.centerIn: parent; name: "check_circle"; size: 18; color: "#2E7D32" }
                     HoverHandler { id: confirmHover }
                     ToolTipText { shown: confirmHover.hovered; text: pane.t("Confirm as Manual", "确认为手动") }
-                    TapHandler { onTapped: tree.confirm(wrap.r.tagId, wrap.r.treeParentId) }
+                    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: tree.confirm(wrap.r.tagId, wrap.r.treeParentId) }
                 }
                 Rectangle {
                     objectName: "tagTreeReject_" + wrap.r.tagId
@@ -259,7 +265,7 @@ Item {
                     MaterialIcon { anchors.centerIn: parent; name: "cancel"; size: 18; color: pane.theme.error }
                     HoverHandler { id: rejectHover }
                     ToolTipText { shown: rejectHover.hovered; text: pane.t("Reject", "拒绝") }
-                    TapHandler { onTapped: tree.reject(wrap.r.tagId, wrap.r.treeParentId) }
+                    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: tree.reject(wrap.r.tagId, wrap.r.treeParentId) }
                 }
                 Rectangle {
                     objectName: "tagTreeChildCount_" + wrap.r.tagId

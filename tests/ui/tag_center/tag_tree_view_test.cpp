@@ -75,11 +75,12 @@ protected:
     // platform reads them from the last event).
     void dragRow(const char* from, const char* to, int holdMs = 220, Qt::KeyboardModifiers atPress = Qt::NoModifier,
                  Qt::KeyboardModifiers atDrop = Qt::NoModifier) {
-        QQuickItem* a = find(QStringLiteral("tagTreeRow_") + QString::fromLatin1(from));
-        QQuickItem* b = find(QStringLiteral("tagTreeRow_") + QString::fromLatin1(to));
+        QQuickItem* a = row(from);
+        QQuickItem* b = row(to);
         ASSERT_TRUE(a && b);
-        const QPoint start = itemPoint(a, 60, a->height() / 2);
-        const QPoint end = itemPoint(b, 60, b->height() / 2);
+        // On the row's empty middle, clear of its expander and badges.
+        const QPoint start = itemPoint(a, a->width() * 0.6, a->height() / 2);
+        const QPoint end = itemPoint(b, b->width() * 0.6, b->height() / 2);
         QTest::mousePress(window(), Qt::LeftButton, atPress, start);
         settle(holdMs);
         for (int i = 1; i <= 8; ++i) {
@@ -88,6 +89,12 @@ protected:
         }
         QTest::mouseRelease(window(), Qt::LeftButton, atDrop, end);
         settle(100);
+    }
+    // The row shown now: the rows of an earlier build are deleted first
+    // (the test's event loop leaves deferred deletions waiting).
+    QQuickItem* row(const char* id) const {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return find(QStringLiteral("tagTreeRow_") + QString::fromLatin1(id));
     }
     QStringList parents(const char* id) const { return store.graph().getNode(QString::fromLatin1(id))->parents; }
 

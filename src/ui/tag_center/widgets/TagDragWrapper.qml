@@ -18,6 +18,11 @@ Item {
     property var ctrlHeldNow: function() { return false }
     default property alias content: holder.data
     signal dropped(string draggedId, bool appendMode)
+    // An event's own keys count first: the keyboard may have moved on by the
+    // time the event is handled.
+    function ctrlOf(modifiers) {
+        return (modifiers & (Qt.ControlModifier | Qt.MetaModifier)) !== 0 || ctrlHeldNow()
+    }
     signal tapped()
     signal secondaryClicked(point globalPosition)
 
@@ -30,17 +35,14 @@ Item {
         objectName: "tagDropHighlight_" + wrapper.tagId
         anchors.fill: parent
         radius: 8
-        color: wrapper.isDragOver ? Qt.rgba(wrapper.tint.r, wrapper.tint.g, wrapper.tint.b, 0.15) : "transparent"
-        border.width: wrapper.isDragOver ? 2 : 0
+        visible: opacity > 0
+        opacity: wrapper.isDragOver ? 1 : 0
+        color: Qt.rgba(wrapper.tint.r, wrapper.tint.g, wrapper.tint.b, 0.15)
+        border.width: 2
         border.color: wrapper.tint
-        Behavior on color { ColorAnimation { duration: 150 } }
+        Behavior on opacity { NumberAnimation { duration: 150 } }
     }
-    Item {
-        id: holder
-        width: parent.width
-        height: parent.height
-        opacity: wrapper.dragging ? 0.4 : 1
-    }
+    // Below the row's content, so its buttons take their own presses.
     MouseArea {
         id: press
         anchors.fill: parent
@@ -56,16 +58,20 @@ Item {
             ghost.x = p.x - grab.x
             ghost.y = p.y - grab.y
             ghost.Drag.hotSpot = grab
+            ghost.ctrl = wrapper.ctrlOf(mouse.modifiers)
             ghost.Drag.active = true
         }
         onPositionChanged: (mouse) => {
             if (!ghost.Drag.active) return
+            ghost.ctrl = wrapper.ctrlOf(mouse.modifiers)
             const p = mapToItem(wrapper.dragLayer, mouse.x, mouse.y)
             ghost.x = p.x - grab.x
             ghost.y = p.y - grab.y
         }
         onReleased: (mouse) => {
             if (!ghost.Drag.active) return
+            // The keys held as the tag is let go decide the drop's mode.
+            ghost.ctrl = wrapper.ctrlOf(mouse.modifiers)
             ghost.Drag.drop()
             ghost.Drag.active = false
         }
@@ -75,6 +81,12 @@ Item {
             if (mouse.button === Qt.RightButton) wrapper.secondaryClicked(mapToGlobal(mouse.x, mouse.y))
             else wrapper.tapped()
         }
+    }
+    Item {
+        id: holder
+        width: parent.width
+        height: parent.height
+        opacity: wrapper.dragging ? 0.4 : 1
     }
     // The lifted chip, drawn over the view while the drag runs.
     Item {
@@ -89,6 +101,8 @@ Item {
         Drag.dragType: Drag.Internal
         Drag.mimeData: { "tessik/tag": wrapper.tagId }
         property string tagId: wrapper.tagId
+        // Control or Command with the source's last pointer event.
+        property bool ctrl: false
         Rectangle {
             anchors.fill: parent
             anchors.margins: -4
@@ -119,7 +133,7 @@ Item {
             wrapper.isDragOver = true
         }
         onPositionChanged: (drag) => {
-            const ctrl = wrapper.ctrlHeldNow()
+            const ctrl = drag.source ? drag.source.ctrl === true : wrapper.ctrlHeldNow()
             if (ctrl !== wrapper.isCtrlHeld) wrapper.isCtrlHeld = ctrl
         }
         onExited: wrapper.isDragOver = false
@@ -128,7 +142,7 @@ Item {
             const dragged = drop.source ? drop.source.tagId : ""
             if (dragged === "" || dragged === wrapper.tagId) return
             drop.accept()
-            wrapper.dropped(dragged, wrapper.ctrlHeldNow())
+            wrapper.dropped(dragged, drop.source.ctrl === true)
         }
     }
 }
