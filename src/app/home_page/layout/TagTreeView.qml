@@ -131,6 +131,15 @@ Item {
         color: view.tint(view.app.colors.onSurface, 0.55)
     }
 
+    // A right click below the rows: the empty area's menu (a new top-level tag).
+    MouseArea {
+        objectName: "tagTreeEmptyArea"
+        anchors.fill: list
+        acceptedButtons: Qt.RightButton
+        enabled: view.graphForm && view.editor !== null
+        onClicked: (mouse) => view.editor.showEmptyAreaMenu(this, mapToGlobal(mouse.x, mouse.y),
+                                                            view.app.colors.onSurface, view.app.colors.surface)
+    }
     ListView {
         id: list
         objectName: "tagTreeList"

@@ -210,6 +210,22 @@ void HomePageTagTree::showTagMenu(const QString& idOrPath, bool graphForm, QQuic
     });
 }
 
+void HomePageTagTree::showEmptyAreaMenu(QQuickItem* view, QPointF globalPosition, const QColor& onSurface,
+                                        const QColor& surface) {
+    std::weak_ptr<bool> alive = alive_;
+    tag_center::TagActionContext context;
+    context.item = view;
+    if (HomePageVault* vault = page().part<HomePageVault>()) context.item = vault->dialogContext();
+    context.mountedTest = [alive] { return !alive.expired(); };
+    std::function<void()> onRefresh = [this, alive] {
+        if (alive.expired()) return;
+        auto scanning = rescan();
+        Q_UNUSED(scanning)
+    };
+    auto showing = tag_center::showEmptyAreaContextMenu(context, onRefresh, globalPosition, onSurface, surface);
+    Q_UNUSED(showing)
+}
+
 void HomePageTagTree::openTagPalette() {
     HomePageVault* vault = page().part<HomePageVault>();
     QQuickItem* context = vault ? vault->dialogContext() : nullptr;

@@ -70,6 +70,9 @@ public:
     // The tag center over every listed note; a tag it hands back is shown
     // in the sidebar's tag hierarchy.
     Q_INVOKABLE void openTagCenter();
+    // The menu of the tree's empty area: a new top-level tag.
+    Q_INVOKABLE void showEmptyAreaMenu(QQuickItem* view, QPointF globalPosition, const QColor& onSurface,
+                                       const QColor& surface);
     // The quick tag palette (Ctrl+Shift+T); its tag center is this page's.
     void openTagPalette();
     QCoro::Task<void> runTagCenter();
