@@ -210,6 +210,18 @@ TEST_P(AgentApiClientJourney, AClientWritesIntoTheLibraryAndTheOpenNote) {
                 return blockHas(m, QStringLiteral("Appended by the agent")) && blockHas(m, QStringLiteral("Morning notes") + look.typed);
             }, QStringLiteral("the appended line and the typing"));
         });
+        j.step("the reloaded note takes a click and typing", [&] {
+            const ItemMap m = app->map();
+            std::optional<Item> appendedBlock;
+            for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock")))
+                if (b.text.contains(QLatin1String("Appended by the agent"))) appendedBlock = b;
+            check(appendedBlock.has_value(), QStringLiteral("the appended block shows"));
+            app->clickAt(*appendedBlock, QPoint(appendedBlock->rect.width() - 4, appendedBlock->rect.height() / 2));
+            app->key(QStringLiteral("End"));
+            app->type(QStringLiteral(" then read"));
+            app->waitUntil([&](const ItemMap& map) { return blockHas(map, QStringLiteral("Appended by the agent then read")); },
+                           QStringLiteral("the typing after the reload"));
+        });
         j.step("with Allow modify off the next change is refused", [&] {
             openAiSettings(*app);
             app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiAllowModify")));
@@ -231,7 +243,7 @@ TEST_P(AgentApiClientJourney, AClientWritesIntoTheLibraryAndTheOpenNote) {
             bool picture = false;
             for (const Json& note : dump.notes()) {
                 const QString lines = VaultDump::blockLines(note).join(QLatin1Char('\n'));
-                if (lines.contains(QStringLiteral("Morning notes") + look.typed) && lines.contains(QLatin1String("Appended by the agent"))) {
+                if (lines.contains(QStringLiteral("Morning notes") + look.typed) && lines.contains(QLatin1String("Appended by the agent then read"))) {
                     diary = true;
                 }
                 if (lines.contains(QLatin1String("image"))) picture = true;
