@@ -80,4 +80,33 @@ TEST(SettingsCenterJourney, CtrlCommaAndTheGearOpenItAndChineseHoldsOverARestart
     });
 }
 
+// The navigation's tag center entry opens the tag center over the settings
+// center, which still shows its section once the tag center closes.
+TEST(SettingsCenterJourney, TheTagCenterEntryOpensTheCenterOverTheSettings) {
+    Journey j;
+    j.run([&] {
+        AppRun* app = &j.start();
+        j.step("create the vault", [&] { createVault(*app, QStringLiteral("Prefs"), kPassword); });
+        j.step("Sync, then the tag center entry", [&] {
+            app->click(QStringLiteral("editorEmptyState"));
+            app->key(QStringLiteral("ctrl+comma"));
+            app->click(QStringLiteral("settingsNav_sync"));
+            app->waitFor(QStringLiteral("settingsWebdavUrlInput"));
+            app->click(QStringLiteral("settingsNav_tagCenter"));
+            app->waitFor(QStringLiteral("tagCenterSidebar"));
+            const QString dir = qEnvironmentVariable("TESSIK_SAVE_GRABS");
+            if (!dir.isEmpty()) j.desktop().screenshot(dir + QStringLiteral("/settings_tag_center_en.png"));
+        });
+        j.step("closing the tag center leaves the settings center at Sync", [&] {
+            app->click(QStringLiteral("tagCenterClose"));
+            app->waitGone(QStringLiteral("tagCenterSidebar"));
+            app->waitFor(QStringLiteral("settingsWebdavUrlInput"));
+            app->click(QStringLiteral("settingsClose"));
+            app->waitGone(QStringLiteral("settingsDialog"));
+            EXPECT_EQ(quit(*app), 0);
+        });
+        EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
 }  // namespace journeys::settings_center

@@ -1,5 +1,7 @@
 #include "app/home_page/home_page_settings.h"
 
+#include "app/home_page/library/home_page_tag_tree.h"
+
 #include "app/home_page/home_page_agent_api.h"
 #include "app/home_page/home_page_help.h"
 #include "app/home_page/maintenance/home_page_maintenance.h"
@@ -127,6 +129,9 @@ SettingsDialogInputs HomePageSettings::settingsInputs(std::optional<QString> ini
     };
     in.onOpenMaintenanceCenter = [self] {
         if (HomePageMaintenance* center = self ? self->page().part<HomePageMaintenance>() : nullptr) center->openCenter();
+    };
+    in.onOpenTagCenter = [self] {
+        if (HomePageTagTree* tags = self ? self->page().part<HomePageTagTree>() : nullptr) tags->openTagCenter();
     };
     if (v && !v->vaultLabel().isEmpty()) in.vaultLabel = v->vaultLabel();
     const HomeLayout* layout = page().part<HomeLayout>();

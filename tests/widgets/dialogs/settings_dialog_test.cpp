@@ -48,6 +48,7 @@ TEST(SettingsCenterTest, AnInitialSectionNameOpensThatSectionElseSecurity) {
         {QStringLiteral("Backup"), "security"}, {QStringLiteral(""), "security"},
         {QStringLiteral("nowhere"), "security"}, {QStringLiteral("sync"), "sync"},
         {QStringLiteral("aiSettings"), "aiSettings"}, {QStringLiteral("history"), "security"},
+        {QStringLiteral("tagCenter"), "tagCenter"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.value_or(QStringLiteral("(none)")).toStdString());
@@ -68,10 +69,10 @@ TEST(SettingsCenterTest, DeveloperModeAndTheNarrowHomePageDecideTheListedSection
         QStringList want;
     };
     const Case cases[] = {
-        {false, false, always + QStringList{"aiSettings"}},
-        {true, false, always + QStringList{"noteKind", "extensions", "aiSettings"}},
-        {false, true, always + QStringList{"aiSettings", "helpAndInfo"}},
-        {true, true, always + QStringList{"noteKind", "extensions", "aiSettings", "helpAndInfo"}},
+        {false, false, always + QStringList{"aiSettings", "tagCenter"}},
+        {true, false, always + QStringList{"noteKind", "extensions", "aiSettings", "tagCenter"}},
+        {false, true, always + QStringList{"aiSettings", "tagCenter", "helpAndInfo"}},
+        {true, true, always + QStringList{"noteKind", "extensions", "aiSettings", "tagCenter", "helpAndInfo"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "dev " << c.dev << " narrow " << c.narrowHome);
@@ -174,6 +175,24 @@ TEST(SettingsCenterTest, TheNarrowListOpensASectionAndBackReturnsToTheList) {
     // An entry that is not listed changes nothing.
     dialog.tapNav(QStringLiteral("history"));
     EXPECT_EQ(dialog.currentSection(), QStringLiteral("backup"));
+}
+
+TEST(SettingsCenterTest, TheTagCenterEntryOpensTheCenterAndKeepsTheSection) {
+    for (const int width : {500, 900}) {
+        SCOPED_TRACE(width);
+        Recorder r;
+        int opened = 0;
+        SettingsDialogInputs in = r.inputs();
+        in.onOpenTagCenter = [&opened] { ++opened; };
+        SettingsDialogState dialog(std::move(in));
+        dialog.setWindowWidth(width);
+        dialog.tapNav(QStringLiteral("sync"));
+        const bool open = dialog.mobileSectionOpen();
+        dialog.tapNav(QStringLiteral("tagCenter"));
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(dialog.currentSection(), QStringLiteral("sync"));
+        EXPECT_EQ(dialog.mobileSectionOpen(), open);
+    }
 }
 
 TEST(SettingsCenterTest, TheRecoveryRowFollowsTheVaultAfterTheFlowAndRelockCallsThePage) {

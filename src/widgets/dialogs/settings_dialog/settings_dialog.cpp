@@ -22,8 +22,8 @@ struct NavEntry {
     const char* zh;
 };
 
-// Notifications, note history and the tag center join the list when their
-// subsystems are in the application.
+// Notifications and note history join the list when their subsystems are in
+// the application.
 const NavEntry kNav[] = {
     {"security", "lock_outline", "Security", "安全"},
     {"backup", "backup", "Backup & Restore", "备份与恢复"},
@@ -33,6 +33,7 @@ const NavEntry kNav[] = {
     {"noteKind", "dashboard_customize", "Note Types", "笔记类型"},
     {"extensions", "extension", "Extensions & Tools", "扩展与工具"},
     {"aiSettings", "auto_awesome", "AI Assistant", "AI 助手"},
+    {"tagCenter", "label", "Tag Management Center", "标签管理中心"},
     {"helpAndInfo", "help_outline", "Help", "帮助 / Help"},
 };
 
@@ -260,6 +261,11 @@ void SettingsDialogState::setSection(const QString& section) {
 
 void SettingsDialogState::tapNav(const QString& section) {
     if (!settings_center::sectionNames().contains(section)) return;
+    // The tag center has no pane: it opens over this dialog, which keeps its section.
+    if (section == QLatin1String("tagCenter")) {
+        if (inputs_.onOpenTagCenter) inputs_.onOpenTagCenter();
+        return;
+    }
     currentSection_ = section;
     if (narrow()) mobileSectionOpen_ = true;
     Q_EMIT sectionChanged();

@@ -53,6 +53,8 @@ struct SettingsDialogInputs {
     std::function<void()> onOpenHelp;
     std::function<void()> onShowShortcuts;
     std::function<void()> onOpenMaintenanceCenter;
+    // Opens the tag center above the settings center, which stays as it is.
+    std::function<void()> onOpenTagCenter;
     std::function<QCoro::Task<std::optional<QString>>(QString hex)> onPickColorHex;
     std::optional<QString> vaultLabel;
     bool isNarrowLayout = false;
