@@ -128,6 +128,7 @@ TEST_F(TagTreeViewTest, EveryTagOnceUnderItsEffectiveParentOpenedOnlyWhereAsked)
     EXPECT_EQ(shape(tree), rows) << "the expansion is kept";
 
     for (const char* id : {"work", "home", "ideas", "reading", "multi", "draft"}) store.graph().removeTag(QString::fromLatin1(id));
+    page.refreshFromView();
     EXPECT_EQ(tree.layout(), QStringLiteral("empty"));
     EXPECT_TRUE(tree.rows().isEmpty());
 }

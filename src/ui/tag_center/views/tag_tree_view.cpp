@@ -22,7 +22,22 @@ std::optional<InferredEdge> edgeTo(const TagGraph& graph, const QString& tagId, 
 
 namespace dttv = tessik::detail_tag_tree_view;
 
-TagTreeViewState::TagTreeViewState(QObject* parent) : QObject(parent) {}
+TagTreeViewState::TagTreeViewState(QObject* parent) : QObject(parent) {
+    // First among the listeners, so every reader after it builds afresh.
+    connect(this, &TagTreeViewState::rowsChanged, this, [this] { rows_.reset(); });
+}
+
+void TagTreeViewState::pageRowsChanged() {
+    rows_.reset();
+    if (changePending_) return;
+    changePending_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    QMetaObject::invokeMethod(this, [this, alive] {
+        if (alive.expired()) return;
+        changePending_ = false;
+        Q_EMIT rowsChanged();
+    }, Qt::QueuedConnection);
+}
 
 TagTreeViewState::~TagTreeViewState() { *alive_ = false; }
 
@@ -33,7 +48,7 @@ void TagTreeViewState::setPage(TagCenterPage* page) {
     disconnect(pageRows_);
     page_ = page;
     // The page rebuilds its views on its own changes and the store's events.
-    if (page_) pageRows_ = connect(page_, &TagCenterPage::rowsChanged, this, &TagTreeViewState::rowsChanged);
+    if (page_) pageRows_ = connect(page_, &TagCenterPage::rowsChanged, this, &TagTreeViewState::pageRowsChanged);
     if (page_) {
         connect(page_, &TagCenterPage::reviewRequested, this, [this] { setReviewMode(true); });
     }
@@ -108,6 +123,11 @@ void TagTreeViewState::appendNode(QVariantList& out, const QString& tagId, int d
 }
 
 QVariantList TagTreeViewState::rows() const {
+    if (!rows_) rows_ = buildRows();
+    return *rows_;
+}
+
+QVariantList TagTreeViewState::buildRows() const {
     QVariantList out;
     const QString form = layout();
     if (form == QLatin1String("empty")) return out;
@@ -150,8 +170,12 @@ void TagTreeViewState::createTag() {
 }
 
 void TagTreeViewState::refresh() {
-    if (page_) page_->refreshFromView();
-    Q_EMIT rowsChanged();
+    // The page's rebuild tells the view.
+    if (page_) {
+        page_->refreshFromView();
+    } else {
+        Q_EMIT rowsChanged();
+    }
 }
 
 void TagTreeViewState::track(QCoro::Task<void> task) {

@@ -15,6 +15,7 @@
 #include <QtQml/qqml.h>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 class TagCenterPage;
@@ -84,7 +85,9 @@ private:
     TagServiceV2& store() const;
     tag_center::TagActionContext context() const;
     void refresh();
+    void pageRowsChanged();
     void track(QCoro::Task<void> task);
+    QVariantList buildRows() const;
     void appendNode(QVariantList& out, const QString& tagId, int depth, const std::optional<QString>& treeParentId) const;
     QVariantMap tagRow(const QString& tagId, int depth, bool hasChildren, bool expanded,
                        const std::optional<QString>& treeParentId) const;
@@ -94,6 +97,10 @@ private:
     QSet<QString> expanded_;
     bool reviewMode_ = false;
     int running_ = 0;
+    // The rows of the current build; a page change may come several times
+    // per edit (statistics, rows, the store's event), and is told once.
+    mutable std::optional<QVariantList> rows_;
+    bool changePending_ = false;
     QMetaObject::Connection pageRows_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
