@@ -22,6 +22,26 @@ QString failureMessage(const std::exception_ptr& failure) {
     }
 }
 
+QString failureTypeName(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const StateError&) {
+        return QStringLiteral("StateError");
+    } catch (const TypeError&) {
+        return QStringLiteral("TypeError");
+    } catch (const ArgumentError&) {
+        return QStringLiteral("ArgumentError");
+    } catch (const IoError&) {
+        return QStringLiteral("IoError");
+    } catch (const AppError&) {
+        return QStringLiteral("AppError");
+    } catch (const std::exception&) {
+        return QStringLiteral("Exception");
+    } catch (...) {
+        return QStringLiteral("Error");
+    }
+}
+
 QString systemErrorText(int err) {
     switch (err) {
     case ENOENT: return bilingual(QStringLiteral("No such file or directory"), QStringLiteral("文件或文件夹不存在"));

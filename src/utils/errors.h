@@ -30,6 +30,9 @@ private:
 // otherwise what() says.
 QString failureMessage(const std::exception_ptr& failure);
 QString failureMessage(const std::exception& failure);
+// The kind of a caught failure as a short name ("StateError", "TypeError",
+// "ArgumentError", "IoError", "AppError", "Exception" or "Error").
+QString failureTypeName(const std::exception_ptr& failure);
 
 // The system's reason for an errno value in the interface's language (the
 // common file-system reasons have both texts; others the system's own).

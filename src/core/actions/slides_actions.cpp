@@ -7,6 +7,7 @@
 #include "core/ai/slides/slides_generation_service.h"
 #include "services/note_service/note_service.h"
 #include "utils/bilingual.h"
+#include "utils/errors.h"
 
 #include <typeinfo>
 
@@ -41,25 +42,6 @@ QString previewText(const Json& params, const WorkspaceContext&) {
     return bilingual(en + QStringLiteral(", then create and open a new presentation note."), zh + QStringLiteral("，随后新建并打开一篇演示笔记。"));
 }
 
-QString errorTypeName(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const StateError&) {
-        return QStringLiteral("StateError");
-    } catch (const TypeError&) {
-        return QStringLiteral("TypeError");
-    } catch (const ArgumentError&) {
-        return QStringLiteral("ArgumentError");
-    } catch (const IoError&) {
-        return QStringLiteral("IoError");
-    } catch (const AppError&) {
-        return QStringLiteral("AppError");
-    } catch (const std::exception&) {
-        return QStringLiteral("Exception");
-    } catch (...) {
-        return QStringLiteral("Error");
-    }
-}
 
 QCoro::Task<ActionResult> generateSlides(Json params, WorkspaceContext context) {
     if (!AiService::instance().provider()) co_return ActionResult::failure(QStringLiteral("AI service is not configured."));
@@ -105,7 +87,7 @@ QCoro::Task<ActionResult> generateSlides(Json params, WorkspaceContext context) 
     }
     if (failure) {
         co_return ActionResult::failure((zh ? QStringLiteral("演示文稿已生成但保存失败：") : QStringLiteral("Slides generated but saving failed: ")) +
-                                        errorTypeName(failure));
+                                        failureTypeName(failure));
     }
     Json data = Json::object();
     data["noteId"] = json::toStd(noteId);

@@ -365,7 +365,6 @@ QCoro::Task<void> ConflictCompareDialogState::saveHistorySnapshot() {
 
 QCoro::Task<void> ConflictCompareDialogState::keepLocal() {
     if (!isOpen() || resolving_) co_return;
-    std::weak_ptr<bool> alive = alive_;
     // Without the copy nothing could be put back: say so, and the conflict stays.
     if (!QFileInfo::exists(conflict_.conflictPath)) {
         showSnack(dcd::noLocalLeft());
@@ -373,11 +372,20 @@ QCoro::Task<void> ConflictCompareDialogState::keepLocal() {
     }
     resolving_ = true;
     Q_EMIT changed();
+    co_await resolve(true);
+}
+
+QCoro::Task<void> ConflictCompareDialogState::resolve(bool keepLocalCopy) {
+    std::weak_ptr<bool> alive = alive_;
     co_await saveHistorySnapshot();
     if (alive.expired()) co_return;
     std::optional<QString> failure;
     try {
-        co_await ops_.useConflictVersion(conflict_.conflictPath);
+        if (keepLocalCopy) {
+            co_await ops_.useConflictVersion(conflict_.conflictPath);
+        } else {
+            co_await ops_.resolveConflict(conflict_.conflictPath);
+        }
     } catch (const std::exception& e) {
         failure = failureMessage(e);
     }
@@ -403,22 +411,7 @@ QCoro::Task<void> ConflictCompareDialogState::useCloud() {
         Q_EMIT changed();
         co_return;
     }
-    co_await saveHistorySnapshot();
-    if (alive.expired()) co_return;
-    std::optional<QString> failure;
-    try {
-        co_await ops_.resolveConflict(conflict_.conflictPath);
-    } catch (const std::exception& e) {
-        failure = failureMessage(e);
-    }
-    if (alive.expired()) co_return;
-    resolving_ = false;
-    if (failure) {
-        showSnack(dcd::t("Error", "错误") + QStringLiteral(": ") + *failure);
-        co_return;
-    }
-    result_ = true;
-    finish();
+    co_await resolve(false);
 }
 
 void ConflictCompareDialogState::keepLocalVersion() {

@@ -139,6 +139,8 @@ private:
     QCoro::Task<void> loadEncrypted();
     void loadPlain();
     QCoro::Task<void> saveHistorySnapshot();
+    // Runs the chosen resolution after a history snapshot, then closes or says why not.
+    QCoro::Task<void> resolve(bool keepLocalCopy);
     void showSnack(const QString& text);
 
     ConflictRecord conflict_;

@@ -11,6 +11,7 @@
 #include "models/slides/deck_spec_validator.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/note_service/note_service.h"
+#include "utils/errors.h"
 
 #include <QtCore/QRegularExpression>
 
@@ -57,25 +58,6 @@ QString textMember(const Json& obj, const char* key) {
     return it != obj.end() && it->is_string() ? json::toQ(it->get<std::string>()) : QString();
 }
 
-QString errorTypeName(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const StateError&) {
-        return QStringLiteral("StateError");
-    } catch (const TypeError&) {
-        return QStringLiteral("TypeError");
-    } catch (const ArgumentError&) {
-        return QStringLiteral("ArgumentError");
-    } catch (const IoError&) {
-        return QStringLiteral("IoError");
-    } catch (const AppError&) {
-        return QStringLiteral("AppError");
-    } catch (const std::exception&) {
-        return QStringLiteral("Exception");
-    } catch (...) {
-        return QStringLiteral("Error");
-    }
-}
 
 qint64 nowMicros() {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -113,7 +95,7 @@ QCoro::Task<SlidesGenerationResult> AiSlidesGenerator::generate(SlidesGeneration
     } catch (const AiProviderException& e) {
         message = e.message();
     } catch (...) {
-        message = QStringLiteral("generation failed: ") + errorTypeName(std::current_exception());
+        message = QStringLiteral("generation failed: ") + failureTypeName(std::current_exception());
     }
     co_return SlidesGenerationResult::failure(message);
 }
