@@ -22,13 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     deck_refs::postProcessDeckJson(deck);
     refusalsAllowed([&] {
         sanitizeInjectedDeckInPlace(deck);
-        const DeckSpec spec = DeckSpec::fromJson(deck);
-        for (const DeckValidationError& e : DeckSpecValidator::validate(spec).errors) {
+        const DeckSpec parsed = DeckSpec::fromJson(deck);
+        for (const DeckValidationError& e : DeckSpecValidator::validate(parsed).errors) {
             // Post-processing leaves no unsafe media name and at most five bullets.
             if (e.path.endsWith(QLatin1String(".media.resource_id")) || e.path.endsWith(QLatin1String("].bullets"))) std::abort();
         }
         // What the model's reader writes, it reads back the same.
-        const Json written = spec.toJson();
+        const Json written = parsed.toJson();
         if (DeckSpec::fromJson(written).toJson() != written) std::abort();
     });
     return 0;

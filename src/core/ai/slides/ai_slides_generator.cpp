@@ -151,8 +151,8 @@ QCoro::Task<SlidesGenerationResult> AiSlidesGenerator::run(SlidesGenerationReque
             co_return SlidesGenerationResult::failure(chosen(zh, "内容安全校验失败", "content failed security validation"));
         }
 
-        const DeckSpec spec = DeckSpec::fromJson(deck);
-        const DeckValidationResult checked = DeckSpecValidator::validate(spec);
+        const DeckSpec parsed = DeckSpec::fromJson(deck);
+        const DeckValidationResult checked = DeckSpecValidator::validate(parsed);
         if (!checked.isValid()) {
             if (attempt == 1) {
                 co_return SlidesGenerationResult::failure(
@@ -161,13 +161,13 @@ QCoro::Task<SlidesGenerationResult> AiSlidesGenerator::run(SlidesGenerationReque
             feedback = slides_prompts::ruleFeedback(zh, checked.summary());
             continue;
         }
-        if (attempt == 0 && isContentDegenerate(spec.slides)) {
+        if (attempt == 0 && isContentDegenerate(parsed.slides)) {
             feedback = slides_prompts::contentFeedback(zh);
             continue;
         }
         SlidesGenerationResult ok;
         ok.deckJson = std::move(deck);
-        ok.slideCount = int(spec.slides.size());
+        ok.slideCount = int(parsed.slides.size());
         ok.mediaSourceNoteIds = media;
         co_return ok;
     }
