@@ -11,9 +11,11 @@
 #include "utils/color_utils.h"
 #include "utils/errors.h"
 #include "utils/json.h"
+#include "widgets/dialogs/dialog_theme.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QMetaProperty>
+#include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPalette>
 
@@ -83,6 +85,10 @@ NotesApp::NotesApp(Options options, QObject* parent)
     loaded_->start();
     loadedFuture_ = loaded_->future();
     applyLocale();
+    // Dialogs open in the user's theme, not the default light one.
+    DialogTheme::setAppThemeSource([self = QPointer<NotesApp>(this)] {
+        return self ? self->theme() : QVTheme::getLightTheme();
+    });
 }
 
 NotesApp::~NotesApp() {

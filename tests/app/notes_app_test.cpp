@@ -1,4 +1,5 @@
 #include "app/notes_app.h"
+#include "widgets/dialogs/dialog_theme.h"
 #include "l10n/s.h"
 #include "support/coro.h"
 #include "support/qt_printers.h"
@@ -155,6 +156,21 @@ TEST_F(NotesAppTest, ToggleCyclesThroughTheModesAndSavesEach) {
     }
     EXPECT_EQ(seen, (QStringList{"light", "dark", "system"}));
     EXPECT_EQ(json::str(file.read()["app"], "themeMode"), QStringLiteral("system"));
+}
+
+TEST_F(NotesAppTest, DialogsOpenInTheThemeTheUserChose) {
+    auto app = loaded();
+    for (const char* mode : {"light", "dark", "system"}) {
+        while (app->themeModeText() != QLatin1String(mode)) app->toggleThemeMode();
+        const DialogColors colors = DialogTheme::current();
+        EXPECT_EQ(colors.dark, app->isDark()) << mode;
+        EXPECT_EQ(colors.surface, app->theme().scheme.surface) << mode;
+    }
+    app->toggleThemeMode();  // light
+    app->toggleThemeMode();  // dark
+    ASSERT_TRUE(DialogTheme::current().dark);
+    app.reset();
+    EXPECT_FALSE(DialogTheme::current().dark) << "a gone app leaves the default theme";
 }
 
 TEST_F(NotesAppTest, ASaveAskedForJustBeforeTheAppGoesIsWrittenWhole) {
