@@ -1,40 +1,74 @@
 #pragma once
-// The editor's caret, drawn as an overlay whose opacity breathes (ease in and
-// out, 900 ms each way) while there is a selection; hidden without one. The
-// surface's own caret is switched off while this one draws. Every selection
-// change starts the breath again at full opacity. Ten seconds after the last
-// input or pointer event in the window the caret stands solid and nothing is
-// repainted until the user acts again: a breathing caret would keep an idle
-// window drawing frames.
+// The editor's caret: a 2 px bar in an item of its own over the surface,
+// whose opacity breathes (ease in and out, 900 ms down to nothing and 900 ms
+// back) while there is a selection, hidden without one and solid when the
+// desktop asks for reduced motion. Every selection change starts the breath
+// again at full opacity. A breath repaints the bar's item only, never the
+// painted document under it. Ten seconds after the last input or pointer
+// event in the window the caret stands solid and nothing is drawn until the
+// user acts again: desktop carets stop blinking too, and an idle window must
+// draw no frames.
 #include "utils/clock.h"
 #include "utils/timer_source.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QColor>
+#include <QtQuick/QQuickItem>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class QQuickWindow;
 
-class BreathingCaretOverlay : public QObject {
+// The bar itself: width 2, square corners, its colour's alpha multiplied by
+// the opacity. Only its own scene graph node changes on a breath.
+class CaretBox : public QQuickItem {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds kTick{33};
+    explicit CaretBox(QQuickItem* parent);
+    void setColor(const QColor& color);
+    void setBarOpacity(double opacity);
+    // What the node is filled with.
+    QColor drawnColor() const;
+    // Scene graph updates of this item (each breath frame makes one).
+    int nodeUpdates() const { return nodeUpdates_; }
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
+
+private:
+    QColor color_ = Qt::black;
+    double opacity_ = 1.0;
+    int nodeUpdates_ = 0;
+};
+
+// The layer over the document: finds the caret's rectangle from the
+// surface's layout and places the bar there; ignores the pointer.
+class BreathingCaretDocumentOverlay : public QQuickItem {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kTick{16};
     static constexpr std::chrono::milliseconds kBreathesFor{10000};
 
-    explicit BreathingCaretOverlay(docedit::DocumentEditorItem* surface);
+    BreathingCaretDocumentOverlay(docedit::DocumentEditorItem* surface, QColor color,
+                                  std::chrono::milliseconds period);
     // The source of the ticks and of the time they read (tests drive both).
     void setTimerSource(std::shared_ptr<TimerSource> timers, std::shared_ptr<const Clock> clock);
     // A colour with alpha 0 keeps the caret in place but invisible.
     void setColor(const QColor& color);
-    // Opacity at a time into the cycle: 1 at 0 ms, lowest at 900, 1 at 1,800.
-    static double opacityAt(qint64 elapsedMs);
-    // What the caret is drawn with now: the breath's value, 1 once it rests.
+    // Opacity at a time into the breath: 1 at 0 ms, 0 at one period, 1 at two.
+    static double opacityAt(qint64 elapsedMs, qint64 periodMs = 900);
+    // What the bar is drawn with now: 0 hidden, 1 solid or resting.
     double opacity() const;
-    // Whether the next tick is armed (the caret is shown and the user active).
+    // Whether the next tick is armed (the caret is shown, the user active and
+    // motion allowed).
     bool breathing() const { return tick_ != nullptr; }
-    docedit::DocumentEditorItem::OverlayPainter painter();
+    // The bar's rectangle in the layer (the surface's item coordinates), or
+    // none without a selection or a laid-out caret place.
+    std::optional<QRectF> caretRect();
+    CaretBox* box() const { return box_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,13 +81,27 @@ private:
     void arm();
     void onTick();
     void watchWindow(QQuickWindow* window);
+    // Moves the bar to the caret and gives it the current opacity.
+    void relayout();
+    void applyOpacity();
 
     QPointer<docedit::DocumentEditorItem> surface_;
     QPointer<QQuickWindow> window_;
-    QColor color_ = Qt::black;
+    CaretBox* box_ = nullptr;
+    qint64 periodMs_ = 900;
     std::shared_ptr<TimerSource> timers_ = TimerSource::system();
     std::shared_ptr<const Clock> clock_ = Clock::system();
     qint64 breathStartMs_ = 0;
     qint64 lastActivityMs_ = 0;
+    bool reduced_ = false;
+    bool relayingOut_ = false;
     std::unique_ptr<TimerSource::Handle> tick_;
+};
+
+// Makes the caret layer over a surface in place of the surface's own caret.
+struct BreathingCaretOverlayBuilder {
+    QColor color = Qt::black;
+    std::chrono::milliseconds period{900};
+
+    BreathingCaretDocumentOverlay* build(docedit::DocumentEditorItem* surface) const;
 };

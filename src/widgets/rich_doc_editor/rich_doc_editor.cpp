@@ -67,10 +67,8 @@ RichDocEditor::RichDocEditor(QQuickItem* parent) : QQuickItem(parent) {
     // The paper and its ruled lines show through the text.
     surface_->setFillColor(Qt::transparent);
     surface_->setSize(size());
-    // The caret is the breathing overlay's; the surface draws none of its own.
-    caret_ = new BreathingCaretOverlay(surface_);
-    surface_->setCaretHidden(true);
-    surface_->setOverlayPainters({caret_->painter()});
+    // The caret is the breathing layer's; the surface draws none of its own.
+    caret_ = BreathingCaretOverlayBuilder{}.build(surface_);
     formulas_ = new FormulaPainter(nullptr, this);
     // A formula's real size replaces its estimate: lay the lines out again.
     connect(formulas_, &FormulaPainter::formulaReady, this, [this] { surface_->invalidateComponents(); });
@@ -322,8 +320,7 @@ void RichDocEditor::applyBody() {
         QList<docedit::BuilderPtr> builders;
         for (const auto& named : editorComponentBuilders(p, makeBlockHost())) builders << named.builder;
         surface_->setComponentBuilders(builders);
-        surface_->setOverlayPainters(
-            {caret_->painter(), blocks::superscriptSubscriptOverlay(surface_, p.fontColorHex)});
+        surface_->setOverlayPainters({blocks::superscriptSubscriptOverlay(surface_, p.fontColorHex)});
     }
     surface_->setInputRole(QStringLiteral("tessik_editor_") + p.noteId);
     layoutSurface();

@@ -24,7 +24,7 @@ class EditorBackdropItem;
 class EditorLoadingOverlayItem;
 class EditorToastItem;
 class EditorScrollBarItem;
-class BreathingCaretOverlay;
+class BreathingCaretDocumentOverlay;
 class FindReplacePanelModel;
 class EditorMenusModel;
 class QQmlEngine;
@@ -51,7 +51,7 @@ public:
 
     RichDocEditorState* state() const { return state_.get(); }
     docedit::DocumentEditorItem* surface() const { return surface_; }
-    BreathingCaretOverlay* caretOverlay() const { return caret_; }
+    BreathingCaretDocumentOverlay* caretOverlay() const { return caret_; }
     EditorLoadingOverlayItem* loadingOverlay() const { return loading_; }
     EditorToastItem* toastItem() const { return toast_; }
     EditorScrollBarItem* scrollBar() const { return scrollBar_; }
@@ -134,7 +134,7 @@ private:
     QPointer<EditorMagnifierItem> magnifier_;
     QVariantAnimation* magnifierFade_ = nullptr;
     int draggedHandle_ = -1;
-    BreathingCaretOverlay* caret_ = nullptr;
+    BreathingCaretDocumentOverlay* caret_ = nullptr;
     std::unique_ptr<RichDocEditorState> state_;
     std::shared_ptr<TimerSource> timers_ = TimerSource::system();
     std::shared_ptr<const Clock> clock_ = Clock::system();

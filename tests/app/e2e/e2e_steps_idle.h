@@ -27,7 +27,7 @@ inline QCoro::Task<void> windowRests(Driver& d) {
     // The caret breathes for a while after the last input, then stands.
     QElapsedTimer since;
     since.start();
-    const qint64 limit = BreathingCaretOverlay::kBreathesFor.count() + 8000;
+    const qint64 limit = BreathingCaretDocumentOverlay::kBreathesFor.count() + 8000;
     int quietFor = 0;
     int last = frames->load();
     while (quietFor < 2000 && since.elapsed() < limit) {

@@ -3,6 +3,7 @@
 // toast and the caret.
 #include "editor_state_fixture.h"
 
+#include "platform/motion_preference.h"
 #include "widgets/rich_doc_editor/breathing_caret_overlay.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
@@ -83,20 +84,93 @@ TEST_F(RichDocEditorViewTest, ScrollBarThumbFollowsTheScrollAndDragsIt) {
     EXPECT_GT(item->scrollBar()->thumbRect().top(), atTop.top());
 }
 
-TEST(BreathingCaret, OpacityEasesDownAndBackEvery900ms) {
-    EXPECT_DOUBLE_EQ(BreathingCaretOverlay::opacityAt(0), 1.0);
-    EXPECT_NEAR(BreathingCaretOverlay::opacityAt(900), 0.2, 1e-9);
-    EXPECT_DOUBLE_EQ(BreathingCaretOverlay::opacityAt(1800), 1.0);
-    EXPECT_NEAR(BreathingCaretOverlay::opacityAt(450), 0.6, 1e-9) << "halfway down at half time";
-    EXPECT_GT(BreathingCaretOverlay::opacityAt(100), BreathingCaretOverlay::opacityAt(200));
-    EXPECT_LT(BreathingCaretOverlay::opacityAt(1000), BreathingCaretOverlay::opacityAt(1100));
+TEST(BreathingCaret, OpacityEasesToNothingAndBackEvery900ms) {
+    const struct {
+        qint64 ms;
+        double opacity;
+    } cases[] = {{0, 1.0}, {450, 0.5}, {900, 0.0}, {1350, 0.5}, {1800, 1.0}, {2250, 0.5}};
+    for (const auto& c : cases) {
+        EXPECT_NEAR(BreathingCaretDocumentOverlay::opacityAt(c.ms), c.opacity, 1e-6) << c.ms;
+    }
+    // Eased: slow at the ends, fastest through the middle.
+    EXPECT_LT(1.0 - BreathingCaretDocumentOverlay::opacityAt(90), 0.05);
+    EXPECT_GT(BreathingCaretDocumentOverlay::opacityAt(400) - BreathingCaretDocumentOverlay::opacityAt(490), 0.15);
+    EXPECT_LT(BreathingCaretDocumentOverlay::opacityAt(1000), BreathingCaretDocumentOverlay::opacityAt(1100));
 }
 
-TEST_F(RichDocEditorViewTest, TheCaretBreathesWhileTheUserActsThenStandsSolidAndNothingIsDrawn) {
+TEST_F(RichDocEditorViewTest, TheCaretBreathesOnTheDrivenClockAndRestartsOnEveryChange) {
     open(800, QStringLiteral("Hello world"));
     item->surface()->forceActiveFocus();
-    BreathingCaretOverlay* caret = item->caretOverlay();
-    ASSERT_TRUE(item->surface()->editor()->composer().selection());
+    BreathingCaretDocumentOverlay* caret = item->caretOverlay();
+    docedit::DocumentComposer& composer = item->surface()->editor()->composer();
+    ASSERT_TRUE(composer.selection());
+    ASSERT_TRUE(caret->breathing());
+    EXPECT_EQ(caret->opacity(), 1.0) << "full after a change";
+    EXPECT_TRUE(caret->box()->isVisible());
+    EXPECT_EQ(caret->box()->width(), 2);
+
+    timers->advance(450ms);
+    EXPECT_NEAR(caret->opacity(), 0.5, 1e-6);
+    EXPECT_NEAR(caret->box()->drawnColor().alphaF(), 0.5, 0.01);
+
+    // A move during the fade shows it at full opacity at once.
+    QTest::keyClick(&window, Qt::Key_Right);
+    EXPECT_EQ(caret->opacity(), 1.0);
+    EXPECT_EQ(caret->box()->drawnColor().alphaF(), 1.0f);
+
+    // An expanded selection puts the bar at its extent.
+    const auto sel = *composer.selection();
+    const QString nodeId = sel.extent.nodeId;
+    composer.setSelection(
+        docedit::DocumentSelection{docedit::DocumentPosition::text(nodeId, 0), docedit::DocumentPosition::text(nodeId, 5)});
+    const auto extentEdge = item->surface()->rectForPosition(composer.selection()->extent);
+    ASSERT_TRUE(extentEdge);
+    EXPECT_EQ(caret->box()->x(), item->surface()->documentToItem(extentEdge->topLeft()).x() - 1);
+    EXPECT_EQ(caret->box()->height(), extentEdge->height());
+
+    // No selection: hidden, nothing ticks.
+    composer.clearSelection();
+    EXPECT_EQ(caret->opacity(), 0.0);
+    EXPECT_FALSE(caret->box()->isVisible());
+    timers->advance(16ms);
+    EXPECT_FALSE(caret->breathing());
+}
+
+TEST_F(RichDocEditorViewTest, TheCaretKeepsInsideTheLayerAndDrawsItsColourTimesTheBreath) {
+    open(800, QStringLiteral("Hello"));
+    item->surface()->forceActiveFocus();
+    BreathingCaretDocumentOverlay* caret = item->caretOverlay();
+    caret->setColor(QColor(10, 20, 30, 128));
+    timers->advance(450ms);
+    EXPECT_NEAR(caret->box()->drawnColor().alphaF(), 0.25, 0.01);
+
+    // The layer narrower than the caret's place: the bar ends at its edge.
+    QTest::keyClick(&window, Qt::Key_End);
+    caret->setWidth(20);
+    const auto r = caret->caretRect();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->left(), 18);
+    EXPECT_EQ(r->width(), 2);
+}
+
+TEST_F(RichDocEditorViewTest, WithReducedMotionTheCaretIsSolidAndDrawsNoFrames) {
+    motion_preference::setOverride(true);
+    open(800, QStringLiteral("Hello"));
+    motion_preference::setOverride(std::nullopt);
+    item->surface()->forceActiveFocus();
+    BreathingCaretDocumentOverlay* caret = item->caretOverlay();
+    EXPECT_FALSE(caret->breathing());
+    timers->advance(450ms);
+    EXPECT_EQ(caret->opacity(), 1.0);
+    QTest::keyClick(&window, Qt::Key_Left);
+    EXPECT_FALSE(caret->breathing()) << "no tick is armed for a solid caret";
+    EXPECT_EQ(caret->opacity(), 1.0);
+}
+
+TEST_F(RichDocEditorViewTest, ABreathRepaintsTheCaretOnlyThenTheCaretRestsAndNothingIsDrawn) {
+    open(800, QStringLiteral("Hello world"));
+    item->surface()->forceActiveFocus();
+    BreathingCaretDocumentOverlay* caret = item->caretOverlay();
     ASSERT_TRUE(caret->breathing());
     int frames = 0;
     QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
@@ -111,14 +185,20 @@ TEST_F(RichDocEditorViewTest, TheCaretBreathesWhileTheUserActsThenStandsSolidAnd
         for (int round = 0; round < 20 && drawsWithin(150) > 0; ++round) {
         }
     };
+    settle();
 
-    timers->advance(450ms);
-    EXPECT_NEAR(caret->opacity(), 0.6, 1e-9);
+    // A breath frame: the bar's node changes, the painted document does not.
+    const int surfacePaints = item->surface()->paintCount();
+    const int boxUpdates = caret->box()->nodeUpdates();
+    timers->advance(300ms);
     EXPECT_TRUE(QTest::qWaitFor([&frames] { return frames > 0; }, 2000)) << "a breath is drawn";
+    QTest::qWait(50);
+    EXPECT_GT(caret->box()->nodeUpdates(), boxUpdates);
+    EXPECT_EQ(item->surface()->paintCount(), surfacePaints);
 
     // A pointer move keeps it breathing (from where the breath stands) for
     // ten seconds more.
-    timers->advance(4550ms);
+    timers->advance(4700ms);
     QTest::mouseMove(&window, QPoint(400, 200));
     timers->advance(9900ms);
     EXPECT_TRUE(caret->breathing());
@@ -134,13 +214,14 @@ TEST_F(RichDocEditorViewTest, TheCaretBreathesWhileTheUserActsThenStandsSolidAnd
     EXPECT_TRUE(caret->breathing());
     EXPECT_EQ(caret->opacity(), 1.0);
     timers->advance(450ms);
-    EXPECT_NEAR(caret->opacity(), 0.6, 1e-9);
+    EXPECT_NEAR(caret->opacity(), 0.5, 1e-6);
 
     // Without the focus no tick is armed and nothing is drawn.
     item->surface()->setFocus(false);
     window.contentItem()->forceActiveFocus();
     timers->advance(100ms);
     EXPECT_FALSE(caret->breathing());
+    EXPECT_FALSE(caret->box()->isVisible());
     settle();
     timers->advance(2000ms);
     EXPECT_EQ(drawsWithin(300), 0);

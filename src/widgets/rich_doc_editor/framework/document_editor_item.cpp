@@ -497,6 +497,7 @@ std::optional<DocumentPosition> DocumentEditorItem::lineEnd(const DocumentPositi
 }
 
 void DocumentEditorItem::paint(QPainter* painter) {
+    ++paints_;
     if (!editor_) return;
     // On the render thread nothing is made: components with live items
     // belong to the GUI thread, which lays out before every frame.

@@ -17,6 +17,7 @@
 #include <QtQuick/QQuickPaintedItem>
 #include <QtQuick/QQuickWindow>
 
+#include <atomic>
 #include <optional>
 
 #include <vector>
@@ -108,6 +109,9 @@ public:
     std::optional<DocumentPosition> lineEnd(const DocumentPosition& p) const override;
 
     void paint(QPainter* painter) override;
+    // How often the content was painted: what a frame redrew, for tests and
+    // benchmarks (layers over the surface must not repaint it).
+    int paintCount() const { return paints_.load(); }
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 Q_SIGNALS:
@@ -195,6 +199,7 @@ private:
     qreal laidWidth_ = -1;
     qreal contentY_ = 0;
     bool caretHidden_ = false;
+    std::atomic<int> paints_{0};
     // A position to keep in view once the layout around it has settled.
     std::optional<DocumentPosition> pendingReveal_;
     bool selecting_ = false;
