@@ -30,11 +30,13 @@ void restoreSelection(BlockMoveContext& context, const QString& nodeId,
         context.setSelection(docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(nodeId, offset)));
         return;
     }
-    context.setSelection(
-        docedit::DocumentSelection::collapsed(docedit::DocumentPosition{nodeId, docedit::NodePosition::upstream()}));
+    context.setSelection(docedit::DocumentSelection::collapsed(docedit::DocumentPosition{nodeId, node->beginningPosition()}));
 }
 
-void executeMove(BlockMoveContext& context, docedit::Document& doc, const QList<int>& indices, int target) {
+// `snapshotTaken`: an edge move recorded the state before it added its empty
+// paragraph, so one undo takes both away.
+void executeMove(BlockMoveContext& context, docedit::Document& doc, const QList<int>& indices, int target,
+                 bool snapshotTaken = false) {
     const int first = indices.first();
     const int last = indices.last();
     const int count = last - first + 1;
@@ -42,7 +44,7 @@ void executeMove(BlockMoveContext& context, docedit::Document& doc, const QList<
     for (int i = first; i <= last; ++i) run << doc.nodeAt(i)->id();
     const auto selection = context.getCurrentSelection();
     const bool extentInRun = selection && run.contains(selection->extent.nodeId);
-    context.pushHistorySnapshot(true, QStringLiteral("blockMove"));
+    if (!snapshotTaken) context.pushHistorySnapshot(true, QStringLiteral("blockMove"));
     QList<docedit::NodePtr> nodes;
     for (int i = first; i <= last; ++i) nodes << doc.nodeAt(i);
     for (int i = last; i >= first; --i) doc.deleteNode(doc.nodeAt(i)->id());
@@ -95,8 +97,9 @@ bool BlockMoveEngine::moveBlocks(BlockMoveContext& context, const QStringList& n
     };
     // Already first, moving up: an empty paragraph goes below the run.
     if (direction && *direction < 0 && target < offset) {
+        context.pushHistorySnapshot(true, QStringLiteral("blockMove"));
         doc->insertNodeAt(offset, emptyParagraph());
-        executeMove(context, *doc, reread(), offset);
+        executeMove(context, *doc, reread(), offset, true);
         return true;
     }
     // Already last, moving down or dropped past the end: an empty paragraph
@@ -104,12 +107,14 @@ bool BlockMoveEngine::moveBlocks(BlockMoveContext& context, const QStringList& n
     const bool downOut = direction && *direction > 0 && target > lastBody + 1;
     const bool dropPastEnd = !direction && target >= lastBody + 1 && last == lastBody;
     if (downOut || dropPastEnd) {
+        context.pushHistorySnapshot(true, QStringLiteral("blockMove"));
         doc->insertNodeAt(lastBody + 1, emptyParagraph());
-        executeMove(context, *doc, reread(), lastBody + 2);
+        executeMove(context, *doc, reread(), lastBody + 2, true);
         return true;
     }
     if (target < offset) return false;
-    target = std::min(std::clamp(target, offset, doc->nodeCount()), lastBody + 1);
+    // A document shorter than its header offset gives an empty range.
+    target = std::min(std::clamp(target, offset, std::max(offset, doc->nodeCount())), lastBody + 1);
     if (target >= first && target <= last + 1) return false;
     executeMove(context, *doc, indices, target);
     return true;

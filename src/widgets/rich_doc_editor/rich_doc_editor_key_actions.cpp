@@ -1,5 +1,6 @@
 // The editor's keyboard actions in the order they run, and the block moves
 // the Alt arrows and the pane's commands share.
+#include "core/editor/block_move.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include "core/blocks/virtual_nodes.h"
@@ -391,34 +392,21 @@ void RichDocEditorState::buildKeyboardActions() {
 
 void RichDocEditorState::handleMoveBlockUp() {
     if (!composer_ || !document_ || !composer_->selection()) return;
-    const auto sel = *composer_->selection();
-    int from = document_->indexOf(sel.base.nodeId);
-    int to = document_->indexOf(sel.extent.nodeId);
-    if (from < 0 || to < 0) return;
-    if (from > to) std::swap(from, to);
-    while (from <= to && blocks::isVirtualNodeId(document_->nodeAt(from)->id())) ++from;
-    while (to >= from && blocks::isVirtualNodeId(document_->nodeAt(to)->id())) --to;
-    if (from > to) return;
-    if (from <= virtualHeaderOffset()) {
-        showEditorToast(bilingual(QStringLiteral("Already at the top"), QStringLiteral("已是第一个块")),
-                        QStringLiteral("align_top"));
+    const QStringList ids = BlockMoveEngine::getSelectedBodyNodeIds(*document_, *composer_->selection());
+    if (ids.isEmpty()) return;
+    const int first = document_->indexOf(ids.first());
+    if (first < 0 || first > virtualHeaderOffset()) {
+        BlockMoveEngine::moveBlocks(blockMoveCtx(), ids, -1);
         return;
     }
-    // The block above goes below the run: one move keeps the run contiguous.
-    const QString above = document_->nodeAt(from - 1)->id();
-    editor_->execute(docedit::request<docedit::MoveNodeRequest>(above, to));
+    showEditorToast(bilingual(QStringLiteral("Already at the top"), QStringLiteral("已是第一个块")),
+                    QStringLiteral("align_top"));
 }
 
 void RichDocEditorState::handleMoveBlockDown() {
     if (!composer_ || !document_ || !composer_->selection()) return;
-    const auto sel = *composer_->selection();
-    int from = document_->indexOf(sel.base.nodeId);
-    int to = document_->indexOf(sel.extent.nodeId);
-    if (from < 0 || to < 0) return;
-    if (from > to) std::swap(from, to);
-    while (from <= to && blocks::isVirtualNodeId(document_->nodeAt(from)->id())) ++from;
-    while (to >= from && blocks::isVirtualNodeId(document_->nodeAt(to)->id())) --to;
-    if (from > to) return;
+    const QStringList ids = BlockMoveEngine::getSelectedBodyNodeIds(*document_, *composer_->selection());
+    if (ids.isEmpty()) return;
     int lastBody = -1;
     for (int i = document_->nodeCount() - 1; i >= 0; --i) {
         if (!blocks::isVirtualNodeId(document_->nodeAt(i)->id())) {
@@ -426,11 +414,11 @@ void RichDocEditorState::handleMoveBlockDown() {
             break;
         }
     }
-    if (to >= lastBody) {
-        showEditorToast(bilingual(QStringLiteral("Already at the bottom"), QStringLiteral("已是最后一个块")),
-                        QStringLiteral("align_bottom"));
+    const int last = document_->indexOf(ids.last());
+    if (last < 0 || last < lastBody) {
+        BlockMoveEngine::moveBlocks(blockMoveCtx(), ids, 1);
         return;
     }
-    const QString below = document_->nodeAt(to + 1)->id();
-    editor_->execute(docedit::request<docedit::MoveNodeRequest>(below, from));
+    showEditorToast(bilingual(QStringLiteral("Already at the bottom"), QStringLiteral("已是最后一个块")),
+                    QStringLiteral("align_bottom"));
 }

@@ -64,12 +64,18 @@ public:
     int virtualHeaderOffset() const override { return 1; }
     std::optional<docedit::DocumentSelection> getCurrentSelection() const override { return selection; }
     void setSelection(const docedit::DocumentSelection& s) override { selection = s; }
-    void pushHistorySnapshot(bool, const QString&) override { ++snapshots; }
+    void pushHistorySnapshot(bool force, const QString& tag) override {
+        ++snapshots;
+        EXPECT_TRUE(force);
+        EXPECT_EQ(tag, QStringLiteral("blockMove"));
+        nodesAtSnapshot = doc_.nodeCount();
+    }
     void markDirtyAndSerialize(const QString&) override {}
     void invalidateCaches() override {}
     void refreshUI() override {}
     void ensureNodeVisible(const QString&) override {}
     int snapshots = 0;
+    int nodesAtSnapshot = -1;
     std::optional<docedit::DocumentSelection> selection;
 
 private:
@@ -261,6 +267,7 @@ TEST_F(BlockDragControllerTest, MoveEngineRunsAndEdges) {
         EXPECT_EQ(doc->nodeAt(0)->id(), H);
         EXPECT_EQ(doc->nodeAt(doc->nodeCount() - 1)->id(), F) << "the footer stays last";
         EXPECT_EQ(moves->snapshots, 1);
+        EXPECT_EQ(moves->nodesAtSnapshot, 6) << "the undo step holds the note as it was, without the empty paragraph";
     }
 
     // Refused: no undo step, no change.
@@ -298,6 +305,12 @@ TEST_F(BlockDragControllerTest, MoveEngineCaretKeepsItsOffsetOnlyInsideTheRun) {
     EXPECT_EQ(order(), (QStringList{"__qv_virtual_header__", "A", "D", "B", "C", "__qv_virtual_footer__"}));
     EXPECT_EQ(moves->selection->extent, DocumentPosition::text("B", 0)) << "the run's first block in the document";
     EXPECT_TRUE(moves->selection->isCollapsed());
+
+    // A moved picture takes the caret at its beginning.
+    doc->insertNodeAt(2, std::make_shared<docedit::ImageNode>(QStringLiteral("P"), QStringLiteral("a.png")));
+    moves->selection = DocumentSelection::collapsed(DocumentPosition::text("A", 0));
+    ASSERT_TRUE(BlockMoveEngine::moveBlocks(*moves, {"P"}, 1));
+    EXPECT_EQ(moves->selection->extent, (DocumentPosition{"P", docedit::NodePosition::upstream()}));
 
     // The selected body blocks, virtual nodes left out, in document order.
     EXPECT_EQ(BlockMoveEngine::getSelectedBodyNodeIds(
