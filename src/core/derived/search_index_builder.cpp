@@ -39,19 +39,29 @@ QString blockText(const Json& block) {
     return {};
 }
 
+void appendCellTexts(QString& out, const Json& cells) {
+    for (const Json& cell : cells) {
+        const std::string* t = stringAt(cell, "text");
+        if (!t || t->empty()) continue;
+        out += QString::fromStdString(*t);
+        out += QLatin1Char(' ');
+    }
+}
+
 void appendTableText(QString& out, const Json& obj) {
     if (!obj.is_object()) return;
-    auto rows = obj.find("rows");
-    if (rows == obj.end() || !rows->is_array()) return;
-    for (const Json& row : *rows) {
-        if (!row.is_object()) continue;
-        auto cells = row.find("cells");
-        if (cells == row.end() || !cells->is_array()) continue;
-        for (const Json& cell : *cells) {
-            const std::string* t = stringAt(cell, "text");
-            if (!t || t->empty()) continue;
-            out += QString::fromStdString(*t);
-            out += QLatin1Char(' ');
+    if (auto rows = obj.find("rows"); rows != obj.end() && rows->is_array()) {
+        for (const Json& row : *rows) {
+            if (!row.is_object()) continue;
+            auto cells = row.find("cells");
+            if (cells != row.end() && cells->is_array()) appendCellTexts(out, *cells);
+        }
+    }
+    // A stored table keeps its text as a grid: "cells" holds one array of
+    // cells per row, next to the row and column counts.
+    if (auto grid = obj.find("cells"); grid != obj.end() && grid->is_array()) {
+        for (const Json& row : *grid) {
+            if (row.is_array()) appendCellTexts(out, row);
         }
     }
 }

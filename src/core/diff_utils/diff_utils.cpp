@@ -20,13 +20,13 @@ QString blockText(const Json& block) {
     const auto content = block.find("content");
     if (content == block.end() || !content->is_object()) return {};
     if (const auto text = content->find("text"); text != content->end() && text->is_string()) return textOf(*text);
-    // A table: its rows of cells.
-    if (const auto rows = content->find("rows"); rows != content->end() && rows->is_array()) {
+    // A table: its grid of cells, one line per row.
+    if (const auto rows = content->find("cells"); rows != content->end() && rows->is_array()) {
         QStringList out;
         for (const Json& row : *rows) {
             if (!row.is_array()) continue;
             QStringList cells;
-            for (const Json& cell : row) cells << (cell.is_string() ? textOf(cell) : blockText(cell));
+            for (const Json& cell : row) cells << (cell.is_object() ? textOf(cell.value("text", Json())) : textOf(cell));
             out << cells.join(QStringLiteral(" | "));
         }
         return out.join(QLatin1Char('\n'));

@@ -181,6 +181,13 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
         if (window()) window()->update();
     });
     connect(s, &RichDocEditorState::focusRequested, this, [this] { surface_->takeKeyboardFocus(); });
+    s->setFocusHeldElsewhere([self] {
+        QQuickWindow* w = self ? self->window() : nullptr;
+        QQuickItem* f = w ? w->activeFocusItem() : nullptr;
+        if (!f || !f->isVisible() || f == self.data()) return false;
+        // Within the editor (a table cell) or a frame around it: not elsewhere.
+        return !self->isAncestorOf(f) && !f->isAncestorOf(self.data());
+    });
     surface_->setContentCursorDelegates(s->contentCursorDelegates());
     connect(s, &RichDocEditorState::mouseCursorChanged, this, [this] { surface_->setDefaultCursor(state_->mouseCursor()); });
     connect(s, &RichDocEditorState::latexPanelChanged, this, [this] { updateLatexPanel(); });

@@ -19,7 +19,9 @@ void RichDocEditorState::resumeImeAfterOverlay() {
         suppressEditorCaret_ = false;
         Q_EMIT suppressEditorCaretChanged();
     }
+    // A cell committed because the user clicked another field must not pull
+    // the keyboard back from that field.
     addPostFrameCallback([this] {
-        if (mounted_ && !focused_) Q_EMIT focusRequested();
+        if (mounted_ && !focused_ && !(focusHeldElsewhere_ && focusHeldElsewhere_())) Q_EMIT focusRequested();
     });
 }

@@ -379,6 +379,9 @@ public:
     virtual void scrollToHeaderByIndex(int index);
     virtual void suspendImeForOverlay();
     virtual void resumeImeAfterOverlay();
+    // Answers whether the keyboard focus now rests on an item outside the
+    // editor (a field the user went to): the end of an overlay leaves it there.
+    void setFocusHeldElsewhere(std::function<bool()> query) { focusHeldElsewhere_ = std::move(query); }
     virtual QString getSelectedTextMultiNode() const;
     virtual QList<QPair<QString, QString>> getImageResources() const;
     virtual QStringList getCanvasLabelsFromOutside() const;
@@ -1279,6 +1282,7 @@ private:
     std::vector<std::function<void()>> changeReactions_;
     TessikImeDeltaInterceptor imeInterceptor_;
     int imeOverlaySuspendCount_ = 0;
+    std::function<bool()> focusHeldElsewhere_;
     bool guardingSelection_ = false;
     std::optional<docedit::DocumentSelection> lastGuardedSelection_;
     // Set while a paragraph is rewritten in place: its own change runs no

@@ -1,5 +1,8 @@
 #include "core/derived/search_index_builder.h"
 
+#include "core/doc_codec/node_serializer.h"
+#include "core/table/qv_table_node.h"
+
 #include "memory_vault.h"
 #include "support/json_text.h"
 
@@ -87,6 +90,29 @@ TEST(SearchHeadings, HeaderKindsWithTextInDocumentOrder) {
 SearchIndexBuilder::SearchMap mapOf(const QList<NoteSearchData>& notes) {
     return SearchIndexBuilder().buildFull(notes);
 }
+
+// The table as the editor stores it: its text is a grid of cells.
+Json storedTable() {
+    using docedit::AttributedText;
+    const auto node = std::make_shared<table::QVTableNode>(
+        QList<table::CellRow>{{AttributedText(QStringLiteral("Budget")), AttributedText(QStringLiteral("Zürich"))},
+                              {AttributedText(QString()), AttributedText(QStringLiteral("会议"))}},
+        QStringLiteral("t1"));
+    return *doc_codec::serializeNodeToBlock(node);
+}
+
+TEST(SearchTables, WordsOnlyInAStoredTableCellAreFound) {
+    const QList<Json> note{storedTable(), parse(R"({"type":"paragraph","content":{"text":"after"}})")};
+    EXPECT_EQ(SearchIndexBuilder::extractPlainText(note), QStringLiteral("Budget Zürich 会议 after"));
+
+    const SearchIndexBuilder::SearchMap map = mapOf({{"n1", 1, "Plan", note}, {"n2", 1, "Other", blocks(R"([])")}});
+    for (const char* query : {"budget", "zürich", "会议"}) {
+        const QList<SearchResult> hits = SearchIndexBuilder().search(map, QString::fromUtf8(query), 10);
+        ASSERT_EQ(hits.size(), 1) << query;
+        EXPECT_EQ(hits[0].noteId, QStringLiteral("n1")) << query;
+    }
+}
+
 
 NoteSearchData note(const QString& id, const QString& title, const QString& text) {
     return NoteSearchData{id, 1, title, {paragraph(QStringLiteral("p"), text)}};

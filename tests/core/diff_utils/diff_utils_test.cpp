@@ -37,11 +37,18 @@ TEST(LcsDiff, LinesOnlyOnOneSideAreAddedOrRemovedInReadingOrder) {
     }
 }
 
+TEST(ExtractTextFromDraft, AStoredTableGivesOneLinePerRow) {
+    const Json doc = parseJson(R"({"doc":{"root":["t"],"blocks":{
+        "t":{"type":"table","content":{"rows":2,"cols":2,
+             "cells":[[{"text":"a","spans":[]},{"text":"b"}],[{"text":""},{"text":"d","type":"asset","resource_id":"r"}]]}}}}})");
+    EXPECT_EQ(extractTextFromDraft(doc), QStringLiteral("a | b\n | d"));
+}
+
 TEST(ExtractTextFromDraft, OneLinePerTopLevelBlockInRootOrder) {
     const Json doc = parseJson(R"({"meta":{"updated_at":1},"doc":{"root":["b2","b1","gone"],"blocks":{
         "b1":{"type":"paragraph","content":{"text":"second"}},
         "b2":{"type":"header1","content":{"text":"Title"}},
-        "t":{"type":"table","content":{"rows":[["x","y"]]}}}}})");
+        "t":{"type":"table","content":{"rows":1,"cols":2,"cells":[[{"text":"x"},{"text":"y"}]]}}}}})");
     EXPECT_EQ(extractTextFromDraft(doc), QStringLiteral("Title\nsecond"));
     EXPECT_EQ(extractTextFromDraft(parseJson(R"({"doc":{"root":"nope"}})")), QString());
     EXPECT_EQ(extractTextFromDraft(Json::array()), QString());

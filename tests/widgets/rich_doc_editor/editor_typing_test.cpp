@@ -1139,6 +1139,25 @@ TEST_F(TypingTest, OverlaysSuspendInputUntilTheLastOneCloses) {
     EXPECT_EQ(s.imeOverlaySuspendCount(), 0) << "never below zero";
 }
 
+TEST_F(TypingTest, AnOverlayEndingLeavesTheFocusOnAFieldTheUserWentTo) {
+    auto& s = open({para("p", "x")});
+    caret("p", 1);
+    int focusRequests = 0;
+    QObject::connect(&s, &RichDocEditorState::focusRequested, [&] { ++focusRequests; });
+    bool elsewhere = true;
+    s.setFocusHeldElsewhere([&] { return elsewhere; });
+    s.suspendImeForOverlay();
+    s.setEditorFocused(false);
+    s.resumeImeAfterOverlay();
+    settle();
+    EXPECT_EQ(focusRequests, 0) << "the search field keeps the keys";
+    elsewhere = false;
+    s.suspendImeForOverlay();
+    s.resumeImeAfterOverlay();
+    settle();
+    EXPECT_EQ(focusRequests, 1) << "with the focus nowhere else the editor takes it back";
+}
+
 }  // namespace editor_typing_test
 
 namespace editor_typing_test {
