@@ -122,6 +122,11 @@ bool flag(const Json& obj, const char* key) {
 }  // namespace
 
 Json build(const Json& doc, const NoteMeta& meta, const QString& noteId, qint64 updatedAt) {
+    Json copy = doc;
+    return build(std::move(copy), meta, noteId, updatedAt);
+}
+
+Json build(Json&& doc, const NoteMeta& meta, const QString& noteId, qint64 updatedAt) {
     const qint64 u = updatedAt;
 
     Json tags = Json::object();
@@ -174,7 +179,7 @@ Json build(const Json& doc, const NoteMeta& meta, const QString& noteId, qint64 
     Json d = Json::object();
     d["payload_kind"] = kPayloadKind;
     if (doc.is_object()) {
-        for (auto it = doc.begin(); it != doc.end(); ++it) d[it.key()] = it.value();
+        for (auto it = doc.begin(); it != doc.end(); ++it) d[it.key()] = std::move(it.value());
     }
 
     return assemble(noteId, std::move(m), std::move(d), securitySection(meta.hasNp), std::move(tags));

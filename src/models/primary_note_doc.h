@@ -19,6 +19,8 @@ inline constexpr const char* kPayloadKind = "blocks_v2_primary";
 // and a note's metadata. "updated_at" is `updatedAt`; "created_at" is the
 // note's creation time, or `updatedAt` when it has none.
 Json build(const Json& doc, const NoteMeta& meta, const QString& noteId, qint64 updatedAt);
+// The same, taking the block document's members instead of copying them.
+Json build(Json&& doc, const NoteMeta& meta, const QString& noteId, qint64 updatedAt);
 
 // A block {"id", "type", "content": {"text", "spans": []}, "attrs"}.
 Json textBlock(const QString& id, const QString& type, const QString& text, Json attrs = Json::object());

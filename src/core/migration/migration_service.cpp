@@ -195,7 +195,7 @@ QCoro::Task<NoteMigrationResult> MigrationService::migrateRecord(IndexRecord rec
 
         const qint64 nowMs = clock_->nowMs();
         Json primary = buildPrimaryDocument(record, blockDoc, nowMs);
-        const QString encoded = json::dumpString(primary);
+        const QByteArray encoded = json::dump(primary);
         EncryptedRepo::PrimaryWrite write;
         write.mutateMeta = [nowMs](IndexRecord& r) { r.updated = nowMs; };
         write.preEncodedJson = encoded;
@@ -205,7 +205,7 @@ QCoro::Task<NoteMigrationResult> MigrationService::migrateRecord(IndexRecord rec
         co_await std::move(writing);
         qDebug().noquote() << "[G] Migrated note: " + record.id + " (" + record.title + ")";
         result.success = true;
-        result.newSizeBytes = encoded.toUtf8().size();
+        result.newSizeBytes = encoded.size();
         result.timestamp = now();
     } catch (const std::exception& e) {
         result = NoteMigrationResult{};

@@ -220,7 +220,7 @@ public:
     std::function<std::optional<Json>(const QString& noteId)> primaryReaderForWorkers() const;
     struct PrimaryWrite {
         Updater mutateMeta;                       // changes the record; the index is then saved
-        std::optional<QString> preEncodedJson;    // the document's compact JSON, when the caller has it
+        std::optional<QByteArray> preEncodedJson; // the document's compact JSON (UTF-8), when the caller has it
         bool silent = false;                      // keep the record's updated time
     };
     // Seals the document with the note key (through "mk"; no note password

@@ -22,9 +22,18 @@ const QString kMd = QStringLiteral(".md");
 
 // Small texts are sealed where the caller runs; large ones on a worker, so
 // that a long note never stalls the interface.
-QCoro::Task<QByteArray> sealNoteText(SecureBytes key, QString text) {
-    if (text.size() <= EncryptedRepo::kInlineSealLimit) co_return crypto_core::encryptTextWithDek(key, text);
-    QByteArray sealed = co_await crypto_core::encryptStringInBackground(std::move(key), std::move(text));
+QCoro::Task<QByteArray> sealNoteText(SecureBytes key, QByteArray utf8) {
+    if (utf8.size() <= EncryptedRepo::kInlineSealLimit) {
+        QByteArray sealed = crypto_core::encryptBytesWithDek(key, utf8);
+        wipeBytes(utf8);
+        co_return sealed;
+    }
+    auto job = [key = std::move(key), utf8 = std::move(utf8)]() mutable {
+        QByteArray sealed = crypto_core::encryptBytesWithDek(key, utf8);
+        wipeBytes(utf8);
+        return sealed;
+    };
+    QByteArray sealed = co_await coro::inBackground(std::move(job));
     co_return sealed;
 }
 
@@ -138,7 +147,7 @@ QCoro::Task<IndexRecord> EncryptedRepo::createNote(QString kind, QStringList tag
         path = ctx_->layout.noteFile(id, kJsonEnc);
         text = json::dumpString(primary_note::firstDocument(first));
     }
-    const QByteArray sealed = co_await sealNoteText(dek, text);
+    const QByteArray sealed = co_await sealNoteText(dek, text.toUtf8());
     co_await writeAtomic(path, sealed);
 
     IndexRecord record = IndexRecord::make(id, kind, title, tags, false, false, false, now, now, wraps);
@@ -241,7 +250,7 @@ QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document,
     // never holds an older copy than "notes" and a restore never has to
     // choose between two.
     const QString path = stored->trashed ? ctx_->layout.trashFile(noteId, kJsonEnc) : ctx_->layout.noteFile(noteId, kJsonEnc);
-    QString text = options.preEncodedJson ? std::move(*options.preEncodedJson) : json::dumpString(document);
+    QByteArray text = options.preEncodedJson ? std::move(*options.preEncodedJson) : json::dump(document);
     const QByteArray sealed = co_await sealNoteText(std::move(dek), std::move(text));
     if (previous) {
         QFuture<void> before = previous->future();
@@ -307,7 +316,7 @@ QCoro::Task<std::optional<QByteArray>> EncryptedRepo::encryptPrimaryJsonContent(
         const IndexRecord* r = findRecord(noteId);
         if (!r || !r->hasWrap("mk")) co_return std::nullopt;
         SecureBytes dek = crypto_core::unwrapDek(*ctx_->mk, Wrapped::fromJson(r->wraps.at("mk")));
-        QByteArray sealed = co_await sealNoteText(std::move(dek), json::dumpString(document));
+        QByteArray sealed = co_await sealNoteText(std::move(dek), json::dump(document));
         co_return sealed;
     } catch (const std::exception& e) {
         qDebug().noquote() << "[EncryptedRepo] encryptPrimaryJsonContent failed:" << e.what();
@@ -349,7 +358,7 @@ QCoro::Task<QByteArray> EncryptedRepo::encryptDraftPayloadWithNoteDek(QString pa
     std::shared_ptr<IndexRecord> r = co_await getRecord(noteId);
     if (!r->hasWrap("mk")) throw enc_errors::noMkWrapForDraft();
     SecureBytes dek = crypto_core::unwrapDek(requireMk(enc_errors::writeProhibited), Wrapped::fromJson(r->wraps.at("mk")));
-    QByteArray sealed = co_await sealNoteText(std::move(dek), std::move(payload));
+    QByteArray sealed = co_await sealNoteText(std::move(dek), payload.toUtf8());
     co_return sealed;
 }
 

@@ -30,8 +30,7 @@ struct Prepared {
     QString hash;
     bool changed = false;
     Json document;
-    Json cached;
-    QString text;
+    QByteArray text;  // the document's compact JSON, UTF-8
 };
 
 // Ends a write's turn however the write ends.
@@ -410,9 +409,8 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
         p.hash = contentHashOf(doc, meta, noteId);
         if (p.hash == lastHash) return p;
         p.changed = true;
-        p.document = primary_note::build(doc, meta, noteId, updated);
-        p.cached = p.document;
-        p.text = json::dumpString(p.document);
+        p.document = primary_note::build(std::move(doc), meta, noteId, updated);
+        p.text = json::dump(p.document);
         return p;
     };
     tessik::detail_primary_json_saves::Prepared prepared = co_await coro::inBackground(std::move(prepare));
@@ -421,19 +419,20 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
         if (noteWrites_.value(noteId) == turn) noteWrites_.remove(noteId);
         co_return false;
     }
-    cachePut(noteId, std::move(prepared.cached));
-
     if (!vault) {
         std::shared_ptr<WindowChannel> main = mainWindow_;
         if (!main) {
             throw StateError(QStringLiteral("No main window to save through"), QStringLiteral("没有可代为保存的主窗口"),
                              enc_errors::kNoRepository);
         }
+        cachePut(noteId, prepared.document);
         Json args = Json::object();
         args["note_id"] = json::toStd(noteId);
         args["primary_json"] = std::move(prepared.document);
         co_await main->invokeMethod(window_methods::kWritePrimaryJson, std::move(args));
     } else {
+        // The repository seals the encoded text alone: the cache takes the document.
+        cachePut(noteId, std::move(prepared.document));
         EncryptedRepo::PrimaryWrite write;
         write.mutateMeta = [meta, updated, silent](IndexRecord& r) {
             copyListedFields(meta, r);
@@ -442,7 +441,7 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
         write.preEncodedJson = std::move(prepared.text);
         write.silent = silent;
         std::shared_ptr<EncryptedRepo> r = targetVault();
-        co_await r->writePrimaryJson(noteId, std::move(prepared.document), std::move(write));
+        co_await r->writePrimaryJson(noteId, Json(), std::move(write));
     }
     if (alive.expired()) co_return true;
     lastPrimaryJsonHash_.insert(noteId, prepared.hash);

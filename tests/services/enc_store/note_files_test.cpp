@@ -126,7 +126,7 @@ TEST_F(VaultTest, WritePrimaryJsonUpdatesTheRecordAsAsked) {
     clock->advanceMs(1000);
     EncryptedRepo::PrimaryWrite loud;
     loud.mutateMeta = [](IndexRecord& rec) { rec.pinned = true; };
-    loud.preEncodedJson = json::dumpString(docWithText(r.id, QStringLiteral("pre")));
+    loud.preEncodedJson = json::dump(docWithText(r.id, QStringLiteral("pre")));
     runSync(repo->writePrimaryJson(r.id, Json::object(), loud));
     EXPECT_EQ(repo->recordCopy(r.id)->updated, clock->nowMs());
     EXPECT_EQ((*runSync(repo->readPrimaryJson(r.id)))["body"], "pre") << "the pre-encoded text is what is sealed";
@@ -246,7 +246,7 @@ TEST_F(VaultTest, EveryNoteFieldSurvivesAWriteAndReadThroughTheVault) {
 
     EncryptedRepo::PrimaryWrite w;
     w.silent = true;
-    w.preEncodedJson = json::dumpString(doc);
+    w.preEncodedJson = json::dump(doc);
     w.mutateMeta = [&original](IndexRecord& rec) {
         rec.title = original.title;
         rec.aliases = original.aliases;
