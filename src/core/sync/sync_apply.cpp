@@ -9,6 +9,9 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace tessik::detail_sync_apply {
 
 bool isProtected(const QString& path) {
@@ -30,6 +33,29 @@ IoError changedDuringSync(const QString& path) {
 }
 
 bool isFile(const QString& path) { return QFileInfo(path).isFile(); }
+
+// A plain file's size and modification time, to the nanosecond.
+struct FileStamp {
+    qint64 size = 0;
+    qint64 sec = 0;
+    qint64 nsec = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> stampOf(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileStamp{qint64(st.st_size), qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec)};
+}
+
+void setModified(const QString& path, const FileStamp& stamp) {
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(stamp.sec);
+    times[1].tv_nsec = static_cast<long>(stamp.nsec);
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW);
+}
 
 }  // namespace tessik::detail_sync_apply
 
@@ -375,9 +401,16 @@ QCoro::Task<void> SyncApply::saveBaseNotes(const MergeResult& result) {
             notes << n;
         }
     }
+    using tessik::detail_sync_apply::FileStamp;
+    using tessik::detail_sync_apply::stampOf;
+    struct Write {
+        QString path;
+        QByteArray bytes;
+        std::optional<FileStamp> from;  // the local file's stamp when the bytes surely are that file's
+    };
     // One trip to the worker for the whole vault; only new versions are written.
     auto look = [notes, folder = baseNotesFolder(), vault = ctx_->vaultDir]() {
-        QList<QPair<QString, QByteArray>> writes;
+        QList<Write> writes;
         for (const BaseNote& note : notes) {
             const QString basePath = folder + QLatin1Char('/') + sync_paths::fileNameOf(note.path);
             const QString local = vault + QLatin1Char('/') + note.path;
@@ -388,28 +421,51 @@ QCoro::Task<void> SyncApply::saveBaseNotes(const MergeResult& result) {
                 }
                 // A base copy that already holds the agreed version stays: a
                 // round rewrote (and synced) every note of the vault otherwise.
-                if (note.hash && tessik::detail_sync_apply::isFile(basePath) &&
-                    sync_files::sha256Of(basePath) == *note.hash) {
-                    continue;
+                // A copy carries the size and time of the file it was made
+                // from, so an unchanged note costs two stats, not a read.
+                const std::optional<FileStamp> localStamp = stampOf(local);
+                if (note.hash) {
+                    const std::optional<FileStamp> baseStamp = stampOf(basePath);
+                    if (baseStamp && localStamp && *baseStamp == *localStamp) continue;
+                    if (baseStamp && sync_files::sha256Of(basePath) == *note.hash) {
+                        if (localStamp && sync_files::sha256Of(local) == *note.hash && stampOf(local) == localStamp) {
+                            tessik::detail_sync_apply::setModified(basePath, *localStamp);
+                        }
+                        continue;
+                    }
                 }
-                if (tessik::detail_sync_apply::isFile(local)) writes << qMakePair(basePath, sync_files::readAll(local));
+                if (!localStamp) continue;
+                Write w{basePath, sync_files::readAll(local), std::nullopt};
+                if (stampOf(local) == localStamp && qint64(w.bytes.size()) == localStamp->size) w.from = localStamp;
+                writes << std::move(w);
             } catch (const std::exception& e) {
                 qDebug().noquote() << "[Sync] base copy of" << note.path << "not saved:" << e.what();
             }
         }
         return writes;
     };
-    QList<QPair<QString, QByteArray>> writes;
+    QList<Write> writes;
     try {
         writes = co_await sync_files::run(std::move(look));
     } catch (const std::exception& e) {
         qDebug().noquote() << "[Sync] base copies not saved:" << e.what();
     }
-    for (const auto& w : writes) {
+    QList<QPair<QString, FileStamp>> written;
+    for (const Write& w : writes) {
         try {
-            co_await sync_files::writeFile(w.first, w.second);
+            co_await sync_files::writeFile(w.path, w.bytes);
+            if (w.from) written << qMakePair(w.path, *w.from);
         } catch (const std::exception& e) {
-            qDebug().noquote() << "[Sync] base copy" << w.first << "not saved:" << e.what();
+            qDebug().noquote() << "[Sync] base copy" << w.path << "not saved:" << e.what();
         }
+    }
+    if (written.isEmpty()) co_return;
+    auto stamp = [written] {
+        for (const auto& [path, from] : written) tessik::detail_sync_apply::setModified(path, from);
+    };
+    try {
+        co_await sync_files::run(std::move(stamp));
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[Sync] base copy times not set:" << e.what();
     }
 }

@@ -4,7 +4,9 @@
 #include "sync_round_driver.h"
 #include "sync_test_fixture.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDirIterator>
+#include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 
 using sync_test::RoundDriver;
@@ -317,6 +319,36 @@ TEST_F(ApplyTest, BaseCopiesOfNotesFollowTheResult) {
     RoundDriver(ctx).run();
     EXPECT_EQ(read(QStringLiteral(".sync/base_notes/a.json.enc")), "a2");
     EXPECT_FALSE(exists(QStringLiteral(".sync/base_notes/b.json.enc")));
+}
+
+// A base copy carries its note's size and time, which is what lets a round
+// skip reading it; anything else is checked against the agreed bytes.
+TEST_F(ApplyTest, ABaseCopyNotStampedByItsNoteIsCheckedAndMended) {
+    write(QStringLiteral("notes/a.json.enc"), "alpha");
+    agree();
+    const QString note = path(QStringLiteral("notes/a.json.enc"));
+    const QString base = path(QStringLiteral(".sync/base_notes/a.json.enc"));
+    auto modified = [](const QString& p) { return QFileInfo(p).fileTime(QFileDevice::FileModificationTime); };
+    EXPECT_EQ(modified(base), modified(note));
+
+    const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-3);
+    auto setModified = [](const QString& p, const QDateTime& t) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(t, QFileDevice::FileModificationTime));
+    };
+    // Other bytes of the same size: replaced by the agreed version.
+    write(QStringLiteral(".sync/base_notes/a.json.enc"), "omega");
+    setModified(base, old);
+    RoundDriver(ctx).run();
+    EXPECT_EQ(read(QStringLiteral(".sync/base_notes/a.json.enc")), "alpha");
+    EXPECT_EQ(modified(base), modified(note));
+
+    // The agreed bytes without the stamp (an older copy): kept, and stamped.
+    setModified(base, old);
+    RoundDriver(ctx).run();
+    EXPECT_EQ(read(QStringLiteral(".sync/base_notes/a.json.enc")), "alpha");
+    EXPECT_EQ(modified(base), modified(note));
 }
 
 TEST_F(ApplyTest, ConflictingNotesGoThroughTheBlockMergeFirst) {
