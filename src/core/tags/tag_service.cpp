@@ -499,12 +499,13 @@ QCoro::Task<void> TagServiceV2::renameTag(QString tagId, QString newName) {
     postUpdate(TagUpdateEvent::tagUpdated(tagId));
 }
 
-QCoro::Task<void> TagServiceV2::updateTagDescription(QString tagId, QString description) {
+QCoro::Task<void> TagServiceV2::updateTagDescription(QString tagId, std::optional<QString> description) {
     const TagNodePtr n = graph_.getNode(tagId);
     if (!n) co_return;
-    TagNode::Changes c;
-    c.description = description;
-    graph_.updateNode(tagId, n->copyWith(c));
+    // Changes cannot clear a field, and none must remove the description.
+    TagNode updated = *n;
+    updated.description = description;
+    graph_.updateNode(tagId, updated);
     co_await save();
     postUpdate(TagUpdateEvent::tagUpdated(tagId));
 }

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TagDomainService;
 
@@ -78,7 +79,8 @@ public:
     // ---- Changing operations (complete after their save) ----
     QCoro::Task<TagNodePtr> createTag(QString name, QString tagId, QStringList parentIds = {});
     QCoro::Task<void> renameTag(QString tagId, QString newName);
-    QCoro::Task<void> updateTagDescription(QString tagId, QString description);
+    // None removes the description.
+    QCoro::Task<void> updateTagDescription(QString tagId, std::optional<QString> description);
     QCoro::Task<void> updateTagAliases(QString tagId, QStringList aliases);
     QCoro::Task<bool> deleteTag(QString tagId, bool force = false);
     QCoro::Task<void> restoreTag(QString tagId);
