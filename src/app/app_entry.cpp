@@ -13,6 +13,7 @@
 #include "app/window_geometry.h"
 #include "config/app_config.h"
 #include "core/ai/chat_history/ai_chat_history_service.h"
+#include "core/history/note_history_service.h"
 #include "core/commands/command_tables.h"
 #include "core/diagnostics/diagnostic_log.h"
 #include "core/licenses/license_registry.h"
@@ -206,6 +207,8 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     Keychain::installDefault();
     // Before any vault opens: a password change must re-seal the chat sessions.
     AiChatHistoryService::registerSealedFolder();
+    // Notes keep their versions from the first save on.
+    NoteHistoryService::install(&NoteHistoryService::instance());
     // The formula engines load in the background while the window comes up.
     MathTypesetter::instance().start();
 

@@ -14,6 +14,8 @@
 #include "core/paste/internal_rich_clipboard.h"
 #include "core/derived/derived_service.h"
 #include "core/diagnostics/diagnostic_log.h"
+#include "core/ai/chat_history/ai_chat_history_service.h"
+#include "core/history/note_history_service.h"
 #include "core/secure_temp_manager/secure_temp_manager.h"
 #include "core/vault/demo_vault_installer.h"
 #include "core/vault/vault_identity.h"
@@ -158,6 +160,28 @@ void unmakeVaultFolder(const NewVaultFolder& made) {
 
 QString createDirectoryFailed(const QString& error) {
     return bilingual(QStringLiteral("Failed to create directory: "), QStringLiteral("创建目录失败：")) + error;
+}
+
+// Repairs the versions of the vault's notes and drops those of notes that
+// are gone or trashed. Started, never awaited: the vault is usable at once.
+QCoro::Task<void> historyMaintenance(QString folder, std::shared_ptr<EncryptedRepo> repo) {
+    try {
+        if (NoteHistoryService* history = NoteHistoryService::current()) {
+            co_await history->reconcileAll(folder);
+            // Only a fully opened index says which notes are gone: a locked
+            // vault or an index that lists nobody deletes nothing.
+            if (repo && repo->isUnlocked() && !repo->allRecords().isEmpty()) {
+                const QList<IndexRecord> records = co_await repo->list();
+                QSet<QString> ids;
+                for (const IndexRecord& r : records) ids.insert(r.id);
+                const int purged = co_await history->purgeOrphans(folder, ids);
+                Q_UNUSED(purged)
+            }
+        }
+        co_await AiChatHistoryService::instance().reconcileAll(folder);
+    } catch (...) {
+        qInfo().noquote() << "[History] maintenance failed: " << failureMessage(std::current_exception());
+    }
 }
 
 }  // namespace tessik::detail_home_page_vault
@@ -334,6 +358,11 @@ QCoro::Task<void> HomePageVault::setupRecoveryKey() {
 }
 
 void HomePageVault::showSnack(const QString& text) { page().showSnack(text); }
+
+void HomePageVault::startHistoryMaintenance(const QString& folder) {
+    auto maintenance = dv::historyMaintenance(folder, repo_);
+    Q_UNUSED(maintenance)
+}
 
 QString HomePageVault::snackText() const { return page().snack()->text(); }
 
@@ -567,6 +596,7 @@ QCoro::Task<void> HomePageVault::setup() {
     setupBackup(folder, true);
     co_await scan();
     if (!self) co_return;
+    startHistoryMaintenance(folder);
     cleanupTrashOlderThanDays();
     feedAutoLock();
     // Started, not awaited: the vault goes to the sync controller.
@@ -1015,6 +1045,8 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
         // 15.
         co_await scan();
         if (!self) co_return false;
+        // 16.
+        startHistoryMaintenance(folder);
         // 21.
         cleanupTrashOlderThanDays();
         // 22.
@@ -1497,7 +1529,9 @@ QCoro::Task<void> HomePageVault::lockVault() {
     locked_ = false;
     feedAutoLock();
     co_await scan();
-    if (self) Q_EMIT changed();
+    if (!self) co_return;
+    startHistoryMaintenance(folder);
+    Q_EMIT changed();
 }
 
 // ---- Master password ---------------------------------------------------------------

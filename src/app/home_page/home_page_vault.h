@@ -190,6 +190,8 @@ public:
 
     // ---- Trash -----------------------------------------------------------------
     QCoro::Task<void> cleanupTrashOlderThanDays(int days = kTrashKeepDays);
+    // Repairs the note history of the vault set up and purges that of gone notes.
+    void startHistoryMaintenance(const QString& folder);
 
     // For tests: how many repositories were made and how many prompts shown.
     int promptsShown() const { return promptsShown_; }

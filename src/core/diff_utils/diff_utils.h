@@ -1,15 +1,20 @@
 #pragma once
-// Line differences between two texts and the plain text of a note document,
-// for showing two versions of a note next to each other.
+// Line differences between two versions of a note and the plain text of a
+// note document, for comparing a stored version with the current one.
 #include "utils/json.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
-enum class DiffLineType { unchanged, added, removed };
+enum class DiffType { unchanged, added, removed };
+using DiffLineType = DiffType;
+
+// "DiffType.unchanged", "DiffType.added", "DiffType.removed".
+QString diffTypeName(DiffType type);
 
 struct DiffLineData {
-    DiffLineType type = DiffLineType::unchanged;
+    DiffType type = DiffType::unchanged;
     QString text;
     bool operator==(const DiffLineData&) const = default;
 };
@@ -20,14 +25,20 @@ struct DiffStats {
     int unchanged = 0;
 };
 
-// The longest common subsequence of the two texts' lines: lines only in
-// `oldText` are removed, lines only in `newText` added, in reading order.
-// Every line is compared with every line (quadratic), so callers cap what
-// they pass or run it on a worker.
+// Both texts split at every line feed (an empty text is one empty line),
+// aligned through a longest common subsequence of their lines; within one
+// changed stretch the added lines come before the removed ones. Time grows
+// with the product of the line counts, memory only with their sum times the
+// square root of the old count.
 QList<DiffLineData> computeLcsDiff(const QString& oldText, const QString& newText);
 DiffStats computeDiffStats(const QList<DiffLineData>& lines);
 
-// One line per top-level block of a note document ("doc" → "root" and
-// "blocks"), from each block's "content" → "text"; table cells are joined
-// by " | ". Empty for anything else.
-QString extractTextFromDraft(const Json& doc);
+// The common lines of the two line lists, in order, chosen as the full
+// dynamic-programming table's walk back from its end chooses them.
+QStringList lcsLines(const QStringList& oldLines, const QStringList& newLines);
+
+// Markdown-like lines of a note document ("doc" → "root" and "blocks"):
+// headings with "#", list items "• ", todos "☑ "/"☐ ", quotes "> ", fenced
+// code, "$$" formulas and "[Table]". Never fails: a malformed document comes
+// back as a bracketed text.
+QString extractTextFromDraft(const Json& draft);

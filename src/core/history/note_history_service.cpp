@@ -1,13 +1,628 @@
 #include "core/history/note_history_service.h"
 
+#include "core/app_settings/settings_service.h"
+#include "core/history/canonical_serialization.h"
+#include "foundation/io/atomic_file.h"
+#include "foundation/io/private_files.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_context.h"
+#include "services/file_service/file_service.h"
+#include "utils/coro.h"
+#include "utils/errors.h"
 #include "utils/instance_slot.h"
 
+#include <QtCore/QDebug>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+
+#include <algorithm>
+
+namespace tessik::detail_note_history {
+
+void logLine(const QString& text) { qInfo().noquote() << QStringLiteral("[NoteHistoryService] ") + text; }
+
+QString errorText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+QString normalized(const QString& path) {
+    const QFileInfo fi(path);
+    const QString canonical = fi.canonicalFilePath();
+    return QDir::cleanPath(canonical.isEmpty() ? fi.absoluteFilePath() : canonical);
+}
+
+ArgumentError unsafeName(const QString& name) {
+    return ArgumentError(QStringLiteral("Not a history file or note name: ") + name,
+                         QStringLiteral("不是历史文件或笔记名称：") + name, QStringLiteral("history_name"));
+}
+
+IoError notFound(const QString& filename) {
+    return IoError(QStringLiteral("Snapshot not found: ") + filename, QStringLiteral("找不到快照：") + filename,
+                   QStringLiteral("snapshot_not_found"));
+}
+
+StateError indexUnreadable(const QString& noteId) {
+    return StateError(QStringLiteral("The history of this note cannot be read now (is the note's password entered?)"),
+                      QStringLiteral("暂时无法读取此笔记的历史（是否已输入笔记密码？）"),
+                      QStringLiteral("history_index_unreadable:") + noteId);
+}
+
+const QString& metaName() {
+    static const QString name = QString::fromLatin1(NoteHistoryService::kMetaName);
+    return name;
+}
+
+const QString& snapshotSuffix() {
+    static const QString suffix = QString::fromLatin1(NoteHistoryService::kSnapshotSuffix);
+    return suffix;
+}
+
+QString requiredString(const Json& j, const char* key) {
+    const auto it = j.find(key);
+    if (it == j.end() || !it->is_string()) {
+        throw TypeError(QStringLiteral("History entry lacks \"%1\"").arg(QLatin1String(key)),
+                        QStringLiteral("历史条目缺少“%1”").arg(QLatin1String(key)));
+    }
+    return json::toQ(it->get<std::string>());
+}
+
+qint64 requiredInt(const Json& j, const char* key) {
+    const auto it = j.find(key);
+    if (it == j.end() || !(it->is_number_integer() || it->is_number_unsigned())) {
+        throw TypeError(QStringLiteral("History entry lacks \"%1\"").arg(QLatin1String(key)),
+                        QStringLiteral("历史条目缺少“%1”").arg(QLatin1String(key)));
+    }
+    return it->get<qint64>();
+}
+
+qint64 optionalInt(const Json& j, const char* key) {
+    const auto it = j.find(key);
+    if (it == j.end() || it->is_null()) return 0;
+    if (!(it->is_number_integer() || it->is_number_unsigned())) {
+        throw TypeError(QStringLiteral("\"%1\" is not an integer").arg(QLatin1String(key)),
+                        QStringLiteral("“%1”不是整数").arg(QLatin1String(key)));
+    }
+    return it->get<qint64>();
+}
+
+QDateTime parseLocal(const QString& text) {
+    // Up to six fraction digits; Qt reads three.
+    static const QRegularExpression form(
+        QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2})(?:\\.(\\d{1,6}))?$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch()) return {};
+    QDateTime t = QDateTime::fromString(m.captured(1), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    if (!t.isValid()) return {};
+    const QString frac = (m.captured(2) + QStringLiteral("000000")).left(6);
+    return t.addMSecs(frac.left(3).toLongLong());
+}
+
+qint64 sumOfSizes(const QList<SnapshotMeta>& list) {
+    qint64 total = 0;
+    for (const SnapshotMeta& s : list) total += s.size;
+    return total;
+}
+
+QCoro::Task<std::optional<QByteArray>> readFile(QString path) {
+    auto read = [path] { return atomic_file::readIfExists(path); };
+    std::optional<QByteArray> bytes = co_await coro::inBackground(std::move(read));
+    co_return bytes;
+}
+
+// Regular files directly in a folder, links left out.
+QStringList filesIn(const QString& folder) {
+    QStringList out;
+    for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        out << fi.fileName();
+    }
+    return out;
+}
+
+}  // namespace tessik::detail_note_history
+
+namespace dnh = tessik::detail_note_history;
+
+// ---- Data model ------------------------------------------------------------------
+
+QDateTime SnapshotMeta::time() const { return dnh::parseLocal(timestamp); }
+
+SnapshotMeta SnapshotMeta::copyWith(bool newImportant, std::optional<qint64> newManualSaveCount) const {
+    SnapshotMeta s = *this;
+    s.important = newImportant;
+    if (newManualSaveCount) s.manualSaveCount = *newManualSaveCount;
+    return s;
+}
+
+Json SnapshotMeta::toJson() const {
+    Json j = Json::object();
+    j["filename"] = filename.toStdString();
+    j["timestamp"] = timestamp.toStdString();
+    j["contentHash"] = contentHash.toStdString();
+    j["size"] = size;
+    j["trigger"] = trigger.toStdString();
+    j["important"] = important;
+    j["manualSaveCount"] = manualSaveCount;
+    return j;
+}
+
+SnapshotMeta SnapshotMeta::fromJson(const Json& j) {
+    if (!j.is_object()) throw TypeError(QStringLiteral("History entry is not an object"), QStringLiteral("历史条目不是对象"));
+    SnapshotMeta s;
+    s.filename = dnh::requiredString(j, "filename");
+    s.timestamp = dnh::requiredString(j, "timestamp");
+    s.contentHash = dnh::requiredString(j, "contentHash");
+    s.size = dnh::requiredInt(j, "size");
+    s.trigger = dnh::requiredString(j, "trigger");
+    const auto imp = j.find("important");
+    if (imp != j.end() && !imp->is_null()) {
+        if (!imp->is_boolean()) throw TypeError(QStringLiteral("\"important\" is not a boolean"), QStringLiteral("“important”不是布尔值"));
+        s.important = imp->get<bool>();
+    }
+    s.manualSaveCount = dnh::optionalInt(j, "manualSaveCount");
+    return s;
+}
+
+std::optional<SnapshotMeta> HistoryMeta::latestSnapshot() const {
+    if (snapshots.isEmpty()) return std::nullopt;
+    return snapshots.first();
+}
+
+HistoryMeta HistoryMeta::copyWith(QList<SnapshotMeta> list, std::optional<qint64> newTotalSize,
+                                  std::optional<QString> newLastCleanup) const {
+    HistoryMeta m = *this;
+    m.snapshots = std::move(list);
+    if (newTotalSize) m.totalSize = *newTotalSize;
+    if (newLastCleanup) m.lastCleanup = newLastCleanup;
+    return m;
+}
+
+Json HistoryMeta::toJson() const {
+    Json j = Json::object();
+    j["noteId"] = noteId.toStdString();
+    Json list = Json::array();
+    for (const SnapshotMeta& s : snapshots) list.push_back(s.toJson());
+    j["snapshots"] = std::move(list);
+    j["totalSize"] = totalSize;
+    j["lastCleanup"] = lastCleanup ? Json(lastCleanup->toStdString()) : Json(nullptr);
+    return j;
+}
+
+HistoryMeta HistoryMeta::fromJson(const Json& j) {
+    if (!j.is_object()) throw TypeError(QStringLiteral("History index is not an object"), QStringLiteral("历史索引不是对象"));
+    HistoryMeta m;
+    m.noteId = dnh::requiredString(j, "noteId");
+    if (const auto list = j.find("snapshots"); list != j.end() && !list->is_null()) {
+        if (!list->is_array()) throw TypeError(QStringLiteral("\"snapshots\" is not a list"), QStringLiteral("“snapshots”不是列表"));
+        for (const Json& e : *list) {
+            SnapshotMeta s = SnapshotMeta::fromJson(e);
+            // An entry must never lead a later delete out of the note's folder.
+            if (!NoteHistoryService::isSafeSegment(s.filename)) continue;
+            m.snapshots.append(std::move(s));
+        }
+    }
+    m.totalSize = dnh::optionalInt(j, "totalSize");
+    if (const auto lc = j.find("lastCleanup"); lc != j.end() && !lc->is_null()) {
+        if (!lc->is_string()) throw TypeError(QStringLiteral("\"lastCleanup\" is not a text"), QStringLiteral("“lastCleanup”不是文本"));
+        m.lastCleanup = json::toQ(lc->get<std::string>());
+    }
+    return m;
+}
+
+// ---- The service -----------------------------------------------------------------
+
+struct NoteHistoryService::Loaded {
+    HistoryMeta meta;
+    // The index file exists but could not be opened or read now.
+    bool unreadable = false;
+};
+
+struct NoteHistoryService::Sealer {
+    std::shared_ptr<EncryptedRepo> repo;
+
+    EncryptedRepo& require() const {
+        if (!repo) throw StateError(QStringLiteral("Vault not unlocked"), QStringLiteral("笔记库未解锁"), QStringLiteral("vault_locked"));
+        return *repo;
+    }
+};
+
 using NoteHistorySlot = InstanceSlot<NoteHistoryService, NoteHistoryService*>;
+
+NoteHistoryService& NoteHistoryService::instance() {
+    static NoteHistoryService service;
+    return service;
+}
 
 NoteHistoryService* NoteHistoryService::current() { return NoteHistorySlot::current(); }
 
 void NoteHistoryService::install(NoteHistoryService* service) { NoteHistorySlot::exchange(service); }
 
-NoteHistoryService::~NoteHistoryService() {
-    NoteHistorySlot::releaseIf(this);
+NoteHistoryService::NoteHistoryService() : NoteHistoryService(Deps{}) {}
+
+NoteHistoryService::NoteHistoryService(Deps deps) : deps_(std::move(deps)) {
+    if (!deps_.repo) deps_.repo = [] { return EncryptedRepo::to(); };
+    if (!deps_.settings) deps_.settings = [] { return SettingsService::instance().loadApp(); };
+    if (!deps_.cachedNotePassword) {
+        deps_.cachedNotePassword = [](const QString& id) { return FileService::instance().getCachedNpPassword(id); };
+    }
+    if (!deps_.clock) deps_.clock = Clock::system();
+}
+
+NoteHistoryService::~NoteHistoryService() { NoteHistorySlot::releaseIf(this); }
+
+QString NoteHistoryService::historyDir(const QString& vaultRoot, const QString& noteId) {
+    return QDir(QDir(vaultRoot).filePath(QString::fromLatin1(kFolder))).filePath(noteId);
+}
+
+bool NoteHistoryService::isSafeSegment(const QString& name) {
+    if (name.isEmpty() || name.size() > 255 || name == QLatin1String(".") || name == QLatin1String("..")) return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20) return false;
+    }
+    return true;
+}
+
+QString NoteHistoryService::formatFilename(const QDateTime& localTime) {
+    return localTime.toString(QStringLiteral("yyyyMMdd_HHmmss")) + dnh::snapshotSuffix();
+}
+
+QString NoteHistoryService::formatTimestamp(const QDateTime& localTime) {
+    return localTime.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+std::shared_ptr<SessionLock> NoteHistoryService::lockFor(const QString& noteId) {
+    std::shared_ptr<SessionLock>& lock = locks_[noteId];
+    if (!lock) lock = std::make_shared<SessionLock>();
+    return lock;
+}
+
+NoteHistoryService::Sealer NoteHistoryService::sealerFor(const QString& vaultRoot) const {
+    std::shared_ptr<EncryptedRepo> repo = deps_.repo ? deps_.repo() : nullptr;
+    // Another vault's keys would seal files this vault can never open.
+    if (repo && dnh::normalized(repo->rootPath()) != dnh::normalized(vaultRoot)) repo.reset();
+    return Sealer{std::move(repo)};
+}
+
+bool NoteHistoryService::shouldThrottle(const QString& noteId, qint64 minIntervalSeconds) const {
+    const auto it = lastSaveTimes_.constFind(noteId);
+    if (it == lastSaveTimes_.constEnd()) return false;
+    const qint64 elapsedSeconds = (deps_.clock->nowMs() - *it) / 1000;
+    return elapsedSeconds < minIntervalSeconds;
+}
+
+QCoro::Task<bool> NoteHistoryService::saveHistorySnapshot(Json doc, QString noteId, QString trigger, QString vaultRoot,
+                                                          bool isManualSave) {
+    if (!isSafeSegment(noteId)) throw dnh::unsafeName(noteId);
+    const AppSettings settings = co_await deps_.settings();
+    if (!settings.historyEnabled) co_return false;
+    // Hashed on a worker: a long note costs the UI thread nothing.
+    auto shared = std::make_shared<const Json>(std::move(doc));
+    auto hashing = [shared] { return CanonicalSerializer::computeHash(*shared); };
+    const QString hash = co_await coro::inBackground(std::move(hashing));
+    std::shared_ptr<SessionLock> lock = lockFor(noteId);
+    SessionLock::Guard guard = co_await lock->exclusive();
+    const bool beforeRestore = trigger == QLatin1String(kBeforeRestore);
+    try {
+        const bool written = co_await saveLocked(shared, hash, noteId, trigger, vaultRoot, isManualSave, settings);
+        co_return written;
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        dnh::logLine(QStringLiteral("Failed to save snapshot: ") + dnh::errorText(failure));
+        if (beforeRestore) std::rethrow_exception(failure);
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc, QString hash, QString noteId,
+                                                 QString trigger, QString vaultRoot, bool isManualSave,
+                                                 AppSettings settings) {
+    const QString dir = historyDir(vaultRoot, noteId);
+    if (!QFileInfo(dir).isDir()) private_files::makeFolders(dir);
+    Loaded loaded = co_await loadMeta(vaultRoot, noteId);
+    if (loaded.unreadable) {
+        // Written over, every version it lists would be lost.
+        throw dnh::indexUnreadable(noteId);
+    }
+    HistoryMeta meta = std::move(loaded.meta);
+    const bool unthrottled = isManualSave || trigger == QLatin1String(kBeforeRestore);
+    if (!unthrottled && shouldThrottle(noteId, settings.historyMinIntervalSeconds)) co_return false;
+    if (const std::optional<SnapshotMeta> latest = meta.latestSnapshot(); latest && latest->contentHash == hash) {
+        if (isManualSave) {
+            meta.snapshots[0] = latest->copyWith(true, latest->manualSaveCount + 1);
+            co_await saveMeta(vaultRoot, meta);
+        }
+        co_return false;
+    }
+    const QDateTime now = deps_.clock->nowLocal();
+    // One-second names: a second version within the same second takes a
+    // suffix instead of replacing the first one's file.
+    QString name = formatFilename(now);
+    auto taken = [&](const QString& candidate) {
+        return QFileInfo::exists(QDir(dir).filePath(candidate)) ||
+               std::any_of(meta.snapshots.begin(), meta.snapshots.end(),
+                           [&](const SnapshotMeta& s) { return s.filename == candidate; });
+    };
+    for (int n = 2; taken(name); ++n) {
+        name = now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral("_%1").arg(n) + dnh::snapshotSuffix();
+    }
+    auto dumping = [doc] { return json::dumpString(*doc); };
+    QString plain = co_await coro::inBackground(std::move(dumping));
+    const qint64 size = co_await writeSealed(vaultRoot, noteId, QDir(dir).filePath(name), std::move(plain));
+    SnapshotMeta entry;
+    entry.filename = name;
+    entry.timestamp = formatTimestamp(now);
+    entry.contentHash = hash;
+    entry.size = size;
+    entry.trigger = trigger;
+    entry.important = isManualSave;
+    entry.manualSaveCount = isManualSave ? 1 : 0;
+    QList<SnapshotMeta> list;
+    list.reserve(meta.snapshots.size() + 1);
+    list.append(entry);
+    list.append(meta.snapshots);
+    meta = meta.copyWith(std::move(list), meta.totalSize + size);
+    co_await saveMeta(vaultRoot, meta);
+    lastSaveTimes_.insert(noteId, now.toMSecsSinceEpoch());
+    co_await pruneIfNeeded(vaultRoot, std::move(meta), settings);
+    co_return true;
+}
+
+QCoro::Task<qint64> NoteHistoryService::writeSealed(QString vaultRoot, QString noteId, QString path, QString plain) {
+    const Sealer sealer = sealerFor(vaultRoot);
+    EncryptedRepo& repo = sealer.require();
+    const QByteArray sealed = co_await repo.encryptDraftPayloadWithNoteDek(std::move(plain), noteId);
+    static AtomicWriter writer;
+    QFuture<void> done = writer.write(path, sealed);
+    co_await done;
+    done.waitForFinished();  // rethrows a failed write
+    co_return qint64(sealed.size());
+}
+
+QCoro::Task<NoteHistoryService::Loaded> NoteHistoryService::loadMeta(QString vaultRoot, QString noteId) {
+    Loaded out;
+    out.meta.noteId = noteId;
+    const QString path = QDir(historyDir(vaultRoot, noteId)).filePath(dnh::metaName());
+    try {
+        const std::optional<QByteArray> bytes = co_await dnh::readFile(path);
+        if (!bytes) co_return out;
+        const Sealer sealer = sealerFor(vaultRoot);
+        EncryptedRepo& repo = sealer.require();
+        const QString text = co_await repo.decryptDraftPayloadWithNoteDek(noteId, *bytes, deps_.cachedNotePassword(noteId));
+        const std::optional<Json> parsed = json::parseObject(text.toUtf8());
+        if (!parsed) throw TypeError(QStringLiteral("History index is not JSON"), QStringLiteral("历史索引不是 JSON"));
+        out.meta = HistoryMeta::fromJson(*parsed);
+        out.meta.noteId = noteId;
+    } catch (...) {
+        dnh::logLine(QStringLiteral("Failed to load meta for ") + noteId + QStringLiteral(": ") +
+                     dnh::errorText(std::current_exception()));
+        out.meta = HistoryMeta();
+        out.meta.noteId = noteId;
+        out.unreadable = true;
+    }
+    co_return out;
+}
+
+QCoro::Task<void> NoteHistoryService::saveMeta(QString vaultRoot, HistoryMeta meta) {
+    const QString path = QDir(historyDir(vaultRoot, meta.noteId)).filePath(dnh::metaName());
+    const qint64 written = co_await writeSealed(vaultRoot, meta.noteId, path, json::dumpString(meta.toJson()));
+    Q_UNUSED(written)
+}
+
+NoteHistoryService::Thinned NoteHistoryService::thin(const QList<SnapshotMeta>& snapshots, const QDateTime& now,
+                                                     const AppSettings& settings) {
+    constexpr qint64 kHourMs = 3600LL * 1000;
+    constexpr qint64 kDayMs = 24 * kHourMs;
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    const qint64 cutoff = nowMs - settings.historyRetentionDays * kDayMs;
+    QList<std::pair<qint64, SnapshotMeta>> sorted;
+    sorted.reserve(snapshots.size());
+    for (const SnapshotMeta& s : snapshots) sorted.append({s.time().toMSecsSinceEpoch(), s});
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QSet<QString> days, weeks, months;
+    Thinned out;
+    for (const auto& [at, s] : sorted) {
+        if (s.important) {
+            out.keep.append(s);
+            continue;
+        }
+        if (at < cutoff) {
+            out.remove.append(s);
+            continue;
+        }
+        const qint64 age = nowMs - at;
+        if (age / kHourMs < 24) {
+            out.keep.append(s);
+            continue;
+        }
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(at);
+        const QDate date = local.date();
+        QSet<QString>* band = nullptr;
+        QString key;
+        if (age / kDayMs < 7) {
+            band = &days;
+            key = QStringLiteral("%1-%2-%3").arg(date.year()).arg(date.month(), 2, 10, QLatin1Char('0')).arg(date.day(), 2, 10, QLatin1Char('0'));
+        } else if (age / kDayMs < 30) {
+            band = &weeks;
+            const qint64 yearStart = QDateTime(QDate(date.year(), 1, 1), QTime(0, 0)).toMSecsSinceEpoch();
+            const qint64 week = ((at - yearStart) / kDayMs) / 7;
+            key = QStringLiteral("%1-W%2").arg(date.year()).arg(week, 2, 10, QLatin1Char('0'));
+        } else {
+            band = &months;
+            key = QStringLiteral("%1-%2").arg(date.year()).arg(date.month(), 2, 10, QLatin1Char('0'));
+        }
+        if (band->contains(key)) {
+            out.remove.append(s);
+        } else {
+            band->insert(key);
+            out.keep.append(s);
+        }
+    }
+    // The entry limit takes the oldest ordinary versions; pinned ones stay
+    // even when they alone exceed it.
+    qint64 surplus = out.keep.size() - settings.historyMaxEntriesPerNote;
+    for (qsizetype i = out.keep.size() - 1; surplus > 0 && i >= 0; --i) {
+        if (out.keep[i].important) continue;
+        out.remove.append(out.keep.takeAt(i));
+        --surplus;
+    }
+    return out;
+}
+
+QCoro::Task<void> NoteHistoryService::pruneIfNeeded(QString vaultRoot, HistoryMeta meta, AppSettings settings) {
+    const QDateTime now = deps_.clock->nowLocal();
+    Thinned thinned = thin(meta.snapshots, now, settings);
+    if (thinned.remove.isEmpty()) co_return;
+    const QString dir = historyDir(vaultRoot, meta.noteId);
+    QStringList doomed;
+    for (const SnapshotMeta& s : thinned.remove) doomed << QDir(dir).filePath(s.filename);
+    auto removing = [doomed] {
+        for (const QString& path : doomed) {
+            if (QFileInfo::exists(path)) QFile::remove(path);
+        }
+    };
+    co_await coro::inBackground(std::move(removing));
+    const qint64 total = dnh::sumOfSizes(thinned.keep);
+    co_await saveMeta(vaultRoot, meta.copyWith(std::move(thinned.keep), total, formatTimestamp(now)));
+}
+
+QCoro::Task<HistoryMeta> NoteHistoryService::getHistory(QString vaultRoot, QString noteId) {
+    if (!isSafeSegment(noteId)) throw dnh::unsafeName(noteId);
+    Loaded loaded = co_await loadMeta(vaultRoot, noteId);
+    co_return std::move(loaded.meta);
+}
+
+QCoro::Task<Json> NoteHistoryService::loadSnapshot(QString filename, QString noteId, QString vaultRoot) {
+    if (!isSafeSegment(noteId)) throw dnh::unsafeName(noteId);
+    if (!isSafeSegment(filename)) throw dnh::unsafeName(filename);
+    const QString path = QDir(historyDir(vaultRoot, noteId)).filePath(filename);
+    const std::optional<QByteArray> bytes = co_await dnh::readFile(path);
+    if (!bytes) throw dnh::notFound(filename);
+    const Sealer sealer = sealerFor(vaultRoot);
+    EncryptedRepo& repo = sealer.require();
+    const QString text = co_await repo.decryptDraftPayloadWithNoteDek(noteId, *bytes, deps_.cachedNotePassword(noteId));
+    auto parsing = [text] { return json::parseObject(text.toUtf8()); };
+    std::optional<Json> doc = co_await coro::inBackground(std::move(parsing));
+    if (!doc) {
+        throw TypeError(QStringLiteral("The snapshot is not a JSON object"), QStringLiteral("快照不是 JSON 对象"),
+                        QStringLiteral("snapshot_format"));
+    }
+    co_return std::move(*doc);
+}
+
+QCoro::Task<void> NoteHistoryService::toggleSnapshotImportant(QString filename, bool important, QString noteId,
+                                                              QString vaultRoot) {
+    if (!isSafeSegment(noteId)) throw dnh::unsafeName(noteId);
+    std::shared_ptr<SessionLock> lock = lockFor(noteId);
+    SessionLock::Guard guard = co_await lock->exclusive();
+    Loaded loaded = co_await loadMeta(vaultRoot, noteId);
+    if (loaded.unreadable) throw dnh::indexUnreadable(noteId);
+    for (SnapshotMeta& s : loaded.meta.snapshots) {
+        if (s.filename == filename) s = s.copyWith(important);
+    }
+    co_await saveMeta(vaultRoot, loaded.meta);
+}
+
+QCoro::Task<void> NoteHistoryService::deleteSnapshot(QString filename, QString noteId, QString vaultRoot) {
+    if (!isSafeSegment(noteId)) throw dnh::unsafeName(noteId);
+    if (!isSafeSegment(filename)) throw dnh::unsafeName(filename);
+    std::shared_ptr<SessionLock> lock = lockFor(noteId);
+    SessionLock::Guard guard = co_await lock->exclusive();
+    const QString path = QDir(historyDir(vaultRoot, noteId)).filePath(filename);
+    const QFileInfo info(path);
+    if (!info.exists()) throw dnh::notFound(filename);
+    // Read first: a note whose index cannot be opened keeps its versions.
+    Loaded loaded = co_await loadMeta(vaultRoot, noteId);
+    if (loaded.unreadable) throw dnh::indexUnreadable(noteId);
+    const qint64 length = info.size();
+    if (!QFile::remove(path)) {
+        throw IoError(QStringLiteral("Could not delete ") + filename, QStringLiteral("无法删除 ") + filename,
+                      QStringLiteral("snapshot_delete"));
+    }
+    HistoryMeta& meta = loaded.meta;
+    meta.snapshots.removeIf([&](const SnapshotMeta& s) { return s.filename == filename; });
+    meta.totalSize -= length;
+    co_await saveMeta(vaultRoot, meta);
+}
+
+QCoro::Task<void> NoteHistoryService::reconcileAll(QString vaultRoot) {
+    QStringList notes;
+    try {
+        const QString root = QDir(vaultRoot).filePath(QString::fromLatin1(kFolder));
+        const QFileInfo rootInfo(root);
+        if (!rootInfo.isDir() || rootInfo.isSymLink()) co_return;
+        for (const QFileInfo& fi : QDir(root).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+            if (isSafeSegment(fi.fileName())) notes << fi.fileName();
+        }
+    } catch (...) {
+        dnh::logLine(QStringLiteral("Reconcile failed: ") + dnh::errorText(std::current_exception()));
+        co_return;
+    }
+    for (const QString& id : notes) {
+        try {
+            co_await reconcileNote(vaultRoot, id);
+        } catch (...) {
+            dnh::logLine(QStringLiteral("Failed to reconcile note ") + id + QStringLiteral(": ") +
+                         dnh::errorText(std::current_exception()));
+        }
+    }
+}
+
+QCoro::Task<void> NoteHistoryService::reconcileNote(QString vaultRoot, QString noteId) {
+    std::shared_ptr<SessionLock> lock = lockFor(noteId);
+    SessionLock::Guard guard = co_await lock->exclusive();
+    const QString dir = historyDir(vaultRoot, noteId);
+    auto listing = [dir] { return dnh::filesIn(dir); };
+    const QStringList files = co_await coro::inBackground(std::move(listing));
+    QSet<QString> snapshots;
+    for (const QString& name : files) {
+        if (name.endsWith(QLatin1String(".tmp"))) QFile::remove(QDir(dir).filePath(name));
+        else if (name.endsWith(dnh::snapshotSuffix())) snapshots.insert(name);
+    }
+    Loaded loaded = co_await loadMeta(vaultRoot, noteId);
+    if (loaded.unreadable) co_return;
+    HistoryMeta& meta = loaded.meta;
+    const qsizetype before = meta.snapshots.size();
+    meta.snapshots.removeIf([&](const SnapshotMeta& s) { return !snapshots.contains(s.filename); });
+    if (meta.snapshots.size() == before) co_return;
+    meta.totalSize = dnh::sumOfSizes(meta.snapshots);
+    co_await saveMeta(vaultRoot, meta);
+}
+
+QCoro::Task<int> NoteHistoryService::purgeOrphans(QString vaultRoot, QSet<QString> validIds) {
+    const QString root = QDir(vaultRoot).filePath(QString::fromLatin1(kFolder));
+    const QFileInfo rootInfo(root);
+    if (!rootInfo.isDir() || rootInfo.isSymLink()) co_return 0;
+    if (validIds.isEmpty()) {
+        // An index that did not load lists nobody: that is no reason to
+        // delete every note's versions.
+        dnh::logLine(QStringLiteral("purgeOrphans skipped: no valid note ids"));
+        co_return 0;
+    }
+    const QDir notes(QDir(vaultRoot).filePath(QStringLiteral("notes")));
+    auto purging = [root, validIds, notes] {
+        int deleted = 0;
+        const QFileInfoList entries = QDir(root).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QFileInfo& fi : entries) {
+            const QString id = fi.fileName();
+            if (fi.isSymLink() || !isSafeSegment(id) || validIds.contains(id)) continue;
+            // A note still in the vault's notes folder is not gone, whatever the list says.
+            if (notes.exists(id + QStringLiteral(".json.enc")) || notes.exists(id + QStringLiteral(".md.enc"))) continue;
+            if (QDir(fi.absoluteFilePath()).removeRecursively()) ++deleted;
+        }
+        return deleted;
+    };
+    try {
+        const int deleted = co_await coro::inBackground(std::move(purging));
+        co_return deleted;
+    } catch (...) {
+        dnh::logLine(QStringLiteral("purgeOrphans failed: ") + dnh::errorText(std::current_exception()));
+    }
+    co_return 0;
 }

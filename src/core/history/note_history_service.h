@@ -1,23 +1,141 @@
 #pragma once
-// Versions of a note kept by the note history. Only the entry that the
-// editor pane hands its versions to is declared here; until a store is
-// installed, no version is kept.
+// Versions of every note of the open vault, kept on this device only: the
+// vault's "history" folder holds one folder per note id with sealed
+// ".hist.enc" snapshots and the sealed index "meta.json.enc". A save writes a
+// version unless the document is unchanged or throttled, then thins old
+// versions by age and count. Changes of one note run one after another.
+#include "core/app_settings/app_settings.h"
+#include "utils/clock.h"
 #include "utils/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QDateTime>
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QSet>
 #include <QtCore/QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class EncryptedRepo;
+class SessionLock;
+
+struct SnapshotMeta {
+    QString filename;
+    // Local time, ISO-8601 without a zone, milliseconds always.
+    QString timestamp;
+    QString contentHash;
+    qint64 size = 0;
+    QString trigger;
+    bool important = false;
+    qint64 manualSaveCount = 0;
+
+    QDateTime time() const;
+    SnapshotMeta copyWith(bool newImportant, std::optional<qint64> newManualSaveCount = std::nullopt) const;
+    Json toJson() const;
+    // TypeError when a required member is missing or of the wrong type.
+    static SnapshotMeta fromJson(const Json& j);
+    bool operator==(const SnapshotMeta&) const = default;
+};
+
+struct HistoryMeta {
+    QString noteId;
+    QList<SnapshotMeta> snapshots;  // newest first
+    qint64 totalSize = 0;
+    std::optional<QString> lastCleanup;
+
+    std::optional<SnapshotMeta> latestSnapshot() const;
+    HistoryMeta copyWith(QList<SnapshotMeta> list, std::optional<qint64> newTotalSize = std::nullopt,
+                         std::optional<QString> newLastCleanup = std::nullopt) const;
+    Json toJson() const;
+    static HistoryMeta fromJson(const Json& j);
+    bool operator==(const HistoryMeta&) const = default;
+};
 
 class NoteHistoryService {
 public:
-    // The installed store, or nullptr.
+    // Who seals the files of a vault folder, the settings of every save, the
+    // cached note passwords and the clock; the running app's by default.
+    struct Deps {
+        std::function<std::shared_ptr<EncryptedRepo>()> repo;
+        std::function<QCoro::Task<AppSettings>()> settings;
+        std::function<std::optional<QString>(const QString& noteId)> cachedNotePassword;
+        std::shared_ptr<const Clock> clock;
+    };
+
+    static constexpr const char* kFolder = "history";
+    static constexpr const char* kMetaName = "meta.json.enc";
+    static constexpr const char* kSnapshotSuffix = ".hist.enc";
+    // A version the pane keeps just before a restore replaces the content:
+    // never throttled, and a failure reaches the caller so the restore stops.
+    static constexpr const char* kBeforeRestore = "beforeRestore";
+
+    // The process's store, made on first use.
+    static NoteHistoryService& instance();
+    // The store the editor pane and the sync compare dialog use, or nullptr
+    // (no version is kept). Borrowed; a store clears itself when destroyed.
     static NoteHistoryService* current();
-    // Borrowed; the store clears itself when destroyed.
     static void install(NoteHistoryService* service);
 
+    NoteHistoryService();
+    explicit NoteHistoryService(Deps deps);
     virtual ~NoteHistoryService();
+    NoteHistoryService(const NoteHistoryService&) = delete;
+    NoteHistoryService& operator=(const NoteHistoryService&) = delete;
 
-    // Saves `doc` as a version of the note under the vault root; true only
-    // when a version was written (an unchanged document writes none).
+    // True only when a version was written. Fails before anything is locked
+    // when the document holds a number that is not finite; other failures are
+    // logged and answer false, except for kBeforeRestore, where they throw.
     virtual QCoro::Task<bool> saveHistorySnapshot(Json doc, QString noteId, QString trigger, QString vaultRoot,
-                                                  bool isManualSave) = 0;
+                                                  bool isManualSave);
+    // An empty index when the note has none or it cannot be read now.
+    QCoro::Task<HistoryMeta> getHistory(QString vaultRoot, QString noteId);
+    // "Snapshot not found: <name>" when the file is gone.
+    QCoro::Task<Json> loadSnapshot(QString filename, QString noteId, QString vaultRoot);
+    // Both fail when the index exists but cannot be read now: it is never
+    // written over with an empty list.
+    QCoro::Task<void> toggleSnapshotImportant(QString filename, bool important, QString noteId, QString vaultRoot);
+    QCoro::Task<void> deleteSnapshot(QString filename, QString noteId, QString vaultRoot);
+    // Drops leftovers of interrupted writes and entries whose file is gone.
+    QCoro::Task<void> reconcileAll(QString vaultRoot);
+    // Deletes the history folders of notes not in `validIds`; the number
+    // deleted. An empty set deletes nothing (an index that did not load), and
+    // neither links nor folders of notes still in the vault's notes folder go.
+    QCoro::Task<int> purgeOrphans(QString vaultRoot, QSet<QString> validIds);
+
+    static QString historyDir(const QString& vaultRoot, const QString& noteId);
+    // A name that is one path segment: no separators, not "." or "..".
+    static bool isSafeSegment(const QString& name);
+    // "yyyyMMdd_HHmmss.hist.enc" of a local time.
+    static QString formatFilename(const QDateTime& localTime);
+    static QString formatTimestamp(const QDateTime& localTime);
+
+    // Thinning of a list at `now` (exposed for tests): the snapshots kept,
+    // newest first, and those to delete.
+    struct Thinned {
+        QList<SnapshotMeta> keep;
+        QList<SnapshotMeta> remove;
+    };
+    static Thinned thin(const QList<SnapshotMeta>& snapshots, const QDateTime& now, const AppSettings& settings);
+
+private:
+    struct Loaded;
+    struct Sealer;
+
+    std::shared_ptr<SessionLock> lockFor(const QString& noteId);
+    Sealer sealerFor(const QString& vaultRoot) const;
+    bool shouldThrottle(const QString& noteId, qint64 minIntervalSeconds) const;
+    QCoro::Task<bool> saveLocked(std::shared_ptr<const Json> doc, QString hash, QString noteId, QString trigger,
+                                 QString vaultRoot, bool isManualSave, AppSettings settings);
+    QCoro::Task<Loaded> loadMeta(QString vaultRoot, QString noteId);
+    QCoro::Task<void> saveMeta(QString vaultRoot, HistoryMeta meta);
+    QCoro::Task<qint64> writeSealed(QString vaultRoot, QString noteId, QString path, QString plain);
+    QCoro::Task<void> pruneIfNeeded(QString vaultRoot, HistoryMeta meta, AppSettings settings);
+    QCoro::Task<void> reconcileNote(QString vaultRoot, QString noteId);
+
+    Deps deps_;
+    QHash<QString, std::shared_ptr<SessionLock>> locks_;
+    QHash<QString, qint64> lastSaveTimes_;
 };

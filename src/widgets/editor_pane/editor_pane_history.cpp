@@ -70,6 +70,23 @@ QCoro::Task<void> EditorPaneState::saveHistorySnapshot(QString trigger, bool isM
 }
 
 QCoro::Task<void> EditorPaneState::restoreFromHistorySnapshot(Json draftMap) {
+    // What the editor shows is kept as a version before the restore replaces
+    // it; when that fails the restore does not happen (the failure reaches
+    // the caller).
+    if (controller_) controller_->flushDraftNow(QStringLiteral("manual_flush"));
+    NoteHistoryService* history = NoteHistoryService::current();
+    if (history && args_.settings.historyEnabled && lastDraftMap_ && args_.note) {
+        const QString path = args_.note->file();
+        Json current = *lastDraftMap_;
+        const QString id = noteIdFromPath(path);
+        const QString root = vaultRootOf(path);
+        std::weak_ptr<bool> alive = alive_;
+        const bool kept = co_await history->saveHistorySnapshot(std::move(current), id,
+                                                                QString::fromLatin1(NoteHistoryService::kBeforeRestore),
+                                                                root, false);
+        Q_UNUSED(kept)
+        if (alive.expired() || !mounted_ || !args_.note || args_.note->file() != path) co_return;
+    }
     restoredDraftJson_ = json::dumpString(draftMap);
     restoredDraftMap_.reset();
     bumpWysReload();

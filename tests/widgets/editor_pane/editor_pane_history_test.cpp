@@ -154,6 +154,9 @@ TEST_F(EditorPaneHistoryTest, ARestoredVersionBecomesTheNotesContentInTheVault) 
     version["doc"] = paragraphsDoc({QStringLiteral("old")}, QStringLiteral("h"));
     runSync(pane.restoreFromHistorySnapshot(version));
     EXPECT_TRUE(pane.dirtySinceSnapshot());
+    ASSERT_EQ(history.versions.size(), 1) << "what the note held is kept first";
+    EXPECT_EQ(history.versions[0].trigger, QStringLiteral("beforeRestore"));
+    EXPECT_EQ(textsOf(history.versions[0].doc["doc"]), QStringList{QStringLiteral("old and new")});
     // The fresh editor may need a while before it can emit.
     for (int i = 0; i < 10 && stored(note->id()) != QStringList{QStringLiteral("old")}; ++i) {
         frame(pane);
@@ -162,6 +165,21 @@ TEST_F(EditorPaneHistoryTest, ARestoredVersionBecomesTheNotesContentInTheVault) 
     }
     EXPECT_EQ(pane.paragraphs(), QStringList{QStringLiteral("old")});
     EXPECT_EQ(stored(note->id()), QStringList{QStringLiteral("old")});
+}
+
+TEST_F(EditorPaneHistoryTest, ARestoreStopsWhenThePriorContentCannotBeKept) {
+    auto note = newNote(QStringLiteral("Keep"), {QStringLiteral("mine")});
+    EditorPaneState& pane = mount(note);
+    typeAtEnd(pane, QStringLiteral(" typed"));
+    history.failuresLeft = 1;
+    Json version = Json::object();
+    version["doc"] = paragraphsDoc({QStringLiteral("older")}, QStringLiteral("h"));
+    EXPECT_ANY_THROW(runSync(pane.restoreFromHistorySnapshot(version)));
+    frame(pane);
+    settle();
+    EXPECT_EQ(pane.paragraphs(), QStringList{QStringLiteral("mine typed")});
+    runSync(pane.flushSaveChainAsync());
+    EXPECT_EQ(stored(note->id()), QStringList{QStringLiteral("mine typed")});
 }
 
 }  // namespace editor_pane_history_test

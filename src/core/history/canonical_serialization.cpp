@@ -1,0 +1,295 @@
+#include "core/history/canonical_serialization.h"
+
+#include "utils/errors.h"
+
+#include <QtCore/QCryptographicHash>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace tessik::detail_canonical_serialization {
+
+bool isAscii(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Keys ordered by UTF-16 code units; UTF-8 byte order differs from that only
+// past U+FFFF, so plain ASCII keys skip the conversion.
+bool utf16Less(const std::string& a, const std::string& b) {
+    if (isAscii(a) && isAscii(b)) return a < b;
+    return QString::fromUtf8(a.data(), qsizetype(a.size())) < QString::fromUtf8(b.data(), qsizetype(b.size()));
+}
+
+[[noreturn]] void notFinite() {
+    throw ArgumentError(QStringLiteral("The document holds a number that is not finite"),
+                        QStringLiteral("文档含有非有限数值"), QStringLiteral("not_finite"));
+}
+
+Json canonicalValue(const Json& v) {
+    if (v.is_object()) return CanonicalSerializer::canonicalize(v);
+    if (v.is_array()) return CanonicalSerializer::canonicalizeList(v);
+    if (v.is_number_float()) return CanonicalSerializer::normalizeDouble(v.get<double>());
+    return v;
+}
+
+void appendHex4(std::string& out, unsigned value) {
+    static const char* digits = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += digits[(value >> shift) & 0xF];
+}
+
+void writeString(std::string& out, const std::string& s) {
+    out += '"';
+    const size_t n = s.size();
+    for (size_t i = 0; i < n;) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\f': out += "\\f"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                if (c < 0x20) appendHex4(out, c);
+                else out += char(c);
+            }
+            ++i;
+            continue;
+        }
+        // A sequence's length from its lead byte; anything malformed is one
+        // replacement character, a lone surrogate (WTF-8) its own escape.
+        const int len = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+        bool valid = len > 0 && i + size_t(len) <= n;
+        for (int k = 1; valid && k < len; ++k) valid = (static_cast<unsigned char>(s[i + size_t(k)]) & 0xC0) == 0x80;
+        if (valid && len == 3) {
+            const unsigned cp = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(s[i + 1]) & 0x3Fu) << 6) |
+                                (static_cast<unsigned char>(s[i + 2]) & 0x3Fu);
+            if (cp < 0x800) valid = false;
+            else if (cp >= 0xD800 && cp <= 0xDFFF) {
+                appendHex4(out, cp);
+                i += 3;
+                continue;
+            }
+        }
+        if (valid && len == 4) {
+            const unsigned cp = ((c & 0x07u) << 18) | ((static_cast<unsigned char>(s[i + 1]) & 0x3Fu) << 12);
+            valid = cp >= 0x10000 && cp <= 0x10FFFF;
+        }
+        if (!valid) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        out.append(s, i, size_t(len));
+        i += size_t(len);
+    }
+    out += '"';
+}
+
+void writeDouble(std::string& out, double d) {
+    if (!std::isfinite(d)) notFinite();
+    std::array<char, 64> buf{};
+    if (std::fabs(d) >= 1e21) {
+        const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), d, std::chars_format::scientific);
+        out.append(buf.data(), r.ptr);
+        return;
+    }
+    // The shortest digits, laid out in plain notation: fixed-format to_chars
+    // would write every digit of a large integral value instead.
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), d, std::chars_format::scientific);
+    const std::string_view sci(buf.data(), size_t(r.ptr - buf.data()));
+    const size_t e = sci.find('e');
+    const bool negative = sci.front() == '-';
+    std::string digits;
+    for (char c : sci.substr(negative ? 1 : 0, e - (negative ? 1 : 0))) {
+        if (c != '.') digits += c;
+    }
+    const int exponent = std::stoi(std::string(sci.substr(e + 1)));
+    if (negative) out += '-';
+    const int k = int(digits.size());
+    if (exponent >= k - 1) {
+        out += digits;
+        out.append(size_t(exponent - (k - 1)), '0');
+        out += ".0";
+    } else if (exponent >= 0) {
+        out.append(digits, 0, size_t(exponent + 1));
+        out += '.';
+        out.append(digits, size_t(exponent + 1), std::string::npos);
+    } else {
+        out += "0.";
+        out.append(size_t(-exponent - 1), '0');
+        out += digits;
+    }
+}
+
+void write(std::string& out, const Json& v) {
+    switch (v.type()) {
+    case Json::value_t::object: {
+        out += '{';
+        bool first = true;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (!first) out += ',';
+            first = false;
+            writeString(out, it.key());
+            out += ':';
+            write(out, it.value());
+        }
+        out += '}';
+        return;
+    }
+    case Json::value_t::array: {
+        out += '[';
+        bool first = true;
+        for (const Json& e : v) {
+            if (!first) out += ',';
+            first = false;
+            write(out, e);
+        }
+        out += ']';
+        return;
+    }
+    case Json::value_t::string: writeString(out, v.get_ref<const std::string&>()); return;
+    case Json::value_t::boolean: out += v.get<bool>() ? "true" : "false"; return;
+    case Json::value_t::number_integer: out += std::to_string(v.get<std::int64_t>()); return;
+    case Json::value_t::number_unsigned: out += std::to_string(v.get<std::uint64_t>()); return;
+    case Json::value_t::number_float: writeDouble(out, v.get<double>()); return;
+    default: out += "null"; return;
+    }
+}
+
+// The canonical members of an object, in canonical order.
+std::vector<Json::const_iterator> canonicalMembers(const Json& object) {
+    std::vector<Json::const_iterator> members;
+    members.reserve(object.size());
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const std::string& key = it.key();
+        if (CanonicalSerializer::isTimestampField(key) || CanonicalSerializer::isSchemaMetadataField(key) ||
+            CanonicalSerializer::isDefaultValue(it.value())) {
+            continue;
+        }
+        members.push_back(it);
+    }
+    std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return utf16Less(a.key(), b.key()); });
+    return members;
+}
+
+// Canonical form and text in one walk, for the hash: the same text as
+// write(canonicalize(v)) without building the tree.
+void writeCanonical(std::string& out, const Json& v) {
+    if (v.is_object()) {
+        out += '{';
+        bool first = true;
+        for (const auto& it : canonicalMembers(v)) {
+            if (!first) out += ',';
+            first = false;
+            writeString(out, it.key());
+            out += ':';
+            writeCanonical(out, it.value());
+        }
+        out += '}';
+    } else if (v.is_array()) {
+        out += '[';
+        bool first = true;
+        for (const Json& e : v) {
+            if (!first) out += ',';
+            first = false;
+            writeCanonical(out, e);
+        }
+        out += ']';
+    } else if (v.is_number_float()) {
+        writeDouble(out, CanonicalSerializer::normalizeDouble(v.get<double>()));
+    } else {
+        write(out, v);
+    }
+}
+
+}  // namespace tessik::detail_canonical_serialization
+
+namespace dcs = tessik::detail_canonical_serialization;
+
+bool CanonicalSerializer::isTimestampField(const std::string& key) {
+    static const std::array<std::string_view, 9> keys = {"modified",  "created",   "lastSync",   "lastModified", "timestamp",
+                                                         "updatedAt", "updated_at", "createdAt", "created_at"};
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+bool CanonicalSerializer::isSchemaMetadataField(const std::string& key) {
+    return key == "version" || key == "schemaVersion" || key == "formatVersion";
+}
+
+bool CanonicalSerializer::isDefaultValue(const Json& value) {
+    if (value.is_null()) return true;
+    if (value.is_string()) return value.get_ref<const std::string&>().empty();
+    if (value.is_array() || value.is_object()) return value.empty();
+    return false;
+}
+
+Json CanonicalSerializer::canonicalize(const Json& object) {
+    Json out = Json::object();
+    // Keys are unique already: append without the map's linear look-up.
+    auto& members = out.get_ref<Json::object_t&>();
+    for (const auto& it : dcs::canonicalMembers(object)) members.emplace_back(it.key(), dcs::canonicalValue(it.value()));
+    return out;
+}
+
+Json CanonicalSerializer::canonicalizeList(const Json& list) {
+    Json out = Json::array();
+    for (const Json& e : list) out.push_back(dcs::canonicalValue(e));
+    return out;
+}
+
+double CanonicalSerializer::normalizeDouble(double value) {
+    if (!std::isfinite(value)) dcs::notFinite();
+    if (std::fabs(value) >= 1e21) return value;
+    // The exact decimal expansion (a double's fraction has at most 1074
+    // digits and glibc prints it exactly), rounded at the sixth decimal by
+    // hand so that an exact half goes away from zero.
+    int exponent = 0;
+    std::frexp(value, &exponent);
+    const int digits = std::clamp(53 - exponent, 7, 1200);
+    std::vector<char> buf(size_t(digits) + 32);
+    std::snprintf(buf.data(), buf.size(), "%.*f", digits, value);
+    std::string text(buf.data());
+    const size_t point = text.find('.');
+    const bool negative = text.front() == '-';
+    const bool up = text[point + 7] >= '5';
+    std::string kept = text.substr(negative ? 1 : 0, point + 7 - (negative ? 1 : 0));
+    if (up) {
+        // Add one unit in the sixth decimal, carrying leftwards.
+        int i = int(kept.size()) - 1;
+        for (; i >= 0; --i) {
+            if (kept[size_t(i)] == '.') continue;
+            if (kept[size_t(i)] == '9') {
+                kept[size_t(i)] = '0';
+                continue;
+            }
+            ++kept[size_t(i)];
+            break;
+        }
+        if (i < 0) kept.insert(kept.begin(), '1');
+    }
+    if (negative) kept.insert(kept.begin(), '-');
+    // "-0.000000" reads back as negative zero.
+    return std::strtod(kept.c_str(), nullptr);
+}
+
+std::string CanonicalSerializer::compactText(const Json& value) {
+    std::string out;
+    dcs::write(out, value);
+    return out;
+}
+
+QString CanonicalSerializer::computeHash(const Json& document) {
+    std::string text;
+    dcs::writeCanonical(text, document);
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArrayView(text.data(), qsizetype(text.size())), QCryptographicHash::Sha256);
+    return QStringLiteral("sha256:") + QString::fromLatin1(digest.toHex());
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The content hash of a note document: one canonical JSON text per document,
+// so that key order, bookkeeping members, empty values and floating-point
+// noise never make a new version. Hashes stored by earlier runs are compared
+// with fresh ones, so the text must not change between builds.
+#include "utils/json.h"
+
+#include <QtCore/QString>
+
+#include <string>
+
+class CanonicalSerializer {
+public:
+    // "sha256:" and 64 lowercase hex digits over the canonical text's UTF-8
+    // bytes. ArgumentError when the document holds a number that is not finite.
+    static QString computeHash(const Json& document);
+
+    // The canonical object of an object (a new tree; the input is untouched).
+    static Json canonicalize(const Json& object);
+    static Json canonicalizeList(const Json& list);
+    // Six decimals, exact halves away from zero; 1e21 and above unchanged.
+    static double normalizeDouble(double value);
+    // The compact text of a canonical tree: shortest round-trip doubles with
+    // ".0", integers apart, only the escapes JSON requires.
+    static std::string compactText(const Json& value);
+
+    static bool isTimestampField(const std::string& key);
+    static bool isSchemaMetadataField(const std::string& key);
+    static bool isDefaultValue(const Json& value);
+};

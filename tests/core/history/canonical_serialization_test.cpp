@@ -1,0 +1,159 @@
+#include "core/history/canonical_serialization.h"
+#include "support/json_text.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QProcess>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QStringList>
+
+#include <cmath>
+#include <cstring>
+
+namespace canonical_serialization_test {
+
+std::string canonicalText(const char* json) { return CanonicalSerializer::compactText(CanonicalSerializer::canonicalize(parseJson(json))); }
+
+QString hashOf(const char* json) { return CanonicalSerializer::computeHash(parseJson(json)); }
+
+// Runs a program with `input` on standard input and gives its output lines.
+QStringList run(const QString& program, const QStringList& args, const QByteArray& input) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(10000)) return {QStringLiteral("(not started)")};
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString bitsHex(double d) {
+    quint64 bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    return QString::number(bits, 16).rightJustified(16, QLatin1Char('0'));
+}
+
+// Doubles where rounding and shortest digits go wrong first: exact halves,
+// values just beside them, large and tiny magnitudes, random bit patterns.
+QList<double> trickyDoubles() {
+    QList<double> out = {0.0078125, -0.0078125, 0.5, 2.5e-7, 1.0000005, 0.1234565, 999999.9999995, 1e20, 9.999999e20,
+                         123456.7890125, -0.0000004, -0.0000005, 0.000001, 3.0, 1.23456789, 0.1, 5e-324, 1e21 - 65536.0};
+    QRandomGenerator random(79);
+    for (int i = 0; i < 400; ++i) {
+        const double scale = std::pow(10.0, random.bounded(-8, 21));
+        out.append((random.generateDouble() - 0.5) * 2 * scale);
+    }
+    for (int i = 0; i < 100; ++i) out.append(double(random.bounded(-1000000000, 1000000000)) / 128.0);
+    return out;
+}
+
+TEST(CanonicalSerializer, WorkedExampleGivesTheCanonicalTextByteForByteAndSha256sumAgrees) {
+    const char* doc = R"({"version": 2, "b": 1.23456789, "a": "x", "updatedAt": 5, "c": [], "d": {"modified": 1, "e": [0.1, null, {"z": 1, "y": 2.0}]}})";
+    const std::string expected = R"({"a":"x","b":1.234568,"d":{"e":[0.1,null,{"y":2.0,"z":1}]}})";
+    EXPECT_EQ(canonicalText(doc), expected);
+    const QStringList digest = run(QStringLiteral("sha256sum"), {}, QByteArray::fromStdString(expected));
+    ASSERT_FALSE(digest.isEmpty());
+    const QString hash = hashOf(doc);
+    EXPECT_EQ(hash, QStringLiteral("sha256:") + digest.first().section(QLatin1Char(' '), 0, 0));
+    EXPECT_EQ(hash.size(), 71);
+}
+
+TEST(CanonicalSerializer, SixDecimalRoundingMatchesPythonDecimalHalfUpOnTheExactValue) {
+    const QList<double> values = trickyDoubles();
+    QByteArray input;
+    for (double d : values) input += bitsHex(d).toLatin1() + '\n';
+    // Decimal(float) is the exact stored value; ROUND_HALF_UP sends halves away from zero.
+    const QString script = QStringLiteral(
+        "import sys,struct\n"
+        "from decimal import Decimal, ROUND_HALF_UP\n"
+        "for line in sys.stdin:\n"
+        "    d = struct.unpack('>d', bytes.fromhex(line.strip()))[0]\n"
+        "    if abs(d) >= 1e21: print(repr(d)); continue\n"
+        "    q = Decimal(d).quantize(Decimal('0.000001'), rounding=ROUND_HALF_UP)\n"
+        "    print(repr(float(q)))\n");
+    const QStringList expected = run(QStringLiteral("python3"), {QStringLiteral("-c"), script}, input);
+    ASSERT_EQ(expected.size(), values.size());
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const double ours = CanonicalSerializer::normalizeDouble(values[i]);
+        const double theirs = expected[i].toDouble();
+        EXPECT_TRUE(ours == theirs && std::signbit(ours) == std::signbit(theirs))
+            << "value " << values[i] << ": ours " << ours << ", python " << expected[i].toStdString();
+    }
+    EXPECT_EQ(CanonicalSerializer::normalizeDouble(0.0078125), 0.007813);
+    EXPECT_EQ(CanonicalSerializer::normalizeDouble(-0.0078125), -0.007813);
+    EXPECT_TRUE(std::signbit(CanonicalSerializer::normalizeDouble(-0.0000004))) << "a negative that rounds to zero is -0";
+}
+
+TEST(CanonicalSerializer, DoublesAreWrittenWithTheShortestDigitsNodeGives) {
+    QList<double> values;
+    for (double d : trickyDoubles()) values.append(CanonicalSerializer::normalizeDouble(d));
+    values << 1e21 << 1.5e22 << -2.5e300 << 100.0 << 0.000001;
+    QByteArray input;
+    for (double d : values) input += bitsHex(d).toLatin1() + '\n';
+    const QString script = QStringLiteral(
+        "const lines = require('fs').readFileSync(0, 'utf8').trim().split('\\n');\n"
+        "for (const h of lines) console.log(String(Buffer.from(h, 'hex').readDoubleBE(0)));\n");
+    const QStringList node = run(QStringLiteral("node"), {QStringLiteral("-e"), script}, input);
+    ASSERT_EQ(node.size(), values.size());
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        QString expected = node[i];
+        // Node writes integral values and zero without a fraction; the canonical text keeps ".0".
+        if (std::fabs(values[i]) < 1e21 && !expected.contains(QLatin1Char('.'))) expected += QStringLiteral(".0");
+        if (values[i] == 0 && std::signbit(values[i])) expected = QStringLiteral("-0.0");
+        EXPECT_EQ(QString::fromStdString(CanonicalSerializer::compactText(Json(values[i]))), expected) << bitsHex(values[i]).toStdString();
+    }
+}
+
+TEST(CanonicalSerializer, WhatCountsAsTheSameContent) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+        const char* why;
+    };
+    const Case cases[] = {
+        {R"({"a":1,"b":2})", R"({"b":2,"a":1})", true, "key order"},
+        {R"({"title":"t","updatedAt":"x"})", R"({"title":"t"})", true, "timestamp key"},
+        {R"({"blocks":[{"t":"p","version":3}]})", R"({"blocks":[{"t":"p","version":4}]})", true, "nested schema key"},
+        {R"({"x":0.1234564})", R"({"x":0.1234561})", true, "beyond six decimals"},
+        {R"({"x":1})", R"({"x":1.0})", false, "integer and double"},
+        {R"({"t":"a","l":[],"s":"","n":null,"o":{}})", R"({"t":"a"})", true, "empty values"},
+        {R"({"t":"a","o":{"modified":1}})", R"({"t":"a"})", false, "an object emptied by the rules stays"},
+        {R"({"t":"a","f":false})", R"({"t":"a"})", false, "false is kept"},
+        {R"({"t":"a","z":0})", R"({"t":"a"})", false, "zero is kept"},
+        {R"({"l":["b","a"]})", R"({"l":["a","b"]})", false, "list order"},
+        {R"({"l":[null]})", R"({"l":[]})", false, "list elements are never dropped"},
+        {R"({"Timestamp":1})", R"({})", false, "capital T is not a timestamp key"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(hashOf(c.a) == hashOf(c.b), c.same) << c.why;
+}
+
+TEST(CanonicalSerializer, KeysSortByUtf16UnitsAndStringsEscapeOnlyWhatJsonRequires) {
+    // U+FF5E sorts after U+1F600 in UTF-16 (0xFF5E > 0xD83D) though not by code point.
+    Json doc = Json::object();
+    doc["\xEF\xBD\x9E"] = 1;
+    doc["\xF0\x9F\x98\x80"] = 2;
+    doc["Z"] = 3;
+    doc["_"] = 4;
+    doc["a"] = 5;
+    doc["ab"] = 6;
+    EXPECT_EQ(CanonicalSerializer::compactText(CanonicalSerializer::canonicalize(doc)),
+              "{\"Z\":3,\"_\":4,\"a\":5,\"ab\":6,\"\xF0\x9F\x98\x80\":2,\"\xEF\xBD\x9E\":1}");
+    Json text = Json::object();
+    text["s"] = std::string("line\nnext \xC3\xA9 \x1B \"q\" \\ / \t\b\f\r");
+    EXPECT_EQ(CanonicalSerializer::compactText(text), "{\"s\":\"line\\nnext \xC3\xA9 \\u001b \\\"q\\\" \\\\ / \\t\\b\\f\\r\"}");
+    // A lone surrogate (as WTF-8) is written as its escape.
+    Json lone = Json::object();
+    lone["s"] = std::string("\xED\xA0\x80");
+    EXPECT_EQ(CanonicalSerializer::compactText(lone), "{\"s\":\"\\ud800\"}");
+}
+
+TEST(CanonicalSerializer, ANumberThatIsNotFiniteFailsTheHash) {
+    Json doc = Json::object();
+    doc["x"] = std::nan("");
+    EXPECT_THROW(CanonicalSerializer::computeHash(doc), ArgumentError);
+    doc["x"] = INFINITY;
+    EXPECT_THROW(CanonicalSerializer::computeHash(doc), ArgumentError);
+}
+
+}  // namespace canonical_serialization_test
