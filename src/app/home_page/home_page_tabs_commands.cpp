@@ -66,9 +66,10 @@ public:
         case O::togglePenMode: p.togglePenMode(); break;
         case O::showBacklinks: p.showBacklinks(); break;
         case O::toggleToolbox: p.toggleToolbox(); break;
+        case O::showHistoryDialog: p.showHistoryDialog(); break;
         // The template picker, the formula and sticker panels, the Markdown
-        // preview, the AI dialogs and panels, the style dialogs and the history
-        // viewer have no view in this window yet.
+        // preview, the AI dialogs and panels and the style dialogs have no view
+        // in this window yet.
         case O::insertTemplate:
         case O::openMathFormulaPanel:
         case O::openStickerPanel:
@@ -79,8 +80,7 @@ public:
         case O::openAiChatPanel:
         case O::showAiPopover:
         case O::openNoteStyleDialog:
-        case O::openKindStyleDialog:
-        case O::showHistoryDialog: break;
+        case O::openKindStyleDialog: break;
         }
     }
     void dispatchFormat(const QString& format) override {

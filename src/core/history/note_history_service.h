@@ -91,13 +91,13 @@ public:
     virtual QCoro::Task<bool> saveHistorySnapshot(Json doc, QString noteId, QString trigger, QString vaultRoot,
                                                   bool isManualSave);
     // An empty index when the note has none or it cannot be read now.
-    QCoro::Task<HistoryMeta> getHistory(QString vaultRoot, QString noteId);
+    virtual QCoro::Task<HistoryMeta> getHistory(QString vaultRoot, QString noteId);
     // "Snapshot not found: <name>" when the file is gone.
-    QCoro::Task<Json> loadSnapshot(QString filename, QString noteId, QString vaultRoot);
+    virtual QCoro::Task<Json> loadSnapshot(QString filename, QString noteId, QString vaultRoot);
     // Both fail when the index exists but cannot be read now: it is never
     // written over with an empty list.
-    QCoro::Task<void> toggleSnapshotImportant(QString filename, bool important, QString noteId, QString vaultRoot);
-    QCoro::Task<void> deleteSnapshot(QString filename, QString noteId, QString vaultRoot);
+    virtual QCoro::Task<void> toggleSnapshotImportant(QString filename, bool important, QString noteId, QString vaultRoot);
+    virtual QCoro::Task<void> deleteSnapshot(QString filename, QString noteId, QString vaultRoot);
     // Drops leftovers of interrupted writes and entries whose file is gone.
     QCoro::Task<void> reconcileAll(QString vaultRoot);
     // Deletes the history folders of notes not in `validIds`; the number

@@ -224,6 +224,9 @@ void EditorPaneState::wireEditorCallbacks(RichDocEditorParams& p) {
     p.onInsertTable = [this, alive] {
         if (!alive.expired()) insertTable();
     };
+    p.onShowHistory = [this, current] {
+        if (current()) showHistoryDialog();
+    };
     if (canInsertFiles()) {
         p.onInsertImage = [this, alive] {
             if (!alive.expired()) insertImage();

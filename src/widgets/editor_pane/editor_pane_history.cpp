@@ -3,6 +3,7 @@
 #include "widgets/editor_pane/editor_pane_state.h"
 
 #include "core/history/note_history_service.h"
+#include "widgets/dialogs/history_viewer_dialog.h"
 #include "models/note_model.h"
 #include "services/note_service/note_service.h"
 #include "utils/errors.h"
@@ -20,6 +21,8 @@ QCoro::Task<void> flushAfterRestore(QString noteId) {
                              << failureMessage(std::current_exception());
     }
 }
+
+QCoro::Task<void> noRestore() { co_return; }
 
 }  // namespace tessik::detail_editor_pane_history
 
@@ -118,4 +121,28 @@ QCoro::Task<void> EditorPaneState::restoreFromHistorySnapshot(Json draftMap) {
                                                      }
                                                  });
     });
+}
+
+void EditorPaneState::showHistoryDialog() { QCoro::connect(openHistoryDialog(), this, [] {}); }
+
+QCoro::Task<void> EditorPaneState::openHistoryDialog() {
+    if (!args_.note || args_.note->isMasked() || !item_ || !NoteHistoryService::current()) co_return;
+    const QString path = args_.note->file();
+    std::weak_ptr<bool> alive = alive_;
+    // The comparison is with the stored content: what was typed is stored first.
+    co_await flushSaveChainAsync();
+    if (alive.expired() || !mounted_ || !args_.note || args_.note->file() != path || !item_) co_return;
+    HistoryViewerInputs in;
+    in.vaultPath = vaultRootOf(path);
+    in.noteId = noteIdFromPath(path);
+    in.noteTitle = title();
+    in.onRestore = [this, alive, path](Json doc) -> QCoro::Task<void> {
+        if (alive.expired() || !mounted_ || !args_.note || args_.note->file() != path) {
+            return tessik::detail_editor_pane_history::noRestore();
+        }
+        return restoreFromHistorySnapshot(std::move(doc));
+    };
+    HistoryViewerDeps deps;
+    deps.showMessage = args_.showSnack;
+    co_await HistoryViewerDialog::show(item_.data(), std::move(in), std::move(deps));
 }

@@ -376,6 +376,9 @@ public:
                                           std::optional<QString> overrideNotePath = std::nullopt);
     // Loads a version into a fresh editor, from where it is saved as an edit.
     QCoro::Task<void> restoreFromHistorySnapshot(Json draftMap);
+    // The note's versions over the window, compared with its stored content.
+    Q_INVOKABLE void showHistoryDialog();
+    QCoro::Task<void> openHistoryDialog();
     bool dirtySinceSnapshot() const { return dirtySinceSnapshot_; }
     const std::optional<Json>& lastDraftMap() const { return lastDraftMap_; }
     static constexpr qint64 kHistoryRestoreRetryMs = 200;
