@@ -128,7 +128,7 @@ TEST(ExtractTextFromDraft, BlocksBecomeMarkdownLikeLines) {
         "q":{"type":"blockquote","content":{"text":"said"}},
         "c":{"type":"code_block","content":{"code":"print(1)","language":"python"}},
         "m":{"type":"math_block","content":{"latex":"x^2"}},
-        "tab":{"type":"table","content":{"rows":[["a"]]}},
+        "tab":{"type":"table","content":{"rows":1,"cols":1,"cells":[[{"text":"a"}]]}},
         "raw":{"type":"raw","content":{"text":"hidden"}},
         "nocontent":{"type":"paragraph"},
         "orphan":{"type":"paragraph","content":{"text":"not in root"}}}}})J");
