@@ -333,7 +333,10 @@ QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc
     HistoryMeta meta = std::move(loaded.meta);
     const bool unthrottled = isManualSave || trigger == QLatin1String(kBeforeRestore);
     if (!unthrottled && shouldThrottle(noteId, settings.historyMinIntervalSeconds)) co_return false;
-    if (const std::optional<SnapshotMeta> latest = meta.latestSnapshot(); latest && latest->contentHash == hash) {
+    // The version kept before a restore is written even when the newest one
+    // holds the same content: the list then marks where the restore began.
+    const std::optional<SnapshotMeta> latest = meta.latestSnapshot();
+    if (latest && latest->contentHash == hash && trigger != QLatin1String(kBeforeRestore)) {
         if (isManualSave) {
             meta.snapshots[0] = latest->copyWith(true, latest->manualSaveCount + 1);
             co_await saveMeta(vaultRoot, meta);

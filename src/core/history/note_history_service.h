@@ -69,7 +69,8 @@ public:
     static constexpr const char* kMetaName = "meta.json.enc";
     static constexpr const char* kSnapshotSuffix = ".hist.enc";
     // A version the pane keeps just before a restore replaces the content:
-    // never throttled, and a failure reaches the caller so the restore stops.
+    // never throttled, written even when unchanged, and a failure reaches the
+    // caller so the restore stops.
     static constexpr const char* kBeforeRestore = "beforeRestore";
 
     // The process's store, made on first use.

@@ -202,7 +202,7 @@ Item {
                                 Label { text: row.time; font.pixelSize: 14; font.weight: row.selected ? Font.Bold : Font.Normal; color: view.theme.onSurface }
                                 Label { visible: row.important; text: "★"; font.pixelSize: 14; color: "#FFB300" }
                             }
-                            Label { width: parent.width; text: row.subtitle; elide: Text.ElideRight; font.pixelSize: 11; color: view.theme.onSurfaceVariant }
+                            Label { objectName: "historyEntrySubtitle"; width: parent.width; text: row.subtitle; elide: Text.ElideRight; font.pixelSize: 11; color: view.theme.onSurfaceVariant }
                         }
                         MouseArea {
                             id: entryArea

@@ -75,6 +75,9 @@ TEST_F(HistoryTest, AnUnchangedDocumentWritesNothingAndAManualSavePinsTheNewest)
     EXPECT_FALSE(save(QStringLiteral("n1"), QStringLiteral("a"), QStringLiteral("manual"), true));
     EXPECT_EQ(meta(QStringLiteral("n1")).snapshots.value(0).manualSaveCount, 2);
     EXPECT_EQ(meta(QStringLiteral("n1")).snapshots.size(), 1);
+    EXPECT_TRUE(save(QStringLiteral("n1"), QStringLiteral("a"), QString::fromLatin1(NoteHistoryService::kBeforeRestore)))
+        << "the version kept before a restore marks the point even when unchanged";
+    EXPECT_EQ(meta(QStringLiteral("n1")).snapshots.size(), 2);
 }
 
 TEST_F(HistoryTest, TwoVersionsInOneSecondKeepBothFilesAndOneNoteSavesInOrder) {
