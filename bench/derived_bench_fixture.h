@@ -48,7 +48,7 @@ struct Fixture {
     DerivedService service{timers->clock(), timers};
     QStringList ids;
     QHash<QString, Json> notes;
-    std::optional<QString> saved;
+    std::optional<QByteArray> saved;
     // The texts a plain scan reads: every title and paragraph.
     QStringList texts;
     qint64 textChars = 0;
@@ -84,10 +84,12 @@ struct Fixture {
         coro::waitFor(
             // Copies: QCoro moves from a non-const lvalue that is co_returned.
             service.init(
-                [this](QString) -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(saved); },
+                [this](QString) -> QCoro::Task<std::optional<QString>> {
+                    co_return saved ? std::optional<QString>(QString::fromUtf8(*saved)) : std::nullopt;
+                },
                 [this]() -> QCoro::Task<QStringList> { co_return QStringList(ids); },
                 [this](QString id) -> QCoro::Task<std::optional<Json>> { co_return notes.value(id); },
-                [this](QString, QString text) -> QCoro::Task<void> {
+                [this](QString, QByteArray text) -> QCoro::Task<void> {
                     saved = std::move(text);
                     co_return;
                 },

@@ -317,7 +317,8 @@ void DerivedService::persistDebounced() {
 
 DerivedService::SavedText DerivedService::savedTextOf(const DerivedIndex& index) {
     const QByteArray bytes = index.toJsonText();
-    return SavedText{QString::fromUtf8(bytes), qHash(bytes, 0)};
+    const size_t hash = qHash(bytes, 0);
+    return SavedText{bytes, hash};
 }
 
 QCoro::Task<void> DerivedService::saveToPersistence() {

@@ -80,11 +80,11 @@ struct MemoryVault {
     }
     DerivedService::WritePersisted writePersisted() const {
         auto st = state;
-        return [st](QString key, QString text) -> QCoro::Task<void> {
+        return [st](QString key, QByteArray text) -> QCoro::Task<void> {
             auto s = st;
             if (s->failWrites) throw IoError(QStringLiteral("vault locked"), QStringLiteral("库已锁定"));
             if (key == DerivedService::persistKey()) {
-                s->saved = text;
+                s->saved = QString::fromUtf8(text);
                 s->writes += 1;
             }
             co_return;

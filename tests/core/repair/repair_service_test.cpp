@@ -310,7 +310,7 @@ TEST_F(RepairTest, IndexRepairDeletesTheDerivedFilesAndRebuilds) {
     runSync(derived.init([](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
                          [ids]() -> QCoro::Task<QStringList> { co_return QStringList(ids); },
                          [](QString) -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; },
-                         [](QString, QString) -> QCoro::Task<void> { co_return; }));
+                         [](QString, QByteArray) -> QCoro::Task<void> { co_return; }));
     RepairService withDerived(clock, &derived);
     QList<std::pair<int, int>> progress;
     const RepairIndexReport rebuilt = runSync(withDerived.repairIndex(root, [&](int d, int t) { progress.append({d, t}); }));

@@ -58,7 +58,7 @@ protected:
         runSync(derived.init([text](QString) -> QCoro::Task<std::optional<QString>> { co_return text; },
                              []() -> QCoro::Task<QStringList> { co_return QStringList(); },
                              [](QString) -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; },
-                             [](QString, QString) -> QCoro::Task<void> { co_return; }));
+                             [](QString, QByteArray) -> QCoro::Task<void> { co_return; }));
         ASSERT_TRUE(derived.isInitialized());
     }
 
@@ -149,7 +149,7 @@ TEST_F(BacklinksPanelTest, AnIndexUpdateRedrawsThePanel) {
                              if (id == u"a") co_return linking;
                              co_return std::nullopt;
                          },
-                         [](QString, QString) -> QCoro::Task<void> { co_return; }));
+                         [](QString, QByteArray) -> QCoro::Task<void> { co_return; }));
     auto p = panel();
     ASSERT_FALSE(p->hasLinks());
     runSync(derived.updateNote(QStringLiteral("a")));

@@ -60,7 +60,7 @@ protected:
         runSync(derived.init([text](QString) -> QCoro::Task<std::optional<QString>> { co_return text; },
                              []() -> QCoro::Task<QStringList> { co_return QStringList(); },
                              [](QString) -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; },
-                             [](QString, QString) -> QCoro::Task<void> { co_return; }));
+                             [](QString, QByteArray) -> QCoro::Task<void> { co_return; }));
         ASSERT_TRUE(derived.isInitialized());
     }
 

@@ -119,10 +119,10 @@ QCoro::Task<void> HomePageLibrary::initDerivedServices() {
                     false};
         };
     };
-    DerivedService::WritePersisted write = [weak](QString key, QString text) -> QCoro::Task<void> {
+    DerivedService::WritePersisted write = [weak](QString key, QByteArray text) -> QCoro::Task<void> {
         std::shared_ptr<EncryptedRepo> r = weak.lock();
         if (!r) co_return;
-        auto writing = r->writeVaultBlob(key, text.toUtf8());
+        auto writing = r->writeVaultBlob(key, std::move(text));
         co_await std::move(writing);
     };
     DerivedService& derived = DerivedService::instance();
