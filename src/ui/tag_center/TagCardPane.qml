@@ -126,7 +126,7 @@ Item {
                     QVTagChip {
                         visible: !card.renaming
                         x: 12; y: 12
-                        width: Math.min(implicitWidth, card.width - 24)
+                        width: Math.min(implicitWidth, card.width - 56)
                         label: card.tag.name
                         tagStyle: card.tag.style
                         dark: pane.theme.dark
@@ -205,6 +205,18 @@ Item {
                             border.width: 1; border.color: pane.theme.alpha(pane.theme.outline, 0.3)
                         }
                         MaterialIcon { visible: card.tag.glow; name: "flare"; size: 14; color: card.tag.color }
+                    }
+                    Rectangle {
+                        objectName: "tagCardStyle_" + card.tag.tagId
+                        visible: !card.renaming
+                        anchors.right: parent.right; anchors.rightMargin: card.tag.marked ? 30 : 6
+                        anchors.top: parent.top; anchors.topMargin: 6
+                        width: 28; height: 28; radius: 14
+                        color: cardStyleHover.hovered ? pane.theme.alpha(pane.theme.onSurface, 0.08) : "transparent"
+                        MaterialIcon { anchors.centerIn: parent; name: "palette"; size: 16; color: pane.theme.onSurfaceVariant }
+                        HoverHandler { id: cardStyleHover }
+                        ToolTipText { shown: cardStyleHover.hovered; text: pane.t("Edit Style", "修改样式") }
+                        TapHandler { onTapped: pane.page.showStyleEditor(card.tag.tagId) }
                     }
                     Rectangle {
                         visible: card.tag.marked

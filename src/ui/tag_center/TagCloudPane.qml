@@ -23,8 +23,7 @@ Item {
     Row {
         id: hint
         objectName: "tagCloudHint"
-        // Its first sentence is about the style editor, which this build lacks.
-        visible: false
+        visible: pane.page.hasTags
         x: 24; y: 16
         spacing: 6
         MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: "info_outline"; size: 14; color: pane.theme.outline }
@@ -36,7 +35,7 @@ Item {
     }
     Flickable {
         visible: pane.page.hasTags
-        y: 16
+        y: hint.visible ? hint.y + hint.height + 8 : 16
         width: parent.width
         height: parent.height - y
         clip: true
@@ -80,9 +79,14 @@ Item {
                     dark: pane.theme.dark
                     MouseArea {
                         anchors.fill: parent
-                        acceptedButtons: Qt.RightButton
+                        acceptedButtons: Qt.LeftButton | Qt.RightButton
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: (mouse) => pane.page.showTagMenu(parent.modelData.tagId, parent, mapToGlobal(mouse.x, mouse.y))
+                        onClicked: (mouse) => {
+                            if (mouse.button === Qt.RightButton)
+                                pane.page.showTagMenu(parent.modelData.tagId, parent, mapToGlobal(mouse.x, mouse.y))
+                            else
+                                pane.page.showStyleEditor(parent.modelData.tagId)
+                        }
                     }
                 }
             }

@@ -159,6 +159,16 @@ Item {
                         TapHandler { onTapped: pane.page.askRename(row.modelData.tagId) }
                         ToolTipText { shown: renameHover.hovered; text: pane.t("Rename", "重命名") }
                     }
+                    Rectangle {
+                        objectName: "tagListStyle_" + row.modelData.tagId
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 28; height: 28; radius: 14
+                        color: styleHover.hovered ? pane.theme.alpha(pane.theme.onSurface, 0.08) : "transparent"
+                        MaterialIcon { anchors.centerIn: parent; name: "palette"; size: 16; color: pane.theme.onSurfaceVariant }
+                        HoverHandler { id: styleHover }
+                        TapHandler { onTapped: pane.page.showStyleEditor(row.modelData.tagId) }
+                        ToolTipText { shown: styleHover.hovered; text: pane.t("Edit Style", "修改样式") }
+                    }
                 }
             }
             footer: Item {

@@ -281,6 +281,16 @@ Item {
                         font.pixelSize: 11; color: pane.theme.onSurfaceVariant
                     }
                 }
+                Rectangle {
+                    objectName: "tagTreeStyle_" + wrap.r.tagId
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 28; height: 28; radius: 14
+                    color: styleHover.hovered ? pane.theme.alpha(pane.theme.onSurface, 0.08) : "transparent"
+                    MaterialIcon { anchors.centerIn: parent; name: "palette"; size: 16; color: pane.theme.onSurfaceVariant }
+                    HoverHandler { id: styleHover }
+                    ToolTipText { shown: styleHover.hovered; text: pane.t("Edit Style", "修改样式") }
+                    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: pane.page.showStyleEditor(wrap.r.tagId) }
+                }
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "ui/tag_center/tag_center_page.h"
 
+#include "ui/tag_center/dialogs/tag_style_editor.h"
+
 #include "core/tags/tag_center_edits.h"
 #include "core/tags/tag_clock.h"
 #include "core/tags/tag_service.h"
@@ -226,7 +228,10 @@ bool TagCenterPage::handleKey(int key, int modifiers) {
         askRename(selectedTagId_);
         return true;
     }
-    // Enter opens the style editor, which this build does not have yet.
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        showStyleEditor(selectedTagId_);
+        return true;
+    }
     return false;
 }
 
@@ -406,6 +411,21 @@ void TagCenterPage::askRename(const QString& tagId) {
     // The list's dialog adds its note and refuses the unchanged id.
     openPrompt(QStringLiteral("rename"), tagId,
                viewMode_ == QLatin1String("list") ? QStringLiteral("list") : QStringLiteral("page"));
+}
+
+void TagCenterPage::showStyleEditor(const QString& tagId) { track(styleEditorTask(tagId)); }
+
+QCoro::Task<void> TagCenterPage::styleEditorTask(QString tagId) {
+    std::weak_ptr<bool> alive = alive_;
+    QQuickWindow* w = window();
+    QPointer<QQuickItem> context = w ? w->contentItem() : nullptr;
+    auto marking = store().markTagUsed(tagId);
+    co_await std::move(marking);
+    if (alive.expired() || !context || !isOpen()) co_return;
+    auto showing = TagStyleEditor::show(context, tagId);
+    co_await std::move(showing);
+    if (alive.expired()) co_return;
+    rebuild();
 }
 
 void TagCenterPage::askDelete() {
@@ -722,6 +742,9 @@ tag_center::TagContextCallbacks TagCenterPage::menuCallbacks() {
     };
     callbacks.onRefresh = [this, alive] {
         if (!alive.expired()) refreshFromView();
+    };
+    callbacks.onEditStyle = [this, alive](QString id) {
+        if (!alive.expired()) showStyleEditor(id);
     };
     return callbacks;
 }

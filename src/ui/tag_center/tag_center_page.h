@@ -138,6 +138,8 @@ public:
 
     // ---- Tag operations (not awaited by the views) ----
     Q_INVOKABLE void askRename(const QString& tagId);
+    // Marks the tag used, opens its style editor and rebuilds when it closes.
+    Q_INVOKABLE void showStyleEditor(const QString& tagId);
     Q_INVOKABLE void askDelete();
     Q_INVOKABLE void askCreate();
     Q_INVOKABLE void askBatchDelete();
@@ -195,6 +197,7 @@ private:
     void rebuild() { Q_EMIT rowsChanged(); }
     void openPrompt(const QString& kind, const QString& tagId = QString(), const QString& value = QString());
     void track(QCoro::Task<void> task);
+    QCoro::Task<void> styleEditorTask(QString tagId);
     TagServiceV2& store() const;
 
     TagServiceV2* store_;

@@ -3,6 +3,7 @@
 // place; screenshots kept on request.
 #include "core/tags/memory_tag_files.h"
 #include "core/tags/tag_service.h"
+#include "ui/tag_center/dialogs/tag_style_editor.h"
 #include "ui/tag_center/tag_center_page.h"
 #include "widgets/dialogs/dialog_view_fixture.h"
 
@@ -210,6 +211,37 @@ TEST_F(TagCenterViewTest, CloudAndChineseTexts) {
     EXPECT_GT(left, 100.0) << "a few chips leave room on both sides";
     EXPECT_EQ(find(QStringLiteral("tagCenterTitle"))->property("text").toString(), QStringLiteral("标签管理中心"));
     keep(grab(), QStringLiteral("tag_center_cloud_zh_dark"));
+    page->close();
+}
+
+// Enter on the selected tag, the list row's palette button and a click on a
+// cloud chip each open that tag's style editor over the tag center.
+TEST_F(TagCenterViewTest, TheStyleEditorOpensFromEnterTheListAndTheCloud) {
+    TagCenterPage* page = open(1000, 700);
+    page->setViewMode(QStringLiteral("list"));
+    settle(250);
+    const auto opened = [this](const char* tagId) {
+        settle(300);
+        auto* editor = top<TagStyleEditorState>();
+        if (!editor) return QStringLiteral("none");
+        const QString id = editor->tagId();
+        editor->cancel();
+        EXPECT_TRUE(goneSoon(QStringLiteral("tagStyleEditor")));
+        EXPECT_EQ(id, QString::fromLatin1(tagId));
+        return id;
+    };
+    click(find(QStringLiteral("tagListRow_home")));
+    key(Qt::Key_Return);
+    opened("home");
+    EXPECT_TRUE(store.getTag(QStringLiteral("home"))->lastUsedAt) << "opening the editor marks the tag used";
+    click(find(QStringLiteral("tagListStyle_work")));
+    opened("work");
+    page->setViewMode(QStringLiteral("cloud"));
+    settle(250);
+    EXPECT_TRUE(visible("tagCloudHint"));
+    click(find(QStringLiteral("tagCloudChip_reading")));
+    opened("reading");
+    EXPECT_TRUE(page->isOpen());
     page->close();
 }
 

@@ -119,16 +119,15 @@ QStringList labels(const QList<tag_center::TagMenuRow>& rows) {
 TEST_F(TagContextMenuTest, TheEntriesFollowTheFlagsAndTheTag) {
     tag_center::TagMenuFlags flags;
     flags.showManageTags = false;
-    flags.showEditStyle = true;
     EXPECT_EQ(labels(tag_center::tagMenuRows(store, QStringLiteral("x"), false, flags)),
               (QStringList{"[x]", "—", "Add Included Tag", "Edit Style", "Set Membership", "Rename F2", "Set Sort Order", "—",
                            "Copy Tag Name", "Select notes under this tag", "—", "Delete notes under this tag", "Delete Del"}));
-    // The sidebar's form; the style editor's entry stays out of this build.
+    // The sidebar's form.
     tag_center::TagMenuFlags sidebar;
     sidebar.showCreateNote = true;
     store.graph().importInferenceCache(parseJson(R"({"cache_version":1,"inferred_parents":{"x":[{"parent_id":"work","state":"active"}]}})"));
-    EXPECT_EQ(labels(tag_center::tagMenuRows(store, QStringLiteral("x"), true, sidebar)).mid(2, 7),
-              (QStringList{"Create Note", "Add Included Tag", "Manage Tags...", "Set Membership", "Rename F2",
+    EXPECT_EQ(labels(tag_center::tagMenuRows(store, QStringLiteral("x"), true, sidebar)).mid(2, 8),
+              (QStringList{"Create Note", "Add Included Tag", "Edit Style", "Manage Tags...", "Set Membership", "Rename F2",
                            "Filter Notes by Tag", "View Inference Details"}));
     EXPECT_TRUE(tag_center::tagMenuRows(store, QStringLiteral("nope"), false, flags).isEmpty());
 

@@ -3,6 +3,7 @@
 // search field through to a new tag.
 #include "core/tags/memory_tag_files.h"
 #include "core/tags/tag_service.h"
+#include "ui/tag_center/dialogs/tag_style_editor.h"
 #include "ui/tag_center/widgets/tag_action_dialog.h"
 #include "ui/tag_center/widgets/tag_palette.h"
 #include "widgets/dialogs/dialog_view_fixture.h"
@@ -113,6 +114,12 @@ TEST_F(TagPaletteTest, KeysOpenTheCenterOrCreateATagAndABinnedIdIsReplaced) {
         EXPECT_EQ(dialog->title(), QStringLiteral("New Tag"));
         type(QString::fromLatin1(name));
         key(Qt::Key_Return);
+        shown();
+        // The created (or existing) tag's style editor follows.
+        auto* editor = top<TagStyleEditorState>();
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->tagId(), QString::fromLatin1(name));
+        editor->cancel();
         runSync(std::move(showing));
         settle(300);
     }

@@ -13,6 +13,7 @@
 #include "services/file_service/file_service.h"
 #include "services/signal_service/signal_service.h"
 #include "app/home_page/home_page_vault.h"
+#include "ui/tag_center/dialogs/tag_style_editor.h"
 #include "ui/tag_center/tag_center_page.h"
 #include "ui/tag_center/widgets/tag_context_menu.h"
 #include "ui/tag_center/widgets/tag_drop.h"
@@ -169,6 +170,9 @@ void HomePageTagTree::showTagMenu(const QString& idOrPath, bool graphForm, QQuic
             auto renaming = batchRenameTag(joined, target);
             Q_UNUSED(renaming)
         };
+        callbacks.editStyle = [this, alive, parts] {
+            if (!alive.expired()) openStyleEditor(parts.join(library::tag_tree::kPathSeparator));
+        };
         TagMenuHelper::showContextMenu(view, globalPosition, parts, parts.last(), onSurface, surface, callbacks);
         return;
     }
@@ -196,6 +200,9 @@ void HomePageTagTree::showTagMenu(const QString& idOrPath, bool graphForm, QQuic
         };
         callbacks.onCreateNote = [library](QString n) { library->newNoteFlow({n}); };
         callbacks.onManageTags = [this](QString) { openTagCenter(); };
+        callbacks.onEditStyle = [this, alive](QString id) {
+            if (!alive.expired()) openStyleEditor(id);
+        };
         callbacks.onSelectNotes = [library](QString n) { library->selectNotesWithTag(n); };
         callbacks.onDeleteNotes = [this, library](QString n) -> QCoro::Task<void> {
             QList<std::shared_ptr<NoteEntry>> carriers;
@@ -223,6 +230,15 @@ void HomePageTagTree::showEmptyAreaMenu(QQuickItem* view, QPointF globalPosition
         Q_UNUSED(scanning)
     };
     auto showing = tag_center::showEmptyAreaContextMenu(context, onRefresh, globalPosition, onSurface, surface);
+    Q_UNUSED(showing)
+}
+
+void HomePageTagTree::openStyleEditor(const QString& tagId) {
+    HomePageVault* vault = page().part<HomePageVault>();
+    QQuickItem* context = vault ? vault->dialogContext() : nullptr;
+    if (!context || !TagServiceV2::instance().isLoaded()) return;
+    // The tree and the chips follow the store's style events; nothing to rescan.
+    auto showing = TagStyleEditor::show(context, tagId);
     Q_UNUSED(showing)
 }
 

@@ -75,6 +75,8 @@ public:
                                        const QColor& surface);
     // The quick tag palette (Ctrl+Shift+T); its tag center is this page's.
     void openTagPalette();
+    // The tag's style editor over the library; a tag id or a path's full text.
+    void openStyleEditor(const QString& tagId);
     QCoro::Task<void> runTagCenter();
     // Tags, hierarchy, with the tag's ancestors opened.
     void revealTag(const QString& tagId);

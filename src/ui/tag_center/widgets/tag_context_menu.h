@@ -41,8 +41,7 @@ struct TagMenuFlags {
     bool showCreateNote = false;
     bool showImportToTag = false;
     bool showManageTags = true;
-    // The style editor's entry; off until that editor is part of the build.
-    bool showEditStyle = false;
+    bool showEditStyle = true;
 };
 
 // One row of the menu: an action, a divider (no action) or, first, the header.

@@ -1,5 +1,7 @@
 #include "ui/tag_center/widgets/tag_palette.h"
 
+#include "ui/tag_center/dialogs/tag_style_editor.h"
+
 #include "core/tags/tag_clock.h"
 #include "core/tags/tag_service.h"
 #include "ui/tag_center/tag_center_page.h"
@@ -132,16 +134,24 @@ QCoro::Task<void> execute(QQuickItem* context, TagPaletteItem item, std::functio
             auto saving = store.saveStyles();
             co_await std::move(saving);
         }
+        // New or already there, the tag's look is set next.
+        if (!ctx) co_return;
+        auto styling = TagStyleEditor::show(ctx, *name);
+        co_await std::move(styling);
         co_return;
     }
-    case TagPaletteAction::editStyle: co_return;
+    case TagPaletteAction::editStyle: {
+        if (!item.tagId || !ctx) co_return;
+        auto styling = TagStyleEditor::show(ctx, *item.tagId);
+        co_await std::move(styling);
+        co_return;
+    }
     }
 }
 
 QCoro::Task<void> show(QQuickItem* context, std::function<QCoro::Task<void>()> openTagCenter) {
     QPointer<QQuickItem> ctx = context;
-    // Tag entries wait for the style editor they open.
-    auto* state = new TagPaletteState(TagPaletteState::buildItems(TagServiceV2::instance(), false));
+    auto* state = new TagPaletteState(TagPaletteState::buildItems(TagServiceV2::instance(), true));
     DialogPresentation how;
     how.dismissOnOutsideTap = true;
     auto showing = runDialog<std::optional<TagPaletteItem>>(ctx, state, QStringLiteral("ui/tag_center/widgets/TagPaletteDialog.qml"),

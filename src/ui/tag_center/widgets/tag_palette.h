@@ -2,8 +2,7 @@
 // The quick tag palette: a keyboard-driven list that jumps to the tag
 // center or creates a tag, filtered by plain substring matching of titles
 // and subtitles, moved through with the arrows (wrapping) and chosen with
-// Enter. Tag entries open a tag's style editor and are listed only where
-// that editor is part of the build.
+// Enter. Tag entries open a tag's style editor, as does a tag created here.
 #include "widgets/dialogs/dialog_host.h"
 
 #include <QtCore/QVariantList>
