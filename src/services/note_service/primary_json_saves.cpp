@@ -19,6 +19,7 @@
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDebug>
 #include <QtCore/QPromise>
+#include <QtCore/QRandomGenerator>
 
 #include <algorithm>
 #include <chrono>
@@ -32,6 +33,34 @@ struct Prepared {
     Json document;
     QByteArray text;  // the document's compact JSON, UTF-8
 };
+
+// The content hash from the encoded blocks and the metadata alone.
+QString hashOf(const QByteArray& blocksText, const NoteMeta& meta, const QString& noteId) {
+    // The document the metadata alone builds, at a fixed change time, holds
+    // every saved field: title, tags, pinned, kind, dates, header, style,
+    // decorations, ink. A rename alone must reach the disk.
+    const Json shell = primary_note::build(Json::object(), meta, noteId, 0);
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(blocksText);
+    h.addData(QByteArrayView("\x1e", 1));
+    h.addData(json::dump(shell));
+    return QString::fromLatin1(h.result().toHex());
+}
+
+// The compact text of `document` with `inner` as the text of its "doc",
+// which is left holding a placeholder. Empty when the placeholder is not
+// found once (the caller then encodes the document whole).
+QByteArray encodeAround(Json& document, const QByteArray& inner) {
+    QRandomGenerator* random = QRandomGenerator::system();
+    const QByteArray token = QByteArray::number(random->generate64(), 16) + QByteArray::number(random->generate64(), 16);
+    document["doc"] = token.toStdString();
+    QByteArray outer = json::dump(document);
+    const QByteArray quoted = '"' + token + '"';
+    const qsizetype at = outer.indexOf(quoted);
+    if (at < 0 || outer.indexOf(quoted, at + 1) >= 0) return {};
+    outer.replace(at, quoted.size(), inner);
+    return outer;
+}
 
 // Ends a write's turn however the write ends.
 struct TurnDone {
@@ -194,15 +223,9 @@ QString NoteService::primaryJsonContentHash(const Json& doc, const NoteEntry& en
 }
 
 QString NoteService::contentHashOf(const Json& doc, const NoteMeta& meta, const QString& noteId) {
-    // The document the metadata alone builds, at a fixed change time, holds
-    // every saved field: title, tags, pinned, kind, dates, header, style,
-    // decorations, ink. A rename alone must reach the disk.
-    const Json shell = primary_note::build(Json::object(), meta, noteId, 0);
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(json::dump(doc));
-    h.addData(QByteArrayView("\x1e", 1));
-    h.addData(json::dump(shell));
-    return QString::fromLatin1(h.result().toHex());
+    // The same as a save computes: over the blocks as the document holds them.
+    const Json document = primary_note::build(doc, meta, noteId, 0);
+    return tessik::detail_primary_json_saves::hashOf(json::dump(document.at("doc")), meta, noteId);
 }
 
 // ---- Recording ---------------------------------------------------------------------
@@ -405,12 +428,20 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
     const NoteMeta meta = entry->meta();
     const QString lastHash = lastPrimaryJsonHash_.value(noteId);
     auto prepare = [doc = std::move(doc), meta, noteId, updated, lastHash]() mutable {
-        tessik::detail_primary_json_saves::Prepared p;
-        p.hash = contentHashOf(doc, meta, noteId);
+        namespace d = tessik::detail_primary_json_saves;
+        d::Prepared p;
+        // The blocks are most of the document: encoded once, for the hash
+        // and inside the text written.
+        Json document = primary_note::build(std::move(doc), meta, noteId, updated);
+        Json blocks = std::move(document["doc"]);
+        const QByteArray blocksText = json::dump(blocks);
+        p.hash = d::hashOf(blocksText, meta, noteId);
         if (p.hash == lastHash) return p;
         p.changed = true;
-        p.document = primary_note::build(std::move(doc), meta, noteId, updated);
-        p.text = json::dump(p.document);
+        p.text = d::encodeAround(document, blocksText);
+        document["doc"] = std::move(blocks);
+        if (p.text.isEmpty()) p.text = json::dump(document);
+        p.document = std::move(document);
         return p;
     };
     tessik::detail_primary_json_saves::Prepared prepared = co_await coro::inBackground(std::move(prepare));

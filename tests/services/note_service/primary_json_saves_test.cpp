@@ -1,4 +1,5 @@
 #include "primary_save_fixture.h"
+#include "support/json_text.h"
 #include "support/memory_tag_lookup.h"
 
 #include "services/enc_store/enc_store_errors.h"
@@ -281,6 +282,30 @@ TEST_F(PrimarySaveTest, SilentWriteKeepsTheChangeTime) {
     EXPECT_EQ((*stored)["meta"]["updated_at"], 1'650'000'000'000);
     EXPECT_EQ(repo->recordCopy(entry->id())->updated, before);
     EXPECT_FALSE(runSync(store->writePrimaryJsonSilent(blockDoc(QStringLiteral("s")), entry, entry->id())));
+}
+
+// The blocks are encoded apart from the rest of the document: what lands must
+// be the document itself, whatever the blocks hold.
+TEST_F(PrimarySaveTest, TheWrittenDocumentIsTheBuiltOneWhateverTheBlocksHold) {
+    auto repo = open(QStringLiteral("pw"));
+    auto entry = newNote(*repo, QStringLiteral("A \"doc\" title"));
+    entry->meta().tagsV2.reset();
+    entry->meta().setTags({QStringLiteral("t1")});
+    const QString id = entry->id();
+    const QList<Json> docs = {
+        blockDoc(QStringLiteral("plain")),
+        blockDoc(QStringLiteral("\"doc\":\"x\", 花园 \\ {}")),
+        parseJson(R"({"payload_kind":"theirs","root":[],"blocks":{},"doc":{"doc":"doc"}})"),
+        Json::object(),
+    };
+    for (const Json& doc : docs) {
+        clock->advanceMs(10'000);
+        EXPECT_TRUE(runSync(store->writePrimaryJsonSilent(doc, entry, id)));
+        const std::optional<Json> stored = runSync(repo->readPrimaryJson(id));
+        ASSERT_TRUE(stored.has_value());
+        const qint64 at = (*stored)["meta"]["updated_at"].get<qint64>();
+        EXPECT_EQ(*stored, primary_note::build(doc, entry->meta(), id, at)) << jsonText(doc);
+    }
 }
 
 // ---- Sub-windows and the barrier ---------------------------------------------------
