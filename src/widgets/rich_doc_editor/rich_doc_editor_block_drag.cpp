@@ -1,6 +1,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_block_drag.h"
 
 #include "core/blocks/virtual_nodes.h"
+#include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include <QtCore/QPointer>
@@ -70,26 +71,35 @@ QString BlockDragLayoutProviderImpl::getNodeTypeName(const QString& nodeId) cons
     using namespace detail_rich_doc_editor_block_drag;
     const docedit::NodePtr node = state_.document() ? state_.document()->nodeById(nodeId) : nullptr;
     if (!node) return {};
-    if (docedit::nodeAs<docedit::TaskNode>(node)) return QStringLiteral("Task");
+    if (docedit::nodeAs<docedit::TaskNode>(node)) return bilingual(QStringLiteral("Task"), QStringLiteral("任务"));
     if (docedit::nodeAs<docedit::ParagraphNode>(node)) {
         const QString type = blockTypeId(*node);
         static const QStringList headers{QStringLiteral("header1"), QStringLiteral("header2"), QStringLiteral("header3"),
                                          QStringLiteral("header4"), QStringLiteral("header5"), QStringLiteral("header6")};
         if (const int level = int(headers.indexOf(type)); level >= 0) return QStringLiteral("H%1").arg(level + 1);
-        if (type == QLatin1String("blockquote")) return QStringLiteral("Quote");
-        return QStringLiteral("Paragraph");
+        if (type == QLatin1String("blockquote")) return bilingual(QStringLiteral("Quote"), QStringLiteral("引用"));
+        return bilingual(QStringLiteral("Paragraph"), QStringLiteral("段落"));
     }
-    if (docedit::nodeAs<docedit::ListItemNode>(node)) return QStringLiteral("List");
-    if (node->kind() == QLatin1String("image")) return QStringLiteral("Image");
-    if (node->kind() == QLatin1String("table")) return QStringLiteral("Table");
-    if (node->kind() == QLatin1String("collapsible")) return QStringLiteral("Collapsible");
-    static const QHash<QString, QString> byQvType{{QStringLiteral("code_block"), QStringLiteral("Code")},
-                                                   {QStringLiteral("math_block"), QStringLiteral("Math")},
-                                                   {QStringLiteral("asset"), QStringLiteral("Asset")},
-                                                   {QStringLiteral("diagram"), QStringLiteral("Diagram")},
-                                                   {QStringLiteral("hr"), QStringLiteral("HR")},
-                                                   {QStringLiteral("ref_block"), QStringLiteral("Ref")}};
-    return byQvType.value(node->metadata().value(QStringLiteral("qvBlockType")).toString(), QStringLiteral("Block"));
+    if (docedit::nodeAs<docedit::ListItemNode>(node)) return bilingual(QStringLiteral("List"), QStringLiteral("列表"));
+    if (node->kind() == QLatin1String("image")) return bilingual(QStringLiteral("Image"), QStringLiteral("图片"));
+    if (node->kind() == QLatin1String("table")) return bilingual(QStringLiteral("Table"), QStringLiteral("表格"));
+    if (node->kind() == QLatin1String("collapsible")) return bilingual(QStringLiteral("Collapsible"), QStringLiteral("折叠块"));
+    struct Name {
+        const char* qvType;
+        QString en;
+        QString zh;
+    };
+    static const Name byQvType[] = {{"code_block", QStringLiteral("Code"), QStringLiteral("代码")},
+                                    {"math_block", QStringLiteral("Math"), QStringLiteral("公式")},
+                                    {"asset", QStringLiteral("Asset"), QStringLiteral("附件")},
+                                    {"diagram", QStringLiteral("Diagram"), QStringLiteral("流程图")},
+                                    {"hr", QStringLiteral("HR"), QStringLiteral("分隔线")},
+                                    {"ref_block", QStringLiteral("Ref"), QStringLiteral("引用块")}};
+    const QString qvType = node->metadata().value(QStringLiteral("qvBlockType")).toString();
+    for (const Name& n : byQvType) {
+        if (qvType == QLatin1String(n.qvType)) return bilingual(n.en, n.zh);
+    }
+    return bilingual(QStringLiteral("Block"), QStringLiteral("块"));
 }
 
 QString BlockDragLayoutProviderImpl::getNodePreviewText(const QString& nodeId) const {

@@ -4,6 +4,7 @@
 
 #include "core/editor/block_move.h"
 #include "support/coro.h"
+#include "utils/bilingual.h"
 
 #include <QCoro/QCoroTask>
 
@@ -240,6 +241,11 @@ TEST_F(HooksTest, LayoutProviderGeometryAndLabels) {
                                                {"t", "Task"},      {"l", "List"},   {"i", "Image"}, {"c", "Paragraph"},
                                                {"gone", ""}};
     for (const auto& [id, name] : names) EXPECT_EQ(drag.getNodeTypeName(id), name) << id.toStdString();
+    // The ghost's kind label is in the interface's language.
+    setInterfaceChinese(true);
+    const QList<QPair<QString, QString>> zh{{"p", "段落"}, {"q", "引用"}, {"h", "H2"}, {"t", "任务"}, {"l", "列表"}, {"i", "图片"}};
+    for (const auto& [id, name] : zh) EXPECT_EQ(drag.getNodeTypeName(id), name) << id.toStdString();
+    setInterfaceChinese(false);
     EXPECT_EQ(drag.getNodePreviewText("p50"), QString(50, 'x'));
     EXPECT_EQ(drag.getNodePreviewText("p51"), QString(50, 'y') + "...");
     EXPECT_EQ(drag.getNodePreviewText("i"), "");

@@ -1,0 +1,184 @@
+// Moving a block by its grip, as a user does it with the mouse: the grip
+// shows beside the block under the pointer, a press on it and a drag below
+// the fifth block shows the ghost card and the drop line, the release moves
+// the block there, and one Ctrl+Z puts it back. The order is read back from
+// the item map and, after quitting, from the vault.
+#include "journeys/journey.h"
+#include "support/qt_printers.h"
+
+#include <QtCore/QThread>
+
+#include <gtest/gtest.h>
+
+namespace journeys::block_drag {
+
+const QString kVault = QStringLiteral("Drag");
+const QString kPassword = QStringLiteral("harbour-finch-42");
+const QStringList kWords{QStringLiteral("Alpha"), QStringLiteral("Bravo"),  QStringLiteral("Charlie"), QStringLiteral("Delta"),
+                         QStringLiteral("Echo"),  QStringLiteral("Foxtrot"), QStringLiteral("Golf"),   QStringLiteral("Hotel"),
+                         QStringLiteral("India"), QStringLiteral("Juliet")};
+
+// The texts of the paragraphs shown, top to bottom, empty ones left out.
+QStringList paragraphOrder(const ItemMap& m) {
+    QList<Item> blocks;
+    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
+        if (b.kind == QLatin1String("paragraph") && !QString(b.text).remove(QChar(0x200B)).isEmpty()) blocks << b;
+    }
+    std::sort(blocks.begin(), blocks.end(), [](const Item& a, const Item& b) { return a.rect.top() < b.rect.top(); });
+    QStringList out;
+    for (const Item& b : blocks) out << QString(b.text).remove(QChar(0x200B));
+    return out;
+}
+
+std::optional<Item> paragraph(const ItemMap& m, const QString& text) {
+    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
+        if (QString(b.text).remove(QChar(0x200B)) == text) return b;
+    }
+    return std::nullopt;
+}
+
+void xdo(Journey& j, const QStringList& args) {
+    const ToolResult r = j.desktop().run(QStringLiteral("xdotool"), args);
+    check(r.code == 0, QStringLiteral("xdotool %1: %2").arg(args.join(QLatin1Char(' ')), QString::fromUtf8(r.err)));
+}
+
+void pointerTo(Journey& j, const Item& in, QPoint at) {
+    xdo(j, {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(in.window), QString::number(at.x()),
+            QString::number(at.y())});
+}
+
+QStringList moved(QStringList words, int from, int to) {
+    words.move(from, to);
+    return words;
+}
+
+class BlockDragJourney : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BlockDragJourney, ABlockDraggedByItsGripMovesBelowTheFifthAndOneUndoPutsItBack) {
+    const QString locale = QLatin1String(GetParam());
+    Journey j;
+    {
+        QDir().mkpath(j.folders().support);
+        QFile f(j.folders().support + QStringLiteral("/app_settings.json"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(json::dump(Json{{"app", Json{{"locale", locale.toStdString()}}}}));
+    }
+    j.run([&] {
+        AppRun* app = &j.start();
+        j.step("a note of ten paragraphs, then another note", [&] {
+            createVault(*app, kVault, kPassword);
+            app->click(QStringLiteral("newNoteButton"));
+            app->click(QStringLiteral("titleField"));
+            app->waitFor(QStringLiteral("titleField"), [](const Item& i) { return i.focus; });
+            app->type(QStringLiteral("Ten lines"));
+            app->key(QStringLiteral("Return"));
+            waitForTheCaretInANewNotesBody(*app);
+            for (int k = 0; k < kWords.size(); ++k) {
+                app->type(kWords[k]);
+                if (k + 1 < kWords.size()) app->key(QStringLiteral("Return"));
+            }
+            app->waitUntil([](const ItemMap& m) { return paragraphOrder(m) == kWords; }, QStringLiteral("the ten paragraphs"));
+            newNoteWithTheCaretInItsBody(*app);
+        });
+        j.step("the note opened from the library; the pointer beside a block shows its grip", [&] {
+            std::optional<Item> row;
+            app->waitUntil(
+                [&](const ItemMap& m) {
+                    for (const Item& i : m.shownWithPrefix(QStringLiteral("tileTitle"))) {
+                        if (i.name == QLatin1String("tileTitle") && i.text == QLatin1String("Ten lines")) row = i;
+                    }
+                    return row.has_value();
+                },
+                QStringLiteral("the note's row in the library"));
+            app->click(*row);
+            app->waitUntil([](const ItemMap& m) { return paragraphOrder(m) == kWords; }, QStringLiteral("the note of ten paragraphs"));
+            const std::optional<Item> bravo = paragraph(app->map(), QStringLiteral("Bravo"));
+            check(bravo.has_value(), QStringLiteral("Bravo is not shown:\n") + app->map().summary());
+            // Into the left margin beside the block, from outside it, as a hand moves.
+            pointerTo(j, *bravo, QPoint(bravo->rect.left() - 60, bravo->rect.center().y()));
+            pointerTo(j, *bravo, QPoint(bravo->rect.left() - 20, bravo->rect.center().y()));
+            const Item handle = app->waitFor(QStringLiteral("blockDragHandle"));
+            check(handle.rect.right() < bravo->rect.left() && handle.rect.top() >= bravo->rect.top() - 8 &&
+                      handle.rect.bottom() <= bravo->rect.bottom() + 8,
+                  QStringLiteral("the grip is not beside Bravo: ") + handle.describe() + QStringLiteral(" / ") + bravo->describe());
+        });
+        j.step("pressed and dragged below the fifth block: the ghost and the drop line follow", [&] {
+            const ItemMap before = app->map();
+            const Item handle = *before.shown(QStringLiteral("blockDragHandle"));
+            const Item echo = *paragraph(before, QStringLiteral("Echo"));
+            pointerTo(j, handle, handle.centre());
+            xdo(j, {QStringLiteral("mousedown"), QStringLiteral("1")});
+            // Down in small steps to the lower part of Echo, away from the gutter.
+            const QPoint from = handle.centre();
+            const QPoint to(echo.rect.center().x(), echo.rect.top() + echo.rect.height() * 4 / 5);
+            for (int k = 1; k <= 12; ++k) {
+                pointerTo(j, handle, from + (to - from) * k / 12);
+                QThread::msleep(25);
+            }
+            const ItemMap during = app->waitUntil(
+                [](const ItemMap& m) { return m.shown(QStringLiteral("blockDragGhost")) && m.shown(QStringLiteral("blockDragIndicator")); },
+                QStringLiteral("the ghost card and the drop line"));
+            const Item line = *during.shown(QStringLiteral("blockDragIndicator"));
+            const Item ghost = *during.shown(QStringLiteral("blockDragGhost"));
+            // The line lies on Echo's lower edge, across the text column; the ghost just below the pointer.
+            check(std::abs(line.rect.center().y() - echo.rect.bottom()) <= 4,
+                  QStringLiteral("the drop line is not under Echo: ") + line.describe() + QStringLiteral(" / ") + echo.describe());
+            check(std::abs(line.rect.left() - echo.rect.left()) <= 4 && line.rect.width() >= echo.rect.width() - 8,
+                  QStringLiteral("the drop line does not span the text: ") + line.describe() + QStringLiteral(" / ") + echo.describe());
+            check(std::abs(ghost.rect.top() - (to.y() + 12)) <= 4 && std::abs(ghost.rect.left() - (to.x() + 12)) <= 4,
+                  QStringLiteral("the ghost does not follow the pointer: ") + ghost.describe());
+            check(!during.shown(QStringLiteral("blockDragHandle")), QStringLiteral("the grip stays shown during the drag"));
+        });
+        j.step("released: Bravo stands below Echo", [&] {
+            xdo(j, {QStringLiteral("mouseup"), QStringLiteral("1")});
+            app->waitUntil([](const ItemMap& m) { return paragraphOrder(m) == moved(kWords, 1, 4); },
+                           QStringLiteral("Bravo moved below Echo"));
+            app->waitGone(QStringLiteral("blockDragGhost"));
+            app->waitGone(QStringLiteral("blockDragIndicator"));
+        });
+        j.step("one Ctrl+Z puts it back", [&] {
+            app->key(QStringLiteral("ctrl+z"));
+            app->waitUntil([](const ItemMap& m) { return paragraphOrder(m) == kWords; }, QStringLiteral("the first order again"));
+        });
+        j.step("dragged again and kept", [&] {
+            const std::optional<Item> alpha = paragraph(app->map(), QStringLiteral("Alpha"));
+            check(alpha.has_value(), QStringLiteral("Alpha is not shown:\n") + app->map().summary());
+            pointerTo(j, *alpha, QPoint(alpha->rect.left() - 60, alpha->rect.center().y()));
+            pointerTo(j, *alpha, QPoint(alpha->rect.left() - 20, alpha->rect.center().y()));
+            const Item handle = app->waitFor(QStringLiteral("blockDragHandle"), [&](const Item& h) {
+                return std::abs(h.rect.center().y() - alpha->rect.center().y()) <= alpha->rect.height();
+            });
+            const Item delta = *paragraph(app->map(), QStringLiteral("Delta"));
+            pointerTo(j, handle, handle.centre());
+            xdo(j, {QStringLiteral("mousedown"), QStringLiteral("1")});
+            const QPoint from = handle.centre();
+            const QPoint to(delta.rect.center().x(), delta.rect.top() + delta.rect.height() / 5);
+            for (int k = 1; k <= 10; ++k) {
+                pointerTo(j, handle, from + (to - from) * k / 10);
+                QThread::msleep(25);
+            }
+            app->waitFor(QStringLiteral("blockDragIndicator"));
+            xdo(j, {QStringLiteral("mouseup"), QStringLiteral("1")});
+            app->waitUntil([](const ItemMap& m) { return paragraphOrder(m) == moved(kWords, 0, 2); },
+                           QStringLiteral("Alpha moved in front of Delta"));
+        });
+        j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
+        EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+
+        const VaultDump vault = readVault(j.folders().vault(kVault), kPassword);
+        std::optional<Json> note;
+        for (const Json& n : vault.notes()) {
+            if (json::str(n, "title") == QLatin1String("Ten lines")) note = n;
+        }
+        ASSERT_TRUE(note.has_value());
+        QStringList blocks = VaultDump::blockLines(*note);
+        blocks.removeAll(QStringLiteral("paragraph: "));
+        QStringList expected;
+        for (const QString& w : moved(kWords, 0, 2)) expected << QStringLiteral("paragraph: ") + w;
+        EXPECT_EQ(blocks, expected);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, BlockDragJourney, ::testing::Values("en", "zh"));
+
+}  // namespace journeys::block_drag
