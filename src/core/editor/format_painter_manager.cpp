@@ -44,3 +44,21 @@ void FormatPainterManager::disarm() {
 void FormatPainterManager::onApplied() {
     if (!locked_) disarm();
 }
+
+QString BlockFormat::toString() const {
+    if (headingLevel) return QStringLiteral("H%1").arg(*headingLevel);
+    if (blockType == QLatin1String("task")) return QStringLiteral("Task");
+    if (blockType == QLatin1String("listItem")) {
+        return listType == QLatin1String("ordered") ? QStringLiteral("OrderedList") : QStringLiteral("UnorderedList");
+    }
+    return QStringLiteral("Paragraph");
+}
+
+QString FormatPainterManager::toString() const {
+    QStringList inline_;
+    for (const auto& a : attributions_) inline_ << a->toString();
+    const auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
+    return QStringLiteral("FormatPainterManager(armed: %1, locked: %2, inline: [%3], block: %4)")
+        .arg(flag(armed_), flag(locked_), inline_.join(QStringLiteral(", ")),
+             blockFormat_ ? blockFormat_->toString() : QStringLiteral("none"));
+}

@@ -14,6 +14,8 @@ struct BlockFormat {
     QString listType;  // "ordered" or "unordered" (list items)
     int indent = 0;
     bool operator==(const BlockFormat&) const = default;
+    // For logs: "H2", "Task", "OrderedList", "UnorderedList" or "Paragraph".
+    QString toString() const;
 };
 
 class FormatPainterManager {
@@ -34,6 +36,8 @@ public:
     void onApplied();
 
     static bool isSupportedAttribution(const docedit::Attribution& a);
+    // For logs: armed, locked, the copied attributions and the block format.
+    QString toString() const;
 
 private:
     bool setArmed(const std::optional<BlockFormat>& format, const docedit::AttributionList& attributions, bool locked);

@@ -211,10 +211,14 @@ TEST(InsertMenu, FilterByLabelInUseOrId) {
     EXPECT_EQ(filtered(" TA "), (QStringList{"hr", "table", "attach"}));
     EXPECT_EQ(filtered("code"), (QStringList{"codeInline", "fenceCode"}));
     EXPECT_EQ(filtered("zz"), QStringList{});
+    EXPECT_EQ(filtered("co"), (QStringList{"codeInline", "fenceCode", "fold", "decoration"}));
+    EXPECT_EQ(filtered(" HR "), QStringList{"hr"});
+    EXPECT_EQ(filtered("\t  "), filtered(""));
     // The Chinese labels hold no ASCII letters: the ids still match.
     setInterfaceChinese(true);
     EXPECT_EQ(filtered("ta"), (QStringList{"table", "attach"}));
     EXPECT_EQ(filtered(QStringLiteral("代码")), (QStringList{"codeInline", "fenceCode"}));
+    EXPECT_EQ(filtered("co"), (QStringList{"codeInline", "fenceCode", "decoration"}));
     setInterfaceChinese(false);
 
     int calls = 0;

@@ -210,6 +210,27 @@ TEST_F(EditorPaneInsertTest, EverySlashEntryPutsItsBlockIntoTheStoredNote) {
     }
 }
 
+// The arrow keys walk the narrowed list: "/co" offers inline code first and
+// the code block second.
+TEST_F(EditorPaneInsertTest, DownAndEnterOnANarrowedSlashListInsertTheSecondBlock) {
+    auto note = newNote(QStringLiteral("Arrows"));
+    EditorPaneState& pane = mountImporting(note);
+    show(pane);
+    type(pane, QStringLiteral("/co"));
+    ASSERT_TRUE(editorOf(pane).slashMenu_.showing);
+    EXPECT_EQ(editorOf(pane).filterInsertMenuItems(editorOf(pane).slashMenu_.query).mid(0, 2),
+              (QStringList{QStringLiteral("codeInline"), QStringLiteral("fenceCode")}));
+    key(pane, Qt::Key_Down);
+    EXPECT_EQ(editorOf(pane).slashMenu_.highlighted, 1);
+    key(pane, Qt::Key_Return);
+    frames(pane);
+    EXPECT_FALSE(editorOf(pane).slashMenu_.showing);
+    EXPECT_FALSE(pane.paragraphs().join(QString()).contains(QStringLiteral("/co")));
+    storedJson.clear();
+    const QStringList blocks = storedBlocks(pane, note->id());
+    EXPECT_TRUE(blocks.contains(QStringLiteral("code_block"))) << qPrintable(blocks.join(QLatin1Char(',')));
+}
+
 TEST_F(EditorPaneInsertTest, ImportedFilesAreStoredEncryptedUnderTheirNames) {
     auto note = newNote(QStringLiteral("Files"), {QStringLiteral("x")});
     struct Case {
