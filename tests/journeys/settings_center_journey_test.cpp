@@ -9,6 +9,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QThread>
 
 namespace journeys::settings_center {
 
@@ -101,6 +102,58 @@ TEST(SettingsCenterJourney, TheTagCenterEntryOpensTheCenterOverTheSettings) {
             app->click(QStringLiteral("tagCenterClose"));
             app->waitGone(QStringLiteral("tagCenterSidebar"));
             app->waitFor(QStringLiteral("settingsWebdavUrlInput"));
+            app->click(QStringLiteral("settingsClose"));
+            app->waitGone(QStringLiteral("settingsDialog"));
+            EXPECT_EQ(quit(*app), 0);
+        });
+        EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
+// The note history section: a user keeps fewer versions, less often, then
+// switches the history off; the settings file holds each choice. In Chinese
+// the section shows its own texts.
+TEST(SettingsCenterJourney, TheNoteHistorySectionStoresEachChoiceAtOnce) {
+    Journey j;
+    j.run([&] {
+        AppRun* app = &j.start();
+        const QString dir = qEnvironmentVariable("TESSIK_SAVE_GRABS");
+        j.step("create the vault", [&] { createVault(*app, QStringLiteral("Prefs"), kPassword); });
+        j.step("Note History: 50 versions, every 60 s at most, then off", [&] {
+            app->click(QStringLiteral("editorEmptyState"));
+            app->key(QStringLiteral("ctrl+comma"));
+            app->click(QStringLiteral("settingsNav_history"));
+            app->click(QStringLiteral("settingsHistoryMaxEntriesBox"));
+            app->click(QStringLiteral("settingsHistoryMaxEntriesBox_50"));
+            app->waitGone(QStringLiteral("settingsHistoryMaxEntriesBox_50"));
+            app->click(QStringLiteral("settingsHistoryMinIntervalBox"));
+            app->click(QStringLiteral("settingsHistoryMinIntervalBox_60"));
+            app->waitGone(QStringLiteral("settingsHistoryMinIntervalBox_60"));
+            app->click(QStringLiteral("settingsHistoryEnabled"));
+            app->waitFor(QStringLiteral("settingsHistoryEnabled"), [](const Item& i) { return i.checked == false; });
+            if (!dir.isEmpty()) j.desktop().screenshot(dir + QStringLiteral("/settings_history_en.png"));
+            scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsExportDiagnostics"));
+            if (!dir.isEmpty()) j.desktop().screenshot(dir + QStringLiteral("/settings_history_diagnostics_en.png"));
+        });
+        j.step("the file holds the choices", [&] {
+            Json history;
+            for (int i = 0; i < 50; ++i) {
+                history = settingsFile(j.folders()).value("app", Json::object()).value("noteHistory", Json::object());
+                if (history.value("enabled", true) == false) break;
+                QThread::msleep(100);
+            }
+            check(history.value("enabled", true) == false, QStringLiteral("note history is off in the file"));
+            check(history.value("maxEntriesPerNote", 0) == 50, QStringLiteral("50 versions kept"));
+            check(history.value("minIntervalSeconds", 0) == 60, QStringLiteral("one version a minute at most"));
+        });
+        j.step("in Chinese the section shows its texts", [&] {
+            app->click(QStringLiteral("settingsNav_appearance"));
+            app->click(QStringLiteral("settingsLanguageBox"));
+            app->click(QStringLiteral("settingsLanguageBox_zh"));
+            app->waitFor(QStringLiteral("settingsTitle"), [](const Item& i) { return i.text == QStringLiteral("设置中心"); });
+            app->click(QStringLiteral("settingsNav_history"));
+            app->waitFor(QStringLiteral("settingsHistoryEnabled"));
+            if (!dir.isEmpty()) j.desktop().screenshot(dir + QStringLiteral("/settings_history_zh.png"));
             app->click(QStringLiteral("settingsClose"));
             app->waitGone(QStringLiteral("settingsDialog"));
             EXPECT_EQ(quit(*app), 0);

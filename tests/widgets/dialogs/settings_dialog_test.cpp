@@ -47,7 +47,7 @@ TEST(SettingsCenterTest, AnInitialSectionNameOpensThatSectionElseSecurity) {
         {QStringLiteral("editor"), "editor"}, {QStringLiteral("appearance"), "appearance"},
         {QStringLiteral("Backup"), "security"}, {QStringLiteral(""), "security"},
         {QStringLiteral("nowhere"), "security"}, {QStringLiteral("sync"), "sync"},
-        {QStringLiteral("aiSettings"), "aiSettings"}, {QStringLiteral("history"), "security"},
+        {QStringLiteral("aiSettings"), "aiSettings"}, {QStringLiteral("history"), "history"},
         {QStringLiteral("tagCenter"), "tagCenter"},
     };
     for (const Case& c : cases) {
@@ -62,7 +62,7 @@ TEST(SettingsCenterTest, AnInitialSectionNameOpensThatSectionElseSecurity) {
 }
 
 TEST(SettingsCenterTest, DeveloperModeAndTheNarrowHomePageDecideTheListedSections) {
-    const QStringList always{"security", "backup", "sync", "editor", "appearance"};
+    const QStringList always{"security", "backup", "history", "sync", "editor", "appearance"};
     struct Case {
         bool dev;
         bool narrowHome;
@@ -173,7 +173,7 @@ TEST(SettingsCenterTest, TheNarrowListOpensASectionAndBackReturnsToTheList) {
     EXPECT_FALSE(dialog.mobileSectionOpen());
     EXPECT_EQ(dialog.currentSection(), QStringLiteral("backup"));
     // An entry that is not listed changes nothing.
-    dialog.tapNav(QStringLiteral("history"));
+    dialog.tapNav(QStringLiteral("notifications"));
     EXPECT_EQ(dialog.currentSection(), QStringLiteral("backup"));
 }
 

@@ -5,6 +5,9 @@
 
 #include "config/app_config.h"
 #include "core/ai/ai_config.h"
+#include "core/diagnostics/diagnostic_log.h"
+#include "core/distribution_channel/distribution_channel.h"
+#include "platform/file_open_dialog.h"
 #include "platform/keychain.h"
 #include "utils/json.h"
 #include "widgets/dialogs/settings_dialog/ai_pane.h"
@@ -62,7 +65,6 @@ TEST_F(SettingsViewTest, AWideWindowShowsTheRailAndEachPaneStoresItsControlsAtOn
     EXPECT_EQ(textOf("settingsTitle"), QStringLiteral("Settings"));
     // Opens at Security, its entry marked.
     EXPECT_TRUE(find(QStringLiteral("settingsNav_security"))->property("selected").toBool());
-    EXPECT_FALSE(find(QStringLiteral("settingsNav_history"))) << "no history entry while no store keeps versions";
     keep(grab(), QStringLiteral("settings_wide_en"));
 
     click(find(QStringLiteral("settingsOpenLastVault")));
@@ -140,6 +142,94 @@ TEST_F(SettingsViewTest, ChineseTextsAndTheLanguageChoiceAreStored) {
     EXPECT_EQ(changes.last().locale, QStringLiteral("en"));
     closeDialog();
     runSync(std::move(task));
+}
+
+TEST_F(SettingsViewTest, TheHistoryPaneStoresItsChoicesAndExportsTheDiagnosticPackage) {
+    auto files = std::make_unique<MemoryFileOpenDialog>();
+    MemoryFileOpenDialog* saveDialog = files.get();
+    FileOpenDialog::setInstance(std::move(files));
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("support"));
+    saveDialog->answer(std::nullopt);
+    saveDialog->answer(target);
+    // A folder that is a file: the write fails.
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    saveDialog->answer(dir.filePath(QStringLiteral("blocker/p.zip")));
+
+    openWindow(1200, 800);
+    AppSettings start;
+    start.historyMaxEntriesPerNote = 75;
+    start.historyMinIntervalSeconds = 120;
+    SettingsDialogInputs in = inputs(start);
+    in.initialSection = QStringLiteral("history");
+    auto task = showSettingsDialog(page(), std::move(in));
+    shown();
+    EXPECT_TRUE(find(QStringLiteral("settingsNav_history"))->property("selected").toBool());
+    EXPECT_EQ(find(QStringLiteral("settingsHistoryMaxEntriesBox"))->property("displayText").toString(), QString())
+        << "a stored value outside the list selects nothing";
+    EXPECT_EQ(find(QStringLiteral("settingsHistoryMinIntervalBox"))->property("displayText").toString(),
+              QStringLiteral("120s"));
+    EXPECT_EQ(find(QStringLiteral("settingsHistoryCheckpointBox"))->property("displayText").toString(),
+              QStringLiteral("5m"));
+    keep(grab(), QStringLiteral("settings_history_en"));
+
+    click(find(QStringLiteral("settingsHistoryEnabled")));
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_FALSE(changes.last().historyEnabled);
+    struct Case {
+        const char* box;
+        int index;
+        qint64 AppSettings::*field;
+        qint64 want;
+    };
+    const Case cases[] = {
+        {"settingsHistoryMaxEntriesBox", 3, &AppSettings::historyMaxEntriesPerNote, 500},
+        {"settingsHistoryRetentionBox", 0, &AppSettings::historyRetentionDays, 30},
+        {"settingsHistoryMinIntervalBox", 0, &AppSettings::historyMinIntervalSeconds, 15},
+        {"settingsHistoryCheckpointBox", 4, &AppSettings::historyCheckpointIntervalMinutes, 30},
+        {"settingsChatHistoryMaxBox", 2, &AppSettings::chatHistoryMaxSessions, 200},
+        {"settingsChatHistoryRetentionBox", 4, &AppSettings::chatHistoryRetentionDays, 365},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        QQuickItem* box = reveal(c.box);
+        ASSERT_TRUE(box);
+        QMetaObject::invokeMethod(box, "activated", Q_ARG(int, c.index));
+        settle(30);
+        EXPECT_EQ(changes.last().*c.field, c.want);
+    }
+    EXPECT_FALSE(changes.last().historyEnabled) << "each change keeps the earlier ones";
+
+    // No storage log file is open here: the switch is stored, no file starts.
+    click(reveal("settingsStorageLog"));
+    EXPECT_TRUE(changes.last().storageLogEnabled);
+    EXPECT_FALSE(DiagnosticLog::instance().fileLogEnabled());
+
+    QQuickItem* exportRow = reveal("settingsExportDiagnostics");
+    ASSERT_TRUE(shownItem(exportRow));
+    click(exportRow);
+    settle(100);
+    EXPECT_EQ(textOf("settingsSnackText"), QString()) << "a cancelled save dialog says nothing";
+    click(exportRow);
+    const QString written = target + QStringLiteral(".zip");
+    for (int i = 0; i < 100 && !QFileInfo::exists(written); ++i) settle(30);
+    settle(50);
+    QFile zip(written);
+    ASSERT_TRUE(zip.open(QIODevice::ReadOnly)) << "the package goes where the user said, as a ZIP";
+    EXPECT_EQ(zip.read(2), QByteArray("PK"));
+    EXPECT_TRUE(saveDialog->suggestedNames().value(0).startsWith(QStringLiteral("diagnostic_")));
+    EXPECT_EQ(textOf("settingsSnackText"),
+              QStringLiteral("Diagnostic package exported. Please send it to ") + kSupportEmail());
+    keep(grab(), QStringLiteral("settings_history_exported_en"));
+    click(exportRow);
+    for (int i = 0; i < 100 && !textOf("settingsSnackText").startsWith(QStringLiteral("Failed")); ++i) settle(30);
+    EXPECT_TRUE(textOf("settingsSnackText").startsWith(QStringLiteral("Failed to export diagnostic package: ")))
+        << textOf("settingsSnackText").toStdString();
+    closeDialog();
+    runSync(std::move(task));
+    FileOpenDialog::setInstance(nullptr);
 }
 
 TEST_F(SettingsViewTest, TheAiPaneShowsOnlyItsSwitchUntilOnThenFollowsThePreset) {

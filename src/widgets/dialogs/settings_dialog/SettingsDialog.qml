@@ -218,7 +218,8 @@ Item {
                     width: paneFlick.width - 8
                     readonly property var panes: ({
                         "security": "SettingsSecurityPane.qml",
-                        "backup": "SettingsBackupPane.qml", "sync": "SettingsSyncPane.qml",
+                        "backup": "SettingsBackupPane.qml", "history": "SettingsHistoryPane.qml",
+                        "sync": "SettingsSyncPane.qml",
                         "editor": "SettingsEditorPane.qml",
                         "appearance": "SettingsAppearancePane.qml", "noteKind": "SettingsNoteKindPane.qml",
                         "extensions": "SettingsExtensionsPane.qml", "aiSettings": "SettingsAiPane.qml",

@@ -1,6 +1,10 @@
 #include "widgets/dialogs/settings_dialog/settings_dialog.h"
 
 #include "core/backup/backup_service.h"
+#include "core/diagnostics/diagnostic_log.h"
+#include "core/diagnostics/diagnostic_service.h"
+#include "foundation/io/atomic_file.h"
+#include "platform/file_open_dialog.h"
 #include "core/distribution_channel/distribution_channel.h"
 #include "platform/folder_picker.h"
 #include "utils/bilingual.h"
@@ -8,6 +12,7 @@
 #include "widgets/dialogs/settings_dialog/settings_fields.h"
 #include "widgets/dialogs/settings_dialog/sync_pane.h"
 
+#include <QCoro/QCoroFuture>
 #include <QtCore/QTimer>
 
 #include <algorithm>
@@ -22,11 +27,11 @@ struct NavEntry {
     const char* zh;
 };
 
-// Notifications and note history join the list when their subsystems are in
-// the application.
+// Notifications join the list when their scheduler is in the application.
 const NavEntry kNav[] = {
     {"security", "lock_outline", "Security", "安全"},
     {"backup", "backup", "Backup & Restore", "备份与恢复"},
+    {"history", "history", "Note History", "笔记历史"},
     {"sync", "cloud_sync", "Sync (WebDAV)", "同步（WebDAV）"},
     {"editor", "edit", "Editor", "编辑器"},
     {"appearance", "palette", "Appearance & Language", "外观和语言"},
@@ -367,6 +372,52 @@ QCoro::Task<void> SettingsDialogState::runPickBackupDir() {
     AppSettings next = s_;
     next.backupDir = picked->trimmed();
     apply(next);
+}
+
+void SettingsDialogState::setStorageLog(bool enabled) {
+    set(QStringLiteral("storageLogEnabled"), enabled);
+    DiagnosticLog::instance().setFileLogEnabled(enabled);
+}
+
+bool SettingsDialogState::canExportDiagnostics() const { return FileOpenDialog::hasInstance(); }
+
+void SettingsDialogState::exportDiagnosticPackage() {
+    auto exporting = runExportDiagnostics();
+    Q_UNUSED(exporting)
+}
+
+QCoro::Task<void> SettingsDialogState::runExportDiagnostics() {
+    std::weak_ptr<bool> alive = alive_;
+    const auto failed = [this, alive](const QString& why) {
+        if (alive.expired()) return;
+        showSnack(bilingual(QStringLiteral("Failed to export diagnostic package: "), QStringLiteral("导出诊断包失败: ")) + why,
+                  4000, true);
+    };
+    if (!FileOpenDialog::hasInstance()) co_return;
+    std::optional<QString> path;
+    try {
+        path = co_await FileOpenDialog::instance().pickSaveFile(
+            bilingual(QStringLiteral("Export Diagnostic Package"), QStringLiteral("导出诊断包")),
+            DiagnosticService::defaultPackageFileName());
+    } catch (const std::exception& e) {
+        failed(QString::fromUtf8(e.what()));
+        co_return;
+    }
+    if (alive.expired() || !path || path->trimmed().isEmpty()) co_return;
+    QString target = path->trimmed();
+    // The package is a ZIP whatever the dialog let through.
+    if (!target.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) target += QStringLiteral(".zip");
+    try {
+        const QByteArray bytes = co_await DiagnosticService::instance().buildPackageBytes(inputs_.vaultRoot.value_or(QString()));
+        co_await AtomicWriter().write(target, bytes);
+    } catch (const std::exception& e) {
+        failed(QString::fromUtf8(e.what()));
+        co_return;
+    }
+    if (alive.expired()) co_return;
+    showSnack(bilingual(QStringLiteral("Diagnostic package exported. Please send it to "), QStringLiteral("诊断包已导出，请发送至 ")) +
+                  kSupportEmail(),
+              4000, false);
 }
 
 void SettingsDialogState::toggleThemeMode() {

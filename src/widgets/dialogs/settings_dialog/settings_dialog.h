@@ -189,6 +189,13 @@ public:
     Q_INVOKABLE void setBackupTime(int hour, int minute);
     Q_INVOKABLE void restoreDefaultBackupDir();
     Q_INVOKABLE void pickBackupDir();
+    // Stores the switch and turns the storage log on or off at once.
+    Q_INVOKABLE void setStorageLog(bool enabled);
+    // Asks where to save the open vault's diagnostic package and writes it;
+    // a snack says where to send it or why it failed.
+    Q_INVOKABLE void exportDiagnosticPackage();
+    // Whether a save dialog is installed to export to.
+    Q_INVOKABLE bool canExportDiagnostics() const;
 
     // ---- Appearance ----
     Q_INVOKABLE void toggleThemeMode();
@@ -223,6 +230,7 @@ private:
     QCoro::Task<void> runSetupRecoveryKey();
     QCoro::Task<void> runPickCustomColor();
     QCoro::Task<void> runPickBackupDir();
+    QCoro::Task<void> runExportDiagnostics();
 
     SettingsDialogInputs inputs_;
     AppSettings s_;
