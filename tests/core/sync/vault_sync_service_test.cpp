@@ -8,6 +8,8 @@
 #include <QtCore/QFuture>
 #include <QtCore/QPromise>
 
+#include <sys/stat.h>
+
 using sync_test::SyncFixture;
 using namespace std::chrono_literals;
 
@@ -511,9 +513,18 @@ TEST_F(ServiceTest, ABaseCopyIsWrittenOnlyWhenItsNoteChanged) {
     ASSERT_EQ(read(QStringLiteral(".sync/base_notes/a.json.enc")), "alpha");
     touchAt(QStringLiteral(".sync/base_notes/a.json.enc"), kNow - kDay);
     touchAt(QStringLiteral(".sync/base_notes/b.json.enc"), kNow - kDay);
+    const auto inodeOf = [&](const QString& rel) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path(rel)).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t unchangedBase = inodeOf(QStringLiteral(".sync/base_notes/a.json.enc"));
     write(QStringLiteral("notes/b.json.enc"), "beta, edited");
     runSync(service->syncNow());
-    EXPECT_EQ(QFileInfo(path(QStringLiteral(".sync/base_notes/a.json.enc"))).lastModified().toMSecsSinceEpoch(),
-              kNow - kDay);
+    // The unchanged note's copy is the same file, only given its note's time
+    // again, so the next round knows it by two stats.
+    EXPECT_EQ(inodeOf(QStringLiteral(".sync/base_notes/a.json.enc")), unchangedBase);
+    EXPECT_EQ(read(QStringLiteral(".sync/base_notes/a.json.enc")), "alpha");
+    EXPECT_EQ(QFileInfo(path(QStringLiteral(".sync/base_notes/a.json.enc"))).lastModified(),
+              QFileInfo(path(QStringLiteral("notes/a.json.enc"))).lastModified());
     EXPECT_EQ(read(QStringLiteral(".sync/base_notes/b.json.enc")), "beta, edited");
 }
