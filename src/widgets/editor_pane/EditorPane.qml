@@ -99,78 +99,84 @@ Rectangle {
                 background: Item {}
             }
 
-            Rectangle {
-                id: page
-                objectName: "editorPage"
-                readonly property real baseWidth: pane.fixedPage && pane.paneState ? pane.paneState.pageWidthPx : pageScroll.width
-                readonly property real scaledWidth: baseWidth * pane.zoom
-                readonly property real topGap: pane.fixedPage ? 16 : 0
-                readonly property real bottomGap: pane.fixedPage ? 32 : 0
-                x: pageScroll.scrolls ? 0 : (pageScroll.width - scaledWidth) / 2
-                y: topGap * pane.zoom
-                width: baseWidth
-                height: Math.max(0, (pageScroll.height - (topGap + bottomGap) * pane.zoom) / pane.zoom)
-                scale: pane.zoom
-                transformOrigin: Item.TopLeft
-                color: pane.paper
-                radius: pane.fixedPage ? 4 : 0
-                border.width: pane.fixedPage ? 1 : 0
-                border.color: Qt.rgba(pane.ink.r, pane.ink.g, pane.ink.b, 0.08)
+            // The page is laid out at its own width and drawn zoomed: the box
+            // is the zoomed size and keeps the editor's text sharp.
+            ScaledLayoutBox {
+                id: pageBox
+                objectName: "editorPageBox"
+                scaleListenable: ScaleValue { value: pane.zoom }
+                x: pageScroll.scrolls ? 0 : (pageScroll.width - page.scaledWidth) / 2
+                y: page.topGap * pane.zoom
+                width: page.scaledWidth
+                height: Math.max(0, pageScroll.height - (page.topGap + page.bottomGap) * pane.zoom)
 
-                // Margins in pixels: x left, y top, width right, height bottom.
-                readonly property rect margins: pane.fixedPage && pane.paneState ? pane.paneState.pageMarginsPx : Qt.rect(0, 0, 0, 0)
+                Rectangle {
+                    id: page
+                    objectName: "editorPage"
+                    readonly property real baseWidth: pane.fixedPage && pane.paneState ? pane.paneState.pageWidthPx : pageScroll.width
+                    readonly property real scaledWidth: baseWidth * pane.zoom
+                    readonly property real topGap: pane.fixedPage ? 16 : 0
+                    readonly property real bottomGap: pane.fixedPage ? 32 : 0
+                    color: pane.paper
+                    radius: pane.fixedPage ? 4 : 0
+                    border.width: pane.fixedPage ? 1 : 0
+                    border.color: Qt.rgba(pane.ink.r, pane.ink.g, pane.ink.b, 0.08)
 
-                // The state builds the rich editor (again after a restore or a
-                // switch); the view only places it.
-                Item {
-                    id: editorHost
-                    objectName: "paneEditorHost"
-                    anchors.fill: parent
-                    anchors.leftMargin: page.margins.x
-                    anchors.topMargin: page.margins.y
-                    anchors.rightMargin: page.margins.width
-                    anchors.bottomMargin: 0
-                    property Item adopted: null
+                    // Margins in pixels: x left, y top, width right, height bottom.
+                    readonly property rect margins: pane.fixedPage && pane.paneState ? pane.paneState.pageMarginsPx : Qt.rect(0, 0, 0, 0)
 
-                    function adopt() {
-                        var e = pane.paneState ? pane.paneState.editorItem : null
-                        if (e === adopted) return
-                        adopted = e
-                        if (!e) return
-                        e.parent = editorHost
-                        e.anchors.fill = editorHost
+                    // The state builds the rich editor (again after a restore or a
+                    // switch); the view only places it.
+                    Item {
+                        id: editorHost
+                        objectName: "paneEditorHost"
+                        anchors.fill: parent
+                        anchors.leftMargin: page.margins.x
+                        anchors.topMargin: page.margins.y
+                        anchors.rightMargin: page.margins.width
+                        anchors.bottomMargin: 0
+                        property Item adopted: null
+
+                        function adopt() {
+                            var e = pane.paneState ? pane.paneState.editorItem : null
+                            if (e === adopted) return
+                            adopted = e
+                            if (!e) return
+                            e.parent = editorHost
+                            e.anchors.fill = editorHost
+                        }
+                        Connections {
+                            target: pane.paneState
+                            function onEditorItemChanged() { editorHost.adopt() }
+                        }
+                        Component.onCompleted: adopt()
                     }
-                    Connections {
-                        target: pane.paneState
-                        function onEditorItemChanged() { editorHost.adopt() }
+
+                    // Block grips in a fixed page's left margin; a flowing page's
+                    // editor draws its own in its padding.
+                    BlockDragGutterStrip {
+                        objectName: "pageGutterStrip"
+                        visible: pane.fixedPage && controller !== null && !(pane.paneState && pane.paneState.penMode)
+                        x: 0
+                        y: page.margins.y
+                        width: page.margins.x
+                        height: Math.max(0, page.height - page.margins.y)
+                        controller: pane.fixedPage && editorHost.adopted ? editorHost.adopted.blockDragController : null
+                        paperColor: pane.paper.a > 0 ? pane.paper : "white"
                     }
-                    Component.onCompleted: adopt()
-                }
 
-                // Block grips in a fixed page's left margin; a flowing page's
-                // editor draws its own in its padding.
-                BlockDragGutterStrip {
-                    objectName: "pageGutterStrip"
-                    visible: pane.fixedPage && controller !== null && !(pane.paneState && pane.paneState.penMode)
-                    x: 0
-                    y: page.margins.y
-                    width: page.margins.x
-                    height: Math.max(0, page.height - page.margins.y)
-                    controller: pane.fixedPage && editorHost.adopted ? editorHost.adopted.blockDragController : null
-                    paperColor: pane.paper.a > 0 ? pane.paper : "white"
-                }
-
-                // Pen mode: clicks and touches never reach the text.
-                MouseArea {
-                    id: penGate
-                    objectName: "penGate"
-                    anchors.fill: editorHost
-                    enabled: pane.paneState !== null && pane.paneState.penMode
-                    visible: enabled
-                    acceptedButtons: Qt.AllButtons
-                    hoverEnabled: true
-                    preventStealing: true
-                    onWheel: function(w) { w.accepted = false }
+                    // Pen mode: clicks and touches never reach the text.
+                    MouseArea {
+                        id: penGate
+                        objectName: "penGate"
+                        anchors.fill: editorHost
+                        enabled: pane.paneState !== null && pane.paneState.penMode
+                        visible: enabled
+                        acceptedButtons: Qt.AllButtons
+                        hoverEnabled: true
+                        preventStealing: true
+                        onWheel: function(w) { w.accepted = false }
+                    }
                 }
             }
         }

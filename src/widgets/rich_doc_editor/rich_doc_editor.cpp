@@ -1,5 +1,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 
+#include "widgets/common/scaled_layout_box.h"
+
 #include "widgets/dialogs/confirm_dialog.h"
 #include "core/doc_editor/edit_requests.h"
 #include "core/links/resource_urls.h"
@@ -233,6 +235,7 @@ void RichDocEditor::layoutSurface() {
     surface_->setSize(QSizeF(std::max(0.0, width() - g.left - g.right - g.rightGutter),
                              std::max(0.0, height() - g.top - g.bottom)));
     if (state_ && surface_->width() > 0) state_->lastContentWidth_ = surface_->width();
+    surface_->setRenderScale(ScaledLayoutBox::scaleAbove(surface_));
     if (findPanel_) updateFindPanel();
     updateGutterStrip(g);
     refreshOverlayGeometry();

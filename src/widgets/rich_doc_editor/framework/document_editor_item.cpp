@@ -931,8 +931,22 @@ void DocumentEditorItem::itemChange(ItemChange change, const ItemChangeData& val
     }
 }
 
+void DocumentEditorItem::setRenderScale(qreal scale) {
+    if (!(scale > 0) || scale == renderScale_) return;
+    renderScale_ = scale;
+    updateTextureSize();
+    update();
+}
+
+void DocumentEditorItem::updateTextureSize() {
+    // The painter keeps item coordinates; only the texture grows.
+    const QSize texture = renderScale_ == 1 ? QSize() : (size() * renderScale_).toSize();
+    if (textureSize() != texture) setTextureSize(texture);
+}
+
 void DocumentEditorItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) updateTextureSize();
     Q_EMIT viewportChanged();
     update();
 }

@@ -96,6 +96,10 @@ public:
     void ensureVisible(const QRectF& docRect);
     // Lays out what the viewport shows now; painting does the same.
     void updateLayout();
+    // The zoom the item is shown at: its texture is drawn at that many times
+    // its size, so zoomed text stays sharp.
+    void setRenderScale(qreal scale);
+    qreal renderScale() const { return renderScale_; }
     int laidOutNodeCount() const;
     // For the item map of a driver outside the process: each laid-out node's
     // rectangle (item coordinates), kind, block type, text and whether the
@@ -145,6 +149,8 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
+    void updateTextureSize();
+    qreal renderScale_ = 1;
     static constexpr quint64 kUnchecked = ~quint64(0);
     struct Entry {
         NodePtr node;
