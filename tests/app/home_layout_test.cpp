@@ -713,6 +713,55 @@ TEST_F(HomeLayoutTest, TheBoardsChoiceOfRoleIsKeptOnTheNote) {
     EXPECT_EQ(layout->topicTimeline()->groups().size(), 1);
 }
 
+TEST_F(HomeLayoutTest, TheFocusStackNarrowsTheListClearsFiltersAndKeepsItsFold) {
+    const qint64 now = timers->clock()->nowMs();
+    const qint64 day = 24LL * 3600 * 1000;
+    openVault({note("today", now), note("pinned", now - 2 * day, true), note("week", now - 3 * day),
+               note("old", now - 40 * day)});
+    runSync(layout->loadNavPrefs());
+    layout->collapseWelcomePanel();
+    layout->refreshLists();
+    FocusStackModel* stack = layout->focusStack();
+    EXPECT_EQ(stack->form(), "collapsed") << "no stored fold: collapsed";
+    EXPECT_TRUE(stack->quickFiltersExpanded());
+    EXPECT_EQ(stack->todayCount(), 1);
+    EXPECT_EQ(stack->recentCount(), 2);
+    EXPECT_EQ(stack->pinnedCount(), 1);
+    stack->tapFocus(QStringLiteral("recent7"));
+    layout->refreshLists();
+    EXPECT_EQ(titles(), (QStringList{"pinned", "week"}));
+    EXPECT_EQ(stack->recentCount(), 2) << "the counts ignore the focus filter";
+    stack->tapFocus(QStringLiteral("recent7"));
+    layout->refreshLists();
+    EXPECT_EQ(titles().size(), 4);
+
+    // Quick Today: a date range and the filter view; Clear keeps the focus filter.
+    stack->tapFocus(QStringLiteral("pinned"));
+    stack->quickToday();
+    layout->refreshLists();
+    EXPECT_EQ(layout->explorerSubViewName(), "filter");
+    EXPECT_EQ(stack->activeFilterCount(), 1);
+    explorer->setShowHidden(true);
+    layout->refreshLists();
+    EXPECT_EQ(stack->activeFilterCount(), 2);
+    stack->clearFilters();
+    layout->refreshLists();
+    EXPECT_EQ(stack->activeFilterCount(), 0);
+    EXPECT_FALSE(explorer->hasDateRange());
+    EXPECT_EQ(stack->focusFilterName(), "pinned");
+    EXPECT_EQ(titles(), QStringList{"pinned"});
+
+    stack->toggleCollapsed();
+    layout->refreshLists();
+    EXPECT_EQ(stack->form(), "expanded");
+    stack->toggleQuickFilters();
+    const Json prefs = navPrefsOnDisk([](const Json& p) {
+        return p.contains("focusStackCollapsed") && p.value("quickFilterExpanded", true) == false;
+    });
+    EXPECT_EQ(prefs.value("focusStackCollapsed", true), false);
+    EXPECT_EQ(prefs.value("quickFilterExpanded", true), false);
+}
+
 TEST_F(HomeLayoutTest, TheDaysFirstStartShowsTheWelcomePanelUntilItIsCollapsed) {
     openVault({note("a", timers->clock()->nowMs())});
     runSync(layout->loadNavPrefs());

@@ -213,14 +213,9 @@ FocusScope {
             anchors.top: parent.top
             anchors.left: parent.left
             anchors.right: parent.right
-            readonly property url view: column.page ? column.page.viewFor("welcomeFocusArea") : ""
             active: column.layout.explorerSubView === "main" && !column.layout.searchBarHidden && !welcomeArea.active
-                    && view.toString().length > 0
-            source: active ? view : ""
-            onLoaded: {
-                if (item.hasOwnProperty("app")) item.app = column.app
-                if (item.hasOwnProperty("page")) item.page = column.page
-            }
+                    && column.layout.vaultOpen && column.layout.activity === "library"
+            sourceComponent: FocusStack { app: column.app; layout: column.layout }
             onHeightChanged: Qt.callLater(() => column.layout.measuredWelcomeFocusHeight(focusArea.height))
         }
         // The day's welcome takes the place of the focus area.

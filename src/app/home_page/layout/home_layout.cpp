@@ -47,6 +47,7 @@ HomeLayout::HomeLayout(HomePageState& page) : HomePagePart(page, QStringLiteral(
     tagUsage_.setNoteHandler(open);
     welcome_.setOpenHandler(open);
     welcome_.setCollapseHandler([this] { collapseWelcomePanel(); });
+    wireFocusStack();
     topicTimeline_.setOpenHandler(open);
     TopicBoardModel::Callbacks board;
     board.onTagSelected = [this](const QString& tag) {
@@ -733,7 +734,69 @@ void HomeLayout::refreshTagAndTopicViews(layout_rules::ListView view, const note
         auto counted = explorer_->filtered();
         if (!explorer_->showHidden()) counted.removeIf([](const auto& n) { return n->meta().hidden; });
         welcome_.setContent(counted, ctx.now);
+    } else if (activity_ == ActivityItem::library) {
+        refreshFocusStack(ctx.now);
     }
+}
+
+void HomeLayout::refreshFocusStack(const QDateTime& now) {
+    // Counted before the focus and tag filters, so the counts stay while
+    // the user moves between the groups.
+    auto counted = explorer_->filtered();
+    if (!explorer_->showHidden()) counted.removeIf([](const auto& n) { return n->meta().hidden; });
+    FocusStackModel::Content content;
+    content.counts = focus_stack::countsOf(counted, now);
+    content.focus = explorer_->filters().focusFilter;
+    content.quickFiltersExpanded = quickFilterExpanded_;
+    content.collapsed = focusStackCollapsed_;
+    content.activeFilterCount = focus_stack::activeFilterCount(explorer_->filters());
+    content.recent = focus_stack::recentNotes(counted);
+    focusStack_.setContent(std::move(content));
+}
+
+void HomeLayout::wireFocusStack() {
+    const auto openFilters = [this] {
+        if (activity_ != ActivityItem::library) {
+            activity_ = ActivityItem::library;
+            Q_EMIT navigationChanged();
+        }
+        setExplorerSubView(ExplorerSubView::filter);
+    };
+    FocusStackModel::Handlers h;
+    h.focus = [this](library::FocusFilter focus) { explorer_->setFocusFilter(focus); };
+    h.toggleQuickFilters = [this] {
+        quickFilterExpanded_ = !quickFilterExpanded_;
+        saveNavPrefs();
+        scheduleRefresh();
+    };
+    h.toggleCollapsed = [this] {
+        focusStackCollapsed_ = !focusStackCollapsed_;
+        focusStackCollapsedSet_ = true;
+        setWelcomeFocus(page().pageSettings().enableWelcomePanel, welcomeShown_, focusStackCollapsed_);
+        saveNavPrefs();
+        scheduleRefresh();
+    };
+    h.clearFilters = [this] {
+        library::LibraryFilters f = explorer_->filters();
+        f.dateRange.reset();
+        f.selectedTags.clear();
+        f.kindFilter.reset();
+        f.showHidden = false;
+        f.pinnedOnly = false;
+        f.lockedFilter.reset();
+        explorer_->setFilters(std::move(f));
+    };
+    h.openFilters = openFilters;
+    h.quickToday = [this, openFilters] {
+        explorer_->setDayRange(page().services().clock->nowLocal().date());
+        openFilters();
+    };
+    h.quickMonth = [this, openFilters] {
+        explorer_->setThisMonth();
+        openFilters();
+    };
+    h.open = [this](const std::shared_ptr<NoteEntry>& n) { openNote(n->file()); };
+    focusStack_.setHandlers(std::move(h));
 }
 
 void HomeLayout::showWelcomePanel(bool shown) {
@@ -746,6 +809,8 @@ void HomeLayout::showWelcomePanel(bool shown) {
     } else {
         welcomeCollapse_.reset();
         welcome_.hidden();
+        // The focus stack takes the panel's place.
+        scheduleRefresh();
     }
     Q_EMIT welcomeShownChanged();
 }
@@ -875,6 +940,7 @@ Json HomeLayout::navPrefsJson() const {
         }
     }
     prefs["viewPrefs"] = views;
+    if (focusStackCollapsedSet_) prefs["focusStackCollapsed"] = focusStackCollapsed_;
     prefs["quickFilterExpanded"] = quickFilterExpanded_;
     prefs["searchBarHidden"] = searchBarHidden_;
     prefs["sidebarCollapsed"] = sidebarCollapsed_;
@@ -907,6 +973,7 @@ void HomeLayout::applyNavPrefs(const Json& prefs) {
     listMode_ = s.listMode;
     quickFilterExpanded_ = s.quickFilterExpanded;
     focusStackCollapsed_ = s.focusStackCollapsed;
+    focusStackCollapsedSet_ = s.focusStackCollapsedSet;
     searchBarHidden_ = s.searchBarHidden;
     sidebarCollapsed_ = s.sidebarCollapsed;
     sidebarWidth_ = layout_rules::clampSidebarWidth(s.sidebarWidth);

@@ -13,6 +13,7 @@
 #include "ui/sidebar/views/note_card_grid.h"
 #include "ui/sidebar/views/tag_facet_view.h"
 #include "ui/sidebar/views/tag_usage_view.h"
+#include "ui/sidebar/views/focus_stack.h"
 #include "ui/sidebar/views/welcome_panel.h"
 #include "ui/topic/topic_board.h"
 #include "ui/topic/topic_timeline.h"
@@ -66,6 +67,7 @@ class HomeLayout : public HomePagePart {
     Q_PROPERTY(TopicBoardModel* topicBoard READ topicBoard CONSTANT)
     Q_PROPERTY(TopicTimelineModel* topicTimeline READ topicTimeline CONSTANT)
     Q_PROPERTY(WelcomePanelModel* welcome READ welcome CONSTANT)
+    Q_PROPERTY(FocusStackModel* focusStack READ focusStack CONSTANT)
     Q_PROPERTY(bool welcomeShown READ welcomeShown NOTIFY welcomeShownChanged)
     Q_PROPERTY(bool tagsEmpty READ tagsEmpty NOTIFY listsChanged)
     Q_PROPERTY(QVariantMap tagFilterResults READ tagFilterResults NOTIFY listsChanged)
@@ -212,6 +214,7 @@ public:
     TopicBoardModel* topicBoard() { return &topicBoard_; }
     TopicTimelineModel* topicTimeline() { return &topicTimeline_; }
     WelcomePanelModel* welcome() { return &welcome_; }
+    FocusStackModel* focusStack() { return &focusStack_; }
     // No listed note has a tag: the tag views give way to a notice.
     bool tagsEmpty() const { return tagsEmpty_; }
     // Under the tag views while tags are filtered: {count, label, notes:
@@ -307,8 +310,10 @@ private:
     TagSubView tagSubView_ = TagSubView::hierarchy;
     ExplorerSubView explorerSubView_ = ExplorerSubView::main;
     bool searchBarHidden_ = false;
-    bool quickFilterExpanded_ = false;
+    bool quickFilterExpanded_ = true;
     bool focusStackCollapsed_ = true;
+    // Stored from the user's first fold or unfold on.
+    bool focusStackCollapsedSet_ = false;
     bool welcomePanelEnabled_ = false;
     bool welcomePanelExpanded_ = false;
     double welcomeFocusHeight_ = 0.0;
@@ -346,6 +351,9 @@ private:
     TopicBoardModel topicBoard_;
     TopicTimelineModel topicTimeline_;
     WelcomePanelModel welcome_;
+    FocusStackModel focusStack_;
+    void wireFocusStack();
+    void refreshFocusStack(const QDateTime& now);
     bool tagsEmpty_ = false;
     QVariantMap tagFilterResults_;
     layout_rules::ListView lastView_ = layout_rules::ListView::titles;

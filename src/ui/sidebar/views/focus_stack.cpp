@@ -1,0 +1,101 @@
+#include "ui/sidebar/views/focus_stack.h"
+
+#include "core/blocks/note_header_meta.h"
+#include "models/note_model.h"
+#include "utils/bilingual.h"
+
+#include <QtCore/QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace focus_stack {
+
+Counts countsOf(const QList<std::shared_ptr<NoteEntry>>& counted, const QDateTime& nowLocal) {
+    using library::FocusFilter;
+    // The same rules the list applies, so a pill's count is what its tap shows.
+    return Counts{int(library::applyFocusFilter(counted, FocusFilter::today, nowLocal).size()),
+                  int(library::applyFocusFilter(counted, FocusFilter::recent7, nowLocal).size()),
+                  int(library::applyFocusFilter(counted, FocusFilter::pinned, nowLocal).size())};
+}
+
+int activeFilterCount(const library::LibraryFilters& f) {
+    return int(f.kindFilter.has_value()) + int(!f.selectedTags.isEmpty()) + int(f.dateRange.has_value()) +
+           int(f.showHidden) + int(f.pinnedOnly) + int(f.lockedFilter.value_or(false));
+}
+
+QList<std::shared_ptr<NoteEntry>> recentNotes(const QList<std::shared_ptr<NoteEntry>>& counted, int limit) {
+    QList<std::shared_ptr<NoteEntry>> out = counted;
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->updated() > b->updated(); });
+    if (out.size() > limit) out.resize(limit);
+    return out;
+}
+
+double chipMaxWidth(double available) {
+    if (!(available > 0) || std::isinf(available)) return 220.0;
+    return std::clamp(available - 8.0, 120.0, 260.0);
+}
+
+QString chipTitle(const NoteEntry& note) {
+    const QString title = note.title().trimmed();
+    if (!title.isEmpty()) return title;
+    const QString last = QFileInfo(note.file()).fileName();
+    if (!last.isEmpty()) return last;
+    return bilingual(QStringLiteral("(Untitled)"), QStringLiteral("(无标题)"));
+}
+
+QString filterName(library::FocusFilter filter) {
+    switch (filter) {
+    case library::FocusFilter::today: return QStringLiteral("today");
+    case library::FocusFilter::recent7: return QStringLiteral("recent7");
+    case library::FocusFilter::pinned: return QStringLiteral("pinned");
+    case library::FocusFilter::none: break;
+    }
+    return QStringLiteral("none");
+}
+
+}  // namespace focus_stack
+
+FocusStackModel::FocusStackModel(QObject* parent) : QObject(parent) {}
+
+void FocusStackModel::setContent(Content content) {
+    content_ = std::move(content);
+    recentRows_.clear();
+    for (const auto& n : content_.recent) {
+        recentRows_ << QVariantMap{{QStringLiteral("file"), n->file()},
+                                   {QStringLiteral("title"), focus_stack::chipTitle(*n)},
+                                   {QStringLiteral("icon"), note_header_meta::kindIconName(n->meta().kind)}};
+    }
+    Q_EMIT changed();
+}
+
+QString FocusStackModel::form() const {
+    if (content_.counts.allZero()) return QStringLiteral("empty");
+    return content_.collapsed ? QStringLiteral("collapsed") : QStringLiteral("expanded");
+}
+
+void FocusStackModel::tapFocus(const QString& filter) {
+    using library::FocusFilter;
+    FocusFilter chosen = FocusFilter::none;
+    if (filter == QLatin1String("today")) chosen = FocusFilter::today;
+    else if (filter == QLatin1String("recent7")) chosen = FocusFilter::recent7;
+    else if (filter == QLatin1String("pinned")) chosen = FocusFilter::pinned;
+    if (chosen == content_.focus) chosen = FocusFilter::none;
+    if (handlers_.focus) handlers_.focus(chosen);
+}
+
+void FocusStackModel::toggleQuickFilters() { call(handlers_.toggleQuickFilters); }
+void FocusStackModel::toggleCollapsed() { call(handlers_.toggleCollapsed); }
+void FocusStackModel::clearFilters() { call(handlers_.clearFilters); }
+void FocusStackModel::openFilters() { call(handlers_.openFilters); }
+void FocusStackModel::quickToday() { call(handlers_.quickToday); }
+void FocusStackModel::quickMonth() { call(handlers_.quickMonth); }
+
+void FocusStackModel::open(const QString& file) {
+    for (const auto& n : content_.recent) {
+        if (n->file() == file) {
+            if (handlers_.open) handlers_.open(n);
+            return;
+        }
+    }
+}
