@@ -13,6 +13,7 @@
 #include "services/ink_stroke_store/ink_stroke_store.h"
 #include "services/note_service/note_service.h"
 #include "utils/bilingual.h"
+#include "utils/coro_timing.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QCoreApplication>
@@ -290,7 +291,10 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
 
     co_await self->apply->applyActions(result, view.entries, local);
     if (self->stale()) co_return Refusal::none;
-    co_await saveBaseCopies(self, result);
+    // The base copies go to the local disk while the index goes up: neither
+    // waits for the other, and a round cut between them is one that wrote
+    // either first (a base copy is checked by its hash before it is trusted).
+    QCoro::Task<void> baseCopies = saveBaseCopies(self, result);
 
     IdxMap next = entriesOf(result);
     std::exception_ptr writeFailure;
@@ -299,6 +303,7 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
     } catch (...) {
         writeFailure = std::current_exception();
     }
+    co_await std::move(baseCopies);
     if (writeFailure) {
         if (!sync_errors::isPreconditionFailed(writeFailure)) std::rethrow_exception(writeFailure);
         // Another device wrote the index since we read it: merge once more
@@ -315,13 +320,16 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
         if (self->stale()) co_return Refusal::none;
         next = entriesOf(retry);
         co_await self->indexFiles->writeRemoteIndex(next, again.etag);
-        co_await self->indexFiles->persistEtag(again.etag);
-    } else {
-        co_await self->indexFiles->persistEtag(view.etag);
+        view.etag = again.etag;
     }
-
-    co_await self->indexFiles->writeBaseIndex(next);
-    co_await syncVaultMeta(self, QStringLiteral("[VaultMeta] sync: "));
+    // The round's two records and the vault metadata's exchange touch
+    // different files and do not depend on each other: their writes, syncs
+    // and requests run side by side.
+    std::vector<QCoro::Task<void>> last;
+    last.push_back(syncVaultMeta(self, QStringLiteral("[VaultMeta] sync: ")));
+    last.push_back(self->indexFiles->persistEtag(view.etag));
+    last.push_back(self->indexFiles->writeBaseIndex(next));
+    co_await coro::whenAll(std::move(last));
     ctx.log(bilingual(QStringLiteral("Sync complete (hash-aware three-way merge / ETag)"),
                       QStringLiteral("同步完成（hash-aware 三向合并 / ETag）")));
     co_return Refusal::none;
