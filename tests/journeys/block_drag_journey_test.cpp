@@ -6,7 +6,9 @@
 #include "journeys/journey.h"
 #include "support/qt_printers.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QThread>
+#include <QtGui/QImage>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +164,41 @@ TEST_P(BlockDragJourney, ABlockDraggedByItsGripMovesBelowTheFifthAndOneUndoPutsI
             app->waitUntil([](const ItemMap& m) { return paragraphOrder(m) == moved(kWords, 0, 2); },
                            QStringLiteral("Alpha moved in front of Delta"));
         });
+        j.step("a picture pasted below the text; its right-click menu", [&] {
+            const Item juliet = *paragraph(app->map(), QStringLiteral("Juliet"));
+            app->click(juliet);
+            app->key(QStringLiteral("End Return"));
+            QImage picture(240, 160, QImage::Format_RGB32);
+            picture.fill(QColor(0x2e, 0x7d, 0x32));
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "PNG");
+            j.desktop().offerClipboard(png, QStringLiteral("image/png"));
+            app->key(QStringLiteral("ctrl+v"));
+            const ItemMap m = app->waitUntil(
+                [](const ItemMap& m) {
+                    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
+                        if (b.kind == QLatin1String("image") && b.rect.height() > 100) return true;
+                    }
+                    return false;
+                },
+                QStringLiteral("the pasted picture"));
+            std::optional<Item> image;
+            for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
+                if (b.kind == QLatin1String("image")) image = b;
+            }
+            app->rightClickAt(*image, QPoint(60, image->rect.height() / 2));
+            const Item menu = app->waitFor(QStringLiteral("blockMenu"));
+            const Item copy = app->waitFor(QStringLiteral("blockRow_copy"));
+            const Item remove = app->waitFor(QStringLiteral("blockRow_delete"));
+            check(copy.rect.height() == 34 && menu.rect.width() == 220 && remove.rect.bottom() <= menu.rect.bottom(),
+                  QStringLiteral("the menu's rows: ") + menu.describe() + QStringLiteral(" / ") + copy.describe());
+        });
+        j.step("a click elsewhere closes the menu without a choice", [&] {
+            app->click(*paragraph(app->map(), QStringLiteral("Bravo")));
+            app->waitGone(QStringLiteral("blockMenu"));
+        });
         j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
 
@@ -173,6 +210,10 @@ TEST_P(BlockDragJourney, ABlockDraggedByItsGripMovesBelowTheFifthAndOneUndoPutsI
         ASSERT_TRUE(note.has_value());
         QStringList blocks = VaultDump::blockLines(*note);
         blocks.removeAll(QStringLiteral("paragraph: "));
+        // The pasted picture ends the note.
+        const qsizetype image = blocks.indexOf(QStringLiteral("image: "));
+        EXPECT_EQ(image, blocks.size() - 2) << blocks.join(QLatin1Char('\n')).toStdString();
+        if (image >= 0) blocks = blocks.mid(0, image);
         QStringList expected;
         for (const QString& w : moved(kWords, 0, 2)) expected << QStringLiteral("paragraph: ") + w;
         EXPECT_EQ(blocks, expected);

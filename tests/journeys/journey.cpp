@@ -203,7 +203,7 @@ QImage Desktop::grabWindow(quint64 window) const {
     return QImage(file).convertToFormat(QImage::Format_RGB32);
 }
 
-void Desktop::offerClipboard(const QByteArray& utf8) {
+void Desktop::offerClipboard(const QByteArray& utf8, const QString& type) {
     if (clipboard_.state() != QProcess::NotRunning) {
         clipboard_.kill();
         clipboard_.waitForFinished(5000);
@@ -219,14 +219,14 @@ void Desktop::offerClipboard(const QByteArray& utf8) {
     out.close();
     clipboard_.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
                                                QStringLiteral("clipboard"), QStringLiteral("-t"),
-                                               QStringLiteral("UTF8_STRING"), QStringLiteral("-i"), file});
+                                               type, QStringLiteral("-i"), file});
     check(clipboard_.waitForStarted(10000), QStringLiteral("xclip did not start"));
     // Served once xclip owns the selection: reading it back tells.
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 10000) {
         const ToolResult r = run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                                           QStringLiteral("-o")});
+                                                           QStringLiteral("-t"), type, QStringLiteral("-o")});
         if (r.code == 0 && r.out.size() == utf8.size()) return;
         pause(20);
     }

@@ -98,8 +98,9 @@ public:
     bool screenshot(const QString& file) const;
     // What one window shows, in its own coordinates (those of the item map).
     QImage grabWindow(quint64 window) const;
-    // Offers text on the clipboard as another program does, until the next offer.
-    void offerClipboard(const QByteArray& utf8);
+    // Offers text on the clipboard as another program does, until the next
+    // offer; or other bytes under another type ("image/png").
+    void offerClipboard(const QByteArray& utf8, const QString& type = QStringLiteral("UTF8_STRING"));
     // The X server ends at once, as when a session's display is cut off;
     // nothing can be shown or typed afterwards.
     void killServer();

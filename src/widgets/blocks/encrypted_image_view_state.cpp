@@ -60,32 +60,32 @@ QString EncryptedImageViewState::suggestedSaveName(const QString& url, qint64 no
     return QStringLiteral("image_") + QString::number(nowMs) + ext;
 }
 
-QList<editor_menus::MenuRow> EncryptedImageViewState::menuRows(const QString& align) {
-    using editor_menus::MenuRow;
+QList<BlockMenuItem> EncryptedImageViewState::menuRows(const QString& align) {
     const QString effective = align == QLatin1String("center") || align == QLatin1String("right")
                                   ? align
                                   : QStringLiteral("left");
-    auto row = [&effective](const char* id, const char* value, const QString& label, const char* icon) {
-        return MenuRow::action(QString::fromLatin1(id), label, QString::fromLatin1(icon), true,
-                               effective == QLatin1String(value));
+    auto item = [](const char* id, const QString& label, const char* icon) {
+        return BlockMenuItem{QString::fromLatin1(id), QString::fromLatin1(icon), label};
     };
-    return {MenuRow::action(QStringLiteral("copy"), bilingual(QStringLiteral("Copy Image"), QStringLiteral("复制图片")),
-                            QStringLiteral("content_copy")),
-            MenuRow::action(QStringLiteral("save_as"), bilingual(QStringLiteral("Save As..."), QStringLiteral("另存为...")),
-                            QStringLiteral("save")),
-            MenuRow::spacer(8),
-            row("align_left", "left", bilingual(QStringLiteral("Align Left"), QStringLiteral("左对齐")),
-                "format_align_left"),
-            row("align_center", "center", bilingual(QStringLiteral("Align Center"), QStringLiteral("居中")),
-                "format_align_center"),
-            row("align_right", "right", bilingual(QStringLiteral("Align Right"), QStringLiteral("右对齐")),
-                "format_align_right"),
-            MenuRow::spacer(8),
-            MenuRow::action(QStringLiteral("replace"), bilingual(QStringLiteral("Replace Image"), QStringLiteral("替换图片")),
-                            QStringLiteral("find_replace")),
-            MenuRow::spacer(8),
-            MenuRow::action(QStringLiteral("delete"), bilingual(QStringLiteral("Delete"), QStringLiteral("删除")),
-                            QStringLiteral("delete_outline"))};
+    auto alignItem = [&](const char* id, const char* value, const QString& label, const char* icon) {
+        BlockMenuItem i = item(id, label, icon);
+        if (effective == QLatin1String(value)) i.trailing = QStringLiteral("\u2713");
+        return i;
+    };
+    BlockMenuItem remove = item("delete", bilingual(QStringLiteral("Delete"), QStringLiteral("删除")), "delete_outline");
+    remove.danger = true;
+    return {item("copy", bilingual(QStringLiteral("Copy Image"), QStringLiteral("复制图片")), "content_copy"),
+            item("save_as", bilingual(QStringLiteral("Save As..."), QStringLiteral("另存为...")), "save"),
+            BlockMenuItem::separator(),
+            alignItem("align_left", "left", bilingual(QStringLiteral("Align Left"), QStringLiteral("左对齐")), "format_align_left"),
+            alignItem("align_center", "center", bilingual(QStringLiteral("Align Center"), QStringLiteral("居中")),
+                      "format_align_center"),
+            alignItem("align_right", "right", bilingual(QStringLiteral("Align Right"), QStringLiteral("右对齐")),
+                      "format_align_right"),
+            BlockMenuItem::separator(),
+            item("replace", bilingual(QStringLiteral("Replace Image"), QStringLiteral("替换图片")), "find_replace"),
+            BlockMenuItem::separator(),
+            remove};
 }
 
 void EncryptedImageViewState::setUrl(const QString& url) {

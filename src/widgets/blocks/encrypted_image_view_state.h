@@ -2,7 +2,7 @@
 // The rules of one image of a note: loading its encrypted bytes with three
 // retries, the size it shows at, resizing by its edge, and its menu (copy,
 // save as, alignment, replace, delete). The view only draws them.
-#include "core/editor/editor_menus.h"
+#include "core/editor/block_menu.h"
 #include "utils/timer_source.h"
 
 #include <QCoro/QCoroTask>
@@ -41,7 +41,7 @@ public:
     // at most 5 characters, else ".png".
     static QString suggestedSaveName(const QString& url, qint64 nowMs);
     // The menu's rows, "✓" on the current alignment.
-    static QList<editor_menus::MenuRow> menuRows(const QString& align);
+    static QList<BlockMenuItem> menuRows(const QString& align);
 
     void setUrl(const QString& url);
     const QString& url() const { return url_; }

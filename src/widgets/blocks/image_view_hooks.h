@@ -1,6 +1,6 @@
 #pragma once
 // What the image view of one image node reads and changes of the editor.
-#include "core/editor/editor_menus.h"
+#include "core/editor/block_menu.h"
 #include "utils/timer_source.h"
 
 #include <QCoro/QCoroTask>
@@ -26,7 +26,7 @@ struct ImageViewHooks {
     std::function<QCoro::Task<std::optional<QString>>(QString path)> replace;
     // Selects the whole node.
     std::function<void()> selectNode;
-    std::function<void(QList<editor_menus::MenuRow> rows, QPointF globalPos,
+    std::function<void(QList<BlockMenuItem> items, QPointF globalPos,
                        std::function<void(std::optional<QString>)> done)>
         showMenu;
     // "Delete this block?"; the dialog over the view when not given.

@@ -188,10 +188,8 @@ void EncryptedImageViewController::resizeRelease() {
 
 void EncryptedImageViewController::showContextMenu(QPointF globalPos) {
     if (!hooks_.showMenu) return;
-    QList<editor_menus::MenuRow> rows = EncryptedImageViewState::menuRows(align());
-    for (auto& r : rows) r.danger = r.id == QLatin1String("delete");
     QPointer<EncryptedImageViewController> self(this);
-    hooks_.showMenu(rows, globalPos, [self](std::optional<QString> chosen) {
+    hooks_.showMenu(EncryptedImageViewState::menuRows(align()), globalPos, [self](std::optional<QString> chosen) {
         if (!self || self->disposed_ || !chosen) return;
         auto running = self->runMenuChoice(*chosen);
     });

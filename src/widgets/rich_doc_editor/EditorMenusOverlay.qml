@@ -826,12 +826,16 @@ Item {
     }
 
     // ---- A block's own menu ---------------------------------------------------
+    // Any press outside closes it and still reaches what lies beneath.
     MouseArea {
         objectName: "blockMenuScrim"
         anchors.fill: parent
         visible: overlay.model.blockMenuVisible
         acceptedButtons: Qt.AllButtons
-        onPressed: overlay.model.tapBlockMenuRow("")
+        onPressed: function(mouse) {
+            overlay.model.tapBlockMenuRow("")
+            mouse.accepted = false
+        }
     }
 
     FrostedPanel {
@@ -840,22 +844,69 @@ Item {
         x: overlay.model.blockMenuBox.x
         y: overlay.model.blockMenuBox.y
         width: overlay.model.blockMenuBox.width
-        height: blockColumn.implicitHeight
+        height: overlay.model.blockMenuBox.height
         style: FrostStyles.menu
         surface: overlay.paper
         onSurface: overlay.ink
         borderColor: overlay.inkAt(0.1)
         radius: 10
-        Column {
-            id: blockColumn
-            width: parent.width
-            Repeater {
-                model: overlay.model.blockMenuRows
-                MenuRowView {
-                    row: modelData
-                    prefix: "blockRow_"
-                    rowHeight: 44
-                    tap: function(id) { overlay.model.tapBlockMenuRow(id) }
+        Flickable {
+            objectName: "blockMenuScroll"
+            anchors.fill: parent
+            clip: true
+            contentHeight: blockColumn.height
+            interactive: overlay.model.blockMenuScrolls
+            boundsBehavior: Flickable.StopAtBounds
+            Item {
+                id: blockColumn
+                width: parent.width
+                height: overlay.model.blockMenuRows.length > 0
+                        ? overlay.model.blockMenuRows[overlay.model.blockMenuRows.length - 1].top
+                          + overlay.model.blockMenuRows[overlay.model.blockMenuRows.length - 1].height + 4 : 8
+                Repeater {
+                    model: overlay.model.blockMenuRows
+                    Item {
+                        id: blockRow
+                        readonly property var item: modelData
+                        readonly property color tint: !item.enabled ? overlay.inkAt(0.3)
+                                                      : item.danger ? "#E53935" : overlay.inkAt(0.85)
+                        objectName: item.divider ? "blockMenuDivider" : "blockRow_" + item.id
+                        y: item.top
+                        width: blockColumn.width
+                        height: item.height
+                        Rectangle {
+                            anchors.fill: parent
+                            visible: !blockRow.item.divider && blockRow.item.enabled && blockArea.containsMouse
+                            color: overlay.inkAt(0.08)
+                        }
+                        Row {
+                            visible: !blockRow.item.divider
+                            x: 12; spacing: 10
+                            anchors.verticalCenter: parent.verticalCenter
+                            Glyph { name: blockRow.item.icon; tint: blockRow.tint }
+                            Text {
+                                text: blockRow.item.label
+                                color: blockRow.tint
+                                font.pixelSize: 13
+                                width: blockRow.width - 24 - 30 - (trailingText.visible ? trailingText.implicitWidth + 10 : 0)
+                                elide: Text.ElideRight
+                            }
+                            Text {
+                                id: trailingText
+                                visible: blockRow.item.trailing.length > 0
+                                text: blockRow.item.trailing
+                                color: blockRow.tint
+                                font.pixelSize: 13
+                            }
+                        }
+                        MouseArea {
+                            id: blockArea
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            enabled: !blockRow.item.divider && blockRow.item.enabled
+                            onClicked: overlay.model.tapBlockMenuRow(blockRow.item.id)
+                        }
+                    }
                 }
             }
         }

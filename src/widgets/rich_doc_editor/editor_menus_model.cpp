@@ -319,18 +319,29 @@ bool EditorMenusModel::blockMenuVisible() const { return state_ && state_->block
 QRectF EditorMenusModel::blockMenuBox() const {
     if (!blockMenuVisible()) return {};
     const auto& menu = *state_->blockCleanMenu();
-    double height = 0;
-    for (const auto& r : menu.rows) height += r.kind == editor_menus::MenuRow::Gap ? r.gap : 44;
-    QRectF box(state_->toOverlay(menu.globalPos), QSizeF(240, height));
-    const QSizeF area = state_->overlayRect().value_or(QRectF()).size();
-    if (area.width() > 0 && box.right() > area.width() - 8) box.moveRight(std::max(box.width(), area.width() - 8));
-    if (area.height() > 0 && box.bottom() > area.height() - 8) box.moveBottom(std::max(box.height(), area.height() - 8));
-    return box;
+    return block_menu::place(menu.items, state_->toOverlay(menu.globalPos), state_->overlayRect().value_or(QRectF()).size()).box;
+}
+
+bool EditorMenusModel::blockMenuScrolls() const {
+    if (!blockMenuVisible()) return false;
+    const auto& menu = *state_->blockCleanMenu();
+    return block_menu::place(menu.items, state_->toOverlay(menu.globalPos), state_->overlayRect().value_or(QRectF()).size())
+        .scrolls;
 }
 
 QVariantList EditorMenusModel::blockMenuRows() const {
     if (!blockMenuVisible()) return {};
-    return rowsToList(state_->blockCleanMenu()->rows);
+    // Each row carries its place, so a press right after opening finds it.
+    QVariantList out;
+    double top = block_menu::kPadding;
+    for (const BlockMenuItem& i : state_->blockCleanMenu()->items) {
+        const double height = i.divider ? block_menu::kSeparatorHeight : block_menu::kRowHeight;
+        out << QVariantMap{{"id", i.id},           {"icon", i.icon},     {"label", i.label},
+                           {"enabled", i.enabled}, {"danger", i.danger}, {"divider", i.divider},
+                           {"trailing", i.trailing.value_or(QString())}, {"top", top}, {"height", height}};
+        top += height;
+    }
+    return out;
 }
 
 void EditorMenusModel::tapBlockMenuRow(const QString& id) {

@@ -55,6 +55,7 @@ class EditorMenusModel : public QObject {
     Q_PROPERTY(bool blockMenuVisible READ blockMenuVisible NOTIFY changed)
     Q_PROPERTY(QRectF blockMenuBox READ blockMenuBox NOTIFY changed)
     Q_PROPERTY(QVariantList blockMenuRows READ blockMenuRows NOTIFY changed)
+    Q_PROPERTY(bool blockMenuScrolls READ blockMenuScrolls NOTIFY changed)
     Q_PROPERTY(QObject* linkDialog READ linkDialog NOTIFY linkDialogChanged)
     Q_PROPERTY(QVariantMap linkCard READ linkCard NOTIFY linkCardChanged)
 public:
@@ -106,6 +107,7 @@ public:
     // Kept inside the overlay: shifted left and up when it would leave it.
     QRectF blockMenuBox() const;
     QVariantList blockMenuRows() const;
+    bool blockMenuScrolls() const;
     // An empty id closes it without a choice.
     Q_INVOKABLE void tapBlockMenuRow(const QString& id);
 

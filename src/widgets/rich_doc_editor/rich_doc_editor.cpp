@@ -397,8 +397,8 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
         h.replace = [state, nodeId](QString path) {
             return tessik::detail_rich_doc_editor::replaceImageNode(state, nodeId, std::move(path));
         };
-        h.showMenu = [state](QList<editor_menus::MenuRow> rows, QPointF at, std::function<void(std::optional<QString>)> done) {
-            if (state) state->showBlockCleanMenu(std::move(rows), at, std::move(done));
+        h.showMenu = [state](QList<BlockMenuItem> items, QPointF at, std::function<void(std::optional<QString>)> done) {
+            if (state) state->showBlockCleanMenu(std::move(items), at, std::move(done));
         };
         h.toast = [state](const QString& message) {
             if (state) state->showEditorToast(message, QString());

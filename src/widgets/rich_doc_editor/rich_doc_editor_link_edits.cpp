@@ -157,10 +157,10 @@ void RichDocEditorState::showLinkMenu(const QString& target, const QPointF& glob
     Q_EMIT menusChanged();
 }
 
-void RichDocEditorState::showBlockCleanMenu(QList<editor_menus::MenuRow> rows, const QPointF& globalPos,
+void RichDocEditorState::showBlockCleanMenu(QList<BlockMenuItem> items, const QPointF& globalPos,
                                             std::function<void(std::optional<QString>)> done) {
     closeBlockCleanMenu();
-    blockCleanMenu_ = BlockCleanMenu{globalPos, std::move(rows), std::move(done)};
+    blockCleanMenu_ = BlockCleanMenu{globalPos, std::move(items), std::move(done)};
     Q_EMIT menusChanged();
 }
 

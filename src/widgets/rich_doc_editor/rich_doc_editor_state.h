@@ -22,6 +22,7 @@
 #include "utils/timer_source.h"
 #include "core/editor/block_move.h"
 #include "core/editor/editor_menus.h"
+#include "core/editor/block_menu.h"
 #include "core/editor/editor_typography.h"
 #include "core/editor/format_painter_manager.h"
 #include "core/table/table_edit_host.h"
@@ -497,12 +498,13 @@ public:
     const std::optional<LinkMenu>& linkMenu() const { return linkMenu_; }
     // A block's own menu (an image's, say) at a global position; `done`
     // hears the chosen row, or none when it closed without a choice.
+    // Each menu completes once: the first close decides.
     struct BlockCleanMenu {
         QPointF globalPos;
-        QList<editor_menus::MenuRow> rows;
+        QList<BlockMenuItem> items;
         std::function<void(std::optional<QString>)> done;
     };
-    void showBlockCleanMenu(QList<editor_menus::MenuRow> rows, const QPointF& globalPos,
+    void showBlockCleanMenu(QList<BlockMenuItem> items, const QPointF& globalPos,
                             std::function<void(std::optional<QString>)> done);
     void closeBlockCleanMenu(const std::optional<QString>& chosen = std::nullopt);
     const std::optional<BlockCleanMenu>& blockCleanMenu() const { return blockCleanMenu_; }

@@ -41,7 +41,7 @@ TEST(EncryptedImageView, SizesNamesAndMenuMarks) {
     auto marked = [](const QString& align) {
         QStringList ids;
         for (const auto& r : V::menuRows(align)) {
-            if (r.selected) ids << r.id;
+            if (r.trailing == QStringLiteral("\u2713")) ids << r.id;
         }
         return ids;
     };

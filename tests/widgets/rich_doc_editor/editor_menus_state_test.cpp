@@ -263,6 +263,34 @@ TEST_F(MenusTest, PainterDoubleTapLocksWithin400Ms) {
     EXPECT_FALSE(s.isFormatPainterArmed());
 }
 
+// ---- A block's own menu -----------------------------------------------------------
+
+TEST_F(MenusTest, ABlockMenuCompletesOnceAndAnotherMenuClosesTheFirstWithNone) {
+    auto& s = open({para("a", "Hello")});
+    EditorMenusModel model(&s);
+    QList<std::optional<QString>> first;
+    QList<std::optional<QString>> second;
+    BlockMenuItem remove{QStringLiteral("delete"), QStringLiteral("delete_outline"), QStringLiteral("Delete")};
+    remove.danger = true;
+    const QList<BlockMenuItem> items{{QStringLiteral("copy"), QStringLiteral("content_copy"), QStringLiteral("Copy")},
+                                     BlockMenuItem::separator(), remove};
+    s.showBlockCleanMenu(items, {300, 205}, [&](std::optional<QString> id) { first << id; });
+    ASSERT_TRUE(model.blockMenuVisible());
+    const QVariantList rows = model.blockMenuRows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_TRUE(rows[1].toMap().value("divider").toBool());
+    EXPECT_TRUE(rows[2].toMap().value("danger").toBool());
+    EXPECT_DOUBLE_EQ(model.blockMenuBox().height(), 8 + 2 * 34 + 9);
+
+    // A second menu replaces the first, which closes without a choice.
+    s.showBlockCleanMenu(items, {300, 205}, [&](std::optional<QString> id) { second << id; });
+    EXPECT_EQ(first, (QList<std::optional<QString>>{std::nullopt}));
+    model.tapBlockMenuRow(QStringLiteral("delete"));
+    s.closeBlockCleanMenu(QStringLiteral("copy"));
+    EXPECT_EQ(second, (QList<std::optional<QString>>{QStringLiteral("delete")}));
+    EXPECT_FALSE(model.blockMenuVisible());
+}
+
 // ---- Context menu ---------------------------------------------------------------
 
 TEST_F(MenusTest, ClipboardProbeEnablesPasteForTextOrImagesOnly) {
