@@ -7,6 +7,7 @@
 #include "support/coro.h"
 #include "support/home_page_fixture.h"
 #include "support/shell_doubles.h"
+#include "utils/bilingual.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,16 @@ private:
 };
 
 }  // namespace
+
+TEST(LayoutRules, SearchStatusLine) {
+    setInterfaceChinese(false);
+    EXPECT_EQ(lr::searchStatusText(3, 2), "Keyword search: 3  ·  Semantic search (AI): 2");
+    EXPECT_EQ(lr::searchStatusText(0, 4), "4 semantic results");
+    setInterfaceChinese(true);
+    EXPECT_EQ(lr::searchStatusText(3, 2), "关键词搜索: 3  ·  语义搜索 (AI): 2");
+    EXPECT_EQ(lr::searchStatusText(0, 4), "4 个语义匹配");
+    setInterfaceChinese(false);
+}
 
 TEST(LayoutRules, ListTopInset) {
     struct Case {

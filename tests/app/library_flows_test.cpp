@@ -946,10 +946,13 @@ TEST_F(LibraryFlows, ACombinedSearchListsKeywordThenSemanticSectionsEachNoteOnce
     EXPECT_EQ(m->data(m->index(2), TitlesListModel::SectionRole).toString(), "Semantic search (AI)");
     EXPECT_EQ(m->tileAt(3).title, "Flowers");
     EXPECT_EQ(m->tileAt(3).scoreText, "") << "a title tile shows no score";
+    EXPECT_EQ(layout->searchStatus(), "Keyword search: 1  ·  Semantic search (AI): 2");
+    EXPECT_FALSE(layout->searchStatusLeadsToLibrary()) << "over the titles list the line is plain text";
 
     // The note rows end with the score, the title bonus added, where others show their time.
     layout->switchToListMode("flat");
     layout->refreshLists();
+    EXPECT_TRUE(layout->searchStatusLeadsToLibrary());
     FlatListModel* flat = layout->flat();
     for (const FlatListModel::Group& g : flat->groups()) layout->toggleDateGroup(g.key);  // days start closed
     layout->refreshLists();
@@ -976,11 +979,24 @@ TEST_F(LibraryFlows, ACombinedSearchListsKeywordThenSemanticSectionsEachNoteOnce
     runSync(explorer->executeSemanticSearch());
     layout->refreshLists();
 
+    // From another view the line leads back to all notes' titles.
+    layout->selectActivity(QStringLiteral("calendar"));
+    layout->refreshLists();
+    ASSERT_FALSE(layout->searchStatus().isEmpty());
+    EXPECT_TRUE(layout->searchStatusLeadsToLibrary());
+    layout->jumpToLibraryTitlesList();
+    layout->refreshLists();
+    EXPECT_EQ(layout->activityName(), "library");
+    EXPECT_EQ(layout->navDimensionText(), "all");
+    EXPECT_EQ(layout->listModeText(), "titles");
+    EXPECT_FALSE(layout->searchStatusLeadsToLibrary());
+
     // Clearing drops the semantic hits with the text.
     layout->clearSearch();
     EXPECT_TRUE(explorer->semanticResults().isEmpty());
     EXPECT_EQ(m->rowCount(), 3);
     EXPECT_EQ(m->rowKindAt(0), "note");
+    EXPECT_EQ(layout->searchStatus(), "") << "no search, no line";
 }
 
 TEST_F(LibraryFlows, TheSemanticSearchFieldFollowsTheEmbeddings) {

@@ -2,7 +2,8 @@
 // settings center's custom OpenAI-compatible preset pointed at it, its models
 // detected, an embedding model picked. Then the library's note rows end with
 // the semantic score of a query, and the command palette names all 19 AI
-// commands, in English and then in Chinese. With TESSIK_SAVE_GRABS naming a
+// commands, in English and then in Chinese; the search's status line leads
+// from the date tree back to the titles list. With TESSIK_SAVE_GRABS naming a
 // folder, the rows and the palette are kept as images in both languages.
 #include "journeys/journey.h"
 #include "support/helpers.h"
@@ -177,6 +178,8 @@ TEST(AiProviderJourney, TheLocalServerSetUpInTheSettingsCenterScoresTheLibraryAn
                           QStringLiteral("both notes under their day"));
             const QStringList rows = scoredRows(app, QStringLiteral("tomatoes basil garden summer rain"));
             check(!rows.isEmpty(), QStringLiteral("no scored rows"));
+            app.waitFor(QStringLiteral("jumpToLibraryText"),
+                        [](const Item& i) { return i.text.endsWith(QStringLiteral(" semantic results")); });
             keep(QStringLiteral("library_scores_en"));
         });
         j.step("the palette names every AI command in English", [&] { paletteListsEveryAiCommand(app, false, QStringLiteral("palette_ai_en")); });
@@ -191,6 +194,13 @@ TEST(AiProviderJourney, TheLocalServerSetUpInTheSettingsCenterScoresTheLibraryAn
             const QStringList rows = scoredRows(app, QStringLiteral("summer rain basil garden tomatoes"));
             check(!rows.isEmpty(), QStringLiteral("no scored rows"));
             keep(QStringLiteral("library_scores_zh"));
+            // Away from the titles list the search's line leads back to it.
+            app.click(app.waitFor(QStringLiteral("jumpToLibraryText"),
+                                  [](const Item& i) { return i.text.endsWith(QStringLiteral(" 个语义匹配")); }));
+            app.waitFor(QStringLiteral("searchStatusText"), [](const Item& i) { return i.text.endsWith(QStringLiteral(" 个语义匹配")); });
+            app.waitFor(QStringLiteral("semanticHeader"));
+            check(!app.map().shown(QStringLiteral("jumpToLibraryBanner")), QStringLiteral("the titles list still offers the way to it"));
+            keep(QStringLiteral("library_jump_zh"));
             paletteListsEveryAiCommand(app, true, QStringLiteral("palette_ai_zh"));
         });
         j.step("quit", [&] { EXPECT_EQ(quit(app), 0); });

@@ -28,6 +28,34 @@ FocusScope {
             app: column.app
             layout: column.layout
         }
+        // The search's keyword and semantic counts; away from the titles
+        // list they lead back to it.
+        Item {
+            width: parent.width
+            visible: column.layout.searchStatus.length > 0
+            height: visible ? Math.max(banner.implicitHeight, plainStatus.implicitHeight + 6) : 0
+            JumpToLibraryBanner {
+                id: banner
+                x: 12
+                width: parent.width - 24
+                visible: column.layout.searchStatusLeadsToLibrary
+                app: column.app
+                message: column.layout.searchStatus
+                onTapped: column.layout.jumpToLibraryTitlesList()
+            }
+            Text {
+                id: plainStatus
+                objectName: "searchStatusText"
+                x: 12
+                width: parent.width - 24
+                anchors.verticalCenter: parent.verticalCenter
+                visible: !column.layout.searchStatusLeadsToLibrary
+                text: column.layout.searchStatus
+                wrapMode: Text.Wrap
+                font.family: column.app.fontFamily; font.pixelSize: 11
+                color: column.tint(column.app.colors.onSurface, 0.5)
+            }
+        }
         ExplorerHeader {
             width: parent.width
             visible: column.layout.vaultOpen && ["library", "calendar", "tags", "topics"].indexOf(column.layout.activity) >= 0

@@ -464,6 +464,24 @@ void HomeLayout::updateSignalsBar() {
                    {QStringLiteral("tooltip"), signals_bar::bellTooltip(counts)}};
 }
 
+bool HomeLayout::searchStatusLeadsToLibrary() const {
+    return !(activity_ == ActivityItem::library && listMode_ == ListMode::titles);
+}
+
+void HomeLayout::jumpToLibraryTitlesList() {
+    activity_ = ActivityItem::library;
+    quickFilterExpanded_ = false;
+    setExplorerSubView(ExplorerSubView::main);
+    navDimension_ = NavDimension::all;
+    listMode_ = ListMode::titles;
+    viewPrefs_.insert(NavDimension::all, ListMode::titles);
+    setSidebarCollapsed(false);
+    Q_EMIT navigationChanged();
+    setListTopInsetInputsChanged();
+    scheduleRefresh();
+    saveNavPrefs();
+}
+
 void HomeLayout::openAgenda() {
     activity_ = ActivityItem::calendar;
     setExplorerSubView(ExplorerSubView::main);
@@ -550,6 +568,9 @@ void HomeLayout::refreshLists() {
     }
     refreshTagAndTopicViews(view, ctx);
     updateSignalsBar();
+    searchStatus_ = sectionedSearch() ? layout_rules::searchStatusText(int(explorer_->keywordHitIds().size()),
+                                                                       int(explorer_->semanticResults().size()))
+                                      : QString();
     if (view != layout_rules::ListView::cardGrid) {
         // Leaving the grid drops its previews; coming back loads them anew.
         cards_.setContent({}, {}, {}, {});

@@ -62,6 +62,10 @@ class HomeLayout : public HomePagePart {
     Q_PROPERTY(QString tagSortMode READ tagSortMode NOTIFY tagSortModeChanged)
     Q_PROPERTY(QVariantList tagSubViews READ tagSubViews NOTIFY navigationChanged)
     Q_PROPERTY(QVariantMap signalsBar READ signalsBar NOTIFY listsChanged)
+    // The search's status line; empty when it is not shown.
+    Q_PROPERTY(QString searchStatus READ searchStatus NOTIFY listsChanged)
+    // Away from the library's titles list the line leads back to it.
+    Q_PROPERTY(bool searchStatusLeadsToLibrary READ searchStatusLeadsToLibrary NOTIFY listsChanged)
     Q_PROPERTY(TagFacetViewModel* tagFacets READ tagFacets CONSTANT)
     Q_PROPERTY(TagUsageViewModel* tagUsage READ tagUsage CONSTANT)
     Q_PROPERTY(TopicBoardModel* topicBoard READ topicBoard CONSTANT)
@@ -154,6 +158,10 @@ public:
     // The signals bar over the displayed notes: noteCount (0: no bar),
     // reminderCount, summary and the bell's tooltip.
     QVariantMap signalsBar() const { return signalsBar_; }
+    QString searchStatus() const { return searchStatus_; }
+    bool searchStatusLeadsToLibrary() const;
+    // The library's titles list of all notes, with the sidebar open.
+    Q_INVOKABLE void jumpToLibraryTitlesList();
     // The bell: the calendar's agenda, remembered for the time dimension.
     Q_INVOKABLE void openAgenda();
     // Recomputes the collections and the list models now.
@@ -291,6 +299,7 @@ Q_SIGNALS:
 private:
     QHash<QString, double> scrollOffsets_;
     QVariantMap signalsBar_;
+    QString searchStatus_;
     void updateSignalsBar();
     FlatListModel::PinnedCard pinnedCard_;
     void setExplorerSubView(ExplorerSubView view);

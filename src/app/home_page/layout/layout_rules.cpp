@@ -134,4 +134,14 @@ double scrimOpacity(double paneValue) {
     return o <= 0.001 ? 0.0 : o;
 }
 
+QString searchStatusText(int keywordResults, int semanticResults) {
+    const QString s = QString::number(semanticResults);
+    if (keywordResults > 0) {
+        return bilingual(QStringLiteral("Keyword search"), QStringLiteral("关键词搜索")) + QStringLiteral(": ") +
+               QString::number(keywordResults) + QStringLiteral("  ·  ") +
+               bilingual(QStringLiteral("Semantic search (AI)"), QStringLiteral("语义搜索 (AI)")) + QStringLiteral(": ") + s;
+    }
+    return bilingual(s + QStringLiteral(" semantic results"), s + QStringLiteral(" 个语义匹配"));
+}
+
 }  // namespace layout_rules

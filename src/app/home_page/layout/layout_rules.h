@@ -87,5 +87,8 @@ enum class SwipeEnd { openList, closeList, toggleToolbox };
 SwipeEnd edgeSwipeEnd(bool leftEdge, bool rightEdge, double velocity, double value);
 // The scrim over the editor pane, none at 0.001 or less.
 double scrimOpacity(double paneValue);
+// The line under the search field while keyword and semantic results show:
+// both counts, or the semantic one alone when no keyword result came.
+QString searchStatusText(int keywordResults, int semanticResults);
 
 }  // namespace layout_rules
