@@ -66,10 +66,9 @@ TEST_P(VaultCenterSyncJourney, TestAndConnectThenTheVaultSyncs) {
             newNoteWithTheCaretInItsBody(*app);
             app->type(QStringLiteral("Notes that travel"));
         });
-        j.step("the vault center's sync section offers the setup", [&] {
-            app->click(QStringLiteral("activityVaultCenter"));
+        j.step("the signals bar's sync dot opens the vault center's sync setup", [&] {
+            app->click(QStringLiteral("syncIcon"));
             app->waitFor(QStringLiteral("maintenancePanel"));
-            app->click(QStringLiteral("maintenanceNav_sync"));
             app->waitFor(QStringLiteral("maintenanceTestConnect"));
         });
         j.step("the account and Test & Connect", [&] {
@@ -85,10 +84,9 @@ TEST_P(VaultCenterSyncJourney, TestAndConnectThenTheVaultSyncs) {
                 return false;
             }, QStringLiteral("the message ") + look.configured);
         });
-        j.step("the sync section shows the vault synced", [&] {
-            app->click(QStringLiteral("activityVaultCenter"));
+        j.step("the sync dot leads to the section, which shows the vault synced", [&] {
+            app->click(QStringLiteral("syncIcon"));
             app->waitFor(QStringLiteral("maintenancePanel"));
-            app->click(QStringLiteral("maintenanceNav_sync"));
             app->waitFor(QStringLiteral("maintenanceSyncStatusText"), [&](const Item& i) { return i.text == look.synced; }, 60000);
         });
         j.step("its activity log shows the uploads", [&] {

@@ -67,20 +67,14 @@ Column {
             on: section.dialog.localSyncEnabled
             onToggledTo: function(value) { section.dialog.setSyncEnabled(value) }
         }
-        Item {
+        SettingsChoice {
+            objectName: "maintenanceSyncInterval"
             width: parent.width
-            height: 44
-            Text { x: 4; anchors.verticalCenter: parent.verticalCenter; text: section.t("Sync Interval", "同步间隔"); color: section.theme.onSurface; font.pixelSize: 14; font.family: section.theme.fontFamily }
-            ComboBox {
-                objectName: "maintenanceSyncInterval"
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                width: 180
-                model: section.dialog.intervalLabels
-                currentIndex: section.dialog.intervalIndex
-                displayText: currentIndex >= 0 ? currentText : ""
-                onActivated: function(index) { section.dialog.chooseIntervalIndex(index) }
-            }
+            theme: section.theme
+            title: section.t("Sync Interval", "同步间隔")
+            options: section.dialog.intervalLabels.map((label, index) => ({ value: index, label: label }))
+            value: section.dialog.intervalIndex
+            onChosen: value => section.dialog.chooseIntervalIndex(value)
         }
         SettingsSwitch {
             objectName: "maintenanceSyncReminders"

@@ -33,8 +33,15 @@ Item {
         x: 8
         anchors.verticalCenter: parent.verticalCenter
         spacing: 6
-        SmartSignalHub { anchors.verticalCenter: parent.verticalCenter; app: bar.app; size: 12 }
-        SyncStatusDot { anchors.verticalCenter: parent.verticalCenter; size: bar.iconSize }
+        SmartSignalHub { anchors.verticalCenter: parent.verticalCenter; app: bar.app; size: bar.embedded ? 16 : 12 }
+        SyncStatusDot {
+            anchors.verticalCenter: parent.verticalCenter
+            size: bar.iconSize
+            tapAction: () => bar.layout.openSyncSection()
+            conflictTapAction: () => bar.layout.openSyncConflicts()
+            errorTapAction: () => bar.layout.openSyncSection()
+            setupTapAction: () => bar.layout.openSyncSection()
+        }
         Item {
             id: bell
             objectName: "reminderBell"

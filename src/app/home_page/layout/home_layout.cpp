@@ -1,5 +1,6 @@
 #include "app/home_page/layout/home_layout.h"
 
+#include "app/home_page/maintenance/home_page_maintenance.h"
 #include "app/home_page/sync/home_page_sync.h"
 #include "core/library/overdue_counts.h"
 #include "services/notifications/reminder_store.h"
@@ -480,6 +481,18 @@ void HomeLayout::jumpToLibraryTitlesList() {
     setListTopInsetInputsChanged();
     scheduleRefresh();
     saveNavPrefs();
+}
+
+void HomeLayout::openSyncSection() {
+    if (HomePageMaintenance* maintenance = page().part<HomePageMaintenance>()) maintenance->openCenter(QStringLiteral("sync"));
+}
+
+void HomeLayout::openSyncConflicts() {
+    if (HomePageSync* sync = page().part<HomePageSync>()) {
+        sync->openConflictManager();
+        return;
+    }
+    page().showSnack(bilingual(QStringLiteral("No conflicts to resolve"), QStringLiteral("没有待解决的冲突")));
 }
 
 void HomeLayout::openAgenda() {

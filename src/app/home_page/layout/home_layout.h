@@ -162,6 +162,10 @@ public:
     bool searchStatusLeadsToLibrary() const;
     // The library's titles list of all notes, with the sidebar open.
     Q_INVOKABLE void jumpToLibraryTitlesList();
+    // The signals bar's sync dot: the vault center's sync section, or the
+    // conflict manager while conflicts wait.
+    Q_INVOKABLE void openSyncSection();
+    Q_INVOKABLE void openSyncConflicts();
     // The bell: the calendar's agenda, remembered for the time dimension.
     Q_INVOKABLE void openAgenda();
     // Recomputes the collections and the list models now.
