@@ -44,12 +44,7 @@ void writeSettings(const UserFolders& folders, const Look& look) {
     QDir().mkpath(folders.support);
     QFile f(folders.support + QStringLiteral("/app_settings.json"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    // The day's welcome panel was already seen: with it shown, the second
-    // device's round meets an unlock prompt for the note with its own
-    // password (not found yet), which this journey is not about.
-    const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
-    const Json settings{{"app", Json{{"themeMode", look.theme}, {"locale", look.locale}}},
-                        {"ui_editor", Json{{"navPrefs", Json{{"lastWelcomePanelDate", today}}}}}};
+    const Json settings{{"app", Json{{"themeMode", look.theme}, {"locale", look.locale}}}};
     f.write(json::dump(settings));
 }
 

@@ -594,6 +594,13 @@ void Journey::step(const QString& what, const std::function<void()>& body) {
     name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
     try {
         body();
+    } catch (const JourneyFailure& e) {
+        shoot(name + QStringLiteral("-failed"));
+        // A step of another journey nested in this one names itself: the
+        // outer journey reports only its own step.
+        const QString why = QString::fromUtf8(e.what());
+        if (why.startsWith(QLatin1String("in step \""))) throw;
+        throw JourneyFailure(QStringLiteral("in step \"%1\": %2").arg(what, why));
     } catch (...) {
         shoot(name + QStringLiteral("-failed"));
         throw;

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 namespace tessik::detail_dialog_host {
 
@@ -36,6 +38,46 @@ QQmlEngine* engineFor(QQuickItem* item) {
         }
     }
     return nullptr;
+}
+
+// What lies beneath an open dialog takes no pointer input. The barrier
+// alone does not hold it: a press that a tap handler of the dialog takes
+// still reaches the tap handlers of the items under it, so a tap on the
+// dialog also opened the library row beneath. Each item counts the dialogs
+// holding it; only items disabled here are enabled again.
+QHash<QQuickItem*, int>& heldItems() {
+    static QHash<QQuickItem*, int> held;
+    return held;
+}
+
+QList<QPointer<QQuickItem>> holdBeneath(QQuickItem* host, QQuickItem* overlay) {
+    QList<QPointer<QQuickItem>> out;
+    QHash<QQuickItem*, int>& held = heldItems();
+    for (QQuickItem* item : host->childItems()) {
+        if (item == overlay || item->z() >= overlay->z()) continue;
+        if (auto it = held.find(item); it != held.end()) {
+            ++*it;
+            out << item;
+            continue;
+        }
+        if (!item->isEnabled()) continue;
+        held.insert(item, 1);
+        QObject::connect(item, &QObject::destroyed, [item] { heldItems().remove(item); });
+        item->setEnabled(false);
+        out << item;
+    }
+    return out;
+}
+
+void releaseHeld(const QList<QPointer<QQuickItem>>& items) {
+    QHash<QQuickItem*, int>& held = heldItems();
+    for (const QPointer<QQuickItem>& item : items) {
+        if (!item) continue;
+        auto it = held.find(item.data());
+        if (it == held.end() || --*it > 0) continue;
+        held.erase(it);
+        item->setEnabled(true);
+    }
 }
 
 }  // namespace tessik::detail_dialog_host
@@ -150,8 +192,14 @@ bool presentDialog(QQuickItem* context, DialogController* dialog, const QString&
     dialog->setView(overlay);
 
     QPointer<QQuickItem> previousFocus = window->activeFocusItem();
+    // Released once: when the dialog closes, or when the overlay goes without
+    // closing (its window torn down).
+    auto held = std::make_shared<QList<QPointer<QQuickItem>>>(tessik::detail_dialog_host::holdBeneath(host, overlay));
+    auto release = [held] { tessik::detail_dialog_host::releaseHeld(std::exchange(*held, {})); };
+    QObject::connect(overlay, &QObject::destroyed, release);
     const int fadeMs = how.animate ? 150 : 0;
-    QObject::connect(dialog, &DialogController::closed, overlay, [overlay, previousFocus, fadeMs] {
+    QObject::connect(dialog, &DialogController::closed, overlay, [overlay, previousFocus, fadeMs, release] {
+        release();
         if (previousFocus && overlay->hasActiveFocus()) previousFocus->forceActiveFocus();
         overlay->setEnabled(false);
         QTimer::singleShot(fadeMs, overlay, [overlay] {
