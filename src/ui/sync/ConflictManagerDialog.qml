@@ -90,13 +90,14 @@ DialogFrame {
                         }
                     }
                 }
+                // One resolution at a time: every item's buttons wait for it.
                 Flow {
                     width: item.width
                     layoutDirection: Qt.RightToLeft
                     spacing: 8
-                    DialogButton { objectName: "managerUseCloud_" + item.index; theme: view.theme; kind: "filled"; iconName: "swap_horiz"; text: view.t.useCloud; onClicked: view.dialog.useCloudAt(item.index) }
-                    DialogButton { objectName: "managerCompare_" + item.index; theme: view.theme; kind: "outlined"; iconName: "compare_arrows"; text: view.t.compare; onClicked: view.dialog.compareAt(item.index) }
-                    DialogButton { objectName: "managerKeepLocal_" + item.index; theme: view.theme; kind: "outlined"; iconName: "check"; text: view.t.keepLocal; onClicked: view.dialog.keepLocalAt(item.index) }
+                    DialogButton { objectName: "managerUseCloud_" + item.index; theme: view.theme; kind: "filled"; iconName: "swap_horiz"; text: view.t.useCloud; enabled: !view.dialog.busy; onClicked: view.dialog.useCloudAt(item.index) }
+                    DialogButton { objectName: "managerCompare_" + item.index; theme: view.theme; kind: "outlined"; iconName: "compare_arrows"; text: view.t.compare; enabled: !view.dialog.busy; onClicked: view.dialog.compareAt(item.index) }
+                    DialogButton { objectName: "managerKeepLocal_" + item.index; theme: view.theme; kind: "outlined"; iconName: "check"; text: view.t.keepLocal; enabled: !view.dialog.busy; onClicked: view.dialog.keepLocalAt(item.index) }
                 }
                 Rectangle { width: item.width; height: 1; color: view.theme.outlineVariant }
             }

@@ -3,7 +3,9 @@
 #include "ui/sync/conflict_dialogs.h"
 #include "widgets/dialogs/dialog_view_fixture.h"
 
+#include <QCoro/QCoroFuture>
 #include <QtCore/QDir>
+#include <QtCore/QPromise>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimeZone>
@@ -323,6 +325,74 @@ TEST_P(SyncDialogViews, ManagerListsOpenConflictsAndShowsADashForAMissingCopy) {
     EXPECT_TRUE(empty->conflicts().isEmpty());
     EXPECT_TRUE(shownItem(find(QStringLiteral("managerEmpty"))));
     empty->close();
+}
+
+// While one resolution runs every button of every item waits; a second
+// press reaches nothing, and the buttons come back once it has ended.
+TEST_P(SyncDialogViews, ManagerButtonsWaitWhileAResolutionRuns) {
+    const Look look = GetParam();
+    setInterfaceChinese(look.chinese);
+    ASSERT_TRUE(openWindow(look.width, 760, look.dark));
+    ConflictFixture f;
+    ConflictRecord second;
+    second.originalPath = QStringLiteral("notes/n2.json.enc");
+    second.conflictPath = QDir(f.vault.path()).filePath(QStringLiteral("conflicts/n2.conflict"));
+    second.timestamp = 1'700'000'100'000LL;
+    for (const QString& file : {QDir(f.vault.path()).filePath(second.originalPath), second.conflictPath}) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("text");
+    }
+    runSync(ConflictStore(f.vault.path()).recordConflict(second.originalPath, second.conflictPath, second.timestamp));
+
+    conflict_view::ConflictOps ops = conflict_view::ConflictOps::forVault(f.vault.path());
+    auto gate = std::make_shared<QPromise<void>>();
+    gate->start();
+    QList<QString> kept;
+    auto keep = ops.useConflictVersion;
+    ops.useConflictVersion = [keep, open = gate->future(), &kept](QString path) -> QCoro::Task<void> {
+        kept << path;
+        co_await QFuture<void>(open);
+        co_await keep(path);
+    };
+    auto running = showConflictManagerDialog(page(), [] {}, ops, [](QString id) { return id; }, {});
+    shown();
+    auto* m = top<ConflictManagerDialogState>();
+    ASSERT_TRUE(m);
+    QElapsedTimer t;
+    t.start();
+    while (m->loading() && t.elapsed() < 3000) settle(20);
+    settle(50);
+    ASSERT_EQ(m->conflicts().size(), 2);
+    const QStringList buttons{QStringLiteral("managerKeepLocal_"), QStringLiteral("managerCompare_"),
+                              QStringLiteral("managerUseCloud_")};
+    auto allEnabled = [&](int index, bool want) {
+        for (const QString& b : buttons) {
+            QQuickItem* item = find(b + QString::number(index));
+            if (!item || item->isEnabled() != want) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(allEnabled(0, true) && allEnabled(1, true));
+
+    click(find(QStringLiteral("managerKeepLocal_0")));
+    EXPECT_TRUE(m->busy());
+    EXPECT_TRUE(allEnabled(0, false)) << "the running item's buttons still take presses";
+    EXPECT_TRUE(allEnabled(1, false)) << "another item's buttons still take presses";
+    click(find(QStringLiteral("managerKeepLocal_1")));
+    click(find(QStringLiteral("managerUseCloud_0")));
+    EXPECT_EQ(kept, QList<QString>{f.record.conflictPath}) << "a second resolution started";
+    EXPECT_FALSE(find(QStringLiteral("confirmDialog"))) << "Use Cloud Version asked while another ran";
+
+    gate->finish();
+    t.restart();
+    while (m->busy() && t.elapsed() < 3000) settle(20);
+    settle(100);
+    ASSERT_FALSE(m->busy());
+    ASSERT_EQ(m->conflicts().size(), 1);
+    EXPECT_EQ(m->conflicts().first().originalPath, second.originalPath);
+    EXPECT_TRUE(allEnabled(0, true)) << "the buttons stayed disabled after the resolution";
+    m->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, SyncDialogViews,
