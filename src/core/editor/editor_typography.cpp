@@ -6,6 +6,11 @@ double linedRuleUnit(const std::optional<EditorTypography>& t) {
     return t && t->lined && t->ruleUnit > 0 ? t->ruleUnit : 0;
 }
 
+bool EditorTypography::changesBlocksFrom(const EditorTypography& old) const {
+    return fontSize != old.fontSize || lineHeightFactor != old.lineHeightFactor || lined != old.lined ||
+           ruleUnit != old.ruleUnit || ink.rgba() != old.ink.rgba();
+}
+
 double RuleUnitSnapper::snap(double height) const {
     if (!(ruleUnit > 0) || height <= 0) return height;
     // A hair over a whole unit is layout rounding, not another line.

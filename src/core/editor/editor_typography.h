@@ -17,6 +17,9 @@ struct EditorTypography {
     // any paper; only lined paper snaps heights to it (linedRuleUnit).
     double ruleUnit = 25.6;
     bool operator==(const EditorTypography&) const = default;
+    // Whether blocks laid out with `old` must be built again: the paper
+    // colour alone changes nothing they measure or draw from here.
+    bool changesBlocksFrom(const EditorTypography& old) const;
 };
 
 struct EditorViewportScope {

@@ -86,8 +86,11 @@ void QVCollapsibleBlockController::setItem(QQuickItem* item) {
 
 void QVCollapsibleBlockController::update(const blocks::QVCollapsibleBlockComponentViewModel& vm,
                                           std::optional<EditorTypography> typography) {
+    // Its own paper colour comes with the view model.
+    const bool typographyChanged = typography.has_value() != typography_.has_value() ||
+                                   (typography && typography->changesBlocksFrom(*typography_));
     const bool style = vm.fontFamily != vm_.fontFamily || vm.fontSize != vm_.fontSize ||
-                       vm.textColor != vm_.textColor || vm.paperColor != vm_.paperColor || typography != typography_;
+                       vm.textColor != vm_.textColor || vm.paperColor != vm_.paperColor || typographyChanged;
     vm_ = vm;
     typography_ = typography;
     if (vm_.block->isExpanded() != expanded_) {

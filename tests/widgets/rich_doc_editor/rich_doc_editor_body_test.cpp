@@ -181,4 +181,33 @@ TEST(EditorTypographyScope, BlocksSnapToWholeRulesOnlyOnLinedPaper) {
     }
 }
 
+TEST(EditorTypographyScope, APaperColourAloneRebuildsNoBlock) {
+    const EditorTypography old;
+    const struct {
+        const char* what;
+        std::function<void(EditorTypography&)> change;
+        bool rebuilds;
+    } cases[] = {
+        {"paper", [](EditorTypography& t) { t.paper = QColor(0xFBF8F1); }, false},
+        {"nothing", [](EditorTypography&) {}, false},
+        {"ink", [](EditorTypography& t) { t.ink = QColor(0x2B2B2B); }, true},
+        {"ink alpha", [](EditorTypography& t) { t.ink.setAlphaF(0.5f); }, true},
+        {"rule unit", [](EditorTypography& t) { t.ruleUnit = 24; }, true},
+        {"lined", [](EditorTypography& t) { t.lined = true; }, true},
+        {"font size", [](EditorTypography& t) { t.fontSize = 18; }, true},
+        {"line height", [](EditorTypography& t) { t.lineHeightFactor = 1.8; }, true},
+    };
+    for (const auto& c : cases) {
+        EditorTypography next = old;
+        c.change(next);
+        EXPECT_EQ(next.changesBlocksFrom(old), c.rebuilds) << c.what;
+    }
+    // A rule unit not measured yet snaps nothing, lined or not.
+    EditorTypography unmeasured;
+    unmeasured.lined = true;
+    unmeasured.ruleUnit = 0;
+    EXPECT_DOUBLE_EQ(snapBlockToRuleUnit(50, unmeasured), 50);
+    EXPECT_DOUBLE_EQ(snapBlockToRuleUnit(50, std::optional<EditorTypography>()), 50);
+}
+
 }  // namespace rich_doc_editor_body_test
