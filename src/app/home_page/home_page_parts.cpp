@@ -9,6 +9,7 @@
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
 #include "app/home_page/home_page_vault.h"
+#include "app/home_page/home_page_vault_transfer.h"
 #include "app/home_page/home_page_windows.h"
 #include "app/home_page/layout/home_layout.h"
 #include "app/home_page/library/home_page_library.h"
@@ -39,6 +40,7 @@ void HomePageState::createParts() {
     addPart(new HomePageAgentApi(*this));
     addPart(new HomePageMaintenance(*this));
     addPart(new HomePageSync(*this));
+    addPart(new HomePageVaultTransfer(*this));
 
     // The layout places the tabs' editor area; a narrow frame shows one pane.
     connect(layout, &HomeLayout::narrowLayoutChanged, tabs, [layout, tabs] { tabs->setNarrow(layout->narrowLayout()); });

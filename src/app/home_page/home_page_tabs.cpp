@@ -616,6 +616,64 @@ void HomePageTabs::closeProtectedTabs() {
     rebuild();
 }
 
+QCoro::Task<void> HomePageTabs::flushAllPanes() {
+    QList<EditorPaneState*> live;
+    for (const auto& [key, pane] : panes_) live << pane.get();
+    QPointer<HomePageTabs> self = this;
+    for (EditorPaneState* pane : live) {
+        if (!self) co_return;
+        // A pane may go while an earlier one writes.
+        bool stillLive = false;
+        for (const auto& [key, p] : panes_) stillLive = stillLive || p.get() == pane;
+        if (!stillLive) continue;
+        try {
+            co_await pane->flushSaveChainAsync();
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[Tabs] flush before a vault operation failed:" << e.what();
+        }
+    }
+}
+
+void HomePageTabs::removeTabsOfMovedNotes(const QSet<QString>& files) {
+    if (files.isEmpty()) return;
+    if (tabsEnabled()) {
+        bool removed = false;
+        for (qsizetype i = tabs_.size() - 1; i >= 0; --i) {
+            const std::shared_ptr<NoteEntry> tab = tabs_[i];
+            if (!files.contains(tab->file())) continue;
+            if (const EditorPaneKeyPtr key = paneKeys_.take(tab->file())) {
+                panes_.erase(key.get());
+                paneNotes_.erase(key.get());
+            }
+            paneKeyOrder_.removeAll(tab->file());
+            NoteService::instance().cleanupDebounceState(tab->id());
+            tabs_.removeAt(i);
+            removed = true;
+        }
+        if (!removed) return;
+        if (!tabs_.isEmpty()) {
+            activeTabIndex_ = std::clamp(activeTabIndex_, 0, int(tabs_.size()) - 1);
+            page().setCurrentNote(tabs_[activeTabIndex_]);
+        } else {
+            activeTabIndex_ = 0;
+            page().setCurrentNote(nullptr);
+        }
+    } else if (const std::shared_ptr<NoteEntry> current = page().currentNote(); current && files.contains(current->file())) {
+        NoteService::instance().cleanupDebounceState(current->id());
+        page().setCurrentNote(nullptr);
+    } else {
+        return;
+    }
+    if (const std::shared_ptr<NoteEntry> current = page().currentNote()) {
+        setFieldsFrom(current);
+    } else {
+        titleField_.clear();
+        tagsField_.clear();
+        Q_EMIT fieldsChanged();
+    }
+    rebuild();
+}
+
 QCoro::Task<void> HomePageTabs::reopenAfterScan() {
     QPointer<HomePageTabs> self = this;
     const qsizetype before = tabs_.size();

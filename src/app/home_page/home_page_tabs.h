@@ -14,6 +14,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -153,6 +154,13 @@ public:
     // go) and their notes are masked.
     void flushProtectedPanes();
     void closeProtectedTabs();
+    // Every live pane hands what was typed to the note store and waits for
+    // its write; a failed write is logged, not passed on.
+    QCoro::Task<void> flushAllPanes();
+    // Notes moved to another vault: their tabs go without a save (the note
+    // was copied already), in one change; the active index keeps its number,
+    // clamped. With one pane, the current note goes when it is one of them.
+    void removeTabsOfMovedNotes(const QSet<QString>& files);
 
     // ---- Closing -----------------------------------------------------------
     QCoro::Task<void> closeTab(int index, bool skipSaveDialog = false, bool skipUnregister = false);

@@ -196,6 +196,8 @@ public:
     // For tests: how many repositories were made and how many prompts shown.
     int promptsShown() const { return promptsShown_; }
     std::shared_ptr<EncryptedRepo> repo() const { return repo_; }
+    // The recent vaults and their folder bookmarks.
+    VaultRegistry& registry();
     BackupScheduler* backupScheduler() const { return backupScheduler_.get(); }
 
 Q_SIGNALS:
@@ -230,7 +232,6 @@ private:
     void showSnack(const QString& text);
     void showBrandCanvas(const QString& folder);
     void wipeSessionPassword();
-    VaultRegistry& registry();
     SettingsService& settingsService();
     VaultKeychain& keychain();
     QCoro::Task<std::optional<QString>> unlockDialog(VaultUnlockPrompt prompt);

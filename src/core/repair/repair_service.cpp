@@ -197,12 +197,14 @@ int RepairNoteReport::countOf(NoteCheckStatus status) const {
 
 namespace repair_messages {
 
-QString quarantined(int count) {
-    return bilingual(QString::number(count) + QStringLiteral(" file(s) quarantined"),
-                     QStringLiteral("已隔离 ") + QString::number(count) + QStringLiteral(" 个文件"));
+namespace {
+// The confirmation promised a backup: its failure is told with the result.
+QString withBackupFailure(QString text, const std::optional<QString>& failure) {
+    if (!failure) return text;
+    return text + bilingual(QStringLiteral(" (the safety backup failed: ") + *failure + QStringLiteral(")"),
+                            QStringLiteral("（安全备份失败：") + *failure + QStringLiteral("）"));
 }
 
-namespace {
 QString failure(const QString& error) {
     if (error == RepairIndexReport::kNoValidSnapshot) {
         return bilingual(QStringLiteral("No valid backup snapshot found"), QStringLiteral("未找到可用的备份快照"));
@@ -211,18 +213,33 @@ QString failure(const QString& error) {
 }
 }  // namespace
 
+QString quarantined(const RepairNoteReport& report) {
+    const QString n = QString::number(report.quarantinedCount);
+    return withBackupFailure(bilingual(n + QStringLiteral(" file(s) quarantined"),
+                                       QStringLiteral("已隔离 ") + n + QStringLiteral(" 个文件")),
+                             report.backupFailure);
+}
+
 QString indexRebuilt(const RepairIndexReport& report) {
-    if (report.error) return failure(*report.error);
+    if (report.error) return withBackupFailure(failure(*report.error), report.backupFailure);
     const QString n = QString::number(report.count);
-    return bilingual(QStringLiteral("Index rebuilt (") + n + QStringLiteral(" entries)"),
-                     QStringLiteral("索引已重建（") + n + QStringLiteral(" 条记录）"));
+    return withBackupFailure(bilingual(QStringLiteral("Index rebuilt (") + n + QStringLiteral(" entries)"),
+                                       QStringLiteral("索引已重建（") + n + QStringLiteral(" 条记录）")),
+                             report.backupFailure);
 }
 
 QString registryRecovered(const RepairIndexReport& report) {
-    if (report.error) return failure(*report.error);
+    if (report.error) return withBackupFailure(failure(*report.error), report.backupFailure);
     const QString n = QString::number(report.count);
-    return bilingual(QStringLiteral("Note registry recovered (") + n + QStringLiteral(" notes)"),
-                     QStringLiteral("笔记注册表已恢复（") + n + QStringLiteral(" 条笔记）"));
+    return withBackupFailure(bilingual(QStringLiteral("Note registry recovered (") + n + QStringLiteral(" notes)"),
+                                       QStringLiteral("笔记注册表已恢复（") + n + QStringLiteral(" 条笔记）")),
+                             report.backupFailure);
+}
+
+QString checking(int done, int total) {
+    const QString figures = QString::number(done) + QLatin1Char('/') + QString::number(total);
+    return bilingual(QStringLiteral("Checking ") + figures + QStringLiteral("..."),
+                     QStringLiteral("正在检查 ") + figures + QStringLiteral("..."));
 }
 
 }  // namespace repair_messages

@@ -39,6 +39,8 @@ struct RepairNoteReport {
     QStringList strayFiles;
     // Stray files moved by the quarantine.
     int quarantinedStrayCount = 0;
+    // Why the safety backup before the quarantine failed; it went on without one.
+    std::optional<QString> backupFailure;
 
     int countOf(NoteCheckStatus status) const;
     int validCount() const { return countOf(NoteCheckStatus::valid); }
@@ -57,13 +59,17 @@ struct RepairIndexReport {
     int count = 0;
     // None on success, kNoValidSnapshot, or the text of the failure.
     std::optional<QString> error;
+    // Why the safety backup before the repair failed; it went on without one.
+    std::optional<QString> backupFailure;
 };
 
 // What the maintenance centre shows, in the interface's language.
 namespace repair_messages {
-QString quarantined(int count);
+QString quarantined(const RepairNoteReport& report);
 QString indexRebuilt(const RepairIndexReport& report);
 QString registryRecovered(const RepairIndexReport& report);
+// "Checking 3/10..."
+QString checking(int done, int total);
 }  // namespace repair_messages
 
 class RepairService {

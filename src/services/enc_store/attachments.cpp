@@ -396,6 +396,43 @@ QCoro::Task<QStringList> NoteAttachments::listNames(QString noteId) {
     co_return names;
 }
 
+QCoro::Task<QSet<QString>> NoteAttachments::filesReachedFrom(QString noteId, QSet<QString> names) {
+    ctx_->requireMk(enc_errors::readProhibited);
+    std::shared_ptr<IndexRecord> record = co_await index_.get(noteId);
+    if (!record->hasWrap("mk")) throw enc_errors::recordMissingMkWrap();
+    const SecureBytes dek = co_await readKey(record, std::nullopt);
+    const QString noteDir = QDir(ctx_->layout.attRoot).filePath(vault_names::requireSafePathPart(noteId, "note id"));
+    auto walk = [dek, noteDir, names] {
+        QSet<QString> reached;
+        for (const QString& start : names) {
+            QString name = baseNameOf(start);
+            for (int depth = 0; depth <= kMaxAliasDepth; ++depth) {
+                QString path;
+                try {
+                    path = fileOf(noteDir, name);
+                } catch (const std::exception&) {
+                    break;  // not a name the store could have written
+                }
+                if (reached.contains(name)) break;
+                reached.insert(name);
+                std::optional<QString> target;
+                try {
+                    const QFileInfo fi(path);
+                    if (!fi.exists() || fi.size() > kAliasProbeMaxFileBytes) break;
+                    target = aliasTargetOf(openFile(dek, path));
+                } catch (const std::exception&) {
+                    break;
+                }
+                if (!target) break;
+                name = baseNameOf(*target);
+            }
+        }
+        return reached;
+    };
+    QSet<QString> reached = co_await enc_io::run(std::move(walk));
+    co_return reached;
+}
+
 QCoro::Task<void> NoteAttachments::openRegistry() {
     if (registry_) co_return;
     VaultContext::WriteAtomic writer = ctx_->write;

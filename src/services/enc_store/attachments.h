@@ -37,6 +37,8 @@ public:
     // Names of the note's attachment files, in folder order; empty when the
     // note has no folder.
     QCoro::Task<QStringList> listNames(QString noteId);
+    // The file names (without ".enc") the names stand for, aliases followed.
+    QCoro::Task<QSet<QString>> filesReachedFrom(QString noteId, QSet<QString> names);
     // Where (noteId, name) is stored; creates nothing.
     QString pathOf(const QString& noteId, const QString& name) const;
 

@@ -447,6 +447,11 @@ public:
     // Names of the note's attachment files, in folder order; empty when the
     // note has no folder.
     QCoro::Task<QStringList> listAttachmentNames(QString noteId);
+    // The file names (without ".enc") that the referenced names stand for:
+    // each as the store names its file, and every alias it leads to. A name
+    // that cannot be a file name counts as none; a chain that cannot be
+    // followed further keeps what it reached. Vault key only.
+    QCoro::Task<QSet<QString>> attachmentFilesReachedFrom(QString noteId, QSet<QString> names);
     // Where (noteId, name) is stored; creates nothing.
     QString attachmentPath(const QString& noteId, const QString& name) const;
     // Set while the vault is open; device-local.

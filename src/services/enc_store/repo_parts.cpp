@@ -96,6 +96,12 @@ QCoro::Task<QStringList> EncryptedRepo::listAttachmentNames(QString noteId) {
     co_return names;
 }
 
+QCoro::Task<QSet<QString>> EncryptedRepo::attachmentFilesReachedFrom(QString noteId, QSet<QString> names) {
+    auto self = shared_from_this();
+    QSet<QString> reached = co_await attachments_.filesReachedFrom(std::move(noteId), std::move(names));
+    co_return reached;
+}
+
 QString EncryptedRepo::attachmentPath(const QString& noteId, const QString& name) const {
     return attachments_.pathOf(noteId, name);
 }

@@ -300,11 +300,39 @@ Item {
         // The question of the moment, over the content.
         Rectangle {
             objectName: "maintenanceConfirmBarrier"
-            visible: view.dialog.confirmKind.length > 0 || view.dialog.previewOpen
+            visible: view.dialog.confirmKind.length > 0 || view.dialog.previewOpen || view.dialog.progressOpen || view.dialog.reportOpen
             anchors.fill: parent
             radius: view.narrow ? 0 : 16
             color: Qt.rgba(0, 0, 0, 0.3)
-            TapHandler { onTapped: view.dialog.previewOpen ? view.dialog.closePreview() : view.dialog.answer(false) }
+            TapHandler { onTapped: view.dialog.shadeTapped() }
+        }
+        // A repair at work: it cannot be closed until its result is in.
+        Rectangle {
+            objectName: "maintenanceProgress"
+            visible: view.dialog.progressOpen
+            anchors.centerIn: parent
+            width: Math.min(360, parent.width - 32)
+            height: 76
+            radius: 14
+            color: view.theme.surface
+            border.color: view.theme.outlineVariant
+            TapHandler {}
+            BusyIndicatorRing { x: 22; anchors.verticalCenter: parent.verticalCenter; width: 28; height: 28 }
+            Text {
+                objectName: "maintenanceProgressText"
+                x: 66; width: parent.width - 86
+                anchors.verticalCenter: parent.verticalCenter
+                text: view.dialog.progressText
+                color: view.theme.onSurface; font.pixelSize: 14; font.family: view.theme.fontFamily
+                elide: Text.ElideRight
+            }
+        }
+        MaintenanceScanReport {
+            visible: view.dialog.reportOpen
+            dialog: view.dialog
+            view: view
+            anchors.centerIn: parent
+            width: Math.min(420 + 48, parent.width - 32)
         }
         MaintenanceConfirm {
             visible: view.dialog.confirmKind.length > 0

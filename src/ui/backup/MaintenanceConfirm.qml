@@ -10,6 +10,8 @@ Rectangle {
     required property var view
     readonly property DialogTheme theme: dialog.theme
     readonly property string kind: dialog.confirmKind
+    // The repair questions carry their texts from the state.
+    readonly property bool repair: dialog.confirmTitle.length > 0
     function t(en, zh) { return view.t(en, zh) }
     height: column.implicitHeight + 40
     radius: 14
@@ -24,9 +26,11 @@ Rectangle {
         Row {
             spacing: 8
             MaterialIcon { visible: box.kind === "reminders"; name: "security"; size: 22; color: box.theme.error }
+            MaterialIcon { visible: box.kind === "repairIndex" || box.kind === "recoverRegistry"; name: "build"; size: 22; color: box.theme.primary }
             Text {
                 objectName: "maintenanceConfirmTitle"
-                text: box.kind === "delete" ? box.t("Permanent Delete", "彻底删除")
+                text: box.repair ? box.dialog.confirmTitle
+                    : box.kind === "delete" ? box.t("Permanent Delete", "彻底删除")
                     : box.kind === "empty" ? box.t("Empty Trash", "清空回收站")
                     : box.kind === "restore" ? box.t("Confirm Restore", "确认恢复备份")
                     : box.t("Security Notice", "安全提示")
@@ -38,7 +42,8 @@ Rectangle {
             wrapMode: Text.Wrap
             color: box.kind === "restore" ? box.theme.error : box.theme.onSurfaceVariant
             font.pixelSize: 14; font.family: box.theme.fontFamily
-            text: box.kind === "delete" ? box.t("This action cannot be undone, confirm permanent deletion?", "该操作不可恢复，确定要永久删除吗？")
+            text: box.repair ? box.dialog.confirmMessage
+                : box.kind === "delete" ? box.t("This action cannot be undone, confirm permanent deletion?", "该操作不可恢复，确定要永久删除吗？")
                 : box.kind === "empty" ? box.t("Permanently delete all items in trash? This action cannot be undone.", "永久删除回收站中的所有项目？此操作无法撤销。")
                 : box.kind === "restore" ? box.t("This will replace ALL content in the current vault with the backup.\nCurrent data will be overwritten and cannot be undone.", "此操作将用备份文件替换当前库中的所有内容。\n当前数据将被覆盖且无法撤销。")
                 : box.t("When enabled, reminder data (including titles, times, and descriptions) will be synced to other devices via the cloud.\n\n• Reminder data is encrypted with the same AES-256-GCM as your notes\n• Only encrypted data is stored on the server — your provider cannot read it\n• Notification delivery records always stay local to this device\n\nPlease confirm that you trust your current sync service.",
@@ -66,11 +71,13 @@ Rectangle {
             DialogButton {
                 objectName: "maintenanceConfirmYes"
                 theme: box.theme
-                kind: box.kind === "reminders" ? "filled" : (box.kind === "restore" ? "filled" : "text")
-                accent: box.kind === "reminders" ? box.theme.primary : "#E53935"
+                kind: box.kind === "reminders" || box.kind === "restore" || box.kind === "quarantine" ? "filled" : "text"
+                accent: box.kind === "reminders" || box.kind === "repairIndex" || box.kind === "recoverRegistry" ? box.theme.primary
+                      : box.kind === "quarantine" ? "#FB8C00" : "#E53935"
                 onAccent: "white"
                 enabled: box.kind !== "restore" || box.dialog.restoreAck
-                text: box.kind === "delete" ? box.t("Delete", "删除")
+                text: box.repair ? box.dialog.confirmYesLabel
+                    : box.kind === "delete" ? box.t("Delete", "删除")
                     : box.kind === "empty" ? box.t("Empty Trash", "清空回收站")
                     : box.kind === "restore" ? box.t("Restore", "恢复")
                     : box.t("I understand, enable sync", "我了解，开启同步")

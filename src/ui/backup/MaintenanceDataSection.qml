@@ -38,4 +38,12 @@ Column {
         title: section.t("Vault Package (.nbk)", "笔记库包 (.nbk)"); subtitle: section.t("Full vault import and switch", "完整导入笔记库并切换")
         onActivated: section.dialog.importVaultPackage()
     }
+    Heading { text: section.t("Cleanup", "清理"); topPadding: 18; visible: section.dialog.canCleanAttachments }
+    MaintenanceActionTile {
+        objectName: "maintenanceCleanAttachments"
+        visible: section.dialog.canCleanAttachments
+        theme: section.theme; iconName: "cleaning_services"
+        title: section.t("Clean Attachments", "清理附件"); subtitle: section.t("Remove orphaned resources", "移除未引用的资源")
+        onActivated: section.dialog.cleanAttachments()
+    }
 }

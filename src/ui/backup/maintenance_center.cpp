@@ -3,6 +3,7 @@
 #include "utils/bilingual.h"
 #include "utils/errors.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
 
@@ -351,12 +352,18 @@ void MaintenanceCenterState::toggleMaximized() {
 void MaintenanceCenterState::close() { finish(); }
 
 void MaintenanceCenterState::escapePressed() {
+    if (progressOpen_) return;
+    if (reportOpen_) return closeReport();
     if (previewOpen_) return closePreview();
     if (!confirmKind_.isEmpty()) return answer(false);
     close();
 }
 
-void MaintenanceCenterState::outsideTapped() { close(); }
+void MaintenanceCenterState::outsideTapped() {
+    // A running repair keeps the center until its result is in.
+    if (progressOpen_) return;
+    close();
+}
 
 void MaintenanceCenterState::switchVault() {
     auto next = cb_.onSwitchVault;
@@ -734,4 +741,205 @@ MaintenanceCenterState* showMaintenanceCenter(QQuickItem* context, std::optional
         return nullptr;
     }
     return dialog;
+}
+
+// ---- Diagnostics and repair -------------------------------------------------------------
+
+void MaintenanceCenterState::shadeTapped() {
+    if (previewOpen_) return closePreview();
+    if (reportOpen_) return closeReport();
+    // The progress dialog and the repair questions stay until answered.
+    if (progressOpen_) return;
+    if (confirmKind_ == QLatin1String("repairIndex") || confirmKind_ == QLatin1String("recoverRegistry")) return;
+    if (!confirmKind_.isEmpty()) answer(false);
+}
+
+bool MaintenanceCenterState::repairShown() const { return isOpen() && section_ == QLatin1String("repair"); }
+
+QString MaintenanceCenterState::confirmTitle() const {
+    if (confirmKind_ == QLatin1String("repairIndex")) return d::tr2("Rebuild Index", "重建索引");
+    if (confirmKind_ == QLatin1String("recoverRegistry")) return d::tr2("Recover Note Registry", "恢复笔记注册表");
+    if (confirmKind_ == QLatin1String("quarantine")) return d::tr2("Confirm Quarantine", "确认隔离");
+    return {};
+}
+
+QString MaintenanceCenterState::confirmMessage() const {
+    if (confirmKind_ == QLatin1String("repairIndex")) {
+        return d::tr2("This rebuilds the search index, backlinks, and tag index from your notes. It does not modify any note "
+                      "content and can be safely re-run. Continue?",
+                      "将根据你的笔记重建搜索索引、反向链接和标签索引。不会修改任何笔记内容，可安全重复执行。是否继续？");
+    }
+    if (confirmKind_ == QLatin1String("recoverRegistry")) {
+        return d::tr2("This rebuilds the note registry from the latest integrity snapshot. A rollback snapshot is saved before "
+                      "the change. Use this only if your note list looks wrong. Continue?",
+                      "将从最近的完整性快照重建笔记登记。修改前会自动保存可回滚快照。仅在笔记列表显示异常时使用。是否继续？");
+    }
+    if (confirmKind_ == QLatin1String("quarantine")) {
+        const QString n = QString::number(quarantineCount_);
+        return bilingual(QStringLiteral("Move ") + n +
+                             QStringLiteral(" problematic file(s) to quarantine.\nA backup will be created automatically before repair."),
+                         QStringLiteral("将 ") + n + QStringLiteral(" 个问题文件移至隔离区。\n修复前会自动创建备份。"));
+    }
+    return {};
+}
+
+QString MaintenanceCenterState::confirmYesLabel() const {
+    if (confirmKind_ == QLatin1String("quarantine")) return d::tr2("Quarantine Problematic Files", "隔离问题文件");
+    if (!confirmTitle().isEmpty()) return d::tr2("Continue", "继续");
+    return {};
+}
+
+template <typename R>
+QCoro::Task<std::optional<R>> MaintenanceCenterState::runWithProgress(
+    QString text, std::function<QCoro::Task<R>(RepairService::Progress)> action) {
+    if (!action || progressOpen_) co_return std::nullopt;
+    QPointer<MaintenanceCenterState> self(this);
+    const quint64 serial = ++progressSerial_;
+    progressText_ = std::move(text);
+    progressOpen_ = true;
+    Q_EMIT progressChanged();
+    // Reports after the dialog closed (or after another run began) change nothing.
+    RepairService::Progress progress = [self, serial](int done, int total) {
+        if (!self || !self->progressOpen_ || self->progressSerial_ != serial) return;
+        self->progressText_ = repair_messages::checking(done, total);
+        Q_EMIT self->progressChanged();
+    };
+    std::optional<R> result;
+    try {
+        result = co_await action(std::move(progress));
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[Maintenance] repair action failed:" << e.what();
+        result.reset();
+    }
+    if (!self) co_return std::nullopt;
+    if (progressOpen_ && progressSerial_ == serial) {
+        progressOpen_ = false;
+        Q_EMIT progressChanged();
+    }
+    co_return result;
+}
+
+void MaintenanceCenterState::repairIndex() { runRepairIndex(); }
+void MaintenanceCenterState::recoverRegistry() { runRecoverRegistry(); }
+void MaintenanceCenterState::scanNotes() { runScanNotes(); }
+
+void MaintenanceCenterState::rebuildSyncState() {
+    if (cb_.onRebuildSyncState) cb_.onRebuildSyncState();
+}
+
+void MaintenanceCenterState::checkUnopenableEntries() {
+    if (cb_.onCheckUnopenableEntries) cb_.onCheckUnopenableEntries();
+}
+
+void MaintenanceCenterState::cleanAttachments() {
+    if (cb_.onCleanAttachments) cb_.onCleanAttachments();
+}
+
+QCoro::Task<void> MaintenanceCenterState::runRepairIndex() {
+    QPointer<MaintenanceCenterState> self(this);
+    const bool yes = co_await ask(QStringLiteral("repairIndex"));
+    if (!self || !yes || !isOpen()) co_return;
+    const std::optional<RepairIndexReport> report =
+        co_await runWithProgress<RepairIndexReport>(d::tr2("Rebuilding index...", "正在重建索引..."), cb_.onRepairIndex);
+    if (!self || !report || !repairShown()) co_return;
+    snack(repair_messages::indexRebuilt(*report));
+}
+
+QCoro::Task<void> MaintenanceCenterState::runRecoverRegistry() {
+    QPointer<MaintenanceCenterState> self(this);
+    const bool yes = co_await ask(QStringLiteral("recoverRegistry"));
+    if (!self || !yes || !isOpen()) co_return;
+    const std::optional<RepairIndexReport> report =
+        co_await runWithProgress<RepairIndexReport>(d::tr2("Rebuilding index...", "正在重建索引..."), cb_.onRecoverRegistry);
+    if (!self || !report || !repairShown()) co_return;
+    snack(repair_messages::registryRecovered(*report));
+}
+
+QCoro::Task<void> MaintenanceCenterState::runScanNotes() {
+    QPointer<MaintenanceCenterState> self(this);
+    const std::optional<RepairNoteReport> report =
+        co_await runWithProgress<RepairNoteReport>(d::tr2("Reading the note list...", "正在读取笔记列表..."), cb_.onScanNotes);
+    if (!self || !report || !repairShown()) co_return;
+    report_ = *report;
+    reportOpen_ = true;
+    Q_EMIT reportChanged();
+}
+
+void MaintenanceCenterState::closeReport() {
+    if (!reportOpen_) return;
+    reportOpen_ = false;
+    Q_EMIT reportChanged();
+}
+
+void MaintenanceCenterState::quarantineFromReport() {
+    if (!reportOpen_ || report_.problemCount() == 0) return;
+    RepairNoteReport report = report_;
+    closeReport();
+    runQuarantine(std::move(report));
+}
+
+QCoro::Task<void> MaintenanceCenterState::runQuarantine(RepairNoteReport report) {
+    QPointer<MaintenanceCenterState> self(this);
+    quarantineCount_ = report.problemCount();
+    const bool yes = co_await ask(QStringLiteral("quarantine"));
+    if (!self || !yes || !repairShown() || !cb_.onQuarantine) co_return;
+    std::exception_ptr failure;
+    RepairNoteReport done;
+    try {
+        done = co_await cb_.onQuarantine(std::move(report));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !repairShown()) co_return;
+    if (failure) {
+        snack(d::tr2("Operation failed: ", "操作失败: ") + d::failureText(failure));
+    } else {
+        snack(repair_messages::quarantined(done));
+    }
+}
+
+QVariantList MaintenanceCenterState::reportLines() const {
+    QVariantList lines;
+    auto line = [&lines](const QString& text, const char* icon, const char* tone) {
+        lines << QVariantMap{{QStringLiteral("text"), text},
+                             {QStringLiteral("icon"), QString::fromLatin1(icon)},
+                             {QStringLiteral("tone"), QString::fromLatin1(tone)}};
+    };
+    const RepairNoteReport& r = report_;
+    if (r.problemCount() == 0) line(d::tr2("All notes are valid", "所有笔记格式正常"), "", "green");
+    if (r.validCount() > 0) {
+        const QString n = QString::number(r.validCount());
+        line(bilingual(n + QStringLiteral(" note(s) are valid"), n + QStringLiteral(" 个笔记格式正常")), "check_circle", "green");
+    }
+    if (r.legacyCount() > 0) {
+        const QString n = QString::number(r.legacyCount());
+        line(bilingual(n + QStringLiteral(" legacy note(s) (Markdown only, no action needed)"),
+                       n + QStringLiteral(" 个旧格式笔记（仅 Markdown，无需处理）")),
+             "history", "bluegrey");
+    }
+    if (r.skippedNpCount() > 0) {
+        const QString n = QString::number(r.skippedNpCount());
+        line(bilingual(QStringLiteral("Skipped ") + n + QStringLiteral(" password-locked note(s)"),
+                       QStringLiteral("跳过 ") + n + QStringLiteral(" 个加密锁定笔记")),
+             "lock", "grey");
+    }
+    if (r.problemCount() > 0) {
+        const QString n = QString::number(r.problemCount());
+        line(bilingual(QStringLiteral("Found ") + n + QStringLiteral(" problematic note(s)"),
+                       QStringLiteral("发现 ") + n + QStringLiteral(" 个问题笔记")),
+             "error", "red");
+    }
+    return lines;
+}
+
+QVariantList MaintenanceCenterState::reportProblems() const {
+    QVariantList rows;
+    for (const NoteCheckResult& n : report_.results) {
+        if (n.status != NoteCheckStatus::invalid && n.status != NoteCheckStatus::unreadable) continue;
+        rows << QVariantMap{{QStringLiteral("title"), n.title.isEmpty() ? n.noteId : n.title},
+                            {QStringLiteral("issues"), n.issues.join(QStringLiteral("; "))},
+                            {QStringLiteral("icon"), n.status == NoteCheckStatus::invalid ? QStringLiteral("error")
+                                                                                         : QStringLiteral("broken_image")}};
+    }
+    return rows;
 }

@@ -5,6 +5,7 @@
 // status, and the center only lays out, navigates, confirms and reports.
 // Its confirmations and the preview are drawn inside the dialog, so this
 // class works, and is tested, without a window.
+#include "core/repair/repair_service.h"
 #include "core/sync/sync_activity_log.h"
 #include "services/enc_store/trash.h"
 #include "utils/errors.h"
@@ -89,6 +90,18 @@ struct MaintenanceCenterCallbacks {
     std::function<bool()> biometricSupported;
     std::function<void(QString)> copyToClipboard;
     std::function<QDateTime()> now;
+
+    // Diagnostics and repair. The three with progress are started once each
+    // by the progress dialog; a failure of the safety backup before a
+    // change arrives in the report, not as a throw.
+    std::function<QCoro::Task<RepairNoteReport>(RepairService::Progress)> onScanNotes;
+    std::function<QCoro::Task<RepairNoteReport>(RepairNoteReport)> onQuarantine;
+    std::function<QCoro::Task<RepairIndexReport>(RepairService::Progress)> onRecoverRegistry;
+    std::function<QCoro::Task<RepairIndexReport>(RepairService::Progress)> onRepairIndex;
+    // Flows of the home page with their own dialogs and messages.
+    Async<> onRebuildSyncState;
+    Async<> onCheckUnopenableEntries;
+    Async<> onCleanAttachments;
 };
 
 namespace maintenance_center {
@@ -175,6 +188,19 @@ class MaintenanceCenterState : public DialogController {
     // Buttons whose dialogs are not in the application are not shown.
     Q_PROPERTY(bool canViewConflicts READ canViewConflicts CONSTANT)
     Q_PROPERTY(bool canSyncFromCloud READ canSyncFromCloud CONSTANT)
+    Q_PROPERTY(bool canCleanAttachments READ canCleanAttachments CONSTANT)
+    // Repair: the title, text and yes label of the repair questions.
+    Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY confirmChanged)
+    Q_PROPERTY(QString confirmMessage READ confirmMessage NOTIFY confirmChanged)
+    Q_PROPERTY(QString confirmYesLabel READ confirmYesLabel NOTIFY confirmChanged)
+    Q_PROPERTY(bool progressOpen READ progressOpen NOTIFY progressChanged)
+    Q_PROPERTY(QString progressText READ progressText NOTIFY progressChanged)
+    Q_PROPERTY(bool reportOpen READ reportOpen NOTIFY reportChanged)
+    Q_PROPERTY(bool reportHasProblems READ reportHasProblems NOTIFY reportChanged)
+    // [{text, icon, tone}] in the order shown.
+    Q_PROPERTY(QVariantList reportLines READ reportLines NOTIFY reportChanged)
+    // [{title, issues, icon}] of the invalid and unreadable notes.
+    Q_PROPERTY(QVariantList reportProblems READ reportProblems NOTIFY reportChanged)
 
 public:
     MaintenanceCenterState(std::optional<QString> initialSection, MaintenanceCenterValues values,
@@ -243,6 +269,18 @@ public:
     QString untrustedFingerprint() const;
     bool canViewConflicts() const { return static_cast<bool>(cb_.onViewConflicts); }
     bool canSyncFromCloud() const { return static_cast<bool>(cb_.onSyncFromCloud); }
+    bool canCleanAttachments() const { return static_cast<bool>(cb_.onCleanAttachments); }
+
+    QString confirmTitle() const;
+    QString confirmMessage() const;
+    QString confirmYesLabel() const;
+    bool progressOpen() const { return progressOpen_; }
+    QString progressText() const { return progressText_; }
+    bool reportOpen() const { return reportOpen_; }
+    const RepairNoteReport& report() const { return report_; }
+    bool reportHasProblems() const { return report_.problemCount() > 0; }
+    QVariantList reportLines() const;
+    QVariantList reportProblems() const;
 
     // ---- Frame ----
     Q_INVOKABLE void tapNav(const QString& section);
@@ -275,6 +313,8 @@ public:
 
     // ---- The question over the content ----
     Q_INVOKABLE void answer(bool yes);
+    // A tap on the shade over the content: closes what a tap beside may close.
+    Q_INVOKABLE void shadeTapped();
     Q_INVOKABLE void toggleRestoreAck();
 
     // ---- Sync ----
@@ -291,6 +331,17 @@ public:
     Q_INVOKABLE void toggleObscurePassword();
     Q_INVOKABLE void copyLogs();
 
+    // ---- Diagnostics and repair ----
+    Q_INVOKABLE void repairIndex();
+    Q_INVOKABLE void recoverRegistry();
+    Q_INVOKABLE void scanNotes();
+    Q_INVOKABLE void rebuildSyncState();
+    Q_INVOKABLE void checkUnopenableEntries();
+    Q_INVOKABLE void cleanAttachments();
+    Q_INVOKABLE void closeReport();
+    // Closes the report and asks to quarantine its problem notes.
+    Q_INVOKABLE void quarantineFromReport();
+
     // The flows behind the buttons, for tests that await them.
     QCoro::Task<void> loadTrash();
     QCoro::Task<void> runPreview(QString id);
@@ -302,6 +353,10 @@ public:
     QCoro::Task<void> runRestoreBackup();
     QCoro::Task<void> runReminders(bool on);
     QCoro::Task<void> runTestAndConnect();
+    QCoro::Task<void> runRepairIndex();
+    QCoro::Task<void> runRecoverRegistry();
+    QCoro::Task<void> runScanNotes();
+    QCoro::Task<void> runQuarantine(RepairNoteReport report);
 
 Q_SIGNALS:
     void frameChanged();
@@ -311,8 +366,13 @@ Q_SIGNALS:
     void confirmChanged();
     void previewChanged();
     void formChanged();
+    void progressChanged();
+    void reportChanged();
 
 private:
+    template <typename R>
+    QCoro::Task<std::optional<R>> runWithProgress(QString text, std::function<QCoro::Task<R>(RepairService::Progress)> action);
+    bool repairShown() const;
     QCoro::Task<bool> ask(QString kind);
     void snack(const QString& text) const;
     QDateTime now() const;
@@ -343,6 +403,12 @@ private:
     QString connectError_;
     QByteArray untrustedSha_;
     QString untrustedUrl_;
+    bool progressOpen_ = false;
+    QString progressText_;
+    quint64 progressSerial_ = 0;
+    bool reportOpen_ = false;
+    RepairNoteReport report_;
+    int quarantineCount_ = 0;
 };
 
 // Shows the center over a barrier of black at 30 % that a tap closes; gives

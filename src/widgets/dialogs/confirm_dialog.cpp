@@ -32,10 +32,11 @@ void ConfirmDialogState::choose(const QString& id) {
 
 QCoro::Task<QString> showConfirmDialog(QQuickItem* context, ConfirmDialogOptions options) {
     const QString fallback = options.cancelId;
+    const bool outsideCloses = options.dismissOnOutsideTap;
     auto* dialog = new ConfirmDialogState(std::move(options));
     DialogPresentation how;
     how.barrier = QColor(0, 0, 0, 115);
-    how.dismissOnOutsideTap = true;
+    how.dismissOnOutsideTap = outsideCloses;
     QString chosen = co_await runDialog<QString>(context, dialog, QStringLiteral("widgets/dialogs/ConfirmDialog.qml"), how,
                                                  fallback);
     co_return chosen;

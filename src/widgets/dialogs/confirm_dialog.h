@@ -22,6 +22,8 @@ struct ConfirmDialogOptions {
     QList<ConfirmChoice> choices;
     // What Escape, an outside tap or a torn-down dialog answer.
     QString cancelId = QStringLiteral("cancel");
+    // False for questions that must be answered by a button.
+    bool dismissOnOutsideTap = true;
     double maxWidth = 400;
     // A page's paper and its ink for the panel; the application's dialog
     // colours when not given. The panel is drawn at `surfaceOpacity`.
@@ -55,7 +57,9 @@ public:
     // An id that is not one of the choices answers the cancel choice.
     Q_INVOKABLE void choose(const QString& id);
     void escapePressed() override { choose(options_.cancelId); }
-    void outsideTapped() override { choose(options_.cancelId); }
+    void outsideTapped() override {
+        if (options_.dismissOnOutsideTap) choose(options_.cancelId);
+    }
 
 private:
     ConfirmDialogOptions options_;

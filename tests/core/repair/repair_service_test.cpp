@@ -288,8 +288,13 @@ TEST_F(RepairTest, RegistryRecoveryWithoutSnapshotsReportsTheToken) {
     EXPECT_EQ(repair_messages::registryRecovered(report), QStringLiteral("No valid backup snapshot found"));
     setInterfaceChinese(true);
     EXPECT_EQ(repair_messages::registryRecovered(report), QStringLiteral("未找到可用的备份快照"));
-    EXPECT_EQ(repair_messages::quarantined(2), QStringLiteral("已隔离 2 个文件"));
+    RepairNoteReport moved;
+    moved.quarantinedCount = 2;
+    EXPECT_EQ(repair_messages::quarantined(moved), QStringLiteral("已隔离 2 个文件"));
+    moved.backupFailure = QStringLiteral("disk full");
+    EXPECT_EQ(repair_messages::quarantined(moved), QStringLiteral("已隔离 2 个文件（安全备份失败：disk full）"));
     setInterfaceChinese(false);
+    EXPECT_EQ(repair_messages::quarantined(moved), QStringLiteral("2 file(s) quarantined (the safety backup failed: disk full)"));
 }
 
 TEST_F(RepairTest, IndexRepairDeletesTheDerivedFilesAndRebuilds) {

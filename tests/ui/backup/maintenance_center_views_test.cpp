@@ -4,6 +4,8 @@
 #include "ui/backup/maintenance_center.h"
 #include "widgets/dialogs/dialog_view_fixture.h"
 
+#include <algorithm>
+
 namespace tessik::detail_maintenance_center_views_test {
 
 struct Look {
@@ -71,6 +73,18 @@ protected:
         settle(120);
     }
     bool visible(const char* name) { return shownItem(find(QString::fromLatin1(name))); }
+    // Scrolls the section until the item is in view, as a user would.
+    void reveal(const char* name) {
+        QQuickItem* item = find(QString::fromLatin1(name));
+        auto* flick = qobject_cast<QQuickItem*>(find(QStringLiteral("maintenanceContent")));
+        ASSERT_TRUE(item && flick);
+        QQuickItem* content = flick->property("contentItem").value<QQuickItem*>();
+        ASSERT_TRUE(content);
+        const double y = item->mapToItem(content, QPointF(0, 0)).y();
+        const double maxY = std::max(0.0, flick->property("contentHeight").toDouble() - flick->height());
+        flick->setProperty("contentY", std::clamp(y - 8, 0.0, maxY));
+        settle(60);
+    }
     QString textOf(const char* name) { return find(QString::fromLatin1(name))->property("text").toString(); }
 
     QStringList snacks;
@@ -117,7 +131,11 @@ TEST_F(CenterViewTest, EverySectionInEveryLook) {
         EXPECT_TRUE(visible("maintenanceImportPackage"));
 
         go(look, QStringLiteral("repair"));
+        EXPECT_TRUE(visible("maintenanceScanNotes"));
+        EXPECT_TRUE(visible("maintenanceCheckUnopenable"));
+        keep(grab(), QStringLiteral("center_repair_") + QLatin1String(look.name));
         EXPECT_TRUE(visible("maintenanceSelectBackup"));
+        reveal("maintenanceSelectBackup");
         click(find(QStringLiteral("maintenanceSelectBackup")));
         EXPECT_TRUE(visible("maintenanceRestoreAck"));
         EXPECT_FALSE(find(QStringLiteral("maintenanceConfirmYes"))->isEnabled()) << "until the risk is acknowledged";
@@ -167,5 +185,67 @@ TEST_F(CenterViewTest, TheSyncStatusViewAndItsLogInBothLanguages) {
             c->close();
             EXPECT_TRUE(goneSoon(QStringLiteral("maintenanceCenter")));
             }
+    }
+}
+
+namespace tessik::detail_maintenance_center_views_test {
+
+QCoro::Task<RepairNoteReport> waitReport(QFuture<void> gate, RepairNoteReport report) {
+    co_await gate;
+    co_return report;
+}
+
+}  // namespace tessik::detail_maintenance_center_views_test
+
+TEST_F(CenterViewTest, TheRepairDialogsInEveryLookAndBothLanguages) {
+    RepairNoteReport report;
+    report.results = {{QStringLiteral("a"), QStringLiteral("Groceries"), NoteCheckStatus::valid, {}},
+                      {QStringLiteral("b"), QStringLiteral("Trip plan with a title long enough to be cut at the end of its line"),
+                       NoteCheckStatus::invalid, {QStringLiteral("blocks[2] has no type"), QStringLiteral("root lists a missing block")}},
+                      {QStringLiteral("c"), QStringLiteral("Old diary"), NoteCheckStatus::unreadable, {QStringLiteral("Decryption failed")}},
+                      {QStringLiteral("d"), QStringLiteral("Locked"), NoteCheckStatus::skippedNp, {}}};
+    for (const Look& look : kLooks) {
+        for (bool chinese : {false, true}) {
+            SCOPED_TRACE(std::string(look.name) + (chinese ? " zh" : " en"));
+            setInterfaceChinese(chinese);
+            auto gate = std::make_shared<QPromise<void>>();
+            gate->start();
+            auto progress = std::make_shared<RepairService::Progress>();
+            openWindow(look.width, look.height, look.dark);
+            MaintenanceCenterCallbacks cb = callbacks();
+            cb.onScanNotes = [gate, progress, report](RepairService::Progress p) {
+                *progress = std::move(p);
+                return waitReport(gate->future(), report);
+            };
+            MaintenanceCenterState* c = showMaintenanceCenter(page(), QStringLiteral("repair"), values(false), std::move(cb));
+            ASSERT_TRUE(c);
+            shown();
+            if (look.width < 600) go(look, QStringLiteral("repair"));
+            click(find(QStringLiteral("maintenanceScanNotes")));
+            ASSERT_TRUE(visible("maintenanceProgress"));
+            (*progress)(2, 4);
+            settle(60);
+            EXPECT_EQ(textOf("maintenanceProgressText"), chinese ? QStringLiteral("正在检查 2/4...") : QStringLiteral("Checking 2/4..."));
+            const QString suffix = QLatin1String(look.name) + (chinese ? QStringLiteral("_zh") : QStringLiteral("_en"));
+            keep(grab(), QStringLiteral("repair_progress_") + suffix);
+            gate->finish();
+            settle(120);
+            EXPECT_FALSE(visible("maintenanceProgress"));
+            ASSERT_TRUE(visible("maintenanceScanReport"));
+            EXPECT_TRUE(visible("maintenanceReportQuarantine"));
+            EXPECT_EQ(textOf("maintenanceReportLineText_2"),
+                      chinese ? QStringLiteral("发现 2 个问题笔记") : QStringLiteral("Found 2 problematic note(s)"));
+            EXPECT_TRUE(insideWindow(find(QStringLiteral("maintenanceReportQuarantine"))));
+            keep(grab(), QStringLiteral("repair_report_") + suffix);
+            click(find(QStringLiteral("maintenanceReportQuarantine")));
+            EXPECT_FALSE(visible("maintenanceScanReport"));
+            ASSERT_TRUE(visible("maintenanceConfirm"));
+            EXPECT_EQ(textOf("maintenanceConfirmTitle"), chinese ? QStringLiteral("确认隔离") : QStringLiteral("Confirm Quarantine"));
+            keep(grab(), QStringLiteral("repair_quarantine_") + suffix);
+            click(find(QStringLiteral("maintenanceConfirmCancel")));
+            EXPECT_FALSE(visible("maintenanceConfirm"));
+            c->close();
+            EXPECT_TRUE(goneSoon(QStringLiteral("maintenanceCenter")));
+        }
     }
 }

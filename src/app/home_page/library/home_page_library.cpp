@@ -5,6 +5,7 @@
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
+#include "app/home_page/home_page_vault_transfer.h"
 #include "app/home_page/layout/home_layout.h"
 #include "app/notes_app.h"
 #include "core/ai/embedding/embedding_service.h"
@@ -676,6 +677,28 @@ NoteMenuCallbacks HomePageLibrary::buildMenuCallbacks() {
         auto deleting = self->batchDelete(notes);
         co_await std::move(deleting);
     };
+    // Another vault on this machine: through the page's transfer.
+    auto transferOne = [self](VaultTransferMode mode) {
+        return [self, mode](std::shared_ptr<NoteEntry> note) -> QCoro::Task<void> {
+            HomePageVaultTransfer* transfer = self ? self->page().part<HomePageVaultTransfer>() : nullptr;
+            if (!transfer) co_return;
+            auto moving = transfer->moveOrCopyToVault(std::move(note), mode);
+            co_await std::move(moving);
+        };
+    };
+    auto transferMany = [self](VaultTransferMode mode) {
+        return [self, mode](QList<std::shared_ptr<NoteEntry>> notes) -> QCoro::Task<void> {
+            HomePageVaultTransfer* transfer = self ? self->page().part<HomePageVaultTransfer>() : nullptr;
+            if (!transfer) co_return;
+            auto moving = transfer->batchMoveOrCopyToVault(std::move(notes), mode);
+            co_await std::move(moving);
+            if (self) self->exitMultiSelect();
+        };
+    };
+    c.onMoveToVault = transferOne(VaultTransferMode::move);
+    c.onCopyToVault = transferOne(VaultTransferMode::copy);
+    c.onBatchMove = transferMany(VaultTransferMode::move);
+    c.onBatchCopy = transferMany(VaultTransferMode::copy);
     return c;
 }
 

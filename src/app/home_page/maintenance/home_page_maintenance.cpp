@@ -207,6 +207,13 @@ MaintenanceCenterCallbacks HomePageMaintenance::callbacks() {
         self->closeCenter();
         return sync->openConflictManagerFromSignalsBar();
     };
+    cb.onScanNotes = [self](RepairService::Progress progress) { return self->scanNotes(std::move(progress)); };
+    cb.onQuarantine = [self](RepairNoteReport report) { return self->quarantine(std::move(report)); };
+    cb.onRecoverRegistry = [self](RepairService::Progress progress) { return self->recoverRegistry(std::move(progress)); };
+    cb.onRepairIndex = [self](RepairService::Progress progress) { return self->repairIndex(std::move(progress)); };
+    cb.onRebuildSyncState = [self] { return self ? self->resetSyncStateForCurrentVault() : d::done(); };
+    cb.onCheckUnopenableEntries = [self] { return self ? self->diagnoseForeignIndexEntries() : d::done(); };
+    cb.onCleanAttachments = [self] { return self ? self->cleanGlobalOrphans() : d::done(); };
     cb.biometricSupported = [] { return LocalAuthService::isSupported(); };
     cb.copyToClipboard = [](QString text) { Clipboard::instance().setText(text); };
     return cb;

@@ -6,6 +6,7 @@
 #include "app/home_page/home_page_part.h"
 #include "core/sync/sync_activity_log.h"
 #include "ui/backup/maintenance_center.h"
+#include "widgets/dialogs/confirm_dialog.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QPointer>
@@ -35,6 +36,10 @@ public:
             askCurrentPassword;
         std::function<QCoro::Task<std::pair<QString, std::optional<QString>>>(std::optional<QString> hint)>
             askNewPassword;
+        // A question of the repairs; the chosen id.
+        std::function<QCoro::Task<QString>(ConfirmDialogOptions)> confirm;
+        // Sync's restart after its state was rebuilt.
+        std::function<QCoro::Task<void>()> restartSync;
     };
 
     explicit HomePageMaintenance(HomePageState& page);
@@ -70,6 +75,18 @@ public:
     QCoro::Task<void> syncConfigChanged(std::optional<bool> enabled, std::optional<int> interval,
                                         std::optional<bool> reminders);
 
+    // ---- Repairs (home_page_repairs.cpp) ---------------------------------------
+    // The three that change the vault first try a backup; its failure is
+    // carried in the report and the repair goes on.
+    QCoro::Task<RepairNoteReport> scanNotes(RepairService::Progress progress);
+    QCoro::Task<RepairNoteReport> quarantine(RepairNoteReport report);
+    QCoro::Task<RepairIndexReport> recoverRegistry(RepairService::Progress progress);
+    QCoro::Task<RepairIndexReport> repairIndex(RepairService::Progress progress);
+    QCoro::Task<void> diagnoseForeignIndexEntries();
+    QCoro::Task<void> confirmAndPurgeForeignIndexEntries(int count);
+    QCoro::Task<void> resetSyncStateForCurrentVault();
+    QCoro::Task<void> cleanGlobalOrphans();
+
     // The app's one sync controller: made on first use, kept for the page's life.
     SyncController& ensureSyncController();
     SyncController* existingSyncController() const { return sync_.get(); }
@@ -88,6 +105,9 @@ private:
     SyncControllerConfig syncControllerConfig();
     void addActivity(SyncActivityType type, const QString& message);
     QCoro::Task<std::optional<QString>> askSyncPassword(QString prompt);
+    QCoro::Task<QString> confirm(ConfirmDialogOptions options);
+    QCoro::Task<std::optional<QString>> safetyBackup();
+    bool stillTargetVault(const QString& target) const;
 
     Views views_;
     QPointer<MaintenanceCenterState> center_;
