@@ -1,0 +1,145 @@
+#pragma once
+// A home page with a real vault open, its vault center's views answered by
+// the test: the ground for the tests of the center's actions.
+#include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_vault.h"
+#include "app/home_page/library/home_page_library.h"
+#include "app/home_page/maintenance/home_page_maintenance.h"
+#include "app/home_page/sync/home_page_sync.h"
+#include "app/notes_app.h"
+#include "core/sync/sync_controller.h"
+#include "core/sync/sync_keychain.h"
+#include "core/sync/vault_sync_config.h"
+#include "core/vault/vault_registry.h"
+#include "foundation/keychain/vault_keychain.h"
+#include "platform/keychain.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "services/file_service/file_service.h"
+#include "support/coro.h"
+#include "support/home_page_fixture.h"
+#include "support/shell_doubles.h"
+#include "utils/bilingual.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QSet>
+#include <QtCore/QTemporaryDir>
+
+#include <deque>
+
+namespace tessik::detail_home_page_maintenance_test {
+
+using namespace shell_test;
+
+const QString kPassword = QStringLiteral("maintenance pw");
+
+EncryptedRepo::Options smallKeys() {
+    EncryptedRepo::Options o;
+    o.newVaultIterations = 1000;
+    o.recoveryIterations = 1000;
+    return o;
+}
+
+// A keychain that says its secrets outlive the process, as the Secret Service does.
+class LastingKeychain : public MemoryKeychain {
+public:
+    bool persistent() const override { return true; }
+};
+
+class MaintenanceWiringTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FileService::setInstance(nullptr);
+        app = shell_test::loadedApp(file.store, timers);
+        page = std::make_unique<HomePageState>(*app, shell_test::pageServices(timers, &window));
+        vault = page->part<HomePageVault>();
+        maintenance = page->part<HomePageMaintenance>();
+        ASSERT_TRUE(vault && maintenance);
+        registry = std::make_unique<VaultRegistry>(&file.store);
+        HomePageVault::Deps d;
+        d.documentsDir = docs.path();
+        d.repoOptions = smallKeys();
+        d.registry = registry.get();
+        d.settings = &file.store;
+        d.keychain = &vaultKeys;
+        d.askUnlock = [this](VaultUnlockPrompt) -> QCoro::Task<std::optional<QString>> { co_return typed; };
+        vault->setDeps(d);
+        HomePageMaintenance::Views v;
+        v.alert = [this](QString title, QString text) -> QCoro::Task<void> {
+            alerts << title + QLatin1Char('|') + text;
+            co_return;
+        };
+        v.askCurrentPassword = [this](std::function<QCoro::Task<bool>(QString)> verify) -> QCoro::Task<std::optional<QString>> {
+            // A wrong one first, as a user might; the dialog asks again.
+            const bool wrongAccepted = co_await verify(QStringLiteral("not it"));
+            EXPECT_FALSE(wrongAccepted);
+            co_return currentAnswer;
+        };
+        v.askNewPassword = [this](std::optional<QString>) -> QCoro::Task<std::pair<QString, std::optional<QString>>> {
+            co_return std::make_pair(newAnswer, std::optional<QString>(QStringLiteral("the new hint")));
+        };
+        v.confirm = [this](ConfirmDialogOptions o) -> QCoro::Task<QString> {
+            questions << o;
+            if (onQuestion) onQuestion(o);
+            if (answers.empty()) co_return o.cancelId;
+            const QString next = answers.front();
+            answers.pop_front();
+            co_return next;
+        };
+        maintenance->setViews(v);
+        QObject::connect(page->snack(), &PageSnack::changed, [this] {
+            if (page && page->snack()->shown()) snackLog << page->snack()->text();
+        });
+        Keychain::setInstance(std::make_unique<MemoryKeychain>());
+        page->initState();
+
+        folder = QDir(vaults.path()).filePath(QStringLiteral("Keep"));
+        QDir().mkpath(folder);
+        auto maker = EncryptedRepo::create([](QString) -> QCoro::Task<std::optional<QString>> { co_return kPassword; }, {},
+                                           smallKeys());
+        runSync(maker->init(folder));
+        maker.reset();
+        typed = kPassword;
+        ASSERT_TRUE(runSync(vault->reinitForVault(folder, true)));
+    }
+    void TearDown() override {
+        if (maintenance->existingSyncController()) maintenance->existingSyncController()->dispose();
+        drainPendingWork([this] { file.store.waitForIdle(); });
+        page.reset();
+        app.reset();
+        FileService::setInstance(nullptr);
+        Keychain::setInstance(std::make_unique<MemoryKeychain>());
+        setInterfaceChinese(false);
+    }
+    QString newNote(const QString& title) {
+        const IndexRecord r = runSync(vault->repo()->createNote(QStringLiteral("note"), {}, title));
+        runSync(page->part<HomePageLibrary>()->scan());
+        return r.id;
+    }
+
+    QTemporaryDir docs, vaults;
+    SettingsFile file;
+    FakeWindow window;
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
+    std::unique_ptr<NotesApp> app;
+    std::unique_ptr<HomePageState> page;
+    std::unique_ptr<VaultRegistry> registry;
+    MemoryKeychain plainChain;
+    VaultKeychain vaultKeys{&plainChain};
+    HomePageVault* vault = nullptr;
+    HomePageMaintenance* maintenance = nullptr;
+    QString folder;
+    std::optional<QString> typed;
+    QStringList alerts;
+    // The repairs' questions, and the answers given to them in order.
+    QList<ConfirmDialogOptions> questions;
+    std::deque<QString> answers;
+    std::function<void(const ConfirmDialogOptions&)> onQuestion;
+    // Every snack bar shown, oldest first.
+    QStringList snackLog;
+    std::optional<QString> currentAnswer = kPassword;
+    QString newAnswer = QStringLiteral("brand new pw");
+};
+
+}  // namespace tessik::detail_home_page_maintenance_test
