@@ -32,9 +32,9 @@ namespace tessik::detail_home_page_maintenance_test {
 
 using namespace shell_test;
 
-const QString kPassword = QStringLiteral("maintenance pw");
+inline const QString kPassword = QStringLiteral("maintenance pw");
 
-EncryptedRepo::Options smallKeys() {
+inline EncryptedRepo::Options smallKeys() {
     EncryptedRepo::Options o;
     o.newVaultIterations = 1000;
     o.recoveryIterations = 1000;
