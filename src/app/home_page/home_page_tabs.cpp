@@ -606,6 +606,11 @@ void HomePageTabs::closeProtectedTabs() {
         current->mask();
         page().setCurrentNote(nullptr);
     }
+    showCurrentNoteFields();
+    rebuild();
+}
+
+void HomePageTabs::showCurrentNoteFields() {
     if (const std::shared_ptr<NoteEntry> current = page().currentNote()) {
         setFieldsFrom(current);
     } else {
@@ -613,7 +618,6 @@ void HomePageTabs::closeProtectedTabs() {
         tagsField_.clear();
         Q_EMIT fieldsChanged();
     }
-    rebuild();
 }
 
 QCoro::Task<void> HomePageTabs::flushAllPanes() {
@@ -664,13 +668,7 @@ void HomePageTabs::removeTabsOfMovedNotes(const QSet<QString>& files) {
     } else {
         return;
     }
-    if (const std::shared_ptr<NoteEntry> current = page().currentNote()) {
-        setFieldsFrom(current);
-    } else {
-        titleField_.clear();
-        tagsField_.clear();
-        Q_EMIT fieldsChanged();
-    }
+    showCurrentNoteFields();
     rebuild();
 }
 

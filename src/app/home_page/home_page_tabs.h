@@ -260,6 +260,8 @@ private:
     std::shared_ptr<CommandHost> makeCommandHost();
     void remaskLeaving();
     void setFieldsFrom(const std::shared_ptr<NoteEntry>& note);
+    // The title and tags fields of the current note, empty without one.
+    void showCurrentNoteFields();
     void notifyRebuilt();
     QCoro::Task<QString> plainBodyOf(std::shared_ptr<NoteEntry> entry, QString text);
     QCoro::Task<std::optional<QString>> defaultUnlock(std::shared_ptr<NoteEntry> entry);

@@ -25,6 +25,10 @@ namespace tessik::detail_home_page_repairs {
 
 QString tr2(const char* en, const char* zh) { return bilingual(QString::fromUtf8(en), QString::fromUtf8(zh)); }
 
+StateError noRepository() {
+    return StateError(QStringLiteral("FileService not initialized"), QStringLiteral("笔记库尚未打开"));
+}
+
 StateError noVault() { return StateError(QStringLiteral("No vault is open"), QStringLiteral("没有打开的笔记库")); }
 
 QString canonPath(const QString& path) {
@@ -117,7 +121,7 @@ QCoro::Task<void> HomePageMaintenance::diagnoseForeignIndexEntries() {
     std::exception_ptr failure;
     EncryptedRepo::ForeignIndexDiagnosis diagnosis;
     try {
-        if (!repo) throw StateError(QStringLiteral("FileService not initialized"), QStringLiteral("笔记库尚未打开"));
+        if (!repo) throw dhr::noRepository();
         diagnosis = co_await repo->diagnoseForeignIndexEntries();
     } catch (...) {
         failure = std::current_exception();
@@ -184,7 +188,7 @@ QCoro::Task<void> HomePageMaintenance::confirmAndPurgeForeignIndexEntries(int co
     std::exception_ptr failure;
     int removed = 0;
     try {
-        if (!repo) throw StateError(QStringLiteral("FileService not initialized"), QStringLiteral("笔记库尚未打开"));
+        if (!repo) throw dhr::noRepository();
         removed = co_await repo->purgeForeignIndexEntries();
     } catch (...) {
         failure = std::current_exception();
