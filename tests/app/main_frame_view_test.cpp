@@ -3,7 +3,10 @@
 #include "app/home_page/layout/home_layout.h"
 #include "app/home_page/library/home_page_library.h"
 #include "app/home_page/library/home_page_tag_tree.h"
+#include "core/http/platform_client.h"
 #include "core/tags/tag_service.h"
+#include "core/update/update_service.h"
+#include "utils/clock.h"
 #include "models/note_model.h"
 #include "widgets/frosted_menu.h"
 #include "support/coro.h"
@@ -602,3 +605,68 @@ TEST_F(MainFrameView, TagAndTopicViewsHandTheirTapsToThePage) {
     EXPECT_TRUE(shown(QStringLiteral("topicLane_idea"))) << "the note moved to its new lane";
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
+
+namespace {
+
+class NewerBuildFeed : public HttpClient {
+public:
+    QCoro::Task<HttpResponse> send(HttpRequest) override {
+        HttpResponse r;
+        r.status = 200;
+        r.body = R"({"version":"9.0.0","build":900000})";
+        co_return r;
+    }
+};
+
+// The frame over an update service whose feed offers a newer build.
+class ActivityBarView : public MainFrameView {
+protected:
+    void SetUp() override {
+        UpdateService::Services u;
+        u.settings = &file.store;
+        u.clock = std::make_shared<ManualClock>();
+        u.http = [] { return std::make_shared<NewerBuildFeed>(); };
+        u.feedUrl = QStringLiteral("https://updates.example.test/feed.json");
+        u.runningBuild = [] { return QStringLiteral("1"); };
+        u.sandboxed = [] { return false; };
+        updates = std::make_unique<UpdateService>(std::move(u));
+        UpdateService::setInstanceForTests(updates.get());
+        MainFrameView::SetUp();
+    }
+    void TearDown() override {
+        MainFrameView::TearDown();
+        UpdateService::setInstanceForTests(nullptr);
+    }
+    std::unique_ptr<UpdateService> updates;
+};
+
+}  // namespace
+
+TEST_F(ActivityBarView, TheUpdateDotComesWithTheUpdateAndTheCurrentItemFoldsTheSidebar) {
+    show(1200, 800);
+    // No vault open: no switcher; the center, settings and help stay.
+    EXPECT_FALSE(shown(QStringLiteral("activitySwitchVault")));
+    for (const char* name : {"activityVaultCenter", "activitySettings", "activityHelp"}) {
+        EXPECT_TRUE(shown(QString::fromLatin1(name))) << name;
+    }
+    EXPECT_FALSE(shown(QStringLiteral("activityUpdateDot")));
+    runSync(updates->checkForUpdate(true));
+    ASSERT_EQ(updates->state(), UpdateState::available);
+    pump();
+    EXPECT_TRUE(shown(QStringLiteral("activityUpdateDot"))) << "without reopening anything";
+    click(QStringLiteral("activityHelp"));
+    ASSERT_TRUE(shown(QStringLiteral("helpAboutRow")));
+    EXPECT_TRUE(shown(QStringLiteral("aboutUpdateDot")));
+    QTest::keyClick(window(), Qt::Key_Escape);
+    pump();
+
+    openVault(3);
+    pump();
+    EXPECT_FALSE(layout->sidebarCollapsed());
+    click(QStringLiteral("activity_library"));
+    EXPECT_TRUE(layout->sidebarCollapsed()) << "a second tap on the current item folds the sidebar";
+    click(QStringLiteral("activity_library"));
+    EXPECT_FALSE(layout->sidebarCollapsed());
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join(QLatin1Char('\n')).toStdString();
+}
+

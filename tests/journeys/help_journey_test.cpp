@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
+
 namespace journeys::help {
 
 const QString kPassword = QStringLiteral("lantern-fig-8");
@@ -161,6 +163,8 @@ TEST_P(HelpJourney, ThePaletteBoldsTheSelectionAndTheSheetTourAndGuideShowTheirP
         j.step("Help → About → Open Source Licenses lists the packages", [&] {
             app.click(QStringLiteral("activityHelp"));
             // User Guide, Feature Tour, Keyboard Shortcuts, a divider, About.
+            app.waitFor(QStringLiteral("helpAboutRow"));
+            j.desktop().screenshot(QDir(j.shotsFolder()).filePath(QStringLiteral("help-menu.png")));
             app.click(QStringLiteral("frostedMenuRow4"));
             app.click(QStringLiteral("aboutLicenses"));
             const Item count = app.waitFor(QStringLiteral("ossLicensesCount"));

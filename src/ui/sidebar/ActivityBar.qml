@@ -32,7 +32,7 @@ Rectangle {
         case "calendar": return t("Calendar", "日历")
         case "tags": return t("Tags", "标签")
         case "topics": return t("Topics", "主题")
-        case "graph": return t("Graph", "图谱")
+        case "graph": return t("Graph", "知识图谱")
         }
         return item
     }
@@ -66,7 +66,29 @@ Rectangle {
         }
     }
 
+    // From the foot up: help, settings, the vault center, then the vault's switcher.
     Rectangle {
+        id: vaultButton
+        objectName: "activitySwitchVault"
+        visible: bar.switchVaultAvailable && bar.vaultLabel.length > 0
+        anchors.bottom: centerButton.top
+        anchors.bottomMargin: 8
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 36; height: 36; radius: 10
+        color: vaultHover.hovered ? Qt.rgba(bar.app.colors.onSurface.r, bar.app.colors.onSurface.g, bar.app.colors.onSurface.b, 0.06) : "transparent"
+        MaterialIcon {
+            anchors.centerIn: parent
+            name: "folder_copy"
+            size: 20
+            color: Qt.rgba(bar.app.colors.onSurface.r, bar.app.colors.onSurface.g, bar.app.colors.onSurface.b, 0.6)
+        }
+        HoverHandler { id: vaultHover }
+        TapHandler { onTapped: bar.switchVault() }
+        ToolTipText { shown: vaultHover.hovered; waitMs: 120; text: bar.t("Switch Vault · ", "切换笔记库 · ") + bar.vaultLabel }
+    }
+
+    Rectangle {
+        id: centerButton
         objectName: "activityVaultCenter"
         visible: bar.switchVaultAvailable
         anchors.bottom: settingsButton.top
@@ -104,11 +126,48 @@ Rectangle {
         ToolTipText { shown: gearHover.hovered; waitMs: 120; text: CommandTooltips.text(bar.t("Settings", "设置"), "app.settings") }
     }
 
+    // The menu's About row is the bar's own, so it can carry the update dot.
+    Component {
+        id: aboutRow
+        Item {
+            id: about
+            objectName: "helpAboutRow"
+            implicitHeight: 26
+            Row {
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 12
+                TintedIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 18; height: 18
+                    name: "info_outline"
+                    color: Qt.rgba(bar.app.colors.onSurface.r, bar.app.colors.onSurface.g, bar.app.colors.onSurface.b, 0.7)
+                }
+                Text {
+                    objectName: "rowLabel"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: bar.t("About", "关于")
+                    font.pixelSize: 14
+                    color: bar.app.colors.onSurface
+                }
+            }
+            Rectangle {
+                objectName: "aboutUpdateDot"
+                visible: bar.updateAvailable
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                width: 7; height: 7; radius: 3.5
+                color: bar.app.colors.primary
+            }
+            HoverHandler { cursorShape: Qt.PointingHandCursor }
+            TapHandler { onTapped: about.parent.select("about") }
+        }
+    }
+
     Rectangle {
         id: helpButton
         objectName: "activityHelp"
-        anchors.bottom: vaultButton.visible ? vaultButton.top : parent.bottom
-        anchors.bottomMargin: vaultButton.visible ? 8 : 12
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 12
         anchors.horizontalCenter: parent.horizontalCenter
         width: 36; height: 36; radius: 10
         property FrostedMenuController menu: null
@@ -134,7 +193,7 @@ Rectangle {
                               { value: "feature_tour", icon: "explore", label: bar.t("Feature Tour", "功能导览") },
                               { value: "shortcuts", icon: "keyboard", label: bar.t("Keyboard Shortcuts", "快捷键速查") },
                               FrostedMenus.divider(),
-                              { value: "about", icon: "info_outline", label: bar.t("About", "关于") }]
+                              { value: "about", builder: aboutRow }]
                 const m = FrostedMenus.showFrostedMenu(helpButton, rows,
                                                        bar.app.colors.onSurface, bar.app.colors.surface, { offset: Qt.point(48, 0) })
                 if (!m) return
@@ -149,27 +208,5 @@ Rectangle {
             }
         }
         ToolTipText { shown: helpHover.hovered && !helpButton.menu; waitMs: 120; text: bar.t("Help", "帮助 / Help") }
-    }
-
-    Rectangle {
-        id: vaultButton
-        objectName: "activitySwitchVault"
-        visible: bar.switchVaultAvailable && bar.vaultLabel.length > 0
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 12
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: 36; height: 36; radius: 18
-        color: bar.app.colors.primaryContainer
-        Text {
-            anchors.centerIn: parent
-            text: bar.vaultLabel.length > 0 ? bar.vaultLabel.charAt(0).toUpperCase() : ""
-            color: bar.app.colors.onPrimaryContainer
-            font.family: bar.app.fontFamily
-            font.pixelSize: 15
-            font.weight: Font.DemiBold
-        }
-        HoverHandler { id: vaultHover }
-        TapHandler { onTapped: bar.switchVault() }
-        ToolTipText { shown: vaultHover.hovered; waitMs: 120; text: bar.t("Switch Vault · ", "切换笔记库 · ") + bar.vaultLabel }
     }
 }
