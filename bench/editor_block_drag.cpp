@@ -61,6 +61,22 @@ void finish(benchmark::State& state, double oursMs, double floorMs) {
     state.counters["frame_budget_ratio"] = oursMs / double(state.iterations()) / 16.0;
 }
 
+// One change and the frame after it, then a frame without a change.
+template <typename Change>
+void timeFrame(benchmark::State& state, QQuickWindow& window, Change change, double& oursMs, double& floorMs) {
+    const auto t0 = SteadyClock::now();
+    change();
+    QImage frame = window.grabWindow();
+    const auto t1 = SteadyClock::now();
+    QImage still = window.grabWindow();
+    const auto t2 = SteadyClock::now();
+    benchmark::DoNotOptimize(frame);
+    benchmark::DoNotOptimize(still);
+    oursMs += ms(t0, t1);
+    floorMs += ms(t1, t2);
+    state.SetIterationTime(ms(t0, t1) / 1000);
+}
+
 void BM_DragMoveFrame(benchmark::State& state) {
     Open o;
     BlockDragController& drag = o.state().blockDragController();
@@ -74,17 +90,8 @@ void BM_DragMoveFrame(benchmark::State& state) {
         // Between the upper part of one block and the lower part of another,
         // so the target and the line change every time.
         const QRectF& r = ++step % 2 ? a : b;
-        const auto t0 = SteadyClock::now();
-        drag.onDragUpdate(QPointF(r.center().x(), step % 2 ? r.top() + 2 : r.bottom() - 2));
-        QImage frame = o.window.grabWindow();
-        const auto t1 = SteadyClock::now();
-        QImage still = o.window.grabWindow();
-        const auto t2 = SteadyClock::now();
-        benchmark::DoNotOptimize(frame);
-        benchmark::DoNotOptimize(still);
-        oursMs += ms(t0, t1);
-        floorMs += ms(t1, t2);
-        state.SetIterationTime(ms(t0, t1) / 1000);
+        const QPointF at(r.center().x(), step % 2 ? r.top() + 2 : r.bottom() - 2);
+        timeFrame(state, o.window, [&] { drag.onDragUpdate(at); }, oursMs, floorMs);
     }
     drag.cancelDrag();
     finish(state, oursMs, floorMs);
@@ -102,17 +109,7 @@ void BM_EdgeScrollTickFrame(benchmark::State& state) {
     drag.onDragUpdate(QPointF(editor.center().x(), editor.bottom() - 1));
     double oursMs = 0, floorMs = 0;
     for (auto _ : state) {
-        const auto t0 = SteadyClock::now();
-        o.timers->advance(16ms);
-        QImage frame = o.window.grabWindow();
-        const auto t1 = SteadyClock::now();
-        QImage still = o.window.grabWindow();
-        const auto t2 = SteadyClock::now();
-        benchmark::DoNotOptimize(frame);
-        benchmark::DoNotOptimize(still);
-        oursMs += ms(t0, t1);
-        floorMs += ms(t1, t2);
-        state.SetIterationTime(ms(t0, t1) / 1000);
+        timeFrame(state, o.window, [&] { o.timers->advance(16ms); }, oursMs, floorMs);
     }
     state.counters["scrolled_px"] = layout.scrollController()->offset();
     drag.cancelDrag();
@@ -131,17 +128,7 @@ void BM_BreathingFrame(benchmark::State& state) {
     const int before = caret ? caret->box()->nodeUpdates() : 0;
     double oursMs = 0, floorMs = 0;
     for (auto _ : state) {
-        const auto t0 = SteadyClock::now();
-        o.timers->advance(BreathingCaretDocumentOverlay::kTick);
-        QImage frame = o.window.grabWindow();
-        const auto t1 = SteadyClock::now();
-        QImage still = o.window.grabWindow();
-        const auto t2 = SteadyClock::now();
-        benchmark::DoNotOptimize(frame);
-        benchmark::DoNotOptimize(still);
-        oursMs += ms(t0, t1);
-        floorMs += ms(t1, t2);
-        state.SetIterationTime(ms(t0, t1) / 1000);
+        timeFrame(state, o.window, [&] { o.timers->advance(BreathingCaretDocumentOverlay::kTick); }, oursMs, floorMs);
     }
     finish(state, oursMs, floorMs);
     state.counters["caret_node_updates"] = caret ? caret->box()->nodeUpdates() - before : -1;

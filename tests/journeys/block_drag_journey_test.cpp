@@ -59,12 +59,7 @@ class BlockDragJourney : public ::testing::TestWithParam<const char*> {};
 TEST_P(BlockDragJourney, ABlockDraggedByItsGripMovesBelowTheFifthAndOneUndoPutsItBack) {
     const QString locale = QLatin1String(GetParam());
     Journey j;
-    {
-        QDir().mkpath(j.folders().support);
-        QFile f(j.folders().support + QStringLiteral("/app_settings.json"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(json::dump(Json{{"app", Json{{"locale", locale.toStdString()}}}}));
-    }
+    writeAppSettings(j.folders(), Json{{"locale", locale.toStdString()}});
     j.run([&] {
         AppRun* app = &j.start();
         j.step("a note of ten paragraphs, then another note", [&] {

@@ -235,6 +235,13 @@ void Desktop::offerClipboard(const QByteArray& utf8, const QString& type) {
 
 // ---- The user's folders --------------------------------------------------------
 
+void writeAppSettings(const UserFolders& folders, const Json& app) {
+    QDir().mkpath(folders.support);
+    QFile f(folders.support + QStringLiteral("/app_settings.json"));
+    check(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(json::dump(Json{{"app", app}})) > 0,
+          QStringLiteral("the settings file could not be written"));
+}
+
 UserFolders::UserFolders() {
     const QDir dir(root.path());
     home = dir.filePath(QStringLiteral("home"));

@@ -265,6 +265,9 @@ private:
 // only) moved by `offset`, such as "-1h", through libfaketime.
 QMap<QString, QString> clockMovedBy(const QString& offset);
 
+// The settings file a first start reads, written into the user's folders
+// before it: `app` holds the application's settings ("locale", "editor").
+void writeAppSettings(const UserFolders& folders, const Json& app);
 // The common road: the welcome screen's create dialog, a name, a password
 // twice and an optional hint, and the recovery key acknowledged. Returns the
 // recovery key the dialog showed.

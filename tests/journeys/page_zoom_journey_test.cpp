@@ -31,12 +31,7 @@ class PageZoomJourney : public ::testing::TestWithParam<const char*> {};
 TEST_P(PageZoomJourney, LinedPaperKeepsBlocksOnTheRulesAndCtrlWheelZoomsThePageTo200) {
     const QString locale = QLatin1String(GetParam());
     Journey j;
-    {
-        QDir().mkpath(j.folders().support);
-        QFile f(j.folders().support + QStringLiteral("/app_settings.json"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(json::dump(Json{{"app", Json{{"locale", locale.toStdString()}, {"editor", Json{{"lined", true}}}}}}));
-    }
+    writeAppSettings(j.folders(), Json{{"locale", locale.toStdString()}, {"editor", Json{{"lined", true}}}});
     j.run([&] {
         AppRun* app = &j.start();
         double rule = 0;
