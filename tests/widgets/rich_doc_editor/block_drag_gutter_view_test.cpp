@@ -116,6 +116,34 @@ TEST_F(GutterViewTest, TheGripDragsABlockBelowAnother) {
     QTest::mouseRelease(&window, Qt::RightButton, Qt::NoModifier, strip->handle()->mapToScene(QPointF(12, 12)).toPoint());
 }
 
+// The ghost's width limit is 60 % of the text column, never below 100 or
+// above 600; every hide removes its part once.
+TEST(BlockDragOverlay, TheGhostsWidthLimitAndHidingWhatIsHidden) {
+    QQuickItem overlay;
+    BlockDragOverlayManager manager(&overlay);
+    const struct {
+        double contentWidth;
+        double limit;
+    } cases[] = {{100, 100}, {500, 300}, {2000, 600}};
+    for (const auto& c : cases) {
+        manager.showGhost(BlockDragColors{}, QPointF(10, 10), QString(300, QLatin1Char('x')), QStringLiteral("Paragraph"),
+                          c.contentWidth * 0.6);
+        EXPECT_DOUBLE_EQ(manager.ghostMaxWidth(), c.limit) << c.contentWidth;
+        ASSERT_TRUE(manager.ghost());
+        EXPECT_LE(manager.ghost()->width(), c.limit + 4) << "the card, shadow room aside";
+    }
+    manager.showIndicator(BlockDragColors{}, 100, 20, 400);
+    manager.showBlockOutline(QRectF(20, 80, 400, 30), BlockDragColors{});
+    EXPECT_EQ(manager.indicator()->size(), QSizeF(400, 8));
+    EXPECT_DOUBLE_EQ(manager.indicator()->y(), 96) << "centred on the line's y";
+    manager.hideIndicator();
+    manager.hideIndicator();
+    manager.removeAll();
+    EXPECT_FALSE(manager.ghost());
+    EXPECT_FALSE(manager.indicator());
+    EXPECT_FALSE(manager.outline());
+}
+
 TEST_F(GutterViewTest, AFixedPageHasNoStripOfItsOwn) {
     open(true);
     EXPECT_FALSE(editor->gutterStrip());
