@@ -1,7 +1,8 @@
 // Lined paper and the zoomed page, as a user sees them: on lined paper a
 // code block takes whole lines, so the text after it stays on the rules;
 // Ctrl with the wheel zooms the page to 200 %, where the text is laid out
-// anew and drawn at the zoomed size, and clicks still land in the text.
+// anew and drawn at the zoomed size, and clicks and a block's drag by its
+// grip still land where they are aimed.
 #include "journeys/journey.h"
 #include "support/qt_printers.h"
 
@@ -88,6 +89,33 @@ TEST_P(PageZoomJourney, LinedPaperKeepsBlocksOnTheRulesAndCtrlWheelZoomsThePageT
             app->type(QStringLiteral(" and more"));
             app->waitUntil([](const ItemMap& m) { return block(m, QStringLiteral("paragraph"), QStringLiteral("Above the code and more")).has_value(); },
                            QStringLiteral("typing at the clicked line"));
+        });
+        j.step("on the zoomed page a block is dragged by its grip below the code", [&] {
+            const Item above = *block(app->map(), QStringLiteral("paragraph"), QStringLiteral("Above the code and more"));
+            auto pointer = [&](QPoint at) {
+                j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                                            QString::number(above.window), QString::number(at.x()),
+                                                            QString::number(at.y())});
+            };
+            pointer(QPoint(above.rect.left() - 70, above.rect.center().y()));
+            pointer(QPoint(above.rect.left() - 24, above.rect.center().y()));
+            const Item handle = app->waitFor(QStringLiteral("blockDragHandle"));
+            // The grip is drawn at the zoom too.
+            check(handle.rect.width() >= 46, QStringLiteral("the grip is not zoomed: ") + handle.describe());
+            const Item code = *codeBlock(app->map());
+            pointer(handle.centre());
+            j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("mousedown"), QStringLiteral("1")});
+            const QPoint to(code.rect.left() + 80, code.rect.bottom() - 6);
+            for (int k = 1; k <= 10; ++k) pointer(handle.centre() + (to - handle.centre()) * k / 10);
+            app->waitFor(QStringLiteral("blockDragIndicator"));
+            j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
+            app->waitUntil(
+                [](const ItemMap& m) {
+                    const auto moved = block(m, QStringLiteral("paragraph"), QStringLiteral("Above the code and more"));
+                    const auto c = codeBlock(m);
+                    return moved && c && moved->rect.top() >= c->rect.bottom() - 2;
+                },
+                QStringLiteral("the paragraph below the code block"));
         });
         j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
