@@ -1,8 +1,15 @@
 // The home page's side of the vault center on a real vault: the trash
 // actions and the rescan after each, the unlock modes and what they keep,
-// the password change, and the WebDAV account tested against Apache.
+// the password change, the WebDAV account tested against Apache, and a vault
+// of that account cloned from Apache as the cloud sync wizard's answer.
 #include "support/apache_dav_server.h"
 #include "app/maintenance_wiring_fixture.h"
+#include "core/unlock_throttle/unlock_throttle.h"
+#include "core/vault/vault_folder_checks.h"
+#include "support/qt_printers.h"
+#include "ui/sync/cloud_sync_wizard.h"
+
+#include <QtCore/QElapsedTimer>
 
 using namespace tessik::detail_home_page_maintenance_test;
 
@@ -162,6 +169,202 @@ TEST_F(MaintenanceWiringTest, ASelfSignedServerIsOfferedByItsFingerprintAndTrust
     runSync(maintenance->testAndConnect(url, server.user, server.password));
     EXPECT_EQ(app->settings().webdavUrl, url);
     EXPECT_EQ(maintenance->existingSyncController()->statusString(), QStringLiteral("idle")) << "the engine uses the pin too";
+}
+
+namespace {
+
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+}  // namespace
+
+// One account, one vault uploaded from this page, then clone attempts of it
+// into other folders, each as the wizard hands it over: the password is
+// checked against the cloud before anything is cloned, every wrong one is
+// counted, a refused or cancelled attempt leaves nothing in a folder it made
+// and never cleans a folder that held the user's files, and the right
+// password opens the clone, whose first round brings the notes.
+TEST_F(MaintenanceWiringTest, CloningFromApacheChecksFirstAndCleansOnlyWhatItMade) {
+    const QString missing = sync_test::ApacheDavServer::missing();
+    if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
+    sync_test::ApacheDavServer server;
+    QString why;
+    ASSERT_TRUE(server.start(&why)) << why.toStdString();
+    const QString url = server.baseUrl();
+    newNote(QStringLiteral("Travels"));
+    runSync(maintenance->testAndConnect(url, server.user, server.password));
+    ASSERT_EQ(maintenance->existingSyncController()->statusString(), QStringLiteral("idle"));
+    QFile idFile(QDir(folder).filePath(QStringLiteral(".sync/active_vault_id")));
+    ASSERT_TRUE(idFile.open(QIODevice::ReadOnly));
+    const QString id = QString::fromUtf8(idFile.readAll()).trimmed();
+    ASSERT_FALSE(id.isEmpty());
+    const QString remote = QDir(server.davFolder()).filePath(QStringLiteral("TesVaults/") + id);
+    ASSERT_TRUE(QFileInfo::exists(remote + QStringLiteral("/vault_meta.enc")));
+
+    HomePageSync* sync = page->part<HomePageSync>();
+    ASSERT_TRUE(sync);
+    QTemporaryDir support;
+    UnlockThrottle counter(QDir(support.path()).filePath(QStringLiteral("unlock_throttle.json")));
+    QStringList dialogs;                   // the result dialogs' titles, in order
+    SyncResultChoice answer = SyncResultChoice::ok;
+    QStringList passwords;                 // typed in turn until one is accepted
+    QStringList refusals;                  // what the form said to each refused one
+    int asked = 0;
+    HomePageSync::Views views;
+    views.resultDialog = [&](QString title, QString, bool withContinue) -> QCoro::Task<SyncResultChoice> {
+        dialogs << title;
+        co_return withContinue ? answer : SyncResultChoice::ok;
+    };
+    views.askPassword = [&](QString, ThrottleState, std::optional<QString>,
+                            std::function<QCoro::Task<std::optional<QString>>(QString)> validate)
+        -> QCoro::Task<std::optional<QString>> {
+        ++asked;
+        for (const QString& p : passwords) {
+            const std::optional<QString> refused = co_await validate(p);
+            if (!refused) co_return p;
+            refusals << *refused;
+        }
+        co_return std::nullopt;
+    };
+    views.throttle = &counter;
+    sync->setViews(views);
+    VaultMetadata keep;
+    keep.vaultId = id;
+    keep.displayName = QStringLiteral("Keep");
+    keep.isEncrypted = true;
+    auto attempt = [&](const QString& local, const VaultMetadata& v) {
+        dialogs.clear();
+        refusals.clear();
+        asked = 0;
+        runSync(sync->handleCloudSyncResult({QStringLiteral("webdav"), url, server.user, server.password, v, local}));
+    };
+    const QString wrong = QStringLiteral("Incorrect password. Please try again.");
+
+    {
+        SCOPED_TRACE("three wrong passwords, then the form cancelled");
+        const QString local = QDir(vaults.path()).filePath(QStringLiteral("Tries"));
+        passwords = {QStringLiteral("not 1"), QStringLiteral("not 2"), QStringLiteral("not 3")};
+        attempt(local, keep);
+        EXPECT_EQ(refusals, QStringList(3, wrong));
+        EXPECT_EQ(runSync(counter.getState(local)).failCount, 3);
+        EXPECT_EQ(dialogs, QStringList{QStringLiteral("Cancelled")});
+        EXPECT_TRUE(QFileInfo(local).isDir());
+        EXPECT_EQ(entriesOf(local), QStringList()) << "the folder it made keeps what the attempt wrote";
+        EXPECT_EQ(page->vaultFolder(), folder);
+    }
+    {
+        SCOPED_TRACE("a folder with the user's file, the form cancelled");
+        const QString local = QDir(vaults.path()).filePath(QStringLiteral("Mine"));
+        QDir().mkpath(local);
+        QFile diary(QDir(local).filePath(QStringLiteral("diary.txt")));
+        ASSERT_TRUE(diary.open(QIODevice::WriteOnly));
+        diary.write("mine");
+        diary.close();
+        passwords.clear();
+        attempt(local, keep);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(dialogs, QStringList{QStringLiteral("Cancelled")});
+        EXPECT_TRUE(QFileInfo::exists(QDir(local).filePath(QStringLiteral("diary.txt"))));
+        EXPECT_TRUE(QFileInfo::exists(QDir(local).filePath(QStringLiteral("mk.json")))) << "nothing is deleted there";
+    }
+    {
+        SCOPED_TRACE("the cloud vault lost its metadata but has notes");
+        const QString meta = remote + QStringLiteral("/vault_meta.enc");
+        const QString aside = QDir(support.path()).filePath(QStringLiteral("vault_meta.enc"));
+        ASSERT_TRUE(QFile::rename(meta, aside));
+        const QString local = QDir(vaults.path()).filePath(QStringLiteral("NoMeta"));
+        passwords = {kPassword};
+        attempt(local, keep);
+        EXPECT_EQ(dialogs, QStringList{QStringLiteral("Can't clone this cloud vault")});
+        EXPECT_EQ(asked, 0) << "the password was asked for a vault that cannot be checked";
+        EXPECT_EQ(entriesOf(local), QStringList());
+        ASSERT_TRUE(QFile::copy(aside, meta));
+    }
+    {
+        SCOPED_TRACE("an empty cloud vault, its warning cancelled");
+        const QString emptyId = QStringLiteral("0000empty");
+        ASSERT_TRUE(QDir().mkpath(QDir(server.davFolder()).filePath(QStringLiteral("TesVaults/") + emptyId)));
+        ASSERT_TRUE(QFile::copy(remote + QStringLiteral("/mk.json"),
+                                QDir(server.davFolder()).filePath(QStringLiteral("TesVaults/") + emptyId + QStringLiteral("/mk.json"))));
+        VaultMetadata empty = keep;
+        empty.vaultId = emptyId;
+        const QString local = QDir(vaults.path()).filePath(QStringLiteral("Empty"));
+        answer = SyncResultChoice::cancel;
+        attempt(local, empty);
+        EXPECT_EQ(dialogs, QStringList{QStringLiteral("This cloud vault is empty")});
+        EXPECT_EQ(asked, 0);
+        EXPECT_EQ(entriesOf(local), QStringList());
+        answer = SyncResultChoice::ok;
+    }
+    {
+        SCOPED_TRACE("one wrong password, then the right one");
+        const QString local = QDir(vaults.path()).filePath(QStringLiteral("Clone"));
+        passwords = {QStringLiteral("almost"), kPassword};
+        attempt(local, keep);
+        EXPECT_EQ(refusals, QStringList{wrong});
+        EXPECT_EQ(dialogs, QStringList());
+        EXPECT_EQ(runSync(counter.getState(local)).failCount, 0) << "a success clears the count";
+        EXPECT_EQ(page->vaultFolder(), local);
+        EXPECT_EQ(page->snack()->text(), QStringLiteral("Sync \"Keep\" to local"));
+        EXPECT_EQ(readVaultLabel(local), QStringLiteral("Keep"));
+        QFile active(QDir(local).filePath(QStringLiteral(".sync/active_vault_id")));
+        ASSERT_TRUE(active.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(active.readAll()).trimmed(), id);
+        const VaultSyncConfig config = VaultSyncConfig::loadSync(local);
+        EXPECT_TRUE(config.enabled);
+        EXPECT_EQ(config.intervalSeconds, 300);
+        EXPECT_FALSE(QFileInfo::exists(QDir(local).filePath(QStringLiteral(".sync/verify.tmp"))));
+        // Its first round brings the note, which the library then lists.
+        // Sync Now: the engine of a vault just switched to starts a moment later.
+        runSync(maintenance->syncNow());
+        SyncController* cloned = maintenance->existingSyncController();
+        ASSERT_TRUE(cloned);
+        QElapsedTimer waited;
+        waited.start();
+        while (!cloned->service() && waited.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            timers->advance(SyncController::kDeferDelay);
+        }
+        ASSERT_TRUE(cloned->service());
+        // The round runs on the test's clock (its waits between requests).
+        waited.restart();
+        while (cloned->statusString() != QStringLiteral("idle") && waited.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            timers->advance(std::chrono::milliseconds(500));
+        }
+        drainPendingWork([this] { file.store.waitForIdle(); });
+        runSync(page->part<HomePageLibrary>()->scan());
+        QStringList titles;
+        for (const auto& n : page->listedNotes()) titles << n->title();
+        QStringList log;
+        for (const SyncActivityEntry& e : maintenance->existingSyncController()->activityEntries()) log << e.message;
+        EXPECT_EQ(titles, QStringList{QStringLiteral("Travels")}) << log.join(QLatin1Char('\n')).toStdString();
+    }
+    {
+        // Every local vault is sealed: the clone of an unencrypted one gets
+        // the password the user gives it, as a new vault does.
+        SCOPED_TRACE("an unencrypted cloud vault opens without the checks");
+        newVaultAnswer = QStringLiteral("a local one");
+        const QString plainId = QStringLiteral("0000plain");
+        ASSERT_TRUE(QDir().mkpath(QDir(server.davFolder()).filePath(QStringLiteral("TesVaults/") + plainId)));
+        VaultMetadata plain;
+        plain.vaultId = plainId;
+        plain.displayName = QStringLiteral("Open Book");
+        plain.isEncrypted = false;
+        const QString local = QDir(vaults.path()).filePath(QStringLiteral("Plain"));
+        attempt(local, plain);
+        EXPECT_EQ(asked, 0);
+        EXPECT_EQ(dialogs, QStringList());
+        EXPECT_FALSE(QFileInfo::exists(QDir(local).filePath(QStringLiteral(".sync/preflight_meta.tmp"))));
+        QFile active(QDir(local).filePath(QStringLiteral(".sync/active_vault_id")));
+        ASSERT_TRUE(active.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(active.readAll()).trimmed(), plainId);
+        EXPECT_TRUE(VaultSyncConfig::loadSync(local).enabled);
+        EXPECT_EQ(readVaultLabel(local), QStringLiteral("Open Book"));
+        EXPECT_EQ(page->vaultFolder(), local);
+        EXPECT_TRUE(runSync(EncryptedRepo::verifyPasswordForVault(local, *newVaultAnswer)));
+    }
 }
 
 TEST(HomePageSyncMessages, EachMessageGetsTheTypeOfItsFirstMatchingRule) {

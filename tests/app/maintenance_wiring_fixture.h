@@ -64,6 +64,7 @@ protected:
         d.settings = &file.store;
         d.keychain = &vaultKeys;
         d.askUnlock = [this](VaultUnlockPrompt) -> QCoro::Task<std::optional<QString>> { co_return typed; };
+        d.askPasswordTwice = [this]() -> QCoro::Task<MasterPasswordResult> { co_return MasterPasswordResult{newVaultAnswer, false, {}}; };
         vault->setDeps(d);
         HomePageMaintenance::Views v;
         v.alert = [this](QString title, QString text) -> QCoro::Task<void> {
@@ -131,6 +132,7 @@ protected:
     HomePageMaintenance* maintenance = nullptr;
     QString folder;
     std::optional<QString> typed;
+    std::optional<QString> newVaultAnswer;  // the password a new vault is given; none cancels
     QStringList alerts;
     // The repairs' questions, and the answers given to them in order.
     QList<ConfirmDialogOptions> questions;
