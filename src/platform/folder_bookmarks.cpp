@@ -49,6 +49,16 @@ bool MemoryFolderBookmarks::startAccess(const QString& folder) {
     return true;
 }
 
+void MemoryFolderBookmarks::stopAccess(const QString& folder) {
+    QMutexLocker lock(&mutex_);
+    stopped_ << folder;
+}
+
+QStringList MemoryFolderBookmarks::stopped() const {
+    QMutexLocker lock(&mutex_);
+    return stopped_;
+}
+
 QStringList MemoryFolderBookmarks::accessed() const {
     QMutexLocker lock(&mutex_);
     return accessed_;

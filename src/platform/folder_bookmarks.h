@@ -23,6 +23,8 @@ public:
     virtual QString resolve(const QString& bookmark) = 0;
     // Starts access to a resolved folder; false when refused.
     virtual bool startAccess(const QString& folder) = 0;
+    // Ends an access started above.
+    virtual void stopAccess(const QString&) {}
 
     static FolderBookmarks& instance();
     // Replaces the process-wide implementation (tests).
@@ -45,8 +47,10 @@ public:
     QString create(const QString& folder) override;
     QString resolve(const QString& bookmark) override;
     bool startAccess(const QString& folder) override;
+    void stopAccess(const QString& folder) override;
 
     QStringList accessed() const;
+    QStringList stopped() const;
     int calls() const;
     // Bookmarks of these folders fail to resolve.
     void breakFolder(const QString& folder);
@@ -54,6 +58,7 @@ public:
 private:
     mutable QMutex mutex_;
     QStringList accessed_;
+    QStringList stopped_;
     QStringList broken_;
     int calls_ = 0;
 };
