@@ -26,6 +26,7 @@
 #include "widgets/outline_panel/outline_panel.h"
 #include "widgets/page_ink/page_ink_undo_controller.h"
 #include "widgets/rich_doc_editor/framework/components.h"
+#include "widgets/toolbox/templates_tab.h"
 #include "widgets/toolbox/toolbox_controller.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
 
@@ -183,6 +184,7 @@ class EditorPaneState : public QObject {
     // What the pane's layout shows around the editor.
     Q_PROPERTY(bool richMode READ isWysiwyg NOTIFY noteSwitched)
     Q_PROPERTY(ToolboxController* toolbox READ toolbox CONSTANT)
+    Q_PROPERTY(TemplatesTabState* templatesTab READ templatesTab CONSTANT)
     Q_PROPERTY(bool showSidePanel READ showSidePanel WRITE setShowSidePanel NOTIFY sidePanelChanged)
     Q_PROPERTY(QString sidePanelTab READ sidePanelTab NOTIFY sidePanelChanged)
     Q_PROPERTY(bool chromeDisabled READ chromeDisabled NOTIFY penModeChanged)
@@ -382,6 +384,18 @@ public:
     bool dirtySinceSnapshot() const { return dirtySinceSnapshot_; }
     const std::optional<Json>& lastDraftMap() const { return lastDraftMap_; }
     static constexpr qint64 kHistoryRestoreRetryMs = 200;
+
+    // ---- Templates -----------------------------------------------------------
+    // The toolbox's Insert template tab; made on first use.
+    TemplatesTabState* templatesTab();
+    // A template from the toolbox: its front matter removed, a snippet at the
+    // caret, a full template in place of a nearly empty note or after the
+    // note's text; its tags merged into the note's and its header fields
+    // filled where the note has none. It never asks.
+    QCoro::Task<void> insertTemplateContent(QString content, QStringList tags, TemplateType type);
+    // Header fields of a template ("header_style", "subtitle", "author_line",
+    // "abstract_text") the note does not have yet.
+    void applyTemplateHeaderStyle(const QHash<QString, QString>& fields);
 
     // ---- Title ---------------------------------------------------------------
     QString titleText() const { return titleText_; }
@@ -625,6 +639,7 @@ private:
     std::shared_ptr<TimerSource> timers_;
     std::shared_ptr<const Clock> clock_;
     std::unique_ptr<WysController> controller_;
+    TemplatesTabState* templatesTab_ = nullptr;
     QPointer<RichDocEditor> item_;
     bool mounted_ = true;
     bool loaded_ = false;

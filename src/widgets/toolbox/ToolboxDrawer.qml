@@ -2,9 +2,9 @@ import QtQuick
 import Tessik
 
 // The toolbox over the pane: a faint barrier that closes it on a tap, and
-// the panel sliding in from the right edge with the note's headings and
-// tasks, each a jump in the editor. While the chrome is locked (pen mode)
-// it is dimmed and takes no input.
+// the panel sliding in from the right edge with its tabs: the note's
+// headings and tasks, each a jump in the editor, and the templates to insert.
+// While the chrome is locked (pen mode) it is dimmed and takes no input.
 Item {
     id: overlay
     objectName: "toolboxOverlay"
@@ -21,6 +21,12 @@ Item {
     readonly property real panelLeft: drawer.x
 
     function t(en, zh) { return paneState ? paneState.bilingualText(en, zh) : en }
+    // The tabs that are built, by their numbers; any other shows the outline.
+    readonly property var tabs: [
+        { tab: 0, icon: "format_list_bulleted", en: "Outline", zh: "大纲" },
+        { tab: 3, icon: "grid_view", en: "Insert template", zh: "插入模板" }
+    ]
+    readonly property int shownTab: controller !== null && controller.tab === 3 ? 3 : 0
 
     // How far the panel has slid in, 0 to 1: 250 ms in, 200 ms out.
     property real shown: open ? 1 : 0
@@ -125,11 +131,59 @@ Item {
             }
         }
 
+        Row {
+            id: tabBar
+            anchors.left: parent.left
+            anchors.leftMargin: 8
+            anchors.top: head.bottom
+            height: 36
+            Repeater {
+                model: overlay.tabs
+                delegate: Item {
+                    objectName: "toolboxTab_" + modelData.tab
+                    readonly property bool selected: overlay.shownTab === modelData.tab
+                    width: 44
+                    height: tabBar.height
+                    MaterialIcon {
+                        anchors.centerIn: parent
+                        name: modelData.icon
+                        size: 18
+                        color: overlay.ink
+                        opacity: parent.selected ? 1 : 0.5
+                    }
+                    Rectangle {
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: 2
+                        visible: parent.selected
+                        color: overlay.ink
+                    }
+                    HoverHandler { id: tabHover; cursorShape: Qt.PointingHandCursor }
+                    TapHandler { onTapped: if (overlay.controller) overlay.controller.tab = modelData.tab }
+                    ToolTipText { text: overlay.t(modelData.en, modelData.zh); shown: tabHover.hovered; y: parent.height + 6 }
+                }
+            }
+        }
+
+        Loader {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: tabBar.bottom
+            anchors.bottom: parent.bottom
+            active: overlay.shownTab === 3 && overlay.shown > 0
+            visible: active
+            sourceComponent: TemplatesTab {
+                state: overlay.paneState ? overlay.paneState.templatesTab : null
+                fontFamily: overlay.fontFamily
+            }
+        }
+
         Flickable {
             anchors.left: parent.left
             anchors.right: parent.right
-            anchors.top: head.bottom
+            anchors.top: tabBar.bottom
             anchors.bottom: parent.bottom
+            visible: overlay.shownTab === 0
             clip: true
             contentHeight: column.implicitHeight + 16
             Column {

@@ -14,10 +14,10 @@ class ToolboxController : public QObject {
     Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY changed)
     Q_PROPERTY(bool introShown READ introShown NOTIFY changed)
 public:
-    // The drawer's tabs, 0 to 4.
-    enum Tab { propertiesTab = 0, outlineTab = 1, linksTab = 2, pageTab = 3, aiTab = 4 };
+    // The drawer's tabs, 0 to 4, as the settings keep them.
+    enum Tab { outlineTab = 0, propertiesTab = 1, linksTab = 2, templatesTab = 3, styleTab = 4 };
     Q_ENUM(Tab)
-    static constexpr int kLastTab = aiTab;
+    static constexpr int kLastTab = styleTab;
 
     using QObject::QObject;
 

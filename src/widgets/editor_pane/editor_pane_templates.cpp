@@ -1,0 +1,91 @@
+// Templates of the toolbox applied to the open note: a snippet goes in at the
+// caret, a full template replaces a nearly empty note or joins the note's
+// text, and its tags and header fields are added to what the note has.
+#include "widgets/editor_pane/editor_pane_state.h"
+
+#include "core/blocks/header_style.h"
+#include "core/templates/template_text.h"
+#include "models/note_model.h"
+#include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
+
+TemplatesTabState* EditorPaneState::templatesTab() {
+    if (templatesTab_) return templatesTab_;
+    TemplatesTabState::Inputs in;
+    in.onInsertTemplate = [this](QString content, QStringList tags, TemplateType type) {
+        return insertTemplateContent(std::move(content), std::move(tags), type);
+    };
+    templatesTab_ = new TemplatesTabState(std::move(in), this);
+    templatesTab_->setPaper(paperColor());
+    connect(this, &EditorPaneState::paperChanged, templatesTab_, [this] { templatesTab_->setPaper(paperColor()); });
+    return templatesTab_;
+}
+
+QCoro::Task<void> EditorPaneState::insertTemplateContent(QString content, QStringList tags, TemplateType type) {
+    if (!args_.note || args_.note->isMasked()) co_return;
+    const std::shared_ptr<NoteEntry> note = args_.note;
+    const QHash<QString, QString> header = template_text::extractHeaderStyle(content);
+    QString text = template_text::stripFrontMatter(content);
+    const bool rich = isWysiwyg() && controller_ && item_ && item_->state() && item_->state()->mounted();
+    const auto rewriteBody = [this, &note](const QString& body) {
+        note->setBody(body, clock_->nowMs());
+        if (args_.onContentChanged) args_.onContentChanged();
+    };
+    if (type == TemplateType::snippet) {
+        if (rich) {
+            controller_->insertMarkdownAtCursor(text);
+        } else {
+            // No caret to go by outside the rich editor: at the end.
+            rewriteBody(note->text() + text);
+        }
+    } else {
+        while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
+        const QString current = (rich ? controller_->exportMarkdownNow(true) : note->text()).trimmed();
+        const bool nearlyEmpty = current.size() <= 10 && !current.contains(QLatin1Char('\n'));
+        if (nearlyEmpty || !mounted_) {
+            rewriteBody(text);
+            if (rich) controller_->replaceAllMarkdown(text);
+        } else if (rich) {
+            controller_->insertMarkdownAtCursor(QStringLiteral("\n\n") + text);
+        } else {
+            rewriteBody(note->text() + QStringLiteral("\n\n") + text);
+        }
+    }
+    if (!tags.isEmpty() && args_.note == note) {
+        note->setTags(template_text::mergeTags(note->tags(), tags));
+        rebuildHeader();
+        if (args_.onTagsChanged) args_.onTagsChanged();
+        else if (args_.onContentChanged) args_.onContentChanged();
+    }
+    if (args_.note == note) applyTemplateHeaderStyle(header);
+    afterFrame([this] { focusEditor(); });
+    co_return;
+}
+
+void EditorPaneState::applyTemplateHeaderStyle(const QHash<QString, QString>& fields) {
+    if (fields.isEmpty() || !args_.note) return;
+    NoteMeta& meta = args_.note->meta();
+    bool changed = false;
+    const QString style = fields.value(QStringLiteral("header_style"));
+    const QString preset = meta.headerPresetId.value_or(QString());
+    if (!style.isEmpty() && (preset.isEmpty() || preset == QLatin1String("default"))) {
+        // Any other text names the default style.
+        const std::optional<HeaderStyle> chosen = HeaderStyleExtension::fromId(style);
+        meta.headerPresetId = HeaderStyleExtension::id(chosen.value_or(HeaderStyle::defaultStyle));
+        changed = true;
+    }
+    const auto fill = [&](const char* key, std::optional<QString>& field) {
+        const QString value = fields.value(QLatin1String(key));
+        if (value.isEmpty() || (field && !field->isEmpty())) return;
+        field = value;
+        changed = true;
+    };
+    fill("subtitle", meta.subtitle);
+    fill("author_line", meta.authorLine);
+    fill("abstract_text", meta.abstractText);
+    if (!changed) return;
+    args_.note->markDirty();
+    rebuildHeader();
+    if (args_.onContentChanged) args_.onContentChanged();
+}

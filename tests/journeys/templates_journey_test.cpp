@@ -1,0 +1,137 @@
+// A new user starts a note from a built-in template: in an empty note, Ctrl+;
+// opens the toolbox, its Insert template tab lists the study templates, a
+// click on one fills the note with it and adds its tags, and a snippet from
+// the second page goes in after it. Once in English, once in Chinese.
+#include "journeys/journey.h"
+#include "utils/json.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QThread>
+
+namespace journeys::templates {
+
+const QString kPassword = QStringLiteral("stencil-lantern-31");
+
+struct Look {
+    const char* name;
+    const char* locale;
+    QString study, lecture, heading, taskList, tags;
+};
+
+const QList<Look>& looks() {
+    static const QList<Look> all{
+        {"english", "en", "Study", "Lecture Notes", "heading: Lecture Notes", "Task List", "study,lecture,tasks"},
+        {"chinese", "zh", QStringLiteral("学习"), QStringLiteral("课堂笔记"), QStringLiteral("heading: 课堂笔记"),
+         QStringLiteral("任务清单"), QStringLiteral("学习,课堂,任务")},
+    };
+    return all;
+}
+
+void writeSettings(const UserFolders& folders, const Look& look) {
+    QDir().mkpath(folders.support);
+    QFile f(folders.support + QStringLiteral("/app_settings.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(json::dump(Json{{"app", Json{{"locale", look.locale}}}}));
+}
+
+std::optional<Item> cardNamed(const ItemMap& m, const QString& prefix, const QString& name) {
+    for (const Item& i : m.shownWithPrefix(prefix)) {
+        if (i.text == name) return i;
+    }
+    return std::nullopt;
+}
+
+QStringList blockTexts(const ItemMap& m) {
+    QStringList out;
+    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
+        if (!b.text.isEmpty()) out << b.text;
+    }
+    return out;
+}
+
+class TemplatesJourney : public ::testing::TestWithParam<Look> {};
+
+TEST_P(TemplatesJourney, ANewNoteFromABuiltInTemplateAndASnippet) {
+    const Look& look = GetParam();
+    Journey j;
+    writeSettings(j.folders(), look);
+    const QString dir = qEnvironmentVariable("TESSIK_SAVE_GRABS");
+    const auto shot = [&](const char* what) {
+        if (!dir.isEmpty()) j.desktop().screenshot(dir + QStringLiteral("/templates_%1_%2.png").arg(QLatin1String(what), QLatin1String(look.name)));
+    };
+    j.run([&] {
+        AppRun* app = &j.start();
+        j.step("a vault and a new, empty note", [&] {
+            createVault(*app, QStringLiteral("Stencils"), kPassword);
+            app->click(QStringLiteral("welcomeCollapse"));
+            app->waitGone(QStringLiteral("welcomePanel"));
+            newNoteWithTheCaretInItsBody(*app);
+        });
+        j.step("Ctrl+; and the Insert template tab list the study templates", [&] {
+            app->key(QStringLiteral("ctrl+semicolon"));
+            app->click(QStringLiteral("toolboxTab_3"));
+            app->waitFor(QStringLiteral("templatesTab"));
+            app->waitUntil([&](const ItemMap& m) { return cardNamed(m, QStringLiteral("templateCardFull_"), look.lecture).has_value(); },
+                           QStringLiteral("the lecture notes template"));
+            for (const Item& card : app->map().shownWithPrefix(QStringLiteral("templateCardFull_"))) {
+                check(card.text != QLatin1String("Meeting Notes") && card.text != QStringLiteral("会议纪要"),
+                      QStringLiteral("only study templates at first, not ") + card.text);
+            }
+            shot("tab");
+        });
+        j.step("a click fills the note with the template", [&] {
+            std::optional<Item> card;
+            app->waitUntil([&](const ItemMap& m) { return (card = cardNamed(m, QStringLiteral("templateCardFull_"), look.lecture)).has_value(); },
+                           QStringLiteral("the card"));
+            app->click(*card);
+            app->waitUntil([&](const ItemMap& m) { return blockTexts(m).contains(look.lecture); },
+                           QStringLiteral("the template's heading in the note"));
+            shot("inserted");
+        });
+        j.step("a snippet goes in as well", [&] {
+            app->click(QStringLiteral("templatesPageSnippets"));
+            // The pages slide; the card is clicked where it comes to rest.
+            std::optional<Item> card;
+            QRect last;
+            app->waitUntil([&](const ItemMap& m) {
+                card = cardNamed(m, QStringLiteral("templateCardSnippet_"), look.taskList);
+                if (!card) return false;
+                const bool still = card->rect == last;
+                last = card->rect;
+                QThread::msleep(100);
+                return still;
+            }, QStringLiteral("the task list snippet at rest"));
+            const int before = int(app->map().shownWithPrefix(QStringLiteral("editorBlock")).size());
+            app->click(*card);
+            app->waitUntil([&](const ItemMap& m) { return int(m.shownWithPrefix(QStringLiteral("editorBlock")).size()) > before; },
+                           QStringLiteral("the snippet's tasks in the note"));
+            shot("snippet");
+        });
+        j.step("quit", [&] {
+            // The editor has the keyboard after an insertion: Ctrl+; closes the toolbox.
+            app->key(QStringLiteral("ctrl+semicolon"));
+            app->waitGone(QStringLiteral("templatesTab"));
+            EXPECT_EQ(quit(*app), 0);
+        });
+        const VaultDump vault = readVault(j.folders().vault(QStringLiteral("Stencils")), kPassword);
+        const QList<Json> notes = vault.notes();
+        ASSERT_EQ(notes.size(), 1);
+        const QStringList blocks = VaultDump::blockLines(notes[0]);
+        EXPECT_TRUE(blocks.contains(look.heading)) << blocks.join(QLatin1Char('\n')).toStdString();
+        QStringList tags;
+        for (const Json& t : notes[0].value("tags", Json::array())) {
+            if (t.is_string()) tags << QString::fromStdString(t.get<std::string>());
+        }
+        // The template's tags, then the snippet's.
+        EXPECT_EQ(tags.join(QLatin1Char(',')), look.tags);
+        EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, TemplatesJourney, ::testing::ValuesIn(looks()),
+                         [](const ::testing::TestParamInfo<Look>& info) { return std::string(info.param.name); });
+
+}  // namespace journeys::templates
