@@ -305,7 +305,8 @@ TEST_F(TemplateLibraryTest, TheWatchedRootIsScannedAgainWhenAFileArrives) {
 TEST_F(TemplateLibraryTest, ANewRootDuringAScanIsScannedAfterIt) {
     const QString a = path(QStringLiteral("a"));
     const QString b = path(QStringLiteral("b"));
-    for (int i = 0; i < 40; ++i) writeText(a + QStringLiteral("/full/a%1.md").arg(i), "a");
+    // Enough files that the first scan is still running when the second root comes.
+    for (int i = 0; i < 3000; ++i) writeText(a + QStringLiteral("/full/a%1.md").arg(i), "a");
     writeText(b + QStringLiteral("/full/only-b.md"), "b");
     auto first = manager->setRootDir(a);
     ASSERT_TRUE(manager->loading());

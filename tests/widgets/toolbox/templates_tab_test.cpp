@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
@@ -134,7 +135,9 @@ TEST_F(TemplatesTabTest, AFolderWithoutTemplatesLeavesThePagesEmpty) {
     picker.answer(empty);
     tab->pickFolder();
     const auto settled = [&] { return tab->folderText() == empty && !tab->loading() && !library->loading() && tab->fullCards().isEmpty(); };
-    for (int i = 0; i < 400 && !settled(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QElapsedTimer waited;
+    waited.start();
+    while (!settled() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(tab->folderText(), empty);
     EXPECT_TRUE(tab->fullCards().isEmpty());
     EXPECT_TRUE(tab->snippetCards().isEmpty());
