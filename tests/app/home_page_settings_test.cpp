@@ -14,6 +14,7 @@
 #include "utils/clock.h"
 #include "support/coro.h"
 #include "support/home_page_fixture.h"
+#include "support/newer_build_feed.h"
 #include "support/shell_doubles.h"
 #include "support/shell_vault.h"
 #include "utils/bilingual.h"
@@ -30,27 +31,10 @@ using namespace shell_test;
 
 namespace home_page_settings_test {
 
-class NewerBuildFeed : public HttpClient {
-public:
-    QCoro::Task<HttpResponse> send(HttpRequest) override {
-        HttpResponse r;
-        r.status = 200;
-        r.body = R"({"version":"9.0.0","build":900000})";
-        co_return r;
-    }
-};
-
 class HomePageSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        UpdateService::Services u;
-        u.settings = &file.store;
-        u.clock = std::make_shared<ManualClock>();
-        u.http = [] { return std::make_shared<NewerBuildFeed>(); };
-        u.feedUrl = QStringLiteral("https://updates.example.test/feed.json");
-        u.runningBuild = [] { return QStringLiteral("1"); };
-        u.sandboxed = [] { return false; };
-        updates = std::make_unique<UpdateService>(std::move(u));
+        updates = update_test::serviceOfferingANewerBuild(&file.store);
         UpdateService::setInstanceForTests(updates.get());
         app = shell_test::loadedApp(file.store, timers);
         page = std::make_unique<HomePageState>(*app, shell_test::pageServices(timers, &window));

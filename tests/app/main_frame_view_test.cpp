@@ -3,13 +3,11 @@
 #include "app/home_page/layout/home_layout.h"
 #include "app/home_page/library/home_page_library.h"
 #include "app/home_page/library/home_page_tag_tree.h"
-#include "core/http/platform_client.h"
 #include "core/tags/tag_service.h"
-#include "core/update/update_service.h"
-#include "utils/clock.h"
 #include "models/note_model.h"
 #include "widgets/frosted_menu.h"
 #include "support/coro.h"
+#include "support/newer_build_feed.h"
 #include "support/shell_doubles.h"
 
 #include <gtest/gtest.h>
@@ -608,28 +606,11 @@ TEST_F(MainFrameView, TagAndTopicViewsHandTheirTapsToThePage) {
 
 namespace {
 
-class NewerBuildFeed : public HttpClient {
-public:
-    QCoro::Task<HttpResponse> send(HttpRequest) override {
-        HttpResponse r;
-        r.status = 200;
-        r.body = R"({"version":"9.0.0","build":900000})";
-        co_return r;
-    }
-};
-
 // The frame over an update service whose feed offers a newer build.
 class ActivityBarView : public MainFrameView {
 protected:
     void SetUp() override {
-        UpdateService::Services u;
-        u.settings = &file.store;
-        u.clock = std::make_shared<ManualClock>();
-        u.http = [] { return std::make_shared<NewerBuildFeed>(); };
-        u.feedUrl = QStringLiteral("https://updates.example.test/feed.json");
-        u.runningBuild = [] { return QStringLiteral("1"); };
-        u.sandboxed = [] { return false; };
-        updates = std::make_unique<UpdateService>(std::move(u));
+        updates = update_test::serviceOfferingANewerBuild(&file.store);
         UpdateService::setInstanceForTests(updates.get());
         MainFrameView::SetUp();
     }

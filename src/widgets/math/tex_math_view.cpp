@@ -49,7 +49,9 @@ void TexMathView::request() {
     const quint64 generation = ++generation_;
     ready_ = false;
     if (tex_.trimmed().isEmpty()) {
-        show(TypesetFormula{TypesetFormula::Status::Ok});
+        TypesetFormula empty;
+        empty.status = TypesetFormula::Status::Ok;
+        show(empty);
         return;
     }
     MathTypesetter* typesetter = typesetter_ ? typesetter_ : &MathTypesetter::instance();
