@@ -115,13 +115,6 @@ void appendTo(AppRun& app, const QString& start, const QString& text) {
     paragraph(app, start + text);
 }
 
-// A pane that a round reloaded takes no typing (the editor built again in
-// place); the note is opened afresh from the library before it is edited.
-void reopen(AppRun& app, const QString& title) {
-    app.click(QStringLiteral("tabClose0"));
-    app.click(titleRow(app, title));
-}
-
 void writeNote(AppRun& app, const QString& title, const QStringList& paragraphs) {
     newNoteWithTheCaretInItsBody(app);
     for (int i = 0; i < paragraphs.size(); ++i) {
@@ -301,12 +294,11 @@ TEST_P(CloudCloneJourney, TheSecondDeviceClonesThenBothEdit) {
                 paragraph(*a, QStringLiteral("Alpha one from A"));
             });
             first.step("both edit the same paragraph: the first syncs", [&] {
-                reopen(*a, QStringLiteral("Plan"));
+                // Typed straight into the pane the last round reloaded.
                 appendTo(*a, QStringLiteral("Beta two"), QStringLiteral(" A-side"));
                 syncNow(*a, look);
             });
             second.step("the second syncs: the losing text is kept as a conflict", [&] {
-                reopen(*b, QStringLiteral("Plan"));
                 appendTo(*b, QStringLiteral("Beta two"), QStringLiteral(" B-side"));
                 syncNow(*b, look, QStringLiteral("conflict"));
                 const Item row = titleRow(*b, QStringLiteral("Plan"));
