@@ -338,5 +338,6 @@ QCoro::Task<void> HomePageMaintenance::cleanGlobalOrphans() {
         page().showSnack(dhr::tr2("Cleanup error, aborted", "清理出错，已中止"));
         co_return;
     }
+    qInfo().noquote() << "[Maintenance] attachment clean-up moved" << result.count << "files," << result.bytes << "bytes";
     page().showSnack(global_orphans::summary(result));
 }

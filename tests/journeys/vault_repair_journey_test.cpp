@@ -1,0 +1,268 @@
+// A new user looks after a vault from the vault center and moves a note to
+// another vault: the integrity check reports the note whose file was cut
+// short, Clean Attachments moves the one file no note names while the
+// note's picture still shows, Rebuild Sync State clears the stale sync tag,
+// and a note typed a moment before "Move to Another Vault" arrives in the
+// other vault with its last words, its tab closed. Once in English on the
+// light theme, once in Chinese on the dark one; both vaults are read back
+// with the application's own reader.
+#include "journeys/journey.h"
+#include "support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDirIterator>
+#include <QtCore/QProcess>
+
+namespace journeys::vault_repair {
+
+const QString kKeep = QStringLiteral("Keep");
+const QString kKeepPassword = QStringLiteral("keep-harbour-31");
+const QString kWork = QStringLiteral("Work");
+const QString kWorkPassword = QStringLiteral("work-lantern-62");
+
+struct Look {
+    const char* name;
+    const char* locale;
+    const char* theme;
+    QString problems, cleaned, rebuilt, moreLabel, moveLabel, moved;
+};
+
+const QList<Look>& looks() {
+    static const QList<Look> all{
+        {"english_light", "en", "light", "Found 1 problematic note(s)", "Cleanup complete: removed 1 files, freed 0.00 MB",
+         "Sync state rebuilt (1 items cleared)", "More...", "Move to Another Vault", "Note moved to Work"},
+        {"chinese_dark", "zh", "dark", QStringLiteral("发现 1 个问题笔记"), QStringLiteral("清理完成：移除了 1 个文件，释放 0.00 MB"),
+         QStringLiteral("同步状态已重建（已清除 1 项）"), QStringLiteral("更多..."), QStringLiteral("移动到其他笔记库"),
+         QStringLiteral("笔记已移动到 Work")},
+    };
+    return all;
+}
+
+void writeSettings(const UserFolders& folders, const Look& look) {
+    QDir().mkpath(folders.support);
+    QFile f(folders.support + QStringLiteral("/app_settings.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const Json settings{{"app", Json{{"themeMode", look.theme}, {"locale", look.locale}}}};
+    f.write(json::dump(settings));
+}
+
+void fillFixture(const QString& folder) {
+    QProcess p;
+    p.start(helperPath(QStringLiteral("repair_vault_fixture_helper")), {folder});
+    check(p.waitForStarted(10000), QStringLiteral("the fixture helper did not start"));
+    p.write((kKeepPassword + QLatin1Char('\n')).toUtf8());
+    p.closeWriteChannel();
+    check(p.waitForFinished(60000) && p.exitCode() == 0,
+          QStringLiteral("the fixture helper failed: ") + QString::fromUtf8(p.readAllStandardError()));
+}
+
+void keep(Journey& j, const Look& look, const QString& name) {
+    const QString dir = qEnvironmentVariable("TESSIK_SAVE_GRABS");
+    if (!dir.isEmpty()) j.desktop().screenshot(dir + QStringLiteral("/repair_") + name + QLatin1Char('_') + look.name + ".png");
+}
+
+std::optional<Item> withText(const ItemMap& m, const QString& name, const QString& text) {
+    for (const Item& i : m.all(name)) {
+        if (i.visible && i.text == text) return i;
+    }
+    return std::nullopt;
+}
+
+Item titleRow(AppRun& app, const QString& title) {
+    std::optional<Item> hit;
+    app.waitUntil([&](const ItemMap& m) { return (hit = withText(m, QStringLiteral("tileTitle"), title)).has_value(); },
+                  QStringLiteral("the row of ") + title);
+    return *hit;
+}
+
+// The shown item of that name with that text (menu rows, vault rows).
+Item rowWithText(AppRun& app, const QString& name, const QString& text) {
+    std::optional<Item> hit;
+    app.waitUntil([&](const ItemMap& m) { return (hit = withText(m, name, text)).has_value(); }, name + QStringLiteral(" ") + text);
+    return *hit;
+}
+
+void snackSays(AppRun& app, const QString& text) {
+    app.waitUntil([&](const ItemMap& m) {
+        for (const Item& i : m.all(QStringLiteral("snackBar"))) {
+            if (i.text == text) return true;
+        }
+        return false;
+    }, QStringLiteral("the message ") + text);
+}
+
+bool editorShows(const ItemMap& m, const QString& text) {
+    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
+        if (b.text.contains(text)) return true;
+    }
+    return false;
+}
+
+// The center's row, scrolled into view with the wheel as a user would.
+Item scrollCenterTo(AppRun& app, Desktop& desktop, const QString& name) {
+    const Item content = app.waitFor(QStringLiteral("maintenanceContent"));
+    auto whole = [&](const Item& item) {
+        return item.visible && item.rect.height() >= 40 && item.rect.top() >= content.rect.top() &&
+               item.rect.bottom() <= content.rect.bottom();
+    };
+    const QPoint over = content.windowGeometry.topLeft() + content.rect.center();
+    desktop.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
+    for (int i = 0; i < 40; ++i) {
+        for (const Item& item : app.map().all(name)) {
+            if (whole(item)) return app.waitFor(name);
+        }
+        desktop.run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"),
+                                                QStringLiteral("5")});
+    }
+    throw JourneyFailure(QStringLiteral("scrolled without finding ") + name);
+}
+
+void openCenterAt(AppRun& app, const QString& section) {
+    app.click(QStringLiteral("activityVaultCenter"));
+    app.waitFor(QStringLiteral("maintenancePanel"));
+    app.click(QStringLiteral("maintenanceNav_") + section);
+}
+
+void closeCenter(AppRun& app) {
+    app.click(QStringLiteral("maintenanceClose"));
+    app.waitGone(QStringLiteral("maintenancePanel"));
+}
+
+QStringList orphanFiles(const QString& vault) {
+    QStringList out;
+    QDirIterator it(vault + QStringLiteral("/.trash/orphans"), QDir::Files);
+    while (it.hasNext()) out << QFileInfo(it.next()).fileName();
+    return out;
+}
+
+class VaultRepairJourney : public ::testing::TestWithParam<Look> {};
+
+TEST_P(VaultRepairJourney, RepairsFromTheCenterAndAMoveToAnotherVaultKeepTheLastTyping) {
+    const Look& look = GetParam();
+    Journey j;
+    writeSettings(j.folders(), look);
+    const QString keepFolder = j.folders().vault(kKeep);
+    j.run([&] {
+        AppRun* app = &j.start();
+        j.step("two vaults, Keep open, then filled by the fixture", [&] {
+            createVault(*app, kWork, kWorkPassword);
+            app->click(QStringLiteral("activitySwitchVault"));
+            app->click(QStringLiteral("newVaultButton"));
+            fillCreateDialog(*app, kKeep, kKeepPassword);
+            EXPECT_EQ(quit(*app), 0);
+            fillFixture(keepFolder);
+        });
+        app = &j.start();
+        j.step("Keep opens at launch", [&] {
+            unlockAtLaunch(*app, kKeepPassword);
+            titleRow(*app, QStringLiteral("Photo"));
+        });
+        j.step("Check Note Integrity reports the torn note", [&] {
+            openCenterAt(*app, QStringLiteral("repair"));
+            app->click(QStringLiteral("maintenanceScanNotes"));
+            app->waitFor(QStringLiteral("maintenanceScanReport"));
+            app->waitUntil([&](const ItemMap& m) { return withText(m, QStringLiteral("maintenanceReportLineText_1"), look.problems) ||
+                                                          withText(m, QStringLiteral("maintenanceReportLineText_2"), look.problems); },
+                           QStringLiteral("the problem count"));
+            app->waitFor(QStringLiteral("maintenanceReportProblem_0"));
+            app->waitFor(QStringLiteral("maintenanceReportQuarantine"));
+            keep(j, look, QStringLiteral("scan_report"));
+            app->click(QStringLiteral("maintenanceReportClose"));
+            app->waitGone(QStringLiteral("maintenanceScanReport"));
+        });
+        j.step("Clean Attachments, Start Cleaning", [&] {
+            app->click(QStringLiteral("maintenanceNav_data"));
+            app->click(scrollCenterTo(*app, j.desktop(), QStringLiteral("maintenanceCleanAttachments")));
+            app->waitFor(QStringLiteral("confirmDialog"));
+            keep(j, look, QStringLiteral("clean_confirm"));
+            app->click(QStringLiteral("choice_start"));
+            snackSays(*app, look.cleaned);
+            keep(j, look, QStringLiteral("clean_done"));
+        });
+        j.step("Rebuild Sync State, Rebuild", [&] {
+            app->click(QStringLiteral("maintenanceNav_repair"));
+            app->click(scrollCenterTo(*app, j.desktop(), QStringLiteral("maintenanceRebuildSync")));
+            app->waitFor(QStringLiteral("confirmDialog"));
+            keep(j, look, QStringLiteral("sync_confirm"));
+            app->click(QStringLiteral("choice_rebuild"));
+            snackSays(*app, look.rebuilt);
+            closeCenter(*app);
+            EXPECT_FALSE(QFileInfo::exists(keepFolder + QStringLiteral("/.sync/index.etag")));
+        });
+        j.step("the note's picture still shows", [&] {
+            app->click(titleRow(*app, QStringLiteral("Photo")));
+            app->waitUntil([](const ItemMap& m) {
+                for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
+                    if (b.kind == QLatin1String("image") && b.rect.height() > 60) return true;
+                }
+                return false;
+            }, QStringLiteral("the picture in the editor"));
+            keep(j, look, QStringLiteral("picture_kept"));
+            const QStringList moved = orphanFiles(keepFolder);
+            ASSERT_EQ(moved.size(), 1);
+            EXPECT_TRUE(moved[0].contains(QStringLiteral("_leftover.png.enc."))) << moved[0].toStdString();
+        });
+        j.step("a note typed and at once moved to Work", [&] {
+            newNoteWithTheCaretInItsBody(*app);
+            app->type(QStringLiteral("Pack the tent"));
+            app->click(app->waitFor(QStringLiteral("titleField")));
+            app->waitFor(QStringLiteral("titleField"), [](const Item& i) { return i.focus; });
+            app->key(QStringLiteral("ctrl+a"));
+            app->type(QStringLiteral("Trip"));
+            for (const Item& b : app->map().shownWithPrefix(QStringLiteral("editorBlock"))) {
+                if (b.kind == QLatin1String("paragraph") && b.text.contains(QLatin1String("Pack the tent"))) {
+                    app->click(b);
+                    break;
+                }
+            }
+            app->key(QStringLiteral("End"));
+            app->type(QStringLiteral(" and the stove"));
+            const Item row = titleRow(*app, QStringLiteral("Trip"));
+            app->rightClickAt(row, row.centre() - row.rect.topLeft());
+            app->click(rowWithText(*app, QStringLiteral("rowLabel"), look.moreLabel));
+            app->click(rowWithText(*app, QStringLiteral("rowLabel"), look.moveLabel));
+            app->waitFor(QStringLiteral("vaultPickerDialog"));
+            app->click(rowWithText(*app, QStringLiteral("vaultLabel"), kWork));
+            app->click(app->waitFor(QStringLiteral("pickerPasswordField")));
+            app->type(kWorkPassword);
+            keep(j, look, QStringLiteral("picker"));
+            app->click(app->waitFor(QStringLiteral("transferButton"), [](const Item& i) { return i.enabled; }));
+            snackSays(*app, look.moved);
+            app->waitUntil([](const ItemMap& m) { return !withText(m, QStringLiteral("tileTitle"), QStringLiteral("Trip")); },
+                           QStringLiteral("Trip left the library"));
+            app->waitUntil([](const ItemMap& m) { return !editorShows(m, QStringLiteral("Pack the tent")); },
+                           QStringLiteral("the moved note's tab closed"));
+            keep(j, look, QStringLiteral("moved"));
+        });
+        j.step("in Work the note opens with its last typing", [&] {
+            app->click(QStringLiteral("activitySwitchVault"));
+            app->click(rowWithText(*app, QStringLiteral("rowLabel"), kWork));
+            app->click(app->waitFor(QStringLiteral("passwordFieldInput"), [](const Item& i) { return i.enabled; }));
+            app->type(kWorkPassword);
+            app->click(app->waitFor(QStringLiteral("confirmButton"), [](const Item& i) { return i.enabled; }));
+            app->click(titleRow(*app, QStringLiteral("Trip")));
+            app->waitUntil([](const ItemMap& m) { return editorShows(m, QStringLiteral("Pack the tent and the stove")); },
+                           QStringLiteral("the last words in Work"));
+            keep(j, look, QStringLiteral("arrived"));
+        });
+        j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
+        EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers"), QStringLiteral("[NoteService]"),
+                                    QStringLiteral("[RepairService]"), QStringLiteral("[Derived] note not loaded")}),
+                  QStringList());
+
+        const VaultDump work = readVault(j.folders().vault(kWork), kWorkPassword);
+        ASSERT_EQ(work.notes().size(), 1);
+        EXPECT_TRUE(VaultDump::blockLines(work.notes().front()).contains(QStringLiteral("paragraph: Pack the tent and the stove")))
+            << VaultDump::blockLines(work.notes().front()).join(QStringLiteral("; ")).toStdString();
+        const VaultDump kept = readVault(keepFolder, kKeepPassword);
+        QStringList trashed;
+        for (const Json& n : kept.trashed()) trashed << json::toQ(n["title"].get<std::string>());
+        EXPECT_EQ(trashed, QStringList{QStringLiteral("Trip")});
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, VaultRepairJourney, ::testing::ValuesIn(looks()),
+                         [](const ::testing::TestParamInfo<Look>& info) { return std::string(info.param.name); });
+
+}  // namespace journeys::vault_repair
