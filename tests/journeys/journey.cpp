@@ -644,9 +644,15 @@ void Journey::run(const std::function<void()>& steps) {
 // ---- Common roads ----------------------------------------------------------------
 
 Item scrollSettingsTo(AppRun& app, Desktop& desktop, const QString& name) {
-    const Item pane = app.waitFor(QStringLiteral("settingsDialog"));
+    return scrollWithin(app, desktop, QStringLiteral("settingsDialog"), name, 80, 40);
+}
+
+Item scrollWithin(AppRun& app, Desktop& desktop, const QString& paneName, const QString& name, int topMargin,
+                  int bottomMargin) {
+    const Item pane = app.waitFor(paneName);
     auto whole = [&](const Item& item) {
-        return item.rect.height() >= 20 && item.rect.top() > pane.rect.top() + 80 && item.rect.bottom() < pane.rect.bottom() - 40;
+        return item.rect.height() >= 20 && item.rect.top() > pane.rect.top() + topMargin &&
+               item.rect.bottom() < pane.rect.bottom() - bottomMargin;
     };
     if (const std::optional<Item> item = app.map().shown(name); item && whole(*item)) return *item;
     const QPoint over = pane.windowGeometry.topLeft() + QPoint(pane.rect.center().x() + 60, pane.rect.center().y());

@@ -277,6 +277,10 @@ QString fillCreateDialog(AppRun& app, const QString& name, const QString& passwo
 // Wheel notches over the settings center's page until the item shows whole
 // inside it; returns the item as it then shows.
 Item scrollSettingsTo(AppRun& app, Desktop& desktop, const QString& name);
+// The same inside any scrolling pane: the item whole, `topMargin` below the
+// pane's top and `bottomMargin` above its bottom.
+Item scrollWithin(AppRun& app, Desktop& desktop, const QString& paneName, const QString& name, int topMargin = 0,
+                  int bottomMargin = 0);
 // The launch unlock form: the password typed and Return.
 void unlockAtLaunch(AppRun& app, const QString& password);
 // Waits until a new note's body paragraph has the keyboard.
