@@ -6,8 +6,8 @@
 // over the floor's). Offscreen, software scene graph.
 #include "bench_main.h"
 #include "main_frame_bench.h"
+#include "tag_bench_files.h"
 
-#include "core/tags/tag_files.h"
 #include "core/tags/tag_service.h"
 #include "ui/tag_center/dialogs/tag_style_editor.h"
 #include "utils/coro.h"
@@ -21,24 +21,6 @@ Q_IMPORT_QML_PLUGIN(TessikPlugin)
 namespace {
 
 using namespace main_frame_bench;
-
-TagFiles memoryFiles() {
-    auto files = std::make_shared<QHash<QString, QByteArray>>();
-    TagFiles f;
-    f.read = [files](QString key) -> QCoro::Task<std::optional<QByteArray>> {
-        auto held = files;
-        if (!held->contains(key)) co_return std::nullopt;
-        co_return held->value(key);
-    };
-    f.write = [files](QString key, QByteArray text) -> QCoro::Task<void> {
-        auto held = files;
-        held->insert(key, text);
-        co_return;
-    };
-    f.setAside = [](QString, QByteArray) {};
-    f.readLegacyStyles = []() -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; };
-    return f;
-}
 
 const char* kHost = R"(
 import QtQuick
@@ -62,7 +44,7 @@ struct Editor {
     std::optional<QCoro::Task<std::optional<bool>>> showing;
 
     bool open() {
-        coro::waitFor(store.loadWithFiles(memoryFiles()));
+        coro::waitFor(store.loadWithFiles(memoryTagFiles()));
         store.graph().addTag(TagNode(QStringLiteral("work"), QStringLiteral("work")));
         coro::waitFor(store.setStyle(QStringLiteral("work"), TagStyle::fromSemantic(SemanticColor::info)));
         TagServiceV2::setInstance(&store);

@@ -6,8 +6,8 @@
 // ("ratio", ours over the floor's). Offscreen, software scene graph.
 #include "bench_main.h"
 #include "main_frame_bench.h"
+#include "tag_bench_files.h"
 
-#include "core/tags/tag_files.h"
 #include "core/tags/tag_service.h"
 #include "ui/tag_center/tag_center_page.h"
 #include "ui/tag_center/views/tag_tree_view.h"
@@ -26,31 +26,13 @@ using namespace main_frame_bench;
 constexpr int kRoots = 200;
 constexpr int kPerRoot = 25;
 
-TagFiles memoryFiles() {
-    auto files = std::make_shared<QHash<QString, QByteArray>>();
-    TagFiles f;
-    f.read = [files](QString key) -> QCoro::Task<std::optional<QByteArray>> {
-        auto held = files;
-        if (!held->contains(key)) co_return std::nullopt;
-        co_return held->value(key);
-    };
-    f.write = [files](QString key, QByteArray text) -> QCoro::Task<void> {
-        auto held = files;
-        held->insert(key, text);
-        co_return;
-    };
-    f.setAside = [](QString, QByteArray) {};
-    f.readLegacyStyles = []() -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; };
-    return f;
-}
-
 QString tagId(int root, int k) { return QStringLiteral("r%1_%2").arg(root).arg(k); }
 
 // Per root: a chain five deep below it and 19 more tags hung on the chain,
 // so the deepest lie six levels down; the last two tags of each root, 300 in
 // all, take a second parent in the next root.
 void fill(TagServiceV2& store) {
-    coro::waitFor(store.loadWithFiles(memoryFiles()));
+    coro::waitFor(store.loadWithFiles(memoryTagFiles()));
     TagGraph& g = store.graph();
     int twoParents = 0;
     for (int r = 0; r < kRoots; ++r) {

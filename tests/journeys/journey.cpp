@@ -743,4 +743,30 @@ int quit(AppRun& app) {
     return app.waitForExit(90000);
 }
 
+void fillTagVault(const QString& folder, const QString& password, bool inferred) {
+    QProcess p;
+    QStringList args{folder};
+    if (inferred) args << QStringLiteral("--inferred");
+    p.start(helperPath(QStringLiteral("tag_vault_fixture_helper")), args);
+    check(p.waitForStarted(10000), QStringLiteral("the fixture helper did not start"));
+    p.write((password + QLatin1Char('\n')).toUtf8());
+    p.closeWriteChannel();
+    check(p.waitForFinished(60000) && p.exitCode() == 0,
+          QStringLiteral("the fixture helper failed: ") + QString::fromUtf8(p.readAllStandardError()));
+}
+
+std::optional<Item> shownWithText(const ItemMap& map, const QString& name, const QString& text) {
+    for (const Item& i : map.all(name)) {
+        if (i.visible && i.text == text) return i;
+    }
+    return std::nullopt;
+}
+
+QString jqCompact(const QString& file, const QString& filter) {
+    QProcess p;
+    p.start(QStringLiteral("jq"), {QStringLiteral("-c"), filter, file});
+    check(p.waitForFinished(10000) && p.exitCode() == 0, QStringLiteral("jq failed on ") + file);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
 }  // namespace journeys

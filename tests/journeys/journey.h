@@ -291,4 +291,13 @@ void newNoteWithTheCaretInItsBody(AppRun& app);
 // dialog's confirmation; the process's exit code.
 int quit(AppRun& app);
 
+// The tagged notes and tags of the tag journeys, written into the vault made
+// at `folder` by a helper process (tag_vault_fixture_helper), with the
+// inferred parents when asked.
+void fillTagVault(const QString& folder, const QString& password, bool inferred = false);
+// The first shown item of that name with exactly that text.
+std::optional<Item> shownWithText(const ItemMap& map, const QString& name, const QString& text);
+// jq's compact answer to `filter` on the file.
+QString jqCompact(const QString& file, const QString& filter);
+
 }  // namespace journeys

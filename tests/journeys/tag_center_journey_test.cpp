@@ -33,42 +33,16 @@ const QList<Look>& looks() {
     return all;
 }
 
-void writeSettings(const UserFolders& folders, const Look& look) {
-    QDir().mkpath(folders.support);
-    QFile f(folders.support + QStringLiteral("/app_settings.json"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    const Json settings{{"app", Json{{"themeMode", look.theme}, {"locale", look.locale}}}};
-    f.write(json::dump(settings));
-}
-
-// The tags work, home and 2024 (under work); Cake carries home.
-void fillFixture(const QString& folder) {
-    QProcess p;
-    p.start(helperPath(QStringLiteral("tag_vault_fixture_helper")), {folder});
-    check(p.waitForStarted(10000), QStringLiteral("the fixture helper did not start"));
-    p.write((kPassword + QLatin1Char('\n')).toUtf8());
-    p.closeWriteChannel();
-    check(p.waitForFinished(60000) && p.exitCode() == 0,
-          QStringLiteral("the fixture helper failed: ") + QString::fromUtf8(p.readAllStandardError()));
-}
-
-std::optional<Item> withText(const ItemMap& m, const QString& name, const QString& text) {
-    for (const Item& i : m.all(name)) {
-        if (i.visible && i.text == text) return i;
-    }
-    return std::nullopt;
-}
-
 void chooseFromMenu(AppRun& app, const QString& label) {
     std::optional<Item> hit;
-    app.waitUntil([&](const ItemMap& m) { return (hit = withText(m, QStringLiteral("rowLabel"), label)).has_value(); },
+    app.waitUntil([&](const ItemMap& m) { return (hit = shownWithText(m, QStringLiteral("rowLabel"), label)).has_value(); },
                   QStringLiteral("the menu row ") + label);
     app.click(*hit);
 }
 
 void openNote(AppRun& app, const QString& title) {
     std::optional<Item> row;
-    app.waitUntil([&](const ItemMap& m) { return (row = withText(m, QStringLiteral("tileTitle"), title)).has_value(); },
+    app.waitUntil([&](const ItemMap& m) { return (row = shownWithText(m, QStringLiteral("tileTitle"), title)).has_value(); },
                   QStringLiteral("the row of ") + title);
     app.click(*row);
 }
@@ -89,14 +63,14 @@ class TagCenterJourney : public ::testing::TestWithParam<Look> {};
 TEST_P(TagCenterJourney, ManageTagsNewTagRenameAndTheViews) {
     const Look& look = GetParam();
     Journey j;
-    writeSettings(j.folders(), look);
+    writeAppSettings(j.folders(), Json{{"themeMode", look.theme}, {"locale", look.locale}});
     j.run([&] {
         AppRun* app = &j.start();
         const QString folder = j.folders().vault(QStringLiteral("Tags"));
         j.step("create the vault and fill it with tagged notes", [&] {
             createVault(*app, QStringLiteral("Tags"), kPassword);
             EXPECT_EQ(quit(*app), 0);
-            fillFixture(folder);
+            fillTagVault(folder, kPassword);
         });
         app = &j.start();
         j.step("Tags, a right click on home, Manage Tags...", [&] {

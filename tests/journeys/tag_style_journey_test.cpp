@@ -37,39 +37,6 @@ const QList<Look>& looks() {
     return all;
 }
 
-void writeSettings(const UserFolders& folders, const Look& look) {
-    QDir().mkpath(folders.support);
-    QFile f(folders.support + QStringLiteral("/app_settings.json"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    const Json settings{{"app", Json{{"themeMode", look.theme}, {"locale", look.locale}}}};
-    f.write(json::dump(settings));
-}
-
-// work, home, 2024 under work, and four notes.
-void fillFixture(const QString& folder) {
-    QProcess p;
-    p.start(helperPath(QStringLiteral("tag_vault_fixture_helper")), {folder});
-    check(p.waitForStarted(10000), QStringLiteral("the fixture helper did not start"));
-    p.write((kPassword + QLatin1Char('\n')).toUtf8());
-    p.closeWriteChannel();
-    check(p.waitForFinished(60000) && p.exitCode() == 0,
-          QStringLiteral("the fixture helper failed: ") + QString::fromUtf8(p.readAllStandardError()));
-}
-
-std::optional<Item> withText(const ItemMap& m, const QString& name, const QString& text) {
-    for (const Item& i : m.all(name)) {
-        if (i.visible && i.text == text) return i;
-    }
-    return std::nullopt;
-}
-
-QString jq(const QString& file, const QString& filter) {
-    QProcess p;
-    p.start(QStringLiteral("jq"), {QStringLiteral("-c"), filter, file});
-    check(p.waitForFinished(10000) && p.exitCode() == 0, QStringLiteral("jq failed on ") + file);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 // Pixels of the item, as drawn in its window, close to `color`.
 int pixelsNear(Journey& j, const Item& item, const QColor& color) {
     const QImage shot = j.desktop().grabWindow(item.window);
@@ -95,14 +62,14 @@ class TagStyleJourney : public ::testing::TestWithParam<Look> {};
 TEST_P(TagStyleJourney, EditStyleFromTheSidebarAndTheTagCenter) {
     const Look& look = GetParam();
     Journey j;
-    writeSettings(j.folders(), look);
+    writeAppSettings(j.folders(), Json{{"themeMode", look.theme}, {"locale", look.locale}});
     j.run([&] {
         AppRun* app = &j.start();
         const QString folder = j.folders().vault(QStringLiteral("Styles"));
         j.step("create the vault and fill it with tags", [&] {
             createVault(*app, QStringLiteral("Styles"), kPassword);
             EXPECT_EQ(quit(*app), 0);
-            fillFixture(folder);
+            fillTagVault(folder, kPassword);
         });
         app = &j.start();
         j.step("Tags, a right click on work, Edit Style opens the editor", [&] {
@@ -111,7 +78,7 @@ TEST_P(TagStyleJourney, EditStyleFromTheSidebarAndTheTagCenter) {
             const Item work = app->waitFor(QStringLiteral("tagNode_work"));
             app->rightClickAt(work, QPoint(40, work.rect.height() / 2));
             std::optional<Item> hit;
-            app->waitUntil([&](const ItemMap& m) { return (hit = withText(m, QStringLiteral("rowLabel"), look.editStyle)).has_value(); },
+            app->waitUntil([&](const ItemMap& m) { return (hit = shownWithText(m, QStringLiteral("rowLabel"), look.editStyle)).has_value(); },
                            QStringLiteral("the menu's Edit Style"));
             app->click(*hit);
             app->waitFor(QStringLiteral("tagStyleEditor"));
@@ -187,10 +154,10 @@ TEST_P(TagStyleJourney, EditStyleFromTheSidebarAndTheTagCenter) {
             EXPECT_EQ(quit(*app), 0);
         });
         const QString styles = folder + QStringLiteral("/tag_styles_v2.json");
-        EXPECT_EQ(jq(styles, QStringLiteral(".work")),
+        EXPECT_EQ(jqCompact(styles, QStringLiteral(".work")),
                   QStringLiteral(R"({"color_hex":"#D81B60","variant":"filled","icon":{"type":"material","value":"rocket"},)"
                                  R"("font_weight":700,"letter_spacing":1})"));
-        EXPECT_EQ(jq(styles, QStringLiteral(".home | [.semantic, .color_hex]")), QStringLiteral(R"(["success",null])"));
+        EXPECT_EQ(jqCompact(styles, QStringLiteral(".home | [.semantic, .color_hex]")), QStringLiteral(R"(["success",null])"));
         app = &j.start();
         j.step("after a restart the sidebar's chip keeps the colour", [&] {
             unlockAtLaunch(*app, kPassword);

@@ -38,33 +38,6 @@ const QList<Look>& looks() {
     return all;
 }
 
-void writeSettings(const UserFolders& folders, const Look& look) {
-    QDir().mkpath(folders.support);
-    QFile f(folders.support + QStringLiteral("/app_settings.json"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    const Json settings{{"app", Json{{"themeMode", look.theme}, {"locale", look.locale}}}};
-    f.write(json::dump(settings));
-}
-
-// work, home, 2024 under work, Cake on home; draft and recipes inferred
-// under work and home.
-void fillFixture(const QString& folder) {
-    QProcess p;
-    p.start(helperPath(QStringLiteral("tag_vault_fixture_helper")), {folder, QStringLiteral("--inferred")});
-    check(p.waitForStarted(10000), QStringLiteral("the fixture helper did not start"));
-    p.write((kPassword + QLatin1Char('\n')).toUtf8());
-    p.closeWriteChannel();
-    check(p.waitForFinished(60000) && p.exitCode() == 0,
-          QStringLiteral("the fixture helper failed: ") + QString::fromUtf8(p.readAllStandardError()));
-}
-
-std::optional<Item> withText(const ItemMap& m, const QString& name, const QString& text) {
-    for (const Item& i : m.all(name)) {
-        if (i.visible && i.text == text) return i;
-    }
-    return std::nullopt;
-}
-
 // Press, hold past the 150 ms pick-up, move over the target in steps, look
 // at the target row's highlight, release; Ctrl is held from before the
 // press to after the release when asked.
@@ -94,26 +67,19 @@ void dragOnto(Journey& j, AppRun& app, const QString& from, const QString& to, b
     app.waitGone(QStringLiteral("tagDropHighlight_") + to);
 }
 
-QString jq(const QString& file, const QString& filter) {
-    QProcess p;
-    p.start(QStringLiteral("jq"), {QStringLiteral("-c"), filter, file});
-    check(p.waitForFinished(10000) && p.exitCode() == 0, QStringLiteral("jq failed on ") + file);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 class TagTreeCenterJourney : public ::testing::TestWithParam<Look> {};
 
 TEST_P(TagTreeCenterJourney, PaletteTreeReviewDragsAndRename) {
     const Look& look = GetParam();
     Journey j;
-    writeSettings(j.folders(), look);
+    writeAppSettings(j.folders(), Json{{"themeMode", look.theme}, {"locale", look.locale}});
     j.run([&] {
         AppRun* app = &j.start();
         const QString folder = j.folders().vault(QStringLiteral("Tags"));
         j.step("create the vault and fill it with tags, some inferred", [&] {
             createVault(*app, QStringLiteral("Tags"), kPassword);
             EXPECT_EQ(quit(*app), 0);
-            fillFixture(folder);
+            fillTagVault(folder, kPassword, true);
         });
         app = &j.start();
         j.step("Ctrl+Shift+T in the library opens the palette", [&] {
@@ -167,7 +133,7 @@ TEST_P(TagTreeCenterJourney, PaletteTreeReviewDragsAndRename) {
             const Item home = app->waitFor(QStringLiteral("tagTreeRow_home"));
             app->rightClickAt(home, QPoint(90, home.rect.height() / 2));
             std::optional<Item> hit;
-            app->waitUntil([&](const ItemMap& m) { return (hit = withText(m, QStringLiteral("rowLabel"), look.rename)).has_value(); },
+            app->waitUntil([&](const ItemMap& m) { return (hit = shownWithText(m, QStringLiteral("rowLabel"), look.rename)).has_value(); },
                            QStringLiteral("the menu's Rename"));
             app->click(*hit);
             app->waitFor(QStringLiteral("tagActionFieldInput"), [](const Item& i) { return i.focus && i.text == "home"; });
@@ -189,7 +155,7 @@ TEST_P(TagTreeCenterJourney, PaletteTreeReviewDragsAndRename) {
             EXPECT_EQ(quit(*app), 0);
         });
         const QString graph = folder + QStringLiteral("/tag_graph_v2.json");
-        EXPECT_EQ(jq(graph, QStringLiteral("[.tags.house.parents, .tags.home.deleted_at != null, .tags.recipes.parents]")),
+        EXPECT_EQ(jqCompact(graph, QStringLiteral("[.tags.house.parents, .tags.home.deleted_at != null, .tags.recipes.parents]")),
                   QStringLiteral(R"([["2024"],true,["draft","work"]])"));
         const VaultDump dump = readVault(folder, kPassword);
         bool cake = false;

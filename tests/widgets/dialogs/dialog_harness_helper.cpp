@@ -16,6 +16,7 @@
 #include "platform/keychain.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "theme/theme_config.h"
+#include "widgets/dialogs/harness_window.h"
 #include "utils/bilingual.h"
 #include "utils/coro.h"
 #include "widgets/dialogs/ai_data_flow_consent_dialog.h"
@@ -43,31 +44,6 @@
 Q_IMPORT_QML_PLUGIN(TessikPlugin)
 
 namespace {
-
-const char* kWindow = R"(
-import QtQuick
-import Tessik
-Window {
-    visible: true
-    title: "Tessik Notes"
-    color: dark ? "#1B1C18" : "#F9FAF3"
-    FrostBackdrop.source: page
-    Rectangle {
-        id: page
-        objectName: "page"
-        anchors.fill: parent
-        color: dark ? "#1B1C18" : "#F9FAF3"
-        Column {
-            x: 32; y: 32; spacing: 12
-            Text { text: "Tessik Notes"; font.pixelSize: 26; font.bold: true; color: dark ? "#E3E3DA" : "#1B1C18" }
-            Repeater {
-                model: 14
-                Rectangle { width: 260 + (index % 4) * 80; height: 14; radius: 7; color: dark ? "#3A4034" : "#C9D4BE" }
-            }
-        }
-    }
-}
-)";
 
 void print(const QString& line) {
     std::fprintf(stdout, "%s\n", qPrintable(line));
@@ -307,7 +283,7 @@ int main(int argc, char** argv) {
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.rootContext()->setContextProperty(QStringLiteral("dark"), dark);
-    engine.loadData(kWindow);
+    engine.loadData(harness_window::kQml);
     auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (!window) return 1;
     const QStringList size = args.value(QStringLiteral("size")).split(QLatin1Char('x'));
