@@ -386,6 +386,18 @@ QCoro::Task<void> TemplateManager::saveSection(Json section) {
     }
 }
 
+QCoro::Task<void> TemplateManager::saveRoot(QString folder, std::optional<QString> bookmark) {
+    std::weak_ptr<bool> alive = alive_;
+    auto loading = loadSection();
+    Json section = co_await std::move(loading);
+    if (alive.expired()) co_return;
+    section[dtm::kDirKey.toStdString()] = folder.toStdString();
+    if (bookmark) section[dtm::kBookmarkKey.toStdString()] = bookmark->toStdString();
+    else section[dtm::kBookmarkKey.toStdString()] = nullptr;
+    auto saving = saveSection(std::move(section));
+    co_await std::move(saving);
+}
+
 std::optional<QString> TemplateManager::makeBookmark(const QString& folder) {
     try {
         FolderBookmarks& bookmarks = deps_.bookmarks();
@@ -534,13 +546,7 @@ QCoro::Task<void> TemplateManager::pickTemplateRoot() {
     if (alive.expired() || !picked || picked->trimmed().isEmpty()) co_return;
     const QString path = *picked;
     const std::optional<QString> bookmark = makeBookmark(path);
-    auto loading = loadSection();
-    Json section = co_await std::move(loading);
-    if (alive.expired()) co_return;
-    section[dtm::kDirKey.toStdString()] = path.toStdString();
-    if (bookmark) section[dtm::kBookmarkKey.toStdString()] = bookmark->toStdString();
-    else section[dtm::kBookmarkKey.toStdString()] = nullptr;
-    auto saving = saveSection(std::move(section));
+    auto saving = saveRoot(path, bookmark);
     co_await std::move(saving);
     if (alive.expired()) co_return;
     QString target = path;
@@ -568,13 +574,7 @@ QCoro::Task<void> TemplateManager::setTemplateDirAndPersist(QString folder) {
     rootBookmark_.reset();
     rootBookmark_ = makeBookmark(folder);
     Q_EMIT changed();
-    auto loading = loadSection();
-    Json section = co_await std::move(loading);
-    if (alive.expired()) co_return;
-    section[dtm::kDirKey.toStdString()] = folder.toStdString();
-    if (rootBookmark_) section[dtm::kBookmarkKey.toStdString()] = rootBookmark_->toStdString();
-    else section[dtm::kBookmarkKey.toStdString()] = nullptr;
-    auto saving = saveSection(std::move(section));
+    auto saving = saveRoot(folder, rootBookmark_);
     co_await std::move(saving);
     if (alive.expired()) co_return;
     beginScopedAccessIfNeeded(folder);

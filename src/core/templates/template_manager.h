@@ -117,6 +117,8 @@ private:
     void startWatch(const QString& folder);
     QCoro::Task<Json> loadSection();
     QCoro::Task<void> saveSection(Json section);
+    // The section as saved, with the root and its bookmark (null when none).
+    QCoro::Task<void> saveRoot(QString folder, std::optional<QString> bookmark);
     std::optional<QString> makeBookmark(const QString& folder);
 
     Deps deps_;

@@ -1,11 +1,44 @@
 #include "core/templates/template_text.h"
 
+#include "utils/bilingual.h"
+
 #include <QtCore/QRegularExpression>
+#include <QtCore/QVariantMap>
 #include <QtCore/QSet>
 
 #include <algorithm>
 
+namespace tessik::detail_template_text {
+
+struct Chip {
+    const char* key;
+    const char* en;
+    const char* zh;
+};
+const Chip kChips[] = {
+    {"all", "All", "全部"}, {"work", "Work", "工作"}, {"study", "Study", "学习"},
+    {"research", "Research", "研究"}, {"life", "Life", "生活"},
+};
+
+}  // namespace tessik::detail_template_text
+
 namespace template_text {
+
+QVariantList categoryChips() {
+    QVariantList out;
+    for (const auto& c : tessik::detail_template_text::kChips) {
+        out << QVariantMap{{QStringLiteral("key"), QLatin1String(c.key)},
+                           {QStringLiteral("label"), bilingual(QString::fromUtf8(c.en), QString::fromUtf8(c.zh))}};
+    }
+    return out;
+}
+
+QString categoryLabel(const QString& key) {
+    for (const auto& c : tessik::detail_template_text::kChips) {
+        if (key == QLatin1String(c.key)) return bilingual(QString::fromUtf8(c.en), QString::fromUtf8(c.zh));
+    }
+    return key;
+}
 
 QString stripFrontMatter(const QString& content) {
     // The shortest "---", break, anything, break, "---", break at the start.

@@ -5,6 +5,7 @@
 #include "core/templates/template_manager.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QVariantList>
 
 namespace template_text {
 
@@ -32,5 +33,11 @@ QList<TemplateItem> applyCategory(const QList<TemplateItem>& items, const QStrin
 QString firstParagraph(const QString& content);
 // The first six lines of the content without its front matter, trimmed.
 QString previewContent(const QString& content);
+
+// The category chips of template lists, in their order: [{key, label}] in
+// the interface's language; the label of a key ("" for none, the key itself
+// for one without a chip).
+QVariantList categoryChips();
+QString categoryLabel(const QString& key);
 
 }  // namespace template_text

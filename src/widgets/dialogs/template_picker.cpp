@@ -7,21 +7,7 @@
 
 #include <QtCore/QDebug>
 
-namespace tessik::detail_template_picker {
 
-struct Chip {
-    const char* key;
-    const char* en;
-    const char* zh;
-};
-const Chip kChips[] = {
-    {"all", "All", "全部"}, {"work", "Work", "工作"}, {"study", "Study", "学习"},
-    {"research", "Research", "研究"}, {"life", "Life", "生活"},
-};
-
-}  // namespace tessik::detail_template_picker
-
-namespace dtp = tessik::detail_template_picker;
 
 TemplatePickerState::TemplatePickerState(TemplateManager& library, QColor ink, QColor paper, QObject* parent)
     : DialogController(DialogTheme::forPaper(paper, ink), parent), library_(library), ink_(ink), paper_(paper) {
@@ -73,14 +59,7 @@ QVariantList TemplatePickerState::cards() const {
     return out;
 }
 
-QVariantList TemplatePickerState::categories() const {
-    QVariantList out;
-    for (const dtp::Chip& c : dtp::kChips) {
-        out << QVariantMap{{QStringLiteral("key"), QLatin1String(c.key)},
-                           {QStringLiteral("label"), bilingual(QString::fromUtf8(c.en), QString::fromUtf8(c.zh))}};
-    }
-    return out;
-}
+QVariantList TemplatePickerState::categories() const { return template_text::categoryChips(); }
 
 QString TemplatePickerState::emptyText() const {
     const QString root = rootText();

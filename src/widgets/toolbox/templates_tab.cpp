@@ -8,29 +8,7 @@
 
 #include <QtCore/QDebug>
 
-namespace tessik::detail_templates_tab {
 
-struct Category {
-    const char* key;
-    const char* en;
-    const char* zh;
-};
-
-const Category kCategories[] = {
-    {"all", "All", "全部"}, {"work", "Work", "工作"}, {"study", "Study", "学习"},
-    {"research", "Research", "研究"}, {"life", "Life", "生活"},
-};
-
-QString labelOf(const QString& key) {
-    for (const Category& c : kCategories) {
-        if (key == QLatin1String(c.key)) return bilingual(QString::fromUtf8(c.en), QString::fromUtf8(c.zh));
-    }
-    return key;
-}
-
-}  // namespace tessik::detail_templates_tab
-
-namespace dtt = tessik::detail_templates_tab;
 
 TemplatesTabState::TemplatesTabState(Inputs inputs, QObject* parent) : QObject(parent), inputs_(std::move(inputs)) {
     // The library's own rescans (folder watch, another tab, the picker)
@@ -96,7 +74,7 @@ QVariantList TemplatesTabState::cardsOf(const QList<TemplateItem>& items) const 
         out << QVariantMap{{QStringLiteral("name"), t.name},
                            {QStringLiteral("emoji"), t.emoji && !t.emoji->isEmpty() ? *t.emoji : QStringLiteral("🧩")},
                            {QStringLiteral("preview"), previewOf(t)},
-                           {QStringLiteral("category"), t.category ? dtt::labelOf(*t.category) : QString()},
+                           {QStringLiteral("category"), t.category ? template_text::categoryLabel(*t.category) : QString()},
                            {QStringLiteral("accent"), accentFor(t.category)},
                            {QStringLiteral("tags"), chips}};
     }
@@ -107,14 +85,7 @@ QVariantList TemplatesTabState::fullCards() const { return cardsOf(shownFull());
 
 QVariantList TemplatesTabState::snippetCards() const { return cardsOf(shownSnippets()); }
 
-QVariantList TemplatesTabState::categories() const {
-    QVariantList out;
-    for (const dtt::Category& c : dtt::kCategories) {
-        out << QVariantMap{{QStringLiteral("key"), QLatin1String(c.key)},
-                           {QStringLiteral("label"), bilingual(QString::fromUtf8(c.en), QString::fromUtf8(c.zh))}};
-    }
-    return out;
-}
+QVariantList TemplatesTabState::categories() const { return template_text::categoryChips(); }
 
 QString TemplatesTabState::folderText() const {
     const std::optional<QString> dir = library().templateDir();
