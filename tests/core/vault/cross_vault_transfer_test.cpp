@@ -1,9 +1,15 @@
 #include "core/vault/cross_vault_transfer.h"
 #include "services/enc_store/vault_fixture.h"
 #include "services/file_service/file_service.h"
+#include "support/helpers.h"
 #include "support/json_text.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QProcess>
+#include <QtCore/QThread>
+
+#include <csignal>
 
 using namespace vault_test;
 
@@ -223,4 +229,55 @@ TEST(TransferReId, ADocumentWithoutBlocksKeepsItsDecorationsAsTheyAre) {
     EXPECT_EQ(CrossVaultTransfer::deepCopyAndReId(d), d);
     Json noDoc = parseJson(R"({"meta":{"decorations":[2]}})");
     EXPECT_EQ(CrossVaultTransfer::deepCopyAndReId(noDoc), noDoc);
+}
+
+TEST_F(TransferTest, AMoveKilledAtAnyPointLeavesEveryNoteInOneVaultOrBoth) {
+    for (int i = 0; i < 24; ++i) {
+        const IndexRecord r = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("N%1").arg(i)));
+        runSync(repo->writePrimaryJson(r.id, blocksDoc(r.id)));
+        runSync(repo->saveAttachment(QByteArray(20000, char('a' + i % 26)), r.id, QStringLiteral("pic.png")));
+    }
+    repo.reset();
+    int killsMidWay = 0;
+    for (int round = 0; round < 3; ++round) {
+        QProcess child;
+        child.start(helperPath(QStringLiteral("transfer_kill_helper")), {root, target});
+        ASSERT_TRUE(child.waitForStarted());
+        child.write((kSourcePw + QLatin1Char('\n') + kTargetPw + QLatin1Char('\n')).toUtf8());
+        child.closeWriteChannel();
+        // Let a few notes go, then kill at a different point each round.
+        int moved = -1;  // the "ready" line first
+        QElapsedTimer waited;
+        waited.start();
+        while (moved < 2 + round * 3 && waited.elapsed() < 30000 && child.state() == QProcess::Running) {
+            if (child.canReadLine() || child.waitForReadyRead(100)) {
+                while (child.canReadLine()) {
+                    child.readLine();
+                    ++moved;
+                }
+            }
+        }
+        QThread::msleep(round * 7);
+        if (child.state() == QProcess::Running) {
+            ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+            ++killsMidWay;
+        }
+        child.waitForFinished();
+
+        auto source = open(kSourcePw);
+        auto t = openTarget();
+        QSet<QString> arrived;
+        for (const IndexRecord& r : runSync(t->list())) {
+            arrived.insert(r.title);
+            EXPECT_TRUE(runSync(t->readPrimaryJson(r.id)).has_value()) << "a listed note opens: " << r.title.toStdString();
+        }
+        for (const IndexRecord& r : source->allRecords()) {
+            if (r.trashed) {
+                EXPECT_TRUE(arrived.contains(r.title)) << "trashed before it arrived: " << r.title.toStdString();
+            }
+        }
+        source.reset();
+        t.reset();
+    }
+    EXPECT_GT(killsMidWay, 0) << "no kill landed while notes were moving";
 }
