@@ -62,13 +62,19 @@ TEST_P(PageZoomJourney, LinedPaperKeepsBlocksOnTheRulesAndCtrlWheelZoomsThePageT
         });
         j.step("Ctrl and the wheel zoom the page to 200 %", [&] {
             const Item code = *codeBlock(app->map());
-            const ToolResult r = j.desktop().run(
-                QStringLiteral("xdotool"),
-                {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(code.window), QString::number(code.rect.center().x()),
-                 QString::number(code.rect.bottom() + 40), QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"),
-                 QStringLiteral("--repeat"), QStringLiteral("10"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("4"),
-                 QStringLiteral("keyup"), QStringLiteral("ctrl")});
-            check(r.code == 0, QStringLiteral("xdotool: ") + QString::fromUtf8(r.err));
+            // One notch at a time, each answered before the next: a loaded
+            // display server may hand several quick notches over as one
+            // wheel event, which is one step.
+            for (int notch = 0; notch < 14 && !app->waitFor(QStringLiteral("zoom_level")).text.contains(QLatin1String("200")); ++notch) {
+                const QString before = app->waitFor(QStringLiteral("zoom_level")).text;
+                const ToolResult r = j.desktop().run(
+                    QStringLiteral("xdotool"),
+                    {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(code.window), QString::number(code.rect.center().x()),
+                     QString::number(code.rect.bottom() + 40), QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"),
+                     QStringLiteral("4"), QStringLiteral("keyup"), QStringLiteral("ctrl")});
+                check(r.code == 0, QStringLiteral("xdotool: ") + QString::fromUtf8(r.err));
+                app->waitFor(QStringLiteral("zoom_level"), [&before](const Item& i) { return i.text != before; });
+            }
             app->waitFor(QStringLiteral("zoom_level"), [](const Item& i) { return i.text.contains(QLatin1String("200")); });
             const ItemMap m = app->waitUntil(
                 [rule](const ItemMap& m) {
