@@ -13,6 +13,7 @@
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QProcess>
+#include <QtCore/QThread>
 
 namespace journeys::vault_repair {
 
@@ -233,6 +234,7 @@ TEST_P(VaultRepairJourney, RepairsFromTheCenterAndAMoveToAnotherVaultKeepTheLast
                            QStringLiteral("Trip left the library"));
             app->waitUntil([](const ItemMap& m) { return !editorShows(m, QStringLiteral("Pack the tent")); },
                            QStringLiteral("the moved note's tab closed"));
+            QThread::msleep(800);  // the library's reload settles before the picture
             keep(j, look, QStringLiteral("moved"));
         });
         j.step("in Work the note opens with its last typing", [&] {
@@ -244,6 +246,8 @@ TEST_P(VaultRepairJourney, RepairsFromTheCenterAndAMoveToAnotherVaultKeepTheLast
             app->click(titleRow(*app, QStringLiteral("Trip")));
             app->waitUntil([](const ItemMap& m) { return editorShows(m, QStringLiteral("Pack the tent and the stove")); },
                            QStringLiteral("the last words in Work"));
+            app->waitGone(QStringLiteral("vaultSplash"));
+            QThread::msleep(800);
             keep(j, look, QStringLiteral("arrived"));
         });
         j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });

@@ -645,10 +645,8 @@ void HomePageTabs::removeTabsOfMovedNotes(const QSet<QString>& files) {
         for (qsizetype i = tabs_.size() - 1; i >= 0; --i) {
             const std::shared_ptr<NoteEntry> tab = tabs_[i];
             if (!files.contains(tab->file())) continue;
-            if (const EditorPaneKeyPtr key = paneKeys_.take(tab->file())) {
-                panes_.erase(key.get());
-                paneNotes_.erase(key.get());
-            }
+            // As a closed tab: the rebuild below unmounts its pane.
+            paneKeys_.remove(tab->file());
             paneKeyOrder_.removeAll(tab->file());
             NoteService::instance().cleanupDebounceState(tab->id());
             tabs_.removeAt(i);
