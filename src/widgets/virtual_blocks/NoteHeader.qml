@@ -420,7 +420,7 @@ Item {
                     Rectangle {
                         id: emptyTags
                         objectName: "emptyTags"
-                        visible: !root.c.hasTags && !line.compact
+                        visible: !root.c.hasTags && !line.compact && root.c.tagsEditable
                         color: "transparent"
                         radius: 6
                         width: emptyGlyph.width + (root.c.narrow ? 10 : 8)
@@ -496,6 +496,7 @@ Item {
                                 }
                                 MouseArea {
                                     anchors.fill: parent
+                                    enabled: root.c.tagsEditable
                                     cursorShape: Qt.PointingHandCursor
                                     onClicked: root.c.tagsClicked(chip)
                                 }
@@ -538,6 +539,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         MouseArea {
                             anchors.fill: parent
+                            enabled: root.c.tagsEditable
                             cursorShape: Qt.PointingHandCursor
                             onClicked: root.c.tagsClicked(compactTags)
                         }

@@ -58,6 +58,8 @@ class NoteHeaderController : public QObject {
     Q_PROPERTY(QVariantList compactTags READ compactTags NOTIFY changed)
     Q_PROPERTY(int compactOverflowCount READ compactOverflowCount NOTIFY changed)
     Q_PROPERTY(bool hasTags READ hasTags NOTIFY changed)
+    // Whether a tap on the tags can edit them: the host gave a tag editor.
+    Q_PROPERTY(bool tagsEditable READ tagsEditable NOTIFY changed)
     // Actions area: [{id, icon, tooltip, opacity}] in order.
     Q_PROPERTY(QVariantList actions READ actions NOTIFY changed)
     Q_PROPERTY(int backlinkCount READ backlinkCount NOTIFY changed)
@@ -170,6 +172,7 @@ public:
     QVariantList compactTags() const;
     int compactOverflowCount() const;
     bool hasTags() const { return !vm_.fields.tags.isEmpty(); }
+    bool tagsEditable() const { return interactive_ && bool(callbacks_.onTagsClicked); }
     QVariantList actions() const;
     int backlinkCount() const { return vm_.fields.backlinkCount; }
     QVariantMap texts() const;

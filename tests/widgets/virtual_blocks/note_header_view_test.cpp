@@ -302,4 +302,21 @@ TEST_F(NoteHeaderViewTest, TagChipsWrapWithinTheHeaderOnceAllAreShown) {
     EXPECT_GT(last->mapToScene(QPointF()).y(), first->mapToScene(QPointF()).y()) << "the chips take a second line";
 }
 
+TEST_F(NoteHeaderViewTest, TheAddTagButtonShowsOnlyWhereTheHostEditsTags) {
+    blocks::NoteHeaderFields untagged = fieldsOf(HeaderStyle::defaultStyle);
+    untagged.tags.clear();
+    show(untagged);
+    hover(centre(part("titleField")));
+    ASSERT_TRUE(part("emptyTags"));
+    EXPECT_TRUE(part("emptyTags")->isVisible());
+    click(part("emptyTags"));
+    EXPECT_EQ(log, QStringList{"tags"});
+    log.clear();
+    // A host without a tag editor offers no button that does nothing.
+    show(untagged, [](NoteHeaderComponentBuilder& b) { b.callbacks.onTagsClicked = nullptr; });
+    hover(centre(part("titleField")));
+    EXPECT_FALSE(controller->tagsEditable());
+    EXPECT_FALSE(part("emptyTags")->isVisible());
+}
+
 }  // namespace note_header_view_test
