@@ -78,9 +78,14 @@ QCoro::Task<void> EditorPaneState::restoreFromHistorySnapshot(Json draftMap) {
     // the caller).
     if (controller_) controller_->flushDraftNow(QStringLiteral("manual_flush"));
     NoteHistoryService* history = NoteHistoryService::current();
-    if (history && args_.settings.historyEnabled && lastDraftMap_ && args_.note) {
+    // A note opened and restored at once has no draft of this session; what
+    // the editor shows is kept all the same (it may never have reached this
+    // device's history: synced in, or saved between two versions).
+    std::optional<Json> shown = lastDraftMap_;
+    if (!shown && controller_) shown = controller_->getCurrentDraftJson();
+    if (history && args_.settings.historyEnabled && shown && args_.note) {
         const QString path = args_.note->file();
-        Json current = *lastDraftMap_;
+        Json current = std::move(*shown);
         const QString id = noteIdFromPath(path);
         const QString root = vaultRootOf(path);
         std::weak_ptr<bool> alive = alive_;

@@ -167,6 +167,21 @@ TEST_F(EditorPaneHistoryTest, ARestoredVersionBecomesTheNotesContentInTheVault) 
     EXPECT_EQ(stored(note->id()), QStringList{QStringLiteral("old")});
 }
 
+TEST_F(EditorPaneHistoryTest, ARestoreRightAfterOpeningKeepsWhatTheNoteHeld) {
+    auto note = newNote(QStringLiteral("Synced in"), {QStringLiteral("arrived from another device")});
+    EditorPaneState& pane = mount(note);
+    frame(pane);
+    Json version = Json::object();
+    version["format"] = "qvnote.draft";
+    version["schema_version"] = 1;
+    version["payload_kind"] = "blocks_v1_sub";
+    version["doc"] = paragraphsDoc({QStringLiteral("older")}, QStringLiteral("h"));
+    runSync(pane.restoreFromHistorySnapshot(version));
+    ASSERT_EQ(history.versions.size(), 1) << "nothing was typed, and the note's text is kept all the same";
+    EXPECT_EQ(history.versions[0].trigger, QStringLiteral("beforeRestore"));
+    EXPECT_EQ(textsOf(history.versions[0].doc["doc"]), QStringList{QStringLiteral("arrived from another device")});
+}
+
 TEST_F(EditorPaneHistoryTest, ARestoreStopsWhenThePriorContentCannotBeKept) {
     auto note = newNote(QStringLiteral("Keep"), {QStringLiteral("mine")});
     EditorPaneState& pane = mount(note);
