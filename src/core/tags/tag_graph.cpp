@@ -46,12 +46,12 @@ Json TagGraph::toJson() const {
     Json j = Json::object();
     j["version"] = 3;
     Json tags = Json::object();
-    for (const auto& [id, node] : nodes_) tags[id.toStdString()] = node->toJson();
+    for (const auto& [id, node] : nodes_) tag_json::addNew(tags, id, node->toJson());
     j["tags"] = std::move(tags);
     if (!blockedEdges_.isEmpty()) j["blocked_edges"] = json::fromStringList(blockedEdges_.items());
     if (!suppressedEdges_.isEmpty()) {
         Json s = Json::object();
-        for (const auto& [k, v] : suppressedEdges_) s[k.toStdString()] = v;
+        for (const auto& [k, v] : suppressedEdges_) tag_json::addNew(s, k, v);
         j["suppressed_edges"] = std::move(s);
     }
     if (!allowedSuperParents_.isEmpty())
@@ -224,13 +224,33 @@ void TagGraph::reorderSiblings(const QStringList& ids) {
 
 CycleCheckResult TagGraph::wouldCreateCycle(const QString& childId, const QString& parentId) const {
     if (childId == parentId) return CycleCheckResult::cycle({childId, parentId});
-    if (!getDescendants(childId).contains(parentId)) return CycleCheckResult::none();
+    // Upwards from the parent: a few steps, where the walk down from the child
+    // read every tag once per descendant.
+    if (!hasManualAncestor(parentId, childId)) return CycleCheckResult::none();
     QStringList path;
     if (findPath(childId, parentId, &path)) {
         path.append(childId);
         return CycleCheckResult::cycle(path);
     }
     return CycleCheckResult::cycle({childId, QStringLiteral("..."), parentId, childId});
+}
+
+bool TagGraph::hasManualAncestor(const QString& tagId, const QString& ancestorId) const {
+    QSet<QString> seen;
+    std::deque<QString> queue{tagId};
+    while (!queue.empty()) {
+        const QString id = queue.front();
+        queue.pop_front();
+        if (seen.contains(id)) continue;
+        seen.insert(id);
+        const TagNodePtr n = getNode(id);
+        if (!n || n->isDeleted()) continue;
+        for (const QString& p : n->parents) {
+            if (p == ancestorId) return true;
+            queue.push_back(p);
+        }
+    }
+    return false;
 }
 
 bool TagGraph::findPath(const QString& from, const QString& to, QStringList* path) const {
@@ -328,7 +348,11 @@ QStringList TagGraph::getAncestors(const QString& tagId) const {
 std::optional<QString> TagGraph::getEffectiveParent(const QString& tagId) const {
     const TagNodePtr n = getNode(tagId);
     if (!n || n->isDeleted()) return std::nullopt;
-    if (!n->parents.isEmpty()) return n->parents.first();
+    return effectiveParentOf(tagId, *n);
+}
+
+std::optional<QString> TagGraph::effectiveParentOf(const QString& tagId, const TagNode& node) const {
+    if (!node.parents.isEmpty()) return node.parents.first();
     if (!inferenceReady_) return std::nullopt;
     if (const InferredPrimaryState* st = primaryStates_.find(tagId); st && st->current && isLiveNode(*st->current)) {
         return st->current;
@@ -349,7 +373,7 @@ void TagGraph::rebuildEffectiveChildrenIndex() {
     effectiveRoots_.clear();
     for (const auto& [id, n] : nodes_) {
         if (n->isDeleted()) continue;
-        const std::optional<QString> p = getEffectiveParent(id);
+        const std::optional<QString> p = effectiveParentOf(id, *n);
         if (p) {
             effectiveChildren_[*p].append(id);
         } else {

@@ -163,6 +163,10 @@ public:
 
 private:
     bool isLiveNode(const QString& id) const;
+    std::optional<QString> effectiveParentOf(const QString& tagId, const TagNode& node) const;
+    // Whether `ancestorId` lies above the tag along manual parents, through
+    // live tags only (the walk down through getChildren, taken upwards).
+    bool hasManualAncestor(const QString& tagId, const QString& ancestorId) const;
     bool findPath(const QString& from, const QString& to, QStringList* path) const;
     bool dfsDetectCycle(const QString& id, QStringList& path, QSet<QString>& visited, QSet<QString>& onPath,
                         QStringList* cycle) const;

@@ -460,23 +460,23 @@ Json TagGraph::exportInferenceCache() const {
     j["cache_version"] = 1;
     j["total_notes"] = totalNotes_;
     Json counts = Json::object();
-    for (const auto& [k, v] : tagCounts_) counts[k.toStdString()] = v;
+    for (const auto& [k, v] : tagCounts_) tag_json::addNew(counts, k, v);
     j["tag_counts"] = std::move(counts);
     Json co = Json::object();
-    for (const auto& [k, v] : coCounts_) co[k.toStdString()] = v;
+    for (const auto& [k, v] : coCounts_) tag_json::addNew(co, k, v);
     j["co_counts"] = std::move(co);
     Json inferred = Json::object();
     for (const auto& [child, edges] : inferredParents_) {
         Json arr = Json::array();
         for (const InferredEdge& e : edges) arr.push_back(e.toJson());
-        inferred[child.toStdString()] = std::move(arr);
+        tag_json::addNew(inferred, child, std::move(arr));
     }
     j["inferred_parents"] = std::move(inferred);
     Json primary = Json::object();
-    for (const auto& [child, st] : primaryStates_) primary[child.toStdString()] = st.toJson();
+    for (const auto& [child, st] : primaryStates_) tag_json::addNew(primary, child, st.toJson());
     j["primary_states"] = std::move(primary);
     Json records = Json::object();
-    for (const auto& [key, rec] : edgeStateRecords_) records[key.toStdString()] = rec.toJson();
+    for (const auto& [key, rec] : edgeStateRecords_) tag_json::addNew(records, key, rec.toJson());
     j["edge_state_records"] = std::move(records);
     return j;
 }

@@ -382,14 +382,14 @@ void TagServiceV2::saveSuggestionsInBackground() {
     for (const auto& [noteId, list] : suggestions_) {
         Json arr = Json::array();
         for (const TagSuggestion& t : list) arr.push_back(t.toJson());
-        s[noteId.toStdString()] = std::move(arr);
+        tag_json::addNew(s, noteId, std::move(arr));
     }
     all["suggestions"] = std::move(s);
     Json r = Json::object();
     for (const auto& [noteId, map] : rejections_) {
         Json m = Json::object();
-        for (const auto& [tagId, when] : map) m[tagId.toStdString()] = when;
-        r[noteId.toStdString()] = std::move(m);
+        for (const auto& [tagId, when] : map) tag_json::addNew(m, tagId, when);
+        tag_json::addNew(r, noteId, std::move(m));
     }
     all["rejections"] = std::move(r);
     auto running = writeKey(kSuggestionsKey, json::dump(all), QStringLiteral("[TagServiceV2] Save suggestions error:"));
@@ -400,7 +400,7 @@ void TagServiceV2::saveUsageInBackground() {
     if (!files_.write) return;
     Json all = Json::object();
     Json counts = Json::object();
-    for (const auto& [tagId, n] : usageCounts_) counts[tagId.toStdString()] = n;
+    for (const auto& [tagId, n] : usageCounts_) tag_json::addNew(counts, tagId, n);
     all["counts"] = std::move(counts);
     all["recent"] = json::fromStringList(recentTags_);
     auto running = writeKey(kUsageKey, json::dump(all), QStringLiteral("[TagServiceV2] Save usage stats error:"));

@@ -22,7 +22,7 @@ TagStyle TagStyleRegistry::getStyle(const QString& tagId, const std::optional<QS
 
 Json TagStyleRegistry::toJson() const {
     Json j = Json::object();
-    for (const auto& [id, style] : styles_) j[id.toStdString()] = style.toJson();
+    for (const auto& [id, style] : styles_) tag_json::addNew(j, id, style.toJson());
     return j;
 }
 

@@ -9,6 +9,7 @@
 #include "utils/bilingual.h"
 #include "utils/errors.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QTimer>
 
 #include <cmath>
@@ -96,8 +97,14 @@ void TagCenterPage::loadStatistics() {
     const QList<TagNodePtr> live = graph.nodes();
     totalTagCount_ = int(live.size());
     orphanTagCount_ = 0;
+    // One pass for the tags with a live child; asking each tag for its
+    // children read the whole graph once per tag.
+    QSet<QString> withChildren;
     for (const TagNodePtr& n : live) {
-        if (n->parents.isEmpty() && graph.getChildren(n->tagId).isEmpty()) ++orphanTagCount_;
+        for (const QString& p : n->parents) withChildren.insert(p);
+    }
+    for (const TagNodePtr& n : live) {
+        if (n->parents.isEmpty() && !withChildren.contains(n->tagId)) ++orphanTagCount_;
     }
     Q_EMIT statsChanged();
 }
