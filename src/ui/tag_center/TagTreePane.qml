@@ -26,7 +26,7 @@ Item {
         }
     }
     Column {
-        visible: tree.layout === "search" && tree.rows.length === 0
+        visible: tree.layout === "search" && list.count === 0
         anchors.centerIn: parent
         Text { text: pane.page.emptyText; font.pixelSize: 16; color: pane.theme.outline }
     }
@@ -38,20 +38,19 @@ Item {
         anchors.fill: parent
         anchors.margins: 12
         clip: true
-        model: tree.rows
+        model: tree.rowModel
         spacing: 2
         boundsBehavior: Flickable.StopAtBounds
         cacheBuffer: 200
         ScrollBar.vertical: ScrollBar {}
         delegate: Loader {
             id: slot
-            required property var modelData
+            required property var row
             width: list.width
-            sourceComponent: modelData.kind === "tag" ? tagRow
-                           : modelData.kind === "banner" ? banner
-                           : modelData.kind === "reviewHeader" ? reviewHeader
-                           : modelData.kind === "rootZone" ? rootZone : createRow
-            property var row: modelData
+            sourceComponent: row.kind === "tag" ? tagRow
+                           : row.kind === "banner" ? banner
+                           : row.kind === "reviewHeader" ? reviewHeader
+                           : row.kind === "rootZone" ? rootZone : createRow
         }
     }
 
@@ -184,19 +183,22 @@ Item {
                         TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: tree.toggleExpanded(wrap.r.tagId) }
                     }
                 }
-                Rectangle {
-                    objectName: "tagTreeRelation_" + wrap.r.tagId
-                    visible: wrap.r.relation !== ""
+                // The parts a row seldom shows are made only when it does.
+                Loader {
+                    active: wrap.r.relation !== ""
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 8; height: 8; radius: 4
-                    color: wrap.r.relation === "manual" ? pane.theme.primary : "transparent"
-                    border.width: 1.5
-                    border.color: wrap.r.relation === "manual" ? pane.theme.primary : pane.theme.outline
-                    HoverHandler { id: dotHover }
-                    ToolTipText {
-                        shown: dotHover.hovered
-                        text: wrap.r.relation === "manual" ? pane.t("Manually set relationship", "手动设置的关系")
-                                                           : pane.t("Inferred from co-occurrence statistics", "系统根据共现统计推断")
+                    sourceComponent: Rectangle {
+                        objectName: "tagTreeRelation_" + wrap.r.tagId
+                        width: 8; height: 8; radius: 4
+                        color: wrap.r.relation === "manual" ? pane.theme.primary : "transparent"
+                        border.width: 1.5
+                        border.color: wrap.r.relation === "manual" ? pane.theme.primary : pane.theme.outline
+                        HoverHandler { id: dotHover }
+                        LazyToolTip {
+                            hovered: dotHover.hovered
+                            text: wrap.r.relation === "manual" ? pane.t("Manually set relationship", "手动设置的关系")
+                                                               : pane.t("Inferred from co-occurrence statistics", "系统根据共现统计推断")
+                        }
                     }
                 }
                 QVTagChip {
@@ -208,64 +210,71 @@ Item {
                     dark: pane.theme.dark
                     dense: true
                 }
-                Rectangle {
-                    objectName: "tagTreeMembership_" + wrap.r.tagId
-                    visible: wrap.r.membershipBadge !== undefined
+                Loader {
+                    active: wrap.r.membershipBadge !== undefined
                     anchors.verticalCenter: parent.verticalCenter
-                    height: 20; radius: 10
-                    width: badgeText.implicitWidth + 12
-                    color: pane.theme.alpha(pane.theme.primary, 0.12)
-                    Text {
-                        id: badgeText
-                        anchors.centerIn: parent
-                        text: wrap.r.membershipBadge || ""
-                        font.pixelSize: 11; color: pane.theme.primary
+                    sourceComponent: Rectangle {
+                        objectName: "tagTreeMembership_" + wrap.r.tagId
+                        height: 20; radius: 10
+                        width: badgeText.implicitWidth + 12
+                        color: pane.theme.alpha(pane.theme.primary, 0.12)
+                        Text {
+                            id: badgeText
+                            anchors.centerIn: parent
+                            text: wrap.r.membershipBadge || ""
+                            font.pixelSize: 11; color: pane.theme.primary
+                        }
+                        HoverHandler { id: badgeHover }
+                        LazyToolTip { hovered: badgeHover.hovered; text: wrap.r.membershipTooltip || "" }
+                        TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: pane.openMemberships(wrap.r.tagId) }
                     }
-                    HoverHandler { id: badgeHover }
-                    ToolTipText { shown: badgeHover.hovered; text: wrap.r.membershipTooltip || "" }
-                    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: memberships.openFor(wrap.r.tagId) }
                 }
-                Rectangle {
-                    objectName: "tagTreeEvidence_" + wrap.r.tagId
-                    visible: wrap.r.evidence !== ""
+                Loader {
+                    active: wrap.r.evidence !== ""
                     anchors.verticalCenter: parent.verticalCenter
-                    height: 20; radius: 10
-                    width: evidenceText.implicitWidth + 12
-                    color: pane.reviewTint
-                    Text {
-                        id: evidenceText
-                        anchors.centerIn: parent
-                        text: wrap.r.evidence
-                        font.pixelSize: 11; color: pane.theme.onSecondaryContainer
+                    sourceComponent: Rectangle {
+                        objectName: "tagTreeEvidence_" + wrap.r.tagId
+                        height: 20; radius: 10
+                        width: evidenceText.implicitWidth + 12
+                        color: pane.reviewTint
+                        Text {
+                            id: evidenceText
+                            anchors.centerIn: parent
+                            text: wrap.r.evidence
+                            font.pixelSize: 11; color: pane.theme.onSecondaryContainer
+                        }
+                        TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: tree.showEvidence(wrap.r.tagId, wrap.r.treeParentId, wrap) }
                     }
-                    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: tree.showEvidence(wrap.r.tagId, wrap.r.treeParentId, wrap) }
                 }
             }
             Row {
                 anchors.right: parent.right; anchors.rightMargin: 8
                 height: 36
                 spacing: 4
-                Rectangle {
-                    objectName: "tagTreeConfirm_" + wrap.r.tagId
-                    visible: wrap.r.reviewButtons
+                Loader {
+                    active: wrap.r.reviewButtons === true
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 28; height: 28; radius: 14
-                    color: confirmHover.hovered ? pane.theme.alpha(pane.theme.onSurface, 0.08) : "transparent"
-                    MaterialIcon { anchors.centerIn: parent; name: "check_circle"; size: 18; color: "#2E7D32" }
-                    HoverHandler { id: confirmHover }
-                    ToolTipText { shown: confirmHover.hovered; text: pane.t("Confirm as Manual", "确认为手动") }
-                    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: tree.confirm(wrap.r.tagId, wrap.r.treeParentId) }
-                }
-                Rectangle {
-                    objectName: "tagTreeReject_" + wrap.r.tagId
-                    visible: wrap.r.reviewButtons
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 28; height: 28; radius: 14
-                    color: rejectHover.hovered ? pane.theme.alpha(pane.theme.onSurface, 0.08) : "transparent"
-                    MaterialIcon { anchors.centerIn: parent; name: "cancel"; size: 18; color: pane.theme.error }
-                    HoverHandler { id: rejectHover }
-                    ToolTipText { shown: rejectHover.hovered; text: pane.t("Reject", "拒绝") }
-                    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: tree.reject(wrap.r.tagId, wrap.r.treeParentId) }
+                    sourceComponent: Row {
+                        spacing: 4
+                        Rectangle {
+                            objectName: "tagTreeConfirm_" + wrap.r.tagId
+                            width: 28; height: 28; radius: 14
+                            color: confirmHover.hovered ? pane.theme.alpha(pane.theme.onSurface, 0.08) : "transparent"
+                            MaterialIcon { anchors.centerIn: parent; name: "check_circle"; size: 18; color: "#2E7D32" }
+                            HoverHandler { id: confirmHover }
+                            LazyToolTip { hovered: confirmHover.hovered; text: pane.t("Confirm as Manual", "确认为手动") }
+                            TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: tree.confirm(wrap.r.tagId, wrap.r.treeParentId) }
+                        }
+                        Rectangle {
+                            objectName: "tagTreeReject_" + wrap.r.tagId
+                            width: 28; height: 28; radius: 14
+                            color: rejectHover.hovered ? pane.theme.alpha(pane.theme.onSurface, 0.08) : "transparent"
+                            MaterialIcon { anchors.centerIn: parent; name: "cancel"; size: 18; color: pane.theme.error }
+                            HoverHandler { id: rejectHover }
+                            LazyToolTip { hovered: rejectHover.hovered; text: pane.t("Reject", "拒绝") }
+                            TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: tree.reject(wrap.r.tagId, wrap.r.treeParentId) }
+                        }
+                    }
                 }
                 Rectangle {
                     objectName: "tagTreeChildCount_" + wrap.r.tagId
@@ -288,78 +297,86 @@ Item {
                     color: styleHover.hovered ? pane.theme.alpha(pane.theme.onSurface, 0.08) : "transparent"
                     MaterialIcon { anchors.centerIn: parent; name: "palette"; size: 16; color: pane.theme.onSurfaceVariant }
                     HoverHandler { id: styleHover }
-                    ToolTipText { shown: styleHover.hovered; text: pane.t("Edit Style", "修改样式") }
+                    LazyToolTip { hovered: styleHover.hovered; text: pane.t("Edit Style", "修改样式") }
                     TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: pane.page.showStyleEditor(wrap.r.tagId) }
                 }
             }
         }
     }
 
-    // The memberships of a tag with several manual parents.
-    Popup {
-        id: memberships
-        objectName: "tagTreeMemberships"
-        property string tagId: ""
-        property var entries: []
-        function openFor(id) {
-            tagId = id
-            entries = tree.memberships(id)
-            open()
-        }
-        anchors.centerIn: parent
-        width: Math.min(360, pane.width - 32)
-        modal: true
-        padding: 20
-        background: Rectangle { radius: 16; color: pane.theme.surface; border.color: pane.theme.alpha(pane.theme.outlineVariant, 0.5) }
-        contentItem: Column {
-            spacing: 8
-            Row {
-                spacing: 8
-                MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: "account_tree"; size: 20; color: pane.theme.primary }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: memberships.width - 80
-                    elide: Text.ElideRight
-                    text: memberships.tagId === "" ? "" : tree.membershipsTitle(memberships.tagId)
-                    font.pixelSize: 16; font.weight: Font.DemiBold; color: pane.theme.onSurface
-                }
+    // The memberships of a tag with several manual parents, made when first asked for.
+    property Popup membershipsPopup: null
+    function openMemberships(tagId) {
+        if (!membershipsPopup) membershipsPopup = membershipsComponent.createObject(pane)
+        membershipsPopup.openFor(tagId)
+    }
+    Component {
+        id: membershipsComponent
+        Popup {
+            id: memberships
+            objectName: "tagTreeMemberships"
+            property string tagId: ""
+            property var entries: []
+            function openFor(id) {
+                tagId = id
+                entries = tree.memberships(id)
+                open()
             }
-            Repeater {
-                model: memberships.entries
-                Item {
-                    required property var modelData
-                    objectName: "tagTreeMembershipRow_" + modelData.tagId
-                    width: memberships.width - 40
-                    height: 36
-                    TapHandler { onTapped: { memberships.close(); tree.selectTag(modelData.tagId) } }
-                    Row {
-                        spacing: 8
+            anchors.centerIn: parent
+            width: Math.min(360, pane.width - 32)
+            modal: true
+            padding: 20
+            background: Rectangle { radius: 16; color: pane.theme.surface; border.color: pane.theme.alpha(pane.theme.outlineVariant, 0.5) }
+            contentItem: Column {
+                spacing: 8
+                Row {
+                    spacing: 8
+                    MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: "account_tree"; size: 20; color: pane.theme.primary }
+                    Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        Rectangle { anchors.verticalCenter: parent.verticalCenter; width: 12; height: 12; radius: 6; color: modelData.color }
-                        Text { anchors.verticalCenter: parent.verticalCenter; text: modelData.name; font.pixelSize: 13; color: pane.theme.onSurface }
-                        Text {
-                            visible: modelData.primary
+                        width: memberships.width - 80
+                        elide: Text.ElideRight
+                        text: memberships.tagId === "" ? "" : tree.membershipsTitle(memberships.tagId)
+                        font.pixelSize: 16; font.weight: Font.DemiBold; color: pane.theme.onSurface
+                    }
+                }
+                Repeater {
+                    model: memberships.entries
+                    Item {
+                        required property var modelData
+                        objectName: "tagTreeMembershipRow_" + modelData.tagId
+                        width: memberships.width - 40
+                        height: 36
+                        TapHandler { onTapped: { memberships.close(); tree.selectTag(modelData.tagId) } }
+                        Row {
+                            spacing: 8
                             anchors.verticalCenter: parent.verticalCenter
-                            text: pane.t("★ Primary", "★ 主父")
-                            font.pixelSize: 11; color: pane.theme.primary
+                            Rectangle { anchors.verticalCenter: parent.verticalCenter; width: 12; height: 12; radius: 6; color: modelData.color }
+                            Text { anchors.verticalCenter: parent.verticalCenter; text: modelData.name; font.pixelSize: 13; color: pane.theme.onSurface }
+                            Text {
+                                visible: modelData.primary
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: pane.t("★ Primary", "★ 主父")
+                                font.pixelSize: 11; color: pane.theme.primary
+                            }
+                        }
+                        DialogButton {
+                            objectName: "tagTreeSetPrimary_" + modelData.tagId
+                            visible: modelData.canSetPrimary
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            theme: pane.theme; kind: "text"
+                            text: pane.t("Set as Primary", "设为主父")
+                            onClicked: { memberships.close(); tree.setPrimaryParent(memberships.tagId, modelData.tagId) }
                         }
                     }
-                    DialogButton {
-                        objectName: "tagTreeSetPrimary_" + modelData.tagId
-                        visible: modelData.canSetPrimary
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        theme: pane.theme; kind: "text"
-                        text: pane.t("Set as Primary", "设为主父")
-                        onClicked: { memberships.close(); tree.setPrimaryParent(memberships.tagId, modelData.tagId) }
-                    }
                 }
-            }
-            DialogButton {
-                anchors.right: parent.right
-                theme: pane.theme; kind: "text"
-                text: pane.t("Close", "关闭")
-                onClicked: memberships.close()
+                DialogButton {
+                    anchors.right: parent.right
+                    theme: pane.theme; kind: "text"
+                    text: pane.t("Close", "关闭")
+                    onClicked: memberships.close()
+                }
             }
         }
     }

@@ -196,16 +196,23 @@ Item {
             Row {
                 id: leadingBox
                 anchors.verticalCenter: parent.verticalCenter
-                Rectangle {
-                    objectName: "depthBar"
-                    visible: chipModel.depthBar
-                    width: 2
-                    height: chipModel.labelFontSize
-                    radius: 1
-                    color: chipModel.depthBarColor
+                // Parts only some chips show are made only for those: a list
+                // of many chips pays for what each one draws.
+                Loader {
+                    active: chipModel.depthBar
                     anchors.verticalCenter: parent.verticalCenter
+                    sourceComponent: Row {
+                        Rectangle {
+                            objectName: "depthBar"
+                            width: 2
+                            height: chipModel.labelFontSize
+                            radius: 1
+                            color: chipModel.depthBarColor
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Item { width: 4; height: 1 }
+                    }
                 }
-                Item { visible: chipModel.depthBar; width: 4; height: 1 }
 
                 Text {
                     objectName: "materialIcon"
@@ -216,29 +223,33 @@ Item {
                     color: chipModel.iconColor
                     anchors.verticalCenter: parent.verticalCenter
                 }
-                Text {
-                    objectName: "emojiIcon"
-                    visible: chipModel.leading === "emoji"
-                    text: chipModel.emoji
-                    font.pixelSize: chipModel.iconSize
+                Loader {
+                    active: chipModel.leading === "emoji"
                     anchors.verticalCenter: parent.verticalCenter
+                    sourceComponent: Text {
+                        objectName: "emojiIcon"
+                        text: chipModel.emoji
+                        font.pixelSize: chipModel.iconSize
+                    }
                 }
-                Rectangle {
-                    objectName: "countBadge"
-                    visible: chipModel.leading === "count"
-                    width: countLabel.implicitWidth + 8
-                    height: countLabel.implicitHeight + 2
-                    radius: 4
-                    color: chipModel.badgeBackground
+                Loader {
+                    active: chipModel.leading === "count"
                     anchors.verticalCenter: parent.verticalCenter
-                    Text {
-                        id: countLabel
-                        anchors.centerIn: parent
-                        text: chipModel.countText
-                        color: chipModel.foreground
-                        font.pixelSize: 0.75 * chipModel.labelFontSize
-                        font.weight: 800
-                        lineHeight: 1.0
+                    sourceComponent: Rectangle {
+                        objectName: "countBadge"
+                        width: countLabel.implicitWidth + 8
+                        height: countLabel.implicitHeight + 2
+                        radius: 4
+                        color: chipModel.badgeBackground
+                        Text {
+                            id: countLabel
+                            anchors.centerIn: parent
+                            text: chipModel.countText
+                            color: chipModel.foreground
+                            font.pixelSize: 0.75 * chipModel.labelFontSize
+                            font.weight: 800
+                            lineHeight: 1.0
+                        }
                     }
                 }
                 Item { objectName: "leadingGap"; visible: chipModel.leading !== "none"; width: 4; height: 1 }
@@ -262,21 +273,23 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
 
-            Item {
+            Loader {
                 id: checkSlot
-                objectName: "checkSlot"
-                visible: root.selectable
-                width: root.selectable && root.selected ? chipModel.iconSize + 4 : 0
-                height: chipModel.iconSize
-                clip: true
+                active: root.selectable
                 anchors.verticalCenter: parent.verticalCenter
-                Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
-                Text {
-                    x: 4
-                    text: chipModel.checkGlyph
-                    font.family: chipModel.iconFontFamily
-                    font.pixelSize: chipModel.iconSize
-                    color: chipModel.foreground
+                sourceComponent: Item {
+                    objectName: "checkSlot"
+                    width: root.selected ? chipModel.iconSize + 4 : 0
+                    height: chipModel.iconSize
+                    clip: true
+                    Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+                    Text {
+                        x: 4
+                        text: chipModel.checkGlyph
+                        font.family: chipModel.iconFontFamily
+                        font.pixelSize: chipModel.iconSize
+                        color: chipModel.foreground
+                    }
                 }
             }
         }
@@ -289,12 +302,18 @@ Item {
         }
     }
 
-    SequentialAnimation {
-        id: pulseAnimation
-        running: chipModel.pulse && root.visible
-        loops: Animation.Infinite
-        NumberAnimation { target: root; property: "scale"; from: 1.0; to: 1.05; duration: 1500; easing.type: Easing.InOutQuad }
-        NumberAnimation { target: root; property: "scale"; from: 1.05; to: 1.0; duration: 1500; easing.type: Easing.InOutQuad }
-        onRunningChanged: if (!running) root.scale = 1.0
+    Loader {
+        active: chipModel.pulse
+        sourceComponent: Item {
+            SequentialAnimation {
+                id: pulseAnimation
+                running: root.visible
+                loops: Animation.Infinite
+                NumberAnimation { target: root; property: "scale"; from: 1.0; to: 1.05; duration: 1500; easing.type: Easing.InOutQuad }
+                NumberAnimation { target: root; property: "scale"; from: 1.05; to: 1.0; duration: 1500; easing.type: Easing.InOutQuad }
+                onRunningChanged: if (!running) root.scale = 1.0
+            }
+            Component.onDestruction: root.scale = 1.0
+        }
     }
 }

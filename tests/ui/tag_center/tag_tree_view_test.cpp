@@ -11,6 +11,8 @@
 #include "ui/tag_center/widgets/inference_evidence_dialog.h"
 #include "widgets/dialogs/dialog_view_fixture.h"
 
+#include <QtCore/QPointer>
+
 namespace tessik::detail_tag_tree_view_test {
 
 // work, home, ideas > reading; multi under ideas then home; draft inferred under work.
@@ -232,4 +234,32 @@ TEST_F(TagTreeViewTest, DragsMoveAndWithControlAddAMembership) {
     EXPECT_EQ(find(QStringLiteral("tagTreeMembership_multi"))->childItems().value(0)->property("text").toString(),
               QStringLiteral("(+2)"));
     keep(grab(), QStringLiteral("tag_tree_after_drags"));
+}
+
+TEST_F(TagTreeViewTest, ADropRedrawsTheRowsItTouchedAndKeepsTheOthers) {
+    TagCenterPage* page = openCenter();
+    ASSERT_TRUE(page);
+    auto* tree = window()->contentItem()->findChild<TagTreeViewState*>();
+    ASSERT_TRUE(tree);
+    const QPointer<QQuickItem> work = row("work");
+    const QPointer<QQuickItem> zone = find(QStringLiteral("tagRootDropZoneText"));
+    ASSERT_TRUE(work && zone);
+    const auto count = [this] {
+        QQuickItem* badge = find(QStringLiteral("tagTreeChildCount_work"));
+        return badge ? badge->childItems().value(0)->property("text").toString() : QString();
+    };
+    EXPECT_EQ(count(), QStringLiteral("1")) << "draft, inferred";
+
+    dragRow("ideas", "work");
+    waitIdle(*tree);
+    settle(50);
+    ASSERT_EQ(parents("ideas"), QStringList{"work"});
+    EXPECT_EQ(row("work"), work.data()) << "the target's row is the same item, told its new count";
+    EXPECT_EQ(find(QStringLiteral("tagRootDropZoneText")), zone.data());
+    EXPECT_EQ(count(), QStringLiteral("2"));
+    EXPECT_EQ(row("ideas"), nullptr) << "now inside the closed work";
+    tree->toggleExpanded(QStringLiteral("work"));
+    settle(50);
+    EXPECT_TRUE(shownItem(row("ideas")));
+    EXPECT_EQ(row("work"), work.data());
 }

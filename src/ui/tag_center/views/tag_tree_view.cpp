@@ -22,9 +22,12 @@ std::optional<InferredEdge> edgeTo(const TagGraph& graph, const QString& tagId, 
 
 namespace dttv = tessik::detail_tag_tree_view;
 
-TagTreeViewState::TagTreeViewState(QObject* parent) : QObject(parent) {
+TagTreeViewState::TagTreeViewState(QObject* parent) : QObject(parent), model_(new TagTreeRows(this)) {
     // First among the listeners, so every reader after it builds afresh.
-    connect(this, &TagTreeViewState::rowsChanged, this, [this] { rows_.reset(); });
+    connect(this, &TagTreeViewState::rowsChanged, this, [this] {
+        rows_.reset();
+        model_->apply(rows());
+    });
 }
 
 void TagTreeViewState::pageRowsChanged() {

@@ -4,7 +4,9 @@
 // inferred parents (banner, review mode, percentage badges, confirm and
 // reject); the memberships of a tag with several parents and the choice of
 // its primary one; drops of tags on rows and on the root bar. The rows are
-// worked out from the store on every build and only for opened tags.
+// worked out from the store on every build and only for opened tags, and
+// reach the view as the difference from the rows it shows.
+#include "ui/tag_center/views/tag_tree_rows.h"
 #include "ui/tag_center/widgets/tag_action_context.h"
 
 #include <QtCore/QObject>
@@ -26,7 +28,7 @@ class TagTreeViewState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(TagCenterPage* page READ page WRITE setPage NOTIFY pageChanged)
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    Q_PROPERTY(QAbstractItemModel* rowModel READ rowModel CONSTANT)
     Q_PROPERTY(bool reviewMode READ reviewMode NOTIFY rowsChanged)
     Q_PROPERTY(QString layout READ layout NOTIFY rowsChanged)
     Q_PROPERTY(QString reviewCountText READ reviewCountText NOTIFY rowsChanged)
@@ -42,6 +44,8 @@ public:
     // One map per row, top to bottom. Kinds: "banner", "reviewHeader",
     // "rootZone", "tag", "create".
     QVariantList rows() const;
+    // The same rows as a list model for the view.
+    QAbstractItemModel* rowModel() const { return model_; }
     bool reviewMode() const { return reviewMode_; }
     QString reviewCountText() const;
     const QSet<QString>& expandedTagIds() const { return expanded_; }
@@ -93,6 +97,7 @@ private:
                        const std::optional<QString>& treeParentId) const;
 
     QPointer<TagCenterPage> page_;
+    TagTreeRows* model_ = nullptr;
     TagServiceV2* store_ = nullptr;
     QSet<QString> expanded_;
     bool reviewMode_ = false;

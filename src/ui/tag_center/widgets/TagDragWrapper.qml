@@ -88,15 +88,16 @@ Item {
         height: parent.height
         opacity: wrapper.dragging ? 0.4 : 1
     }
-    // The lifted chip, drawn over the view while the drag runs.
+    // The lifted chip, drawn over the view while the drag runs. Its chip is
+    // made at the lift: a view of many rows pays for none until then.
     Item {
         id: ghost
         objectName: "tagDragGhost"
         parent: wrapper.dragLayer
         visible: Drag.active
         z: 1000
-        width: chip.width * 1.05
-        height: chip.height * 1.05
+        width: lifted.item ? lifted.item.width * 1.05 : 0
+        height: lifted.item ? lifted.item.height * 1.05 : 0
         Drag.keys: ["tessik/tag"]
         Drag.dragType: Drag.Internal
         Drag.mimeData: { "tessik/tag": wrapper.tagId }
@@ -104,21 +105,25 @@ Item {
         // Control or Command with the source's last pointer event.
         property bool ctrl: false
         Rectangle {
+            visible: lifted.active
             anchors.fill: parent
             anchors.margins: -4
             radius: 8
             color: "transparent"
             border.color: Qt.rgba(0, 0, 0, 0.12)
         }
-        QVTagChip {
-            id: chip
-            scale: 1.05
-            transformOrigin: Item.TopLeft
-            opacity: 0.9
-            label: wrapper.tagName
-            tagStyle: wrapper.tagStyle
-            dark: wrapper.dark
-            dense: true
+        Loader {
+            id: lifted
+            active: ghost.Drag.active
+            sourceComponent: QVTagChip {
+                scale: 1.05
+                transformOrigin: Item.TopLeft
+                opacity: 0.9
+                label: wrapper.tagName
+                tagStyle: wrapper.tagStyle
+                dark: wrapper.dark
+                dense: true
+            }
         }
     }
     DropArea {
