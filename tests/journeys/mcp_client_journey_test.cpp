@@ -4,7 +4,8 @@
 // the note shows its table, the URL with the "..." after it and the appended
 // line, and its wiki link opens the note it names. A canvas and a deck the
 // client injects stay in the note through the user's edit, a save and a
-// restart. In English and Chinese.
+// restart. Its tool calls run through the app's action executor on a note
+// open with unsaved typing. In English and Chinese.
 #include "journeys/journey.h"
 #include "support/helpers.h"
 #include "utils/json.h"
@@ -76,18 +77,56 @@ QString describe(const ToolReply& r) {
     return r.failure.isEmpty() ? QString::fromUtf8(json::dump(r.result)) : r.failure;
 }
 
+void writeSettings(Journey& j, const QString& locale, quint16 port) {
+    QDir().mkpath(j.folders().support);
+    QFile f(j.folders().support + QStringLiteral("/app_settings.json"));
+    check(f.open(QIODevice::WriteOnly), QStringLiteral("the settings file"));
+    f.write(json::dump(Json{{"app", Json{{"locale", locale.toStdString()}, {"ai", Json{{"agentApiPort", port}}}}}}));
+}
+
+// A new vault; the Agent API turned on with consent; its token copied from
+// the settings, as a user hands it to a client.
+QString createVaultAndCopyToken(Journey& j, AppRun& app, quint16 port, const QString& vault) {
+    createVault(app, vault, kPassword);
+    app.click(QStringLiteral("editorEmptyState"));
+    app.key(QStringLiteral("ctrl+comma"));
+    app.click(QStringLiteral("settingsNav_aiSettings"));
+    app.click(QStringLiteral("settingsAiEnabled"));
+    app.click(scrollSettingsTo(app, j.desktop(), QStringLiteral("settingsAgentApiSwitch")));
+    app.waitFor(QStringLiteral("aiDataFlowConsentDialog"));
+    app.click(QStringLiteral("consentAcknowledgeRow"));
+    app.click(app.waitFor(QStringLiteral("consentConfirmButton"), [](const Item& i) { return i.enabled; }));
+    app.waitGone(QStringLiteral("aiDataFlowConsentDialog"));
+    app.click(QStringLiteral("settingsClose"));
+    app.waitGone(QStringLiteral("settingsDialog"));
+    QElapsedTimer t;
+    t.start();
+    while (statusOf(port) != 200 && t.elapsed() < 15'000) QThread::msleep(100);
+    check(statusOf(port) == 200, QStringLiteral("the server did not start"));
+    app.click(QStringLiteral("editorEmptyState"));
+    app.key(QStringLiteral("ctrl+comma"));
+    app.click(QStringLiteral("settingsNav_aiSettings"));
+    app.click(scrollSettingsTo(app, j.desktop(), QStringLiteral("settingsAgentApi_copy")));
+    QString token;
+    t.restart();
+    while (t.elapsed() < 10'000 && token.size() != 64) {
+        token = QString::fromUtf8(j.desktop().run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                                            QStringLiteral("clipboard")}).out).trimmed();
+        QThread::msleep(100);
+    }
+    check(token.size() == 64, QStringLiteral("the clipboard holds ") + token);
+    app.click(QStringLiteral("settingsClose"));
+    app.waitGone(QStringLiteral("settingsDialog"));
+    return token;
+}
+
 class McpClientJourney : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(McpClientJourney, AClientWritesThroughMcpAndTheNoteKeepsItsBlocks) {
     const QString locale = QLatin1String(GetParam());
     Journey j;
     const quint16 port = freePort();
-    {
-        QDir().mkpath(j.folders().support);
-        QFile f(j.folders().support + QStringLiteral("/app_settings.json"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(json::dump(Json{{"app", Json{{"locale", locale.toStdString()}, {"ai", Json{{"agentApiPort", port}}}}}}));
-    }
+    writeSettings(j, locale, port);
     const std::string content =
         "[[Roadmap]] is linked from here.\n\n| Item | Cost |\n|------|------|\n| Tent | 120 |\n\n"
         "Read https://example.com/path... then a/b.";
@@ -95,37 +134,8 @@ TEST_P(McpClientJourney, AClientWritesThroughMcpAndTheNoteKeepsItsBlocks) {
     QString noteId;
     j.run([&] {
         AppRun* app = &j.start();
-        j.step("create the vault, turn the Agent API on with consent and copy the token", [&] {
-            createVault(*app, QStringLiteral("Clients"), kPassword);
-            app->click(QStringLiteral("editorEmptyState"));
-            app->key(QStringLiteral("ctrl+comma"));
-            app->click(QStringLiteral("settingsNav_aiSettings"));
-            app->click(QStringLiteral("settingsAiEnabled"));
-            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiSwitch")));
-            app->waitFor(QStringLiteral("aiDataFlowConsentDialog"));
-            app->click(QStringLiteral("consentAcknowledgeRow"));
-            app->click(app->waitFor(QStringLiteral("consentConfirmButton"), [](const Item& i) { return i.enabled; }));
-            app->waitGone(QStringLiteral("aiDataFlowConsentDialog"));
-            app->click(QStringLiteral("settingsClose"));
-            app->waitGone(QStringLiteral("settingsDialog"));
-            QElapsedTimer t;
-            t.start();
-            while (statusOf(port) != 200 && t.elapsed() < 15'000) QThread::msleep(100);
-            check(statusOf(port) == 200, QStringLiteral("the server did not start"));
-            app->click(QStringLiteral("editorEmptyState"));
-            app->key(QStringLiteral("ctrl+comma"));
-            app->click(QStringLiteral("settingsNav_aiSettings"));
-            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApi_copy")));
-            t.restart();
-            while (t.elapsed() < 10'000 && token.size() != 64) {
-                token = QString::fromUtf8(j.desktop().run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                                                                    QStringLiteral("clipboard")}).out).trimmed();
-                QThread::msleep(100);
-            }
-            check(token.size() == 64, QStringLiteral("the clipboard holds ") + token);
-            app->click(QStringLiteral("settingsClose"));
-            app->waitGone(QStringLiteral("settingsDialog"));
-        });
+        j.step("create the vault, turn the Agent API on with consent and copy the token",
+               [&] { token = createVaultAndCopyToken(j, *app, port, QStringLiteral("Clients")); });
         j.step("the client's create_note shows in the library at once", [&] {
             const ToolReply target = callTool(port, token, "create_note", Json{{"title", "Roadmap"}, {"content", "The roadmap note."}});
             check(target.result.contains("id"), QStringLiteral("the linked note: ") + describe(target));
@@ -198,6 +208,102 @@ TEST_P(McpClientJourney, AClientWritesThroughMcpAndTheNoteKeepsItsBlocks) {
             const QString lines = VaultDump::blockLines(*note).join(u'\n');
             for (const char* wanted : {"table", "canvas", "deck", "Edited by me.", "https://example.com/path... then a/b."})
                 check(lines.contains(QLatin1String(wanted)), QStringLiteral("no %1 in:\n").arg(QLatin1String(wanted)) + lines);
+        });
+        EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
+QStringList headerTags(const ItemMap& m) {
+    QStringList out;
+    for (const Item& i : m.all(QStringLiteral("tagChipName")))
+        if (i.visible) out << i.text;
+    return out;
+}
+
+// The client's tool calls run through the app's action executor while the
+// user has the note open with typing not yet saved: a tag added to the note,
+// a sticker put on it and listed back, a colour given to a tag. The window
+// shows each at once, the typing stays through every reload, and the save and
+// a restart keep all of it.
+TEST_P(McpClientJourney, ToolCallsRunThroughTheExecutorOnTheOpenNoteAndKeepTheTyping) {
+    const QString locale = QLatin1String(GetParam());
+    Journey j;
+    const quint16 port = freePort();
+    writeSettings(j, locale, port);
+    QString token;
+    QString noteId;
+    QString decorationId;
+    const auto typed = [](const ItemMap& m) { return blockWith(m, QStringLiteral("Bring the stove. And the tent.")).has_value(); };
+    j.run([&] {
+        AppRun* app = &j.start();
+        j.step("create the vault, turn the Agent API on with consent and copy the token",
+               [&] { token = createVaultAndCopyToken(j, *app, port, QStringLiteral("Trips")); });
+        j.step("create_note makes a tagged note; the user opens it and types without saving", [&] {
+            const ToolReply made = callTool(port, token, "create_note",
+                                            Json{{"title", "Packing list"}, {"content", "Bring the stove."}, {"tags", Json::array({"camping"})}});
+            check(!made.isError && made.result.contains("id"), QStringLiteral("create_note: ") + describe(made));
+            noteId = QString::fromStdString(made.result["id"].get<std::string>());
+            app->click(noteRow(*app, "Packing list"));
+            const ItemMap m = app->waitUntil([](const ItemMap& map) { return blockWith(map, QStringLiteral("Bring the stove.")).has_value(); },
+                                             QStringLiteral("the note's text"));
+            const Item b = *blockWith(m, QStringLiteral("Bring the stove."));
+            app->clickAt(b, QPoint(b.rect.width() - 4, b.rect.height() / 2));
+            app->key(QStringLiteral("End"));
+            app->type(QStringLiteral(" And the tent."));
+            app->waitUntil(typed, QStringLiteral("the typing shows"));
+            check(headerTags(app->map()) == QStringList{QStringLiteral("camping")}, QStringLiteral("the header's tags"));
+        });
+        j.step("update_note adds a tag: the header shows it and the typing stays", [&] {
+            const ToolReply tagged = callTool(port, token, "update_note", Json{{"id", noteId.toStdString()}, {"addTags", Json::array({"trips"})}});
+            check(tagged.result.value("ok", false), QStringLiteral("update_note: ") + describe(tagged));
+            app->waitUntil([&](const ItemMap& m) { return typed(m) && headerTags(m).contains(QStringLiteral("trips")); },
+                           QStringLiteral("the new tag beside the typing"));
+        });
+        j.step("decoration.add puts a sticker on the open note and decoration.list gives it back", [&] {
+            const ToolReply added = callTool(port, token, "decoration.add",
+                                             Json{{"noteId", noteId.toStdString()}, {"kind", "sticker"}, {"resourceId", "sticker-star"},
+                                                  {"anchor", Json{{"rel", "free"}, {"dx", 40}, {"dy", 24}}}});
+            check(!added.isError && added.result.contains("decorationId"), QStringLiteral("decoration.add: ") + describe(added));
+            decorationId = QString::fromStdString(added.result["decorationId"].get<std::string>());
+            const ToolReply listed = callTool(port, token, "decoration.list", Json{{"noteId", noteId.toStdString()}});
+            check(listed.result.value("count", 0) == 1, QStringLiteral("decoration.list: ") + describe(listed));
+            const Json& only = listed.result["decorations"][0];
+            check(QString::fromStdString(only.value("id", std::string())) == decorationId &&
+                      only.value("resource_id", std::string()) == "sticker-star",
+                  QStringLiteral("the listed decoration: ") + describe(listed));
+            app->waitUntil(typed, QStringLiteral("the typing after the sticker"));
+        });
+        j.step("update_tag colours a tag; the note is saved and the app quits", [&] {
+            const ToolReply coloured = callTool(port, token, "update_tag", Json{{"id", "camping"}, {"color", "#E53935"}});
+            check(coloured.result.value("ok", false), QStringLiteral("update_tag: ") + describe(coloured));
+            app->waitUntil([&](const ItemMap& m) { return typed(m) && headerTags(m).size() == 2; }, QStringLiteral("the note as it was"));
+            keep(j, QStringLiteral("mcp_actions_") + locale);
+            app->key(QStringLiteral("ctrl+s"));
+            EXPECT_EQ(quit(*app), 0);
+        });
+        j.step("after a restart the note has its typing, both tags and the sticker", [&] {
+            app = &j.start();
+            unlockAtLaunch(*app, kPassword);
+            app->click(noteRow(*app, "Packing list"));
+            app->waitUntil([&](const ItemMap& m) { return typed(m) && headerTags(m).size() == 2; }, QStringLiteral("the note after the restart"));
+            keep(j, QStringLiteral("mcp_actions_restarted_") + locale);
+            EXPECT_EQ(quit(*app), 0);
+            const VaultDump dump = readVault(j.folders().vault(QStringLiteral("Trips")), kPassword);
+            std::optional<Json> note;
+            for (const Json& n : dump.notes())
+                if (n.value("title", std::string()) == "Packing list") note = n;
+            check(note.has_value(), QStringLiteral("no note of that title"));
+            check(note->value("tags", Json::array()) == Json::array({"camping", "trips"}),
+                  QStringLiteral("its tags: ") + QString::fromUtf8(json::dump(note->value("tags", Json()))));
+            check(VaultDump::blockLines(*note).join(u'\n').contains(QStringLiteral("Bring the stove. And the tent.")),
+                  QStringLiteral("the typing is not in the stored note"));
+            const QString stored = QString::fromUtf8(json::dump(*note));
+            check(stored.contains(decorationId) && stored.contains(QStringLiteral("sticker-star")), QStringLiteral("no sticker in ") + stored);
+            QFile styles(j.folders().vault(QStringLiteral("Trips")) + QStringLiteral("/tag_styles_v2.json"));
+            check(styles.open(QIODevice::ReadOnly), QStringLiteral("no tag styles file"));
+            const QByteArray styleText = styles.readAll();
+            check(json::parseObject(styleText).value_or(Json::object()).contains("camping") && styleText.toUpper().contains("E53935"),
+                  QStringLiteral("the tag's colour: ") + QString::fromUtf8(styleText));
         });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
     });

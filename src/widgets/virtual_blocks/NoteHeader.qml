@@ -487,6 +487,7 @@ Item {
                                         anchors.verticalCenter: parent.verticalCenter
                                     }
                                     Text {
+                                        objectName: "tagChipName"
                                         text: chip.modelData.name
                                         elide: Text.ElideRight
                                         font.pixelSize: root.c.narrow ? 11.5 : 11
