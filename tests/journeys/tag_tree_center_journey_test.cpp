@@ -109,6 +109,7 @@ TEST_P(TagTreeCenterJourney, PaletteTreeReviewDragsAndRename) {
             app->waitFor(QStringLiteral("tagTreeEvidence_draft"), [](const Item& i) { return i.visible; });
             app->waitFor(QStringLiteral("tagTreeEvidence_recipes"));
             app->waitFor(QStringLiteral("tagTreeConfirm_draft"));
+            j.desktop().screenshot(QDir(j.shotsFolder()).filePath(QStringLiteral("review-badges.png")));
             app->click(QStringLiteral("tagTreeExitReview"));
             app->waitFor(QStringLiteral("tagTreeReviewBanner"));
         });
