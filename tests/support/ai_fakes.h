@@ -2,14 +2,18 @@
 // A provider whose answers a test sets, and a guard that makes it the shared
 // AI service's main provider for one test.
 #include "core/ai/ai_service.h"
+#include "core/ai/embedding/embedding_store.h"
 #include "utils/coro.h"
 
+#include <QtCore/QByteArray>
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QString>
 
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class FakeAiProvider : public AiProvider {
 public:
@@ -92,3 +96,25 @@ public:
 private:
     std::shared_ptr<FakeAiProvider> provider_;
 };
+
+// The sealed files of an embedding store kept in `blobs`, which must outlive
+// the store; `written` hears each key written.
+inline EmbeddingSeal memoryEmbeddingSeal(QHash<QString, QByteArray>& blobs, std::function<void(const QString&)> written = {}) {
+    QHash<QString, QByteArray>* held = &blobs;
+    EmbeddingSeal seal;
+    seal.write = [held, written](QString key, QByteArray bytes) -> QCoro::Task<void> {
+        if (written) written(key);
+        held->insert(key, bytes);
+        co_return;
+    };
+    seal.read = [held](QString key) -> QCoro::Task<std::optional<QByteArray>> {
+        std::optional<QByteArray> out;
+        if (held->contains(key)) out = held->value(key);
+        co_return out;
+    };
+    seal.remove = [held](QString key) -> QCoro::Task<void> {
+        held->remove(key);
+        co_return;
+    };
+    return seal;
+}

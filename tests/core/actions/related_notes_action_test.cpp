@@ -16,20 +16,7 @@ class RelatedNotesActionTest : public ActionFixture {
 protected:
     void SetUp() override {
         ActionFixture::SetUp();
-        EmbeddingSeal seal;
-        seal.write = [this](QString key, QByteArray bytes) -> QCoro::Task<void> {
-            blobs.insert(key, bytes);
-            co_return;
-        };
-        seal.read = [this](QString key) -> QCoro::Task<std::optional<QByteArray>> {
-            std::optional<QByteArray> out;
-            if (blobs.contains(key)) out = blobs.value(key);
-            co_return out;
-        };
-        seal.remove = [this](QString key) -> QCoro::Task<void> {
-            blobs.remove(key);
-            co_return;
-        };
+        const EmbeddingSeal seal = memoryEmbeddingSeal(blobs);
         EmbeddingService::PrimaryReader none = [](QString) -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; };
         runSync(EmbeddingService::instance().init(dir.path(), none, seal));
         ASSERT_TRUE(EmbeddingService::instance().isAvailable());

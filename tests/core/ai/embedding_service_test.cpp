@@ -27,21 +27,9 @@ protected:
     void TearDown() override { runSync(service.dispose()); }
 
     void init() {
-        EmbeddingSeal seal;
-        seal.write = [this](QString key, QByteArray bytes) -> QCoro::Task<void> {
+        const EmbeddingSeal seal = memoryEmbeddingSeal(blobs, [this](const QString& key) {
             if (key == EmbeddingStore::kVectorsKey) ++vectorWrites;
-            blobs.insert(key, bytes);
-            co_return;
-        };
-        seal.read = [this](QString key) -> QCoro::Task<std::optional<QByteArray>> {
-            std::optional<QByteArray> out;
-            if (blobs.contains(key)) out = blobs.value(key);
-            co_return out;
-        };
-        seal.remove = [this](QString key) -> QCoro::Task<void> {
-            blobs.remove(key);
-            co_return;
-        };
+        });
         EmbeddingService::PrimaryReader reader = [this](QString id) -> QCoro::Task<std::optional<Json>> {
             std::optional<Json> out;
             if (primaries.contains(id)) out = primaries.value(id);
