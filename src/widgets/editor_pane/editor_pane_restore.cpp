@@ -151,6 +151,8 @@ QCoro::Task<void> EditorPaneState::tryRestoreDraftPayloadForWys() {
     if (!mounted_ || !isWysiwyg() || !args_.note) co_return;
     const int ticket = ++restoreSeq_;
     primaryJsonMissing_ = false;
+    primaryUnreadable_ = false;
+    unreadableTold_ = false;
     std::weak_ptr<bool> alive = alive_;
     const std::shared_ptr<NoteEntry> note = args_.note;
     const QString id = noteId();
@@ -232,6 +234,9 @@ QCoro::Task<void> EditorPaneState::tryRestoreDraftPayloadForWys() {
             }
             if (alive.expired()) co_return;
             loadingPrimaryJson_ = false;
+            // The file is there and did not read as a note: keep it for the
+            // integrity check and its backups rather than save over it.
+            if (!stale()) primaryUnreadable_ = true;
         } else {
             primaryJsonMissing_ = true;
         }

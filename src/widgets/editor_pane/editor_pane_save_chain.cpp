@@ -81,6 +81,16 @@ void EditorPaneState::handleDraft(const doc_codec::DraftPayload& payload, qint64
     if (generation != editorGeneration_ || !entry || entry->isMasked()) return;
     const Json& map = payload.map();
     const bool primary = isPrimaryJsonPath(path);
+    if (primary && primaryUnreadable_) {
+        if (!unreadableTold_ && args_.showSnack) {
+            unreadableTold_ = true;
+            args_.showSnack(bilingual(
+                QStringLiteral("This note could not be read. It is kept as it is, and changes to it are not saved. "
+                               "Vault Center → Diagnostics & Repair can check it."),
+                QStringLiteral("无法读取这篇笔记。它保持原样，对它的修改不会保存。可在 库中心 → 诊断与修复 中检查。")));
+        }
+        return;
+    }
     // The editor's first draft of a document read from the vault repeats it:
     // not an edit, and no reason to stamp the host's unsaved metadata.
     const bool echo = primary && restoredFromPrimaryJson_ && draftsSinceRestore_ == 0 && !metaDirty_ && lastDocMap_ &&
@@ -122,6 +132,7 @@ QCoro::Task<void> EditorPaneState::storeDraftCopy(std::shared_ptr<NoteEntry> ent
 
 std::optional<QString> EditorPaneState::prepareFlush(const char* action) {
     if (!isWysiwyg() || !args_.note || args_.note->isMasked()) return std::nullopt;
+    if (primaryUnreadable_ && isPrimaryJsonNote()) return std::nullopt;
     controller_->flushDraftNow(QStringLiteral("dispose_flush"));
     if (!isPrimaryJsonNote()) return std::nullopt;
     const QString id = noteId();

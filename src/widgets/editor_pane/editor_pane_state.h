@@ -243,6 +243,7 @@ public:
     int restoreSeq() const { return restoreSeq_; }
     bool loadingPrimaryJson() const { return loadingPrimaryJson_; }
     bool primaryJsonMissing() const { return primaryJsonMissing_; }
+    bool primaryUnreadable() const { return primaryUnreadable_; }
     bool restoredFromPrimaryJson() const { return restoredFromPrimaryJson_; }
     int wysReloadCounter() const { return wysReloadCounter_; }
     QString wysEditorKey() const { return QStringLiteral("wys_editor_%1").arg(wysReloadCounter_); }
@@ -655,6 +656,10 @@ private:
     std::optional<QString> baseMarkdown_;
     bool loadingPrimaryJson_ = false;
     bool primaryJsonMissing_ = false;
+    // The stored document is there but could not be read (torn, or sealed
+    // with another key): nothing the editor shows may replace it.
+    bool primaryUnreadable_ = false;
+    bool unreadableTold_ = false;
     int wysReloadCounter_ = 0;
     std::optional<Json> lastDraftMap_;
     std::optional<Json> lastDocMap_;

@@ -2,6 +2,8 @@
 // chain, Ctrl+S, a switch to another note while typing, the restore.
 #include "editor_pane_fixture.h"
 
+#include <QtCore/QFile>
+
 #include "services/enc_store/enc_store_errors.h"
 
 namespace editor_pane_save_chain_test {
@@ -204,6 +206,34 @@ TEST_F(EditorPaneTest, ANoteWithoutStoredDocumentGetsOneFromTheFirstDraft) {
     ASSERT_TRUE(pumpUntil([&] { return store->primaryJsonExists(note->id()); }));
     EXPECT_FALSE(pane.primaryJsonMissing());
     EXPECT_EQ(stored(note->id()), QStringList{QString()});
+}
+
+TEST_F(EditorPaneTest, AStoredDocumentThatCannotBeReadIsNeverSavedOver) {
+    auto note = newNote(QStringLiteral("Torn"), {QStringLiteral("kept")});
+    const QString file = path(QStringLiteral("notes/") + note->id() + QStringLiteral(".json.enc"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("half a sealed file");
+    f.close();
+    store->clearAllPrimaryJsonCache();
+    EditorPaneArgs args = argsFor(note);
+    QStringList snacks;
+    args.showSnack = [&snacks](const QString& text) { snacks << text; };
+    panes.push_back(std::make_unique<EditorPaneState>(std::move(args), nullptr, timers, clock));
+    EditorPaneState& pane = *panes.back();
+    runSync(pane.load());
+    frame(pane);
+    EXPECT_TRUE(pane.primaryUnreadable());
+    typeAtEnd(pane, QStringLiteral("typed over"));
+    advance(std::chrono::seconds(5));
+    runSync(pane.flushSaveChainAsync());
+    panes.clear();
+    settle();
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), QByteArray("half a sealed file")) << "the torn file waits for the integrity check";
+    ASSERT_EQ(snacks.size(), 1) << "told once";
+    EXPECT_TRUE(snacks[0].startsWith(QStringLiteral("This note could not be read")));
 }
 
 TEST_F(EditorPaneTest, InputMethodDefenceRunsTheChainAtMostEveryFiveSeconds) {
