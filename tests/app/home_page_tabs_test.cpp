@@ -21,6 +21,8 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
+#include "utils/bilingual.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QFile>
@@ -259,6 +261,11 @@ TEST_F(TabsTest, OpeningFollowsTheRegistry) {
     pump();
     EXPECT_EQ(tabs->tabs().size(), 1);
     EXPECT_TRUE(posted.contains("Switched to \"A\""));
+    setInterfaceChinese(true);
+    runSync(tabs->openNoteInTab(a));
+    pump();
+    setInterfaceChinese(false);
+    EXPECT_TRUE(posted.contains(QStringLiteral("已切换到“A”"))) << "in the interface's language";
     EXPECT_EQ(runSync(registry.findNoteWindow(a->id())), std::optional<int>(0));
 
     // Shown by a live sub-window: that window comes forward, no tab.

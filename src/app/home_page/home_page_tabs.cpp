@@ -303,7 +303,9 @@ QCoro::Task<void> HomePageTabs::openNoteInTab(std::shared_ptr<NoteEntry> entry) 
         if (tabs_[i]->file() != entry->file()) continue;
         co_await switchToTab(i);
         if (!self) co_return;
-        SignalService::instance().post(SignalType::info, QStringLiteral("Switched to \"%1\"").arg(tabs_.value(i, entry)->title()));
+        SignalService::instance().post(SignalType::info,
+                                       bilingual(QStringLiteral("Switched to \"%1\""), QStringLiteral("已切换到“%1”"))
+                                           .arg(tabs_.value(i, entry)->title()));
         co_return;
     }
     const QString id = entry->id();
