@@ -20,6 +20,7 @@
 #include <QtCore/QSet>
 
 #include <chrono>
+#include <QtCore/QPointer>
 
 namespace tessik::detail_home_page_vault_transfer {
 
@@ -61,11 +62,14 @@ QCoro::Task<void> HomePageVaultTransfer::flushNote(const QString& noteId) {
 QCoro::Task<void> HomePageVaultTransfer::transferOne(QString noteId, const VaultPickerResult& target, VaultTransferMode mode) {
     // Read only after what was typed last reached the store: a move trashes
     // the source, and pending saves go with it.
+    QPointer<HomePageVaultTransfer> self(this);
     co_await flushNote(noteId);
     NoteTransferPackage package = co_await CrossVaultTransfer::exportNoteFromCurrentVault(noteId);
     const bool keepCreated = mode == VaultTransferMode::move || target.preserveCreationDate;
     co_await CrossVaultTransfer::importNoteToVault(std::move(package), keepCreated, *target.masterKey, target.path);
     if (mode != VaultTransferMode::move) co_return;
+    // The page closed meanwhile: the note stays in both vaults, nothing lost.
+    if (!self) co_return;
     HomePageVault* vault = page().part<HomePageVault>();
     std::shared_ptr<EncryptedRepo> repo = vault ? vault->repo() : nullptr;
     if (!repo) throw StateError(QStringLiteral("FileService not initialized"), QStringLiteral("笔记库尚未打开"));
