@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     deps.settings = [settings]() -> QCoro::Task<AppSettings> { co_return settings; };
     deps.cachedNotePassword = [](const QString&) { return std::optional<QString>(); };
     deps.clock = clock;
-    QRandomGenerator random(quint32(QCoreApplication::applicationPid()));
+    QRandomGenerator random{quint32(QCoreApplication::applicationPid())};
     try {
         coro::waitFor(repo->init(vault));
         NoteHistoryService service(deps);
