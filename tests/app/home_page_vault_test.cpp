@@ -704,7 +704,7 @@ TEST_F(VaultFlowTest, RecoveryFromTheSwitcherResetsTheVaultItNamesAndNoOther) {
         in.throttle = &throttle;
         in.timers = timers;
         in.askNewPassword = []() -> QCoro::Task<MasterPasswordResult> {
-            co_return MasterPasswordResult(QStringLiteral("journal anew"));
+            co_return MasterPasswordResult{QStringLiteral("journal anew")};
         };
         in.showNewKey = [&](QString shown) -> QCoro::Task<bool> {
             newKeys << shown;
@@ -853,7 +853,7 @@ TEST_F(VaultFlowTest, AFailedCreateOrOpenSaysWhyAndLeavesNothingBehind) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (chinese ? " (zh)" : ""));
             twice = c.cancelled ? MasterPasswordResult::cancelled()
-                                : MasterPasswordResult(QStringLiteral("new vault pw"), false, std::nullopt);
+                                : MasterPasswordResult{QStringLiteral("new vault pw"), false, std::nullopt};
             const bool ok = c.create ? runSync(vault->createVaultIn(QStringLiteral("Work"), c.path))
                                      : runSync(vault->openVaultAt(c.path));
             EXPECT_FALSE(ok);

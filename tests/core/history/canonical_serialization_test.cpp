@@ -1,5 +1,6 @@
 #include "core/history/canonical_serialization.h"
 #include "support/json_text.h"
+#include "utils/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "core/sync/block_level_merge.h"
 #include "support/json_text.h"
+#include "utils/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -32,7 +32,7 @@ TEST(TableSizeDialogState, FieldsReadWholeNumbersElseTwo) {
         EXPECT_FALSE(d.isOpen());
         EXPECT_EQ(d.result(), c.expected);
     }
-    TableSizeDialogState dismissed(QColor(Qt::white));
+    TableSizeDialogState dismissed{QColor(Qt::white)};
     dismissed.editRows(QStringLiteral("9"));
     dismissed.outsideTapped();
     EXPECT_EQ(dismissed.result(), std::nullopt);
