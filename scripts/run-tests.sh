@@ -136,7 +136,9 @@ names = [t["name"] for t in tests
          if t.get("command") and "/tests/tests_" not in t["command"][0]]
 print("|".join(re.escape(n) for n in names))')"
 if [ -n "$others" ]; then
-  (cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 900 -R "^($others)\$") || failed+=("ctest")
+  # TESSIK_GL_PRELOAD (scripts/sanitize.sh): libraries the runs under Xvfb load from the start.
+  (cd "$dir" && ${TESSIK_GL_PRELOAD:+env LD_PRELOAD="$TESSIK_GL_PRELOAD"} \
+    ctest --output-on-failure --parallel "$jobs" --timeout 900 -R "^($others)\$") || failed+=("ctest")
 fi
 
 if [ ${#failed[@]} -gt 0 ]; then

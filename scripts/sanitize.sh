@@ -33,6 +33,17 @@ dir="$(cd "$dir" && pwd)"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:suppressions=$root/tests/sanitizers/asan.supp"
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+# Processes that draw with OpenGL on an X server (the application under the
+# journeys, the tests run under Xvfb) open Mesa's driver and close it again at
+# exit. Once closed, its memory is no longer searched for pointers, so all that
+# it still referred to reads as leaked. Loaded from the start, the driver stays
+# for the whole process; the driver and the test harness pass this on to those
+# processes only (tests/journeys/journey.cpp, scripts/run-tests.sh).
+gl_preload=""
+for lib in /usr/lib/*/dri/swrast_dri.so /usr/lib/*/libGLX_mesa.so.0; do
+  [ -e "$lib" ] && gl_preload="${gl_preload:+$gl_preload:}$lib"
+done
+export TESSIK_GL_PRELOAD="$gl_preload"
 # Left out: two helper processes broadcast on the window bus as fast as they
 # can, and at the sanitisers' pace one of them may wait out the bus's 3 s lock
 # and drop a message. It runs in the normal suite. Also left out: the formula

@@ -84,6 +84,9 @@ TEST_F(ExitTest, AnInkStoreThatNeverFinishesHoldsTheQuitForThreeSeconds) {
     timers->advance(1ms);
     runSync(std::move(byButton));
     EXPECT_EQ(window.calls, (QStringList{"hide", "destroy"}));
+    // The flush given up on ends once the store answers, and nothing is left waiting.
+    ink.release();
+    pump();
 }
 
 // A broadcast left running when the process ends is never finished: the

@@ -275,6 +275,11 @@ AppRun::AppRun(Desktop& desktop, const UserFolders& folders, QString logFile,
     env.insert(QStringLiteral("TESSIK_ITEM_MAP"), mapFile_);
     // The message type and category on every line, to tell our warnings apart.
     env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{type} %{category}: %{message}"));
+    // Under the sanitisers: the GL driver kept loaded, so that the leak check
+    // at exit still sees the memory it refers to (scripts/sanitize.sh).
+    if (const QString preload = qEnvironmentVariable("TESSIK_GL_PRELOAD"); !preload.isEmpty()) {
+        env.insert(QStringLiteral("LD_PRELOAD"), preload);
+    }
     for (auto it = environment.cbegin(); it != environment.cend(); ++it) env.insert(it.key(), it.value());
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::MergedChannels);

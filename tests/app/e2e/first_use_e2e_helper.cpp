@@ -10,6 +10,8 @@
 #include <QtCore/QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <optional>
+
 Q_IMPORT_QML_PLUGIN(TessikPlugin)
 
 namespace {
@@ -25,10 +27,15 @@ QCoro::Task<void> drive(MainWindowRun* run) {
     co_await driver.runAll(std::move(steps));
 }
 
+// The steps run for the life of the process: a quit step is still waiting
+// when the application ends it, so the driving task is held here rather than
+// dropped, and its frame is not taken for a leak at exit.
+std::optional<QCoro::Task<void>> driving;
+
 }  // namespace
 
 int main(int argc, char** argv) {
     return app_entry::mainImpl(argc, argv, [](MainWindowRun& run) {
-        QTimer::singleShot(0, &run, [&run] { drive(&run); });
+        QTimer::singleShot(0, &run, [&run] { driving.emplace(drive(&run)); });
     });
 }

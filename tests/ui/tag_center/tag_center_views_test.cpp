@@ -36,6 +36,13 @@ protected:
         how.barrier = QColor(0, 0, 0, 77);
         EXPECT_TRUE(presentDialog(this->page(), page, QStringLiteral("ui/tag_center/TagCenterPanel.qml"), how));
         shown();
+        // The panel grows into place; on a slow run its entry outlasts the
+        // settle above, so the form is measured once it has stopped moving.
+        QRectF before;
+        for (int i = 0; i < 60 && sceneRect("tagCenterFrame") != before; ++i) {
+            before = sceneRect("tagCenterFrame");
+            settle(50);
+        }
         return page;
     }
     bool visible(const char* name) { return shownItem(find(QString::fromLatin1(name))); }

@@ -441,8 +441,10 @@ TEST_F(MenusTest, TeardownClosesTheMenusAndALateDialogChangesNothing) {
     s.dispose();
     EXPECT_FALSE(s.contextMenu());
     EXPECT_FALSE(s.selectionToolbarShown());
-    // The dialog answers after the editor has gone: nothing is set.
+    // The dialog answers after the editor has gone: nothing is set. The answer
+    // arrives through the event loop, as a signal awaited by a coroutine does.
     answered.notify();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(s.sideTables().listStartNumber("o1"));
 }
 

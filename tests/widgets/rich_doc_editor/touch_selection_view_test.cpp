@@ -45,13 +45,14 @@ protected:
         return done();
     }
 
-    QPointingDevice* finger = QTest::createTouchDevice();
+    // Qt Test hands the device to its caller.
+    std::unique_ptr<QPointingDevice> finger{QTest::createTouchDevice()};
 };
 
 TEST_F(TouchSelectionViewTest, HandlesFollowATouchSelectionAndDragItsEnds) {
     // A tap by touch, then a selection of "words".
-    QTest::touchEvent(&window, finger).press(0, over(0, 2));
-    QTest::touchEvent(&window, finger).release(0, over(0, 2));
+    QTest::touchEvent(&window, finger.get()).press(0, over(0, 2));
+    QTest::touchEvent(&window, finger.get()).release(0, over(0, 2));
     frames();
     ASSERT_TRUE(editor->touchMode());
     editor->state()->setSelection(DocumentSelection{DocumentPosition::text(id(0), 6), DocumentPosition::text(id(0), 11)});
@@ -69,17 +70,17 @@ TEST_F(TouchSelectionViewTest, HandlesFollowATouchSelectionAndDragItsEnds) {
     // The extent's handle dragged down to "Bravo": the magnifier shows while it moves.
     TouchSelectionHandleItem* extent = editor->touchHandle(1);
     const QPoint knob = extent->mapToScene(QPointF(extent->width() / 2, extent->height() - 8)).toPoint();
-    QTest::touchEvent(&window, finger).press(0, knob);
+    QTest::touchEvent(&window, finger.get()).press(0, knob);
     frames();
     const QPoint drop = knob + (over(1, 3) - over(0, 11));
-    QTest::touchEvent(&window, finger).move(0, drop);
+    QTest::touchEvent(&window, finger.get()).move(0, drop);
     frames();
     ASSERT_TRUE(editor->magnifier()) << "the magnifier shows while a handle moves";
     EXPECT_TRUE(waitUntil([this] { return editor->magnifier() && editor->magnifier()->progress() == 1.0; }));
     const QPointF circle = editor->magnifier()->mapToScene(
         QPointF(editor->magnifier()->width() / 2, editor->magnifier()->height() / 2));
     EXPECT_LT(circle.y(), drop.y() - 50) << "the circle sits above the finger";
-    QTest::touchEvent(&window, finger).release(0, drop);
+    QTest::touchEvent(&window, finger.get()).release(0, drop);
     frames();
     const auto selection = editor->state()->getCurrentSelection();
     ASSERT_TRUE(selection);

@@ -499,32 +499,33 @@ TEST_F(TableView, TooltipsShowFormulasAndLongTextsAfterTheWait) {
 TEST_F(TableView, TouchLongPressOnACellOpensItsMenu) {
     open(tableOf({{"h1", "h2"}, {"a", "b"}, {"c", "d"}}));
     QSignalSpy menus(item()->state(), &State::menuRequested);
-    QPointingDevice* finger = QTest::createTouchDevice();
-    QTest::touchEvent(window.get(), finger).press(0, cellCenter(2, 1));
+    // Qt Test hands the device to its caller.
+    const std::unique_ptr<QPointingDevice> finger{QTest::createTouchDevice()};
+    QTest::touchEvent(window.get(), finger.get()).press(0, cellCenter(2, 1));
     timers->advance(std::chrono::milliseconds(499));
-    QTest::touchEvent(window.get(), finger).release(0, cellCenter(2, 1));
+    QTest::touchEvent(window.get(), finger.get()).release(0, cellCenter(2, 1));
     settle();
     EXPECT_EQ(menus.size(), 0);
     EXPECT_TRUE(state().inlineEditing()) << "a short tap opens the cell";
     state().cancelInlineCellEdit();
     settle();
 
-    QTest::touchEvent(window.get(), finger).press(0, cellCenter(1, 0));
-    QTest::touchEvent(window.get(), finger).move(0, cellCenter(1, 0) + QPoint(0, 20));
+    QTest::touchEvent(window.get(), finger.get()).press(0, cellCenter(1, 0));
+    QTest::touchEvent(window.get(), finger.get()).move(0, cellCenter(1, 0) + QPoint(0, 20));
     // The scene delivers touch moves with its next frame.
     window->update();
     QTest::qWait(50);
     timers->advance(std::chrono::milliseconds(600));
-    QTest::touchEvent(window.get(), finger).release(0, cellCenter(1, 0) + QPoint(0, 20));
+    QTest::touchEvent(window.get(), finger.get()).release(0, cellCenter(1, 0) + QPoint(0, 20));
     settle();
     EXPECT_EQ(menus.size(), 0) << "moved beyond the slop";
 
-    QTest::touchEvent(window.get(), finger).press(0, cellCenter(2, 0));
+    QTest::touchEvent(window.get(), finger.get()).press(0, cellCenter(2, 0));
     timers->advance(std::chrono::milliseconds(500));
     ASSERT_EQ(menus.size(), 1);
     EXPECT_EQ(menus[0][0].value<State::MenuKind>(), State::MenuKind::Cell);
     EXPECT_EQ((std::pair{state().activeRow_, state().activeCol_}), (std::pair{2, 0}));
-    QTest::touchEvent(window.get(), finger).release(0, cellCenter(2, 0));
+    QTest::touchEvent(window.get(), finger.get()).release(0, cellCenter(2, 0));
     settle();
     EXPECT_FALSE(state().inlineEditing()) << "the release after a long press is no tap";
 }
