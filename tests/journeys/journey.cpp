@@ -27,10 +27,47 @@ QString readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+// CPU time (user + system, in clock ticks) the process has used so far; -1 once it is gone.
+qint64 cpuTicksOf(qint64 pid) {
+    const QString stat = readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+    // The command name in parentheses may hold spaces; the fields after it are fixed.
+    const QStringList fields = stat.mid(stat.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
+    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+}
+
+// A wait for the application's own work (its start, an answer to an ask):
+// over while the application keeps using the processor, however long a
+// loaded machine or an instrumented build makes that, and up when it has
+// used none for `idleMs` or the hard limit has passed.
+class WorkWait {
+public:
+    WorkWait(qint64 pid, int idleMs, int limitMs = 180000) : pid_(pid), idleMs_(idleMs), limitMs_(limitMs) {
+        total_.start();
+        idle_.start();
+    }
+    bool over() {
+        const qint64 ticks = cpuTicksOf(pid_);
+        if (ticks != ticks_) {
+            ticks_ = ticks;
+            idle_.restart();
+        }
+        return idle_.elapsed() >= idleMs_ || total_.elapsed() >= limitMs_;
+    }
+
+private:
+    qint64 pid_;
+    int idleMs_;
+    int limitMs_;
+    qint64 ticks_ = -1;
+    QElapsedTimer total_;
+    QElapsedTimer idle_;
+};
+
 }  // namespace detail_journey
 
 using detail_journey::pause;
 using detail_journey::readAll;
+using detail_journey::WorkWait;
 
 // ---- Items ---------------------------------------------------------------------
 
@@ -287,11 +324,10 @@ AppRun::AppRun(Desktop& desktop, const UserFolders& folders, QString logFile,
     process_.start(helperPath(QStringLiteral("../tessik-notes")), {});
     check(process_.waitForStarted(10000), QStringLiteral("the application did not start: ") + process_.errorString());
     // The first map comes unasked once the application listens for asks.
-    QElapsedTimer t;
-    t.start();
+    WorkWait starting(process_.processId(), 30000);
     while (!QFile::exists(mapFile_)) {
         check(running(), QStringLiteral("the application ended at start:\n") + log());
-        check(t.elapsed() < 30000, QStringLiteral("the application wrote no item map"));
+        check(!starting.over(), QStringLiteral("the application wrote no item map"));
         pause(10);
     }
 }
@@ -331,10 +367,9 @@ void WindowDriver::request() {
 
 ItemMap WindowDriver::map() {
     request();
-    QElapsedTimer t;
-    t.start();
     // A busy application (a large paste on a loaded machine) answers after its work.
-    while (t.elapsed() < 30000) {
+    WorkWait work(pid(), 30000);
+    while (!work.over()) {
         QFile f(mapFile_);
         if (f.open(QIODevice::ReadOnly)) {
             if (const std::optional<Json> json = json::parse(f.readAll())) {
