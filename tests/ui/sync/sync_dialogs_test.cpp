@@ -258,7 +258,8 @@ TEST_P(SyncDialogViews, CompareShowsRawVersionsWhenNothingDecrypts) {
     EXPECT_FALSE(find(QStringLiteral("compareApply"))->isVisible());
     EXPECT_TRUE(find(QStringLiteral("compareKeepLocal"))->isEnabled());
     click(find(QStringLiteral("compareKeepLocal")));
-    settle(100);
+    // The resolution keeps a version and writes before the dialog answers; a slow run takes longer.
+    for (int i = 0; i < 100 && !d->result(); ++i) settle(50);
     EXPECT_EQ(d->result(), std::optional<bool>(true));
     const QList<ConflictRecord> after = f.records();
     ASSERT_EQ(after.size(), 1);
