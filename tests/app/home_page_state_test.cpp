@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QtGui/QGuiApplication>
+#include <QtTest/QTest>
 
 using namespace shell_test;
 using namespace std::chrono_literals;
@@ -87,8 +88,13 @@ TEST_F(HomePageTest, StartsInItsOrderAndDefersTheRestToAfterTheFirstFrame) {
     log.clear();
     page->pageReady();
     EXPECT_TRUE(log.isEmpty()) << "after the frame, not inside the build";
-    pump();
-    EXPECT_EQ(log, (QStringList{"frame:0", "frame:1", "frame:2", "frame:3", "frame:4"}));
+    // The template step follows its start-up, which reads folders on a
+    // worker; the other steps run in their order meanwhile.
+    QTest::qWaitFor([&] { return log.size() == 5; }, 5000);
+    QStringList inOrder = log;
+    inOrder.removeAll(QStringLiteral("frame:2"));
+    EXPECT_EQ(inOrder, (QStringList{"frame:0", "frame:1", "frame:3", "frame:4"}));
+    EXPECT_GT(log.indexOf(QStringLiteral("frame:2")), log.indexOf(QStringLiteral("frame:1"))) << log.join(u' ').toStdString();
     EXPECT_EQ(window.calls, QStringList{"show"}) << "the launch shows the window once the settings are loaded";
     page->pageReady();
     pump();

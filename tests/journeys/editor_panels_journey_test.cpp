@@ -23,10 +23,7 @@ Json settingsFile(const UserFolders& folders) {
 }
 
 void writeClassicLayout(const UserFolders& folders) {
-    QDir().mkpath(folders.support);
-    QFile f(folders.support + QStringLiteral("/app_settings.json"));
-    if (!f.open(QIODevice::WriteOnly)) throw JourneyFailure(QStringLiteral("cannot write the settings"));
-    f.write(R"({"app":{"editor":{"layoutMode":"classic"}}})");
+    writeAppSettings(folders, Json{{"editor", Json{{"layoutMode", "classic"}}}});
 }
 
 // The pointer rests over the item, as a user's hand would.

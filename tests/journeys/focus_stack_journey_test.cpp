@@ -34,10 +34,7 @@ const QList<Look>& looks() {
 }
 
 void writeSettings(const UserFolders& folders, const Look& look) {
-    QDir().mkpath(folders.support);
-    QFile f(folders.support + QStringLiteral("/app_settings.json"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(json::dump(Json{{"app", Json{{"themeMode", look.theme}, {"locale", look.locale}}}}));
+    writeAppSettings(folders, Json{{"themeMode", look.theme}, {"locale", look.locale}});
 }
 
 std::optional<Item> withText(const ItemMap& m, const QString& name, const QString& text) {

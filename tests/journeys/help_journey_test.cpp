@@ -33,10 +33,7 @@ class HelpJourney : public ::testing::TestWithParam<Language> {};
 
 // The language as the settings center would have stored it.
 void writeLocale(const UserFolders& folders, const char* locale) {
-    QDir().mkpath(folders.support);
-    QFile f(folders.support + QStringLiteral("/app_settings.json"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(json::dump(Json{{"app", Json{{"locale", locale}}}}));
+    writeAppSettings(folders, Json{{"locale", locale}});
 }
 
 // The guide's navigation rows that show, in order.

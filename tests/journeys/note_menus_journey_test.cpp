@@ -40,11 +40,7 @@ const QList<Look>& looks() {
 
 // The language and theme, as the settings center would have stored them.
 void writeSettings(const UserFolders& folders, const Look& look) {
-    QDir().mkpath(folders.support);
-    QFile f(folders.support + QStringLiteral("/app_settings.json"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    const Json settings{{"app", Json{{"themeMode", look.theme}, {"locale", look.locale}}}};
-    f.write(json::dump(settings));
+    writeAppSettings(folders, Json{{"themeMode", look.theme}, {"locale", look.locale}});
 }
 
 std::optional<Item> withText(const ItemMap& m, const QString& name, const QString& text) {

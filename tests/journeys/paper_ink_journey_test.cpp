@@ -36,10 +36,7 @@ double textContrast(const QImage& image, const QRect& rect) {
 }
 
 void writeSettings(const UserFolders& folders, const QString& theme, const QString& paper) {
-    QDir().mkpath(folders.support);
-    QFile f(folders.support + QStringLiteral("/app_settings.json"));
-    if (!f.open(QIODevice::WriteOnly)) throw JourneyFailure(QStringLiteral("cannot write the settings"));
-    f.write(QStringLiteral(R"({"app":{"themeMode":"%1","editor":{"paperColorHex":"%2"}}})").arg(theme, paper).toUtf8());
+    writeAppSettings(folders, Json{{"themeMode", theme.toStdString()}, {"editor", Json{{"paperColorHex", paper.toStdString()}}}});
 }
 
 class PaperInkJourney : public testing::TestWithParam<std::pair<const char*, const char*>> {};

@@ -31,10 +31,7 @@ const QList<Look>& looks() {
 }
 
 void writeSettings(const UserFolders& folders, const Look& look) {
-    QDir().mkpath(folders.support);
-    QFile f(folders.support + QStringLiteral("/app_settings.json"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(json::dump(Json{{"app", Json{{"locale", look.locale}}}}));
+    writeAppSettings(folders, Json{{"locale", look.locale}});
 }
 
 std::optional<Item> cardNamed(const ItemMap& m, const QString& prefix, const QString& name) {

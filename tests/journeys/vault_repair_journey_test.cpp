@@ -41,11 +41,7 @@ const QList<Look>& looks() {
 }
 
 void writeSettings(const UserFolders& folders, const Look& look) {
-    QDir().mkpath(folders.support);
-    QFile f(folders.support + QStringLiteral("/app_settings.json"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    const Json settings{{"app", Json{{"themeMode", look.theme}, {"locale", look.locale}}}};
-    f.write(json::dump(settings));
+    writeAppSettings(folders, Json{{"themeMode", look.theme}, {"locale", look.locale}});
 }
 
 void fillFixture(const QString& folder) {
