@@ -147,7 +147,7 @@ Flickable {
                 theme: tab.theme
                 dialog: tab.dialog
                 chinese: tab.dialog.chinese
-                spec: tab.dialog.dynamicSliders[0]
+                entry: tab.dialog.dynamicSliders[0]
             }
 
             Subsection { icon: "toggle_on"; text: tab.t("State", "状态") }
@@ -164,7 +164,7 @@ Flickable {
                 theme: tab.theme
                 dialog: tab.dialog
                 chinese: tab.dialog.chinese
-                spec: tab.dialog.dynamicSliders[1]
+                entry: tab.dialog.dynamicSliders[1]
             }
 
             Subsection { icon: "schedule"; text: tab.t("Time", "时间") }

@@ -37,7 +37,7 @@ Flickable {
                     theme: tab.theme
                     dialog: tab.dialog
                     chinese: tab.dialog.chinese
-                    spec: tab.dialog.effectRows[index]
+                    entry: tab.dialog.effectRows[index]
                 }
             }
         }
