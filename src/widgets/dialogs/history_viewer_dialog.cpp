@@ -256,6 +256,26 @@ QCoro::Task<void> HistoryViewerDialogState::select(QString filename) {
     Q_EMIT changed();
 }
 
+QCoro::Task<bool> HistoryViewerDialogState::runBusy(std::function<QCoro::Task<void>()> work) {
+    std::weak_ptr<bool> alive = alive_;
+    busy_ = true;
+    Q_EMIT changed();
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<void> running = work();
+        co_await std::move(running);
+    } catch (...) {
+        failure = dhv::errorText(std::current_exception());
+    }
+    if (alive.expired()) co_return false;
+    busy_ = false;
+    if (failure) {
+        showFailure(*failure);
+        co_return false;
+    }
+    co_return true;
+}
+
 QCoro::Task<void> HistoryViewerDialogState::restore() {
     if (!selected_ || !selectedContent_ || busy_) co_return;
     std::weak_ptr<bool> alive = alive_;
@@ -267,24 +287,14 @@ QCoro::Task<void> HistoryViewerDialogState::restore() {
     QCoro::Task<bool> asking = deps_.confirm(question);
     const bool yes = co_await std::move(asking);
     if (!yes || alive.expired() || !isOpen() || !selectedContent_) co_return;
-    busy_ = true;
-    Q_EMIT changed();
     Json doc = *selectedContent_;
-    std::optional<QString> failure;
-    try {
-        if (inputs_.onRestore) {
-            QCoro::Task<void> restoring = inputs_.onRestore(std::move(doc));
-            co_await std::move(restoring);
-        }
-    } catch (...) {
-        failure = dhv::errorText(std::current_exception());
-    }
-    if (alive.expired()) co_return;
-    busy_ = false;
-    if (failure) {
-        showFailure(*failure);
-        co_return;
-    }
+    std::function<QCoro::Task<void>()> work = [this, doc = std::move(doc)]() mutable -> QCoro::Task<void> {
+        if (inputs_.onRestore) return inputs_.onRestore(std::move(doc));
+        return []() -> QCoro::Task<void> { co_return; }();
+    };
+    QCoro::Task<bool> running = runBusy(std::move(work));
+    const bool done = co_await std::move(running);
+    if (!done || alive.expired()) co_return;
     const std::function<void(QString)> message = deps_.showMessage;
     if (isOpen()) finish();
     if (message) message(dialogText("Version restored successfully", "版本已成功恢复"));
@@ -295,21 +305,12 @@ QCoro::Task<void> HistoryViewerDialogState::toggleImportant() {
     std::weak_ptr<bool> alive = alive_;
     const QString filename = selected_->filename;
     const bool important = !selected_->important;
-    busy_ = true;
-    Q_EMIT changed();
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<void> marking = deps_.history->toggleSnapshotImportant(filename, important, inputs_.noteId, inputs_.vaultPath);
-        co_await std::move(marking);
-    } catch (...) {
-        failure = dhv::errorText(std::current_exception());
-    }
-    if (alive.expired()) co_return;
-    busy_ = false;
-    if (failure) {
-        showFailure(*failure);
-        co_return;
-    }
+    std::function<QCoro::Task<void>()> work = [this, filename, important] {
+        return deps_.history->toggleSnapshotImportant(filename, important, inputs_.noteId, inputs_.vaultPath);
+    };
+    QCoro::Task<bool> running = runBusy(std::move(work));
+    const bool done = co_await std::move(running);
+    if (!done || alive.expired()) co_return;
     for (SnapshotMeta& s : history_->snapshots) {
         if (s.filename != filename) continue;
         s = s.copyWith(important);
@@ -331,21 +332,12 @@ QCoro::Task<void> HistoryViewerDialogState::deleteSelected() {
     QCoro::Task<bool> asking = deps_.confirm(question);
     const bool yes = co_await std::move(asking);
     if (!yes || alive.expired() || !isOpen() || !history_) co_return;
-    busy_ = true;
-    Q_EMIT changed();
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<void> deleting = deps_.history->deleteSnapshot(filename, inputs_.noteId, inputs_.vaultPath);
-        co_await std::move(deleting);
-    } catch (...) {
-        failure = dhv::errorText(std::current_exception());
-    }
-    if (alive.expired()) co_return;
-    busy_ = false;
-    if (failure) {
-        showFailure(*failure);
-        co_return;
-    }
+    std::function<QCoro::Task<void>()> work = [this, filename] {
+        return deps_.history->deleteSnapshot(filename, inputs_.noteId, inputs_.vaultPath);
+    };
+    QCoro::Task<bool> running = runBusy(std::move(work));
+    const bool done = co_await std::move(running);
+    if (!done || alive.expired()) co_return;
     history_->snapshots.removeIf([&](const SnapshotMeta& s) { return s.filename == filename; });
     selected_.reset();
     selectedContent_.reset();

@@ -131,6 +131,9 @@ Q_SIGNALS:
 private:
     void recomputeDiff();
     void showFailure(const QString& text);
+    // One change of the store with the buttons held: false when it failed
+    // (the failure shown) or the dialog went meanwhile.
+    QCoro::Task<bool> runBusy(std::function<QCoro::Task<void>()> work);
 
     HistoryViewerInputs inputs_;
     HistoryViewerDeps deps_;
