@@ -29,9 +29,13 @@ Step listing() { return {QStringLiteral("Reading the entry list"), QStringLitera
 Step adding(const QString& name) { return {QStringLiteral("Adding %1").arg(name), QStringLiteral("添加 %1").arg(name)}; }
 Step reading(const QString& name) { return {QStringLiteral("Reading %1").arg(name), QStringLiteral("读取 %1").arg(name)}; }
 
-IoError archiveError(const Step& step, const QString& target, const QString& reason) {
+IoError archiveError(const Step& step, const QString& target, const QString& reason, const QString& reasonZh) {
     return IoError(QStringLiteral("%1 failed for %2: %3").arg(step.en, target, reason),
-                   QStringLiteral("%1失败：%2：%3").arg(step.zh, target, reason), QStringLiteral("archive_failed"));
+                   QStringLiteral("%1失败：%2：%3").arg(step.zh, target, reasonZh), QStringLiteral("archive_failed"));
+}
+
+IoError archiveError(const Step& step, const QString& target, const QString& reason) {
+    return archiveError(step, target, reason, reason);
 }
 
 QString zipErrorText(zip_error_t* error) { return QString::fromLocal8Bit(zip_error_strerror(error)); }
@@ -321,7 +325,16 @@ void Reader::load() {
 void Reader::read(const EntryInfo& entry, const std::function<void(const char*, qint64)>& sink) const {
     zip_file_t* f = zip_fopen_index(h_->za, entry.index, 0);
     if (!f) throw archiveError(reading(entry.name), label_, zipErrorText(zip_get_error(h_->za)));
+    // libzip checks the checksum but not the stated size of a compressed
+    // entry: one that inflates past it is refused before the excess reaches
+    // the sink, so a small stated size cannot hide a large file.
+    const auto sizeMismatch = [&] {
+        zip_fclose(f);
+        return archiveError(reading(entry.name), label_, QStringLiteral("the data does not match the size the archive states"),
+                            QStringLiteral("数据与归档所记录的大小不符"));
+    };
     char buf[64 * 1024];
+    quint64 delivered = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(f, buf, sizeof buf);
         if (n < 0) {
@@ -331,8 +344,11 @@ void Reader::read(const EntryInfo& entry, const std::function<void(const char*, 
             throw archiveError(reading(entry.name), label_, reason);
         }
         if (n == 0) break;
+        delivered += static_cast<quint64>(n);
+        if (delivered > entry.size) throw sizeMismatch();
         sink(buf, n);
     }
+    if (delivered != entry.size) throw sizeMismatch();
     const int rc = zip_fclose(f);
     if (rc != 0) throw archiveError(reading(entry.name), label_, zipErrorText(rc));
 }

@@ -223,6 +223,40 @@ TEST(ZipArchive, AFileThatCannotBeReadFailsTheWholeArchiveAndIsNamed) {
     EXPECT_EQ(filesIn(dir.path()), QStringList{"a.txt"});
 }
 
+// A compressed entry whose headers state another size than its data inflates
+// to is refused, and never hands on more bytes than it states.
+TEST(ZipArchive, AnEntryThatInflatesToAnotherSizeThanItStatesIsRefused) {
+    const QByteArray data(4000, 'x');
+    const QByteArray good = zip_archive::writeToMemory({{"V/a.txt", data}}, 6);
+    // The uncompressed size sits 22 bytes into the local header, 24 into the central one.
+    const auto stating = [&](quint32 size) {
+        QByteArray bytes = good;
+        for (const auto& [signature, offset] : {std::pair{QByteArray("PK\x03\x04", 4), 22}, std::pair{QByteArray("PK\x01\x02", 4), 24}}) {
+            const qsizetype at = bytes.indexOf(signature);
+            for (int i = 0; i < 4; ++i) bytes[at + offset + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+        }
+        return bytes;
+    };
+    {
+        zip_archive::Reader reader(good);
+        EXPECT_EQ(reader.readAll(reader.entries().first()), data);
+    }
+    for (const quint32 stated : {quint32{10}, quint32{5000}}) {
+        zip_archive::Reader reader(stating(stated));
+        ASSERT_EQ(reader.entries().first().size, stated);
+        quint64 handedOn = 0;
+        try {
+            reader.read(reader.entries().first(), [&](const char*, qint64 n) { handedOn += static_cast<quint64>(n); });
+            ADD_FAILURE() << "stated " << stated << " bytes for " << data.size();
+        } catch (const IoError& e) {
+            EXPECT_EQ(e.code(), "archive_failed");
+            EXPECT_TRUE(e.en().contains("V/a.txt")) << e.en().toStdString();
+            EXPECT_TRUE(e.zh().contains("大小不符")) << e.zh().toStdString();
+        }
+        EXPECT_LE(handedOn, stated);
+    }
+}
+
 TEST_F(BackupServiceTest, AKilledBackupNeverLeavesATornArchiveAndItsLeftoversAreSwept) {
     // Enough incompressible bytes that a kill lands while the archive is written.
     for (int i = 0; i < 12; ++i) writeFile(vault_ + QStringLiteral("/notes/big%1.enc").arg(i), randomBytes(4 << 20, 100 + i));
