@@ -48,6 +48,8 @@ PACKAGES=(
   poppler-utils
   # Independent readers the dialog tests check recovery keys and the throttle file with.
   python3-base58 jq
+  # The paper sizes of the system's paper database, against the app's formats.
+  libpaper-utils
   # The reference of localised date skeletons in the new-note title tests.
   python3-babel
   # CommonMark with GitHub tables and task lists: reads the Markdown export

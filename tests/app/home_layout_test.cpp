@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QProcess>
 #include <QtCore/QScopeGuard>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -368,6 +369,30 @@ TEST_F(HomeLayoutTest, NavigationPreferencesAreReadAtStart) {
                            {"quickFilterExpanded", "yes"}, {"searchBarHidden", false}});
     EXPECT_EQ(layout->listModeText(), "titles");
     EXPECT_TRUE(layout->searchBarHidden());
+}
+
+// The toolbox's open flag and tab as jq reads them from the settings file.
+TEST_F(HomeLayoutTest, ToolboxOpenAndTabAreKeptInNavPrefs) {
+    layout->applyNavPrefs({{"toolboxTab", 3.7}, {"toolboxOpen", true}});
+    EXPECT_EQ(page->pageSettings().toolboxLastTab, 3) << "a numeric tab becomes the panes' starting tab";
+    EXPECT_TRUE(layout->toolboxOpen());
+    layout->recordToolboxOpen(true);  // unchanged: nothing written
+    layout->recordToolboxOpen(false);
+    auto jq = [&](const char* filter) {
+        QProcess p;
+        p.start(QStringLiteral("jq"), {QStringLiteral("-c"), QString::fromLatin1(filter), file.store.filePath()});
+        EXPECT_TRUE(p.waitForFinished(10000));
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    QString saved;
+    QTest::qWaitFor([&] {
+        saved = jq("[.ui_editor.navPrefs.toolboxOpen, .ui_editor.navPrefs.toolboxTab]");
+        return saved == "[false,3]";
+    }, 3000);
+    EXPECT_EQ(saved, "[false,3]");
+    layout->applyNavPrefs({{"toolboxTab", 12}});
+    EXPECT_EQ(page->pageSettings().toolboxLastTab, 4);
+    EXPECT_FALSE(layout->toolboxOpen());
 }
 
 TEST(LayoutRules, WidthClassPaneReleaseAndSwipes) {

@@ -1,5 +1,7 @@
 #include "app/home_page/home_page_tabs.h"
 
+#include "app/home_page/layout/home_layout.h"
+
 #include "app/home_page/home_page_note_passwords.h"
 #include "app/home_page/library/home_page_library.h"
 #include "app/notes_app.h"
@@ -10,6 +12,7 @@
 #include "import/embed_content_query.h"
 #include "import/note_blocks_query.h"
 #include "models/note_model.h"
+#include "models/note_style_resolver.h"
 #include "models/primary_note_doc.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/file_service/attachment_import.h"
@@ -1085,10 +1088,14 @@ bool currentIs(const HomePageTabs* tabs, const std::shared_ptr<NoteEntry>& note)
 EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> note, EditorPaneKeyPtr key) {
     EditorPaneArgs a;
     a.note = note;
-    a.settings = page().pageSettings();
     a.appSettings = page().pageSettings();
+    // The editor reads one settings object: the note's style folded into them.
+    const ResolvedEditorStyle style =
+        note ? resolveNoteStyleFor(a.appSettings, note->meta().kind, note->meta().styleOverride)
+             : resolveNoteStyle(a.appSettings, std::nullopt, std::nullopt);
+    a.settings = style.toAppSettings(a.appSettings);
     a.linkTargets = linkTargets();
-    a.paperColorHex = a.settings.editorPaperColorHex;
+    a.paperColorHex = style.paperColorHex;
     QPointer<HomePageTabs> self = this;
     a.onContentChanged = [self] {
         if (!self) return;
@@ -1131,6 +1138,10 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
         if (next.toolboxHandleIntroShown) return;
         next.toolboxHandleIntroShown = true;
         self->page().app().updateFullSettings(next);
+    };
+    a.onToolboxOpenChanged = [self](bool open) {
+        if (!self) return;
+        if (HomeLayout* layout = self->page().part<HomeLayout>()) layout->recordToolboxOpen(open);
     };
     a.onPinnedChanged = [self] {
         if (self) self->onFlagChangedInPane("pinned");

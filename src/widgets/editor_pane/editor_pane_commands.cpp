@@ -125,6 +125,14 @@ void EditorPaneState::toggleToolbox() {
     if (isWysiwyg()) toolbox()->toggle();
 }
 
+void EditorPaneState::openToolbox() {
+    if (isWysiwyg() && !toolbox_->isOpen()) toolbox_->open();
+}
+
+void EditorPaneState::openToolboxProperties() {
+    if (isWysiwyg()) toolbox_->openProperties();
+}
+
 // ---- Editor callbacks -----------------------------------------------------------
 
 QCoro::Task<std::optional<QByteArray>> EditorPaneState::onImageResolve(QString url) {

@@ -5,6 +5,7 @@
 
 #include "core/app_settings/settings_service.h"
 #include "models/note_model.h"
+#include "models/note_style_resolver.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/index_record.h"
 #include "services/notifications/notification_service.h"
@@ -166,8 +167,13 @@ QCoro::Task<void> EditorPaneState::handleSettingsChanged(AppSettings settings) {
     co_await SettingsService::instance().saveApp(settings);
     if (tell) tell(settings);
     if (alive.expired() || !mounted_) co_return;
-    // No per-note style is resolved over them yet: the pane shows them as they are.
-    args_.appSettings = settings;
-    args_.settings = std::move(settings);
+    // The note's own style and its kind's theme stay over the new settings.
+    const ResolvedEditorStyle style =
+        args_.note ? resolveNoteStyleFor(settings, args_.note->meta().kind, args_.note->meta().styleOverride)
+                   : resolveNoteStyle(settings, std::nullopt, std::nullopt);
+    args_.settings = style.toAppSettings(settings);
+    args_.paperColorHex = style.paperColorHex;
+    args_.appSettings = std::move(settings);
+    Q_EMIT paperChanged();
     rebuildHeader();
 }

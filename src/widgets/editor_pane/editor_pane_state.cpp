@@ -89,7 +89,14 @@ EditorPaneState::EditorPaneState(EditorPaneArgs args, QObject* parent, std::shar
     // A rename reaches the open editor too: its word count holds the title.
     connect(this, &EditorPaneState::titleChanged, this, &EditorPaneState::passTitleToEditor);
     // A finished introduction of the edge handle is not shown again.
-    toolbox_->initFromSettings(args_.appSettings.toolboxHandleIntroShown, toolbox_->tab());
+    toolbox_->initFromSettings(args_.appSettings.toolboxHandleIntroShown, int(args_.appSettings.toolboxLastTab));
+    // The host keeps the open flag across starts; a tab change alone waits
+    // for its next save.
+    connect(toolbox_, &ToolboxController::changed, this, [this] {
+        if (toolbox_->isOpen() == toolboxWasOpen_) return;
+        toolboxWasOpen_ = toolbox_->isOpen();
+        if (args_.onToolboxOpenChanged) args_.onToolboxOpenChanged(toolboxWasOpen_);
+    });
     edgeHandle_ = new EditorEdgeHandleController(edgeHandleInputs(), timers_, this);
     connect(this, &EditorPaneState::noteSwitched, edgeHandle_, [this] { edgeHandle_->setInputs(edgeHandleInputs()); });
     connect(&DerivedService::instance(), &DerivedService::updates, this, &EditorPaneState::backlinkCountChanged);

@@ -108,6 +108,8 @@ struct EditorPaneArgs {
     // The edge handle finished its introduction: the owner keeps that in the
     // settings it holds and saves. Without it the pane saves the flag itself.
     std::function<void()> onToolboxIntroShown;
+    // The toolbox opened (true) or closed (false).
+    std::function<void(bool open)> onToolboxOpenChanged;
     // Shows or hides the AI chat beside a rectangle in global coordinates;
     // the edge handle offers its AI zone only when given.
     std::function<void(QRectF globalRect)> onAiChatAt;
@@ -344,6 +346,10 @@ public:
     // The toolbox on its Links tab.
     void showBacklinks();
     void toggleToolbox();
+    // Opens the toolbox on its last tab; nothing when it is open already.
+    void openToolbox();
+    void openToolboxProperties();
+    int toolboxTabIndex() const { return toolbox_->tab(); }
 
     // ---- Editor callbacks ----------------------------------------------------
     // The bytes of an "att://", "attachment://" or "qv://asset/" URL of the
@@ -726,6 +732,7 @@ private:
     double pageInkBottom_ = 0;
     double inkTailPad_ = 0;
     ToolboxController* toolbox_ = new ToolboxController(this);
+    bool toolboxWasOpen_ = false;
     bool showSidePanel_ = false;
     QString sidePanelTab_ = QStringLiteral("outline");
     bool showMiniHeader_ = false;

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-void ToolboxController::setTab(int tab) {
-    tab = std::clamp(tab, 0, int(kLastTab));
-    if (tab == tab_) return;
+void ToolboxController::switchTab(int tab) {
+    if (tab < 0 || tab > kLastTab || tab == tab_) return;
     tab_ = tab;
     Q_EMIT changed();
 }
@@ -12,7 +11,6 @@ void ToolboxController::setTab(int tab) {
 void ToolboxController::initFromSettings(bool introShown, int lastTab) {
     introShown_ = introShown;
     tab_ = std::clamp(lastTab, 0, int(kLastTab));
-    Q_EMIT changed();
 }
 
 void ToolboxController::markIntroShown() {
@@ -35,4 +33,9 @@ void ToolboxController::open(std::optional<int> tab) {
 void ToolboxController::close() {
     open_ = false;
     Q_EMIT changed();
+}
+
+void ToolboxController::openLinks() {
+    linksSegment_ = 0;
+    open(linksTab);
 }

@@ -11,8 +11,9 @@ class ToolboxController : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the editor pane")
     Q_PROPERTY(bool isOpen READ isOpen NOTIFY changed)
-    Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY changed)
+    Q_PROPERTY(int tab READ tab WRITE switchTab NOTIFY changed)
     Q_PROPERTY(bool introShown READ introShown NOTIFY changed)
+    Q_PROPERTY(int linksSegment READ linksSegment NOTIFY changed)
 public:
     // The drawer's tabs, 0 to 4, as the settings keep them.
     enum Tab { outlineTab = 0, propertiesTab = 1, linksTab = 2, templatesTab = 3, styleTab = 4 };
@@ -23,20 +24,26 @@ public:
 
     bool isOpen() const { return open_; }
     int tab() const { return tab_; }
-    void setTab(int tab);
+    // A tab of 0..4 other than the current one; anything else changes nothing.
+    Q_INVOKABLE void switchTab(int tab);
     bool introShown() const { return introShown_; }
-    // From the stored settings; an out-of-range tab is clamped.
+    // The segment the Links tab shows first.
+    int linksSegment() const { return linksSegment_; }
+    // From the stored settings, before anyone listens: the tab clamped, the
+    // open flag untouched, no notification.
     void initFromSettings(bool introShown, int lastTab);
     // The edge handle finished its introduction; once only.
     void markIntroShown();
 
     Q_INVOKABLE void toggle();
-    // On its current tab when none is given.
+    // On its current tab when none is given; notifies even when already open.
     void open(std::optional<int> tab = std::nullopt);
     Q_INVOKABLE void openOnCurrentTab() { open(); }
+    Q_INVOKABLE void openOn(int tab) { open(tab); }
     Q_INVOKABLE void close();
     Q_INVOKABLE void openProperties() { open(propertiesTab); }
-    Q_INVOKABLE void openLinks() { open(linksTab); }
+    // On Links, its first segment, with one notification.
+    Q_INVOKABLE void openLinks();
 
 Q_SIGNALS:
     void changed();
@@ -45,4 +52,5 @@ private:
     bool open_ = false;
     int tab_ = outlineTab;
     bool introShown_ = false;
+    int linksSegment_ = 0;
 };

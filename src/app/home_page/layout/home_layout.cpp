@@ -8,7 +8,9 @@
 
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_tabs.h"
 #include "app/home_page/library/home_page_library.h"
+#include "widgets/editor_pane/editor_pane_state.h"
 #include "app/notes_app.h"
 #include "core/app_settings/settings_service.h"
 #include "core/derived/derived_service.h"
@@ -979,7 +981,24 @@ Json HomeLayout::navPrefsJson() const {
     prefs["searchBarHidden"] = searchBarHidden_;
     prefs["sidebarCollapsed"] = sidebarCollapsed_;
     prefs["sidebarWidth"] = sidebarWidth_;
+    prefs["toolboxOpen"] = toolboxOpen_;
+    const HomePageTabs* tabs = page().part<HomePageTabs>();
+    const EditorPaneState* active = tabs ? tabs->activeEditor() : nullptr;
+    prefs["toolboxTab"] = active ? active->toolboxTabIndex() : page().pageSettings().toolboxLastTab;
     return prefs;
+}
+
+void HomeLayout::recordToolboxOpen(bool open) {
+    if (toolboxOpen_ == open) return;
+    toolboxOpen_ = open;
+    saveNavPrefs();
+}
+
+void HomeLayout::afterLibraryScan() {
+    if (!reopenToolbox_) return;
+    reopenToolbox_ = false;
+    HomePageTabs* tabs = page().part<HomePageTabs>();
+    if (EditorPaneState* active = tabs ? tabs->activeEditor() : nullptr) active->openToolbox();
 }
 
 void HomeLayout::applyNavPrefs(const Json& prefs) {
@@ -1011,6 +1030,14 @@ void HomeLayout::applyNavPrefs(const Json& prefs) {
     searchBarHidden_ = s.searchBarHidden;
     sidebarCollapsed_ = s.sidebarCollapsed;
     sidebarWidth_ = layout_rules::clampSidebarWidth(s.sidebarWidth);
+    // The panes made from now on start on the stored tab.
+    if (const auto it = prefs.find("toolboxTab"); it != prefs.end() && it->is_number()) {
+        AppSettings next = page().pageSettings();
+        next.toolboxLastTab = s.toolboxLastTab;
+        page().setPageSettings(next);
+    }
+    toolboxOpen_ = s.reopenToolbox;
+    reopenToolbox_ = s.reopenToolbox;
     Q_EMIT navigationChanged();
     Q_EMIT searchBarHiddenChanged();
     Q_EMIT sidebarCollapsedChanged();

@@ -280,6 +280,11 @@ public:
     QCoro::Task<void> saveNavPrefs();
     Json navPrefsJson() const;
     void applyNavPrefs(const Json& prefs);
+    // An editor's toolbox opened or closed: recorded, and saved when it changed.
+    void recordToolboxOpen(bool open);
+    bool toolboxOpen() const { return toolboxOpen_; }
+    // The first library scan finished: a toolbox left open is opened again.
+    void afterLibraryScan();
 
     void initStep(HomeInitStep step) override;
     void disposeStep(HomeDisposeStep step) override;
@@ -358,6 +363,8 @@ private:
     QString markedCurrentFile_;
     // What "navPrefs" held, so keys of other concerns are written back as read.
     Json navPrefs_ = Json::object();
+    bool toolboxOpen_ = false;
+    bool reopenToolbox_ = false;
 
     TagFacetViewModel tagFacets_;
     TagUsageViewModel tagUsage_;

@@ -141,7 +141,9 @@ QCoro::Task<void> HomePageLibrary::scan() {
     if (HomePageTabs* tabs = page().part<HomePageTabs>()) {
         auto reopening = tabs->reopenAfterScan();
         co_await std::move(reopening);
+        if (alive.expired()) co_return;
     }
+    if (HomeLayout* layout = page().part<HomeLayout>()) layout->afterLibraryScan();
 }
 
 QCoro::Task<void> HomePageLibrary::loadTagStyles() {
