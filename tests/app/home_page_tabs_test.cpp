@@ -1,5 +1,7 @@
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
+#include "app/home_page/home_page_keys.h"
+#include "core/commands/command_registry.h"
 #include "app/home_page/layout/home_layout.h"
 #include "core/commands/command_registry.h"
 #include "core/commands/command_tables.h"
@@ -427,24 +429,103 @@ TEST_F(TabsTest, EditorCommandsActOnTheActivePaneAndOnNothingWithoutOne) {
     tabs->runCommand(QStringLiteral("tab.next"));
     EXPECT_EQ(current(), QStringLiteral("Note 1")) << "the last wraps to the first";
 
-    // The window's shortcuts: keyed, bound commands; the editor's only while
+    // The window's keys reach the bound commands; the editor's only while
     // the editor has the focus.
-    QStringList keys;
-    for (const QVariant& v : tabs->commandShortcuts()) {
-        const QVariantMap m = v.toMap();
-        keys << m.value(QStringLiteral("keys")).toString() + QStringLiteral("=") + m.value(QStringLiteral("id")).toString() +
-                    (m.value(QStringLiteral("editorOnly")).toBool() ? QStringLiteral(" (editor)") : QString());
-    }
-    for (const char* want : {"Ctrl+;=view.toggleToolbox", "Ctrl+Shift+I=editor.togglePenMode (editor)",
-                             "Ctrl+B=editor.toggleBold (editor)", "Tab=editor.indent (editor)",
-                             "Shift+Tab=editor.outdent (editor)", "Ctrl+Q=editor.blockquote (editor)",
-                             "Ctrl+N=file.newNote", "Ctrl+Shift+Tab=tab.previous", "F11=view.toggleFocusMode"}) {
-        EXPECT_TRUE(keys.contains(QString::fromUtf8(want))) << want;
+    const HomePageKeys* keys = page->part<HomePageKeys>();
+    struct KeyCase {
+        int key;
+        Qt::KeyboardModifiers mods;
+        bool editor;
+        const char* id;
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+    for (const KeyCase& c : std::vector<KeyCase>{{Qt::Key_Semicolon, ctrl, false, "view.toggleToolbox"},
+                                                 {Qt::Key_I, ctrl | shift, true, "editor.togglePenMode"},
+                                                 {Qt::Key_I, ctrl | shift, false, ""},
+                                                 {Qt::Key_B, ctrl, true, "editor.toggleBold"},
+                                                 {Qt::Key_Tab, {}, true, "editor.indent"},
+                                                 {Qt::Key_Backtab, shift, true, "editor.outdent"},
+                                                 {Qt::Key_Asterisk, ctrl | shift, true, "editor.bulletList"},
+                                                 {Qt::Key_N, ctrl, false, "file.newNote"},
+                                                 {Qt::Key_C, ctrl, true, ""},
+                                                 {Qt::Key_V, ctrl, true, ""}}) {
+        const HomePageKeys::Route r = keys->route(c.key, c.mods, c.editor);
+        EXPECT_EQ(r.commandId, QString::fromUtf8(c.id)) << c.key << " editor " << c.editor;
     }
     // 55 commands have keys; cut, copy, the pastes, select all and headings
     // 4 to 6 are bound to nothing.
-    EXPECT_EQ(keys.size(), 47);
-    for (const QString& k : keys) EXPECT_FALSE(k.startsWith(QStringLiteral("Ctrl+C=")) || k.startsWith(QStringLiteral("Ctrl+V=")));
+    EXPECT_EQ(CommandRegistry::instance().buildShortcutBindings().size(), 47u);
+}
+
+// Which layer takes each key on Linux, where Ctrl plays Command's part.
+TEST_F(TabsTest, EachKeyGoesToOneLayer) {
+    using L = HomePageKeys::Layer;
+    setMultiTab(true);
+    initializeCommands();
+    const HomePageKeys* keys = page->part<HomePageKeys>();
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+    struct Case {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers mods;
+        bool editor;
+        int tabs;
+        L layer;
+        const char* id;
+    };
+    // Before the first frame no command is bound: the page's own keys and its
+    // intents act alone, and Ctrl+Shift+B is the global handler's.
+    const std::vector<Case> unbound{
+        {"Ctrl+S", Qt::Key_S, ctrl, false, 0, L::intents, ""},
+        {"Ctrl+N", Qt::Key_N, ctrl, false, 0, L::none, ""},
+        {"Ctrl+Shift+T", Qt::Key_T, ctrl | shift, false, 0, L::intents, ""},
+        {"F11", Qt::Key_F11, {}, false, 0, L::page, ""},
+        {"F2", Qt::Key_F2, {}, false, 0, L::none, ""},
+    };
+    const std::vector<Case> bound{
+        {"Ctrl+S", Qt::Key_S, ctrl, false, 0, L::commands, "file.save"},
+        {"Ctrl+F in the editor", Qt::Key_F, ctrl, true, 1, L::commands, "editor.find"},
+        {"Ctrl+F in the library", Qt::Key_F, ctrl, false, 1, L::intents, ""},
+        {"Ctrl+Q in the editor", Qt::Key_Q, ctrl, true, 1, L::commands, "editor.blockquote"},
+        // Left to the window, whose Ctrl+Q asks to quit.
+        {"Ctrl+Q in the library", Qt::Key_Q, ctrl, false, 1, L::none, ""},
+        {"Ctrl+O", Qt::Key_O, ctrl, false, 0, L::intents, ""},
+        {"Ctrl+W, no tab", Qt::Key_W, ctrl, false, 0, L::commands, "tab.close"},
+        {"Ctrl+W, one tab", Qt::Key_W, ctrl, true, 1, L::page, ""},
+        {"Ctrl+W, three tabs", Qt::Key_W, ctrl, false, 3, L::page, ""},
+        {"Ctrl+Tab, no tab", Qt::Key_Tab, ctrl, false, 0, L::commands, "tab.next"},
+        {"Ctrl+Tab, one tab", Qt::Key_Tab, ctrl, false, 1, L::page, ""},
+        {"Ctrl+Shift+Tab, three tabs", Qt::Key_Backtab, ctrl | shift, true, 3, L::page, ""},
+        {"Ctrl+Shift+F", Qt::Key_F, ctrl | shift, false, 0, L::page, ""},
+        {"Ctrl+Shift+T", Qt::Key_T, ctrl | shift, false, 0, L::commands, "tag.addToNote"},
+        {"Ctrl+Shift+P", Qt::Key_P, ctrl | shift, false, 0, L::commands, "help.commandPalette"},
+        {"Ctrl+Shift+C", Qt::Key_C, ctrl | shift, false, 0, L::commands, "list.copyLink"},
+        {"Ctrl+P", Qt::Key_P, ctrl, false, 0, L::intents, ""},
+        {"Meta+P, the other form", Qt::Key_P, Qt::MetaModifier, false, 0, L::intents, ""},
+        {"Ctrl+Shift+R, no reminders yet", Qt::Key_R, ctrl | shift, false, 0, L::none, ""},
+        {"F1", Qt::Key_F1, {}, false, 0, L::commands, "help.shortcuts"},
+        {"F2", Qt::Key_F2, {}, false, 0, L::commands, "list.rename"},
+        {"F11", Qt::Key_F11, {}, true, 0, L::page, ""},
+        {"Shift+F11", Qt::Key_F11, shift, false, 0, L::none, ""},
+        {"Ctrl+,", Qt::Key_Comma, ctrl, false, 0, L::commands, "app.settings"},
+    };
+    auto check = [&](const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            while (tabs->tabs().size() > c.tabs) runSync(tabs->closeTab(0, true));
+            while (tabs->tabs().size() < c.tabs) runSync(tabs->openNoteInTab(note(QStringLiteral("T%1").arg(tabs->tabs().size()))));
+            const HomePageKeys::Route r = keys->route(c.key, c.mods, c.editor);
+            EXPECT_EQ(r.layer, c.layer);
+            EXPECT_EQ(r.commandId, QString::fromUtf8(c.id));
+        }
+    };
+    EXPECT_TRUE(HomePageKeys::globalHandlerConsumes(Qt::Key_B, ctrl | shift));
+    EXPECT_TRUE(HomePageKeys::globalHandlerConsumes(Qt::Key_B, Qt::MetaModifier | shift));
+    EXPECT_FALSE(HomePageKeys::globalHandlerConsumes(Qt::Key_B, ctrl));
+    check(unbound);
+    tabs->bindCommands();
+    check(bound);
+    while (!tabs->tabs().isEmpty()) runSync(tabs->closeTab(0, true));
 }
 
 TEST_F(TabsTest, LastOpenedNoteSkipsProtectedAndHiddenNotes) {

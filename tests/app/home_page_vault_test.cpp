@@ -1,6 +1,7 @@
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
 #include "app/home_page/home_page_vault.h"
+#include "app/home_page/home_page_keys.h"
 #include "app/home_page/library/home_page_library.h"
 #include "app/notes_app.h"
 #include "core/backup/backup_scheduler.h"
@@ -490,23 +491,28 @@ TEST_F(VaultFlowTest, TheSessionPasswordIsHandedOnOnceWithinFiveMinutesForItsVau
 TEST_F(VaultFlowTest, CopyingEmptiesTheClipboardAfterTheSetSeconds) {
     Clipboard::setInstance(std::make_unique<MemoryClipboard>());
     saveSettings([](AppSettings& s) { s.clearClipboardAfterSeconds = 30; });
-    QWindow window;
+    HomePageKeys* keys = page->part<HomePageKeys>();
+    ASSERT_NE(keys, nullptr);
     struct Case {
         Qt::Key key;
         Qt::KeyboardModifiers mods;
+        bool repeat;
         bool clears;
     };
-    for (const Case& c : std::vector<Case>{{Qt::Key_C, Qt::ControlModifier, true},
-                                           {Qt::Key_X, Qt::ControlModifier, true},
-                                           {Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, false},
-                                           {Qt::Key_V, Qt::ControlModifier, false}}) {
+    for (const Case& c : std::vector<Case>{{Qt::Key_C, Qt::ControlModifier, false, true},
+                                           {Qt::Key_X, Qt::ControlModifier, false, true},
+                                           {Qt::Key_C, Qt::MetaModifier, false, true},
+                                           // A held copy arms on its first press only.
+                                           {Qt::Key_C, Qt::ControlModifier, true, false},
+                                           {Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, false, false},
+                                           {Qt::Key_V, Qt::ControlModifier, false, false}}) {
         Clipboard::instance().setText(QStringLiteral("secret"));
-        QKeyEvent press(QEvent::KeyPress, c.key, c.mods);
-        EXPECT_FALSE(vault->eventFilter(&window, &press)) << "the copy itself goes on";
+        QKeyEvent press(QEvent::KeyPress, c.key, c.mods, QString(), c.repeat);
+        EXPECT_FALSE(keys->globalKeyHandler(press)) << "the copy itself goes on";
         timers->advance(29s);
         EXPECT_EQ(Clipboard::instance().text(), QStringLiteral("secret"));
         timers->advance(1s);
-        EXPECT_EQ(Clipboard::instance().text().isEmpty(), c.clears) << c.key;
+        EXPECT_EQ(Clipboard::instance().text().isEmpty(), c.clears) << c.key << " repeat " << c.repeat;
     }
     Clipboard::setInstance(nullptr);
 }

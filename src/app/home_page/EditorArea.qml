@@ -200,20 +200,6 @@ Item {
     }
 
     readonly property var layout: page ? page.part("layout") : null
-    // The keys of the bound commands work anywhere in the window, those of
-    // the editor commands only while the editor has the focus; the editor
-    // keeps the keys it uses itself.
-    readonly property bool editorFocused: area.tabs !== null && area.tabs.isEditorSurface(Window.activeFocusItem)
-    Instantiator {
-        model: area.tabs ? area.tabs.commandShortcuts : []
-        delegate: Shortcut {
-            required property var modelData
-            sequence: modelData.keys
-            context: Qt.WindowShortcut
-            enabled: !modelData.editorOnly || area.editorFocused
-            onActivated: area.tabs.runCommand(modelData.id)
-        }
-    }
     Component {
         id: paneView
         EditorPane {

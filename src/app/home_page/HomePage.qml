@@ -148,6 +148,8 @@ Item {
     Component.onCompleted: {
         const vault = page.part("vault")
         if (vault) vault.setDialogContext(home)
+        const keys = page.part("keys")
+        if (keys) keys.attachWindow(home.Window.window)
         fading = true
         page.pageReady()
     }

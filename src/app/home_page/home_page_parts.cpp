@@ -3,6 +3,7 @@
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_agent_api.h"
 #include "app/home_page/home_page_help.h"
+#include "app/home_page/home_page_keys.h"
 #include "app/home_page/home_page_launch.h"
 #include "app/home_page/home_page_note_passwords.h"
 #include "app/home_page/home_page_settings.h"
@@ -41,6 +42,7 @@ void HomePageState::createParts() {
     addPart(new HomePageMaintenance(*this));
     addPart(new HomePageSync(*this));
     addPart(new HomePageVaultTransfer(*this));
+    addPart(new HomePageKeys(*this));
 
     // The layout places the tabs' editor area; a narrow frame shows one pane.
     connect(layout, &HomeLayout::narrowLayoutChanged, tabs, [layout, tabs] { tabs->setNarrow(layout->narrowLayout()); });

@@ -1279,6 +1279,23 @@ void HomePageTabs::flushCurrentEditorMetaChange() {
 
 // ---- Save-chain flushes -----------------------------------------------------------
 
+QCoro::Task<void> HomePageTabs::flushAndSave() {
+    QPointer<HomePageTabs> self = this;
+    const std::shared_ptr<NoteEntry> current = page().currentNote();
+    EditorPaneState* pane = current ? findMountedEditorState(current->id()) : nullptr;
+    if (!pane) pane = activeEditor();
+    if (pane) {
+        try {
+            co_await pane->flushSaveChainAsync();
+        } catch (...) {
+            // The note store reports its failure with a retry; the entry is still saved.
+            qWarning().noquote() << "[Tabs] flush before save failed:" << failureMessage(std::current_exception());
+        }
+        if (!self) co_return;
+    }
+    co_await page().save();
+}
+
 void HomePageTabs::flushCurrentEditorIfDirty() {
     const std::shared_ptr<NoteEntry> current = page().currentNote();
     EditorPaneKeyPtr key = (paneKeys_.isEmpty() || !current) ? singleEditorKey_ : paneKeys_.value(current->file());

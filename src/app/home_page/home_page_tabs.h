@@ -77,7 +77,6 @@ class HomePageTabs : public HomePagePart, public SnackBarHost {
     Q_PROPERTY(bool narrow READ isNarrow WRITE setNarrow NOTIFY rebuilt)
     Q_PROPERTY(QObject* dialog READ dialog CONSTANT)
     // {keys, id} of every bound command with keys, for the window's shortcuts.
-    Q_PROPERTY(QVariantList commandShortcuts READ commandShortcuts NOTIFY commandsBound)
     Q_PROPERTY(QString title READ titleField WRITE setTitleField NOTIFY fieldsChanged)
 
 public:
@@ -157,6 +156,9 @@ public:
     // Every live pane hands what was typed to the note store and waits for
     // its write; a failed write is logged, not passed on.
     QCoro::Task<void> flushAllPanes();
+    // Ctrl+S: the current note's pane writes what it holds into the vault,
+    // then the entry is saved.
+    QCoro::Task<void> flushAndSave();
     // Notes moved to another vault: their tabs go without a save (the note
     // was copied already), in one change; the active index keeps its number,
     // clamped. With one pane, the current note goes when it is one of them.
@@ -185,7 +187,6 @@ public:
     std::shared_ptr<CommandHost> commandHost() const { return commandHost_; }
     // [{keys, id, editorOnly}] of every bound command with keys; the keys of
     // an editor command act only while the editor has the focus.
-    QVariantList commandShortcuts() const;
     Q_INVOKABLE bool runCommand(const QString& id);
     // Whether the item is a rich editor's surface (the view's focus test).
     Q_INVOKABLE static bool isEditorSurface(QObject* item);

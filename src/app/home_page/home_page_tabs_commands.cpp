@@ -114,7 +114,7 @@ public:
             }
             break;
         case P::save: {
-            auto saving = page.save();
+            auto saving = tabs_.flushAndSave();
             Q_UNUSED(saving)
             break;
         }
@@ -220,16 +220,6 @@ void HomePageTabs::bindCommands() {
 void HomePageTabs::bindEditorCommands() {
     CommandBindingContext::instance().bindEditorCommands(editorCommandCallbacks(commandHost_));
     Q_EMIT commandsBound();
-}
-
-QVariantList HomePageTabs::commandShortcuts() const {
-    QVariantList out;
-    for (const auto& [keys, binding] : CommandRegistry::instance().buildShortcutBindings()) {
-        out << QVariantMap{{QStringLiteral("keys"), keys.keySequence().toString(QKeySequence::PortableText)},
-                           {QStringLiteral("id"), binding.id},
-                           {QStringLiteral("editorOnly"), binding.scope == CommandScope::editor}};
-    }
-    return out;
 }
 
 // Keys run commands unrecorded: the recent list is the palette's own.

@@ -289,18 +289,6 @@ void HomePageVault::initStep(HomeInitStep step) {
 
 bool HomePageVault::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::KeyPress: {
-        // Key events reach the window and then each item: count the window's.
-        if (!watched->isWindowType()) break;
-        feedAutoLock();
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const Qt::KeyboardModifiers mods = key->modifiers();
-        if ((key->key() == Qt::Key_C || key->key() == Qt::Key_X) && (mods & Qt::ControlModifier) &&
-            !(mods & Qt::ShiftModifier)) {
-            armClipClearTimer();
-        }
-        break;
-    }
     case QEvent::MouseButtonPress:
     case QEvent::MouseMove:
     case QEvent::Wheel:

@@ -168,8 +168,8 @@ public:
     Q_INVOKABLE void feedAutoLock();
     // A copy was made: the clipboard is emptied after the set seconds.
     void armClipClearTimer();
-    // Input anywhere in the application counts as activity; Ctrl+C and
-    // Ctrl+X arm the clipboard clearing.
+    // Pointer input anywhere in the application counts as activity (keys
+    // are counted by the keyboard part).
     bool eventFilter(QObject* watched, QEvent* event) override;
     void checkIdle();
     // The note-password idle check: every 20 s, after the set idle minutes

@@ -78,6 +78,30 @@ QKeySequence KeyActivator::keySequence() const {
     return QKeySequence(QKeyCombination(mods, Qt::Key(key)));
 }
 
+QList<KeyActivator> keyActivatorsFor(int key, Qt::KeyboardModifiers modifiers) {
+    const KeyActivator reported{key, modifiers.testFlag(Qt::ControlModifier), modifiers.testFlag(Qt::AltModifier),
+                                modifiers.testFlag(Qt::ShiftModifier), modifiers.testFlag(Qt::MetaModifier)};
+    QList<KeyActivator> out{reported};
+    if (!reported.shift) return out;
+    // The shifted symbols of the US layout, which the tables name by their key.
+    static const QHash<int, int> unshifted{
+        {Qt::Key_Exclam, Qt::Key_1},         {Qt::Key_At, Qt::Key_2},          {Qt::Key_NumberSign, Qt::Key_3},
+        {Qt::Key_Dollar, Qt::Key_4},         {Qt::Key_Percent, Qt::Key_5},     {Qt::Key_AsciiCircum, Qt::Key_6},
+        {Qt::Key_Ampersand, Qt::Key_7},      {Qt::Key_Asterisk, Qt::Key_8},    {Qt::Key_ParenLeft, Qt::Key_9},
+        {Qt::Key_ParenRight, Qt::Key_0},     {Qt::Key_Underscore, Qt::Key_Minus}, {Qt::Key_Plus, Qt::Key_Equal},
+        {Qt::Key_BraceLeft, Qt::Key_BracketLeft}, {Qt::Key_BraceRight, Qt::Key_BracketRight},
+        {Qt::Key_Bar, Qt::Key_Backslash},    {Qt::Key_Colon, Qt::Key_Semicolon}, {Qt::Key_QuoteDbl, Qt::Key_Apostrophe},
+        {Qt::Key_Less, Qt::Key_Comma},       {Qt::Key_Greater, Qt::Key_Period}, {Qt::Key_Question, Qt::Key_Slash},
+        {Qt::Key_AsciiTilde, Qt::Key_QuoteLeft}, {Qt::Key_Backtab, Qt::Key_Tab},
+    };
+    if (const auto it = unshifted.constFind(key); it != unshifted.cend()) {
+        KeyActivator under = reported;
+        under.key = *it;
+        out << under;
+    }
+    return out;
+}
+
 QString CommandDef::label() const {
     const std::optional<BilingualPair> texts = commandLabelTexts(labelKey);
     return texts ? bilingual(texts->en, texts->zh) : labelKey;

@@ -36,6 +36,11 @@ struct KeyActivator {
     QKeySequence keySequence() const;
 };
 
+// The activators a pressed key can mean: the key as reported, and where
+// Shift turned it into a symbol, the key under it (Ctrl+Shift+8 arrives as
+// "*", Shift+Tab as Backtab). The keypad flag is not a modifier here.
+QList<KeyActivator> keyActivatorsFor(int key, Qt::KeyboardModifiers modifiers);
+
 // How the tables write their keys: `shortcutKeys(Qt::Key_E, kCtrl | kShift)`.
 enum ShortcutModifier : unsigned { kCtrl = 1, kAlt = 2, kShift = 4, kCmd = 8 };
 constexpr KeyActivator shortcutKeys(int key, unsigned modifiers = 0) {

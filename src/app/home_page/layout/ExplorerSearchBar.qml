@@ -20,6 +20,14 @@ Item {
     height: implicitHeight
     Behavior on height { NumberAnimation { duration: 200 } }
 
+    Connections {
+        target: bar.layout
+        function onSearchFocusRequested() {
+            input.forceActiveFocus()
+            input.selectAll()
+        }
+    }
+
     Row {
         visible: bar.active
         width: parent.width

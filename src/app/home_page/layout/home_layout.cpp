@@ -259,6 +259,32 @@ void HomeLayout::toggleSearchBar() {
     saveNavPrefs();
 }
 
+void HomeLayout::focusSearch() {
+    if (searchBarHidden_) {
+        searchBarHidden_ = false;
+        Q_EMIT searchBarHiddenChanged();
+        setListTopInsetInputsChanged();
+        saveNavPrefs();
+    }
+    Q_EMIT searchFocusRequested();
+}
+
+void HomeLayout::openSearchActivity() {
+    const bool moved = activity_ != ActivityItem::library;
+    activity_ = ActivityItem::library;
+    setExplorerSubView(ExplorerSubView::main);
+    setSidebarCollapsed(false);
+    if (searchBarHidden_) {
+        searchBarHidden_ = false;
+        Q_EMIT searchBarHiddenChanged();
+    }
+    if (moved) Q_EMIT navigationChanged();
+    setListTopInsetInputsChanged();
+    switchToDimension(NavDimension::all);
+    Q_EMIT searchFocusRequested();
+    saveNavPrefs();
+}
+
 void HomeLayout::setSearchText(const QString& text) { explorer_->setSearchText(text); }
 
 void HomeLayout::clearSearch() {

@@ -122,6 +122,11 @@ public:
     Q_INVOKABLE void closeFilterView();
     bool searchBarHidden() const { return searchBarHidden_; }
     Q_INVOKABLE void toggleSearchBar();
+    // The search field takes the keys, the bar shown first when hidden.
+    void focusSearch();
+    // The library of all notes with its search bar, the sidebar open, and
+    // the keys in the search field.
+    void openSearchActivity();
     Q_INVOKABLE void setSearchText(const QString& text);
     Q_INVOKABLE void clearSearch();
     int searchMatches() const { return searchMatches_; }
@@ -293,6 +298,8 @@ Q_SIGNALS:
     void navigationChanged();
     void explorerSubViewChanged();
     void searchBarHiddenChanged();
+    // The search bar's field should take the keyboard focus.
+    void searchFocusRequested();
     void sidebarCollapsedChanged();
     void narrowLayoutChanged();
     void sidebarWidthChanged();

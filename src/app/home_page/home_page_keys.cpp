@@ -1,0 +1,248 @@
+#include "app/home_page/home_page_keys.h"
+
+#include "app/home_page/home_page_help.h"
+#include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_tabs.h"
+#include "app/home_page/home_page_vault.h"
+#include "app/home_page/layout/home_layout.h"
+#include "app/home_page/library/home_page_tag_tree.h"
+#include "core/commands/command_registry.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <utility>
+
+namespace tessik::detail_home_page_keys {
+
+// Ctrl, or Meta (the Command form), alone among the modifiers or with Shift.
+bool commandModifier(Qt::KeyboardModifiers m) {
+    return m.testFlag(Qt::ControlModifier) != m.testFlag(Qt::MetaModifier);
+}
+
+Qt::KeyboardModifiers withoutKeypad(Qt::KeyboardModifiers m) { return m & ~Qt::KeypadModifier; }
+
+}  // namespace tessik::detail_home_page_keys
+
+namespace dhpk = tessik::detail_home_page_keys;
+
+HomePageKeys::HomePageKeys(HomePageState& page) : HomePagePart(page, QStringLiteral("keys")) {}
+
+HomePageKeys::~HomePageKeys() {
+    if (installed_ && qApp) qApp->removeEventFilter(this);
+}
+
+void HomePageKeys::attachWindow(QQuickWindow* window) { window_ = window; }
+
+std::optional<HomePageKeys::Intent> HomePageKeys::intentForKeys(int key, Qt::KeyboardModifiers modifiers) {
+    const Qt::KeyboardModifiers m = dhpk::withoutKeypad(modifiers);
+    if (key == Qt::Key_F11) return m == Qt::NoModifier ? std::optional(Intent::toggleFocusMode) : std::nullopt;
+    if (!dhpk::commandModifier(m) || m.testFlag(Qt::AltModifier)) return std::nullopt;
+    if (!m.testFlag(Qt::ShiftModifier)) {
+        switch (key) {
+        case Qt::Key_S: return Intent::saveNote;
+        case Qt::Key_P: return Intent::openSearchActivity;
+        case Qt::Key_F: return Intent::focusSearch;
+        case Qt::Key_O: return Intent::openVault;
+        default: return std::nullopt;
+        }
+    }
+    switch (key) {
+    case Qt::Key_B: return Intent::toggleSidebar;
+    case Qt::Key_F: return Intent::toggleFocusMode;
+    case Qt::Key_T: return Intent::openTagPalette;
+    case Qt::Key_P: return Intent::openCommandPalette;
+    case Qt::Key_R: return Intent::quickReminder;
+    default: return std::nullopt;
+    }
+}
+
+bool HomePageKeys::globalHandlerConsumes(int key, Qt::KeyboardModifiers modifiers) {
+    const Qt::KeyboardModifiers m = dhpk::withoutKeypad(modifiers);
+    return key == Qt::Key_B && m.testFlag(Qt::ShiftModifier) &&
+           (m.testFlag(Qt::ControlModifier) || m.testFlag(Qt::MetaModifier));
+}
+
+bool HomePageKeys::globalKeyHandler(const QKeyEvent& event) {
+    if (event.type() != QEvent::KeyPress) return false;
+    const Qt::KeyboardModifiers m = event.modifiers();
+    if (globalHandlerConsumes(event.key(), m)) {
+        // A held chord toggles once: its repeats are taken and do nothing.
+        if (!event.isAutoRepeat()) {
+            if (HomeLayout* layout = page().part<HomeLayout>()) layout->setSidebarCollapsed(!layout->sidebarCollapsed());
+        }
+        return true;
+    }
+    if (event.isAutoRepeat()) return false;
+    const bool command = m.testFlag(Qt::ControlModifier) || m.testFlag(Qt::MetaModifier);
+    if (command && !m.testFlag(Qt::ShiftModifier) && (event.key() == Qt::Key_C || event.key() == Qt::Key_X)) {
+        if (HomePageVault* vault = page().part<HomePageVault>()) vault->armClipClearTimer();
+    }
+    return false;
+}
+
+HomePageKeys::Route HomePageKeys::route(int key, Qt::KeyboardModifiers modifiers, bool editorFocused) const {
+    const Qt::KeyboardModifiers m = dhpk::withoutKeypad(modifiers);
+    HomePageTabs* tabs = page().part<HomePageTabs>();
+    QPointer<HomeLayout> layout = page().part<HomeLayout>();
+
+    // The page's own keys: the tabs while there are some, and focus mode.
+    const bool control = m.testFlag(Qt::ControlModifier) && !m.testFlag(Qt::AltModifier) && !m.testFlag(Qt::MetaModifier);
+    if (control && tabs && tabs->tabsEnabled() && !tabs->tabs().isEmpty() &&
+        (key == Qt::Key_Tab || key == Qt::Key_Backtab || (key == Qt::Key_W && !m.testFlag(Qt::ShiftModifier)))) {
+        QPointer<HomePageTabs> target = tabs;
+        return {Layer::page, {}, [target, key, m] {
+                    if (target) target->handleKey(key, int(m));
+                }};
+    }
+    if ((key == Qt::Key_F11 && m == Qt::NoModifier) ||
+        (key == Qt::Key_F && control && m.testFlag(Qt::ShiftModifier))) {
+        return {Layer::page, {}, [layout] {
+                    if (layout) layout->toggleFocusMode();
+                }};
+    }
+
+    // The bound commands' keys; an editor command only while the editor has the keys.
+    const std::map<KeyActivator, ShortcutBinding> bindings = CommandRegistry::instance().buildShortcutBindings();
+    for (const KeyActivator& keys : keyActivatorsFor(key, m)) {
+        const auto it = bindings.find(keys);
+        if (it == bindings.end() || (it->second.scope == CommandScope::editor && !editorFocused)) continue;
+        const QString id = it->second.id;
+        return {Layer::commands, id, [id] { CommandRegistry::instance().runUnrecorded(id); }};
+    }
+
+    if (const std::optional<Intent> intent = intentForKeys(key, m)) {
+        // The reminders are not in this build: their keys stay with the field.
+        if (*intent == Intent::quickReminder) return {};
+        QPointer<HomePageKeys> self = const_cast<HomePageKeys*>(this);
+        return {Layer::intents, {}, [self, intent = *intent] {
+                    if (self) self->runIntent(intent);
+                }};
+    }
+    return {};
+}
+
+void HomePageKeys::runIntent(Intent intent) {
+    HomeLayout* layout = page().part<HomeLayout>();
+    switch (intent) {
+    case Intent::saveNote:
+        if (HomePageTabs* tabs = page().part<HomePageTabs>()) {
+            auto saving = tabs->flushAndSave();
+            Q_UNUSED(saving)
+        }
+        break;
+    case Intent::openSearchActivity:
+        if (layout) layout->openSearchActivity();
+        break;
+    case Intent::focusSearch:
+        if (layout) layout->focusSearch();
+        break;
+    case Intent::openVault:
+        if (HomePageVault* vault = page().part<HomePageVault>()) {
+            auto switching = vault->switchOrCreateVault(false);
+            Q_UNUSED(switching)
+        }
+        break;
+    case Intent::toggleSidebar:
+        if (layout) layout->setSidebarCollapsed(!layout->sidebarCollapsed());
+        break;
+    case Intent::toggleFocusMode:
+        if (layout) layout->toggleFocusMode();
+        break;
+    case Intent::openTagPalette:
+        if (HomePageTagTree* tags = page().part<HomePageTagTree>()) tags->openTagPalette();
+        break;
+    case Intent::openCommandPalette:
+        if (HomePageHelp* help = page().part<HomePageHelp>()) help->openCommandPalette();
+        break;
+    case Intent::quickReminder: break;
+    }
+}
+
+void HomePageKeys::initStep(HomeInitStep step) {
+    if (step == HomeInitStep::keyHandler && qApp && !installed_) {
+        qApp->installEventFilter(this);
+        installed_ = true;
+    }
+}
+
+void HomePageKeys::disposeStep(HomeDisposeStep step) {
+    if (step == HomeDisposeStep::backupSyncAndClipboard && installed_) {
+        if (qApp) qApp->removeEventFilter(this);
+        installed_ = false;
+    }
+}
+
+bool HomePageKeys::inMainWindow(QObject* object) const {
+    if (!window_ || !object) return false;
+    if (object == window_) return true;
+    const auto* item = qobject_cast<QQuickItem*>(object);
+    return item && item->window() == window_;
+}
+
+bool HomePageKeys::editorFocused() const { return window_ && HomePageTabs::isEditorSurface(window_->activeFocusItem()); }
+
+bool HomePageKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (delivering_) return false;
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        if (!inMainWindow(watched)) return false;
+        shortcutOverride(watched, static_cast<QKeyEvent*>(event));
+        return true;
+    case QEvent::KeyPress:
+        if (watched != window_) return false;
+        return keyPress(static_cast<QKeyEvent*>(event));
+    case QEvent::KeyRelease:
+        // Every key counts as activity, its release too.
+        if (watched == window_) {
+            if (HomePageVault* vault = page().part<HomePageVault>()) vault->feedAutoLock();
+        }
+        return false;
+    default: return false;
+    }
+}
+
+// Qt asks the focused item whether it keeps a key before shortcuts act. It is
+// asked here first; a key it leaves is claimed for the page's layers, so the
+// press reaches them and not the item, and window shortcuts (Ctrl+Q's quit)
+// see only what no layer takes.
+void HomePageKeys::shortcutOverride(QObject* watched, QKeyEvent* event) {
+    pending_.reset();
+    const int key = event->key();
+    const Qt::KeyboardModifiers m = event->modifiers();
+    if (globalHandlerConsumes(key, m)) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    delivering_ = true;
+    QCoreApplication::sendEvent(watched, event);
+    delivering_ = false;
+    if (event->isAccepted()) {
+        pending_ = Pending{key, m, Route{Layer::focusedItem, {}, {}}};
+        return;
+    }
+    Route r = route(key, m, editorFocused());
+    if (r.layer == Layer::none) return;
+    pending_ = Pending{key, m, std::move(r)};
+    event->accept();
+}
+
+bool HomePageKeys::keyPress(QKeyEvent* event) {
+    if (HomePageVault* vault = page().part<HomePageVault>()) vault->feedAutoLock();
+    if (globalKeyHandler(*event)) {
+        pending_.reset();
+        lastLayer_ = Layer::global;
+        return true;
+    }
+    std::optional<Pending> pending = std::exchange(pending_, std::nullopt);
+    if (!pending || pending->key != event->key() || pending->modifiers != event->modifiers()) {
+        lastLayer_ = Layer::none;
+        return false;
+    }
+    lastLayer_ = pending->route.layer;
+    if (!pending->route.run) return false;
+    pending->route.run();
+    return true;
+}
