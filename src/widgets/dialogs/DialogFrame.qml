@@ -28,6 +28,9 @@ Control {
     property color surfaceColor: controller.theme.surface
     property color shadowInk: controller.theme.onSurface
     property real contentPadding: 24
+    // Shifts the panel from the window's centre (a dialog moved by its title bar).
+    property real panelOffsetX: 0
+    property real panelOffsetY: 0
     property real titleGap: 16
     property real actionsGap: 20
     property alias title: titleBox.data
@@ -57,6 +60,8 @@ Control {
                                     : Math.min(frame.maxContentWidth + 2 * frame.contentPadding, frame.width - 2 * frame.insetH)
             height: frame.fullScreen ? frame.height : chrome + bodyFlick.height
             anchors.centerIn: parent
+            anchors.horizontalCenterOffset: frame.panelOffsetX
+            anchors.verticalCenterOffset: frame.panelOffsetY
 
             FrostedPanel {
                 objectName: "dialogFrost"

@@ -30,13 +30,14 @@ TEST_F(MathEditDialogTest, TheFormulaTypedComesBackWithTheChosenKind) {
         Result expected;
     };
     const QList<Case> cases = {
-        // The initial text is selected, so typing replaces it; Enter confirms inline.
+        // The initial text is selected, so typing replaces it; the caret after
+        // "^" opens braces whose slot the next key fills; Enter confirms inline.
         {"inline enter", QStringLiteral("\u200B a "), false,
          [this] {
-             type(QStringLiteral("x^2  "));
+             type(QStringLiteral("x^2"));
              key(Qt::Key_Return);
          },
-         MathEditDialogResult{false, QStringLiteral("x^2")}},
+         MathEditDialogResult{false, QStringLiteral("x^{2}")}},
         // In a block Enter breaks the line and Control+Enter confirms.
         {"block control enter", QString(), true,
          [this] {
@@ -64,7 +65,8 @@ TEST_F(MathEditDialogTest, TheFormulaTypedComesBackWithTheChosenKind) {
         ASSERT_TRUE(dialog) << c.what;
         EXPECT_EQ(dialog->latex(), MathEditDialogState::cleanedLatex(c.initial)) << c.what;
         c.act();
-        EXPECT_EQ(runSync(std::move(task)), c.expected) << c.what;
+        const Result got = runSync(std::move(task));
+        EXPECT_EQ(got, c.expected) << c.what << ": " << (got ? got->latex.toStdString() : std::string("none"));
         ASSERT_TRUE(goneSoon(QStringLiteral("mathEditDialog"))) << c.what;
     }
 }
@@ -95,6 +97,71 @@ TEST_F(MathEditDialogTest, OkWaitsForAFormulaAndTheTitleFollowsTheKind) {
     EXPECT_EQ(dialog->keyHint(), QStringLiteral("Ctrl+Enter ✓  Esc ✗"));
     EXPECT_TRUE(dialog->theme()->ink());
     key(Qt::Key_Escape);
+    EXPECT_EQ(runSync(std::move(task)), std::nullopt);
+}
+
+TEST_F(MathEditDialogTest, CompletionSymbolsAndTheMatrixWorkWithMouseAndKeys) {
+    for (const bool chinese : {false, true}) {
+        setInterfaceChinese(chinese);
+        openWindow(1100, 760);
+        auto task = open(QString(), false);
+        shown();
+        auto* dialog = top<MathEditDialogState>();
+        ASSERT_TRUE(dialog);
+        type(QStringLiteral("\\fr"));
+        QQuickItem* popup = find(QStringLiteral("mathSuggestions"));
+        ASSERT_TRUE(popup);
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_TRUE(find(QStringLiteral("mathSuggestion0")));
+        keep(grab(), chinese ? QStringLiteral("math_edit_dialog_completion_zh") : QStringLiteral("math_edit_dialog_completion_en"));
+        key(Qt::Key_Return);
+        EXPECT_EQ(dialog->latex(), QStringLiteral("\\frac{·}{·}"));
+        EXPECT_TRUE(dialog->isOpen());
+        // The first slot is selected: typing fills it.
+        type(QStringLiteral("1"));
+        EXPECT_EQ(dialog->latex(), QStringLiteral("\\frac{1}{·}"));
+        // A chip goes in at the caret.
+        click(find(QStringLiteral("mathCategory_greek")));
+        click(find(QStringLiteral("mathSymbol_alpha")));
+        EXPECT_EQ(dialog->latex(), QStringLiteral("\\frac{1\\alpha}{·}"));
+        // The m×n chip opens the generator, whose Insert writes the matrix.
+        click(find(QStringLiteral("mathSymbolSearch")));
+        type(QStringLiteral("mxn"));
+        click(find(QStringLiteral("mathSymbol_mxn")));
+        ASSERT_TRUE(shownItem(find(QStringLiteral("mathMatrixGenerator"))));
+        click(find(QStringLiteral("matrix_rows_minus")));
+        click(find(QStringLiteral("matrixKind_bmatrix")));
+        EXPECT_EQ(dialog->matrixRows(), 2);
+        keep(grab(), chinese ? QStringLiteral("math_edit_dialog_matrix_zh") : QStringLiteral("math_edit_dialog_matrix_en"));
+        click(find(QStringLiteral("matrixInsertButton")));
+        EXPECT_FALSE(shownItem(find(QStringLiteral("mathMatrixGenerator"))));
+        EXPECT_TRUE(dialog->latex().contains(QStringLiteral("\\begin{bmatrix}\n· & · & · \\\\\n· & · & ·\n\\end{bmatrix}")))
+            << dialog->latex().toStdString();
+        // Opened near the right edge: the panel's centre lies right of the window's.
+        QQuickItem* panel = find(QStringLiteral("dialogPanel"));
+        ASSERT_TRUE(panel);
+        const QRectF r = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+        EXPECT_NEAR(r.right(), 1100 - 24, 2);
+        click(find(QStringLiteral("okButton")));
+        const Result got = runSync(std::move(task));
+        ASSERT_TRUE(got);
+        EXPECT_FALSE(got->isBlock);
+        ASSERT_TRUE(goneSoon(QStringLiteral("mathEditDialog")));
+    }
+}
+
+TEST_F(MathEditDialogTest, ANarrowWindowShowsThePlainFormThatDoesNotMove) {
+    openWindow(520, 700);
+    auto task = open(QStringLiteral("a"), true);
+    shown();
+    auto* dialog = top<MathEditDialogState>();
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(shownItem(find(QStringLiteral("dialogFrost"))));
+    EXPECT_TRUE(shownItem(find(QStringLiteral("dialogPlain"))));
+    QQuickItem* panel = find(QStringLiteral("dialogPanel"));
+    EXPECT_NEAR(panel->width(), 520, 1);
+    keep(grab(), QStringLiteral("math_edit_dialog_narrow"));
+    dialog->cancel();
     EXPECT_EQ(runSync(std::move(task)), std::nullopt);
 }
 
