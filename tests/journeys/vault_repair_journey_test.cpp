@@ -230,6 +230,9 @@ TEST_P(VaultRepairJourney, RepairsFromTheCenterAndAMoveToAnotherVaultKeepTheLast
                            QStringLiteral("Trip left the library"));
             app->waitUntil([](const ItemMap& m) { return !editorShows(m, QStringLiteral("Pack the tent")); },
                            QStringLiteral("the moved note's tab closed"));
+            // Photo's tab comes forward with its picture still drawn: the
+            // library change rebuilt its editor's builders.
+            app->waitFor(QStringLiteral("imageBox"));
             QThread::msleep(800);  // the library's reload settles before the picture
             keep(j, look, QStringLiteral("moved"));
         });

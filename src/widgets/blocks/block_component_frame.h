@@ -27,6 +27,8 @@ class QVTableEditHost;
 
 namespace blocks {
 
+class ImageViewControllers;
+
 struct BlockBuilderHost {
     // None: no typography in scope (tests, previews); frames take fixed sizes.
     std::function<std::optional<EditorTypography>()> typography;
@@ -77,6 +79,9 @@ struct BlockBuilderHost {
     // The editor's side of one image node's view; images keep the plain
     // block look without it.
     std::function<ImageViewHooks(const QString& nodeId)> imageHooks;
+    // The image views of the editor that made this host: a rebuilt builder
+    // list keeps the components it laid out, so their views must outlive it.
+    std::shared_ptr<ImageViewControllers> imageViews;
 
     std::optional<EditorTypography> typographyNow() const { return typography ? typography() : std::nullopt; }
 };

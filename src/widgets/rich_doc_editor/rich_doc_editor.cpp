@@ -11,6 +11,7 @@
 #include "utils/color_utils.h"
 #include "widgets/blocks/qvnote_asset_block_builder.h"
 #include "widgets/blocks/qvnote_hr_builder.h"
+#include "widgets/blocks/qvnote_image_view.h"
 #include "widgets/blocks/qvnote_text_layers.h"
 #include "widgets/dialogs/due_date_picker_dialog.h"
 #include "widgets/math/formula_painter.h"
@@ -382,6 +383,8 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
     host->blockHandledSecondaryClick = [state] {
         if (state) state->blockHandledSecondaryClick_ = true;
     };
+    if (!imageViews_) imageViews_ = std::make_shared<blocks::ImageViewControllers>();
+    host->imageViews = imageViews_;
     host->imageHooks = [state, timers = timers_, resolve = p.resolveResourceBytes](const QString& nodeId) {
         ImageViewHooks h;
         h.timers = timers;

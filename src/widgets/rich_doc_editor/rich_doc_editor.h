@@ -143,6 +143,8 @@ private:
     const RichDocEditorParams* buildersFor_ = nullptr;
     double buildersFontSize_ = 0;
     FormulaPainter* formulas_ = nullptr;
+    // Shared by every builder list this editor makes (see BlockBuilderHost::imageViews).
+    std::shared_ptr<blocks::ImageViewControllers> imageViews_;
     FindReplacePanelModel* findModel_ = nullptr;
     QQuickItem* findPanel_ = nullptr;
     QVariantAnimation* scrollAnimation_ = nullptr;

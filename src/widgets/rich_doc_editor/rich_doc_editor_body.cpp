@@ -157,7 +157,8 @@ docedit::ViewModelPtr ImageProxyBuilder::createViewModel(const docedit::Document
 }
 
 ImageProxyBuilder::ImageProxyBuilder(blocks::BlockHostPtr host)
-    : host_(std::move(host)), views_(std::make_shared<blocks::ImageViewControllers>()) {}
+    : host_(std::move(host)),
+      views_(host_ && host_->imageViews ? host_->imageViews : std::make_shared<blocks::ImageViewControllers>()) {}
 
 std::unique_ptr<docedit::Component> ImageProxyBuilder::createComponent(const docedit::ComponentContext& ctx,
                                                                        const docedit::ViewModel& vm) const {

@@ -167,6 +167,27 @@ TEST_F(ImageViewWindowTest, APortraitPictureShowsAt400By800AndItsMenuChangesTheN
     EXPECT_EQ(copied.size(), QSize(600, 1200));
 }
 
+// The pane hands the editor new params whenever the header or the link
+// targets change, and the editor then makes a new builder list; the picture
+// it laid out must stay, without a second load.
+TEST_F(ImageViewWindowTest, ThePictureStaysWhenTheEditorRebuildsItsBuilders) {
+    pictures.insert(QStringLiteral("att://wide.png"), pngOf(300, 150));
+    insertImage(QStringLiteral("att://wide.png"));
+    QPointer<QQuickItem> box = find(QStringLiteral("imageBox"));
+    ASSERT_TRUE(box && box->isVisible());
+    for (const QString& title : {QStringLiteral("Trip"), QStringLiteral("Photo")}) {
+        RichDocEditorParams p = state()->params();
+        p.existingNoteTitles.insert(title);
+        editor->setParams(std::move(p));
+        frames();
+        ASSERT_TRUE(box) << "the picture's view went with the old builders";
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(box->window(), &window);
+        EXPECT_DOUBLE_EQ(box->width(), 300);
+    }
+    EXPECT_EQ(asked, QStringList{"att://wide.png"});
+}
+
 TEST_F(ImageViewWindowTest, TheGripStopsAt50AndStoresANumber) {
     pictures.insert(QStringLiteral("att://wide.png"), pngOf(400, 200));
     insertImage(QStringLiteral("att://wide.png"), {{QStringLiteral("width"), 300.0}});
