@@ -12,6 +12,12 @@ TableCellDialogs::TableCellDialogs(QQuickItem* context) {
     showMath = [window](MathEditDialogOptions options) -> QCoro::Task<std::optional<MathEditDialogResult>> {
         return showMathEditDialog(window, std::move(options));
     };
+    showSymbols = [window](SymbolFormulaPanelOptions options, TableMenuColors colors,
+                           std::shared_ptr<TableDialogCloser> closer) -> QCoro::Task<> {
+        if (!window) co_return;
+        auto shown = showSymbolFormulaPanelDialog(window, std::move(options), colors.surface, colors.ink, &closer->close);
+        co_await std::move(shown);
+    };
 }
 
 QCoro::Task<> TableCellDialogs::openMathEditDialogForCell(TableCellEditorPort& cell, TableMenuColors colors) {
@@ -33,7 +39,6 @@ QCoro::Task<> TableCellDialogs::openMathEditDialogForCell(TableCellEditorPort& c
 
 QCoro::Task<> TableCellDialogs::openSymbolPanelForCell(TableCellEditorPort& cell, table::QVTableEditHost& host,
                                                        TableMenuColors colors) {
-    Q_UNUSED(colors)  // the panel's dialog takes the menu colours from its presenter
     dialogOpen_ = true;
     if (showSymbols) {
         auto closer = std::make_shared<TableDialogCloser>();
@@ -46,7 +51,7 @@ QCoro::Task<> TableCellDialogs::openSymbolPanelForCell(TableCellEditorPort& cell
             if (closer->close) closer->close();
         };
         auto present = showSymbols;
-        auto shown = present(std::move(options), closer);
+        auto shown = present(std::move(options), colors, closer);
         co_await std::move(shown);
     }
     dialogOpen_ = false;

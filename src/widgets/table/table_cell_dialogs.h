@@ -41,10 +41,9 @@ public:
     using MathPresenter = std::function<QCoro::Task<std::optional<MathEditDialogResult>>(MathEditDialogOptions)>;
     // Completes once the panel's dialog has closed.
     using SymbolPresenter =
-        std::function<QCoro::Task<>(SymbolFormulaPanelOptions, std::shared_ptr<TableDialogCloser>)>;
+        std::function<QCoro::Task<>(SymbolFormulaPanelOptions, TableMenuColors, std::shared_ptr<TableDialogCloser>)>;
 
-    // Over the window of `context`; the symbol panel has no view of its own
-    // yet, so without a presenter it is not shown.
+    // Both over the window of `context`.
     explicit TableCellDialogs(QQuickItem* context = nullptr);
 
     MathPresenter showMath;

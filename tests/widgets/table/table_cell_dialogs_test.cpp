@@ -82,7 +82,7 @@ TEST_F(TableCellDialogsTest, TheSymbolPanelInsertsClosesAndKeepsTheEditorsFavour
     TableCellDialogs dialogs;
     Cell cell;
     int closes = 0;
-    dialogs.showSymbols = [&](SymbolFormulaPanelOptions o, std::shared_ptr<TableDialogCloser> closer) -> QCoro::Task<> {
+    dialogs.showSymbols = [&](SymbolFormulaPanelOptions o, TableMenuColors, std::shared_ptr<TableDialogCloser> closer) -> QCoro::Task<> {
         closer->close = [&closes] { ++closes; };
         EXPECT_TRUE(dialogs.cellDialogOpen());
         SymbolFormulaPanelState panel(o);
