@@ -202,6 +202,29 @@ Item {
         }
     }
 
+    // A cut that could not be made: said here, and the editor stays.
+    FrostedChrome {
+        objectName: "cropFailure"
+        visible: page.dialog.failure !== ""
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.topMargin: 14
+        width: failureText.implicitWidth + 32
+        height: 40
+        radius: 20
+        blur: 18
+        backdrop: scenery
+        opacityOfTint: 0.4
+        Text {
+            id: failureText
+            anchors.centerIn: parent
+            text: page.dialog.failure
+            color: "#FFCDD2"
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+        }
+    }
+
     FrostedChrome {
         objectName: "cropAspectBar"
         visible: page.dialog.sizeKnown

@@ -17,6 +17,9 @@ ImageCropEditor::ImageCropEditor(QByteArray imageBytes, QObject* parent)
     : DialogController(DialogTheme::current(), parent), bytes_(std::move(imageBytes)) {
     texts_[QStringLiteral("save")] = dialogText("Save", "保存");
     texts_[QStringLiteral("cancel")] = dialogText("Cancel", "取消");
+    cutter_ = [](const QByteArray& bytes, QRect cut) {
+        return images::cropImageBytes(bytes, cut.x(), cut.y(), cut.width(), cut.height());
+    };
 }
 
 QStringList ImageCropEditor::chipTexts() const {
@@ -72,6 +75,7 @@ void ImageCropEditor::drag(const QString& handle, double dx, double dy) {
     const images::CropEdges next = images::dragCrop(crop_, names.value(handle), QPointF(dx / f.width(), dy / f.height()), normAspect());
     if (next == crop_) return;
     crop_ = next;
+    failure_.clear();
     Q_EMIT changed();
 }
 
@@ -95,26 +99,25 @@ QCoro::Task<> ImageCropEditor::confirmAsync() {
     QPointer<ImageCropEditor> self(this);
     busy_ = true;
     Q_EMIT changed();
+    failure_.clear();
+    Q_EMIT changed();
     const QByteArray bytes = bytes_;
     std::optional<QByteArray> cut;
-    bool failed = false;
     try {
-        auto cutting = coro::inBackground([bytes, px] {
-            return images::cropImageBytes(bytes, px.x(), px.y(), px.width(), px.height());
-        });
+        auto cutting = coro::inBackground([bytes, px, cutter = cutter_] { return cutter(bytes, px); });
         cut = co_await std::move(cutting);
     } catch (const std::exception& e) {
         qDebug().noquote() << "[Crop] the worker failed:" << e.what();
-        failed = true;
     }
     if (!self || !isOpen()) co_return;
-    if (failed) {
+    if (!cut || cut->isEmpty()) {
+        // Nothing is stored and the editor stays, so the user can try again or cancel.
         busy_ = false;
+        failure_ = dialogText("Crop failed", "裁剪失败");
         Q_EMIT changed();
         co_return;
     }
-    // Pixels that could not be cut close with nothing to store, not the original.
-    result_ = cut.value_or(QByteArray());
+    result_ = *cut;
     finish();
 }
 

@@ -9,6 +9,7 @@
 #include <QtCore/QVariantMap>
 #include <QtGui/QImage>
 
+#include <functional>
 #include <optional>
 
 class ImageCropEditor : public DialogController {
@@ -24,7 +25,12 @@ class ImageCropEditor : public DialogController {
     Q_PROPERTY(QRectF fitted READ fitted NOTIFY changed)
     Q_PROPERTY(QRectF cropRect READ cropRect NOTIFY changed)
     Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+    // Why the last Save did not close the editor; empty otherwise.
+    Q_PROPERTY(QString failure READ failure NOTIFY changed)
 public:
+    // Cuts the rectangle out of the encoded picture on the worker; none when it cannot.
+    using Cutter = std::function<std::optional<QByteArray>(const QByteArray& bytes, QRect cut)>;
+
     struct Aspect {
         QString label;
         std::optional<double> ratio;
@@ -48,8 +54,9 @@ public:
     QRectF fitted() const;
     QRectF cropRect() const;
     QVariantMap texts() const { return texts_; }
-    // The cut PNG; none when backed out or the cut was the whole picture;
-    // empty bytes when the pixels could not be cut.
+    QString failure() const { return failure_; }
+    void setCutter(Cutter cutter) { cutter_ = std::move(cutter); }
+    // The cut PNG; none when backed out or the cut was the whole picture.
     const std::optional<QByteArray>& result() const { return result_; }
 
     // Decodes the picture off the UI thread; the cut can be shaped after.
@@ -79,6 +86,8 @@ private:
     images::CropEdges crop_;
     QSizeF area_;
     QVariantMap texts_;
+    QString failure_;
+    Cutter cutter_;
     std::optional<QByteArray> result_;
 };
 
