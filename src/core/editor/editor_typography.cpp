@@ -3,12 +3,12 @@
 #include <cmath>
 
 double linedRuleUnit(const std::optional<EditorTypography>& t) {
-    return t && t->lined && t->ruleUnit > 0 ? t->ruleUnit : 0;
+    return t && t->lined && t->ruleUnitPx > 0 ? t->ruleUnitPx : 0;
 }
 
 bool EditorTypography::changesBlocksFrom(const EditorTypography& old) const {
-    return fontSize != old.fontSize || lineHeightFactor != old.lineHeightFactor || lined != old.lined ||
-           ruleUnit != old.ruleUnit || ink.rgba() != old.ink.rgba();
+    return fontSize != old.fontSize || lineHeight != old.lineHeight || lined != old.lined ||
+           ruleUnitPx != old.ruleUnitPx || inkColor.rgba() != old.inkColor.rgba();
 }
 
 double RuleUnitSnapper::snap(double height) const {

@@ -9,13 +9,13 @@
 
 struct EditorTypography {
     double fontSize = 16;
-    double lineHeightFactor = 1.6;
+    double lineHeight = 1.6;  // factor of the font size
     bool lined = false;
-    QColor paper = Qt::white;
-    QColor ink = Qt::black;
+    QColor paperColor = Qt::white;
+    QColor inkColor = Qt::black;
     // The editor's measured line height. Blocks space themselves by it on
     // any paper; only lined paper snaps heights to it (linedRuleUnit).
-    double ruleUnit = 25.6;
+    double ruleUnitPx = 25.6;
     bool operator==(const EditorTypography&) const = default;
     // Whether blocks laid out with `old` must be built again: the paper
     // colour alone changes nothing they measure or draw from here.

@@ -101,7 +101,7 @@ AssetSurface::AssetSurface(std::unique_ptr<docedit::Component> text, AssetInfo i
 qreal AssetSurface::margin() const {
     const auto t = host_->typographyNow();
     if (!t) return 2;
-    return t->lined ? 0 : t->ruleUnit / 2;
+    return t->lined ? 0 : t->ruleUnitPx / 2;
 }
 
 qreal AssetSurface::layout(qreal width) {
@@ -140,7 +140,7 @@ void AssetSurface::paintBehind(QPainter* painter, const docedit::PaintContext&) 
     const auto t = host_->typographyNow();
     painter->setPen(Qt::NoPen);
     if (t) {
-        painter->setBrush(t->paper);
+        painter->setBrush(t->paperColor);
         painter->drawRoundedRect(frame, 12, 12);
     }
     painter->setPen(QPen(QVwithOpacity(c, 0.16), 1));

@@ -55,9 +55,9 @@ bool BlockquoteViewModel::equals(const docedit::ViewModel& o) const {
 }
 
 QMarginsF codeBlockPadding(const std::optional<EditorTypography>& t) {
-    if (!t || t->ruleUnit <= 0) return QMarginsF(16, 12, 16, 12);
-    const qreal side = 0.6 * t->ruleUnit;
-    const qreal vertical = (t->lined ? 1.0 : 1.5) * t->ruleUnit;
+    if (!t || t->ruleUnitPx <= 0) return QMarginsF(16, 12, 16, 12);
+    const qreal side = 0.6 * t->ruleUnitPx;
+    const qreal vertical = (t->lined ? 1.0 : 1.5) * t->ruleUnitPx;
     return QMarginsF(side, vertical, side, vertical);
 }
 

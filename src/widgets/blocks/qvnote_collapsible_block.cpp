@@ -167,7 +167,7 @@ qreal QVCollapsibleBlockController::chevronOpacity() const { return atBlock_ ? 0
 
 qreal QVCollapsibleBlockController::verticalMargin() const {
     if (!typography_) return 6;
-    return typography_->lined ? 0 : typography_->ruleUnit / 2;
+    return typography_->lined ? 0 : typography_->ruleUnitPx / 2;
 }
 
 QString QVCollapsibleBlockController::titleHint() const {

@@ -70,7 +70,7 @@ QStringList wrappedLines(const QString& text, const QFont& font, qreal width, in
 
 qreal cardMargin(const BlockBuilderHost& host, qreal without) {
     const std::optional<EditorTypography> t = host.typographyNow();
-    return t ? (t->lined ? 0 : t->ruleUnit / 2) : without;
+    return t ? (t->lined ? 0 : t->ruleUnitPx / 2) : without;
 }
 
 qreal snapped(const BlockBuilderHost& host, qreal h) {
@@ -80,7 +80,7 @@ qreal snapped(const BlockBuilderHost& host, qreal h) {
 
 QColor editorPaper(const BlockBuilderHost& host) {
     const std::optional<EditorTypography> t = host.typographyNow();
-    return t ? t->paper : QColor(Qt::transparent);
+    return t ? t->paperColor : QColor(Qt::transparent);
 }
 
 QColor over(const QColor& base, const QColor& top) {

@@ -40,7 +40,7 @@ HrColors hrColors(const QString& fontColorHex, const QColor& fallback) {
 qreal hrVerticalPadding(const std::optional<EditorTypography>& t) {
     if (!t) return 10;
     const qreal k = t->lined ? 1 : 2;
-    return std::max<qreal>(0, (k * t->ruleUnit - detail_qvnote_hr_builder::kBand) / 2);
+    return std::max<qreal>(0, (k * t->ruleUnitPx - detail_qvnote_hr_builder::kBand) / 2);
 }
 
 docedit::ViewModelPtr QVHrComponentBuilder::createViewModel(const docedit::Document&, int,

@@ -129,7 +129,7 @@ MarkedItemComponent::MarkedItemComponent(std::unique_ptr<docedit::Component> tex
 
 qreal MarkedItemComponent::indentWidth() const {
     const auto t = host_->typographyNow();
-    const qreal unit = t && t->ruleUnit > 0 ? t->ruleUnit : 24;
+    const qreal unit = t && t->ruleUnitPx > 0 ? t->ruleUnitPx : 24;
     return unit * indent_;
 }
 

@@ -94,7 +94,7 @@ qreal MathBlockComponent::layout(qreal width) {
     using namespace detail_qvnote_math_block_builder;
     width_ = width;
     const std::optional<EditorTypography> t = host_->typographyNow();
-    margin_ = t ? (t->lined ? 0 : t->ruleUnit / 2) : 4;
+    margin_ = t ? (t->lined ? 0 : t->ruleUnitPx / 2) : 4;
     qreal content = QFontMetricsF(messageFont(*host_, 13)).height();
     const QString error = errorText();
     if (!error.isEmpty()) {

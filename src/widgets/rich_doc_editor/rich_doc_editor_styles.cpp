@@ -99,10 +99,10 @@ EditorLineMetrics RichDocEditorState::lineMetrics(double textScale) {
 EditorTypography RichDocEditorState::typography() {
     EditorTypography t;
     t.fontSize = runtimeFontSize_;
-    t.lineHeightFactor = params_.lineHeight;
+    t.lineHeight = params_.lineHeight;
     t.lined = params_.lined;
-    t.paper = QVcolorWithFallback(params_.paperColorHex, Qt::white);
-    t.ink = colorFromHex(params_.fontColorHex, inkColorFor(params_.paperColorHex, params_.fontColorHex));
-    t.ruleUnit = lineMetrics().lineHeight;
+    t.paperColor = QVcolorWithFallback(params_.paperColorHex, Qt::white);
+    t.inkColor = colorFromHex(params_.fontColorHex, inkColorFor(params_.paperColorHex, params_.fontColorHex));
+    t.ruleUnitPx = lineMetrics().lineHeight;
     return t;
 }

@@ -204,13 +204,13 @@ double QVTableComponentState::rowHeaderWidthFor(double f, int rowCount) {
 
 double QVTableComponentState::frameInset() const {
     const auto t = typography();
-    return t ? 0.3 * t->ruleUnit : 8.0;
+    return t ? 0.3 * t->ruleUnitPx : 8.0;
 }
 
 double QVTableComponentState::frameMargin() const {
     const auto t = typography();
     if (!t) return 6;
-    return t->lined ? 0 : 0.5 * t->ruleUnit;
+    return t->lined ? 0 : 0.5 * t->ruleUnitPx;
 }
 
 QString QVTableComponentState::columnLabelLocal(int column) {

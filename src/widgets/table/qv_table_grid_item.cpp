@@ -405,7 +405,7 @@ void QVTableGridItem::paint(QPainter* p) {
     if (auto t = state_->typography()) {
         QPainterPath path;
         path.addRoundedRect(frame, 8, 8);
-        p->fillPath(path, t->paper);
+        p->fillPath(path, t->paperColor);
     }
     paintHeaders(p);
 
@@ -495,7 +495,7 @@ void QVTableGridItem::paintHeaderDragImage(QPainter* p) const {
     }
     QPainterPath path;
     path.addRoundedRect(box, 3, 3);
-    if (auto t = s.typography()) p->fillPath(path, t->paper);
+    if (auto t = s.typography()) p->fillPath(path, t->paperColor);
     p->fillPath(path, s.headerFillFor(true));
     QFont font = s.cellFont(1);
     font.setPixelSize(std::max(1, int(std::lround(s.kHeaderFontSize()))));

@@ -153,7 +153,7 @@ TEST(BlockViewModels, RuleColoursAndPadding) {
     auto typo = [](bool lined, double unit) {
         EditorTypography t;
         t.lined = lined;
-        t.ruleUnit = unit;
+        t.ruleUnitPx = unit;
         return std::optional<EditorTypography>(t);
     };
     EXPECT_EQ(blocks::hrVerticalPadding(std::nullopt), 10);

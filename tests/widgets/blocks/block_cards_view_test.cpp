@@ -279,7 +279,7 @@ TEST_F(CollapsibleView, OnLinedPaperTheBoxTakesWholeLines) {
             h.typography = [lined, unit]() -> std::optional<EditorTypography> {
                 EditorTypography t;
                 t.lined = lined;
-                t.ruleUnit = unit;
+                t.ruleUnitPx = unit;
                 return t;
             };
         });

@@ -32,7 +32,7 @@ namespace {
 std::optional<EditorTypography> linedTypography(double unit) {
     EditorTypography t;
     t.lined = true;
-    t.ruleUnit = unit;
+    t.ruleUnitPx = unit;
     return t;
 }
 

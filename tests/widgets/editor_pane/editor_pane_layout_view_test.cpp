@@ -197,7 +197,7 @@ TEST_F(EditorPaneLayoutViewTest, OnLinedPaperTheHeaderTakesWholeLines) {
         ASSERT_NE(pane.headerBuilder(), nullptr);
         NoteHeaderController* header = pane.headerBuilder()->state();
         ASSERT_NE(header, nullptr);
-        const double unit = pane.editorItem()->state()->typography().ruleUnit;
+        const double unit = pane.editorItem()->state()->typography().ruleUnitPx;
         const double margin = pane.headerBuilder()->topMargin;
         ASSERT_GT(unit, 0);
         ASSERT_GT(std::fmod(margin, unit), 0.5) << "the margin alone would not fall on a line";

@@ -38,7 +38,7 @@ TEST_F(LinedPaperViewTest, LinesOfAnyScriptTakeOneRuleEach) {
         p.lined = true;
         p.initialDraftJson = QString::fromUtf8(doc_codec::writeDraftJson(nodes, 1));
         openEditor({700, 900}, std::move(p), false);
-        const double unit = editor->state()->typography().ruleUnit;
+        const double unit = editor->state()->typography().ruleUnitPx;
         ASSERT_GT(unit, 10);
         docedit::DocumentEditorItem* surface = editor->surface();
         const std::optional<QRectF> first = surface->componentRect(QStringLiteral("latin"));

@@ -170,7 +170,7 @@ TEST(EditorBuilders, OrderPutsTheEditorsOwnBuildersAheadOfTheFramework) {
 
 TEST(EditorTypographyScope, BlocksSnapToWholeRulesOnlyOnLinedPaper) {
     EditorTypography t;
-    t.ruleUnit = 24;
+    t.ruleUnitPx = 24;
     struct Case {
         bool lined;
         double height, expected;
@@ -188,14 +188,14 @@ TEST(EditorTypographyScope, APaperColourAloneRebuildsNoBlock) {
         std::function<void(EditorTypography&)> change;
         bool rebuilds;
     } cases[] = {
-        {"paper", [](EditorTypography& t) { t.paper = QColor(0xFBF8F1); }, false},
+        {"paper", [](EditorTypography& t) { t.paperColor = QColor(0xFBF8F1); }, false},
         {"nothing", [](EditorTypography&) {}, false},
-        {"ink", [](EditorTypography& t) { t.ink = QColor(0x2B2B2B); }, true},
-        {"ink alpha", [](EditorTypography& t) { t.ink.setAlphaF(0.5f); }, true},
-        {"rule unit", [](EditorTypography& t) { t.ruleUnit = 24; }, true},
+        {"ink", [](EditorTypography& t) { t.inkColor = QColor(0x2B2B2B); }, true},
+        {"ink alpha", [](EditorTypography& t) { t.inkColor.setAlphaF(0.5f); }, true},
+        {"rule unit", [](EditorTypography& t) { t.ruleUnitPx = 24; }, true},
         {"lined", [](EditorTypography& t) { t.lined = true; }, true},
         {"font size", [](EditorTypography& t) { t.fontSize = 18; }, true},
-        {"line height", [](EditorTypography& t) { t.lineHeightFactor = 1.8; }, true},
+        {"line height", [](EditorTypography& t) { t.lineHeight = 1.8; }, true},
     };
     for (const auto& c : cases) {
         EditorTypography next = old;
@@ -205,7 +205,7 @@ TEST(EditorTypographyScope, APaperColourAloneRebuildsNoBlock) {
     // A rule unit not measured yet snaps nothing, lined or not.
     EditorTypography unmeasured;
     unmeasured.lined = true;
-    unmeasured.ruleUnit = 0;
+    unmeasured.ruleUnitPx = 0;
     EXPECT_DOUBLE_EQ(snapBlockToRuleUnit(50, unmeasured), 50);
     EXPECT_DOUBLE_EQ(snapBlockToRuleUnit(50, std::optional<EditorTypography>()), 50);
 }

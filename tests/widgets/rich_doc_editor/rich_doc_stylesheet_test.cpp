@@ -267,8 +267,8 @@ TEST_F(EditorStylesheetStateTest, StylesheetIsRebuiltOnlyForItsSevenValues) {
     EXPECT_TRUE(s.styleRunForSurface({std::make_shared<WikiSyntaxAttribution>()}, base).collapsed);
 
     const EditorTypography t = s.typography();
-    EXPECT_DOUBLE_EQ(t.ruleUnit, s.runtimeFontSize() * s.params().lineHeight);
-    EXPECT_EQ(t.ink, QColor(0x44, 0x44, 0x44));
+    EXPECT_DOUBLE_EQ(t.ruleUnitPx, s.runtimeFontSize() * s.params().lineHeight);
+    EXPECT_EQ(t.inkColor, QColor(0x44, 0x44, 0x44));
     EXPECT_EQ(t.lined, s.params().lined);
 }
 
