@@ -12,9 +12,9 @@ bool EditorTypography::changesBlocksFrom(const EditorTypography& old) const {
 }
 
 double RuleUnitSnapper::snap(double height) const {
-    if (!(ruleUnit > 0) || height <= 0) return height;
+    if (!(ruleUnitPx > 0) || height <= 0) return height;
     // A hair over a whole unit is layout rounding, not another line.
-    return std::ceil(height / ruleUnit - 1e-6) * ruleUnit;
+    return std::ceil(height / ruleUnitPx - 1e-6) * ruleUnitPx;
 }
 
 double snapBlockToRuleUnit(double height, const EditorTypography& t) {

@@ -33,7 +33,7 @@ double linedRuleUnit(const std::optional<EditorTypography>& typography);
 // Keeps a block's width and rounds its height up to whole rule units, the
 // block at the top of the space it takes; a unit of 0 or less changes nothing.
 struct RuleUnitSnapper {
-    double ruleUnit = 0;
+    double ruleUnitPx = 0;
     double snap(double height) const;
 };
 
