@@ -184,6 +184,11 @@ QCoro::Task<void> NotesApp::loadAppSettings() {
         if (!it->is_string()) return std::nullopt;
         return json::toQ(it->get<std::string>());
     };
+    if (options_.brandLook) {
+        setSettings(std::move(loaded));
+        Q_EMIT themeChanged();
+        co_return;
+    }
     const std::optional<QString> mode = textOf("mode", loaded.themeMode);
     if (!mode) co_return;
     loaded.themeMode = *mode;

@@ -71,6 +71,9 @@ public:
         std::function<bool()> systemPrefersDark;
         // The desktop's locale, for the "system" setting.
         std::function<std::optional<AppLocale>()> systemLocale;
+        // An editor window: the brand seed and the system's light or dark,
+        // whatever the settings choose.
+        bool brandLook = false;
     };
 
     explicit NotesApp(QObject* parent = nullptr);

@@ -1,7 +1,7 @@
 #pragma once
-// The applications a sub-window run can start. The editor, user-guide and
-// slides windows come with their subsystems; until one is here its launch
-// arguments count as unusable and the run starts the main window.
+// The applications a sub-window run can start: the editor and user-guide
+// windows. The slides window comes with the slides presenter; until then its
+// launch arguments count as unusable and the run starts the main window.
 #include "app/launch_arguments.h"
 
 #include <functional>

@@ -1,5 +1,8 @@
 #include "app/window_control.h"
 
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+
 #include <QtCore/QCoreApplication>
 #include <QtQuick/QQuickWindow>
 
@@ -24,3 +27,55 @@ void QuickWindowControl::destroy() {
 bool QuickWindowControl::isVisible() const { return window_ && window_->isVisible(); }
 
 int QuickWindowControl::width() const { return window_ ? window_->width() : 0; }
+
+QuickWindowControl::~QuickWindowControl() {
+    for (const QMetaObject::Connection& c : frameConnections_) QObject::disconnect(c);
+}
+
+void QuickWindowControl::setWindow(QQuickWindow* window) {
+    window_ = window;
+    connectFrame();
+}
+
+std::optional<QRect> QuickWindowControl::frame() const {
+    if (!window_) return std::nullopt;
+    return window_->geometry();
+}
+
+bool QuickWindowControl::isMaximized() const {
+    return window_ && (window_->windowStates() & Qt::WindowMaximized);
+}
+
+void QuickWindowControl::setFrame(const QRect& frame) {
+    if (window_) window_->setGeometry(frame);
+}
+
+void QuickWindowControl::maximize() {
+    if (window_) window_->showMaximized();
+}
+
+std::optional<QSize> QuickWindowControl::screenSize() const {
+    QScreen* screen = window_ ? window_->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return std::nullopt;
+    return screen->availableVirtualSize();
+}
+
+void QuickWindowControl::setFrameListener(std::function<void()> listener) {
+    frameListener_ = std::move(listener);
+    connectFrame();
+}
+
+void QuickWindowControl::connectFrame() {
+    for (const QMetaObject::Connection& c : frameConnections_) QObject::disconnect(c);
+    frameConnections_.clear();
+    if (!window_ || !frameListener_) return;
+    auto notify = [this] {
+        if (frameListener_) frameListener_();
+    };
+    QQuickWindow* w = window_;
+    frameConnections_ << QObject::connect(w, &QWindow::xChanged, w, notify)
+                      << QObject::connect(w, &QWindow::yChanged, w, notify)
+                      << QObject::connect(w, &QWindow::widthChanged, w, notify)
+                      << QObject::connect(w, &QWindow::heightChanged, w, notify)
+                      << QObject::connect(w, &QWindow::windowStateChanged, w, notify);
+}

@@ -3,6 +3,7 @@
 #include "app/item_map_writer.h"
 #include "app/notes_app.h"
 #include "config/app_config.h"
+#include "core/window_manager/main_window_ipc.h"
 #include "services/window_channel/local_window_channel.h"
 
 #include <QtCore/QCoreApplication>
@@ -26,27 +27,21 @@ QRect frameFor(std::optional<QPoint> mainCorner, const QSize& mainWindow) {
     return {corner, sizeFor(mainWindow)};
 }
 
-Json launchArguments(const QString& locale, const QRect& frame) {
-    return Json{{"type", "user_guide"},
-                {"locale", json::toStd(locale)},
-                {"frame", Json::array({frame.x(), frame.y(), frame.width(), frame.height()})}};
+Json launchArguments(const QString& locale) {
+    return Json{{"type", "user_guide"}, {"locale", json::toStd(locale)}};
 }
 
-namespace {
-
-std::optional<QRect> frameFromArguments() {
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() < 4) return std::nullopt;
-    const std::optional<Json> obj = json::parseObject(args.at(3).toUtf8());
-    if (!obj || !obj->contains("frame") || !(*obj)["frame"].is_array() || (*obj)["frame"].size() != 4) return std::nullopt;
-    const Json& f = (*obj)["frame"];
-    for (const Json& v : f) {
-        if (!v.is_number_integer()) return std::nullopt;
-    }
-    return QRect(f[0].get<int>(), f[1].get<int>(), std::clamp(f[2].get<int>(), 400, 4000), std::clamp(f[3].get<int>(), 300, 3000));
+MainWindowLiveness::Options livenessOptions() {
+    MainWindowLiveness::Options o;
+    o.intervalMs = 2000;
+    o.limitMs = 2000;
+    o.missesToClose = 3;
+    return o;
 }
 
-}  // namespace
+bool stopsLiveness(Qt::ApplicationState state) {
+    return state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended;
+}
 
 int run(const SubWindowLaunch& launch) {
     try {
@@ -57,7 +52,8 @@ int run(const SubWindowLaunch& launch) {
     // The main window hands over the channel's ticket; without it the window
     // would outlive the app.
     std::shared_ptr<WindowLink> link;
-    if (const std::optional<WindowTicket> ticket = WindowTicket::readFromStdin()) {
+    const std::optional<WindowTicket> ticket = WindowTicket::readFromStdin();
+    if (ticket) {
         try {
             link = WindowLink::connectToMainWindow(*ticket, int(launch.windowId));
         } catch (const std::exception& e) {
@@ -65,7 +61,16 @@ int run(const SubWindowLaunch& launch) {
         }
     }
     if (!link) return 1;
-    QObject::connect(link.get(), &WindowLink::disconnected, qApp, [] { QCoreApplication::quit(); });
+    // Gone once the main window missed three answers in a row (2 s apart, each
+    // given 2 s); a hidden or suspended application stops asking for good.
+    auto ipc = std::make_shared<MainWindowIPC>(link);
+    MainWindowLiveness liveness(
+        [ipc](qint64 limitMs) -> QCoro::Task<bool> { co_return co_await ipc->ping(limitMs); },
+        livenessOptions(), [] { QCoreApplication::quit(); });
+    liveness.start();
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [&liveness](Qt::ApplicationState state) {
+        if (stopsLiveness(state)) liveness.stop();
+    });
 
     // The theme and language of the saved settings.
     NotesApp app;
@@ -73,7 +78,9 @@ int run(const SubWindowLaunch& launch) {
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    const QRect frame = frameFromArguments().value_or(frameFor(std::nullopt, QSize(1400, 900)));
+    // Held to a size the guide can lay out in, whatever the main window gave.
+    QRect frame = ticket->placement ? ticket->placement->frame : frameFor(std::nullopt, QSize(1400, 900));
+    frame.setSize(frame.size().boundedTo(QSize(4000, 3000)).expandedTo(QSize(400, 300)));
     engine.setInitialProperties({
         {QStringLiteral("app"), QVariant::fromValue(&app)},
         {QStringLiteral("guideLocale"), launch.locale.value_or(QString())},

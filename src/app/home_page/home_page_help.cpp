@@ -1,5 +1,7 @@
 #include "app/home_page/home_page_help.h"
 
+#include "utils/bilingual.h"
+
 #include "app/guide_window/guide_window.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_windows.h"
@@ -71,7 +73,9 @@ void HomePageHelp::openUserGuide() {
         corner = context->window()->position();
     }
     try {
-        windows->createWindow(guide_window::launchArguments(page().app().settings().locale, guide_window::frameFor(corner, mainSize)));
+        windows->createWindow(guide_window::launchArguments(page().app().settings().locale),
+                              guide_window::frameFor(corner, mainSize),
+                              bilingual(QStringLiteral("User Guide"), QStringLiteral("用户手册")));
     } catch (const std::exception& e) {
         qWarning().noquote() << "[HomePage] the guide window did not open:" << e.what();
     }

@@ -295,10 +295,50 @@ EditorPaneKeyPtr HomePageTabs::keyFor(const std::shared_ptr<NoteEntry>& note) co
 
 // ---- Opening ----------------------------------------------------------------------
 
+QCoro::Task<bool> HomePageTabs::showInItsWindow(QString id) {
+    QPointer<HomePageTabs> self = this;
+    const std::optional<int> window = co_await hooks_.registry->findNoteWindow(id);
+    if (!self) co_return true;
+    if (!window || *window == 0) co_return false;
+    bool listed = false;
+    bool live = false;
+    try {
+        const QList<int> ids = co_await hooks_.subWindowIds();
+        listed = true;
+        live = ids.contains(*window);
+    } catch (...) {
+    }
+    if (!self) co_return true;
+    if (listed && live) {
+        bool focused = true;
+        try {
+            co_await hooks_.invokeWindow(*window, QStringLiteral("focus"), Json::object());
+        } catch (...) {
+            focused = false;
+        }
+        if (!self || !page().isMounted()) co_return true;
+        if (focused) {
+            SignalService::instance().post(SignalType::info, bilingual(QStringLiteral("Note opened in separate window"),
+                                                                       QStringLiteral("笔记已在单独的窗口中打开")));
+        } else {
+            SignalService::instance().post(SignalType::warning, bilingual(QStringLiteral("Unable to switch to window"),
+                                                                          QStringLiteral("无法切换到该窗口")));
+        }
+        co_return true;
+    }
+    co_await hooks_.registry->unregisterNote(id);
+    co_return !self;
+}
+
 QCoro::Task<void> HomePageTabs::openNoteInTab(std::shared_ptr<NoteEntry> entry) {
     if (!entry) co_return;
     QPointer<HomePageTabs> self = this;
     if (!tabsEnabled()) {
+        // A note an editor window shows is not opened here a second time.
+        const std::shared_ptr<NoteEntry> current = page().currentNote();
+        if (!current || current->file() != entry->file()) {
+            if (co_await showInItsWindow(entry->id()) || !self) co_return;
+        }
         co_await switchToNote(entry);
         co_return;
     }
@@ -312,36 +352,7 @@ QCoro::Task<void> HomePageTabs::openNoteInTab(std::shared_ptr<NoteEntry> entry) 
         co_return;
     }
     const QString id = entry->id();
-    const std::optional<int> window = co_await hooks_.registry->findNoteWindow(id);
-    if (!self) co_return;
-    if (window && *window != 0) {
-        bool listed = false;
-        bool live = false;
-        try {
-            const QList<int> ids = co_await hooks_.subWindowIds();
-            listed = true;
-            live = ids.contains(*window);
-        } catch (...) {
-        }
-        if (!self) co_return;
-        if (listed && live) {
-            bool focused = true;
-            try {
-                co_await hooks_.invokeWindow(*window, QStringLiteral("focus"), Json::object());
-            } catch (...) {
-                focused = false;
-            }
-            if (!self || !page().isMounted()) co_return;
-            if (focused) {
-                SignalService::instance().post(SignalType::info, QStringLiteral("Note opened in separate window"));
-            } else {
-                SignalService::instance().post(SignalType::warning, QStringLiteral("Unable to switch to window"));
-            }
-            co_return;
-        }
-        co_await hooks_.registry->unregisterNote(id);
-        if (!self) co_return;
-    }
+    if (co_await showInItsWindow(id) || !self) co_return;
     co_await loadAndOpenNoteTab(entry);
     if (!self) co_return;
     co_await hooks_.registry->registerNote(id, 0);

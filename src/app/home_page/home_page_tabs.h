@@ -265,6 +265,9 @@ private:
     void showCurrentNoteFields();
     void notifyRebuilt();
     QCoro::Task<QString> plainBodyOf(std::shared_ptr<NoteEntry> entry, QString text);
+    // A live sub-window that shows the note comes forward: true when the
+    // note is shown there (or this part went), false when it is to open here.
+    QCoro::Task<bool> showInItsWindow(QString id);
     QCoro::Task<std::optional<QString>> defaultUnlock(std::shared_ptr<NoteEntry> entry);
     QCoro::Task<void> flushPanes(QList<EditorPaneKeyPtr> keys);
     EditorPaneKeyPtr keyFor(const std::shared_ptr<NoteEntry>& note) const;

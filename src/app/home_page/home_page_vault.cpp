@@ -1,4 +1,5 @@
 #include "app/home_page/home_page_vault.h"
+#include "app/home_page/home_page_windows.h"
 
 #include "app/home_page/home_page_agent_api.h"
 #include "app/home_page/home_page_services.h"
@@ -419,6 +420,10 @@ QCoro::Task<void> HomePageVault::bootstrapOnLaunch() {
     if (HomePageAgentApi* agentApi = page().part<HomePageAgentApi>()) {
         auto applying = agentApi->applySettings();
         Q_UNUSED(applying)
+    }
+    if (HomePageWindows* windows = page().part<HomePageWindows>()) {
+        co_await windows->restoreWindowLayout();
+        if (!self) co_return;
     }
     page().showWindow();
     co_await registry().beginScopedAccessForAllBookmarks();

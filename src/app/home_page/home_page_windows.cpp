@@ -3,17 +3,22 @@
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
 #include "app/window_control.h"
+#include "app/window_geometry.h"
+#include "core/window_manager/sub_window_args.h"
 #include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
 #include "services/file_service/file_service.h"
 #include "services/note_service/note_service.h"
 #include "services/signal_service/signal_service.h"
 #include "services/window_channel/local_window_channel.h"
+#include "utils/bilingual.h"
 #include "utils/errors.h"
 #include "utils/platform_utils.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
+
+#include <vector>
 
 HomePageWindows::HomePageWindows(HomePageState& page) : HomePageWindows(page, Hooks()) {}
 
@@ -27,13 +32,263 @@ HomePageWindows::~HomePageWindows() { *alive_ = false; }
 
 HomePageTabs* HomePageWindows::tabs() const { return page().part<HomePageTabs>(); }
 
-int HomePageWindows::createWindow(const Json& arguments) {
-    if (!host_) throw StateError(QStringLiteral("Failed to create window: no window channel"),
-                                 QStringLiteral("无法创建窗口：窗口通道不可用"), QStringLiteral("no_channel"));
-    return host_->createWindow(arguments);
+int HomePageWindows::createWindow(const Json& arguments, std::optional<QRect> frame, const QString& title) {
+    if (!host_) throw StateError(QStringLiteral("no window channel"), QStringLiteral("窗口通道不可用"), QStringLiteral("no_channel"));
+    std::optional<WindowPlacement> placement;
+    if (frame) placement = WindowPlacement{*frame, title};
+    return host_->createWindow(arguments, std::move(placement));
+}
+
+std::optional<QPoint> HomePageWindows::mainCorner() const {
+    WindowControl* window = page().services().window;
+    if (!window) return std::nullopt;
+    const std::optional<QRect> frame = window->frame();
+    if (!frame) return std::nullopt;
+    return frame->topLeft();
+}
+
+int HomePageWindows::createEditorWindow(const std::shared_ptr<NoteEntry>& note) {
+    SubWindowArgs args;
+    args.type = SubWindowArgs::Type::editor;
+    args.noteId = note->id();
+    args.notePath = note->file();
+    return createWindow(args.toJson(), window_geometry::editorWindowFrame(mainCorner()), note->title());
+}
+
+std::shared_ptr<NoteEntry> HomePageWindows::replacementFor(const std::shared_ptr<NoteEntry>& leaving) const {
+    const QList<std::shared_ptr<NoteEntry>>& listed = page().listedNotes();
+    if (listed.isEmpty()) return nullptr;
+    for (const auto& n : listed) {
+        if (n->file() == leaving->file() || n->meta().hidden || n->meta().hasNp) continue;
+        return n;
+    }
+    return listed.first()->file() == leaving->file() ? nullptr : listed.first();
+}
+
+namespace {
+
+QString failedToCreate(const QString& error) {
+    return bilingual(QStringLiteral("Failed to create window: "), QStringLiteral("创建窗口失败：")) + error;
+}
+
+}  // namespace
+
+QCoro::Task<void> HomePageWindows::popoutTab(int index) {
+    HomePageTabs* t = tabs();
+    if (!t || index < 0 || index >= t->tabs().size()) co_return;
+    QPointer<HomePageWindows> self = this;
+    const std::shared_ptr<NoteEntry> note = t->tabs()[index];
+    bool created = false;
+    try {
+        // The new window reads the note from the vault: what was typed here
+        // is written first.
+        if (EditorPaneState* pane = t->findMountedEditorState(note->id())) {
+            auto flushing = pane->flushSaveChainAsync();
+            co_await std::move(flushing);
+            if (!self) co_return;
+        }
+        co_await NoteService::instance().flushPrimaryJson(note->id());
+        if (!self) co_return;
+        const int windowId = createEditorWindow(note);
+        created = true;
+        // The tab may have moved while the writes ran.
+        const int now = t->tabs().indexOf(note);
+        if (now >= 0) {
+            co_await t->closeTab(now, true, true);
+            if (!self) co_return;
+        }
+        co_await hooks_.registry->registerNote(note->id(), windowId);
+        if (!self) co_return;
+        if (t->tabs().isEmpty()) {
+            if (const std::shared_ptr<NoteEntry> next = replacementFor(note)) co_await t->openNoteInTab(next);
+        }
+    } catch (...) {
+        if (!self) co_return;
+        const QString error = failureMessage(std::current_exception());
+        qWarning().noquote() << "[HomePage] pop-out failed" << (created ? "after the window started:" : ":") << error;
+        t->showSnack(failedToCreate(error));
+    }
+}
+
+void HomePageWindows::requestOpenNoteInNewWindow(const QString& file) {
+    for (const auto& n : page().listedNotes()) {
+        if (n->file() == file) {
+            openNoteInNewWindow(n);
+            return;
+        }
+    }
+}
+
+QCoro::Task<void> HomePageWindows::openNoteInNewWindow(std::shared_ptr<NoteEntry> entry) {
+    HomePageTabs* t = tabs();
+    if (!entry || !t) co_return;
+    QPointer<HomePageWindows> self = this;
+    const QString id = entry->id();
+    try {
+        const std::optional<int> shown = co_await hooks_.registry->findNoteWindow(id);
+        if (!self) co_return;
+        if (shown && *shown != 0) {
+            bool focused = false;
+            try {
+                if (host_) {
+                    co_await host_->invokeMethod(*shown, QStringLiteral("focus"), Json::object());
+                    focused = true;
+                }
+            } catch (...) {
+            }
+            if (!self) co_return;
+            if (focused) {
+                if (page().isMounted()) {
+                    SignalService::instance().post(SignalType::info,
+                                                   bilingual(QStringLiteral("Note is already open in another window"),
+                                                             QStringLiteral("笔记已在另一个窗口中打开")));
+                }
+                co_return;
+            }
+            co_await hooks_.registry->unregisterNote(id);
+            if (!self) co_return;
+        }
+        const int tab = t->tabIndexOfNoteId(id);
+        if (tab >= 0) {
+            co_await popoutTab(tab);
+            co_return;
+        }
+        // Without tabs the one pane may show the note: it is written first
+        // and the pane lets it go, so the note is shown in one place only.
+        const std::shared_ptr<NoteEntry> current = page().currentNote();
+        const bool inPane = current && current->file() == entry->file();
+        if (inPane) {
+            if (EditorPaneState* pane = t->singleEditorKey()->currentState()) {
+                auto flushing = pane->flushSaveChainAsync();
+                co_await std::move(flushing);
+                if (!self) co_return;
+            }
+            co_await NoteService::instance().flushPrimaryJson(id);
+            if (!self) co_return;
+        }
+        const int windowId = createEditorWindow(entry);
+        co_await hooks_.registry->registerNote(id, windowId);
+        if (!self) co_return;
+        if (inPane) {
+            t->removeTabsOfMovedNotes({entry->file()});
+            if (const std::shared_ptr<NoteEntry> next = replacementFor(entry)) co_await t->openNoteInTab(next);
+        }
+    } catch (...) {
+        if (!self) co_return;
+        t->showSnack(failedToCreate(failureMessage(std::current_exception())));
+    }
+}
+
+QCoro::Task<void> HomePageWindows::mergeAllWindows() {
+    HomePageTabs* t = tabs();
+    if (!t || !host_) co_return;
+    QPointer<HomePageWindows> self = this;
+    const QList<int> ids = host_->subWindowIds();
+    if (ids.isEmpty()) {
+        if (page().isMounted()) t->showSnack(bilingual(QStringLiteral("No other windows"), QStringLiteral("没有其他窗口")));
+        co_return;
+    }
+    try {
+        QStringList noteIds;
+        for (int id : ids) {
+            noteIds << co_await hooks_.registry->getWindowNotes(id);
+            if (!self) co_return;
+        }
+        // Each window answers "close" once it wrote what was typed there:
+        // no tab opens an older text. A window that does not answer (the
+        // guide) stays open.
+        std::vector<QCoro::Task<void>> closes;
+        for (int id : ids) {
+            closes.push_back([](WindowHost* host, int id) -> QCoro::Task<void> {
+                try {
+                    co_await host->invokeMethod(id, QStringLiteral("close"), Json::object());
+                } catch (...) {
+                }
+            }(host_, id));
+        }
+        for (QCoro::Task<void>& c : closes) co_await std::move(c);
+        if (!self) co_return;
+        for (const QString& noteId : noteIds) {
+            const QList<std::shared_ptr<NoteEntry>>& listed = page().listedNotes();
+            if (listed.isEmpty()) {
+                throw StateError(QStringLiteral("the library is empty"), QStringLiteral("笔记库为空"),
+                                 QStringLiteral("no_notes"));
+            }
+            std::shared_ptr<NoteEntry> note;
+            for (const auto& n : listed) {
+                if (n->id() == noteId) {
+                    note = n;
+                    break;
+                }
+            }
+            if (!note) {
+                for (const auto& n : listed) {
+                    if (n->file() == noteId) {
+                        note = n;
+                        break;
+                    }
+                }
+            }
+            if (!note) note = listed.first();
+            if (t->tabIndexOfNoteId(note->id()) >= 0) continue;
+            co_await t->loadAndOpenNoteTab(note);
+            if (!self) co_return;
+        }
+        t->showSnack(bilingual(QStringLiteral("Merged %1 notes"), QStringLiteral("已合并 %1 篇笔记")).arg(noteIds.size()));
+    } catch (...) {
+        if (!self) co_return;
+        t->showSnack(bilingual(QStringLiteral("Failed to merge windows: "), QStringLiteral("合并窗口失败：")) +
+                     failureMessage(std::current_exception()));
+    }
+}
+
+QCoro::Task<void> HomePageWindows::restoreWindowLayout() {
+    WindowControl* window = page().services().window;
+    if (!window) co_return;
+    try {
+        const window_geometry::RestoredLayout layout =
+            window_geometry::restoredLayout(page().pageSettings(), window->screenSize());
+        if (layout.frame) window->setFrame(*layout.frame);
+        if (layout.maximize) window->maximize();
+    } catch (...) {
+        qDebug().noquote() << "[HomePage] frame not restored:" << failureMessage(std::current_exception());
+    }
+    co_return;
+}
+
+void HomePageWindows::debounceWindowLayoutSave() {
+    if (!page().pageSettings().rememberWindowLayout) return;
+    std::weak_ptr<bool> alive = alive_;
+    layoutTimer_ = page().services().timers->startSingleShot(std::chrono::seconds(1), [this, alive] {
+        if (alive.expired()) return;
+        auto keep = std::move(layoutTimer_);
+        saveWindowLayout();
+    });
+}
+
+void HomePageWindows::saveWindowLayout() {
+    WindowControl* window = page().services().window;
+    if (!window || !page().isMounted()) return;
+    try {
+        const std::optional<QRect> frame = window->frame();
+        if (!frame) return;
+        const AppSettings next = window_geometry::withLayout(page().pageSettings(), *frame, window->isMaximized());
+        page().setPageSettings(next);
+        page().app().updateFullSettings(next);
+    } catch (...) {
+    }
 }
 
 void HomePageWindows::initStep(HomeInitStep step) {
+    if (step == HomeInitStep::windowManager) {
+        if (WindowControl* window = page().services().window) {
+            QPointer<HomePageWindows> self = this;
+            window->setFrameListener([self] {
+                if (self) self->debounceWindowLayoutSave();
+            });
+        }
+        return;
+    }
     if (step != HomeInitStep::windowCalls) return;
     if (!host_) {
         ownHost_ = std::make_unique<WindowHost>();
@@ -105,6 +360,10 @@ void HomePageWindows::firstFrameStep(HomeFrameStep step) {
 }
 
 void HomePageWindows::disposeStep(HomeDisposeStep step) {
+    if (step == HomeDisposeStep::windowManagerAndFields) {
+        layoutTimer_.reset();
+        if (WindowControl* window = page().services().window) window->setFrameListener({});
+    }
     if (step == HomeDisposeStep::windowRegistry) {
         hooks_.registry->cleanupWindow(0);
         NoteService::instance().setSubWindowLister({});

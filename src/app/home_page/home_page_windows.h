@@ -8,11 +8,13 @@
 #include "utils/timer_source.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QRect>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
 class HomePageTabs;
+class NoteEntry;
 class WindowHost;
 class WindowRegistry;
 
@@ -39,8 +41,29 @@ public:
 
     WindowHost* host() const { return host_; }
     MainWindowCalls* calls() const { return calls_.get(); }
-    // Starts a sub-window with the arguments ("type", …); its id.
-    int createWindow(const Json& arguments);
+    // Starts a sub-window with the arguments ("type", …) at the frame with
+    // the title; its id.
+    int createWindow(const Json& arguments, std::optional<QRect> frame = std::nullopt, const QString& title = {});
+
+    // ---- Notes in windows of their own ----------------------------------
+    // The note menu's "Open in New Window": the window that shows it comes
+    // forward; a note open here is popped out; else a new window shows it.
+    QCoro::Task<void> openNoteInNewWindow(std::shared_ptr<NoteEntry> entry);
+    Q_INVOKABLE void requestOpenNoteInNewWindow(const QString& file);
+    // The tab's note moves to a new editor window: what was typed is written
+    // first, the tab closes, and an emptied tab list shows another note.
+    QCoro::Task<void> popoutTab(int index);
+    Q_INVOKABLE void requestPopoutTab(int index) { popoutTab(index); }
+    // Every sub-window closes (each after writing what was typed) and their
+    // notes open in tabs here.
+    QCoro::Task<void> mergeAllWindows();
+    Q_INVOKABLE void requestMergeAllWindows() { mergeAllWindows(); }
+
+    // ---- The main window's frame ----------------------------------------
+    // The stored frame put back at start ("windowLayout").
+    QCoro::Task<void> restoreWindowLayout();
+    // After a move or resize: the frame is recorded 1 s after the last one.
+    void debounceWindowLayoutSave();
 
     QString reloadPrompt() const { return reloadPrompt_; }
     int reloadPromptTab() const { return reloadTab_; }
@@ -59,6 +82,13 @@ Q_SIGNALS:
 private:
     HomePageTabs* tabs() const;
     void installCalls();
+    std::optional<QPoint> mainCorner() const;
+    int createEditorWindow(const std::shared_ptr<NoteEntry>& note);
+    // A note for an emptied tab list: the first listed one that is neither
+    // the one that left, hidden, nor protected by its own password; else
+    // the first listed one.
+    std::shared_ptr<NoteEntry> replacementFor(const std::shared_ptr<NoteEntry>& leaving) const;
+    void saveWindowLayout();
     void showReloadPrompt(int tabIndex);
     QCoro::Task<void> onOpenNote(WindowMessage message);
 
@@ -69,5 +99,6 @@ private:
     QString reloadPrompt_;
     int reloadTab_ = -1;
     std::unique_ptr<TimerSource::Handle> closeTimer_;
+    std::unique_ptr<TimerSource::Handle> layoutTimer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -1,5 +1,7 @@
 #include "core/window_manager/main_window_ipc.h"
 
+#include "utils/bilingual.h"
+
 #include <QtCore/QDebug>
 
 #include <coroutine>
@@ -49,9 +51,15 @@ std::shared_ptr<MainWindowIPC> g_instance;
 
 using namespace detail_main_window_ipc;
 
-IPCException::IPCException(QString message, std::optional<QString> cause)
-    : AppError(cause ? message + QStringLiteral(": ") + *cause : message, {}, QStringLiteral("ipc_failed")),
-      message_(std::move(message)), cause_(std::move(cause)) {}
+IPCException::IPCException(QString message, std::optional<QString> cause, QString zhMessage)
+    : AppError(cause ? message + QStringLiteral(": ") + *cause : message,
+               zhMessage.isEmpty() ? QString() : (cause ? zhMessage + QStringLiteral("：") + *cause : zhMessage),
+               QStringLiteral("ipc_failed")),
+      message_(std::move(message)), zhMessage_(std::move(zhMessage)), cause_(std::move(cause)) {}
+
+QString IPCException::messageText() const {
+    return zhMessage_.isEmpty() ? message_ : bilingual(message_, zhMessage_);
+}
 
 struct MainWindowIPC::Outcome {};
 
@@ -111,7 +119,8 @@ QCoro::Task<void> MainWindowIPC::ensureReady() {
         co_await wait(delay);
         delay = nextDelayMs(delay);
     }
-    throw IPCException(QStringLiteral("Main window not responding after %1 attempts").arg(kPingAttempts));
+    throw IPCException(QStringLiteral("Main window not responding after %1 attempts").arg(kPingAttempts), std::nullopt,
+                       QStringLiteral("主窗口在 %1 次尝试后仍无响应").arg(kPingAttempts));
 }
 
 QCoro::Task<Json> MainWindowIPC::invoke(QString method, Json args) {
@@ -120,13 +129,26 @@ QCoro::Task<Json> MainWindowIPC::invoke(QString method, Json args) {
     try {
         answer = co_await callWithin(method, std::move(args), kCallTimeoutSecs * 1000LL);
     } catch (const std::exception& e) {
-        throw IPCException(QStringLiteral("IPC call \"%1\" failed").arg(method), failureMessage(e));
+        throw IPCException(QStringLiteral("IPC call \"%1\" failed").arg(method), failureMessage(e),
+                           QStringLiteral("窗口间调用“%1”失败").arg(method));
     }
     if (!answer) {
-        throw IPCException(QStringLiteral("IPC call \"%1\" timed out after %2s").arg(method).arg(kCallTimeoutSecs));
+        throw IPCException(QStringLiteral("IPC call \"%1\" timed out after %2s").arg(method).arg(kCallTimeoutSecs),
+                           std::nullopt,
+                           QStringLiteral("窗口间调用“%1”在 %2 秒后超时").arg(method).arg(kCallTimeoutSecs));
     }
     Json value = std::move(*answer);
     co_return value;
+}
+
+QCoro::Task<bool> MainWindowIPC::ping(qint64 limitMs) {
+    try {
+        const std::optional<Json> answer = co_await callWithin(QStringLiteral("ping"), Json::object(), limitMs);
+        co_return answer && answer->is_string() && answer->get<std::string>() == "pong";
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[MainWindowIPC] ping failed:" << e.what();
+        co_return false;
+    }
 }
 
 QCoro::Task<std::optional<QString>> MainWindowIPC::resolveNoteId(QString title) {
@@ -174,7 +196,9 @@ QCoro::Task<QString> MainWindowIPC::decryptNote(QString noteId) {
     args["np_password"] = nullptr;
     const Json answer = co_await invoke(QStringLiteral("decrypt_note"), std::move(args));
     if (!answer.is_string()) {
-        throw IPCException(QStringLiteral("IPC call \"decrypt_note\" failed"), QStringLiteral("no text in the answer"));
+        throw IPCException(QStringLiteral("IPC call \"decrypt_note\" failed"),
+                           bilingual(QStringLiteral("no text in the answer"), QStringLiteral("回答中没有文本")),
+                           QStringLiteral("窗口间调用“decrypt_note”失败"));
     }
     co_return json::toQ(answer.get<std::string>());
 }

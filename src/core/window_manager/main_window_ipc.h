@@ -13,16 +13,18 @@
 #include <optional>
 
 // A failed call to the main window. Its text is the message, or the
-// message, ": " and the cause.
+// message, ": " and the cause; in Chinese with the Chinese message.
 class IPCException : public AppError {
 public:
-    explicit IPCException(QString message, std::optional<QString> cause = std::nullopt);
-    const QString& messageText() const { return message_; }
+    explicit IPCException(QString message, std::optional<QString> cause = std::nullopt, QString zhMessage = {});
+    // The message without its cause, in the interface's language.
+    QString messageText() const;
     const std::optional<QString>& cause() const { return cause_; }
     QString text() const { return en(); }
 
 private:
     QString message_;
+    QString zhMessage_;
     std::optional<QString> cause_;
 };
 
@@ -48,6 +50,9 @@ public:
     // The method's answer; IPCException on a failure or after 15 s.
     QCoro::Task<Json> invoke(QString method, Json args);
 
+    // One "ping" answered with "pong" within `limitMs`; false on a failure,
+    // a wrong answer or the time passing (the liveness checks).
+    QCoro::Task<bool> ping(qint64 limitMs);
     // None also when the call fails.
     QCoro::Task<std::optional<QString>> resolveNoteId(QString title);
     // Failures are swallowed.

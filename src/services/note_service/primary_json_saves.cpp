@@ -140,6 +140,11 @@ QCoro::Task<Json> answerWrite(NoteService* store, std::shared_ptr<const Clock> c
     try {
         std::shared_ptr<EncryptedRepo> repo = store->mainWindowRepo();
         co_await repo->writePrimaryJson(noteId, std::move(document), std::move(write));
+        // What this window read or wrote of the note before is older now: a
+        // pane opening it here reads the new document, and a later save here
+        // is not skipped for matching this window's last write.
+        store->clearPrimaryJsonCache(noteId);
+        store->cleanupDebounceState(noteId);
     } catch (...) {
         SignalService::instance().post(SignalService::SignalType::error,
                                        bilingual(QStringLiteral("Save failed"), QStringLiteral("保存失败")));

@@ -86,6 +86,11 @@ Json WindowTicket::toJson() const {
     Json out = Json::object();
     out["server"] = json::toStd(server);
     out["secret"] = secret.toStdString();
+    if (placement) {
+        const QRect& f = placement->frame;
+        out["frame"] = Json::array({f.x(), f.y(), f.width(), f.height()});
+        out["title"] = json::toStd(placement->title);
+    }
     return out;
 }
 
@@ -94,7 +99,18 @@ std::optional<WindowTicket> WindowTicket::fromJson(const Json& value) {
     const std::optional<QString> server = json::optStr(value.value("server", Json()));
     const std::optional<QString> secret = json::optStr(value.value("secret", Json()));
     if (!server || !secret || server->isEmpty() || secret->size() < 32) return std::nullopt;
-    return WindowTicket{*server, secret->toLatin1()};
+    WindowTicket ticket{*server, secret->toLatin1(), std::nullopt};
+    // A frame that is not four integers of a sane size is left to the
+    // window's own default.
+    const Json frame = value.value("frame", Json());
+    if (frame.is_array() && frame.size() == 4 &&
+        std::all_of(frame.begin(), frame.end(), [](const Json& v) { return v.is_number_integer(); })) {
+        const QRect rect(frame[0].get<int>(), frame[1].get<int>(), frame[2].get<int>(), frame[3].get<int>());
+        if (rect.width() >= 100 && rect.height() >= 100 && rect.width() <= 16384 && rect.height() <= 16384) {
+            ticket.placement = WindowPlacement{rect, json::optStr(value.value("title", Json())).value_or(QString())};
+        }
+    }
+    return ticket;
 }
 
 std::optional<WindowTicket> WindowTicket::readLine(QIODevice& device) {
@@ -417,7 +433,7 @@ void WindowHost::listen() {
 
 bool WindowHost::isListening() const { return server_ && server_->isListening(); }
 
-WindowTicket WindowHost::ticket() const { return WindowTicket{serverPath_, secretHex_}; }
+WindowTicket WindowHost::ticket() const { return WindowTicket{serverPath_, secretHex_, std::nullopt}; }
 
 int WindowHost::reserveWindowId() {
     const int id = nextWindowId_++;
@@ -425,7 +441,7 @@ int WindowHost::reserveWindowId() {
     return id;
 }
 
-int WindowHost::createWindow(const Json& arguments) {
+int WindowHost::createWindow(const Json& arguments, std::optional<WindowPlacement> placement) {
     if (!isListening()) listen();
     const int id = reserveWindowId();
     auto* process = new QProcess(this);
@@ -444,7 +460,9 @@ int WindowHost::createWindow(const Json& arguments) {
         throw WindowCallError(QStringLiteral("Failed to create window: ") + process->errorString(),
                               QStringLiteral("创建窗口失败：") + process->errorString(), QStringLiteral("spawn_failed"));
     }
-    process->write(json::dump(ticket().toJson()) + '\n');
+    WindowTicket handed = ticket();
+    handed.placement = std::move(placement);
+    process->write(json::dump(handed.toJson()) + '\n');
     process->closeWriteChannel();
     return id;
 }

@@ -23,6 +23,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QPromise>
+#include <QtCore/QRect>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
@@ -34,10 +35,18 @@ class QLocalServer;
 class QLocalSocket;
 class QTimer;
 
-// What a sub-window needs to reach the main window.
+// Where a new window shows and what its title says, set by the window that
+// creates it.
+struct WindowPlacement {
+    QRect frame;
+    QString title;
+};
+
+// What a sub-window needs to reach the main window, and its placement.
 struct WindowTicket {
     QString server;     // the socket's path
     QByteArray secret;  // hex text
+    std::optional<WindowPlacement> placement;
     Json toJson() const;
     static std::optional<WindowTicket> fromJson(const Json& value);
     // One line of JSON from the device (a child's standard input), read
@@ -138,8 +147,9 @@ public:
     WindowTicket ticket() const;
 
     // Starts a sub-window: the program with "multi_window", a new id and the
-    // arguments' JSON text; the ticket goes to its standard input. The id.
-    int createWindow(const Json& arguments);
+    // arguments' JSON text; the ticket and the placement go to its standard
+    // input. The id.
+    int createWindow(const Json& arguments, std::optional<WindowPlacement> placement = std::nullopt);
     // An id that a process started elsewhere (with this host's ticket) may
     // connect with.
     int reserveWindowId();

@@ -6,6 +6,7 @@
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
 #include "app/home_page/home_page_vault_transfer.h"
+#include "app/home_page/home_page_windows.h"
 #include "app/home_page/layout/home_layout.h"
 #include "app/notes_app.h"
 #include "core/ai/embedding/embedding_service.h"
@@ -653,6 +654,12 @@ NoteMenuCallbacks HomePageLibrary::buildMenuCallbacks() {
         if (!co_await std::move(switching) || !self) co_return;
         auto toggling = self->togglePin();
         co_await std::move(toggling);
+    };
+    c.onOpenInNewWindow = [self](std::shared_ptr<NoteEntry> note) -> QCoro::Task<void> {
+        HomePageWindows* windows = self ? self->page().part<HomePageWindows>() : nullptr;
+        if (!windows) co_return;
+        auto opening = windows->openNoteInNewWindow(std::move(note));
+        co_await std::move(opening);
     };
     c.onDuplicate = [self](std::shared_ptr<NoteEntry> note) -> QCoro::Task<void> {
         if (!self) co_return;

@@ -1,0 +1,560 @@
+#include "ui/editor_window/editor_window_state.h"
+
+#include "core/window_manager/main_window_ipc.h"
+#include "core/window_manager/main_window_liveness.h"
+#include "core/window_manager/window_message_bus.h"
+#include "core/window_manager/window_registry.h"
+#include "models/note_model.h"
+#include "platform/window_native.h"
+#include "services/note_service/note_service.h"
+#include "services/save_manager/save_manager.h"
+#include "services/signal_service/signal_service.h"
+#include "services/window_channel/window_channel.h"
+#include "utils/bilingual.h"
+#include "utils/errors.h"
+
+#include <QCoro/QCoroFuture>
+#include <QtCore/QDebug>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <coroutine>
+
+namespace tessik::detail_editor_window {
+
+// Resumed by whichever comes first: the work's end or the time limit.
+struct Deadline {
+    bool settled = false;
+    bool timedOut = false;
+    std::coroutine_handle<> waiter;
+    std::unique_ptr<TimerSource::Handle> timer;
+    void settle() {
+        settled = true;
+        timer.reset();
+        if (auto w = std::exchange(waiter, nullptr)) w.resume();
+    }
+};
+
+struct DeadlineAwaiter {
+    std::shared_ptr<Deadline> d;
+    bool await_ready() const noexcept { return d->settled; }
+    void await_suspend(std::coroutine_handle<> h) { d->waiter = h; }
+    void await_resume() const noexcept {}
+};
+
+QCoro::Task<void> runUntil(QCoro::Task<void> work, std::shared_ptr<Deadline> d) {
+    try {
+        co_await std::move(work);
+    } catch (...) {
+        qWarning().noquote() << "[EditorWindow] flush failed:" << failureMessage(std::current_exception());
+    }
+    if (!d->settled) d->settle();
+}
+
+// True when the work ended within `ms`; the work goes on either way.
+QCoro::Task<bool> finishesWithin(TimerSource& timers, QCoro::Task<void> work, int ms) {
+    auto d = std::make_shared<Deadline>();
+    std::weak_ptr<Deadline> weak = d;
+    d->timer = timers.startSingleShot(std::chrono::milliseconds(ms), [weak] {
+        if (auto s = weak.lock(); s && !s->settled) {
+            s->timedOut = true;
+            s->settle();
+        }
+    });
+    runUntil(std::move(work), d);
+    DeadlineAwaiter awaiter{d};
+    co_await awaiter;
+    co_return !d->timedOut;
+}
+
+// The note store's line to the main window: each write of this window's
+// note that the main window took is announced on the bus.
+class AnnouncingChannel final : public WindowChannel {
+public:
+    AnnouncingChannel(std::shared_ptr<WindowChannel> inner, std::function<void(const QString&)> written)
+        : inner_(std::move(inner)), written_(std::move(written)) {}
+    QCoro::Task<Json> invokeMethod(QString method, Json args) override {
+        const bool write = method == window_methods::kWritePrimaryJson;
+        const QString noteId = write ? json::toQ(args.value("note_id", std::string())) : QString();
+        Json answer = co_await inner_->invokeMethod(std::move(method), std::move(args));
+        if (write && written_) written_(noteId);
+        co_return answer;
+    }
+    void setMethodHandler(const QString& method, Handler handler) override {
+        inner_->setMethodHandler(method, std::move(handler));
+    }
+    void removeMethodHandler(const QString& method) override { inner_->removeMethodHandler(method); }
+
+private:
+    std::shared_ptr<WindowChannel> inner_;
+    std::function<void(const QString&)> written_;
+};
+
+QString readWholeText(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        throw IoError(QStringLiteral("Cannot read ") + path, QStringLiteral("无法读取 ") + path,
+                      QStringLiteral("read_failed"));
+    }
+    return QString::fromUtf8(f.readAll());
+}
+
+}  // namespace tessik::detail_editor_window
+
+using namespace tessik::detail_editor_window;
+
+EditorWindowState::EditorWindowState(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
+    if (!deps_.timers) deps_.timers = TimerSource::system();
+    if (!deps_.readText) deps_.readText = &readWholeText;
+}
+
+EditorWindowState::~EditorWindowState() {
+    *alive_ = false;
+    liveness_.reset();
+    snackTimer_.reset();
+    if (deps_.bus && listening_) deps_.bus->disconnect(this);
+    if (saveMgr_) saveMgr_->dispose();
+}
+
+std::shared_ptr<WindowChannel> EditorWindowState::storeChannel(std::shared_ptr<WindowChannel> link,
+                                                               std::function<void(const QString&)> written) {
+    return std::make_shared<AnnouncingChannel>(std::move(link), std::move(written));
+}
+
+void EditorWindowState::start() {
+    std::weak_ptr<bool> alive = alive_;
+    SaveManager::Options o;
+    o.timers = deps_.timers;
+    if (deps_.writer) o.writer = deps_.writer;
+    o.afterWrite = [this, alive](const QString&, const QString&) {
+        if (!alive.expired()) broadcastNoteUpdated();
+    };
+    saveMgr_ = std::make_unique<SaveManager>(std::move(o));
+    brightnessDark_ = deps_.systemDark ? deps_.systemDark() : false;
+    updateTitleBarTheme();
+    if (deps_.link) {
+        for (const QString& method : {QStringLiteral("close"), QStringLiteral("focus"), window_methods::kFlushPrimaryJson}) {
+            deps_.link->setMethodHandler(method, [this, alive, method](Json args) -> QCoro::Task<Json> {
+                if (alive.expired()) co_return Json();
+                co_return co_await handleIPC(method, std::move(args));
+            });
+        }
+    }
+    loadSettings();
+    loadInitialNote();
+    if (deps_.registry) deps_.registry->registerNote(deps_.noteId, deps_.windowId);
+    if (deps_.bus) {
+        connect(deps_.bus, &WindowMessageBus::received, this, &EditorWindowState::onMessage);
+        deps_.bus->startListening();
+        listening_ = true;
+    }
+    std::shared_ptr<MainWindowIPC> ipc = deps_.ipc;
+    MainWindowLiveness::Options lo;
+    lo.intervalMs = kPingIntervalMs;
+    lo.limitMs = kPingLimitMs;
+    lo.missesToClose = kMissedPingsToClose;
+    lo.timers = deps_.timers;
+    liveness_ = std::make_unique<MainWindowLiveness>(
+        [ipc](qint64 limitMs) -> QCoro::Task<bool> {
+            if (!ipc) co_return false;
+            co_return co_await ipc->ping(limitMs);
+        },
+        lo,
+        [this, alive] {
+            if (alive.expired()) return;
+            qWarning().noquote() << "[EditorWindow] the main window stopped answering; closing";
+            cleanupAndClose();
+        });
+    liveness_->start();
+}
+
+QString EditorWindowState::windowTitle() const {
+    if (note_) return note_->title();
+    return QStringLiteral("Editor");
+}
+
+QString EditorWindowState::paperColor() const { return settings_.editorPaperColorHex; }
+
+bool EditorWindowState::chinese() const { return interfaceIsChinese(); }
+
+bool EditorWindowState::isEncryptedPath(const QString& path) const {
+    return path.endsWith(QLatin1String(".md.enc")) || path.endsWith(QLatin1String(".json.enc"));
+}
+
+void EditorWindowState::updateTitleBarTheme() {
+    if (!deps_.native) return;
+    try {
+        deps_.native->setTitleBarTheme();
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[EditorWindow] title bar theme:" << failureMessage(e);
+    }
+}
+
+void EditorWindowState::platformBrightnessChanged() {
+    const bool dark = deps_.systemDark ? deps_.systemDark() : false;
+    if (brightnessDark_ == dark) return;
+    brightnessDark_ = dark;
+    updateTitleBarTheme();
+}
+
+QCoro::Task<void> EditorWindowState::loadSettings() {
+    if (!deps_.loadSettings) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    try {
+        AppSettings loaded = co_await deps_.loadSettings();
+        if (alive.expired()) co_return;
+        settings_ = std::move(loaded);
+        if (pane_) {
+            EditorPaneArgs next = paneArgs();
+            pane_->updateArgs(std::move(next));
+        }
+        Q_EMIT changed();
+    } catch (...) {
+        qWarning().noquote() << "[EditorWindow] settings not loaded:" << failureMessage(std::current_exception());
+    }
+}
+
+QCoro::Task<void> EditorWindowState::loadInitialNote() {
+    std::weak_ptr<bool> alive = alive_;
+    loading_ = true;
+    error_.clear();
+    errorDetail_.clear();
+    Q_EMIT changed();
+    try {
+        QString path = deps_.notePath;
+        if (!QFileInfo::exists(path) && path.endsWith(QLatin1String(".md.enc"))) {
+            const QString sibling = path.chopped(int(qstrlen(".md.enc"))) + QStringLiteral(".json.enc");
+            if (QFileInfo::exists(sibling)) path = sibling;
+        }
+        if (!QFileInfo::exists(path)) {
+            throw IoError(QStringLiteral("Note file not found: ") + deps_.notePath,
+                          QStringLiteral("找不到笔记文件：") + deps_.notePath, QStringLiteral("note_not_found"));
+        }
+        QString text;
+        if (!isEncryptedPath(path)) {
+            text = deps_.readText(path);
+        } else {
+            if (!deps_.ipc) throw IPCException(QStringLiteral("No main window"), std::nullopt, QStringLiteral("没有主窗口"));
+            text = co_await deps_.ipc->decryptNote(deps_.noteId);
+        }
+        if (alive.expired()) co_return;
+        NoteService& notes = deps_.notes ? *deps_.notes : NoteService::instance();
+        note_ = notes.parseNote(deps_.notePath, text);
+        loading_ = false;
+        buildPane();
+        Q_EMIT changed();
+    } catch (const IPCException& e) {
+        if (alive.expired()) co_return;
+        error_ = e.messageText();
+        errorDetail_ = e.cause().value_or(QString());
+        loading_ = false;
+        Q_EMIT changed();
+    } catch (...) {
+        if (alive.expired()) co_return;
+        error_ = failureMessage(std::current_exception());
+        loading_ = false;
+        Q_EMIT changed();
+    }
+}
+
+EditorPaneArgs EditorWindowState::paneArgs() {
+    EditorPaneArgs a;
+    a.note = note_;
+    a.settings = settings_;
+    a.appSettings = settings_;
+    a.linkTargets = note_ ? QStringList{note_->title()} : QStringList{};
+    a.paperColorHex = settings_.editorPaperColorHex;
+    std::weak_ptr<bool> alive = alive_;
+    a.onContentChanged = [this, alive] {
+        if (alive.expired() || changedMarked_) return;
+        changedMarked_ = true;
+        Q_EMIT changed();
+    };
+    a.onSaveRequested = [this, alive](const QString& markdown) {
+        if (!alive.expired()) saveNote(markdown);
+    };
+    a.onMetaRestored = [this, alive] {
+        if (!alive.expired()) Q_EMIT changed();
+    };
+    std::shared_ptr<MainWindowIPC> ipc = deps_.ipc;
+    a.onOpenLink = [ipc](const QString& url) {
+        if (ipc) ipc->openLink(url);
+    };
+    a.onOpenNote = [this, alive, ipc](std::shared_ptr<NoteEntry> entry) {
+        if (alive.expired() || !entry) return;
+        if (ipc) ipc->navigateToNote(entry->id());
+        returnToMainWindow();
+    };
+    const std::shared_ptr<NoteEntry> note = note_;
+    a.allNotes = [note]() -> QList<std::shared_ptr<NoteEntry>> {
+        if (!note) return {};
+        return {note};
+    };
+    a.focusMode = focusMode_;
+    a.onFetchNoteBlocks = [](QString) -> QCoro::Task<QList<links::NoteBlockInfo>> { co_return {}; };
+    a.onLoadAttachment = [](QString) -> QCoro::Task<QByteArray> { co_return QByteArray(); };
+    a.onTitleChanged = [](QString, QString) -> QCoro::Task<void> { co_return; };
+    a.onNewNote = [] {};
+    a.onTagsChanged = [] {};
+    a.showSnack = [this, alive](const QString& text) {
+        if (!alive.expired()) setSnack(text, QString());
+    };
+    a.key = paneKey_;
+    return a;
+}
+
+void EditorWindowState::buildPane() {
+    if (!note_) return;
+    pane_ = std::make_unique<EditorPaneState>(paneArgs(), this);
+    pane_->load();
+}
+
+void EditorWindowState::toggleFocusMode() {
+    focusMode_ = !focusMode_;
+    if (pane_) pane_->updateArgs(paneArgs());
+    Q_EMIT changed();
+}
+
+QCoro::Task<Json> EditorWindowState::handleIPC(QString method, Json) {
+    if (method == QLatin1String("close")) {
+        co_await cleanupAndClose();
+        co_return Json();
+    }
+    if (method == QLatin1String("focus")) {
+        // A failure here fails the call.
+        if (deps_.native) deps_.native->focusWindow();
+        co_return Json();
+    }
+    if (method == window_methods::kFlushPrimaryJson) {
+        co_await flushSteps();
+        co_return Json();
+    }
+    co_return Json();
+}
+
+void EditorWindowState::onMessage(const WindowMessage& message) {
+    const QString& type = message.type;
+    if (type == window_messages::kMainWindowClosing) {
+        if (deps_.hideWindow) deps_.hideWindow();
+        cleanupAndClose();
+    } else if (type == window_messages::kLockAllNotes) {
+        if (!note_ || !note_->meta().hasNp) return;
+        if (deps_.hideWindow) deps_.hideWindow();
+        cleanupAndClose();
+    } else if (type == window_messages::kSettingsChanged) {
+        loadSettings();
+    } else if (type == window_messages::kFocus) {
+        try {
+            if (deps_.native) deps_.native->focusWindow();
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[EditorWindow] focus:" << failureMessage(e);
+        }
+    } else if (type == window_messages::kNoteUpdated) {
+        if (message.fromWindowId == deps_.windowId || !note_) return;
+        if (message.text("note_id") != note_->id()) return;
+        showReloadPrompt();
+    }
+}
+
+int EditorWindowState::missedPings() const { return liveness_ ? liveness_->missed() : 0; }
+
+void EditorWindowState::broadcast(const QString& type, Json data) {
+    if (!deps_.bus) return;
+    deps_.bus->broadcast(WindowMessage(type, std::move(data), deps_.windowId));
+}
+
+QCoro::Task<void> EditorWindowState::broadcastAwaited(QString type, Json data) {
+    if (!deps_.bus) co_return;
+    co_await deps_.bus->broadcast(WindowMessage(type, std::move(data), deps_.windowId));
+}
+
+void EditorWindowState::broadcastNoteUpdated() {
+    if (!note_) return;
+    broadcast(window_messages::kNoteUpdated, Json{{"note_id", json::toStd(note_->id())}});
+}
+
+void EditorWindowState::postError(const QString& text) {
+    SignalService::instance().post(SignalType::error, text);
+    setSnack(text, QString());
+}
+
+QCoro::Task<void> EditorWindowState::saveNote(QString markdown) {
+    if (!note_) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    try {
+        co_await broadcastAwaited(window_messages::kSignalSaving, Json::object());
+        if (alive.expired()) co_return;
+        if (isEncryptedPath(note_->file())) {
+            // An encrypted note is written by the main window, never as
+            // plain text over its file.
+            if (!deps_.ipc) throw IPCException(QStringLiteral("No main window"), std::nullopt, QStringLiteral("没有主窗口"));
+            co_await deps_.ipc->encryptNote(note_->id(), markdown);
+            if (alive.expired()) co_return;
+            broadcastNoteUpdated();
+        } else {
+            co_await saveMgr_->save(note_->file(), markdown);
+        }
+        if (alive.expired()) co_return;
+        co_await broadcastAwaited(window_messages::kSignalSaved, Json::object());
+    } catch (const IPCException& e) {
+        if (alive.expired()) co_return;
+        broadcast(window_messages::kSignalError, Json{{"message", json::toStd(e.messageText())}});
+        postError(bilingual(QStringLiteral("Save failed: "), QStringLiteral("保存失败：")) + e.messageText());
+    } catch (...) {
+        if (alive.expired()) co_return;
+        const QString text = failureMessage(std::current_exception());
+        broadcast(window_messages::kSignalError, Json{{"message", json::toStd(text)}});
+        postError(bilingual(QStringLiteral("Save failed: "), QStringLiteral("保存失败：")) + text);
+    }
+}
+
+QCoro::Task<void> EditorWindowState::returnToMainWindow() {
+    if (!note_) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    // The main window opens the note in a tab and then asks this window to
+    // close: what was typed must be written before it reads the note.
+    co_await flushAll();
+    if (alive.expired() || !note_) co_return;
+    try {
+        Json data = Json::object();
+        data["note_id"] = json::toStd(note_->id());
+        data["note_path"] = json::toStd(note_->file());
+        co_await broadcastAwaited(window_messages::kOpenNote, std::move(data));
+        if (alive.expired() || !note_) co_return;
+        if (deps_.registry) co_await deps_.registry->unregisterNote(note_->id());
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[EditorWindow] hand-back:" << failureMessage(e);
+    }
+}
+
+void EditorWindowState::setSnack(QString text, QString action) {
+    snack_ = std::move(text);
+    snackAction_ = std::move(action);
+    snackTimer_.reset();
+    if (!snack_.isEmpty() && snackAction_.isEmpty()) {
+        std::weak_ptr<bool> alive = alive_;
+        snackTimer_ = deps_.timers->startSingleShot(std::chrono::milliseconds(4000), [this, alive] {
+            if (alive.expired()) return;
+            auto keep = std::move(snackTimer_);
+            dismissSnack();
+        });
+    }
+    Q_EMIT snackChanged();
+}
+
+void EditorWindowState::dismissSnack() {
+    if (snack_.isEmpty() && snackAction_.isEmpty()) return;
+    snack_.clear();
+    snackAction_.clear();
+    Q_EMIT snackChanged();
+}
+
+void EditorWindowState::showReloadPrompt() {
+    if (!note_ || closing_) return;
+    // Stays until the user acts on it or dismisses it.
+    setSnack(bilingual(QStringLiteral("Note \"%1\" has been modified in another window"),
+                       QStringLiteral("笔记“%1”已在另一个窗口中修改"))
+                 .arg(note_->title()),
+             QStringLiteral("reload"));
+}
+
+void EditorWindowState::snackActionTriggered() {
+    const bool reload = snackAction_ == QLatin1String("reload");
+    dismissSnack();
+    if (reload) reloadNote();
+}
+
+QCoro::Task<void> EditorWindowState::reloadNote() {
+    if (!note_) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    try {
+        QString text;
+        const QString file = note_->file();
+        if (isEncryptedPath(file)) {
+            if (!deps_.ipc) co_return;
+            text = co_await deps_.ipc->decryptNote(note_->id());
+        } else {
+            text = deps_.readText(file);
+        }
+        if (alive.expired()) co_return;
+        NoteService& notes = deps_.notes ? *deps_.notes : NoteService::instance();
+        note_ = notes.parseNote(deps_.notePath, text);
+        if (pane_) {
+            pane_->updateArgs(paneArgs());
+            co_await pane_->reloadFromPrimaryJson();
+            if (alive.expired()) co_return;
+        }
+        Q_EMIT changed();
+    } catch (const IPCException& e) {
+        if (alive.expired()) co_return;
+        setSnack(bilingual(QStringLiteral("Reload failed: "), QStringLiteral("重新加载失败：")) + e.messageText(),
+                 QString());
+    } catch (...) {
+        qWarning().noquote() << "[EditorWindow] reload failed:" << failureMessage(std::current_exception());
+    }
+}
+
+QCoro::Task<void> EditorWindowState::flushSteps() {
+    std::weak_ptr<bool> alive = alive_;
+    // The pane first: it hands what was typed to the note store.
+    if (pane_) {
+        try {
+            co_await pane_->flushSaveChainAsync();
+        } catch (...) {
+            qWarning().noquote() << "[EditorWindow] save chain:" << failureMessage(std::current_exception());
+        }
+        if (alive.expired()) co_return;
+    }
+    if (saveMgr_ && !saveMgr_->isDisposed()) {
+        try {
+            co_await saveMgr_->flushAll();
+        } catch (...) {
+            qWarning().noquote() << "[EditorWindow] save queue:" << failureMessage(std::current_exception());
+        }
+        if (alive.expired()) co_return;
+    }
+    NoteService& notes = deps_.notes ? *deps_.notes : NoteService::instance();
+    co_await notes.flushAllPrimaryJson();
+}
+
+QCoro::Task<void> EditorWindowState::flushAll() {
+    std::weak_ptr<bool> alive = alive_;
+    const bool done = co_await finishesWithin(*deps_.timers, flushSteps(), kCloseFlushLimitMs);
+    if (!done && !alive.expired()) qWarning().noquote() << "[EditorWindow] the writes did not end within 2 s";
+}
+
+QCoro::Task<void> EditorWindowState::unregisterWindow() {
+    if (!deps_.registry) co_return;
+    try {
+        co_await deps_.registry->unregisterNote(deps_.noteId);
+        co_await deps_.registry->cleanupWindow(deps_.windowId);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[EditorWindow] registry:" << failureMessage(e);
+    }
+}
+
+QCoro::Task<void> EditorWindowState::cleanupAndClose() {
+    std::weak_ptr<bool> alive = alive_;
+    if (closing_) {
+        if (closed_) co_await closed_->future();
+        co_return;
+    }
+    closing_ = true;
+    std::shared_ptr<QPromise<void>> closed = std::make_shared<QPromise<void>>();
+    closed->start();
+    closed_ = closed;
+    // Ends the waiting closes whatever happens below.
+    struct Finish {
+        std::shared_ptr<QPromise<void>> p;
+        ~Finish() { p->finish(); }
+    } finish{closed};
+    if (liveness_) liveness_->stop();
+    qDebug().noquote() << "[EditorWindow] closing: writing what was typed";
+    co_await flushAll();
+    if (alive.expired()) co_return;
+    if (saveMgr_) saveMgr_->dispose();
+    co_await unregisterWindow();
+    if (alive.expired()) co_return;
+    qDebug().noquote() << "[EditorWindow] closed";
+    if (deps_.closeWindow) deps_.closeWindow();
+}

@@ -1,0 +1,216 @@
+// Editor windows as the program's own child processes, started with the
+// "multi_window" arguments and the ticket on their input, with this test as
+// their main window over a real vault: a window loads its note through the
+// main window and registers it; a second window on the same note is told of
+// the first one's write; a main window busy for a second keeps them; one
+// that goes away closes them after three missed pings; an orderly quit
+// closes them and leaves the registry empty.
+#include "core/window_manager/main_window_calls.h"
+#include "core/window_manager/sub_window_args.h"
+#include "core/window_manager/window_message_bus.h"
+#include "core/window_manager/window_registry.h"
+#include "services/file_service/file_service.h"
+#include "services/note_service/primary_save_fixture.h"
+#include "services/window_channel/local_window_channel.h"
+#include "support/helpers.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QThread>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace editor_window_processes {
+
+using save_test::blockDoc;
+using save_test::PrimarySaveTest;
+using save_test::pumpUntil;
+
+namespace {
+
+// The item map a window's process writes on request: its windows' titles
+// and its named items' texts.
+struct WindowMap {
+    qint64 pid = 0;
+    qint64 serial = 0;
+    QStringList titles;
+    Json json;
+};
+
+std::optional<WindowMap> readMap(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    const std::optional<Json> j = json::parse(f.readAll());
+    if (!j || !j->is_object()) return std::nullopt;
+    WindowMap m;
+    m.json = *j;
+    m.pid = j->value("pid", qint64(0));
+    m.serial = j->value("serial", qint64(0));
+    for (const Json& w : j->value("windows", Json::array())) m.titles << json::toQ(w.value("title", std::string()));
+    return m;
+}
+
+// Every text of the named items in the map, in drawing order.
+QStringList textsOf(const Json& value, const QString& name) {
+    QStringList out;
+    if (value.is_object()) {
+        if (value.value("name", std::string()) == name.toStdString() && value.contains("text") && value["text"].is_string()) {
+            out << json::toQ(value["text"].get<std::string>());
+        }
+        for (const auto& [k, v] : value.items()) out << textsOf(v, name);
+    } else if (value.is_array()) {
+        for (const Json& v : value) out << textsOf(v, name);
+    }
+    return out;
+}
+
+// The texts of the items whose names start with the prefix (editor blocks).
+QStringList textsWithPrefix(const Json& value, const QString& prefix) {
+    QStringList out;
+    if (value.is_object()) {
+        const QString name = json::toQ(value.value("name", std::string()));
+        if (name.startsWith(prefix) && value.contains("text") && value["text"].is_string()) {
+            out << json::toQ(value["text"].get<std::string>());
+        }
+        for (const auto& [k, v] : value.items()) out << textsWithPrefix(v, prefix);
+    } else if (value.is_array()) {
+        for (const Json& v : value) out << textsWithPrefix(v, prefix);
+    }
+    return out;
+}
+
+}  // namespace
+
+class EditorWindowProcessesTest : public PrimarySaveTest {
+protected:
+    void SetUp() override {
+        PrimarySaveTest::SetUp();
+        support = QDir(tmp.path()).filePath(QStringLiteral("support"));
+        qputenv("TESSIK_SUPPORT_DIR", support.toUtf8());
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        mapFile = QDir(tmp.path()).filePath(QStringLiteral("map.json"));
+        qputenv("TESSIK_ITEM_MAP", mapFile.toUtf8());
+        WindowHost::Options o;
+        o.runtimeBase = tmp.path();
+        o.program = helperPath(QStringLiteral("../tessik-notes"));
+        host = std::make_unique<WindowHost>(o);
+        host->listen();
+        repo = open(QStringLiteral("pw"));
+        files.injectRepo(repo);
+        calls = std::make_unique<MainWindowCalls>(*store, files);
+        calls->install(host->incoming());
+        note = newNote(*repo, QStringLiteral("Harbor"));
+        store->savePrimaryJsonDebounced(blockDoc(QStringLiteral("the note's words")), note, note->id());
+        runSync(store->flushPrimaryJson(note->id()));
+    }
+    void TearDown() override {
+        for (int id : host->subWindowIds()) {
+            try {
+                runSync(host->invokeMethod(id, QStringLiteral("close"), Json::object()));
+            } catch (...) {
+            }
+        }
+        pumpUntil([&] { return host->subWindowIds().isEmpty(); }, 10000);
+        host.reset();
+        for (const char* v : {"TESSIK_SUPPORT_DIR", "QT_QPA_PLATFORM", "TESSIK_ITEM_MAP"}) qunsetenv(v);
+    }
+
+    int openEditor() {
+        SubWindowArgs a;
+        a.type = SubWindowArgs::Type::editor;
+        a.noteId = note->id();
+        a.notePath = note->file();
+        return host->createWindow(a.toJson(), WindowPlacement{QRect(60, 60, 1200, 800), note->title()});
+    }
+    QString mapOf(int id) const { return mapFile + QStringLiteral(".editor") + QString::number(id); }
+    // A fresh map of the window's process, written after this ask.
+    std::optional<WindowMap> ask(int id) {
+        std::optional<WindowMap> before = readMap(mapOf(id));
+        if (!before || before->pid <= 0) return std::nullopt;
+        ::kill(pid_t(before->pid), SIGUSR1);
+        std::optional<WindowMap> now;
+        pumpUntil([&] { return (now = readMap(mapOf(id))) && now->serial > before->serial; }, 10000);
+        return now;
+    }
+    // Waits until the window shows its note under the note's title.
+    bool waitLoaded(int id) {
+        return pumpUntil([&] {
+            if (!readMap(mapOf(id))) return false;
+            const std::optional<WindowMap> m = ask(id);
+            return m && m->titles.contains(QStringLiteral("Harbor"));
+        }, 30000);
+    }
+    QString registryText() {
+        QFile f(QDir(support).filePath(QStringLiteral(".tessik/window_registry.json")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+    }
+
+    QString support;
+    QString mapFile;
+    FileService files;
+    std::shared_ptr<EncryptedRepo> repo;
+    std::unique_ptr<WindowHost> host;
+    std::unique_ptr<MainWindowCalls> calls;
+    std::shared_ptr<NoteEntry> note;
+};
+
+TEST_F(EditorWindowProcessesTest, AWindowLoadsItsNoteRegistersItAndAnOrderlyQuitClosesIt) {
+    const int id = openEditor();
+    ASSERT_TRUE(waitLoaded(id));
+    WindowRegistry registry(support);
+    EXPECT_EQ(runSync(registry.findNoteWindow(note->id())), id);
+    // The body came from the vault through this window.
+    EXPECT_TRUE(pumpUntil([&] {
+        const std::optional<WindowMap> m = ask(id);
+        return m && textsWithPrefix(m->json, QStringLiteral("editorBlock")).join(u' ').contains(QLatin1String("the note's words"));
+    }, 10000));
+
+    // A main window busy for a second misses two pings at most: the window stays.
+    QThread::msleep(1000);
+    pumpUntil([] { return false; }, 1500);
+    EXPECT_EQ(host->subWindowIds(), QList<int>{id});
+
+    // The quit's announcement: the window writes, leaves the registry and ends.
+    WindowMessageBus::Options bo;
+    bo.supportDir = support;
+    WindowMessageBus bus(bo);
+    runSync(bus.broadcast(WindowMessage(window_messages::kMainWindowClosing, Json::object(), 0)));
+    EXPECT_TRUE(pumpUntil([&] { return host->subWindowIds().isEmpty(); }, 6000));
+    EXPECT_EQ(registryText(), QStringLiteral("{}"));
+}
+
+TEST_F(EditorWindowProcessesTest, ASecondWindowOnTheNoteIsToldOfTheFirstOnesWrite) {
+    const int first = openEditor();
+    const int second = openEditor();
+    ASSERT_TRUE(waitLoaded(first));
+    ASSERT_TRUE(waitLoaded(second));
+    WindowMessageBus::Options bo;
+    bo.supportDir = support;
+    WindowMessageBus bus(bo);
+    runSync(bus.broadcast(WindowMessage(window_messages::kNoteUpdated, Json{{"note_id", json::toStd(note->id())}}, first)));
+    const QString prompt = QStringLiteral("Note \"Harbor\" has been modified in another window");
+    EXPECT_TRUE(pumpUntil([&] {
+        const std::optional<WindowMap> m = ask(second);
+        return m && textsOf(m->json, QStringLiteral("editorWindowSnackText")).contains(prompt);
+    }, 10000));
+    // The writer itself is not asked to reload.
+    const std::optional<WindowMap> writer = ask(first);
+    ASSERT_TRUE(writer);
+    EXPECT_FALSE(textsOf(writer->json, QStringLiteral("editorWindowSnackText")).contains(prompt));
+}
+
+TEST_F(EditorWindowProcessesTest, AMainWindowThatStopsAnsweringClosesItsWindowsAfterThreeMissedPings) {
+    const int id = openEditor();
+    ASSERT_TRUE(waitLoaded(id));
+    // The line goes as when the main window's process dies.
+    QElapsedTimer gone;
+    gone.start();
+    host->link(id)->close();
+    ASSERT_TRUE(pumpUntil([&] { return host->subWindowIds().isEmpty(); }, 8000));
+    // Three pings 500 ms apart, then the window's own writes (given 2 s at most).
+    EXPECT_GE(gone.elapsed(), 900);
+    EXPECT_LE(gone.elapsed(), 4500);
+}
+
+}  // namespace editor_window_processes
