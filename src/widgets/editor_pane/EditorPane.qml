@@ -2,9 +2,9 @@ import QtQuick
 import QtQuick.Controls.Basic as Basic
 import Tessik
 
-// One note's pane: the note on its paper, in the rich editor. The classic
-// layout shows a title row above the text; the modern one shows the note's
-// header inside the editor.
+// One note's pane: the note on its paper, in the rich editor or as Markdown
+// source. The classic layout shows a title row above the text; the modern
+// one shows the note's header inside the editor.
 Rectangle {
     id: pane
     objectName: "editorPane"
@@ -130,6 +130,7 @@ Rectangle {
                     Item {
                         id: editorHost
                         objectName: "paneEditorHost"
+                        visible: pane.paneState === null || pane.paneState.richMode
                         anchors.fill: parent
                         anchors.leftMargin: page.margins.x
                         anchors.topMargin: page.margins.y
@@ -150,6 +151,19 @@ Rectangle {
                             function onEditorItemChanged() { editorHost.adopt() }
                         }
                         Component.onCompleted: adopt()
+                    }
+
+                    // Outside the rich mode the note is edited as Markdown source.
+                    Loader {
+                        id: sourceHost
+                        objectName: "paneSourceHost"
+                        anchors.fill: editorHost
+                        active: pane.paneState !== null && !pane.paneState.richMode
+                        sourceComponent: MarkdownSourceView {
+                            source: pane.paneState ? pane.paneState.source : null
+                            accent: pane.ink
+                            uiFont: pane.fontFamily
+                        }
                     }
 
                     // Block grips in a fixed page's left margin; a flowing page's

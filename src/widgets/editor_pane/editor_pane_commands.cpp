@@ -76,6 +76,10 @@ void EditorPaneState::dispatchFormat(const QString& format) {
         {QStringLiteral("bullet"), &WysController::bullet},   {QStringLiteral("ordered"), &WysController::ordered},
         {QStringLiteral("task"), &WysController::task},       {QStringLiteral("fence"), &WysController::fenceCode},
     };
+    if (!isWysiwyg()) {
+        source_->dispatchFormat(format);
+        return;
+    }
     const auto it = commands.constFind(format);
     if (it == commands.cend()) return;
     focusEditor();
@@ -100,7 +104,11 @@ void EditorPaneState::sendKeyToEditor(int key, Qt::KeyboardModifiers modifiers) 
 }
 
 void EditorPaneState::activateSearchBar() {
-    if (!isWysiwyg() || !controller_) return;
+    if (!isWysiwyg()) {
+        source_->activateSearchBar();
+        return;
+    }
+    if (!controller_) return;
     if (RichDocEditorState* state = controller_->attachedState()) state->openFindPanel(false);
 }
 
@@ -201,6 +209,12 @@ void EditorPaneState::wireEditorCallbacks(RichDocEditorParams& p) {
     };
     p.onFontSizeChanged = [this, alive](double size) {
         if (!alive.expired() && args_.onEditorFontSizeChanged) args_.onEditorFontSizeChanged(size);
+    };
+    p.onActivateSearchBar = [this, alive] {
+        if (!alive.expired()) activateSearchBar();
+    };
+    p.onFormatPainterDisarmed = [this, current] {
+        if (current()) source_->richPainterDisarmed();
     };
     p.onLatexFavoritesChanged = [this, alive](const QStringList& ids) {
         if (alive.expired()) return;

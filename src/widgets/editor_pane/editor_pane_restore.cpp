@@ -161,6 +161,15 @@ QCoro::Task<void> EditorPaneState::tryRestoreDraftPayloadForWys() {
     NoteService& store = NoteService::instance();
     FileService& files = FileService::instance();
     const std::optional<QString> npPassword = note->meta().hasNp ? files.getCachedNpPassword(id) : std::nullopt;
+    // A write still owed (the source mode's last text) lands before the read.
+    if (primary && store.hasPendingPrimaryJson(id)) {
+        try {
+            co_await store.flushPrimaryJson(id);
+        } catch (...) {
+            qWarning().noquote() << "[EditorPane] flush before reading failed:" << failureMessage(std::current_exception());
+        }
+        if (stale()) co_return;
+    }
 
     if (primary && !note->isMasked()) {
         if (store.primaryJsonExists(id)) {

@@ -131,7 +131,14 @@ QCoro::Task<void> EditorPaneState::storeDraftCopy(std::shared_ptr<NoteEntry> ent
 }
 
 std::optional<QString> EditorPaneState::prepareFlush(const char* action) {
-    if (!isWysiwyg() || !args_.note || args_.note->isMasked()) return std::nullopt;
+    if (!args_.note || args_.note->isMasked()) return std::nullopt;
+    if (!isWysiwyg()) {
+        // Source mode: the text becomes the stored document now.
+        persistSourceNow();
+        if (!isPrimaryJsonNote() || !NoteService::instance().hasPendingPrimaryJson(noteId())) return std::nullopt;
+        DiagnosticLog::instance().recordStorage(QString::fromLatin1(action), QStringLiteral("source"));
+        return noteId();
+    }
     if (primaryUnreadable_ && isPrimaryJsonNote()) return std::nullopt;
     controller_->flushDraftNow(QStringLiteral("dispose_flush"));
     if (!isPrimaryJsonNote()) return std::nullopt;

@@ -69,6 +69,8 @@ EditorPaneState::EditorPaneState(EditorPaneArgs args, QObject* parent, std::shar
     : QObject(parent), args_(std::move(args)), timers_(std::move(timers)), clock_(std::move(clock)) {
     if (args_.key) args_.key->state_ = this;
     controller_ = std::make_unique<WysController>();
+    source_ = new MarkdownSourceMode(sourceHost(), timers_, clock_, this);
+    source_->setLook(sourceLook());
     titleText_ = title();
     if (args_.note && isPrimaryJsonNote() && isWysiwyg()) {
         bool exists = false;
@@ -143,6 +145,13 @@ EditorPaneState::~EditorPaneState() {
     historyRetry_.reset();
     // What was typed since the last draft reaches the note store before the
     // editor goes; the store writes it on its own.
+    if (args_.note && !args_.note->isMasked() && !isWysiwyg()) {
+        persistSourceNow();
+        if (isPrimaryJsonNote()) {
+            auto flush = tessik::detail_editor_pane_state::flushQuietly(noteId());
+            Q_UNUSED(flush)
+        }
+    }
     if (args_.note && !args_.note->isMasked() && isWysiwyg()) {
         controller_->flushDraftNow(QStringLiteral("dispose_flush"));
         if (isPrimaryJsonNote()) {
@@ -204,6 +213,10 @@ void EditorPaneState::afterFrame(std::function<void()> fn) {
 
 QCoro::Task<void> EditorPaneState::load() {
     std::weak_ptr<bool> alive = alive_;
+    if (!isWysiwyg()) {
+        co_await loadSourceText();
+        co_return;
+    }
     co_await tryRestoreDraftPayloadForWys();
     if (alive.expired()) co_return;
 }
@@ -372,6 +385,10 @@ void EditorPaneState::installSaveShortcut() {
 }
 
 void EditorPaneState::focusEditor() {
+    if (!isWysiwyg()) {
+        source_->focusField();
+        return;
+    }
     if (item_) item_->surface()->takeKeyboardFocus();
 }
 
@@ -461,6 +478,8 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
         const bool paperMoved = args_.paperColorHex != next.paperColorHex ||
                                 args_.settings.editorPaperColorHex != next.settings.editorPaperColorHex;
         args_ = std::move(next);
+        source_->setLook(sourceLook());
+        if (modeChanged) Q_EMIT noteSwitched();
         if (paperMoved) Q_EMIT paperChanged();
         if (titleText_ != title() && !isEditingTitle_) {
             settingTextProgrammatically_ = true;
@@ -469,6 +488,11 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
             Q_EMIT titleTextChanged();
         }
         Q_EMIT titleChanged();
+        if (modeChanged && !wasRich) {
+            // The source text is stored before the rich editor reads the note.
+            persistSourceNow();
+            flushSaveChainOf(noteId());
+        }
         if (isWysiwyg() && (modeChanged || lookChanged)) {
             if (modeChanged) {
                 afterFrame([this] {
@@ -482,11 +506,24 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
         } else if (wasRich && !isWysiwyg()) {
             // The source text starts from the body: it takes the rich edits first.
             flushWysMarkdownExport(QStringLiteral("switch-mode"));
+            controller_->flushDraftNow(QStringLiteral("dispose_flush"));
+            // Whatever the rich editor still emits is not the note any more.
+            ++editorGeneration_;
+            loaded_ = false;
+            Q_EMIT loadedChanged();
+            auto reading = loadSourceText();
+            Q_UNUSED(reading)
         }
         return;
     }
 
     // Everything of the old note is done before the generation changes.
+    if (!wasRich && oldNote && !oldNote->isMasked()) {
+        persistSourceNow();
+        if (isPrimaryJsonNote()) flushSaveChainOf(noteId());
+    }
+    sourceTitleTimer_.reset();
+    sourceTitleFrom_.reset();
     if (wasRich && oldNote && !oldNote->isMasked()) {
         flushWysMarkdownExport(QStringLiteral("switch-note"));
         controller_->flushDraftNow(QStringLiteral("dispose_flush"));
@@ -588,10 +625,21 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
     Q_EMIT titleTextChanged();
     Q_EMIT outlineChanged();
     Q_EMIT noteLockChanged();
+    source_->setLook(sourceLook());
     afterFrame([this] {
+        if (!isWysiwyg()) {
+            auto reading = loadSourceText();
+            Q_UNUSED(reading)
+            return;
+        }
         auto restore = tryRestoreDraftPayloadForWys();
         Q_UNUSED(restore)
     });
+}
+
+void EditorPaneState::flushSaveChainOf(const QString& id) {
+    auto flush = tessik::detail_editor_pane_state::flushQuietly(id);
+    Q_UNUSED(flush)
 }
 
 // ---- Input-method defence ------------------------------------------------------

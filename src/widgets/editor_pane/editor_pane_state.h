@@ -18,6 +18,7 @@
 #include "utils/outline_utils.h"
 #include "core/editor/insert_menu.h"
 #include "utils/timer_source.h"
+#include "widgets/editor_pane/markdown_source_mode.h"
 #include "widgets/backlinks_panel/backlinks_panel.h"
 #include "widgets/decorations/decoration_layer.h"
 #include "widgets/dialogs/due_date_result.h"
@@ -185,6 +186,8 @@ class EditorPaneState : public QObject {
     Q_PROPERTY(qreal windowWidth READ windowWidth WRITE setWindowWidth NOTIFY windowWidthChanged)
     // What the pane's layout shows around the editor.
     Q_PROPERTY(bool richMode READ isWysiwyg NOTIFY noteSwitched)
+    // The Markdown source half, shown while the preview mode is not "wysiwyg".
+    Q_PROPERTY(MarkdownSourceMode* source READ source CONSTANT)
     Q_PROPERTY(ToolboxController* toolbox READ toolbox CONSTANT)
     Q_PROPERTY(TemplatesTabState* templatesTab READ templatesTab CONSTANT)
     Q_PROPERTY(bool showSidePanel READ showSidePanel WRITE setShowSidePanel NOTIFY sidePanelChanged)
@@ -422,6 +425,13 @@ public:
     // out empty headings, so the block is found by the same count.
     Q_INVOKABLE void jumpToOutlineItem(int index);
 
+    // ---- Markdown source mode -----------------------------------------------------
+    MarkdownSourceMode* source() const { return source_; }
+    // The toolbar's painter press in either mode.
+    Q_INVOKABLE void formatPainterPress();
+    // The source text is written into the note's stored document now.
+    void persistSourceNow();
+
     // ---- Editing -------------------------------------------------------------
     WysController* controller() const { return controller_.get(); }
     RichDocEditor* editorItem() const;
@@ -641,6 +651,14 @@ private:
     void rebuildHeader();
     void armCheckpointTimer();
     static QString vaultRootOf(const QString& notePath);
+    MarkdownSourceHost sourceHost();
+    MarkdownSourceLook sourceLook() const;
+    // The note as Markdown into the source field (its stored document read).
+    QCoro::Task<void> loadSourceText();
+    void onSourceBody(const QString& text);
+    // Starts writing the note's pending stored document.
+    static void flushSaveChainOf(const QString& id);
+    void syncTitleFromSource(const QString& text);
 
     EditorPaneArgs args_;
     std::shared_ptr<TimerSource> timers_;
@@ -742,4 +760,11 @@ private:
     void wirePageInk(RichDocEditorParams& p);
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    MarkdownSourceMode* source_ = nullptr;
+    // The source text waits for typing to pause before it becomes blocks.
+    std::unique_ptr<TimerSource::Handle> sourceSaveTimer_;
+    bool sourceSavePending_ = false;
+    std::unique_ptr<TimerSource::Handle> sourceTitleTimer_;
+    std::optional<QString> sourceTitleFrom_;
+    int sourceLoadSeq_ = 0;
 };

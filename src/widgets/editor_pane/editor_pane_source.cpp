@@ -1,0 +1,189 @@
+// The pane's Markdown source mode: what the source half needs of the pane
+// (the note's body and title, the host, the rich painter), loading the note
+// into the field and writing the field back into the note's stored document.
+#include "widgets/editor_pane/editor_pane_state.h"
+
+#include "core/doc_codec/ecma_regex.h"
+#include "markdown/markdown_to_blocks.h"
+#include "markdown/primary_markdown.h"
+#include "models/note_model.h"
+#include "services/note_service/note_service.h"
+#include "services/signal_service/signal_service.h"
+#include "utils/bilingual.h"
+#include "utils/errors.h"
+#include "utils/color_utils.h"
+#include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QRegularExpression>
+
+namespace tessik::detail_editor_pane_source {
+
+constexpr auto kSourceSaveDelay = std::chrono::milliseconds(600);
+
+}  // namespace tessik::detail_editor_pane_source
+
+MarkdownSourceHost EditorPaneState::sourceHost() {
+    MarkdownSourceHost h;
+    std::weak_ptr<bool> alive = alive_;
+    h.setBody = [this, alive](const QString& text) {
+        if (!alive.expired()) onSourceBody(text);
+    };
+    h.onChanged = [this, alive] {
+        if (!alive.expired() && args_.onContentChanged) args_.onContentChanged();
+    };
+    h.syncTitle = [this, alive](const QString& text) {
+        if (!alive.expired()) syncTitleFromSource(text);
+    };
+    h.onSave = [this, alive](const QString& text) {
+        if (alive.expired()) return;
+        persistSourceNow();
+        if (args_.onSaveRequested) args_.onSaveRequested(text);
+        auto saving = manualSave();
+        Q_UNUSED(saving)
+    };
+    h.increaseFont = [this, alive] {
+        if (!alive.expired()) increaseFontSize();
+    };
+    h.decreaseFont = [this, alive] {
+        if (!alive.expired()) decreaseFontSize();
+    };
+    h.isMasked = [this, alive] { return alive.expired() || !args_.note || args_.note->isMasked(); };
+    h.postStatus = [](const QString& message) { SignalService::instance().post(SignalType::saved, message); };
+    h.toggleRichPainter = [this, alive](bool locked) {
+        return !alive.expired() && isWysiwyg() && controller_ && controller_->toggleFormatPainter(locked);
+    };
+    h.richPainterLocked = [this, alive] { return !alive.expired() && controller_ && controller_->isFormatPainterLocked(); };
+    h.isRich = [this, alive] { return !alive.expired() && isWysiwyg(); };
+    return h;
+}
+
+MarkdownSourceLook EditorPaneState::sourceLook() const {
+    const AppSettings& s = args_.settings;
+    MarkdownSourceLook look;
+    const QString family = s.editorFontFamily.value_or(QString());
+    // The default-font label of either language stands for no family.
+    if (family != u"System Default" && family != QStringLiteral("系统默认")) look.fontFamily = family;
+    look.fontSize = s.editorFontSize > 0 ? s.editorFontSize : 14;
+    look.lineHeight = s.editorLineHeight > 0 ? s.editorLineHeight : 1.5;
+    look.ligatures = s.editorLigatures;
+    const QString paper = args_.paperColorHex.isEmpty() ? s.editorPaperColorHex : args_.paperColorHex;
+    look.fontColor = QVcolorFromHex(readableFontColorHex(paper, s.editorFontColorHex));
+    look.lined = s.editorLined;
+    look.lineColorHex = s.editorLineColorHex;
+    look.lineStyle = s.editorLineStyle;
+    look.paperStyle = s.editorPaperStyle;
+    look.paperColorHex = paper;
+    return look;
+}
+
+QCoro::Task<void> EditorPaneState::loadSourceText() {
+    if (!args_.note || isWysiwyg()) co_return;
+    const int ticket = ++sourceLoadSeq_;
+    std::weak_ptr<bool> alive = alive_;
+    const std::shared_ptr<NoteEntry> note = args_.note;
+    const QString id = noteId();
+    QString text = note->isMasked() ? QString() : note->text();
+    if (isPrimaryJsonNote()) {
+        std::optional<Json> stored;
+        try {
+            NoteService& store = NoteService::instance();
+            if (store.hasPendingPrimaryJson(id)) co_await store.flushPrimaryJson(id);
+            stored = co_await NoteService::instance().tryReadPrimaryJson(id);
+        } catch (...) {
+            qWarning().noquote() << "[EditorPane] reading the note for source mode failed:"
+                                 << failureMessage(std::current_exception());
+        }
+        if (alive.expired() || ticket != sourceLoadSeq_ || args_.note != note) co_return;
+        if (stored) {
+            if (const std::optional<QString> md = renderPrimaryJsonToMarkdown(*stored)) text = *md;
+        }
+    }
+    // The rich editor keeps an empty paragraph as one zero-width space.
+    QStringList lines = text.split(u'\n');
+    for (QString& line : lines) {
+        if (!line.isEmpty() && QString(line).remove(QChar(0x200B)).isEmpty()) line.clear();
+    }
+    text = lines.join(u'\n');
+    // Leading blank lines are not part of what the note says.
+    qsizetype lead = 0;
+    while (lead < text.size() && doc_codec::isCodecSpace(text.at(lead))) ++lead;
+    text = text.mid(lead);
+    sourceSavePending_ = false;
+    sourceSaveTimer_.reset();
+    if (!note->isMasked() && note->text() != text) note->setLoadedBody(text);
+    source_->load(text);
+    loaded_ = true;
+    Q_EMIT loadedChanged();
+}
+
+void EditorPaneState::onSourceBody(const QString& text) {
+    const std::shared_ptr<NoteEntry> note = args_.note;
+    if (!note || note->isMasked() || note->text() == text) return;
+    note->setBody(text, clock_->nowMs());
+    dirtySinceSnapshot_ = true;
+    if (!isPrimaryJsonNote()) return;
+    sourceSavePending_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    sourceSaveTimer_ = timers_->startSingleShot(tessik::detail_editor_pane_source::kSourceSaveDelay, [this, alive] {
+        if (!alive.expired()) persistSourceNow();
+    });
+}
+
+void EditorPaneState::persistSourceNow() {
+    sourceSaveTimer_.reset();
+    if (!sourceSavePending_) return;
+    sourceSavePending_ = false;
+    const std::shared_ptr<NoteEntry> note = args_.note;
+    if (!note || note->isMasked() || !isPrimaryJsonNote()) return;
+    try {
+        const MarkdownBlocksResult blocks = MarkdownToBlocks::editorBlocks(source_->text());
+        Json doc = Json::object();
+        doc["root"] = blocks.root;
+        doc["blocks"] = blocks.blocks;
+        lastDocMap_ = doc;
+        Json draft = Json::object();
+        draft["payload_kind"] = "blocks_v1_sub";
+        draft["updated_at"] = clock_->nowMs();
+        draft["doc"] = doc;
+        lastDraftMap_ = draft;
+        SignalService::instance().post(SignalType::saving);
+        recordPrimarySave(doc, note, noteId());
+    } catch (...) {
+        SignalService::instance().post(SignalType::error,
+                                       bilingual(QStringLiteral("Save failed: "), QStringLiteral("保存失败：")) +
+                                           failureMessage(std::current_exception()));
+    }
+}
+
+void EditorPaneState::syncTitleFromSource(const QString& text) {
+    if (isEditingTitle_ || !args_.note) return;
+    const qsizetype nl = text.indexOf(u'\n');
+    const QString first = doc_codec::codecTrimmed(nl < 0 ? text : text.left(nl));
+    static const QRegularExpression heading = doc_codec::ecmaRegex(QStringLiteral("^#\\s+(.*)$"));
+    const QRegularExpressionMatch m = heading.match(first);
+    if (!m.hasMatch()) return;
+    const QString next = doc_codec::codecTrimmed(m.captured(1));
+    if (next.isEmpty() || next == title()) return;
+    if (!sourceTitleFrom_) sourceTitleFrom_ = title();
+    args_.note->setTitle(next);
+    settingTextProgrammatically_ = true;
+    titleText_ = next;
+    settingTextProgrammatically_ = false;
+    Q_EMIT titleTextChanged();
+    Q_EMIT titleChanged();
+    // The rename is reported once the heading stops changing.
+    std::weak_ptr<bool> alive = alive_;
+    sourceTitleTimer_ = timers_->startSingleShot(std::chrono::milliseconds(kTitleDebounceMs), [this, alive] {
+        if (alive.expired() || !sourceTitleFrom_) return;
+        const QString old = *sourceTitleFrom_;
+        sourceTitleFrom_.reset();
+        if (old != title() && args_.onTitleChanged) {
+            auto renamed = args_.onTitleChanged(old, title());
+            Q_UNUSED(renamed)
+        }
+    });
+}
+
+void EditorPaneState::formatPainterPress() { source_->painterPress(); }
