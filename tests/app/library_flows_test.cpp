@@ -29,6 +29,9 @@
 #include "utils/json.h"
 #include "widgets/editor_pane/editor_pane_state.h"
 #include "support/coro.h"
+#include "core/commands/command_tables.h"
+#include "platform/clipboard.h"
+#include "platform/file_reveal.h"
 #include "support/home_page_fixture.h"
 #include "support/shell_doubles.h"
 #include "support/shell_vault.h"
@@ -638,7 +641,8 @@ TEST_F(LibraryFlows, ShiftRangesFlashAndBatchPinWritesTheIndexThenEndsTheSelecti
     ASSERT_EQ(menus.size(), 2);
     EXPECT_EQ(menus[1].first(), "pin");
     EXPECT_TRUE(menus[1].contains("delete") && menus[1].contains("more"));
-    EXPECT_FALSE(menus[1].contains("rename")) << "no inline rename to call yet";
+    EXPECT_TRUE(menus[1].contains("rename"));
+    EXPECT_FALSE(menus[1].contains("export")) << "no export panel yet";
     NoteContextMenu::setPresenter(nullptr);
 }
 
@@ -1045,3 +1049,226 @@ TEST_F(LibraryFlows, SavedSemanticSettingsAreKeptAndTheSearchRunsAgain) {
 }
 
 }  // namespace
+
+// ---- Inline rename ---------------------------------------------------------------------
+
+TEST_F(LibraryFlows, InlineRenameWritesOnlyARealChange) {
+    const IndexRecord rec = record("Plan ");
+    runSync(library->scan());
+    const QString file = listed("Plan ")->file();
+    struct Case {
+        const char* name;
+        QString typed;
+        QString title;  // as listed afterwards
+        bool written;
+    };
+    // The stored title ends with a space: the unchanged field renames to the
+    // trimmed title; then only real changes are written.
+    for (const Case& c : std::vector<Case>{{"unchanged with a trailing space", "Plan ", "Plan", true},
+                                           {"unchanged", "Plan", "Plan", false},
+                                           {"empty", "", "Plan", false},
+                                           {"only spaces", "   ", "Plan", false},
+                                           {"spaces around", "  Road map  ", "Road map", true}}) {
+        SCOPED_TRACE(c.name);
+        snacks.clear();
+        timers->advance(std::chrono::seconds(5));
+        library->startInlineRename(file);
+        EXPECT_EQ(library->inlineRenamePath(), file);
+        const qint64 before = vault.repo->recordCopy(rec.id)->updated;
+        runSync(library->renameNote(page->listedNotes().first(), c.typed));
+        EXPECT_TRUE(library->inlineRenamePath().isEmpty()) << "the mode ends either way";
+        EXPECT_EQ(page->listedNotes().first()->title(), c.title);
+        EXPECT_EQ(vault.repo->recordCopy(rec.id)->title, c.title);
+        EXPECT_EQ(vault.repo->recordCopy(rec.id)->updated != before, c.written);
+        EXPECT_EQ(snacks.isEmpty(), !c.written);
+        if (c.written) EXPECT_EQ(snacks.last(), QStringLiteral("Renamed to \"%1\"").arg(c.title));
+    }
+    library->startInlineRename(file);
+    library->cancelInlineRename();
+    EXPECT_TRUE(library->inlineRenamePath().isEmpty());
+    EXPECT_EQ(vault.repo->recordCopy(rec.id)->title, "Road map");
+}
+
+TEST_F(LibraryFlows, ARenameKeepsTheOldTitleAsAnAliasAndStampsBothTimes) {
+    const IndexRecord open = record("Open");
+    const IndexRecord other = record("Other");
+    runSync(library->scan());
+    runSync(tabs->openNoteInTab(listed("Open")));
+    ASSERT_EQ(current(), "Open");
+    page->setDirty(false);
+
+    // A note that is not open: the editor's title stays, the open note is still saved.
+    runSync(library->renameNote(listed("Other"), "Elsewhere"));
+    EXPECT_EQ(tabs->titleField(), "Open");
+    const IndexRecord renamed = *vault.repo->recordCopy(other.id);
+    EXPECT_TRUE(renamed.aliases.contains("Other"));
+    ASSERT_TRUE(renamed.titleUpdatedMs);
+    EXPECT_EQ(*renamed.titleUpdatedMs, renamed.updated);
+
+    // The open note: its title field follows without marking the note dirty.
+    runSync(library->renameNote(listed("Open"), "Opened"));
+    EXPECT_EQ(tabs->titleField(), "Opened");
+    EXPECT_EQ(current(), "Opened");
+    EXPECT_FALSE(page->isDirty());
+    EXPECT_TRUE(vault.repo->recordCopy(open.id)->aliases.contains("Open"));
+    EXPECT_EQ(snacks.last(), "Renamed to \"Opened\"");
+}
+
+TEST_F(LibraryFlows, ARenameTheLockedVaultRefusesKeepsTheOldTitleAndSaysWhy) {
+    record("Kept");
+    runSync(library->scan());
+    const std::shared_ptr<NoteEntry> kept = listed("Kept");
+    vault.repo->lock();
+    runSync(library->renameNote(kept, "Lost"));
+    EXPECT_EQ(kept->title(), "Kept");
+    EXPECT_EQ(listedTitles(), QStringList({"Kept"}));
+    ASSERT_FALSE(snacks.isEmpty());
+    EXPECT_EQ(snacks.last(), "Rename failed: Vault not unlocked: modifications prohibited");
+}
+
+TEST_F(LibraryFlows, F2RenamesTheCurrentNoteAndDoesNothingWithoutOne) {
+    initializeCommands();
+    tabs->bindCommands();
+    record("Only");
+    runSync(library->scan());
+    while (!tabs->tabs().isEmpty()) runSync(tabs->closeTab(0, true));
+    page->setCurrentNote(nullptr);
+    EXPECT_TRUE(tabs->runCommand("list.rename"));
+    EXPECT_TRUE(library->inlineRenamePath().isEmpty());
+    runSync(tabs->openNoteInTab(listed("Only")));
+    EXPECT_TRUE(tabs->runCommand("list.rename"));
+    EXPECT_EQ(library->inlineRenamePath(), listed("Only")->file());
+    EXPECT_EQ(library->inlineRenameText(), "Only");
+}
+
+// ---- Note menu actions --------------------------------------------------------------
+
+TEST_F(LibraryFlows, CopiedLinksNameTheTitleAndLeaveTheClipboardAfterTheSetSeconds) {
+    Clipboard::setInstance(std::make_unique<MemoryClipboard>());
+    AppSettings s = page->pageSettings();
+    s.clearClipboardAfterSeconds = 20;
+    page->setPageSettings(s);
+    record("Title");
+    record("");
+    runSync(library->scan());
+    for (const bool zh : {false, true}) {
+        AppSettings lang = app->settings();
+        lang.locale = zh ? QStringLiteral("zh") : QStringLiteral("en");
+        lang.clearClipboardAfterSeconds = 20;
+        app->updateFullSettings(lang);
+        library->copyNoteWikiLink(listed("Title"));
+        EXPECT_EQ(Clipboard::instance().text(), "[[Title]]");
+        library->copyNoteWikiLink(listed(""));
+        EXPECT_EQ(Clipboard::instance().text(), zh ? QStringLiteral("[[无标题]]") : QStringLiteral("[[Untitled]]"));
+        EXPECT_EQ(snacks.last(), zh ? QStringLiteral("已复制到剪贴板") : QStringLiteral("Copied to clipboard"));
+        timers->advance(std::chrono::seconds(19));
+        EXPECT_FALSE(Clipboard::instance().text().isEmpty());
+        timers->advance(std::chrono::seconds(1));
+        EXPECT_TRUE(Clipboard::instance().text().isEmpty());
+    }
+    Clipboard::setInstance(nullptr);
+}
+
+TEST_F(LibraryFlows, TheCreationDayChangesAndItsTimeOfDayStays) {
+    const IndexRecord rec = record("Dated");
+    runSync(library->scan());
+    struct Case {
+        const char* name;
+        QDateTime created;
+        QDate initial;  // where the picker opens
+        QDateTime result;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"2024-03-05 14:30 to 2023-01-10", QDateTime(QDate(2024, 3, 5), QTime(14, 30)), QDate(2024, 3, 5),
+              QDateTime(QDate(2023, 1, 10), QTime(14, 30))},
+             {"before 1970", QDateTime(QDate(1969, 7, 20), QTime(20, 17)), QDate(1970, 1, 1),
+              QDateTime(QDate(2023, 1, 10), QTime(20, 17))}}) {
+        SCOPED_TRACE(c.name);
+        const qint64 ms = c.created.toMSecsSinceEpoch();
+        runSync(vault.repo->batchUpdateMeta({{rec.id, [ms](IndexRecord& r) { r.created = ms; }}}));
+        runSync(library->scan());
+        const std::shared_ptr<NoteEntry> note = listed("Dated");
+        ASSERT_EQ(note->meta().createdMs, std::optional<qint64>(ms));
+        QDate askedWith;
+        HomePageLibrary::Hooks h;
+        h.pickDate = [&askedWith](QDate initial) -> QCoro::Task<std::optional<QDate>> {
+            askedWith = initial;
+            co_return QDate(2023, 1, 10);
+        };
+        library->setHooks(h);
+        runSync(library->menuCallbacks().onSetCreatedAt(note));
+        EXPECT_EQ(askedWith, c.initial);
+        ASSERT_TRUE(page->currentNote());
+        EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(*page->currentNote()->meta().createdMs), c.result);
+        EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(vault.repo->recordCopy(rec.id)->created).date(), QDate(2023, 1, 10));
+    }
+    // Cancelled: nothing changes.
+    HomePageLibrary::Hooks h;
+    h.pickDate = [](QDate) -> QCoro::Task<std::optional<QDate>> { co_return std::nullopt; };
+    library->setHooks(h);
+    const qint64 before = *page->currentNote()->meta().createdMs;
+    runSync(library->menuCallbacks().onSetCreatedAt(listed("Dated")));
+    EXPECT_EQ(*page->currentNote()->meta().createdMs, before);
+}
+
+TEST_F(LibraryFlows, NotePasswordsFromTheMenuAskFirstAndAWrongOneChangesNothing) {
+    const IndexRecord rec = record("Secret");
+    runSync(library->scan());
+    HomePageLibrary::Hooks h;
+    h.askNewNotePassword = []() -> QCoro::Task<MasterPasswordResult> { co_return MasterPasswordResult{}; };
+    library->setHooks(h);
+    // Cancelled: silent, and the note (now current) has no password.
+    runSync(library->menuCallbacks().onLockNote(listed("Secret")));
+    EXPECT_EQ(current(), "Secret");
+    EXPECT_FALSE(vault.repo->recordCopy(rec.id)->hasNp);
+    EXPECT_TRUE(snacks.isEmpty());
+
+    h.askNewNotePassword = []() -> QCoro::Task<MasterPasswordResult> {
+        MasterPasswordResult r;
+        r.password = QStringLiteral("np-1");
+        r.hint = QStringLiteral("first");
+        co_return r;
+    };
+    QStringList verdicts;
+    h.askRemoveNotePassword = [&verdicts](MasterPasswordValidate verify, std::optional<QString> hint) -> QCoro::Task<bool> {
+        EXPECT_EQ(hint, std::optional<QString>("first"));
+        const std::optional<QString> wrong = co_await verify(QStringLiteral("nope"));
+        verdicts << wrong.value_or(QString());
+        co_return false;  // the dialog stays, then is cancelled
+    };
+    library->setHooks(h);
+    runSync(library->menuCallbacks().onLockNote(listed("Secret")));
+    EXPECT_TRUE(vault.repo->recordCopy(rec.id)->hasNp);
+    EXPECT_EQ(snacks.last(), "Note locked successfully");
+
+    snacks.clear();
+    runSync(library->menuCallbacks().onUnlockNote(listed("Secret")));
+    EXPECT_EQ(verdicts, QStringList({"Incorrect note password. Please try again."}));
+    EXPECT_TRUE(vault.repo->recordCopy(rec.id)->hasNp);
+    EXPECT_TRUE(snacks.isEmpty());
+}
+
+TEST_F(LibraryFlows, RevealShowsTheFileOrSaysWhyItCannot) {
+    auto revealer = std::make_unique<MemoryFileRevealer>();
+    MemoryFileRevealer* shown = revealer.get();
+    FileRevealer::setInstance(std::move(revealer));
+    record("Here");
+    runSync(library->scan());
+    runSync(library->menuCallbacks().onReveal(listed("Here")));
+    EXPECT_EQ(shown->revealed(), QStringList({listed("Here")->file()}));
+    shown->setFailing(true);
+    runSync(library->menuCallbacks().onReveal(listed("Here")));
+    EXPECT_EQ(snacks.last(), "Cannot open file explorer: No file manager answered");
+    FileRevealer::setInstance(nullptr);
+}
+
+TEST_F(LibraryFlows, HidingFromTheMenuSavesAndSaysWhichWay) {
+    const IndexRecord rec = record("Shy");
+    runSync(library->scan());
+    runSync(library->menuCallbacks().onToggleHidden(listed("Shy")));
+    EXPECT_TRUE(vault.repo->recordCopy(rec.id)->hidden);
+    EXPECT_EQ(snacks.last(), "Note hidden");
+    runSync(library->menuCallbacks().onToggleHidden(listed("Shy")));
+    EXPECT_FALSE(vault.repo->recordCopy(rec.id)->hidden);
+    EXPECT_EQ(snacks.last(), "Note unhidden");
+}

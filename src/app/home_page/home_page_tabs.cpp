@@ -1353,8 +1353,24 @@ QCoro::Task<void> HomePageTabs::onTitleChangedInPane(std::shared_ptr<NoteEntry> 
                                      r.title = newTitle;
                                      r.titleUpdatedMs = now;
                                  })));
-        auto updating = FileService::instance().repo()->batchUpdateMeta(std::move(updates));
-        co_await std::move(updating);
+        try {
+            auto updating = FileService::instance().repo()->batchUpdateMeta(std::move(updates));
+            co_await std::move(updating);
+        } catch (...) {
+            // Refused (a locked vault): the old title stays, and the user hears why.
+            if (!self) co_return;
+            note->setTitle(oldTitle);
+            if (HomePageLibrary* library = page().part<HomePageLibrary>()) library->titleChanged(note);
+            if (page().currentNote() == note) {
+                page().setSuppressDirtyMark(true);
+                setTitleField(oldTitle);
+                page().setSuppressDirtyMark(false);
+            }
+            SignalService::instance().post(SignalType::error,
+                                           bilingual(QStringLiteral("Rename failed: "), QStringLiteral("重命名失败: ")) +
+                                               failureMessage(std::current_exception()));
+            co_return;
+        }
         if (!self) co_return;
     }
     if (page().currentNote() == note) {
@@ -1363,11 +1379,15 @@ QCoro::Task<void> HomePageTabs::onTitleChangedInPane(std::shared_ptr<NoteEntry> 
         page().setSuppressDirtyMark(false);
     }
     if (page().isMounted()) notifyRebuilt();
-    if (!newTitle.isEmpty() && newTitle != oldTitle) {
-        NoteResolver::instance().handleTitleChange(note->id(), oldTitle, newTitle);
-        if (!oldTitle.isEmpty()) repairAllEditorWikiLinks(oldTitle, newTitle);
-    }
+    checkAndTriggerRefactor(note, oldTitle, newTitle);
     co_await page().save(true);
+}
+
+void HomePageTabs::checkAndTriggerRefactor(const std::shared_ptr<NoteEntry>& note, const QString& oldTitle,
+                                           const QString& newTitle) {
+    if (newTitle.isEmpty() || newTitle == oldTitle) return;
+    NoteResolver::instance().handleTitleChange(note->id(), oldTitle, newTitle);
+    if (!oldTitle.isEmpty()) repairAllEditorWikiLinks(oldTitle, newTitle);
 }
 
 void HomePageTabs::onFlagChangedInPane(const char* which) {

@@ -216,6 +216,9 @@ public:
     QList<EditorPaneState*> mountedPanes() const;
     // After a rename: the open editors' links to the old title follow it.
     void repairAllEditorWikiLinks(const QString& oldTitle, const QString& newTitle);
+    // A note took a new title: the resolver keeps the old one as an alias and
+    // the open editors' links to it follow (closed notes keep theirs).
+    void checkAndTriggerRefactor(const std::shared_ptr<NoteEntry>& note, const QString& oldTitle, const QString& newTitle);
 
     // ---- Save-chain flushes ------------------------------------------------
     void flushCurrentEditorIfDirty();

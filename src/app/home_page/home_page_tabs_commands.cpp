@@ -158,11 +158,15 @@ public:
         case P::showTagPalette:
             if (auto* tags = page.part<HomePageTagTree>()) tags->openTagPalette();
             break;
-        // Their views (export, inline rename, the search dialog, sync, the
-        // kind picker) are not in this window yet.
-        case P::showExportForCurrentNote:
         case P::startInlineRename:
+            if (library && page.currentNote()) library->startInlineRename(page.currentNote()->file());
+            break;
         case P::copyNoteWikiLink:
+            if (library && page.currentNote()) library->copyNoteWikiLink(page.currentNote());
+            break;
+        // Their views (export, the search dialog, sync, the kind picker) are
+        // not in this window yet.
+        case P::showExportForCurrentNote:
         case P::openSearchWeightedDialog:
         case P::syncNow:
         case P::showKindPicker: break;

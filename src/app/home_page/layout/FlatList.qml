@@ -183,6 +183,17 @@ ListView {
                 Item {
                     width: parent.width
                     height: 22
+                    InlineRenameField {
+                        anchors.left: parent.left
+                        anchors.right: marks.left
+                        anchors.rightMargin: 4
+                        anchors.verticalCenter: parent.verticalCenter
+                        height: 24
+                        z: 1
+                        app: list.app
+                        library: list.library
+                        file: row.isNote ? row.file : ""
+                    }
                     Text {
                         anchors.left: parent.left
                         anchors.right: marks.left

@@ -143,6 +143,15 @@ ListView {
                 font.strikeout: row.completed
                 color: list.tint(list.app.colors.onSurface, row.completed ? 0.4 : (row.current ? 0.95 : 0.9))
             }
+            InlineRenameField {
+                anchors.left: titleText.left
+                anchors.right: titleText.right
+                anchors.verticalCenter: parent.verticalCenter
+                height: 26
+                app: list.app
+                library: list.library
+                file: row.isNoteRow ? row.file : ""
+            }
             NoteMarkers {
                 id: marks
                 app: list.app

@@ -6,7 +6,6 @@
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
 #include "app/home_page/home_page_vault_transfer.h"
-#include "app/home_page/home_page_windows.h"
 #include "app/home_page/layout/home_layout.h"
 #include "app/notes_app.h"
 #include "core/ai/embedding/embedding_service.h"
@@ -642,109 +641,6 @@ QCoro::Task<void> HomePageLibrary::noteContextMenu(std::shared_ptr<NoteEntry> no
     const bool multiTab = tabs && tabs->tabsEnabled();
     auto showing = NoteContextMenu::showSingleSelect(callbacks, context, !multiTab, note, globalPosition);
     co_await std::move(showing);
-}
-
-NoteMenuCallbacks HomePageLibrary::buildMenuCallbacks() {
-    // Each callback holds the part weakly: a menu may finish after it went.
-    QPointer<HomePageLibrary> self = this;
-    NoteMenuCallbacks c;
-    c.onTogglePin = [self](std::shared_ptr<NoteEntry> note) -> QCoro::Task<void> {
-        if (!self) co_return;
-        auto switching = self->makeCurrent(note);
-        if (!co_await std::move(switching) || !self) co_return;
-        auto toggling = self->togglePin();
-        co_await std::move(toggling);
-    };
-    c.onOpenInNewWindow = [self](std::shared_ptr<NoteEntry> note) -> QCoro::Task<void> {
-        HomePageWindows* windows = self ? self->page().part<HomePageWindows>() : nullptr;
-        if (!windows) co_return;
-        auto opening = windows->openNoteInNewWindow(std::move(note));
-        co_await std::move(opening);
-    };
-    c.onDuplicate = [self](std::shared_ptr<NoteEntry> note) -> QCoro::Task<void> {
-        if (!self) co_return;
-        auto duplicating = self->duplicateNote(note);
-        co_await std::move(duplicating);
-    };
-    c.onDelete = [self](std::shared_ptr<NoteEntry> note) -> QCoro::Task<void> {
-        if (!self) co_return;
-        auto deleting = self->deleteNote(note);
-        co_await std::move(deleting);
-    };
-    c.onBatchPin = [self](QList<std::shared_ptr<NoteEntry>> notes) -> QCoro::Task<void> {
-        if (!self) co_return;
-        auto updating = self->batchFlagUpdate(notes, BatchFlag::pinned);
-        co_await std::move(updating);
-    };
-    c.onBatchHide = [self](QList<std::shared_ptr<NoteEntry>> notes) -> QCoro::Task<void> {
-        if (!self) co_return;
-        auto updating = self->batchFlagUpdate(notes, BatchFlag::hidden);
-        co_await std::move(updating);
-    };
-    c.onBatchDelete = [self](QList<std::shared_ptr<NoteEntry>> notes) -> QCoro::Task<void> {
-        if (!self) co_return;
-        auto deleting = self->batchDelete(notes);
-        co_await std::move(deleting);
-    };
-    // Another vault on this machine: through the page's transfer.
-    auto transferOne = [self](VaultTransferMode mode) {
-        return [self, mode](std::shared_ptr<NoteEntry> note) -> QCoro::Task<void> {
-            HomePageVaultTransfer* transfer = self ? self->page().part<HomePageVaultTransfer>() : nullptr;
-            if (!transfer) co_return;
-            auto moving = transfer->moveOrCopyToVault(std::move(note), mode);
-            co_await std::move(moving);
-        };
-    };
-    auto transferMany = [self](VaultTransferMode mode) {
-        return [self, mode](QList<std::shared_ptr<NoteEntry>> notes) -> QCoro::Task<void> {
-            HomePageVaultTransfer* transfer = self ? self->page().part<HomePageVaultTransfer>() : nullptr;
-            if (!transfer) co_return;
-            auto moving = transfer->batchMoveOrCopyToVault(std::move(notes), mode);
-            co_await std::move(moving);
-            if (self) self->exitMultiSelect();
-        };
-    };
-    c.onMoveToVault = transferOne(VaultTransferMode::move);
-    c.onCopyToVault = transferOne(VaultTransferMode::copy);
-    c.onBatchMove = transferMany(VaultTransferMode::move);
-    c.onBatchCopy = transferMany(VaultTransferMode::copy);
-    return c;
-}
-
-QCoro::Task<void> HomePageLibrary::batchFlagUpdate(QList<std::shared_ptr<NoteEntry>> notes, BatchFlag flag) {
-    std::weak_ptr<bool> alive = alive_;
-    std::shared_ptr<EncryptedRepo> repo = dhpl::openRepo();
-    if (!repo || notes.isEmpty()) co_return;
-    const bool zh = chinese();
-    QList<QPair<QString, EncryptedRepo::Updater>> updates;
-    for (const auto& n : notes) {
-        const bool on = flag == BatchFlag::pinned ? n->meta().pinned : n->meta().hidden;
-        updates.append({library::noteIdFromPath(n->file()), [flag, on](IndexRecord& r) {
-                            if (flag == BatchFlag::pinned) {
-                                r.pinned = on;
-                            } else {
-                                r.hidden = on;
-                            }
-                        }});
-    }
-    try {
-        auto updating = repo->batchUpdateMeta(std::move(updates));
-        co_await std::move(updating);
-    } catch (...) {
-        if (!alive.expired()) SignalService::instance().post(SignalType::error, failureMessage(std::current_exception()));
-        co_return;
-    }
-    if (alive.expired()) co_return;
-    auto scanning = scan();
-    co_await std::move(scanning);
-    if (alive.expired()) co_return;
-    exitMultiSelect();
-    const int n = int(notes.size());
-    if (flag == BatchFlag::pinned) {
-        showSnack(zh ? QStringLiteral("已更新 %1 个笔记的置顶状态").arg(n) : QStringLiteral("Updated pinned status for %1 notes").arg(n));
-    } else {
-        showSnack(zh ? QStringLiteral("已更新 %1 个笔记的隐藏状态").arg(n) : QStringLiteral("Updated hidden status for %1 notes").arg(n));
-    }
 }
 
 void HomePageLibrary::disposeStep(HomeDisposeStep step) {

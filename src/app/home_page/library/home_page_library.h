@@ -12,9 +12,11 @@
 #include "core/library/tag_lists.h"
 #include "ui/sidebar/multi_select_hint.h"
 #include "utils/timer_source.h"
+#include "widgets/dialogs/master_password_dialog.h"
 #include "widgets/note_list_menu/note_context_menu.h"
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QDate>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -36,12 +38,20 @@ class HomePageLibrary : public HomePagePart {
     Q_PROPERTY(bool multiSelect READ multiSelect NOTIFY selectionChanged)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
     Q_PROPERTY(MultiSelectHint* hint READ hint NOTIFY hintChanged)
+    Q_PROPERTY(QString inlineRenamePath READ inlineRenamePath NOTIFY inlineRenameChanged)
+    Q_PROPERTY(QString inlineRenameText READ inlineRenameText NOTIFY inlineRenameChanged)
 
 public:
     // What the flows ask of the user; tests answer for them.
     struct Hooks {
         // True for OK; false for Cancel or a dismissed dialog.
         std::function<QCoro::Task<bool>(QString title, QString text)> confirm;
+        // A day between 1970-01-01 and 2100-01-01; none when cancelled.
+        std::function<QCoro::Task<std::optional<QDate>>(QDate initial)> pickDate;
+        // The new note password and hint; cancelled without a password.
+        std::function<QCoro::Task<MasterPasswordResult>()> askNewNotePassword;
+        // True once `verify` accepted the typed password and it was confirmed.
+        std::function<QCoro::Task<bool>(MasterPasswordValidate verify, std::optional<QString> hint)> askRemoveNotePassword;
     };
 
     explicit HomePageLibrary(HomePageState& page);
@@ -120,6 +130,33 @@ public:
                                          const QColor& onSurface, const QColor& surface);
     QCoro::Task<void> noteContextMenu(std::shared_ptr<NoteEntry> note, NoteContextMenu::Context context,
                                       QPointF globalPosition);
+    // ---- The note menus' actions -------------------------------------------
+    // Each makes the note current first where it changes it.
+    QCoro::Task<void> toggleHidden(std::shared_ptr<NoteEntry> note);
+    // "[[Title]]" ("[[Untitled]]" for an empty title) on the clipboard,
+    // which is emptied after the set seconds.
+    void copyNoteWikiLink(const std::shared_ptr<NoteEntry>& note);
+    QCoro::Task<void> revealNote(std::shared_ptr<NoteEntry> note);
+    QCoro::Task<void> lockNote(std::shared_ptr<NoteEntry> note);
+    QCoro::Task<void> unlockNote(std::shared_ptr<NoteEntry> note);
+    QCoro::Task<void> openProperties(std::shared_ptr<NoteEntry> note);
+    QCoro::Task<void> openHistory(std::shared_ptr<NoteEntry> note);
+    // Another day for the current note's creation, its time of day kept.
+    QCoro::Task<void> changeCurrentCreatedAt();
+
+    // ---- Inline rename ----------------------------------------------------------
+    // The note's row shows a field with its title until Enter, Escape or a
+    // tap elsewhere.
+    Q_INVOKABLE void startInlineRename(const QString& file);
+    QString inlineRenamePath() const { return inlineRenamePath_.value_or(QString()); }
+    QString inlineRenameText() const { return inlineRenameText_; }
+    Q_INVOKABLE void cancelInlineRename();
+    Q_INVOKABLE void submitInlineRename(const QString& file, const QString& text);
+    // The title, the index record (title, then aliases), the links that
+    // named the old title, and a save; the old title comes back when a step
+    // fails, which is reported.
+    QCoro::Task<void> renameNote(std::shared_ptr<NoteEntry> note, QString text);
+
     // What the note menus can do from here, bound once; the rest is hidden.
     const NoteMenuCallbacks& menuCallbacks() const { return menuCallbacks_; }
     enum class BatchFlag { pinned, hidden };
@@ -153,6 +190,7 @@ Q_SIGNALS:
     void tagListsChanged();
     void selectionChanged();
     void hintChanged();
+    void inlineRenameChanged();
 
 private:
     std::shared_ptr<NoteEntry> listed(const QString& file) const;
@@ -163,6 +201,11 @@ private:
     bool chinese() const;
 
     NoteMenuCallbacks buildMenuCallbacks();
+    QCoro::Task<std::optional<QDate>> pickDate(QDate initial);
+    QQuickItem* dialogContext() const;
+
+    std::optional<QString> inlineRenamePath_;
+    QString inlineRenameText_;
 
     Hooks hooks_;
     NoteMenuCallbacks menuCallbacks_;

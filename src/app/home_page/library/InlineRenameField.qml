@@ -1,0 +1,58 @@
+import QtQuick
+import Tessik
+
+// A note's title in place, edited: Enter renames, Escape or a press
+// elsewhere leaves it as it was. Shown over the title while the library's
+// rename is on this row's note.
+Rectangle {
+    id: field
+    objectName: "inlineRenameField"
+    property NotesApp app
+    property var library: null
+    property string file: ""
+    property int pixelSize: 14
+    readonly property bool active: library !== null && file.length > 0 && library.inlineRenamePath === file
+    readonly property alias input: input
+    function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
+
+    visible: active
+    radius: 6
+    // Opaque: the title it replaces lies under it.
+    color: Qt.tint(app.colors.surface, tint(app.colors.onSurface, 0.06))
+    border.width: input.activeFocus ? 1 : 0
+    border.color: app.colors.primary
+    implicitHeight: input.implicitHeight + 6
+
+    onActiveChanged: {
+        if (!active) return
+        input.text = library.inlineRenameText
+        // After the frame that shows it, so the whole title is selected in sight.
+        Qt.callLater(() => {
+            if (!field.active) return
+            input.forceActiveFocus()
+            input.selectAll()
+        })
+    }
+    // A row built again while the rename waits takes the field back.
+    Component.onCompleted: if (active) activeChanged()
+
+    TextInput {
+        id: input
+        objectName: "inlineRenameInput"
+        anchors.fill: parent
+        anchors.leftMargin: 6
+        anchors.rightMargin: 6
+        verticalAlignment: TextInput.AlignVCenter
+        clip: true
+        font.family: field.app.fontFamily
+        font.pixelSize: field.pixelSize
+        color: field.app.colors.onSurface
+        selectionColor: field.tint(field.app.colors.primary, 0.3)
+        selectByMouse: true
+        Keys.onReturnPressed: field.library.submitInlineRename(field.file, text)
+        Keys.onEnterPressed: field.library.submitInlineRename(field.file, text)
+        Keys.onEscapePressed: field.library.cancelInlineRename()
+        // A press elsewhere takes the focus: nothing is renamed.
+        onActiveFocusChanged: if (!activeFocus && field.active) field.library.cancelInlineRename()
+    }
+}
