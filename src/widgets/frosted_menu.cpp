@@ -225,12 +225,20 @@ FrostedMenuController* showFrostedMenu(QQuickItem* context, const QList<FrostedM
 FrostedMenuController* FrostedMenus::showFrostedMenu(QQuickItem* context, const QVariantList& list,
                                                      const QColor& onSurface, const QColor& surface,
                                                      const QVariantMap& options) {
+    // The open menu holds its entries only from C++, where the script's
+    // collector does not see them: left to it, it freed them under the menu.
+    // The menu owns those without an owner of their own.
     QList<FrostedMenuEntry*> entries;
     for (const QVariant& v : list) {
         if (auto* e = qvariant_cast<FrostedMenuEntry*>(v)) {
+            if (!e->parent() && QQmlEngine::objectOwnership(e) == QQmlEngine::JavaScriptOwnership) {
+                QQmlEngine::setObjectOwnership(e, QQmlEngine::CppOwnership);
+            }
             entries.append(e);
         } else if (v.canConvert<QVariantMap>()) {
-            entries.append(entry(v.toMap()));
+            FrostedMenuEntry* e = entry(v.toMap());
+            QQmlEngine::setObjectOwnership(e, QQmlEngine::CppOwnership);
+            entries.append(e);
         }
     }
     FrostedMenuController::Options o;

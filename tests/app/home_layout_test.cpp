@@ -199,6 +199,11 @@ TEST_F(HomeLayoutTest, ViewsThatAreNotBuiltFallBackToTheTitlesListAndAreNotOffer
     layout->switchToListMode(ListMode::cardGrid);
     layout->switchToDimension(NavDimension::time);
     EXPECT_EQ(layout->listModeText(), "calendar");
+    EXPECT_EQ(layout->listViewName(), "calendar");
+    // The agenda has no view yet: not offered, and the titles list if chosen.
+    ASSERT_EQ(layout->headerModes().size(), 1);
+    EXPECT_EQ(layout->headerModes()[0].toMap().value("mode").toString(), "calendar");
+    layout->switchToListMode(ListMode::agenda);
     EXPECT_EQ(layout->listViewName(), "titles");
     // The header offers only tabs whose view exists.
     layout->switchToDimension(NavDimension::all);
@@ -820,4 +825,32 @@ TEST_F(HomeLayoutTest, TheDaysFirstStartShowsTheWelcomePanelUntilItIsCollapsed) 
     EXPECT_TRUE(layout->welcomeShown());
     layout->collapseWelcomePanel();
     EXPECT_FALSE(layout->welcomeShown());
+}
+
+TEST_F(HomeLayoutTest, TheCalendarMonthRollsOverTheYearAndItsFiltersAreSaved) {
+    timers->clock()->setMs(QDateTime(QDate(2025, 12, 10), QTime(9, 0)).toMSecsSinceEpoch());
+    openVault({note("a", timers->clock()->nowMs())});
+    layout->selectActivity(ActivityItem::calendar);
+    layout->refreshLists();
+    EXPECT_EQ(layout->listView(), lr::ListView::calendar);
+    EXPECT_EQ(layout->calendarMonth(), QDate(2025, 12, 1));
+    EXPECT_EQ(layout->calendar()->shownKey(), "2025-12-10");
+
+    layout->calendarSelectDay(QStringLiteral("2025-12-31"));
+    layout->calendarStepMonth(1);
+    EXPECT_EQ(layout->calendarMonth(), QDate(2026, 1, 1));
+    EXPECT_FALSE(layout->calendarSelectedDay()) << "a new month clears the chosen day";
+    EXPECT_EQ(layout->calendar()->shownKey(), "2026-01-01");
+    layout->calendarStepMonth(-2);
+    EXPECT_EQ(layout->calendarMonth(), QDate(2025, 11, 1));
+
+    layout->calendarToggleFilter(QStringLiteral("dueDates"));
+    EXPECT_FALSE(layout->calendar()->filterDueDates());
+    Json filters;
+    QTest::qWaitFor([&] {
+        filters = file.read().value("app", Json::object()).value("calendarFilters", Json::object());
+        return filters.is_object() && filters.value("dueDates", true) == false;
+    }, 3000);
+    EXPECT_EQ(filters.value("dueDates", true), false) << "the settings file keeps the flipped flag";
+    EXPECT_EQ(filters.value("notes", false), true);
 }

@@ -651,3 +651,58 @@ TEST_F(ActivityBarView, TheUpdateDotComesWithTheUpdateAndTheCurrentItemFoldsTheS
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join(QLatin1Char('\n')).toStdString();
 }
 
+
+TEST_F(MainFrameView, TheCalendarShowsTheMonthTheChosenDayAndItsNotes) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto makeNote = [](const QString& title, const QDateTime& created) {
+        NoteMeta meta(title);
+        meta.createdMs = created.toMSecsSinceEpoch();
+        meta.updatedMs = meta.createdMs;
+        return std::make_shared<NoteEntry>(QStringLiteral("/v/notes/%1.md.enc").arg(title), meta, QString());
+    };
+    auto today = makeNote(QStringLiteral("Today"), now);
+    today->meta().dueDateMs = now.addSecs(3600).toMSecsSinceEpoch();
+    page->setVaultFolder(QStringLiteral("/v"));
+    page->setListedNotes({today, makeNote(QStringLiteral("Long ago"), now.addDays(-400))});
+    show(1200, 800);
+
+    ASSERT_TRUE(shown(QStringLiteral("activity_calendar")));
+    click(QStringLiteral("activity_calendar"));
+    ASSERT_TRUE(shown(QStringLiteral("explorerCalendar")));
+    ExplorerCalendarModel* cal = layout->calendar();
+    const QString todayIso = now.date().toString(Qt::ISODate);
+    ASSERT_TRUE(shown(QStringLiteral("calendarDay_") + todayIso));
+    EXPECT_EQ(cal->dayBar(), explorer_calendar::dayBarText(now.date(), false));
+    EXPECT_EQ(cal->noteCount(), 1);
+    EXPECT_TRUE(shown(QStringLiteral("calendarNote_0")));
+    EXPECT_FALSE(shown(QStringLiteral("calendarEnjoy")));
+    QVariantMap todayCell;
+    for (const QVariant& c : cal->cells()) {
+        if (c.toMap().value("iso") == todayIso) todayCell = c.toMap();
+    }
+    EXPECT_EQ(todayCell.value("markers").toList().size(), 2) << "a due date and a note";
+    saveGrab(QStringLiteral("calendar-today"));
+
+    const QString tomorrow = now.date().addDays(1).toString(Qt::ISODate);
+    click(QStringLiteral("calendarDay_") + tomorrow);
+    EXPECT_EQ(cal->shownKey(), tomorrow);
+    EXPECT_EQ(layout->calendarMonth(), QDate(now.date().year(), now.date().month(), 1)) << "the month stays";
+    EXPECT_TRUE(shown(QStringLiteral("calendarEnjoy")));
+    EXPECT_TRUE(shown(QStringLiteral("calendarNotesPill"))) << "the notes pill shows 0";
+
+    click(QStringLiteral("calendarNextMonth"));
+    const QDate next = QDate(now.date().year(), now.date().month(), 1).addMonths(1);
+    EXPECT_EQ(item(QStringLiteral("calendarMonth"))->property("text").toString(),
+              explorer_calendar::monthName(next.month(), false));
+    EXPECT_EQ(cal->shownKey(), explorer_calendar::keyOf(next)) << "no day chosen: the month's first";
+    click(QStringLiteral("calendarPrevMonth"));
+    EXPECT_EQ(cal->shownKey(), todayIso) << "back in this month: today";
+
+    click(QStringLiteral("calendarFilter_notes"));
+    EXPECT_FALSE(page->pageSettings().calFilterNotes);
+    EXPECT_FALSE(shown(QStringLiteral("calendarNotesPill")));
+    EXPECT_FALSE(shown(QStringLiteral("calendarNote_0")));
+    click(QStringLiteral("calendarFilter_notes"));
+    EXPECT_TRUE(page->pageSettings().calFilterNotes);
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}

@@ -1,3 +1,4 @@
 # The journeys start the built application and read its vaults back with the
 # vault reader, both separate processes.
-add_dependencies(tests_journeys tessik-notes vault_dump_helper tag_vault_fixture_helper repair_vault_fixture_helper)
+add_dependencies(tests_journeys tessik-notes vault_dump_helper tag_vault_fixture_helper repair_vault_fixture_helper
+                 calendar_vault_fixture_helper)

@@ -8,7 +8,7 @@ Rectangle {
     objectName: "activityBar"
     property NotesApp app
     // Activity names in bar order; only activities with a view are listed.
-    property var items: ["library", "tags", "topics"]
+    property var items: ["library", "calendar", "tags", "topics"]
     property string currentItem: "library"
     property string vaultLabel: ""
     property bool switchVaultAvailable: false
@@ -55,7 +55,8 @@ Rectangle {
                 LayoutIcon {
                     anchors.centerIn: parent
                     width: 20; height: 20
-                    name: button.modelData === "tags" ? "tag" : button.modelData === "topics" ? "lightbulb" : button.modelData
+                    name: button.modelData === "tags" ? "tag" : button.modelData === "topics" ? "lightbulb"
+                        : button.modelData === "calendar" ? "calendar_today" : button.modelData
                     color: button.selected ? bar.app.colors.primary
                                            : Qt.rgba(bar.app.colors.onSurface.r, bar.app.colors.onSurface.g, bar.app.colors.onSurface.b, 0.6)
                 }

@@ -227,6 +227,17 @@ FocusScope {
         }
         Loader {
             anchors.fill: parent
+            active: listArea.view === "calendar"
+            sourceComponent: ExplorerCalendar {
+                app: column.app
+                layout: column.layout
+                library: column.page ? column.page.part("library") : null
+                topInset: listArea.topInset
+                bottomInset: column.bottomInset
+            }
+        }
+        Loader {
+            anchors.fill: parent
             active: listArea.view === "topicBoard"
             sourceComponent: TopicBoard { app: column.app; layout: column.layout }
         }

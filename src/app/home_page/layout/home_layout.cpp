@@ -148,6 +148,7 @@ QString HomeLayout::listViewName() const {
     case layout_rules::ListView::tagUsage: return QStringLiteral("tagUsage");
     case layout_rules::ListView::topicBoard: return QStringLiteral("topicBoard");
     case layout_rules::ListView::topicTimeline: return QStringLiteral("topicTimeline");
+    case layout_rules::ListView::calendar: return QStringLiteral("calendar");
     default: return QStringLiteral("titles");
     }
 }
@@ -607,6 +608,7 @@ void HomeLayout::refreshLists() {
     } else if (tagTree_.rowCount() > 0) {
         tagTree_.setTree({}, true, ctx);
     }
+    if (view == layout_rules::ListView::calendar) refreshCalendar(ctx);
     refreshTagAndTopicViews(view, ctx);
     updateSignalsBar();
     searchStatus_ = sectionedSearch() ? layout_rules::searchStatusText(int(explorer_->keywordHitIds().size()),
@@ -633,6 +635,54 @@ void HomeLayout::toggleTopicTag(const QString& name, bool selected) {
     if (!selected) tags.removeAll(name);
     explorer_->setTagFilter(tags);
     refreshLists();
+}
+
+// ---- Calendar ------------------------------------------------------------------
+
+void HomeLayout::refreshCalendar(const note_tiles::Context& ctx) {
+    const qint64 nowMs = page().services().clock->nowMs();
+    if (!calendarMonth_.isValid()) {
+        const QDate today = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime).date();
+        calendarMonth_ = QDate(today.year(), today.month(), 1);
+    }
+    explorer_calendar::Inputs in;
+    in.month = calendarMonth_;
+    in.selectedDay = calendarSelected_;
+    in.nowMs = nowMs;
+    in.baseNotes = baseNotes();
+    in.allNotes = page().listedNotes();
+    if (const ReminderStore& store = ReminderStore::instance(); store.loadedForVault()) in.standalone = store.listPending();
+    if (const QString query = explorer_->query(); !query.isEmpty()) {
+        in.score = [this, query](const NoteEntry& n) { return explorer_->searchScore(n, query); };
+    }
+    const AppSettings& s = page().pageSettings();
+    calendar_.setContent(explorer_calendar::build(in), calendarMonth_,
+                         {s.calFilterNotes, s.calFilterReminders, s.calFilterDueDates, false}, ctx);
+}
+
+void HomeLayout::calendarStepMonth(int delta) {
+    if (!calendarMonth_.isValid()) return;
+    calendarMonth_ = calendarMonth_.addMonths(delta);
+    calendarSelected_.reset();
+    refreshLists();
+}
+
+void HomeLayout::calendarSelectDay(const QString& iso) {
+    const QDate day = QDate::fromString(iso, Qt::ISODate);
+    if (!day.isValid()) return;
+    calendarSelected_ = day;
+    refreshLists();
+}
+
+void HomeLayout::calendarToggleFilter(const QString& name) {
+    AppSettings settings = page().pageSettings();
+    if (name == QLatin1String("notes")) settings.calFilterNotes = !settings.calFilterNotes;
+    else if (name == QLatin1String("reminders")) settings.calFilterReminders = !settings.calFilterReminders;
+    else if (name == QLatin1String("dueDates")) settings.calFilterDueDates = !settings.calFilterDueDates;
+    else return;
+    page().setPageSettings(settings);
+    refreshLists();
+    page().saveAppSettings();
 }
 
 // ---- Tag tree ----------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "app/home_page/home_page_part.h"
 #include "app/home_page/layout/explorer_list_models.h"
 #include "app/home_page/layout/date_tree_model.h"
+#include "app/home_page/layout/explorer_calendar.h"
 #include "app/home_page/layout/layout_rules.h"
 #include "app/home_page/layout/tag_tree_model.h"
 #include "ui/sidebar/activity_item.h"
@@ -58,6 +59,7 @@ class HomeLayout : public HomePagePart {
     Q_PROPERTY(bool flatPinnedOnlyEmpty READ flatPinnedOnlyEmpty NOTIFY listsChanged)
     Q_PROPERTY(TagTreeModel* tagTree READ tagTree CONSTANT)
     Q_PROPERTY(DateTreeModel* dateTree READ dateTree CONSTANT)
+    Q_PROPERTY(ExplorerCalendarModel* calendar READ calendar CONSTANT)
     Q_PROPERTY(QVariantList topicTags READ topicTags NOTIFY listsChanged)
     Q_PROPERTY(QString tagSortMode READ tagSortMode NOTIFY tagSortModeChanged)
     Q_PROPERTY(QVariantList tagSubViews READ tagSubViews NOTIFY navigationChanged)
@@ -199,6 +201,17 @@ public:
     QVariantList topicTags() const { return topicTags_; }
     // A chip toggled: the tag joins or leaves the explorer's tag filter.
     Q_INVOKABLE void toggleTopicTag(const QString& name, bool selected);
+
+    // ---- Calendar ----------------------------------------------------------------
+    ExplorerCalendarModel* calendar() { return &calendar_; }
+    QDate calendarMonth() const { return calendarMonth_; }
+    std::optional<QDate> calendarSelectedDay() const { return calendarSelected_; }
+    // The arrows: the month before or after, no day chosen.
+    Q_INVOKABLE void calendarStepMonth(int delta);
+    // A tap on a cell ("YYYY-MM-DD"); the month shown stays.
+    Q_INVOKABLE void calendarSelectDay(const QString& iso);
+    // "notes", "reminders" or "dueDates": flipped and saved with the settings.
+    Q_INVOKABLE void calendarToggleFilter(const QString& name);
 
     // ---- Tag tree --------------------------------------------------------------
     TagTreeModel* tagTree() { return &tagTree_; }
@@ -360,6 +373,10 @@ private:
     DateTreeModel dateTree_;
     QHash<QString, bool> dateTreeExpanded_;
     QVariantList topicTags_;
+    ExplorerCalendarModel calendar_;
+    QDate calendarMonth_;
+    std::optional<QDate> calendarSelected_;
+    void refreshCalendar(const note_tiles::Context& ctx);
     QHash<QString, bool> tagTreeExpanded_;
     bool tagTreeHeld_ = false;
     bool tagTreeStale_ = false;

@@ -1,0 +1,209 @@
+#include "app/home_page/layout/explorer_calendar.h"
+
+#include "app/home_page/layout/layout_rules.h"
+#include "models/note_model.h"
+#include "platform/motion_preference.h"
+#include "utils/bilingual.h"
+
+#include <QtCore/QDateTime>
+
+#include <algorithm>
+
+namespace explorer_calendar {
+
+QDate gridStart(const QDate& month) {
+    const QDate first(month.year(), month.month(), 1);
+    return first.addDays(-((first.dayOfWeek() + 6) % 7));
+}
+
+QDate shownDay(const std::optional<QDate>& selected, const QDate& month, const QDate& today) {
+    if (selected) return *selected;
+    if (today.year() == month.year() && today.month() == month.month()) return today;
+    return QDate(month.year(), month.month(), 1);
+}
+
+QString keyOf(const QDate& day) {
+    return QStringLiteral("%1-%2-%3")
+        .arg(day.year())
+        .arg(day.month(), 2, 10, QLatin1Char('0'))
+        .arg(day.day(), 2, 10, QLatin1Char('0'));
+}
+
+QString keyOfMs(qint64 ms) { return keyOf(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date()); }
+
+Data build(const Inputs& in) {
+    Data d;
+    d.today = QDateTime::fromMSecsSinceEpoch(in.nowMs, Qt::LocalTime).date();
+    d.gridStart = gridStart(in.month);
+    d.shownDay = shownDay(in.selectedDay, in.month, d.today);
+    d.shownKey = keyOf(d.shownDay);
+
+    d.noteCounts.reserve(in.baseNotes.size());
+    for (const auto& n : in.baseNotes) {
+        const QString key = layout_rules::dateKey(n->meta().createdMs, n->meta().updatedMs);
+        ++d.noteCounts[key];
+        d.notesByDay[key].append(n);
+    }
+
+    for (const auto& n : in.allNotes) {
+        const NoteMeta& m = n->meta();
+        if (m.remindAtMs) {
+            const bool fired = m.remindFiredMs.has_value();
+            if (!(fired && in.nowMs - *m.remindAtMs >= kFiredReminderKeptMs)) {
+                CalReminderItem item;
+                item.noteId = n->id();
+                item.title = m.title;
+                item.timeMs = *m.remindAtMs;
+                item.past = fired;
+                d.remindersByDay[keyOfMs(item.timeMs)].append(item);
+            }
+        }
+        if (m.dueDateMs) {
+            CalReminderItem item;
+            item.noteId = n->id();
+            item.title = m.title;
+            item.timeMs = *m.dueDateMs;
+            item.dueDate = true;
+            d.dueDatesByDay[keyOfMs(item.timeMs)].append(item);
+        }
+    }
+    if (in.standalone) {
+        QHash<QString, QString> titles;
+        for (const auto& n : in.allNotes) titles.insert(n->id(), n->meta().title);
+        for (const StandaloneReminder& r : *in.standalone) {
+            CalReminderItem item;
+            item.reminderId = r.id;
+            item.noteId = r.linkedNoteId.value_or(QString());
+            item.title = r.title;
+            if (item.title.isEmpty()) item.title = r.linkedNoteTitleSnapshot.value_or(QString());
+            if (item.title.isEmpty()) {
+                item.title = bilingual(QStringLiteral("Untitled Reminder"), QStringLiteral("未命名提醒"));
+            }
+            item.timeMs = r.startMs;
+            item.endMs = r.endMs;
+            item.allDay = r.isAllDay;
+            item.past = r.startMs < in.nowMs;
+            item.recurring = r.recurringPattern && !r.recurringPattern->isEmpty();
+            item.standalone = true;
+            item.color = r.color.value_or(QString());
+            d.remindersByDay[keyOfMs(item.timeMs)].append(item);
+        }
+    }
+
+    d.dayNotes = d.notesByDay.value(d.shownKey);
+    if (in.score) {
+        QHash<const NoteEntry*, double> scores;
+        for (const auto& n : d.dayNotes) scores.insert(n.get(), in.score(*n));
+        std::stable_sort(d.dayNotes.begin(), d.dayNotes.end(), [&](const auto& a, const auto& b) {
+            const double sa = scores.value(a.get()), sb = scores.value(b.get());
+            if (sa != sb) return sa > sb;
+            return a->meta().updatedMs.value_or(0) > b->meta().updatedMs.value_or(0);
+        });
+    } else {
+        std::stable_sort(d.dayNotes.begin(), d.dayNotes.end(), [](const auto& a, const auto& b) {
+            return a->meta().updatedMs.value_or(0) > b->meta().updatedMs.value_or(0);
+        });
+    }
+    return d;
+}
+
+Sections sections(const Data& data, bool filterNotes, bool filterReminders) {
+    Sections s;
+    s.reminderCount = int(data.remindersByDay.value(data.shownKey).size());
+    s.noteCount = int(data.dayNotes.size());
+    const bool dayReminders = filterReminders && s.reminderCount > 0;
+    s.reminderPill = dayReminders;
+    s.notesPill = filterNotes;
+    s.reminderSection = dayReminders;
+    s.notesLabel = filterNotes && s.reminderCount > 0 && s.noteCount > 0;
+    s.dayNotes = filterNotes && s.noteCount > 0;
+    s.enjoy = !s.dayNotes && !dayReminders;
+    s.setReminder = !dayReminders;
+    return s;
+}
+
+QString dayBarText(const QDate& day, bool chinese) {
+    if (chinese) return QStringLiteral("%1月%2日").arg(day.month()).arg(day.day());
+    return QStringLiteral("%1/%2").arg(day.month()).arg(day.day());
+}
+
+QString monthName(int month, bool chinese) {
+    static const char* const kShort[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (month < 1 || month > 12) return QString::number(month);
+    return chinese ? QString::number(month) + QStringLiteral("月") : QString::fromLatin1(kShort[month - 1]);
+}
+
+QStringList weekdayNames(bool chinese) {
+    if (chinese) {
+        return {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("四"),
+                QStringLiteral("五"), QStringLiteral("六"), QStringLiteral("日")};
+    }
+    return {QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"), QStringLiteral("Thu"),
+            QStringLiteral("Fri"), QStringLiteral("Sat"), QStringLiteral("Sun")};
+}
+
+QString gridKey(const QDate& month) {
+    return month.isValid() ? QStringLiteral("%1-%2").arg(month.year()).arg(month.month()) : QString();
+}
+
+}  // namespace explorer_calendar
+
+ExplorerCalendarModel::ExplorerCalendarModel(QObject* parent) : QObject(parent) {}
+
+QString ExplorerCalendarModel::monthName() const { return explorer_calendar::monthName(month_.month(), chinese_); }
+
+bool ExplorerCalendarModel::motionReduced() const { return motion_preference::reducedMotion(); }
+
+void ExplorerCalendarModel::setContent(explorer_calendar::Data data, const QDate& month, Flags flags,
+                                       const note_tiles::Context& ctx) {
+    data_ = std::move(data);
+    month_ = month;
+    flags_ = flags;
+    chinese_ = ctx.chinese;
+    sections_ = explorer_calendar::sections(data_, flags.notes, flags.reminders);
+
+    cells_.clear();
+    const calendar_day_cell::Filters filters{flags.notes, flags.reminders, flags.dueDates};
+    for (int i = 0; i < 42; ++i) {
+        const QDate date = data_.gridStart.addDays(i);
+        const QString key = explorer_calendar::keyOf(date);
+        calendar_day_cell::DayFacts facts;
+        facts.reminders = data_.remindersByDay.value(key);
+        facts.hasDueDates = data_.dueDatesByDay.contains(key);
+        facts.hasNotes = data_.noteCounts.value(key) > 0;
+        QVariantMap cell = calendar_day_cell::toMap(
+            calendar_day_cell::look(date, month_, data_.today, data_.shownDay, facts, filters));
+        cell.insert(QStringLiteral("iso"), date.toString(Qt::ISODate));
+        cells_ << cell;
+    }
+
+    reminders_.clear();
+    if (sections_.reminderSection) {
+        for (const CalReminderItem& r : data_.remindersByDay.value(data_.shownKey)) {
+            const QString time = r.allDay ? bilingual(QStringLiteral("All day"), QStringLiteral("全天"))
+                                          : QDateTime::fromMSecsSinceEpoch(r.timeMs, Qt::LocalTime).toString(QStringLiteral("HH:mm"));
+            reminders_ << QVariantMap{{QStringLiteral("title"), r.title},
+                                      {QStringLiteral("time"), time},
+                                      {QStringLiteral("past"), r.past},
+                                      {QStringLiteral("standalone"), r.standalone},
+                                      {QStringLiteral("recurring"), r.recurring},
+                                      {QStringLiteral("noteId"), r.noteId}};
+        }
+    }
+    notes_.clear();
+    if (sections_.dayNotes) {
+        for (const auto& n : data_.dayNotes) {
+            const note_tiles::Tile t = note_tiles::build(*n, ctx, note_tiles::Kind::note);
+            notes_ << QVariantMap{{QStringLiteral("file"), n->file()},
+                                  {QStringLiteral("title"), t.title},
+                                  {QStringLiteral("titleHtml"), t.titleHtml},
+                                  {QStringLiteral("excerpt"), t.excerpt},
+                                  {QStringLiteral("icon"), t.icon},
+                                  {QStringLiteral("timeText"), t.timeText},
+                                  {QStringLiteral("tags"), t.tags},
+                                  {QStringLiteral("current"), t.current}};
+        }
+    }
+    Q_EMIT changed();
+}

@@ -1,0 +1,71 @@
+import QtQuick
+import Tessik
+
+// One day of the month grid: the day number on its fill, and up to two
+// markers under it. A tap chooses the day.
+Item {
+    id: cell
+    property NotesApp app
+    // {iso, day, dimmed, bold, fill, markers: [{shape, color}]}.
+    property var look: ({})
+    signal tapped(string iso)
+    function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
+    function colorOf(name) {
+        const c = cell.app.colors
+        // On a filled disc the markers take the number's colour.
+        if (cell.fill === "shown") return c.onPrimary
+        if (cell.fill === "shownToday") return c.onPrimaryFixed
+        return name === "error" ? c.error : name === "secondary" ? c.secondary : name === "tertiary" ? c.tertiary : c.primary
+    }
+    readonly property string fill: look.fill || "none"
+
+    Rectangle {
+        id: disc
+        anchors.centerIn: parent
+        width: Math.min(parent.width, parent.height) - 2
+        height: width
+        radius: width / 2
+        color: cell.fill === "shownToday" ? cell.app.colors.primaryFixed
+             : cell.fill === "shown" ? cell.app.colors.primary
+             : cell.fill === "today" ? cell.tint(cell.app.colors.primary, 0.10)
+             : "transparent"
+        border.width: cell.fill === "today" ? 1.5 : 0
+        border.color: cell.app.colors.primary
+    }
+    Text {
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.verticalCenterOffset: (cell.look.markers || []).length > 0 ? -3 : 0
+        text: cell.look.day || ""
+        font.family: cell.app.fontFamily
+        font.pixelSize: 14
+        font.bold: cell.look.bold === true
+        color: cell.fill === "shown" ? cell.app.colors.onPrimary
+             : cell.fill === "shownToday" ? cell.app.colors.onPrimaryFixed
+             : cell.tint(cell.app.colors.onSurface, cell.look.dimmed ? 0.35 : 0.9)
+    }
+    Row {
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: disc.bottom
+        anchors.bottomMargin: disc.height * 0.14
+        spacing: 3
+        Repeater {
+            model: cell.look.markers || []
+            delegate: Item {
+                required property var modelData
+                width: 5; height: 5
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: 5; height: 5
+                    radius: parent.modelData.shape === "diamond" ? 0 : 2.5
+                    rotation: parent.modelData.shape === "diamond" ? 45 : 0
+                    scale: parent.modelData.shape === "diamond" ? 0.8 : 1
+                    color: parent.modelData.shape === "ring" ? "transparent" : cell.colorOf(parent.modelData.color)
+                    border.width: parent.modelData.shape === "ring" ? 1 : 0
+                    border.color: cell.colorOf(parent.modelData.color)
+                }
+            }
+        }
+    }
+    TapHandler { onTapped: cell.tapped(cell.look.iso) }
+}
