@@ -182,6 +182,18 @@ QCoro::Task<QString> SyncApply::keepLocalCopy(const QString& path) {
     co_return tessik::detail_sync_apply::hashOf(*bytes);
 }
 
+QCoro::Task<void> SyncApply::beforeReplacing(const QString& path) {
+    if (tessik::detail_sync_apply::isNoteDocument(path) && ctx_->callbacks.beforeNoteReplaced) {
+        co_await ctx_->callbacks.beforeNoteReplaced(path);
+    }
+}
+
+QCoro::Task<void> SyncApply::afterReplacing(const QString& path) {
+    if (tessik::detail_sync_apply::isNoteDocument(path) && ctx_->callbacks.afterNoteReplaced) {
+        co_await ctx_->callbacks.afterNoteReplaced(path);
+    }
+}
+
 QCoro::Task<void> SyncApply::download(const QString& path, MergeEntry& entry, std::optional<Idx> scanned, Progress& p) {
     const QString target = ctx_->pathOf(path);
     const std::optional<QByteArray> fetched = co_await fetchRemote(path);
@@ -193,13 +205,24 @@ QCoro::Task<void> SyncApply::download(const QString& path, MergeEntry& entry, st
         co_return;
     }
     const QByteArray bytes = *fetched;
+    co_await beforeReplacing(path);
     bool replaced = co_await sync_files::replaceIfStill(target, bytes, scanned);
     if (!replaced) {
-        // Saved here after the scan: that version is kept as a conflict copy.
+        // Saved here after the scan (an open editor's typing just written
+        // included): a note merges both versions where it can.
+        if (tessik::detail_sync_apply::isNoteDocument(path) && tessik::detail_sync_apply::isFile(target)) {
+            const bool merged = co_await tryBlockMerge(path, entry);
+            if (merged) {
+                p.downloaded();
+                co_return;
+            }
+        }
+        // Otherwise that version is kept as a conflict copy.
         const QString kept = co_await keepLocalCopy(path);
         replaced = co_await sync_files::replaceIfHash(target, bytes, kept);
         if (!replaced) throw tessik::detail_sync_apply::changedDuringSync(path);
     }
+    co_await afterReplacing(path);
     ctx_->log(QStringLiteral("↓ ") + path);
     if (!entry.entry.hash) {
         // A rebuilt remote view has no hash: the index gets the file as it now is.
@@ -281,6 +304,7 @@ QCoro::Task<bool> SyncApply::tryBlockMerge(const QString& path, MergeEntry& entr
         auto mk = [dir = QFileInfo(tmp).absolutePath()] { sync_files::makeFolders(dir); };
         co_await sync_files::run(std::move(mk));
         co_await ctx_->client->downloadFile(ctx_->vaultId, path, tmp);
+        co_await beforeReplacing(path);
         auto read = [local, basePath] {
             return std::make_pair(sync_files::readAll(local), QFileInfo(basePath).isFile());
         };
@@ -315,6 +339,7 @@ QCoro::Task<bool> SyncApply::tryBlockMerge(const QString& path, MergeEntry& entr
                 throw IoError(QStringLiteral("the local file changed while it was merged"),
                               QStringLiteral("本地文件在合并期间已更改"));
             }
+            co_await afterReplacing(path);
             if (!loserCopy.isEmpty()) {
                 ctx_->log(outcome->loser == MergeLoser::local
                               ? bilingual(QStringLiteral("⚠ Conflict: local copy saved to conflicts/%1"),
@@ -364,6 +389,7 @@ QCoro::Task<void> SyncApply::conflict(const QString& path, MergeEntry& entry, Pr
             co_return;
         }
     }
+    co_await beforeReplacing(path);
     const QString kept = co_await keepLocalCopy(path);
     const std::optional<QByteArray> fetched = co_await fetchRemote(path);
     if (!fetched) {
@@ -375,6 +401,7 @@ QCoro::Task<void> SyncApply::conflict(const QString& path, MergeEntry& entry, Pr
     }
     const QByteArray bytes = *fetched;
     if (!co_await sync_files::replaceIfHash(local, bytes, kept)) throw d::changedDuringSync(path);
+    co_await afterReplacing(path);
     ctx_->log(bilingual(QStringLiteral("↓ %1 (conflict: downloaded remote version)"),
                         QStringLiteral("↓ %1 (冲突：已下载远端版本)"))
                   .arg(path));

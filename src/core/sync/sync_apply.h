@@ -46,6 +46,9 @@ private:
                                  std::optional<Idx> scanned);
     QCoro::Task<void> conflict(const QString& path, MergeEntry& entry, Progress& p);
     QCoro::Task<bool> tryBlockMerge(const QString& path, MergeEntry& entry);
+    // The open editor's half of replacing a note document (nothing for other files).
+    QCoro::Task<void> beforeReplacing(const QString& path);
+    QCoro::Task<void> afterReplacing(const QString& path);
     // Copies the file's current bytes into "conflicts" with a record;
     // returns the hash of what was copied ("" when there was no file).
     QCoro::Task<QString> keepLocalCopy(const QString& path);

@@ -261,6 +261,8 @@ QCoro::Task<void> SyncController::startSyncForVault(QString vaultDir, QString va
     c.callbacks.onError = config_.onError;
     c.callbacks.onProgress = config_.onProgress;
     c.callbacks.onBlockLevelMerge = config_.onBlockLevelMerge;
+    c.callbacks.beforeNoteReplaced = config_.beforeNoteReplaced;
+    c.callbacks.afterNoteReplaced = config_.afterNoteReplaced;
     c.callbacks.exportIndexItems = config_.exportIndexItems;
     c.callbacks.mergeIndexBack = config_.mergeIndexBack;
     c.callbacks.filterOwnItems = config_.filterOwnItems;

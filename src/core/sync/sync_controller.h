@@ -45,6 +45,8 @@ struct SyncControllerConfig {
     std::function<std::optional<SecureBytes>()> getMasterKey;
     std::function<QCoro::Task<std::optional<BlockMergeOutcome>>(QString, QString, QString, std::optional<QString>)>
         onBlockLevelMerge;
+    std::function<QCoro::Task<void>(QString)> beforeNoteReplaced;
+    std::function<QCoro::Task<void>(QString)> afterNoteReplaced;
     std::function<void(const QString&)> onLog;
     std::function<void(const QString&)> onError;
     std::function<void(int, int, int, int)> onProgress;

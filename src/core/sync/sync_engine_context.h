@@ -47,6 +47,12 @@ struct SyncCallbacks {
     // nothing when the two versions cannot be merged.
     std::function<QCoro::Task<std::optional<BlockMergeOutcome>>(QString, QString, QString, std::optional<QString>)>
         onBlockLevelMerge;
+    // Around the round's replacement of a note document (relative path): an
+    // open editor first writes what it has typed, so the round reads it,
+    // and shows the replaced document at once after, so nothing typed later
+    // is saved over it.
+    std::function<QCoro::Task<void>(QString)> beforeNoteReplaced;
+    std::function<QCoro::Task<void>(QString)> afterNoteReplaced;
     std::function<IndexExport()> exportIndexItems;
     std::function<QCoro::Task<void>(QList<Json>, quint64)> mergeIndexBack;
     std::function<QCoro::Task<QList<Json>>(QList<Json>)> filterOwnItems;

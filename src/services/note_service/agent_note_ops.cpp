@@ -166,6 +166,12 @@ QCoro::Task<void> NoteService::finishOutsideEdit(QString noteId, Json document,
     co_await reloadOpenEditors(noteId);
 }
 
+QCoro::Task<void> NoteService::adoptOutsideWrite(QString noteId) {
+    forgetNoteAfterOutsideEdit(noteId);
+    Q_EMIT primaryJsonReplaced(noteId);
+    co_await reloadOpenEditors(noteId);
+}
+
 void NoteService::forgetNoteAfterOutsideEdit(const QString& noteId) {
     saveTimers_.erase(noteId);
     if (pendingPrimaryJson_.remove(noteId) > 0) {

@@ -263,6 +263,10 @@ public:
     QCoro::Task<std::optional<Json>> beginOutsideEdit(QString noteId);
     QCoro::Task<void> finishOutsideEdit(QString noteId, Json document,
                                         std::function<void(IndexRecord&)> mutateRecord = {});
+    // The same two halves for a writer that replaces the note's file itself
+    // (a sync round): yield before it reads the file, adopt once it is replaced.
+    QCoro::Task<void> yieldNoteToOutsideWriter(QString noteId) { return yieldNoteToOutsideEdit(std::move(noteId)); }
+    QCoro::Task<void> adoptOutsideWrite(QString noteId);
 
     // Default title of a note made at `when`: 2025-03-07 09:05.
     static QString defaultTitle(const QDateTime& when);

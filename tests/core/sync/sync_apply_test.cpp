@@ -235,6 +235,49 @@ TEST_F(ApplyTest, ASaveLandingDuringTheRoundSurvivesAsAConflictCopy) {
     EXPECT_EQ(records()[0].originalPath, QStringLiteral("notes/a.json.enc"));
 }
 
+// An open note's editor writes what it has typed before the round replaces
+// the note, and shows the replaced note right after; typing that reached the
+// file after the scan is merged with the download, not set aside.
+TEST_F(ApplyTest, AnOpenEditorsTypingIsWrittenFirstMergedWithADownloadAndShownAtOnce) {
+    write(QStringLiteral("notes/a.json.enc"), "base");
+    write(QStringLiteral("attachments/p.bin"), "picture");
+    agree();
+    remoteWrites(QStringLiteral("notes/a.json.enc"), "remote", kNow);
+    remoteWrites(QStringLiteral("attachments/p.bin"), "picture 2", kNow);
+    QStringList calls;
+    QByteArray typed;  // what the open editor has not written yet
+    ctx->callbacks.beforeNoteReplaced = [&](QString rel) -> QCoro::Task<void> {
+        calls << QStringLiteral("before ") + rel;
+        if (!typed.isEmpty()) write(rel, std::exchange(typed, {}));
+        co_return;
+    };
+    ctx->callbacks.afterNoteReplaced = [&](QString rel) -> QCoro::Task<void> {
+        calls << QStringLiteral("after ") + rel + QStringLiteral(": ") + textOf(path(rel));
+        co_return;
+    };
+    ctx->callbacks.onBlockLevelMerge = [](QString, QString l, QString r,
+                                          std::optional<QString>) -> QCoro::Task<std::optional<BlockMergeOutcome>> {
+        BlockMergeOutcome out;
+        out.merged = (textOf(l) + QLatin1Char('+') + textOf(r)).toUtf8();
+        co_return out;
+    };
+    RoundDriver(ctx).run();
+    EXPECT_EQ(calls, QStringList({"before notes/a.json.enc", "after notes/a.json.enc: remote"}));
+    EXPECT_EQ(read(QStringLiteral("attachments/p.bin")), "picture 2");
+
+    remoteWrites(QStringLiteral("notes/a.json.enc"), "remote 2", kNow + 1);
+    clock->advanceMs(5);
+    typed = "typed";
+    calls.clear();
+    RoundDriver(ctx).run();
+    EXPECT_EQ(read(QStringLiteral("notes/a.json.enc")), "typed+remote 2");
+    EXPECT_EQ(remote().files.value(QStringLiteral("notes/a.json.enc")), "typed+remote 2");
+    EXPECT_TRUE(conflictFiles().isEmpty()) << qPrintable(conflictFiles().join(','));
+    ASSERT_FALSE(calls.isEmpty());
+    EXPECT_EQ(calls.last(), QStringLiteral("after notes/a.json.enc: typed+remote 2"));
+    EXPECT_EQ(calls.filter(QStringLiteral("after ")).size(), 1) << qPrintable(calls.join(" | "));
+}
+
 TEST_F(ApplyTest, AnUploadWhoseFileVanishedKeepsTheRemoteEntry) {
     write(QStringLiteral("notes/a.json.enc"), "a");
     agree();

@@ -515,6 +515,14 @@ SyncControllerConfig HomePageMaintenance::syncControllerConfig() {
         }
         return note_block_merge::mergeNoteFiles(repoOf(), rel, local, remote, base, QDateTime::currentMSecsSinceEpoch());
     };
+    c.beforeNoteReplaced = [self](QString rel) -> QCoro::Task<void> {
+        HomePageSync* sync = self ? self->page().part<HomePageSync>() : nullptr;
+        return sync ? sync->beforeNoteReplaced(std::move(rel)) : d::done();
+    };
+    c.afterNoteReplaced = [self](QString rel) -> QCoro::Task<void> {
+        HomePageSync* sync = self ? self->page().part<HomePageSync>() : nullptr;
+        return sync ? sync->afterNoteReplaced(std::move(rel)) : d::done();
+    };
     c.onLog = [self](const QString& message) {
         if (!self) return;
         self->addActivity(sync_activity::classifyMessage(message), message);

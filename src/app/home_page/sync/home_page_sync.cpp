@@ -105,14 +105,46 @@ void HomePageSync::wire(SyncController& controller) {
 
 // ---- What a round calls --------------------------------------------------------------
 
+namespace {
+// "notes/<id>.json.enc" -> the id; empty for any other file.
+QString noteIdOfDocument(const QString& relativePath) {
+    if (!relativePath.startsWith(QLatin1String("notes/")) || !relativePath.endsWith(QLatin1String(".json.enc"))) return {};
+    QString id = QFileInfo(relativePath).fileName();
+    id.chop(int(qstrlen(".json.enc")));
+    return id;
+}
+}  // namespace
+
 void HomePageSync::noteSyncMessage(const QString& message) {
     const SyncActivityType type = classifySyncMessage(message);
     if (type != SyncActivityType::download && type != SyncActivityType::merge) return;
-    QString path = message.section(QLatin1Char(' '), 1, 1);
-    if (!path.startsWith(QLatin1String("notes/")) || !path.endsWith(QLatin1String(".json.enc"))) return;
-    path = QFileInfo(path).fileName();
-    path.chop(int(qstrlen(".json.enc")));
-    if (!path.isEmpty()) replacedNotes_.insert(path);
+    const QString id = noteIdOfDocument(message.section(QLatin1Char(' '), 1, 1));
+    if (!id.isEmpty()) replacedNotes_.insert(id);
+}
+
+QCoro::Task<void> HomePageSync::beforeNoteReplaced(QString relativePath) {
+    const QString id = noteIdOfDocument(relativePath);
+    if (id.isEmpty()) co_return;
+    try {
+        co_await NoteService::instance().yieldNoteToOutsideWriter(id);
+    } catch (const std::exception& e) {
+        // The note store keeps the typing and retries; the round's check of
+        // the file's stamp keeps a later save from being overwritten.
+        qCInfo(dhs::lcSync) << "flush before a sync replacement failed:" << e.what();
+    }
+}
+
+QCoro::Task<void> HomePageSync::afterNoteReplaced(QString relativePath) {
+    const QString id = noteIdOfDocument(relativePath);
+    if (id.isEmpty()) co_return;
+    QPointer<HomePageSync> self(this);
+    try {
+        co_await NoteService::instance().adoptOutsideWrite(id);
+    } catch (const std::exception& e) {
+        qCInfo(dhs::lcSync) << "reload after a sync replacement failed:" << e.what();
+        co_return;
+    }
+    if (self) adoptedInRound_.insert(id);
 }
 
 QCoro::Task<std::optional<BlockMergeOutcome>> HomePageSync::handleBlockLevelMerge(QString relativePath, QString localFile,
@@ -144,9 +176,13 @@ QCoro::Task<void> HomePageSync::afterSync() {
         if (HomePageLibrary* library = page().part<HomePageLibrary>()) co_await library->scan();
         if (!self) co_return;
         // An open pane of a note the round replaced shows the new document;
-        // its next save would otherwise put the old one back.
+        // its next save would otherwise put the old one back. A pane that
+        // took it during the round is not reloaded again: that would drop
+        // what was typed since.
         const QSet<QString> replaced = std::exchange(replacedNotes_, {});
+        const QSet<QString> adopted = std::exchange(adoptedInRound_, {});
         for (const QString& id : replaced) {
+            if (adopted.contains(id)) continue;
             NoteService::instance().clearPrimaryJsonCache(id);
             HomePageTabs* tabs = page().part<HomePageTabs>();
             EditorPaneState* pane = tabs ? tabs->findMountedEditorState(id) : nullptr;

@@ -68,6 +68,9 @@ public:
     // A round's activity: the notes it downloaded or merged, whose open
     // panes reload after the round.
     void noteSyncMessage(const QString& message);
+    // Around the round's replacement of a note document (relative path).
+    QCoro::Task<void> beforeNoteReplaced(QString relativePath);
+    QCoro::Task<void> afterNoteReplaced(QString relativePath);
     const QSet<QString>& replacedNotes() const { return replacedNotes_; }
     int autoMergedCount() const { return autoMergedCount_; }
 
@@ -107,5 +110,6 @@ private:
     int autoMergedCount_ = 0;
     QSet<QString> shownConflicts_;
     QSet<QString> replacedNotes_;
+    QSet<QString> adoptedInRound_;  // open panes already showing what the round wrote
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
