@@ -1,5 +1,6 @@
 #include "app/launch_arguments.h"
 #include "app/window_geometry.h"
+#include "core/app_settings/app_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,80 @@ TEST(WindowGeometry, EightyFivePercentOfTheScreenWithinTheLimits) {
         EXPECT_EQ(window_geometry::initialSize(r.screen), r.window)
             << (r.screen ? r.screen->width() : -1) << "x" << (r.screen ? r.screen->height() : -1);
     }
+}
+
+TEST(WindowGeometry, AnEditorWindowOpensBesideTheMainWindowInsideASmallScreen) {
+    struct Row {
+        std::optional<QPoint> main;
+        QPoint expected;
+    };
+    const Row rows[] = {
+        // 860 would pass the 768 of the screen: y falls back to 60.
+        {QPoint(0, 0), QPoint(60, 60)},
+        {QPoint(200, 300), QPoint(100, 60)},
+        {QPoint(100, -100), QPoint(160, -40)},
+        {QPoint(106, 0), QPoint(166, 60)},
+        {QPoint(107, 0), QPoint(100, 60)},
+        {std::nullopt, QPoint(100, 100)},
+    };
+    for (const Row& r : rows) {
+        const QRect frame = window_geometry::editorWindowFrame(r.main);
+        EXPECT_EQ(frame.topLeft(), r.expected) << (r.main ? r.main->x() : -1) << "," << (r.main ? r.main->y() : -1);
+        EXPECT_EQ(frame.size(), QSize(1200, 800));
+    }
+}
+
+TEST(WindowGeometry, TheStoredFrameComesBackHeldInsideTheScreen) {
+    struct Row {
+        const char* name;
+        bool remember;
+        std::optional<double> x, y, w, h;
+        std::optional<bool> maximized;
+        std::optional<QSize> room;
+        std::optional<QRect> frame;
+        bool maximize;
+    };
+    const QSize screen(1440, 900);
+    const Row rows[] = {
+        {"kept as it was", true, 100, 50, 1000, 700, false, screen, QRect(100, 50, 1000, 700), false},
+        {"a missing corner counts as 0", true, std::nullopt, std::nullopt, 1000, 700, std::nullopt, screen,
+         QRect(0, 0, 1000, 700), false},
+        {"too narrow: not applied, yet maximised", true, 10, 10, 200, 1000, true, screen, std::nullopt, true},
+        {"larger than the screen: 0.95 of it, from the top", true, 0, 0, 3000, 2000, false, screen,
+         QRect(0, 0, 1368, 855), false},
+        {"right edge left of 100: centred", true, -950, 100, 1000, 700, false, screen, QRect(220, 100, 1000, 700), false},
+        {"x past the screen: centred", true, 1400, 100, 1000, 700, false, screen, QRect(220, 100, 1000, 700), false},
+        {"above the top: centred", true, 100, -30, 1000, 700, false, screen, QRect(220, 100, 1000, 700), false},
+        {"foot within 40 of the bottom: raised", true, 100, 180, 1000, 700, false, screen, QRect(100, 160, 1000, 700),
+         false},
+        {"no screen: as stored", true, 5000, 5000, 1000, 700, false, std::nullopt, QRect(5000, 5000, 1000, 700), false},
+        {"no size stored", true, 100, 100, std::nullopt, 700, true, screen, std::nullopt, false},
+        {"remember off", false, 100, 50, 1000, 700, true, screen, std::nullopt, false},
+    };
+    for (const Row& r : rows) {
+        AppSettings s;
+        s.rememberWindowLayout = r.remember;
+        s.mainWindowX = r.x;
+        s.mainWindowY = r.y;
+        s.mainWindowWidth = r.w;
+        s.mainWindowHeight = r.h;
+        s.mainWindowMaximized = r.maximized;
+        const window_geometry::RestoredLayout got = window_geometry::restoredLayout(s, r.room);
+        EXPECT_EQ(got.frame, r.frame) << r.name;
+        EXPECT_EQ(got.maximize, r.maximize) << r.name;
+    }
+}
+
+TEST(WindowGeometry, AMaximisedWindowKeepsItsLastNormalFrame) {
+    AppSettings s;
+    s = window_geometry::withLayout(s, QRect(10, 20, 900, 600), false);
+    EXPECT_EQ(s.mainWindowX, 10.0);
+    EXPECT_EQ(s.mainWindowWidth, 900.0);
+    EXPECT_EQ(s.mainWindowMaximized, false);
+    s = window_geometry::withLayout(s, QRect(0, 0, 1440, 900), true);
+    EXPECT_EQ(s.mainWindowMaximized, true);
+    EXPECT_EQ(s.mainWindowX, 10.0);
+    EXPECT_EQ(s.mainWindowHeight, 600.0);
 }
 
 }  // namespace

@@ -305,6 +305,10 @@ EditorPaneArgs EditorWindowState::paneArgs() {
 
 void EditorWindowState::buildPane() {
     if (!note_) return;
+    if (deps_.makePane) {
+        pane_ = deps_.makePane(paneArgs(), this);
+        return;
+    }
     pane_ = std::make_unique<EditorPaneState>(paneArgs(), this);
     pane_->load();
 }
@@ -351,7 +355,7 @@ void EditorWindowState::onMessage(const WindowMessage& message) {
         }
     } else if (type == window_messages::kNoteUpdated) {
         if (message.fromWindowId == deps_.windowId || !note_) return;
-        if (message.text("note_id") != note_->id()) return;
+        if (message.text("note_id") != deps_.noteId) return;
         showReloadPrompt();
     }
 }
@@ -370,7 +374,7 @@ QCoro::Task<void> EditorWindowState::broadcastAwaited(QString type, Json data) {
 
 void EditorWindowState::broadcastNoteUpdated() {
     if (!note_) return;
-    broadcast(window_messages::kNoteUpdated, Json{{"note_id", json::toStd(note_->id())}});
+    broadcast(window_messages::kNoteUpdated, Json{{"note_id", json::toStd(deps_.noteId)}});
 }
 
 void EditorWindowState::postError(const QString& text) {
@@ -388,7 +392,7 @@ QCoro::Task<void> EditorWindowState::saveNote(QString markdown) {
             // An encrypted note is written by the main window, never as
             // plain text over its file.
             if (!deps_.ipc) throw IPCException(QStringLiteral("No main window"), std::nullopt, QStringLiteral("没有主窗口"));
-            co_await deps_.ipc->encryptNote(note_->id(), markdown);
+            co_await deps_.ipc->encryptNote(deps_.noteId, markdown);
             if (alive.expired()) co_return;
             broadcastNoteUpdated();
         } else {
@@ -417,11 +421,11 @@ QCoro::Task<void> EditorWindowState::returnToMainWindow() {
     if (alive.expired() || !note_) co_return;
     try {
         Json data = Json::object();
-        data["note_id"] = json::toStd(note_->id());
+        data["note_id"] = json::toStd(deps_.noteId);
         data["note_path"] = json::toStd(note_->file());
         co_await broadcastAwaited(window_messages::kOpenNote, std::move(data));
         if (alive.expired() || !note_) co_return;
-        if (deps_.registry) co_await deps_.registry->unregisterNote(note_->id());
+        if (deps_.registry) co_await deps_.registry->unregisterNote(deps_.noteId);
     } catch (const std::exception& e) {
         qWarning().noquote() << "[EditorWindow] hand-back:" << failureMessage(e);
     }
@@ -472,7 +476,7 @@ QCoro::Task<void> EditorWindowState::reloadNote() {
         const QString file = note_->file();
         if (isEncryptedPath(file)) {
             if (!deps_.ipc) co_return;
-            text = co_await deps_.ipc->decryptNote(note_->id());
+            text = co_await deps_.ipc->decryptNote(deps_.noteId);
         } else {
             text = deps_.readText(file);
         }

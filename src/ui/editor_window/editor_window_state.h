@@ -81,6 +81,8 @@ public:
         std::function<QCoro::Task<void>(QString path, QByteArray data)> writer;
         // The text of a plain note file; a whole-file read when empty.
         std::function<QString(const QString& path)> readText;
+        // The pane of the loaded note; the editor pane when empty.
+        std::function<std::unique_ptr<EditorPaneState>(EditorPaneArgs args, QObject* parent)> makePane;
     };
 
     explicit EditorWindowState(Deps deps, QObject* parent = nullptr);
