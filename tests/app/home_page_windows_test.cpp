@@ -116,4 +116,144 @@ TEST_F(WindowsPartTest, SubWindowCallsAreAnsweredThroughThePage) {
     EXPECT_TRUE(window.calls.contains("show"));
 }
 
+// The multi-window facility as the part sees it: windows started, listed
+// and called, each "close" answered when the test lets it.
+struct FakeFacility {
+    struct Created {
+        Json arguments;
+        std::optional<WindowPlacement> placement;
+    };
+    QList<Created> created;
+    QList<int> live;
+    QStringList calls;
+    QStringList failing;  // "<method>@<id>" that fail
+    std::shared_ptr<QPromise<void>> closeGate;
+    int nextId = 11;
+
+    HomePageWindows::Hooks hooks(WindowRegistry* registry) {
+        HomePageWindows::Hooks h;
+        h.registry = registry;
+        h.createWindow = [this](const Json& arguments, std::optional<WindowPlacement> placement) {
+            created << Created{arguments, std::move(placement)};
+            live << nextId;
+            return nextId++;
+        };
+        h.subWindowIds = [this] { return live; };
+        h.invokeWindow = [this, registry](int id, QString method, Json) -> QCoro::Task<Json> {
+            calls << method + "@" + QString::number(id);
+            if (failing.contains(method + "@" + QString::number(id))) throw WindowCallError(QStringLiteral("gone"));
+            if (method == QLatin1String("close")) {
+                // A window answers once it wrote what was typed there.
+                if (closeGate) {
+                    QFuture<void> open = closeGate->future();
+                    co_await open;
+                }
+                co_await registry->cleanupWindow(id);
+                live.removeAll(id);
+            }
+            co_return Json();
+        };
+        return h;
+    }
+};
+
+class WindowsOfNotesTest : public WindowsPartTest {
+protected:
+    void SetUp() override {
+        WindowsPartTest::SetUp();
+        auto c = vault.newNote(QStringLiteral("C"));
+        auto listed = page->listedNotes();
+        listed << c;
+        page->setListedNotes(listed);
+        windows->setHooks(facility.hooks(&registry));
+        HomePageTabs::Hooks h;
+        h.registry = &registry;
+        h.subWindowIds = [this]() -> QCoro::Task<QList<int>> { co_return facility.live; };
+        h.invokeWindow = [this](int id, QString method, Json args) -> QCoro::Task<Json> {
+            co_return co_await facility.hooks(&registry).invokeWindow(id, std::move(method), std::move(args));
+        };
+        tabs->setHooks(h);
+    }
+    std::shared_ptr<NoteEntry> note(int i) const { return page->listedNotes()[i]; }
+    std::optional<int> windowOf(const std::shared_ptr<NoteEntry>& n) { return runSync(registry.findNoteWindow(n->id())); }
+
+    FakeFacility facility;
+};
+
+TEST_F(WindowsOfNotesTest, APoppedOutTabLeavesForItsWindowAndAnEmptiedListShowsAnotherNote) {
+    runSync(tabs->openNoteInTab(note(0)));
+    runSync(tabs->openNoteInTab(note(1)));
+    runSync(windows->popoutTab(0));
+    ASSERT_EQ(facility.created.size(), 1);
+    EXPECT_EQ(facility.created[0].arguments["type"], "editor");
+    EXPECT_EQ(facility.created[0].arguments["note_id"], json::toStd(note(0)->id()));
+    EXPECT_EQ(facility.created[0].arguments["note_path"], json::toStd(note(0)->file()));
+    // The main window's corner is not known here: the window goes to (100, 100).
+    ASSERT_TRUE(facility.created[0].placement);
+    EXPECT_EQ(facility.created[0].placement->frame, QRect(100, 100, 1200, 800));
+    EXPECT_EQ(facility.created[0].placement->title, QStringLiteral("A"));
+    ASSERT_EQ(tabs->tabs().size(), 1);
+    EXPECT_EQ(tabs->tabs()[0], note(1));
+    EXPECT_EQ(windowOf(note(0)), 11);
+
+    // The last tab: the first listed note that is not the popped one opens.
+    runSync(windows->popoutTab(0));
+    EXPECT_EQ(windowOf(note(1)), 12);
+    ASSERT_TRUE(pumpUntil([&] { return tabs->tabs().size() == 1; }));
+    EXPECT_EQ(tabs->tabs()[0], note(2)) << "A is shown by its window";
+
+    // An index outside the list does nothing.
+    runSync(windows->popoutTab(5));
+    EXPECT_EQ(facility.created.size(), 2);
+}
+
+TEST_F(WindowsOfNotesTest, OpeningInANewWindowBringsTheShowingWindowForwardOrPopsTheTabOut) {
+    // Shown by a live window: that window comes forward, nothing opens.
+    facility.live << 5;
+    runSync(registry.registerNote(note(1)->id(), 5));
+    runSync(windows->openNoteInNewWindow(note(1)));
+    EXPECT_EQ(facility.calls, QStringList{"focus@5"});
+    EXPECT_TRUE(facility.created.isEmpty());
+    EXPECT_EQ(statusSignals.lastMessage(), QStringLiteral("Note is already open in another window"));
+
+    // A window that does not answer: its entry goes and a new window shows the note.
+    facility.failing << "focus@5";
+    runSync(windows->openNoteInNewWindow(note(1)));
+    ASSERT_EQ(facility.created.size(), 1);
+    EXPECT_EQ(windowOf(note(1)), 11);
+
+    // Open in a tab here: the tab is popped out, not shown twice.
+    runSync(tabs->openNoteInTab(note(2)));
+    runSync(windows->openNoteInNewWindow(note(2)));
+    EXPECT_EQ(facility.created.size(), 2);
+    EXPECT_EQ(tabs->tabIndexOfNoteId(note(2)->id()), -1);
+    EXPECT_EQ(windowOf(note(2)), 12);
+}
+
+TEST_F(WindowsOfNotesTest, MergingWaitsForEveryWindowToCloseThenOpensTheirNotesOnce) {
+    runSync(tabs->openNoteInTab(note(2)));
+    facility.live = {7, 8};
+    runSync(registry.registerNote(note(0)->id(), 7));
+    runSync(registry.registerNote(note(1)->id(), 7));
+    runSync(registry.registerNote(note(2)->id(), 8));
+    facility.closeGate = std::make_shared<QPromise<void>>();
+    facility.closeGate->start();
+    auto merging = windows->mergeAllWindows();
+    ASSERT_TRUE(pumpUntil([&] { return facility.calls.size() == 2; }));
+    EXPECT_EQ(facility.calls, (QStringList{"close@7", "close@8"}));
+    pump();
+    EXPECT_EQ(tabs->tabs().size(), 1) << "no note opens before its window wrote and closed";
+    facility.closeGate->finish();
+    runSync(std::move(merging));
+    ASSERT_EQ(tabs->tabs().size(), 3) << "C was in a tab already";
+    EXPECT_EQ(tabs->tabIndexOfNoteId(note(0)->id()) >= 0 && tabs->tabIndexOfNoteId(note(1)->id()) >= 0, true);
+    EXPECT_EQ(tabs->snack(), QStringLiteral("Merged 3 notes"));
+    EXPECT_EQ(runSync(registry.read()).size(), 0) << "each window let its notes go as it closed";
+
+    // Nothing left to merge.
+    facility.closeGate.reset();
+    runSync(windows->mergeAllWindows());
+    EXPECT_EQ(tabs->snack(), QStringLiteral("No other windows"));
+}
+
 }  // namespace

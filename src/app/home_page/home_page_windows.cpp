@@ -17,6 +17,7 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 
 #include <vector>
 
@@ -30,13 +31,30 @@ HomePageWindows::HomePageWindows(HomePageState& page, Hooks hooks)
 
 HomePageWindows::~HomePageWindows() { *alive_ = false; }
 
+void HomePageWindows::setHooks(Hooks hooks) {
+    hooks_ = std::move(hooks);
+    if (!hooks_.registry) hooks_.registry = &WindowRegistry::instance();
+}
+
 HomePageTabs* HomePageWindows::tabs() const { return page().part<HomePageTabs>(); }
 
 int HomePageWindows::createWindow(const Json& arguments, std::optional<QRect> frame, const QString& title) {
-    if (!host_) throw StateError(QStringLiteral("no window channel"), QStringLiteral("窗口通道不可用"), QStringLiteral("no_channel"));
     std::optional<WindowPlacement> placement;
     if (frame) placement = WindowPlacement{*frame, title};
+    if (hooks_.createWindow) return hooks_.createWindow(arguments, std::move(placement));
+    if (!host_) throw StateError(QStringLiteral("no window channel"), QStringLiteral("窗口通道不可用"), QStringLiteral("no_channel"));
     return host_->createWindow(arguments, std::move(placement));
+}
+
+QList<int> HomePageWindows::subWindowIds() const {
+    if (hooks_.subWindowIds) return hooks_.subWindowIds();
+    return host_ ? host_->subWindowIds() : QList<int>{};
+}
+
+QCoro::Task<Json> HomePageWindows::invokeWindow(int windowId, QString method, Json args) {
+    if (hooks_.invokeWindow) co_return co_await hooks_.invokeWindow(windowId, std::move(method), std::move(args));
+    if (!host_) throw WindowCallError(QStringLiteral("no window channel"), QStringLiteral("窗口通道不可用"), QStringLiteral("no_channel"));
+    co_return co_await host_->invokeMethod(windowId, std::move(method), std::move(args));
 }
 
 std::optional<QPoint> HomePageWindows::mainCorner() const {
@@ -55,14 +73,20 @@ int HomePageWindows::createEditorWindow(const std::shared_ptr<NoteEntry>& note) 
     return createWindow(args.toJson(), window_geometry::editorWindowFrame(mainCorner()), note->title());
 }
 
-std::shared_ptr<NoteEntry> HomePageWindows::replacementFor(const std::shared_ptr<NoteEntry>& leaving) const {
-    const QList<std::shared_ptr<NoteEntry>>& listed = page().listedNotes();
-    if (listed.isEmpty()) return nullptr;
-    for (const auto& n : listed) {
-        if (n->file() == leaving->file() || n->meta().hidden || n->meta().hasNp) continue;
-        return n;
+QCoro::Task<std::shared_ptr<NoteEntry>> HomePageWindows::replacementFor(std::shared_ptr<NoteEntry> leaving) {
+    QSet<QString> elsewhere;
+    const QList<int> live = subWindowIds();
+    for (const auto& [noteId, window] : co_await hooks_.registry->read()) {
+        if (window != 0 && live.contains(window)) elsewhere.insert(noteId);
     }
-    return listed.first()->file() == leaving->file() ? nullptr : listed.first();
+    const QList<std::shared_ptr<NoteEntry>>& listed = page().listedNotes();
+    std::shared_ptr<NoteEntry> none;
+    if (listed.isEmpty()) co_return none;
+    for (const auto& n : listed) {
+        if (n->file() == leaving->file() || n->meta().hidden || n->meta().hasNp || elsewhere.contains(n->id())) continue;
+        co_return n;
+    }
+    co_return listed.first()->file() == leaving->file() ? none : listed.first();
 }
 
 namespace {
@@ -100,7 +124,9 @@ QCoro::Task<void> HomePageWindows::popoutTab(int index) {
         co_await hooks_.registry->registerNote(note->id(), windowId);
         if (!self) co_return;
         if (t->tabs().isEmpty()) {
-            if (const std::shared_ptr<NoteEntry> next = replacementFor(note)) co_await t->openNoteInTab(next);
+            const std::shared_ptr<NoteEntry> next = co_await replacementFor(note);
+            if (!self) co_return;
+            if (next) co_await t->openNoteInTab(next);
         }
     } catch (...) {
         if (!self) co_return;
@@ -130,10 +156,8 @@ QCoro::Task<void> HomePageWindows::openNoteInNewWindow(std::shared_ptr<NoteEntry
         if (shown && *shown != 0) {
             bool focused = false;
             try {
-                if (host_) {
-                    co_await host_->invokeMethod(*shown, QStringLiteral("focus"), Json::object());
-                    focused = true;
-                }
+                co_await invokeWindow(*shown, QStringLiteral("focus"), Json::object());
+                focused = true;
             } catch (...) {
             }
             if (!self) co_return;
@@ -171,7 +195,9 @@ QCoro::Task<void> HomePageWindows::openNoteInNewWindow(std::shared_ptr<NoteEntry
         if (!self) co_return;
         if (inPane) {
             t->removeTabsOfMovedNotes({entry->file()});
-            if (const std::shared_ptr<NoteEntry> next = replacementFor(entry)) co_await t->openNoteInTab(next);
+            const std::shared_ptr<NoteEntry> next = co_await replacementFor(entry);
+            if (!self) co_return;
+            if (next) co_await t->openNoteInTab(next);
         }
     } catch (...) {
         if (!self) co_return;
@@ -181,9 +207,9 @@ QCoro::Task<void> HomePageWindows::openNoteInNewWindow(std::shared_ptr<NoteEntry
 
 QCoro::Task<void> HomePageWindows::mergeAllWindows() {
     HomePageTabs* t = tabs();
-    if (!t || !host_) co_return;
+    if (!t) co_return;
     QPointer<HomePageWindows> self = this;
-    const QList<int> ids = host_->subWindowIds();
+    const QList<int> ids = subWindowIds();
     if (ids.isEmpty()) {
         if (page().isMounted()) t->showSnack(bilingual(QStringLiteral("No other windows"), QStringLiteral("没有其他窗口")));
         co_return;
@@ -199,12 +225,13 @@ QCoro::Task<void> HomePageWindows::mergeAllWindows() {
         // guide) stays open.
         std::vector<QCoro::Task<void>> closes;
         for (int id : ids) {
-            closes.push_back([](WindowHost* host, int id) -> QCoro::Task<void> {
+            closes.push_back([](QPointer<HomePageWindows> self, int id) -> QCoro::Task<void> {
+                if (!self) co_return;
                 try {
-                    co_await host->invokeMethod(id, QStringLiteral("close"), Json::object());
+                    co_await self->invokeWindow(id, QStringLiteral("close"), Json::object());
                 } catch (...) {
                 }
-            }(host_, id));
+            }(self, id));
         }
         for (QCoro::Task<void>& c : closes) co_await std::move(c);
         if (!self) co_return;
@@ -355,7 +382,7 @@ void HomePageWindows::firstFrameStep(HomeFrameStep step) {
     if (step != HomeFrameStep::windowRegistryCleanup) return;
     // Entries of windows that are gone (a crash, a kill) would keep their
     // notes from opening here.
-    const QList<int> live = host_ ? host_->subWindowIds() : QList<int>{};
+    const QList<int> live = subWindowIds();
     hooks_.registry->cleanupStaleEntries(live);
 }
 

@@ -5,6 +5,7 @@
 // registry clean at start and leaves it at the end.
 #include "app/home_page/home_page_part.h"
 #include "core/window_manager/main_window_calls.h"
+#include "services/window_channel/local_window_channel.h"
 #include "utils/timer_source.h"
 
 #include <QtCore/QObject>
@@ -33,12 +34,18 @@ public:
         // Opens links a sub-window passes on.
         std::function<void(const QString& url)> openAttachmentLink;
         std::function<void(const QString& target)> openWikiLink;
+        // The multi-window facility; the host's when empty.
+        std::function<int(const Json& arguments, std::optional<WindowPlacement> placement)> createWindow;
+        std::function<QList<int>()> subWindowIds;
+        std::function<QCoro::Task<Json>(int windowId, QString method, Json args)> invokeWindow;
     };
 
     explicit HomePageWindows(HomePageState& page);
     HomePageWindows(HomePageState& page, Hooks hooks);
     ~HomePageWindows() override;
 
+    // The facility and the registry (tests); the listening end stays.
+    void setHooks(Hooks hooks);
     WindowHost* host() const { return host_; }
     MainWindowCalls* calls() const { return calls_.get(); }
     // Starts a sub-window with the arguments ("type", …) at the frame with
@@ -82,12 +89,15 @@ Q_SIGNALS:
 private:
     HomePageTabs* tabs() const;
     void installCalls();
+    // The facility's calls, through the hooks when given.
+    QList<int> subWindowIds() const;
+    QCoro::Task<Json> invokeWindow(int windowId, QString method, Json args);
     std::optional<QPoint> mainCorner() const;
     int createEditorWindow(const std::shared_ptr<NoteEntry>& note);
     // A note for an emptied tab list: the first listed one that is neither
-    // the one that left, hidden, nor protected by its own password; else
-    // the first listed one.
-    std::shared_ptr<NoteEntry> replacementFor(const std::shared_ptr<NoteEntry>& leaving) const;
+    // the one that left, hidden, protected by its own password nor shown by
+    // another window; else the first listed one that is not the one that left.
+    QCoro::Task<std::shared_ptr<NoteEntry>> replacementFor(std::shared_ptr<NoteEntry> leaving);
     void saveWindowLayout();
     void showReloadPrompt(int tabIndex);
     QCoro::Task<void> onOpenNote(WindowMessage message);
