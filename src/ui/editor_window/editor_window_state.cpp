@@ -11,6 +11,7 @@
 #include "services/signal_service/signal_service.h"
 #include "services/window_channel/window_channel.h"
 #include "utils/bilingual.h"
+#include "utils/coro_timing.h"
 #include "utils/errors.h"
 
 #include <QCoro/QCoroFuture>
@@ -18,54 +19,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
-#include <coroutine>
 
 namespace tessik::detail_editor_window {
-
-// Resumed by whichever comes first: the work's end or the time limit.
-struct Deadline {
-    bool settled = false;
-    bool timedOut = false;
-    std::coroutine_handle<> waiter;
-    std::unique_ptr<TimerSource::Handle> timer;
-    void settle() {
-        settled = true;
-        timer.reset();
-        if (auto w = std::exchange(waiter, nullptr)) w.resume();
-    }
-};
-
-struct DeadlineAwaiter {
-    std::shared_ptr<Deadline> d;
-    bool await_ready() const noexcept { return d->settled; }
-    void await_suspend(std::coroutine_handle<> h) { d->waiter = h; }
-    void await_resume() const noexcept {}
-};
-
-QCoro::Task<void> runUntil(QCoro::Task<void> work, std::shared_ptr<Deadline> d) {
-    try {
-        co_await std::move(work);
-    } catch (...) {
-        qWarning().noquote() << "[EditorWindow] flush failed:" << failureMessage(std::current_exception());
-    }
-    if (!d->settled) d->settle();
-}
-
-// True when the work ended within `ms`; the work goes on either way.
-QCoro::Task<bool> finishesWithin(TimerSource& timers, QCoro::Task<void> work, int ms) {
-    auto d = std::make_shared<Deadline>();
-    std::weak_ptr<Deadline> weak = d;
-    d->timer = timers.startSingleShot(std::chrono::milliseconds(ms), [weak] {
-        if (auto s = weak.lock(); s && !s->settled) {
-            s->timedOut = true;
-            s->settle();
-        }
-    });
-    runUntil(std::move(work), d);
-    DeadlineAwaiter awaiter{d};
-    co_await awaiter;
-    co_return !d->timedOut;
-}
 
 // The note store's line to the main window: each write of this window's
 // note that the main window took is announced on the bus.
@@ -523,8 +478,12 @@ QCoro::Task<void> EditorWindowState::flushSteps() {
 
 QCoro::Task<void> EditorWindowState::flushAll() {
     std::weak_ptr<bool> alive = alive_;
-    const bool done = co_await finishesWithin(*deps_.timers, flushSteps(), kCloseFlushLimitMs);
-    if (!done && !alive.expired()) qWarning().noquote() << "[EditorWindow] the writes did not end within 2 s";
+    auto failure = std::make_shared<std::exception_ptr>();
+    const coro::Bounded outcome =
+        co_await coro::awaitWithin(flushSteps(), deps_.timers, std::chrono::milliseconds(kCloseFlushLimitMs), failure);
+    if (alive.expired()) co_return;
+    if (outcome == coro::Bounded::timedOut) qWarning().noquote() << "[EditorWindow] the writes did not end within 2 s";
+    if (outcome == coro::Bounded::failed) qWarning().noquote() << "[EditorWindow] flush failed:" << failureMessage(*failure);
 }
 
 QCoro::Task<void> EditorWindowState::unregisterWindow() {
