@@ -6,6 +6,7 @@
 #include "app/home_page/library/home_page_library.h"
 #include "app/notes_app.h"
 #include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_vault.h"
 #include "core/library/library_entries.h"
 #include "core/window_manager/window_registry.h"
 #include "foundation/io/atomic_file.h"
@@ -22,6 +23,7 @@
 #include "services/signal_service/signal_service.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"
+#include "widgets/dialogs/image_compression_dialog.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 
 #include <QCoro/QCoroFuture>
@@ -1131,9 +1133,19 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
         }
         if (self->hooks_.openLink) self->hooks_.openLink(text);
     };
-    // Files the editor inserts become encrypted attachments of this note.
-    a.onImportAttachment = [note](QString path) -> QCoro::Task<std::optional<QString>> {
-        auto importing = attachment_import::importFileAsAttachment(note ? note->id() : QString(), std::move(path));
+    // Files the editor inserts become encrypted attachments of this note;
+    // large pictures may first be made smaller, as the settings say or the user chooses.
+    a.onImportAttachment = [self, note](QString path) -> QCoro::Task<std::optional<QString>> {
+        attachment_import::BytesPreparer prepare = imageCompressionPreparer(
+            [self]() -> QQuickItem* {
+                HomePageVault* vault = self ? self->page().part<HomePageVault>() : nullptr;
+                return vault ? vault->dialogContext() : nullptr;
+            },
+            [self] { return self ? self->page().app().settings() : AppSettings(); },
+            [self](const AppSettings& next) {
+                if (self) self->page().app().updateFullSettings(next);
+            });
+        auto importing = attachment_import::importFileAsAttachment(note ? note->id() : QString(), std::move(path), std::move(prepare));
         co_return co_await std::move(importing);
     };
     a.onTitleChanged = [self, note](QString oldTitle, QString newTitle) -> QCoro::Task<void> {

@@ -1,9 +1,10 @@
 #include "core/images/image_compression_service.h"
 
+#include "utils/coro.h"
+
 #include <QtCore/QBuffer>
 #include <QtGui/QImage>
 #include <QtGui/QImageReader>
-#include <QtGui/QPainter>
 
 #include <cmath>
 
@@ -13,7 +14,22 @@ ImageCompressionService& ImageCompressionService::instance() {
 }
 
 QCoro::Task<CompressionResult> ImageCompressionService::compress(QByteArray bytes, int maxDimension, int quality) const {
-    co_return compressNow(bytes, maxDimension, quality);
+    auto working = coro::inBackground([bytes = std::move(bytes), maxDimension, quality] {
+        return compressNow(bytes, maxDimension, quality);
+    });
+    co_return co_await std::move(working);
+}
+
+bool ImageCompressionService::usesTransparency(const QImage& image) {
+    if (!image.hasAlphaChannel()) return false;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            if (qAlpha(line[x]) != 255) return true;
+        }
+    }
+    return false;
 }
 
 CompressionResult ImageCompressionService::compressNow(const QByteArray& bytes, int maxDimension, int quality) {
@@ -24,8 +40,11 @@ CompressionResult ImageCompressionService::compressNow(const QByteArray& bytes, 
         in.open(QIODevice::ReadOnly);
         QImageReader reader(&in);  // the format from the data, not a name
         reader.setAutoTransform(true);
+        // Pictures past the reader's allocation limit do not decode and stay as they are.
         QImage image = reader.read();
         if (image.isNull() || maxDimension <= 0) return unchanged;
+        // JPEG has no alpha: a picture that shows through somewhere keeps its own bytes.
+        if (usesTransparency(image)) return unchanged;
         const int w = image.width();
         const int h = image.height();
         if (w > maxDimension || h > maxDimension) {
@@ -33,13 +52,7 @@ CompressionResult ImageCompressionService::compressNow(const QByteArray& bytes, 
                                        : QSize(static_cast<int>(std::lround(double(maxDimension) * w / h)), maxDimension);
             image = image.scaled(target.expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio, Qt::FastTransformation);
         }
-        // JPEG has no alpha: transparent parts turn white, not black.
-        QImage opaque(image.size(), QImage::Format_RGB32);
-        opaque.fill(Qt::white);
-        {
-            QPainter p(&opaque);
-            p.drawImage(0, 0, image);
-        }
+        const QImage opaque = image.convertToFormat(QImage::Format_RGB32);
         QByteArray jpeg;
         QBuffer out(&jpeg);
         out.open(QIODevice::WriteOnly);

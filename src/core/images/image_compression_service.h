@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <QtGui/QImage>
 
 struct CompressionResult {
     QByteArray bytes;  // the new JPEG, or the input itself
@@ -17,9 +18,12 @@ public:
     static ImageCompressionService& instance();
 
     // Never fails: bytes it cannot decode, scale or encode come back as
-    // they are. The work runs on the calling thread.
+    // they are, and so do pictures with transparent pixels, which JPEG
+    // cannot keep. The work runs on a worker thread.
     QCoro::Task<CompressionResult> compress(QByteArray bytes, int maxDimension, int quality) const;
     static CompressionResult compressNow(const QByteArray& bytes, int maxDimension, int quality);
+    // Some pixel is not fully opaque.
+    static bool usesTransparency(const QImage& image);
     // By the name's ending only.
     static bool isImageFile(const QString& name);
 };

@@ -1,5 +1,7 @@
 #include "services/file_service/attachment_import.h"
 
+#include "core/app_settings/app_settings.h"
+#include "core/images/image_compression_service.h"
 #include "core/links/resource_urls.h"
 #include "services/file_service/file_service.h"
 #include "utils/coro.h"
@@ -12,7 +14,13 @@
 
 namespace attachment_import {
 
-QCoro::Task<std::optional<QString>> importFileAsAttachment(QString noteId, QString filePath) {
+CompressionStep compressionStepFor(const AppSettings& settings, const QString& name, qint64 size) {
+    if (!settings.imageCompressionEnabled || !ImageCompressionService::isImageFile(name)) return CompressionStep::store;
+    if (size <= settings.imageCompressionThresholdKb * 1024) return CompressionStep::store;
+    return settings.imageAutoCompress ? CompressionStep::compress : CompressionStep::ask;
+}
+
+QCoro::Task<std::optional<QString>> importFileAsAttachment(QString noteId, QString filePath, BytesPreparer prepare) {
     // Pictures dropped or pasted come as "file://" addresses.
     const std::optional<QString> local = links::tryLocalFilePathFromImageUrl(filePath);
     if (!local) co_return std::nullopt;
@@ -30,6 +38,12 @@ QCoro::Task<std::optional<QString>> importFileAsAttachment(QString noteId, QStri
         co_return std::nullopt;
     }
     QByteArray bytes = std::move(*read);
+    if (prepare) {
+        auto preparing = prepare(info.fileName(), std::move(bytes));
+        std::optional<QByteArray> prepared = co_await std::move(preparing);
+        if (!prepared) co_return std::nullopt;
+        bytes = std::move(*prepared);
+    }
     if (!FileService::instance().hasRepo()) {
         qWarning("[AttachmentImport] Encrypted repository not initialized, cannot save attachment");
         co_return std::nullopt;

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 
 namespace image_compression_test {
@@ -50,11 +54,15 @@ TEST(ImageCompression, TheLongerSideIsScaledToTheLimitAndOnlyASmallerJpegIsKept)
     for (int y = 0; y < 200; ++y) {
         for (int x = 150; x < 300; ++x) halfClear.setPixel(x, y, qRgba(0, 0, 0, 0));
     }
-    const CompressionResult alpha = ImageCompressionService::compressNow(test_images::encode(halfClear, "PNG"), 100, 80);
-    ASSERT_TRUE(alpha.compressed);
-    const QImage decoded = QImage::fromData(alpha.bytes);
-    EXPECT_EQ(decoded.size(), QSize(100, 67));
-    EXPECT_GT(qGray(decoded.pixel(90, 30)), 240) << "transparent parts turn white, not black";
+    // Transparency in use keeps the original bytes; an alpha channel that is
+    // opaque everywhere does not stop the compression.
+    const QByteArray clearPng = test_images::encode(halfClear, "PNG");
+    const CompressionResult alpha = ImageCompressionService::compressNow(clearPng, 100, 80);
+    EXPECT_FALSE(alpha.compressed);
+    EXPECT_EQ(alpha.bytes, clearPng);
+    EXPECT_EQ(alpha.size, clearPng.size());
+    const QImage opaqueArgb = noise(300, 200).convertToFormat(QImage::Format_ARGB32);
+    EXPECT_TRUE(ImageCompressionService::compressNow(test_images::encode(opaqueArgb, "PNG"), 100, 80).compressed);
 }
 
 TEST(ImageCompression, ImageFilesAreKnownByTheirEnding) {
@@ -64,6 +72,34 @@ TEST(ImageCompression, ImageFilesAreKnownByTheirEnding) {
     for (const char* no : {"a.heic", "b.svg", "jpg", "c.png.txt", ""}) {
         EXPECT_FALSE(ImageCompressionService::isImageFile(QString::fromLatin1(no))) << no;
     }
+}
+
+// What another program reads of the result: a JPEG within 2048 pixels, and
+// an alpha PNG as it was.
+TEST(ImageCompression, AnotherReaderSeesAJpegWithin2048AndTheAlphaPngKept) {
+    const QString identify = QStandardPaths::findExecutable(QStringLiteral("identify"));
+    if (identify.isEmpty()) GTEST_SKIP() << "ImageMagick identify is not installed";
+    QTemporaryDir dir;
+    const auto describe = [&](const QByteArray& bytes, const QString& name) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        QProcess p;
+        p.start(identify, {QStringLiteral("-format"), QStringLiteral("%w %h %m %A"), path});
+        EXPECT_TRUE(p.waitForFinished(20000));
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    const CompressionResult big = ImageCompressionService::compressNow(test_images::encode(noise(3000, 1000), "PNG"), 2048, 80);
+    ASSERT_TRUE(big.compressed);
+    EXPECT_EQ(describe(big.bytes, QStringLiteral("big.jpg")), QStringLiteral("2048 683 JPEG False"));
+    QImage clear = noise(600, 400).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < 400; ++y) clear.setPixel(10, y, qRgba(0, 0, 0, 0));
+    const QByteArray clearPng = test_images::encode(clear, "PNG");
+    const CompressionResult kept = ImageCompressionService::compressNow(clearPng, 2048, 80);
+    EXPECT_FALSE(kept.compressed);
+    EXPECT_EQ(describe(kept.bytes, QStringLiteral("clear.png")), QStringLiteral("600 400 PNG True"));
 }
 
 }  // namespace image_compression_test
