@@ -8,6 +8,7 @@
 #include "core/library/library_text.h"
 #include "models/note_model.h"
 #include "utils/bilingual.h"
+#include "widgets/dialogs/search_highlight_dialog.h"
 #include "widgets/dialogs/semantic_search_settings_dialog.h"
 
 ExplorerState::ExplorerState(HomePageState& page) : HomePagePart(page, QStringLiteral("explorer")) {
@@ -315,6 +316,20 @@ void ExplorerState::openSemanticSettings(QQuickItem* context) {
     QCoro::connect(SemanticSearchSettingsDialog::show(context, int(s.semanticMaxResults), s.semanticPrecision,
                                                       onRebuild, onSave),
                    this, [] {});
+}
+
+void ExplorerState::openSearchWeightedDialog(QQuickItem* context) {
+    const AppSettings& s = page().pageSettings();
+    QPointer<NotesApp> app(&page().app());
+    auto onColor = [app](const QColor& color) {
+        if (app) app->pickHighlight(color);
+    };
+    auto onWeights = [app](double title, double tag, double body, double pin) {
+        if (app) app->updateWeights(title, tag, body, pin);
+    };
+    const SearchWeights weights{s.searchWeightTitle, s.searchWeightTag, s.searchWeightBody, s.searchWeightPin};
+    QCoro::connect(SearchHighlightDialog::show(context, page().app().highlightColor(), onColor, onWeights, weights), this,
+                   [] {});
 }
 
 QCoro::Task<void> ExplorerState::saveSemanticSettings(QString precision, int maxResults) {

@@ -134,6 +134,9 @@ public:
     void clearSearch();
     // The search field's settings button: precision, result count, rebuild.
     Q_INVOKABLE void openSemanticSettings(QQuickItem* context);
+    // The search settings menu's "General search": the highlight colour and
+    // the search weights, saved through the application.
+    Q_INVOKABLE void openSearchWeightedDialog(QQuickItem* context);
     // What the dialog's Save and Rebuild Index do.
     QCoro::Task<void> saveSemanticSettings(QString precision, int maxResults);
     QCoro::Task<int> rebuildSemanticIndex();

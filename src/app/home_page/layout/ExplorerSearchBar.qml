@@ -49,6 +49,31 @@ Item {
                 color: bar.explorer && bar.explorer.semanticAvailable ? bar.app.colors.primary
                                                                        : bar.tint(bar.app.colors.onSurface, 0.55)
             }
+            // The search settings menu, opened from the search icon.
+            Item {
+                id: searchSettings
+                objectName: "searchSettingsButton"
+                anchors.centerIn: searchIcon
+                width: 30; height: 30
+                HoverHandler { id: searchSettingsHover; cursorShape: Qt.PointingHandCursor }
+                ToolTipText { shown: searchSettingsHover.hovered; text: bar.t("Search settings…", "搜索设置…") }
+                TapHandler {
+                    onTapped: {
+                        const entries = []
+                        if (bar.explorer && bar.explorer.semanticAvailable)
+                            entries.push({ value: "semantic", icon: "psychology", label: bar.t("Semantic search", "语义搜索") })
+                        entries.push({ value: "general", icon: "search", label: bar.t("General search", "一般搜索") })
+                        const m = FrostedMenus.showFrostedMenu(searchSettings, entries, bar.app.colors.onSurface,
+                                                               bar.app.colors.surface, { width: 200 })
+                        if (!m) return
+                        m.finished.connect(function(value) {
+                            if (!bar.explorer) return
+                            if (value === "general") bar.explorer.openSearchWeightedDialog(bar)
+                            else if (value === "semantic") bar.explorer.openSemanticSettings(bar)
+                        })
+                    }
+                }
+            }
             TextInput {
                 id: input
                 objectName: "explorerSearchField"
