@@ -854,3 +854,33 @@ TEST_F(HomeLayoutTest, TheCalendarMonthRollsOverTheYearAndItsFiltersAreSaved) {
     EXPECT_EQ(filters.value("dueDates", true), false) << "the settings file keeps the flipped flag";
     EXPECT_EQ(filters.value("notes", false), true);
 }
+
+TEST_F(HomeLayoutTest, TopicsReplaceOrClearTheTagFilterAndABlankNewTopicSaysNothing) {
+    setInterfaceChinese(false);
+    EXPECT_EQ(lr::newTopicSnack(QStringLiteral("  tessiknotes project ")), "(Placeholder) New topic: tessiknotes project");
+    EXPECT_FALSE(lr::newTopicSnack(QStringLiteral("   ")));
+    EXPECT_FALSE(lr::newTopicSnack(QString()));
+
+    NoteMeta work(QStringLiteral("w"), {QStringLiteral("work")});
+    work.updatedMs = 1;
+    auto older = std::make_shared<NoteEntry>(QStringLiteral("/v/notes/w.md.enc"), work, QString());
+    NoteMeta home(QStringLiteral("h"), {QStringLiteral("home")});
+    home.updatedMs = 2;
+    auto newer = std::make_shared<NoteEntry>(QStringLiteral("/v/notes/h.md.enc"), home, QString());
+    NoteMeta pin(QStringLiteral("p"));
+    pin.updatedMs = 0;
+    pin.pinned = true;
+    auto pinned = std::make_shared<NoteEntry>(QStringLiteral("/v/notes/p.md.enc"), pin, QString());
+    EXPECT_EQ(layout->boardOrder({older, newer, pinned}), (QList<std::shared_ptr<NoteEntry>>{pinned, newer, older}))
+        << "pinned first, then the newest update";
+
+    openVault({older, newer, pinned});
+    explorer->setTagFilter({QStringLiteral("work")});
+    layout->selectActivity(ActivityItem::topics);
+    layout->refreshLists();
+    ASSERT_EQ(layout->listView(), lr::ListView::topicBoard);
+    layout->topicBoard()->chipToggled(QStringLiteral("home"), true);
+    EXPECT_EQ(explorer->tagFilter(), QStringList{"home"}) << "the board's tag replaces the filter";
+    layout->topicBoard()->chipToggled(QStringLiteral("home"), false);
+    EXPECT_TRUE(explorer->tagFilter().isEmpty());
+}

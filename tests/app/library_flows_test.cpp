@@ -1272,3 +1272,24 @@ TEST_F(LibraryFlows, HidingFromTheMenuSavesAndSaysWhichWay) {
     EXPECT_FALSE(vault.repo->recordCopy(rec.id)->hidden);
     EXPECT_EQ(snacks.last(), "Note unhidden");
 }
+
+TEST_F(TagTreeFlows, ADiscoveredTopicReachesEveryNotesIndexAndDocumentAndNothingToApplyWritesNothing) {
+    const IndexRecord a = record("A", {"x"});
+    const IndexRecord b = record("B", {"topic"});
+    const IndexRecord c = record("C");
+    runSync(library->scan());
+    const int changed = runSync(layout->applyDiscoveredTopic("topic", {a.id, b.id, "gone", c.id, a.id}));
+    EXPECT_EQ(changed, 2) << "B has it already and no note has the id gone";
+    EXPECT_EQ(vault.repo->recordCopy(a.id)->tags, QStringList({"x", "topic"}));
+    EXPECT_EQ(vault.repo->recordCopy(b.id)->tags, QStringList({"topic"}));
+    EXPECT_EQ(vault.repo->recordCopy(c.id)->tags, QStringList({"topic"}));
+    EXPECT_EQ(storedTags(a.id), QStringList({"x", "topic"})) << "the stored document, which a save of the note writes back";
+    EXPECT_EQ(storedTags(c.id), QStringList({"topic"}));
+    EXPECT_EQ(listed("C")->tags(), QStringList({"topic"})) << "the rescan keeps it";
+
+    const auto before = vault.repo->recordCopy(a.id)->updated;
+    const auto listedBefore = listed("A");
+    EXPECT_EQ(runSync(layout->applyDiscoveredTopic("topic", {a.id, b.id})), 0);
+    EXPECT_EQ(vault.repo->recordCopy(a.id)->updated, before);
+    EXPECT_EQ(listed("A"), listedBefore) << "no rescan: the same entries";
+}

@@ -706,3 +706,35 @@ TEST_F(MainFrameView, TheCalendarShowsTheMonthTheChosenDayAndItsNotes) {
     EXPECT_TRUE(page->pageSettings().calFilterNotes);
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
+
+TEST_F(MainFrameView, TheNarrowFramesBottomBarAndMorePanel) {
+    openVault(10);
+    show(400, 700);
+    pump(400);
+    ASSERT_TRUE(shown(QStringLiteral("mobileBottomBar")));
+    EXPECT_EQ(item(QStringLiteral("mobileBottomBar"))->height(), 72) << "editor in front: no signals strip";
+    EXPECT_TRUE(layout->sidebarCollapsed());
+    click(QStringLiteral("mobileNav_library"));
+    pump(400);
+    EXPECT_FALSE(layout->sidebarCollapsed()) << "Library brings the list to the front";
+    EXPECT_EQ(item(QStringLiteral("mobileBottomBar"))->height(), 110) << "with the signals strip";
+    EXPECT_TRUE(shown(QStringLiteral("mobileBottomBarAccessory")));
+    saveGrab(QStringLiteral("narrow-bottom-bar"));
+    click(QStringLiteral("mobileNav_library"));
+    pump(400);
+    EXPECT_TRUE(layout->sidebarCollapsed()) << "the current item again: the editor";
+
+    click(QStringLiteral("mobileNav_more"));
+    pump(400);
+    EXPECT_EQ(layout->activity(), ActivityItem::more);
+    ASSERT_TRUE(shown(QStringLiteral("mobileMorePanel")));
+    EXPECT_FALSE(shown(QStringLiteral("explorerColumn")));
+    EXPECT_TRUE(shown(QStringLiteral("moreCurrentVault")));
+    EXPECT_TRUE(shown(QStringLiteral("moreNewVault")));
+    EXPECT_EQ(item(QStringLiteral("mobileBottomBar"))->height(), 72) << "no strip under More";
+    saveGrab(QStringLiteral("narrow-more-panel"));
+    const bool before = layout->focusMode();
+    click(QStringLiteral("moreFocusSwitch"));
+    EXPECT_NE(layout->focusMode(), before) << "the switch toggles focus mode";
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}

@@ -11,6 +11,7 @@
 #include <QtCore/QDate>
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
+#include <QtCore/QThread>
 
 #include <gtest/gtest.h>
 
@@ -40,12 +41,19 @@ TEST(CalendarJourney, TheMonthItsDaysTheArrowsAndTheNextDaysWelcome) {
     const auto shoot = [&j](const char* name) {
         j.desktop().screenshot(QDir(j.shotsFolder()).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
     };
+    // The screens cross-fade over 400 ms.
+    const auto settleThenShoot = [&](const char* name) {
+        QThread::msleep(600);
+        shoot(name);
+    };
     const QDate today = QDate::currentDate();
     const QString months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     j.run([&] {
         AppRun* app = &j.start();
         const QString folder = j.folders().vault(QStringLiteral("Days"));
-        j.step("create the vault and fill it with dated notes", [&] {
+        j.step("the gate's brand, then create the vault and fill it with dated notes", [&] {
+            app->waitFor(QStringLiteral("brandTagline"));
+            settleThenShoot("gate-en");
             createVault(*app, QStringLiteral("Days"), kPassword);
             EXPECT_EQ(quit(*app), 0);
             fillFixture(folder);
@@ -53,7 +61,8 @@ TEST(CalendarJourney, TheMonthItsDaysTheArrowsAndTheNextDaysWelcome) {
         app = &j.start();
         j.step("the unlock form, then the Calendar activity shows this month", [&] {
             app->waitFor(QStringLiteral("bootstrapUnlockScreen"));
-            shoot("unlock-en");
+            app->waitFor(QStringLiteral("brandTagline"));
+            settleThenShoot("unlock-en");
             unlockAtLaunch(*app, kPassword);
             app->click(QStringLiteral("activity_calendar"));
             app->waitFor(dayCell(today));
@@ -106,7 +115,8 @@ TEST(CalendarJourney, TheMonthItsDaysTheArrowsAndTheNextDaysWelcome) {
         app = &j.start(nextDay);
         j.step("the next day in Chinese: the welcome panel folds into the focus stack", [&] {
             app->waitFor(QStringLiteral("bootstrapUnlockScreen"));
-            shoot("unlock-zh");
+            app->waitFor(QStringLiteral("brandTagline"));
+            settleThenShoot("unlock-zh");
             unlockAtLaunch(*app, kPassword);
             app->waitFor(QStringLiteral("welcomePanel"));
             shoot("welcome-zh");

@@ -27,6 +27,8 @@ Item {
         onSyncFromCloudRequested: gate.page.part("sync").syncFromCloud()
     }
 
+    BrandedBackground { anchors.fill: parent; app: gate.app }
+
     Flickable {
         objectName: "welcomeArea"
         visible: !gate.splash
@@ -39,29 +41,10 @@ Item {
             x: (gate.width - width) / 2
             y: Math.max(32, (gate.height - height) / 2 - 24)
             spacing: 20
-            Column {
+            BrandHeader {
                 anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 6
-                TesLeafIcon {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    size: 56
-                    color: gate.app ? gate.app.colors.primary : "#5B7553"
-                }
-                Text {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: gate.app ? gate.app.title : ""
-                    font.pixelSize: 28
-                    font.weight: Font.Black
-                    font.family: gate.app ? gate.app.fontFamily : Qt.application.font.family
-                    color: gate.app ? gate.app.colors.onSurface : "black"
-                }
-                Text {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: welcomeState.texts.tagline
-                    font.pixelSize: 14
-                    font.family: gate.app ? gate.app.fontFamily : Qt.application.font.family
-                    color: gate.app ? gate.app.colors.onSurfaceVariant : "gray"
-                }
+                app: gate.app
+                iconSize: 72
             }
             VaultWelcomeScreen {
                 width: parent.width
@@ -76,10 +59,10 @@ Item {
         objectName: "vaultSplash"
         visible: gate.splash
         anchors.centerIn: parent
-        TesLeafIcon {
+        BrandHeader {
             anchors.horizontalCenter: parent.horizontalCenter
-            size: 72
-            color: gate.app ? gate.app.colors.primary : "#5B7553"
+            app: gate.app
+            iconSize: 96
         }
         Item { width: 1; height: 40 }
         BusyIndicator {

@@ -12,6 +12,8 @@ Item {
     readonly property real topPadding: height >= 604 ? 72 : 24
     readonly property real bottomPadding: keyboardHeight + 48
 
+    BrandedBackground { anchors.fill: parent; app: screen.app }
+
     Flickable {
         anchors.fill: parent
         contentWidth: width
@@ -25,18 +27,10 @@ Item {
             width: Math.min(380, parent.width - 64)
             y: screen.topPadding + Math.max(0, (screen.height - screen.topPadding - screen.bottomPadding - implicitHeight) / 2)
 
-            TesLeafIcon {
+            BrandHeader {
                 anchors.horizontalCenter: parent.horizontalCenter
-                size: 72
-            }
-            Text {
-                anchors.horizontalCenter: parent.horizontalCenter
-                topPadding: 12
-                text: screen.app.title
-                font.pixelSize: 20
-                font.weight: Font.DemiBold
-                font.family: screen.app.fontFamily
-                color: screen.app.colors.onSurface
+                app: screen.app
+                iconSize: 72
             }
             Item { width: 1; height: 36 }
             BootstrapPasswordFormView {

@@ -34,7 +34,8 @@ Item {
                 app: frame.app
                 page: frame.page
                 layout: frame.layout
-                visible: frame.layout !== null
+                visible: frame.layout !== null && (frame.wide || frame.layout.activity !== "more")
+                bottomInset: frame.wide || !bottomBar.visible ? 0 : bottomBar.height
             }
             Loader {
                 id: editorArea
@@ -254,6 +255,29 @@ Item {
                         anchors.rightMargin: narrowFrame.landscape ? 6 : 12
                         anchors.topMargin: narrowFrame.landscape ? 4 : 12
                     }
+                    // More, in the narrow layout: the vaults, tools and help.
+                    Loader {
+                        anchors.fill: listPaneSlot
+                        active: !frame.wide && frame.layout && frame.layout.activity === "more"
+                        sourceComponent: MobileMorePanel {
+                            readonly property var vaultPart: frame.page ? frame.page.part("vault") : null
+                            app: frame.app
+                            currentVaultPath: frame.page && frame.page.vaultFolder ? frame.page.vaultFolder : ""
+                            otherVaultPaths: vaultPart ? vaultPart.recentVaults : []
+                            focusMode: frame.layout.focusMode
+                            toolboxAvailable: frame.layout.toolboxAvailable
+                            bottomInset: bottomBar.visible ? bottomBar.height : 0
+                            onOpenVault: path => vaultPart.openRecentVault(path)
+                            onOpenOtherVault: vaultPart.switchVault()
+                            onNewVault: vaultPart.createVault()
+                            onOpenToolbox: frame.layout.toggleToolbox()
+                            onOpenVaultCenter: frame.page.part("maintenance").openCenter("")
+                            onOpenSettings: frame.page.part("settings").openSettings()
+                            onToggleFocusMode: frame.layout.toggleFocusMode()
+                            onOpenUserGuide: frame.page.part("help").openUserGuide()
+                            onOpenAbout: frame.page.part("settings").openAbout()
+                        }
+                    }
                     // The close strip along the pane's right edge.
                     MouseArea {
                         objectName: "listPaneCloseStrip"
@@ -275,6 +299,28 @@ Item {
                             frame.layout.listPaneReleased(narrowFrame.pane, velocity)
                             narrowFrame.settle()
                         }
+                    }
+                }
+                // The floating navigation, while no on-screen keyboard is up.
+                TessikMobileBottomBar {
+                    id: bottomBar
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    readonly property bool collapsed: frame.layout ? frame.layout.sidebarCollapsed : true
+                    readonly property string current: frame.layout ? frame.layout.activity : "library"
+                    readonly property bool strip: frame.layout
+                        ? frame.layout.mobileAccessoryShown(collapsed, current, frame.layout.signalsBar.noteCount || 0) : false
+                    visible: frame.layout !== null && !frame.layout.focusMode && Qt.inputMethod.keyboardRectangle.height <= 50
+                    height: frame.layout ? frame.layout.mobileBarHeight(strip) : 72
+                    app: frame.app
+                    selected: frame.layout ? ["library", "calendar", "tags", "topics", "more"].filter(
+                        n => frame.layout.mobileItemSelected(n, current, collapsed)) : []
+                    accessory: strip ? signalsStrip : null
+                    onTapped: item => frame.layout.navTap(item)
+                    Component {
+                        id: signalsStrip
+                        SignalsBar { app: frame.app; layout: frame.layout; embedded: true }
                     }
                 }
             }

@@ -1,4 +1,6 @@
 #include "app/home_page/layout/home_layout.h"
+#include "app/home_page/layout/mobile_bars.h"
+#include "app/home_page/library/home_page_tag_tree.h"
 
 #include "app/home_page/maintenance/home_page_maintenance.h"
 #include "app/home_page/sync/home_page_sync.h"
@@ -399,6 +401,21 @@ QList<std::shared_ptr<NoteEntry>> HomeLayout::titleOrder(QList<std::shared_ptr<N
     return notes;
 }
 
+QList<std::shared_ptr<NoteEntry>> HomeLayout::boardOrder(QList<std::shared_ptr<NoteEntry>> notes) const {
+    const QString query = explorer_->query();
+    QHash<const NoteEntry*, double> scores;
+    if (!query.isEmpty()) {
+        for (const auto& n : notes) scores.insert(n.get(), explorer_->searchScore(*n, query));
+    }
+    std::stable_sort(notes.begin(), notes.end(), [&](const auto& a, const auto& b) {
+        const double sa = scores.value(a.get()), sb = scores.value(b.get());
+        if (sa != sb) return sa > sb;
+        if (a->pinned() != b->pinned()) return a->pinned();
+        return a->meta().updatedMs.value_or(0) > b->meta().updatedMs.value_or(0);
+    });
+    return notes;
+}
+
 bool HomeLayout::flatPinnedOnlyEmpty() const {
     if (!explorer_->pinnedOnly()) return false;
     const auto view = listView();
@@ -637,6 +654,55 @@ void HomeLayout::toggleTopicTag(const QString& name, bool selected) {
     refreshLists();
 }
 
+// ---- Narrow layout's bottom bar ----------------------------------------------------
+
+void HomeLayout::navTap(const QString& item) {
+    const std::optional<ActivityItem> a = activityItemFromName(item);
+    if (!a) return;
+    if (mobile_bars::navTap(*a, activity_, sidebarCollapsed_) == mobile_bars::NavTap::collapse) {
+        setSidebarCollapsed(true);
+        saveNavPrefs();
+        return;
+    }
+    if (*a != activity_) {
+        activity_ = *a;
+        quickFilterExpanded_ = false;
+        setExplorerSubView(ExplorerSubView::main);
+        switchToDimension(layout_rules::dimensionOf(*a));
+        Q_EMIT navigationChanged();
+        setListTopInsetInputsChanged();
+    }
+    setSidebarCollapsed(false);
+    if (focusMode_) setFocusMode(false);
+    saveNavPrefs();
+}
+
+bool HomeLayout::mobileItemSelected(const QString& item, const QString& current, bool collapsed) const {
+    const auto a = activityItemFromName(item);
+    const auto c = activityItemFromName(current);
+    return a && c && mobile_bars::itemSelected(*a, *c, collapsed);
+}
+
+bool HomeLayout::mobileAccessoryShown(bool collapsed, const QString& current, int listed) const {
+    const auto c = activityItemFromName(current);
+    return c && mobile_bars::accessoryShown(collapsed, *c, listed);
+}
+
+double HomeLayout::mobileBarHeight(bool accessory) const { return mobile_bars::bottomBarHeight(accessory); }
+
+// ---- Topics --------------------------------------------------------------------
+
+QCoro::Task<int> HomeLayout::applyDiscoveredTopic(QString tag, QStringList noteIds) {
+    HomePageTagTree* tree = page().part<HomePageTagTree>();
+    if (!tree) co_return 0;
+    auto adding = tree->addTagToNotes(tag, noteIds);
+    co_return co_await std::move(adding);
+}
+
+void HomeLayout::newTopicChosen(const QString& text) {
+    if (const std::optional<QString> snack = layout_rules::newTopicSnack(text)) page().showSnack(*snack);
+}
+
 // ---- Calendar ------------------------------------------------------------------
 
 void HomeLayout::refreshCalendar(const note_tiles::Context& ctx) {
@@ -833,7 +899,7 @@ void HomeLayout::refreshTagAndTopicViews(layout_rules::ListView view, const note
                                  {QStringLiteral("notes"), rows}};
         }
     } else if (view == V::topicBoard || view == V::topicTimeline) {
-        const auto shown = titleOrder(shownNotes());
+        const auto shown = view == V::topicBoard ? boardOrder(shownNotes()) : titleOrder(shownNotes());
         if (view == V::topicBoard) {
             topicBoard_.setContent(shown, explorer_->tagFilter(), ctx.now, brightness);
         } else {

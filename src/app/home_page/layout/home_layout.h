@@ -50,6 +50,7 @@ class HomeLayout : public HomePagePart {
     Q_PROPERTY(bool focusMode READ focusMode NOTIFY focusModeChanged)
     Q_PROPERTY(double listTopInset READ listTopInset NOTIFY listTopInsetChanged)
     Q_PROPERTY(bool vaultOpen READ vaultOpen NOTIFY navigationChanged)
+    Q_PROPERTY(bool toolboxAvailable READ toolboxAvailable NOTIFY navigationChanged)
     Q_PROPERTY(int searchMatches READ searchMatches NOTIFY searchMatchesChanged)
     Q_PROPERTY(QString searchCounter READ searchCounter NOTIFY searchMatchesChanged)
     Q_PROPERTY(QObject* explorer READ explorerObject CONSTANT)
@@ -155,6 +156,8 @@ public:
     QList<std::shared_ptr<NoteEntry>> pinnedNotes() const;
     // Shown notes in title order (search score, pinned, the user's sort).
     QList<std::shared_ptr<NoteEntry>> titleOrder(QList<std::shared_ptr<NoteEntry>> notes) const;
+    // The topic board's order: search score, pinned first, newest update.
+    QList<std::shared_ptr<NoteEntry>> boardOrder(QList<std::shared_ptr<NoteEntry>> notes) const;
     Q_INVOKABLE void toggleDateGroup(const QString& key);
     // The pinned card's show/hide button (hiding also folds it) and its footer.
     Q_INVOKABLE void togglePinnedCardCollapsed();
@@ -201,6 +204,24 @@ public:
     QVariantList topicTags() const { return topicTags_; }
     // A chip toggled: the tag joins or leaves the explorer's tag filter.
     Q_INVOKABLE void toggleTopicTag(const QString& name, bool selected);
+
+    // ---- Narrow layout's bottom bar ------------------------------------------------
+    // A bottom bar tap: the item with the list in front, or, on the current
+    // item with the list in front, the editor.
+    Q_INVOKABLE void navTap(const QString& item);
+    // Bound with the values they read, so bindings follow them.
+    Q_INVOKABLE bool mobileItemSelected(const QString& item, const QString& current, bool collapsed) const;
+    Q_INVOKABLE bool mobileAccessoryShown(bool collapsed, const QString& current, int listed) const;
+    Q_INVOKABLE double mobileBarHeight(bool accessory) const;
+    bool toolboxAvailable() const { return bool(toggleToolbox_); }
+    Q_INVOKABLE void toggleToolbox() { if (toggleToolbox_) toggleToolbox_(); }
+
+    // ---- Topics ------------------------------------------------------------------
+    // A discovered topic: the tag joins every listed note of the ids that
+    // lacks it, in the index and the stored documents; how many changed.
+    QCoro::Task<int> applyDiscoveredTopic(QString tag, QStringList noteIds);
+    // "Create Topic"'s answer: a snack for a name, nothing for a blank one.
+    void newTopicChosen(const QString& text);
 
     // ---- Calendar ----------------------------------------------------------------
     ExplorerCalendarModel* calendar() { return &calendar_; }

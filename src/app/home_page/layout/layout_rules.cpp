@@ -144,4 +144,10 @@ QString searchStatusText(int keywordResults, int semanticResults) {
     return bilingual(s + QStringLiteral(" semantic results"), s + QStringLiteral(" 个语义匹配"));
 }
 
+std::optional<QString> newTopicSnack(const QString& text) {
+    const QString name = text.trimmed();
+    if (name.isEmpty()) return std::nullopt;
+    return bilingual(QStringLiteral("(Placeholder) New topic: "), QStringLiteral("（占位）新建主题：")) + name;
+}
+
 }  // namespace layout_rules

@@ -91,4 +91,8 @@ double scrimOpacity(double paneValue);
 // both counts, or the semantic one alone when no keyword result came.
 QString searchStatusText(int keywordResults, int semanticResults);
 
+// "Create Topic" closed with this text: the snack for a name, nothing for a
+// blank one (a new topic is only announced so far).
+std::optional<QString> newTopicSnack(const QString& text);
+
 }  // namespace layout_rules

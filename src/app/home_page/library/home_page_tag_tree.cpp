@@ -359,6 +359,61 @@ QCoro::Task<bool> HomePageTagTree::storeNoteTags(std::shared_ptr<NoteEntry> note
     co_return !alive.expired();
 }
 
+QCoro::Task<int> HomePageTagTree::addTagToNotes(QString tag, QStringList noteIds) {
+    std::weak_ptr<bool> alive = alive_;
+    struct Change {
+        std::shared_ptr<NoteEntry> note;
+        QStringList before;
+        QStringList after;
+    };
+    QList<Change> changes;
+    QSet<QString> seen;
+    for (const QString& id : noteIds) {
+        if (seen.contains(id)) continue;
+        seen.insert(id);
+        std::shared_ptr<NoteEntry> note;
+        for (const auto& n : page().listedNotes()) {
+            if (n->id() == id) {
+                note = n;
+                break;
+            }
+        }
+        if (!note || note->tags().contains(tag)) continue;
+        changes.append({note, note->tags(), note->tags() + QStringList{tag}});
+    }
+    if (changes.isEmpty()) co_return 0;
+    std::shared_ptr<EncryptedRepo> repo = dtt::openRepo();
+    if (!repo) co_return 0;
+    QList<QPair<QString, EncryptedRepo::Updater>> updates;
+    QList<QPair<QString, QStringList>> lists;
+    for (const Change& c : changes) {
+        setTagsOf(c.note, c.after);
+        const QString id = c.note->id();
+        updates.append({id, [tags = c.after](IndexRecord& r) { r.tags = tags; }});
+        lists.append({id, c.after});
+    }
+    try {
+        auto updating = repo->batchUpdateMeta(std::move(updates));
+        co_await std::move(updating);
+    } catch (...) {
+        for (const Change& c : changes) setTagsOf(c.note, c.before);
+        if (!alive.expired()) SignalService::instance().post(SignalType::error, failureMessage(std::current_exception()));
+        co_return 0;
+    }
+    if (alive.expired()) co_return 0;
+    if (HomePageLibrary* library = page().part<HomePageLibrary>()) {
+        auto storing = library->tagHooks().storeTagLists(std::move(lists));
+        co_await std::move(storing);
+        if (alive.expired()) co_return 0;
+    }
+    auto saving = page().save(true);
+    co_await std::move(saving);
+    if (alive.expired()) co_return 0;
+    auto scanning = rescan();
+    co_await std::move(scanning);
+    co_return int(changes.size());
+}
+
 QCoro::Task<void> HomePageTagTree::handleTagDrag(QString dragged, QString target) {
     const te::PathMove move = te::pathMove(dragged, target);
     if (move.kind == te::PathMove::Kind::nothing) co_return;

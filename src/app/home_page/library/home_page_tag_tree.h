@@ -58,6 +58,10 @@ public:
     QCoro::Task<void> makeRootTag(QString tagId);
     QCoro::Task<void> addTagToNote(std::shared_ptr<NoteEntry> note, QString tag);
     QCoro::Task<void> moveNoteToPath(std::shared_ptr<NoteEntry> note, QString rowPath);
+    // Adds the tag to the first listed note of each id that lacks it (exact
+    // text), in the index, the listed entries and the stored documents, then
+    // saves and rescans. How many notes changed; with none nothing is written.
+    QCoro::Task<int> addTagToNotes(QString tag, QStringList noteIds);
     QCoro::Task<void> handleTagDrag(QString dragged, QString target);
     // Every note of the library below `oldPath` moves to `newPath`.
     QCoro::Task<void> batchRenameTag(QString oldPath, QString newPath);
