@@ -713,6 +713,7 @@ TEST_F(MainFrameView, TheNarrowFramesBottomBarAndMorePanel) {
     pump(400);
     ASSERT_TRUE(shown(QStringLiteral("mobileBottomBar")));
     EXPECT_EQ(item(QStringLiteral("mobileBottomBar"))->height(), 72) << "editor in front: no signals strip";
+    EXPECT_FALSE(shown(QStringLiteral("mobileKeyboardToolbar"))) << "no pane, no keyboard: no formatting bar";
     EXPECT_TRUE(layout->sidebarCollapsed());
     click(QStringLiteral("mobileNav_library"));
     pump(400);

@@ -301,6 +301,23 @@ Item {
                         }
                     }
                 }
+                // The formatting bar while the editor is being typed in.
+                MobileKeyboardToolbar {
+                    id: keyboardToolbar
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: decision.bottom || 0
+                    z: 2
+                    app: frame.app
+                    layout: frame.layout
+                    // The narrow flag and focus mode are read here so that the bar follows them.
+                    decision: frame.layout && !frame.wide && frame.layout.narrowLayout + frame.layout.focusMode >= 0
+                        ? frame.layout.keyboardToolbar(Qt.inputMethod.keyboardRectangle.height, frame.width, frame.height,
+                                                       frame.Window.activeFocusItem)
+                        : ({})
+                    onHideKeyboard: frame.forceActiveFocus()
+                }
                 // The floating navigation, while no on-screen keyboard is up.
                 TessikMobileBottomBar {
                     id: bottomBar

@@ -690,6 +690,46 @@ bool HomeLayout::mobileAccessoryShown(bool collapsed, const QString& current, in
 
 double HomeLayout::mobileBarHeight(bool accessory) const { return mobile_bars::bottomBarHeight(accessory); }
 
+QVariantMap HomeLayout::keyboardToolbar(double keyboardInset, double width, double height, QObject*) const {
+    const HomePageTabs* tabs = page().part<HomePageTabs>();
+    EditorPaneState* pane = tabs ? tabs->activeEditor() : nullptr;
+    mobile_bars::ToolbarInputs in;
+    in.narrow = narrowLayout_;
+    in.keyboardInset = keyboardInset;
+    in.hasPane = pane != nullptr;
+    in.editorFocused = pane && pane->editorHasFocus();
+    in.penAvailable = pane && pane->isPenAvailable();
+    in.focusMode = focusMode_;
+    in.width = width;
+    in.height = height;
+    const mobile_bars::ToolbarDecision d = mobile_bars::decideToolbar(in);
+    const char* shown = d.shown == mobile_bars::Toolbar::keyboard ? "keyboard"
+                      : d.shown == mobile_bars::Toolbar::canvasBar ? "canvas"
+                                                                   : "none";
+    return {{QStringLiteral("shown"), QString::fromLatin1(shown)},
+            {QStringLiteral("bottom"), d.bottom},
+            {QStringLiteral("compact"), d.compact},
+            {QStringLiteral("buttons"), mobile_bars::toMaps(mobile_bars::toolbarButtons(in))}};
+}
+
+void HomeLayout::keyboardToolbarTap(const QString& id) {
+    HomePageTabs* tabs = page().part<HomePageTabs>();
+    EditorPaneState* pane = tabs ? tabs->activeEditor() : nullptr;
+    if (!pane) return;
+    if (id == QLatin1String("bullet") || id == QLatin1String("ordered") || id == QLatin1String("task") ||
+        id == QLatin1String("quote")) {
+        pane->dispatchFormat(id);
+    } else if (id == QLatin1String("undo")) {
+        pane->undo();
+    } else if (id == QLatin1String("redo")) {
+        pane->redo();
+    } else if (id == QLatin1String("find")) {
+        pane->activateSearchBar();
+    } else if (id == QLatin1String("handwrite")) {
+        pane->togglePenMode();
+    }
+}
+
 // ---- Topics --------------------------------------------------------------------
 
 QCoro::Task<int> HomeLayout::applyDiscoveredTopic(QString tag, QStringList noteIds) {

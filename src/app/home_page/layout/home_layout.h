@@ -216,6 +216,12 @@ public:
     bool toolboxAvailable() const { return bool(toggleToolbox_); }
     Q_INVOKABLE void toggleToolbox() { if (toggleToolbox_) toggleToolbox_(); }
 
+    // The keyboard toolbar for these inputs (the focus item only makes the
+    // binding follow the focus): {shown, bottom, compact, buttons}.
+    Q_INVOKABLE QVariantMap keyboardToolbar(double keyboardInset, double width, double height, QObject* focusItem) const;
+    // A toolbar button on the active editor pane; nothing without one.
+    Q_INVOKABLE void keyboardToolbarTap(const QString& id);
+
     // ---- Topics ------------------------------------------------------------------
     // A discovered topic: the tag joins every listed note of the ids that
     // lacks it, in the index and the stored documents; how many changed.
