@@ -5,12 +5,10 @@
 // day, in Chinese, the day's welcome panel folds into the focus stack and the
 // calendar and topic views speak Chinese.
 #include "journeys/journey.h"
-#include "support/helpers.h"
 #include "support/qt_printers.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QDir>
-#include <QtCore/QProcess>
 #include <QtCore/QThread>
 
 #include <gtest/gtest.h>
@@ -19,20 +17,7 @@ namespace journeys::calendar {
 
 const QString kPassword = QStringLiteral("orchard-under-snow-7");
 
-void fillFixture(const QString& folder) {
-    QProcess p;
-    p.start(helperPath(QStringLiteral("calendar_vault_fixture_helper")), {folder});
-    check(p.waitForStarted(10000), QStringLiteral("the fixture helper did not start"));
-    p.write((kPassword + QLatin1Char('\n')).toUtf8());
-    p.closeWriteChannel();
-    check(p.waitForFinished(60000) && p.exitCode() == 0,
-          QStringLiteral("the fixture helper failed: ") + QString::fromUtf8(p.readAllStandardError()));
-}
-
-bool textIs(const ItemMap& m, const QString& name, const QString& text) {
-    const std::optional<Item> i = m.shown(name);
-    return i && i->text == text;
-}
+bool textIs(const ItemMap& m, const QString& name, const QString& text) { return shownWithText(m, name, text).has_value(); }
 
 QString dayCell(const QDate& day) { return QStringLiteral("calendarDay_") + day.toString(Qt::ISODate); }
 
@@ -56,7 +41,7 @@ TEST(CalendarJourney, TheMonthItsDaysTheArrowsAndTheNextDaysWelcome) {
             settleThenShoot("gate-en");
             createVault(*app, QStringLiteral("Days"), kPassword);
             EXPECT_EQ(quit(*app), 0);
-            fillFixture(folder);
+            fillVaultWith(QStringLiteral("calendar_vault_fixture_helper"), folder, kPassword);
         });
         app = &j.start();
         j.step("the unlock form, then the Calendar activity shows this month", [&] {

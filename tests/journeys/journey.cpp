@@ -783,16 +783,19 @@ int quit(AppRun& app) {
     return app.waitForExit(90000);
 }
 
-void fillTagVault(const QString& folder, const QString& password, bool inferred) {
+void fillVaultWith(const QString& helper, const QString& folder, const QString& password, const QStringList& args) {
     QProcess p;
-    QStringList args{folder};
-    if (inferred) args << QStringLiteral("--inferred");
-    p.start(helperPath(QStringLiteral("tag_vault_fixture_helper")), args);
+    p.start(helperPath(helper), QStringList{folder} + args);
     check(p.waitForStarted(10000), QStringLiteral("the fixture helper did not start"));
     p.write((password + QLatin1Char('\n')).toUtf8());
     p.closeWriteChannel();
     check(p.waitForFinished(60000) && p.exitCode() == 0,
           QStringLiteral("the fixture helper failed: ") + QString::fromUtf8(p.readAllStandardError()));
+}
+
+void fillTagVault(const QString& folder, const QString& password, bool inferred) {
+    fillVaultWith(QStringLiteral("tag_vault_fixture_helper"), folder, password,
+                  inferred ? QStringList{QStringLiteral("--inferred")} : QStringList());
 }
 
 std::optional<Item> shownWithText(const ItemMap& map, const QString& name, const QString& text) {

@@ -295,6 +295,9 @@ int quit(AppRun& app);
 // at `folder` by a helper process (tag_vault_fixture_helper), with the
 // inferred parents when asked.
 void fillTagVault(const QString& folder, const QString& password, bool inferred = false);
+// Any such helper: `helper` run on the vault at `folder` with `args`, the
+// password on its standard input.
+void fillVaultWith(const QString& helper, const QString& folder, const QString& password, const QStringList& args = {});
 // The first shown item of that name with exactly that text.
 std::optional<Item> shownWithText(const ItemMap& map, const QString& name, const QString& text);
 // jq's compact answer to `filter` on the file.
