@@ -724,9 +724,14 @@ TEST_F(MainFrameView, TheNarrowFramesBottomBarAndMorePanel) {
     click(QStringLiteral("mobileNav_library"));
     pump(400);
     EXPECT_TRUE(layout->sidebarCollapsed()) << "the current item again: the editor";
+    click(QStringLiteral("mobileNav_calendar"));
+    pump(400);
+    EXPECT_FALSE(layout->sidebarCollapsed());
+    EXPECT_EQ(layout->activity(), ActivityItem::calendar);
 
     click(QStringLiteral("mobileNav_more"));
     pump(400);
+    EXPECT_FALSE(layout->sidebarCollapsed()) << "another item with the list in front keeps it there";
     EXPECT_EQ(layout->activity(), ActivityItem::more);
     ASSERT_TRUE(shown(QStringLiteral("mobileMorePanel")));
     EXPECT_FALSE(shown(QStringLiteral("explorerColumn")));

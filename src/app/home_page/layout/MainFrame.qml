@@ -227,7 +227,9 @@ Item {
                     color: "black"
                     opacity: frame.layout ? frame.layout.scrimOpacity(narrowFrame.pane) : 0
                     visible: opacity > 0
-                    TapHandler { onTapped: frame.layout.setSidebarCollapsed(true) }
+                    // A mouse area, not a tap handler: a tap on a view over
+                    // it (the bottom bar) must not reach it as well.
+                    MouseArea { anchors.fill: parent; onClicked: frame.layout.setSidebarCollapsed(true) }
                 }
                 Rectangle {
                     id: listPane

@@ -19,6 +19,9 @@ Item {
     readonly property real stripHeight: accessory ? 38 : 0
     implicitHeight: rowHeight + 12 + stripHeight
 
+    // Taps on the bar end here: the scrim under it would fold the list away.
+    MouseArea { anchors.fill: panel; acceptedButtons: Qt.AllButtons }
+
     FrostedPanel {
         id: panel
         anchors.fill: parent
