@@ -24,6 +24,25 @@ qint64 roundedDiv(qint64 n, qint64 unit) { return n / unit + ((n % unit) * 2 >= 
 
 }  // namespace
 
+bool isEcmaSpace(char32_t c) {
+    switch (c) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
+    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+int countCharacters(const QString& text) {
+    int n = 0;
+    // A surrogate is never white space: each half counts as a unit.
+    for (QChar c : text) {
+        if (!isEcmaSpace(c.unicode())) ++n;
+    }
+    return n;
+}
+
 int countWords(const QString& text) {
     // One pass: a CJK character is a word and also ends the Western word
     // before it; a Western word is a run of non-space characters.
@@ -40,7 +59,7 @@ int countWords(const QString& text) {
         if (isCjk(c)) {
             ++words;
             inWord = false;
-        } else if (QChar::isSpace(c)) {
+        } else if (isEcmaSpace(c)) {
             inWord = false;
         } else if (!inWord) {
             ++words;

@@ -111,6 +111,7 @@ OutlinePanelInputs EditorPaneState::outlinePanelInputs() const {
 }
 
 void EditorPaneState::syncOutlinePanel() {
+    if (outlineTab_) outlineTab_->setInputs(outlineTabInputs());
     const bool wanted = (showSidePanel_ || outlineDrawerOpen_) && args_.note && mounted_;
     if (!wanted) {
         if (!outlinePanel_) return;

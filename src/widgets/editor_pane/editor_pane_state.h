@@ -27,6 +27,8 @@
 #include "widgets/outline_panel/outline_panel.h"
 #include "widgets/page_ink/page_ink_undo_controller.h"
 #include "widgets/rich_doc_editor/framework/components.h"
+#include "widgets/toolbox/tabs/outline_tab.h"
+#include "widgets/toolbox/tabs/properties_tab.h"
 #include "widgets/toolbox/templates_tab.h"
 #include "widgets/toolbox/toolbox_controller.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
@@ -189,6 +191,8 @@ class EditorPaneState : public QObject {
     // The Markdown source half, shown while the preview mode is not "wysiwyg".
     Q_PROPERTY(MarkdownSourceMode* source READ source CONSTANT)
     Q_PROPERTY(ToolboxController* toolbox READ toolbox CONSTANT)
+    Q_PROPERTY(PropertiesTabState* propertiesTab READ propertiesTab CONSTANT)
+    Q_PROPERTY(OutlineTabState* outlineTab READ outlineTab CONSTANT)
     Q_PROPERTY(TemplatesTabState* templatesTab READ templatesTab CONSTANT)
     Q_PROPERTY(bool showSidePanel READ showSidePanel WRITE setShowSidePanel NOTIFY sidePanelChanged)
     Q_PROPERTY(QString sidePanelTab READ sidePanelTab NOTIFY sidePanelChanged)
@@ -394,6 +398,23 @@ public:
     bool dirtySinceSnapshot() const { return dirtySinceSnapshot_; }
     const std::optional<Json>& lastDraftMap() const { return lastDraftMap_; }
     static constexpr qint64 kHistoryRestoreRetryMs = 200;
+
+    // ---- Toolbox Outline tab ---------------------------------------------------
+    // Made on first use; new headings, tasks and caret reach it from then on.
+    OutlineTabState* outlineTab();
+    OutlineTabInputs outlineTabInputs();
+
+    // ---- Toolbox Properties tab ------------------------------------------------
+    // Made on first use; follows the note and its metadata from then on.
+    PropertiesTabState* propertiesTab();
+    PropertiesTabInputs propertiesTabInputs();
+    // A title committed in the Properties tab: nothing when it is the
+    // current one; otherwise the rename goes to the owner.
+    void handleTitleChangedFromProperties(const QString& text);
+    // The note's complete new tag list.
+    void handleTagsChangedFromProperties(const QStringList& tags);
+    // The task's due date and reminder, in the due date dialog.
+    QCoro::Task<void> openDueDateFromProperties();
 
     // ---- Templates -----------------------------------------------------------
     // The toolbox's Insert template tab; made on first use.
@@ -751,6 +772,8 @@ private:
     double inkTailPad_ = 0;
     ToolboxController* toolbox_ = new ToolboxController(this);
     bool toolboxWasOpen_ = false;
+    QPointer<PropertiesTabState> propertiesTab_;
+    QPointer<OutlineTabState> outlineTab_;
     bool showSidePanel_ = false;
     QString sidePanelTab_ = QStringLiteral("outline");
     bool showMiniHeader_ = false;

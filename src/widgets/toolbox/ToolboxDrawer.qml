@@ -24,9 +24,12 @@ Item {
     // The tabs that are built, by their numbers; any other shows the outline.
     readonly property var tabs: [
         { tab: 0, icon: "format_list_bulleted", en: "Outline", zh: "大纲" },
+        { tab: 1, icon: "info_outline", en: "Properties", zh: "属性" },
         { tab: 3, icon: "grid_view", en: "Insert template", zh: "插入模板" }
     ]
-    readonly property int shownTab: controller !== null && controller.tab === 3 ? 3 : 0
+    readonly property int shownTab: controller !== null && (controller.tab === 1 || controller.tab === 3) ? controller.tab : 0
+    // Selected icons in the paper's high-contrast ink.
+    readonly property color accent: paneState && paneState.propertiesTab ? paneState.propertiesTab.accent : ink
 
     // How far the panel has slid in, 0 to 1: 250 ms in, 200 ms out.
     property real shown: open ? 1 : 0
@@ -101,20 +104,41 @@ Item {
         MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; onWheel: function(w) { w.accepted = true } }
 
         Item {
-            id: head
+            id: tabBar
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: parent.top
-            height: 44
-            Text {
+            height: 36
+            Row {
                 anchors.left: parent.left
-                anchors.leftMargin: 16
-                anchors.verticalCenter: parent.verticalCenter
-                text: overlay.t("Toolbox", "工具箱")
-                font.pixelSize: 14
-                font.weight: Font.DemiBold
-                font.family: overlay.fontFamily
-                color: overlay.ink
+                anchors.leftMargin: 8
+                height: parent.height
+                Repeater {
+                    model: overlay.tabs
+                    delegate: Item {
+                        objectName: "toolboxTab_" + modelData.tab
+                        readonly property bool selected: overlay.shownTab === modelData.tab
+                        width: 48
+                        height: tabBar.height
+                        MaterialIcon {
+                            anchors.centerIn: parent
+                            name: modelData.icon
+                            size: 18
+                            color: parent.selected ? overlay.accent : overlay.ink
+                            opacity: parent.selected ? 1 : 0.5
+                        }
+                        Rectangle {
+                            anchors.bottom: parent.bottom
+                            width: parent.width
+                            height: 2
+                            visible: parent.selected
+                            color: overlay.accent
+                        }
+                        HoverHandler { id: tabHover; cursorShape: Qt.PointingHandCursor }
+                        TapHandler { onTapped: if (overlay.controller) overlay.controller.switchTab(modelData.tab) }
+                        ToolTipText { text: overlay.t(modelData.en, modelData.zh); shown: tabHover.hovered; y: parent.height + 6 }
+                    }
+                }
             }
             // Only the full-width panel has a close button; otherwise the
             // barrier, Escape and the edge handle close it.
@@ -131,37 +155,17 @@ Item {
             }
         }
 
-        Row {
-            id: tabBar
+        Loader {
+            objectName: "toolboxPropertiesPage"
             anchors.left: parent.left
-            anchors.leftMargin: 8
-            anchors.top: head.bottom
-            height: 36
-            Repeater {
-                model: overlay.tabs
-                delegate: Item {
-                    objectName: "toolboxTab_" + modelData.tab
-                    readonly property bool selected: overlay.shownTab === modelData.tab
-                    width: 44
-                    height: tabBar.height
-                    MaterialIcon {
-                        anchors.centerIn: parent
-                        name: modelData.icon
-                        size: 18
-                        color: overlay.ink
-                        opacity: parent.selected ? 1 : 0.5
-                    }
-                    Rectangle {
-                        anchors.bottom: parent.bottom
-                        width: parent.width
-                        height: 2
-                        visible: parent.selected
-                        color: overlay.ink
-                    }
-                    HoverHandler { id: tabHover; cursorShape: Qt.PointingHandCursor }
-                    TapHandler { onTapped: if (overlay.controller) overlay.controller.tab = modelData.tab }
-                    ToolTipText { text: overlay.t(modelData.en, modelData.zh); shown: tabHover.hovered; y: parent.height + 6 }
-                }
+            anchors.right: parent.right
+            anchors.top: tabBar.bottom
+            anchors.bottom: parent.bottom
+            active: overlay.shownTab === 1 && overlay.shown > 0
+            visible: active
+            sourceComponent: PropertiesTab {
+                state: overlay.paneState ? overlay.paneState.propertiesTab : null
+                fontFamily: overlay.fontFamily
             }
         }
 
@@ -178,111 +182,26 @@ Item {
             }
         }
 
-        Flickable {
+        Loader {
+            id: outlinePage
+            objectName: "toolboxOutlinePage"
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: tabBar.bottom
             anchors.bottom: parent.bottom
-            visible: overlay.shownTab === 0
-            clip: true
-            contentHeight: column.implicitHeight + 16
-            Column {
-                id: column
-                width: parent.width
-                Text {
-                    leftPadding: 16
-                    topPadding: 4
-                    bottomPadding: 4
-                    text: overlay.t("Outline", "大纲")
-                    font.pixelSize: 13
-                    font.weight: Font.DemiBold
-                    font.family: overlay.fontFamily
-                    color: overlay.ink
-                    opacity: 0.7
-                }
-                Repeater {
-                    model: overlay.paneState ? overlay.paneState.outline : []
-                    delegate: Item {
-                        objectName: "toolboxHeading" + index
-                        width: column.width
-                        height: 30
-                        Text {
-                            anchors.fill: parent
-                            verticalAlignment: Text.AlignVCenter
-                            leftPadding: 16 + (modelData.level - 1) * 14
-                            rightPadding: 12
-                            text: modelData.text
-                            elide: Text.ElideRight
-                            font.pixelSize: 13
-                            font.weight: modelData.level <= 1 ? Font.DemiBold : Font.Normal
-                            font.family: overlay.fontFamily
-                            color: overlay.ink
-                            opacity: headingHover.hovered ? 1 : 0.8
-                        }
-                        HoverHandler { id: headingHover; cursorShape: Qt.PointingHandCursor }
-                        TapHandler { onTapped: overlay.paneState.jumpToOutlineItem(modelData.index) }
-                    }
-                }
-                Text {
-                    visible: overlay.paneState !== null && overlay.paneState.outline.length === 0
-                    leftPadding: 16
-                    topPadding: 4
-                    bottomPadding: 8
-                    text: overlay.t("No headings yet", "还没有标题")
-                    font.pixelSize: 13
-                    font.family: overlay.fontFamily
-                    color: overlay.ink
-                    opacity: 0.45
-                }
-                Text {
-                    visible: taskRepeater.count > 0
-                    leftPadding: 16
-                    topPadding: 12
-                    bottomPadding: 4
-                    text: overlay.t("Tasks", "任务")
-                    font.pixelSize: 13
-                    font.weight: Font.DemiBold
-                    font.family: overlay.fontFamily
-                    color: overlay.ink
-                    opacity: 0.7
-                }
-                Repeater {
-                    id: taskRepeater
-                    model: overlay.paneState ? overlay.paneState.outlineTaskList : []
-                    delegate: Item {
-                        objectName: "toolboxTask" + index
-                        width: column.width
-                        height: 28
-                        Row {
-                            anchors.left: parent.left
-                            anchors.leftMargin: 16 + modelData.indent * 14
-                            anchors.right: parent.right
-                            anchors.rightMargin: 12
-                            anchors.verticalCenter: parent.verticalCenter
-                            spacing: 6
-                            MaterialIcon {
-                                anchors.verticalCenter: parent.verticalCenter
-                                name: modelData.checked ? "check_box" : "check_box_outline_blank"
-                                size: 16
-                                color: overlay.ink
-                                opacity: 0.55
-                            }
-                            Text {
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: parent.width - 22
-                                text: modelData.text
-                                elide: Text.ElideRight
-                                font.pixelSize: 13
-                                font.strikeout: modelData.checked
-                                font.family: overlay.fontFamily
-                                color: overlay.ink
-                                opacity: modelData.checked ? 0.5 : 0.8
-                            }
-                        }
-                        HoverHandler { cursorShape: Qt.PointingHandCursor }
-                        TapHandler { onTapped: overlay.paneState.jumpToTask(modelData.text) }
-                    }
-                }
+            active: overlay.shownTab === 0 && overlay.shown > 0
+            visible: active
+            sourceComponent: OutlineTab {
+                state: overlay.paneState ? overlay.paneState.outlineTab : null
+                fontFamily: overlay.fontFamily
+            }
+            // Pulling the outline 60 px to the right closes the toolbox; a
+            // new drag starts the count again.
+            DragHandler {
+                target: null
+                xAxis.enabled: true
+                yAxis.enabled: false
+                onTranslationChanged: if (active && translation.x >= 60 && overlay.controller) overlay.controller.close()
             }
         }
     }

@@ -140,6 +140,9 @@ TEST_F(EditorPaneChromeViewTest, PenModeDimsTheToolboxAndItTakesNoClicks) {
     // Outside pen mode the drawer's outline jumps.
     clickOn(quick_items::find(drawer, QStringLiteral("toolboxHeading1")));
     EXPECT_EQ(pane.scrolledBlockId(), QStringLiteral("h-two"));
+    // The tasks are the outline's second segment.
+    clickOn(quick_items::find(drawer, QStringLiteral("outlineSegment_tasks")));
+    settle();
     clickOn(quick_items::find(drawer, QStringLiteral("toolboxTask0")));
     frame(pane);
     ASSERT_TRUE(editorOf(pane).getCurrentSelection());

@@ -1,0 +1,146 @@
+// The toolbox's Properties tab over the pane's note: its edits arrive here
+// and go on to the owner the way the header's own edits do.
+#include "widgets/editor_pane/editor_pane_state.h"
+
+#include "models/note_model.h"
+#include "widgets/dialogs/due_date_picker_dialog.h"
+#include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
+
+namespace tessik::detail_editor_pane_toolbox {
+
+void tellOwner(const std::function<void()>& specific, const std::function<void()>& fallback) {
+    if (specific) {
+        specific();
+    } else if (fallback) {
+        fallback();
+    }
+}
+
+}  // namespace tessik::detail_editor_pane_toolbox
+
+OutlineTabState* EditorPaneState::outlineTab() {
+    if (!outlineTab_) {
+        outlineTab_ = new OutlineTabState(outlineTabInputs(), this);
+        connect(this, &EditorPaneState::paperChanged, outlineTab_, [this] {
+            if (outlineTab_) outlineTab_->setInputs(outlineTabInputs());
+        });
+    }
+    return outlineTab_;
+}
+
+OutlineTabInputs EditorPaneState::outlineTabInputs() {
+    OutlineTabInputs in;
+    in.headings = outlineItems_;
+    in.caretOffset = caretOutlineOffset_;
+    in.tasks = outlineTasks_;
+    in.paperColorHex = args_.paperColorHex.isEmpty() ? args_.settings.editorPaperColorHex : args_.paperColorHex;
+    std::weak_ptr<bool> alive = alive_;
+    in.onJumpToHeading = [this, alive](int position) {
+        if (alive.expired()) return;
+        for (int i = 0; i < outlineItems_.size(); ++i) {
+            if (outlineItems_[i].offset == position) {
+                jumpToOutlineItem(i);
+                return;
+            }
+        }
+    };
+    in.onJumpToTask = [this, alive](const QString& text) {
+        if (!alive.expired()) jumpToTask(text);
+    };
+    return in;
+}
+
+PropertiesTabState* EditorPaneState::propertiesTab() {
+    if (propertiesTab_) return propertiesTab_;
+    propertiesTab_ = new PropertiesTabState(propertiesTabInputs(), this);
+    for (auto signal : {&EditorPaneState::noteSwitched, &EditorPaneState::metaChanged, &EditorPaneState::titleChanged,
+                        &EditorPaneState::paperChanged, &EditorPaneState::wordCountChanged}) {
+        connect(this, signal, propertiesTab_, [this] {
+            if (propertiesTab_) propertiesTab_->setInputs(propertiesTabInputs());
+        });
+    }
+    return propertiesTab_;
+}
+
+PropertiesTabInputs EditorPaneState::propertiesTabInputs() {
+    namespace dt = tessik::detail_editor_pane_toolbox;
+    PropertiesTabInputs in;
+    in.entry = args_.note;
+    in.paperColorHex = args_.paperColorHex.isEmpty() ? args_.settings.editorPaperColorHex : args_.paperColorHex;
+    in.clock = clock_;
+    std::weak_ptr<bool> alive = alive_;
+    in.onPinnedChanged = [this, alive] {
+        if (alive.expired()) return;
+        rebuildHeader();
+        dt::tellOwner(args_.onPinnedChanged, args_.onContentChanged);
+    };
+    in.onHiddenChanged = [this, alive] {
+        if (alive.expired()) return;
+        rebuildHeader();
+        dt::tellOwner(args_.onHiddenChanged, args_.onContentChanged);
+    };
+    in.onKindChanged = [this, alive](NoteKind kind) {
+        if (!alive.expired()) handleKindChanged(kind);
+    };
+    in.onToggleNoteLock = [this, alive] {
+        if (!alive.expired()) toggleNoteLock();
+    };
+    in.onTitleChanged = [this, alive](const QString& t) {
+        if (!alive.expired()) handleTitleChangedFromProperties(t);
+    };
+    in.onTagsChanged = [this, alive](const QStringList& tags) {
+        if (!alive.expired()) handleTagsChangedFromProperties(tags);
+    };
+    in.onPickCreatedDate = [this, alive] {
+        if (!alive.expired()) pickCreationDate();
+    };
+    in.onOpenDueDate = [this, alive] {
+        if (!alive.expired()) QCoro::connect(openDueDateFromProperties(), this, [] {});
+    };
+    in.onOpenHistory = [this, alive] {
+        if (!alive.expired()) showHistoryDialog();
+    };
+    in.getPlainText = [this, alive]() -> QString {
+        if (alive.expired()) return {};
+        const QString live = controller_ ? controller_->getLivePlainText() : QString();
+        return live.isEmpty() && args_.note ? args_.note->text() : live;
+    };
+    in.showSnack = args_.showSnack;
+    return in;
+}
+
+void EditorPaneState::handleTitleChangedFromProperties(const QString& text) {
+    if (!args_.note || text == title()) return;
+    const QString old = title();
+    titleText_ = text;
+    Q_EMIT titleTextChanged();
+    args_.note->setUpdated(clock_->nowLocal());
+    if (args_.onTitleChanged) {
+        auto renamed = args_.onTitleChanged(old, text);
+        Q_UNUSED(renamed)
+    }
+    Q_EMIT titleChanged();
+    rebuildHeader();
+}
+
+void EditorPaneState::handleTagsChangedFromProperties(const QStringList& tags) {
+    if (!args_.note) return;
+    args_.note->setTags(tags);
+    rebuildHeader();
+    tessik::detail_editor_pane_toolbox::tellOwner(args_.onTagsChanged, args_.onContentChanged);
+}
+
+QCoro::Task<void> EditorPaneState::openDueDateFromProperties() {
+    if (!args_.note || !item_) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    const std::shared_ptr<NoteEntry> note = args_.note;
+    const NoteMeta& meta = note->meta();
+    const std::optional<qint64> at = meta.remindAtMs ? meta.remindAtMs : meta.dueDateMs;
+    const std::optional<QDateTime> initial =
+        at ? std::optional<QDateTime>(QDateTime::fromMSecsSinceEpoch(*at)) : std::nullopt;
+    std::optional<DueDateResult> result =
+        co_await DueDatePickerDialog::show(item_.data(), initial, meta.reminderMinutesBefore);
+    if (!result || alive.expired() || args_.note != note) co_return;
+    co_await handleDueDateChanged(std::move(result));
+}
