@@ -1102,6 +1102,9 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
     EditorPaneArgs a;
     a.note = note;
     a.appSettings = page().pageSettings();
+    if (const HomeLayout* layout = page().part<HomeLayout>(); layout && layout->restoredToolboxTab()) {
+        a.appSettings.toolboxLastTab = *layout->restoredToolboxTab();
+    }
     // The editor reads one settings object: the note's style folded into them.
     const ResolvedEditorStyle style =
         note ? resolveNoteStyleFor(a.appSettings, note->meta().kind, note->meta().styleOverride)

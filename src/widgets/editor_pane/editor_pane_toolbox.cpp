@@ -9,7 +9,8 @@
 
 namespace tessik::detail_editor_pane_toolbox {
 
-void tellOwner(const std::function<void()>& specific, const std::function<void()>& fallback) {
+// Copies: the owner may hand the pane new arguments while it is told.
+void tellOwner(std::function<void()> specific, std::function<void()> fallback) {
     if (specific) {
         specific();
     } else if (fallback) {

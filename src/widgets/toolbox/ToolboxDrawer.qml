@@ -30,6 +30,8 @@ Item {
     readonly property int shownTab: controller !== null && (controller.tab === 1 || controller.tab === 3) ? controller.tab : 0
     // Selected icons in the paper's high-contrast ink.
     readonly property color accent: paneState && paneState.propertiesTab ? paneState.propertiesTab.accent : ink
+    // The tab bar's ink follows the paper: white on dark paper, black on light.
+    readonly property color paperInk: paneState && paneState.propertiesTab ? paneState.propertiesTab.ink : ink
 
     // How far the panel has slid in, 0 to 1: 250 ms in, 200 ms out.
     property real shown: open ? 1 : 0
@@ -124,7 +126,7 @@ Item {
                             anchors.centerIn: parent
                             name: modelData.icon
                             size: 18
-                            color: parent.selected ? overlay.accent : overlay.ink
+                            color: parent.selected ? overlay.accent : overlay.paperInk
                             opacity: parent.selected ? 1 : 0.5
                         }
                         Rectangle {
@@ -149,7 +151,7 @@ Item {
                 anchors.right: parent.right
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
-                MaterialIcon { anchors.centerIn: parent; name: "close"; size: 22; color: overlay.ink }
+                MaterialIcon { anchors.centerIn: parent; name: "close"; size: 22; color: overlay.paperInk }
                 HoverHandler { cursorShape: Qt.PointingHandCursor }
                 TapHandler { onTapped: if (overlay.controller) overlay.controller.close() }
             }

@@ -126,6 +126,26 @@ TEST_F(EditorPaneChromeViewTest, AnOpenToolboxClosesInAPaneNarrowerThanFiveHundr
     EXPECT_TRUE(pane.toolbox()->isOpen());
 }
 
+// The Properties tab in the drawer: a new kind, pin and tag reach the note.
+TEST_F(EditorPaneChromeViewTest, ThePropertiesTabChangesTheNotesKindPinAndTags) {
+    EditorPaneState& pane = create(noteWithHeadings(QStringLiteral("Props")));
+    loadAndShow(pane, {1000, 640});
+    pane.toolbox()->open(ToolboxController::propertiesTab);
+    settle();
+    ASSERT_TRUE(pumpUntil([&] { return shows("propertiesTab"); }));
+    pane.propertiesTab()->chooseKind(QStringLiteral("task"));
+    settle();
+    EXPECT_EQ(pane.note()->meta().kind, NoteKind::task);
+    ASSERT_TRUE(pumpUntil([&] { return shows("propertiesDueText"); }));
+    clickOn(part("propertiesToggle_pinned"));
+    settle();
+    pane.propertiesTab()->addTag(QStringLiteral("work"));
+    settle();
+    EXPECT_TRUE(pane.note()->meta().pinned);
+    EXPECT_EQ(pane.note()->tags(), QStringList{"work"});
+    EXPECT_TRUE(pumpUntil([&] { return shows("propertiesTag_work"); }));
+}
+
 TEST_F(EditorPaneChromeViewTest, PenModeDimsTheToolboxAndItTakesNoClicks) {
     // Modern layout: the drawer lies over the note header, whose title must
     // not take the drawer's taps (its editing would hide the caret).

@@ -1166,7 +1166,7 @@ Json HomeLayout::navPrefsJson() const {
     prefs["toolboxOpen"] = toolboxOpen_;
     const HomePageTabs* tabs = page().part<HomePageTabs>();
     const EditorPaneState* active = tabs ? tabs->activeEditor() : nullptr;
-    prefs["toolboxTab"] = active ? active->toolboxTabIndex() : page().pageSettings().toolboxLastTab;
+    prefs["toolboxTab"] = active ? active->toolboxTabIndex() : restoredToolboxTab_.value_or(int(page().pageSettings().toolboxLastTab));
     return prefs;
 }
 
@@ -1180,7 +1180,11 @@ void HomeLayout::afterLibraryScan() {
     if (!reopenToolbox_) return;
     reopenToolbox_ = false;
     HomePageTabs* tabs = page().part<HomePageTabs>();
-    if (EditorPaneState* active = tabs ? tabs->activeEditor() : nullptr) active->openToolbox();
+    EditorPaneState* active = tabs ? tabs->activeEditor() : nullptr;
+    if (!active) return;
+    // The pane may have been made before the preferences were read.
+    active->toolbox()->switchTab(restoredToolboxTab_.value_or(int(page().pageSettings().toolboxLastTab)));
+    active->openToolbox();
 }
 
 void HomeLayout::applyNavPrefs(const Json& prefs) {
@@ -1217,6 +1221,7 @@ void HomeLayout::applyNavPrefs(const Json& prefs) {
         AppSettings next = page().pageSettings();
         next.toolboxLastTab = s.toolboxLastTab;
         page().setPageSettings(next);
+        restoredToolboxTab_ = s.toolboxLastTab;
     }
     toolboxOpen_ = s.reopenToolbox;
     reopenToolbox_ = s.reopenToolbox;

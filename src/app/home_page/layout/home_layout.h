@@ -328,6 +328,8 @@ public:
     // An editor's toolbox opened or closed: recorded, and saved when it changed.
     void recordToolboxOpen(bool open);
     bool toolboxOpen() const { return toolboxOpen_; }
+    // The toolbox tab the preferences held, once read.
+    std::optional<int> restoredToolboxTab() const { return restoredToolboxTab_; }
     // The first library scan finished: a toolbox left open is opened again.
     void afterLibraryScan();
 
@@ -416,6 +418,8 @@ private:
     Json navPrefs_ = Json::object();
     bool toolboxOpen_ = false;
     bool reopenToolbox_ = false;
+    // The tab read back; the page's settings may be replaced after the read.
+    std::optional<int> restoredToolboxTab_;
 
     TagFacetViewModel tagFacets_;
     TagUsageViewModel tagUsage_;

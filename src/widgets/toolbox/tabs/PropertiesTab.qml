@@ -61,6 +61,7 @@ Item {
                     spacing: 6
                     MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: tab.v.kindIcon || "article"; size: 16; color: tab.ink }
                     Text {
+                        objectName: "propertiesKindLabel"
                         anchors.verticalCenter: parent.verticalCenter
                         text: tab.v.kindLabel || ""
                         font.pixelSize: 13
@@ -70,10 +71,7 @@ Item {
                     MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: "arrow_drop_down"; size: 18; color: tab.muted }
                 }
                 HoverHandler { cursorShape: Qt.PointingHandCursor }
-                // On press, as a menu button does.
-                TapHandler {
-                    onPressedChanged: if (pressed) tab.openKindMenu()
-                }
+                TapHandler { onTapped: tab.openKindMenu() }
             }
 
             Item {
@@ -181,6 +179,7 @@ Item {
                             spacing: 6
                             MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: modelData.on ? modelData.iconOn : modelData.icon; size: 16; color: parent.parent.tone }
                             Text {
+                                objectName: "propertiesToggleLabel_" + modelData.key
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: modelData.on ? tab.t(modelData.enOn, modelData.zhOn) : tab.t(modelData.en, modelData.zh)
                                 font.pixelSize: 13

@@ -7,6 +7,15 @@
 
 namespace tessik::detail_outline_tab {
 
+// A copy runs: the callback may hand this state new inputs, which would
+// free the one running.
+template <typename F, typename... Args>
+void call(const F& f, Args&&... args) {
+    const F copy = f;
+    if (copy) copy(std::forward<Args>(args)...);
+}
+
+
 void collectParents(const std::vector<OutlineNode>& nodes, QSet<int>& out) {
     for (const OutlineNode& n : nodes) {
         if (n.children.empty()) continue;
@@ -135,11 +144,11 @@ void OutlineTabState::collapseOrExpandAll() {
 }
 
 void OutlineTabState::jumpToHeading(int position) {
-    if (inputs_.onJumpToHeading) inputs_.onJumpToHeading(position);
+    tessik::detail_outline_tab::call(inputs_.onJumpToHeading, position);
 }
 
 void OutlineTabState::jumpToTask(const QString& text) {
-    if (inputs_.onJumpToTask) inputs_.onJumpToTask(text);
+    tessik::detail_outline_tab::call(inputs_.onJumpToTask, text);
 }
 
 QString OutlineTabState::bilingualText(const QString& en, const QString& zh) const { return bilingual(en, zh); }

@@ -22,6 +22,15 @@ namespace tessik::detail_properties_tab {
 
 Q_LOGGING_CATEGORY(lcProperties, "tessik.properties_tab")
 
+// A copy runs: the callback may hand this state new inputs, which would
+// free the one running.
+template <typename F, typename... Args>
+void call(const F& f, Args&&... args) {
+    const F copy = f;
+    if (copy) copy(std::forward<Args>(args)...);
+}
+
+
 QString tenths(double q) { return QString::number(std::round(q * 10) / 10, 'f', 1); }
 
 QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
@@ -180,7 +189,7 @@ void PropertiesTabState::commitTitle() {
     const QString next = titleText_.trimmed();
     const QString current = inputs_.entry ? inputs_.entry->title() : QString();
     editingTitle_ = false;
-    if (next != current && inputs_.onTitleChanged) inputs_.onTitleChanged(next);
+    if (next != current) dpt::call(inputs_.onTitleChanged, next);
     Q_EMIT changed();
 }
 
@@ -204,7 +213,7 @@ QVariantList PropertiesTabState::kindEntries() const {
 void PropertiesTabState::chooseKind(const QString& name) {
     const std::optional<NoteKind> kind = noteKindFromName(name);
     if (!kind || !inputs_.entry || *kind == inputs_.entry->meta().kind) return;
-    if (inputs_.onKindChanged) inputs_.onKindChanged(*kind);
+    dpt::call(inputs_.onKindChanged, *kind);
 }
 
 void PropertiesTabState::toggleState(const QString& key) {
@@ -212,11 +221,11 @@ void PropertiesTabState::toggleState(const QString& key) {
     NoteMeta& meta = inputs_.entry->meta();
     if (key == QLatin1String("pinned")) {
         inputs_.entry->setPinned(!meta.pinned);
-        if (inputs_.onPinnedChanged) inputs_.onPinnedChanged();
+        dpt::call(inputs_.onPinnedChanged);
     } else if (key == QLatin1String("hidden")) {
         meta.hidden = !meta.hidden;
         inputs_.entry->markDirty();
-        if (inputs_.onHiddenChanged) inputs_.onHiddenChanged();
+        dpt::call(inputs_.onHiddenChanged);
     }
     Q_EMIT changed();
 }
@@ -226,36 +235,36 @@ void PropertiesTabState::addTag(const QString& tag) {
     QStringList tags = inputs_.entry->tags();
     if (tags.contains(tag)) return;
     tags.append(tag);
-    if (inputs_.onTagsChanged) inputs_.onTagsChanged(tags);
+    dpt::call(inputs_.onTagsChanged, tags);
 }
 
 void PropertiesTabState::removeTag(const QString& tag) {
     if (!inputs_.entry) return;
     QStringList tags = inputs_.entry->tags();
     if (!tags.removeOne(tag)) return;
-    if (inputs_.onTagsChanged) inputs_.onTagsChanged(tags);
+    dpt::call(inputs_.onTagsChanged, tags);
 }
 
 void PropertiesTabState::pickCreatedDate() {
-    if (inputs_.onPickCreatedDate) inputs_.onPickCreatedDate();
+    dpt::call(inputs_.onPickCreatedDate);
 }
 
 void PropertiesTabState::toggleNoteLock() {
-    if (inputs_.onToggleNoteLock) inputs_.onToggleNoteLock();
+    dpt::call(inputs_.onToggleNoteLock);
 }
 
 void PropertiesTabState::openDueDate() {
-    if (inputs_.onOpenDueDate) inputs_.onOpenDueDate();
+    dpt::call(inputs_.onOpenDueDate);
 }
 
 void PropertiesTabState::openHistory() {
-    if (inputs_.onOpenHistory) inputs_.onOpenHistory();
+    dpt::call(inputs_.onOpenHistory);
 }
 
 void PropertiesTabState::copyPath() {
     Clipboard::instance().setText(pt::shownPath(entryPath()));
     const QString label = bilingual(QStringLiteral("Path"), QStringLiteral("路径"));
-    if (inputs_.showSnack) inputs_.showSnack(bilingual(label + QStringLiteral(" copied"), label + QStringLiteral(" 已复制")));
+    dpt::call(inputs_.showSnack, bilingual(label + QStringLiteral(" copied"), label + QStringLiteral(" 已复制")));
 }
 
 void PropertiesTabState::showAddTagDialog() {
