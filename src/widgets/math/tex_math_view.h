@@ -27,7 +27,7 @@ class TexMathView : public QQuickPaintedItem {
     // In the interface's language; empty without an error.
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY formulaChanged)
     // Distance from the top to the baseline, px.
-    Q_PROPERTY(qreal baseline READ baseline NOTIFY formulaChanged)
+    Q_PROPERTY(qreal formulaBaseline READ baseline NOTIFY formulaChanged)
 public:
     explicit TexMathView(QQuickItem* parent = nullptr);
     void paint(QPainter* painter) override;
