@@ -158,7 +158,7 @@ void EditorPaneState::persistSourceNow() {
 }
 
 void EditorPaneState::syncTitleFromSource(const QString& text) {
-    if (isEditingTitle_ || !args_.note) return;
+    if (!args_.note) return;
     const qsizetype nl = text.indexOf(u'\n');
     const QString first = doc_codec::codecTrimmed(nl < 0 ? text : text.left(nl));
     static const QRegularExpression heading = doc_codec::ecmaRegex(QStringLiteral("^#\\s+(.*)$"));
@@ -166,21 +166,19 @@ void EditorPaneState::syncTitleFromSource(const QString& text) {
     if (!m.hasMatch()) return;
     const QString next = doc_codec::codecTrimmed(m.captured(1));
     if (next.isEmpty() || next == title()) return;
-    if (!sourceTitleFrom_) sourceTitleFrom_ = title();
-    args_.note->setTitle(next);
-    settingTextProgrammatically_ = true;
-    titleText_ = next;
-    settingTextProgrammatically_ = false;
-    Q_EMIT titleTextChanged();
-    Q_EMIT titleChanged();
-    // The rename is reported once the heading stops changing.
+    if (titleText_ != next) {
+        settingTextProgrammatically_ = true;
+        titleText_ = next;
+        settingTextProgrammatically_ = false;
+        Q_EMIT titleTextChanged();
+    }
+    // The host renames the note once the heading stops changing; until it
+    // has, every change asks again.
     std::weak_ptr<bool> alive = alive_;
-    sourceTitleTimer_ = timers_->startSingleShot(std::chrono::milliseconds(kTitleDebounceMs), [this, alive] {
-        if (alive.expired() || !sourceTitleFrom_) return;
-        const QString old = *sourceTitleFrom_;
-        sourceTitleFrom_.reset();
-        if (old != title() && args_.onTitleChanged) {
-            auto renamed = args_.onTitleChanged(old, title());
+    sourceTitleTimer_ = timers_->startSingleShot(std::chrono::milliseconds(kTitleDebounceMs), [this, alive, next] {
+        if (alive.expired() || !args_.note || next == title() || titleText_ != next) return;
+        if (args_.onTitleChanged) {
+            auto renamed = args_.onTitleChanged(title(), next);
             Q_UNUSED(renamed)
         }
     });

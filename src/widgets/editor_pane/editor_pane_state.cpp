@@ -523,7 +523,6 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
         if (isPrimaryJsonNote()) flushSaveChainOf(noteId());
     }
     sourceTitleTimer_.reset();
-    sourceTitleFrom_.reset();
     if (wasRich && oldNote && !oldNote->isMasked()) {
         flushWysMarkdownExport(QStringLiteral("switch-note"));
         controller_->flushDraftNow(QStringLiteral("dispose_flush"));

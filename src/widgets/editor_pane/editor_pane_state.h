@@ -788,6 +788,5 @@ private:
     std::unique_ptr<TimerSource::Handle> sourceSaveTimer_;
     bool sourceSavePending_ = false;
     std::unique_ptr<TimerSource::Handle> sourceTitleTimer_;
-    std::optional<QString> sourceTitleFrom_;
     int sourceLoadSeq_ = 0;
 };

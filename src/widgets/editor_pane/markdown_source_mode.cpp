@@ -81,6 +81,9 @@ QTextDocument* MarkdownSourceMode::document() const {
 void MarkdownSourceMode::attach(QQuickItem* field, QQuickTextDocument* quickDocument) {
     if (!field || !quickDocument) return;
     const MdTextValue keep = value();
+    // A view made again (the tab redrawn) keeps the keyboard where it was.
+    const bool focus = focusOnAttach_ || (field_ && field_->hasActiveFocus());
+    focusOnAttach_ = false;
     if (field_) disconnect(field_, nullptr, this, nullptr);
     delete highlighter_;
     highlighter_ = nullptr;
@@ -99,6 +102,18 @@ void MarkdownSourceMode::attach(QQuickItem* field, QQuickTextDocument* quickDocu
         selectRange(keep.base, keep.extent);
     }
     highlighter_ = new MarkdownSourceHighlighter(doc, look_.fontColor);
+    // Once the new view is in the window: the keyboard comes back when it
+    // was here, or when it sits on the pane around the field (the pane drawn
+    // again after a rename) rather than in another input.
+    QPointer<QQuickItem> f = field_;
+    auto regain = [f, focus] {
+        if (!f || !f->window()) return;
+        QQuickItem* active = f->window()->activeFocusItem();
+        if (focus || !active || active == f->window()->contentItem() || active->isAncestorOf(f)) f->forceActiveFocus();
+    };
+    QMetaObject::invokeMethod(this, regain, Qt::QueuedConnection);
+    // The page may settle its own focus a little later.
+    QTimer::singleShot(100, this, regain);
     for (const char* signal : {SIGNAL(textChanged()), SIGNAL(cursorPositionChanged()), SIGNAL(selectionStartChanged()),
                                SIGNAL(selectionEndChanged())}) {
         connect(field_, signal, this, SLOT(onFieldChanged()));
@@ -108,6 +123,7 @@ void MarkdownSourceMode::attach(QQuickItem* field, QQuickTextDocument* quickDocu
 void MarkdownSourceMode::detach(QQuickItem* field) {
     if (!field || field != field_) return;
     detachedValue_ = value();
+    focusOnAttach_ = field_->hasActiveFocus();
     disconnect(field_, nullptr, this, nullptr);
     delete highlighter_;
     highlighter_ = nullptr;

@@ -271,8 +271,7 @@ private:
     QPointer<QQuickItem> field_;
     QPointer<QQuickTextDocument> quickDocument_;
     MarkdownSourceHighlighter* highlighter_ = nullptr;
-    QString pendingText_;
-    bool hasPendingText_ = false;
+    bool focusOnAttach_ = false;
     QString lastText_;
     int lastCaret_ = 0;
     bool suppress_ = false;

@@ -39,10 +39,17 @@ Rectangle {
     function a(alpha) { return Qt.rgba(accentColor.r, accentColor.g, accentColor.b, alpha) }
     onShowReplaceChanged: if (showReplace) expandReplace = true
     onQueryChanged: if (findField.text !== query) { findField.text = query; findField.selectAll() }
-    onFocusSerialChanged: Qt.callLater(function() { findField.forceActiveFocus(); findField.selectAll() })
+    // The find field takes the keyboard only while the bar shows.
+    function takeKeyboard() {
+        if (!visible) return
+        findField.forceActiveFocus()
+        findField.selectAll()
+    }
+    onFocusSerialChanged: Qt.callLater(takeKeyboard)
+    onVisibleChanged: if (visible) Qt.callLater(takeKeyboard)
     Component.onCompleted: {
         findField.text = query
-        Qt.callLater(function() { findField.forceActiveFocus(); findField.selectAll() })
+        Qt.callLater(takeKeyboard)
     }
 
     component IconButton: Rectangle {

@@ -209,6 +209,17 @@ TEST_F(EditorPaneSourceViewTest, ReplaceAfterAnEditChangesNothingStaleAndTellsTh
     EXPECT_EQ(pane.note()->text(), QStringLiteral("ay x x"));
 }
 
+TEST_F(EditorPaneSourceViewTest, ALeadingHeadingNamesTheNoteOnceItStopsChanging) {
+    EditorPaneState& pane = sourcePane();
+    focusField();
+    type(QStringLiteral("# Garden"));
+    EXPECT_EQ(pane.titleText(), QStringLiteral("Garden"));
+    EXPECT_TRUE(renames.isEmpty());
+    advance(1600ms);
+    EXPECT_EQ(renames, QStringList({QStringLiteral("Plan -> Garden")}));
+    EXPECT_EQ(pane.note()->title(), QStringLiteral("Garden")) << pane.note().get() << renames.join(u',').toStdString();
+}
+
 TEST_F(EditorPaneSourceViewTest, TheRuledPageFollowsTheTextLines) {
     EditorPaneState& pane = sourcePane();
     focusField();

@@ -45,6 +45,7 @@ Column {
             spacing: 4
             Text { text: pane.t("Editor selection", "编辑器选择"); color: pane.theme.primary; font.pixelSize: 13; font.weight: Font.DemiBold; font.family: pane.theme.fontFamily }
             SettingsRadio {
+                objectName: "settingsEditorMarkdown"
                 theme: pane.theme
                 title: pane.t("Markdown (with preview)", "Markdown（带预览）")
                 subtitle: pane.t("Source editing with preview.", "源码编辑；查看预览效果。")
@@ -81,6 +82,7 @@ Column {
                 color: pane.theme.onSurfaceVariant; font.pixelSize: 12; font.family: pane.theme.fontFamily; wrapMode: Text.Wrap
             }
             SettingsRadio {
+                objectName: "settingsEditorRich"
                 theme: pane.theme
                 title: pane.t("Rich Text Editor", "富文本编辑器")
                 subtitle: pane.t("WYSIWYG; still saves as Markdown.", "所见即所得；仍保存为 Markdown。")

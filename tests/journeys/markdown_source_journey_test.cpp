@@ -1,0 +1,178 @@
+// A new user switches the editor to Markdown in the settings center and
+// writes a note as source: styled text on ruled paper, Enter continuing
+// lists and tasks, Ctrl+B, find and replace, the program's context menu and
+// selection toolbar, and a pinned formula card; the text is the note's after
+// a restart. In English and in Chinese.
+#include "journeys/journey.h"
+
+#include <gtest/gtest.h>
+
+namespace journeys::markdown_source {
+
+const QString kPassword = QStringLiteral("source-ruled-page-8");
+
+struct Look {
+    const char* locale;
+    const char16_t* chineseLine;
+};
+
+QString fieldText(AppRun& app) { return app.waitFor(QStringLiteral("sourceField")).text; }
+
+void waitForText(AppRun& app, const QString& expected, const QString& what) {
+    app.waitUntil(
+        [&](const ItemMap& m) {
+            const std::optional<Item> f = m.shown(QStringLiteral("sourceField"));
+            return f && f->text == expected;
+        },
+        what + QStringLiteral(": ") + expected);
+}
+
+void runJourney(const Look& look) {
+    Journey j;
+    writeAppSettings(j.folders(), Json{{"locale", look.locale}, {"editor", Json{{"lined", true}}}});
+    j.run([&] {
+        AppRun* app = &j.start();
+        j.step("create the vault", [&] { createVault(*app, QStringLiteral("Source"), kPassword); });
+        j.step("developer mode from the about dialog's version line", [&] {
+            app->click(QStringLiteral("activityHelp"));
+            app->click(QStringLiteral("frostedMenuRow4"));
+            const Item version = app->waitFor(QStringLiteral("aboutVersion"));
+            j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("alt")});
+            for (int i = 0; i < 5; ++i) app->click(version);
+            j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("ctrl"), QStringLiteral("alt")});
+            app->click(QStringLiteral("aboutClose"));
+            app->waitGone(QStringLiteral("aboutDialog"));
+        });
+        j.step("the settings center's Editor section: Markdown (with preview)", [&] {
+            app->click(QStringLiteral("activitySettings"));
+            app->click(QStringLiteral("settingsNav_editor"));
+            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsEditorMarkdown")));
+            app->click(QStringLiteral("settingsClose"));
+            app->waitGone(QStringLiteral("settingsDialog"));
+        });
+        j.step("a new note opens as source on ruled paper", [&] {
+            app->click(QStringLiteral("newNoteButton"));
+            app->click(app->waitFor(QStringLiteral("sourceField")));
+            app->waitFor(QStringLiteral("sourceField"), [](const Item& i) { return i.focus; });
+            app->type(QStringLiteral("# Garden plan"));
+            app->key(QStringLiteral("Return"));
+            // The heading names the note once it stops changing.
+            app->waitFor(QStringLiteral("tileTitle"), [](const Item& i) { return i.text == QLatin1String("Garden plan"); });
+            app->waitFor(QStringLiteral("sourceField"), [](const Item& i) { return i.focus; });
+            app->type(QStringLiteral("Area $$a^2+b^2$$ of the beds"));
+            app->key(QStringLiteral("Return"));
+            app->type(QStringLiteral("## Beds"));
+            app->key(QStringLiteral("Return"));
+            app->type(QStringLiteral("- soil"));
+            app->key(QStringLiteral("Return"));
+            waitForText(*app, QStringLiteral("# Garden plan\nArea $$a^2+b^2$$ of the beds\n## Beds\n- soil\n- "),
+                        QStringLiteral("Enter after a bullet continues the list"));
+            app->type(QStringLiteral("compost"));
+            app->key(QStringLiteral("Return BackSpace BackSpace"));
+            app->type(QStringLiteral("- [ ] a"));
+            app->key(QStringLiteral("Return"));
+            waitForText(*app,
+                        QStringLiteral("# Garden plan\nArea $$a^2+b^2$$ of the beds\n## Beds\n- soil\n- compost\n- [ ] a\n- [ ] "),
+                        QStringLiteral("Enter after a task starts an open task"));
+            app->type(QStringLiteral("water"));
+            app->key(QStringLiteral("Return BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace"));
+            app->type(QStringLiteral("```js"));
+            app->key(QStringLiteral("Return"));
+            app->type(QStringLiteral("const rows = 4; // \"north\""));
+            app->key(QStringLiteral("Return"));
+            app->type(QStringLiteral("```"));
+            app->key(QStringLiteral("Return"));
+            app->type(QStringLiteral("| bed | plant |"));
+            app->key(QStringLiteral("Return"));
+            app->type(QString::fromUtf16(look.chineseLine));
+            app->key(QStringLiteral("Return"));
+            app->type(QStringLiteral("> keep it **simple** and `short`"));
+            app->key(QStringLiteral("Return"));
+            app->type(QStringLiteral("make it bold"));
+        });
+        j.step("Ctrl+B wraps the word at the caret", [&] {
+            app->key(QStringLiteral("ctrl+b"));
+            app->waitUntil(
+                [](const ItemMap& m) {
+                    const std::optional<Item> f = m.shown(QStringLiteral("sourceField"));
+                    return f && f->text.endsWith(QLatin1String("make it **bold**"));
+                },
+                QStringLiteral("the word in bold markers"));
+        });
+        j.step("Ctrl+F finds, Enter steps", [&] {
+            app->key(QStringLiteral("ctrl+f"));
+            app->waitFor(QStringLiteral("searchFindField"), [](const Item& i) { return i.focus; });
+            app->type(QStringLiteral("be"));
+            app->waitFor(QStringLiteral("searchCounter"), [](const Item& i) { return i.text == QLatin1String("1/2"); });
+            app->key(QStringLiteral("Return"));
+            app->waitFor(QStringLiteral("searchCounter"), [](const Item& i) { return i.text == QLatin1String("2/2"); });
+        });
+        j.step("Ctrl+G replaces one match", [&] {
+            app->key(QStringLiteral("Escape"));
+            app->waitGone(QStringLiteral("sourceSearchToolbar"));
+            app->key(QStringLiteral("ctrl+g"));
+            app->waitFor(QStringLiteral("searchFindField"), [](const Item& i) { return i.focus; });
+            app->type(QStringLiteral("soil"));
+            app->click(QStringLiteral("searchReplaceField"));
+            app->type(QStringLiteral("loam"));
+            app->click(QStringLiteral("searchReplaceOne"));
+            app->waitUntil(
+                [](const ItemMap& m) {
+                    const std::optional<Item> f = m.shown(QStringLiteral("sourceField"));
+                    return f && f->text.contains(QLatin1String("- loam\n")) && !f->text.contains(QLatin1String("soil"));
+                },
+                QStringLiteral("soil replaced by loam"));
+            app->click(QStringLiteral("searchClose"));
+            app->waitGone(QStringLiteral("sourceSearchToolbar"));
+        });
+        j.step("a right click shows the program's menu", [&] {
+            const Item field = app->waitFor(QStringLiteral("sourceField"));
+            app->rightClickAt(field, QPoint(200, 60));
+            app->waitFor(QStringLiteral("frostedMenuPanel"));
+        });
+        j.step("the menu's Select All selects the source; the selection toolbar shows", [&] {
+            app->click(QStringLiteral("frostedMenuRow3"));
+            app->waitGone(QStringLiteral("frostedMenuPanel"));
+            app->waitFor(QStringLiteral("sourceSelectionToolbar"));
+            app->waitFor(QStringLiteral("selectionButton_bold"));
+        });
+        j.step("a tap on the formula shows its card, pinned it stays over a tap", [&] {
+            const Item field = app->waitFor(QStringLiteral("sourceField"));
+            // The second line, where the formula stands.
+            app->clickAt(field, QPoint(56 + 80, 36 + 40));
+            const Item card = app->waitFor(QStringLiteral("latexCard"));
+            app->click(QStringLiteral("latexCardPin"));
+            app->clickAt(field, QPoint(200, field.rect.height() - 20));
+            app->waitFor(QStringLiteral("latexCard"));
+            check(app->map().shown(QStringLiteral("latexCard")).has_value(), QStringLiteral("the pinned card closed"));
+            Q_UNUSED(card)
+        });
+        QString written;
+        j.step("quit", [&] {
+            written = fieldText(*app);
+            app->click(QStringLiteral("latexCardClose"));
+            EXPECT_EQ(quit(*app), 0);
+        });
+        app = &j.start();
+        j.step("after a restart the note holds the source", [&] {
+            unlockAtLaunch(*app, kPassword);
+            app->click(app->waitFor(QStringLiteral("tileTitle"), [](const Item& i) { return i.text == QLatin1String("Garden plan"); }));
+            // The note keeps its text as blocks: blank lines between them may differ.
+            auto lines = [](const QString& t) { return t.split(u'\n', Qt::SkipEmptyParts); };
+            app->waitUntil(
+                [&](const ItemMap& m) {
+                    const std::optional<Item> f = m.shown(QStringLiteral("sourceField"));
+                    return f && lines(f->text) == lines(written);
+                },
+                QStringLiteral("the text after the restart: ") + written);
+            EXPECT_EQ(quit(*app), 0);
+        });
+        EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
+TEST(MarkdownSourceJourney, WrittenAsSourceInEnglish) { runJourney({"en", u"a Chinese line \u4E2D\u6587\u4E00\u884C stays on its rule"}); }
+
+TEST(MarkdownSourceJourney, WrittenAsSourceInChinese) { runJourney({"zh", u"\u4E2D\u6587\u4E00\u884C\u7559\u5728\u7EBF\u4E0A"}); }
+
+}  // namespace journeys::markdown_source
