@@ -108,6 +108,7 @@ Item {
                             }
                         }
                         Text {
+                            objectName: "tabTitle" + tab.index
                             anchors.left: parent.left
                             anchors.right: slotBox.visible ? slotBox.left : parent.right
                             anchors.leftMargin: 10

@@ -308,6 +308,18 @@ QCoro::Task<void> EditorPaneState::reloadFromPrimaryJson() {
 
 // ---- Title -------------------------------------------------------------------------
 
+void EditorPaneState::showRenamedTitle(const QString& title) {
+    if (!args_.note) return;
+    args_.note->setTitle(title);
+    settingTextProgrammatically_ = true;
+    titleText_ = title;
+    settingTextProgrammatically_ = false;
+    Q_EMIT titleTextChanged();
+    Q_EMIT titleChanged();
+    passTitleToEditor();
+    rebuildHeader();
+}
+
 void EditorPaneState::setTitleText(const QString& text) {
     if (text == titleText_) return;
     titleText_ = text;

@@ -429,6 +429,9 @@ public:
     void applyTemplateHeaderStyle(const QHash<QString, QString>& fields);
 
     // ---- Title ---------------------------------------------------------------
+    // The note was renamed elsewhere (the library's list): the header shows
+    // the new title without the change counting as typing.
+    void showRenamedTitle(const QString& title);
     QString titleText() const { return titleText_; }
     // A keystroke in the title field.
     void setTitleText(const QString& text);

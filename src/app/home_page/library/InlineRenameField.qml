@@ -48,6 +48,7 @@ Rectangle {
         font.pixelSize: field.pixelSize
         color: field.app.colors.onSurface
         selectionColor: field.tint(field.app.colors.primary, 0.3)
+        selectedTextColor: field.app.colors.onSurface
         selectByMouse: true
         Keys.onReturnPressed: field.library.submitInlineRename(field.file, text)
         Keys.onEnterPressed: field.library.submitInlineRename(field.file, text)

@@ -450,13 +450,22 @@ QCoro::Task<void> HomePageLibrary::renameNote(std::shared_ptr<NoteEntry> note, Q
             throw;
         }
         if (!self) co_return;
+        // Tabs hold entries of their own: each of this note's takes the title.
+        if (tabs) {
+            for (const auto& tab : tabs->tabs()) {
+                if (tab != note && tab->file() == note->file()) tab->setTitle(title);
+            }
+        }
         if (isCurrent) {
             if (current != note) current->setTitle(title);
             page().setSuppressDirtyMark(true);
             if (tabs) tabs->setTitleField(title);
             page().setSuppressDirtyMark(false);
         }
+        // The panes that show the note, the open one among them.
+        if (EditorPaneState* pane = tabs ? tabs->findMountedEditorState(note->id()) : nullptr) pane->showRenamedTitle(title);
         if (page().isMounted()) Q_EMIT page().rebuildRequested();
+        if (tabs) tabs->rebuild();
         if (tabs) tabs->checkAndTriggerRefactor(note, oldTitle, title);
         const QStringList aliases = note->meta().aliases;
         auto keepingAliases = repo->batchUpdateMeta({{note->id(), [aliases](IndexRecord& r) { r.aliases = aliases; }}}, true);
