@@ -805,6 +805,22 @@ std::optional<Item> shownWithText(const ItemMap& map, const QString& name, const
     return std::nullopt;
 }
 
+Item waitForTitleRow(AppRun& app, const QString& title) {
+    std::optional<Item> hit;
+    app.waitUntil([&](const ItemMap& m) { return (hit = shownWithText(m, QStringLiteral("tileTitle"), title)).has_value(); },
+                  QStringLiteral("the row of ") + title);
+    return *hit;
+}
+
+void chooseMenuRow(AppRun& app, const QString& label) {
+    std::optional<Item> hit;
+    app.waitUntil([&](const ItemMap& m) { return (hit = shownWithText(m, QStringLiteral("rowLabel"), label)).has_value(); },
+                  QStringLiteral("the menu row ") + label);
+    app.click(*hit);
+    app.waitUntil([&](const ItemMap& m) { return !shownWithText(m, QStringLiteral("rowLabel"), label); },
+                  QStringLiteral("the menu closed after ") + label);
+}
+
 QString jqCompact(const QString& file, const QString& filter) {
     QProcess p;
     p.start(QStringLiteral("jq"), {QStringLiteral("-c"), filter, file});

@@ -300,6 +300,10 @@ void fillTagVault(const QString& folder, const QString& password, bool inferred 
 void fillVaultWith(const QString& helper, const QString& folder, const QString& password, const QStringList& args = {});
 // The first shown item of that name with exactly that text.
 std::optional<Item> shownWithText(const ItemMap& map, const QString& name, const QString& text);
+// The library's titles-list row of a note, once it shows.
+Item waitForTitleRow(AppRun& app, const QString& title);
+// Clicks the open menu's row of that label and waits for the menu to close.
+void chooseMenuRow(AppRun& app, const QString& label);
 // jq's compact answer to `filter` on the file.
 QString jqCompact(const QString& file, const QString& filter);
 

@@ -39,29 +39,6 @@ bool focusIs(const ItemMap& m, const QString& name) {
     return f && f->name == name;
 }
 
-std::optional<Item> withText(const ItemMap& m, const QString& name, const QString& text) {
-    for (const Item& i : m.all(name)) {
-        if (i.visible && i.text == text) return i;
-    }
-    return std::nullopt;
-}
-
-Item titleRow(AppRun& app, const QString& title) {
-    std::optional<Item> hit;
-    app.waitUntil([&](const ItemMap& m) { return (hit = withText(m, QStringLiteral("tileTitle"), title)).has_value(); },
-                  QStringLiteral("the row of ") + title);
-    return *hit;
-}
-
-void chooseFromMenu(AppRun& app, const QString& label) {
-    std::optional<Item> hit;
-    app.waitUntil([&](const ItemMap& m) { return (hit = withText(m, QStringLiteral("rowLabel"), label)).has_value(); },
-                  QStringLiteral("the menu row ") + label);
-    app.click(*hit);
-    app.waitUntil([&](const ItemMap& m) { return !withText(m, QStringLiteral("rowLabel"), label); },
-                  QStringLiteral("the menu closed after ") + label);
-}
-
 void clickBody(AppRun& app) {
     for (const Item& b : app.map().shownWithPrefix(QStringLiteral("editorBlock"))) {
         if (b.kind == QLatin1String("paragraph")) {
@@ -103,7 +80,7 @@ TEST_P(LibraryKeysJourney, RenameSaveCopyLinkAndTheCreationDay) {
             app->key(QStringLiteral("ctrl+a"));
             app->type(QStringLiteral("Draft"));
             clickBody(*app);
-            titleRow(*app, QStringLiteral("Draft"));
+            waitForTitleRow(*app, QStringLiteral("Draft"));
         });
         j.step("Ctrl+F in the title field goes to the library's search", [&] {
             app->click(app->waitFor(QStringLiteral("titleField")));
@@ -127,10 +104,10 @@ TEST_P(LibraryKeysJourney, RenameSaveCopyLinkAndTheCreationDay) {
             app->type(QStringLiteral("Harbour"));
             app->key(QStringLiteral("Return"));
             app->waitGone(QStringLiteral("inlineRenameInput"));
-            titleRow(*app, QStringLiteral("Harbour"));
+            waitForTitleRow(*app, QStringLiteral("Harbour"));
             app->waitFor(QStringLiteral("titleField"), [](const Item& i) { return i.text == QLatin1String("Harbour"); });
             app->waitFor(QStringLiteral("tabTitle0"), [](const Item& i) { return i.text == QLatin1String("Harbour"); });
-            app->waitUntil([&](const ItemMap& m) { return withText(m, QStringLiteral("snackBar"), look.renamedSnack).has_value(); },
+            app->waitUntil([&](const ItemMap& m) { return shownWithText(m, QStringLiteral("snackBar"), look.renamedSnack).has_value(); },
                            QStringLiteral("the rename's message"));
         });
         j.step("typing then Ctrl+S", [&] {
@@ -146,14 +123,14 @@ TEST_P(LibraryKeysJourney, RenameSaveCopyLinkAndTheCreationDay) {
             }, QStringLiteral("the typing in the note"));
         });
         j.step("Copy Internal Link puts the note's link on the clipboard", [&] {
-            const Item row = titleRow(*app, QStringLiteral("Harbour"));
+            const Item row = waitForTitleRow(*app, QStringLiteral("Harbour"));
             app->rightClickAt(row, row.centre() - row.rect.topLeft());
-            app->waitUntil([&](const ItemMap& m) { return withText(m, QStringLiteral("rowLabel"), look.copyLink).has_value(); },
+            app->waitUntil([&](const ItemMap& m) { return shownWithText(m, QStringLiteral("rowLabel"), look.copyLink).has_value(); },
                            QStringLiteral("the row's menu"));
             // The picture only: the menu fades in over 150 ms after it is mapped.
             QThread::msleep(400);
             j.desktop().screenshot(j.shotsFolder() + QStringLiteral("/note-menu-open.png"));
-            chooseFromMenu(*app, look.copyLink);
+            chooseMenuRow(*app, look.copyLink);
             QString copied;
             app->waitUntil([&](const ItemMap&) {
                 copied = QString::fromUtf8(j.desktop().run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
@@ -164,10 +141,10 @@ TEST_P(LibraryKeysJourney, RenameSaveCopyLinkAndTheCreationDay) {
         qint64 createdBefore = 0;
         j.step("Set Created Time... moves the note to the 10th of the month before", [&] {
             createdBefore = theNote(j)["created"].get<qint64>();
-            const Item row = titleRow(*app, QStringLiteral("Harbour"));
+            const Item row = waitForTitleRow(*app, QStringLiteral("Harbour"));
             app->rightClickAt(row, row.centre() - row.rect.topLeft());
-            chooseFromMenu(*app, look.more);
-            chooseFromMenu(*app, look.setCreated);
+            chooseMenuRow(*app, look.more);
+            chooseMenuRow(*app, look.setCreated);
             app->waitFor(QStringLiteral("creationDateDialog"));
             app->click(app->waitFor(QStringLiteral("previousMonthButton")));
             app->click(app->waitFor(QStringLiteral("day_10")));
@@ -185,7 +162,7 @@ TEST_P(LibraryKeysJourney, RenameSaveCopyLinkAndTheCreationDay) {
         app = &j.start();
         j.step("after a restart the title and the words are there", [&] {
             unlockAtLaunch(*app, kPassword);
-            titleRow(*app, QStringLiteral("Harbour"));
+            waitForTitleRow(*app, QStringLiteral("Harbour"));
             const Json note = theNote(j);
             check(json::str(note, "title") == QLatin1String("Harbour"), QStringLiteral("the vault's title"));
             const QStringList lines = VaultDump::blockLines(note);

@@ -202,6 +202,9 @@ private:
 
     NoteMenuCallbacks buildMenuCallbacks();
     QCoro::Task<std::optional<QDate>> pickDate(QDate initial);
+    // The note's password flag in memory, then a save and a scan; false
+    // when the part went meanwhile.
+    QCoro::Task<bool> storePasswordFlag(std::shared_ptr<NoteEntry> current, bool hasNp);
     QQuickItem* dialogContext() const;
 
     std::optional<QString> inlineRenamePath_;

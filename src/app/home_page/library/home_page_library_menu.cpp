@@ -234,6 +234,16 @@ QQuickItem* HomePageLibrary::dialogContext() const {
     return vault ? vault->dialogContext() : nullptr;
 }
 
+QCoro::Task<bool> HomePageLibrary::storePasswordFlag(std::shared_ptr<NoteEntry> current, bool hasNp) {
+    QPointer<HomePageLibrary> self = this;
+    current->meta().hasNp = hasNp;
+    if (const auto entry = listed(current->file()); entry && entry != current) entry->meta().hasNp = hasNp;
+    co_await page().save(true);
+    if (!self) co_return false;
+    co_await scan();
+    co_return bool(self);
+}
+
 QCoro::Task<void> HomePageLibrary::lockNote(std::shared_ptr<NoteEntry> note) {
     QPointer<HomePageLibrary> self = this;
     const bool zh = chinese();
@@ -254,12 +264,7 @@ QCoro::Task<void> HomePageLibrary::lockNote(std::shared_ptr<NoteEntry> note) {
         co_await repo->setNotePassword(current->id(), *chosen.password, chosen.hint);
         FileService::instance().cacheNpPassword(current->id(), *chosen.password);
         if (!self) co_return;
-        current->meta().hasNp = true;
-        if (const auto entry = listed(current->file()); entry && entry != current) entry->meta().hasNp = true;
-        co_await page().save(true);
-        if (!self) co_return;
-        co_await scan();
-        if (!self) co_return;
+        if (!co_await storePasswordFlag(current, true)) co_return;
         showSnack(dhplm::tr2(zh, "Note locked successfully", "笔记已锁定"));
     } catch (...) {
         if (self) showSnack(dhplm::tr2(zh, "Failed to lock note: ", "锁定笔记失败：") + failureMessage(std::current_exception()));
@@ -297,12 +302,7 @@ QCoro::Task<void> HomePageLibrary::unlockNote(std::shared_ptr<NoteEntry> note) {
         co_await repo->clearNotePassword(id);
         FileService::instance().clearSessionCache(id);
         if (!self) co_return;
-        current->meta().hasNp = false;
-        if (const auto entry = listed(current->file()); entry && entry != current) entry->meta().hasNp = false;
-        co_await page().save(true);
-        if (!self) co_return;
-        co_await scan();
-        if (!self) co_return;
+        if (!co_await storePasswordFlag(current, false)) co_return;
         showSnack(dhplm::tr2(zh, "Note unlocked", "笔记已解锁"));
     } catch (...) {
         if (self) showSnack(dhplm::tr2(zh, "Clear failed: ", "清除失败：") + failureMessage(std::current_exception()));
