@@ -314,10 +314,13 @@ AppRun::AppRun(Desktop& desktop, const UserFolders& folders, QString logFile,
     env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{type} %{category}: %{message}"));
     // Under the sanitisers: the GL driver kept loaded, so that the leak check
     // at exit still sees the memory it refers to (scripts/sanitize.sh).
-    if (const QString preload = qEnvironmentVariable("TESSIK_GL_PRELOAD"); !preload.isEmpty()) {
-        env.insert(QStringLiteral("LD_PRELOAD"), preload);
-    }
+    const QString glPreload = qEnvironmentVariable("TESSIK_GL_PRELOAD");
+    if (!glPreload.isEmpty()) env.insert(QStringLiteral("LD_PRELOAD"), glPreload);
     for (auto it = environment.cbegin(); it != environment.cend(); ++it) env.insert(it.key(), it.value());
+    // A journey's own preload (the moved clock) comes first and keeps the GL driver's.
+    if (environment.contains(QStringLiteral("LD_PRELOAD")) && !glPreload.isEmpty()) {
+        env.insert(QStringLiteral("LD_PRELOAD"), environment.value(QStringLiteral("LD_PRELOAD")) + QLatin1Char(':') + glPreload);
+    }
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setStandardOutputFile(logFile_);
@@ -620,9 +623,19 @@ QMap<QString, QString> clockMovedBy(const QString& offset) {
     }
     check(!library.isEmpty(), QStringLiteral("libfaketime is missing (scripts/install-deps.sh installs faketime)"));
     // Timers run on the monotonic clock, which stays as it is.
-    return {{QStringLiteral("LD_PRELOAD"), library},
-            {QStringLiteral("FAKETIME"), offset},
-            {QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1")}};
+    QMap<QString, QString> environment{{QStringLiteral("LD_PRELOAD"), library},
+                                       {QStringLiteral("FAKETIME"), offset},
+                                       {QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1")}};
+    // Under AddressSanitizer the allocator stamps each new region with the
+    // monotonic time while it holds the region's lock. That call reaches
+    // libfaketime before it has set itself up, and its set-up allocates
+    // (dlsym's error text for a symbol this libc lacks): the process waits on
+    // itself at start. Without release to the system there is no stamp; an
+    // uninstrumented application ignores the variable.
+    QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+    if (!asan.isEmpty()) asan += QLatin1Char(':');
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral("allocator_release_to_os_interval_ms=-1"));
+    return environment;
 }
 
 AppRun& Journey::app() {

@@ -3,6 +3,8 @@
 // intrinsic extents the page reports.
 #include "core/page_geometry/scaled_layout.h"
 
+#include <QtCore/QList>
+
 #include <gtest/gtest.h>
 
 namespace scaled_layout_test {

@@ -147,7 +147,7 @@ TEST_F(TemplateLibraryTest, TheLocaleLayoutReadsFullTemplatesDeepAndSnippetsFrom
     writeText(root + QStringLiteral("/en/work/deep/b.markdown"), "---\ntitle: beta\nsummary: S\ndescription: D\n---\n");
     writeText(root + QStringLiteral("/en/life/c.txt"), "not a template");
     writeText(root + QStringLiteral("/en/Alpha.md"), "---\ndescription: only a description\ntags: [x]\n---\n");
-    writeText(root + QStringLiteral("/en/bad.md"), QByteArray("\xff\xfe\x00bad", 6));
+    writeText(root + QStringLiteral("/en/bad.md"), QByteArray("\xff\xfe\x00" "bad", 6));
     writeText(root + QStringLiteral("/zh/life/z.md"), "中文");
     runSync(manager->setRootDir(root));
     EXPECT_EQ(names(manager->fullTemplates()), (QStringList{"Alpha", "beta"})) << "sorted without case; text and bad UTF-8 left out";
