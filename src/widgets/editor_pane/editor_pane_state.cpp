@@ -167,8 +167,10 @@ EditorPaneState::~EditorPaneState() {
     }
     *alive_ = false;
     mounted_ = false;
-    // The editor's state still names the controller while it is torn down.
+    // The editor's state still names the controller while it is torn down;
+    // so does an editor a rebuild retired whose deferred delete has not run.
     delete item_.data();
+    for (RichDocEditor* retired : findChildren<RichDocEditor*>(Qt::FindDirectChildrenOnly)) delete retired;
     if (args_.key && args_.key->state_ == this) args_.key->state_ = nullptr;
 }
 

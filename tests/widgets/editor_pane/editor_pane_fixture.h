@@ -7,6 +7,7 @@
 #include "core/doc_editor/edit_requests.h"
 #include "models/note_model.h"
 #include "models/primary_note_doc.h"
+#include "services/enc_store/repo_io.h"
 #include "services/file_service/file_service.h"
 #include "services/knowledge_service/knowledge_service.h"
 #include "services/note_service/note_service.h"
@@ -91,7 +92,9 @@ protected:
     void TearDown() override {
         panes.clear();
         settle();
-        drainPendingWork([] {});
+        // The vault's reads and writes run on a pool of their own: a write the
+        // closed pane flushed must end before the vault goes.
+        drainPendingWork([] { enc_io::pool()->waitForDone(5000); });
         NoteService::setInstanceForTests(nullptr);
         SignalService::setInstanceForTests(nullptr);
         EncryptedRepo::setCurrent(nullptr);
