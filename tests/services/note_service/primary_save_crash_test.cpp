@@ -20,12 +20,18 @@ TEST_F(VaultTest, SavesSurviveAKillAtAnyMoment) {
     QElapsedTimer budget;
     budget.start();
     int kills = 0;
-    for (int run = 1; run <= 40 && budget.elapsed() < 14'000; ++run) {
+    for (int run = 1; run <= 200; ++run) {
+        // 40 runs or 14 s, but at least ten kills and an acknowledged save of
+        // every note: a slow build (instrumented, on a loaded machine) acknowledges
+        // fewer saves before its kill and gets more runs for it, up to two minutes.
+        const bool enough = kills >= 10 && acked.size() >= 3;
+        if ((enough && (run > 40 || budget.elapsed() >= 14'000)) || budget.elapsed() >= 120'000) break;
         QProcess child;
         child.start(helperPath(QStringLiteral("primary_save_crash_helper")),
                     {root, support, QStringLiteral("pw"), QString::number(run)});
         ASSERT_TRUE(child.waitForStarted(5000));
-        QByteArray out = readUntilReady(child, 10'000);
+        // A limit, not a wait: an instrumented helper on a loaded machine starts slowly.
+        QByteArray out = readUntilReady(child, 60'000);
         ASSERT_TRUE(out.contains("READY")) << child.readAllStandardError().toStdString();
         out += killAfter(child, random.bounded(10, 250));
         ++kills;
