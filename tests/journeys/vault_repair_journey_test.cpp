@@ -7,6 +7,7 @@
 // light theme, once in Chinese on the dark one; both vaults are read back
 // with the application's own reader.
 #include "journeys/journey.h"
+#include "support/helpers.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
