@@ -263,7 +263,7 @@ Item {
                             { key: "words", icon: "text_fields", value: tab.v.words, unit: tab.v.wordsUnit, en: "Words", zh: "词/字", tone: tab.shade("#64B5F6", "#1E88E5") },
                             { key: "chars", icon: "article", value: tab.v.chars, unit: tab.v.charsUnit, en: "Characters", zh: "字符", tone: tab.shade("#4DB6AC", "#00897B") },
                             { key: "size", icon: "description", value: tab.v.size, unit: tab.v.sizeUnit, en: "Size", zh: "大小", tone: tab.shade("#81C784", "#43A047") },
-                            { key: "minutes", icon: "timelapse", value: tab.v.minutes, unit: "min", en: "min read", zh: "分钟阅读", tone: tab.shade("#BA68C8", "#8E24AA") }
+                            { key: "minutes", unit: "min", icon: "timelapse", value: tab.v.minutes, en: "min read", zh: "分钟阅读", tone: tab.shade("#BA68C8", "#8E24AA") }
                         ]
                         delegate: Item {
                             width: parent.width / 4
