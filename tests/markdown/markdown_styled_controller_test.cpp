@@ -25,7 +25,13 @@ std::vector<std::optional<MdTextStyle>> styleMap(const QString& text, const QCol
     return out;
 }
 
-std::optional<MdTextStyle> at(const QString& text, int i) { return styleMap(text)[size_t(i)]; }
+std::optional<MdTextStyle> at(const QString& text, int i) {
+    if (i < 0 || i >= text.size()) {
+        ADD_FAILURE() << "no character " << i << " in " << text.toStdString();
+        return std::nullopt;
+    }
+    return styleMap(text)[size_t(i)];
+}
 
 TEST(MarkdownSourceStyling, PiecesAlwaysConcatenateToTheSource) {
     MarkdownStyledController c;
@@ -112,7 +118,7 @@ TEST(MarkdownSourceStyling, LineConstructs) {
     // Not styled by the line pass at all.
     for (const char16_t* plain : {u"#Title", u"--", u"* [x", u"1. step", u"- [ ] buy milk"}) {
         const QString text = QString::fromUtf16(plain);
-        const int probe = text.startsWith(u'-') ? 7 : 0;
+        const int probe = text.startsWith(QLatin1String("- [")) ? 7 : 0;  // inside "buy"
         EXPECT_FALSE(at(text, probe).has_value()) << text.toStdString();
     }
 }
