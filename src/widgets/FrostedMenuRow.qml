@@ -96,6 +96,10 @@ Item {
                                                        : "transparent"
             HoverHandler { id: hover }
             TapHandler {
+                // Takes the press for itself: with a passive grab a tap
+                // handler under the menu (a toggle beside the menu's
+                // button) took the same tap too.
+                gesturePolicy: TapHandler.WithinBounds
                 onTapped: row.controller.activate(row.entryIndex)
             }
             Row {

@@ -128,6 +128,9 @@ TEST_P(ToolboxJourney, OutlineAndPropertiesAsANewUserMeetsThem) {
         ASSERT_EQ(vault.notes().size(), 1);
         const Json note = vault.notes()[0];
         EXPECT_EQ(json::str(note, "title"), "Plan");
+        // The pin made in Properties is in the note's record and its document.
+        EXPECT_TRUE(note.value("pinned", false));
+        EXPECT_TRUE(note.value("meta", Json::object()).value("pinned", false));
     });
 }
 
