@@ -10,10 +10,10 @@
 
 namespace tessik::detail_tag_tree_rows_test {
 
-QVariantList rowsOf(const QStringList& spec) {
+QVariantList rowsOf(const QStringList& lines) {
     // "a" is a tag row; "a=2" a tag row with a count of 2; "[kind]" a fixed row.
     QVariantList out;
-    for (const QString& s : spec) {
+    for (const QString& s : lines) {
         if (s.startsWith(u'[')) {
             out << QVariantMap{{QStringLiteral("kind"), s.mid(1, s.size() - 2)}};
             continue;
