@@ -498,6 +498,29 @@ TEST_F(HomeLayoutTest, FilterBadgeAndPanelHeight) {
     EXPECT_FALSE(lr::sortButtonShown(ListMode::dateTree));
 }
 
+// The search dialog's Save hands new weights to the app; a search that is
+// showing takes the new order at once, as the running app wires it.
+TEST_F(HomeLayoutTest, SavedSearchWeightsReSortTheSearchThatIsShowing) {
+    openVault({note("apple", 1000), note("orchard", 2000, false, std::nullopt, "apple pie and apple tart")});
+    QObject::connect(app.get(), &NotesApp::settingsChanged, page.get(),
+                     [this](const AppSettings& previous) { page->didUpdateWidget(previous); });
+    explorer->setSearchText(QStringLiteral("apple"));
+    layout->refreshLists();
+    ASSERT_EQ(titles(), (QStringList{"apple", "orchard"})) << "a title hit weighs 5, a body hit 1";
+
+    app->updateWeights(0, 3, 8, 0.5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(titles(), (QStringList{"orchard", "apple"})) << "the body now weighs most";
+
+    // Without a search the weights change no order.
+    explorer->setSearchText(QString());
+    layout->refreshLists();
+    const QStringList unsearched = titles();
+    app->updateWeights(5, 3, 1, 0.5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(titles(), unsearched);
+}
+
 TEST_F(HomeLayoutTest, SearchCounter) {
     EXPECT_EQ(lr::searchCounterText(99), "99");
     EXPECT_EQ(lr::searchCounterText(100), "99+");

@@ -2,13 +2,19 @@
 // opens the math dialog, whose completion and Control+Enter put the drawn
 // formula in the note; a table cell's Insert Symbol puts a symbol in the
 // cell; the library search icon's "General search" opens the highlight
-// dialog, whose Save stores it. In English and Chinese.
+// dialog, whose Save stores it. A 3 MB picture inserted from the Pictures
+// folder is offered compression and stored small; the lightbox's Crop at
+// 16:9 stores the cut; saved weights re-sort a search. In English and Chinese.
 #include "journeys/journey.h"
 #include "support/qt_printers.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +119,154 @@ TEST_P(EditorDialogsJourney, TheMathDialogCompletesAndInsertsAndTheHighlightDial
             app->waitGone(QStringLiteral("searchHighlightDialog"));
         });
         j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
+    });
+}
+
+// A photo-like picture: smooth colours with fine grain, about 3 MB as PNG
+// and a few hundred KB as JPEG.
+void writePhoto(const QString& path) {
+    QImage photo(1600, 1200, QImage::Format_RGB32);
+    QRandomGenerator grain(7);
+    for (int y = 0; y < photo.height(); ++y) {
+        for (int x = 0; x < photo.width(); ++x) {
+            const int n = int(grain.bounded(41)) - 20;
+            photo.setPixel(x, y, qRgb(std::clamp(x * 255 / 1600 + n, 0, 255), std::clamp(y * 255 / 1200 + n, 0, 255),
+                                      std::clamp(160 + n, 0, 255)));
+        }
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    check(photo.save(path, "PNG"), QStringLiteral("the photo written"));
+}
+
+// Sizes of the vault's stored attachments, largest first.
+QList<qint64> attachmentSizes(const QString& vault) {
+    QList<qint64> sizes;
+    const VaultDump dump = readVault(vault, kPassword);
+    for (const Json& f : dump.json["files"]) {
+        const QString path = json::str(f, "path");
+        if (path.startsWith(QLatin1String("notes/attachments/")) && !f["folder"].get<bool>()) sizes << f["size"].get<qint64>();
+    }
+    std::sort(sizes.begin(), sizes.end(), std::greater<>());
+    return sizes;
+}
+
+std::optional<Item> imageArea(const ItemMap& m) { return m.shown(QStringLiteral("imageArea")); }
+
+// The titles of the listed notes, top to bottom.
+QStringList listedTitles(const ItemMap& m) {
+    QList<Item> rows = m.all(QStringLiteral("tileTitle"));
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [](const Item& i) { return !i.visible; }), rows.end());
+    std::sort(rows.begin(), rows.end(), [](const Item& a, const Item& b) { return a.rect.top() < b.rect.top(); });
+    QStringList titles;
+    // A matched word is marked up in the title.
+    static const QRegularExpression markup(QStringLiteral("<[^>]*>"));
+    for (const Item& i : rows) titles << QString(i.text).remove(markup);
+    return titles;
+}
+
+// A new note given its title; Return takes the caret into its body.
+void newTitledNote(AppRun& app, const QString& title) {
+    app.click(QStringLiteral("newNoteButton"));
+    app.click(app.waitFor(QStringLiteral("titleField")));
+    app.waitFor(QStringLiteral("titleField"), [](const Item& i) { return i.focus; });
+    app.key(QStringLiteral("ctrl+a"));
+    app.type(title);
+    app.waitFor(QStringLiteral("titleField"), [&title](const Item& i) { return i.text == title; });
+    app.key(QStringLiteral("Return"));
+    app.waitFor(QStringLiteral("titleField"), [](const Item& i) { return !i.focus; });
+}
+
+TEST_P(EditorDialogsJourney, APictureIsCompressedAndCroppedAndSavedWeightsReSortASearch) {
+    const QString locale = QLatin1String(GetParam());
+    Journey j;
+    writeAppSettings(j.folders(), Json{{"locale", locale.toStdString()}});
+    const QString photo = j.folders().home + QStringLiteral("/Pictures/harbour.png");
+    writePhoto(photo);
+    const qint64 photoBytes = QFileInfo(photo).size();
+    ASSERT_GT(photoBytes, 2'500'000) << "the photo is about 3 MB";
+    const QString vault = j.folders().vault(QStringLiteral("Pictures"));
+    j.run([&] {
+        AppRun* app = &j.start();
+        j.step("Insert Image in a new note picks the 3 MB photo from Pictures", [&] {
+            createVault(*app, QStringLiteral("Pictures"), kPassword);
+            newTitledNote(*app, QStringLiteral("Apple"));
+            app->type(QStringLiteral("/"));
+            app->click(QStringLiteral("slashRow_image"));
+            app->multiClickAt(app->waitFor(QStringLiteral("fileDialogDelegate0")), QPoint(40, 12), 2);
+        });
+        j.step("the compression dialog offers a smaller picture; Compress stores it", [&] {
+            app->waitFor(QStringLiteral("imageCompressionDialog"));
+            app->waitFor(QStringLiteral("compressedCardValue"), [](const Item& i) { return !i.text.isEmpty(); });
+            keep(j, QStringLiteral("image_compression_") + locale);
+            app->click(QStringLiteral("compressButton"));
+            app->waitGone(QStringLiteral("imageCompressionDialog"));
+            app->waitUntil([](const ItemMap& m) { return imageArea(m) && imageArea(m)->rect.height() > 100; },
+                           QStringLiteral("the picture in the note"), 30000);
+            QList<qint64> sizes;
+            for (int i = 0; i < 40 && (sizes = attachmentSizes(vault)).isEmpty(); ++i) QThread::msleep(250);
+            check(!sizes.isEmpty(), QStringLiteral("the picture stored in the vault: ") +
+                                        json::dumpString(readVault(vault, kPassword).json["files"]));
+            check(sizes.first() < photoBytes / 3,
+                  QStringLiteral("the stored picture is the compressed one: %1 bytes of %2").arg(sizes.first()).arg(photoBytes));
+        });
+        j.step("the lightbox's Crop at 16:9 stores the cut picture", [&] {
+            const Item area = *imageArea(app->map());
+            const double before = double(area.rect.width()) / area.rect.height();
+            check(std::abs(before - 4.0 / 3.0) < 0.05, QStringLiteral("the picture shows at 4:3 first: ") + area.describe());
+            app->multiClickAt(area, QPoint(area.rect.width() / 2, area.rect.height() / 2), 2);
+            app->click(app->waitFor(QStringLiteral("cropButton")));
+            app->waitFor(QStringLiteral("cropArea"));
+            app->click(QStringLiteral("cropChip_4"));
+            app->waitGone(QStringLiteral("cropHandle_t"));
+            keep(j, QStringLiteral("image_crop_16_9_") + locale);
+            app->click(QStringLiteral("cropSaveButton"));
+            // The cut is a new PNG of about 1.5 MB: it is offered compression too.
+            app->waitFor(QStringLiteral("imageCompressionDialog"));
+            app->click(QStringLiteral("compressButton"));
+            app->waitGone(QStringLiteral("imageCompressionDialog"));
+            app->waitGone(QStringLiteral("imageLightbox"));
+            app->waitUntil(
+                [](const ItemMap& m) {
+                    const std::optional<Item> a = imageArea(m);
+                    return a && a->rect.height() > 50 && std::abs(double(a->rect.width()) / a->rect.height() - 16.0 / 9.0) < 0.05;
+                },
+                QStringLiteral("the cut picture at 16:9 in the note"), 30000);
+            keep(j, QStringLiteral("image_cut_in_note_") + locale);
+        });
+        j.step("a second note mentions apples only in its text", [&] {
+            newTitledNote(*app, QStringLiteral("Orchard"));
+            app->type(QStringLiteral("apple pie and apple tart"));
+            waitForTitleRow(*app, QStringLiteral("Orchard"));
+        });
+        j.step("a search for apple lists the titled note first", [&] {
+            app->click(QStringLiteral("explorerSearchField"));
+            app->key(QStringLiteral("ctrl+a"));
+            app->type(QStringLiteral("apple"));
+            app->waitUntil([](const ItemMap& m) { return listedTitles(m) == QStringList{"Apple", "Orchard"}; },
+                           QStringLiteral("Apple, then Orchard"), 30000);
+        });
+        j.step("title weight 0 and body weight 8, saved: the list re-sorts", [&] {
+            app->click(QStringLiteral("searchSettingsButton"));
+            const QString general = locale == QLatin1String("zh") ? QStringLiteral("一般搜索") : QStringLiteral("General search");
+            chooseMenuRow(*app, general);
+            app->waitFor(QStringLiteral("searchHighlightDialog"));
+            const Item title = app->waitFor(QStringLiteral("weightSlider_title"));
+            app->clickAt(title, QPoint(1, title.rect.height() / 2));
+            const Item body = app->waitFor(QStringLiteral("weightSlider_body"));
+            app->clickAt(body, QPoint(body.rect.width() - 2, body.rect.height() / 2));
+            app->waitFor(QStringLiteral("weightValue_title"), [](const Item& i) { return i.text.startsWith(QLatin1Char('0')); });
+            app->waitFor(QStringLiteral("weightValue_body"), [](const Item& i) { return i.text.startsWith(QLatin1Char('8')); });
+            keep(j, QStringLiteral("search_weights_") + locale);
+            check(listedTitles(app->map()) == QStringList{"Apple", "Orchard"}, QStringLiteral("nothing applied before Save"));
+            app->click(QStringLiteral("highlightSaveButton"));
+            app->waitGone(QStringLiteral("searchHighlightDialog"));
+            app->waitUntil([](const ItemMap& m) { return listedTitles(m) == QStringList{"Orchard", "Apple"}; },
+                           QStringLiteral("Orchard, then Apple"));
+            keep(j, QStringLiteral("search_resorted_") + locale);
+        });
+        j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
+        const QString settings = j.folders().support + QStringLiteral("/app_settings.json");
+        EXPECT_EQ(jqCompact(settings, QStringLiteral("[.app.weights.title, .app.weights.body]")), QStringLiteral("[0,8]"));
     });
 }
 

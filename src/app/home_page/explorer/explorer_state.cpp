@@ -174,6 +174,13 @@ void ExplorerState::setSortByName(const QString& name) {
 
 // ---- Search ------------------------------------------------------------------------
 
+void ExplorerState::settingsChanged(const AppSettings& previous) {
+    const AppSettings& s = page().pageSettings();
+    const bool reweighed = s.searchWeightTitle != previous.searchWeightTitle || s.searchWeightTag != previous.searchWeightTag ||
+                           s.searchWeightBody != previous.searchWeightBody || s.searchWeightPin != previous.searchWeightPin;
+    if (reweighed && !query().isEmpty()) Q_EMIT sortChanged();
+}
+
 library::SearchWeights ExplorerState::weights() const {
     const AppSettings& s = page().pageSettings();
     return {s.searchWeightTitle, s.searchWeightTag, s.searchWeightBody, s.searchWeightPin};

@@ -52,6 +52,8 @@ public:
 
     explicit ExplorerState(HomePageState& page);
     ~ExplorerState() override;
+    // New search weights re-rank a search that is showing.
+    void settingsChanged(const AppSettings& previous) override;
 
     QString searchText() const { return searchText_; }
     void setSearchText(const QString& text);
