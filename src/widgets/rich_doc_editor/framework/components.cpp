@@ -1,5 +1,6 @@
 #include "widgets/rich_doc_editor/framework/components.h"
 
+#include "widgets/common/band_fill.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 
 #include <QtQml/QQmlEngine>
@@ -173,7 +174,7 @@ void TextComponent::paint(QPainter* painter, const PaintContext& ctx) const {
     }
     if (ctx.selection) {
         const QColor c = ctx.stylesheet ? ctx.stylesheet->selectionColor : QColor(0, 0, 0, 77);
-        for (const auto& r : selectionRects(ctx.selection->first, ctx.selection->second)) painter->fillRect(r, c);
+        for (const auto& r : selectionRects(ctx.selection->first, ctx.selection->second)) band_fill::fillRect(painter, r, c);
     }
     if (!vm_.marker.isEmpty() || vm_.checkbox) {
         const QTextLine first = layout_.lineAt(0);
@@ -214,7 +215,7 @@ void TextComponent::paint(QPainter* painter, const PaintContext& ctx) const {
     if (ctx.caret && ctx.paintCaret) {
         QRectF r = rectForPosition(*ctx.caret);
         r.setWidth(2);
-        painter->fillRect(r, ctx.stylesheet ? ctx.stylesheet->caretColor : QColor(Qt::black));
+        band_fill::fillRect(painter, r, ctx.stylesheet ? ctx.stylesheet->caretColor : QColor(Qt::black));
     }
 }
 
@@ -318,14 +319,15 @@ QRectF BlockComponent::box() const {
 void BlockComponent::paint(QPainter* painter, const PaintContext& ctx) const {
     const QRectF b = box();
     if (ctx.selection && ctx.selection->first != ctx.selection->second) {
-        painter->fillRect(b, ctx.stylesheet ? ctx.stylesheet->selectionColor : QColor(0, 0, 0, 77));
+        band_fill::fillRect(painter, b, ctx.stylesheet ? ctx.stylesheet->selectionColor : QColor(0, 0, 0, 77));
     }
     painter->save();
-    painter->setPen(QColor(0, 0, 0, 90));
+    const QColor ink(0, 0, 0, 90);
+    painter->setPen(ink);
     if (vm_.rule) {
         painter->drawLine(QPointF(b.left(), b.center().y()), QPointF(b.right(), b.center().y()));
     } else {
-        painter->drawRect(b.adjusted(0.5, 0.5, -0.5, -0.5));
+        band_fill::frameRect(painter, b, ink);
         painter->setFont(vm_.style.font);
         painter->drawText(b, Qt::AlignCenter, vm_.label);
     }
@@ -333,7 +335,7 @@ void BlockComponent::paint(QPainter* painter, const PaintContext& ctx) const {
     if (ctx.caret && ctx.paintCaret) {
         QRectF r = rectForPosition(*ctx.caret);
         r.setWidth(2);
-        painter->fillRect(r, ctx.stylesheet ? ctx.stylesheet->caretColor : QColor(Qt::black));
+        band_fill::fillRect(painter, r, ctx.stylesheet ? ctx.stylesheet->caretColor : QColor(Qt::black));
     }
 }
 
