@@ -8,9 +8,10 @@
 namespace band_fill {
 
 namespace {
-// Rows per band: with a partial row at each end this stays under the
-// engine's threshold.
-constexpr qreal kBandRows = 64;
+// Rows per band. A rect at fractional x gives three spans a row (two partly
+// covered pixels and the run between), so 24 rows and a partial row at each
+// end stay under the engine's 96 spans.
+constexpr qreal kBandRows = 24;
 }  // namespace
 
 void fillRect(QPainter* painter, const QRectF& rect, const QColor& color) {

@@ -1,8 +1,9 @@
 #pragma once
 // Fills for translucent colours that stay on the painting thread. Qt's raster
-// engine hands any fill of more than 96 rows to its thread pool; for a thin
-// line or a light tint the wake-ups cost many times the fill itself and,
-// on a busy machine, make a frame wait for threads to be scheduled.
+// engine hands any fill of 96 spans or more to its thread pool (a row of a
+// rect at fractional x is three spans); for a thin line, a cell or a light
+// tint the wake-ups cost many times the fill itself and, on a busy machine,
+// make a frame wait for threads to be scheduled.
 #include <QtCore/QRectF>
 #include <QtGui/QColor>
 

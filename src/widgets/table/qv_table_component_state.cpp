@@ -272,17 +272,35 @@ QFont QVTableComponentState::cellFont(int row, bool boldHeader) const {
     return f;
 }
 
+double QVTableComponentState::cellTextHeight(const QString& text, const QFont& font, const QString& fontKey,
+                                             double width) const {
+    QHash<QString, double>& byText = textHeights_[{fontKey, width}];
+    if (const auto it = byText.constFind(text); it != byText.cend()) return *it;
+    // Bounded: texts of edits long gone are let go together.
+    if (textHeightCount_ > 50000) {
+        textHeights_.clear();
+        textHeightCount_ = 0;
+        return cellTextHeight(text, font, fontKey, width);
+    }
+    const double h = textHeight(text, font, width);
+    byText.insert(text, h);
+    ++textHeightCount_;
+    return h;
+}
+
 QList<double> QVTableComponentState::automaticRowHeights() const {
     QList<double> out;
+    out.reserve(rows());
     for (int r = 0; r < rows(); ++r) {
         const QFont font = cellFont(r);
+        const QString fontKey = font.key();
         double h = 44;
         for (int c = 0; c < cols(); ++c) {
             const QString text = table::cellFormulaText(node_->cellAt(r, c));
             const bool image = node_->cellImageAt(r, c).has_value();
             double cellH = 44;
             if (!text.isEmpty()) {
-                const double th = textHeight(text, font, getColumnWidth(c) - 24) + 20;
+                const double th = cellTextHeight(text, font, fontKey, getColumnWidth(c) - 24) + 20;
                 cellH = image ? 124 + th + 20 : th;
             } else if (image) {
                 cellH = 124;

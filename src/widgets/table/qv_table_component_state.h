@@ -26,6 +26,7 @@
 #include <QtGui/QFont>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -190,6 +191,9 @@ public:
     bool hasStoredOrOverrideWidths() const;
     bool hasStoredOrOverrideHeights() const;
     QList<double> automaticRowHeights() const;
+    // A cell text's wrapped height, remembered by font, width and text: an
+    // edit changes one cell, and every row's height is asked again.
+    double cellTextHeight(const QString& text, const QFont& font, const QString& fontKey, double width) const;
     QFont cellFont(int row, bool boldHeader = true) const;
     double calculateAutoFitWidth(int col, const QFont& font) const;
     double calculateAutoFitHeight(int row, const QFont& font) const;
@@ -533,6 +537,8 @@ public:
     QList<double> layoutColumnWidths_;
     QList<double> layoutRowHeights_;
     std::optional<QList<double>> cachedRowHeights_;
+    mutable std::map<std::pair<QString, double>, QHash<QString, double>> textHeights_;
+    mutable qsizetype textHeightCount_ = 0;
     std::optional<QList<double>> cachedRowTops_;
     int rowCacheState_ = -1;
     bool virtualScrollAttached_ = false;

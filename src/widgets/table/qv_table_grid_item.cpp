@@ -2,6 +2,7 @@
 
 #include "core/doc_editor/attributed_text.h"
 #include "core/doc_editor/editor.h"
+#include "widgets/common/band_fill.h"
 #include "widgets/edge_resize_handle.h"
 #include "widgets/math/formula_painter.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
@@ -523,7 +524,7 @@ void QVTableGridItem::paintHeaders(QPainter* p) const {
         p->setOpacity(dragged ? 0.3 : 1.0);
         QColor fill = state_->headerFillFor(selected);
         if (dragged) fill.setAlphaF(fill.alphaF() * 0.5f);
-        p->fillRect(r, fades_.at(key, fill));
+        band_fill::fillRect(p, r, fades_.at(key, fill));
         p->setPen(state_->ink(0.9));
         p->drawText(r, Qt::AlignCenter, label);
         p->setOpacity(1.0);
@@ -546,8 +547,8 @@ void QVTableGridItem::paintHeaders(QPainter* p) const {
         drawHeader(TableColorFades::headerKey(1, c), columnHeaderRect(c), QVTableComponentState::columnLabelLocal(c), sel,
                    state_->dragColFrom_ == c);
         const QRectF h = columnHeaderRect(c);
-        if (state_->dragColTo_ == c) p->fillRect(QRectF(h.left(), h.top(), 2, h.height()), primary);
-        p->fillRect(QRectF(h.right() - 1, h.top(), 1, h.height()),
+        if (state_->dragColTo_ == c) band_fill::fillRect(p, QRectF(h.left(), h.top(), 2, h.height()), primary);
+        band_fill::fillRect(p, QRectF(h.right() - 1, h.top(), 1, h.height()),
                     state_->ink(state_->resizingCol_ == c ? 0.4 : 0.08));
     }
     p->restore();
@@ -555,8 +556,8 @@ void QVTableGridItem::paintHeaders(QPainter* p) const {
         const bool sel = r == state_->activeRow_ || (rect && r >= bounds[0] && r <= bounds[1]);
         const QRectF h = rowHeaderRect(r);
         drawHeader(TableColorFades::headerKey(2, r), h, QString::number(r + 1), sel, state_->dragRowFrom_ == r);
-        if (state_->dragRowTo_ == r) p->fillRect(QRectF(h.left(), h.top(), h.width(), 2), primary);
-        p->fillRect(QRectF(h.left(), h.bottom() - 1, h.width(), 1), state_->ink(state_->resizingRow_ == r ? 0.4 : 0.08));
+        if (state_->dragRowTo_ == r) band_fill::fillRect(p, QRectF(h.left(), h.top(), h.width(), 2), primary);
+        band_fill::fillRect(p, QRectF(h.left(), h.bottom() - 1, h.width(), 1), state_->ink(state_->resizingRow_ == r ? 0.4 : 0.08));
     }
 }
 
@@ -603,13 +604,13 @@ void QVTableGridItem::paintEditingCell(QPainter* p, int row, const QRectF& rect)
         if (selA >= 0 && selA != selB && selB > offset && selA <= lineEnd) {
             const double x0 = x + fm.horizontalAdvance(line.left(std::max(0, selA - offset)));
             const double x1 = x + fm.horizontalAdvance(line.left(std::min(int(line.size()), selB - offset)));
-            p->fillRect(QRectF(x0, y, std::max(2.0, x1 - x0), lineH), selection);
+            band_fill::fillRect(p, QRectF(x0, y, std::max(2.0, x1 - x0), lineH), selection);
         }
         p->setPen(s.ink(1.0));
         p->drawText(QPointF(x, y + fm.ascent()), line);
         if (extent >= offset && extent <= lineEnd && hasActiveFocus()) {
             const double cx = x + fm.horizontalAdvance(line.left(extent - offset));
-            p->fillRect(QRectF(cx, y, 2, lineH), s.ink(0.95));
+            band_fill::fillRect(p, QRectF(cx, y, 2, lineH), s.ink(0.95));
         }
         offset = lineEnd + 1;
         y += lineH;
@@ -641,14 +642,14 @@ void QVTableGridItem::paintCell(QPainter* p, int row, int col, const QRectF& rec
         }
     }
     bg = fades_.at(TableColorFades::cellKey(row, col), bg);
-    if (bg.alpha() > 0) p->fillRect(rect, bg);
+    if (bg.alpha() > 0) band_fill::fillRect(p, rect, bg);
     // Borders: right and bottom, not at the table's outer edges.
     const int lastCol = anchor ? region->endCol : col;
     const int lastRow = anchor ? region->endRow : row;
-    if (lastCol < s.cols() - 1) p->fillRect(QRectF(rect.right() - 1, rect.top(), 1, rect.height()), s.ink(0.10));
+    if (lastCol < s.cols() - 1) band_fill::fillRect(p, QRectF(rect.right() - 1, rect.top(), 1, rect.height()), s.ink(0.10));
     if (lastRow < s.rows() - 1) {
         const double t = row == 0 ? 1.5 : 1.0;
-        p->fillRect(QRectF(rect.left(), rect.bottom() - t, rect.width(), t), s.ink(0.10));
+        band_fill::fillRect(p, QRectF(rect.left(), rect.bottom() - t, rect.width(), t), s.ink(0.10));
     }
     const QRectF inner = rect.adjusted(kCellPadX, kCellPadY, -kCellPadX, -kCellPadY);
     if (edited) {
@@ -806,7 +807,7 @@ void QVTableGridItem::paintCellContent(QPainter* p, int row, int col, const QRec
             formulas_->paint(p, QPointF(cx, baseline), piece.run.text, MathMode::Inline, em, color);
         } else {
             if (piece.run.kind == QVCellTextRun::Kind::Code)
-                p->fillRect(QRectF(cx, -fm.height() / 2, piece.width, fm.height()), withAlpha(color, 0.08));
+                band_fill::fillRect(p, QRectF(cx, -fm.height() / 2, piece.width, fm.height()), withAlpha(color, 0.08));
             p->setFont(piece.font);
             QColor pen = color;
             if (piece.run.kind == QVCellTextRun::Kind::Link) pen = QColor(0x1A, 0x73, 0xE8);

@@ -47,8 +47,9 @@ TEST(BandFill, ATallTranslucentFillMatchesOneFillAtEveryOffset) {
         {{0, 0}, {10, 0, 50, 300}},          // whole rows, several bands
         {{0.3, 0.25}, {10.5, 3.6, 40, 333}},  // fractional ends and offset
         {{0, 17.75}, {2, 0.5, 1, 250}},       // a one-pixel line, like a table rule
-        {{0, 0.5}, {0, 10, 100, 64.5}},       // just over one band
-        {{0, 0}, {0, 10, 100, 30}},           // short: one fill
+        {{0, 0.5}, {0, 10, 100, 24.5}},       // just over one band
+        {{0.5, 0.2}, {40.3, 100.2, 140, 44}},  // a table cell, both axes fractional
+        {{0, 0}, {0, 10, 100, 20}},           // short: one fill
     };
     for (const auto& c : cases) {
         const QImage one = draw(c.offset, [&](QPainter& p) { p.fillRect(c.rect, tint); });

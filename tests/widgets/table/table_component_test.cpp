@@ -217,6 +217,26 @@ TEST_F(TableView, AutomaticRowHeightsAndFits) {
     EXPECT_DOUBLE_EQ(s.calculateAutoFitWidth(0, font), 600) << "a long line stops at 600";
 }
 
+TEST_F(TableView, RowHeightsFollowEveryCellEditBackAndForth) {
+    const QString wraps = QString("word ").repeated(4);
+    open(tableOf({{"", ""}, {"a", "b"}, {"c", "d"}}, "t1"));
+    auto edit = [&](int row, int col, const QString& text) {
+        host->applyTableMutation(table::tabletag::kCell,
+                                 {docedit::request<table::QVUpdateTableCellTextRequest>("t1", row, col, text)});
+        settle();
+        return state().automaticRowHeights();
+    };
+    const double oneLine = state().automaticRowHeights()[1];
+    const QList<double> grown = edit(1, 1, wraps);
+    EXPECT_GT(grown[1], oneLine) << "a wrapped text makes its row taller";
+    EXPECT_DOUBLE_EQ(grown[2], oneLine);
+    EXPECT_DOUBLE_EQ(edit(1, 1, "b")[1], oneLine) << "and the row shrinks back with the text";
+    EXPECT_DOUBLE_EQ(edit(2, 0, wraps)[2], grown[1]) << "the same text at the same width, another row";
+    const double longer = edit(2, 0, wraps + "word word")[2];
+    EXPECT_GT(longer, grown[1]) << "a longer text is measured anew";
+    EXPECT_LT(longer, 150) << "below the cap, or the check above says nothing";
+}
+
 TEST_F(TableView, WindowWidthSharedByColumnsAndPlacementByAlignment) {
     open(tableOf(grid(2, 3)));
     auto& s = state();
