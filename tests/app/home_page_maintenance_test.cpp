@@ -367,6 +367,79 @@ TEST_F(MaintenanceWiringTest, CloningFromApacheChecksFirstAndCleansOnlyWhatItMad
     }
 }
 
+// The same through a sync folder (a drive client's or a USB stick's): the
+// vault goes there through a round of the folder backend, the folder's
+// registry lists it, and the clone checks the password against the folder's
+// copy of the metadata before it opens, then its round brings the note.
+TEST_F(MaintenanceWiringTest, CloningFromASyncFolderListsItsVaultsAndBringsTheNotes) {
+    QTemporaryDir drive;
+    newNote(QStringLiteral("Travels"));
+    AppSettings s = app->settings();
+    s.syncProvider = QStringLiteral("local_folder");
+    s.localFolderPath = drive.path();
+    app->updateFullSettings(s);
+    runSync(maintenance->syncConfigChanged(true, std::nullopt, std::nullopt));
+    runSync(maintenance->syncNow());
+    SyncController* uploader = maintenance->existingSyncController();
+    ASSERT_TRUE(uploader);
+    QElapsedTimer waited;
+    waited.start();
+    auto settle = [&](SyncController* c) {
+        waited.restart();
+        while ((!c->service() || c->statusString() != QStringLiteral("idle")) && waited.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            timers->advance(std::chrono::milliseconds(500));
+        }
+    };
+    settle(uploader);
+    const QList<VaultMetadata> listed = SyncController::readSentinelVaults(drive.path());
+    ASSERT_EQ(listed.size(), 1) << "the round registers the vault in the folder";
+    const VaultMetadata v = listed.first();
+    EXPECT_TRUE(v.isEncrypted);
+    EXPECT_TRUE(QFileInfo::exists(QDir(drive.path()).filePath(v.vaultId + QStringLiteral("/vault_meta.enc"))));
+
+    HomePageSync* sync = page->part<HomePageSync>();
+    QTemporaryDir support;
+    UnlockThrottle counter(QDir(support.path()).filePath(QStringLiteral("unlock_throttle.json")));
+    QStringList refusals;
+    HomePageSync::Views views;
+    views.resultDialog = [](QString, QString, bool) -> QCoro::Task<SyncResultChoice> { co_return SyncResultChoice::ok; };
+    views.askPassword = [&](QString, ThrottleState, std::optional<QString>,
+                            std::function<QCoro::Task<std::optional<QString>>(QString)> validate)
+        -> QCoro::Task<std::optional<QString>> {
+        for (const QString& p : {QStringLiteral("almost"), kPassword}) {
+            const std::optional<QString> refused = co_await validate(p);
+            if (!refused) co_return p;
+            refusals << *refused;
+        }
+        co_return std::nullopt;
+    };
+    views.throttle = &counter;
+    sync->setViews(views);
+    const QString local = QDir(vaults.path()).filePath(QStringLiteral("FromDrive"));
+    CloudSyncWizardResult r;
+    r.provider = QStringLiteral("local_folder");
+    r.vault = v;
+    r.localPath = local;
+    r.externalFolder = drive.path();
+    runSync(sync->handleCloudSyncResult(r));
+    EXPECT_EQ(refusals, QStringList{QStringLiteral("Incorrect password. Please try again.")});
+    ASSERT_EQ(page->vaultFolder(), local);
+    EXPECT_EQ(app->settings().syncProvider, QStringLiteral("local_folder"));
+    EXPECT_EQ(app->settings().localFolderPath, drive.path());
+    EXPECT_TRUE(VaultSyncConfig::loadSync(local).enabled);
+
+    runSync(maintenance->syncNow());
+    SyncController* cloned = maintenance->existingSyncController();
+    ASSERT_TRUE(cloned);
+    settle(cloned);
+    drainPendingWork([this] { file.store.waitForIdle(); });
+    runSync(page->part<HomePageLibrary>()->scan());
+    QStringList titles;
+    for (const auto& n : page->listedNotes()) titles << n->title();
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Travels")});
+}
+
 TEST(HomePageSyncMessages, EachMessageGetsTheTypeOfItsFirstMatchingRule) {
     const struct {
         const char* message;

@@ -714,6 +714,31 @@ QCoro::Task<void> SyncController::updateSentinelRegistry(QString folder, QString
     co_await sync_files::writeFile(file, d::sentinelText(doc));
 }
 
+QList<VaultMetadata> SyncController::readSentinelVaults(const QString& folder) {
+    QList<VaultMetadata> out;
+    const QDir root(folder);
+    const std::optional<QByteArray> bytes = atomic_file::readIfExists(root.filePath(QString::fromLatin1(kSentinelFile)));
+    const std::optional<Json> doc = bytes ? json::parse(*bytes) : std::nullopt;
+    if (!doc || !doc->is_object() || !doc->contains("vaults") || !(*doc)["vaults"].is_object()) return out;
+    for (const auto& [key, entry] : (*doc)["vaults"].items()) {
+        const QString id = json::toQ(key);
+        // The id names a folder: never a path out of the sync folder.
+        if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String("..") || id.contains(QLatin1Char('/')) ||
+            id.contains(QLatin1Char('\\')) || !QFileInfo(root.filePath(id)).isDir()) {
+            continue;
+        }
+        VaultMetadata v;
+        v.vaultId = id;
+        v.displayName = entry.is_object() ? json::str(entry, "displayName") : QString();
+        if (v.displayName.trimmed().isEmpty()) v.displayName = id;
+        v.isEncrypted = !(entry.is_object() && entry.contains("isEncrypted") && entry["isEncrypted"].is_boolean() &&
+                          !entry["isEncrypted"].get<bool>());
+        if (entry.is_object() && entry.contains("lastSyncAt")) v.lastSyncAt = registry_time::read(entry["lastSyncAt"]);
+        out << v;
+    }
+    return out;
+}
+
 QCoro::Task<std::shared_ptr<WebDavClient>> SyncController::buildWebDavClient() {
     const AppSettings settings = config_.getSettings();
     QString url;

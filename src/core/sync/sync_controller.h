@@ -13,6 +13,7 @@
 #include "core/sync/remote_rotation.h"
 #include "core/sync/sync_activity_log.h"
 #include "core/sync/sync_keychain.h"
+#include "core/sync/vault_metadata.h"
 #include "core/sync/vault_sync_service.h"
 #include "core/sync/webdav_client.h"
 #include "foundation/crypto/secure_bytes.h"
@@ -145,6 +146,9 @@ public:
     QCoro::Task<void> pushMkJson(QString vaultDir);
     QCoro::Task<void> ensureSentinelFile(QString folder);
     QCoro::Task<void> updateSentinelRegistry(QString folder, QString vaultId, QString displayName, bool isEncrypted);
+    // The vaults a sync folder's sentinel names, in its order, that have a
+    // folder of their own there (an id is one plain path segment).
+    static QList<VaultMetadata> readSentinelVaults(const QString& folder);
 
     // Full-width punctuation and backslashes mended, trimmed, one trailing "/".
     static QString normalizeBaseUrl(const QString& url);

@@ -22,7 +22,8 @@ void cleanUp(const QString& file) {
     QFile::remove(file + QStringLiteral(".sync.tmp"));
 }
 
-bool isMissing(const std::exception_ptr& failure) { return clone_check::statusOf(failure) == 404; }
+// An HTTP 404, or a sync folder's missing file.
+bool isMissing(const std::exception_ptr& failure) { return clone_check::statusOf(failure) == 404 || sync_errors::isNotFound(failure); }
 
 }  // namespace tessik::detail_wizard_password_verifier
 

@@ -106,6 +106,19 @@ DialogFrame {
                 Label { width: parent.width; wrapMode: Text.Wrap; text: view.t.folderNote2; color: view.theme.onSurfaceVariant; font.pixelSize: 12 }
             }
         }
+        DialogField {
+            objectName: "wizardExternalFolder"
+            visible: view.dialog.provider === "local_folder"
+            theme: view.theme
+            label: view.t.syncFolder
+            prefixIcon: "folder"
+            text: view.dialog.externalFolder
+            suffixIcon: "folder_open"
+            suffixTooltip: view.t.chooseFolder
+            onEdited: view.dialog.externalFolder = input.text
+            onSuffixClicked: view.dialog.browseExternalFolder()
+            onAccepted: view.dialog.testAndProceed()
+        }
         Rectangle {
             objectName: "wizardError"
             property string text: view.dialog.error
@@ -300,7 +313,7 @@ DialogFrame {
             theme: view.theme; kind: "filled"
             busy: view.dialog.testing
             enabled: !view.dialog.testing
-            text: view.t.test
+            text: view.dialog.provider === "local_folder" ? view.t.next : view.t.test
             onClicked: view.dialog.testAndProceed()
         }
         DialogButton {

@@ -10,6 +10,7 @@
 #include "utils/url_utils.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QUrl>
 
 namespace tessik::detail_cloud_sync_wizard {
@@ -71,6 +72,7 @@ CloudSyncWizardState::CloudSyncWizardState(QString parentDir, std::optional<QStr
     if (!deps_.timers) deps_.timers = TimerSource::system();
     if (!deps_.check) deps_.check = &webdav_check::check;
     if (!deps_.listVaults) deps_.listVaults = &csw::listServerVaults;
+    if (!deps_.listFolderVaults) deps_.listFolderVaults = &SyncController::readSentinelVaults;
     step_ = skipCredentialStep_ ? 1 : 0;
     urlController_->setText(webdavUrl.value_or(QString()));
     connect(urlController_, &TextController::textChanged, this, &CloudSyncWizardState::changed);
@@ -96,6 +98,8 @@ CloudSyncWizardState::CloudSyncWizardState(QString parentDir, std::optional<QStr
         "选择同步目录（支持任意云盘映射目录、NAS、U盘等）");
     put("folderNote2", "Supports multi-device sync. Avoid editing the same vault simultaneously.",
         "支持多设备同步。建议避免同时编辑同一库。");
+    put("syncFolder", "Sync Folder", "同步目录");
+    put("chooseFolder", "Choose Folder", "选择目录");
     put("retry", "Retry", "重试");
     put("noVaults", "No cloud vaults found", "未找到云端笔记库");
     put("noVaultsHint", "Please enable sync on another device first to upload your vault to the cloud",
@@ -124,6 +128,40 @@ void CloudSyncWizardState::setProvider(const QString& p) {
 }
 
 void CloudSyncWizardState::setUrl(const QString& v) { urlController_->setText(v); }
+
+void CloudSyncWizardState::setExternalFolder(const QString& v) {
+    if (v == externalFolder_) return;
+    externalFolder_ = v;
+    error_.reset();
+    Q_EMIT changed();
+}
+
+void CloudSyncWizardState::browseExternalFolder() {
+    if (!isOpen()) return;
+    QPointer<CloudSyncWizardState> self(this);
+    auto run = [](QPointer<CloudSyncWizardState> self, FolderPicker* picker, QString start) -> QCoro::Task<void> {
+        QCoro::Task<std::optional<QString>> pick = csw::pickFolder(picker, std::move(start));
+        const std::optional<QString> chosen = co_await std::move(pick);
+        if (!chosen || chosen->isEmpty() || !self || !self->isOpen()) co_return;
+        self->setExternalFolder(*chosen);
+    };
+    auto running = run(self, deps_.picker, externalFolder_.trimmed());
+    Q_UNUSED(running)
+}
+
+bool CloudSyncWizardState::readFolderVaults(std::optional<QString>& error) {
+    const QString folder = QDir::cleanPath(externalFolder_.trimmed());
+    if (externalFolder_.trimmed().isEmpty()) {
+        error = csw::t("Please choose the sync folder", "请选择同步目录");
+        return false;
+    }
+    if (!QFileInfo(folder).isDir()) {
+        error = csw::t("The folder does not exist: ", "目录不存在：") + folder;
+        return false;
+    }
+    vaults_ = deps_.listFolderVaults(folder);
+    return true;
+}
 
 void CloudSyncWizardState::setUser(const QString& v) {
     if (v == user_) return;
@@ -197,7 +235,12 @@ void CloudSyncWizardState::testAndProceed() {
 
 QCoro::Task<void> CloudSyncWizardState::runTest() {
     if (provider_ == QLatin1String("local_folder")) {
-        step_ = 1;
+        // Nothing to test: the folder's own registry names its vaults.
+        error_.reset();
+        if (readFolderVaults(error_)) {
+            selected_.reset();
+            step_ = 1;
+        }
         Q_EMIT changed();
         co_return;
     }
@@ -272,6 +315,12 @@ void CloudSyncWizardState::loadVaults() {
 }
 
 QCoro::Task<void> CloudSyncWizardState::runLoad() {
+    if (provider_ == QLatin1String("local_folder")) {
+        vaultsError_.reset();
+        readFolderVaults(vaultsError_);
+        Q_EMIT changed();
+        co_return;
+    }
     const QString url = sanitizedUrl();
     const QString user = user_.trimmed();
     const QString password = password_;
@@ -353,6 +402,13 @@ void CloudSyncWizardState::validatePath() {
     } catch (const std::exception& e) {
         pathError_ = failureMessage(e);
     }
+    if (pathError_ || provider_ != QLatin1String("local_folder") || externalFolder_.trimmed().isEmpty()) return;
+    // A vault inside the sync folder would be synced as one of its files.
+    const QString root = QDir::cleanPath(QFileInfo(externalFolder_.trimmed()).absoluteFilePath());
+    const QString path = QDir::cleanPath(QFileInfo(trimmed).absoluteFilePath());
+    if (path == root || path.startsWith(root + QLatin1Char('/'))) {
+        pathError_ = csw::t("Choose a folder outside the sync folder", "请选择同步目录之外的位置");
+    }
 }
 
 void CloudSyncWizardState::startSync() {
@@ -366,6 +422,7 @@ void CloudSyncWizardState::startSync() {
     }
     CloudSyncWizardResult r;
     r.provider = provider_;
+    if (provider_ == QLatin1String("local_folder")) r.externalFolder = QDir::cleanPath(externalFolder_.trimmed());
     r.url = sanitizedUrl();
     r.username = user_.trimmed();
     r.password = password_;

@@ -27,6 +27,7 @@ struct CloudSyncWizardResult {
     QString password;  // as typed
     VaultMetadata vault;
     QString localPath;  // trimmed
+    QString externalFolder;  // "local_folder": the sync folder the vault lives in
 };
 
 struct CloudSyncWizardDeps {
@@ -38,6 +39,8 @@ struct CloudSyncWizardDeps {
     // The certificate the user trusted for this address, and recording a new one.
     std::function<QByteArray(QString url)> pinFor;
     std::function<void(QString url, QByteArray sha256)> trustCertificate;
+    // The vaults a sync folder's registry names whose folders are there.
+    std::function<QList<VaultMetadata>(QString folder)> listFolderVaults;
     FolderPicker* picker = nullptr;  // the installed one when null
     std::shared_ptr<TimerSource> timers;
 };
@@ -53,6 +56,7 @@ class CloudSyncWizardState : public DialogController {
     Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY changed)
     // The URL field's full address, two-way.
     Q_PROPERTY(TextController* urlController READ urlController CONSTANT)
+    Q_PROPERTY(QString externalFolder READ externalFolder WRITE setExternalFolder NOTIFY changed)
     Q_PROPERTY(QString user READ user WRITE setUser NOTIFY changed)
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY changed)
     Q_PROPERTY(bool obscurePassword READ obscurePassword NOTIFY changed)
@@ -87,6 +91,8 @@ public:
     QString url() const { return urlController_->text(); }
     TextController* urlController() const { return urlController_; }
     void setUrl(const QString& v);
+    QString externalFolder() const { return externalFolder_; }
+    void setExternalFolder(const QString& v);
     QString user() const { return user_; }
     void setUser(const QString& v);
     QString password() const { return password_; }
@@ -123,6 +129,7 @@ public:
     Q_INVOKABLE void next();
     Q_INVOKABLE void back();
     Q_INVOKABLE void browse();
+    Q_INVOKABLE void browseExternalFolder();
     Q_INVOKABLE void startSync();
     Q_INVOKABLE void cancel();
     Q_INVOKABLE void trustCertificate();
@@ -137,6 +144,8 @@ Q_SIGNALS:
 
 private:
     void validatePath();
+    // The sync folder's vaults into the list; false with the error shown.
+    bool readFolderVaults(std::optional<QString>& error);
     void showSnack(const QString& text);
     QByteArray pinFor(const QString& url) const;
     static QCoro::Task<void> runBrowse(QPointer<CloudSyncWizardState> self, FolderPicker* picker, QString start);
@@ -148,6 +157,7 @@ private:
     int step_ = 0;
     QString provider_ = QStringLiteral("webdav");
     TextController* urlController_;
+    QString externalFolder_;
     QString user_, password_;
     bool obscurePassword_ = true;
     bool testing_ = false;

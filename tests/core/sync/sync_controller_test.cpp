@@ -344,6 +344,40 @@ TEST_F(ControllerTest, TheDeviceIdIsMadeOnceInBase36AndSharedByEveryController) 
     EXPECT_EQ(runSync(controller->getOrCreateDeviceId()), id);
 }
 
+// A sync folder's registry names its vaults; only plain ids with a folder
+// of their own there are offered, whatever the file says.
+TEST(SyncFolderRegistry, ListsTheVaultsWhoseFoldersAreThere) {
+    QTemporaryDir root;
+    const QDir dir(root.path());
+    for (const char* id : {"v-one", "v-two"}) ASSERT_TRUE(dir.mkpath(QString::fromLatin1(id)));
+    QDir(root.path() + QStringLiteral("/..")).mkpath(QStringLiteral("outside"));
+    auto write = [&](const QByteArray& text) {
+        QFile f(dir.filePath(QString::fromLatin1(SyncController::kSentinelFile)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    EXPECT_TRUE(SyncController::readSentinelVaults(root.path()).isEmpty()) << "no registry";
+    write("not json");
+    EXPECT_TRUE(SyncController::readSentinelVaults(root.path()).isEmpty());
+    write(R"({"formatVersion":1,"vaults":{
+        "v-two":{"displayName":"Travel","isEncrypted":false,"lastSyncAt":"2026-12-01T10:00:00.000Z"},
+        "gone":{"displayName":"Gone"},
+        "..":{"displayName":"Up"},
+        "../outside":{"displayName":"Out"},
+        "v-one":{"displayName":"  "},
+        "":{"displayName":"Blank"}}})");
+    const QList<VaultMetadata> listed = SyncController::readSentinelVaults(root.path());
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(listed[0].vaultId, QStringLiteral("v-two"));
+    EXPECT_EQ(listed[0].displayName, QStringLiteral("Travel"));
+    EXPECT_FALSE(listed[0].isEncrypted);
+    ASSERT_TRUE(listed[0].lastSyncAt.has_value());
+    EXPECT_EQ(listed[0].lastSyncAt->date(), QDate(2026, 12, 1));
+    EXPECT_EQ(listed[1].vaultId, QStringLiteral("v-one"));
+    EXPECT_EQ(listed[1].displayName, QStringLiteral("v-one")) << "a blank name shows the id";
+    EXPECT_TRUE(listed[1].isEncrypted) << "encrypted unless the registry says otherwise";
+}
+
 TEST_F(ControllerTest, TheSentinelIsWrittenOnceAndKeepsOtherVaults) {
     write(QStringLiteral(".sync/active_vault_id"), "v1");
     write(QStringLiteral(".sync/vault.label"), " Travel \n");

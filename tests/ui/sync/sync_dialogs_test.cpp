@@ -192,6 +192,69 @@ TEST_P(SyncDialogViews, WizardGoesThroughItsThreeSteps) {
     EXPECT_TRUE(goneSoon(QStringLiteral("cloudSyncWizard")));
 }
 
+// "External Folder": the folder's own registry lists its vaults without a
+// test; the vault is never cloned into the sync folder itself.
+TEST_P(SyncDialogViews, WizardListsTheVaultsOfASyncFolder) {
+    const Look look = GetParam();
+    setInterfaceChinese(look.chinese);
+    ASSERT_TRUE(openWindow(look.width, 760, look.dark));
+    QTemporaryDir parent;
+    QTemporaryDir drive;
+    QStringList listedFrom;
+    CloudSyncWizardDeps deps;
+    deps.check = [](QString, QString, QString, QByteArray) -> QCoro::Task<WebDavCheck> {
+        ADD_FAILURE() << "a sync folder is not tested as a server";
+        co_return WebDavCheck{};
+    };
+    deps.listFolderVaults = [&](QString folder) {
+        listedFrom << folder;
+        return QList<VaultMetadata>{vault(QStringLiteral("v7"), QStringLiteral("Drive Notes"))};
+    };
+    auto running = showCloudSyncWizard(page(), parent.path(), std::nullopt, std::nullopt, std::nullopt, false, deps);
+    shown();
+    auto* w = top<CloudSyncWizardState>();
+    ASSERT_TRUE(w);
+    w->setProvider(QStringLiteral("local_folder"));
+    settle(30);
+    EXPECT_TRUE(shownItem(find(QStringLiteral("wizardExternalFolder"))));
+    EXPECT_FALSE(shownItem(find(QStringLiteral("wizardUrl"))));
+
+    w->testAndProceed();
+    settle(30);
+    EXPECT_EQ(w->error(), look.chinese ? QStringLiteral("请选择同步目录") : QStringLiteral("Please choose the sync folder"));
+    w->setExternalFolder(drive.path() + QStringLiteral("/missing"));
+    w->testAndProceed();
+    settle(30);
+    EXPECT_EQ(w->step(), 0);
+    EXPECT_TRUE(w->error().startsWith(look.chinese ? QStringLiteral("目录不存在") : QStringLiteral("The folder does not exist")));
+    EXPECT_TRUE(listedFrom.isEmpty());
+
+    w->setExternalFolder(QStringLiteral(" ") + drive.path() + QStringLiteral(" "));
+    w->testAndProceed();
+    settle(30);
+    ASSERT_EQ(w->step(), 1);
+    EXPECT_EQ(listedFrom, QStringList{drive.path()});
+    click(find(QStringLiteral("wizardVault_0")));
+    w->next();
+    settle(30);
+    ASSERT_EQ(w->step(), 2);
+    EXPECT_EQ(w->localPath(), QDir(parent.path()).filePath(QStringLiteral("Drive Notes")));
+    w->setLocalPath(QDir(drive.path()).filePath(QStringLiteral("inside")));
+    EXPECT_EQ(w->pathError(), look.chinese ? QStringLiteral("请选择同步目录之外的位置")
+                                           : QStringLiteral("Choose a folder outside the sync folder"));
+    w->startSync();
+    EXPECT_FALSE(w->result());
+    w->setLocalPath(QDir(parent.path()).filePath(QStringLiteral("Here")));
+    w->startSync();
+    settle(30);
+    const std::optional<CloudSyncWizardResult> r = w->result();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->provider, QStringLiteral("local_folder"));
+    EXPECT_EQ(r->externalFolder, drive.path());
+    EXPECT_EQ(r->vault.vaultId, QStringLiteral("v7"));
+    EXPECT_TRUE(goneSoon(QStringLiteral("cloudSyncWizard")));
+}
+
 TEST_P(SyncDialogViews, WizardStartedWithTheStoredAccountListsAtOnce) {
     const Look look = GetParam();
     setInterfaceChinese(look.chinese);

@@ -8,6 +8,7 @@
 #include "app/home_page/maintenance/home_page_maintenance.h"
 #include "app/notes_app.h"
 #include "core/derived/derived_service.h"
+#include "core/sync/local_folder_sync_adapter.h"
 #include "core/sync/note_block_merge.h"
 #include "core/sync/remote_rotation.h"
 #include "core/sync/sync_controller.h"
@@ -55,6 +56,40 @@ bool writeText(const QString& file, const QByteArray& text) {
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return ok;
 }
+
+// Where a clone reads the vault it brings here: a WebDAV server or a sync
+// folder, both addressed as "<vault id>/<file>" below their root.
+struct CloneSource {
+    std::function<QCoro::Task<void>(QString remote, QString localFile)> download;
+    std::function<QCoro::Task<QStringList>(QString remoteFolder)> list;
+    std::function<void()> close;
+
+    static std::shared_ptr<CloneSource> ofWebDav(std::shared_ptr<WebDavClient> client) {
+        auto s = std::make_shared<CloneSource>();
+        s->download = [client](QString remote, QString file) { return client->downloadFile(std::move(remote), std::move(file)); };
+        s->list = [client](QString folder) { return client->listDirectory(std::move(folder)); };
+        s->close = [client] { client->close(); };
+        return s;
+    }
+    static std::shared_ptr<CloneSource> ofFolder(const QString& root) {
+        auto adapter = std::make_shared<LocalFolderSyncAdapter>(root);
+        const auto split = [](const QString& remote) {
+            const qsizetype slash = remote.indexOf(QLatin1Char('/'));
+            return std::pair{remote.left(slash), remote.mid(slash + 1)};
+        };
+        auto s = std::make_shared<CloneSource>();
+        s->download = [adapter, split](QString remote, QString file) {
+            const auto [vault, path] = split(remote);
+            return adapter->downloadFile(vault, path, std::move(file));
+        };
+        s->list = [adapter, split](QString folder) {
+            const auto [vault, path] = split(folder);
+            return adapter->listRemoteFiles(vault, path);
+        };
+        s->close = [] {};
+        return s;
+    }
+};
 
 }  // namespace tessik::detail_home_page_sync
 
@@ -503,9 +538,13 @@ QCoro::Task<void> HomePageSync::cleanupWizardArtifacts(QString folder, bool safe
 QCoro::Task<void> HomePageSync::handleCloudSyncResult(CloudSyncWizardResult result) {
     QPointer<HomePageSync> self(this);
     const bool preset = result.provider == QLatin1String("jianguoyun");
-    // 1. The account becomes the app's sync account.
+    const bool folder = result.provider == QLatin1String("local_folder");
+    // 1. The account (or the sync folder) becomes the app's sync account.
     AppSettings next = page().app().settings();
-    if (preset) {
+    if (folder) {
+        next.syncProvider = QStringLiteral("local_folder");
+        next.localFolderPath = result.externalFolder;
+    } else if (preset) {
         next.syncProvider = QStringLiteral("jianguoyun");
         next.jianguoyunUser = result.username;
     } else {
@@ -516,7 +555,7 @@ QCoro::Task<void> HomePageSync::handleCloudSyncResult(CloudSyncWizardResult resu
     }
     page().app().updateFullSettings(next);
     // 2. Its password goes to the keychain.
-    if (!result.password.isEmpty()) {
+    if (!folder && !result.password.isEmpty()) {
         const QString key = preset ? SyncKeychain::jianguoyunKey(result.username)
                                    : SyncKeychain::webdavKey(result.url.trimmed(), result.username.trimmed());
         try {
@@ -549,15 +588,17 @@ QCoro::Task<void> HomePageSync::handleCloudSyncResult(CloudSyncWizardResult resu
     const QString mkFile = dir.filePath(QStringLiteral("mk.json"));
     const QString vaultId = result.vault.vaultId;
     // 4. The key file, unless an earlier attempt left it.
-    const QString root = SyncController::syncRootOf(preset ? SyncController::kJianguoyunUrl : result.url);
-    std::shared_ptr<WebDavClient> client =
-        views_.cloneClient ? views_.cloneClient(root, result.username, result.password)
-                           : std::make_shared<WebDavClient>(root, result.username, result.password,
-                                                            page().app().settings().webdavPinFor(result.url));
+    std::shared_ptr<dhs::CloneSource> client = folder ? dhs::CloneSource::ofFolder(result.externalFolder) : [&] {
+        const QString root = SyncController::syncRootOf(preset ? SyncController::kJianguoyunUrl : result.url);
+        return dhs::CloneSource::ofWebDav(
+            views_.cloneClient ? views_.cloneClient(root, result.username, result.password)
+                               : std::make_shared<WebDavClient>(root, result.username, result.password,
+                                                                page().app().settings().webdavPinFor(result.url)));
+    }();
     bool keyFailed = false;
     if (!QFileInfo::exists(mkFile)) {
         try {
-            co_await client->downloadFile(vaultId + QStringLiteral("/mk.json"), mkFile);
+            co_await client->download(vaultId + QStringLiteral("/mk.json"), mkFile);
         } catch (const std::exception& e) {
             qCInfo(dhs::lcSync) << "downloading mk.json failed:" << e.what();
             QFile::remove(mkFile);
@@ -581,11 +622,9 @@ QCoro::Task<void> HomePageSync::handleCloudSyncResult(CloudSyncWizardResult resu
     if (result.vault.isEncrypted) {
         private_files::makeFolders(syncDir);
         clone_check::Download downloadMeta = [client, vaultId](QString file) {
-            return client->downloadFile(vaultId + QStringLiteral("/vault_meta.enc"), std::move(file));
+            return client->download(vaultId + QStringLiteral("/vault_meta.enc"), std::move(file));
         };
-        clone_check::ListNotes listNotes = [client, vaultId]() {
-            return client->listDirectory(vaultId + QStringLiteral("/notes"));
-        };
+        clone_check::ListNotes listNotes = [client, vaultId]() { return client->list(vaultId + QStringLiteral("/notes")); };
         const CloudClonePreflight preflight = co_await clone_check::preflightCloudClone(
             std::move(downloadMeta), std::move(listNotes), QDir(syncDir).filePath(QStringLiteral("preflight_meta.tmp")));
         if (!self) {
@@ -641,10 +680,10 @@ QCoro::Task<void> HomePageSync::handleCloudSyncResult(CloudSyncWizardResult resu
         }
         UnlockThrottle* counter = &throttle();
         auto validate = [client, mkFile, syncDir, vaultId, empty, local, counter](QString password) {
-            return [](std::shared_ptr<WebDavClient> c, QString mk, QString sync, QString id, bool confirmedEmpty,
+            return [](std::shared_ptr<dhs::CloneSource> c, QString mk, QString sync, QString id, bool confirmedEmpty,
                       QString path, UnlockThrottle* t, QString pw) -> QCoro::Task<std::optional<QString>> {
                 clone_check::DownloadRemote download = [c](QString remote, QString file) {
-                    return c->downloadFile(std::move(remote), std::move(file));
+                    return c->download(std::move(remote), std::move(file));
                 };
                 const QString wrong = dhs::tr2("Incorrect password. Please try again.", "密码错误，请重试。");
                 const std::optional<QString> answer = co_await clone_check::verifyVaultPasswordViaCloudMeta(
