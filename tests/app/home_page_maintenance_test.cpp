@@ -377,7 +377,12 @@ TEST_F(MaintenanceWiringTest, CloningFromASyncFolderListsItsVaultsAndBringsTheNo
     AppSettings s = app->settings();
     s.syncProvider = QStringLiteral("local_folder");
     s.localFolderPath = drive.path();
+    EXPECT_FALSE(maintenance->readValues().webdavConfigured) << "no account yet";
     app->updateFullSettings(s);
+    // The vault center shows the folder's status view, where sync is turned on.
+    const MaintenanceCenterValues values = maintenance->readValues();
+    EXPECT_TRUE(values.webdavConfigured);
+    EXPECT_EQ(values.syncAccountLabel, QStringLiteral("External Folder · ") + drive.path());
     runSync(maintenance->syncConfigChanged(true, std::nullopt, std::nullopt));
     runSync(maintenance->syncNow());
     SyncController* uploader = maintenance->existingSyncController();

@@ -51,6 +51,14 @@ DialogFrame {
             model: ["WebDAV", view.t.externalFolder]
             currentIndex: view.dialog.provider === "local_folder" ? 1 : 0
             onActivated: index => view.dialog.provider = index === 1 ? "local_folder" : "webdav"
+            delegate: ItemDelegate {
+                required property int index
+                required property var modelData
+                objectName: "wizardProvider_" + (index === 1 ? "local_folder" : "webdav")
+                width: ListView.view ? ListView.view.width : 0
+                text: modelData
+                highlighted: ListView.view ? ListView.view.currentIndex === index : false
+            }
         }
         Column {
             visible: view.dialog.provider === "webdav"

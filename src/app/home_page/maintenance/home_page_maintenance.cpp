@@ -129,7 +129,11 @@ MaintenanceCenterValues HomePageMaintenance::readValues() const {
     v.vaultName = displayNameFor(folder);
     v.noteCount = page().listedNoteCount();
     v.unlockMode = s.getUnlockModeForVault(folder);
-    v.webdavConfigured = s.webdavUrl && !s.webdavUrl->isEmpty();
+    // A sync folder chosen in the settings is an account too: without the
+    // status view its vault could never turn sync on.
+    const QString syncFolder = s.localFolderPath.value_or(QString()).trimmed();
+    const bool folderAccount = s.syncProvider == QLatin1String("local_folder") && !syncFolder.isEmpty();
+    v.webdavConfigured = (s.webdavUrl && !s.webdavUrl->isEmpty()) || folderAccount;
     const VaultSyncConfig config = VaultSyncConfig::loadSync(folder);
     v.syncEnabled = config.enabled;
     v.syncIntervalSeconds = config.intervalSeconds;
@@ -140,7 +144,11 @@ MaintenanceCenterValues HomePageMaintenance::readValues() const {
         v.activityEntries = sync_->activityEntries();
     }
     v.conflictCount = SyncStatusService::instance().current().conflictCount;
-    if (s.webdavUrl) v.syncAccountLabel = QStringLiteral("WebDAV · ") + s.webdavUser.value_or(QString());
+    if (folderAccount) {
+        v.syncAccountLabel = bilingual(QStringLiteral("External Folder · "), QStringLiteral("外部文件夹 · ")) + syncFolder;
+    } else if (s.webdavUrl) {
+        v.syncAccountLabel = QStringLiteral("WebDAV · ") + s.webdavUser.value_or(QString());
+    }
     v.savedWebdavUrl = s.webdavUrl;
     v.savedWebdavUser = s.webdavUser;
     return v;
