@@ -70,6 +70,8 @@ Json note(EncryptedRepo& repo, const IndexRecord& r) {
             if (id.is_string() && all.contains(id.get<std::string>())) blocks.push_back(all[id.get<std::string>()]);
         }
         n["meta"] = stored->value("meta", Json::object());
+        // The document's own tag section, which a later save writes back.
+        n["documentTags"] = stored->value("tags", Json::object());
     }
     n["hasDocument"] = stored.has_value();
     n["blocks"] = std::move(blocks);

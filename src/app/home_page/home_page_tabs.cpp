@@ -4,6 +4,7 @@
 
 #include "app/home_page/home_page_note_passwords.h"
 #include "app/home_page/library/home_page_library.h"
+#include "app/home_page/library/home_page_tag_tree.h"
 #include "app/notes_app.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_vault.h"
@@ -1157,6 +1158,9 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
     a.onTagsChanged = [self] {
         if (self) self->onTagsChangedInPane();
     };
+    a.onOpenTagCenter = [self] {
+        if (HomePageTagTree* tags = self ? self->page().part<HomePageTagTree>() : nullptr) tags->openTagCenter();
+    };
     // The settings the page holds are the ones it saves next: the flag goes there.
     a.onToolboxIntroShown = [self] {
         if (!self) return;
@@ -1439,13 +1443,37 @@ void HomePageTabs::onTagsChangedInPane() {
     if (!current) return;
     const QStringList names = current->tags();
     if (const std::shared_ptr<NoteEntry> lib = libraryEntry(current->file()); lib && lib != current) lib->setTags(names);
-    if (FileService::instance().hasRepo()) {
-        FileService::instance().repo()->batchUpdateMeta({{current->id(), [names](IndexRecord& r) { r.tags = names; }}},
-                                                        true);
-    }
+    auto storing = storePaneTags(current->id(), names);
+    Q_UNUSED(storing)
     notifyRebuilt();
     page().cancelSaveDebounce();
     page().save(true);
+}
+
+QCoro::Task<void> HomePageTabs::storePaneTags(QString noteId, QStringList tags) {
+    std::weak_ptr<bool> alive = alive_;
+    if (!FileService::instance().hasRepo()) co_return;
+    std::shared_ptr<EncryptedRepo> repo = FileService::instance().repo();
+    try {
+        QList<QPair<QString, EncryptedRepo::Updater>> updates;
+        updates.append({noteId, [tags](IndexRecord& r) { r.tags = tags; }});
+        auto updating = repo->batchUpdateMeta(std::move(updates), true);
+        co_await std::move(updating);
+    } catch (...) {
+        if (!alive.expired()) SignalService::instance().post(SignalType::error, failureMessage(std::current_exception()));
+        co_return;
+    }
+    if (alive.expired()) co_return;
+    // A pending write of the pane goes first: the rewrite reads what is stored.
+    auto flushing = NoteService::instance().flushPrimaryJson(noteId);
+    co_await std::move(flushing);
+    if (alive.expired()) co_return;
+    if (HomePageLibrary* library = page().part<HomePageLibrary>()) {
+        QList<QPair<QString, QStringList>> lists;
+        lists.append({noteId, tags});
+        auto rewriting = library->tagHooks().storeTagLists(std::move(lists));
+        co_await std::move(rewriting);
+    }
 }
 
 void HomePageTabs::sortLibrary() {

@@ -278,6 +278,9 @@ private:
     QCoro::Task<void> onTitleChangedInPane(std::shared_ptr<NoteEntry> note, QString oldTitle, QString newTitle);
     void onFlagChangedInPane(const char* which);
     void onTagsChangedInPane();
+    // The open note's new list into its index record, then its stored
+    // document, which the pane rewrites only when the text changes.
+    QCoro::Task<void> storePaneTags(QString noteId, QStringList tags);
     void sortLibrary();
 
     Hooks hooks_;

@@ -191,6 +191,9 @@ QList<docedit::BuilderPtr> EditorPaneState::buildVirtualBlockBuilders(double win
         setTitleText(text);
         commitTitle(false);
     };
+    cb.onTagsClicked = [this, alive](QQuickItem* anchor) {
+        if (!alive.expired()) handleEditTags(anchor);
+    };
     cb.onTogglePin = [this, alive] {
         if (!alive.expired()) handleTogglePin();
     };

@@ -101,6 +101,9 @@ struct EditorPaneArgs {
     std::function<QCoro::Task<void>(QString oldTitle, QString newTitle)> onTitleChanged;
     std::function<void()> onNewNote;
     std::function<void()> onTagsChanged;
+    // The header's tag popover offers the tag center through this (a
+    // window without one passes nothing; the button then only closes).
+    std::function<void()> onOpenTagCenter;
     std::function<void()> onPinnedChanged;
     std::function<void()> onHiddenChanged;
     // When given, the owner changes the kind; the pane changes nothing.
@@ -413,6 +416,10 @@ public:
     void handleTitleChangedFromProperties(const QString& text);
     // The note's complete new tag list.
     void handleTagsChangedFromProperties(const QStringList& tags);
+    // The header's tags button: the quick tag popover at `anchor`.
+    void handleEditTags(QQuickItem* anchor);
+    // Done in that popover: the note takes the list, the owner stores it.
+    void applyTagsFromPopover(const QStringList& tags);
     // The task's due date and reminder, in the due date dialog.
     QCoro::Task<void> openDueDateFromProperties();
 

@@ -3,6 +3,10 @@
 #include "widgets/editor_pane/editor_pane_state.h"
 
 #include "models/note_model.h"
+#include "services/signal_service/signal_service.h"
+#include "utils/bilingual.h"
+#include "utils/color_utils.h"
+#include "widgets/tag_quick_popover/tag_quick_popover.h"
 #include "widgets/dialogs/due_date_picker_dialog.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
@@ -130,6 +134,27 @@ void EditorPaneState::handleTagsChangedFromProperties(const QStringList& tags) {
     args_.note->setTags(tags);
     rebuildHeader();
     tessik::detail_editor_pane_toolbox::tellOwner(args_.onTagsChanged, args_.onContentChanged);
+}
+
+void EditorPaneState::handleEditTags(QQuickItem* anchor) {
+    if (!args_.note || !item_) return;
+    std::weak_ptr<bool> alive = alive_;
+    const QString text = controller_ ? controller_->getLivePlainText() : QString();
+    TagQuickPopover::show(
+        anchor, item_, args_.note->tags(), text.isEmpty() ? args_.note->text() : text, noteId(), title(),
+        [open = args_.onOpenTagCenter] {
+            if (open) open();
+        },
+        [this, alive](QStringList tags) {
+            if (!alive.expired()) applyTagsFromPopover(tags);
+        },
+        QVcolorFromHex(paperColor().isEmpty() ? args_.settings.editorPaperColorHex : paperColor()));
+}
+
+void EditorPaneState::applyTagsFromPopover(const QStringList& tags) {
+    if (!args_.note) return;
+    handleTagsChangedFromProperties(tags);
+    SignalService::instance().post(SignalType::saving, bilingual(QStringLiteral("Syncing tags..."), QStringLiteral("同步标签中...")));
 }
 
 QCoro::Task<void> EditorPaneState::openDueDateFromProperties() {

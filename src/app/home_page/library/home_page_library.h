@@ -206,6 +206,8 @@ private:
     // when the part went meanwhile.
     QCoro::Task<bool> storePasswordFlag(std::shared_ptr<NoteEntry> current, bool hasNp);
     QQuickItem* dialogContext() const;
+    // The note menu's Edit Tags: the quick tag popover at the menu's point.
+    void editTagsAt(std::shared_ptr<NoteEntry> note, QPointF globalPosition);
 
     std::optional<QString> inlineRenamePath_;
     QString inlineRenameText_;

@@ -7,6 +7,7 @@
 #include "app/home_page/home_page_vault.h"
 #include "app/home_page/home_page_vault_transfer.h"
 #include "app/home_page/home_page_windows.h"
+#include "app/home_page/library/home_page_tag_tree.h"
 #include "app/notes_app.h"
 #include "core/library/library_entries.h"
 #include "models/note_model.h"
@@ -17,9 +18,11 @@
 #include "services/file_service/file_service.h"
 #include "services/signal_service/signal_service.h"
 #include "utils/bilingual.h"
+#include "utils/color_utils.h"
 #include "utils/errors.h"
 #include "widgets/dialogs/creation_date_dialog.h"
 #include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/tag_quick_popover/tag_quick_popover.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -136,9 +139,31 @@ NoteMenuCallbacks HomePageLibrary::buildMenuCallbacks() {
     c.onHistory = [self](std::shared_ptr<NoteEntry> note) -> QCoro::Task<void> {
         if (self) co_await self->openHistory(std::move(note));
     };
-    // Export, reminders, quick tags and the organizer's batch tags wait for
-    // their own views; their entries stay hidden.
+    c.onEditTags = [self](std::shared_ptr<NoteEntry> note, QPointF at) -> QCoro::Task<void> {
+        if (self) self->editTagsAt(std::move(note), at);
+        co_return;
+    };
+    // Export, reminders and the organizer's batch tags wait for their own
+    // views; their entries stay hidden.
     return c;
+}
+
+void HomePageLibrary::editTagsAt(std::shared_ptr<NoteEntry> note, QPointF globalPosition) {
+    QQuickItem* host = dialogContext();
+    if (!note || !host) return;
+    QPointer<HomePageLibrary> self = this;
+    auto openCenter = [self] {
+        if (HomePageTagTree* tags = self ? self->page().part<HomePageTagTree>() : nullptr) tags->openTagCenter();
+    };
+    auto apply = [self, note](QStringList tags) {
+        HomePageTagTree* tree = self ? self->page().part<HomePageTagTree>() : nullptr;
+        if (!tree) return;
+        auto storing = tree->storeNoteTags(note, std::move(tags), true);
+        Q_UNUSED(storing)
+    };
+    TagQuickPopover::show(host, host, note->tags(), note->text(), library::noteIdFromPath(note->file()),
+                          note->meta().title, openCenter, apply, QVcolorFromHex(page().app().settings().editorPaperColorHex),
+                          globalPosition);
 }
 
 QCoro::Task<void> HomePageLibrary::batchFlagUpdate(QList<std::shared_ptr<NoteEntry>> notes, BatchFlag flag) {

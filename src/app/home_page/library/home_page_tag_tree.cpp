@@ -326,7 +326,7 @@ QCoro::Task<void> HomePageTagTree::moveNoteToPath(std::shared_ptr<NoteEntry> not
                                                                 : QStringLiteral("Note moved to %1").arg(tags.last()));
 }
 
-QCoro::Task<bool> HomePageTagTree::storeNoteTags(std::shared_ptr<NoteEntry> note, QStringList tags) {
+QCoro::Task<bool> HomePageTagTree::storeNoteTags(std::shared_ptr<NoteEntry> note, QStringList tags, bool keepUpdatedTime) {
     std::weak_ptr<bool> alive = alive_;
     std::shared_ptr<EncryptedRepo> repo = dtt::openRepo();
     if (!repo) co_return false;
@@ -336,7 +336,7 @@ QCoro::Task<bool> HomePageTagTree::storeNoteTags(std::shared_ptr<NoteEntry> note
     try {
         QList<QPair<QString, EncryptedRepo::Updater>> updates;
         updates.append({id, [tags](IndexRecord& r) { r.tags = tags; }});
-        auto updating = repo->batchUpdateMeta(std::move(updates));
+        auto updating = repo->batchUpdateMeta(std::move(updates), keepUpdatedTime);
         co_await std::move(updating);
     } catch (...) {
         setTagsOf(note, before);

@@ -94,6 +94,10 @@ public:
 
     void disposeStep(HomeDisposeStep step) override;
 
+    // Index, stored document, open note and list, in that order; false when
+    // refused or the page went away. `keepUpdatedTime`: a change of tags alone.
+    QCoro::Task<bool> storeNoteTags(std::shared_ptr<NoteEntry> note, QStringList tags, bool keepUpdatedTime = false);
+
 Q_SIGNALS:
     void renamingChanged();
     // One auto-scroll tick of `step` pixels.
@@ -102,8 +106,6 @@ Q_SIGNALS:
 private:
     std::shared_ptr<NoteEntry> listed(const QString& file) const;
     void setTagsOf(const std::shared_ptr<NoteEntry>& note, const QStringList& tags);
-    // Index, stored document, open note and list, in that order; false when refused or the page went away.
-    QCoro::Task<bool> storeNoteTags(std::shared_ptr<NoteEntry> note, QStringList tags);
     QCoro::Task<void> rescan();
     void setRenaming(bool on);
     void armAutoScroll();

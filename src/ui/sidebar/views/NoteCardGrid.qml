@@ -195,6 +195,7 @@ GridView {
                             color: grid.tint(grid.app.colors.primary, 0.12)
                             Text {
                                 id: tagText
+                                objectName: "cardTagText_" + cell.title
                                 anchors.centerIn: parent
                                 width: parent.width - 8
                                 horizontalAlignment: Text.AlignHCenter
