@@ -31,6 +31,24 @@ bool textIs(const ItemMap& m, const QString& name, const QString& text) {
     return i && i->text == text;
 }
 
+// The board's plus button: "Create Topic" with a name, then its snack;
+// the list of topics stays as it was (nothing is created).
+void createTopic(AppRun& app, const QString& name, const QString& snack, const std::function<void()>& shoot) {
+    app.click(QStringLiteral("topicNewButton"));
+    app.waitFor(QStringLiteral("createTopicFieldInput"), [](const Item& i) { return i.focus; });
+    app.type(name);
+    shoot();
+    app.click(QStringLiteral("createTopicCreate"));
+    app.waitGone(QStringLiteral("createTopicDialog"));
+    app.waitUntil([&](const ItemMap& m) {
+        for (const Item& i : m.all(QStringLiteral("snackBar"))) {
+            if (i.visible && i.text == snack) return true;
+        }
+        return false;
+    }, QStringLiteral("the snack ") + snack);
+    check(!app.map().shown(QStringLiteral("boardChip_") + name.trimmed()), QStringLiteral("no topic was created"));
+}
+
 TEST(TagTopicViewsJourney, CategoryFrequentBoardTimelineAndTheDaysWelcome) {
     Journey j;
     // Each view in each language, kept with the step shots.
@@ -97,6 +115,8 @@ TEST(TagTopicViewsJourney, CategoryFrequentBoardTimelineAndTheDaysWelcome) {
             app->waitUntil([](const ItemMap& m) { return textIs(m, QStringLiteral("topicHeroTitle"), QStringLiteral("work")); },
                            QStringLiteral("deselected: the board of work again"));
             shoot("board-en");
+            createTopic(*app, QStringLiteral(" garden "), QStringLiteral("(Placeholder) New topic: garden"),
+                        [&] { shoot("create-topic-en"); });
             app->click(QStringLiteral("modeTab_topicTimeline"));
             app->waitUntil([](const ItemMap& m) {
                 return textIs(m, QStringLiteral("timelineLabel_0"), QStringLiteral("This Week")) && m.shown(QStringLiteral("timelineNote_0_1"));
@@ -123,6 +143,8 @@ TEST(TagTopicViewsJourney, CategoryFrequentBoardTimelineAndTheDaysWelcome) {
             app->click(QStringLiteral("modeTab_topicBoard"));
             app->waitFor(QStringLiteral("topicLane_other"));
             shoot("board-zh");
+            createTopic(*app, QStringLiteral("花园"), QStringLiteral("（占位）新建主题：花园"),
+                        [&] { shoot("create-topic-zh"); });
             app->click(QStringLiteral("activity_tags"));
             app->click(QStringLiteral("tagSubViewTab_facet"));
             app->waitFor(QStringLiteral("facetChip_work"));

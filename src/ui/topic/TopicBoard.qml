@@ -69,6 +69,14 @@ Flickable {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
                     Item {
+                        objectName: "topicNewButton"
+                        width: 28; height: 28
+                        LayoutIcon { anchors.centerIn: parent; width: 17; height: 17; name: "add"; color: board.tint(board.app.colors.onSurface, 0.5) }
+                        HoverHandler { id: newHover }
+                        TapHandler { onTapped: board.layout.newTopic(board) }
+                        ToolTipText { shown: newHover.hovered; text: board.t("New Topic...", "新建主题…") }
+                    }
+                    Item {
                         objectName: "topicInsightButton"
                         width: 28; height: 28
                         LayoutIcon { anchors.centerIn: parent; width: 17; height: 17; name: board.model && board.model.insightOpen ? "insights" : "insights"; color: board.model && board.model.insightOpen ? board.app.colors.primary : board.tint(board.app.colors.onSurface, 0.5) }

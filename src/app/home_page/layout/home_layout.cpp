@@ -7,6 +7,7 @@
 #include "core/library/overdue_counts.h"
 #include "services/notifications/reminder_store.h"
 #include "ui/sidebar/signals_bar.h"
+#include "ui/topic/create_topic_dialog.h"
 
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_state.h"
@@ -741,6 +742,16 @@ QCoro::Task<int> HomeLayout::applyDiscoveredTopic(QString tag, QStringList noteI
 
 void HomeLayout::newTopicChosen(const QString& text) {
     if (const std::optional<QString> snack = layout_rules::newTopicSnack(text)) page().showSnack(*snack);
+}
+
+void HomeLayout::newTopic(QQuickItem* context) {
+    std::weak_ptr<bool> alive = alive_;
+    auto ask = [](HomeLayout* self, std::weak_ptr<bool> alive, QPointer<QQuickItem> at) -> QCoro::Task<void> {
+        const std::optional<QString> name = co_await showCreateTopicDialog(at.data());
+        if (alive.expired() || !name || !self->page().isMounted()) co_return;
+        self->newTopicChosen(*name);
+    };
+    QCoro::connect(ask(this, alive, QPointer<QQuickItem>(context)), this, [] {});
 }
 
 // ---- Calendar ------------------------------------------------------------------

@@ -31,6 +31,7 @@
 #include <optional>
 
 class ExplorerState;
+class QQuickItem;
 
 class HomeLayout : public HomePagePart {
     Q_OBJECT
@@ -228,6 +229,8 @@ public:
     QCoro::Task<int> applyDiscoveredTopic(QString tag, QStringList noteIds);
     // "Create Topic"'s answer: a snack for a name, nothing for a blank one.
     void newTopicChosen(const QString& text);
+    // The board's plus button: the dialog over `context`, then its answer.
+    Q_INVOKABLE void newTopic(QQuickItem* context);
 
     // ---- Calendar ----------------------------------------------------------------
     ExplorerCalendarModel* calendar() { return &calendar_; }
