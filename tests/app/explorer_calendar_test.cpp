@@ -195,3 +195,39 @@ TEST(ExplorerCalendar, TextsInBothLanguages) {
 }
 
 }  // namespace tessik::detail_explorer_calendar_test
+
+namespace tessik::detail_explorer_calendar_test {
+
+// The memo of a calendar build gives every time the key the direct
+// conversion gives: across a day that changes its offset, in a zone half an
+// hour off, and before 1970.
+TEST(ExplorerCalendar, DayKeysAgreeWithTheDirectConversionAcrossOffsetChanges) {
+    const QByteArray old = qgetenv("TZ");
+    const bool had = qEnvironmentVariableIsSet("TZ");
+    struct Case {
+        const char* tz;
+        qint64 fromMs;
+    };
+    const Case cases[] = {
+        {"Europe/Berlin", QDateTime(QDate(2026, 3, 28), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch()},   // spring forward
+        {"Europe/Berlin", QDateTime(QDate(2026, 10, 24), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch()},  // fall back
+        {"Asia/Kolkata", QDateTime(QDate(2026, 12, 19), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch()},
+        {"America/St_Johns", QDateTime(QDate(1969, 12, 30), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch()},
+    };
+    for (const Case& c : cases) {
+        qputenv("TZ", c.tz);
+        tzset();
+        ec::DayKeys keys;
+        int checked = 0;
+        for (qint64 ms = c.fromMs; ms < c.fromMs + 3 * kDay; ms += 7 * 60'000 + 13) {
+            ASSERT_EQ(keys.keyOfMs(ms), ec::keyOfMs(ms)) << c.tz << " at " << ms;
+            ++checked;
+        }
+        EXPECT_GT(checked, 600);
+    }
+    if (had) qputenv("TZ", old);
+    else qunsetenv("TZ");
+    tzset();
+}
+
+}  // namespace tessik::detail_explorer_calendar_test

@@ -31,6 +31,29 @@ QString keyOf(const QDate& day) {
 
 QString keyOfMs(qint64 ms) { return keyOf(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date()); }
 
+QString DayKeys::keyOfMs(qint64 ms) {
+    constexpr qint64 kDayMs = 86'400'000LL;
+    const qint64 utcDay = ms >= 0 ? ms / kDayMs : -((-ms + kDayMs - 1) / kDayMs);
+    auto found = offsets_.constFind(utcDay);
+    if (found == offsets_.constEnd()) {
+        const qint64 start = utcDay * kDayMs;
+        const int first = QDateTime::fromMSecsSinceEpoch(start, Qt::LocalTime).offsetFromUtc();
+        const int last = QDateTime::fromMSecsSinceEpoch(start + kDayMs - 1, Qt::LocalTime).offsetFromUtc();
+        found = offsets_.insert(utcDay, Offset{first == last, qint64(first) * 1000});
+    }
+    QDate day;
+    if (found->uniform) {
+        const qint64 local = ms + found->offsetMs;
+        const qint64 localDay = local >= 0 ? local / kDayMs : -((-local + kDayMs - 1) / kDayMs);
+        day = QDate(1970, 1, 1).addDays(localDay);
+    } else {
+        day = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date();
+    }
+    auto key = keys_.constFind(day.toJulianDay());
+    if (key == keys_.constEnd()) key = keys_.insert(day.toJulianDay(), keyOf(day));
+    return *key;
+}
+
 Data build(const Inputs& in) {
     Data d;
     d.today = QDateTime::fromMSecsSinceEpoch(in.nowMs, Qt::LocalTime).date();
@@ -38,9 +61,11 @@ Data build(const Inputs& in) {
     d.shownDay = shownDay(in.selectedDay, in.month, d.today);
     d.shownKey = keyOf(d.shownDay);
 
+    DayKeys keys;
     d.noteCounts.reserve(in.baseNotes.size());
     for (const auto& n : in.baseNotes) {
-        const QString key = layout_rules::dateKey(n->meta().createdMs, n->meta().updatedMs);
+        const NoteMeta& m = n->meta();
+        const QString key = keys.keyOfMs(m.createdMs ? *m.createdMs : m.updatedMs.value_or(0));
         ++d.noteCounts[key];
         d.notesByDay[key].append(n);
     }
@@ -55,7 +80,7 @@ Data build(const Inputs& in) {
                 item.title = m.title;
                 item.timeMs = *m.remindAtMs;
                 item.past = fired;
-                d.remindersByDay[keyOfMs(item.timeMs)].append(item);
+                d.remindersByDay[keys.keyOfMs(item.timeMs)].append(item);
             }
         }
         if (m.dueDateMs) {
@@ -64,7 +89,7 @@ Data build(const Inputs& in) {
             item.title = m.title;
             item.timeMs = *m.dueDateMs;
             item.dueDate = true;
-            d.dueDatesByDay[keyOfMs(item.timeMs)].append(item);
+            d.dueDatesByDay[keys.keyOfMs(item.timeMs)].append(item);
         }
     }
     if (in.standalone) {
@@ -86,7 +111,7 @@ Data build(const Inputs& in) {
             item.recurring = r.recurringPattern && !r.recurringPattern->isEmpty();
             item.standalone = true;
             item.color = r.color.value_or(QString());
-            d.remindersByDay[keyOfMs(item.timeMs)].append(item);
+            d.remindersByDay[keys.keyOfMs(item.timeMs)].append(item);
         }
     }
 

@@ -58,6 +58,23 @@ QDate gridStart(const QDate& month);
 QDate shownDay(const std::optional<QDate>& selected, const QDate& month, const QDate& today);
 QString keyOf(const QDate& day);
 QString keyOfMs(qint64 ms);
+
+// keyOfMs for many times in a row: the local offset is looked up once per
+// UTC day (or per time where that day changes its offset) and each day's key
+// is formatted once. Holds no state beyond its own life, so a change of the
+// time zone reaches the next one.
+class DayKeys {
+public:
+    QString keyOfMs(qint64 ms);
+
+private:
+    struct Offset {
+        bool uniform = false;  // the day has one offset from start to end
+        qint64 offsetMs = 0;
+    };
+    QHash<qint64, Offset> offsets_;  // by UTC day number
+    QHash<qint64, QString> keys_;     // by local Julian day
+};
 Data build(const Inputs& in);
 
 // Which parts of the day panel show.
