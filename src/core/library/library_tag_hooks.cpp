@@ -1,6 +1,7 @@
 #include "core/library/library_tag_hooks.h"
 
 #include "core/library/tag_lists.h"
+#include "core/tags/tag_merge.h"
 #include "core/tags/tag_service.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/note_service/note_service.h"
@@ -14,6 +15,65 @@ namespace library {
 void LibraryTagHooks::install(TagServiceV2& store) {
     store.removeTagFromNotes = [this](QString tag) { return removeTagFromNotes(std::move(tag)); };
     store.renameTagInNotes = [this](QString from, QString to) { return renameTagInNotes(std::move(from), std::move(to)); };
+    store.mergeTagsInNotes = [this](QStringList ids, QStringList sources, QString target) {
+        return mergeTagsInNotes(std::move(ids), std::move(sources), std::move(target));
+    };
+    store.addTagsToNotes = [this](QList<QPair<QString, QStringList>> additions) {
+        return addTagsToNotes(std::move(additions));
+    };
+}
+
+QCoro::Task<int> LibraryTagHooks::storeNewLists(QList<QPair<EntryPtr, QStringList>> changes) {
+    if (changes.isEmpty()) co_return 0;
+    std::shared_ptr<EncryptedRepo> r = repo ? repo() : nullptr;
+    if (!r) throw StateError(QStringLiteral("FileService not initialized"), QStringLiteral("文件服务未初始化"));
+    QList<QPair<QString, EncryptedRepo::Updater>> updates;
+    QList<QPair<QString, QStringList>> lists;
+    for (const auto& [n, tags] : changes) {
+        const QString id = noteIdFromPath(n->file());
+        updates.push_back({id, [tags](IndexRecord& rec) { rec.tags = tags; }});
+        lists.push_back({id, tags});
+    }
+    // Memory follows only a written index: a refusal leaves every note as it was.
+    auto updating = r->batchUpdateMeta(updates, true);
+    co_await std::move(updating);
+    for (const auto& [n, tags] : changes) {
+        n->meta().setTags(tags);
+        Q_EMIT n->changed();
+    }
+    auto rewriting = storeTagLists(std::move(lists));
+    co_await std::move(rewriting);
+    if (redraw) redraw();
+    co_return static_cast<int>(changes.size());
+}
+
+QCoro::Task<int> LibraryTagHooks::mergeTagsInNotes(QStringList noteIds, QStringList sources, QString target) {
+    const QSet<QString> wanted(noteIds.begin(), noteIds.end());
+    QList<QPair<EntryPtr, QStringList>> changes;
+    for (const EntryPtr& n : notes ? notes() : EntryList()) {
+        if (!wanted.isEmpty() && !wanted.contains(noteIdFromPath(n->file()))) continue;
+        if (std::optional<QStringList> next = tag_merge::mergedTags(n->tags(), sources, target)) changes.push_back({n, *next});
+    }
+    co_return co_await storeNewLists(std::move(changes));
+}
+
+QCoro::Task<int> LibraryTagHooks::addTagsToNotes(QList<QPair<QString, QStringList>> additions) {
+    QHash<QString, EntryPtr> byId;
+    for (const EntryPtr& n : notes ? notes() : EntryList()) byId.insert(noteIdFromPath(n->file()), n);
+    QList<QPair<EntryPtr, QStringList>> changes;
+    for (const auto& [id, add] : additions) {
+        const EntryPtr n = byId.value(id);
+        if (!n) continue;
+        QStringList tags = n->tags();
+        bool changed = false;
+        for (const QString& t : add) {
+            if (t.isEmpty() || tags.contains(t)) continue;
+            tags << t;
+            changed = true;
+        }
+        if (changed) changes.push_back({n, tags});
+    }
+    co_return co_await storeNewLists(std::move(changes));
 }
 
 QCoro::Task<TagRemovalResult> LibraryTagHooks::removeTagFromNotes(QString tag) {

@@ -45,6 +45,15 @@ public:
 
     QCoro::Task<TagRemovalResult> removeTagFromNotes(QString tag);
     QCoro::Task<int> renameTagInNotes(QString from, QString to);
+    // Folds `sources` into `target` on the listed notes of `noteIds`: the
+    // new lists are computed on copies, the index written once (change
+    // times kept), then the listed notes and their stored documents. Throws
+    // when the index cannot be written; nothing has changed then. The
+    // number of notes changed.
+    QCoro::Task<int> mergeTagsInNotes(QStringList noteIds, QStringList sources, QString target);
+    // Adds tags to notes (each note's own additions, in order) the same way:
+    // index once, then listed notes, then documents. Throws as above.
+    QCoro::Task<int> addTagsToNotes(QList<QPair<QString, QStringList>> additions);
 
     // The library changed these notes' tag lists itself (index and memory
     // already written): their stored documents follow, one edit each.
@@ -57,6 +66,8 @@ public:
     QCoro::Task<bool> applyPending(QString noteId, QString notePassword);
 
 private:
+    // Index once, then memory, then documents; the number of notes.
+    QCoro::Task<int> storeNewLists(QList<QPair<EntryPtr, QStringList>> changes);
     QCoro::Task<void> rewriteDocuments(QStringList ids, PendingTagEdit edit);
     QCoro::Task<void> rewriteDocumentsEach(QList<QPair<QString, PendingTagEdit>> edits);
     QCoro::Task<bool> rewriteOne(std::shared_ptr<EncryptedRepo> repo, QString id, QList<PendingTagEdit> edits,

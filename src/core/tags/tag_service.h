@@ -17,6 +17,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
+#include <QtCore/QPair>
 
 #include "core/tags/tag_lookup.h"
 
@@ -58,6 +59,10 @@ public:
     // Installed by the home page after the load that opens a vault.
     std::function<QCoro::Task<TagRemovalResult>(QString tagId)> removeTagFromNotes;
     std::function<QCoro::Task<int>(QString oldTagId, QString newTagId)> renameTagInNotes;
+    // Folds tags into a target on the given notes; throws when nothing could be written.
+    std::function<QCoro::Task<int>(QStringList noteIds, QStringList sources, QString target)> mergeTagsInNotes;
+    // Note id to the tags it gains; throws as the merge does.
+    std::function<QCoro::Task<int>(QList<QPair<QString, QStringList>> additions)> addTagsToNotes;
 
     // ---- Lookups ----
     TagNodePtr getTag(const QString& tagId) const { return graph_.getNode(tagId); }

@@ -160,5 +160,28 @@ Rectangle {
             HoverHandler { id: newHover }
             TapHandler { onTapped: side.page.askCreate() }
         }
+        ToolRow { theme: side.theme; objectName: "tagCenterMergeTags"; icon: "merge_type"; label: side.t("Merge Tags", "合并标签"); onActivated: side.page.openMergeWizard() }
+    }
+
+    // One tool of the section: icon and label, the whole row tappable.
+    component ToolRow: Rectangle {
+        id: toolRow
+        required property string icon
+        required property string label
+        required property DialogTheme theme
+        signal activated()
+        x: 8
+        width: parent ? parent.width - 16 : 0
+        height: 36
+        radius: 8
+        color: toolHover.hovered ? Qt.rgba(toolRow.theme.onSurface.r, toolRow.theme.onSurface.g, toolRow.theme.onSurface.b, 0.05) : "transparent"
+        MaterialIcon { x: 10; anchors.verticalCenter: parent.verticalCenter; name: toolRow.icon; size: 18; color: toolRow.theme.primary }
+        Text {
+            x: 38; anchors.verticalCenter: parent.verticalCenter
+            text: toolRow.label
+            font.pixelSize: 13; color: toolRow.theme.onSurface
+        }
+        HoverHandler { id: toolHover }
+        TapHandler { onTapped: toolRow.activated() }
     }
 }

@@ -7,6 +7,7 @@
 // follows while open. Works, and is tested, without a window.
 #include "core/tags/tag_events.h"
 #include "core/tags/tagged_note.h"
+#include "ui/tag_center/dialogs/tag_merge_wizard.h"
 #include "ui/tag_center/views/tag_center_views.h"
 #include "ui/tag_center/widgets/tag_context_menu.h"
 #include "utils/ordered_map.h"
@@ -178,6 +179,15 @@ public:
 
     void showSnack(const QString& text, bool error = false, int ms = 2500);
 
+    // ---- Tools ----
+    Q_INVOKABLE void openMergeWizard();
+    // The wizard over the page; its result refreshes the page and is reported.
+    QCoro::Task<void> showMergeWizard(std::optional<QStringList> preselected);
+    // Tests answer the wizard in place of its dialog.
+    using MergeRunner = std::function<QCoro::Task<std::optional<TagMergeResult>>(std::optional<QStringList>,
+                                                                                        QList<TaggedNote>)>;
+    void setMergeRunnerForTests(MergeRunner runner) { mergeRunner_ = std::move(runner); }
+
 Q_SIGNALS:
     void viewChanged();
     void statsChanged();
@@ -228,5 +238,6 @@ private:
     QMetaObject::Connection updates_;
     tag_center::TagActionPrompts menuPrompts_;
     std::shared_ptr<TimerSource> timers_;
+    MergeRunner mergeRunner_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

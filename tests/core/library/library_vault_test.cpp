@@ -251,4 +251,55 @@ TEST_F(LibraryVaultTest, ANewNoteWhoseFirstWriteFailedStaysListedAndIsRetriedByI
     runSync(creation.ensurePersisted(QStringLiteral("unknown")));
 }
 
+TEST_F(LibraryVaultTest, AMergeWritesTheIndexOnceThenTheNotesAndTheirDocuments) {
+    const QString both = addNote(QStringLiteral("both"), {QStringLiteral("a"), QStringLiteral("t"), QStringLiteral("b")});
+    const QString two = addNote(QStringLiteral("two"), {QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("b")});
+    const QString target = addNote(QStringLiteral("target"), {QStringLiteral("t")});
+    const QString outside = addNote(QStringLiteral("outside"), {QStringLiteral("a")});
+    const qint64 updatedBefore = repo->recordCopy(both)->updated;
+    EntryList notes = listed();
+    LibraryTagHooks hooks;
+    hooks.notes = [&] { return notes; };
+    hooks.repo = [&] { return repo; };
+    const auto tagsOf = [&](const QString& id) {
+        for (const EntryPtr& n : notes) {
+            if (noteIdFromPath(n->file()) == id) return n->tags();
+        }
+        return QStringList();
+    };
+    const auto stored = [&](const QString& id) {
+        return primary_note::readMeta(*runSync(repo->readPrimaryJson(id))).tagsV2->staticTagIds();
+    };
+
+    // Locked: nothing changes anywhere.
+    repo->lock();
+    EXPECT_THROW(runSync(hooks.mergeTagsInNotes({both, two, target}, {QStringLiteral("a"), QStringLiteral("b")},
+                                                QStringLiteral("t"))),
+                 std::exception);
+    EXPECT_EQ(tagsOf(both), (QStringList{"a", "t", "b"}));
+    repo = open(kPw);
+    EXPECT_EQ(repo->recordCopy(both)->tags, (QStringList{"a", "t", "b"}));
+    EXPECT_EQ(stored(both), (QStringList{"a", "t", "b"}));
+
+    EXPECT_EQ(runSync(hooks.mergeTagsInNotes({both, two, target}, {QStringLiteral("a"), QStringLiteral("b")},
+                                             QStringLiteral("t"))),
+              2)
+        << "the note with the target alone is not counted";
+    const struct {
+        QString id;
+        QStringList tags;
+    } expected[] = {{both, {"t"}}, {two, {"x", "t"}}, {target, {"t"}}, {outside, {"a"}}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.id.toStdString());
+        EXPECT_EQ(repo->recordCopy(e.id)->tags, e.tags);
+        EXPECT_EQ(tagsOf(e.id), e.tags);
+        EXPECT_EQ(stored(e.id), e.tags) << "reopened from the vault";
+    }
+    EXPECT_EQ(repo->recordCopy(both)->updated, updatedBefore) << "change times kept";
+
+    EXPECT_EQ(runSync(hooks.addTagsToNotes({{outside, {QStringLiteral("n"), QStringLiteral("a")}}, {target, {}}})), 1);
+    EXPECT_EQ(repo->recordCopy(outside)->tags, (QStringList{"a", "n"}));
+    EXPECT_EQ(stored(outside), (QStringList{"a", "n"}));
+}
+
 }  // namespace library_vault_test

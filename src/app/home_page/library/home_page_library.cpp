@@ -70,6 +70,8 @@ HomePageLibrary::~HomePageLibrary() {
         TagServiceV2& store = TagServiceV2::instance();
         store.removeTagFromNotes = nullptr;
         store.renameTagInNotes = nullptr;
+        store.mergeTagsInNotes = nullptr;
+        store.addTagsToNotes = nullptr;
     }
 }
 

@@ -1,0 +1,49 @@
+// The tag center's tools: the dialogs of the sidebar's tools section and
+// what the page does when they close.
+#include "ui/tag_center/tag_center_page.h"
+
+#include "core/tags/tag_service.h"
+#include "utils/bilingual.h"
+
+namespace tessik::detail_tag_center_tools {
+
+QString tr2(const char* en, const char* zh) { return bilingual(QString::fromUtf8(en), QString::fromUtf8(zh)); }
+
+}  // namespace tessik::detail_tag_center_tools
+
+namespace dtct = tessik::detail_tag_center_tools;
+
+void TagCenterPage::openMergeWizard() { track(showMergeWizard(std::nullopt)); }
+
+QCoro::Task<void> TagCenterPage::showMergeWizard(std::optional<QStringList> preselected) {
+    std::weak_ptr<bool> alive = alive_;
+    const QList<TaggedNote> notes = notes_.value_or(QList<TaggedNote>());
+    if (notes.isEmpty()) {
+        showSnack(dtct::tr2("No notes available for merge operation", "没有可用于合并操作的笔记"));
+        co_return;
+    }
+    std::optional<TagMergeResult> result;
+    if (mergeRunner_) {
+        auto running = mergeRunner_(preselected, notes);
+        result = co_await std::move(running);
+    } else {
+        QQuickWindow* w = window();
+        QPointer<QQuickItem> context = w ? w->contentItem() : nullptr;
+        if (!context) co_return;
+        auto showing = TagMergeWizard::show(context, preselected, notes);
+        result = co_await std::move(showing);
+    }
+    if (!result || alive.expired() || !isOpen()) co_return;
+    loadStatistics();
+    loadNoteCounts();
+    rebuild();
+    QString text = chinese() ? QStringLiteral("合并成功，已更新 %1 篇笔记至「%2」").arg(result->notesUpdated).arg(result->targetTag)
+                             : QStringLiteral("Merge complete. %1 notes updated to \"%2\".").arg(result->notesUpdated).arg(result->targetTag);
+    if (!result->notDeleted.isEmpty()) {
+        // The store kept these: some of their notes could not be changed (locked by a password).
+        text += chinese() ? QStringLiteral("；未能删除（部分笔记无法修改）：%1").arg(result->notDeleted.join(QStringLiteral("、")))
+                          : QStringLiteral(" Not deleted, as some of their notes could not be changed: %1")
+                                .arg(result->notDeleted.join(QStringLiteral(", ")));
+    }
+    showSnack(text, !result->notDeleted.isEmpty(), result->notDeleted.isEmpty() ? 2500 : 5000);
+}
