@@ -168,6 +168,9 @@ public:
     void setLoadedBody(const QString& text) { text_ = text; }
     // The change time, the epoch when unset.
     QDateTime updated() const;
+    // The same in milliseconds: sorting and filtering thousands of notes by
+    // it must not turn each into a local time.
+    qint64 updatedMs() const { return meta_.updatedMs.value_or(0); }
     void setUpdated(const QDateTime& when);
 
 Q_SIGNALS:

@@ -177,16 +177,21 @@ EntryList applyRoleFilter(const EntryList& notes, const LibraryFilters& f, const
 
 EntryList applyFocusFilter(const EntryList& notes, FocusFilter focus, const QDateTime& now) {
     if (focus == FocusFilter::none) return notes;
+    // Today's bounds once: a local time per note costs a time zone lookup.
     const QDate today = now.date();
+    const qint64 todayStart = today.startOfDay().toMSecsSinceEpoch();
+    const qint64 tomorrowStart = today.addDays(1).startOfDay().toMSecsSinceEpoch();
+    const qint64 nowMs = now.toMSecsSinceEpoch();
     EntryList out;
     for (const EntryPtr& n : notes) {
         bool keep = false;
-        const QDateTime updated = n->updated().toLocalTime();
+        const qint64 updated = n->updatedMs();
+        const bool isToday = updated >= todayStart && updated < tomorrowStart;
         switch (focus) {
-            case FocusFilter::today: keep = updated.date() == today; break;
+            case FocusFilter::today: keep = isToday; break;
             case FocusFilter::recent7: {
-                const qint64 days = (now.toMSecsSinceEpoch() - updated.toMSecsSinceEpoch()) / (24LL * 3600 * 1000);
-                keep = days >= 0 && days <= 6 && updated.date() != today;
+                const qint64 days = (nowMs - updated) / (24LL * 3600 * 1000);
+                keep = days >= 0 && days <= 6 && !isToday;
                 break;
             }
             case FocusFilter::pinned: keep = n->pinned(); break;

@@ -298,8 +298,9 @@ TEST(LibraryFilters, FocusFiltersAroundMidnight) {
     EntryPtr lateYesterday = at(QDateTime(QDate(2026, 12, 14), QTime(23, 59)));
     EntryPtr sevenDays = at(now.addDays(-7));
     EntryPtr sixDays = at(now.addDays(-6).addSecs(60));
-    const EntryList all{early, lateYesterday, sevenDays, sixDays};
-    EXPECT_EQ(applyFocusFilter(all, FocusFilter::today, now), EntryList{early});
+    EntryPtr midnight = at(QDateTime(QDate(2026, 12, 15), QTime(0, 0)));
+    const EntryList all{early, lateYesterday, sevenDays, sixDays, midnight};
+    EXPECT_EQ(applyFocusFilter(all, FocusFilter::today, now), (EntryList{early, midnight}));
     EXPECT_EQ(applyFocusFilter(all, FocusFilter::recent7, now), (EntryList{lateYesterday, sixDays}));
     EXPECT_EQ(applyFocusFilter(all, FocusFilter::none, now), all);
 }

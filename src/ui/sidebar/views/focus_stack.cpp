@@ -26,7 +26,7 @@ int activeFilterCount(const library::LibraryFilters& f) {
 
 QList<std::shared_ptr<NoteEntry>> recentNotes(const QList<std::shared_ptr<NoteEntry>>& counted, int limit) {
     QList<std::shared_ptr<NoteEntry>> out = counted;
-    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->updated() > b->updated(); });
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->updatedMs() > b->updatedMs(); });
     if (out.size() > limit) out.resize(limit);
     return out;
 }

@@ -197,18 +197,22 @@ WelcomePanelModel::~WelcomePanelModel() { *alive_ = false; }
 
 void WelcomePanelModel::setContent(const QList<std::shared_ptr<NoteEntry>>& counted, QDateTime now) {
     now_ = std::move(now);
+    // Today's bounds once: a local time per note costs a time zone lookup.
     const QDate today = now_.date();
+    const qint64 todayStart = today.startOfDay().toMSecsSinceEpoch();
+    const qint64 tomorrowStart = today.addDays(1).startOfDay().toMSecsSinceEpoch();
+    const qint64 nowMs = now_.toMSecsSinceEpoch();
     today_ = 0;
     week_ = 0;
     for (const auto& n : counted) {
-        const QDate day = n->updated().date();
-        if (day == today) ++today_;
-        const qint64 ago = n->updated().msecsTo(now_) / dwp::kDayMs;
+        const qint64 updated = n->updatedMs();
+        if (updated >= todayStart && updated < tomorrowStart) ++today_;
+        const qint64 ago = (nowMs - updated) / dwp::kDayMs;
         if (ago >= 0 && ago <= 6) ++week_;
     }
     recentNotes_ = counted;
     std::stable_sort(recentNotes_.begin(), recentNotes_.end(),
-                     [](const auto& a, const auto& b) { return a->updated() > b->updated(); });
+                     [](const auto& a, const auto& b) { return a->updatedMs() > b->updatedMs(); });
     recentNotes_ = recentNotes_.mid(0, 5);
     recent_.clear();
     for (const auto& n : recentNotes_) {
