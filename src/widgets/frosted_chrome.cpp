@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 std::array<double, 20> saturationMatrix(double s) {
     const double r = 0.2126 * (1 - s);
@@ -254,31 +255,55 @@ qreal BoxShadow::boxMargin() const { return std::ceil(blurRadius_ * 1.5 + spread
 namespace {
 
 // Three box blurs approximate a Gaussian; enough for a shadow's soft edge.
+// The passes run on a plain alpha buffer, row by row (the vertical pass keeps
+// one running sum per column), so a window-sized shadow blurs in a few
+// milliseconds on the first frame.
 void boxBlurAlpha(QImage& img, int radius) {
     if (radius <= 0) return;
     const int w = img.width();
     const int h = img.height();
-    std::vector<int> line(std::max(w, h));
+    const int d = 2 * radius + 1;
+    // sum / d for every sum a window of alphas can reach, looked up.
+    std::vector<uchar> divided(size_t(255) * d + 1);
+    for (size_t i = 0; i < divided.size(); ++i) divided[i] = uchar(int(i) / d);
+    std::vector<uchar> a(size_t(w) * size_t(h));
+    std::vector<uchar> b(a.size());
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        uchar* out = a.data() + size_t(y) * w;
+        for (int x = 0; x < w; ++x) out[x] = uchar(qAlpha(row[x]));
+    }
+    std::vector<int> sums(w);
     for (int pass = 0; pass < 3; ++pass) {
         for (int y = 0; y < h; ++y) {
-            auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
-            for (int x = 0; x < w; ++x) line[x] = qAlpha(row[x]);
+            const uchar* line = a.data() + size_t(y) * w;
+            uchar* out = b.data() + size_t(y) * w;
             int sum = 0;
             for (int x = -radius; x <= radius; ++x) sum += line[std::clamp(x, 0, w - 1)];
             for (int x = 0; x < w; ++x) {
-                row[x] = qRgba(0, 0, 0, sum / (2 * radius + 1));
+                out[x] = divided[size_t(sum)];
                 sum += line[std::min(x + radius + 1, w - 1)] - line[std::max(x - radius, 0)];
             }
         }
-        for (int x = 0; x < w; ++x) {
-            for (int y = 0; y < h; ++y) line[y] = qAlpha(reinterpret_cast<QRgb*>(img.scanLine(y))[x]);
-            int sum = 0;
-            for (int y = -radius; y <= radius; ++y) sum += line[std::clamp(y, 0, h - 1)];
-            for (int y = 0; y < h; ++y) {
-                reinterpret_cast<QRgb*>(img.scanLine(y))[x] = qRgba(0, 0, 0, sum / (2 * radius + 1));
-                sum += line[std::min(y + radius + 1, h - 1)] - line[std::max(y - radius, 0)];
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int y = -radius; y <= radius; ++y) {
+            const uchar* line = b.data() + size_t(std::clamp(y, 0, h - 1)) * w;
+            for (int x = 0; x < w; ++x) sums[x] += line[x];
+        }
+        for (int y = 0; y < h; ++y) {
+            uchar* out = a.data() + size_t(y) * w;
+            const uchar* add = b.data() + size_t(std::min(y + radius + 1, h - 1)) * w;
+            const uchar* drop = b.data() + size_t(std::max(y - radius, 0)) * w;
+            for (int x = 0; x < w; ++x) {
+                out[x] = divided[size_t(sums[x])];
+                sums[x] += add[x] - drop[x];
             }
         }
+    }
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        const uchar* in = a.data() + size_t(y) * w;
+        for (int x = 0; x < w; ++x) row[x] = qRgba(0, 0, 0, in[x]);
     }
 }
 
