@@ -1,6 +1,7 @@
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/layout/home_layout.h"
+#include "app/home_page/layout/mobile_bars.h"
 #include "app/home_page/library/home_page_library.h"
 #include "app/home_page/library/home_page_tag_tree.h"
 #include "core/tags/tag_service.h"
@@ -742,5 +743,102 @@ TEST_F(MainFrameView, TheNarrowFramesBottomBarAndMorePanel) {
     const bool before = layout->focusMode();
     click(QStringLiteral("moreFocusSwitch"));
     EXPECT_NE(layout->focusMode(), before) << "the switch toggles focus mode";
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
+namespace {
+
+const char* kSheetScene = R"(
+import QtQuick
+import Tessik
+Window {
+    id: win
+    required property NotesApp app
+    required property string kind
+    required property var spec
+    property string closedWith: ""
+    color: app.colors.surface
+    MobileKeyboardSheet {
+        width: win.width
+        app: win.app
+        kind: win.kind
+        spec: win.spec
+        sheet: QtObject { function close(value) { win.closedWith = value } }
+    }
+}
+)";
+
+}  // namespace
+
+// The keyboard bar's sheets as they draw: the insert grid in two columns
+// upright and four sideways, tiles 2.8 times as wide as tall, the heading
+// rows in falling sizes with Clear Heading last; a tap closes with the
+// choice. Without an active pane nothing opens.
+TEST_F(MainFrameView, TheKeyboardSheetsLayTheirItemsOutAndCloseWithTheChoice) {
+    EXPECT_TRUE(layout->keyboardSheet(QStringLiteral("insert"), 400, 800).isEmpty()) << "no pane, no sheet";
+    layout->keyboardSheetChosen(QStringLiteral("more"), QStringLiteral("undo"));  // nothing to act on
+
+    const auto open = [&](const QString& kind, const QVariantMap& spec, int width) -> std::unique_ptr<QObject> {
+        QQmlComponent component(&engine);
+        component.setData(kSheetScene, QUrl(QStringLiteral("qrc:/test/KeyboardSheetScene.qml")));
+        std::unique_ptr<QObject> scene(component.createWithInitialProperties(
+            {{"app", QVariant::fromValue(app.get())}, {"kind", kind}, {"spec", spec}, {"width", width}, {"height", 700}}));
+        EXPECT_TRUE(scene) << component.errorString().toStdString();
+        if (scene) qobject_cast<QQuickWindow*>(scene.get())->show();
+        pump(60);
+        return scene;
+    };
+    const auto itemIn = [](QObject* scene, const QString& name) {
+        return quick_items::find(qobject_cast<QQuickWindow*>(scene)->contentItem(), name);
+    };
+    struct Case {
+        int width, height, columns;
+    };
+    for (const Case c : {Case{400, 800, 2}, Case{800, 400, 4}}) {
+        SCOPED_TRACE(c.columns);
+        const QVariantMap spec{{"columns", mobile_bars::gridColumns(c.width, c.height)},
+                               {"items", mobile_bars::toMaps(mobile_bars::insertSheetItems({QStringLiteral("diagram")}))}};
+        std::unique_ptr<QObject> scene = open(QStringLiteral("insert"), spec, c.width);
+        ASSERT_TRUE(scene);
+        QQuickItem* first = itemIn(scene.get(), QStringLiteral("kbSheetItem_link"));
+        QQuickItem* next = itemIn(scene.get(), QStringLiteral("kbSheetItem_image"));
+        QQuickItem* belowFirst = itemIn(scene.get(), c.columns == 2 ? QStringLiteral("kbSheetItem_code") : QStringLiteral("kbSheetItem_table"));
+        ASSERT_TRUE(first && next && belowFirst);
+        EXPECT_FALSE(itemIn(scene.get(), QStringLiteral("kbSheetItem_diagram"))) << "an unbuilt block is not offered";
+        EXPECT_NEAR(first->width() / first->height(), 2.8, 0.01);
+        EXPECT_NEAR(first->width() * c.columns + 8 * (c.columns - 1), c.width - 32, 0.5);
+        EXPECT_EQ(next->y(), first->y()) << "the next item sits beside the first";
+        EXPECT_EQ(belowFirst->x(), first->x()) << "the row below starts under the first";
+        QTest::mouseClick(qobject_cast<QQuickWindow*>(scene.get()), Qt::LeftButton, {},
+                          next->mapToScene(QPointF(next->width() / 2, next->height() / 2)).toPoint());
+        pump();
+        EXPECT_EQ(scene->property("closedWith").toString(), QStringLiteral("image"));
+        const QByteArray dir = qgetenv("TESSIK_SAVE_GRABS");
+        if (!dir.isEmpty()) {
+            qobject_cast<QQuickWindow*>(scene.get())->grabWindow().save(
+                QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("keyboard-insert-sheet-%1.png").arg(c.columns)));
+        }
+    }
+
+    QVariantList rows;
+    for (const mobile_bars::HeadingRow& r : mobile_bars::headingRows()) {
+        rows << QVariantMap{{"level", r.level}, {"label", r.label}, {"fontSize", r.fontSize}, {"weight", r.weight}};
+    }
+    std::unique_ptr<QObject> scene = open(QStringLiteral("heading"), {{"rows", rows}}, 400);
+    ASSERT_TRUE(scene);
+    QQuickItem* h1 = itemIn(scene.get(), QStringLiteral("kbHeading_1"));
+    QQuickItem* h2 = itemIn(scene.get(), QStringLiteral("kbHeading_2"));
+    QQuickItem* clear = itemIn(scene.get(), QStringLiteral("kbHeading_0"));
+    ASSERT_TRUE(h1 && h2 && clear);
+    EXPECT_LT(h1->mapToScene({}).y(), h2->mapToScene({}).y());
+    EXPECT_GT(clear->mapToScene({}).y(), itemIn(scene.get(), QStringLiteral("kbHeading_6"))->mapToScene({}).y());
+    QTest::mouseClick(qobject_cast<QQuickWindow*>(scene.get()), Qt::LeftButton, {},
+                      h2->mapToScene(QPointF(h2->width() / 2, h2->height() / 2)).toPoint());
+    pump();
+    EXPECT_EQ(scene->property("closedWith").toString(), QStringLiteral("2"));
+    if (const QByteArray dir = qgetenv("TESSIK_SAVE_GRABS"); !dir.isEmpty()) {
+        qobject_cast<QQuickWindow*>(scene.get())->grabWindow().save(
+            QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("keyboard-heading-sheet.png")));
+    }
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }

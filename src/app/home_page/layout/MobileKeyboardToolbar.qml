@@ -15,6 +15,25 @@ Rectangle {
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
     signal hideKeyboard()
 
+    // Heading, Insert and More open their sheet for the active pane.
+    function openSheet(kind) {
+        const w = bar.Window.window ? bar.Window.window.width : bar.width
+        const h = bar.Window.window ? bar.Window.window.height : 800
+        const spec = bar.layout.keyboardSheet(kind, w, h)
+        if (!spec || (!spec.items && !spec.rows)) return
+        bar.pendingKind = kind
+        bar.pendingSpec = spec
+        const s = FrostedSheets.showFrostedBottomSheet(sheetComponent, bar, bar.ink, bar.app.colors.surface, { showHandle: false })
+        if (!s) return
+        s.finished.connect(function(value) { if (value !== undefined && value !== null && value !== "") bar.layout.keyboardSheetChosen(kind, value) })
+    }
+    property string pendingKind: ""
+    property var pendingSpec: ({})
+    Component {
+        id: sheetComponent
+        MobileKeyboardSheet { app: bar.app; kind: bar.pendingKind; spec: bar.pendingSpec }
+    }
+
     visible: decision.shown === "keyboard"
     height: 42
     color: app ? app.colors.surface : "white"
@@ -56,7 +75,9 @@ Rectangle {
                     enabled: !cell.divider && !cell.space
                     onTapped: {
                         if (cell.hide) bar.hideKeyboard()
-                        else if (cell.modelData.enabled) bar.layout.keyboardToolbarTap(cell.modelData.id)
+                        else if (!cell.modelData.enabled) return
+                        else if (["heading", "insert", "more"].indexOf(cell.modelData.id) >= 0) bar.openSheet(cell.modelData.id)
+                        else bar.layout.keyboardToolbarTap(cell.modelData.id)
                     }
                 }
             }

@@ -6,8 +6,10 @@
 #include "app/home_page/sync/home_page_sync.h"
 #include "core/library/overdue_counts.h"
 #include "services/notifications/reminder_store.h"
+#include "platform/clipboard.h"
 #include "ui/sidebar/signals_bar.h"
 #include "ui/topic/create_topic_dialog.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
 
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_state.h"
@@ -729,6 +731,84 @@ void HomeLayout::keyboardToolbarTap(const QString& id) {
     } else if (id == QLatin1String("handwrite")) {
         pane->togglePenMode();
     }
+}
+
+QVariantMap HomeLayout::keyboardSheet(const QString& kind, double width, double height) {
+    HomePageTabs* tabs = page().part<HomePageTabs>();
+    EditorPaneState* pane = tabs ? tabs->activeEditor() : nullptr;
+    sheetPane_ = pane;
+    if (!pane) return {};
+    if (kind == QLatin1String("heading")) {
+        QVariantList rows;
+        for (const mobile_bars::HeadingRow& r : mobile_bars::headingRows()) {
+            rows << QVariantMap{{QStringLiteral("level"), r.level},
+                                {QStringLiteral("label"), r.label},
+                                {QStringLiteral("fontSize"), r.fontSize},
+                                {QStringLiteral("weight"), r.weight}};
+        }
+        return {{QStringLiteral("rows"), rows}};
+    }
+    QList<mobile_bars::SheetItem> items;
+    if (kind == QLatin1String("more")) {
+        items = mobile_bars::moreSheetItems(pane->isPenAvailable());
+    } else if (kind == QLatin1String("insert")) {
+        // Blocks without a view here are not offered; files only where a picker is.
+        QStringList unbuilt{QStringLiteral("diagram"), QStringLiteral("whiteboard"), QStringLiteral("drawing"),
+                            QStringLiteral("decorations")};
+        if (!pane->canInsertFiles()) unbuilt << QStringLiteral("image") << QStringLiteral("attachment");
+        items = mobile_bars::insertSheetItems(unbuilt);
+    }
+    return {{QStringLiteral("columns"), mobile_bars::gridColumns(width, height)},
+            {QStringLiteral("items"), mobile_bars::toMaps(items)}};
+}
+
+void HomeLayout::keyboardSheetChosen(const QString& kind, const QString& id) {
+    QPointer<EditorPaneState> pane = sheetPane_;
+    if (!pane) return;
+    if (kind == QLatin1String("heading")) {
+        pane->setHeading(id.toInt());
+        return;
+    }
+    auto run = [pane, id] {
+        if (!pane) return;
+        WysController* rich = pane->isWysiwyg() ? pane->controller() : nullptr;
+        if (id == QLatin1String("paste")) {
+            if (rich) QCoro::connect(rich->paste(), pane.data(), [] {});
+        } else if (id == QLatin1String("pastePlain")) {
+            if (rich) QCoro::connect(rich->pasteAsPlainText(), pane.data(), [] {});
+        } else if (id == QLatin1String("undo")) {
+            pane->undo();
+        } else if (id == QLatin1String("redo")) {
+            pane->redo();
+        } else if (id == QLatin1String("find")) {
+            pane->activateSearchBar();
+        } else if (id == QLatin1String("copyAll")) {
+            // The whole note as Markdown; an empty note leaves the clipboard alone.
+            const QString text = rich ? rich->exportMarkdownNow(false) : pane->source()->text();
+            if (!text.isEmpty()) Clipboard::instance().setText(text);
+        } else if (id == QLatin1String("history")) {
+            pane->showHistoryDialog();
+        } else if (id == QLatin1String("handwrite")) {
+            pane->togglePenMode();
+        } else if (id == QLatin1String("link")) {
+            pane->insertLink();
+        } else if (id == QLatin1String("image")) {
+            pane->insertImage();
+        } else if (id == QLatin1String("attachment")) {
+            pane->insertAttachment();
+        } else if (id == QLatin1String("code") || id == QLatin1String("fence") || id == QLatin1String("quote")) {
+            pane->dispatchFormat(id);
+        } else if (id == QLatin1String("rule")) {
+            pane->insertHorizontalRule();
+        } else if (id == QLatin1String("table")) {
+            pane->insertTable();
+        } else if (id == QLatin1String("collapsible")) {
+            pane->insertCollapsible();
+        } else if (id == QLatin1String("math")) {
+            pane->insertMathBlock();
+        }
+    };
+    sheetAction_ = page().services().timers->startSingleShot(mobile_bars::kGridActionDelay, std::move(run));
 }
 
 // ---- Topics --------------------------------------------------------------------

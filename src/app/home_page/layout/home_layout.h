@@ -32,6 +32,7 @@
 
 class ExplorerState;
 class QQuickItem;
+class EditorPaneState;
 
 class HomeLayout : public HomePagePart {
     Q_OBJECT
@@ -222,6 +223,13 @@ public:
     Q_INVOKABLE QVariantMap keyboardToolbar(double keyboardInset, double width, double height, QObject* focusItem) const;
     // A toolbar button on the active editor pane; nothing without one.
     Q_INVOKABLE void keyboardToolbarTap(const QString& id);
+    // The toolbar's three sheets for the active pane, which the sheet then
+    // keeps acting on: "more" and "insert" as {columns, items: [{id, icon,
+    // label}]}, "heading" as {rows: [{level, label, fontSize, weight}]}.
+    Q_INVOKABLE QVariantMap keyboardSheet(const QString& kind, double width, double height);
+    // A sheet's choice once it closed: a grid item 250 ms later, a heading
+    // level at once; nothing when its pane is gone.
+    Q_INVOKABLE void keyboardSheetChosen(const QString& kind, const QString& id);
 
     // ---- Topics ------------------------------------------------------------------
     // A discovered topic: the tag joins every listed note of the ids that
@@ -441,6 +449,9 @@ private:
     void armWelcomeTimers(bool collapse);
     std::unique_ptr<TimerSource::Handle> welcomeCollapse_;
     std::unique_ptr<TimerSource::Handle> dayCheck_;
+    // The pane a keyboard sheet was opened for, and its choice on the way.
+    QPointer<EditorPaneState> sheetPane_;
+    std::unique_ptr<TimerSource::Handle> sheetAction_;
     std::function<void()> openGraphView_;
     std::function<void(std::shared_ptr<NoteEntry>)> openNoteFlow_;
     std::function<void()> toggleToolbox_;
