@@ -740,6 +740,22 @@ TEST_F(MainFrameView, TheNarrowFramesBottomBarAndMorePanel) {
     EXPECT_TRUE(shown(QStringLiteral("moreNewVault")));
     EXPECT_EQ(item(QStringLiteral("mobileBottomBar"))->height(), 72) << "no strip under More";
     saveGrab(QStringLiteral("narrow-more-panel"));
+    // The on-screen keyboard up: the formatting bar rises over it; without a
+    // pane only Hide Keyboard acts.
+    item(QStringLiteral("mainFrame"))->setProperty("keyboardInset", 260);
+    pump(100);
+    ASSERT_TRUE(shown(QStringLiteral("mobileKeyboardToolbar")));
+    EXPECT_EQ(item(QStringLiteral("mobileKeyboardToolbar"))->property("y").toDouble() +
+                  item(QStringLiteral("mobileKeyboardToolbar"))->height(),
+              700 - 260) << "its foot on the keyboard's top";
+    EXPECT_TRUE(shown(QStringLiteral("kbButton_insert")));
+    EXPECT_TRUE(shown(QStringLiteral("kbButton_hideKeyboard")));
+    click(QStringLiteral("kbButton_insert"));
+    pump(100);
+    EXPECT_FALSE(shown(QStringLiteral("kbSheet_insert"))) << "no pane: the sheet does not open";
+    saveGrab(QStringLiteral("narrow-keyboard-toolbar"));
+    item(QStringLiteral("mainFrame"))->setProperty("keyboardInset", 0);
+    pump(100);
     const bool before = layout->focusMode();
     click(QStringLiteral("moreFocusSwitch"));
     EXPECT_NE(layout->focusMode(), before) << "the switch toggles focus mode";

@@ -11,6 +11,8 @@ Item {
     property HomePageState page
     readonly property HomeLayout layout: page ? page.part("layout") : null
     readonly property bool wide: layout ? layout.isWide(width) : true
+    // The on-screen keyboard's height; a harness without one sets it.
+    property real keyboardInset: Qt.inputMethod.keyboardRectangle.height
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
     function easeOutCubic(t) { return 1 - Math.pow(1 - t, 3) }
 
@@ -315,7 +317,7 @@ Item {
                     layout: frame.layout
                     // The narrow flag and focus mode are read here so that the bar follows them.
                     decision: frame.layout && !frame.wide && frame.layout.narrowLayout + frame.layout.focusMode >= 0
-                        ? frame.layout.keyboardToolbar(Qt.inputMethod.keyboardRectangle.height, frame.width, frame.height,
+                        ? frame.layout.keyboardToolbar(frame.keyboardInset, frame.width, frame.height,
                                                        frame.Window.activeFocusItem)
                         : ({})
                     onHideKeyboard: frame.forceActiveFocus()
