@@ -715,12 +715,15 @@ QVariantMap HomeLayout::keyboardToolbar(double keyboardInset, double width, doub
             {QStringLiteral("buttons"), mobile_bars::toMaps(mobile_bars::toolbarButtons(in))}};
 }
 
-void HomeLayout::keyboardToolbarTap(const QString& id) {
-    HomePageTabs* tabs = page().part<HomePageTabs>();
-    EditorPaneState* pane = tabs ? tabs->activeEditor() : nullptr;
+namespace tessik::detail_home_layout_keys {
+
+// What a keyboard bar button or sheet item does on its pane.
+void runPaneAction(EditorPaneState* pane, const QString& id) {
     if (!pane) return;
-    if (id == QLatin1String("bullet") || id == QLatin1String("ordered") || id == QLatin1String("task") ||
-        id == QLatin1String("quote")) {
+    WysController* rich = pane->isWysiwyg() ? pane->controller() : nullptr;
+    static const QStringList formats{QStringLiteral("bullet"), QStringLiteral("ordered"), QStringLiteral("task"),
+                                     QStringLiteral("quote"), QStringLiteral("code"), QStringLiteral("fence")};
+    if (formats.contains(id)) {
         pane->dispatchFormat(id);
     } else if (id == QLatin1String("undo")) {
         pane->undo();
@@ -730,7 +733,38 @@ void HomeLayout::keyboardToolbarTap(const QString& id) {
         pane->activateSearchBar();
     } else if (id == QLatin1String("handwrite")) {
         pane->togglePenMode();
+    } else if (id == QLatin1String("paste")) {
+        if (rich) QCoro::connect(rich->paste(), pane, [] {});
+    } else if (id == QLatin1String("pastePlain")) {
+        if (rich) QCoro::connect(rich->pasteAsPlainText(), pane, [] {});
+    } else if (id == QLatin1String("copyAll")) {
+        // The whole note as Markdown; an empty note leaves the clipboard alone.
+        const QString text = rich ? rich->exportMarkdownNow(false) : pane->source()->text();
+        if (!text.isEmpty()) Clipboard::instance().setText(text);
+    } else if (id == QLatin1String("history")) {
+        pane->showHistoryDialog();
+    } else if (id == QLatin1String("link")) {
+        pane->insertLink();
+    } else if (id == QLatin1String("image")) {
+        pane->insertImage();
+    } else if (id == QLatin1String("attachment")) {
+        pane->insertAttachment();
+    } else if (id == QLatin1String("rule")) {
+        pane->insertHorizontalRule();
+    } else if (id == QLatin1String("table")) {
+        pane->insertTable();
+    } else if (id == QLatin1String("collapsible")) {
+        pane->insertCollapsible();
+    } else if (id == QLatin1String("math")) {
+        pane->insertMathBlock();
     }
+}
+
+}  // namespace tessik::detail_home_layout_keys
+
+void HomeLayout::keyboardToolbarTap(const QString& id) {
+    HomePageTabs* tabs = page().part<HomePageTabs>();
+    tessik::detail_home_layout_keys::runPaneAction(tabs ? tabs->activeEditor() : nullptr, id);
 }
 
 QVariantMap HomeLayout::keyboardSheet(const QString& kind, double width, double height) {
@@ -769,45 +803,7 @@ void HomeLayout::keyboardSheetChosen(const QString& kind, const QString& id) {
         pane->setHeading(id.toInt());
         return;
     }
-    auto run = [pane, id] {
-        if (!pane) return;
-        WysController* rich = pane->isWysiwyg() ? pane->controller() : nullptr;
-        if (id == QLatin1String("paste")) {
-            if (rich) QCoro::connect(rich->paste(), pane.data(), [] {});
-        } else if (id == QLatin1String("pastePlain")) {
-            if (rich) QCoro::connect(rich->pasteAsPlainText(), pane.data(), [] {});
-        } else if (id == QLatin1String("undo")) {
-            pane->undo();
-        } else if (id == QLatin1String("redo")) {
-            pane->redo();
-        } else if (id == QLatin1String("find")) {
-            pane->activateSearchBar();
-        } else if (id == QLatin1String("copyAll")) {
-            // The whole note as Markdown; an empty note leaves the clipboard alone.
-            const QString text = rich ? rich->exportMarkdownNow(false) : pane->source()->text();
-            if (!text.isEmpty()) Clipboard::instance().setText(text);
-        } else if (id == QLatin1String("history")) {
-            pane->showHistoryDialog();
-        } else if (id == QLatin1String("handwrite")) {
-            pane->togglePenMode();
-        } else if (id == QLatin1String("link")) {
-            pane->insertLink();
-        } else if (id == QLatin1String("image")) {
-            pane->insertImage();
-        } else if (id == QLatin1String("attachment")) {
-            pane->insertAttachment();
-        } else if (id == QLatin1String("code") || id == QLatin1String("fence") || id == QLatin1String("quote")) {
-            pane->dispatchFormat(id);
-        } else if (id == QLatin1String("rule")) {
-            pane->insertHorizontalRule();
-        } else if (id == QLatin1String("table")) {
-            pane->insertTable();
-        } else if (id == QLatin1String("collapsible")) {
-            pane->insertCollapsible();
-        } else if (id == QLatin1String("math")) {
-            pane->insertMathBlock();
-        }
-    };
+    auto run = [pane, id] { tessik::detail_home_layout_keys::runPaneAction(pane.data(), id); };
     sheetAction_ = page().services().timers->startSingleShot(mobile_bars::kGridActionDelay, std::move(run));
 }
 
