@@ -181,6 +181,8 @@ public:
 
     // ---- Tools ----
     Q_INVOKABLE void openMergeWizard();
+    Q_INVOKABLE void openRecycleBin();
+    QCoro::Task<void> showRecycleBin();
     // The wizard over the page; its result refreshes the page and is reported.
     QCoro::Task<void> showMergeWizard(std::optional<QStringList> preselected);
     // Tests answer the wizard in place of its dialog.

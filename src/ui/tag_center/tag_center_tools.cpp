@@ -3,6 +3,7 @@
 #include "ui/tag_center/tag_center_page.h"
 
 #include "core/tags/tag_service.h"
+#include "ui/tag_center/dialogs/tag_recycle_bin.h"
 #include "utils/bilingual.h"
 
 namespace tessik::detail_tag_center_tools {
@@ -46,4 +47,18 @@ QCoro::Task<void> TagCenterPage::showMergeWizard(std::optional<QStringList> pres
                                 .arg(result->notDeleted.join(QStringLiteral(", ")));
     }
     showSnack(text, !result->notDeleted.isEmpty(), result->notDeleted.isEmpty() ? 2500 : 5000);
+}
+
+void TagCenterPage::openRecycleBin() { track(showRecycleBin()); }
+
+QCoro::Task<void> TagCenterPage::showRecycleBin() {
+    std::weak_ptr<bool> alive = alive_;
+    QQuickWindow* w = window();
+    QPointer<QQuickItem> context = w ? w->contentItem() : nullptr;
+    if (!context) co_return;
+    auto showing = TagRecycleBin::show(context);
+    co_await std::move(showing);
+    if (alive.expired() || !isOpen()) co_return;
+    loadStatistics();
+    rebuild();
 }
