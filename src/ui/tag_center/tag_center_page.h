@@ -182,6 +182,7 @@ public:
     // ---- Tools ----
     Q_INVOKABLE void openMergeWizard();
     Q_INVOKABLE void openRecycleBin();
+    Q_INVOKABLE void openImportExport();
     QCoro::Task<void> showRecycleBin();
     // The wizard over the page; its result refreshes the page and is reported.
     QCoro::Task<void> showMergeWizard(std::optional<QStringList> preselected);

@@ -3,6 +3,7 @@
 #include "ui/tag_center/tag_center_page.h"
 
 #include "core/tags/tag_service.h"
+#include "ui/tag_center/dialogs/tag_import_export.h"
 #include "ui/tag_center/dialogs/tag_recycle_bin.h"
 #include "utils/bilingual.h"
 
@@ -61,4 +62,12 @@ QCoro::Task<void> TagCenterPage::showRecycleBin() {
     if (alive.expired() || !isOpen()) co_return;
     loadStatistics();
     rebuild();
+}
+
+void TagCenterPage::openImportExport() {
+    QQuickWindow* w = window();
+    if (!w) return;
+    // The tag updates an import causes refresh the page.
+    auto showing = TagImportExportDialog::show(w->contentItem());
+    Q_UNUSED(showing)
 }
