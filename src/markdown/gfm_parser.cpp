@@ -5,6 +5,7 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <mutex>
@@ -87,11 +88,22 @@ bool isAsciiPunct(QChar c) {
 // One line of inline text; no syntax of the app crosses a line break.
 class LineScanner {
 public:
-    LineScanner(QStringView line, Tokens& tokens)
-        : line_(line), tokens_(tokens), brace_(line, u"}"), wikiClose_(line, u"]]"), parenClose_(line, u"\\)"),
+    struct Forms {
+        bool preview = false;
+        bool formulasOnly = false;
+        bool none = false;
+    };
+
+    LineScanner(QStringView line, Tokens& tokens, Forms forms)
+        : line_(line), tokens_(tokens), preview_(forms.preview && !forms.formulasOnly),
+          formulas_(!forms.none), links_(!forms.none && !forms.formulasOnly), markers_(!forms.preview && !forms.none), brace_(line, u"}"), wikiClose_(line, u"]]"),
+          parenClose_(line, u"\\)"), markClose_(line, u"=="),
           closers_{Finder(line, u"{/qv-tc}"), Finder(line, u"{/qv-bg}"), Finder(line, u"{/qv-fs}"),
                    Finder(line, u"{/qv-u}")} {
         tableRow_ = line.trimmed().startsWith(u'|');
+        // A setext heading's rule of "=" is the block parser's, never marks.
+        const QStringView t = line.trimmed();
+        setextRule_ = !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c == u'='; });
     }
 
     QString run() {
@@ -112,7 +124,7 @@ public:
             } else if (c == u'`') {
                 i = skipCodeSpan(i);
             } else if (c == u'\\') {
-                if (i + 1 < n && line_[i + 1] == u'(' && matchParen(i, &end)) {
+                if (formulas_ && i + 1 < n && line_[i + 1] == u'(' && matchParen(i, &end)) {
                     put(i, end, inlineToken(i, end, texInline(line_.mid(i + 2, end - i - 4))));
                     i = end;
                 } else {
@@ -120,7 +132,16 @@ public:
                 }
             } else if (c == u'<') {
                 i = skipHtml(i);
-            } else if (c == u'{' && line_.mid(i).startsWith(u"{qv-")) {
+            } else if (preview_ && !setextRule_ && c == u'=' && i + 1 < n && line_[i + 1] == u'=' && matchMark(i, &end)) {
+                put(i, end,
+                    inlineToken(i, end,
+                                MdNode::element(QStringLiteral("mark"), {},
+                                                {MdNode::textNode(tokens_.restore(line_.mid(i + 2, end - i - 4)))})));
+                i = end;
+            } else if (preview_ && c == u'!' && i + 1 < n && line_[i + 1] == u'[' && matchPipeImage(i, &end)) {
+                put(i, end, inlineToken(i, end, pipeImage(i, end)));
+                i = end;
+            } else if (markers_ && c == u'{' && line_.mid(i).startsWith(u"{qv-")) {
                 std::optional<MdNode> node = matchMarker(i, &end);
                 if (node) {
                     put(i, end, inlineToken(i, end, std::move(*node)));
@@ -128,10 +149,10 @@ public:
                 } else {
                     ++i;
                 }
-            } else if (c == u'[' && i + 1 < n && line_[i + 1] == u'[' && matchWiki(i, &end)) {
+            } else if (links_ && c == u'[' && i + 1 < n && line_[i + 1] == u'[' && matchWiki(i, &end)) {
                 put(i, end, inlineToken(i, end, wikiLink(line_.mid(i + 2, end - i - 4))));
                 i = end;
-            } else if (c == u'$' && matchDollar(i, &end)) {
+            } else if (formulas_ && c == u'$' && matchDollar(i, &end)) {
                 put(i, end, inlineToken(i, end, texInline(line_.mid(i + 1, end - i - 2))));
                 i = end;
             } else {
@@ -152,6 +173,35 @@ private:
         return MdNode::element(QStringLiteral("tex-inline"), {}, {MdNode::textNode(tokens_.restore(formula))});
     }
 
+    bool matchMark(qsizetype i, qsizetype* end) {
+        const qsizetype close = markClose_.next(i + 3);
+        if (close < 0 || crossesCell(i, close)) return false;
+        *end = close + 2;
+        return true;
+    }
+
+    // "![" alt "]", blanks, "(" source ")": the alt holds no "]", the source
+    // ends at the first ")".
+    bool matchPipeImage(qsizetype i, qsizetype* end) const {
+        const qsizetype altEnd = line_.indexOf(u']', i + 2);
+        if (altEnd < 0) return false;
+        qsizetype k = altEnd + 1;
+        while (k < line_.size() && line_[k].isSpace()) ++k;
+        if (k >= line_.size() || line_[k] != u'(') return false;
+        const qsizetype close = line_.indexOf(u')', k + 1);
+        if (close < 0 || crossesCell(i, close)) return false;
+        *end = close + 1;
+        return true;
+    }
+
+    MdNode pipeImage(qsizetype i, qsizetype end) const {
+        const qsizetype altEnd = line_.indexOf(u']', i + 2);
+        const qsizetype open = line_.indexOf(u'(', altEnd + 1);
+        return MdNode::element(QStringLiteral("tessiknotes-img"),
+                               {{QStringLiteral("src"), tokens_.restore(line_.mid(open + 1, end - open - 2))},
+                                {QStringLiteral("alt"), tokens_.restore(line_.mid(i + 2, altEnd - i - 2))}});
+    }
+
     MdNode wikiLink(QStringView inner) const {
         const QString text = tokens_.restore(inner);
         QString target = text;
@@ -160,7 +210,8 @@ private:
             target = text.left(bar).trimmed();
             label = text.mid(bar + 1).trimmed();
         }
-        return MdNode::element(QStringLiteral("wiki-link"), {{QStringLiteral("href"), target}},
+        return MdNode::element(QStringLiteral("wiki-link"),
+                               {{QStringLiteral("href"), target}, {QStringLiteral("title"), label}},
                                {MdNode::textNode(label)});
     }
 
@@ -271,23 +322,29 @@ private:
 
     QStringView line_;
     Tokens& tokens_;
+    bool preview_ = false;
+    bool formulas_ = true;
+    bool links_ = true;
+    bool markers_ = true;
     Finder brace_;
     Finder wikiClose_;
     Finder parenClose_;
+    Finder markClose_;
     std::array<Finder, 4> closers_;
     bool tableRow_ = false;
+    bool setextRule_ = false;
     qsizetype dollarFrom_ = -1;
     qsizetype dollarAt_ = -1;
 };
 
-QString tokenizeInline(const QString& text, Tokens& tokens) {
+QString tokenizeInline(const QString& text, Tokens& tokens, LineScanner::Forms forms) {
     QString out;
     out.reserve(text.size());
     qsizetype start = 0;
     while (start <= text.size()) {
         qsizetype nl = text.indexOf(u'\n', start);
         if (nl < 0) nl = text.size();
-        out += LineScanner(QStringView(text).mid(start, nl - start), tokens).run();
+        out += LineScanner(QStringView(text).mid(start, nl - start), tokens, forms).run();
         if (nl < text.size()) out += u'\n';
         start = nl + 1;
     }
@@ -318,6 +375,8 @@ struct BlockPatterns {
     QRegularExpression summary{QStringLiteral("^\\s*<summary>(.*?)</summary>\\s*$"),
                                QRegularExpression::CaseInsensitiveOption};
     QRegularExpression detailsClose{QStringLiteral("^\\s*</details>\\s*$"), QRegularExpression::CaseInsensitiveOption};
+    QRegularExpression previewDetailsOpen{QStringLiteral("^<details>"), QRegularExpression::CaseInsensitiveOption};
+    QRegularExpression previewDetailsClose{QStringLiteral("^</details>"), QRegularExpression::CaseInsensitiveOption};
 };
 
 const BlockPatterns& blockPatterns() {
@@ -333,7 +392,7 @@ MdNode texBlock(const QString& tex) {
 // Lines that open one of the app's blocks become one token line of their own
 // (blank lines around it, so it closes the paragraph above); fenced code is
 // left alone.
-QString tokenizeBlocks(const QString& text, Tokens& tokens) {
+QString tokenizeBlocks(const QString& text, Tokens& tokens, bool preview, bool sections) {
     const BlockPatterns& p = blockPatterns();
     const QStringList lines = text.split(u'\n');
     QStringList out;
@@ -368,13 +427,31 @@ QString tokenizeBlocks(const QString& text, Tokens& tokens) {
             continue;
         }
         const QString indent = leadingSpace(rest);
-        if (const QRegularExpressionMatch m = p.singleLine.match(rest); m.hasMatch()) {
+        if (preview && sections && prefix.isEmpty() && p.previewDetailsOpen.match(line).hasMatch()) {
+            QStringList source{line};
+            QStringList inner;
+            qsizetype j = k + 1;
+            for (; j < lines.size(); ++j) {
+                source << lines[j];
+                if (p.previewDetailsClose.match(lines[j]).hasMatch()) break;
+                inner << lines[j];
+            }
+            k = j;
+            MdNode pre = MdNode::element(QStringLiteral("pre"),
+                                         {{QStringLiteral("class"), QStringLiteral("tessiknotes-details")},
+                                          {QStringLiteral("data-content"), tokens.restore(inner.join(u'\n'))}});
+            emitToken({}, {}, Token{std::move(pre), source.join(u'\n'), Token::Block});
+            continue;
+        }
+        if (preview) {
+            // Only a delimiter line alone opens a display formula here.
+        } else if (const QRegularExpressionMatch m = p.singleLine.match(rest); m.hasMatch()) {
             emitToken(prefix, indent,
                       Token{texBlock(tokens.restore(m.captured(1)).trimmed()), rest.mid(indent.size()), Token::Block});
             continue;
         }
         // A list item whose first block is a one-line formula.
-        if (const QRegularExpressionMatch lm = p.listMarker.match(rest); lm.hasMatch()) {
+        if (const QRegularExpressionMatch lm = p.listMarker.match(rest); !preview && lm.hasMatch()) {
             const QString item = rest.mid(lm.capturedLength(0));
             if (const QRegularExpressionMatch m = p.singleLine.match(item); m.hasMatch()) {
                 out << prefix + lm.captured(0) +
@@ -401,7 +478,7 @@ QString tokenizeBlocks(const QString& text, Tokens& tokens) {
             emitToken({}, indent, Token{texBlock(tokens.restore(content)), source.join(u'\n'), Token::Block});
             continue;
         }
-        if (p.detailsOpen.match(line).hasMatch()) {
+        if (!preview && p.detailsOpen.match(line).hasMatch()) {
             QStringList source{line.mid(indent.size())};
             QString summary;
             qsizetype j = k + 1;
@@ -669,6 +746,12 @@ struct NodeDeleter {
 }  // namespace detail_gfm_parser
 
 std::vector<MdNode> gfm::parse(const QString& markdown, bool blockSyntaxes) {
+    ParseOptions options;
+    options.blockSyntaxes = blockSyntaxes;
+    return parse(markdown, options);
+}
+
+std::vector<MdNode> gfm::parse(const QString& markdown, const ParseOptions& options) {
     using namespace detail_gfm_parser;
     static std::once_flag registered;
     std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
@@ -679,8 +762,8 @@ std::vector<MdNode> gfm::parse(const QString& markdown, bool blockSyntaxes) {
     text.replace(QChar(0), QChar(0xFFFD));
     Tokens tokens;
     text = protectSentinels(text, tokens);
-    if (blockSyntaxes) text = tokenizeBlocks(text, tokens);
-    text = tokenizeInline(text, tokens);
+    if (options.blockSyntaxes) text = tokenizeBlocks(text, tokens, options.preview, !options.formulasOnly);
+    text = tokenizeInline(text, tokens, {options.preview, options.formulasOnly, options.noOwnInline});
 
     std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(CMARK_OPT_FOOTNOTES));
     for (const char* name : {"table", "strikethrough", "autolink", "tasklist"})
