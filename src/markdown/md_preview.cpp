@@ -68,13 +68,17 @@ ImageSpec readImage(const QString& src, const QString& alt) {
     const QRegularExpressionMatch sm = schemeRe.match(src);
     if (!sm.hasMatch()) return spec;
     const QString scheme = sm.captured(1);
-    if (scheme != QLatin1String("att") && scheme != QLatin1String("attachment")) return spec;
+    // The editor's own picture blocks are written as "qv://asset/<id>".
+    const bool asset = src.startsWith(QLatin1String("qv://asset/"));
+    if (scheme != QLatin1String("att") && scheme != QLatin1String("attachment") && !asset) return spec;
     // The reference's host, else its path; read by hand so that an id with
     // escapes or blanks, which no host may hold, still reads.
     QString rest = src.mid(sm.capturedLength());
     if (const qsizetype q = rest.indexOf(QRegularExpression(QStringLiteral("[?#]"))); q >= 0) rest.truncate(q);
     QString raw = rest;
-    if (rest.startsWith(QLatin1String("//"))) {
+    if (asset) {
+        raw = rest.mid(8);
+    } else if (rest.startsWith(QLatin1String("//"))) {
         const qsizetype slash = rest.indexOf(u'/', 2);
         const QString host = rest.mid(2, slash < 0 ? -1 : slash - 2);
         raw = host.isEmpty() ? (slash < 0 ? QString() : rest.mid(slash)) : host;

@@ -144,6 +144,7 @@ TEST(MarkdownPreviewImage, CaptionWidthAlignmentAndSource) {
         {"att://abc", "320", true, "abc", "320", std::nullopt, A::start},
         {"attachment:abc", "a；b；align=RIGHT", true, "abc", "a;b", std::nullopt, A::end},
         {"att://a%20b.png", "x;10;12.5;align=left", true, "a b.png", "x", 12.5, A::start},
+        {"qv://asset/clip%201.png", ";400", true, "clip 1.png", "", 400, A::start},
         {"https://x.test/a.png", "web", false, "", "", std::nullopt, A::start},
         {"/home/u/a.png", "file", false, "", "", std::nullopt, A::start},
         {"data:image/png;base64,AAAA", "data", false, "", "", std::nullopt, A::start},

@@ -64,16 +64,15 @@ public:
         case O::pageZoomReset: p.pageZoomReset(); break;
         case O::clearFormatting: p.clearFormatting(); break;
         case O::togglePenMode: p.togglePenMode(); break;
+        case O::togglePreview: p.togglePreview(); break;
         case O::showBacklinks: p.showBacklinks(); break;
         case O::toggleToolbox: p.toggleToolbox(); break;
         case O::showHistoryDialog: p.showHistoryDialog(); break;
-        // The template picker, the formula and sticker panels, the Markdown
-        // preview, the AI dialogs and panels and the style dialogs have no view
-        // in this window yet.
+        // The template picker, the formula and sticker panels, the AI dialogs
+        // and panels and the style dialogs have no view in this window yet.
         case O::insertTemplate:
         case O::openMathFormulaPanel:
         case O::openStickerPanel:
-        case O::togglePreview:
         case O::showAiTranslateDialog:
         case O::showAiCustomInstructionDialog:
         case O::showAiTemplateDialog:

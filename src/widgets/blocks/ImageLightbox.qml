@@ -180,7 +180,7 @@ Item {
                 onActivated: page.dialog.crop()
             }
             ToolButton {
-                objectName: "saveButton"; visible: !page.dialog.busy
+                objectName: "saveButton"; visible: !page.dialog.busy && page.dialog.saveAvailable
                 icon: "save"; tip: page.t.save; active: page.dialog.canSave
                 onActivated: page.dialog.save()
             }
@@ -199,7 +199,8 @@ Item {
 
     Rectangle {
         objectName: "straightenBar"
-        visible: !page.dialog.busy
+        // Straightening is an edit: a viewer with nowhere to save offers turns only.
+        visible: !page.dialog.busy && page.dialog.saveAvailable
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottomMargin: 20

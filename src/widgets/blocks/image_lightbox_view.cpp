@@ -11,6 +11,7 @@ ImageLightboxController::ImageLightboxController(QByteArray bytes, ImageEditHost
                                                  QObject* parent)
     : DialogController(DialogTheme::current(), parent), context_(context) {
     cropAvailable_ = bool(host.cropImage);
+    saveAvailable_ = bool(host.replaceImage);
     image_ = QImage::fromData(bytes);
     state_ = new ImageLightboxState(std::move(bytes), std::move(host), this);
     // A quarter turn changes which side must fit the page.

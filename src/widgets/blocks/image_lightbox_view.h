@@ -26,6 +26,8 @@ class ImageLightboxController : public DialogController {
     Q_PROPERTY(bool canCrop READ canCrop NOTIFY stateChanged)
     Q_PROPERTY(bool canSave READ canSave NOTIFY stateChanged)
     Q_PROPERTY(bool cropAvailable READ cropAvailable CONSTANT)
+    // A viewer of a read-only view turns the picture but has nowhere to save it.
+    Q_PROPERTY(bool saveAvailable READ saveAvailable CONSTANT)
     Q_PROPERTY(bool canReset READ canReset NOTIFY stateChanged)
     Q_PROPERTY(double zoom READ zoom NOTIFY stateChanged)
     Q_PROPERTY(double panX READ panX NOTIFY stateChanged)
@@ -51,6 +53,7 @@ public:
     bool canCrop() const { return state_->canCrop(); }
     bool canSave() const { return state_->canSave(); }
     bool cropAvailable() const { return cropAvailable_; }
+    bool saveAvailable() const { return saveAvailable_; }
     bool canReset() const;
     double zoom() const { return zoom_; }
     // Where the zoomed area is moved to; it never leaves the stage.
@@ -106,6 +109,7 @@ private:
     QImage image_;
     QPointer<QQuickItem> context_;
     bool cropAvailable_ = false;
+    bool saveAvailable_ = false;
     double zoom_ = 1;
     QPointF pan_;
     QRectF originRect_;

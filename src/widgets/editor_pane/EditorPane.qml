@@ -163,6 +163,46 @@ Rectangle {
                             source: pane.paneState ? pane.paneState.source : null
                             accent: pane.ink
                             uiFont: pane.fontFamily
+                            visible: !(pane.paneState && pane.paneState.previewOn)
+                        }
+                    }
+
+                    // The source rendered, in place of the field while it is on.
+                    Loader {
+                        objectName: "panePreviewHost"
+                        anchors.fill: editorHost
+                        active: pane.paneState !== null && !pane.paneState.richMode && pane.paneState.previewOn
+                        sourceComponent: MarkdownPreviewView {
+                            preview: pane.paneState ? pane.paneState.preview : null
+                            source: pane.paneState ? pane.paneState.source : null
+                            accent: pane.ink
+                            uiFont: pane.fontFamily
+                        }
+                    }
+
+                    // Between the source and its rendering.
+                    Rectangle {
+                        id: previewToggle
+                        objectName: "previewToggle"
+                        visible: pane.paneState !== null && !pane.paneState.richMode
+                        readonly property bool on: pane.paneState !== null && pane.paneState.previewOn
+                        anchors.top: editorHost.top
+                        anchors.right: editorHost.right
+                        anchors.topMargin: 28
+                        anchors.rightMargin: 30
+                        z: 4
+                        width: 32; height: 32; radius: 16
+                        color: toggleHover.hovered ? Qt.rgba(pane.ink.r, pane.ink.g, pane.ink.b, 0.08) : "transparent"
+                        TintedIcon {
+                            anchors.centerIn: parent; width: 18; height: 18
+                            name: previewToggle.on ? "edit_outlined" : "visibility"
+                            color: Qt.rgba(pane.ink.r, pane.ink.g, pane.ink.b, 0.6)
+                        }
+                        HoverHandler { id: toggleHover; cursorShape: Qt.PointingHandCursor }
+                        TapHandler { onTapped: pane.paneState.togglePreview() }
+                        LazyToolTip {
+                            hovered: toggleHover.hovered
+                            text: pane.paneState ? (previewToggle.on ? pane.paneState.preview.texts.editSource : pane.paneState.preview.texts.preview) : ""
                         }
                     }
 

@@ -114,6 +114,7 @@ QCoro::Task<void> EditorPaneState::loadSourceText() {
     sourceSaveTimer_.reset();
     if (!note->isMasked() && note->text() != text) note->setLoadedBody(text);
     source_->load(text);
+    refreshPreview();
     loaded_ = true;
     Q_EMIT loadedChanged();
 }

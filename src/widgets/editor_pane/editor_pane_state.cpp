@@ -71,6 +71,7 @@ EditorPaneState::EditorPaneState(EditorPaneArgs args, QObject* parent, std::shar
     controller_ = std::make_unique<WysController>();
     source_ = new MarkdownSourceMode(sourceHost(), timers_, clock_, this);
     source_->setLook(sourceLook());
+    preview_ = new MarkdownPreview(previewHost(), this);
     titleText_ = title();
     if (args_.note && isPrimaryJsonNote() && isWysiwyg()) {
         bool exists = false;
@@ -481,6 +482,7 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
                                 args_.settings.editorPaperColorHex != next.settings.editorPaperColorHex;
         args_ = std::move(next);
         source_->setLook(sourceLook());
+        refreshPreview();
         if (modeChanged) Q_EMIT noteSwitched();
         if (paperMoved) Q_EMIT paperChanged();
         if (titleText_ != title() && !isEditingTitle_) {

@@ -18,6 +18,7 @@
 #include "utils/outline_utils.h"
 #include "core/editor/insert_menu.h"
 #include "utils/timer_source.h"
+#include "widgets/editor_pane/markdown_preview.h"
 #include "widgets/editor_pane/markdown_source_mode.h"
 #include "widgets/backlinks_panel/backlinks_panel.h"
 #include "widgets/decorations/decoration_layer.h"
@@ -193,6 +194,9 @@ class EditorPaneState : public QObject {
     Q_PROPERTY(bool richMode READ isWysiwyg NOTIFY noteSwitched)
     // The Markdown source half, shown while the preview mode is not "wysiwyg".
     Q_PROPERTY(MarkdownSourceMode* source READ source CONSTANT)
+    // The source text rendered; shown in place of the field while previewOn.
+    Q_PROPERTY(MarkdownPreview* preview READ preview CONSTANT)
+    Q_PROPERTY(bool previewOn READ previewOn NOTIFY previewChanged)
     Q_PROPERTY(ToolboxController* toolbox READ toolbox CONSTANT)
     Q_PROPERTY(PropertiesTabState* propertiesTab READ propertiesTab CONSTANT)
     Q_PROPERTY(OutlineTabState* outlineTab READ outlineTab CONSTANT)
@@ -458,6 +462,10 @@ public:
 
     // ---- Markdown source mode -----------------------------------------------------
     MarkdownSourceMode* source() const { return source_; }
+    MarkdownPreview* preview() const { return preview_; }
+    bool previewOn() const { return mdPreviewOn_; }
+    // Between the source field and its rendering (source mode only).
+    Q_INVOKABLE void togglePreview();
     // The toolbar's painter press in either mode.
     Q_INVOKABLE void formatPainterPress();
     // The source text is written into the note's stored document now.
@@ -618,6 +626,7 @@ public:
     std::optional<std::pair<bool, bool>> pageInkUndoState() const;
 
 Q_SIGNALS:
+    void previewChanged();
     void sidePanelChanged();
     void showMiniHeaderChanged();
     void readingPositionChanged();
@@ -794,6 +803,10 @@ private:
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     MarkdownSourceMode* source_ = nullptr;
+    MarkdownPreview* preview_ = nullptr;
+    bool mdPreviewOn_ = false;
+    MarkdownPreviewHost previewHost();
+    void refreshPreview();
     // The source text waits for typing to pause before it becomes blocks.
     std::unique_ptr<TimerSource::Handle> sourceSaveTimer_;
     bool sourceSavePending_ = false;

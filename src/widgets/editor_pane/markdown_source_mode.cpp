@@ -372,7 +372,7 @@ bool MarkdownSourceMode::handleKey(int key, int modifiers) {
 }
 
 void MarkdownSourceMode::focusField() {
-    if (field_) field_->forceActiveFocus();
+    if (field_ && !previewShown_) field_->forceActiveFocus();
 }
 
 void MarkdownSourceMode::dispatchFormat(const QString& name) {

@@ -148,6 +148,8 @@ public:
     void insertPlainText(const QString& text);
     void tabIndent(bool shift);
     Q_INVOKABLE void focusField();
+    // While the rendered preview stands in for the field, nothing focuses it.
+    void setPreviewShown(bool shown) { previewShown_ = shown; }
 
     // ---- Find and replace ----------------------------------------------------
     bool searchOpen() const { return searchOpen_; }
@@ -272,6 +274,7 @@ private:
     QPointer<QQuickTextDocument> quickDocument_;
     MarkdownSourceHighlighter* highlighter_ = nullptr;
     bool focusOnAttach_ = false;
+    bool previewShown_ = false;
     QString lastText_;
     int lastCaret_ = 0;
     bool suppress_ = false;

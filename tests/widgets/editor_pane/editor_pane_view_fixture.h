@@ -34,6 +34,8 @@ protected:
                   const QVariantMap& extra = {}) {
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/editor_pane/EditorPane.qml")));
+        // Qt crashes creating a component that failed to compile; say why instead.
+        ASSERT_FALSE(component.isError()) << qPrintable(component.errorString());
         QVariantMap props = extra;
         props.insert(QStringLiteral("paneState"), QVariant::fromValue(&pane));
         QObject* made = component.createWithInitialProperties(props);
