@@ -183,6 +183,7 @@ public:
     Q_INVOKABLE void openMergeWizard();
     Q_INVOKABLE void openRecycleBin();
     Q_INVOKABLE void openImportExport();
+    Q_INVOKABLE void openAnalytics();
     QCoro::Task<void> showRecycleBin();
     // The wizard over the page; its result refreshes the page and is reported.
     QCoro::Task<void> showMergeWizard(std::optional<QStringList> preselected);

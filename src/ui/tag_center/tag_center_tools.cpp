@@ -3,6 +3,7 @@
 #include "ui/tag_center/tag_center_page.h"
 
 #include "core/tags/tag_service.h"
+#include "ui/tag_center/dialogs/tag_analytics_dialog.h"
 #include "ui/tag_center/dialogs/tag_import_export.h"
 #include "ui/tag_center/dialogs/tag_recycle_bin.h"
 #include "utils/bilingual.h"
@@ -69,5 +70,12 @@ void TagCenterPage::openImportExport() {
     if (!w) return;
     // The tag updates an import causes refresh the page.
     auto showing = TagImportExportDialog::show(w->contentItem());
+    Q_UNUSED(showing)
+}
+
+void TagCenterPage::openAnalytics() {
+    QQuickWindow* w = window();
+    if (!w) return;
+    auto showing = TagAnalyticsDialog::show(w->contentItem(), notes_);
     Q_UNUSED(showing)
 }
