@@ -118,6 +118,8 @@ const AppTheme& NotesApp::theme() const {
 }
 
 QVariantMap NotesApp::colors() const {
+    const bool dark = isDark();
+    if (colors_ && colors_->dark == dark && colors_->seed == seed_.rgba()) return colors_->colors;
     QVariantMap out;
     const ColorScheme s = scheme();
     const QMetaObject& meta = ColorScheme::staticMetaObject;
@@ -125,6 +127,7 @@ QVariantMap NotesApp::colors() const {
         const QMetaProperty p = meta.property(i);
         out.insert(QString::fromLatin1(p.name()), p.readOnGadget(&s));
     }
+    colors_ = ColorsFor{dark, seed_.rgba(), out};
     return out;
 }
 

@@ -140,6 +140,14 @@ private:
     AppSettings settings_;
     AppLocale locale_{QStringLiteral("en"), QString()};
     mutable std::optional<AppTheme> lightTheme_, darkTheme_;
+    // Views read one colour at a time, each read asking for the whole map:
+    // kept for the theme (dark or light, and the seed) it was made from.
+    struct ColorsFor {
+        bool dark;
+        QRgb seed;
+        QVariantMap colors;
+    };
+    mutable std::optional<ColorsFor> colors_;
     std::unique_ptr<TimerSource::Handle> broadcastTimer_;
     std::shared_ptr<QPromise<void>> loaded_ = std::make_shared<QPromise<void>>();
     QFuture<void> loadedFuture_;

@@ -158,6 +158,21 @@ TEST_F(NotesAppTest, ToggleCyclesThroughTheModesAndSavesEach) {
     EXPECT_EQ(json::str(file.read()["app"], "themeMode"), QStringLiteral("system"));
 }
 
+TEST_F(NotesAppTest, TheColoursViewsReadFollowTheModeAndTheSeed) {
+    auto app = loaded();
+    auto surface = [&] { return app->colors().value("surface").value<QColor>(); };
+    auto primary = [&] { return app->colors().value("primary").value<QColor>(); };
+    const QColor light = surface();
+    EXPECT_EQ(light, app->scheme().surface);
+    while (app->themeModeText() != QLatin1String("dark")) app->toggleThemeMode();
+    EXPECT_NE(surface(), light) << "the map read before the switch is not served again";
+    EXPECT_EQ(surface(), app->scheme().surface);
+    const QColor before = primary();
+    app->pickSeed(QColor("#C0392B"));
+    EXPECT_NE(primary(), before);
+    EXPECT_EQ(primary(), app->scheme().primary);
+}
+
 TEST_F(NotesAppTest, DialogsOpenInTheThemeTheUserChose) {
     auto app = loaded();
     for (const char* mode : {"light", "dark", "system"}) {
