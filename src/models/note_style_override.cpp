@@ -246,3 +246,16 @@ std::optional<NoteStyleOverride> NoteStyleOverride::diff(const NoteStyleOverride
     if (out.isEmpty()) return std::nullopt;
     return out;
 }
+
+NoteStyleOverride NoteStyleOverride::withoutFieldsChangedBetween(const NoteStyleOverride& before,
+                                                                 const NoteStyleOverride& after) const {
+    NoteStyleOverride out = *this;
+    for (const Field& f : fields()) {
+        std::visit(
+            [&](auto member) {
+                if (before.*member != after.*member) (out.*member).reset();
+            },
+            f.member);
+    }
+    return out;
+}

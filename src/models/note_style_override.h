@@ -77,5 +77,10 @@ struct NoteStyleOverride {
     // nothing differs. Numbers closer than 0.01 count as equal.
     static std::optional<NoteStyleOverride> diff(const NoteStyleOverride& current, const NoteStyleOverride& base);
 
+    // A copy without the fields in which `before` and `after` differ: what
+    // an edit at a wider level changed stops being overridden here.
+    NoteStyleOverride withoutFieldsChangedBetween(const NoteStyleOverride& before,
+                                                  const NoteStyleOverride& after) const;
+
     bool operator==(const NoteStyleOverride&) const = default;
 };

@@ -40,6 +40,7 @@
 #include <stdexcept>
 
 namespace tessik::detail_home_page_tabs {
+bool currentIs(const HomePageTabs* tabs, const std::shared_ptr<NoteEntry>& note);
 
 bool startsWithFrontMatter(const QString& body) {
     qsizetype i = 0;
@@ -148,6 +149,31 @@ void HomePageTabs::initStep(HomeInitStep step) {
 
 void HomePageTabs::settingsChanged(const AppSettings& previous) {
     if (previous.enableMultiTab != page().pageSettings().enableMultiTab) rebuild();
+    // Every open note resolves its style over the new settings (a kind's
+    // theme reaches the other notes of that kind at once).
+    for (auto& [key, pane] : panes_) {
+        if (!pane) continue;
+        AppSettings next = page().pageSettings();
+        if (const HomeLayout* layout = page().part<HomeLayout>(); layout && layout->restoredToolboxTab()) {
+            next.toolboxLastTab = *layout->restoredToolboxTab();
+        }
+        pane->adoptAppSettings(next);
+    }
+}
+
+void HomePageTabs::onNoteStyleChangedInPane(const std::shared_ptr<NoteEntry>& note) {
+    if (!note) return;
+    // The library's entry of the note resolves the same style.
+    if (const std::shared_ptr<NoteEntry> lib = libraryEntry(note->file()); lib && lib != note) {
+        lib->meta().styleOverride = note->meta().styleOverride;
+        Q_EMIT lib->changed();
+    }
+    notifyRebuilt();
+    if (!tessik::detail_home_page_tabs::currentIs(this, note)) return;
+    // Dirty first: a save refused while another runs is picked up later.
+    page().setDirty(true);
+    page().cancelSaveDebounce();
+    page().save(true);
 }
 
 void HomePageTabs::disposeStep(HomeDisposeStep step) {
@@ -1175,6 +1201,42 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
     };
     a.onPinnedChanged = [self] {
         if (self) self->onFlagChangedInPane("pinned");
+    };
+    // The page style editors: the app adopts and saves the settings; a
+    // note's own style is saved with the note at once.
+    a.onSettingsChanged = [self](const AppSettings& next) {
+        if (self) self->page().app().updateFullSettings(next);
+    };
+    a.onStylePicked = [self](const EditorStylePick& pick) {
+        if (self) self->page().app().applyEditorStylePick(pick);
+    };
+    a.onNoteStyleChanged = [self, note] {
+        if (self) self->onNoteStyleChangedInPane(note);
+    };
+    a.onKindThemeChanged = [self](NoteKind kind, const std::optional<NoteStyleOverride>& theme) {
+        if (!self) return;
+        AppSettings next = self->page().app().settings();
+        if (theme && !theme->isEmpty()) {
+            next.kindThemes.insert(kind, *theme);
+        } else {
+            next.kindThemes.remove(kind);
+        }
+        self->page().app().updateFullSettings(next);
+    };
+    a.onPageLayoutChanged = [self](const PageLayoutUpdate& u) {
+        if (!self) return;
+        AppSettings next = self->page().app().settings();
+        next.pageSizeMode = u.sizeMode;
+        next.pagePaperPreset = u.paperPreset;
+        next.pageOrientation = u.orientation;
+        next.pageMarginMm = u.marginMm;
+        next.pageMarginTopMm = u.marginTopMm;
+        next.pageMarginRightMm = u.marginRightMm;
+        next.pageMarginBottomMm = u.marginBottomMm;
+        next.pageMarginLeftMm = u.marginLeftMm;
+        next.pageWidthMm = u.widthMm;
+        next.pageHeightMm = u.heightMm;
+        self->page().app().updateFullSettings(next);
     };
     a.onHiddenChanged = [self] {
         if (self) self->onFlagChangedInPane("hidden");

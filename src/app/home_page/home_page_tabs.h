@@ -277,6 +277,7 @@ private:
     std::shared_ptr<NoteEntry> libraryEntry(const QString& path) const;
     QCoro::Task<void> onTitleChangedInPane(std::shared_ptr<NoteEntry> note, QString oldTitle, QString newTitle);
     void onFlagChangedInPane(const char* which);
+    void onNoteStyleChangedInPane(const std::shared_ptr<NoteEntry>& note);
     void onTagsChangedInPane();
     // The open note's new list into its index record, then its stored
     // document, which the pane rewrites only when the text changes.

@@ -68,8 +68,10 @@ public:
         case O::showBacklinks: p.showBacklinks(); break;
         case O::toggleToolbox: p.toggleToolbox(); break;
         case O::showHistoryDialog: p.showHistoryDialog(); break;
-        // The template picker, the formula and sticker panels, the AI dialogs
-        // and panels and the style dialogs have no view in this window yet.
+        case O::openNoteStyleDialog: p.openNoteStyleDialog(); break;
+        case O::openKindStyleDialog: p.openKindStyleDialog(); break;
+        // The template picker, the formula and sticker panels and the AI
+        // dialogs and panels have no view in this window yet.
         case O::insertTemplate:
         case O::openMathFormulaPanel:
         case O::openStickerPanel:
@@ -77,9 +79,7 @@ public:
         case O::showAiCustomInstructionDialog:
         case O::showAiTemplateDialog:
         case O::openAiChatPanel:
-        case O::showAiPopover:
-        case O::openNoteStyleDialog:
-        case O::openKindStyleDialog: break;
+        case O::showAiPopover: break;
         }
     }
     void dispatchFormat(const QString& format) override {

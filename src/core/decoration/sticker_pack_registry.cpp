@@ -1,5 +1,9 @@
 #include "core/decoration/sticker_pack_registry.h"
 
+#include "utils/bilingual.h"
+
+#include <algorithm>
+
 namespace tessik::detail_sticker_packs {
 
 StickerDef stickerDef(const char* id, const char* pack, std::optional<Json> extras) {
@@ -59,4 +63,28 @@ std::optional<StickerDef> StickerPackRegistry::findByResourceId(const QString& r
         if (s.resourceId == resourceId) return s;
     }
     return std::nullopt;
+}
+
+QList<StickerPack> StickerPackRegistry::allPacks() {
+    return {
+        {QStringLiteral("builtin.stickers"), bilingual(QStringLiteral("Stickers"), QStringLiteral("贴纸")), QStringLiteral("emoji_emotions")},
+        {QStringLiteral("builtin.stamps"), bilingual(QStringLiteral("Stamps"), QStringLiteral("印章")), QStringLiteral("approval")},
+        {QStringLiteral("builtin.tape"), bilingual(QStringLiteral("Washi Tape"), QStringLiteral("和纸胶带")), QStringLiteral("straighten")},
+        {QStringLiteral("builtin.stickyNotes"), bilingual(QStringLiteral("Sticky Notes"), QStringLiteral("便利贴")), QStringLiteral("sticky_note_2")},
+        {QStringLiteral("user.library"), bilingual(QStringLiteral("My Library"), QStringLiteral("我的素材库")), QStringLiteral("collections")},
+    };
+}
+
+QList<StickerPack> StickerPackRegistry::orderedByFavorites(const QStringList& favoriteIds) {
+    const QList<StickerPack> all = allPacks();
+    QList<StickerPack> out;
+    for (const QString& id : favoriteIds) {
+        for (const StickerPack& p : all) {
+            if (p.id == id && !std::any_of(out.cbegin(), out.cend(), [&](const StickerPack& o) { return o.id == id; })) out << p;
+        }
+    }
+    for (const StickerPack& p : all) {
+        if (!favoriteIds.contains(p.id)) out << p;
+    }
+    return out;
 }

@@ -15,8 +15,18 @@ struct StickerDef {
     std::optional<Json> defaultExtras;  // an object
 };
 
+struct StickerPack {
+    QString id;  // "builtin.stickyNotes", "user.library"
+    QString name;  // in the interface language
+    QString icon;  // Material glyph name
+};
+
 class StickerPackRegistry {
 public:
+    // The built-in packs, then the user's own library.
+    static QList<StickerPack> allPacks();
+    // The favourite packs first, in the favourites' order, then the rest.
+    static QList<StickerPack> orderedByFavorites(const QStringList& favoriteIds);
     static const StickerPackRegistry& instance();
     // The first entry with this resource id across the packs, in pack order.
     std::optional<StickerDef> findByResourceId(const QString& resourceId) const;

@@ -43,6 +43,7 @@ struct PageSetup {
     double marginLeftMm = 25.4;
 
     static PageSetup fromSettings(const AppSettings& s);
+    bool operator==(const PageSetup&) const = default;
 };
 
 inline double mmToPx(double mm) { return mm * kPxPerMm; }

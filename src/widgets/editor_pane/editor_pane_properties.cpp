@@ -162,18 +162,15 @@ QCoro::Task<void> EditorPaneState::handleDueDateChanged(std::optional<DueDateRes
 }
 
 QCoro::Task<void> EditorPaneState::handleSettingsChanged(AppSettings settings) {
+    // The owner adopts and saves them: a save of its own here would race
+    // the owner's next save of what it holds.
     std::weak_ptr<bool> alive = alive_;
-    const std::function<void(const AppSettings&)> tell = args_.onSettingsChanged;
-    co_await SettingsService::instance().saveApp(settings);
-    if (tell) tell(settings);
+    if (const std::function<void(const AppSettings&)> tell = args_.onSettingsChanged) {
+        tell(settings);
+    } else {
+        co_await SettingsService::instance().saveApp(settings);
+    }
     if (alive.expired() || !mounted_) co_return;
     // The note's own style and its kind's theme stay over the new settings.
-    const ResolvedEditorStyle style =
-        args_.note ? resolveNoteStyleFor(settings, args_.note->meta().kind, args_.note->meta().styleOverride)
-                   : resolveNoteStyle(settings, std::nullopt, std::nullopt);
-    args_.settings = style.toAppSettings(settings);
-    args_.paperColorHex = style.paperColorHex;
-    args_.appSettings = std::move(settings);
-    Q_EMIT paperChanged();
-    rebuildHeader();
+    adoptAppSettings(settings);
 }

@@ -48,6 +48,14 @@ void copyStoredMeta(const Json& m, NoteMeta& meta) {
     meta.pageZoom = zoom != m.end() && zoom->is_number() ? std::clamp(zoom->get<double>(), 0.25, 4.0) : 1.0;
     if (std::optional<qint64> due = integerAt(m, "due_date_ms")) meta.dueDateMs = *due;
     if (m.contains("ai_topic") && m["ai_topic"].is_object()) meta.aiTopic = m["ai_topic"];
+    // The page style the note keeps; one that does not read leaves none.
+    if (const auto s = m.find("style_override"); s != m.end() && s->is_object()) {
+        try {
+            meta.styleOverride = NoteStyleOverride::fromJson(*s);
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "[EditorPane] style_override skipped:" << e.what();
+        }
+    }
 }
 
 Json envelopeFor(const Json& doc, qint64 nowMs) {
@@ -217,7 +225,9 @@ QCoro::Task<void> EditorPaneState::tryRestoreDraftPayloadForWys() {
                     }
                     loadingPrimaryJson_ = false;
                     lastDocMap_ = doc;
+                    const std::optional<NoteStyleOverride> styleBefore = note->meta().styleOverride;
                     copyStoredMeta(meta, note->meta());
+                    if (note->meta().styleOverride != styleBefore) restyle();
                     if (args_.onMetaRestored) args_.onMetaRestored();
                     restoredDraftMap_ = envelopeFor(doc, clock_->nowMs());
                     restoredDraftJson_.reset();

@@ -236,6 +236,25 @@ void EditorPaneState::bumpWysReload() {
     buildEditorItem();
 }
 
+void EditorPaneState::applyStyleParams(RichDocEditorParams& p) const {
+    using namespace tessik::detail_editor_pane_state;
+    const AppSettings& s = args_.settings;
+    p.fontFamily = editorFamily(s);
+    p.fontSize = s.editorFontSize;
+    p.lineHeight = s.editorLineHeight;
+    p.ligature = s.editorLigatures;
+    p.fontColorHex = readableFontColorHex(args_.paperColorHex.isEmpty() ? s.editorPaperColorHex : args_.paperColorHex,
+                                          s.editorFontColorHex);
+    p.textAlign = s.editorTextAlign;
+    p.firstLineIndent = s.editorFirstLineIndent;
+    p.lined = s.editorLined;
+    p.lineColor = s.editorLineColorHex;
+    p.lineStyle = s.editorLineStyle;
+    p.paperStyle = s.editorPaperStyle;
+    p.paperColorHex = args_.paperColorHex.isEmpty() ? s.editorPaperColorHex : args_.paperColorHex;
+    p.fixedPageMode = isFixedPageMode();
+}
+
 void EditorPaneState::buildEditorItem() {
     using namespace tessik::detail_editor_pane_state;
     QPointer<RichDocEditor> old = item_;
@@ -295,22 +314,10 @@ void EditorPaneState::buildEditorItem() {
             co_return entry ? entry->tags() : QStringList();
         };
     }
-    p.fontFamily = editorFamily(s);
-    p.fontSize = s.editorFontSize;
-    p.lineHeight = s.editorLineHeight;
-    p.ligature = s.editorLigatures;
-    p.fontColorHex = readableFontColorHex(args_.paperColorHex.isEmpty() ? s.editorPaperColorHex : args_.paperColorHex,
-                                          s.editorFontColorHex);
-    p.textAlign = s.editorTextAlign;
-    p.firstLineIndent = s.editorFirstLineIndent;
+    applyStyleParams(p);
     p.orderedListStyle = s.orderedListStyle;
     p.listBreakBehavior = s.listBreakBehavior;
     p.smartPunctuation = s.smartPunctuation;
-    p.lined = s.editorLined;
-    p.lineColor = s.editorLineColorHex;
-    p.lineStyle = s.editorLineStyle;
-    p.paperStyle = s.editorPaperStyle;
-    p.paperColorHex = args_.paperColorHex.isEmpty() ? s.editorPaperColorHex : args_.paperColorHex;
     p.diagramTheme = s.diagramTheme;
     p.latexFavoriteIds = s.latexFavoriteIds;
     p.documentBottomPadding = args_.bottomInset;
@@ -484,6 +491,7 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
         source_->setLook(sourceLook());
         refreshPreview();
         if (modeChanged) Q_EMIT noteSwitched();
+        if (modeChanged) Q_EMIT pageSetupChanged();
         if (paperMoved) Q_EMIT paperChanged();
         if (titleText_ != title() && !isEditingTitle_) {
             settingTextProgrammatically_ = true;
@@ -623,6 +631,7 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
     Q_EMIT editorItemChanged();
     Q_EMIT loadedChanged();
     Q_EMIT noteSwitched();
+    Q_EMIT pageSetupChanged();
     Q_EMIT paperChanged();
     Q_EMIT titleChanged();
     Q_EMIT titleTextChanged();

@@ -28,7 +28,9 @@
 #include "widgets/outline_panel/outline_panel.h"
 #include "widgets/page_ink/page_ink_undo_controller.h"
 #include "widgets/rich_doc_editor/framework/components.h"
+#include "models/editor_style_pick.h"
 #include "widgets/toolbox/tabs/outline_tab.h"
+#include "widgets/toolbox/tabs/page_tab.h"
 #include "widgets/toolbox/tabs/properties_tab.h"
 #include "widgets/toolbox/templates_tab.h"
 #include "widgets/toolbox/toolbox_controller.h"
@@ -110,8 +112,17 @@ struct EditorPaneArgs {
     // When given, the owner changes the kind; the pane changes nothing.
     std::function<void(NoteKind kind)> onKindChanged;
     std::function<void(double size)> onEditorFontSizeChanged;
-    // After the pane saved new application settings.
+    // New application settings from the pane: the owner adopts and saves
+    // them. Without it the pane saves them itself.
     std::function<void(const AppSettings& settings)> onSettingsChanged;
+    // The page style editors write through these. The pane has already set
+    // the note's override when it tells the owner to save the note. Without
+    // the note and kind callbacks only the global level is offered.
+    std::function<void()> onNoteStyleChanged;
+    std::function<void(NoteKind kind, const std::optional<NoteStyleOverride>& theme)> onKindThemeChanged;
+    std::function<void(const PageLayoutUpdate& update)> onPageLayoutChanged;
+    // A global pick of the Page Settings dialog.
+    std::function<void(const EditorStylePick& pick)> onStylePicked;
     // The edge handle finished its introduction: the owner keeps that in the
     // settings it holds and saves. Without it the pane saves the flag itself.
     std::function<void()> onToolboxIntroShown;
@@ -182,10 +193,10 @@ class EditorPaneState : public QObject {
     Q_PROPERTY(int headerRevision READ headerRevision NOTIFY metaChanged)
     Q_PROPERTY(int wordCount READ wordCount NOTIFY wordCountChanged)
     Q_PROPERTY(bool modernLayout READ isModernLayout NOTIFY noteSwitched)
-    Q_PROPERTY(bool fixedPageMode READ isFixedPageMode NOTIFY noteSwitched)
-    Q_PROPERTY(qreal pageWidthPx READ pageWidthPx NOTIFY noteSwitched)
-    Q_PROPERTY(qreal pageHeightPx READ pageHeightPx NOTIFY noteSwitched)
-    Q_PROPERTY(QRectF pageMarginsPx READ pageMarginsPx NOTIFY noteSwitched)
+    Q_PROPERTY(bool fixedPageMode READ isFixedPageMode NOTIFY pageSetupChanged)
+    Q_PROPERTY(qreal pageWidthPx READ pageWidthPx NOTIFY pageSetupChanged)
+    Q_PROPERTY(qreal pageHeightPx READ pageHeightPx NOTIFY pageSetupChanged)
+    Q_PROPERTY(QRectF pageMarginsPx READ pageMarginsPx NOTIFY pageSetupChanged)
     Q_PROPERTY(qreal pageZoom READ pageZoom WRITE setPageZoom NOTIFY pageZoomChanged)
     Q_PROPERTY(bool penMode READ penMode NOTIFY penModeChanged)
     Q_PROPERTY(bool penAvailable READ isPenAvailable NOTIFY noteSwitched)
@@ -201,6 +212,7 @@ class EditorPaneState : public QObject {
     Q_PROPERTY(PropertiesTabState* propertiesTab READ propertiesTab CONSTANT)
     Q_PROPERTY(OutlineTabState* outlineTab READ outlineTab CONSTANT)
     Q_PROPERTY(TemplatesTabState* templatesTab READ templatesTab CONSTANT)
+    Q_PROPERTY(PageTabState* pageTab READ pageTab CONSTANT)
     Q_PROPERTY(bool showSidePanel READ showSidePanel WRITE setShowSidePanel NOTIFY sidePanelChanged)
     Q_PROPERTY(QString sidePanelTab READ sidePanelTab NOTIFY sidePanelChanged)
     Q_PROPERTY(bool chromeDisabled READ chromeDisabled NOTIFY penModeChanged)
@@ -427,6 +439,21 @@ public:
     // The task's due date and reminder, in the due date dialog.
     QCoro::Task<void> openDueDateFromProperties();
 
+    // ---- Page style: the toolbox's Style tab and the Page Settings dialog ------
+    // Made on first use; follows the note, its kind's theme and the settings.
+    PageTabState* pageTab();
+    PageTabInputs pageTabInputs();
+    // The note's own override, stored on the note and handed to the owner;
+    // an empty one removes it. The page shows it at once.
+    void setNoteStyleOverride(const NoteStyleOverride& override);
+    // New application settings from the owner: the note's style is resolved
+    // over them again.
+    void adoptAppSettings(const AppSettings& settings);
+    // The Page Settings dialog at a scope ("global", "kind", "note").
+    Q_INVOKABLE void openEditorStyleDialog(const QString& scope = QStringLiteral("global"));
+    Q_INVOKABLE void openNoteStyleDialog() { openEditorStyleDialog(QStringLiteral("note")); }
+    Q_INVOKABLE void openKindStyleDialog() { openEditorStyleDialog(QStringLiteral("kind")); }
+
     // ---- Templates -----------------------------------------------------------
     // The toolbox's Insert template tab; made on first use.
     TemplatesTabState* templatesTab();
@@ -640,6 +667,7 @@ Q_SIGNALS:
     void noteLockChanged();
     void editorItemChanged();
     void noteSwitched();
+    void pageSetupChanged();
     void paperChanged();
     void outlineChanged();
     void metaChanged();
@@ -793,6 +821,12 @@ private:
     bool toolboxWasOpen_ = false;
     QPointer<PropertiesTabState> propertiesTab_;
     QPointer<OutlineTabState> outlineTab_;
+    QPointer<PageTabState> pageTab_;
+    // Re-resolves the note's style over the pane's settings and gives the
+    // editor, the page and the Style tab the result.
+    void restyle();
+    // The look of the note's text and paper in the editor's parameters.
+    void applyStyleParams(RichDocEditorParams& p) const;
     bool showSidePanel_ = false;
     QString sidePanelTab_ = QStringLiteral("outline");
     bool showMiniHeader_ = false;

@@ -25,9 +25,10 @@ Item {
     readonly property var tabs: [
         { tab: 0, icon: "format_list_bulleted", en: "Outline", zh: "大纲" },
         { tab: 1, icon: "info_outline", en: "Properties", zh: "属性" },
-        { tab: 3, icon: "grid_view", en: "Insert template", zh: "插入模板" }
+        { tab: 3, icon: "grid_view", en: "Insert template", zh: "插入模板" },
+        { tab: 4, icon: "palette", en: "Style", zh: "样式" }
     ]
-    readonly property int shownTab: controller !== null && (controller.tab === 1 || controller.tab === 3) ? controller.tab : 0
+    readonly property int shownTab: controller !== null && tabs.some(t => t.tab === controller.tab) ? controller.tab : 0
     // Selected icons in the paper's high-contrast ink.
     readonly property color accent: paneState && paneState.propertiesTab ? paneState.propertiesTab.accent : ink
     // The tab bar's ink follows the paper: white on dark paper, black on light.
@@ -180,6 +181,20 @@ Item {
             visible: active
             sourceComponent: TemplatesTab {
                 state: overlay.paneState ? overlay.paneState.templatesTab : null
+                fontFamily: overlay.fontFamily
+            }
+        }
+
+        Loader {
+            objectName: "toolboxStylePage"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: tabBar.bottom
+            anchors.bottom: parent.bottom
+            active: overlay.shownTab === 4 && overlay.shown > 0
+            visible: active
+            sourceComponent: StyleTab {
+                state: overlay.paneState ? overlay.paneState.pageTab : null
                 fontFamily: overlay.fontFamily
             }
         }

@@ -1,0 +1,49 @@
+#include "export/page_margins.h"
+
+#include "utils/bilingual.h"
+
+#include <algorithm>
+
+bool PageMargins::isUniform() const {
+    const auto [lo, hi] = std::minmax({top, right, bottom, left});
+    return hi - lo < 0.05;
+}
+
+PageMargins PageMargins::copyWith(std::optional<double> t, std::optional<double> r, std::optional<double> b,
+                                  std::optional<double> l) const {
+    return {t.value_or(top), r.value_or(right), b.value_or(bottom), l.value_or(left)};
+}
+
+Json PageMargins::toJson() const {
+    Json j = Json::object();
+    j["topMm"] = top;
+    j["rightMm"] = right;
+    j["bottomMm"] = bottom;
+    j["leftMm"] = left;
+    return j;
+}
+
+const QList<PrintMargin>& PrintMargin::values() {
+    static const QList<PrintMargin> all = {none, narrow, standard, wide};
+    return all;
+}
+
+double PrintMargin::points() const {
+    switch (value_) {
+    case none: return 0;
+    case narrow: return 36;
+    case standard: return 72;
+    case wide: return 108;
+    }
+    return 72;
+}
+
+QString PrintMargin::localizedLabel() const {
+    switch (value_) {
+    case none: return bilingual(QStringLiteral("None"), QStringLiteral("无边距"));
+    case narrow: return bilingual(QStringLiteral("Narrow"), QStringLiteral("窄"));
+    case standard: return bilingual(QStringLiteral("Standard"), QStringLiteral("标准"));
+    case wide: return bilingual(QStringLiteral("Wide"), QStringLiteral("宽"));
+    }
+    return {};
+}

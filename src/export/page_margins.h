@@ -1,0 +1,39 @@
+#pragma once
+// Page margins of print and export: four sides in millimetres, and the
+// margin presets in points.
+#include "utils/json.h"
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include <optional>
+
+struct PageMargins {
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+    double left = 0;
+
+    // The largest and smallest side differ by less than 0.05 mm.
+    bool isUniform() const;
+    double mean() const { return (top + right + bottom + left) / 4; }
+    PageMargins copyWith(std::optional<double> top, std::optional<double> right, std::optional<double> bottom,
+                         std::optional<double> left) const;
+    Json toJson() const;
+    bool operator==(const PageMargins&) const = default;
+};
+
+class PrintMargin {
+public:
+    enum Value { none, narrow, standard, wide };
+    constexpr PrintMargin(Value v = standard) : value_(v) {}
+    constexpr operator Value() const { return value_; }
+
+    static const QList<PrintMargin>& values();
+    double points() const;
+    double millimetres() const { return points() * 25.4 / 72; }
+    QString localizedLabel() const;
+
+private:
+    Value value_;
+};

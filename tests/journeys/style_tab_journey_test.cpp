@@ -1,0 +1,192 @@
+// A new user styles a note's page from the toolbox's Style tab: lined paper
+// and a larger font for this note alone, a fixed page for it, then a paper
+// colour for every note of its kind, which a second note takes on while the
+// first keeps its own page; after a restart all of it is still there. The
+// Page Settings card opens from the command palette in the note and kind
+// scopes. Once in English on light paper, once in Chinese on dark paper.
+#include "journeys/journey.h"
+#include "utils/json.h"
+
+#include <gtest/gtest.h>
+
+namespace journeys::style_tab {
+
+const QString kPassword = QStringLiteral("paper-lantern-78");
+
+struct Look {
+    const char* name;
+    const char* locale;
+    const char* paper;
+    const char* kindPaper;  // the kind's new paper, picked from the quick swatches
+    QString noteScope, kindScope, nocturne;
+};
+
+const QList<Look>& looks() {
+    static const QList<Look> all{
+        {"english", "en", "#FFFFFF", "#FAF3E0", "This Note", "Kind", "Nocturne"},
+        {"chinese", "zh", "#2B2B2B", "#2C2A27", QStringLiteral("本篇"), QStringLiteral("类型"), QStringLiteral("墨夜")},
+    };
+    return all;
+}
+
+class StyleTabJourney : public ::testing::TestWithParam<Look> {};
+
+// A new note with a line of text, named in the toolbox's Properties tab.
+void newNamedNote(AppRun& app, const QString& title) {
+    newNoteWithTheCaretInItsBody(app);
+    app.type(QStringLiteral("Words on the page"));
+    app.key(QStringLiteral("Return"));
+    if (!app.map().shown(QStringLiteral("toolboxTab_1"))) app.click(QStringLiteral("edgeToolboxZone"));
+    app.click(QStringLiteral("toolboxTab_1"));
+    app.click(QStringLiteral("propertiesTitle"));
+    app.waitFor(QStringLiteral("propertiesTitleField"), [](const Item& i) { return i.focus; });
+    app.key(QStringLiteral("ctrl+a"));
+    app.type(title);
+    app.key(QStringLiteral("Return"));
+    app.waitFor(QStringLiteral("propertiesTitle"), [&](const Item& i) { return i.visible && i.text == title; });
+    waitForTitleRow(app, title);
+}
+
+void openStyleTab(AppRun& app) {
+    if (!app.map().shown(QStringLiteral("toolboxTab_4"))) app.click(QStringLiteral("edgeToolboxZone"));
+    app.click(QStringLiteral("toolboxTab_4"));
+    app.waitFor(QStringLiteral("styleTab"));
+}
+
+void runFromPalette(AppRun& app, const QString& command, const QString& query) {
+    app.key(QStringLiteral("ctrl+shift+p"));
+    app.waitFor(QStringLiteral("commandPaletteSearch"), [](const Item& i) { return i.focus; });
+    app.type(query);
+    app.click(QStringLiteral("commandPaletteRow_") + command);
+    app.waitGone(QStringLiteral("commandPalette"));
+}
+
+TEST_P(StyleTabJourney, ANotesPageAndItsKindsPaperAsANewUserStylesThem) {
+    const Look& look = GetParam();
+    Journey j;
+    writeAppSettings(j.folders(), Json{{"locale", look.locale}, {"editor", Json{{"paperColorHex", look.paper}, {"size", 16.0}}}});
+    const QString dir = qEnvironmentVariable("TESSIK_SAVE_GRABS");
+    const auto shot = [&](const char* what) {
+        if (!dir.isEmpty()) j.desktop().screenshot(dir + QStringLiteral("/style_%1_%2.png").arg(QLatin1String(what), QLatin1String(look.name)));
+    };
+    j.run([&] {
+        AppRun* app = &j.start();
+        j.step("a vault with two notes", [&] {
+            createVault(*app, QStringLiteral("Pages"), kPassword);
+            app->click(QStringLiteral("welcomeCollapse"));
+            app->waitGone(QStringLiteral("welcomePanel"));
+            newNamedNote(*app, QStringLiteral("Second page"));
+            newNamedNote(*app, QStringLiteral("First page"));
+        });
+        j.step("the first note from the library, its Style tab in the note scope", [&] {
+            app->click(waitForTitleRow(*app, QStringLiteral("First page")));
+            openStyleTab(*app);
+            app->waitFor(QStringLiteral("styleScope_note"));
+            app->waitFor(QStringLiteral("styleSummary_0"));
+            shot("presets");
+        });
+        j.step("Control+3 shows the paper; lined paper for this note", [&] {
+            app->click(QStringLiteral("styleSegment_0"));
+            app->key(QStringLiteral("ctrl+3"));
+            app->waitFor(QStringLiteral("stylePaperCard_line"));
+            app->click(QStringLiteral("stylePaperCard_line"));
+            app->waitFor(QStringLiteral("styleClear_paperStyle"), [](const Item& i) { return i.visible; });
+            shot("paper");
+        });
+        j.step("a fixed page for this note", [&] {
+            app->click(scrollWithin(*app, j.desktop(), QStringLiteral("styleContent"), QStringLiteral("stylePageMode_fixed")));
+            app->waitFor(QStringLiteral("stylePaperPreset"), [](const Item& i) { return i.visible; });
+            shot("page");
+        });
+        j.step("a larger font for this note", [&] {
+            app->click(QStringLiteral("styleSegment_3"));
+            for (int i = 0; i < 4; ++i) app->click(QStringLiteral("styleFontSizePlus"));
+            app->waitFor(QStringLiteral("styleFontSizeValue"), [](const Item& i) { return i.text == QLatin1String("20"); });
+            app->waitFor(QStringLiteral("styleClear_fontSize"), [](const Item& i) { return i.visible; });
+            shot("text");
+        });
+        j.step("the other segments draw on this paper", [&] {
+            app->click(QStringLiteral("styleSegment_1"));
+            app->waitFor(QStringLiteral("styleHeader_magazine"));
+            shot("header");
+            app->click(QStringLiteral("styleSegment_4"));
+            app->waitFor(QStringLiteral("styleDensityChip_normal"));
+            shot("decoration");
+        });
+        j.step("the kind scope: a paper colour for every note of the kind", [&] {
+            app->click(QStringLiteral("styleScope_kind"));
+            app->click(QStringLiteral("styleSegment_2"));
+            app->click(QStringLiteral("stylePaperSwatch_") + QLatin1String(look.kindPaper));
+            app->waitFor(QStringLiteral("styleClear_paperColorHex"), [](const Item& i) { return i.visible; });
+            shot("kind");
+        });
+        j.step("the second note shows the kind's paper and none of the first note's style", [&] {
+            app->click(waitForTitleRow(*app, QStringLiteral("Second page")));
+            openStyleTab(*app);
+            app->click(QStringLiteral("styleSegment_3"));
+            app->waitFor(QStringLiteral("styleFontSizeValue"), [](const Item& i) { return i.text == QLatin1String("16"); });
+            shot("second");
+        });
+        j.step("Page Settings from the palette, in the note scope", [&] {
+            runFromPalette(*app, QStringLiteral("note.style.thisNote"), QStringLiteral("note.style.thisNote"));
+            app->waitFor(QStringLiteral("editorStyleCard"));
+            app->waitFor(QStringLiteral("editorStyle_clearNote"));
+            shot("dialog_note");
+            app->click(QStringLiteral("editorStyleCancel"));
+            app->waitGone(QStringLiteral("editorStyleCard"));
+        });
+        j.step("Page Settings from the palette, in the kind scope", [&] {
+            runFromPalette(*app, QStringLiteral("note.style.kindTheme"), QStringLiteral("note.style.kindTheme"));
+            app->waitFor(QStringLiteral("editorStyle_restore"));
+            app->click(QStringLiteral("editorStyleScope_global"));
+            app->waitGone(QStringLiteral("editorStyle_restore"));
+            shot("dialog_global");
+            app->click(QStringLiteral("editorStyleClose"));
+            app->waitGone(QStringLiteral("editorStyleCard"));
+            EXPECT_EQ(quit(*app), 0);
+        });
+
+        const QString settings = j.folders().support + QStringLiteral("/app_settings.json");
+        EXPECT_EQ(jqCompact(settings, QStringLiteral(".app.kindThemes.journal.paper_color")),
+                  QStringLiteral("\"%1\"").arg(QLatin1String(look.kindPaper)))
+            << jqCompact(settings, QStringLiteral(".app | keys")).toStdString() << jqCompact(settings, QStringLiteral(".app.kindThemes")).toStdString();
+        EXPECT_EQ(jqCompact(settings, QStringLiteral(".app.pageLayout.sizeMode")), QStringLiteral("\"adaptive\""));
+
+        app = &j.start();
+        j.step("after a restart the first note keeps its page and the kind its paper", [&] {
+            unlockAtLaunch(*app, kPassword);
+            app->click(waitForTitleRow(*app, QStringLiteral("First page")));
+            openStyleTab(*app);
+            app->click(QStringLiteral("styleSegment_3"));
+            app->waitFor(QStringLiteral("styleFontSizeValue"), [](const Item& i) { return i.text == QLatin1String("20"); });
+            app->click(QStringLiteral("styleSegment_2"));
+            scrollWithin(*app, j.desktop(), QStringLiteral("styleContent"), QStringLiteral("stylePaperPreset"));
+            shot("restart");
+        });
+        j.step("quit again", [&] { EXPECT_EQ(quit(*app), 0); });
+
+        const VaultDump vault = readVault(j.folders().vault(QStringLiteral("Pages")), kPassword);
+        ASSERT_EQ(vault.notes().size(), 2);
+        for (const Json& note : vault.notes()) {
+            const Json meta = note.value("meta", Json::object());
+            const bool first = json::str(note, "title") == "First page";
+            SCOPED_TRACE(json::str(note, "title").toStdString());
+            if (!first) {
+                EXPECT_FALSE(meta.contains("style_override"));
+                continue;
+            }
+            ASSERT_TRUE(meta.contains("style_override")) << json::dumpString(meta).toStdString();
+            const Json o = meta["style_override"];
+            EXPECT_EQ(o.value("paper_style", Json()), "line");
+            EXPECT_EQ(o.value("page_size_mode", Json()), "fixed");
+            EXPECT_EQ(o.value("font_size", Json()), 20.0);
+            // The kind's paper reached the note: it is not the note's own.
+            EXPECT_FALSE(o.contains("paper_color"));
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, StyleTabJourney, ::testing::ValuesIn(looks()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace journeys::style_tab
