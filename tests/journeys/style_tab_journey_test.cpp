@@ -48,7 +48,15 @@ void newNamedNote(AppRun& app, const QString& title) {
 }
 
 void openStyleTab(AppRun& app) {
-    if (!app.map().shown(QStringLiteral("toolboxTab_4"))) app.click(QStringLiteral("edgeToolboxZone"));
+    // After a restart the toolbox may also reopen by itself once the library
+    // is read: a click on the handle that closed it again is tried once more.
+    for (int attempt = 0; attempt < 3 && !app.map().shown(QStringLiteral("toolboxTab_4")); ++attempt) {
+        app.click(QStringLiteral("edgeToolboxZone"));
+        try {
+            app.waitFor(QStringLiteral("toolboxTab_4"), [](const Item& i) { return i.visible; }, 3000);
+        } catch (const JourneyFailure&) {
+        }
+    }
     app.click(QStringLiteral("toolboxTab_4"));
     app.waitFor(QStringLiteral("styleTab"));
 }

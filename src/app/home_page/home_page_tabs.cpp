@@ -1226,16 +1226,7 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
     a.onPageLayoutChanged = [self](const PageLayoutUpdate& u) {
         if (!self) return;
         AppSettings next = self->page().app().settings();
-        next.pageSizeMode = u.sizeMode;
-        next.pagePaperPreset = u.paperPreset;
-        next.pageOrientation = u.orientation;
-        next.pageMarginMm = u.marginMm;
-        next.pageMarginTopMm = u.marginTopMm;
-        next.pageMarginRightMm = u.marginRightMm;
-        next.pageMarginBottomMm = u.marginBottomMm;
-        next.pageMarginLeftMm = u.marginLeftMm;
-        next.pageWidthMm = u.widthMm;
-        next.pageHeightMm = u.heightMm;
+        u.applyTo(next);
         self->page().app().updateFullSettings(next);
     };
     a.onHiddenChanged = [self] {

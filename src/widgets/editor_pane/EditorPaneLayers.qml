@@ -41,12 +41,11 @@ Item {
     }
     onWideChanged: if (wide && paneState) paneState.outlineDrawerOpen = false
 
-    // A toolbox open in a pane narrower than 500 closes after the frame.
-    function closeToolboxWhenNarrow() {
-        if (paneState && paneState.toolbox.isOpen && width < 500) paneState.toolbox.close()
-    }
-    onWidthChanged: if (toolboxOpen && width < 500) Qt.callLater(closeToolboxWhenNarrow)
-    onToolboxOpenChanged: if (toolboxOpen && width < 500) Qt.callLater(closeToolboxWhenNarrow)
+    // After the frame the toolbox learns the pane's width: narrowing past
+    // 500 closes it, one opened in a narrow pane fills it.
+    function reportWidthToToolbox() { if (paneState) paneState.toolbox.paneLaidOut(width) }
+    onWidthChanged: Qt.callLater(reportWidthToToolbox)
+    Component.onCompleted: Qt.callLater(reportWidthToToolbox)
 
     // Shift+wheel moves a page wider than the pane sideways.
     Item {

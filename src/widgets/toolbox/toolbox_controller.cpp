@@ -39,3 +39,9 @@ void ToolboxController::openLinks() {
     linksSegment_ = 0;
     open(linksTab);
 }
+
+void ToolboxController::paneLaidOut(double width) {
+    const bool narrowed = lastPaneWidth_ >= kNarrowWidth && width < kNarrowWidth;
+    lastPaneWidth_ = width;
+    if (narrowed && open_) close();
+}

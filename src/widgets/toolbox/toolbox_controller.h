@@ -45,6 +45,13 @@ public:
     // On Links, its first segment, with one notification.
     Q_INVOKABLE void openLinks();
 
+    // Under this width the drawer fills the pane.
+    static constexpr double kNarrowWidth = 500;
+    // The pane's width after a layout: an open toolbox closes when the pane
+    // narrows past 500, so a shrinking window gives the page back; one the
+    // user opens in a narrow pane stays, filling it.
+    Q_INVOKABLE void paneLaidOut(double width);
+
 Q_SIGNALS:
     void changed();
 
@@ -53,4 +60,5 @@ private:
     int tab_ = outlineTab;
     bool introShown_ = false;
     int linksSegment_ = 0;
+    double lastPaneWidth_ = -1;
 };

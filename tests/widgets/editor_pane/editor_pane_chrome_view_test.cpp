@@ -105,23 +105,27 @@ TEST_F(EditorPaneChromeViewTest, OutlineIsADrawerUpToNineHundredAndASidePanelAbo
     EXPECT_DOUBLE_EQ(part("paneBody")->width(), 901);
 }
 
-TEST_F(EditorPaneChromeViewTest, AnOpenToolboxClosesInAPaneNarrowerThanFiveHundred) {
+// Narrowing past 500 gives the page back; opened in a narrow pane the
+// drawer fills it, with a close button, where at 500 it is 380 wide.
+TEST_F(EditorPaneChromeViewTest, AnOpenToolboxClosesWhenThePaneNarrowsPastFiveHundred) {
     EditorPaneState& pane = create(noteWithHeadings(QStringLiteral("Toolbox")));
     loadAndShow(pane, {800, 600}, QSize(500, 600));
     pane.toolbox()->open();
     settle();
     EXPECT_TRUE(pane.toolbox()->isOpen()) << "500 wide keeps it";
     EXPECT_TRUE(pumpUntil([&] { return shows("toolboxDrawer"); }));
+    EXPECT_TRUE(pumpUntil([&] { return part("toolboxDrawer")->width() == 380; }));
+    EXPECT_FALSE(shows("toolboxClose"));
 
     view->setWidth(499);
     settle();
     EXPECT_FALSE(pane.toolbox()->isOpen());
-    // Opened again while narrow, it closes again.
     pane.toolbox()->open();
     settle();
-    EXPECT_FALSE(pane.toolbox()->isOpen());
+    EXPECT_TRUE(pane.toolbox()->isOpen()) << "opened while narrow, it stays";
+    EXPECT_TRUE(pumpUntil([&] { return shows("toolboxDrawer") && part("toolboxDrawer")->width() == 499; }));
+    EXPECT_TRUE(shows("toolboxClose"));
     view->setWidth(700);
-    pane.toolbox()->open();
     settle();
     EXPECT_TRUE(pane.toolbox()->isOpen());
 }

@@ -84,4 +84,23 @@ TEST(ToolboxController, OpenLinksAndPropertiesNotifyOnce) {
     EXPECT_EQ(spy.count(), 2);
 }
 
+// Mend: the pane closed the toolbox whenever it was under 500 wide, so the
+// full-width drawer of a narrow pane could never be opened.
+TEST(ToolboxController, APaneNarrowingPast500ClosesTheToolboxButANarrowPaneKeepsOneOpened) {
+    ToolboxController t;
+    t.paneLaidOut(420);
+    t.open();
+    t.paneLaidOut(430);
+    EXPECT_TRUE(t.isOpen());  // opened while narrow: it fills the pane
+    t.paneLaidOut(800);
+    t.paneLaidOut(500);
+    EXPECT_TRUE(t.isOpen());
+    t.paneLaidOut(499);
+    EXPECT_FALSE(t.isOpen());
+    t.paneLaidOut(300);
+    t.open();
+    t.paneLaidOut(250);
+    EXPECT_TRUE(t.isOpen());
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "widgets/toolbox/tabs/page_tab.h"
 
 #include "config/qv_config.h"
+#include "core/blocks/note_header_meta.h"
 #include "core/page_geometry/page_geometry.h"
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
@@ -284,18 +285,6 @@ void resetField(NoteStyleOverride& o, const Member& m) {
     std::visit([&](auto member) { (o.*member).reset(); }, m);
 }
 
-QString kindDisplayName(NoteKind kind) {
-    switch (kind) {
-    case NoteKind::note: return bilingual(QStringLiteral("Note"), QStringLiteral("笔记"));
-    case NoteKind::task: return bilingual(QStringLiteral("Task"), QStringLiteral("任务"));
-    case NoteKind::project: return bilingual(QStringLiteral("Project"), QStringLiteral("项目"));
-    case NoteKind::meeting: return bilingual(QStringLiteral("Meeting"), QStringLiteral("会议"));
-    case NoteKind::reference: return bilingual(QStringLiteral("Reference"), QStringLiteral("资料"));
-    case NoteKind::journal: return bilingual(QStringLiteral("Journal"), QStringLiteral("日志"));
-    }
-    return {};
-}
-
 QString scopeName(StyleScope s) {
     switch (s) {
     case StyleScope::global: return QStringLiteral("global");
@@ -573,19 +562,22 @@ PageLayoutUpdate PageTabState::pageLayoutUpdate() const {
     return u;
 }
 
+void PageLayoutUpdate::applyTo(AppSettings& g) const {
+    g.pageSizeMode = sizeMode;
+    g.pagePaperPreset = paperPreset;
+    g.pageOrientation = orientation;
+    g.pageMarginMm = marginMm;
+    g.pageMarginTopMm = marginTopMm;
+    g.pageMarginRightMm = marginRightMm;
+    g.pageMarginBottomMm = marginBottomMm;
+    g.pageMarginLeftMm = marginLeftMm;
+    g.pageWidthMm = widthMm;
+    g.pageHeightMm = heightMm;
+}
+
 void PageTabState::applyPageLayoutToGlobal() {
     const PageLayoutUpdate u = pageLayoutUpdate();
-    AppSettings& g = inputs_.globalSettings;
-    g.pageSizeMode = u.sizeMode;
-    g.pagePaperPreset = u.paperPreset;
-    g.pageOrientation = u.orientation;
-    g.pageMarginMm = u.marginMm;
-    g.pageMarginTopMm = u.marginTopMm;
-    g.pageMarginRightMm = u.marginRightMm;
-    g.pageMarginBottomMm = u.marginBottomMm;
-    g.pageMarginLeftMm = u.marginLeftMm;
-    g.pageWidthMm = u.widthMm;
-    g.pageHeightMm = u.heightMm;
+    u.applyTo(inputs_.globalSettings);
     if (auto tell = inputs_.onPageLayoutChanged) tell(u);
 }
 
@@ -1074,7 +1066,7 @@ QVariantMap PageTabState::view() const {
             row["label"] = bilingual(QStringLiteral("Kind"), QStringLiteral("类型"));
             row["tooltip"] = bilingual(QStringLiteral("Applies to all notes of this type"),
                                        QStringLiteral("仅影响此类型的所有笔记")) +
-                             QStringLiteral("（") + kindDisplayName(inputs_.noteKind) + QStringLiteral("）");
+                             QStringLiteral("（") + note_header_meta::kindDisplayName(inputs_.noteKind) + QStringLiteral("）");
             break;
         case StyleScope::note:
             row["label"] = bilingual(QStringLiteral("This Note"), QStringLiteral("本篇"));

@@ -32,6 +32,8 @@ struct PageLayoutUpdate {
     double marginLeftMm = 25.4;
     double widthMm = 210;
     double heightMm = 297;
+    // The settings' "pageLayout" values taken from this update.
+    void applyTo(AppSettings& settings) const;
     bool operator==(const PageLayoutUpdate&) const = default;
 };
 
