@@ -841,4 +841,13 @@ QString jqCompact(const QString& file, const QString& filter) {
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
+QStringList jsonTexts(const Json& array) {
+    QStringList out;
+    if (!array.is_array()) return out;
+    for (const Json& t : array) {
+        if (t.is_string()) out << QString::fromStdString(t.get<std::string>());
+    }
+    return out;
+}
+
 }  // namespace journeys

@@ -306,5 +306,7 @@ Item waitForTitleRow(AppRun& app, const QString& title);
 void chooseMenuRow(AppRun& app, const QString& label);
 // jq's compact answer to `filter` on the file.
 QString jqCompact(const QString& file, const QString& filter);
+// The texts of a JSON array of texts (a vault dump's tag list); empty for anything else.
+QStringList jsonTexts(const Json& array);
 
 }  // namespace journeys

@@ -56,13 +56,6 @@ QStringList texts(const ItemMap& m, const QString& name) {
     return out;
 }
 
-QStringList jsonList(const Json& a) {
-    QStringList out;
-    if (!a.is_array()) return out;
-    for (const Json& t : a) out << QString::fromStdString(t.get<std::string>());
-    return out;
-}
-
 class QuickTagsJourney : public ::testing::TestWithParam<Look> {};
 
 TEST_P(QuickTagsJourney, TheHeaderAndTheLibraryMenuOpenThePopoverAndDoneStoresTheList) {
@@ -164,7 +157,7 @@ TEST_P(QuickTagsJourney, TheHeaderAndTheLibraryMenuOpenThePopoverAndDoneStoresTh
                 if (title != QLatin1String("Loose") && title != QLatin1String("Cake")) continue;
                 ++seen;
                 SCOPED_TRACE(title.toStdString());
-                EXPECT_EQ(jsonList(n["tags"]), (QStringList{"home", "work"}));
+                EXPECT_EQ(jsonTexts(n["tags"]), (QStringList{"home", "work"}));
                 // The stored document's assignments, in order.
                 const Json section = n.value("documentTags", Json::object());
                 QStringList assigned;

@@ -39,13 +39,6 @@ void shot(Journey& j, const QString& name) {
     j.desktop().screenshot(QDir(j.shotsFolder()).filePath(name + QStringLiteral(".png")));
 }
 
-QStringList jsonList(const Json& a) {
-    QStringList out;
-    if (!a.is_array()) return out;
-    for (const Json& t : a) out << QString::fromStdString(t.get<std::string>());
-    return out;
-}
-
 class TagToolsJourney : public ::testing::TestWithParam<Look> {};
 
 TEST_P(TagToolsJourney, MergeRecycleBinExportAndAnalyticsFromTheTagCenter) {
@@ -131,7 +124,7 @@ TEST_P(TagToolsJourney, MergeRecycleBinExportAndAnalyticsFromTheTagCenter) {
             for (const Json& n : dump.notes()) {
                 if (n.value("title", "") != "Cake") continue;
                 cake = true;
-                EXPECT_EQ(jsonList(n["tags"]), QStringList{"work"});
+                EXPECT_EQ(jsonTexts(n["tags"]), QStringList{"work"});
                 QStringList assigned;
                 for (const Json& a : n.value("documentTags", Json::object()).value("assignments", Json::array()))
                     assigned << QString::fromStdString(a.value("tag_id", ""));
