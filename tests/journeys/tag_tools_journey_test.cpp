@@ -10,6 +10,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QThread>
 
+#include <QtCore/QDate>
+
+#include <QtCore/QFileInfo>
+
 #include <gtest/gtest.h>
 
 namespace journeys::tag_tools {
@@ -98,12 +102,15 @@ TEST_P(TagToolsJourney, MergeRecycleBinExportAndAnalyticsFromTheTagCenter) {
             app->waitFor(QStringLiteral("tagImportExport"));
             shot(j, QStringLiteral("08-import-export"));
             app->click(QStringLiteral("tagExportButton"));
-            QThread::msleep(1500);
+            // The save dialog offers the dated name (in Documents, as the screenshot shows).
+            const QString dated = QStringLiteral("tessik_tags_%1.json").arg(QDate::currentDate().toString(Qt::ISODate));
+            app->waitFor(QStringLiteral("fileNameTextField"), [&](const Item& i) { return i.text == dated; });
             shot(j, QStringLiteral("09-save-dialog"));
             app->key(QStringLiteral("Escape"));
             app->waitFor(QStringLiteral("tagExportButton"), [](const Item& i) { return i.enabled; });
             const ItemMap m = app->map();
             check(!m.shown(QStringLiteral("tagImportExportStatus")), QStringLiteral("a cancelled export shows a status"));
+            check(!QFileInfo::exists(j.folders().home + QStringLiteral("/Documents/") + dated), QStringLiteral("a cancelled export wrote a file"));
             app->click(QStringLiteral("tagImportExportClose"));
             app->waitGone(QStringLiteral("tagImportExport"));
         });

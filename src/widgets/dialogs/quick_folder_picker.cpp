@@ -1,5 +1,7 @@
 #include "widgets/dialogs/quick_folder_picker.h"
 
+#include "utils/bilingual.h"
+
 #include <QCoro/QCoroFuture>
 #include <QtCore/QList>
 #include <QtCore/QDir>
@@ -148,6 +150,11 @@ QCoro::Task<std::optional<QString>> QuickFileOpenDialog::pickSaveFile(QString ti
     QString chosen;
     auto configure = [title, suggestedName](QObject* dialog) {
         dialog->setProperty("title", title);
+        // Saves go where the user keeps documents, never where the app was started from.
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString start = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(start));
+        dialog->setProperty("acceptLabel", bilingual(QStringLiteral("Save"), QStringLiteral("保存")));
         const QString folder = dialog->property("currentFolder").toUrl().toLocalFile();
         if (!suggestedName.isEmpty() && !folder.isEmpty()) {
             dialog->setProperty("selectedFile", QUrl::fromLocalFile(QDir(folder).filePath(suggestedName)));
