@@ -141,6 +141,10 @@ std::optional<TexImageRequest> parseTexImageId(const QString& id) {
     return r;
 }
 
+QString printImageUrl(const QString& resourceId) {
+    return QStringLiteral("printatt:") + QString::fromLatin1(QUrl::toPercentEncoding(resourceId));
+}
+
 QString wikiTargetOf(const QString& link) {
     if (!link.startsWith(QLatin1String("wiki:"))) return {};
     return QString::fromUtf8(QByteArray::fromPercentEncoding(link.mid(5).toUtf8()));
@@ -187,7 +191,12 @@ public:
         }
         const QString& tag = n.tag;
         const double f = look_.fontSize;
-        if (tag == u"p") return QStringLiteral("<p style=\"margin:0;\">") + nodes(n.children) + QStringLiteral("</p>");
+        if (tag == u"p") {
+            const bool formula = n.children.size() == 1 && n.children.front().is("tex-block");
+            return (formula ? QStringLiteral("<p align=\"center\" style=\"margin:0;\">")
+                            : QStringLiteral("<p style=\"margin:0;\">")) +
+                   nodes(n.children) + QStringLiteral("</p>");
+        }
         if (tag.size() == 2 && tag[0] == u'h' && tag[1] >= u'1' && tag[1] <= u'6') {
             const int level = tag[1].unicode() - u'0';
             static const int kAdd[] = {10, 6, 4, 2, 0, 0};
@@ -250,19 +259,26 @@ public:
                    nodes(n.children) + QStringLiteral("</a>");
         }
         if (tag == u"img") {
-            // A picture the app's form did not take (a reference): its text on a card.
             const QString alt = n.attr(QStringLiteral("alt")).value_or(QString());
-            const QString shown = alt.isEmpty() ? n.attr(QStringLiteral("src")).value_or(QString()) : alt;
+            const QString src = n.attr(QStringLiteral("src")).value_or(QString());
+            // On paper a picture of the note's attachments stands where it is
+            // written; any other source is never fetched and prints as its text.
+            if (dialect_ == Dialect::print) {
+                const ImageSpec spec = readImage(src, alt);
+                if (spec.shown)
+                    return QStringLiteral("<img src=\"%1\"/>").arg(esc(printImageUrl(spec.resourceId)));
+            }
+            // A picture the app's form did not take (a reference): its text on a card.
+            const QString shown = alt.isEmpty() ? src : alt;
             return QStringLiteral("<span style=\"background-color:%1;\">&nbsp;%2&nbsp;</span>")
                 .arg(css(look_.color, 0.08), esc(shown));
         }
         if (tag == u"tex-inline") return texImage(n.textContent(), false);
         if (tag == u"tex-block") {
             const TexBlockParts parts = texBlockParts(n.textContent(), numbering_);
-            QString out = QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr><td align=\"center\">") +
-                          texImage(parts.tex, true) + QStringLiteral("</td><td width=\"56\" align=\"right\">") +
-                          esc(parts.label) + QStringLiteral("</td></tr></table>");
-            return out;
+            // Centred with its label after it: paper has no column of its own for numbers.
+            return texImage(parts.tex, true) +
+                   (parts.label.isEmpty() ? QString() : QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;") + esc(parts.label));
         }
         if (tag == u"mark")
             return QStringLiteral("<span style=\"background-color:rgba(255,255,0,0.6); color:#000000;\">") +

@@ -96,6 +96,10 @@ struct TexImageRequest {
 };
 std::optional<TexImageRequest> parseTexImageId(const QString& id);
 
+// Where printed HTML places an attachment's picture ("printatt:" + the
+// percent-encoded resource id); the printer puts the bytes there.
+QString printImageUrl(const QString& resourceId);
+
 // A link of a rich run: "wiki:" + the percent-encoded target for wiki links,
 // the href as written otherwise.
 QString wikiTargetOf(const QString& link);

@@ -183,6 +183,9 @@ void EditorPaneState::wireEditorCallbacks(RichDocEditorParams& p) {
     auto current = [this, alive, generation, path] {
         return !alive.expired() && mounted_ && generation == editorGeneration_ && args_.note && args_.note->file() == path;
     };
+    p.onPrint = [this, current] {
+        if (current()) handlePrint();
+    };
     p.resolveResourceBytes = [this, alive](QString url) -> QCoro::Task<std::optional<QByteArray>> {
         if (alive.expired()) return [] () -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; }();
         return onImageResolve(std::move(url));

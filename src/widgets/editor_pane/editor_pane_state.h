@@ -18,6 +18,7 @@
 #include "utils/outline_utils.h"
 #include "core/editor/insert_menu.h"
 #include "utils/timer_source.h"
+#include "services/print/print_document.h"
 #include "widgets/editor_pane/markdown_preview.h"
 #include "widgets/editor_pane/markdown_source_mode.h"
 #include "widgets/backlinks_panel/backlinks_panel.h"
@@ -493,6 +494,11 @@ public:
     bool previewOn() const { return mdPreviewOn_; }
     // Between the source field and its rendering (source mode only).
     Q_INVOKABLE void togglePreview();
+    // The print preview of the open note, in either mode.
+    Q_INVOKABLE void handlePrint();
+    // What prints for a printable size: the note's text laid out for paper
+    // with its formulas typeset and its pictures loaded.
+    QCoro::Task<PrintContent> buildPrintContent(QString markdown, QSizeF pageSize);
     // The toolbar's painter press in either mode.
     Q_INVOKABLE void formatPainterPress();
     // The source text is written into the note's stored document now.

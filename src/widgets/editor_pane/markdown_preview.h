@@ -59,6 +59,7 @@ public:
     Q_INVOKABLE void openViewer(const QString& resourceId, QQuickItem* context);
     // Installs the formula pictures' provider on the view's engine once.
     Q_INVOKABLE void attachView(QQuickItem* view);
+    QQuickItem* view() const { return view_; }
 
     // What a link is: the pane's, a web page, a local file, or nothing.
     enum class LinkKind { none, pane, web, localFile };

@@ -1,0 +1,106 @@
+#include "services/print/print_document.h"
+
+#include <QtCore/QUrl>
+#include <QtGui/QAbstractTextDocumentLayout>
+#include <QtGui/QPainter>
+#include <QtGui/QPdfWriter>
+#include <QtGui/QTextDocument>
+
+#include <memory>
+
+namespace tessik::detail_print_document {
+
+QPageSize::PageSizeId presetId(const QString& preset) {
+    const QString p = preset.trimmed().toUpper();
+    if (p == u"A5") return QPageSize::A5;
+    if (p == u"B5") return QPageSize::B5;
+    if (p == u"LETTER") return QPageSize::Letter;
+    if (p == u"LEGAL") return QPageSize::Legal;
+    return QPageSize::A4;
+}
+
+constexpr double kPxPerMm = 96.0 / 25.4;
+
+std::unique_ptr<QTextDocument> layOut(const PrintContent& content, const PrintPageSetup& setup) {
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setDocumentMargin(0);
+    // After the HTML: setting it clears the document's resources.
+    doc->setHtml(content.html);
+    for (auto it = content.images.constBegin(); it != content.images.constEnd(); ++it)
+        doc->addResource(QTextDocument::ImageResource, QUrl(it.key()), it.value());
+    doc->setPageSize(setup.contentSizePx());
+    return doc;
+}
+
+// Draws page `page` of the laid-out document with the painter's origin at
+// the paper's top-left corner, in CSS pixels.
+void drawPage(QPainter& painter, QTextDocument& doc, const PrintPageSetup& setup, int page) {
+    const QSizeF content = setup.contentSizePx();
+    painter.save();
+    painter.translate(setup.margins.left * kPxPerMm, setup.margins.top * kPxPerMm);
+    const QRectF clip(0, 0, content.width(), content.height());
+    painter.setClipRect(clip);
+    painter.translate(0, -page * content.height());
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.clip = QRectF(0, page * content.height(), content.width(), content.height());
+    ctx.palette.setColor(QPalette::Text, Qt::black);
+    doc.documentLayout()->draw(&painter, ctx);
+    painter.restore();
+}
+
+}  // namespace tessik::detail_print_document
+
+QPageLayout PrintPageSetup::layout() const {
+    using namespace tessik::detail_print_document;
+    return QPageLayout(QPageSize(presetId(paperPreset)),
+                       orientation == u"landscape" ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(margins.left, margins.top, margins.right, margins.bottom), QPageLayout::Millimeter);
+}
+
+QSizeF PrintPageSetup::contentSizePx() const {
+    using namespace tessik::detail_print_document;
+    const QSizeF paper = layout().fullRect(QPageLayout::Millimeter).size();
+    // Margins too wide for the paper leave a sliver rather than nothing.
+    return QSizeF(std::max(20.0, (paper.width() - margins.left - margins.right) * kPxPerMm),
+                  std::max(20.0, (paper.height() - margins.top - margins.bottom) * kPxPerMm));
+}
+
+int print_document::pageCount(const PrintContent& content, const PrintPageSetup& setup) {
+    return std::max(1, tessik::detail_print_document::layOut(content, setup)->pageCount());
+}
+
+bool print_document::writePdf(const PrintContent& content, const PrintPageSetup& setup, const QString& path,
+                              const QString& title) {
+    using namespace tessik::detail_print_document;
+    std::unique_ptr<QTextDocument> doc = layOut(content, setup);
+    QPdfWriter writer(path);
+    writer.setResolution(96);
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("Tessik Notes"));
+    QPageLayout full = setup.layout();
+    // The document draws its own margins.
+    full.setMargins(QMarginsF());
+    writer.setPageLayout(full);
+    QPainter painter;
+    if (!painter.begin(&writer)) return false;
+    const int pages = std::max(1, doc->pageCount());
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0) writer.newPage();
+        drawPage(painter, *doc, setup, i);
+    }
+    return painter.end();
+}
+
+QImage print_document::renderPage(const PrintContent& content, const PrintPageSetup& setup, int page, int widthPx) {
+    using namespace tessik::detail_print_document;
+    std::unique_ptr<QTextDocument> doc = layOut(content, setup);
+    const QSizeF paper = setup.layout().fullRect(QPageLayout::Millimeter).size() * kPxPerMm;
+    const double scale = widthPx / paper.width();
+    QImage image(QSize(widthPx, int(paper.height() * scale)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
+    drawPage(painter, *doc, setup, std::clamp(page, 0, std::max(0, doc->pageCount() - 1)));
+    return image;
+}

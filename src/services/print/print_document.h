@@ -1,0 +1,42 @@
+#pragma once
+// A note laid out on paper: rich text cut into pages of a paper size, with
+// margins and orientation, written as a PDF or drawn as a page picture for
+// the preview. Pictures come with the content; nothing is fetched here.
+#include <QtCore/QHash>
+#include <QtCore/QSizeF>
+#include <QtCore/QString>
+#include <QtGui/QImage>
+#include <QtGui/QPageLayout>
+
+struct PageMargins {
+    double top = 25.4;
+    double right = 25.4;
+    double bottom = 25.4;
+    double left = 25.4;
+};
+
+struct PrintPageSetup {
+    PageMargins margins;
+    QString orientation = QStringLiteral("portrait");  // or "landscape"
+    QString paperPreset = QStringLiteral("A4");         // "A4", "A5", "B5", "Letter", "Legal"
+    QPageLayout layout() const;
+    // The printable width and height in CSS pixels (96 per inch).
+    QSizeF contentSizePx() const;
+};
+
+struct PrintContent {
+    QString html;
+    // Pictures by the address the HTML gives them.
+    QHash<QString, QImage> images;
+};
+
+namespace print_document {
+
+// Pages the content fills.
+int pageCount(const PrintContent& content, const PrintPageSetup& setup);
+// Writes every page; false when the file cannot be written.
+bool writePdf(const PrintContent& content, const PrintPageSetup& setup, const QString& path, const QString& title);
+// One page as a picture `widthPx` wide, paper and margins included.
+QImage renderPage(const PrintContent& content, const PrintPageSetup& setup, int page, int widthPx);
+
+}  // namespace print_document
