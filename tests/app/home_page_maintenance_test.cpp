@@ -8,8 +8,12 @@
 #include "core/vault/vault_folder_checks.h"
 #include "support/qt_printers.h"
 #include "ui/sync/cloud_sync_wizard.h"
+#include "app/home_page/home_page_tabs.h"
+#include "widgets/editor_pane/editor_pane_state.h"
 
+#include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 
 using namespace tessik::detail_home_page_maintenance_test;
 
@@ -144,6 +148,41 @@ TEST_F(MaintenanceWiringTest, TestAndConnectAgainstApache) {
     // The page moves to another vault: the engine of this one ends.
     page->setVaultFolder(QDir(vaults.path()).filePath(QStringLiteral("Other")));
     EXPECT_EQ(sync->service(), nullptr);
+}
+
+// Words typed just before a round, which the editor has not handed to the
+// note store yet, are written and uploaded by that round: the server's copy
+// of the note is the one on disk, and it holds them.
+TEST_F(MaintenanceWiringTest, ARoundUploadsWhatTheOpenEditorShowsNotOnlyItsLastDraft) {
+    const QString missing = sync_test::ApacheDavServer::missing();
+    if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
+    sync_test::ApacheDavServer server;
+    QString why;
+    ASSERT_TRUE(server.start(&why)) << why.toStdString();
+
+    runSync(page->part<HomePageLibrary>()->newNoteFlow());
+    EditorPaneState* pane = page->part<HomePageTabs>()->activeEditor();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return pane->isLoaded(); }));
+    const QString id = page->currentNote()->id();
+    // The editor's own draft timer never fires here: only the round can take the words.
+    pane->setParagraph(0, QStringLiteral("typed just before the round"));
+
+    runSync(maintenance->testAndConnect(server.baseUrl(), server.user, server.password));
+    ASSERT_EQ(maintenance->existingSyncController()->statusString(), QStringLiteral("idle"));
+
+    const std::optional<Json> stored = runSync(vault->repo()->readPrimaryJson(id));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_TRUE(json::dumpString(*stored).contains(QStringLiteral("typed just before the round")));
+    QFile local(QDir(folder).filePath(QStringLiteral("notes/") + id + QStringLiteral(".json.enc")));
+    ASSERT_TRUE(local.open(QIODevice::ReadOnly));
+    QStringList uploaded;
+    QDirIterator it(server.davFolder(), {id + QStringLiteral(".json.enc")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) uploaded << it.next();
+    ASSERT_EQ(uploaded.size(), 1) << qPrintable(uploaded.join(QLatin1Char(' ')));
+    QFile remote(uploaded.first());
+    ASSERT_TRUE(remote.open(QIODevice::ReadOnly));
+    EXPECT_EQ(remote.readAll(), local.readAll()) << "the round uploaded an older copy of the note";
 }
 
 TEST_F(MaintenanceWiringTest, ASelfSignedServerIsOfferedByItsFingerprintAndTrustedOnlyThen) {
@@ -364,6 +403,17 @@ TEST_F(MaintenanceWiringTest, CloningFromApacheChecksFirstAndCleansOnlyWhatItMad
         EXPECT_EQ(readVaultLabel(local), QStringLiteral("Open Book"));
         EXPECT_EQ(page->vaultFolder(), local);
         EXPECT_TRUE(runSync(EncryptedRepo::verifyPasswordForVault(local, *newVaultAnswer)));
+        // The switch starts the new vault's first round a moment later; the
+        // test ends once it has run.
+        SyncController* sync = maintenance->existingSyncController();
+        ASSERT_TRUE(sync);
+        const QString wanted = QDir(local).canonicalPath();
+        EXPECT_TRUE(pumpUntil([&] {
+            timers->advance(SyncController::kDeferDelay);
+            const VaultSyncService* engine = sync->service();
+            return engine && QDir(engine->context().vaultDir).canonicalPath() == wanted && !engine->runningRound() &&
+                   sync->statusString() != QStringLiteral("syncing");
+        }, 30000)) << qPrintable(sync->statusString().value_or(QStringLiteral("no status")));
     }
 }
 

@@ -115,16 +115,6 @@ QCoro::Task<void> markAttached(std::shared_ptr<Engine> self) {
     }
 }
 
-QCoro::Task<void> flushNotesAndInk() {
-    std::exception_ptr failure;
-    try {
-        co_await NoteService::instance().flushAllPrimaryJsonBarrier();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    co_await InkStrokeStore::instance().flushAll();
-    if (failure) std::rethrow_exception(failure);
-}
 
 QString authText() {
     return bilingual(
@@ -561,6 +551,17 @@ QString englishTextOf(const std::exception& e) {
 
 }  // namespace tessik::detail_vault_sync_service
 
+QCoro::Task<void> VaultSyncService::flushNotesAndInk() {
+    std::exception_ptr failure;
+    try {
+        co_await NoteService::instance().flushAllPrimaryJsonBarrier();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await InkStrokeStore::instance().flushAll();
+    if (failure) std::rethrow_exception(failure);
+}
+
 namespace sync_safety_valve {
 bool trips(int deletions, int localFiles, int remoteLive) {
     return deletions > 5 && localFiles > 5 && deletions * 2 > localFiles && remoteLive < 3;
@@ -597,7 +598,7 @@ VaultSyncService::VaultSyncService(Config config) : engine_(std::make_shared<Eng
     e.onAfterSync = std::move(config.onAfterSync);
     e.onMkJsonChanged = std::move(config.onMkJsonChanged);
     e.localMkJsonHash = std::move(config.localMkJsonHash);
-    e.preSyncFlush = config.preSyncFlush ? std::move(config.preSyncFlush) : std::function(d::flushNotesAndInk);
+    e.preSyncFlush = config.preSyncFlush ? std::move(config.preSyncFlush) : std::function(&VaultSyncService::flushNotesAndInk);
     e.timers = config.timers ? config.timers : TimerSource::system();
     e.status = config.status ? config.status : &SyncStatusService::instance();
     private_files::makeFolders(ctx->syncDir());

@@ -118,6 +118,10 @@ public:
     // failed write of the link state is ignored).
     QCoro::Task<void> markAttached();
 
+    // The flush a round starts with unless its config gives one: the note
+    // store's barrier, then the ink store.
+    static QCoro::Task<void> flushNotesAndInk();
+
     // A short text for the status line, in the interface's language.
     static QString friendlyErrorMessage(const std::exception_ptr& failure);
     static QString friendlyErrorMessage(const std::exception& failure);

@@ -2,6 +2,7 @@
 
 #include "app/home_page/home_page_note_passwords.h"
 #include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_tabs.h"
 #include "app/home_page/home_page_vault.h"
 #include "app/home_page/library/home_page_library.h"
 #include "app/home_page/sync/home_page_sync.h"
@@ -12,6 +13,7 @@
 #include "core/sync/sync_controller.h"
 #include "core/sync/sync_keychain.h"
 #include "core/sync/sync_status_service.h"
+#include "core/sync/vault_sync_service.h"
 #include "core/sync/vault_sync_config.h"
 #include "core/sync/webdav_connection_check.h"
 #include "core/vault/vault_identity.h"
@@ -578,9 +580,24 @@ QCoro::Task<std::optional<QString>> HomePageMaintenance::askSyncPassword(QString
     co_return result.password;
 }
 
+QCoro::Task<void> HomePageMaintenance::flushBeforeSync() {
+    // What the open editors show but have not handed to the note store yet
+    // (typed since their last draft) goes into this round too.
+    QPointer<HomePageMaintenance> self(this);
+    if (HomePageTabs* tabs = page().part<HomePageTabs>()) co_await tabs->flushAllPanes();
+    if (!self) co_return;
+    co_await VaultSyncService::flushNotesAndInk();
+}
+
 SyncController& HomePageMaintenance::ensureSyncController() {
     if (!sync_) {
-        sync_ = std::make_unique<SyncController>(syncControllerConfig());
+        SyncController::Options options;
+        QPointer<HomePageMaintenance> self(this);
+        options.preSyncFlush = [self]() -> QCoro::Task<void> {
+            if (!self) return VaultSyncService::flushNotesAndInk();
+            return self->flushBeforeSync();
+        };
+        sync_ = std::make_unique<SyncController>(syncControllerConfig(), std::move(options));
         if (HomePageSync* sync = page().part<HomePageSync>()) sync->wire(*sync_);
     }
     return *sync_;

@@ -90,6 +90,9 @@ public:
     // The app's one sync controller: made on first use, kept for the page's life.
     SyncController& ensureSyncController();
     SyncController* existingSyncController() const { return sync_.get(); }
+    // What every round writes first: the open panes' typing, then the note
+    // and ink stores' pending writes.
+    QCoro::Task<void> flushBeforeSync();
     // Makes sure the controller exists, configures sync for the open vault
     // and refreshes the conflict marks.
     QCoro::Task<void> configureSyncForCurrentVault();
