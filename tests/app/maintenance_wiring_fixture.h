@@ -105,7 +105,13 @@ protected:
         ASSERT_TRUE(runSync(vault->reinitForVault(folder, true)));
     }
     void TearDown() override {
-        if (maintenance->existingSyncController()) maintenance->existingSyncController()->dispose();
+        if (SyncController* sync = maintenance->existingSyncController()) {
+            // A round the test did not wait for (one a vault switch started,
+            // waiting a second between two reads of the cloud's index) ends
+            // first: disposed mid-wait, its frames would outlive the test.
+            runSync(sync->waitForActiveSyncToFinish());
+            sync->dispose();
+        }
         drainPendingWork([this] { file.store.waitForIdle(); });
         page.reset();
         app.reset();

@@ -92,8 +92,10 @@ protected:
     void TearDown() override {
         panes.clear();
         settle();
-        // The vault's reads and writes run on a pool of their own: a write the
-        // closed pane flushed must end before the vault goes.
+        // A closed pane flushes what it holds; that write and the index save
+        // after it must end before the vault goes. Awaited, not timed: a
+        // loaded machine took longer than any fixed wait.
+        runSync(store->flushAllPrimaryJson());
         drainPendingWork([] { enc_io::pool()->waitForDone(5000); });
         NoteService::setInstanceForTests(nullptr);
         SignalService::setInstanceForTests(nullptr);
