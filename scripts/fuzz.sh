@@ -5,7 +5,11 @@
 # from its committed seeds in fuzz/corpus/<name>/.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (targets: names without "_fuzz")
 # New inputs the fuzzer finds stay in build-san/corpus/<name>/ (not committed);
-# a crash leaves its input in build-san/crashes/ and fails the script.
+# a crash leaves its input in build-san/crashes/ and fails the script, which
+# also prints the input (base64) so a run whose folder is gone still gives it.
+# FUZZ_SEED (default 1) fixes the fuzzer's choices, so a run of the same commit
+# and length makes the same inputs on any machine; a crash one run finds, the
+# next finds again. FUZZ_SEED=0 lets libFuzzer pick one (it logs "Seed:").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -13,6 +17,7 @@ dir="${FUZZ_BUILD_DIR:-${SANITIZE_BUILD_DIR:-build-san}}"
 seconds="${1:-60}"
 shift || true
 jobs="${FUZZ_JOBS:-$(nproc)}"
+seed="${FUZZ_SEED:-1}"
 
 "$root/scripts/sanitize-configure.sh" "$dir"
 targets=("$@")
@@ -34,8 +39,9 @@ failed=()
 run() {
   local t="$1"
   mkdir -p "$dir/corpus/$t"
+  touch "$dir/fuzz-logs/${t}.start"
   # The first folder receives new inputs; the committed seeds are only read.
-  "$dir/fuzz/${t}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+  "$dir/fuzz/${t}_fuzz" -seed="$seed" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
     -print_final_stats=1 -artifact_prefix="$dir/crashes/${t}-" "$dir/corpus/$t" "fuzz/corpus/$t" \
     >"$dir/fuzz-logs/${t}.log" 2>&1
 }
@@ -43,7 +49,7 @@ pids=()
 names=()
 for t in "${targets[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
-  echo "== $t: ${seconds} s"
+  echo "== $t: ${seconds} s, seed $seed"
   run "$t" &
   pids+=("$!")
   names+=("$t")
@@ -54,6 +60,12 @@ for i in "${!pids[@]}"; do
     grep -E '^#[0-9]+' "$dir/fuzz-logs/${t}.log" | tail -1 | sed "s/^/$t: /"
   else
     tail -40 "$dir/fuzz-logs/${t}.log"
+    # Only what this run wrote: the folder may keep inputs of earlier runs.
+    for input in $(find "$dir/crashes" -name "${t}-*" -newer "$dir/fuzz-logs/${t}.start"); do
+      echo "== $t: the input, $(stat -c %s "$input") bytes, base64 ($input):"
+      base64 -w 0 "$input"
+      echo
+    done
     failed+=("$t")
   fi
 done
