@@ -87,8 +87,21 @@ Item lastParagraph(AppRun& app) {
 }
 
 void openHistoryFromTheEditorMenu(AppRun& app) {
-    const Item block = lastParagraph(app);
-    app.rightClickAt(block, QPoint(20, block.rect.height() / 2));
+    // Right after a restore the editor is built again and its page is still
+    // being laid out: a paragraph read from the map then may have moved by
+    // the time the click lands (it opened the title's menu once). So the
+    // menu must show, or the click is tried again where the paragraph is now.
+    for (int attempt = 0;; ++attempt) {
+        const Item block = lastParagraph(app);
+        app.rightClickAt(block, QPoint(20, block.rect.height() / 2));
+        try {
+            app.waitFor(QStringLiteral("contextRow_history"), {}, 4000);
+            break;
+        } catch (const JourneyFailure&) {
+            if (attempt == 2) throw;
+            app.key(QStringLiteral("Escape"));
+        }
+    }
     app.click(QStringLiteral("contextRow_history"));
     app.waitFor(QStringLiteral("historyPanel"));
 }
