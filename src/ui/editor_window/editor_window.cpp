@@ -50,6 +50,12 @@ int run(const SubWindowLaunch& launch) {
     NotesApp::Options appOptions;
     appOptions.brandLook = true;
     NotesApp app(appOptions);
+    // Declared before the window's state, so it ends after it: the timers the
+    // state's tear-down hands to deleteLater go while the application is still
+    // there; the event loop has ended by then and would never free them.
+    struct DeferredDeletes {
+        ~DeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    } deferredDeletes;
 
     auto ipc = std::make_shared<MainWindowIPC>(link);
     MainWindowIPC::setInstance(ipc);
