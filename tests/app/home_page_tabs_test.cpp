@@ -15,6 +15,7 @@
 #include "services/signal_service/signal_service.h"
 #include "support/coro.h"
 #include "support/home_page_fixture.h"
+#include "support/tabs_fixture.h"
 #include "support/json_text.h"
 #include "support/shell_doubles.h"
 #include "support/shell_vault.h"
@@ -37,90 +38,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class TabsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        SignalService::setInstanceForTests(&statusSignals);
-        QObject::connect(&statusSignals, &SignalService::posted, [this](const SignalState& s) {
-            if (s.type == SignalType::saving) ++saves;
-            posted << s.message.value_or(QString());
-        });
-        app = shell_test::loadedApp(file.store, timers);
-        page = std::make_unique<HomePageState>(*app, shell_test::pageServices(timers, &window));
-        page->initState();
-        page->setVaultFolder(vault.root);
-        tabs = page->part<HomePageTabs>();
-        ASSERT_NE(tabs, nullptr);
-        HomePageTabs::Hooks h;
-        h.registry = &registry;
-        h.subWindowIds = [this]() -> QCoro::Task<QList<int>> { co_return liveWindows; };
-        h.invokeWindow = [this](int id, QString method, Json) -> QCoro::Task<Json> {
-            windowCalls << QStringLiteral("%1:%2").arg(id).arg(method);
-            co_return Json();
-        };
-        h.ask = [this](QString title, QString text, QList<std::pair<QString, QString>>)
-            -> QCoro::Task<std::optional<QString>> {
-            asked << title + "|" + text;
-            co_return answer;
-        };
-        h.showSnack = [this](QString text, int) { snacks << text; };
-        tabs->setHooks(h);
-    }
-    void TearDown() override {
-        page.reset();
-        app.reset();
-        SignalService::setInstanceForTests(nullptr);
-    }
+using tabs_fixture::TabsTest;
 
-    void setMultiTab(bool on) {
-        AppSettings s = page->pageSettings();
-        s.enableMultiTab = on;
-        page->setPageSettings(s);
-    }
-    std::shared_ptr<NoteEntry> note(const QString& title) {
-        auto e = vault.newNote(title);
-        auto listed = page->listedNotes();
-        listed << e;
-        page->setListedNotes(listed);
-        return e;
-    }
-    QList<std::shared_ptr<NoteEntry>> openTabs(int n) {
-        QList<std::shared_ptr<NoteEntry>> out;
-        for (int i = 0; i < n; ++i) {
-            out << note(QStringLiteral("Note %1").arg(i + 1));
-            runSync(tabs->openNoteInTab(out.last()));
-        }
-        return out;
-    }
-    QString current() const { return page->currentNote() ? page->currentNote()->title() : QStringLiteral("-"); }
-    QList<int> liveSlots() const {
-        QList<int> out;
-        const auto area = tabs->buildEditorArea();
-        for (int i = 0; i < area.size(); ++i) {
-            if (area[i].kind == HomePageTabs::SlotKind::pane) out << i;
-        }
-        return out;
-    }
-
-    ShellVault vault;
-    SettingsFile file;
-    RecordingBus bus;
-    FakeWindow window;
-    SignalService statusSignals{std::make_shared<ManualTimerSource>()};
-    int saves = 0;
-    QStringList posted;
-    QTemporaryDir support;
-    WindowRegistry registry{support.path()};
-    QList<int> liveWindows;
-    QStringList windowCalls;
-    QStringList asked;
-    QStringList snacks;
-    std::optional<QString> answer;
-    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
-    std::unique_ptr<NotesApp> app;
-    std::unique_ptr<HomePageState> page;
-    HomePageTabs* tabs = nullptr;
-};
 
 TEST_F(TabsTest, ClosingATabChoosesTheNextActiveTabByItsRules) {
     struct Case {

@@ -231,6 +231,8 @@ void HomePageKeys::shortcutOverride(QObject* watched, QKeyEvent* event) {
 
 bool HomePageKeys::keyPress(QKeyEvent* event) {
     if (HomePageVault* vault = page().part<HomePageVault>()) vault->feedAutoLock();
+    // The tab preview sees Escape without taking it from the rest of the window.
+    if (HomePageTabs* tabs = page().part<HomePageTabs>()) tabs->preview()->keyPressed(event->key());
     if (globalKeyHandler(*event)) {
         pending_.reset();
         lastLayer_ = Layer::global;

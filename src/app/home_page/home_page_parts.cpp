@@ -4,6 +4,7 @@
 #include "app/home_page/home_page_agent_api.h"
 #include "app/home_page/home_page_help.h"
 #include "app/home_page/home_page_keys.h"
+#include "app/home_page/home_page_kinds.h"
 #include "app/home_page/home_page_launch.h"
 #include "app/home_page/home_page_note_passwords.h"
 #include "app/home_page/home_page_settings.h"
@@ -32,6 +33,7 @@ void HomePageState::createParts() {
     auto* layout = new HomeLayout(*this);
     addPart(layout);
     addPart(new HomePageTagTree(*this));
+    addPart(new HomePageKinds(*this));
     auto* tabs = new HomePageTabs(*this);
     addPart(tabs);
     addPart(new HomePageWindows(*this));

@@ -1,4 +1,6 @@
 #include "app/home_page/home_page_tabs.h"
+#include "app/home_page/home_page_kinds.h"
+#include "services/note_thumbnail_service/note_thumbnail_service.h"
 
 #include "app/home_page/layout/home_layout.h"
 
@@ -100,6 +102,13 @@ HomePageTabs::HomePageTabs(HomePageState& page) : HomePageTabs(page, Hooks()) {}
 
 HomePageTabs::HomePageTabs(HomePageState& page, Hooks hooks) : HomePagePart(page, QStringLiteral("tabs")) {
     dialog_ = new TabDialogController(this);
+    slotsModel_ = new EditorSlotsModel(this);
+    preview_ = new TabPreviewController(page.services().timers, [this](int index) -> std::shared_ptr<NoteEntry> {
+        return index >= 0 && index < tabs_.size() ? tabs_[index] : nullptr;
+    }, this);
+    preview_->setThumbnailFetch([](std::shared_ptr<NoteEntry> note) {
+        return NoteThumbnailService::instance().getThumbnail(std::move(note));
+    });
     connect(&page, &HomePageState::listedNotesChanged, this, [this] {
         if (panes_.empty()) return;
         const QStringList targets = linkTargets();
@@ -177,7 +186,10 @@ void HomePageTabs::onNoteStyleChangedInPane(const std::shared_ptr<NoteEntry>& no
 }
 
 void HomePageTabs::disposeStep(HomeDisposeStep step) {
-    if (step == HomeDisposeStep::tabPreview) dialog_->dismiss();
+    if (step == HomeDisposeStep::tabPreview) {
+        dialog_->dismiss();
+        preview_->dismiss();
+    }
     if (step == HomeDisposeStep::windowRegistry) {
         // Unmounting hands what the panes still hold to the note store.
         panes_.clear();
@@ -256,7 +268,24 @@ void HomePageTabs::closeSnackBar(int id) {
     if (page().snack()->serial() == snackSerial_) page().snack()->dismiss();
 }
 
-void HomePageTabs::notifyRebuilt() { Q_EMIT rebuilt(); }
+void HomePageTabs::notifyRebuilt() {
+    QList<EditorSlotsModel::Row> rows;
+    for (const Slot& s : buildEditorArea()) {
+        EditorSlotsModel::Row r;
+        r.key = s.note && tabsInUse() ? s.note->file() : QStringLiteral("single");
+        switch (s.kind) {
+        case SlotKind::pane: r.kind = QStringLiteral("pane"); break;
+        case SlotKind::loading: r.kind = QStringLiteral("loading"); break;
+        case SlotKind::empty: r.kind = QStringLiteral("empty"); break;
+        case SlotKind::placeholder: r.kind = QStringLiteral("placeholder"); break;
+        }
+        r.pane = s.key ? static_cast<QObject*>(s.key->currentState()) : nullptr;
+        r.title = s.note ? s.note->title() : QString();
+        rows << r;
+    }
+    slotsModel_->sync(rows);
+    Q_EMIT rebuilt();
+}
 
 void HomePageTabs::remaskLeaving() {
     const std::shared_ptr<NoteEntry> current = page().currentNote();
@@ -434,6 +463,7 @@ QCoro::Task<void> HomePageTabs::loadAndOpenNoteTab(std::shared_ptr<NoteEntry> en
 QCoro::Task<void> HomePageTabs::switchToTab(int index) {
     if (index < 0 || index >= tabs_.size()) co_return;
     if (index == activeTabIndex_ && page().currentNote() == tabs_[index]) co_return;
+    preview_->dismiss();
     QPointer<HomePageTabs> self = this;
     flushCurrentEditorIfDirty();
     remaskLeaving();
@@ -749,6 +779,7 @@ QCoro::Task<void> HomePageTabs::reopenAfterScan() {
 
 QCoro::Task<void> HomePageTabs::closeTab(int index, bool skipSaveDialog, bool skipUnregister) {
     if (index < 0 || index >= tabs_.size()) co_return;
+    preview_->dismiss();
     QPointer<HomePageTabs> self = this;
     std::shared_ptr<NoteEntry> entry = tabs_[index];
     if (EditorPaneKeyPtr key = keyFor(entry); key && key->isMounted()) {
@@ -1232,6 +1263,10 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
     a.onHiddenChanged = [self] {
         if (self) self->onFlagChangedInPane("hidden");
     };
+    a.onKindChanged = [self, note](NoteKind kind) {
+        HomePageKinds* kinds = self ? self->page().part<HomePageKinds>() : nullptr;
+        if (kinds) kinds->handleHeaderKindChanged(note, kind);
+    };
     a.onOpenNote = [self](std::shared_ptr<NoteEntry> e) {
         if (self) self->openNoteInTab(std::move(e));
     };
@@ -1352,6 +1387,14 @@ EditorPaneState* HomePageTabs::findMountedEditorState(const QString& noteId) con
     const std::shared_ptr<NoteEntry> current = page().currentNote();
     if (current && current->id() == noteId) return singleEditorKey_->currentState();
     return nullptr;
+}
+
+void HomePageTabs::restylePaneOf(const std::shared_ptr<NoteEntry>& note) {
+    if (!note) return;
+    EditorPaneKeyPtr key = keyFor(note);
+    if (!key && page().currentNote() == note) key = singleEditorKey_;
+    if (key && key->isMounted()) key->currentState()->updateArgs(buildEditorPaneForNote(note, key));
+    notifyRebuilt();
 }
 
 void HomePageTabs::flushCurrentEditorMetaChange() {

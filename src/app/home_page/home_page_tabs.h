@@ -5,6 +5,8 @@
 // chain flushes, the open tabs kept in the settings and the vault's last
 // opened note.
 #include "app/home_page/home_page_part.h"
+#include "app/home_page/editor_slots_model.h"
+#include "app/home_page/tab_preview.h"
 #include "utils/json.h"
 #include "utils/timer_source.h"
 #include "widgets/editor_pane/editor_pane_state.h"
@@ -13,6 +15,8 @@
 #include <QCoro/QCoroTask>
 #include <QtCore/QHash>
 #include <QtCore/QList>
+#include <QtCore/QPointF>
+#include <QtCore/QSizeF>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QVariantList>
@@ -71,9 +75,14 @@ class HomePageTabs : public HomePagePart, public SnackBarHost {
     Q_PROPERTY(bool tabsInUse READ tabsInUse NOTIFY rebuilt)
     Q_PROPERTY(int activeTabIndex READ activeTabIndex NOTIFY rebuilt)
     Q_PROPERTY(QStringList tabTitles READ tabTitles NOTIFY rebuilt)
+    // [{"title", "file", "dirty", "paper"}], one per tab in order.
+    Q_PROPERTY(QVariantList tabInfos READ tabInfos NOTIFY rebuilt)
+    Q_PROPERTY(QObject* preview READ preview CONSTANT)
     // [{"kind": "pane"|"loading"|"empty", "pane": EditorPaneState}], one per
     // tab; without tabs one element ("pane" or "placeholder").
     Q_PROPERTY(QVariantList editorArea READ editorAreaForView NOTIFY rebuilt)
+    // The same slots as a model keyed by note, so a pane's view outlives changes of the others.
+    Q_PROPERTY(QAbstractItemModel* editorSlots READ editorSlots CONSTANT)
     Q_PROPERTY(bool narrow READ isNarrow WRITE setNarrow NOTIFY rebuilt)
     Q_PROPERTY(QObject* dialog READ dialog CONSTANT)
     // {keys, id} of every bound command with keys, for the window's shortcuts.
@@ -130,6 +139,10 @@ public:
     QString tagsField() const { return tagsField_; }
     void setTagsField(const QString& text);
     QObject* dialog() const { return dialog_; }
+    // A question through the page's dialog; none when dismissed.
+    QCoro::Task<std::optional<QString>> ask(QString title, QString text, QList<std::pair<QString, QString>> buttons) {
+        return hooks_.ask(std::move(title), std::move(text), std::move(buttons));
+    }
     QString snack() const;
 
     // ---- Opening and switching ---------------------------------------------
@@ -194,6 +207,28 @@ public:
     // 30 px new-tab button around them, 48..200 each (80.. for one tab).
     Q_INVOKABLE static double tabWidth(double stripWidth, int count);
 
+    // ---- Tab bar (home_page_tab_bar.cpp) ------------------------------------
+    QVariantList tabInfos() const;
+    // Moves the tab at `from` to just before the tab at `to`; the active
+    // note stays active. The order is saved at once.
+    void reorderTabs(int from, int to);
+    Q_INVOKABLE void requestReorderTabs(int from, int to) { reorderTabs(from, to); }
+    // A drag ends with the dragged image's top edge at `imageTop`: more than
+    // 60 px above or below the bar takes the tab into a window of its own.
+    Q_INVOKABLE static bool dragLeavesBar(double imageTop, double barTop, double barBottom);
+    Q_INVOKABLE void endTabDrag(int index, double imageTop, double barTop, double barBottom);
+    // [{"value", "icon", "label", "enabled", "divider", "trailing"}] of the bar's more menu.
+    Q_INVOKABLE QVariantList moreMenuItems() const;
+    Q_INVOKABLE void handleTabBarMoreMenu(const QString& value);
+    // [{"value", "icon", "label", "shortcut", "gap"}] of a tab's context menu.
+    Q_INVOKABLE QVariantList tabContextMenuItems(int index) const;
+    Q_INVOKABLE void runTabContextAction(int index, const QString& value);
+    // Where the 240 × 220 context menu opens for a pointer in a screen.
+    Q_INVOKABLE static QPointF tabContextMenuPosition(QPointF pointer, QSizeF screen);
+    // [{"title", "active", "dirty"}] of the opened-notes dialog.
+    Q_INVOKABLE QVariantList openedTabsList() const;
+    TabPreviewController* preview() const { return preview_; }
+
     // ---- Remembering -------------------------------------------------------
     QCoro::Task<void> saveSessionState();
     QCoro::Task<void> saveLastOpenedNote(QString noteId);
@@ -205,6 +240,7 @@ public:
     // The editor area as it is to be shown now.
     QList<Slot> buildEditorArea() const;
     QVariantList editorAreaForView() const;
+    QAbstractItemModel* editorSlots() const { return slotsModel_; }
     // The args of the pane of one note.
     EditorPaneArgs buildEditorPaneForNote(std::shared_ptr<NoteEntry> note, EditorPaneKeyPtr key = nullptr);
     // Mounts the panes the editor area shows and unmounts the others.
@@ -212,6 +248,9 @@ public:
     EditorPaneState* activeEditor() const;
     EditorPaneState* findMountedEditorState(const QString& noteId) const;
     void flushCurrentEditorMetaChange();
+    // The note's style changed in memory: its pane takes the new look and
+    // the tab its paper.
+    void restylePaneOf(const std::shared_ptr<NoteEntry>& note);
     // Live panes (tests, the view).
     QList<EditorPaneState*> mountedPanes() const;
     // After a rename: the open editors' links to the old title follow it.
@@ -299,6 +338,8 @@ private:
     QString tagsField_;
     bool narrow_ = false;
     TabDialogController* dialog_ = nullptr;
+    TabPreviewController* preview_ = nullptr;
+    EditorSlotsModel* slotsModel_ = nullptr;
     // Ids of the editor's messages: the one shown and the last handed out;
     // the page's snack serial tells whether it is still the one up.
     int snackId_ = 0;

@@ -55,13 +55,26 @@ void EditorPaneState::handleTogglePin() {
 void EditorPaneState::handleKindChanged(NoteKind kind) {
     if (!args_.note || args_.note->meta().kind == kind) return;
     if (args_.onKindChanged) {
-        args_.onKindChanged(kind);
+        // The owner may hand the pane new args during the call.
+        const std::function<void(NoteKind)> changed = args_.onKindChanged;
+        changed(kind);
+        rebuildHeader();
         return;
     }
     args_.note->meta().kind = kind;
     args_.note->markDirty();
     rebuildHeader();
     if (args_.onContentChanged) args_.onContentChanged();
+}
+
+void EditorPaneState::insertTodoSkeletonIfTask() {
+    if (!args_.note || args_.note->meta().kind != NoteKind::task || !isWysiwyg() || !controller_) return;
+    controller_->appendTodoSkeleton();
+}
+
+QString EditorPaneState::currentContent() const {
+    if (isWysiwyg()) return controller_ ? controller_->markdownSnapshot() : QString();
+    return source_ ? source_->text() : QString();
 }
 
 void EditorPaneState::pickCreationDate() { QCoro::connect(handlePickDate(), this, [] {}); }

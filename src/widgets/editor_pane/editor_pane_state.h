@@ -393,6 +393,10 @@ public:
     Q_INVOKABLE void handleToggleHidden();
     Q_INVOKABLE void handleTogglePin();
     void handleKindChanged(NoteKind kind);
+    // A task shown in the rich editor without a task item gets three empty ones.
+    void insertTodoSkeletonIfTask();
+    // What the pane shows, as Markdown (a copy for the clipboard).
+    QString currentContent() const;
     // Asks for a day (pickCreationDate) and applies it.
     QCoro::Task<void> handlePickDate();
     Q_INVOKABLE void pickCreationDate();

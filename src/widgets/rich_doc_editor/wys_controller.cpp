@@ -439,6 +439,11 @@ std::optional<Json> WysController::getCurrentDraftJson() {
     return std::nullopt;
 }
 
+QString WysController::markdownSnapshot() const {
+    if (!state_ || state_->isLoading_) return {};
+    return state_->exportMarkdown();
+}
+
 QString WysController::exportMarkdownNow(bool allowCached) {
     if (!mountedEditor()) return {};
     RichDocEditorState& s = *state_;

@@ -155,6 +155,8 @@ public:
     // The note's Markdown, or the last export when nothing changed since
     // (allowCached); remembered as Markdown the editor itself handed out.
     QString exportMarkdownNow(bool allowCached);
+    // The note's Markdown as it stands, changing no export state (a copy).
+    QString markdownSnapshot() const;
     std::optional<Json> getCurrentDraftJson();
 
     // ---- Queries -------------------------------------------------------------

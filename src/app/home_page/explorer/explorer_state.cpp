@@ -1,4 +1,5 @@
 #include "app/home_page/explorer/explorer_state.h"
+#include "core/library/note_kinds.h"
 
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
@@ -215,12 +216,19 @@ ExplorerState::NoteList ExplorerState::filtered() const {
     return library::filterKeyword(all, q, hits_, filters_);
 }
 
+library::EffectiveKind ExplorerState::kindOf() const {
+    // A plain note is filtered by the kind its words suggest.
+    const bool chinese = page().app().isChinese();
+    return [chinese](const NoteEntry& note) { return library::effectiveKind(note, chinese); };
+}
+
 ExplorerState::NoteList ExplorerState::narrowed(bool withPinnedOnly) const {
     library::ListInputs in;
     in.query = query();
     in.filters = filters_;
     if (!withPinnedOnly) in.filters.pinnedOnly = false;
     in.nowLocal = page().services().clock->nowLocal();
+    in.kindOf = kindOf();
     return library::narrow(filtered(), in);
 }
 
@@ -229,6 +237,7 @@ ExplorerState::NoteList ExplorerState::displayedNotes() const {
     in.query = semanticAvailable() ? QString() : query();
     in.filters = filters_;
     in.nowLocal = page().services().clock->nowLocal();
+    in.kindOf = kindOf();
     NoteList list = library::narrow(filtered(), in);
     QHash<const NoteEntry*, double> scores;
     if (!in.query.isEmpty()) {

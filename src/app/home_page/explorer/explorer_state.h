@@ -111,6 +111,8 @@ public:
     NoteList filtered() const;
     // The searched list narrowed by every other filter of the filter view.
     NoteList narrowed(bool withPinnedOnly = true) const;
+    // The kind a listed note is filtered by.
+    library::EffectiveKind kindOf() const;
     // The list range selection and inversion work on: narrowed, then the
     // best scores first (no scores while embeddings are available), then
     // the newest.

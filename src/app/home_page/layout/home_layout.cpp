@@ -1,4 +1,5 @@
 #include "app/home_page/layout/home_layout.h"
+#include "app/home_page/home_page_kinds.h"
 #include "app/home_page/layout/mobile_bars.h"
 #include "app/home_page/library/home_page_tag_tree.h"
 
@@ -477,9 +478,10 @@ note_tiles::Context HomeLayout::tileContext() const {
         const HomePageSync* sync = p->part<HomePageSync>();
         return sync && sync->hasConflict(file);
     };
-    // No stored per-note hints yet: override, kind theme, then the setting.
-    ctx.paperHexOf = [app = &page().app()](const NoteEntry& note) {
-        return library::resolveNotePaperHex(note.meta(), std::nullopt, app->settings());
+    // Override, the vault's hint, kind theme, then the setting.
+    ctx.paperHexOf = [p = &page()](const NoteEntry& note) {
+        if (const HomePageKinds* kinds = p->part<HomePageKinds>()) return kinds->resolveNotePaperHex(note);
+        return library::resolveNotePaperHex(note.meta(), std::nullopt, p->pageSettings());
     };
     ctx.indexText = [](const QString& id) -> std::optional<QString> {
         const DerivedService& derived = DerivedService::instance();

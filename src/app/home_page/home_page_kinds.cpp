@@ -1,0 +1,139 @@
+#include "app/home_page/home_page_kinds.h"
+
+#include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_tabs.h"
+#include "app/home_page/layout/home_layout.h"
+#include "app/notes_app.h"
+#include "core/blocks/note_header_meta.h"
+#include "core/library/icon_colors.h"
+#include "foundation/io/atomic_file.h"
+#include "models/note_model.h"
+#include "models/note_style_resolver.h"
+#include "services/file_service/file_service.h"
+#include "utils/bilingual.h"
+#include "utils/color_utils.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QDir>
+#include <QtCore/QPointer>
+
+#include <algorithm>
+
+HomePageKinds::HomePageKinds(HomePageState& page) : HomePagePart(page, QStringLiteral("kinds")) {
+    // Each vault has its own hints: another vault's would colour notes that are not its own.
+    connect(&page, &HomePageState::vaultFolderChanged, this, &HomePageKinds::loadStyleHints);
+}
+
+HomePageKinds::~HomePageKinds() { *alive_ = false; }
+
+QMap<NoteKind, QString> HomePageKinds::kindLabels() {
+    QMap<NoteKind, QString> out;
+    for (NoteKind k : allNoteKinds()) out.insert(k, note_header_meta::kindDisplayName(k));
+    return out;
+}
+
+NoteKind HomePageKinds::effectiveKind(const NoteEntry& note) const {
+    return library::effectiveKind(note, page().app().isChinese());
+}
+
+QCoro::Task<void> HomePageKinds::handleHeaderKindChanged(std::shared_ptr<NoteEntry> note, NoteKind kind) {
+    if (!note) co_return;
+    QPointer<HomePageKinds> self = this;
+    note->meta().kind = kind;
+    note->markDirty();
+    HomePageTabs* tabs = page().part<HomePageTabs>();
+    if (tabs) tabs->restylePaneOf(note);
+    page().save(true);
+    if (tabs) {
+        if (EditorPaneState* pane = tabs->activeEditor()) pane->insertTodoSkeletonIfTask();
+    }
+    const QString label = kindLabels().value(kind, noteKindName(kind));
+    const NoteStyleOverride style = library::recommendedStyle(kind);
+    if (!tabs) co_return;
+    QList<std::pair<QString, QString>> buttons;
+    buttons.append({bilingual(QStringLiteral("Keep Current"), QStringLiteral("保持当前")), QStringLiteral("keep")});
+    buttons.append({bilingual(QStringLiteral("Apply Style"), QStringLiteral("应用样式")), QStringLiteral("apply")});
+    auto asking = tabs->ask(bilingual(QStringLiteral("Apply Kind Style"), QStringLiteral("应用类型样式")),
+                            bilingual(QStringLiteral("Switch page style to recommended style for \"%1\"?"),
+                                      QStringLiteral("是否将页面样式切换为「%1」的推荐样式？"))
+                                .arg(label),
+                            std::move(buttons));
+    const std::optional<QString> answer = co_await std::move(asking);
+    if (!self || answer != QStringLiteral("apply")) co_return;
+    note->meta().styleOverride = style;
+    note->markDirty();
+    tabs = page().part<HomePageTabs>();
+    if (tabs) tabs->restylePaneOf(note);
+    page().save(true);
+    if (tabs) tabs->flushCurrentEditorMetaChange();
+    saveStyleHint(note->id(), style.paperColorHex);
+}
+
+void HomePageKinds::loadStyleHints() {
+    const std::optional<QString> folder = page().vaultFolder();
+    hints_ = folder ? library::StyleHints::read(*folder) : library::StyleHints();
+    if (HomeLayout* layout = page().part<HomeLayout>()) layout->refreshTiles();
+}
+
+void HomePageKinds::saveStyleHint(const QString& noteId, const std::optional<QString>& colour) {
+    if (noteId.isEmpty() || !hints_.set(noteId, colour)) return;
+    if (HomeLayout* layout = page().part<HomeLayout>()) layout->refreshTiles();
+    const std::optional<QString> folder = page().vaultFolder();
+    if (!folder) return;
+    // Queued in order with the vault's other writes; a failure keeps the hint in memory.
+    AtomicWriter writer;
+    QFuture<void> written = writer.write(QDir(*folder).filePath(library::StyleHints::fileName()), hints_.toBytes());
+    written.onFailed([](const std::exception& e) { qDebug().noquote() << "[Kinds] style hints not written:" << e.what(); });
+}
+
+QCoro::Task<void> HomePageKinds::reloadCurrentNoteStyleOverride() {
+    const std::shared_ptr<NoteEntry> note = page().currentNote();
+    if (!note) co_return;
+    QPointer<HomePageKinds> self = this;
+    try {
+        const std::shared_ptr<EncryptedRepo> repo = FileService::instance().repo();
+        if (!repo) co_return;
+        auto reading = repo->readPrimaryJson(note->id());
+        const std::optional<Json> doc = co_await std::move(reading);
+        if (!self || !doc || !doc->is_object()) co_return;
+        const auto meta = doc->find("meta");
+        if (meta == doc->end() || !meta->is_object()) co_return;
+        std::optional<NoteStyleOverride> stored;
+        if (const auto so = meta->find("style_override"); so != meta->end()) stored = NoteStyleOverride::fromJson(*so);
+        const auto canonical = [](const std::optional<NoteStyleOverride>& s) {
+            return s ? s->toCanonicalString() : QString();
+        };
+        if (canonical(stored) != canonical(note->meta().styleOverride)) {
+            note->meta().styleOverride = stored;
+            if (HomePageTabs* tabs = page().part<HomePageTabs>()) tabs->restylePaneOf(note);
+        }
+        const std::optional<NoteStyleOverride>& effective = stored ? stored : note->meta().styleOverride;
+        if (effective && effective->paperColorHex && effective->paperColorHex != hints_.hintFor(note->id())) {
+            saveStyleHint(note->id(), effective->paperColorHex);
+        }
+    } catch (const std::exception& e) {
+        // A locked note or a damaged document keeps what is in memory.
+        qDebug().noquote() << "[Kinds] style override not reloaded:" << e.what();
+    }
+}
+
+QString HomePageKinds::resolveNotePaperHex(const NoteEntry& note) const {
+    return library::resolveNotePaperHex(note.meta(), hints_.hintFor(note.id()), page().pageSettings());
+}
+
+QColor HomePageKinds::resolvedPaperColorForNote(const NoteEntry& note) const {
+    const ResolvedEditorStyle style =
+        resolveNoteStyleFor(page().pageSettings(), note.meta().kind, note.meta().styleOverride);
+    return QVcolorFromHex(style.paperColorHex);
+}
+
+QColor HomePageKinds::mobilePaperColor(const QColor& surface) const {
+    const HomePageTabs* tabs = page().part<HomePageTabs>();
+    if (!tabs || tabs->tabs().isEmpty()) return surface;
+    const int i = std::clamp(tabs->activeTabIndex(), 0, int(tabs->tabs().size()) - 1);
+    return resolvedPaperColorForNote(*tabs->tabs()[i]);
+}
+
+bool HomePageKinds::mobilePaperIsLight(const QColor& surface) const {
+    return QVrelativeLuminance(mobilePaperColor(surface)) > 0.5;
+}

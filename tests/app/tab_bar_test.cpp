@@ -1,0 +1,241 @@
+// The tab bar over the home page's tabs: widths, order, drag-out, its menus
+// and the hover preview on a manual clock.
+#include "support/tabs_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace tab_bar_test {
+
+using tabs_fixture::TabsTest;
+
+QStringList titles(const HomePageTabs& tabs) { return tabs.tabTitles(); }
+
+QStringList values(const QVariantList& items, const char* enabledKey = nullptr) {
+    QStringList out;
+    for (const QVariant& v : items) {
+        const QVariantMap m = v.toMap();
+        if (m.value(QStringLiteral("divider")).toBool()) {
+            out << QStringLiteral("|");
+            continue;
+        }
+        QString value = m.value(QStringLiteral("value")).toString();
+        if (enabledKey && !m.value(QLatin1String(enabledKey)).toBool()) value += QLatin1Char('-');
+        out << value;
+    }
+    return out;
+}
+
+TEST(TabBar, TabsShareTheStripBetweenTheirLimits) {
+    struct Case {
+        double width;
+        int count;
+        double expected;
+    };
+    const Case cases[] = {
+        {1000, 0, 0},    // no tabs: the gap and the new-tab button alone
+        {1000, 1, 200},  // one tab at most 200
+        {100, 1, 80},    // and at least 80
+        {545, 2, 200},   // (545 - 45) / 2 = 250, cut to 200
+        {445, 4, 100},   // (445 - 45) / 4
+        {445, 10, 48},   // 40 each would not fit: 48, and the strip scrolls
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(HomePageTabs::tabWidth(c.width, c.count), c.expected) << c.width << " / " << c.count;
+    }
+}
+
+TEST(TabBar, ADragLeavesTheBarOnlyMoreThanSixtyPixelsAboveOrBelowIt) {
+    // The bar spans 100..136.
+    EXPECT_FALSE(HomePageTabs::dragLeavesBar(136 + 59, 100, 136));
+    EXPECT_FALSE(HomePageTabs::dragLeavesBar(136 + 60, 100, 136));
+    EXPECT_TRUE(HomePageTabs::dragLeavesBar(136 + 61, 100, 136));
+    EXPECT_FALSE(HomePageTabs::dragLeavesBar(100 - 60, 100, 136));
+    EXPECT_TRUE(HomePageTabs::dragLeavesBar(100 - 61, 100, 136));
+}
+
+TEST(TabBar, TheContextMenuStaysEightPixelsInsideTheScreen) {
+    const QSizeF screen(1440, 900);
+    EXPECT_EQ(HomePageTabs::tabContextMenuPosition(QPointF(100, 40), screen), QPointF(100, 40));
+    // Near the bottom-right corner: right edge 8 from the screen's, top 228 above its bottom.
+    EXPECT_EQ(HomePageTabs::tabContextMenuPosition(QPointF(1430, 890), screen), QPointF(1440 - 248, 900 - 228));
+}
+
+TEST_F(TabsTest, ADroppedTabLandsBeforeTheTabItWasDroppedOnAndTheActiveNoteStays) {
+    struct Case {
+        int from, to, active;
+        QStringList order;
+        QString activeTitle;
+    };
+    const QList<Case> cases = {
+        {0, 2, 1, {"B", "A", "C", "D"}, "B"},
+        {3, 1, 1, {"A", "D", "B", "C"}, "B"},
+        {3, 0, 3, {"D", "A", "B", "C"}, "D"},
+        {1, 3, 0, {"A", "C", "B", "D"}, "A"},
+    };
+    for (const QString& t : {"A", "B", "C", "D"}) runSync(tabs->openNoteInTab(note(t)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 onto %2").arg(c.from).arg(c.to).toStdString());
+        // Back to A, B, C, D with the case's tab active.
+        QStringList now = titles(*tabs);
+        for (int i = 0; i < 4; ++i) {
+            const int at = int(titles(*tabs).indexOf(QString(QChar(u'A' + i))));
+            if (at != i) tabs->reorderTabs(at, i);
+        }
+        ASSERT_EQ(titles(*tabs), QStringList({"A", "B", "C", "D"}));
+        runSync(tabs->switchToTab(c.active));
+        tabs->reorderTabs(c.from, c.to);
+        EXPECT_EQ(titles(*tabs), c.order);
+        EXPECT_EQ(tabs->tabs()[tabs->activeTabIndex()]->title(), c.activeTitle);
+        EXPECT_EQ(current(), c.activeTitle);
+    }
+}
+
+TEST_F(TabsTest, ANewOrderIsKeptForTheNextStart) {
+    for (const QString& t : {"A", "B", "C", "D"}) runSync(tabs->openNoteInTab(note(t)));
+    tabs->reorderTabs(3, 0);
+    QStringList files;
+    for (const auto& t : tabs->tabs()) files << t->file();
+    // What a start reopens: the open tabs in their new order, the moved one active.
+    EXPECT_EQ(page->pageSettings().openedNotePaths, files);
+    EXPECT_EQ(page->pageSettings().lastActiveTabIndex, 0);
+    EXPECT_EQ(titles(*tabs).first(), QStringLiteral("D"));
+}
+
+TEST_F(TabsTest, TheMoreMenuOffersWhatTheVaultNoteAndTabsAllow) {
+    // A vault, no note: New Note, the note items disabled, no opened notes.
+    EXPECT_EQ(values(tabs->moreMenuItems(), "enabled"),
+              QStringList({"new_note", "|", "copy_markdown-", "|", "duplicate-", "history-", "trash-", "|", "opened_tabs-"}));
+    const QVariantMap none = tabs->moreMenuItems().last().toMap();
+    EXPECT_EQ(none.value(QStringLiteral("trailing")).toString(), QStringLiteral("0"));
+
+    runSync(tabs->openNoteInTab(note(QStringLiteral("A"))));
+    runSync(tabs->openNoteInTab(note(QStringLiteral("B"))));
+    EXPECT_EQ(values(tabs->moreMenuItems(), "enabled"),
+              QStringList({"new_note", "|", "copy_markdown", "|", "duplicate", "history", "trash", "|", "opened_tabs"}));
+    EXPECT_EQ(tabs->moreMenuItems().last().toMap().value(QStringLiteral("trailing")).toString(), QStringLiteral("2"));
+
+    // Without a vault there is no New Note.
+    page->setVaultFolder(std::nullopt);
+    EXPECT_EQ(values(tabs->moreMenuItems()).first(), QStringLiteral("copy_markdown"));
+}
+
+TEST_F(TabsTest, TheTabMenuFitsItsTabAndTheSetting) {
+    openTabs(3);
+    EXPECT_EQ(values(tabs->tabContextMenuItems(0)), QStringList({"popout", "close", "close_others", "close_right", "merge"}));
+    // The last tab has nothing to its right.
+    EXPECT_EQ(values(tabs->tabContextMenuItems(2)), QStringList({"popout", "close", "close_others", "merge"}));
+    EXPECT_EQ(tabs->tabContextMenuItems(0)[1].toMap().value(QStringLiteral("shortcut")).toString(), QStringLiteral("Ctrl+W"));
+    EXPECT_TRUE(tabs->tabContextMenuItems(7).isEmpty());
+
+    // "Close Tab" closes the tab it was opened on, not the active one.
+    runSync(tabs->switchToTab(2));
+    tabs->runTabContextAction(0, QStringLiteral("close"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(titles(*tabs), QStringList({"Note 2", "Note 3"}));
+    EXPECT_EQ(current(), QStringLiteral("Note 3"));
+
+    setMultiTab(false);
+    EXPECT_FALSE(values(tabs->tabContextMenuItems(0)).contains(QStringLiteral("merge")));
+}
+
+TEST_F(TabsTest, ThePreviewShowsAfterSixHundredMillisecondsForTheTabStillUnderThePointer) {
+    openTabs(3);
+    TabPreviewController* preview = tabs->preview();
+    // Away within 600 ms: nothing.
+    preview->showTabPreview(1);
+    timers->advance(599ms);
+    preview->dismiss();
+    timers->advance(10ms);
+    EXPECT_FALSE(preview->isShown());
+
+    // Moving on to another tab restarts the wait for that one.
+    preview->showTabPreview(0);
+    timers->advance(400ms);
+    preview->showTabPreview(2);
+    timers->advance(400ms);
+    EXPECT_FALSE(preview->isShown());
+    timers->advance(200ms);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(preview->isShown());
+    EXPECT_EQ(preview->tabIndex(), 2);
+    EXPECT_EQ(preview->title(), QStringLiteral("Note 3"));
+    // No thumbnail renders yet: the title label shows.
+    EXPECT_TRUE(preview->thumbnail().isEmpty());
+
+    // Escape removes it and goes on to the rest of the window.
+    EXPECT_FALSE(preview->keyPressed(Qt::Key_A));
+    EXPECT_TRUE(preview->isShown());
+    EXPECT_FALSE(preview->keyPressed(Qt::Key_Escape));
+    EXPECT_FALSE(preview->isShown());
+
+    // Switching tabs while it is pending or shown removes it.
+    preview->showTabPreview(0);
+    runSync(tabs->switchToTab(1));
+    timers->advance(700ms);
+    EXPECT_FALSE(preview->isShown());
+    preview->showTabPreview(0);
+    timers->advance(700ms);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(preview->isShown());
+    runSync(tabs->closeTab(2));
+    EXPECT_FALSE(preview->isShown());
+}
+
+TEST_F(TabsTest, AThumbnailTheServiceGivesShowsAsACardAndAFailureAsTheLabel) {
+    openTabs(2);
+    TabPreviewController* preview = tabs->preview();
+    preview->setThumbnailFetch([](std::shared_ptr<NoteEntry>) -> QCoro::Task<std::optional<QByteArray>> {
+        co_return QByteArray("\x89PNG");
+    });
+    preview->showTabPreview(1);
+    timers->advance(600ms);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(preview->thumbnail().startsWith(QStringLiteral("data:image/png;base64,")));
+    preview->setThumbnailFetch([](std::shared_ptr<NoteEntry>) -> QCoro::Task<std::optional<QByteArray>> {
+        throw std::runtime_error("render failed");
+        co_return std::nullopt;
+    });
+    preview->showTabPreview(0);
+    timers->advance(600ms);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(preview->isShown());
+    EXPECT_TRUE(preview->thumbnail().isEmpty());
+    EXPECT_EQ(preview->title(), QStringLiteral("Note 1"));
+}
+
+TEST_F(TabsTest, TheOpenedNotesListMarksTheActiveTabAndUnsavedOnes) {
+    const auto open = openTabs(2);
+    open[0]->markDirty();
+    const QVariantList rows = tabs->openedTabsList();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows[0].toMap().value(QStringLiteral("dirty")).toBool());
+    EXPECT_FALSE(rows[0].toMap().value(QStringLiteral("active")).toBool());
+    EXPECT_TRUE(rows[1].toMap().value(QStringLiteral("active")).toBool());
+}
+
+TEST_F(TabsTest, TheSlotsModelKeepsTheRowsOfTabsThatStay) {
+    openTabs(3);
+    QAbstractItemModel* model = tabs->editorSlots();
+    ASSERT_EQ(model->rowCount(), 3);
+    int inserted = 0, removed = 0, moved = 0;
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, [&] { ++removed; });
+    QObject::connect(model, &QAbstractItemModel::rowsMoved, [&] { ++moved; });
+    const QVariant activePane = model->data(model->index(2, 0), EditorSlotsModel::PaneRole);
+    // A move is a move, not the rows made again.
+    tabs->reorderTabs(2, 0);
+    EXPECT_EQ(inserted, 0);
+    EXPECT_EQ(removed, 0);
+    EXPECT_GE(moved, 1);
+    EXPECT_EQ(model->data(model->index(0, 0), EditorSlotsModel::PaneRole), activePane);
+    // A rename changes the title of its row only.
+    tabs->tabs()[0]->setTitle(QStringLiteral("Renamed"));
+    tabs->rebuild();
+    EXPECT_EQ(inserted, 0);
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(model->data(model->index(0, 0), EditorSlotsModel::TitleRole).toString(), QStringLiteral("Renamed"));
+}
+
+}  // namespace tab_bar_test
