@@ -5,6 +5,7 @@
 #include "app/home_page/home_page_help.h"
 #include "app/home_page/home_page_keys.h"
 #include "app/home_page/home_page_kinds.h"
+#include "app/home_page/home_page_links.h"
 #include "app/home_page/home_page_launch.h"
 #include "app/home_page/home_page_note_passwords.h"
 #include "app/home_page/home_page_settings.h"
@@ -37,6 +38,7 @@ void HomePageState::createParts() {
     auto* tabs = new HomePageTabs(*this);
     addPart(tabs);
     addPart(new HomePageWindows(*this));
+    addPart(new HomePageLinks(*this));
     addPart(new HomePageNotePasswords(*this));
     addPart(new HomePageSettings(*this));
     addPart(new HomePageHelp(*this));

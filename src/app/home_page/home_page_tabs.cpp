@@ -1,5 +1,6 @@
 #include "app/home_page/home_page_tabs.h"
 #include "app/home_page/home_page_kinds.h"
+#include "app/home_page/home_page_links.h"
 #include "services/note_thumbnail_service/note_thumbnail_service.h"
 
 #include "app/home_page/layout/home_layout.h"
@@ -1183,16 +1184,12 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
         if (self) self->notifyRebuilt();
     };
     a.onOpenLink = [self](const QString& text) {
-        if (!self || text.startsWith(QLatin1String("http"))) return;
-        if (const std::optional<QString> id = NoteResolver::instance().resolveToId(text)) {
-            for (const auto& e : self->page().listedNotes()) {
-                if (e->id() == *id) {
-                    self->openNoteInTab(e);
-                    return;
-                }
-            }
+        if (!self) return;
+        if (HomePageLinks* links = self->page().part<HomePageLinks>()) {
+            links->openLink(text);
+        } else if (self->hooks_.openLink) {
+            self->hooks_.openLink(text);
         }
-        if (self->hooks_.openLink) self->hooks_.openLink(text);
     };
     // Files the editor inserts become encrypted attachments of this note;
     // large pictures may first be made smaller, as the settings say or the user chooses.

@@ -1,4 +1,5 @@
 #include "app/home_page/home_page_windows.h"
+#include "app/home_page/home_page_links.h"
 
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
@@ -335,6 +336,19 @@ void HomePageWindows::installCalls() {
     MainWindowCalls::Hooks hooks;
     hooks.openAttachmentLink = hooks_.openAttachmentLink;
     hooks.openWikiLink = hooks_.openWikiLink;
+    // A sub-window's links open here as the main window's own do.
+    if (!hooks.openAttachmentLink) {
+        hooks.openAttachmentLink = [self](const QString& url) {
+            HomePageLinks* links = self ? self->page().part<HomePageLinks>() : nullptr;
+            if (links) links->openAttachmentLink(url);
+        };
+    }
+    if (!hooks.openWikiLink) {
+        hooks.openWikiLink = [self](const QString& target) {
+            HomePageLinks* links = self ? self->page().part<HomePageLinks>() : nullptr;
+            if (links) links->onWikiLinkTap(target);
+        };
+    }
     hooks.noteTitle = [self](const QString& id) -> std::optional<QString> {
         if (!self) return std::nullopt;
         for (const auto& e : self->page().listedNotes()) {
