@@ -33,7 +33,7 @@ TEST_F(KindsTest, AKindSetInTheHeaderOffersItsStyleAndApplyingItKeepsTheHint) {
     ASSERT_NE(pane, nullptr);
 
     answer = QStringLiteral("keep");
-    pane->handleKindChanged(NoteKind::task);
+    pane->handleKindChanged(NoteKind::task, true);
     QCoreApplication::processEvents();
     EXPECT_EQ(n->meta().kind, NoteKind::task);
     ASSERT_EQ(asked.size(), 1);
@@ -42,7 +42,7 @@ TEST_F(KindsTest, AKindSetInTheHeaderOffersItsStyleAndApplyingItKeepsTheHint) {
     EXPECT_TRUE(hintsFile(vault.root).isEmpty());
 
     answer = QStringLiteral("apply");
-    pane->handleKindChanged(NoteKind::meeting);
+    pane->handleKindChanged(NoteKind::meeting, true);
     QCoreApplication::processEvents();
     ASSERT_EQ(asked.size(), 2);
     ASSERT_TRUE(n->meta().styleOverride.has_value());
@@ -52,6 +52,11 @@ TEST_F(KindsTest, AKindSetInTheHeaderOffersItsStyleAndApplyingItKeepsTheHint) {
     EXPECT_EQ(tabs->tabInfos().first().toMap().value(QStringLiteral("paper")).value<QColor>(), QColor(QStringLiteral("#F4F7F9")));
     EXPECT_EQ(hintsFile(vault.root), QByteArray(R"({")") + n->id().toUtf8() + QByteArray(R"(":"#F4F7F9"})"));
     EXPECT_EQ(kinds->resolveNotePaperHex(*n), QStringLiteral("#F4F7F9"));
+
+    // The toolbox's kind menu changes the kind without the offer.
+    pane->handleKindChanged(NoteKind::project);
+    EXPECT_EQ(n->meta().kind, NoteKind::project);
+    EXPECT_EQ(asked.size(), 2);
 }
 
 TEST_F(KindsTest, EachVaultStartsFromItsOwnHints) {

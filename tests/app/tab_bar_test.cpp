@@ -217,25 +217,27 @@ TEST_F(TabsTest, TheOpenedNotesListMarksTheActiveTabAndUnsavedOnes) {
 
 TEST_F(TabsTest, TheSlotsModelKeepsTheRowsOfTabsThatStay) {
     openTabs(3);
-    QAbstractItemModel* model = tabs->editorSlots();
+    KeyedListModel* model = tabs->editorSlots();
+    const int paneRole = model->roleOf("pane");
+    const int titleRole = model->roleOf("title");
     ASSERT_EQ(model->rowCount(), 3);
     int inserted = 0, removed = 0, moved = 0;
     QObject::connect(model, &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
     QObject::connect(model, &QAbstractItemModel::rowsRemoved, [&] { ++removed; });
     QObject::connect(model, &QAbstractItemModel::rowsMoved, [&] { ++moved; });
-    const QVariant activePane = model->data(model->index(2, 0), EditorSlotsModel::PaneRole);
+    const QVariant activePane = model->data(model->index(2, 0), paneRole);
     // A move is a move, not the rows made again.
     tabs->reorderTabs(2, 0);
     EXPECT_EQ(inserted, 0);
     EXPECT_EQ(removed, 0);
     EXPECT_GE(moved, 1);
-    EXPECT_EQ(model->data(model->index(0, 0), EditorSlotsModel::PaneRole), activePane);
+    EXPECT_EQ(model->data(model->index(0, 0), paneRole), activePane);
     // A rename changes the title of its row only.
     tabs->tabs()[0]->setTitle(QStringLiteral("Renamed"));
     tabs->rebuild();
     EXPECT_EQ(inserted, 0);
     EXPECT_EQ(removed, 0);
-    EXPECT_EQ(model->data(model->index(0, 0), EditorSlotsModel::TitleRole).toString(), QStringLiteral("Renamed"));
+    EXPECT_EQ(model->data(model->index(0, 0), titleRole).toString(), QStringLiteral("Renamed"));
 }
 
 }  // namespace tab_bar_test

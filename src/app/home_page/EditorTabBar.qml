@@ -31,14 +31,16 @@ Rectangle {
     function tabItem(i) { return tabRepeater.itemAt(i) }
 
     // The active tab comes into view, centred where the strip allows.
+    // Measured on the widths the tabs are heading to: while they animate the
+    // strip would seem wider than it will be.
     function ensureActiveVisible() {
-        if (!tabs) return
-        const item = tabItem(tabs.activeTabIndex)
-        const maxX = strip.contentWidth - strip.width
-        if (!item || maxX <= 0) return
-        const x = item.x + stripLead.width
-        if (x - strip.contentX >= 0 && x - strip.contentX + item.width <= strip.width) return
-        scrollAnim.to = Math.max(0, Math.min(x + item.width / 2 - strip.width / 2, maxX))
+        if (!tabs || tabs.activeTabIndex >= tabRepeater.count) return
+        const w = bar.tabWidth
+        const maxX = 15 + tabRepeater.count * w + 30 - strip.width
+        if (maxX <= 0) return
+        const x = 15 + tabs.activeTabIndex * w
+        if (x - strip.contentX >= 0 && x - strip.contentX + w <= strip.width) return
+        scrollAnim.to = Math.max(0, Math.min(x + w / 2 - strip.width / 2, maxX))
         scrollAnim.restart()
     }
     Connections {
@@ -58,6 +60,11 @@ Rectangle {
         interactive: false
         clip: true
         NumberAnimation { id: scrollAnim; target: strip; property: "contentX"; duration: 250; easing.type: Easing.OutCubic }
+        // A strip that became narrower (tabs closed or shrunk) shows no gap past its end.
+        onContentWidthChanged: {
+            const maxX = Math.max(0, contentWidth - width)
+            if (contentX > maxX && !scrollAnim.running) contentX = maxX
+        }
         WheelHandler {
             orientation: Qt.Vertical
             onWheel: event => {
@@ -72,15 +79,18 @@ Rectangle {
             Item { id: stripLead; width: 15; height: 1 }
             Repeater {
                 id: tabRepeater
-                model: bar.infos
+                model: bar.tabs ? bar.tabs.tabModel : null
                 delegate: Item {
                     id: tab
-                    required property var modelData
                     required property int index
+                    required property string title
+                    required property bool dirty
+                    required property color paper
+                    required property color ink
+                    required property color edge
                     objectName: "tab" + index
                     readonly property bool active: index === (bar.tabs ? bar.tabs.activeTabIndex : -1)
                     readonly property bool hovered: tabMouse.containsMouse
-                    readonly property color subtle: bar.ink
                     width: bar.tabWidth
                     height: 36
                     Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
@@ -101,8 +111,8 @@ Rectangle {
                         x: -15
                         width: parent.width + 30
                         height: parent.height
-                        property color fill: tab.modelData.paper
-                        property color edge: tab.modelData.edge
+                        property color fill: tab.paper
+                        property color edge: tab.edge
                         onFillChanged: requestPaint()
                         onEdgeChanged: requestPaint()
                         onVisibleChanged: requestPaint()
@@ -139,7 +149,7 @@ Rectangle {
                         property bool dragging: false
                         property point grab
                         onEntered: bar.tabs.preview.showTabPreview(tab.index)
-                        onExited: bar.tabs.preview.dismiss()
+                        onExited: bar.tabs.preview.hoverExited(tab.index)
                         onPressed: mouse => {
                             bar.tabs.preview.dismiss()
                             if (mouse.button === Qt.MiddleButton) {
@@ -187,14 +197,14 @@ Rectangle {
                         anchors.leftMargin: 10
                         anchors.rightMargin: slotBox.visible ? 6 : 10
                         anchors.verticalCenter: parent.verticalCenter
-                        text: tab.modelData.title.length > 0 ? tab.modelData.title : bar.t("Untitled", "无标题")
+                        text: tab.title.length > 0 ? tab.title : bar.t("Untitled", "无标题")
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         font.family: bar.fontFamily
                         font.pixelSize: 12
                         font.letterSpacing: 0.15
                         font.weight: tab.active ? Font.Medium : Font.Normal
-                        color: tab.active ? tab.modelData.ink : bar.ink
+                        color: tab.active ? tab.ink : bar.ink
                         opacity: tab.active ? 1 : (tab.hovered ? 0.8 : 0.6)
                     }
                     // Close button while active or hovered, else the unsaved dot; narrow tabs show neither.
@@ -206,10 +216,10 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 18; height: 18
                         readonly property bool showClose: tab.active || tab.hovered
-                        readonly property color ink: tab.active ? tab.modelData.ink : bar.ink
+                        readonly property color ink: tab.active ? tab.ink : bar.ink
                         Rectangle {
                             objectName: "tabDirtyDot" + tab.index
-                            visible: !slotBox.showClose && tab.modelData.dirty
+                            visible: !slotBox.showClose && tab.dirty
                             anchors.centerIn: parent
                             width: 7; height: 7; radius: 3.5
                             color: bar.ink
@@ -368,10 +378,10 @@ Rectangle {
         function begin(tabItem, grabPoint) {
             grab = grabPoint
             width = tabItem.width
-            color = tabItem.modelData.paper
-            ink = tabItem.modelData.ink
-            title = tabItem.modelData.title
-            dirty = tabItem.modelData.dirty
+            color = tabItem.paper
+            ink = tabItem.ink
+            title = tabItem.title
+            dirty = tabItem.dirty
             visible = true
         }
         function follow(p) { x = p.x - grab.x; y = p.y - grab.y }

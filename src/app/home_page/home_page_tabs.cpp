@@ -103,7 +103,8 @@ HomePageTabs::HomePageTabs(HomePageState& page) : HomePageTabs(page, Hooks()) {}
 
 HomePageTabs::HomePageTabs(HomePageState& page, Hooks hooks) : HomePagePart(page, QStringLiteral("tabs")) {
     dialog_ = new TabDialogController(this);
-    slotsModel_ = new EditorSlotsModel(this);
+    slotsModel_ = new KeyedListModel({"kind", "pane", "title"}, this);
+    tabModel_ = new KeyedListModel({"title", "file", "dirty", "paper", "ink", "edge"}, this);
     preview_ = new TabPreviewController(page.services().timers, [this](int index) -> std::shared_ptr<NoteEntry> {
         return index >= 0 && index < tabs_.size() ? tabs_[index] : nullptr;
     }, this);
@@ -270,21 +271,30 @@ void HomePageTabs::closeSnackBar(int id) {
 }
 
 void HomePageTabs::notifyRebuilt() {
-    QList<EditorSlotsModel::Row> rows;
+    QList<KeyedListModel::Row> slotRows;
     for (const Slot& s : buildEditorArea()) {
-        EditorSlotsModel::Row r;
+        KeyedListModel::Row r;
         r.key = s.note && tabsInUse() ? s.note->file() : QStringLiteral("single");
+        QString kind;
         switch (s.kind) {
-        case SlotKind::pane: r.kind = QStringLiteral("pane"); break;
-        case SlotKind::loading: r.kind = QStringLiteral("loading"); break;
-        case SlotKind::empty: r.kind = QStringLiteral("empty"); break;
-        case SlotKind::placeholder: r.kind = QStringLiteral("placeholder"); break;
+        case SlotKind::pane: kind = QStringLiteral("pane"); break;
+        case SlotKind::loading: kind = QStringLiteral("loading"); break;
+        case SlotKind::empty: kind = QStringLiteral("empty"); break;
+        case SlotKind::placeholder: kind = QStringLiteral("placeholder"); break;
         }
-        r.pane = s.key ? static_cast<QObject*>(s.key->currentState()) : nullptr;
-        r.title = s.note ? s.note->title() : QString();
-        rows << r;
+        QObject* pane = s.key ? static_cast<QObject*>(s.key->currentState()) : nullptr;
+        r.fields = {{QStringLiteral("kind"), kind},
+                    {QStringLiteral("pane"), QVariant::fromValue(pane)},
+                    {QStringLiteral("title"), s.note ? s.note->title() : QString()}};
+        slotRows << r;
     }
-    slotsModel_->sync(rows);
+    slotsModel_->sync(slotRows);
+    QList<KeyedListModel::Row> tabRows;
+    for (const QVariant& info : tabInfos()) {
+        const QVariantMap m = info.toMap();
+        tabRows << KeyedListModel::Row{m.value(QStringLiteral("file")).toString(), m};
+    }
+    tabModel_->sync(tabRows);
     Q_EMIT rebuilt();
 }
 

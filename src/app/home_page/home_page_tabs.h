@@ -5,7 +5,7 @@
 // chain flushes, the open tabs kept in the settings and the vault's last
 // opened note.
 #include "app/home_page/home_page_part.h"
-#include "app/home_page/editor_slots_model.h"
+#include "app/home_page/keyed_list_model.h"
 #include "app/home_page/tab_preview.h"
 #include "utils/json.h"
 #include "utils/timer_source.h"
@@ -75,14 +75,16 @@ class HomePageTabs : public HomePagePart, public SnackBarHost {
     Q_PROPERTY(bool tabsInUse READ tabsInUse NOTIFY rebuilt)
     Q_PROPERTY(int activeTabIndex READ activeTabIndex NOTIFY rebuilt)
     Q_PROPERTY(QStringList tabTitles READ tabTitles NOTIFY rebuilt)
-    // [{"title", "file", "dirty", "paper"}], one per tab in order.
+    // [{"title", "file", "dirty", "paper", "ink", "edge"}], one per tab in order.
     Q_PROPERTY(QVariantList tabInfos READ tabInfos NOTIFY rebuilt)
+    // The same rows as a model keyed by note, so a tab's view moves with it.
+    Q_PROPERTY(KeyedListModel* tabModel READ tabModel CONSTANT)
     Q_PROPERTY(QObject* preview READ preview CONSTANT)
     // [{"kind": "pane"|"loading"|"empty", "pane": EditorPaneState}], one per
     // tab; without tabs one element ("pane" or "placeholder").
     Q_PROPERTY(QVariantList editorArea READ editorAreaForView NOTIFY rebuilt)
     // The same slots as a model keyed by note, so a pane's view outlives changes of the others.
-    Q_PROPERTY(QAbstractItemModel* editorSlots READ editorSlots CONSTANT)
+    Q_PROPERTY(KeyedListModel* editorSlots READ editorSlots CONSTANT)
     Q_PROPERTY(bool narrow READ isNarrow WRITE setNarrow NOTIFY rebuilt)
     Q_PROPERTY(QObject* dialog READ dialog CONSTANT)
     // {keys, id} of every bound command with keys, for the window's shortcuts.
@@ -240,7 +242,8 @@ public:
     // The editor area as it is to be shown now.
     QList<Slot> buildEditorArea() const;
     QVariantList editorAreaForView() const;
-    QAbstractItemModel* editorSlots() const { return slotsModel_; }
+    KeyedListModel* editorSlots() const { return slotsModel_; }
+    KeyedListModel* tabModel() const { return tabModel_; }
     // The args of the pane of one note.
     EditorPaneArgs buildEditorPaneForNote(std::shared_ptr<NoteEntry> note, EditorPaneKeyPtr key = nullptr);
     // Mounts the panes the editor area shows and unmounts the others.
@@ -339,7 +342,8 @@ private:
     bool narrow_ = false;
     TabDialogController* dialog_ = nullptr;
     TabPreviewController* preview_ = nullptr;
-    EditorSlotsModel* slotsModel_ = nullptr;
+    KeyedListModel* slotsModel_ = nullptr;
+    KeyedListModel* tabModel_ = nullptr;
     // Ids of the editor's messages: the one shown and the last handed out;
     // the page's snack serial tells whether it is still the one up.
     int snackId_ = 0;

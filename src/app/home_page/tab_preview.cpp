@@ -48,6 +48,11 @@ QCoro::Task<void> TabPreviewController::fire(int index, QString path) {
     Q_EMIT changed();
 }
 
+void TabPreviewController::hoverExited(int index) {
+    const std::shared_ptr<NoteEntry> note = tabAt_ ? tabAt_(index) : nullptr;
+    if (!note || !path_ || *path_ == note->file()) dismiss();
+}
+
 void TabPreviewController::dismiss() {
     path_.reset();
     timer_.reset();

@@ -46,7 +46,10 @@ public:
 
     // The pointer entered the tab at the index.
     Q_INVOKABLE void showTabPreview(int index);
-    // The pointer left, the tabs changed, or the page goes.
+    // The pointer left the tab at the index: its preview goes (the next
+    // tab's, whose enter may come first, stays).
+    Q_INVOKABLE void hoverExited(int index);
+    // The tabs changed, a key or a press, or the page goes.
     Q_INVOKABLE void dismiss();
     // A key went down: Escape removes a shown preview. Never consumes the key.
     Q_INVOKABLE bool keyPressed(int key);

@@ -240,7 +240,7 @@ QList<docedit::BuilderPtr> EditorPaneState::buildVirtualBlockBuilders(double win
         if (!alive.expired()) controller_->requestFocus();
     };
     cb.onNoteKindChanged = [this, alive](NoteKind kind) {
-        if (!alive.expired()) handleKindChanged(kind);
+        if (!alive.expired()) handleKindChanged(kind, true);
     };
     cb.onHeaderMetaPinnedChanged = [this, alive] {
         if (alive.expired()) return;

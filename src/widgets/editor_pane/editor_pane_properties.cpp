@@ -52,9 +52,9 @@ void EditorPaneState::handleTogglePin() {
     tessik::detail_editor_pane_properties::tellOwner(args_.onPinnedChanged, args_.onContentChanged);
 }
 
-void EditorPaneState::handleKindChanged(NoteKind kind) {
+void EditorPaneState::handleKindChanged(NoteKind kind, bool fromHeader) {
     if (!args_.note || args_.note->meta().kind == kind) return;
-    if (args_.onKindChanged) {
+    if (fromHeader && args_.onKindChanged) {
         // The owner may hand the pane new args during the call.
         const std::function<void(NoteKind)> changed = args_.onKindChanged;
         changed(kind);

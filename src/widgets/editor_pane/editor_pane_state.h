@@ -392,7 +392,9 @@ public:
     int headerRevision() const { return headerRevision_; }
     Q_INVOKABLE void handleToggleHidden();
     Q_INVOKABLE void handleTogglePin();
-    void handleKindChanged(NoteKind kind);
+    // The header's change goes to the owner (which offers the kind's style);
+    // the toolbox's is the pane's own.
+    void handleKindChanged(NoteKind kind, bool fromHeader = false);
     // A task shown in the rich editor without a task item gets three empty ones.
     void insertTodoSkeletonIfTask();
     // What the pane shows, as Markdown (a copy for the clipboard).
