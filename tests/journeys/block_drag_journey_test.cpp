@@ -39,16 +39,6 @@ std::optional<Item> paragraph(const ItemMap& m, const QString& text) {
     return std::nullopt;
 }
 
-void xdo(Journey& j, const QStringList& args) {
-    const ToolResult r = j.desktop().run(QStringLiteral("xdotool"), args);
-    check(r.code == 0, QStringLiteral("xdotool %1: %2").arg(args.join(QLatin1Char(' ')), QString::fromUtf8(r.err)));
-}
-
-void pointerTo(Journey& j, const Item& in, QPoint at) {
-    xdo(j, {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(in.window), QString::number(at.x()),
-            QString::number(at.y())});
-}
-
 QStringList moved(QStringList words, int from, int to) {
     words.move(from, to);
     return words;

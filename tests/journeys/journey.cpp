@@ -850,4 +850,14 @@ QStringList jsonTexts(const Json& array) {
     return out;
 }
 
+void xdo(Journey& j, const QStringList& args) {
+    const ToolResult r = j.desktop().run(QStringLiteral("xdotool"), args);
+    check(r.code == 0, QStringLiteral("xdotool %1: %2").arg(args.join(QLatin1Char(' ')), QString::fromUtf8(r.err)));
+}
+
+void pointerTo(Journey& j, const Item& in, QPoint at) {
+    xdo(j, {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(in.window), QString::number(at.x()),
+            QString::number(at.y())});
+}
+
 }  // namespace journeys

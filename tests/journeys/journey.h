@@ -304,6 +304,10 @@ std::optional<Item> shownWithText(const ItemMap& map, const QString& name, const
 Item waitForTitleRow(AppRun& app, const QString& title);
 // Clicks the open menu's row of that label and waits for the menu to close.
 void chooseMenuRow(AppRun& app, const QString& label);
+// xdotool with these arguments on the journey's desktop; a failure ends the step.
+void xdo(Journey& j, const QStringList& args);
+// The pointer moved to `at` in the window of the item (window coordinates).
+void pointerTo(Journey& j, const Item& in, QPoint at);
 // jq's compact answer to `filter` on the file.
 QString jqCompact(const QString& file, const QString& filter);
 // The texts of a JSON array of texts (a vault dump's tag list); empty for anything else.

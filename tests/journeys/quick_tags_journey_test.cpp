@@ -37,16 +37,6 @@ void shot(Journey& j, const QString& name) {
     j.desktop().screenshot(QDir(j.shotsFolder()).filePath(name + QStringLiteral(".png")));
 }
 
-void xdo(Journey& j, const QStringList& args) {
-    const ToolResult r = j.desktop().run(QStringLiteral("xdotool"), args);
-    check(r.code == 0, QStringLiteral("xdotool %1: %2").arg(args.join(QLatin1Char(' ')), QString::fromUtf8(r.err)));
-}
-
-void pointerTo(Journey& j, const Item& in, QPoint at) {
-    xdo(j, {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(in.window), QString::number(at.x()),
-            QString::number(at.y())});
-}
-
 // The texts of every shown item of that name, in drawing order.
 QStringList texts(const ItemMap& m, const QString& name) {
     QStringList out;

@@ -35,16 +35,6 @@ const QList<Look>& looks() {
     return all;
 }
 
-void xdo(Journey& j, const QStringList& args) {
-    const ToolResult r = j.desktop().run(QStringLiteral("xdotool"), args);
-    check(r.code == 0, QStringLiteral("xdotool %1: %2").arg(args.join(QLatin1Char(' ')), QString::fromUtf8(r.err)));
-}
-
-void pointerTo(Journey& j, const Item& in, QPoint at) {
-    xdo(j, {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(in.window), QString::number(at.x()),
-            QString::number(at.y())});
-}
-
 // Presses on the tab, holds it past the long press and moves in small steps
 // to `to` (window coordinates) before letting go.
 void holdAndDrag(Journey& j, const Item& tab, QPoint to) {

@@ -168,10 +168,14 @@ TEST_F(EditorPanePropertiesTest, HiddenPinAndKindTellTheirOwnCallbackOrTheGenera
     EditorPaneArgs b = argsFor(note);
     b.onKindChanged = [&](NoteKind k) { kinds << k; };
     pane.updateArgs(std::move(b));
-    pane.handleKindChanged(NoteKind::journal);
-    pane.handleKindChanged(NoteKind::task);
+    pane.handleKindChanged(NoteKind::journal, true);
+    pane.handleKindChanged(NoteKind::task, true);
     EXPECT_EQ(kinds, QList<NoteKind>{NoteKind::task});
-    EXPECT_EQ(note->meta().kind, NoteKind::journal) << "the owner changes it";
+    EXPECT_EQ(note->meta().kind, NoteKind::journal) << "the owner changes the header's kind";
+    // The toolbox's kind menu is the pane's own change.
+    pane.handleKindChanged(NoteKind::project);
+    EXPECT_EQ(kinds, QList<NoteKind>{NoteKind::task});
+    EXPECT_EQ(note->meta().kind, NoteKind::project);
 }
 
 TEST_F(EditorPanePropertiesTest, APickedCreationDateKeepsTheHourAndMinute) {
