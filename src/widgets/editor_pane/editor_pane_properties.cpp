@@ -2,6 +2,7 @@
 // metadata in memory, the vault index where it keeps them, the reminder
 // timers, then the owner, who saves the note.
 #include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
 
 #include "core/app_settings/settings_service.h"
 #include "models/note_model.h"
