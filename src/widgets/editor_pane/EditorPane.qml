@@ -46,16 +46,53 @@ Rectangle {
         surface: pane.paper.a > 0 ? pane.paper : "white"
     }
 
+    // The formatting strip, while the settings show it and focus mode is off.
+    PaneToolbar {
+        id: toolbarStrip
+        readonly property bool wanted: pane.paneState !== null && pane.paneState.toolbar.shown && !pane.focusMode
+                                       && !body.loading
+        visible: wanted
+        height: wanted ? implicitHeight : 0
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.rightMargin: layers.sidePanelWidth
+        anchors.top: pane.titleRow ? heading.bottom : parent.top
+        anchors.topMargin: !wanted ? 0 : pane.titleRow ? 2 : (pane.paneState ? pane.paneState.topInset : 0)
+        toolbar: pane.paneState ? pane.paneState.toolbar : null
+        ink: pane.ink
+        paper: pane.paper.a > 0 ? pane.paper : "white"
+    }
+
+    // The symbol and formula strip above the note; the toolbar opens it.
+    Loader {
+        id: symbolStrip
+        objectName: "paneSymbolStrip"
+        readonly property var panelState: pane.paneState ? pane.paneState.toolbar.symbolPanel : null
+        active: pane.paneState !== null && pane.paneState.toolbar.symbolPanelOpen && panelState !== null
+                && !pane.focusMode
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.rightMargin: layers.sidePanelWidth + 12
+        anchors.leftMargin: 12
+        anchors.top: toolbarStrip.bottom
+        height: active && item ? item.implicitHeight + 8 : 0
+        sourceComponent: SymbolFormulaPanel {
+            panel: symbolStrip.panelState
+            ink: Qt.rgba(pane.ink.r, pane.ink.g, pane.ink.b, 0.8)
+            canvas: pane.paper.a > 0 ? pane.paper : "white"
+        }
+    }
+
     Item {
         id: body
         objectName: "paneBody"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.rightMargin: layers.sidePanelWidth
-        anchors.top: pane.titleRow ? heading.bottom : parent.top
+        anchors.top: symbolStrip.bottom
         // With a bottom inset the status row floats over the page.
         anchors.bottom: pane.paneState && pane.paneState.bottomInset > 0 ? parent.bottom : backlinksSlot.top
-        anchors.topMargin: pane.titleRow ? 4 : (pane.paneState ? pane.paneState.topInset : 0)
+        anchors.topMargin: toolbarStrip.wanted ? 0 : pane.titleRow ? 4 : (pane.paneState ? pane.paneState.topInset : 0)
         readonly property bool loading: pane.paneState !== null && pane.paneState.loadingPrimaryJson
 
         BusyIndicatorRing {

@@ -87,6 +87,10 @@ void EditorPaneState::dispatchFormat(const QString& format) {
 }
 
 void EditorPaneState::setHeading(int level) {
+    if (!isWysiwyg()) {
+        source_->setHeading(level);
+        return;
+    }
     inRichMode([level](WysController& c) { c.heading(level); });
 }
 

@@ -158,16 +158,29 @@ InsertMenuActions EditorPaneState::buildInsertMenuActions() {
             if (!alive.expired()) inRichMode([command](WysController& c) { (c.*command)(); });
         };
     };
+    auto format = [this, alive](const char* name) {
+        return [this, alive, name] {
+            if (!alive.expired()) dispatchFormat(QString::fromLatin1(name));
+        };
+    };
     InsertMenuActions a;
     a.link = guarded(&EditorPaneState::insertLink);
-    a.codeInline = forward(&WysController::codeInline);
-    a.hr = guarded(&EditorPaneState::insertHorizontalRule);
+    a.codeInline = format("code");
+    a.fenceCode = format("fence");
+    a.quote = format("quote");
+    a.hr = [this, alive] {
+        if (alive.expired()) return;
+        if (isWysiwyg()) insertHorizontalRule();
+        else source_->insertTextAtCaret(QStringLiteral("\n---\n"));
+    };
     a.table = guarded(&EditorPaneState::insertTable);
-    a.fenceCode = forward(&WysController::fenceCode);
-    a.quote = forward(&WysController::quote);
-    a.fold = guarded(&EditorPaneState::insertCollapsible);
-    a.math = guarded(&EditorPaneState::insertMathBlock);
-    if (canInsertFiles()) {
+    a.fold = [this, alive] {
+        if (alive.expired()) return;
+        if (isWysiwyg()) insertCollapsible();
+        else source_->apply(mdsource::MdActions::toggleFold(interfaceIsChinese()));
+    };
+    a.math = guarded(&EditorPaneState::openMathFormulaPanel);
+    if (canInsertFiles() && isWysiwyg()) {
         a.image = guarded(&EditorPaneState::insertImage);
         a.attach = guarded(&EditorPaneState::insertAttachment);
     }
@@ -175,3 +188,5 @@ InsertMenuActions EditorPaneState::buildInsertMenuActions() {
     // editor yet: their blocks would show as bare text, so none is offered.
     return a;
 }
+
+void EditorPaneState::openMathFormulaPanel() { toolbar_->openMathFormulaPanel(); }

@@ -187,4 +187,5 @@ QCoro::Task<void> EditorPaneState::handleSettingsChanged(AppSettings settings) {
     if (alive.expired() || !mounted_) co_return;
     // The note's own style and its kind's theme stay over the new settings.
     adoptAppSettings(settings);
+    Q_EMIT toolbarInputsChanged();
 }

@@ -72,6 +72,7 @@ EditorPaneState::EditorPaneState(EditorPaneArgs args, QObject* parent, std::shar
     source_ = new MarkdownSourceMode(sourceHost(), timers_, clock_, this);
     source_->setLook(sourceLook());
     preview_ = new MarkdownPreview(previewHost(), this);
+    toolbar_ = new PaneToolbarState(this);
     titleText_ = title();
     if (args_.note && isPrimaryJsonNote() && isWysiwyg()) {
         bool exists = false;
@@ -465,6 +466,7 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
     const auto panelNews = qScopeGuard([this, &oldPanel] {
         if (args_.backlinksPanel != oldPanel) Q_EMIT backlinksPanelChanged();
     });
+    const auto toolbarNews = qScopeGuard([this] { Q_EMIT toolbarInputsChanged(); });
     const std::shared_ptr<NoteEntry> oldNote = args_.note;
     const bool noteChanged = !oldNote || !next.note || oldNote->file() != next.note->file();
     const bool wasRich = isWysiwyg();

@@ -21,6 +21,7 @@
 #include "services/print/print_document.h"
 #include "widgets/editor_pane/markdown_preview.h"
 #include "widgets/editor_pane/markdown_source_mode.h"
+#include "widgets/editor_pane/pane_toolbar.h"
 #include "widgets/backlinks_panel/backlinks_panel.h"
 #include "widgets/decorations/decoration_layer.h"
 #include "widgets/dialogs/due_date_result.h"
@@ -209,6 +210,7 @@ class EditorPaneState : public QObject {
     // The source text rendered; shown in place of the field while previewOn.
     Q_PROPERTY(MarkdownPreview* preview READ preview CONSTANT)
     Q_PROPERTY(bool previewOn READ previewOn NOTIFY previewChanged)
+    Q_PROPERTY(PaneToolbarState* toolbar READ toolbar CONSTANT)
     Q_PROPERTY(ToolboxController* toolbox READ toolbox CONSTANT)
     Q_PROPERTY(PropertiesTabState* propertiesTab READ propertiesTab CONSTANT)
     Q_PROPERTY(OutlineTabState* outlineTab READ outlineTab CONSTANT)
@@ -505,6 +507,18 @@ public:
     // What prints for a printable size: the note's text laid out for paper
     // with its formulas typeset and its pictures loaded.
     QCoro::Task<PrintContent> buildPrintContent(QString markdown, QSizeF pageSize);
+    PaneToolbarState* toolbar() const { return toolbar_; }
+    const std::shared_ptr<const Clock>& clock() const { return clock_; }
+    // The symbol and formula panel on its LaTeX tab.
+    void openMathFormulaPanel();
+    // The template picker over the pane; a full template asks before it
+    // replaces a note with content.
+    void openTemplatePicker();
+    // The source field's selection replaced by the text, the caret after it;
+    // a field that never had a caret takes it at the end.
+    void insertTextAtCursor(const QString& text);
+    // The note's body becomes the text; the source field shows it too.
+    void rewriteBody(const QString& text);
     // The toolbar's painter press in either mode.
     Q_INVOKABLE void formatPainterPress();
     // The source text is written into the note's stored document now.
@@ -688,6 +702,8 @@ Q_SIGNALS:
     void outlinePanelChanged();
     void editingTitleChanged();
     void backlinkCountChanged();
+    // New arguments from the host (settings, focus mode): the toolbar looks again.
+    void toolbarInputsChanged();
 
 public:
     // The stored document was changed by an action or an outside client:
@@ -695,6 +711,7 @@ public:
     QCoro::Task<void> adoptOutsideEdit(QString noteId);
 
 private:
+    friend class PaneToolbarState;
     QPointer<NoteService> outsideEditStore_;
     int outsideEditToken_ = 0;
 
@@ -853,6 +870,7 @@ private:
     bool mdPreviewOn_ = false;
     MarkdownPreviewHost previewHost();
     void refreshPreview();
+    PaneToolbarState* toolbar_ = nullptr;
     // The source text waits for typing to pause before it becomes blocks.
     std::unique_ptr<TimerSource::Handle> sourceSaveTimer_;
     bool sourceSavePending_ = false;

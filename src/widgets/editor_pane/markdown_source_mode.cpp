@@ -118,6 +118,20 @@ void MarkdownSourceMode::attach(QQuickItem* field, QQuickTextDocument* quickDocu
                                SIGNAL(selectionEndChanged())}) {
         connect(field_, signal, this, SLOT(onFieldChanged()));
     }
+    connect(field_, SIGNAL(canUndoChanged()), this, SIGNAL(undoChanged()));
+    connect(field_, SIGNAL(canRedoChanged()), this, SIGNAL(undoChanged()));
+    Q_EMIT undoChanged();
+}
+
+bool MarkdownSourceMode::canUndo() const { return field_ && field_->property("canUndo").toBool(); }
+bool MarkdownSourceMode::canRedo() const { return field_ && field_->property("canRedo").toBool(); }
+
+void MarkdownSourceMode::undo() {
+    if (field_) QMetaObject::invokeMethod(field_, "undo");
+}
+
+void MarkdownSourceMode::redo() {
+    if (field_) QMetaObject::invokeMethod(field_, "redo");
 }
 
 void MarkdownSourceMode::detach(QQuickItem* field) {
@@ -133,6 +147,7 @@ void MarkdownSourceMode::detach(QQuickItem* field) {
     cardShown_ = false;
     Q_EMIT selectionToolbarChanged();
     Q_EMIT cardChanged();
+    Q_EMIT undoChanged();
 }
 
 void MarkdownSourceMode::load(const QString& text) {

@@ -150,6 +150,11 @@ public:
     Q_INVOKABLE void focusField();
     // While the rendered preview stands in for the field, nothing focuses it.
     void setPreviewShown(bool shown) { previewShown_ = shown; }
+    // The field's own history, the one Ctrl+Z walks.
+    bool canUndo() const;
+    bool canRedo() const;
+    void undo();
+    void redo();
 
     // ---- Find and replace ----------------------------------------------------
     bool searchOpen() const { return searchOpen_; }
@@ -240,6 +245,7 @@ Q_SIGNALS:
     void selectionToolbarChanged();
     void cardChanged();
     void painterChanged();
+    void undoChanged();
     // The program's context menu opened (tests see it; the view draws it).
     void contextMenuShown(QPointF scenePos, QVariantList rows);
 

@@ -172,7 +172,6 @@ TEST_F(EditorPaneInsertTest, EverySlashEntryPutsItsBlockIntoTheStoredNote) {
         {"/fence", "code_block", "", {}},
         {"/quote", "blockquote", "", {}},
         {"/fold", "collapsible", "", {}},
-        {"/math", "math_block", "", {}},
         {"/image", "image", "att://cat%20photo.png",
          [this](MemoryFileOpenDialog& d) {
              d.answer(writeFile(QStringLiteral("cat photo.png"), QByteArray("\x89PNG-picture")));
@@ -208,6 +207,26 @@ TEST_F(EditorPaneInsertTest, EverySlashEntryPutsItsBlockIntoTheStoredNote) {
         window.hide();
         panes.clear();
     }
+}
+
+// The slash menu's maths row opens the pane's formula strip on its LaTeX tab;
+// the formula chosen there goes in as inline maths.
+TEST_F(EditorPaneInsertTest, SlashMathOpensTheFormulaStripOnItsLatexTab) {
+    auto note = newNote(QStringLiteral("Maths"));
+    EditorPaneState& pane = mountImporting(note);
+    show(pane);
+    type(pane, QStringLiteral("/math"));
+    ASSERT_TRUE(editorOf(pane).slashMenu_.showing);
+    key(pane, Qt::Key_Return);
+    frames(pane);
+    ASSERT_TRUE(pane.toolbar()->symbolPanelOpen());
+    EXPECT_EQ(pane.toolbar()->symbolPanel()->currentTab(), 0);
+    EXPECT_FALSE(pane.paragraphs().join(QString()).contains(QLatin1Char('/')));
+    pane.toolbar()->symbolPanel()->insert(QStringLiteral("\\frac{a}{b}"), true);
+    frames(pane);
+    storedJson.clear();
+    storedBlocks(pane, note->id());
+    EXPECT_TRUE(storedJson.join(QString()).contains(QStringLiteral("frac{a}{b}"))) << qPrintable(storedJson.join(QLatin1Char('\n')));
 }
 
 // The arrow keys walk the narrowed list: "/co" offers inline code first and

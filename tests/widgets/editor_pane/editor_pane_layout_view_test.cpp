@@ -47,8 +47,10 @@ TEST_F(EditorPaneLayoutViewTest, ModernLayoutDrawsTheHeaderInTheEditorClassicAbo
     ASSERT_NE(modern.headerBuilder(), nullptr);
     ASSERT_NE(modern.editorItem()->state()->document(), nullptr);
     EXPECT_EQ(modern.editorItem()->state()->document()->nodes().first()->id(), blocks::kVirtualHeaderId);
-    // The editor starts at the top of the pane: its first block is the header.
-    EXPECT_LT(part("paneEditorHost")->mapToItem(view, QPointF(0, 0)).y(), 1);
+    // The editor starts right under the formatting strip: its first block is the header.
+    QQuickItem* strip = part("paneToolbar");
+    ASSERT_NE(strip, nullptr);
+    EXPECT_NEAR(part("paneEditorHost")->mapToItem(view, QPointF(0, 0)).y(), strip->mapToItem(view, QPointF(0, strip->height())).y(), 1);
 
     delete view;
     view = nullptr;

@@ -1,0 +1,204 @@
+// The formatting strip above the note, driven by clicks on the offscreen
+// platform: what each mode offers, the narrow form, the pen's dimming, the
+// symbol strip and the menus' entries acting on the note.
+#include "core/app_settings/settings_service.h"
+#include "editor_pane_view_fixture.h"
+
+#include "platform/clipboard.h"
+#include "widgets/frosted_menu.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
+
+namespace pane_toolbar_view_test {
+
+using namespace editor_pane_test;
+
+class PaneToolbarViewTest : public EditorPaneViewTest {
+protected:
+    void TearDown() override {
+        if (FrostedMenuController* open = FrostedMenuController::openMenu()) open->dismiss();
+        EditorPaneViewTest::TearDown();
+    }
+
+    EditorPaneState& pane(bool source, const QStringList& texts = {QStringLiteral("hello")}, QSize size = {900, 700}) {
+        EditorPaneState& p = create(newNote(QStringLiteral("Strip"), texts), [source](EditorPaneArgs& a) {
+            if (source) a.settings.previewMode = QStringLiteral("markdown");
+        });
+        loadAndShow(p, size);
+        return p;
+    }
+
+    QStringList values(const QVariantList& entries) {
+        QStringList out;
+        for (const QVariant& e : entries) {
+            const QVariantMap m = e.toMap();
+            out << (m.value(QStringLiteral("divider")).toBool() ? QStringLiteral("-") : m.value(QStringLiteral("value")).toString());
+        }
+        return out;
+    }
+
+    // Opens a menu button with a click and answers the open menu.
+    FrostedMenuController* openMenu(const char* id) {
+        QQuickItem* button = part((QByteArray("toolbarMenu_") + id).constData());
+        if (!button) return nullptr;
+        clickOn(button);
+        return FrostedMenuController::openMenu();
+    }
+
+    QQuickItem* field() { return part("sourceField"); }
+    void select(int from, int to) {
+        QMetaObject::invokeMethod(field(), "select", Q_ARG(int, from), Q_ARG(int, to));
+        settle();
+    }
+};
+
+TEST_F(PaneToolbarViewTest, EachModeOffersItsOwnControlsAndMoreEntries) {
+    struct Case {
+        bool source;
+        bool clear;
+        QStringList more;
+    };
+    const Case cases[] = {
+        {false, true, {"find", "-", "history", "-", "hide_toolbar"}},
+        {true, false, {"find", "-", "history", "-", "outline", "template", "-", "hide_toolbar"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source ? "source" : "rich");
+        EditorPaneState& p = pane(c.source);
+        ASSERT_TRUE(shows("paneToolbar"));
+        EXPECT_EQ(shows("toolbar_clear"), c.clear);
+        for (const char* always : {"toolbar_undo", "toolbar_redo", "toolbar_painter", "toolbar_bold", "toolbar_symbols",
+                                   "toolbarMenu_heading", "toolbarMenu_list", "toolbarMenu_insert", "toolbarMenu_more"}) {
+            EXPECT_TRUE(shows(always)) << always;
+        }
+        FrostedMenuController* menu = openMenu("more");
+        ASSERT_NE(menu, nullptr);
+        QStringList got;
+        for (FrostedMenuEntry* e : menu->entries()) got << (e->isDivider ? QStringLiteral("-") : e->value.toString());
+        EXPECT_EQ(got, c.more);
+        menu->dismiss();
+        settle();
+        // The body starts below the strip.
+        EXPECT_GE(part("paneBody")->mapToScene(QPointF(0, 0)).y(),
+                  part("paneToolbar")->mapToScene(QPointF(0, part("paneToolbar")->height())).y() - 0.5);
+        delete view;
+        view = nullptr;
+        window.reset();
+    }
+}
+
+TEST_F(PaneToolbarViewTest, BelowSixHundredTheButtonsGrowToTouchSize) {
+    for (const auto& [width, size] : {std::pair{599, 44.0}, std::pair{600, 36.0}}) {
+        SCOPED_TRACE(width);
+        pane(false, {QStringLiteral("x")}, {width, 600});
+        QQuickItem* bold = part("toolbar_bold");
+        ASSERT_NE(bold, nullptr);
+        EXPECT_DOUBLE_EQ(bold->height(), size);
+        delete view;
+        view = nullptr;
+        window.reset();
+    }
+}
+
+TEST_F(PaneToolbarViewTest, PenModeDimsTheStripButTheHandwriteButtonStaysUsable) {
+    EditorPaneState& p = pane(false);
+    ASSERT_TRUE(p.isPenAvailable());
+    ASSERT_TRUE(shows("toolbar_handwrite"));
+    clickOn(part("toolbar_handwrite"));
+    ASSERT_TRUE(p.penMode());
+    advance(200ms);
+    EXPECT_NEAR(part("toolbar_bold")->opacity(), 0.45, 0.01);
+    EXPECT_DOUBLE_EQ(part("toolbar_handwrite")->opacity(), 1.0);
+    // A dimmed button ignores the tap.
+    clickOn(part("toolbar_symbols"));
+    EXPECT_FALSE(p.toolbar()->symbolPanelOpen());
+    clickOn(part("toolbar_handwrite"));
+    EXPECT_FALSE(p.penMode());
+}
+
+TEST_F(PaneToolbarViewTest, HandwriteIsAbsentWithPageInkOff) {
+    EditorPaneState& p = create(newNote(QStringLiteral("No ink"), {QStringLiteral("x")}),
+                                [](EditorPaneArgs& a) { a.settings.pageInkEnabled = false; });
+    loadAndShow(p);
+    EXPECT_FALSE(p.toolbar()->buttonIds().contains(QStringLiteral("handwrite")));
+    EXPECT_FALSE(shows("toolbar_handwrite"));
+}
+
+TEST_F(PaneToolbarViewTest, SymbolsOpenUnicodeTheFormulaEntryOpensLatexAndFormulasGoToTheEnd) {
+    EditorPaneState& p = pane(true, {QStringLiteral("abc")});
+    PaneToolbarState& bar = *p.toolbar();
+    // From the insert menu: the LaTeX tab.
+    FrostedMenuController* menu = openMenu("insert");
+    ASSERT_NE(menu, nullptr);
+    menu->select(QStringLiteral("math"));
+    settle();
+    ASSERT_TRUE(bar.symbolPanelOpen());
+    EXPECT_EQ(bar.symbolPanel()->currentTab(), 0);
+    ASSERT_TRUE(shows("symbolFormulaPanel"));
+    // The button closes it and keeps the remembered tab; the next press opens Unicode.
+    clickOn(part("toolbar_symbols"));
+    EXPECT_FALSE(bar.symbolPanelOpen());
+    EXPECT_FALSE(shows("symbolFormulaPanel"));
+    EXPECT_EQ(bar.symbolPanelTab(), 0);
+    clickOn(part("toolbar_symbols"));
+    ASSERT_TRUE(bar.symbolPanelOpen());
+    EXPECT_EQ(bar.symbolPanel()->currentTab(), 1);
+    // A formula goes after the text whatever the caret; a symbol at the caret.
+    select(1, 1);
+    bar.symbolPanel()->insert(QStringLiteral("\\alpha"), true);
+    settle();
+    EXPECT_EQ(p.source()->text(), QStringLiteral("abc\n$\\alpha$"));
+    EXPECT_EQ(p.source()->value().base, p.source()->text().size());
+    select(1, 1);
+    bar.symbolPanel()->insert(QStringLiteral("∞"), false);
+    settle();
+    EXPECT_EQ(p.source()->text(), QStringLiteral("a∞bc\n$\\alpha$"));
+}
+
+TEST_F(PaneToolbarViewTest, SourceMenusWriteMarkdownAndBlocksItCannotHoldAreOff) {
+    // The word sits low enough that the selection's own toolbar is not over the strip.
+    EditorPaneState& p = pane(true, {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three"), QStringLiteral("word")});
+    const QString before = p.source()->text();
+    const int at = int(before.indexOf(QStringLiteral("word")));
+    select(at, at + 4);
+    clickOn(part("toolbar_bold"));
+    EXPECT_EQ(p.source()->text(), before.left(at) + QStringLiteral("**word**\n"));
+
+    FrostedMenuController* menu = openMenu("heading");
+    ASSERT_NE(menu, nullptr);
+    menu->select(2);
+    settle();
+    const QString headed = before.left(at) + QStringLiteral("## **word**\n");
+    EXPECT_EQ(p.source()->text(), headed);
+
+    menu = openMenu("insert");
+    ASSERT_NE(menu, nullptr);
+    QHash<QString, bool> enabled;
+    for (FrostedMenuEntry* e : menu->entries()) {
+        if (!e->isDivider) enabled.insert(e->value.toString(), e->enabled);
+    }
+    EXPECT_TRUE(enabled.value(QStringLiteral("hr")));
+    EXPECT_TRUE(enabled.value(QStringLiteral("fold")));
+    EXPECT_FALSE(enabled.contains(QStringLiteral("image"))) << "no file import into source text";
+    const int end = int(headed.size());
+    select(end, end);
+    menu->select(QStringLiteral("hr"));
+    settle();
+    EXPECT_EQ(p.source()->text(), headed + QStringLiteral("\n---\n"));
+    // Undo walks the field's own history.
+    ASSERT_TRUE(p.source()->canUndo());
+    clickOn(part("toolbar_undo"));
+    EXPECT_EQ(p.source()->text(), headed);
+}
+
+TEST_F(PaneToolbarViewTest, HideToolbarSavesTheAppSettingsAndTheStripGoes) {
+    EditorPaneState& p = pane(false);
+    FrostedMenuController* menu = openMenu("more");
+    ASSERT_NE(menu, nullptr);
+    menu->select(QStringLiteral("hide_toolbar"));
+    ASSERT_TRUE(pumpUntil([&] { settle(); return !runSync(SettingsService::instance().loadApp()).showMiniToolbar; }, 3000));
+    settle();
+    EXPECT_FALSE(p.toolbar()->shown());
+    EXPECT_FALSE(shows("paneToolbar"));
+}
+
+}  // namespace pane_toolbar_view_test
