@@ -57,7 +57,14 @@ TEST_P(PaneToolbarJourney, TheStripFormatsAndItsMenusAct) {
             app->click(QStringLiteral("welcomeCollapse"));
             app->waitGone(QStringLiteral("welcomePanel"));
             if (look.source) {
+                // A note to link to later, named by its heading.
                 app->click(QStringLiteral("newNoteButton"));
+                app->click(app->waitFor(QStringLiteral("sourceField")));
+                app->waitFor(QStringLiteral("sourceField"), [](const Item& i) { return i.focus; });
+                app->type(QStringLiteral("# Project Plan"));
+                app->waitFor(QStringLiteral("tileTitle"), [](const Item& i) { return i.text == QLatin1String("Project Plan"); });
+                app->click(QStringLiteral("newNoteButton"));
+                app->waitFor(QStringLiteral("sourceField"), [](const Item& i) { return i.text.isEmpty(); });
                 app->click(app->waitFor(QStringLiteral("sourceField")));
                 app->waitFor(QStringLiteral("sourceField"), [](const Item& i) { return i.focus; });
             } else {
@@ -111,13 +118,20 @@ TEST_P(PaneToolbarJourney, TheStripFormatsAndItsMenusAct) {
                 shot("source_template_picker");
             });
             j.step("a full template replaces the nearly empty note", [&] {
+                // The grid settles before the card is clicked where it rests.
                 std::optional<Item> card;
+                QRect last;
                 app->waitUntil([&](const ItemMap& m) {
+                    card.reset();
                     for (const Item& c : m.shownWithPrefix(QStringLiteral("templatePickerCard_"))) {
                         if (c.text.contains(QString::fromUtf8(look.fullTemplate))) card = c;
                     }
-                    return card.has_value();
-                }, QStringLiteral("the meeting notes card"));
+                    if (!card) return false;
+                    const bool still = card->rect == last;
+                    last = card->rect;
+                    QThread::msleep(150);
+                    return still;
+                }, QStringLiteral("the meeting notes card at rest"));
                 app->click(*card);
                 app->waitGone(QStringLiteral("templatePicker"));
                 app->waitFor(QStringLiteral("sourceField"), [](const Item& i) {
@@ -126,14 +140,44 @@ TEST_P(PaneToolbarJourney, TheStripFormatsAndItsMenusAct) {
                 shot("source_template_inserted");
             });
         }
+        if (look.source) {
+            j.step("Insert → Link finds the other note by part of its title", [&] {
+                app->click(QStringLiteral("newNoteButton"));
+                app->waitFor(QStringLiteral("sourceField"), [](const Item& i) { return i.text.isEmpty(); });
+                app->click(app->waitFor(QStringLiteral("sourceField")));
+                app->waitFor(QStringLiteral("sourceField"), [](const Item& i) { return i.focus; });
+                app->type(QStringLiteral("See "));
+                app->click(QStringLiteral("toolbarMenu_insert"));
+                app->waitFor(QStringLiteral("frostedMenuPanel"));
+                app->click(QStringLiteral("frostedMenuRow0"));
+                app->waitFor(QStringLiteral("linkTargetField"), [](const Item& i) { return i.focus; });
+                app->type(QStringLiteral("plan"));
+                app->waitFor(QStringLiteral("linkSuggestion0"), [](const Item& i) { return i.text.isEmpty() || i.text.contains(QLatin1String("Project Plan")); });
+                shot("link_dialog");
+                app->click(QStringLiteral("linkSuggestion0"));
+                app->waitFor(QStringLiteral("linkDisplayField"), [](const Item& i) { return i.text == QLatin1String("Project Plan"); });
+                app->click(QStringLiteral("insertButton"));
+                app->waitGone(QStringLiteral("sourceLinkDialog"));
+                app->waitFor(QStringLiteral("sourceField"), [](const Item& i) { return i.text.startsWith(QLatin1String("See [[Project Plan]]")); });
+                shot("link_inserted");
+            });
+        }
         j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
         const VaultDump vault = readVault(j.folders().vault(QStringLiteral("Strip")), kPassword);
         const QList<Json> notes = vault.notes();
-        ASSERT_EQ(notes.size(), 1);
+        ASSERT_EQ(notes.size(), look.source ? 3 : 1);
         const QStringList blocks = VaultDump::blockLines(notes[0]);
         if (look.source) {
-            EXPECT_GT(blocks.size(), 2) << blocks.join(QLatin1Char('\n')).toStdString();
-            EXPECT_FALSE(blocks.contains(QStringLiteral("Plan")));
+            QStringList all;
+            for (const Json& n : notes) all << VaultDump::blockLines(n);
+            const QString text = all.join(QLatin1Char('\n'));
+            // The link is kept as a wiki link over its text.
+            std::string linking;
+            for (const Json& n : notes) {
+                if (VaultDump::blockLines(n).contains(QStringLiteral("paragraph: See Project Plan"))) linking = jsonText(n);
+            }
+            EXPECT_NE(linking.find(R"("kind":"wiki","data":{"target":"Project Plan"})"), std::string::npos) << linking;
+            EXPECT_TRUE(text.contains(QString::fromUtf8(look.fullTemplate))) << text.toStdString();
         } else {
             const std::string doc = jsonText(notes[0]);
             EXPECT_NE(doc.find("Strong words"), std::string::npos);

@@ -83,10 +83,18 @@ QStringList queryWikiLinkTargets(const QStringList& titles, const QString& query
                                  const std::function<QStringList(const QString& title)>& headingsOf) {
     const qsizetype hash = query.indexOf(QLatin1Char('#'));
     if (hash >= 0) {
-        const QString title = query.left(hash);
+        const QString titlePart = query.left(hash).trimmed();
+        const QString headingPart = query.mid(hash + 1).trimmed().toLower();
         QStringList out;
         if (!headingsOf) return out;
-        for (const QString& heading : headingsOf(title)) out << title + QLatin1Char('#') + heading;
+        // The note as the list spells it, not as typed.
+        const auto stored = std::find_if(titles.cbegin(), titles.cend(), [&](const QString& t) {
+            return t.compare(titlePart, Qt::CaseInsensitive) == 0;
+        });
+        if (stored == titles.cend()) return out;
+        for (const QString& heading : headingsOf(*stored)) {
+            if (heading.toLower().contains(headingPart)) out << *stored + QLatin1Char('#') + heading;
+        }
         return out;
     }
     const QString wanted = query.toLower();

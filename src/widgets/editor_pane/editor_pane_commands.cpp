@@ -51,7 +51,7 @@ void EditorPaneState::insertInkCanvasBlock() { inRichMode([](WysController& c) {
 void EditorPaneState::insertDiagramBlock() { inRichMode([](WysController& c) { c.insertDiagramBlock(); }); }
 void EditorPaneState::insertCollapsible() { inRichMode([](WysController& c) { c.insertFoldMarker(); }); }
 void EditorPaneState::insertHorizontalRule() { inRichMode([](WysController& c) { c.insertHrBlock(); }); }
-void EditorPaneState::insertLink() { inRichMode([](WysController& c) { c.link(); }); }
+void EditorPaneState::insertLink() { insertLinkUniversal(); }
 void EditorPaneState::insertMathBlock() { inRichMode([](WysController& c) { c.insertMathBlock(QString()); }); }
 void EditorPaneState::insertMathInline() { inRichMode([](WysController& c) { c.insertMathInline(QString()); }); }
 void EditorPaneState::clearFormatting() { inRichMode([](WysController& c) { c.clearInlineFormatting(); }); }

@@ -27,20 +27,58 @@ void EditorPaneState::insertAttachment() { QCoro::connect(handleImage(false), th
 
 void EditorPaneState::insertTable() { QCoro::connect(handleTable(), this, [] {}); }
 
+QString EditorPaneState::markdownTable(int rows, int columns) {
+    const QString header = bilingual(QStringLiteral("Header"), QStringLiteral("标题"));
+    const QString content = bilingual(QStringLiteral("Content"), QStringLiteral("内容"));
+    QString out = QStringLiteral("\n|");
+    for (int c = 0; c < columns; ++c) out += QLatin1Char(' ') + header + QStringLiteral(" |");
+    out += QStringLiteral("\n|");
+    for (int c = 0; c < columns; ++c) out += QStringLiteral(" --- |");
+    out += QLatin1Char('\n');
+    for (int r = 0; r < rows; ++r) {
+        out += QLatin1Char('|');
+        for (int c = 0; c < columns; ++c) out += QLatin1Char(' ') + content + QStringLiteral(" |");
+        out += QLatin1Char('\n');
+    }
+    return out;
+}
+
 QCoro::Task<void> EditorPaneState::handleTable() {
-    if (!isWysiwyg() || !controller_ || !args_.note) co_return;
+    const bool rich = isWysiwyg();
+    if ((rich && !controller_) || !args_.note || args_.note->isMasked()) co_return;
+    QQuickItem* context = rich ? static_cast<QQuickItem*>(item_.data()) : source_->field();
+    if (!context && !args_.askTableSize) co_return;
     std::weak_ptr<bool> alive = alive_;
     const qint64 generation = editorGeneration_;
     const QString path = args_.note->file();
     const QString paperHex = args_.paperColorHex.isEmpty() ? args_.settings.editorPaperColorHex : args_.paperColorHex;
     QCoro::Task<std::optional<std::pair<int, int>>> asking =
-        args_.askTableSize ? args_.askTableSize() : TableSizeDialog::show(item_.data(), QVcolorFromHex(paperHex));
+        args_.askTableSize ? args_.askTableSize() : TableSizeDialog::show(context, QVcolorFromHex(paperHex));
     const std::optional<std::pair<int, int>> size = co_await std::move(asking);
     // A table asked for one note never lands in another.
-    if (!size || alive.expired() || generation != editorGeneration_ || !args_.note || args_.note->file() != path) {
+    if (!size || alive.expired() || generation != editorGeneration_ || !args_.note || args_.note->file() != path ||
+        isWysiwyg() != rich) {
         co_return;
     }
-    inRichMode([&size](WysController& c) { c.insertTable(size->first, size->second); });
+    // A size typed by mistake must not build a table no one can edit.
+    const int rows = std::min(size->first, kMaxTableRows);
+    const int columns = std::min(size->second, kMaxTableColumns);
+    if (rich) {
+        inRichMode([rows, columns](WysController& c) { c.insertTable(rows, columns); });
+        co_return;
+    }
+    const QString table = markdownTable(std::max(rows, 0), std::max(columns, 0));
+    source_->apply([table](const mdsource::MdTextValue& v) {
+        mdsource::MdTextValue next = v;
+        const int size = int(v.text.size());
+        const int s = v.isValid() ? std::min(v.start(), size) : 0;
+        const int e = v.isValid() ? std::min(v.end(), size) : 0;
+        next.text = v.text.left(s) + table + v.text.mid(e);
+        next.base = next.extent = s + int(table.size());
+        next.composeStart = next.composeEnd = -1;
+        return next;
+    });
+    source_->focusField();
 }
 
 QCoro::Task<void> EditorPaneState::handleImage(bool imagesOnly) {

@@ -27,14 +27,16 @@ constexpr auto kSourceSaveDelay = std::chrono::milliseconds(600);
 MarkdownSourceHost EditorPaneState::sourceHost() {
     MarkdownSourceHost h;
     std::weak_ptr<bool> alive = alive_;
+    // Until the note's own text is in the field, what it holds belongs to
+    // the note shown before: it must not become this note's body or title.
     h.setBody = [this, alive](const QString& text) {
-        if (!alive.expired()) onSourceBody(text);
+        if (!alive.expired() && !sourceLoading_) onSourceBody(text);
     };
     h.onChanged = [this, alive] {
-        if (!alive.expired() && args_.onContentChanged) args_.onContentChanged();
+        if (!alive.expired() && !sourceLoading_ && args_.onContentChanged) args_.onContentChanged();
     };
     h.syncTitle = [this, alive](const QString& text) {
-        if (!alive.expired()) syncTitleFromSource(text);
+        if (!alive.expired() && !sourceLoading_) syncTitleFromSource(text);
     };
     h.onSave = [this, alive](const QString& text) {
         if (alive.expired()) return;
@@ -56,6 +58,9 @@ MarkdownSourceHost EditorPaneState::sourceHost() {
     };
     h.richPainterLocked = [this, alive] { return !alive.expired() && controller_ && controller_->isFormatPainterLocked(); };
     h.isRich = [this, alive] { return !alive.expired() && isWysiwyg(); };
+    h.insertLink = [this, alive] {
+        if (!alive.expired()) insertLinkUniversal();
+    };
     return h;
 }
 
@@ -81,6 +86,7 @@ MarkdownSourceLook EditorPaneState::sourceLook() const {
 QCoro::Task<void> EditorPaneState::loadSourceText() {
     if (!args_.note || isWysiwyg()) co_return;
     const int ticket = ++sourceLoadSeq_;
+    sourceLoading_ = true;
     std::weak_ptr<bool> alive = alive_;
     const std::shared_ptr<NoteEntry> note = args_.note;
     const QString id = noteId();
@@ -114,6 +120,7 @@ QCoro::Task<void> EditorPaneState::loadSourceText() {
     sourceSaveTimer_.reset();
     if (!note->isMasked() && note->text() != text) note->setLoadedBody(text);
     source_->load(text);
+    sourceLoading_ = false;
     refreshPreview();
     loaded_ = true;
     Q_EMIT loadedChanged();

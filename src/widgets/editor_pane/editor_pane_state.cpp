@@ -287,13 +287,7 @@ void EditorPaneState::buildEditorItem() {
     };
     // Read when asked: the vault's titles change while the note is open.
     p.queryWikiLinks = [this, alive](const QString& query) {
-        if (alive.expired()) return QStringList();
-        // Headings come from the search index of the note of that title.
-        return links::queryWikiLinkTargets(args_.linkTargets, query, [](const QString& title) {
-            const std::optional<QString> id = NoteResolver::instance().resolveToId(title);
-            const std::optional<SearchIndexEntry> entry = id ? DerivedService::instance().getSearchEntry(*id) : std::nullopt;
-            return entry && entry->headings ? *entry->headings : QStringList();
-        });
+        return alive.expired() ? QStringList() : queryWikiLinks(query);
     };
     p.resolveNoteIdByTitle = [](QString title) -> QCoro::Task<std::optional<QString>> {
         co_return NoteResolver::instance().resolveToId(title);
@@ -537,6 +531,11 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
         if (isPrimaryJsonNote()) flushSaveChainOf(noteId());
     }
     sourceTitleTimer_.reset();
+    if (!isWysiwyg()) {
+        // The old note's text leaves the field at once; the new one's follows.
+        sourceLoading_ = true;
+        source_->load(QString());
+    }
     if (wasRich && oldNote && !oldNote->isMasked()) {
         flushWysMarkdownExport(QStringLiteral("switch-note"));
         controller_->flushDraftNow(QStringLiteral("dispose_flush"));

@@ -340,6 +340,11 @@ public:
     // pane) and inserts an empty table of that size at the caret.
     Q_INVOKABLE void insertTable();
     QCoro::Task<void> handleTable();
+    static constexpr int kMaxTableRows = 200;
+    static constexpr int kMaxTableColumns = 50;
+    // A source-mode table: a line break, the header and separator rows, then
+    // `rows` content rows, each line ended by a line break.
+    static QString markdownTable(int rows, int columns);
     // Files can be picked and imported (a file dialog and an importer exist).
     bool canInsertFiles() const;
     // Picture bytes the editor pasted, imported through a private temporary
@@ -514,6 +519,13 @@ public:
     // The template picker over the pane; a full template asks before it
     // replaces a note with content.
     void openTemplatePicker();
+    // The link command of both modes: the rich editor's own dialog, or the
+    // source link dialog over the selection.
+    void insertLinkUniversal();
+    QCoro::Task<void> handleLink();
+    // Candidates while a wiki link is typed: titles containing the query, or
+    // with "#" the headings of the note named before it.
+    QStringList queryWikiLinks(const QString& query) const;
     // The source field's selection replaced by the text, the caret after it;
     // a field that never had a caret takes it at the end.
     void insertTextAtCursor(const QString& text);
@@ -876,4 +888,6 @@ private:
     bool sourceSavePending_ = false;
     std::unique_ptr<TimerSource::Handle> sourceTitleTimer_;
     int sourceLoadSeq_ = 0;
+    // A note's text is being read into the source field.
+    bool sourceLoading_ = false;
 };

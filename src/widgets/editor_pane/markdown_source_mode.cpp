@@ -391,6 +391,10 @@ void MarkdownSourceMode::focusField() {
 }
 
 void MarkdownSourceMode::dispatchFormat(const QString& name) {
+    if (name == u"link") {
+        if (host_.insertLink) host_.insertLink();
+        return;
+    }
     focusField();
     if (const std::optional<mdsource::MdTransform> t = mdsource::transformForFormat(name)) apply(*t);
 }

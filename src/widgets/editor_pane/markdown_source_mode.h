@@ -47,6 +47,8 @@ struct MarkdownSourceHost {
     std::function<bool(bool locked)> toggleRichPainter;
     std::function<bool()> richPainterLocked;
     std::function<bool()> isRich;
+    // The pane's link dialog (the menu's and the selection toolbar's Link).
+    std::function<void()> insertLink;
 };
 
 struct MarkdownSourceLook {

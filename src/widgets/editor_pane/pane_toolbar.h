@@ -25,9 +25,6 @@ class PaneToolbarState : public QObject {
     Q_PROPERTY(SymbolFormulaPanelState* symbolPanel READ symbolPanel NOTIFY symbolPanelChanged)
 
 public:
-    static constexpr int kMaxTableRows = 200;
-    static constexpr int kMaxTableColumns = 50;
-
     explicit PaneToolbarState(EditorPaneState* pane);
 
     // Shown while the setting is on and the host is not in focus mode.

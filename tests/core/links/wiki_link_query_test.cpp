@@ -1,5 +1,6 @@
 // What a pane offers for a typed wiki-link query: titles containing it in
-// their own order, or the headings of the note named before "#".
+// their own order, or the headings of the note named before "#" that contain
+// what follows it, spelled as the list spells the note.
 #include "core/links/wiki_completion.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +23,13 @@ TEST(WikiLinkQuery, TitlesContainingTheQueryOrHeadingsAfterAHash) {
         {"", titles},
         {"zzz", {}},
         {"plan#", {"plan#Goals", "plan#Risks"}},
-        {"plan#go", {"plan#Goals", "plan#Risks"}},  // every heading of the note
+        {"plan#go", {"plan#Goals"}},
+        {"PLAN # ri ", {"plan#Risks"}},  // case and blanks ignored, the stored spelling kept
+        {"#x", {}},                       // no title is empty
         {"Nobody#x", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(links::queryWikiLinkTargets(titles, c.query, headings), c.want) << c.query.toStdString();
-    EXPECT_EQ(askedFor, (QStringList{"plan", "plan", "Nobody"})) << "headings only for a query with \"#\"";
+    EXPECT_EQ(askedFor, (QStringList{"plan", "plan", "plan"})) << "headings only of a listed note, for a query with \"#\"";
     EXPECT_TRUE(links::queryWikiLinkTargets(titles, "plan#", nullptr).isEmpty());
 }
 
