@@ -1,5 +1,7 @@
 #include "widgets/backlinks_panel/backlinks_panel.h"
 
+#include "core/links/note_links.h"
+
 #include "core/derived/derived_service.h"
 #include "models/note_model.h"
 #include "services/knowledge_service/knowledge_service.h"
@@ -23,57 +25,14 @@ void BacklinksPanelController::setInputs(BacklinksPanelInputs inputs) {
     refresh();
 }
 
-std::shared_ptr<NoteEntry> BacklinksPanelController::findNote(const QList<std::shared_ptr<NoteEntry>>& notes,
-                                                              const QString& id) const {
-    for (const auto& n : notes) {
-        if (n && n->id() == id) return n;
-    }
-    return nullptr;
-}
-
 void BacklinksPanelController::refresh() {
     incoming_.clear();
     outgoing_.clear();
     if (inputs_.note) {
-        const QString self = inputs_.note->id();
-        const QList<std::shared_ptr<NoteEntry>> notes = inputs_.allNotes ? inputs_.allNotes() : QList<std::shared_ptr<NoteEntry>>();
-        auto row = [&](const QString& id) {
-            BacklinkRow r;
-            r.noteId = id;
-            r.note = findNote(notes, id);
-            r.exists = r.note != nullptr;
-            r.title = r.note ? r.note->title() : id;
-            return r;
-        };
-        const DerivedService& derived = DerivedService::instance();
-        QSet<QString> seen;
-        if (derived.isInitialized()) {
-            // The first link of each note stands for it.
-            for (const BacklinkIndexEntry& e : derived.getBacklinksTo(self)) {
-                if (seen.contains(e.noteId)) continue;
-                seen.insert(e.noteId);
-                BacklinkRow r = row(e.noteId);
-                r.blockId = e.targetBlockId;
-                r.context = e.context;
-                incoming_ << r;
-            }
-            seen.clear();
-            for (const BacklinkIndexEntry& e : derived.getOutgoingLinksFrom(self)) {
-                const QString key = e.targetNoteId + QLatin1Char(':') + e.targetBlockId.value_or(QString());
-                if (seen.contains(key)) continue;
-                seen.insert(key);
-                BacklinkRow r = row(e.targetNoteId);
-                r.blockId = e.targetBlockId;
-                outgoing_ << r;
-            }
-        } else {
-            // Until the link index is loaded, wiki links by title; no blocks.
-            for (const QString& id : KnowledgeService::instance().getBacklinksFor(inputs_.note->title())) {
-                if (seen.contains(id)) continue;
-                seen.insert(id);
-                incoming_ << row(id);
-            }
-        }
+        const links::NoteFinder find =
+            links::findInList(inputs_.allNotes ? inputs_.allNotes() : QList<std::shared_ptr<NoteEntry>>());
+        incoming_ = links::incomingLinks(inputs_.note->id(), inputs_.note->title(), find);
+        outgoing_ = links::outgoingLinks(inputs_.note->id(), find);
     }
     Q_EMIT changed();
 }

@@ -4,6 +4,8 @@
 // (the wiki-link index by title while that is not loaded). Rows are built
 // afresh whenever links may have changed; only the open direction and the
 // fold are kept.
+#include "core/links/note_links.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QVariantList>
@@ -24,14 +26,7 @@ struct BacklinksPanelInputs {
 };
 
 // One listed link.
-struct BacklinkRow {
-    QString noteId;
-    QString title;
-    std::optional<QString> blockId;
-    bool exists = false;
-    std::shared_ptr<NoteEntry> note;
-    std::optional<QString> context;
-};
+using BacklinkRow = links::LinkedNote;
 
 // A context with the open note's title picked out (first occurrence, any
 // letter case); `match` is empty when the title does not occur.
@@ -101,7 +96,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    std::shared_ptr<NoteEntry> findNote(const QList<std::shared_ptr<NoteEntry>>& notes, const QString& id) const;
 
     BacklinksPanelInputs inputs_;
     QList<BacklinkRow> incoming_;

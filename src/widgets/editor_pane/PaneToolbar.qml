@@ -86,25 +86,34 @@ Item {
                                 color: !cell.modelData.enabled ? Qt.rgba(bar.base.r, bar.base.g, bar.base.b, 0.3 * bar.base.a)
                                      : cell.modelData.active ? bar.ink : bar.base
                             }
-                            HoverHandler { id: hover; enabled: cell.modelData.kind === "button" }
-                            TapHandler {
-                                enabled: cell.modelData.kind === "button" && cell.modelData.enabled && !cell.dimmed
-                                onTapped: bar.toolbar.press(cell.modelData.id)
+                            HoverHandler { id: hover }
+                            // An item, not a handler: a tap on a panel lying over
+                            // the strip (the toolbox's tab bar) stays with it.
+                            MouseArea {
+                                objectName: "toolbarHit_" + cell.modelData.id
+                                anchors.fill: parent
+                                z: 1
+                                enabled: cell.modelData.enabled && !cell.dimmed
+                                onClicked: {
+                                    if (cell.modelData.kind === "menu") menuButton.openMenu()
+                                    else bar.toolbar.press(cell.modelData.id)
+                                }
                             }
                             ToolTipText {
                                 y: control.height + 4
                                 waitMs: 800
-                                shown: hover.hovered && cell.modelData.kind === "button"
+                                shown: hover.hovered && !(cell.modelData.kind === "menu" && menuButton.menuOpen)
                                 text: cell.modelData.tooltip
                             }
 
                             FrostedMenuButton {
+                                id: menuButton
                                 objectName: "toolbarMenu_" + cell.modelData.id
                                 visible: cell.modelData.kind === "menu"
-                                enabled: !cell.dimmed
+                                // Opened by the strip's own press area above.
+                                enabled: false
                                 anchors.fill: parent
                                 icon: cell.modelData.icon
-                                tooltip: cell.modelData.tooltip
                                 surface: bar.paper
                                 onSurface: cell.modelData.id === "heading" ? bar.ink : Qt.rgba(bar.ink.r, bar.ink.g, bar.ink.b, 0.7)
                                 menuWidth: cell.modelData.menuWidth > 0 ? cell.modelData.menuWidth : 220

@@ -95,7 +95,7 @@ DialogFrame {
                         color: view.theme.alpha(view.ink, fileHover.hovered ? 0.8 : 0.6)
                     }
                     HoverHandler { id: fileHover; cursorShape: Qt.PointingHandCursor }
-                    TapHandler { onTapped: view.dialog.pickFile() }
+                    TapHandler { gesturePolicy: TapHandler.WithinBounds; onTapped: view.dialog.pickFile() }
                     ToolTipText { y: 34; shown: fileHover.hovered; text: view.t.file }
                 }
                 MaterialIcon {
@@ -145,7 +145,7 @@ DialogFrame {
                         }
                     }
                     HoverHandler { id: rowHover }
-                    TapHandler { onTapped: view.dialog.chooseSuggestion(suggestion.modelData) }
+                    TapHandler { gesturePolicy: TapHandler.WithinBounds; onTapped: view.dialog.chooseSuggestion(suggestion.modelData) }
                 }
             }
         }

@@ -2,6 +2,8 @@
 // layout, the header's fields and cover image, and the page's geometry,
 // zoom and pen mode.
 #include "widgets/editor_pane/editor_pane_state.h"
+
+#include "core/links/note_links.h"
 #include "platform/file_open_dialog.h"
 
 #include "core/derived/derived_service.h"
@@ -43,17 +45,6 @@ std::optional<QString> nonEmpty(const std::optional<QString>& text) {
     return text;
 }
 
-QString titleOf(const QList<std::shared_ptr<NoteEntry>>& notes, const QString& id, bool* exists) {
-    for (const auto& e : notes) {
-        if (e && e->id() == id) {
-            *exists = true;
-            return e->meta().title.isEmpty() ? id : e->meta().title;
-        }
-    }
-    *exists = false;
-    return id;
-}
-
 // The image's own format, so the attachment's name says what it holds.
 QString imageSuffix(const QByteArray& bytes) {
     QBuffer buffer;
@@ -75,55 +66,33 @@ bool isImage(const QByteArray& bytes) {
 
 // ---- Header and footer ------------------------------------------------------
 
-QList<blocks::BacklinkEntry> EditorPaneState::incomingBacklinks() const {
-    using namespace tessik::detail_editor_pane_header;
+namespace tessik::detail_editor_pane_header {
+
+QList<blocks::BacklinkEntry> footerEntries(const QList<links::LinkedNote>& list) {
     QList<blocks::BacklinkEntry> out;
-    const DerivedService& derived = DerivedService::instance();
-    if (!args_.note) return out;
-    const QList<std::shared_ptr<NoteEntry>> notes = args_.allNotes ? args_.allNotes() : QList<std::shared_ptr<NoteEntry>>();
-    QSet<QString> seen;
-    if (!derived.isInitialized()) {
-        // Until the link index is loaded: wiki links naming this note's title.
-        for (const QString& id : KnowledgeService::instance().getBacklinksFor(args_.note->title())) {
-            if (seen.contains(id)) continue;
-            seen.insert(id);
-            blocks::BacklinkEntry b;
-            b.noteId = id;
-            b.title = titleOf(notes, id, &b.exists);
-            out << b;
-        }
-        return out;
-    }
-    for (const BacklinkIndexEntry& e : derived.getBacklinksTo(noteId())) {
-        if (seen.contains(e.noteId)) continue;
-        seen.insert(e.noteId);
+    for (const links::LinkedNote& l : list) {
         blocks::BacklinkEntry b;
-        b.noteId = e.noteId;
-        b.blockId = e.targetBlockId;
-        b.title = titleOf(notes, e.noteId, &b.exists);
+        b.noteId = l.noteId;
+        b.blockId = l.blockId;
+        b.exists = l.exists;
+        b.title = l.title.isEmpty() ? l.noteId : l.title;
         out << b;
     }
     return out;
 }
 
+}  // namespace tessik::detail_editor_pane_header
+
+QList<blocks::BacklinkEntry> EditorPaneState::incomingBacklinks() const {
+    if (!args_.note) return {};
+    const links::NoteFinder find = links::findInList(args_.allNotes ? args_.allNotes() : QList<std::shared_ptr<NoteEntry>>());
+    return tessik::detail_editor_pane_header::footerEntries(links::incomingLinks(noteId(), args_.note->title(), find));
+}
+
 QList<blocks::BacklinkEntry> EditorPaneState::outgoingBacklinks() const {
-    using namespace tessik::detail_editor_pane_header;
-    QList<blocks::BacklinkEntry> out;
-    const DerivedService& derived = DerivedService::instance();
-    if (!args_.note || !derived.isInitialized()) return out;
-    const QList<std::shared_ptr<NoteEntry>> notes = args_.allNotes ? args_.allNotes() : QList<std::shared_ptr<NoteEntry>>();
-    QSet<QString> seen;
-    for (const BacklinkIndexEntry& e : derived.getOutgoingLinksFrom(noteId())) {
-        const QString key = e.targetNoteId + QLatin1Char('#') + e.targetBlockId.value_or(QString());
-        if (seen.contains(key)) continue;
-        seen.insert(key);
-        blocks::BacklinkEntry b;
-        b.noteId = e.targetNoteId;
-        b.blockId = e.targetBlockId;
-        b.title = titleOf(notes, e.targetNoteId, &b.exists);
-        out << b;
-    }
-    return out;
+    if (!args_.note) return {};
+    const links::NoteFinder find = links::findInList(args_.allNotes ? args_.allNotes() : QList<std::shared_ptr<NoteEntry>>());
+    return tessik::detail_editor_pane_header::footerEntries(links::outgoingLinks(noteId(), find));
 }
 
 std::shared_ptr<blocks::NoteHeaderNode> EditorPaneState::buildHeaderNode() const {
@@ -222,6 +191,9 @@ QList<docedit::BuilderPtr> EditorPaneState::buildVirtualBlockBuilders(double win
     cb.onCoverImagePick = [this, alive]() -> QCoro::Task<std::optional<QString>> {
         if (alive.expired()) return []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }();
         return handleCoverImagePick();
+    };
+    cb.onBacklinkBadgeTap = [this, alive] {
+        if (!alive.expired()) showBacklinks();
     };
     cb.onCoverImageRemove = [this, alive] {
         if (!alive.expired()) handleCoverImageRemove();

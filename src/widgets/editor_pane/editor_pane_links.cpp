@@ -2,11 +2,15 @@
 // gives the rich editor.
 #include "widgets/editor_pane/editor_pane_state.h"
 
+#include "core/ai/embedding/embedding_service.h"
 #include "core/derived/derived_service.h"
+#include "core/links/note_links.h"
+#include "core/links/unlinked_mentions.h"
 #include "core/links/link_insert.h"
 #include "core/links/wiki_completion.h"
 #include "services/note_resolver/note_resolver.h"
 #include "models/note_model.h"
+#include "utils/bilingual.h"
 #include "utils/color_utils.h"
 #include "widgets/editor_pane/source_link_dialog.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
@@ -63,4 +67,79 @@ QStringList EditorPaneState::queryWikiLinks(const QString& query) const {
         const std::optional<SearchIndexEntry> entry = id ? derived.getSearchEntry(*id) : std::nullopt;
         return entry && entry->headings ? *entry->headings : QStringList();
     });
+}
+
+// ---- Toolbox Links tab ------------------------------------------------------------
+
+LinksTabState* EditorPaneState::linksTab() {
+    if (linksTab_) return linksTab_;
+    linksTab_ = new LinksTabState(linksTabInputs(), this);
+    for (auto signal : {&EditorPaneState::noteSwitched, &EditorPaneState::titleChanged, &EditorPaneState::paperChanged}) {
+        connect(this, signal, linksTab_, [this] {
+            if (linksTab_) linksTab_->setInputs(linksTabInputs());
+        });
+    }
+    // Opening on Links shows the segment the toolbox asks for.
+    connect(toolbox_, &ToolboxController::changed, linksTab_, [this] {
+        if (linksTab_ && toolbox_->isOpen() && toolbox_->tab() == ToolboxController::linksTab) {
+            linksTab_->selectSegment(toolbox_->linksSegment());
+        }
+    });
+    return linksTab_;
+}
+
+LinksTabInputs EditorPaneState::linksTabInputs() {
+    LinksTabInputs in;
+    in.noteTitle = title();
+    in.paperColorHex = args_.paperColorHex.isEmpty() ? args_.settings.editorPaperColorHex : args_.paperColorHex;
+    in.allNotes = args_.allNotes;
+    in.noteId = args_.note ? noteId() : QString();
+    in.initialSegment = toolbox_->linksSegment();
+    std::weak_ptr<bool> alive = alive_;
+    in.onOpenNote = [this, alive](std::shared_ptr<NoteEntry> note) {
+        if (!alive.expired() && args_.onOpenNote) args_.onOpenNote(std::move(note));
+    };
+    in.onOpenNoteById = [this, alive](const QString& id) {
+        if (!alive.expired()) openNoteById(id);
+    };
+    in.onApplySuggestion = [this, alive](const QString& text, int occurrence, const QString& target) {
+        if (!alive.expired()) applySuggestedLink(text, occurrence, target);
+    };
+    in.findRelated = [](QString id) -> QCoro::Task<QList<std::pair<QString, double>>> {
+        QList<std::pair<QString, double>> out;
+        auto finding = EmbeddingService::instance().findRelated(std::move(id));
+        for (const EmbeddingHit& hit : co_await std::move(finding)) out.push_back({hit.noteId, hit.similarity});
+        co_return out;
+    };
+    return in;
+}
+
+void EditorPaneState::openNoteById(const QString& id) {
+    const std::shared_ptr<NoteEntry> note =
+        links::findInList(args_.allNotes ? args_.allNotes() : QList<std::shared_ptr<NoteEntry>>())(id);
+    if (note && args_.onOpenNote) args_.onOpenNote(note);
+}
+
+void EditorPaneState::applySuggestedLink(const QString& text, int occurrence, const QString& targetTitle) {
+    if (!args_.note || args_.note->isMasked() || text.isEmpty()) return;
+    if (isWysiwyg()) {
+        if (!controller_ || !controller_->addWikiLinkToText(text, occurrence, targetTitle)) return;
+    } else {
+        const QString source = source_->text();
+        const qsizetype at = links::nthWholeWordOccurrence(source, text, occurrence);
+        if (at < 0) return;
+        const QString link = QStringLiteral("[[") + targetTitle + QStringLiteral("]]");
+        source_->apply([at, length = text.size(), link](const mdsource::MdTextValue& v) {
+            mdsource::MdTextValue next = v;
+            next.text = v.text.left(at) + link + v.text.mid(at + length);
+            next.base = next.extent = int(at + link.size());
+            next.composeStart = next.composeEnd = -1;
+            return next;
+        });
+    }
+    if (args_.onContentChanged) args_.onContentChanged();
+    if (args_.showSnack) {
+        args_.showSnack(bilingual(QStringLiteral("Converted to link: [["), QStringLiteral("已转换为链接：[[")) + targetTitle +
+                        QStringLiteral("]]"));
+    }
 }

@@ -31,6 +31,7 @@
 #include "widgets/page_ink/page_ink_undo_controller.h"
 #include "widgets/rich_doc_editor/framework/components.h"
 #include "models/editor_style_pick.h"
+#include "widgets/toolbox/tabs/links_tab.h"
 #include "widgets/toolbox/tabs/outline_tab.h"
 #include "widgets/toolbox/tabs/page_tab.h"
 #include "widgets/toolbox/tabs/properties_tab.h"
@@ -216,6 +217,7 @@ class EditorPaneState : public QObject {
     Q_PROPERTY(OutlineTabState* outlineTab READ outlineTab CONSTANT)
     Q_PROPERTY(TemplatesTabState* templatesTab READ templatesTab CONSTANT)
     Q_PROPERTY(PageTabState* pageTab READ pageTab CONSTANT)
+    Q_PROPERTY(LinksTabState* linksTab READ linksTab CONSTANT)
     Q_PROPERTY(bool showSidePanel READ showSidePanel WRITE setShowSidePanel NOTIFY sidePanelChanged)
     Q_PROPERTY(QString sidePanelTab READ sidePanelTab NOTIFY sidePanelChanged)
     Q_PROPERTY(bool chromeDisabled READ chromeDisabled NOTIFY penModeChanged)
@@ -467,6 +469,15 @@ public:
     Q_INVOKABLE void openEditorStyleDialog(const QString& scope = QStringLiteral("global"));
     Q_INVOKABLE void openNoteStyleDialog() { openEditorStyleDialog(QStringLiteral("note")); }
     Q_INVOKABLE void openKindStyleDialog() { openEditorStyleDialog(QStringLiteral("kind")); }
+    // ---- Toolbox Links tab -------------------------------------------------------
+    // Made on first use; follows the note from then on.
+    LinksTabState* linksTab();
+    LinksTabInputs linksTabInputs();
+    // A mention turned into a wiki link: the n-th whole-word occurrence of the
+    // text that carries no link yet. A mention no longer there stays as it is.
+    void applySuggestedLink(const QString& text, int occurrence, const QString& targetTitle);
+    // A listed note by its id; nothing for an id no note has.
+    void openNoteById(const QString& id);
 
     // ---- Templates -----------------------------------------------------------
     // The toolbox's Insert template tab; made on first use.
@@ -868,6 +879,7 @@ private:
     void restyle();
     // The look of the note's text and paper in the editor's parameters.
     void applyStyleParams(RichDocEditorParams& p) const;
+    QPointer<LinksTabState> linksTab_;
     bool showSidePanel_ = false;
     QString sidePanelTab_ = QStringLiteral("outline");
     bool showMiniHeader_ = false;

@@ -22,21 +22,31 @@ QVariantMap dividerEntry() { return {{QStringLiteral("divider"), true}}; }
 PaneToolbarState::PaneToolbarState(EditorPaneState* pane) : QObject(pane), pane_(pane) {
     for (auto signal : {&EditorPaneState::noteSwitched, &EditorPaneState::penModeChanged,
                         &EditorPaneState::toolbarInputsChanged, &EditorPaneState::noteLockChanged}) {
-        connect(pane_, signal, this, &PaneToolbarState::changed);
+        connect(pane_, signal, this, &PaneToolbarState::refresh);
     }
-    connect(pane_->source(), &MarkdownSourceMode::painterChanged, this, &PaneToolbarState::changed);
-    connect(pane_->source(), &MarkdownSourceMode::undoChanged, this, &PaneToolbarState::changed);
+    connect(pane_->source(), &MarkdownSourceMode::painterChanged, this, &PaneToolbarState::refresh);
+    connect(pane_->source(), &MarkdownSourceMode::undoChanged, this, &PaneToolbarState::refresh);
     // A rebuilt rich editor comes with a new controller.
     auto wire = [this] {
         if (WysController* c = pane_->controller()) {
-            connect(c, &WysController::undoStateChanged, this, &PaneToolbarState::changed, Qt::UniqueConnection);
-            connect(c, &WysController::activeFormattingChanged, this, &PaneToolbarState::changed,
+            connect(c, &WysController::undoStateChanged, this, &PaneToolbarState::refresh, Qt::UniqueConnection);
+            connect(c, &WysController::activeFormattingChanged, this, &PaneToolbarState::refresh,
                     Qt::UniqueConnection);
         }
-        Q_EMIT changed();
+        refresh();
     };
     connect(pane_, &EditorPaneState::editorItemChanged, this, wire);
     wire();
+}
+
+void PaneToolbarState::refresh() {
+    // The caret moves often; the strip is redrawn only when what it shows changed.
+    QVariantList now = buttons();
+    const bool nowShown = shown();
+    if (now == shown_ && nowShown == wasShown_) return;
+    shown_ = std::move(now);
+    wasShown_ = nowShown;
+    Q_EMIT changed();
 }
 
 bool PaneToolbarState::shown() const { return pane_->args().settings.showMiniToolbar && !pane_->args().focusMode; }
@@ -286,7 +296,7 @@ void PaneToolbarState::openPanelOn(int tab) {
     panel_ = new SymbolFormulaPanelState(std::move(options), this);
     symbolPanelOpen_ = true;
     Q_EMIT symbolPanelChanged();
-    Q_EMIT changed();
+    refresh();
 }
 
 void PaneToolbarState::closeSymbolPanel() {
@@ -295,7 +305,7 @@ void PaneToolbarState::closeSymbolPanel() {
     if (panel_) panel_->deleteLater();
     panel_ = nullptr;
     Q_EMIT symbolPanelChanged();
-    Q_EMIT changed();
+    refresh();
 }
 
 void PaneToolbarState::insertSymbol(const QString& text, bool isLatex) {

@@ -20,7 +20,7 @@ class PaneToolbarState : public QObject {
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(bool rich READ rich NOTIFY changed)
     // {id, kind ("button" or "menu"), icon, tooltip, active, enabled, dimmed, gapBefore, menuWidth}
-    Q_PROPERTY(QVariantList buttons READ buttons NOTIFY changed)
+    Q_PROPERTY(QVariantList buttons READ shownButtons NOTIFY changed)
     Q_PROPERTY(bool symbolPanelOpen READ symbolPanelOpen NOTIFY symbolPanelChanged)
     Q_PROPERTY(SymbolFormulaPanelState* symbolPanel READ symbolPanel NOTIFY symbolPanelChanged)
 
@@ -31,6 +31,10 @@ public:
     bool shown() const;
     bool rich() const;
     QVariantList buttons() const;
+    // What the view draws: `buttons()` as of the last change.
+    QVariantList shownButtons() const { return shown_; }
+    // Looks again after any input changed; tells the view only of a difference.
+    void refresh();
     // The ids of `buttons()`, in order.
     QStringList buttonIds() const;
 
@@ -70,4 +74,6 @@ private:
     bool symbolPanelOpen_ = false;
     int symbolPanelTab_ = 1;
     QPointer<SymbolFormulaPanelState> panel_;
+    QVariantList shown_;
+    bool wasShown_ = false;
 };

@@ -1,5 +1,7 @@
 #include "widgets/rich_doc_editor/wys_controller.h"
 
+#include "core/links/unlinked_mentions.h"
+
 #include "core/blocks/virtual_nodes.h"
 #include "core/doc_codec/incremental_draft.h"
 #include "core/doc_editor/edit_requests.h"
@@ -303,6 +305,8 @@ bool WysController::addWikiLinkToText(const QString& text, int occurrence, const
             if (at < 0) break;
             const int end = at + int(text.size()) - 1;
             from = end + 1;
+            // "Note" inside "Notebook" is not a mention of it.
+            if (!links::isWholeWordAt(body, at, end + 1)) continue;
             bool linked = false;
             for (const auto& span : attributed.spansIn(at, end)) {
                 if (dynamic_cast<const docedit::WikiLinkAttribution*>(span.attribution.get())) linked = true;

@@ -25,6 +25,7 @@ Item {
     readonly property var tabs: [
         { tab: 0, icon: "format_list_bulleted", en: "Outline", zh: "大纲" },
         { tab: 1, icon: "info_outline", en: "Properties", zh: "属性" },
+        { tab: 2, icon: "link", en: "Links", zh: "链接" },
         { tab: 3, icon: "grid_view", en: "Insert template", zh: "插入模板" },
         { tab: 4, icon: "palette", en: "Style", zh: "样式" }
     ]
@@ -172,6 +173,18 @@ Item {
             }
         }
 
+        Loader {
+            objectName: "linksTabLoader"
+            anchors.top: tabBar.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            active: overlay.shownTab === 2 && overlay.shown > 0
+            sourceComponent: LinksTab {
+                state: overlay.paneState ? overlay.paneState.linksTab : null
+                fontFamily: overlay.fontFamily
+            }
+        }
         Loader {
             anchors.left: parent.left
             anchors.right: parent.right

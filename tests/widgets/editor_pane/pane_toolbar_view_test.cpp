@@ -202,3 +202,25 @@ TEST_F(PaneToolbarViewTest, HideToolbarSavesTheAppSettingsAndTheStripGoes) {
 }
 
 }  // namespace pane_toolbar_view_test
+
+namespace pane_toolbar_view_test {
+
+// The toolbox lies over the strip and the page: a tap on its Properties
+// title edits the title there and nothing under it.
+TEST_F(PaneToolbarViewTest, TheToolboxOverTheStripTakesItsOwnTaps) {
+    EditorPaneState& p = pane(false, {QStringLiteral("hello")}, {1200, 800});
+    p.toolbox()->openProperties();
+    // The panel slides in on the window's own clock.
+    ASSERT_TRUE(pumpUntil([&] { settle(); QQuickItem* d = part("toolboxDrawer"); return d && part("propertiesTitle") && d->x() <= 1200 - 380 + 0.5; }, 3000));
+    QQuickItem* title = part("propertiesTitle");
+    ASSERT_NE(title, nullptr);
+    clickOn(title);
+    advance(50ms);
+    QQuickItem* focused = window->activeFocusItem();
+    EXPECT_TRUE(p.propertiesTab()->editingTitle()) << (focused ? focused->objectName().toStdString() : "none");
+    QQuickItem* field = part("propertiesTitleField");
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->hasActiveFocus()) << (focused ? focused->metaObject()->className() : "none");
+}
+
+}  // namespace pane_toolbar_view_test
