@@ -2,21 +2,16 @@
 // A note laid out on paper: rich text cut into pages of a paper size, with
 // margins and orientation, written as a PDF or drawn as a page picture for
 // the preview. Pictures come with the content; nothing is fetched here.
+#include "export/page_margins.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
 #include <QtGui/QImage>
 #include <QtGui/QPageLayout>
 
-struct PageMargins {
-    double top = 25.4;
-    double right = 25.4;
-    double bottom = 25.4;
-    double left = 25.4;
-};
-
 struct PrintPageSetup {
-    PageMargins margins;
+    PageMargins margins{25.4, 25.4, 25.4, 25.4};
     QString orientation = QStringLiteral("portrait");  // or "landscape"
     QString paperPreset = QStringLiteral("A4");         // "A4", "A5", "B5", "Letter", "Legal"
     QPageLayout layout() const;

@@ -13,7 +13,7 @@
 class QQuickItem;
 
 struct PrintPreviewRequest {
-    PageMargins margins;
+    PageMargins margins{25.4, 25.4, 25.4, 25.4};
     QString orientation = QStringLiteral("portrait");
     QString paperPreset = QStringLiteral("A4");
     QString title;
