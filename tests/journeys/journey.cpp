@@ -860,4 +860,23 @@ void pointerTo(Journey& j, const Item& in, QPoint at) {
             QString::number(at.y())});
 }
 
+void turnOnDeveloperMode(AppRun& app, Desktop& desktop) {
+    app.click(QStringLiteral("activityHelp"));
+    app.click(QStringLiteral("frostedMenuRow4"));
+    const Item version = app.waitFor(QStringLiteral("aboutVersion"));
+    desktop.run(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("alt")});
+    for (int i = 0; i < 5; ++i) app.click(version);
+    desktop.run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("ctrl"), QStringLiteral("alt")});
+    app.click(QStringLiteral("aboutClose"));
+    app.waitGone(QStringLiteral("aboutDialog"));
+}
+
+void chooseMarkdownEditing(AppRun& app, Desktop& desktop) {
+    app.click(QStringLiteral("activitySettings"));
+    app.click(QStringLiteral("settingsNav_editor"));
+    app.click(scrollSettingsTo(app, desktop, QStringLiteral("settingsEditorMarkdown")));
+    app.click(QStringLiteral("settingsClose"));
+    app.waitGone(QStringLiteral("settingsDialog"));
+}
+
 }  // namespace journeys

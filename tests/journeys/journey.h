@@ -310,6 +310,12 @@ void xdo(Journey& j, const QStringList& args);
 void pointerTo(Journey& j, const Item& in, QPoint at);
 // jq's compact answer to `filter` on the file.
 QString jqCompact(const QString& file, const QString& filter);
+
+// Developer mode, as a user turns it on: Help, About, Ctrl+Alt and five
+// clicks on the version line.
+void turnOnDeveloperMode(AppRun& app, Desktop& desktop);
+// The settings center's Editor section: Markdown as the editing mode.
+void chooseMarkdownEditing(AppRun& app, Desktop& desktop);
 // The texts of a JSON array of texts (a vault dump's tag list); empty for anything else.
 QStringList jsonTexts(const Json& array);
 

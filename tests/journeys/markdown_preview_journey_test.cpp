@@ -43,22 +43,9 @@ void runJourney(const Look& look) {
                 },
                 QStringLiteral("the pasted picture"));
         });
-        j.step("developer mode from the about dialog's version line", [&] {
-            app->click(QStringLiteral("activityHelp"));
-            app->click(QStringLiteral("frostedMenuRow4"));
-            const Item version = app->waitFor(QStringLiteral("aboutVersion"));
-            j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("alt")});
-            for (int i = 0; i < 5; ++i) app->click(version);
-            j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("ctrl"), QStringLiteral("alt")});
-            app->click(QStringLiteral("aboutClose"));
-            app->waitGone(QStringLiteral("aboutDialog"));
-        });
+        j.step("developer mode from the about dialog's version line", [&] { turnOnDeveloperMode(*app, j.desktop()); });
         j.step("the settings center's Editor section: Markdown", [&] {
-            app->click(QStringLiteral("activitySettings"));
-            app->click(QStringLiteral("settingsNav_editor"));
-            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsEditorMarkdown")));
-            app->click(QStringLiteral("settingsClose"));
-            app->waitGone(QStringLiteral("settingsDialog"));
+            chooseMarkdownEditing(*app, j.desktop());
         });
         j.step("a second note to link to", [&] {
             app->click(QStringLiteral("newNoteButton"));

@@ -33,22 +33,9 @@ void runJourney(const Look& look) {
     j.run([&] {
         AppRun* app = &j.start();
         j.step("create the vault", [&] { createVault(*app, QStringLiteral("Source"), kPassword); });
-        j.step("developer mode from the about dialog's version line", [&] {
-            app->click(QStringLiteral("activityHelp"));
-            app->click(QStringLiteral("frostedMenuRow4"));
-            const Item version = app->waitFor(QStringLiteral("aboutVersion"));
-            j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("alt")});
-            for (int i = 0; i < 5; ++i) app->click(version);
-            j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("ctrl"), QStringLiteral("alt")});
-            app->click(QStringLiteral("aboutClose"));
-            app->waitGone(QStringLiteral("aboutDialog"));
-        });
+        j.step("developer mode from the about dialog's version line", [&] { turnOnDeveloperMode(*app, j.desktop()); });
         j.step("the settings center's Editor section: Markdown (with preview)", [&] {
-            app->click(QStringLiteral("activitySettings"));
-            app->click(QStringLiteral("settingsNav_editor"));
-            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsEditorMarkdown")));
-            app->click(QStringLiteral("settingsClose"));
-            app->waitGone(QStringLiteral("settingsDialog"));
+            chooseMarkdownEditing(*app, j.desktop());
         });
         j.step("a new note opens as source on ruled paper", [&] {
             app->click(QStringLiteral("newNoteButton"));

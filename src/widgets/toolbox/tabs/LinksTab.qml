@@ -298,7 +298,10 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
                     Repeater {
-                        model: [{ id: "accept", icon: "add_link" }, { id: "ignore", icon: "close" }]
+                        model: [
+                            { id: "accept", icon: "add_link" },
+                            { id: "ignore", icon: "close" }
+                        ]
                         delegate: Item {
                             required property var modelData
                             objectName: "linksSuggestion_" + modelData.id
