@@ -29,10 +29,10 @@ QCoro::Task<int> LibraryTagHooks::storeNewLists(QList<QPair<EntryPtr, QStringLis
     if (!r) throw StateError(QStringLiteral("FileService not initialized"), QStringLiteral("文件服务未初始化"));
     QList<QPair<QString, EncryptedRepo::Updater>> updates;
     QList<QPair<QString, QStringList>> lists;
-    for (const auto& [n, tags] : changes) {
-        const QString id = noteIdFromPath(n->file());
-        updates.push_back({id, [tags](IndexRecord& rec) { rec.tags = tags; }});
-        lists.push_back({id, tags});
+    for (const auto& change : changes) {
+        const QString id = noteIdFromPath(change.first->file());
+        updates.push_back({id, [tags = change.second](IndexRecord& rec) { rec.tags = tags; }});
+        lists.push_back({id, change.second});
     }
     // Memory follows only a written index: a refusal leaves every note as it was.
     auto updating = r->batchUpdateMeta(updates, true);
