@@ -91,7 +91,7 @@ Item {
             id: ordinary
             objectName: "ordinaryRow"
             readonly property var colors: FrostedMenus.rowColors(row.entry, row.onSurface)
-            implicitHeight: 9 + Math.max(20, label.implicitHeight) + 9
+            implicitHeight: Math.max(row.entry.minHeight, 9 + Math.max(20, label.implicitHeight) + 9)
             color: hover.hovered && row.entry.enabled ? Qt.rgba(row.onSurface.r, row.onSurface.g, row.onSurface.b, 0.06)
                                                        : "transparent"
             HoverHandler { id: hover }

@@ -95,8 +95,12 @@ FrostedMenuController::~FrostedMenuController() {
 
 double FrostedMenuController::estimatedHeight() const {
     QList<FrostedMenuEntry::Kind> kinds;
-    for (const auto* e : entries_) kinds.append(e->kind());
-    return frosted_menu::estimatedHeight(kinds);
+    double taller = 0;
+    for (const auto* e : entries_) {
+        kinds.append(e->kind());
+        if (e->kind() == FrostedMenuEntry::Ordinary) taller += std::max(0.0, e->minHeight - 38);
+    }
+    return frosted_menu::estimatedHeight(kinds) + taller;
 }
 
 void FrostedMenuController::layout(const QRectF& anchor, const QSizeF& overlay) {

@@ -31,6 +31,7 @@ class FrostedMenuEntry : public QObject {
     Q_PROPERTY(QQmlComponent* builder MEMBER builder NOTIFY changed)
     Q_PROPERTY(bool isDivider MEMBER isDivider NOTIFY changed)
     Q_PROPERTY(bool isHeader MEMBER isHeader NOTIFY changed)
+    Q_PROPERTY(double minHeight MEMBER minHeight NOTIFY changed)
     Q_PROPERTY(Kind kind READ kind NOTIFY changed)
 public:
     enum Kind { Custom, Divider, ReadyMade, Header, Ordinary };
@@ -59,6 +60,8 @@ public:
     QQmlComponent* builder = nullptr;
     bool isDivider = false;
     bool isHeader = false;
+    // An ordinary row's least height (0: as tall as its label needs).
+    double minHeight = 0;
 
 Q_SIGNALS:
     void changed();

@@ -1,10 +1,19 @@
 // Kinds and paper colours on the home page: the header's kind change and its
 // style offer, the vault's hints file, and the papers of tabs and library.
 #include "app/home_page/home_page_kinds.h"
+#include "app/home_page/home_page_vault.h"
 #include "foundation/io/atomic_file.h"
 #include "support/tabs_fixture.h"
+#include "widgets/frosted_menu.h"
 
 #include <gtest/gtest.h>
+
+#include <QtCore/QScopeGuard>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
 
 namespace home_page_kinds_test {
 
@@ -57,6 +66,103 @@ TEST_F(KindsTest, AKindSetInTheHeaderOffersItsStyleAndApplyingItKeepsTheHint) {
     pane->handleKindChanged(NoteKind::project);
     EXPECT_EQ(n->meta().kind, NoteKind::project);
     EXPECT_EQ(asked.size(), 2);
+}
+
+// The command's picker, drawn offscreen over a page box: at the box's centre
+// less (100, 120), the current kind checked; a new kind is saved without the
+// style offer, the same kind again changes nothing.
+TEST_F(KindsTest, ThePickerOpensAtThePagesCentreAndSavesANewKindWithoutTheStyleOffer) {
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nWindow { width: 900; height: 700; Item { objectName: \"box\"; anchors.fill: parent } }",
+                      QUrl(QStringLiteral("qrc:/test/KindPickerScene.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    window->show();
+    QTest::qWait(30);
+    QQuickItem* box = root->findChild<QQuickItem*>(QStringLiteral("box"));
+    ASSERT_NE(box, nullptr);
+
+    // No note: nothing opens.
+    page->part<HomePageVault>()->setDialogContext(box);
+    kinds->showKindPicker();
+    EXPECT_EQ(FrostedMenuController::openMenu(), nullptr);
+
+    const auto n = openTabs(1).first();
+    n->meta().kind = NoteKind::meeting;
+    kinds->showKindPicker();
+    FrostedMenuController* menu = FrostedMenuController::openMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_DOUBLE_EQ(menu->left(), 450 - 100);
+    EXPECT_DOUBLE_EQ(menu->top(), 350 - 120);
+    QStringList rows;
+    for (const FrostedMenuEntry* e : menu->entries()) {
+        rows << e->label + (e->checked ? QStringLiteral("*") : QString());
+        EXPECT_EQ(e->minHeight, 48);
+        if (e->checked) EXPECT_EQ(e->color, app->colors().value(QStringLiteral("primary")).value<QColor>());
+        else EXPECT_NEAR(e->iconColor.alphaF(), app->colors().value(QStringLiteral("onSurface")).value<QColor>().alphaF() * 0.6, 0.01);
+    }
+    EXPECT_EQ(rows, QStringList({"Note", "Task", "Project", "Meeting*", "Reference", "Journal"}));
+
+    const int before = saves;
+    menu->select(QStringLiteral("meeting"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(saves, before) << "the kind it had: nothing saved";
+
+    kinds->showKindPicker();
+    ASSERT_NE(FrostedMenuController::openMenu(), nullptr);
+    FrostedMenuController::openMenu()->select(QStringLiteral("task"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(n->meta().kind, NoteKind::task);
+    EXPECT_GT(saves, before);
+    EXPECT_TRUE(asked.isEmpty()) << "the picker never offers the style";
+    EXPECT_FALSE(n->meta().styleOverride.has_value());
+
+    // Dismissed: nothing changes.
+    kinds->showKindPicker();
+    ASSERT_NE(FrostedMenuController::openMenu(), nullptr);
+    FrostedMenuController::openMenu()->dismiss();
+    EXPECT_EQ(n->meta().kind, NoteKind::task);
+
+    // The command reaches the same picker.
+    tabs->bindCommands();
+    EXPECT_TRUE(tabs->runCommand(QStringLiteral("editor.changeKind")));
+    EXPECT_NE(FrostedMenuController::openMenu(), nullptr);
+    if (FrostedMenuController::openMenu()) FrostedMenuController::openMenu()->dismiss();
+}
+
+// A switch ends by reading the note's stored style: another window's (or a
+// sync's) override replaces the one in memory and its paper becomes the hint.
+TEST_F(KindsTest, ASwitchTakesTheStoredStyleOverrideAndItsHint) {
+    FileService::setInstance(nullptr);
+    FileService::instance().injectRepo(vault.repo);
+    const auto restore = qScopeGuard([] { FileService::setInstance(nullptr); });
+    setMultiTab(false);
+    const auto a = note(QStringLiteral("A"));
+    const auto b = note(QStringLiteral("B"));
+    runSync(tabs->openNoteInTab(a));
+    NoteStyleOverride stored;
+    stored.paperColorHex = QStringLiteral("#102030");
+    std::optional<Json> doc = runSync(vault.repo->readPrimaryJson(b->id()));
+    ASSERT_TRUE(doc && doc->is_object());
+    (*doc)["meta"]["style_override"] = stored.toJson();
+    runSync(vault.repo->writePrimaryJson(b->id(), *doc));
+
+    runSync(tabs->openNoteInTab(b));
+    ASSERT_EQ(current(), QStringLiteral("B"));
+    for (int i = 0; i < 200 && !b->meta().styleOverride; ++i) QTest::qWait(5);
+    ASSERT_TRUE(b->meta().styleOverride.has_value());
+    EXPECT_EQ(b->meta().styleOverride->paperColorHex, QStringLiteral("#102030"));
+    EXPECT_EQ(kinds->styleHints().hintFor(b->id()), QStringLiteral("#102030"));
+    EXPECT_EQ(hintsFile(vault.root), QByteArray(R"({")") + b->id().toUtf8() + QByteArray(R"(":"#102030"})"));
+
+    // Back to A, whose document has none: its hint-less state stays.
+    runSync(tabs->openNoteInTab(a));
+    QTest::qWait(20);
+    EXPECT_FALSE(a->meta().styleOverride.has_value());
+    EXPECT_FALSE(kinds->styleHints().hintFor(a->id()).has_value());
 }
 
 TEST_F(KindsTest, EachVaultStartsFromItsOwnHints) {

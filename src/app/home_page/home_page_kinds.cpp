@@ -2,6 +2,7 @@
 
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
+#include "app/home_page/home_page_vault.h"
 #include "app/home_page/layout/home_layout.h"
 #include "app/notes_app.h"
 #include "core/blocks/note_header_meta.h"
@@ -12,10 +13,12 @@
 #include "services/file_service/file_service.h"
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
+#include "widgets/frosted_menu.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QPointer>
+#include <QtQuick/QQuickItem>
 
 #include <algorithm>
 
@@ -67,6 +70,60 @@ QCoro::Task<void> HomePageKinds::handleHeaderKindChanged(std::shared_ptr<NoteEnt
     page().save(true);
     if (tabs) tabs->flushCurrentEditorMetaChange();
     saveStyleHint(note->id(), style.paperColorHex);
+}
+
+QList<FrostedMenuEntry*> HomePageKinds::kindPickerEntries(NoteKind current, const QColor& primary,
+                                                         const QColor& onSurface) {
+    const QMap<NoteKind, QString> labels = kindLabels();
+    QList<FrostedMenuEntry*> out;
+    for (NoteKind k : allNoteKinds()) {
+        auto* e = new FrostedMenuEntry;
+        e->value = noteKindName(k);
+        e->label = labels.value(k, noteKindName(k));
+        e->icon = note_header_meta::kindIconName(k);
+        e->minHeight = 48;
+        e->checked = k == current;
+        if (e->checked) e->color = primary;
+        else e->iconColor = QVwithOpacity(onSurface, 0.6);
+        out << e;
+    }
+    return out;
+}
+
+void HomePageKinds::showKindPicker() {
+    const std::shared_ptr<NoteEntry> note = page().currentNote();
+    const HomePageVault* vault = page().part<HomePageVault>();
+    QQuickItem* box = vault ? vault->dialogContext() : nullptr;
+    if (!note || !box || box->width() <= 0 || box->height() <= 0) return;
+    const QVariantMap colors = page().app().colors();
+    const QColor onSurface = colors.value(QStringLiteral("onSurface")).value<QColor>();
+    FrostedMenuController::Options options;
+    options.globalPosition = kindPickerOrigin(box->mapToGlobal(QPointF(box->width() / 2, box->height() / 2)));
+    options.offset = QPointF(0, 0);
+    options.width = 200;
+    QPointer<HomePageKinds> self = this;
+    std::weak_ptr<NoteEntry> shown = note;
+    showFrostedMenu(box, kindPickerEntries(note->meta().kind, colors.value(QStringLiteral("primary")).value<QColor>(), onSurface),
+                    onSurface, colors.value(QStringLiteral("surface")).value<QColor>(), options,
+                    [self, shown](const QVariant& value) {
+                        const std::optional<NoteKind> kind = noteKindFromName(value.toString());
+                        // A note left while the menu was open is not changed by it.
+                        if (!self || !kind || self->page().currentNote() != shown.lock()) return;
+                        self->pickKind(*kind);
+                    });
+}
+
+void HomePageKinds::pickKind(NoteKind kind) {
+    const std::shared_ptr<NoteEntry> note = page().currentNote();
+    if (!note || note->meta().kind == kind) return;
+    note->meta().kind = kind;
+    note->markDirty();
+    HomePageTabs* tabs = page().part<HomePageTabs>();
+    if (tabs) tabs->restylePaneOf(note);
+    page().save(true);
+    if (tabs) {
+        if (EditorPaneState* pane = tabs->activeEditor()) pane->insertTodoSkeletonIfTask();
+    }
 }
 
 void HomePageKinds::loadStyleHints() {

@@ -9,12 +9,14 @@
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QMap>
+#include <QtCore/QPointF>
 #include <QtGui/QColor>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
 
+class FrostedMenuEntry;
 class NoteEntry;
 
 class HomePageKinds : public HomePagePart {
@@ -33,6 +35,17 @@ public:
     // The header (or the Properties tab) set a new kind: it is saved, a task
     // gets its to-do skeleton, and the kind's recommended style is offered.
     QCoro::Task<void> handleHeaderKindChanged(std::shared_ptr<NoteEntry> note, NoteKind kind);
+
+    // ---- Kind picker ---------------------------------------------------------
+    // The kinds in picker order, the current one checked in the primary colour.
+    static QList<FrostedMenuEntry*> kindPickerEntries(NoteKind current, const QColor& primary, const QColor& onSurface);
+    // Its top-left corner: up and left of the page's centre.
+    static QPointF kindPickerOrigin(QPointF pageCentre) { return pageCentre - QPointF(100, 120); }
+    // A menu of the kinds at the page's centre; needs a current note and a laid-out page.
+    void showKindPicker();
+    // The picker's choice for the current note: a new kind is saved (a task
+    // gets its skeleton); the picker never offers the style.
+    void pickKind(NoteKind kind);
 
     // ---- Style hints ---------------------------------------------------------
     void loadStyleHints();

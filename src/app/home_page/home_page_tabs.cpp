@@ -548,6 +548,11 @@ QCoro::Task<void> HomePageTabs::switchToNote(std::shared_ptr<NoteEntry> entry) {
     switchingNote_ = false;
     rebuild();
     Q_UNUSED(switched);
+    // Another window or a sync may have restyled the note since it was listed.
+    if (HomePageKinds* kinds = page().part<HomePageKinds>()) {
+        auto reloading = kinds->reloadCurrentNoteStyleOverride();
+        Q_UNUSED(reloading)
+    }
     if (pendingScrollBlockId_) {
         const QString block = *pendingScrollBlockId_;
         pendingScrollBlockId_.reset();

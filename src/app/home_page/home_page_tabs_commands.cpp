@@ -3,6 +3,7 @@
 #include "app/home_page/home_page_tabs.h"
 
 #include "app/home_page/home_page_help.h"
+#include "app/home_page/home_page_kinds.h"
 #include "app/home_page/home_page_note_passwords.h"
 #include "app/home_page/home_page_settings.h"
 #include "app/home_page/home_page_state.h"
@@ -163,12 +164,13 @@ public:
         case P::copyNoteWikiLink:
             if (library && page.currentNote()) library->copyNoteWikiLink(page.currentNote());
             break;
-        // Their views (export, the search dialog, sync, the kind picker) are
-        // not in this window yet.
+        case P::showKindPicker:
+            if (auto* kinds = page.part<HomePageKinds>()) kinds->showKindPicker();
+            break;
+        // Their views (export, the search dialog, sync) are not in this window yet.
         case P::showExportForCurrentNote:
         case P::openSearchWeightedDialog:
-        case P::syncNow:
-        case P::showKindPicker: break;
+        case P::syncNow: break;
         }
     }
 
