@@ -106,19 +106,24 @@ TEST_F(TabsTest, ANewOrderIsKeptForTheNextStart) {
 TEST_F(TabsTest, TheMoreMenuOffersWhatTheVaultNoteAndTabsAllow) {
     // A vault, no note: New Note, the note items disabled, no opened notes.
     EXPECT_EQ(values(tabs->moreMenuItems(), "enabled"),
-              QStringList({"new_note", "|", "copy_markdown-", "|", "duplicate-", "history-", "trash-", "|", "opened_tabs-"}));
+              QStringList({"new_note", "|", "print-", "copy_markdown-", "|", "duplicate-", "history-", "trash-", "|", "opened_tabs-"}));
     const QVariantMap none = tabs->moreMenuItems().last().toMap();
     EXPECT_EQ(none.value(QStringLiteral("trailing")).toString(), QStringLiteral("0"));
 
     runSync(tabs->openNoteInTab(note(QStringLiteral("A"))));
     runSync(tabs->openNoteInTab(note(QStringLiteral("B"))));
     EXPECT_EQ(values(tabs->moreMenuItems(), "enabled"),
-              QStringList({"new_note", "|", "copy_markdown", "|", "duplicate", "history", "trash", "|", "opened_tabs"}));
+              QStringList({"new_note", "|", "print", "copy_markdown", "|", "duplicate", "history", "trash", "|", "opened_tabs"}));
     EXPECT_EQ(tabs->moreMenuItems().last().toMap().value(QStringLiteral("trailing")).toString(), QStringLiteral("2"));
+
+    // Print goes to the active pane, which refuses an empty note out loud.
+    tabs->handleTabBarMoreMenu(QStringLiteral("print"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(snacks, QStringList({"Print failed"}));
 
     // Without a vault there is no New Note.
     page->setVaultFolder(std::nullopt);
-    EXPECT_EQ(values(tabs->moreMenuItems()).first(), QStringLiteral("copy_markdown"));
+    EXPECT_EQ(values(tabs->moreMenuItems()).first(), QStringLiteral("print"));
 }
 
 TEST_F(TabsTest, TheTabMenuFitsItsTabAndTheSetting) {

@@ -80,8 +80,9 @@ QVariantList HomePageTabs::moreMenuItems() const {
         out << menuItem("new_note", "note_add", bilingual(QStringLiteral("New Note"), QStringLiteral("新建笔记")), true)
             << divider();
     }
-    // Print and export wait for their own screens.
-    out << menuItem("copy_markdown", "content_copy",
+    // Export and import wait for their own screens.
+    out << menuItem("print", "print", bilingual(QStringLiteral("Print Note"), QStringLiteral("打印笔记")), note)
+        << menuItem("copy_markdown", "content_copy",
                     bilingual(QStringLiteral("Copy as Markdown"), QStringLiteral("复制为 Markdown")), note)
         << divider()
         << menuItem("duplicate", "copy_all", bilingual(QStringLiteral("Duplicate Note"), QStringLiteral("复制笔记")), note)
@@ -103,7 +104,9 @@ void HomePageTabs::handleTabBarMoreMenu(const QString& value) {
         return;
     }
     if (!note) return;
-    if (value == u"copy_markdown") {
+    if (value == u"print") {
+        if (EditorPaneState* pane = activeEditor()) pane->handlePrint();
+    } else if (value == u"copy_markdown") {
         EditorPaneState* pane = activeEditor();
         if (!pane) return;
         const QString text = pane->currentContent();
