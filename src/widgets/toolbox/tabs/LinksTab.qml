@@ -139,6 +139,7 @@ Item {
             anchors.right: parent.right
             height: visible ? 28 : 0
             Text {
+                objectName: "linksFoundHeader"
                 x: 14
                 anchors.verticalCenter: parent.verticalCenter
                 text: content.segment === 2 ? (tab.t.found || "") : (tab.t.relatedHeader || "")
@@ -174,6 +175,8 @@ Item {
         ListView {
             id: list
             objectName: "linksList"
+            // An empty list would take the presses meant for the empty state's buttons.
+            visible: content.rows.length > 0
             anchors.fill: parent
             anchors.topMargin: header.height
             clip: true

@@ -73,7 +73,13 @@ void LinksTabState::searchMentions() {
                 if (n) titles << n->title();
             }
             QSet<QString> linked;
-            for (const BacklinkIndexEntry& e : derived.getOutgoingLinksFrom(inputs_.noteId)) linked.insert(e.targetNoteId.toLower());
+            // A resolved link names its note by id; its title counts as
+            // linked too, or a mention just converted would be offered again.
+            const links::NoteFinder find = finder();
+            for (const BacklinkIndexEntry& e : derived.getOutgoingLinksFrom(inputs_.noteId)) {
+                linked.insert(e.targetNoteId.toLower());
+                if (const std::shared_ptr<NoteEntry> target = find(e.targetNoteId)) linked.insert(target->title().toLower());
+            }
             suggestions_ = links::findUnlinkedMentions(text, titles, inputs_.noteTitle, linked);
         }
     }
