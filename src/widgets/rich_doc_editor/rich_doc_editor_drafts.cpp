@@ -55,6 +55,15 @@ std::optional<doc_codec::DraftPayload> RichDocEditorState::assembleIncrementalDr
     return blockCache_.assemble(document_->nodes(), force, nowMs());
 }
 
+std::optional<doc_codec::DraftPayload> RichDocEditorState::peekDraft(bool force) {
+    std::optional<doc_codec::DraftPayload> payload = assembleIncrementalDraftJson(force);
+    // The cache now holds this draft as the last one; were it left so, the
+    // tick would find nothing new and the owner would keep an older draft
+    // (a heading's placeholder in the outline, text not saved).
+    if (payload) blockCache_.forgetLastDraft();
+    return payload;
+}
+
 void RichDocEditorState::emitDraftNowFromDoc(const QString& reason) {
     if (!mounted_ || reloadInProgress_) return;
     if (isMacOSImeComposingActive() && !isFlushDraftReasonUrgent(reason)) {
@@ -109,8 +118,8 @@ QByteArray RichDocEditorState::captureDraftJsonForSnapshot() {
     // snapshots of the two would never compare equal, and undo would spend a
     // step restoring what is already there.
     if (draftDirty_ || lastDraftJson_.isEmpty() || carriesRawMarkdown(lastDraftJson_)) {
-        std::optional<doc_codec::DraftPayload> payload = assembleIncrementalDraftJson(false);
-        if (!payload) payload = assembleIncrementalDraftJson(true);
+        std::optional<doc_codec::DraftPayload> payload = peekDraft(false);
+        if (!payload) payload = peekDraft(true);
         lastDraftJson_ = payload ? payload->json() : wrapMarkdownAsBlocksV1SubDraftJson(lastExportedMarkdown_);
     }
     // Equal documents give equal snapshot texts whenever they were taken.

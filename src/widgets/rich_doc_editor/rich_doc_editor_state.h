@@ -186,6 +186,9 @@ public:
 
     // ---- Drafts ------------------------------------------------------------
     std::optional<doc_codec::DraftPayload> assembleIncrementalDraftJson(bool force);
+    // The same draft for a reader other than the owner (undo snapshots, a
+    // jump): the next tick still hands the owner what it has not seen.
+    std::optional<doc_codec::DraftPayload> peekDraft(bool force);
     void emitDraftNowFromDoc(const QString& reason);
     QByteArray wrapMarkdownAsBlocksV1SubDraftJson(const QString& markdown) const;
     QByteArray wrapMarkdownAsDraftJson(const QString& markdown) const;

@@ -439,7 +439,7 @@ void WysController::markMetaDirty() {
 std::optional<Json> WysController::getCurrentDraftJson() {
     if (!mountedEditor() || state_->isLoading_) return std::nullopt;
     if (!state_->lastDraftJson_.isEmpty()) return json::parseObject(state_->lastDraftJson_);
-    if (auto payload = state_->assembleIncrementalDraftJson(true)) return payload->map();
+    if (auto payload = state_->peekDraft(true)) return payload->map();
     return std::nullopt;
 }
 

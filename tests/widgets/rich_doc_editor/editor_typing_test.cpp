@@ -1196,3 +1196,31 @@ TEST_F(TypingTest, TwoQuickInstallsListenToTheSelectionOnce) {
 }
 
 }  // namespace editor_typing_test
+
+namespace editor_typing_test {
+
+// Return takes an undo snapshot of the document as it is; the owner's draft
+// must still follow: a heading typed after "# " and the lines after it reach
+// the next draft instead of the heading's empty placeholder.
+TEST_F(TypingTest, TheDraftAfterTypingHoldsEveryLineAsTyped) {
+    open({para("p", "")});
+    caret("p", 0);
+    const QStringList lines{"# Alpha", "first part", "## Beta", "second part", "# Gamma", "last part"};
+    for (const QString& line : lines) {
+        type(line);
+        key(Qt::Key_Return);
+    }
+    drafts.clear();
+    advance(1000ms);
+    ASSERT_FALSE(drafts.isEmpty()) << "the edits since the last heading were never drafted";
+    const Json& doc = drafts.last().map()["doc"];
+    QStringList texts;
+    for (const Json& id : doc["root"]) {
+        const Json& block = doc["blocks"][id.get<std::string>()];
+        const QString text = json::toQ(block["content"]["text"].get<std::string>());
+        if (!text.isEmpty()) texts << (block["type"] == "heading" ? QStringLiteral("# ") : QString()) + text;
+    }
+    EXPECT_EQ(texts, (QStringList{"# Alpha", "first part", "# Beta", "second part", "# Gamma", "last part"}));
+}
+
+}  // namespace editor_typing_test
