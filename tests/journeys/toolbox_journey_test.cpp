@@ -60,7 +60,7 @@ TEST_P(ToolboxJourney, OutlineAndPropertiesAsANewUserMeetsThem) {
             app->waitFor(QStringLiteral("outlineTab"));
             app->waitFor(QStringLiteral("toolboxHeading3"), [](const Item& i) { return i.visible; });
             // The last heading typed is listed with its text, not empty.
-            app->waitFor(QStringLiteral("toolboxHeadingText3"), [](const Item& i) { return i.text == QLatin1String("Gamma"); });
+            app->waitFor(QStringLiteral("outlineHeadingText3"), [](const Item& i) { return i.text == QLatin1String("Gamma"); });
             shot("outline");
         });
         j.step("a heading in the outline jumps there", [&] {

@@ -140,7 +140,7 @@ Item {
                         }
                         HoverHandler { id: tabHover; cursorShape: Qt.PointingHandCursor }
                         TapHandler { onTapped: if (overlay.controller) overlay.controller.switchTab(modelData.tab) }
-                        ToolTipText { text: overlay.t(modelData.en, modelData.zh); shown: tabHover.hovered; y: parent.height + 6 }
+                        ToolTipText { objectName: "toolboxTabTip_" + modelData.tab; text: overlay.t(modelData.en, modelData.zh); shown: tabHover.hovered; y: parent.height + 6 }
                     }
                 }
             }

@@ -9,6 +9,7 @@
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtTest/QSignalSpy>
 
 #include <cmath>
@@ -442,6 +443,106 @@ TEST_F(EditorPaneChromeViewTest, TheEdgeHandlePulsesThreeTimesThenStaysStillFrom
                                    [&saved](EditorPaneArgs& a) { a.appSettings = saved; });
     loadAndShow(next, {900, 600});
     EXPECT_FALSE(next.edgeHandle()->pulsing());
+}
+
+// Only Escape of the keys closes the toolbox; a sideways pull of 60 px closes
+// it from the Outline tab only, and a pull let go short of that starts the
+// count again.
+TEST_F(EditorPaneChromeViewTest, TheToolboxClosesByEscapeAndByAPullOnTheOutlineOnly) {
+    EditorPaneState& pane = create(noteWithHeadings(QStringLiteral("Pull")));
+    loadAndShow(pane, {1000, 640});
+    QQuickItem* drawer = part("toolboxDrawer");
+    const auto openOn = [&](int tab) {
+        pane.toolbox()->open(tab);
+        settle();
+        return pumpUntil([&] { return std::abs(drawer->x() - (1000 - 380)) < 0.5; });
+    };
+    const auto pull = [&](const char* from, int dx) {
+        QQuickItem* item = part(from);
+        ASSERT_NE(item, nullptr) << from;
+        const QPoint start = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, start);
+        for (int x = 4; x <= dx; x += 4) QTest::mouseMove(window.get(), start + QPoint(x, 0));
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, start + QPoint(dx, 0));
+        settle();
+    };
+
+    ASSERT_TRUE(openOn(ToolboxController::outlineTab));
+    ASSERT_TRUE(drawer->hasActiveFocus());
+    for (const Qt::Key k : {Qt::Key_A, Qt::Key_Down, Qt::Key_Return, Qt::Key_Space}) {
+        QTest::keyClick(window.get(), k);
+        settle();
+        EXPECT_TRUE(pane.toolbox()->isOpen()) << "key " << k;
+    }
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(pane.toolbox()->isOpen());
+
+    ASSERT_TRUE(openOn(ToolboxController::outlineTab));
+    pull("toolboxHeading0", 40);
+    pull("toolboxHeading0", 40);
+    EXPECT_TRUE(pane.toolbox()->isOpen()) << "two pulls of 40 are not one of 60";
+    EXPECT_EQ(pane.scrolledBlockId(), QString()) << "a pull is no tap on the heading";
+    pull("toolboxHeading0", 64);
+    EXPECT_FALSE(pane.toolbox()->isOpen());
+
+    ASSERT_TRUE(openOn(ToolboxController::propertiesTab));
+    ASSERT_TRUE(pumpUntil([&] { return shows("propertiesTab"); }));
+    pull("propertiesTab", 120);
+    EXPECT_TRUE(pane.toolbox()->isOpen()) << "only the outline closes by a pull";
+}
+
+// A tab's name shows 500 ms after the pointer came to rest on it, centred
+// 6 px under it, one name at a time, and goes when the pointer leaves.
+TEST_F(EditorPaneChromeViewTest, ATabsNameShowsAfterHalfASecondUnderItAndOneAtATime) {
+    EditorPaneState& pane = create(noteWithHeadings(QStringLiteral("Tips")));
+    loadAndShow(pane, {1000, 640});
+    pane.toolbox()->open();
+    settle();
+    QQuickItem* drawer = part("toolboxDrawer");
+    ASSERT_TRUE(pumpUntil([&] { return std::abs(drawer->x() - (1000 - 380)) < 0.5; }));
+    const auto centreOf = [&](QQuickItem* item) {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    };
+    const auto shownTips = [&] {
+        QStringList out;
+        for (int tab = 0; tab < 5; ++tab) {
+            const QByteArray name = "toolboxTabTip_" + QByteArray::number(tab);
+            if (QQuickItem* tip = part(name.constData()); tip && tip->isVisible()) out << tip->property("text").toString();
+        }
+        return out;
+    };
+
+    QQuickItem* properties = part("toolboxTab_1");
+    ASSERT_NE(properties, nullptr);
+    QElapsedTimer rested;
+    QTest::mouseMove(window.get(), centreOf(properties));
+    rested.start();
+    while (rested.elapsed() < 400) {
+        QTest::qWait(20);
+        if (rested.elapsed() < 450) EXPECT_TRUE(shownTips().isEmpty()) << rested.elapsed() << " ms";
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !shownTips().isEmpty(); }, 1000));
+    EXPECT_GE(rested.elapsed(), 500);
+    EXPECT_EQ(shownTips(), QStringList{QStringLiteral("Properties")});
+    QQuickItem* tip = part("toolboxTabTip_1");
+    const QRectF tabRect = properties->mapRectToScene(QRectF(0, 0, properties->width(), properties->height()));
+    const QRectF tipRect = tip->mapRectToScene(QRectF(0, 0, tip->width(), tip->height()));
+    EXPECT_NEAR(tipRect.center().x(), tabRect.center().x(), 0.5);
+    EXPECT_NEAR(tipRect.top(), tabRect.bottom() + 6, 0.5);
+
+    // On to the next tab: the first name goes at once, the next one waits.
+    QTest::mouseMove(window.get(), centreOf(part("toolboxTab_2")));
+    QTest::qWait(20);
+    EXPECT_TRUE(shownTips().isEmpty());
+    ASSERT_TRUE(pumpUntil([&] { return !shownTips().isEmpty(); }, 1000));
+    EXPECT_EQ(shownTips(), QStringList{QStringLiteral("Links")});
+
+    QTest::mouseMove(window.get(), QPoint(200, 320));
+    QTest::qWait(20);
+    EXPECT_TRUE(shownTips().isEmpty());
+    QTest::qWait(600);
+    EXPECT_TRUE(shownTips().isEmpty());
 }
 
 }  // namespace editor_pane_chrome_view_test

@@ -187,7 +187,7 @@ Item {
                     Text { anchors.centerIn: parent; text: "H" + modelData.level; font.pixelSize: 9; font.weight: Font.DemiBold; color: modelData.color }
                 }
                 Text {
-                    objectName: "toolboxHeadingText" + index
+                    objectName: "outlineHeadingText" + index
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 50
                     text: modelData.text
