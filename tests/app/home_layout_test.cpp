@@ -2,6 +2,8 @@
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/layout/home_layout.h"
 #include "app/home_page/layout/layout_rules.h"
+#include "app/home_page/layout/tag_filter_section.h"
+#include "app/home_page/library/home_page_library.h"
 #include "core/tags/tag_service.h"
 #include "models/note_model.h"
 #include "support/coro.h"
@@ -906,4 +908,246 @@ TEST_F(HomeLayoutTest, TopicsReplaceOrClearTheTagFilterAndABlankNewTopicSaysNoth
     EXPECT_EQ(explorer->tagFilter(), QStringList{"home"}) << "the board's tag replaces the filter";
     layout->topicBoard()->chipToggled(QStringLiteral("home"), false);
     EXPECT_TRUE(explorer->tagFilter().isEmpty());
+}
+
+// ---- The tag card, its sheet, the sub-views' counts and the reveal ------------
+
+TEST(TagFilterSection, TheCardTakesTheSixMostUsedAndTheSheetOffersTheRestInLibraryOrder) {
+    namespace tfs = tag_filter_section;
+    struct Case {
+        const char* what;
+        QStringList all;
+        QHash<QString, int> freq;
+        QStringList card;
+        QStringList sheet;
+    };
+    const Case cases[] = {
+        {"six names: no sheet", {"a", "b", "c", "d", "e", "f"}, {{"f", 9}}, {"f", "a", "b", "c", "d", "e"}, {}},
+        {"seven: the least used is left for the sheet",
+         {"a", "b", "c", "d", "e", "f", "g"},
+         {{"a", 1}, {"b", 7}, {"c", 7}, {"d", 3}, {"e", 2}, {"f", 5}, {"g", 4}},
+         {"b", "c", "f", "g", "d", "e"},
+         {"a"}},
+        {"equal counts by code unit (capitals first), a missing count is 0",
+         {"apple", "Banana", "cherry", "Date", "elder", "fig", "grape", "honey"},
+         {{"fig", 2}},
+         {"fig", "Banana", "Date", "apple", "cherry", "elder"},
+         {"grape", "honey"}},
+        {"no tags", {}, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tfs::cardTags(c.all, c.freq), c.card) << c.what;
+        EXPECT_EQ(tfs::sheetCandidates(c.all, c.freq), c.sheet) << c.what;
+    }
+    const QStringList candidates{"Work", "network", "home", "WORKSHOP"};
+    EXPECT_EQ(tfs::matching(candidates, QStringLiteral("  WOR ")), (QStringList{"Work", "network", "WORKSHOP"}));
+    EXPECT_EQ(tfs::matching(candidates, QStringLiteral("   ")), candidates);
+    EXPECT_TRUE(tfs::matching(candidates, QStringLiteral("zzz")).isEmpty());
+}
+
+TEST(TagFilterSection, TheChipCarriesTheStoredStyleAndANotesTaskState) {
+    TagServiceV2 store;
+    TagServiceV2::setInstance(&store);
+    const auto restore = qScopeGuard([] { TagServiceV2::setInstance(nullptr); });
+    TagStyle style;
+    style.colorHex = QStringLiteral("#E53935");
+    runSync(store.setStyle(QStringLiteral("urgent"), style));
+    NoteMeta meta(QStringLiteral("task"));
+    meta.taskStatus = QStringLiteral("completed");
+    meta.dueDateMs = 1700000000000;
+    NoteEntry note(QStringLiteral("/v/notes/t.md.enc"), meta, QString());
+
+    const QVariantMap plain = tag_filter_section::coloredTagChip(QStringLiteral("urgent"), true, {.selected = true});
+    EXPECT_EQ(plain.value("label").toString(), "urgent");
+    EXPECT_EQ(plain.value("tagStyle").toMap().value("color_hex").toString(), "#E53935");
+    EXPECT_TRUE(plain.value("selected").toBool());
+    EXPECT_TRUE(plain.value("selectable").toBool());
+    EXPECT_FALSE(plain.value("isCompleted").toBool());
+    EXPECT_FALSE(plain.contains("deadline"));
+
+    const QVariantMap onTile =
+        tag_filter_section::coloredTagChip(QStringLiteral("urgent"), false, {.dense = true, .note = &note});
+    EXPECT_TRUE(onTile.value("dense").toBool());
+    EXPECT_FALSE(onTile.value("selectable").toBool());
+    EXPECT_TRUE(onTile.value("isCompleted").toBool());
+    EXPECT_EQ(onTile.value("deadline").toDateTime().toMSecsSinceEpoch(), 1700000000000);
+}
+
+TEST(AllTagsSheet, TheWorkingSelectionIsACopyThatOnlyApplyHandsBack) {
+    {
+        AllTagsSheetState sheet({"x", "y", "Zeta"}, {"a", "x"});
+        sheet.setSearch(QStringLiteral("ZE"));
+        ASSERT_EQ(sheet.chips().size(), 1);
+        EXPECT_EQ(sheet.chips()[0].toMap().value("label").toString(), "Zeta");
+        sheet.toggle(QStringLiteral("Zeta"));
+        sheet.setSearch({});
+        QStringList selected;
+        for (const QVariant& c : sheet.chips()) {
+            if (c.toMap().value("selected").toBool()) selected << c.toMap().value("label").toString();
+        }
+        EXPECT_EQ(selected, (QStringList{"x", "Zeta"}));
+        sheet.toggle(QStringLiteral("x"));
+        sheet.apply();
+        ASSERT_TRUE(sheet.result().has_value());
+        EXPECT_EQ(*sheet.result(), (QStringList{"a", "Zeta"})) << "a name that is no candidate stays selected";
+    }
+    {
+        AllTagsSheetState sheet({"x"}, {"a", "x"});
+        sheet.setSearch(QStringLiteral("x"));
+        sheet.reset();
+        EXPECT_TRUE(sheet.search().isEmpty());
+        EXPECT_TRUE(sheet.selection().isEmpty());
+        sheet.outsideTapped();
+        EXPECT_FALSE(sheet.result().has_value());
+        sheet.toggle(QStringLiteral("x"));
+        EXPECT_TRUE(sheet.selection().isEmpty()) << "a closed sheet changes nothing";
+    }
+    AllTagsSheetState sheet({}, {});
+    const std::pair<double, double> heights[] = {{400, 360}, {700, 490}, {1200, 640}};
+    for (const auto& [window, panel] : heights) {
+        sheet.setWindowHeight(window);
+        EXPECT_DOUBLE_EQ(sheet.panelHeight(), panel) << window;
+    }
+}
+
+TEST_F(HomeLayoutTest, TheTagCardTogglesExactNamesAndItsSheetReplacesTheWholeFilterWithoutRecordingUses) {
+    TagServiceV2 store;
+    TagServiceV2::setInstance(&store);
+    const auto restore = qScopeGuard([] { TagServiceV2::setInstance(nullptr); });
+    QList<std::shared_ptr<NoteEntry>> notes;
+    // "t1" on seven notes down to "t7" on one: the card holds t1..t6.
+    for (int i = 1; i <= 7; ++i) {
+        QStringList tags;
+        for (int t = 1; t <= 8 - i; ++t) tags << QStringLiteral("t%1").arg(t);
+        auto n = note(QStringLiteral("n%1").arg(i), 1000 * i);
+        n->setTags(tags);
+        notes << n;
+    }
+    openVault(notes);
+    page->part<HomePageLibrary>()->rebuildTagLists();
+    layout->refreshLists();
+
+    auto cardChips = [&] {
+        QStringList out;
+        for (const QVariant& c : layout->tagFilterCard().value("chips").toList()) {
+            const QVariantMap m = c.toMap();
+            out << m.value("label").toString() + (m.value("selected").toBool() ? "*" : "");
+        }
+        return out;
+    };
+    EXPECT_EQ(cardChips(), (QStringList{"t1", "t2", "t3", "t4", "t5", "t6"}));
+    EXPECT_EQ(layout->tagFilterCard().value("more").toInt(), 1);
+    EXPECT_EQ(layout->tagFilterCard().value("moreTooltip").toString(), "More tags (1)");
+    EXPECT_FALSE(layout->tagFilterCard().value("active").toBool());
+
+    layout->toggleCardTag(QStringLiteral("t2"));
+    EXPECT_EQ(explorer->tagFilter(), QStringList{"t2"});
+    EXPECT_EQ(cardChips()[1], "t2*");
+    EXPECT_TRUE(layout->tagFilterCard().value("active").toBool());
+    layout->toggleCardTag(QStringLiteral("t3"));
+    EXPECT_EQ(cardChips()[1], "t2") << "selected only while the filter is exactly that name";
+    EXPECT_EQ(store.getTagUsageCount(QStringLiteral("t2")), 0) << "the card records no use";
+
+    // The sheet offers t7; Clear Selection then Apply empties the whole filter.
+    QStringList offered;
+    layout->setAllTagsSheetForTests([&](QStringList candidates, QStringList selection) -> QCoro::Task<std::optional<QStringList>> {
+        offered = candidates;
+        AllTagsSheetState sheet(candidates, selection);
+        sheet.clearSelection();
+        sheet.apply();
+        co_return sheet.result();
+    });
+    runSync(layout->runAllTagsSheet(nullptr));
+    EXPECT_EQ(offered, QStringList{"t7"});
+    EXPECT_TRUE(explorer->tagFilter().isEmpty());
+
+    // Picking t7 keeps the card's t2, and closing without Apply changes nothing.
+    layout->toggleCardTag(QStringLiteral("t2"));
+    layout->setAllTagsSheetForTests([](QStringList candidates, QStringList selection) -> QCoro::Task<std::optional<QStringList>> {
+        AllTagsSheetState sheet(candidates, selection);
+        sheet.toggle(QStringLiteral("t7"));
+        sheet.apply();
+        co_return sheet.result();
+    });
+    runSync(layout->runAllTagsSheet(nullptr));
+    EXPECT_EQ(explorer->tagFilter(), (QStringList{"t2", "t7"}));
+    EXPECT_EQ(store.getTagUsageCount(QStringLiteral("t7")), 0) << "the sheet records no use";
+    layout->setAllTagsSheetForTests([](QStringList, QStringList) -> QCoro::Task<std::optional<QStringList>> { co_return std::nullopt; });
+    runSync(layout->runAllTagsSheet(nullptr));
+    EXPECT_EQ(explorer->tagFilter(), (QStringList{"t2", "t7"}));
+
+    // Six names: no further chip, and the sheet does not open.
+    notes.removeFirst();
+    openVault(notes);
+    page->part<HomePageLibrary>()->rebuildTagLists();
+    EXPECT_EQ(layout->tagFilterCard().value("more").toInt(), 0);
+    bool opened = false;
+    layout->setAllTagsSheetForTests([&](QStringList, QStringList) -> QCoro::Task<std::optional<QStringList>> {
+        opened = true;
+        co_return QStringList{};
+    });
+    runSync(layout->runAllTagsSheet(nullptr));
+    EXPECT_FALSE(opened);
+}
+
+TEST_F(HomeLayoutTest, TheSubViewsCountNoDateLabelAndMatchTagsInAnyLetterCase) {
+    auto tagged = [&](const QString& title, QStringList tags, qint64 updated) {
+        auto n = note(title, updated);
+        n->setTags(tags);
+        return n;
+    };
+    layout->selectActivity(ActivityItem::tags);
+    for (const char* view : {"facet", "usage"}) {
+        layout->setTagSubView(QString::fromLatin1(view));
+        openVault({tagged("a", {"Today"}, 1000), tagged("b", {"本月", "This Month"}, 2000)});
+        EXPECT_TRUE(layout->tagsEmpty()) << view << ": date labels alone give \"No tags yet\"";
+        openVault({tagged("old", {"Work"}, 1000), tagged("new", {"work", "Today"}, 3000), tagged("x", {"home"}, 2000)});
+        EXPECT_FALSE(layout->tagsEmpty()) << view;
+        layout->toggleFilterTag(QStringLiteral("WORK"), true);
+        const QVariantMap results = layout->tagFilterResults();
+        QStringList shown;
+        for (const QVariant& v : results.value("notes").toList()) shown << v.toMap().value("title").toString();
+        EXPECT_EQ(shown, (QStringList{"new", "old"})) << view << ": both letter cases match, newest first";
+        EXPECT_EQ(results.value("count").toString(), "2 notes") << view;
+        layout->clearTagFilter();
+        EXPECT_TRUE(layout->tagFilterResults().isEmpty()) << view;
+    }
+}
+
+TEST_F(HomeLayoutTest, RevealingATagShowsTheHierarchyWithOnlyItsBranchOpen) {
+    TagServiceV2 store;
+    TagServiceV2::setInstance(&store);
+    const auto restore = qScopeGuard([] { TagServiceV2::setInstance(nullptr); });
+    TagNode work(QStringLiteral("work"), QStringLiteral("work"));
+    TagNode project(QStringLiteral("project"), QStringLiteral("project"));
+    project.parents = {QStringLiteral("work")};
+    TagNode alpha(QStringLiteral("alpha"), QStringLiteral("alpha"));
+    alpha.parents = {QStringLiteral("project")};
+    TagNode home(QStringLiteral("home"), QStringLiteral("home"));
+    for (const TagNode& n : {work, project, alpha, home}) store.graph().addTag(n);
+    store.graph().rebuildEffectiveChildrenIndex();
+    auto n = note(QStringLiteral("plan"), 1000);
+    n->setTags({"alpha", "home"});
+    openVault({n});
+    explorer->setTagFilter({QStringLiteral("home")});
+    layout->selectActivity(ActivityItem::tags);
+    layout->setTagSubView(QStringLiteral("usage"));
+    layout->tagTreeExpanded()[QStringLiteral("taggraph:home")] = true;
+    layout->tagTreeExpanded()[QStringLiteral("tagtree:home")] = true;
+    layout->selectActivity(ActivityItem::library);
+
+    layout->navigateToTagInHierarchy(QStringLiteral("alpha"));
+    EXPECT_TRUE(explorer->tagFilter().isEmpty());
+    EXPECT_EQ(layout->activityName(), "tags");
+    EXPECT_EQ(layout->listViewName(), "tagTree");
+    EXPECT_TRUE(layout->tagSubViews()[0].toMap().value("selected").toBool());
+    QStringList open;
+    for (auto it = layout->tagTreeExpanded().cbegin(); it != layout->tagTreeExpanded().cend(); ++it) {
+        if (it.value()) open << it.key();
+    }
+    open.sort();
+    EXPECT_EQ(open, (QStringList{"taggraph:alpha", "taggraph:project", "taggraph:work", "tagtree:home"}));
+    EXPECT_FALSE(layout->sidebarCollapsed()) << "revealing while on tags does not fold the sidebar";
+    layout->navigateToTagInHierarchy(QStringLiteral("alpha"));
+    EXPECT_FALSE(layout->sidebarCollapsed());
 }

@@ -605,6 +605,78 @@ TEST_F(MainFrameView, TagAndTopicViewsHandTheirTapsToThePage) {
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
 
+TEST_F(MainFrameView, TheFilterPanelsTagCardAndItsSheetSetTheTagFilter) {
+    QList<std::shared_ptr<NoteEntry>> notes;
+    // "t1" on seven notes down to "t7" on one.
+    for (int i = 1; i <= 7; ++i) {
+        QStringList tags;
+        for (int t = 1; t <= 8 - i; ++t) tags << QStringLiteral("t%1").arg(t);
+        NoteMeta meta(QStringLiteral("N%1").arg(i), tags);
+        meta.updatedMs = 1700000000000LL + i * 60000LL;
+        notes << std::make_shared<NoteEntry>(QStringLiteral("/v/notes/n%1.md.enc").arg(i), meta, QString());
+    }
+    page->setVaultFolder(QStringLiteral("/v"));
+    page->setListedNotes(notes);
+    page->part<HomePageLibrary>()->rebuildTagLists();
+    show(1200, 800);
+    ExplorerState* explorer = page->part<ExplorerState>();
+    click(QStringLiteral("filterButton"));
+    pump(300);
+    ASSERT_TRUE(shown(QStringLiteral("tagFilterCard")));
+    EXPECT_FALSE(shown(QStringLiteral("tagFilterCardEmpty")));
+    EXPECT_TRUE(shown(QStringLiteral("tagCardChip_t6")));
+    EXPECT_FALSE(shown(QStringLiteral("tagCardChip_t7")));
+    click(QStringLiteral("tagCardChip_t1"));
+    EXPECT_EQ(explorer->tagFilter(), QStringList{"t1"});
+    EXPECT_TRUE(item(QStringLiteral("tagFilterCard"))->property("active").toBool());
+
+    ASSERT_TRUE(shown(QStringLiteral("tagCardMore")));
+    // The tag card is the panel's last: scrolled to.
+    QQuickItem* scroller = item(QStringLiteral("filterPanelScroller"));
+    scroller->setProperty("contentY", scroller->property("contentHeight").toDouble() - scroller->height());
+    pump();
+    click(QStringLiteral("tagCardMore"));
+    pump(400);
+    ASSERT_TRUE(shown(QStringLiteral("allTagsSheet")));
+    ASSERT_TRUE(shown(QStringLiteral("allTagsChip_t7")));
+    EXPECT_EQ(item(QStringLiteral("dialogPanel"))->width(), 480);
+    EXPECT_EQ(item(QStringLiteral("dialogPanel"))->height(), 560) << "70 % of 800";
+    click(QStringLiteral("allTagsChip_t7"));
+    saveGrab(QStringLiteral("all-tags-sheet"));
+    click(QStringLiteral("allTagsApply"));
+    pump(400);
+    EXPECT_EQ(explorer->tagFilter(), (QStringList{"t1", "t7"}));
+
+    // Clear Selection, then Apply: the card's t1 goes too.
+    click(QStringLiteral("tagCardMore"));
+    pump(400);
+    click(QStringLiteral("allTagsClearSelection"));
+    click(QStringLiteral("allTagsApply"));
+    pump(400);
+    EXPECT_TRUE(explorer->tagFilter().isEmpty());
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
+TEST_F(MainFrameView, TheTagSubViewTabsDropTheirLabelsBelow480) {
+    openVault(3);
+    show(1200, 800);
+    layout->selectActivity(QStringLiteral("tags"));
+    pump();
+    auto labelShown = [&] {
+        QQuickItem* tab = item(QStringLiteral("tagSubViewTab_facet"));
+        return tab && tab->width() > 40;
+    };
+    layout->sidebarDragUpdate(700 - layout->sidebarWidth());
+    pump(100);
+    EXPECT_TRUE(labelShown());
+    layout->sidebarDragUpdate(400 - layout->sidebarWidth());
+    layout->sidebarDragEnd();
+    pump(100);
+    EXPECT_FALSE(labelShown()) << "icon only";
+    click(QStringLiteral("tagSubViewTab_usage"));
+    EXPECT_EQ(layout->listViewName(), "tagUsage");
+}
+
 namespace {
 
 // The frame over an update service whose feed offers a newer build.

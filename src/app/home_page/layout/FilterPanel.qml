@@ -30,6 +30,7 @@ Item {
 
     Flickable {
         id: scroller
+        objectName: "filterPanelScroller"
         anchors.fill: parent
         contentHeight: content.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
@@ -229,6 +230,61 @@ Item {
                             active: panel.explorer ? panel.explorer[modelData.key] : false
                             onTapped: panel.explorer[modelData.key] = !active
                         }
+                    }
+                }
+                FilterCard {
+                    id: tagCard
+                    objectName: "tagFilterCard"
+                    readonly property var info: panel.layout ? panel.layout.tagFilterCard : ({})
+                    app: panel.app
+                    icon: "label"
+                    title: panel.t("Tags", "标签")
+                    active: info.active === true
+                    Text {
+                        objectName: "tagFilterCardEmpty"
+                        visible: !tagCard.info.chips || tagCard.info.chips.length === 0
+                        text: panel.t("No tags selected", "未选择标签")
+                        font.family: panel.app.fontFamily
+                        font.pixelSize: 12
+                        color: panel.tint(panel.app.colors.onSurface, 0.5)
+                    }
+                    Repeater {
+                        model: tagCard.info.chips || []
+                        delegate: QVTagChip {
+                            required property var modelData
+                            objectName: "tagCardChip_" + modelData.label
+                            label: modelData.label
+                            tagStyle: modelData.tagStyle
+                            selected: modelData.selected
+                            selectable: true
+                            selectionEnabled: true
+                            dark: panel.app.dark
+                            onSelectionToggled: panel.layout.toggleCardTag(modelData.label)
+                        }
+                    }
+                    Rectangle {
+                        objectName: "tagCardMore"
+                        visible: tagCard.info.more > 0
+                        height: 26
+                        width: moreRow.implicitWidth + 16
+                        radius: 13
+                        color: moreHover.hovered ? panel.tint(panel.app.colors.primary, 0.1) : panel.tint(panel.app.colors.onSurface, 0.06)
+                        Row {
+                            id: moreRow
+                            anchors.centerIn: parent
+                            spacing: 4
+                            LayoutIcon { anchors.verticalCenter: parent.verticalCenter; width: 14; height: 14; name: "more_horiz"; color: panel.tint(panel.app.colors.onSurface, 0.6) }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "(" + tagCard.info.more + ")"
+                                font.family: panel.app.fontFamily
+                                font.pixelSize: 12
+                                color: panel.tint(panel.app.colors.onSurface, 0.75)
+                            }
+                        }
+                        HoverHandler { id: moreHover }
+                        TapHandler { onTapped: panel.layout.openAllTagsSheet(tagCard) }
+                        ToolTipText { shown: moreHover.hovered; text: tagCard.info.moreTooltip || "" }
                     }
                 }
             }

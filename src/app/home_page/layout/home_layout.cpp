@@ -1,6 +1,7 @@
 #include "app/home_page/layout/home_layout.h"
 #include "app/home_page/home_page_kinds.h"
 #include "app/home_page/layout/mobile_bars.h"
+#include "app/home_page/layout/tag_filter_section.h"
 #include "app/home_page/library/home_page_tag_tree.h"
 
 #include "app/home_page/maintenance/home_page_maintenance.h"
@@ -1016,12 +1017,31 @@ void HomeLayout::refreshTagAndTopicViews(layout_rules::ListView view, const note
             });
             std::stable_sort(matching.begin(), matching.end(),
                              [](const auto& a, const auto& b) { return a->updated() > b->updated(); });
+            // The library's note tile, without a search snippet.
+            note_tiles::Context plain = ctx;
+            plain.searchText.clear();
+            plain.query.clear();
+            plain.hits = {};
+            plain.semantic.clear();
             QVariantList rows;
             for (const auto& n : matching) {
+                const note_tiles::Tile tile = note_tiles::build(*n, plain, note_tiles::Kind::note);
+                QVariantList chips;
+                for (const QString& t : tile.tags) {
+                    chips << tag_filter_section::coloredTagChip(t, false, {.dense = true, .note = n.get()});
+                }
                 rows << QVariantMap{{QStringLiteral("file"), n->file()},
                                     {QStringLiteral("title"), n->title().isEmpty()
                                                                   ? bilingual(QStringLiteral("(Untitled)"), QStringLiteral("(无标题)"))
-                                                                  : n->title()}};
+                                                                  : n->title()},
+                                    {QStringLiteral("icon"), tile.icon},
+                                    {QStringLiteral("chips"), chips},
+                                    {QStringLiteral("tagOverflow"), tile.tagOverflow},
+                                    {QStringLiteral("timeText"), tile.timeText},
+                                    {QStringLiteral("pinned"), tile.pinned},
+                                    {QStringLiteral("locked"), tile.locked},
+                                    {QStringLiteral("completed"), tile.completed},
+                                    {QStringLiteral("current"), tile.current}};
             }
             tagFilterResults_ = {{QStringLiteral("count"),
                                   QString::number(matching.size()) + bilingual(QStringLiteral(" notes"), QStringLiteral(" 篇"))},

@@ -80,6 +80,7 @@ class HomeLayout : public HomePagePart {
     Q_PROPERTY(bool welcomeShown READ welcomeShown NOTIFY welcomeShownChanged)
     Q_PROPERTY(bool tagsEmpty READ tagsEmpty NOTIFY listsChanged)
     Q_PROPERTY(QVariantMap tagFilterResults READ tagFilterResults NOTIFY listsChanged)
+    Q_PROPERTY(QVariantMap tagFilterCard READ tagFilterCard NOTIFY listsChanged)
 
 public:
     // The rows again, for marks no other state covers (sync conflicts).
@@ -291,6 +292,21 @@ public:
     Q_INVOKABLE void clearTagFilter();
     // A tag view's chip: the tag joins the filter (one use recorded) or leaves it.
     void toggleFilterTag(const QString& tag, bool selected);
+    // The filter panel's tag card: {chips: [coloured chips], more: N (names
+    // past the six), moreTooltip, active}; no chips without tags.
+    QVariantMap tagFilterCard() const;
+    // A card chip: the exact name joins or leaves the filter (no use recorded).
+    Q_INVOKABLE void toggleCardTag(const QString& name);
+    // The card's "more" chip: the sheet over `context`; its Apply replaces
+    // the whole tag filter. Nothing opens with six names or fewer.
+    Q_INVOKABLE void openAllTagsSheet(QQuickItem* context);
+    QCoro::Task<void> runAllTagsSheet(QQuickItem* context);
+    using AllTagsSheet =
+        std::function<QCoro::Task<std::optional<QStringList>>(QStringList candidates, QStringList selection)>;
+    void setAllTagsSheetForTests(AllTagsSheet sheet) { allTagsSheet_ = std::move(sheet); }
+    // Tags, hierarchy, the filter emptied, and of the graph tree only the
+    // tag and its effective ancestors open. Not saved.
+    void navigateToTagInHierarchy(const QString& tagId);
     bool welcomeShown() const { return welcomeShown_; }
     Q_INVOKABLE void collapseWelcomePanel();
 
@@ -442,6 +458,7 @@ private:
     void refreshFocusStack(const QDateTime& now);
     bool tagsEmpty_ = false;
     QVariantMap tagFilterResults_;
+    AllTagsSheet allTagsSheet_;
     layout_rules::ListView lastView_ = layout_rules::ListView::titles;
     void refreshTagAndTopicViews(layout_rules::ListView view, const note_tiles::Context& ctx);
     bool welcomeShown_ = false;

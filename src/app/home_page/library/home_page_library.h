@@ -61,6 +61,8 @@ public:
     const PinOrder& pinOrder() const { return pinOrder_; }
     const library::TagLists& tagLists() const { return tagLists_; }
     QStringList allTags() const { return tagLists_.allTags; }
+    // From the listed notes; every scan and tag-store change ends with it.
+    void rebuildTagLists();
 
     // Lists every live record of the open vault's index (no note is
     // decrypted), keeps new notes whose first write failed, orders the list,
@@ -194,7 +196,6 @@ Q_SIGNALS:
 
 private:
     std::shared_ptr<NoteEntry> listed(const QString& file) const;
-    void rebuildTagLists();
     void showSnack(const QString& text);
     QCoro::Task<bool> confirm(QString title, QString text);
     QCoro::Task<bool> makeCurrent(std::shared_ptr<NoteEntry> note);

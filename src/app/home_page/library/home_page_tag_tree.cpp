@@ -284,13 +284,7 @@ QCoro::Task<void> HomePageTagTree::runTagCenter() {
 }
 
 void HomePageTagTree::revealTag(const QString& tagId) {
-    HomeLayout* layout = page().part<HomeLayout>();
-    if (!layout) return;
-    layout->selectActivity(ActivityItem::tags);
-    for (const QString& id : TagServiceV2::instance().graph().getEffectiveAncestors(tagId)) {
-        layout->tagTreeExpanded()[QStringLiteral("taggraph:") + id] = true;
-    }
-    layout->refreshLists();
+    if (HomeLayout* layout = page().part<HomeLayout>()) layout->navigateToTagInHierarchy(tagId);
 }
 
 QCoro::Task<void> HomePageTagTree::makeRootTag(QString tagId) {
