@@ -9,6 +9,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
+#include <QtCore/QThread>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,101 @@ TEST(TagTopicViewsJourney, CategoryFrequentBoardTimelineAndTheDaysWelcome) {
         });
         const VaultDump dump = readVault(folder, kPassword);
         EXPECT_EQ(dump.notes().size(), 4u) << "nothing of the vault was lost";
+        EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
+// The sub-view tabs, then the filter panel's tag card and its sheet of the
+// tags past the six, in English and then in Chinese.
+TEST(TagTopicViewsJourney, TheSubViewTabsTheFilterCardAndTheSheetOfMoreTags) {
+    Journey j;
+    const auto shoot = [&j](const char* name) {
+        j.desktop().screenshot(QDir(j.shotsFolder()).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+    };
+    // How many rows the titles list shows.
+    const auto listed = [](const ItemMap& m) {
+        int n = 0;
+        while (m.shown(QStringLiteral("titleTile%1").arg(n))) ++n;
+        return n;
+    };
+    j.run([&] {
+        AppRun* app = &j.start();
+        const QString folder = j.folders().vault(QStringLiteral("Tags"));
+        j.step("create the vault and fill it with seven tags", [&] {
+            createVault(*app, QStringLiteral("Tags"), kPassword);
+            EXPECT_EQ(quit(*app), 0);
+            fillVaultWith(QStringLiteral("tag_vault_fixture_helper"), folder, kPassword, {QStringLiteral("--more-tags")});
+        });
+        for (const bool chinese : {false, true}) {
+            const QString lang = chinese ? QStringLiteral("zh") : QStringLiteral("en");
+            const auto shot = [&](const char* name) { shoot(qPrintable(QString::fromLatin1(name) + QLatin1Char('-') + lang)); };
+            QMap<QString, QString> env;
+            if (chinese) env.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
+            app = &j.start(env);
+            j.step(QStringLiteral("Tags: the three sub-view tabs (%1)").arg(lang), [&] {
+                unlockAtLaunch(*app, kPassword);
+                app->click(QStringLiteral("activity_tags"));
+                app->waitFor(QStringLiteral("tagSubViewTab_hierarchy"));
+                app->waitFor(QStringLiteral("tagSubViewTab_facet"));
+                app->waitFor(QStringLiteral("tagSubViewTab_usage"));
+                app->waitFor(QStringLiteral("tagNode_work"));
+                if (!chinese) {
+                    // At the default width the tabs are icons only.
+                    check(app->map().shown(QStringLiteral("tagSubViewTab_facet"))->rect.width() < 40,
+                          QStringLiteral("compact tabs at 380 px"));
+                    shot("subview-compact");
+                    const Item handle = app->waitFor(QStringLiteral("sidebarResizeHandle"));
+                    const QString w = QString::number(handle.window);
+                    const QPoint a = handle.centre();
+                    j.desktop().run(QStringLiteral("xdotool"), {"mousemove", "--window", w, QString::number(a.x()),
+                                                               QString::number(a.y()), "mousedown", "1"});
+                    for (int i = 1; i <= 10; ++i) {
+                        j.desktop().run(QStringLiteral("xdotool"),
+                                        {"mousemove", "--window", w, QString::number(a.x() + i * 16), QString::number(a.y())});
+                        QThread::msleep(30);
+                    }
+                    j.desktop().run(QStringLiteral("xdotool"), {"mouseup", "1"});
+                }
+                app->waitUntil([](const ItemMap& m) {
+                    const auto tab = m.shown(QStringLiteral("tagSubViewTab_facet"));
+                    return tab && tab->rect.width() > 44;
+                }, QStringLiteral("labelled tabs on a 540 px sidebar"));
+                shot("subview-hierarchy");
+                app->click(QStringLiteral("tagSubViewTab_usage"));
+                app->waitFor(QStringLiteral("usageChip_recommended_work"));
+                shot("subview-frequent");
+            });
+            j.step(QStringLiteral("the filter panel's tag card narrows the list (%1)").arg(lang), [&] {
+                app->click(QStringLiteral("activity_library"));
+                app->click(QStringLiteral("filterButton"));
+                scrollWithin(*app, j.desktop(), QStringLiteral("filterPanel"), QStringLiteral("tagCardMore"));
+                check(!app->map().shown(QStringLiteral("tagCardChip_travel")), QStringLiteral("the seventh tag is on the card"));
+                app->click(QStringLiteral("tagCardChip_home"));
+                app->waitUntil([&](const ItemMap& m) { return listed(m) == 1; }, QStringLiteral("only Cake listed"));
+                shot("tag-card");
+            });
+            j.step(QStringLiteral("the sheet adds the seventh tag; Clear Selection then Apply empties the filter (%1)").arg(lang), [&] {
+                app->click(QStringLiteral("tagCardMore"));
+                app->waitFor(QStringLiteral("allTagsSheet"));
+                app->waitFor(QStringLiteral("allTagsChip_travel"));
+                app->click(QStringLiteral("allTagsSearch"));
+                app->type(QStringLiteral("TRA"));
+                app->waitFor(QStringLiteral("allTagsChip_travel"));
+                app->click(QStringLiteral("allTagsChip_travel"));
+                shot("all-tags-sheet");
+                app->click(QStringLiteral("allTagsApply"));
+                app->waitGone(QStringLiteral("allTagsSheet"));
+                app->waitUntil([&](const ItemMap& m) { return listed(m) == 2; }, QStringLiteral("Cake and Trip listed"));
+                app->click(QStringLiteral("tagCardMore"));
+                app->waitFor(QStringLiteral("allTagsSheet"));
+                app->click(QStringLiteral("allTagsClearSelection"));
+                app->click(QStringLiteral("allTagsApply"));
+                app->waitGone(QStringLiteral("allTagsSheet"));
+                app->waitUntil([&](const ItemMap& m) { return listed(m) == 5; }, QStringLiteral("all five notes listed"));
+                app->click(QStringLiteral("filterButton"));
+                EXPECT_EQ(quit(*app), 0);
+            });
+        }
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
     });
 }

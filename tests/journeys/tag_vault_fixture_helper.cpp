@@ -2,10 +2,11 @@
 // with the application's own store, in a process of its own: the tags work,
 // home and 2024 (under work), and the notes Plan (work, 2024), Memo (work),
 // Cake (home) and Loose (untagged). With --inferred, also the tags draft and
-// recipes, which the store inferred to lie under work and home. The password
-// comes on standard input.
+// recipes, which the store inferred to lie under work and home. With
+// --more-tags, also Trip (travel, books, music, garden), so the library has
+// seven tags. The password comes on standard input.
 //
-//   tag_vault_fixture_helper <folder> [--inferred]   stdin: the vault password
+//   tag_vault_fixture_helper <folder> [--inferred|--more-tags]   stdin: the vault password
 #include "core/tags/tag_service.h"
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -22,8 +23,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const bool inferred = args.size() == 3 && args[2] == QLatin1String("--inferred");
-    if (args.size() != 2 && !inferred) {
-        std::fprintf(stderr, "usage: tag_vault_fixture_helper <folder> [--inferred] (password on stdin)\n");
+    const bool moreTags = args.size() == 3 && args[2] == QLatin1String("--more-tags");
+    if (args.size() != 2 && !inferred && !moreTags) {
+        std::fprintf(stderr, "usage: tag_vault_fixture_helper <folder> [--inferred|--more-tags] (password on stdin)\n");
         return 2;
     }
     try {
@@ -42,6 +44,12 @@ int main(int argc, char** argv) {
                                                        {QStringLiteral("Cake"), {QStringLiteral("home")}},
                                                        {QStringLiteral("Loose"), {}}};
         for (const auto& [title, tags] : notes) coro::waitFor(repo->createNote(QStringLiteral("note"), tags, title));
+        if (moreTags) {
+            coro::waitFor(repo->createNote(QStringLiteral("note"),
+                                           {QStringLiteral("travel"), QStringLiteral("books"), QStringLiteral("music"),
+                                            QStringLiteral("garden")},
+                                           QStringLiteral("Trip")));
+        }
         if (inferred) {
             coro::waitFor(store.createTag(QStringLiteral("draft"), QStringLiteral("draft")));
             coro::waitFor(store.createTag(QStringLiteral("recipes"), QStringLiteral("recipes")));
