@@ -101,7 +101,7 @@ TEST(TagTopicViewsJourney, CategoryFrequentBoardTimelineAndTheDaysWelcome) {
             }, QStringLiteral("work, now used, in the recent group with its two notes"));
             shoot("frequent-en");
             app->click(QStringLiteral("tagFilterClear"));
-            app->waitGone(QStringLiteral("tagFilterResults"));
+            app->waitGone(QStringLiteral("tagFilterClear"));
         });
         j.step("Topics: the board and the timeline", [&] {
             app->click(QStringLiteral("activity_topics"));
