@@ -2,6 +2,7 @@
 
 #include "app/guide_window/guide_window.h"
 #include "ui/editor_window/editor_window.h"
+#include "ui/slides/slides_window.h"
 
 namespace sub_window_apps {
 
@@ -9,8 +10,7 @@ Runner runnerFor(SubWindowLaunch::Kind kind) {
     switch (kind) {
     case SubWindowLaunch::Kind::userGuide: return &guide_window::run;
     case SubWindowLaunch::Kind::editor: return &editor_window::run;
-    case SubWindowLaunch::Kind::slides:
-        return {};
+    case SubWindowLaunch::Kind::slides: return &slides_window::run;
     }
     return {};
 }

@@ -1,7 +1,6 @@
 #pragma once
-// The applications a sub-window run can start: the editor and user-guide
-// windows. The slides window comes with the slides presenter; until then its
-// launch arguments count as unusable and the run starts the main window.
+// The applications a sub-window run can start: the editor, user-guide and
+// slides windows.
 #include "app/launch_arguments.h"
 
 #include <functional>

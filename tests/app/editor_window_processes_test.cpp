@@ -213,4 +213,73 @@ TEST_F(EditorWindowProcessesTest, AMainWindowThatStopsAnsweringClosesItsWindowsA
     EXPECT_LE(gone.elapsed(), 4500);
 }
 
+TEST_F(EditorWindowProcessesTest, ASlidesWindowFollowsTheConsoleAndTellsTheMainWindowItClosed) {
+    QList<Json> closedReports;
+    host->incoming().setMethodHandler(QStringLiteral("presentation_window_closed"), [&](Json args) -> QCoro::Task<Json> {
+        closedReports << args;
+        co_return Json();
+    });
+    SubWindowArgs a;
+    a.type = SubWindowArgs::Type::slides;
+    a.noteId = note->id();
+    a.notePath = note->file();
+    const int id = host->createWindow(a.toJson(), WindowPlacement{QRect(72, 72, 1280, 800), note->title()});
+    const QString map = mapFile + QStringLiteral(".slides") + QString::number(id);
+    auto askSlides = [&]() -> std::optional<WindowMap> {
+        const std::optional<WindowMap> before = readMap(map);
+        if (!before || before->pid <= 0) return std::nullopt;
+        ::kill(pid_t(before->pid), SIGUSR1);
+        std::optional<WindowMap> now;
+        pumpUntil([&] { return (now = readMap(map)) && now->serial > before->serial; }, 10000);
+        return now;
+    };
+    ASSERT_TRUE(pumpUntil([&] {
+        if (!readMap(map)) return false;
+        const std::optional<WindowMap> m = askSlides();
+        return m && m->titles.contains(QStringLiteral("Harbor")) && host->link(id);
+    }, 30000));
+
+    // The console moves to its fifth slide (the index may come as text).
+    EXPECT_NO_THROW(runSync(host->invokeMethod(id, QStringLiteral("set_slide_index"), Json{{"index", "4"}})));
+    EXPECT_TRUE(pumpUntil([&] {
+        const std::optional<WindowMap> m = askSlides();
+        return m && textsOf(m->json, QStringLiteral("slidesWindowIndex")).contains(QStringLiteral("Slide 5"));
+    }, 10000));
+
+    EXPECT_NO_THROW(runSync(host->invokeMethod(id, QStringLiteral("close"), Json::object())));
+    ASSERT_TRUE(pumpUntil([&] { return host->subWindowIds().isEmpty(); }, 8000));
+    ASSERT_EQ(closedReports.size(), 1);
+    EXPECT_EQ(closedReports[0], (Json{{"note_id", json::toStd(note->id())}}));
+}
+
+TEST_F(EditorWindowProcessesTest, ACallToAWindowThatDiesFailsAndTheMainWindowGoesOn) {
+    SubWindowArgs a;
+    a.type = SubWindowArgs::Type::slides;
+    a.noteId = note->id();
+    a.notePath = note->file();
+    const int id = host->createWindow(a.toJson(), WindowPlacement{QRect(72, 72, 1280, 800), note->title()});
+    const QString map = mapFile + QStringLiteral(".slides") + QString::number(id);
+    ASSERT_TRUE(pumpUntil([&] { return readMap(map) && host->link(id); }, 30000));
+    const qint64 pid = readMap(map)->pid;
+    ASSERT_GT(pid, 0);
+    // A window that cannot answer, then is killed while the call waits.
+    ::kill(pid_t(pid), SIGSTOP);
+    bool failed = false;
+    bool done = false;
+    [](WindowHost* host, int id, bool& failed, bool& done) -> QCoro::Task<void> {
+        try {
+            co_await host->invokeMethod(id, QStringLiteral("focus"), Json::object());
+        } catch (const WindowCallError&) {
+            failed = true;
+        }
+        done = true;
+    }(host.get(), id, failed, done);
+    pumpUntil([] { return false; }, 200);
+    EXPECT_FALSE(done);
+    ::kill(pid_t(pid), SIGKILL);
+    ASSERT_TRUE(pumpUntil([&] { return done; }, 8000));
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(pumpUntil([&] { return host->subWindowIds().isEmpty(); }, 8000));
+}
+
 }  // namespace editor_window_processes

@@ -2,6 +2,7 @@
 // the few places where one hands over to another.
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_agent_api.h"
+#include "app/home_page/home_page_decks.h"
 #include "app/home_page/home_page_help.h"
 #include "app/home_page/home_page_keys.h"
 #include "app/home_page/home_page_kinds.h"
@@ -38,6 +39,7 @@ void HomePageState::createParts() {
     auto* tabs = new HomePageTabs(*this);
     addPart(tabs);
     addPart(new HomePageWindows(*this));
+    addPart(new HomePageDecks(*this));
     addPart(new HomePageLinks(*this));
     addPart(new HomePageNotePasswords(*this));
     addPart(new HomePageSettings(*this));

@@ -1,4 +1,5 @@
 #include "app/home_page/home_page_tabs.h"
+#include "app/home_page/home_page_decks.h"
 #include "app/home_page/home_page_kinds.h"
 #include "app/home_page/home_page_links.h"
 #include "services/note_thumbnail_service/note_thumbnail_service.h"
@@ -851,6 +852,8 @@ QCoro::Task<void> HomePageTabs::closeTab(int index, bool skipSaveDialog, bool sk
         if (!self) co_return;
         if (page().isMounted()) rebuild();
     }
+    // A deck presented from this tab ends with it.
+    if (HomePageDecks* decks = page().part<HomePageDecks>()) decks->endDeckPresentation(entry->id());
     if (!skipUnregister) {
         co_await hooks_.registry->unregisterNote(entry->id());
         if (!self) co_return;

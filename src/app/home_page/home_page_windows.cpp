@@ -1,5 +1,6 @@
 #include "app/home_page/home_page_windows.h"
 #include "app/home_page/home_page_links.h"
+#include "app/home_page/home_page_decks.h"
 
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
@@ -45,6 +46,11 @@ int HomePageWindows::createWindow(const Json& arguments, std::optional<QRect> fr
     if (hooks_.createWindow) return hooks_.createWindow(arguments, std::move(placement));
     if (!host_) throw StateError(QStringLiteral("no window channel"), QStringLiteral("窗口通道不可用"), QStringLiteral("no_channel"));
     return host_->createWindow(arguments, std::move(placement));
+}
+
+int HomePageWindows::nextWindowId() const {
+    if (hooks_.nextWindowId) return hooks_.nextWindowId();
+    return host_ ? host_->nextWindowId() : 1;
 }
 
 QList<int> HomePageWindows::subWindowIds() const {
@@ -367,6 +373,14 @@ void HomePageWindows::installCalls() {
     };
     hooks.focusMainWindow = [self] {
         if (self && self->page().services().window) self->page().services().window->showAndFocus();
+    };
+    hooks.applyConsoleIndex = [self](const QString& noteId, int index) {
+        if (HomePageDecks* decks = self ? self->page().part<HomePageDecks>() : nullptr) {
+            decks->applyConsoleIndexFromWindow(noteId, index);
+        }
+    };
+    hooks.presentationClosed = [self](const QString& noteId) {
+        if (HomePageDecks* decks = self ? self->page().part<HomePageDecks>() : nullptr) decks->clearDeckConsole(noteId);
     };
     calls_ = std::make_unique<MainWindowCalls>(NoteService::instance(), FileService::instance(), std::move(hooks));
     calls_->install(host_->incoming());

@@ -37,6 +37,7 @@ public:
         // The multi-window facility; the host's when empty.
         std::function<int(const Json& arguments, std::optional<WindowPlacement> placement)> createWindow;
         std::function<QList<int>()> subWindowIds;
+        std::function<int()> nextWindowId;
         std::function<QCoro::Task<Json>(int windowId, QString method, Json args)> invokeWindow;
     };
 
@@ -51,6 +52,12 @@ public:
     // Starts a sub-window with the arguments ("type", …) at the frame with
     // the title; its id.
     int createWindow(const Json& arguments, std::optional<QRect> frame = std::nullopt, const QString& title = {});
+    // The id the next window gets.
+    int nextWindowId() const;
+    // The facility's call on a window, through the hooks when given.
+    QCoro::Task<Json> invokeWindow(int windowId, QString method, Json args);
+    // The main window's top-left corner, when the window manager tells it.
+    std::optional<QPoint> mainCorner() const;
 
     // ---- Notes in windows of their own ----------------------------------
     // The note menu's "Open in New Window": the window that shows it comes
@@ -91,8 +98,6 @@ private:
     void installCalls();
     // The facility's calls, through the hooks when given.
     QList<int> subWindowIds() const;
-    QCoro::Task<Json> invokeWindow(int windowId, QString method, Json args);
-    std::optional<QPoint> mainCorner() const;
     int createEditorWindow(const std::shared_ptr<NoteEntry>& note);
     // A note for an emptied tab list: the first listed one that is neither
     // the one that left, hidden, protected by its own password nor shown by

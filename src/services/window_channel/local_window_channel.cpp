@@ -172,7 +172,12 @@ WindowLink::~WindowLink() {
 
 bool WindowLink::isConnected() const { return socket_->state() == QLocalSocket::ConnectedState; }
 
-void WindowLink::close() { socket_->disconnectFromServer(); }
+void WindowLink::close() {
+    // Called as the process ends: the last answers go out before the line.
+    socket_->flush();
+    if (socket_->bytesToWrite() > 0) socket_->waitForBytesWritten(1000);
+    socket_->disconnectFromServer();
+}
 
 QByteArray WindowLink::frame(const Json& value) {
     const QByteArray body = json::dump(value);
@@ -300,7 +305,9 @@ void WindowLink::failPending() {
     auto pending = std::move(pending_);
     pending_.clear();
     for (const auto& p : pending) {
-        p->addResult(nullptr);
+        // An empty reply, not a null result: the waiting call then fails
+        // as "gone" instead of reading a result that is not there.
+        p->addResult(std::shared_ptr<Reply>());
         p->finish();
     }
 }

@@ -150,6 +150,8 @@ public:
     // arguments' JSON text; the ticket and the placement go to its standard
     // input. The id.
     int createWindow(const Json& arguments, std::optional<WindowPlacement> placement = std::nullopt);
+    // The id the next createWindow gives (a frame may cascade by it).
+    int nextWindowId() const { return nextWindowId_; }
     // An id that a process started elsewhere (with this host's ticket) may
     // connect with.
     int reserveWindowId();

@@ -1,0 +1,84 @@
+#include "ui/slides/slides_window.h"
+
+#include "app/item_map_writer.h"
+#include "app/notes_app.h"
+#include "config/app_config.h"
+#include "core/window_manager/main_window_ipc.h"
+#include "core/window_manager/window_message_bus.h"
+#include "platform/window_native.h"
+#include "services/window_channel/local_window_channel.h"
+#include "ui/slides/slides_window_state.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDebug>
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickWindow>
+
+namespace slides_window {
+
+int run(const SubWindowLaunch& launch) {
+    try {
+        AppConfig::init();
+    } catch (const std::exception& e) {
+        qWarning("[SlidesWindow] AppConfig.init failed: %s", e.what());
+    }
+    const std::optional<WindowTicket> ticket = WindowTicket::readFromStdin();
+    std::shared_ptr<WindowLink> link;
+    if (ticket) {
+        try {
+            link = WindowLink::connectToMainWindow(*ticket, int(launch.windowId));
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[SlidesWindow] main window not reachable:" << e.what();
+        }
+    }
+    if (!link) return 1;
+
+    NotesApp app;
+    app.loadAppSettings();
+    auto ipc = std::make_shared<MainWindowIPC>(link);
+    QtWindowNative native;
+
+    SlidesWindowState::Deps deps;
+    deps.noteId = launch.noteId;
+    deps.borderless = launch.borderless;
+    deps.link = link;
+    deps.native = &native;
+    deps.bus = &WindowMessageBus::instance();
+    deps.ping = [ipc](qint64 limitMs) -> QCoro::Task<bool> { co_return co_await ipc->ping(limitMs); };
+    deps.closeWindow = [] { QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); }); };
+    SlidesWindowState state(std::move(deps));
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    const QRect frame = ticket->placement ? ticket->placement->frame : QRect(80, 80, 1280, 800);
+    engine.setInitialProperties({
+        {QStringLiteral("app"), QVariant::fromValue(&app)},
+        {QStringLiteral("state"), QVariant::fromValue(&state)},
+        {QStringLiteral("x"), frame.x()},
+        {QStringLiteral("y"), frame.y()},
+        {QStringLiteral("width"), frame.width()},
+        {QStringLiteral("height"), frame.height()},
+    });
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tessik/ui/slides/SlidesWindow.qml")));
+    if (engine.rootObjects().isEmpty()) return 1;
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (!window) return 1;
+    if (ticket->placement && !ticket->placement->title.isEmpty()) window->setTitle(ticket->placement->title);
+    native.setWindow(window);
+    QObject::connect(window, &QQuickWindow::frameSwapped, &state, [&state] {
+        static bool once = false;
+        if (once) return;
+        once = true;
+        qDebug().noquote() << "[SlidesWindow] first frame";
+        state.firstFrameShown();
+    }, Qt::QueuedConnection);
+    ItemMapWriter::installFromEnvironment(&engine, QStringLiteral("slides%1").arg(launch.windowId));
+    state.start();
+    const int code = QGuiApplication::exec();
+    link->close();
+    return code;
+}
+
+}  // namespace slides_window

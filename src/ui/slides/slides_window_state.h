@@ -1,0 +1,84 @@
+#pragma once
+// A deck presented in a window of its own, a run of the program the main
+// window started. It keeps its slide in step with the main window's presenter
+// console: a slide set from there is not reported back, a slide changed here
+// is; it tells the main window when it goes, and goes when the main window
+// stops answering.
+#include "core/window_manager/main_window_liveness.h"
+#include "utils/json.h"
+#include "utils/timer_source.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+class WindowChannel;
+class WindowMessageBus;
+struct WindowMessage;
+class WindowNative;
+
+class SlidesWindowState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the slides window's run")
+    Q_PROPERTY(int slideIndex READ slideIndex NOTIFY slideIndexChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+
+public:
+    struct Deps {
+        QString noteId;
+        bool borderless = false;
+        // The line to the main window: calls both ways.
+        std::shared_ptr<WindowChannel> link;
+        WindowNative* native = nullptr;
+        // The main window's quit is announced here.
+        WindowMessageBus* bus = nullptr;
+        // Pings every 500 ms; three missed in a row close the window.
+        MainWindowLiveness::Ping ping;
+        std::shared_ptr<TimerSource> timers = TimerSource::system();
+        std::function<void()> closeWindow;
+    };
+
+    // How long a close waits for the main window to take its report.
+    static constexpr int kCloseWaitMs = 1000;
+
+    explicit SlidesWindowState(Deps deps);
+    ~SlidesWindowState() override;
+
+    // Answers "close", "focus" and "set_slide_index"; asks the note's title;
+    // starts the watch on the main window.
+    void start();
+    // After the first frame: a window on an external display fills it.
+    void firstFrameShown();
+
+    int slideIndex() const { return index_; }
+    QString title() const { return title_; }
+    // A slide changed here (keys, clicks): reported to the main window.
+    Q_INVOKABLE void showSlide(int index);
+    Q_INVOKABLE void next() { showSlide(index_ + 1); }
+    Q_INVOKABLE void previous() { showSlide(index_ - 1); }
+    // Escape, the window's close: the main window hears it once.
+    Q_INVOKABLE void requestClose();
+
+Q_SIGNALS:
+    void slideIndexChanged();
+    void titleChanged();
+
+private:
+    QCoro::Task<void> loadTitle();
+    void onMessage(const WindowMessage& message);
+    void callMain(const QString& method, Json args);
+
+    Deps deps_;
+    int index_ = 0;
+    QString title_;
+    bool closing_ = false;
+    bool closed_ = false;
+    std::unique_ptr<TimerSource::Handle> closeTimer_;
+    std::unique_ptr<MainWindowLiveness> liveness_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
