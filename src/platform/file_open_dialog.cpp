@@ -54,6 +54,12 @@ QCoro::Task<QStringList> FileOpenDialog::pickFiles(bool) {
 
 QCoro::Task<QStringList> MemoryFileOpenDialog::pickFiles(bool imagesOnly) {
     imagesOnlyAsked_ << imagesOnly;
+    if (!fileLists_.empty() && !failNext_) {
+        ++calls_;
+        QStringList paths = std::move(fileLists_.front());
+        fileLists_.pop_front();
+        co_return paths;
+    }
     auto picking = FileOpenDialog::pickFiles(imagesOnly);
     co_return co_await std::move(picking);
 }

@@ -36,12 +36,15 @@ public:
     QCoro::Task<QStringList> pickFiles(bool imagesOnly) override;
     QList<bool> imagesOnlyAsked() const { return imagesOnlyAsked_; }
     void answer(std::optional<QString> path) { answers_.push_back(std::move(path)); }
+    // The next call of pickFiles gives all these at once.
+    void answerFiles(QStringList paths) { fileLists_.push_back(std::move(paths)); }
     // Makes the next call throw, as a broken portal would.
     void failNext() { failNext_ = true; }
     int calls() const { return calls_; }
 
 private:
     std::deque<std::optional<QString>> answers_;
+    std::deque<QStringList> fileLists_;
     bool failNext_ = false;
     int calls_ = 0;
     QStringList suggested_;

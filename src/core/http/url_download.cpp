@@ -31,7 +31,13 @@ enum class Stop { none, timeout, tooLarge, refusedRedirect, badStatus };
 
 }  // namespace tessik::detail_url_download
 
-QCoro::Task<std::optional<QByteArray>> downloadUrlBytes(QUrl url, DownloadLimits limits) {
+QCoro::Task<std::optional<QByteArray>> downloadUrlBytes(QUrl url, DownloadLimits limits, DownloadHeaders headers) {
+    std::optional<DownloadedBody> got = co_await downloadUrl(std::move(url), limits, std::move(headers));
+    if (!got) co_return std::nullopt;
+    co_return std::move(got->bytes);
+}
+
+QCoro::Task<std::optional<DownloadedBody>> downloadUrl(QUrl url, DownloadLimits limits, DownloadHeaders headers) {
     using namespace tessik::detail_url_download;
     if (!url.isValid() || !isWebScheme(url)) co_return std::nullopt;
 
@@ -39,6 +45,7 @@ QCoro::Task<std::optional<QByteArray>> downloadUrlBytes(QUrl url, DownloadLimits
     manager.setCookieJar(new NoCookies(&manager));
     QNetworkRequest request(url);
     request.setRawHeader("User-Agent", "tessiknotes");
+    for (const auto& [name, value] : headers) request.setRawHeader(name, value);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(10);
     request.setTransferTimeout(int(limits.response.count()));
@@ -118,5 +125,6 @@ QCoro::Task<std::optional<QByteArray>> downloadUrlBytes(QUrl url, DownloadLimits
     if (code < 200 || code >= 300) co_return std::nullopt;
     body->append(reply->readAll());
     if (body->size() > limits.maxBytes) co_return std::nullopt;
-    co_return std::move(*body);
+    DownloadedBody out{std::move(*body), QString::fromLatin1(reply->rawHeader("Content-Type"))};
+    co_return out;
 }

@@ -5,6 +5,9 @@
 #include <QCoro/QCoroTask>
 
 #include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QPair>
+#include <QtCore/QString>
 #include <QtCore/QUrl>
 
 #include <chrono>
@@ -18,7 +21,20 @@ struct DownloadLimits {
     qint64 maxBytes = 52'428'800;
 };
 
+struct DownloadedBody {
+    QByteArray bytes;
+    // The answer's "Content-Type" as sent; empty when it sent none.
+    QString contentType;
+};
+
+// Request headers that replace the defaults of the same name.
+using DownloadHeaders = QList<QPair<QByteArray, QByteArray>>;
+
 // The body of a 2xx answer. Nothing for another status, a time-out, a body
 // over the limit, a redirect to another scheme or an address that is not
 // http(s). A failure to reach the server throws IoError ("network_error").
-QCoro::Task<std::optional<QByteArray>> downloadUrlBytes(QUrl url, DownloadLimits limits = {});
+QCoro::Task<std::optional<QByteArray>> downloadUrlBytes(QUrl url, DownloadLimits limits = {},
+                                                        DownloadHeaders headers = {});
+// downloadUrlBytes with the answer's content type.
+QCoro::Task<std::optional<DownloadedBody>> downloadUrl(QUrl url, DownloadLimits limits = {},
+                                                       DownloadHeaders headers = {});

@@ -5,8 +5,10 @@
 #include "core/secure_temp_manager/secure_temp_manager.h"
 #include "core/table/qv_table_node.h"
 #include "platform/clipboard.h"
+#include "utils/errors.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -50,7 +52,8 @@ void forChildren(const GumboNode* node, F&& f) {
 int spanValue(const GumboNode* cell, const char* name) {
     bool ok = false;
     const int v = attr(cell, name).trimmed().toInt(&ok);
-    return ok && v > 1 ? std::min(v, 1000) : 1;
+    // A colspan of a million would make a million cells.
+    return ok && v > 1 ? std::min(v, HtmlPasteHandler::kMaxSpan) : 1;
 }
 
 // The rows of a table (through thead, tbody, tfoot), not those of tables inside it.
@@ -382,50 +385,118 @@ const GumboNode* bodyOf(const GumboOutput* out) {
     return body ? body : out->root;
 }
 
-// Office programs put the copied part between these comments.
+// Office programs put the copied part between these comments. Rows copied
+// without their table (a spreadsheet range) are one table: an HTML parser
+// drops rows that stand outside one.
 QByteArray fragmentOf(const QString& html) {
     const int a = html.indexOf(QStringLiteral("<!--StartFragment-->"));
     const int b = html.indexOf(QStringLiteral("<!--EndFragment-->"));
-    if (a >= 0 && b > a) return html.mid(a + 20, b - a - 20).toUtf8();
-    return html.toUtf8();
+    const QString part = a >= 0 && b > a ? html.mid(a + 20, b - a - 20) : html;
+    static const QRegularExpression table(QStringLiteral("<table\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression row(QStringLiteral("<tr\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (!part.contains(table) && part.contains(row)) return QByteArray("<table>") + part.toUtf8() + "</table>";
+    return part.toUtf8();
 }
 
+// The URL's last path segment as a safe file name; a segment without an
+// extension (or one decoding to "/" or "..") gives a made-up name.
 QString fileNameForPicture(const QUrl& url) {
     const QStringList segments = url.path().split(u'/', Qt::SkipEmptyParts);
     const QString last = segments.isEmpty() ? QString() : SecureTempManager::sanitizeFileName(segments.last());
-    return last.isEmpty() ? QStringLiteral("image_%1.png").arg(QDateTime::currentMSecsSinceEpoch()) : last;
+    if (last.isEmpty() || !last.contains(u'.'))
+        return QStringLiteral("image_%1.png").arg(QDateTime::currentMSecsSinceEpoch());
+    return last;
+}
+
+// Image hosts refuse clients they do not know and pictures linked from
+// elsewhere, so the request looks like the browser the HTML came from.
+QCoro::Task<std::optional<QByteArray>> downloadPicture(QUrl url, DownloadLimits limits) {
+    const DownloadHeaders headers{
+        {"User-Agent", "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                       "Chrome/120.0.0.0 Safari/537.36"},
+        {"Accept", "image/*, */*"},
+        {"Referer", (url.scheme() + QStringLiteral("://") + url.host() + u'/').toUtf8()},
+    };
+    std::optional<QByteArray> bytes = co_await downloadUrlBytes(std::move(url), limits, headers);
+    co_return bytes;
+}
+
+QCoro::Task<std::optional<QByteArray>> fetch(const QUrl& url, const PasteContext& context) {
+    try {
+        auto fetching = context.download ? context.download(url) : downloadPicture(url, context.limits);
+        std::optional<QByteArray> bytes = co_await std::move(fetching);
+        if (bytes && bytes->isEmpty()) bytes.reset();
+        co_return bytes;
+    } catch (...) {
+        qDebug().noquote() << "[HtmlPasteHandler] download failed:" << failureMessage(std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
+// The picture's bytes, asking once more for JPEG when the first answer is a
+// format the editor cannot show.
+QCoro::Task<std::optional<QByteArray>> fetchPicture(QUrl url, const PasteContext& context) {
+    std::optional<QByteArray> bytes = co_await fetch(url, context);
+    if (bytes && HtmlPasteHandler::looksLikeImageBytes(*bytes)) co_return bytes;
+    const std::optional<QUrl> rewritten = HtmlPasteHandler::rewriteUnsupportedFormatUrl(url);
+    if (!rewritten) co_return std::nullopt;
+    bytes = co_await fetch(*rewritten, context);
+    if (bytes && HtmlPasteHandler::looksLikeImageBytes(*bytes)) co_return bytes;
+    co_return std::nullopt;
+}
+
+// The picture stored as an attachment through a private temporary file,
+// which is removed whatever happens; the stored address or nothing.
+QCoro::Task<std::optional<QString>> storePicture(const QUrl& url, QByteArray bytes, const PasteContext& context) {
+    if (!context.importAttachment) co_return std::nullopt;
+    QString path;
+    std::optional<QString> stored;
+    try {
+        auto writing = SecureTempManager::instance().writeTrackedFile(fileNameForPicture(url), std::move(bytes),
+                                                                      QStringLiteral("qv_html_paste_"));
+        path = co_await std::move(writing);
+        auto importing = context.importAttachment(path);
+        stored = co_await std::move(importing);
+    } catch (...) {
+        qDebug().noquote() << "[HtmlPasteHandler] picture not stored:" << failureMessage(std::current_exception());
+        stored.reset();
+    }
+    SecureTempManager::instance().removeTrackedFile(path);
+    if (stored && stored->trimmed().isEmpty()) stored.reset();
+    co_return stored;
 }
 
 QCoro::Task<QString> storeNetworkPictures(QString markdown, const PasteContext& context) {
-    static const QRegularExpression image(QStringLiteral("!\\[([^\\]]*)\\]\\((https?://[^)\\s]+)\\)"));
+    static const QRegularExpression image(QStringLiteral("!\\[([^\\]]*)\\]\\(([^)]+)\\)"));
     QList<QRegularExpressionMatch> matches;
     for (auto it = image.globalMatch(markdown); it.hasNext();) matches << it.next();
-    // Back to front, so earlier offsets stay valid.
+    // Back to front, so earlier offsets stay valid; one at a time.
     for (auto m = matches.crbegin(); m != matches.crend(); ++m) {
         const QString alt = m->captured(1);
-        const QUrl url(m->captured(2));
+        const QString address = m->captured(2).trimmed();
+        const QUrl url(address, QUrl::StrictMode);
+        const QString scheme = url.scheme().toLower();
+        // Data addresses, relative paths and files stay as they came.
+        if (!url.isValid() || (scheme != u"http" && scheme != u"https")) continue;
         std::optional<QString> stored;
-        try {
-            auto fetch = context.download ? context.download(url) : downloadUrlBytes(url);
-            const std::optional<QByteArray> bytes = co_await std::move(fetch);
-            if (bytes && !bytes->isEmpty() && context.importAttachment) {
-                auto writing = SecureTempManager::instance().writeTrackedFile(fileNameForPicture(url), *bytes);
-                const QString path = co_await std::move(writing);
-                auto importing = context.importAttachment(path);
-                stored = co_await std::move(importing);
-                QFile::remove(path);
-                QDir().rmdir(QFileInfo(path).absolutePath());
-            }
-        } catch (...) {
-            stored.reset();
-        }
-        const QString replacement = stored && !stored->trimmed().isEmpty()
-                                        ? QStringLiteral("![%1](%2)").arg(alt, stored->trimmed())
-                                        : QStringLiteral("[%1](%2)").arg(alt.isEmpty() ? url.toString() : alt,
-                                                                         url.toString());
+        std::optional<QByteArray> bytes = co_await fetchPicture(url, context);
+        if (bytes) stored = co_await storePicture(url, std::move(*bytes), context);
+        const QString replacement = stored ? QStringLiteral("![%1](%2)").arg(alt, stored->trimmed())
+                                           : QStringLiteral("[%1](%2)").arg(alt.isEmpty() ? address : alt, address);
         markdown.replace(m->capturedStart(), m->capturedLength(), replacement);
     }
     co_return markdown;
+}
+
+// The regions that fit the table node the Markdown gave.
+QList<MergeRegion> fitting(const QList<MergeRegion>& regions, const table::QVTableNode& table) {
+    QList<MergeRegion> kept;
+    const int rows = table.rowCount();
+    const int cols = table.colCount();
+    for (const MergeRegion& r : regions) {
+        if (r.startRow < rows && r.endRow < rows && r.startCol < cols && r.endCol < cols) kept << r;
+    }
+    return kept;
 }
 
 }  // namespace paste::detail_html_paste_handler
@@ -434,6 +505,32 @@ namespace paste {
 
 Json MergeRegion::toJson() const {
     return Json{{"startRow", startRow}, {"startCol", startCol}, {"endRow", endRow}, {"endCol", endCol}};
+}
+
+QString PasteResult::toString() const {
+    if (success) return QStringLiteral("PasteResult.success(%1 nodes)").arg(nodes.size());
+    if (error.isEmpty()) return QStringLiteral("PasteResult.skip()");
+    return QStringLiteral("PasteResult.failure(%1)").arg(error);
+}
+
+bool HtmlPasteHandler::looksLikeImageBytes(const QByteArray& b) {
+    if (b.size() < 4) return false;
+    return b.startsWith("\x89PNG") || b.startsWith("\xFF\xD8\xFF") || b.startsWith("GIF8") ||
+           (b.size() >= 12 && b.startsWith("RIFF") && b.mid(8, 4) == "WEBP") || b.startsWith("BM") ||
+           b.startsWith(QByteArray("II*\0", 4)) || b.startsWith(QByteArray("MM\0*", 4));
+}
+
+std::optional<QUrl> HtmlPasteHandler::rewriteUnsupportedFormatUrl(const QUrl& url) {
+    const QString before = url.toString(QUrl::FullyEncoded);
+    QString text = before;
+    for (const char* path : {"/f_avif", "/f_heif", "/f_heic"}) text.replace(QLatin1String(path), QStringLiteral("/f_jpg"));
+    static const QRegularExpression query(QStringLiteral("([?&](?:format|output|fm|f)=)(?:avif|heif|heic)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    text.replace(query, QStringLiteral("\\1jpg"));
+    if (text == before) return std::nullopt;
+    const QUrl rewritten(text, QUrl::StrictMode);
+    if (!rewritten.isValid()) return std::nullopt;
+    return rewritten;
 }
 
 QList<QList<MergeRegion>> HtmlPasteHandler::extractMergedCellsFromHtml(const QString& html) {
@@ -472,6 +569,9 @@ QCoro::Task<PasteResult> HtmlPasteHandler::handle(const Clipboard& clipboard, Pa
         if (markdown.trimmed().isEmpty()) co_return result;
         auto storing = storeNetworkPictures(markdown, context);
         markdown = co_await std::move(storing);
+        // A stored picture inside a link is the picture alone.
+        static const QRegularExpression linkedImage(QStringLiteral("\\[(!\\[[^\\]]*\\]\\([^)]+\\))\\]\\([^)]*\\)"));
+        markdown.replace(linkedImage, QStringLiteral("\\1"));
         if (!context.markdownToNodes || !context.readBlocks) {
             result.error = QStringLiteral("Draft block parsing returned no nodes");
             co_return result;
@@ -495,10 +595,12 @@ QCoro::Task<PasteResult> HtmlPasteHandler::handle(const Clipboard& clipboard, Pa
             const auto* table = docedit::nodeAs<table::QVTableNode>(node);
             if (!table) continue;
             const int i = tableIndex++;
-            if (i >= merges.size() || merges[i].isEmpty()) continue;
+            if (i >= merges.size()) break;
+            const QList<MergeRegion> kept = fitting(merges[i], *table);
+            if (kept.isEmpty()) continue;
             Json meta = table->tableMetadata();
             Json regions = Json::array();
-            for (const auto& r : merges[i]) regions.push_back(r.toJson());
+            for (const auto& r : kept) regions.push_back(r.toJson());
             meta["mergedCells"] = std::move(regions);
             node = std::make_shared<table::QVTableNode>(table->cells(), table->id(), table->cellImages(),
                                                         std::move(meta), table->metadata());

@@ -4,6 +4,7 @@
 // Markdown, network pictures stored as attachments of the note, then read
 // through the draft block reader so that tables keep their merged cells.
 #include "core/doc_editor/nodes.h"
+#include "core/http/url_download.h"
 #include "utils/json.h"
 
 #include <QCoro/QCoroTask>
@@ -36,14 +37,19 @@ struct PasteContext {
     std::function<std::optional<QList<docedit::NodePtr>>(const Json& doc)> readBlocks;
     // The Markdown reader that turns the converted text into nodes.
     std::function<QList<docedit::NodePtr>(const QString& markdown)> markdownToNodes;
-    // Fetches a network picture; downloadUrlBytes when not given.
+    // Fetches a network picture; downloadUrlBytes with `limits` when not given.
     std::function<QCoro::Task<std::optional<QByteArray>>(QUrl url)> download;
+    DownloadLimits limits;
 };
 
+// A skip (nothing to paste here: the next way of pasting is tried), a success
+// with nodes, or a failure with its error.
 struct PasteResult {
     bool success = false;
     QList<docedit::NodePtr> nodes;
     QString error;
+    bool skipped() const { return !success && error.isEmpty(); }
+    QString toString() const;
 };
 
 class HtmlPasteHandler {
@@ -54,6 +60,13 @@ public:
     static QList<QList<MergeRegion>> extractMergedCellsFromHtml(const QString& html);
     // The HTML as the app's Markdown; spanned cells become empty cells.
     static QString htmlToMarkdown(const QString& html);
+    // Whether the bytes start like a picture the editor can show.
+    static bool looksLikeImageBytes(const QByteArray& bytes);
+    // The address asking an image service for JPEG instead of AVIF or HEIF;
+    // nothing when the address asks for neither.
+    static std::optional<QUrl> rewriteUnsupportedFormatUrl(const QUrl& url);
+    // More columns or rows than a table block takes are not expanded or merged.
+    static constexpr int kMaxSpan = 50;
 };
 
 }  // namespace paste

@@ -97,12 +97,13 @@ QString SecureTempManager::ensureSessionDirLocked() {
     return *sessionDir_;
 }
 
-QCoro::Task<QString> SecureTempManager::createTrackedFile(QString name) {
+QCoro::Task<QString> SecureTempManager::createTrackedFile(QString name, QString folderPrefix) {
     const QString safe = sanitizeFileName(name);
-    auto make = [this, safe] {
+    const QString prefix = folderPrefix.isEmpty() ? QString() : sanitizeFileName(folderPrefix);
+    auto make = [this, safe, prefix] {
         QMutexLocker lock(&mutex_);
         const QString session = ensureSessionDirLocked();
-        const QString folder = makeTempDir(session, QString());
+        const QString folder = makeTempDir(session, prefix);
         tracked_.insert(folder);
         const QString path = QDir(folder).filePath(safe);
         const int fd = ::open(QFile::encodeName(path).constData(),
@@ -116,8 +117,16 @@ QCoro::Task<QString> SecureTempManager::createTrackedFile(QString name) {
     co_return path;
 }
 
-QCoro::Task<QString> SecureTempManager::writeTrackedFile(QString name, QByteArray bytes) {
-    const QString path = co_await createTrackedFile(std::move(name));
+void SecureTempManager::removeTrackedFile(const QString& path) {
+    if (path.isEmpty()) return;
+    const QString folder = QFileInfo(path).absolutePath();
+    QMutexLocker lock(&mutex_);
+    if (!tracked_.remove(folder)) return;
+    if (isRealDir(folder)) QDir(folder).removeRecursively();
+}
+
+QCoro::Task<QString> SecureTempManager::writeTrackedFile(QString name, QByteArray bytes, QString folderPrefix) {
+    const QString path = co_await createTrackedFile(std::move(name), std::move(folderPrefix));
     auto write = [path, bytes] {
         const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) throw tempError(QStringLiteral("file"), path, errno);

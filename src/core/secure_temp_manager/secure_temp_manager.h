@@ -21,9 +21,13 @@ public:
     // A fresh private folder holding a new empty file named after `name`
     // (sanitised); returns the file's path. IoError when a folder or the file
     // cannot be made, or when the shared root is not a private folder of ours.
-    QCoro::Task<QString> createTrackedFile(QString name);
+    // `folderPrefix` starts the folder's name, so a leftover says what made it.
+    QCoro::Task<QString> createTrackedFile(QString name, QString folderPrefix = {});
     // createTrackedFile, then the bytes written and synced.
-    QCoro::Task<QString> writeTrackedFile(QString name, QByteArray bytes);
+    QCoro::Task<QString> writeTrackedFile(QString name, QByteArray bytes, QString folderPrefix = {});
+    // Removes a file handed out and its folder, and forgets the folder. A path
+    // this manager did not hand out is left alone.
+    void removeTrackedFile(const QString& path);
     // Mode 600; a failure is ignored.
     QCoro::Task<void> setStrictPermissions(QString file);
     // Removes every folder handed out and the session folder; the number of

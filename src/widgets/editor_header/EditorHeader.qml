@@ -27,6 +27,8 @@ Item {
         isLocked: header.paneState !== null && header.paneState.noteLocked
         isPinned: header.paneState !== null && header.paneState.pinned
         isWysiwyg: header.paneState === null || header.paneState.richMode
+        isPreview: header.paneState !== null && header.paneState.previewOn
+        canPrint: header.paneState !== null
         windowWidth: header.Window.width
         canvasColorHex: header.paneState ? header.paneState.paperColor : ""
     }
@@ -242,6 +244,8 @@ Item {
                 if (!header.paneState) return
                 if (value === "pin") header.paneState.handleTogglePin()
                 else if (value === "lock") header.paneState.toggleNoteLock()
+                else if (value === "print") header.paneState.handlePrint()
+                else if (value === "preview") header.paneState.togglePreview()
             }
         }
     }

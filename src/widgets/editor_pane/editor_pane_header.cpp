@@ -359,11 +359,11 @@ QCoro::Task<std::optional<QByteArray>> EditorPaneState::resolveResourceBytes(QSt
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> EditorPaneState::importBytesAsResource(QByteArray bytes) {
+QCoro::Task<std::optional<QString>> EditorPaneState::importBytesAsResource(QByteArray bytes, QString name) {
     using namespace tessik::detail_editor_pane_header;
     if (bytes.isEmpty() || !args_.note) co_return std::nullopt;
-    const QString name =
-        QStringLiteral("cover_%1.%2").arg(QDateTime::currentMSecsSinceEpoch() * 1000).arg(imageSuffix(bytes));
+    if (name.isEmpty())
+        name = QStringLiteral("cover_%1.%2").arg(QDateTime::currentMSecsSinceEpoch() * 1000).arg(imageSuffix(bytes));
     if (!args_.onImportAttachment) {
         // Straight from memory into the vault: no copy ever lands on disk in the clear.
         const std::shared_ptr<EncryptedRepo> repo = EncryptedRepo::to();
@@ -380,9 +380,26 @@ QCoro::Task<std::optional<QString>> EditorPaneState::importBytesAsResource(QByte
     } catch (...) {
         failure = std::current_exception();
     }
-    QFile::remove(path);
+    SecureTempManager::instance().removeTrackedFile(path);
     if (failure) std::rethrow_exception(failure);
     co_return extractResourceIdFromUrl(reference);
+}
+
+QString EditorPaneState::urlImageExtension(const QString& contentType, const QUrl& url) {
+    // Servers write the type in any case ("image/JPEG").
+    if (!contentType.isEmpty()) {
+        const QString type = contentType.toLower();
+        if (type.contains(u"jpeg") || type.contains(u"jpg")) return QStringLiteral("jpg");
+        if (type.contains(u"gif")) return QStringLiteral("gif");
+        if (type.contains(u"webp")) return QStringLiteral("webp");
+        return QStringLiteral("png");
+    }
+    if (!url.isValid()) return QStringLiteral("png");
+    const QString path = url.path().toLower();
+    if (path.endsWith(u".jpg") || path.endsWith(u".jpeg")) return QStringLiteral("jpg");
+    if (path.endsWith(u".gif")) return QStringLiteral("gif");
+    if (path.endsWith(u".webp")) return QStringLiteral("webp");
+    return QStringLiteral("png");
 }
 
 QCoro::Task<std::optional<QString>> EditorPaneState::downloadAndImportUrl(QString url) {
@@ -390,9 +407,19 @@ QCoro::Task<std::optional<QString>> EditorPaneState::downloadAndImportUrl(QStrin
     const QUrl address(url.trimmed(), QUrl::StrictMode);
     const QString scheme = address.scheme().toLower();
     if (!address.isValid() || (scheme != u"http" && scheme != u"https")) co_return std::nullopt;
-    std::optional<QByteArray> body = co_await downloadUrlBytes(address, coverDownloadLimits_);
-    if (!body || !isImage(*body)) co_return std::nullopt;
-    std::optional<QString> id = co_await importBytesAsResource(std::move(*body));
+    std::optional<DownloadedBody> body;
+    try {
+        body = co_await downloadUrl(address, coverDownloadLimits_);
+    } catch (...) {
+        qDebug().noquote() << "[EditorPane] download failed:" << failureMessage(std::current_exception());
+        co_return std::nullopt;
+    }
+    // A page or an error text is no picture, whatever the server calls it.
+    if (!body || body->bytes.isEmpty() || !isImage(body->bytes)) co_return std::nullopt;
+    const QString name = QStringLiteral("qv_url_%1.%2")
+                             .arg(QDateTime::currentMSecsSinceEpoch() * 1000)
+                             .arg(urlImageExtension(body->contentType, address));
+    std::optional<QString> id = co_await importBytesAsResource(std::move(body->bytes), name);
     co_return id;
 }
 

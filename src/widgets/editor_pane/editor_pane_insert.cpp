@@ -81,16 +81,43 @@ QCoro::Task<void> EditorPaneState::handleTable() {
     source_->focusField();
 }
 
+EditorPaneState::FileKind EditorPaneState::fileKindOf(const QString& name) {
+    const QString ext = QFileInfo(name).suffix().toLower();
+    static const QStringList images{"png", "jpg", "jpeg", "gif", "webp", "bmp"};
+    static const QStringList videos{"mp4", "webm", "mov", "mkv", "avi"};
+    static const QStringList audio{"mp3", "wav", "m4a", "aac", "flac", "ogg"};
+    if (images.contains(ext)) return FileKind::image;
+    if (videos.contains(ext)) return FileKind::video;
+    if (audio.contains(ext)) return FileKind::audio;
+    return FileKind::file;
+}
+
+QString EditorPaneState::markdownForFile(const QString& name, const QString& url) {
+    switch (fileKindOf(name)) {
+    case FileKind::image:
+        return QStringLiteral("![") + name + QStringLiteral(";400;align=left](") + url + u')';
+    case FileKind::video:
+        return QStringLiteral("[\u25B6 ") + name + QStringLiteral("](") + url + u')';
+    case FileKind::audio:
+        return QStringLiteral("[\U0001F3B5 ") + name + QStringLiteral("](") + url + u')';
+    case FileKind::file:
+        break;
+    }
+    return QStringLiteral("[\U0001F4CE ") + name + QStringLiteral("](") + url + u')';
+}
+
 QCoro::Task<void> EditorPaneState::handleImage(bool imagesOnly) {
-    if (!isWysiwyg() || !canInsertFiles() || !args_.note) co_return;
+    if (!canInsertFiles() || !args_.note || args_.note->isMasked()) co_return;
+    const bool rich = isWysiwyg();
+    if (rich && !controller_) co_return;
     std::weak_ptr<bool> alive = alive_;
     const qint64 generation = editorGeneration_;
     const QString path = args_.note->file();
     const std::function<QCoro::Task<std::optional<QString>>(QString)> import = args_.onImportAttachment;
-    // Files picked for one note never land in another.
-    auto current = [this, alive, generation, path] {
+    // Files picked for one note never land in another, nor in the other mode.
+    auto current = [this, alive, generation, path, rich] {
         return !alive.expired() && mounted_ && generation == editorGeneration_ && args_.note &&
-               args_.note->file() == path;
+               args_.note->file() == path && isWysiwyg() == rich;
     };
     QStringList picked;
     try {
@@ -105,6 +132,7 @@ QCoro::Task<void> EditorPaneState::handleImage(bool imagesOnly) {
         co_return;
     }
     bool inserted = false;
+    QStringList forms;
     for (const QString& file : picked) {
         if (!current()) co_return;
         std::optional<QString> url;
@@ -116,13 +144,22 @@ QCoro::Task<void> EditorPaneState::handleImage(bool imagesOnly) {
         }
         if (!url || url->trimmed().isEmpty() || !current()) continue;
         const QString name = QFileInfo(file).fileName();
-        const bool asImage = attachment_import::isImageFileName(name);
+        if (!rich) {
+            forms << markdownForFile(name, url->trimmed());
+            continue;
+        }
+        const bool asImage = fileKindOf(name) == FileKind::image;
         const std::optional<qint64> size = asImage ? std::nullopt : std::optional<qint64>(QFileInfo(file).size());
         inRichMode([&](WysController& c) { c.insertAsset(name, url->trimmed(), asImage, size); });
         inserted = true;
     }
-    if (!inserted || !current()) co_return;
-    afterImport(generation, path, QStringLiteral("pickAsset"));
+    if (!current()) co_return;
+    if (!rich) {
+        if (!forms.isEmpty()) insertTextAtCursor(u'\n' + forms.join(u'\n') + u'\n');
+        focusEditor();
+        co_return;
+    }
+    if (inserted) afterImport(generation, path, QStringLiteral("pickAsset"));
     focusEditor();
 }
 
@@ -168,7 +205,7 @@ QCoro::Task<std::optional<QString>> EditorPaneState::savePastedImageForWys(QByte
     } catch (...) {
         qWarning().noquote() << "[EditorPane] pasted image not stored:" << failureMessage(std::current_exception());
     }
-    if (!temp.isEmpty()) QFile::remove(temp);
+    SecureTempManager::instance().removeTrackedFile(temp);
     if (!url || url->trimmed().isEmpty()) co_return std::nullopt;
     if (!alive.expired()) afterImport(generation, path, QStringLiteral("pasteImage"));
     co_return QStringLiteral("![image](") + url->trimmed() + QLatin1Char(')');
@@ -218,7 +255,7 @@ InsertMenuActions EditorPaneState::buildInsertMenuActions() {
         else source_->apply(mdsource::MdActions::toggleFold(interfaceIsChinese()));
     };
     a.math = guarded(&EditorPaneState::openMathFormulaPanel);
-    if (canInsertFiles() && isWysiwyg()) {
+    if (canInsertFiles()) {
         a.image = guarded(&EditorPaneState::insertImage);
         a.attach = guarded(&EditorPaneState::insertAttachment);
     }

@@ -354,6 +354,11 @@ public:
     QCoro::Task<std::optional<QString>> savePastedImageForWys(QByteArray bytes);
     // The file ending a picture's first bytes show; ".png" when unknown.
     static QString imageExtFromBytes(const QByteArray& bytes);
+    // What a picked file is, by its extension in any case.
+    enum class FileKind { image, video, audio, file };
+    static FileKind fileKindOf(const QString& name);
+    // The Markdown that source mode writes for an imported file.
+    static QString markdownForFile(const QString& name, const QString& url);
     Q_INVOKABLE void clearFormatting();
     Q_INVOKABLE void moveBlockUp();
     Q_INVOKABLE void moveBlockDown();
@@ -593,13 +598,16 @@ public:
     QCoro::Task<std::optional<QString>> handleCoverImageImport(CoverImageSource source);
     void handleCoverImageRemove();
     // Stores image bytes as an attachment of the note, from memory.
-    QCoro::Task<std::optional<QString>> importBytesAsResource(QByteArray bytes);
+    QCoro::Task<std::optional<QString>> importBytesAsResource(QByteArray bytes, QString name = {});
     // The attachment name of an "att://" reference.
     static std::optional<QString> extractResourceIdFromUrl(const std::optional<QString>& reference);
     QCoro::Task<std::optional<QByteArray>> resolveResourceBytes(QString resourceId);
     // A picture at a web address, as an attachment; only http(s), bounded,
     // and only when the body is an image.
     QCoro::Task<std::optional<QString>> downloadAndImportUrl(QString url);
+    // The extension of a downloaded picture: from its content type, else the
+    // address's path; "png" when neither says.
+    static QString urlImageExtension(const QString& contentType, const QUrl& url);
     void setCoverDownloadLimits(DownloadLimits limits) { coverDownloadLimits_ = limits; }
 
     // ---- Page geometry and zoom ------------------------------------------------

@@ -3,6 +3,9 @@
 // imported into the note first.
 #include "editor_pane_window_fixture.h"
 
+#include "support/image_bytes.h"
+#include "support/loopback_http_server.h"
+
 #include "platform/file_open_dialog.h"
 #include "services/file_service/attachment_import.h"
 #include "core/blocks/virtual_nodes.h"
@@ -44,8 +47,9 @@ protected:
         return ref;
     }
 
-    EditorPaneState& mountImporting(std::shared_ptr<NoteEntry> note) {
+    EditorPaneState& mountImporting(std::shared_ptr<NoteEntry> note, bool sourceMode = false) {
         EditorPaneArgs a = argsFor(note);
+        if (sourceMode) a.settings.previewMode = QStringLiteral("markdown");
         a.onImportAttachment = [this, note](QString path) -> QCoro::Task<std::optional<QString>> {
             ++imports;
             importedPaths << path;
@@ -391,6 +395,90 @@ TEST_F(EditorPaneInsertTest, PastedPicturesAreImportedThroughAPrivateFileNamedBy
 
     EXPECT_EQ(runSync(pane.savePastedImageForWys(QByteArray())), std::nullopt);
     EXPECT_EQ(importedPaths.size(), 1) << "nothing to import";
+}
+
+TEST_F(EditorPaneInsertTest, SourceModeWritesEachPickedFileAsMarkdownOfItsKind) {
+    const QList<std::pair<const char*, const char*>> forms = {
+        {"photo.jpeg", "![photo.jpeg;400;align=left](att://photo.jpeg)"},
+        {"Clip.MP4", "[\u25B6 Clip.MP4](att://Clip.MP4)"},
+        {"song.ogg", "[\U0001F3B5 song.ogg](att://song.ogg)"},
+        {"scan.tiff", "[\U0001F4CE scan.tiff](att://scan.tiff)"},
+        {"archive", "[\U0001F4CE archive](att://archive)"},
+    };
+    for (const auto& [name, form] : forms) {
+        EXPECT_EQ(EditorPaneState::markdownForFile(QString::fromUtf8(name), QStringLiteral("att://") + QString::fromUtf8(name)),
+                  QString::fromUtf8(form));
+    }
+
+    MemoryFileOpenDialog& dialog = installDialog();
+    auto note = newNote(QStringLiteral("Source"), {QStringLiteral("x")});
+    EditorPaneState& pane = mountImporting(note, true);
+    ASSERT_FALSE(pane.isWysiwyg());
+    pane.source()->load(QStringLiteral("before after"));
+    pane.source()->setValue({pane.source()->text(), 6, 7}, true);
+    // The middle one is gone before its import: only it is skipped.
+    dialog.answerFiles(QStringList{writeFile(QStringLiteral("Clip.MP4"), "video"), files.filePath(QStringLiteral("gone.png")),
+                              writeFile(QStringLiteral("photo.jpeg"), "jpeg")});
+    runSync(pane.handleImage(false));
+    EXPECT_EQ(pane.source()->text(),
+              QStringLiteral("before\n[\u25B6 Clip.MP4](att://Clip.MP4)\n![photo.jpeg;400;align=left](att://photo.jpeg)\nafter"));
+    EXPECT_EQ(runSync(repo->readAttachment(note->id(), QStringLiteral("photo.jpeg"))), QByteArray("jpeg"));
+    EXPECT_EQ(imports, 3);
+}
+
+TEST_F(EditorPaneInsertTest, APictureAtAWebAddressIsStoredUnderTheTypeItCameAs) {
+    const QList<std::tuple<const char*, const char*, const char*>> extensions = {
+        {"image/JPEG", "https://e.com/a.png", "jpg"},  {"image/jpg", "https://e.com/a", "jpg"},
+        {"image/GIF", "https://e.com/a", "gif"},       {"image/webp; q=1", "https://e.com/a", "webp"},
+        {"application/octet-stream", "https://e.com/a.jpg", "png"},
+        {"", "https://e.com/a.JPEG", "jpg"},           {"", "https://e.com/x.gif?v=1", "gif"},
+        {"", "https://e.com/a.WebP", "webp"},          {"", "https://e.com/a", "png"},
+    };
+    for (const auto& [type, url, ext] : extensions) {
+        EXPECT_EQ(EditorPaneState::urlImageExtension(QString::fromLatin1(type), QUrl(QString::fromLatin1(url))),
+                  QString::fromLatin1(ext))
+            << type << " " << url;
+    }
+
+    LoopbackHttpServer server;
+    using S = LoopbackHttpServer;
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const QByteArray jpeg = test_images::encode(image, "JPG");
+    server.answers["/typed"] = S::reply("200 OK", jpeg, "Content-Type: image/JPEG\r\n");
+    server.answers["/untyped.JPEG"] = S::reply("200 OK", jpeg);
+    server.answers["/moved"] = S::reply("302 Found", "", "Location: /typed\r\n");
+    server.answers["/cached"] = S::reply("304 Not Modified", "");
+    server.answers["/empty"] = S::reply("200 OK", "", "Content-Type: image/png\r\n");
+    server.answers["/page"] = S::reply("200 OK", "<html></html>", "Content-Type: image/png\r\n");
+    server.answers["/big"] = S::reply("200 OK", jpeg + QByteArray(4000, 'x'), "Content-Type: image/jpeg\r\n");
+    server.answers["/to-file"] = S::reply("302 Found", "", "Location: file:///etc/passwd\r\n");
+    // "/slow" is never answered.
+
+    auto note = newNote(QStringLiteral("Cover"), {QStringLiteral("x")});
+    EditorPaneState& pane = mountImporting(note);
+    DownloadLimits limits;
+    limits.response = std::chrono::milliseconds(400);
+    limits.maxBytes = jpeg.size() + 1000;
+    pane.setCoverDownloadLimits(limits);
+
+    static const QRegularExpression stored(QStringLiteral("^qv_url_\\d+\\.jpg$"));
+    for (const char* path : {"/typed", "/untyped.JPEG", "/moved"}) {
+        SCOPED_TRACE(path);
+        const std::optional<QString> id = runSync(pane.downloadAndImportUrl(server.url(path).toString()));
+        ASSERT_TRUE(id.has_value());
+        EXPECT_TRUE(stored.match(*id).hasMatch()) << qPrintable(*id);
+        EXPECT_EQ(runSync(repo->readAttachment(note->id(), *id)), jpeg);
+    }
+    for (const char* path : {"/cached", "/empty", "/page", "/big", "/to-file", "/slow"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(runSync(pane.downloadAndImportUrl(server.url(path).toString())), std::nullopt);
+    }
+    EXPECT_EQ(runSync(pane.downloadAndImportUrl(QStringLiteral("file:///etc/hostname"))), std::nullopt);
+    EXPECT_EQ(importedPaths.size(), 3) << "only pictures reach the import";
+    for (const QString& path : importedPaths) {
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(path).absolutePath())) << "temporary folder left: " << qPrintable(path);
+    }
 }
 
 }  // namespace editor_pane_insert_test
