@@ -7,6 +7,7 @@
 #include "markdown/md_preview.h"
 #include "utils/bilingual.h"
 #include "widgets/print_preview/print_preview_dialog.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
@@ -91,7 +92,12 @@ void EditorPaneState::handlePrint() {
     QString title = this->title();
     if (title.trimmed().isEmpty()) title = bilingual(QStringLiteral("Untitled Note"), QStringLiteral("未命名笔记"));
     const bool rich = isWysiwyg();
-    const QString markdown = rich ? (args_.note ? args_.note->text() : QString()) : source_->text();
+    // The rich editor's own document, not the stored body: that is written
+    // only when the editor exports, so a note being edited would print empty.
+    QString markdown;
+    if (!rich) markdown = source_->text();
+    else if (controller_) markdown = controller_->markdownSnapshot();
+    else if (args_.note) markdown = args_.note->text();
     if (rich && markdown.trimmed().isEmpty()) {
         if (args_.showSnack) args_.showSnack(bilingual(QStringLiteral("Print failed"), QStringLiteral("打印失败")));
         return;

@@ -95,4 +95,29 @@ TEST_F(EditorPanePrintTest, TheDialogOpensOverThePaneAndSavesThePdf) {
     settle();
 }
 
+TEST_F(EditorPanePrintTest, TheRichEditorPrintsWhatItShowsNotTheLastStoredBody) {
+    EditorPaneState& pane = create(newNote(QStringLiteral("Rich"), {QStringLiteral("Stored words")}),
+                                   [this](EditorPaneArgs& a) { a.showSnack = [this](const QString& m) { snacks << m; }; });
+    loadAndShow(pane, {900, 700});
+    ASSERT_TRUE(pane.isWysiwyg());
+    ASSERT_NE(pane.controller(), nullptr);
+    // Typed since the last export: the stored body does not have it yet.
+    pane.controller()->insertMarkdownAtCursor(QStringLiteral("Typed words"));
+    settle();
+    pane.handlePrint();
+    PrintPreviewDialog* dialog = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        dialog = qobject_cast<PrintPreviewDialog*>(DialogController::topDialog());
+        return dialog && dialog->ready();
+    }));
+    QTemporaryDir dir;
+    ASSERT_TRUE(runSync(dialog->saveTo(dir.filePath(QStringLiteral("rich.pdf")))));
+    const QString words = run(QStringLiteral("pdftotext"), {dir.filePath(QStringLiteral("rich.pdf")), QStringLiteral("-")});
+    EXPECT_TRUE(words.contains(QStringLiteral("Typed words"))) << qPrintable(words);
+    EXPECT_TRUE(words.contains(QStringLiteral("Stored words"))) << qPrintable(words);
+    EXPECT_TRUE(snacks.isEmpty()) << qPrintable(snacks.join(u'|'));
+    dialog->close();
+    settle();
+}
+
 }  // namespace editor_pane_print_test

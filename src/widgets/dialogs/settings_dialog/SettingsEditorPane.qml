@@ -91,6 +91,7 @@ Column {
             }
             Text { text: pane.t("Editor Layout Mode", "编辑器布局模式"); color: pane.theme.primary; font.pixelSize: 13; font.weight: Font.DemiBold; font.family: pane.theme.fontFamily }
             SettingsRadio {
+                objectName: "settingsEditorClassic"
                 theme: pane.theme
                 title: pane.t("Classic Mode", "经典模式")
                 subtitle: pane.t("Traditional toolbar-style header above editor", "传统工具栏风格的页眉，位于编辑器上方")
