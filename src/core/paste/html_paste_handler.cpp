@@ -1,9 +1,9 @@
 #include "core/paste/html_paste_handler.h"
 
-#include "core/doc_codec/node_serializer.h"
 #include "core/http/url_download.h"
 #include "core/secure_temp_manager/secure_temp_manager.h"
 #include "core/table/qv_table_node.h"
+#include "import/markdown_importer.h"
 #include "platform/clipboard.h"
 #include "utils/errors.h"
 
@@ -120,11 +120,22 @@ void findTables(const GumboNode* node, QList<const GumboNode*>& out) {
     forChildren(node, [&out](const GumboNode* c) { findTables(c, out); });
 }
 
+// The value a style attribute gives one property, lower-cased.
+QString styleValue(const GumboNode* node, const char* property) {
+    if (node->type != GUMBO_NODE_ELEMENT) return {};
+    const GumboAttribute* a = gumbo_get_attribute(&node->v.element.attributes, "style");
+    if (!a) return {};
+    // Built once: a page has a node for every word it styles.
+    static const QRegularExpression weight(QStringLiteral("(?:^|;)\\s*font-weight\\s*:\\s*([^;]+)"));
+    static const QRegularExpression style(QStringLiteral("(?:^|;)\\s*font-style\\s*:\\s*([^;]+)"));
+    const QRegularExpression& re = qstrcmp(property, "font-weight") == 0 ? weight : style;
+    const auto m = re.match(QString::fromUtf8(a->value).toLower());
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
 bool styleSays(const GumboNode* node, const char* property, const QStringList& values) {
-    const QString style = attr(node, "style").toLower();
-    const QRegularExpression re(QStringLiteral("(?:^|;)\\s*%1\\s*:\\s*([^;]+)").arg(QLatin1String(property)));
-    const auto m = re.match(style);
-    return m.hasMatch() && values.contains(m.captured(1).trimmed());
+    const QString value = styleValue(node, property);
+    return !value.isEmpty() && values.contains(value);
 }
 
 // Word processors wrap whole fragments in <b style="font-weight:normal">.
@@ -572,20 +583,13 @@ QCoro::Task<PasteResult> HtmlPasteHandler::handle(const Clipboard& clipboard, Pa
         // A stored picture inside a link is the picture alone.
         static const QRegularExpression linkedImage(QStringLiteral("\\[(!\\[[^\\]]*\\]\\([^)]+\\))\\]\\([^)]*\\)"));
         markdown.replace(linkedImage, QStringLiteral("\\1"));
-        if (!context.markdownToNodes || !context.readBlocks) {
+        if (!context.readBlocks) {
             result.error = QStringLiteral("Draft block parsing returned no nodes");
             co_return result;
         }
-        // Through the draft block form, as every other paste of blocks goes.
-        Json root = Json::array();
-        Json blocks = Json::object();
-        for (const auto& node : context.markdownToNodes(markdown)) {
-            auto block = doc_codec::serializeNodeToBlock(node);
-            if (!block) continue;
-            root.push_back(json::toStd(node->id()));
-            blocks[json::toStd(node->id())] = std::move(*block);
-        }
-        auto nodes = context.readBlocks(Json{{"root", std::move(root)}, {"blocks", std::move(blocks)}});
+        // One raw Markdown block, read by the draft reader as a note's own
+        // Markdown is: every kind of block, and no second pass over the nodes.
+        auto nodes = context.readBlocks(MarkdownImporter::instance().markdownToBlocks(markdown));
         if (!nodes || nodes->isEmpty()) {
             result.error = QStringLiteral("Draft block parsing returned no nodes");
             co_return result;
