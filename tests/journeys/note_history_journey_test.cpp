@@ -2,7 +2,8 @@
 // saved twice; the editor's menu opens Note History with both versions, the
 // newest first; the older one compared shows the line added since; restoring
 // it brings its text back, and the history then starts with the version kept
-// before the restore, which holds the newer text. Once in English on the
+// before the restore, which holds the newer text; the library row's menu
+// opens the same history and the note's properties. Once in English on the
 // light theme, once in Chinese on the dark one.
 #include "journeys/journey.h"
 #include "support/qt_printers.h"
@@ -23,15 +24,16 @@ struct Look {
     const char* name;
     const char* locale;
     const char* theme;
-    QString title, count2, count3, beforeRestore, manual, restore;
+    QString title, count2, count3, beforeRestore, manual, restore, historyRow, propertiesRow, more;
 };
 
 const QList<Look>& looks() {
     static const QList<Look> all{
         {"english_light", "en", "light", "Note History · Plan", "2 snapshots", "3 snapshots", "Before restore", "Manual save",
-         "Restore this version"},
+         "Restore this version", "Note History", "Properties", "More..."},
         {"chinese_dark", "zh", "dark", QStringLiteral("笔记历史 · Plan"), QStringLiteral("2 个快照"), QStringLiteral("3 个快照"),
-         QStringLiteral("恢复前"), QStringLiteral("手动保存"), QStringLiteral("恢复此版本")},
+         QStringLiteral("恢复前"), QStringLiteral("手动保存"), QStringLiteral("恢复此版本"), QStringLiteral("笔记历史"),
+         QStringLiteral("查看属性"), QStringLiteral("更多...")},
     };
     return all;
 }
@@ -184,6 +186,32 @@ TEST_P(NoteHistoryJourney, TwoSavesCompareAndRestoreKeepingTheNewerText) {
         j.step("closed", [&] {
             app->click(QStringLiteral("historyClose"));
             app->waitGone(QStringLiteral("historyPanel"));
+        });
+        // The library's row menu reaches the same history and the note's properties.
+        auto fromTheRowMenu = [&](const QString& label) {
+            std::optional<Item> row;
+            app->waitUntil([&](const ItemMap& m) { return (row = withText(m, QStringLiteral("tileTitle"), QStringLiteral("Plan"))).has_value(); },
+                           QStringLiteral("Plan in the library"));
+            app->rightClickAt(*row, row->centre() - row->rect.topLeft());
+            std::optional<Item> more;
+            app->waitUntil([&](const ItemMap& m) { return (more = withText(m, QStringLiteral("rowLabel"), look.more)).has_value(); },
+                           QStringLiteral("the row's menu"));
+            app->click(*more);
+            std::optional<Item> entry;
+            app->waitUntil([&](const ItemMap& m) { return (entry = withText(m, QStringLiteral("rowLabel"), label)).has_value(); },
+                           QStringLiteral("the menu row ") + label);
+            app->click(*entry);
+        };
+        j.step("the row menu's Note History lists the same versions", [&] {
+            fromTheRowMenu(look.historyRow);
+            app->waitFor(QStringLiteral("historyTitle"), [&](const Item& i) { return i.text == look.title; });
+            app->waitFor(QStringLiteral("historyCount"), [&](const Item& i) { return i.text == look.count3; });
+            app->click(QStringLiteral("historyClose"));
+            app->waitGone(QStringLiteral("historyPanel"));
+        });
+        j.step("the row menu's Properties opens the toolbox on the note's properties", [&] {
+            fromTheRowMenu(look.propertiesRow);
+            app->waitFor(QStringLiteral("propertiesTab"));
         });
         j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
         const VaultDump vault = readVault(j.folders().vault(QStringLiteral("History")), kPassword);
