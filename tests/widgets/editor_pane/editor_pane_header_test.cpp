@@ -3,6 +3,7 @@
 #include "editor_pane_fixture.h"
 
 #include "core/secure_temp_manager/secure_temp_manager.h"
+#include "support/loopback_http_server.h"
 #include "core/derived/derived_service.h"
 #include "services/knowledge_service/knowledge_service.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
@@ -13,10 +14,6 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
-#include <QtNetwork/QTcpServer>
-#include <QtNetwork/QTcpSocket>
-
-#include <map>
 
 namespace editor_pane_header_test {
 
@@ -39,43 +36,6 @@ QStringList filesBelow(const QString& dir) {
     while (it.hasNext()) out << it.next();
     return out;
 }
-
-// Answers each path with fixed bytes on the loopback interface.
-class PictureServer {
-public:
-    PictureServer() {
-        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                auto buffer = std::make_shared<QByteArray>();
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-                    *buffer += socket->readAll();
-                    const qsizetype end = buffer->indexOf("\r\n\r\n");
-                    if (end < 0) return;
-                    const QByteArray path = buffer->left(end).split(' ').value(1);
-                    buffer->clear();
-                    ++requests;
-                    auto answer = answers.find(path);
-                    if (answer == answers.end()) return;
-                    socket->write(answer->second);
-                    socket->disconnectFromHost();
-                });
-            }
-        });
-    }
-    QString url(const char* path) const {
-        return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()) + QString::fromLatin1(path);
-    }
-    static QByteArray ok(const QByteArray& body) {
-        return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" +
-               body;
-    }
-    std::map<QByteArray, QByteArray> answers;
-    int requests = 0;
-
-private:
-    QTcpServer server_;
-};
 
 class EditorPaneHeaderTest : public EditorPaneTest {
 protected:
@@ -358,11 +318,11 @@ TEST_F(EditorPaneHeaderTest, CoverBytesAreStoredFromMemoryAndNoPlaintextFileIsLe
 }
 
 TEST_F(EditorPaneHeaderTest, CoverFromAWebAddressOnlyOverHttpWithinLimitsAndOnlyForPictures) {
-    PictureServer server;
+    LoopbackHttpServer server;
     const QByteArray png = pngBytes();
-    server.answers["/cover.png"] = PictureServer::ok(png);
-    server.answers["/page.png"] = PictureServer::ok("<html>not a picture</html>");
-    server.answers["/huge.png"] = PictureServer::ok(png + QByteArray(4096, '\0'));
+    server.answers["/cover.png"] = LoopbackHttpServer::reply("200 OK", png);
+    server.answers["/page.png"] = LoopbackHttpServer::reply("200 OK", "<html>not a picture</html>");
+    server.answers["/huge.png"] = LoopbackHttpServer::reply("200 OK", png + QByteArray(4096, '\0'));
 
     auto note = newNote(QStringLiteral("Web"), {QStringLiteral("x")});
     EditorPaneState& pane = mount(note);
@@ -375,10 +335,10 @@ TEST_F(EditorPaneHeaderTest, CoverFromAWebAddressOnlyOverHttpWithinLimitsAndOnly
         {QStringLiteral("file:///etc/hostname"), false},
         {QStringLiteral("ftp://127.0.0.1/cover.png"), false},
         {QStringLiteral("data:image/png;base64,AAAA"), false},
-        {server.url("/page.png"), false},
-        {server.url("/huge.png"), false},
-        {server.url("/silent.png"), false},  // never answers: the time limit ends it
-        {server.url("/cover.png"), true},
+        {server.url("/page.png").toString(), false},
+        {server.url("/huge.png").toString(), false},
+        {server.url("/silent.png").toString(), false},  // never answers: the time limit ends it
+        {server.url("/cover.png").toString(), true},
     };
     for (const auto& c : cases) {
         note->meta().coverImageId.reset();
@@ -388,7 +348,7 @@ TEST_F(EditorPaneHeaderTest, CoverFromAWebAddressOnlyOverHttpWithinLimitsAndOnly
         if (id) EXPECT_EQ(runSync(repo->readAttachment(note->id(), *id)), png);
     }
     // The other schemes never reached the network.
-    EXPECT_EQ(server.requests, 4);
+    EXPECT_EQ(server.heads.size(), 4);
 }
 
 TEST_F(EditorPaneHeaderTest, DropCapToggledRightAfterTypingKeepsTheText) {
