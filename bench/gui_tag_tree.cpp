@@ -33,7 +33,9 @@ QString tagId(int root, int k) { return QStringLiteral("r%1_%2").arg(root).arg(k
 // all, take a second parent in the next root.
 void fill(TagServiceV2& store) {
     coro::waitFor(store.loadWithFiles(memoryTagFiles()));
-    TagGraph& g = store.graph();
+    // Read as one graph: each single addition rebuilds the child index, which
+    // made the fixture take seconds a run.
+    Json tags = Json::object();
     int twoParents = 0;
     for (int r = 0; r < kRoots; ++r) {
         for (int k = 0; k < kPerRoot; ++k) {
@@ -44,10 +46,11 @@ void fill(TagServiceV2& store) {
                 n.parents << tagId((r + 1) % kRoots, 1);
                 ++twoParents;
             }
-            g.addTag(n);
+            tags[n.tagId.toStdString()] = n.toJson();
         }
     }
-    g.rebuildEffectiveChildrenIndex();
+    store.graph() = TagGraph::fromJson(Json{{"version", 3}, {"tags", std::move(tags)}});
+    store.graph().rebuildEffectiveChildrenIndex();
 }
 
 const char* kTree = R"(
@@ -101,6 +104,8 @@ void BM_TagTreeFirstFrameWith5000Tags(benchmark::State& state) {
         Shown f;
         state.ResumeTiming();
         const double o = tree->show();
+        // What the tree leaves for after its first frame runs before the floor's clock.
+        QCoreApplication::processEvents();
         const double fl = floorFirst(f, kFloor);
         if (o < 0 || fl < 0) {
             state.SkipWithError("no frame within 10 s");

@@ -41,7 +41,8 @@ Item {
         model: tree.rowModel
         spacing: 2
         boundsBehavior: Flickable.StopAtBounds
-        cacheBuffer: 200
+        // Rows past the view are made after the first frame, not before it.
+        cacheBuffer: 0
         ScrollBar.vertical: ScrollBar {}
         delegate: Loader {
             id: slot
@@ -52,6 +53,12 @@ Item {
                            : row.kind === "reviewHeader" ? reviewHeader
                            : row.kind === "rootZone" ? rootZone : createRow
         }
+    }
+
+    Connections {
+        target: pane.Window.window
+        enabled: list.cacheBuffer === 0
+        function onFrameSwapped() { Qt.callLater(() => { list.cacheBuffer = 200 }) }
     }
 
     Component {

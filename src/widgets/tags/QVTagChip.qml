@@ -38,75 +38,80 @@ Item {
     implicitHeight: body.implicitHeight
     opacity: chipModel.chipOpacity
 
-    TagChipModel {
-        id: chipModel
-        label: root.label
-        styleJson: root.tagStyle
-        colorHex: root.colorHex
-        filled: root.filled
-        selected: root.selected
-        selectable: root.selectable
-        dense: root.dense
-        count: root.count
-        isCompleted: root.isCompleted
-        deadline: root.deadline
-        depth: root.depth
-        dark: root.dark
-        primaryContainer: root.primaryContainer
-        containerForeground: root.containerForeground
-        tapEnabled: root.tapEnabled
-        selectionEnabled: root.selectionEnabled
-        onTapped: root.tapped()
-        onSelectionToggled: (value) => root.selectionToggled(value)
-    }
 
     readonly property real cornerRadius: Math.min(chipModel.radius, height / 2)
 
+    // What only styled chips draw (glow, shadow, the glass backdrop, the
+    // pulse) is made for those alone: a list of plain chips makes none of it.
     Loader {
-        objectName: "glow"
-        active: chipModel.glowIntensity > 0
+        objectName: "effects"
+        active: chipModel.glowIntensity > 0 || (chipModel.elevation > 0 && chipModel.variant !== "glass")
+                || (chipModel.variant === "glass" && root.backdrop !== null) || chipModel.pulse
         anchors.fill: body
-        z: -2
-        sourceComponent: Effects.RectangularGlow {
-            glowRadius: 8 * chipModel.glowIntensity
-            spread: Math.min(1, 2 * chipModel.glowIntensity / 10)
-            color: chipModel.glowColor
-            cornerRadius: 8
-        }
-    }
-
-    Loader {
-        objectName: "shadow"
-        active: chipModel.elevation > 0 && chipModel.variant !== "glass"
-        anchors.fill: body
-        anchors.topMargin: chipModel.elevation
-        anchors.bottomMargin: -chipModel.elevation
         z: -1
-        sourceComponent: Effects.RectangularGlow {
-            glowRadius: chipModel.variant === "gradient" ? 2 * chipModel.elevation : chipModel.elevation
-            color: chipModel.shadowColor
-            cornerRadius: root.cornerRadius
-        }
-    }
-
-    Loader {
-        objectName: "backdropBlur"
-        active: chipModel.variant === "glass" && root.backdrop !== null
-        anchors.fill: body
         sourceComponent: Item {
-            layer.enabled: true
-            layer.effect: Effects.OpacityMask {
-                maskSource: Rectangle { width: body.width; height: body.height; radius: root.cornerRadius }
-            }
-            ShaderEffectSource {
-                id: behind
+            Loader {
+                objectName: "glow"
+                active: chipModel.glowIntensity > 0
                 anchors.fill: parent
-                sourceItem: root.backdrop
-                sourceRect: root.backdrop ? root.mapToItem(root.backdrop, 0, 0, body.width, body.height)
-                                          : Qt.rect(0, 0, 0, 0)
-                visible: false
+                z: -2
+                sourceComponent: Effects.RectangularGlow {
+                    glowRadius: 8 * chipModel.glowIntensity
+                    spread: Math.min(1, 2 * chipModel.glowIntensity / 10)
+                    color: chipModel.glowColor
+                    cornerRadius: 8
+                }
             }
-            Effects.GaussianBlur { anchors.fill: parent; source: behind; radius: 16; samples: 33; deviation: 8 }
+
+            Loader {
+                objectName: "shadow"
+                active: chipModel.elevation > 0 && chipModel.variant !== "glass"
+                anchors.fill: parent
+                anchors.topMargin: chipModel.elevation
+                anchors.bottomMargin: -chipModel.elevation
+                z: -1
+                sourceComponent: Effects.RectangularGlow {
+                    glowRadius: chipModel.variant === "gradient" ? 2 * chipModel.elevation : chipModel.elevation
+                    color: chipModel.shadowColor
+                    cornerRadius: root.cornerRadius
+                }
+            }
+
+            Loader {
+                objectName: "backdropBlur"
+                active: chipModel.variant === "glass" && root.backdrop !== null
+                anchors.fill: parent
+                sourceComponent: Item {
+                    layer.enabled: true
+                    layer.effect: Effects.OpacityMask {
+                        maskSource: Rectangle { width: body.width; height: body.height; radius: root.cornerRadius }
+                    }
+                    ShaderEffectSource {
+                        id: behind
+                        anchors.fill: parent
+                        sourceItem: root.backdrop
+                        sourceRect: root.backdrop ? root.mapToItem(root.backdrop, 0, 0, body.width, body.height)
+                                                  : Qt.rect(0, 0, 0, 0)
+                        visible: false
+                    }
+                    Effects.GaussianBlur { anchors.fill: parent; source: behind; radius: 16; samples: 33; deviation: 8 }
+                }
+            }
+
+            Loader {
+                active: chipModel.pulse
+                sourceComponent: Item {
+                    SequentialAnimation {
+                        id: pulseAnimation
+                        running: root.visible
+                        loops: Animation.Infinite
+                        NumberAnimation { target: root; property: "scale"; from: 1.0; to: 1.05; duration: 1500; easing.type: Easing.InOutQuad }
+                        NumberAnimation { target: root; property: "scale"; from: 1.05; to: 1.0; duration: 1500; easing.type: Easing.InOutQuad }
+                        onRunningChanged: if (!running) root.scale = 1.0
+                    }
+                    Component.onDestruction: root.scale = 1.0
+                }
+            }
         }
     }
 
@@ -180,11 +185,26 @@ Item {
             }
         }
 
-        Rectangle {
-            objectName: "inkResponse"
+        // A chip that takes no input (a row's own press handles it) makes
+        // neither its touch area nor its ink.
+        Loader {
+            objectName: "touchLayer"
+            active: root.enabled
             anchors.fill: parent
-            radius: parent.radius
-            color: touch.pressed ? chipModel.splashColor : (touch.containsMouse ? chipModel.highlightColor : "transparent")
+            sourceComponent: Item {
+                Rectangle {
+                    objectName: "inkResponse"
+                    anchors.fill: parent
+                    radius: body.radius
+                    color: touch.pressed ? chipModel.splashColor : (touch.containsMouse ? chipModel.highlightColor : "transparent")
+                }
+                MouseArea {
+                    id: touch
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: chipModel.tap()
+                }
+            }
         }
 
         Row {
@@ -193,66 +213,69 @@ Item {
             x: chipModel.paddingH
             anchors.verticalCenter: parent.verticalCenter
 
-            Row {
+            // The leading parts, made only for a chip that shows one.
+            Loader {
                 id: leadingBox
+                objectName: "leading"
+                active: chipModel.depthBar || chipModel.leading !== "none"
                 anchors.verticalCenter: parent.verticalCenter
-                // Parts only some chips show are made only for those: a list
-                // of many chips pays for what each one draws.
-                Loader {
-                    active: chipModel.depthBar
-                    anchors.verticalCenter: parent.verticalCenter
-                    sourceComponent: Row {
-                        Rectangle {
-                            objectName: "depthBar"
-                            width: 2
-                            height: chipModel.labelFontSize
-                            radius: 1
-                            color: chipModel.depthBarColor
-                            anchors.verticalCenter: parent.verticalCenter
+                sourceComponent: Row {
+                    Loader {
+                        active: chipModel.depthBar
+                        anchors.verticalCenter: parent.verticalCenter
+                        sourceComponent: Row {
+                            Rectangle {
+                                objectName: "depthBar"
+                                width: 2
+                                height: chipModel.labelFontSize
+                                radius: 1
+                                color: chipModel.depthBarColor
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                            Item { width: 4; height: 1 }
                         }
-                        Item { width: 4; height: 1 }
                     }
-                }
 
-                Text {
-                    objectName: "materialIcon"
-                    visible: chipModel.leading === "material"
-                    text: chipModel.iconGlyph
-                    font.family: chipModel.iconFontFamily
-                    font.pixelSize: chipModel.iconSize
-                    color: chipModel.iconColor
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-                Loader {
-                    active: chipModel.leading === "emoji"
-                    anchors.verticalCenter: parent.verticalCenter
-                    sourceComponent: Text {
-                        objectName: "emojiIcon"
-                        text: chipModel.emoji
+                    Text {
+                        objectName: "materialIcon"
+                        visible: chipModel.leading === "material"
+                        text: chipModel.iconGlyph
+                        font.family: chipModel.iconFontFamily
                         font.pixelSize: chipModel.iconSize
+                        color: chipModel.iconColor
+                        anchors.verticalCenter: parent.verticalCenter
                     }
-                }
-                Loader {
-                    active: chipModel.leading === "count"
-                    anchors.verticalCenter: parent.verticalCenter
-                    sourceComponent: Rectangle {
-                        objectName: "countBadge"
-                        width: countLabel.implicitWidth + 8
-                        height: countLabel.implicitHeight + 2
-                        radius: 4
-                        color: chipModel.badgeBackground
-                        Text {
-                            id: countLabel
-                            anchors.centerIn: parent
-                            text: chipModel.countText
-                            color: chipModel.foreground
-                            font.pixelSize: 0.75 * chipModel.labelFontSize
-                            font.weight: 800
-                            lineHeight: 1.0
+                    Loader {
+                        active: chipModel.leading === "emoji"
+                        anchors.verticalCenter: parent.verticalCenter
+                        sourceComponent: Text {
+                            objectName: "emojiIcon"
+                            text: chipModel.emoji
+                            font.pixelSize: chipModel.iconSize
                         }
                     }
+                    Loader {
+                        active: chipModel.leading === "count"
+                        anchors.verticalCenter: parent.verticalCenter
+                        sourceComponent: Rectangle {
+                            objectName: "countBadge"
+                            width: countLabel.implicitWidth + 8
+                            height: countLabel.implicitHeight + 2
+                            radius: 4
+                            color: chipModel.badgeBackground
+                            Text {
+                                id: countLabel
+                                anchors.centerIn: parent
+                                text: chipModel.countText
+                                color: chipModel.foreground
+                                font.pixelSize: 0.75 * chipModel.labelFontSize
+                                font.weight: 800
+                                lineHeight: 1.0
+                            }
+                        }
+                    }
+                    Item { objectName: "leadingGap"; visible: chipModel.leading !== "none"; width: 4; height: 1 }
                 }
-                Item { objectName: "leadingGap"; visible: chipModel.leading !== "none"; width: 4; height: 1 }
             }
 
             Text {
@@ -293,27 +316,29 @@ Item {
                 }
             }
         }
-
-        MouseArea {
-            id: touch
-            anchors.fill: parent
-            hoverEnabled: true
-            onClicked: chipModel.tap()
-        }
     }
 
-    Loader {
-        active: chipModel.pulse
-        sourceComponent: Item {
-            SequentialAnimation {
-                id: pulseAnimation
-                running: root.visible
-                loops: Animation.Infinite
-                NumberAnimation { target: root; property: "scale"; from: 1.0; to: 1.05; duration: 1500; easing.type: Easing.InOutQuad }
-                NumberAnimation { target: root; property: "scale"; from: 1.05; to: 1.0; duration: 1500; easing.type: Easing.InOutQuad }
-                onRunningChanged: if (!running) root.scale = 1.0
-            }
-            Component.onDestruction: root.scale = 1.0
-        }
+    // Declared last: its one resolve, when its inputs are complete, comes
+    // before the items that lay its values out take their sizes.
+    TagChipModel {
+        id: chipModel
+        label: root.label
+        styleJson: root.tagStyle
+        colorHex: root.colorHex
+        filled: root.filled
+        selected: root.selected
+        selectable: root.selectable
+        dense: root.dense
+        count: root.count
+        isCompleted: root.isCompleted
+        deadline: root.deadline
+        depth: root.depth
+        dark: root.dark
+        primaryContainer: root.primaryContainer
+        containerForeground: root.containerForeground
+        tapEnabled: root.tapEnabled
+        selectionEnabled: root.selectionEnabled
+        onTapped: root.tapped()
+        onSelectionToggled: (value) => root.selectionToggled(value)
     }
 }

@@ -131,6 +131,7 @@ QString TagChipModel::checkGlyph() const {
 }
 
 void TagChipModel::recompute() {
+    if (building_) return;
     const Brightness brightness = dark_ ? Brightness::dark : Brightness::light;
     const TagThemeTokens tokens = TagThemeTokens::of(dense_);
 

@@ -10,6 +10,7 @@
 #include <QtCore/QPointF>
 #include <QtCore/QVariant>
 #include <QtGui/QColor>
+#include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -35,8 +36,9 @@ struct DynamicResolved {
 DynamicResolved resolveDynamicStyle(const TagStyle& style, const std::optional<QDateTime>& deadline, bool isCompleted,
                                     int depth, Brightness brightness, const QDateTime& now);
 
-class TagChipModel : public QObject {
+class TagChipModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
 
     // Inputs
@@ -98,6 +100,14 @@ class TagChipModel : public QObject {
 
 public:
     explicit TagChipModel(QObject* parent = nullptr);
+
+    // A chip made in QML resolves once, after all its first inputs are set:
+    // a list of many chips would otherwise resolve each one a dozen times.
+    void classBegin() override { building_ = true; }
+    void componentComplete() override {
+        building_ = false;
+        recompute();
+    }
 
     // The style to draw; unset falls back to `colorHex` and `filled`.
     void setStyle(const std::optional<TagStyle>& style);
@@ -221,6 +231,7 @@ private:
     }
     void recompute();
 
+    bool building_ = false;
     QString label_;
     QVariantMap styleJson_;
     std::optional<TagStyle> style_;

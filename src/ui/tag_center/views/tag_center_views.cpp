@@ -115,7 +115,11 @@ QList<CloudChip> cloudChips(const TagGraph& graph, const QString& query, const O
 }
 
 QVariantMap styleMap(const TagServiceV2& store, const QString& tagId, double fontScaleFactor) {
-    Json j = store.getStyle(tagId).toJson();
+    return styleMap(store.getStyle(tagId), fontScaleFactor);
+}
+
+QVariantMap styleMap(const TagStyle& style, double fontScaleFactor) {
+    Json j = style.toJson();
     if (fontScaleFactor != 1.0) {
         const double own = j.contains("font_scale") && j["font_scale"].is_number() ? j["font_scale"].get<double>() : 1.0;
         j["font_scale"] = own * fontScaleFactor;

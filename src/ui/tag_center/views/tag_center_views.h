@@ -10,6 +10,7 @@
 
 class TagServiceV2;
 class TagGraph;
+struct TagStyle;
 
 namespace tag_center_views {
 
@@ -41,5 +42,6 @@ QList<CloudChip> cloudChips(const TagGraph& graph, const QString& query, const O
 
 // A style as the chip reads it (its JSON object).
 QVariantMap styleMap(const TagServiceV2& store, const QString& tagId, double fontScaleFactor = 1.0);
+QVariantMap styleMap(const TagStyle& style, double fontScaleFactor = 1.0);
 
 }  // namespace tag_center_views

@@ -81,7 +81,8 @@ QVariantMap TagTreeViewState::tagRow(const QString& tagId, int depth, bool hasCh
     const TagGraph& graph = s.graph();
     const TagNodePtr node = s.getTag(tagId);
     const bool dark = page_ ? page_->theme()->dark() : false;
-    const QColor tint = s.getStyle(tagId).getPrimaryColor(dark ? Brightness::dark : Brightness::light);
+    const TagStyle style = s.getStyle(tagId);
+    const QColor tint = style.getPrimaryColor(dark ? Brightness::dark : Brightness::light);
     const bool manual = treeParentId && node->parents.contains(*treeParentId);
     const bool inferred = treeParentId && !manual;
     QString evidence;
@@ -94,7 +95,7 @@ QVariantMap TagTreeViewState::tagRow(const QString& tagId, int depth, bool hasCh
     QVariantMap row{{QStringLiteral("kind"), QStringLiteral("tag")},
                     {QStringLiteral("tagId"), tagId},
                     {QStringLiteral("name"), node->name},
-                    {QStringLiteral("style"), tag_center_views::styleMap(s, tagId)},
+                    {QStringLiteral("style"), tag_center_views::styleMap(style)},
                     {QStringLiteral("tint"), tint},
                     {QStringLiteral("depth"), depth},
                     {QStringLiteral("hasChildren"), hasChildren},

@@ -28,20 +28,82 @@ Item {
 
     property bool isDragOver: false
     property bool isCtrlHeld: false
-    readonly property bool dragging: ghost.Drag.active
+    // The lifted chip while this row's tag is dragged, else null.
+    property Item ghost: null
+    // Whether the drop highlight still shows, fading out or not.
+    property bool highlightShown: false
+    readonly property bool dragging: ghost !== null
     implicitHeight: holder.childrenRect.height
 
-    Rectangle {
-        objectName: "tagDropHighlight_" + wrapper.tagId
+    // The drop target and its highlight exist while any tag is lifted, and
+    // until the highlight has faded out after it.
+    Loader {
+        id: dropLayer
         anchors.fill: parent
-        radius: 8
-        visible: opacity > 0
-        opacity: wrapper.isDragOver ? 1 : 0
-        color: Qt.rgba(wrapper.tint.r, wrapper.tint.g, wrapper.tint.b, 0.15)
-        border.width: 2
-        border.color: wrapper.tint
-        Behavior on opacity { NumberAnimation { duration: 150 } }
+        active: TagDragSession.active || wrapper.highlightShown
+        sourceComponent: Item {
+            Rectangle {
+                id: highlight
+                objectName: "tagDropHighlight_" + wrapper.tagId
+                anchors.fill: parent
+                radius: 8
+                visible: opacity > 0
+                opacity: wrapper.isDragOver ? 1 : 0
+                color: Qt.rgba(wrapper.tint.r, wrapper.tint.g, wrapper.tint.b, 0.15)
+                border.width: 2
+                border.color: wrapper.tint
+                Behavior on opacity { NumberAnimation { duration: 150 } }
+                onOpacityChanged: wrapper.highlightShown = opacity > 0
+            }
+            DropArea {
+                anchors.fill: parent
+                keys: ["tessik/tag"]
+                onEntered: (drag) => {
+                    const dragged = drag.source ? drag.source.tagId : ""
+                    if (!wrapper.accepts(dragged, wrapper.tagId, wrapper.isCtrlHeld)) {
+                        drag.accepted = false
+                        return
+                    }
+                    wrapper.isDragOver = true
+                }
+                onPositionChanged: (drag) => {
+                    const ctrl = drag.source ? drag.source.ctrl === true : wrapper.ctrlHeldNow()
+                    if (ctrl !== wrapper.isCtrlHeld) wrapper.isCtrlHeld = ctrl
+                }
+                onExited: wrapper.isDragOver = false
+                onDropped: (drop) => {
+                    wrapper.isDragOver = false
+                    const dragged = drop.source ? drop.source.tagId : ""
+                    if (dragged === "" || dragged === wrapper.tagId) return
+                    drop.accept()
+                    wrapper.dropped(dragged, drop.source.ctrl === true)
+                }
+            }
+        }
+        // A drag that ends elsewhere leaves no row lit.
+        onActiveChanged: if (!active) wrapper.isDragOver = false
     }
+    function lift(mouse) {
+        TagDragSession.begin()
+        ghost = ghostComponent.createObject(wrapper.dragLayer)
+        const p = press.mapToItem(wrapper.dragLayer, mouse.x, mouse.y)
+        // The chip keeps where the row sat under the pointer.
+        press.grab = Qt.point(mouse.x, mouse.y)
+        ghost.x = p.x - press.grab.x
+        ghost.y = p.y - press.grab.y
+        ghost.Drag.hotSpot = press.grab
+        ghost.ctrl = wrapper.ctrlOf(mouse.modifiers)
+        ghost.Drag.active = true
+    }
+    function settle() {
+        if (ghost === null) return
+        const g = ghost
+        ghost = null
+        g.Drag.active = false
+        g.destroy()
+        TagDragSession.end()
+    }
+    Component.onDestruction: settle()
     // Below the row's content, so its buttons take their own presses.
     MouseArea {
         id: press
@@ -51,33 +113,28 @@ Item {
         propagateComposedEvents: true
         property point grab
         onPressAndHold: (mouse) => {
-            if (mouse.button !== Qt.LeftButton) return
-            const p = mapToItem(wrapper.dragLayer, mouse.x, mouse.y)
-            // The chip keeps where the row sat under the pointer.
-            grab = Qt.point(mouse.x, mouse.y)
-            ghost.x = p.x - grab.x
-            ghost.y = p.y - grab.y
-            ghost.Drag.hotSpot = grab
-            ghost.ctrl = wrapper.ctrlOf(mouse.modifiers)
-            ghost.Drag.active = true
+            if (mouse.button !== Qt.LeftButton || wrapper.ghost !== null) return
+            wrapper.lift(mouse)
         }
         onPositionChanged: (mouse) => {
-            if (!ghost.Drag.active) return
+            const ghost = wrapper.ghost
+            if (ghost === null) return
             ghost.ctrl = wrapper.ctrlOf(mouse.modifiers)
             const p = mapToItem(wrapper.dragLayer, mouse.x, mouse.y)
             ghost.x = p.x - grab.x
             ghost.y = p.y - grab.y
         }
         onReleased: (mouse) => {
-            if (!ghost.Drag.active) return
+            const ghost = wrapper.ghost
+            if (ghost === null) return
             // The keys held as the tag is let go decide the drop's mode.
             ghost.ctrl = wrapper.ctrlOf(mouse.modifiers)
             ghost.Drag.drop()
-            ghost.Drag.active = false
+            wrapper.settle()
         }
-        onCanceled: ghost.Drag.active = false
+        onCanceled: wrapper.settle()
         onClicked: (mouse) => {
-            if (ghost.Drag.active) return
+            if (wrapper.ghost !== null) return
             if (mouse.button === Qt.RightButton) wrapper.secondaryClicked(mapToGlobal(mouse.x, mouse.y))
             else wrapper.tapped()
         }
@@ -88,34 +145,31 @@ Item {
         height: parent.height
         opacity: wrapper.dragging ? 0.4 : 1
     }
-    // The lifted chip, drawn over the view while the drag runs. Its chip is
-    // made at the lift: a view of many rows pays for none until then.
-    Item {
-        id: ghost
-        objectName: "tagDragGhost"
-        parent: wrapper.dragLayer
-        visible: Drag.active
-        z: 1000
-        width: lifted.item ? lifted.item.width * 1.05 : 0
-        height: lifted.item ? lifted.item.height * 1.05 : 0
-        Drag.keys: ["tessik/tag"]
-        Drag.dragType: Drag.Internal
-        Drag.mimeData: { "tessik/tag": wrapper.tagId }
-        property string tagId: wrapper.tagId
-        // Control or Command with the source's last pointer event.
-        property bool ctrl: false
-        Rectangle {
-            visible: lifted.active
-            anchors.fill: parent
-            anchors.margins: -4
-            radius: 8
-            color: "transparent"
-            border.color: Qt.rgba(0, 0, 0, 0.12)
-        }
-        Loader {
-            id: lifted
-            active: ghost.Drag.active
-            sourceComponent: QVTagChip {
+    // The lifted chip, drawn over the view while the drag runs: made at the
+    // lift, so a view of many rows pays for none until then.
+    Component {
+        id: ghostComponent
+        Item {
+            id: ghost
+            objectName: "tagDragGhost"
+            z: 1000
+            width: lifted.width * 1.05
+            height: lifted.height * 1.05
+            Drag.keys: ["tessik/tag"]
+            Drag.dragType: Drag.Internal
+            Drag.mimeData: { "tessik/tag": wrapper.tagId }
+            property string tagId: wrapper.tagId
+            // Control or Command with the source's last pointer event.
+            property bool ctrl: false
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: -4
+                radius: 8
+                color: "transparent"
+                border.color: Qt.rgba(0, 0, 0, 0.12)
+            }
+            QVTagChip {
+                id: lifted
                 scale: 1.05
                 transformOrigin: Item.TopLeft
                 opacity: 0.9
@@ -124,30 +178,6 @@ Item {
                 dark: wrapper.dark
                 dense: true
             }
-        }
-    }
-    DropArea {
-        anchors.fill: parent
-        keys: ["tessik/tag"]
-        onEntered: (drag) => {
-            const dragged = drag.source ? drag.source.tagId : ""
-            if (!wrapper.accepts(dragged, wrapper.tagId, wrapper.isCtrlHeld)) {
-                drag.accepted = false
-                return
-            }
-            wrapper.isDragOver = true
-        }
-        onPositionChanged: (drag) => {
-            const ctrl = drag.source ? drag.source.ctrl === true : wrapper.ctrlHeldNow()
-            if (ctrl !== wrapper.isCtrlHeld) wrapper.isCtrlHeld = ctrl
-        }
-        onExited: wrapper.isDragOver = false
-        onDropped: (drop) => {
-            wrapper.isDragOver = false
-            const dragged = drop.source ? drop.source.tagId : ""
-            if (dragged === "" || dragged === wrapper.tagId) return
-            drop.accept()
-            wrapper.dropped(dragged, drop.source.ctrl === true)
         }
     }
 }
