@@ -21,9 +21,9 @@ TEST(PageSnack, AMessageStaysForThePagesTimeNotItsOwn) {
         std::chrono::milliseconds shownFor;
     };
     const Case cases[] = {
-        {"plain text", SnackMessage{"Saved", std::nullopt, {}, {}}, std::nullopt, 1500ms},
-        {"a bar built for 10 s", SnackMessage{"Copied", 10s, {}, {}}, std::nullopt, 1500ms},
-        {"a time given by the caller", SnackMessage{"Swipe left", 10s, {}, {}}, 4s, 4s},
+        {"plain text", SnackMessage{"Saved", std::nullopt, {}, {}, {}}, std::nullopt, 1500ms},
+        {"a bar built for 10 s", SnackMessage{"Copied", 10s, {}, {}, {}}, std::nullopt, 1500ms},
+        {"a time given by the caller", SnackMessage{"Swipe left", 10s, {}, {}, {}}, 4s, 4s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -109,15 +109,28 @@ Item {
             id: snackRow
             anchors.centerIn: parent
             spacing: 16
-            Text {
-                id: snackLabel
+            Row {
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, snack.parent.width - 72 - (snackAction.visible ? snackAction.width + 16 : 0))
-                wrapMode: Text.Wrap
-                text: snack.text
-                color: home.app.colors.inverseOnSurface
-                font.pixelSize: 14
-                font.family: home.app.fontFamily
+                spacing: 8
+                TintedIcon {
+                    objectName: "snackIcon"
+                    visible: name.length > 0
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 20; height: 20
+                    name: snack.model ? snack.model.icon : ""
+                    color: home.app.colors.inverseOnSurface
+                }
+                Text {
+                    id: snackLabel
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, snack.parent.width - 72 - (snackAction.visible ? snackAction.width + 16 : 0)
+                                                   - (snack.model && snack.model.icon.length > 0 ? 28 : 0))
+                    wrapMode: Text.Wrap
+                    text: snack.text
+                    color: home.app.colors.inverseOnSurface
+                    font.pixelSize: 14
+                    font.family: home.app.fontFamily
+                }
             }
             Text {
                 id: snackAction

@@ -56,6 +56,9 @@ void HomePageState::createParts() {
     layout->setOpenNoteFlow([tabs = QPointer<HomePageTabs>(tabs)](std::shared_ptr<NoteEntry> entry) {
         if (tabs) tabs->openNoteInTab(std::move(entry));
     });
+    layout->setToggleToolbox([tabs = QPointer<HomePageTabs>(tabs)] {
+        if (tabs) tabs->toggleToolboxFromNav();
+    });
     explorer->setNewNoteFlow([library = QPointer<HomePageLibrary>(library)] {
         if (library) library->newNoteFlow();
     });

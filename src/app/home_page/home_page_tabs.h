@@ -291,6 +291,12 @@ public:
     void disposeStep(HomeDisposeStep step) override;
 
     void showSnack(const QString& text, int ms = 1500);
+
+    // The toolbox of the current note's pane, opened or closed from the
+    // navigation; a narrow page brings the note view on screen first.
+    void toggleToolboxFromNav();
+    // Once per settings file, in the narrow layout after the library loaded.
+    void showToolboxSwipeHintIfNeeded();
     // The editor's passing messages share the one snack bar of the window.
     int showSnackBar(const QString& message, std::chrono::milliseconds duration) override;
     void closeSnackBar(int id) override;
@@ -304,6 +310,7 @@ Q_SIGNALS:
 
 private:
     std::shared_ptr<CommandHost> makeCommandHost();
+    void toggleCurrentToolbox();
     void remaskLeaving();
     void setFieldsFrom(const std::shared_ptr<NoteEntry>& note);
     // The title and tags fields of the current note, empty without one.
@@ -347,6 +354,7 @@ private:
     // Ids of the editor's messages: the one shown and the last handed out;
     // the page's snack serial tells whether it is still the one up.
     int snackId_ = 0;
+    std::unique_ptr<TimerSource::Handle> swipeHintTimer_;
     quint64 snackSerial_ = 0;
     int lastSnackId_ = 0;
     // The live panes, by their key.

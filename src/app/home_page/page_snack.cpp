@@ -3,7 +3,7 @@
 PageSnack::PageSnack(std::shared_ptr<TimerSource> timers, QObject* parent) : QObject(parent), timers_(std::move(timers)) {}
 
 void PageSnack::show(const QString& text, std::optional<std::chrono::milliseconds> duration) {
-    show(SnackMessage{text, std::nullopt, QString(), {}}, duration);
+    show(SnackMessage{text, std::nullopt, QString(), {}, QString()}, duration);
 }
 
 void PageSnack::show(SnackMessage message, std::optional<std::chrono::milliseconds> duration) {
@@ -12,6 +12,7 @@ void PageSnack::show(SnackMessage message, std::optional<std::chrono::millisecon
     text_ = std::move(message.text);
     actionLabel_ = message.hasAction() ? std::move(message.actionLabel) : QString();
     onAction_ = std::move(message.onAction);
+    icon_ = std::move(message.icon);
     if (!onAction_ && !text_.isEmpty()) {
         timer_ = timers_->startSingleShot(duration.value_or(kDefaultDuration), [this] {
             auto keep = std::move(timer_);
@@ -36,5 +37,6 @@ void PageSnack::dismiss() {
     if (text_.isEmpty() && actionLabel_.isEmpty()) return;
     text_.clear();
     actionLabel_.clear();
+    icon_.clear();
     Q_EMIT changed();
 }

@@ -18,6 +18,8 @@ struct SnackMessage {
     std::optional<std::chrono::milliseconds> duration;
     QString actionLabel;
     std::function<void()> onAction;
+    // An icon name shown before the text, none when empty.
+    QString icon;
     bool hasAction() const { return bool(onAction); }
 };
 
@@ -25,6 +27,7 @@ class PageSnack : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString text READ text NOTIFY changed)
     Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY changed)
+    Q_PROPERTY(QString icon READ icon NOTIFY changed)
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
 public:
     static constexpr std::chrono::milliseconds kDefaultDuration{1500};
@@ -38,6 +41,7 @@ public:
 
     QString text() const { return text_; }
     QString actionLabel() const { return actionLabel_; }
+    QString icon() const { return icon_; }
     bool shown() const { return !text_.isEmpty(); }
     bool persistent() const { return bool(onAction_); }
     // Counts the messages shown, so an owner can tell whether its own is still up.
@@ -53,6 +57,7 @@ private:
     std::shared_ptr<TimerSource> timers_;
     QString text_;
     QString actionLabel_;
+    QString icon_;
     std::function<void()> onAction_;
     std::unique_ptr<TimerSource::Handle> timer_;
     quint64 serial_ = 0;

@@ -184,6 +184,7 @@ void HomeLayout::selectActivity(ActivityItem item) {
         if (openGraphView_) openGraphView_();
         return;
     }
+    const bool toolboxWasOpen = toolboxOpen_;
     const NavDimension dimension = layout_rules::dimensionOf(item);
     if (item == activity_ && dimension == navDimension_) {
         setSidebarCollapsed(!sidebarCollapsed_);
@@ -197,6 +198,7 @@ void HomeLayout::selectActivity(ActivityItem item) {
         setListTopInsetInputsChanged();
     }
     saveNavPrefs();
+    if (toolboxWasOpen && toggleToolbox_) toggleToolbox_();
 }
 
 void HomeLayout::switchToDimension(NavDimension dimension) {
@@ -665,9 +667,14 @@ void HomeLayout::toggleTopicTag(const QString& name, bool selected) {
 void HomeLayout::navTap(const QString& item) {
     const std::optional<ActivityItem> a = activityItemFromName(item);
     if (!a) return;
+    const bool toolboxWasOpen = toolboxOpen_;
+    const auto closeToolbox = [&] {
+        if (toolboxWasOpen && toggleToolbox_) toggleToolbox_();
+    };
     if (mobile_bars::navTap(*a, activity_, sidebarCollapsed_) == mobile_bars::NavTap::collapse) {
         setSidebarCollapsed(true);
         saveNavPrefs();
+        closeToolbox();
         return;
     }
     if (*a != activity_) {
@@ -681,6 +688,7 @@ void HomeLayout::navTap(const QString& item) {
     setSidebarCollapsed(false);
     if (focusMode_) setFocusMode(false);
     saveNavPrefs();
+    closeToolbox();
 }
 
 bool HomeLayout::mobileItemSelected(const QString& item, const QString& current, bool collapsed) const {
@@ -1285,6 +1293,13 @@ void HomeLayout::recordToolboxOpen(bool open) {
     saveNavPrefs();
 }
 
+void HomeLayout::markToolboxSwipeHintShown() {
+    toolboxSwipeHintPending_ = false;
+    if (!navPrefs_.is_object()) navPrefs_ = Json::object();
+    navPrefs_["toolboxSwipeHintShown"] = true;
+    saveNavPrefs();
+}
+
 void HomeLayout::afterLibraryScan() {
     if (!reopenToolbox_) return;
     reopenToolbox_ = false;
@@ -1334,6 +1349,7 @@ void HomeLayout::applyNavPrefs(const Json& prefs) {
     }
     toolboxOpen_ = s.reopenToolbox;
     reopenToolbox_ = s.reopenToolbox;
+    toolboxSwipeHintPending_ = s.toolboxSwipeHintPending;
     Q_EMIT navigationChanged();
     Q_EMIT searchBarHiddenChanged();
     Q_EMIT sidebarCollapsedChanged();

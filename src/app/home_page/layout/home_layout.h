@@ -354,6 +354,10 @@ public:
     void applyNavPrefs(const Json& prefs);
     // An editor's toolbox opened or closed: recorded, and saved when it changed.
     void recordToolboxOpen(bool open);
+    // The navigation preferences were read without "toolboxSwipeHintShown".
+    bool toolboxSwipeHintPending() const { return toolboxSwipeHintPending_; }
+    // Records the hint as shown and saves the preferences at once.
+    void markToolboxSwipeHintShown();
     bool toolboxOpen() const { return toolboxOpen_; }
     // The toolbox tab the preferences held, once read.
     std::optional<int> restoredToolboxTab() const { return restoredToolboxTab_; }
@@ -415,6 +419,7 @@ private:
 
     bool sidebarCollapsed_ = false;
     bool narrowLayout_ = false;
+    bool toolboxSwipeHintPending_ = false;
     double sidebarWidth_ = 380.0;
     double frameWidth_ = 0.0;
     bool focusMode_ = false;

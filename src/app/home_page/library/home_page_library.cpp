@@ -146,6 +146,7 @@ QCoro::Task<void> HomePageLibrary::scan() {
         if (alive.expired()) co_return;
     }
     if (HomeLayout* layout = page().part<HomeLayout>()) layout->afterLibraryScan();
+    if (HomePageTabs* tabs = page().part<HomePageTabs>()) tabs->showToolboxSwipeHintIfNeeded();
 }
 
 QCoro::Task<void> HomePageLibrary::loadTagStyles() {

@@ -1,0 +1,110 @@
+// From the navigation to the toolbox: the toggle of the activity taps, the
+// narrow page bringing its note view on screen first, and the swipe hint
+// shown once per settings file.
+#include "support/tabs_fixture.h"
+#include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/toolbox/toolbox_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QProcess>
+#include <QtTest/QTest>
+
+using namespace std::chrono_literals;
+
+namespace toolbox_hand_off_test {
+
+using tabs_fixture::TabsTest;
+
+class HandOffTest : public TabsTest {
+protected:
+    void SetUp() override {
+        TabsTest::SetUp();
+        layout = page->part<HomeLayout>();
+        ASSERT_NE(layout, nullptr);
+    }
+    bool toolboxOpen() const {
+        const EditorPaneState* pane = tabs->activeEditor();
+        return pane && pane->toolbox()->isOpen();
+    }
+    QString navPrefs(const char* filter) const {
+        QProcess p;
+        p.start(QStringLiteral("jq"), {QStringLiteral("-c"), QStringLiteral(".ui_editor.navPrefs") + QString::fromLatin1(filter),
+                                       file.store.filePath()});
+        p.waitForFinished(10000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+    HomeLayout* layout = nullptr;
+};
+
+TEST_F(HandOffTest, WithoutANoteTheToggleSaysWhereToStart) {
+    tabs->toggleToolboxFromNav();
+    EXPECT_EQ(snacks, QStringList({"Create or open a vault from the left panel"}));
+}
+
+TEST_F(HandOffTest, TheToggleOpensAndClosesTheCurrentPanesToolboxAndAnActivityTapClosesIt) {
+    openTabs(2);
+    tabs->toggleToolboxFromNav();
+    EXPECT_TRUE(toolboxOpen());
+    tabs->toggleToolboxFromNav();
+    EXPECT_FALSE(toolboxOpen());
+
+    // An activity tap with the toolbox open closes it; with it closed it stays so.
+    tabs->toggleToolboxFromNav();
+    ASSERT_TRUE(toolboxOpen());
+    layout->selectActivity(ActivityItem::tags);
+    EXPECT_FALSE(toolboxOpen());
+    layout->selectActivity(ActivityItem::library);
+    EXPECT_FALSE(toolboxOpen());
+}
+
+TEST_F(HandOffTest, ANarrowPageShowsItsNoteFirstAndOpensTheToolboxAfterTheFrame) {
+    openTabs(1);
+    layout->frameLaidOut(400);
+    ASSERT_TRUE(layout->narrowLayout());
+    layout->setSidebarCollapsed(false);
+    tabs->toggleToolboxFromNav();
+    EXPECT_TRUE(layout->sidebarCollapsed()) << "the note view comes on screen at once";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(toolboxOpen()) << "and its toolbox opens after the frame";
+}
+
+TEST_F(HandOffTest, TheSwipeHintShowsOnceAndOnlyInTheNarrowLayout) {
+    layout->applyNavPrefs(Json::object());
+    ASSERT_TRUE(layout->toolboxSwipeHintPending());
+    // Wide: no hint, still pending.
+    tabs->showToolboxSwipeHintIfNeeded();
+    timers->advance(1s);
+    EXPECT_FALSE(page->snack()->shown());
+    EXPECT_TRUE(layout->toolboxSwipeHintPending());
+
+    layout->frameLaidOut(400);
+    tabs->showToolboxSwipeHintIfNeeded();
+    // Recorded before it shows.
+    EXPECT_FALSE(layout->toolboxSwipeHintPending());
+    QString shown;
+    for (int i = 0; i < 300 && shown != QLatin1String("true"); ++i) {
+        shown = navPrefs(".toolboxSwipeHintShown");
+        if (shown != QLatin1String("true")) QTest::qWait(10);
+    }
+    EXPECT_EQ(shown, QStringLiteral("true"));
+    timers->advance(799ms);
+    EXPECT_FALSE(page->snack()->shown());
+    timers->advance(1ms);
+    ASSERT_TRUE(page->snack()->shown());
+    EXPECT_EQ(page->snack()->text(), QStringLiteral("Swipe left from the right edge to open Toolbox"));
+    EXPECT_EQ(page->snack()->icon(), QStringLiteral("swipe_left"));
+    timers->advance(3999ms);
+    EXPECT_TRUE(page->snack()->shown()) << "four seconds";
+    timers->advance(1ms);
+    EXPECT_FALSE(page->snack()->shown());
+
+    // Not again, in this run or after reading the saved preferences.
+    tabs->showToolboxSwipeHintIfNeeded();
+    timers->advance(1s);
+    EXPECT_FALSE(page->snack()->shown());
+    layout->applyNavPrefs(Json{{"toolboxSwipeHintShown", true}});
+    EXPECT_FALSE(layout->toolboxSwipeHintPending());
+}
+
+}  // namespace toolbox_hand_off_test
