@@ -241,6 +241,102 @@ TEST_P(TabBarJourney, FourTabsReorderedPreviewedPoppedOutMergedStyledAndLinked) 
     });
 }
 
+// A long note scrolled down shows the mini header with its title, whose pill
+// comes up under the pointer and whose click goes back to the top. Change
+// Kind's keys open the kind picker at the page's middle, which turns the new
+// note (a journal) into a project without offering a style; the more menu's
+// Print Note opens the print preview.
+struct LongLook {
+    const char* name;
+    const char* locale;
+    QString project, applyKindStyle, printNote;
+};
+
+class LongNoteJourney : public ::testing::TestWithParam<LongLook> {};
+
+TEST_P(LongNoteJourney, ScrolledShowsTheMiniHeaderAndTheKindPickerAndPrintAreReached) {
+    const LongLook& look = GetParam();
+    Journey j;
+    writeAppSettings(j.folders(), Json{{"locale", look.locale}});
+    const QString title = QStringLiteral("Long walk");
+    const QString dir = qEnvironmentVariable("TESSIK_SAVE_GRABS");
+    const auto shoot = [&](const char* what) {
+        if (!dir.isEmpty()) j.desktop().screenshot(dir + QStringLiteral("/tabs_%1_%2.png").arg(QLatin1String(what), QLatin1String(look.name)));
+    };
+    j.run([&] {
+        AppRun* app = &j.start();
+        j.step("a vault and a note of forty lines", [&] {
+            createVault(*app, QStringLiteral("Walks"), kPassword);
+            app->click(QStringLiteral("welcomeCollapse"));
+            app->waitGone(QStringLiteral("welcomePanel"));
+            newTitledNote(*app, title);
+            app->key(QStringLiteral("End"));
+            for (int i = 1; i <= 40; ++i) {
+                app->key(QStringLiteral("Return"));
+                app->type(QStringLiteral("Step %1 along the river").arg(i), 5);
+            }
+        });
+        j.step("scrolled to its end, the mini header names the note", [&] {
+            const Item bar = app->waitFor(QStringLiteral("miniHeaderBar"), [](const Item& i) { return i.visible; });
+            check(!app->map().shown(QStringLiteral("miniHeaderPill")).has_value(), QStringLiteral("the pill shows before a hover"));
+            check(!app->map().shown(QStringLiteral("titleField")).has_value(), QStringLiteral("the note header is still on screen"));
+            pointerTo(j, bar, bar.centre());
+            const Item pill = app->waitFor(QStringLiteral("miniHeaderPill"), [](const Item& i) { return i.visible; });
+            app->waitFor(QStringLiteral("miniHeaderTitle"), [&](const Item& i) { return i.visible && i.text == title; });
+            check(bar.rect.width() <= 300 && bar.rect.height() == 36, QStringLiteral("the bar's size: ") + bar.describe());
+            const Item strip = app->waitFor(QStringLiteral("paneToolbar"));
+            check(bar.rect.top() >= strip.rect.bottom(),
+                  QStringLiteral("the bar covers the toolbar: ") + bar.describe() + QStringLiteral(" over ") + strip.describe());
+            shoot("mini-header");
+            app->click(pill);
+            app->waitGone(QStringLiteral("miniHeaderBar"));
+            app->waitFor(QStringLiteral("titleField"), [&](const Item& i) { return i.visible && i.text == title; });
+        });
+        j.step("Change Kind's keys open the picker, which makes the new journal a project without a style offer", [&] {
+            // An editor command: the keys go to the note's text first.
+            const Item line = *shownWithText(app->map(), QStringLiteral("editorBlock2"), QStringLiteral("Step 1 along the river"));
+            app->click(line);
+            app->waitFor(QStringLiteral("editorBlock2"), [](const Item& i) { return i.focus; });
+            app->key(QStringLiteral("ctrl+shift+k"));
+            const Item row = waitForRow(*app, look.project);
+            const Item panel = app->waitFor(QStringLiteral("frostedMenuPanel"));
+            check(panel.rect.height() >= 6 * 48, QStringLiteral("the rows are under 48 high: ") + panel.describe());
+            shoot("kind-picker");
+            app->click(row);
+            app->waitGone(QStringLiteral("frostedMenuPanel"));
+            QThread::msleep(600);
+            check(!shownWithText(app->map(), QStringLiteral("tabDialogTitle"), look.applyKindStyle).has_value(),
+                  QStringLiteral("the picker offered a style"));
+            // Opened again from the text, Project is the checked row.
+            app->click(*shownWithText(app->map(), QStringLiteral("editorBlock2"), QStringLiteral("Step 1 along the river")));
+            app->waitFor(QStringLiteral("editorBlock2"), [](const Item& i) { return i.focus; });
+            app->key(QStringLiteral("ctrl+shift+k"));
+            const Item again = waitForRow(*app, look.project);
+            const Item mark = app->waitFor(QStringLiteral("checkMark"), [](const Item& i) { return i.visible; });
+            check(mark.rect.center().y() >= again.rect.top() - 14 && mark.rect.center().y() <= again.rect.bottom() + 14,
+                  QStringLiteral("the check mark is not on Project: ") + mark.describe() + QStringLiteral(" ") + again.describe());
+            app->key(QStringLiteral("Escape"));
+            app->waitGone(QStringLiteral("frostedMenuPanel"));
+        });
+        j.step("the more menu's Print Note opens the print preview", [&] {
+            app->click(QStringLiteral("tabBarMore"));
+            app->click(waitForRow(*app, look.printNote));
+            app->waitFor(QStringLiteral("printPageImage"), [](const Item& i) { return i.visible; });
+            shoot("print");
+            app->click(QStringLiteral("printClose"));
+            app->waitGone(QStringLiteral("printPreviewDialog"));
+        });
+        j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, LongNoteJourney,
+                         ::testing::Values(LongLook{"english", "en", QStringLiteral("Project"), QStringLiteral("Apply Kind Style"),
+                                                    QStringLiteral("Print Note")},
+                                           LongLook{"chinese", "zh", QStringLiteral("项目"), QStringLiteral("应用类型样式"),
+                                                    QStringLiteral("打印笔记")}),
+                         [](const ::testing::TestParamInfo<LongLook>& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Looks, TabBarJourney, ::testing::ValuesIn(looks()),
                          [](const ::testing::TestParamInfo<Look>& info) { return std::string(info.param.name); });
 

@@ -368,6 +368,7 @@ Rectangle {
         windowWidth: pane.Window.width
         pageScroll: pageScroll
         statusRowHeight: statusRow.height
+        bodyTop: body.y - layers.y
         onToggleFocusModeRequested: pane.toggleFocusModeRequested()
     }
 

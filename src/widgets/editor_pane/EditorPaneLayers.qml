@@ -17,6 +17,8 @@ Item {
     property Flickable pageScroll: null
     // The strip along the foot where the status row sits.
     property real statusRowHeight: 24
+    // Where the note's text view starts, below the toolbar and symbol strip.
+    property real bodyTop: 0
     signal toggleFocusModeRequested()
 
     readonly property bool rich: paneState !== null && paneState.richMode
@@ -168,7 +170,8 @@ Item {
                  && layers.paneState.showMiniHeader
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.horizontalCenterOffset: -layers.sidePanelWidth / 2
-        y: 4
+        // Over the text, never over the toolbar's buttons.
+        y: layers.bodyTop + 4
         title: layers.paneState ? layers.paneState.focusTitle : ""
         pinned: layers.paneState !== null && layers.paneState.pinned
         locked: layers.paneState !== null && layers.paneState.noteLocked

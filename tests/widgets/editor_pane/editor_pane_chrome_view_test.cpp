@@ -316,6 +316,12 @@ TEST_F(EditorPaneChromeViewTest, TheMiniHeaderShowsOnceTheNoteHeaderScrolledAway
     frame(pane);
     EXPECT_TRUE(pane.showMiniHeader());
     EXPECT_TRUE(shows("miniHeaderBar"));
+    // 4 below the text's top: over the text, never over the toolbar's buttons.
+    const double barTop = part("miniHeaderBar")->mapToScene(QPointF(0, 0)).y();
+    EXPECT_DOUBLE_EQ(barTop, part("paneBody")->mapToScene(QPointF(0, 0)).y() + 4);
+    if (QQuickItem* strip = part("paneToolbar"); strip && strip->isVisible()) {
+        EXPECT_GE(barTop, strip->mapToScene(QPointF(0, strip->height())).y());
+    }
     EXPECT_EQ(part("miniHeaderTitle")->property("text").toString(), QStringLiteral("Scrolled"));
     EXPECT_GT(pane.readingPosition(), 0);
 
