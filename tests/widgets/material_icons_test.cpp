@@ -159,6 +159,8 @@ TEST(MaterialIcons, EveryIconTheViewsNameIsDrawn) {
     // Kinds are shown in the header's frosted kind menu, drawn by TintedIcon.
     for (NoteKind kind : allNoteKinds())
         names.insert(note_header_meta::kindIconName(kind), {QStringLiteral("kindIconName"), true});
+    // Named in C++: the snack of the toolbox swipe hint.
+    names.insert(QStringLiteral("swipe_left"), {QStringLiteral("showToolboxSwipeHintIfNeeded"), true});
     QStringList missing;
     for (auto it = names.cbegin(); it != names.cend(); ++it) {
         const bool ok = it->tinted ? drawable(it.key()) : material_icons::codePoint(it.key()) != 0;
