@@ -15,7 +15,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 
-using namespace tessik::detail_home_page_maintenance_test;
+namespace tessik::detail_home_page_maintenance_test {
 
 TEST_F(MaintenanceWiringTest, TrashActionsChangeTheVaultAndRescanTheLibrary) {
     const QString a = newNote(QStringLiteral("Alpha"));
@@ -514,3 +514,5 @@ TEST(HomePageSyncMessages, EachMessageGetsTheTypeOfItsFirstMatchingRule) {
         EXPECT_EQ(HomePageSync::classifySyncMessage(QString::fromUtf8(c.message)), c.type) << c.message;
     }
 }
+
+}  // namespace tessik::detail_home_page_maintenance_test

@@ -83,7 +83,7 @@ protected:
 
 }  // namespace tessik::detail_home_page_repairs_test
 
-using namespace tessik::detail_home_page_repairs_test;
+namespace tessik::detail_home_page_repairs_test {
 
 TEST_F(RepairsTest, TheCleanUpMovesOnlyRealOrphansAndKeepsEverythingANoteReaches) {
     EncryptedRepo& repo = *vault->repo();
@@ -333,3 +333,5 @@ TEST_F(RepairsTest, TheCheckFollowsEachNoteAndTheQuarantineSaysWhenItsBackupFail
     EXPECT_FALSE(rebuilt.backupFailure.has_value());
     EXPECT_EQ(QDir(blocker.fileName()).entryList({QStringLiteral("*.nbk")}, QDir::Files).size(), 1);
 }
+
+}  // namespace tessik::detail_home_page_repairs_test

@@ -98,7 +98,8 @@ void EditorPaneState::handlePrint() {
     if (!rich) markdown = source_->text();
     else if (controller_) markdown = controller_->markdownSnapshot();
     else if (args_.note) markdown = args_.note->text();
-    if (rich && markdown.trimmed().isEmpty()) {
+    // An empty paragraph holds a zero-width space for the caret: still nothing to print.
+    if (rich && QString(markdown).remove(QChar(0x200B)).trimmed().isEmpty()) {
         if (args_.showSnack) args_.showSnack(bilingual(QStringLiteral("Print failed"), QStringLiteral("打印失败")));
         return;
     }
