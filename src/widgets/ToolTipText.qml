@@ -20,7 +20,13 @@ Rectangle {
     x: (parent ? parent.width : 0) / 2 - width / 2
     z: 1000
     transform: Translate { x: tip.shiftX; y: tip.shiftY }
-    Text { id: label; anchors.centerIn: parent; text: tip.text; color: "white"; font.pixelSize: 12 }
+    // Made once the tip is asked for: most tips are never shown.
+    Loader {
+        id: label
+        anchors.centerIn: parent
+        active: tip.shown || tip.visible
+        sourceComponent: Text { text: tip.text; color: "white"; font.pixelSize: 12 }
+    }
     Timer { interval: tip.waitMs; running: tip.shown; onTriggered: { tip.place(); tip.visible = true } }
     onShownChanged: if (!shown) visible = false
     onWidthChanged: if (visible) place()

@@ -146,11 +146,11 @@ ListView {
                 color: list.app.colors.primary
             }
             // The leading badge: the kind (or task state) on a disc.
-            SelectBox {
+            // The select box and the rename field are made only while in use.
+            Loader {
                 x: 13; y: 13
-                visible: list.multiSelect
-                app: list.app
-                checked: row.selected
+                active: list.multiSelect
+                sourceComponent: SelectBox { app: list.app; checked: row.selected }
             }
             Rectangle {
                 id: badge
@@ -183,16 +183,15 @@ ListView {
                 Item {
                     width: parent.width
                     height: 22
-                    InlineRenameField {
+                    Loader {
                         anchors.left: parent.left
                         anchors.right: marks.left
                         anchors.rightMargin: 4
                         anchors.verticalCenter: parent.verticalCenter
                         height: 24
                         z: 1
-                        app: list.app
-                        library: list.library
-                        file: row.isNote ? row.file : ""
+                        active: list.library !== null && row.isNote && list.library.inlineRenamePath === row.file
+                        sourceComponent: InlineRenameField { app: list.app; library: list.library; file: row.file }
                     }
                     Text {
                         anchors.left: parent.left

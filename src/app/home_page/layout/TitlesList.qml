@@ -107,12 +107,12 @@ ListView {
                 anchors.verticalCenter: parent.verticalCenter
                 color: list.app.colors.primary
             }
-            SelectBox {
+            // The select box and the rename field are made only while in use.
+            Loader {
                 x: 7
                 anchors.verticalCenter: parent.verticalCenter
-                visible: list.multiSelect
-                app: list.app
-                checked: row.selected
+                active: list.multiSelect
+                sourceComponent: SelectBox { app: list.app; checked: row.selected }
             }
             MaterialIcon {
                 id: kindIcon
@@ -143,14 +143,13 @@ ListView {
                 font.strikeout: row.completed
                 color: list.tint(list.app.colors.onSurface, row.completed ? 0.4 : (row.current ? 0.95 : 0.9))
             }
-            InlineRenameField {
+            Loader {
                 anchors.left: titleText.left
                 anchors.right: titleText.right
                 anchors.verticalCenter: parent.verticalCenter
                 height: 26
-                app: list.app
-                library: list.library
-                file: row.isNoteRow ? row.file : ""
+                active: list.library !== null && row.isNoteRow && list.library.inlineRenamePath === row.file
+                sourceComponent: InlineRenameField { app: list.app; library: list.library; file: row.file }
             }
             NoteMarkers {
                 id: marks

@@ -14,42 +14,56 @@ Row {
     spacing: 4
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
 
-    LayoutIcon {
-        objectName: "pinMark"
-        visible: marks.pinned
+    // Each mark is made only while it shows: a list of many rows, most of
+    // them unmarked, makes none.
+    Loader {
+        active: marks.pinned
+        visible: active
         anchors.verticalCenter: parent.verticalCenter
-        width: 12; height: 12
-        name: "pin"
-        color: "#FFA000"
+        sourceComponent: LayoutIcon {
+            objectName: "pinMark"
+            width: 12; height: 12
+            name: "pin"
+            color: "#FFA000"
+        }
     }
-    MaterialIcon {
-        objectName: "lockMark"
-        visible: marks.locked
+    Loader {
+        active: marks.locked
+        visible: active
         anchors.verticalCenter: parent.verticalCenter
-        name: "lock"
-        size: 12
-        color: "#009688"
+        sourceComponent: MaterialIcon {
+            objectName: "lockMark"
+            name: "lock"
+            size: 12
+            color: "#009688"
+        }
     }
-    MaterialIcon {
-        objectName: "hiddenMark"
-        visible: marks.hidden
+    Loader {
+        active: marks.hidden
+        visible: active
         anchors.verticalCenter: parent.verticalCenter
-        name: "visibility_off"
-        size: 12
-        color: marks.app ? marks.tint(marks.app.colors.onSurface, 0.4) : "grey"
+        sourceComponent: MaterialIcon {
+            objectName: "hiddenMark"
+            name: "visibility_off"
+            size: 12
+            color: marks.app ? marks.tint(marks.app.colors.onSurface, 0.4) : "grey"
+        }
     }
-    MaterialIcon {
-        objectName: "conflictMark"
-        visible: marks.conflict
+    Loader {
+        active: marks.conflict
+        visible: active
         anchors.verticalCenter: parent.verticalCenter
-        name: "sync_problem"
-        size: 14
-        color: "#E53935"
-        MouseArea {
-            anchors.fill: parent
-            anchors.margins: -4
-            cursorShape: Qt.PointingHandCursor
-            onClicked: marks.conflictTapped()
+        sourceComponent: MaterialIcon {
+            objectName: "conflictMark"
+            name: "sync_problem"
+            size: 14
+            color: "#E53935"
+            MouseArea {
+                anchors.fill: parent
+                anchors.margins: -4
+                cursorShape: Qt.PointingHandCursor
+                onClicked: marks.conflictTapped()
+            }
         }
     }
 }
