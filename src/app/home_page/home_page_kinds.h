@@ -65,6 +65,12 @@ public:
     QColor mobilePaperColor(const QColor& surface) const;
     bool mobilePaperIsLight(const QColor& surface) const;
 
+    // ---- Templates folder ----------------------------------------------------
+    // "templates" with "full" and "snippet" in the open vault, made when
+    // missing, becomes the template manager's folder.
+    QCoro::Task<void> reloadTemplatesForCurrentVault();
+    void firstFrameStep(HomeFrameStep step) override;
+
 private:
     library::StyleHints hints_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
