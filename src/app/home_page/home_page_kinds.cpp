@@ -41,9 +41,7 @@ NoteKind HomePageKinds::effectiveKind(const NoteEntry& note) const {
     return library::effectiveKind(note, page().app().isChinese());
 }
 
-QCoro::Task<void> HomePageKinds::handleHeaderKindChanged(std::shared_ptr<NoteEntry> note, NoteKind kind) {
-    if (!note) co_return;
-    QPointer<HomePageKinds> self = this;
+void HomePageKinds::setKindAndSave(const std::shared_ptr<NoteEntry>& note, NoteKind kind) {
     note->meta().kind = kind;
     note->markDirty();
     HomePageTabs* tabs = page().part<HomePageTabs>();
@@ -52,6 +50,13 @@ QCoro::Task<void> HomePageKinds::handleHeaderKindChanged(std::shared_ptr<NoteEnt
     if (tabs) {
         if (EditorPaneState* pane = tabs->activeEditor()) pane->insertTodoSkeletonIfTask();
     }
+}
+
+QCoro::Task<void> HomePageKinds::handleHeaderKindChanged(std::shared_ptr<NoteEntry> note, NoteKind kind) {
+    if (!note) co_return;
+    QPointer<HomePageKinds> self = this;
+    setKindAndSave(note, kind);
+    HomePageTabs* tabs = page().part<HomePageTabs>();
     const QString label = kindLabels().value(kind, noteKindName(kind));
     const NoteStyleOverride style = library::recommendedStyle(kind);
     if (!tabs) co_return;
@@ -118,14 +123,7 @@ void HomePageKinds::showKindPicker() {
 void HomePageKinds::pickKind(NoteKind kind) {
     const std::shared_ptr<NoteEntry> note = page().currentNote();
     if (!note || note->meta().kind == kind) return;
-    note->meta().kind = kind;
-    note->markDirty();
-    HomePageTabs* tabs = page().part<HomePageTabs>();
-    if (tabs) tabs->restylePaneOf(note);
-    page().save(true);
-    if (tabs) {
-        if (EditorPaneState* pane = tabs->activeEditor()) pane->insertTodoSkeletonIfTask();
-    }
+    setKindAndSave(note, kind);
 }
 
 void HomePageKinds::loadStyleHints() {

@@ -72,6 +72,9 @@ public:
     void firstFrameStep(HomeFrameStep step) override;
 
 private:
+    // The kind in memory and saved at once; an active pane of a task gets its skeleton.
+    void setKindAndSave(const std::shared_ptr<NoteEntry>& note, NoteKind kind);
+
     library::StyleHints hints_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
