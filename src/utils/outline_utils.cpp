@@ -1,5 +1,7 @@
 #include "utils/outline_utils.h"
 
+#include <QtCore/QRegularExpression>
+
 #include <algorithm>
 
 size_t qHash(const OutlineItem& item, size_t seed) noexcept {
@@ -39,4 +41,39 @@ QList<FlatRow> OutlineHelper::flattenVisible(const std::vector<OutlineNode>& roo
         for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) pending.push_back(&*it);
     }
     return rows;
+}
+
+std::pair<QList<OutlineItem>, QList<OutlineTaskItem>> OutlineHelper::fromMarkdown(const QString& text) {
+    static const QRegularExpression heading(QStringLiteral("^ {0,3}(#{1,6})(?:[ \\t]+(.*?))?(?:[ \\t]+#+)?[ \\t]*$"));
+    static const QRegularExpression task(QStringLiteral("^([ \\t]*)[-*+] \\[([ xX])\\] (.*)$"));
+    static const QRegularExpression fence(QStringLiteral("^ {0,3}(`{3,}|~{3,})"));
+    std::pair<QList<OutlineItem>, QList<OutlineTaskItem>> out;
+    QString openFence;
+    qsizetype offset = 0;
+    for (const QStringView line : QStringView(text).split(u'\n')) {
+        const qsizetype start = offset;
+        offset += line.size() + 1;
+        const QString l = line.toString();
+        if (const QRegularExpressionMatch f = fence.match(l); f.hasMatch()) {
+            const QString marks = f.captured(1);
+            if (openFence.isEmpty()) {
+                openFence = marks;
+            } else if (marks.at(0) == openFence.at(0) && marks.size() >= openFence.size()) {
+                openFence.clear();
+            }
+            continue;
+        }
+        if (!openFence.isEmpty()) continue;
+        if (const QRegularExpressionMatch h = heading.match(l); h.hasMatch()) {
+            const QString title = h.captured(2).trimmed();
+            if (!title.isEmpty()) out.first << OutlineItem{int(h.captured(1).size()), title, int(start)};
+            continue;
+        }
+        if (const QRegularExpressionMatch t = task.match(l); t.hasMatch()) {
+            QString lead = t.captured(1);
+            lead.replace(u'\t', QStringLiteral("  "));
+            out.second << OutlineTaskItem{t.captured(3).trimmed(), t.captured(2) != u' ', int(lead.size() / 2)};
+        }
+    }
+    return out;
 }

@@ -6,6 +6,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
+#include <utility>
 #include <vector>
 
 struct OutlineItem {
@@ -52,4 +53,7 @@ public:
 
     // Pre-order rows; a collapsed heading is listed but its descendants are not.
     static QList<FlatRow> flattenVisible(const std::vector<OutlineNode>& roots, const QSet<int>& collapsedOffsets);
+    // The headings ("#" to "######" lines with text, offsets of their line
+    // starts) and task items of Markdown source; code fences hold neither.
+    static std::pair<QList<OutlineItem>, QList<OutlineTaskItem>> fromMarkdown(const QString& text);
 };

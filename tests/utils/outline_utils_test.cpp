@@ -95,3 +95,29 @@ TEST(OutlineItems, ValueEquality) {
 }
 
 }  // namespace
+
+TEST(OutlineHelper, MarkdownSourceGivesHeadingsAtTheirLineStartsAndTasks) {
+    const QString text = QStringLiteral(
+        "# Plan\n"             // 0
+        "intro #not\n"         // 7
+        "## Steps ##\n"        // 18
+        "- [ ] buy\n"          // 30
+        "  - [x] paid\n"       // 40
+        "```\n"                // 53
+        "# inside a fence\n"   // 57
+        "- [ ] not a task\n"   // 74
+        "```\n"                // 91
+        "#\n"                  // 95: no text, left out
+        "####### seven\n"      // 97: not a heading
+        "   ### 三 步\n"        // 111
+        "#tight\n");           // not a heading without its space
+    const auto [headings, tasks] = OutlineHelper::fromMarkdown(text);
+    const QList<OutlineItem> want{{1, QStringLiteral("Plan"), 0}, {2, QStringLiteral("Steps"), 18},
+                                  {3, QStringLiteral("三 步"), 111}};
+    EXPECT_EQ(headings, want);
+    const QList<OutlineTaskItem> wantTasks{{QStringLiteral("buy"), false, 0}, {QStringLiteral("paid"), true, 1}};
+    EXPECT_EQ(tasks, wantTasks);
+    // A fence left open holds the rest of the text.
+    EXPECT_TRUE(OutlineHelper::fromMarkdown(QStringLiteral("~~~\n# a\n")).first.isEmpty());
+    EXPECT_EQ(OutlineHelper::fromMarkdown(QStringLiteral("~~~\n```\n~~~~\n# a")).first.size(), 1);
+}

@@ -123,7 +123,11 @@ DerivedOutline EditorPaneState::deriveOutlineFromDraftMap(const Json& draftMap) 
 }
 
 void EditorPaneState::jumpToOutlineItem(int index) {
-    if (index < 0 || !isWysiwyg()) return;
+    if (index < 0) return;
+    if (!isWysiwyg()) {
+        if (source_ && index < outlineItems_.size()) source_->placeCaret(outlineItems_[index].offset);
+        return;
+    }
     const std::optional<Json> draft = controller_->getCurrentDraftJson();
     if (!draft || !draft->contains("doc") || !(*draft)["doc"].is_object()) return;
     const Json& doc = (*draft)["doc"];

@@ -21,6 +21,7 @@
 namespace tessik::detail_editor_pane_source {
 
 constexpr auto kSourceSaveDelay = std::chrono::milliseconds(600);
+constexpr auto kOutlineRefreshDelay = std::chrono::milliseconds(500);
 
 }  // namespace tessik::detail_editor_pane_source
 
@@ -33,7 +34,9 @@ MarkdownSourceHost EditorPaneState::sourceHost() {
         if (!alive.expired() && !sourceLoading_) onSourceBody(text);
     };
     h.onChanged = [this, alive] {
-        if (!alive.expired() && !sourceLoading_ && args_.onContentChanged) args_.onContentChanged();
+        if (alive.expired() || sourceLoading_) return;
+        scheduleSourceOutline();
+        if (args_.onContentChanged) args_.onContentChanged();
     };
     h.syncTitle = [this, alive](const QString& text) {
         if (!alive.expired() && !sourceLoading_) syncTitleFromSource(text);
@@ -62,6 +65,24 @@ MarkdownSourceHost EditorPaneState::sourceHost() {
         if (!alive.expired()) insertLinkUniversal();
     };
     return h;
+}
+
+void EditorPaneState::scheduleSourceOutline() {
+    std::weak_ptr<bool> alive = alive_;
+    outlineRefreshTimer_ = timers_->startSingleShot(tessik::detail_editor_pane_source::kOutlineRefreshDelay, [this, alive] {
+        if (alive.expired()) return;
+        auto keep = std::move(outlineRefreshTimer_);
+        refreshSourceOutline();
+    });
+}
+
+void EditorPaneState::refreshSourceOutline() {
+    if (!mounted_ || isWysiwyg() || !source_) return;
+    auto [headings, tasks] = OutlineHelper::fromMarkdown(source_->text());
+    if (headings == outlineItems_ && tasks == outlineTasks_) return;
+    outlineItems_ = std::move(headings);
+    outlineTasks_ = std::move(tasks);
+    Q_EMIT outlineChanged();
 }
 
 MarkdownSourceLook EditorPaneState::sourceLook() const {
@@ -121,6 +142,7 @@ QCoro::Task<void> EditorPaneState::loadSourceText() {
     if (!note->isMasked() && note->text() != text) note->setLoadedBody(text);
     source_->load(text);
     sourceLoading_ = false;
+    refreshSourceOutline();
     refreshPreview();
     loaded_ = true;
     Q_EMIT loadedChanged();

@@ -784,6 +784,9 @@ private:
     // The note as Markdown into the source field (its stored document read).
     QCoro::Task<void> loadSourceText();
     void onSourceBody(const QString& text);
+    // The outline follows the source 500 ms after its last change.
+    void scheduleSourceOutline();
+    void refreshSourceOutline();
     // Starts writing the note's pending stored document.
     static void flushSaveChainOf(const QString& id);
     void syncTitleFromSource(const QString& text);
@@ -905,6 +908,7 @@ private:
     PaneToolbarState* toolbar_ = nullptr;
     // The source text waits for typing to pause before it becomes blocks.
     std::unique_ptr<TimerSource::Handle> sourceSaveTimer_;
+    std::unique_ptr<TimerSource::Handle> outlineRefreshTimer_;
     bool sourceSavePending_ = false;
     std::unique_ptr<TimerSource::Handle> sourceTitleTimer_;
     int sourceLoadSeq_ = 0;

@@ -135,6 +135,8 @@ public:
     // Stores a value the pane computed; the change handler runs after it
     // (suppressed: only the body follows).
     void setValue(const mdsource::MdTextValue& value, bool suppress = false);
+    // The caret at a character offset (an outline heading's line).
+    void placeCaret(int offset) { selectRange(offset, offset); }
 
     // ---- Editing -------------------------------------------------------------
     void apply(const mdsource::MdTransform& transform);

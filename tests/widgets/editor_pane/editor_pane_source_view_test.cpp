@@ -281,4 +281,23 @@ TEST_F(EditorPaneSourceViewTest, TheSourcePainterCopiesThenApplies) {
     EXPECT_FALSE(pane.source()->formatBrushOn());
 }
 
+TEST_F(EditorPaneSourceViewTest, TheOutlineFollowsTheSourceHalfASecondAfterTyping) {
+    EditorPaneState& pane = sourcePane({QStringLiteral("# Plan")});
+    ASSERT_TRUE(pumpUntil([&] { return pane.outlineItems().size() == 1; })) << "the opened text's headings";
+    focusField();
+    QTest::keyClick(window.get(), Qt::Key_End, Qt::ControlModifier);
+    key(Qt::Key_Return);
+    type(QStringLiteral("## Next"));
+    advance(499ms);
+    EXPECT_EQ(pane.outlineItems().size(), 1) << "typing restarts the wait";
+    advance(1ms);
+    ASSERT_EQ(pane.outlineItems().size(), 2);
+    EXPECT_EQ(pane.outlineItems()[1].text, QStringLiteral("Next"));
+    EXPECT_EQ(pane.outlineItems()[1].level, 2);
+    // A heading chosen in the outline puts the caret on its line.
+    pane.jumpToOutlineItem(1);
+    settle();
+    EXPECT_EQ(field()->property("cursorPosition").toInt(), pane.outlineItems()[1].offset);
+}
+
 }  // namespace editor_pane_source_view_test
