@@ -2,6 +2,8 @@
 
 #include "core/ai/ai_config.h"
 #include "core/ai/ai_service.h"
+#include "core/ai/tags/ai_tag_provider.h"
+#include "core/tags/tag_service.h"
 #include "core/ai/writing/ai_writing_service.h"
 #include "utils/errors.h"
 
@@ -23,6 +25,9 @@ QCoro::Task<void> configure(AiConfig main, std::optional<AiConfig> backup) {
 namespace home_page_services {
 
 void initAiService(const AppSettings& settings) {
+    // Before the store first asks for recommendations: it makes its providers once.
+    TagServiceV2::setAiProviderFactory(
+        [](TagServiceV2& store) -> std::shared_ptr<TagRecommendationProvider> { return std::make_shared<AiTagProvider>(store); });
     try {
         tessik::detail_home_page_services::configure(AiConfig::fromSettings(settings), AiConfig::backupFromSettings(settings));
         const QString target = settings.aiTranslateTargetLang.trimmed();
