@@ -1,6 +1,7 @@
 #include "core/knowledge/knowledge_applicator.h"
 
 #include "core/derived/derived_service.h"
+#include "core/library/tag_lists.h"
 #include "core/tags/tag_service.h"
 #include "core/tags/tag_style.h"
 #include "services/enc_store/enc_store_errors.h"
@@ -9,6 +10,7 @@
 #include "services/note_service/note_service.h"
 #include "utils/errors.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDebug>
 
 namespace tessik::detail_knowledge_applicator {
@@ -125,14 +127,27 @@ QCoro::Task<void> KnowledgeApplicator::restoreNoteTags(QString noteId, Json oldV
     std::shared_ptr<EncryptedRepo> repo = openRepo();
     auto reading = repo->readPrimaryJson(noteId);
     std::optional<Json> doc = co_await std::move(reading);
-    if (!doc) co_return;
+    const QStringList ids = dka::strings(oldValue, "tag_ids");
+    if (!doc) {
+        // A legacy note keeps its tags in the index alone.
+        QList<QPair<QString, EncryptedRepo::Updater>> updates{{noteId, [ids](IndexRecord& r) { r.tags = ids; }}};
+        auto updating = repo->batchUpdateMeta(updates);
+        co_await std::move(updating);
+        noteWritten(noteId);
+        co_return;
+    }
     Json& tags = (*doc)["tags"];
     if (!tags.is_object()) tags = Json::object();
-    // A record of the id list alone keeps the note's assignments as they are:
-    // an empty list in their place would drop every one.
-    if (oldValue.is_object() && oldValue.contains("assignments")) tags["assignments"] = oldValue["assignments"];
-    const QStringList ids = dka::strings(oldValue, "tag_ids");
-    tags["tag_ids"] = json::fromStringList(ids);
+    if (oldValue.is_object() && oldValue.contains("assignments")) {
+        tags["assignments"] = oldValue["assignments"];
+        tags["tag_ids"] = json::fromStringList(ids);
+    } else {
+        // A record of the id list alone: the shown assignments follow the
+        // list (an added tag's assignment would bring the tag back), hidden
+        // ones stay.
+        tags["tag_ids"] = json::fromStringList(ids);
+        library::setTagsInDocument(*doc, ids, QDateTime::currentMSecsSinceEpoch());
+    }
     EncryptedRepo::PrimaryWrite options;
     options.mutateMeta = [ids](IndexRecord& r) { r.tags = ids; };
     auto writing = repo->writePrimaryJson(noteId, std::move(*doc), std::move(options));

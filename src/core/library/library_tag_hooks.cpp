@@ -18,12 +18,13 @@ void LibraryTagHooks::install(TagServiceV2& store) {
     store.mergeTagsInNotes = [this](QStringList ids, QStringList sources, QString target) {
         return mergeTagsInNotes(std::move(ids), std::move(sources), std::move(target));
     };
-    store.addTagsToNotes = [this](QList<QPair<QString, QStringList>> additions) {
-        return addTagsToNotes(std::move(additions));
+    store.addTagsToNotes = [this](QList<QPair<QString, QStringList>> additions, std::function<void(int, int)> onProgress) {
+        return addTagsToNotes(std::move(additions), std::move(onProgress));
     };
 }
 
-QCoro::Task<int> LibraryTagHooks::storeNewLists(QList<QPair<EntryPtr, QStringList>> changes) {
+QCoro::Task<int> LibraryTagHooks::storeNewLists(QList<QPair<EntryPtr, QStringList>> changes,
+                                                std::function<void(int, int)> onProgress) {
     if (changes.isEmpty()) co_return 0;
     std::shared_ptr<EncryptedRepo> r = repo ? repo() : nullptr;
     if (!r) throw StateError(QStringLiteral("FileService not initialized"), QStringLiteral("文件服务未初始化"));
@@ -41,7 +42,7 @@ QCoro::Task<int> LibraryTagHooks::storeNewLists(QList<QPair<EntryPtr, QStringLis
         n->meta().setTags(tags);
         Q_EMIT n->changed();
     }
-    auto rewriting = storeTagLists(std::move(lists));
+    auto rewriting = storeTagLists(std::move(lists), std::move(onProgress));
     co_await std::move(rewriting);
     if (redraw) redraw();
     co_return static_cast<int>(changes.size());
@@ -57,7 +58,8 @@ QCoro::Task<int> LibraryTagHooks::mergeTagsInNotes(QStringList noteIds, QStringL
     co_return co_await storeNewLists(std::move(changes));
 }
 
-QCoro::Task<int> LibraryTagHooks::addTagsToNotes(QList<QPair<QString, QStringList>> additions) {
+QCoro::Task<int> LibraryTagHooks::addTagsToNotes(QList<QPair<QString, QStringList>> additions,
+                                                 std::function<void(int, int)> onProgress) {
     QHash<QString, EntryPtr> byId;
     for (const EntryPtr& n : notes ? notes() : EntryList()) byId.insert(noteIdFromPath(n->file()), n);
     QList<QPair<EntryPtr, QStringList>> changes;
@@ -73,7 +75,7 @@ QCoro::Task<int> LibraryTagHooks::addTagsToNotes(QList<QPair<QString, QStringLis
         }
         if (changed) changes.push_back({n, tags});
     }
-    co_return co_await storeNewLists(std::move(changes));
+    co_return co_await storeNewLists(std::move(changes), std::move(onProgress));
 }
 
 QCoro::Task<TagRemovalResult> LibraryTagHooks::removeTagFromNotes(QString tag) {
@@ -144,10 +146,11 @@ QCoro::Task<int> LibraryTagHooks::renameTagInNotes(QString from, QString to) {
     co_return static_cast<int>(affected.size());
 }
 
-QCoro::Task<void> LibraryTagHooks::storeTagLists(QList<QPair<QString, QStringList>> lists) {
+QCoro::Task<void> LibraryTagHooks::storeTagLists(QList<QPair<QString, QStringList>> lists,
+                                                 std::function<void(int, int)> onProgress) {
     QList<QPair<QString, PendingTagEdit>> edits;
     for (const auto& [id, tags] : lists) edits.append({id, PendingTagEdit{QString(), QString(), tags}});
-    co_await rewriteDocumentsEach(std::move(edits));
+    co_await rewriteDocumentsEach(std::move(edits), std::move(onProgress));
 }
 
 QCoro::Task<void> LibraryTagHooks::rewriteDocuments(QStringList ids, PendingTagEdit edit) {
@@ -156,7 +159,8 @@ QCoro::Task<void> LibraryTagHooks::rewriteDocuments(QStringList ids, PendingTagE
     co_await rewriteDocumentsEach(std::move(edits));
 }
 
-QCoro::Task<void> LibraryTagHooks::rewriteDocumentsEach(QList<QPair<QString, PendingTagEdit>> all) {
+QCoro::Task<void> LibraryTagHooks::rewriteDocumentsEach(QList<QPair<QString, PendingTagEdit>> all,
+                                                        std::function<void(int, int)> onProgress) {
     std::shared_ptr<EncryptedRepo> r = repo ? repo() : nullptr;
     if (!r) co_return;
     int done = 0;
@@ -176,6 +180,7 @@ QCoro::Task<void> LibraryTagHooks::rewriteDocumentsEach(QList<QPair<QString, Pen
         }
         ++done;
         if (progress) progress(done, static_cast<int>(all.size()));
+        if (onProgress) onProgress(done, static_cast<int>(all.size()));
     }
 }
 

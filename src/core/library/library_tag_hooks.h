@@ -53,11 +53,13 @@ public:
     QCoro::Task<int> mergeTagsInNotes(QStringList noteIds, QStringList sources, QString target);
     // Adds tags to notes (each note's own additions, in order) the same way:
     // index once, then listed notes, then documents. Throws as above.
-    QCoro::Task<int> addTagsToNotes(QList<QPair<QString, QStringList>> additions);
+    QCoro::Task<int> addTagsToNotes(QList<QPair<QString, QStringList>> additions,
+                                    std::function<void(int done, int total)> onProgress = {});
 
     // The library changed these notes' tag lists itself (index and memory
     // already written): their stored documents follow, one edit each.
-    QCoro::Task<void> storeTagLists(QList<QPair<QString, QStringList>> lists);
+    QCoro::Task<void> storeTagLists(QList<QPair<QString, QStringList>> lists,
+                                    std::function<void(int done, int total)> onProgress = {});
 
     // Edits waiting for a protected note's password, in order.
     QList<PendingTagEdit> pendingFor(const QString& noteId) const { return pending_.value(noteId); }
@@ -67,9 +69,11 @@ public:
 
 private:
     // Index once, then memory, then documents; the number of notes.
-    QCoro::Task<int> storeNewLists(QList<QPair<EntryPtr, QStringList>> changes);
+    QCoro::Task<int> storeNewLists(QList<QPair<EntryPtr, QStringList>> changes,
+                                   std::function<void(int done, int total)> onProgress = {});
     QCoro::Task<void> rewriteDocuments(QStringList ids, PendingTagEdit edit);
-    QCoro::Task<void> rewriteDocumentsEach(QList<QPair<QString, PendingTagEdit>> edits);
+    QCoro::Task<void> rewriteDocumentsEach(QList<QPair<QString, PendingTagEdit>> edits,
+                                           std::function<void(int done, int total)> onProgress = {});
     QCoro::Task<bool> rewriteOne(std::shared_ptr<EncryptedRepo> repo, QString id, QList<PendingTagEdit> edits,
                                  std::optional<QString> password);
 

@@ -61,8 +61,10 @@ public:
     std::function<QCoro::Task<int>(QString oldTagId, QString newTagId)> renameTagInNotes;
     // Folds tags into a target on the given notes; throws when nothing could be written.
     std::function<QCoro::Task<int>(QStringList noteIds, QStringList sources, QString target)> mergeTagsInNotes;
-    // Note id to the tags it gains; throws as the merge does.
-    std::function<QCoro::Task<int>(QList<QPair<QString, QStringList>> additions)> addTagsToNotes;
+    // Note id to the tags it gains; throws as the merge does. `progress`
+    // hears each stored document rewritten (done, of how many).
+    std::function<QCoro::Task<int>(QList<QPair<QString, QStringList>> additions, std::function<void(int, int)> progress)>
+        addTagsToNotes;
 
     // ---- Lookups ----
     TagNodePtr getTag(const QString& tagId) const { return graph_.getNode(tagId); }

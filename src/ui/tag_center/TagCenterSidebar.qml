@@ -163,6 +163,7 @@ Rectangle {
         ToolRow { theme: side.theme; objectName: "tagCenterMergeTags"; icon: "merge_type"; label: side.t("Merge Tags", "合并标签"); onActivated: side.page.openMergeWizard() }
         ToolRow { theme: side.theme; objectName: "tagCenterImportExport"; icon: "import_export"; label: side.t("Import/Export", "导入/导出"); onActivated: side.page.openImportExport() }
         ToolRow { theme: side.theme; objectName: "tagCenterAnalytics"; icon: "analytics"; label: side.t("Tag Analytics", "标签分析"); onActivated: side.page.openAnalytics() }
+        ToolRow { theme: side.theme; objectName: "tagCenterBatchAi"; visible: side.page.hasNotes; icon: "auto_awesome"; label: side.t("AI Tag Recommendations", "AI 标签推荐"); onActivated: side.page.openBatchAiTags() }
         ToolRow { theme: side.theme; objectName: "tagCenterRecycleBin"; icon: "delete_outline"; label: side.t("Recycle Bin", "回收站"); onActivated: side.page.openRecycleBin() }
     }
 

@@ -55,8 +55,10 @@ TagCenterPage::~TagCenterPage() {
 TagServiceV2& TagCenterPage::store() const { return store_ ? *store_ : TagServiceV2::instance(); }
 
 QCoro::Task<std::optional<QString>> TagCenterPage::showAsDialog(QQuickItem* context,
-                                                                std::optional<QList<TaggedNote>> notes) {
+                                                                std::optional<QList<TaggedNote>> notes,
+                                                                BatchApplied onBatchApplied) {
     auto* page = new TagCenterPage(std::move(notes));
+    page->setBatchApplied(std::move(onBatchApplied));
     DialogPresentation how;
     how.barrier = QColor(0, 0, 0, 77);
     auto showing = runDialog<std::optional<QString>>(context, page, QStringLiteral("ui/tag_center/TagCenterPanel.qml"),

@@ -7,6 +7,7 @@
 // follows while open. Works, and is tested, without a window.
 #include "core/tags/tag_events.h"
 #include "core/tags/tagged_note.h"
+#include "ui/tag_center/dialogs/batch_ai_tag_dialog.h"
 #include "ui/tag_center/dialogs/tag_merge_wizard.h"
 #include "ui/tag_center/views/tag_center_views.h"
 #include "ui/tag_center/widgets/tag_context_menu.h"
@@ -62,6 +63,7 @@ class TagCenterPage : public DialogController {
     Q_PROPERTY(QVariantList membershipCandidates READ membershipCandidates NOTIFY promptChanged)
     Q_PROPERTY(QString snackText READ snackText NOTIFY snackChanged)
     Q_PROPERTY(bool snackError READ snackError NOTIFY snackChanged)
+    Q_PROPERTY(bool hasNotes READ hasNotes CONSTANT)
 public:
     // Screens wider than this get the wide insets.
     static constexpr double kWideAbove = 800;
@@ -71,12 +73,15 @@ public:
     // `notes` null: no note counts.
     explicit TagCenterPage(std::optional<QList<TaggedNote>> notes, TagServiceV2* store = nullptr,
                            QObject* parent = nullptr);
+    // Hears each batch of AI tags applied while the page is open.
+    using BatchApplied = std::function<void(std::shared_ptr<KnowledgeApplyTransaction>)>;
     ~TagCenterPage() override;
 
     // Opens over the window of `context`; the tag id a view asked to show
     // the notes of, or none when closed any other way.
     static QCoro::Task<std::optional<QString>> showAsDialog(QQuickItem* context,
-                                                            std::optional<QList<TaggedNote>> notes);
+                                                            std::optional<QList<TaggedNote>> notes,
+                                                            BatchApplied onBatchApplied = {});
 
     std::optional<QString> result() const { return result_; }
     bool chinese() const;
@@ -112,6 +117,7 @@ public:
     QVariantList membershipCandidates() const;
     QString snackText() const { return snack_; }
     bool snackError() const { return snackError_; }
+    bool hasNotes() const { return notes_.has_value(); }
 
     // ---- Page state ----
     Q_INVOKABLE void setViewMode(const QString& mode);
@@ -184,6 +190,13 @@ public:
     Q_INVOKABLE void openRecycleBin();
     Q_INVOKABLE void openImportExport();
     Q_INVOKABLE void openAnalytics();
+    Q_INVOKABLE void openBatchAiTags();
+    // The untagged notes to the batch AI dialog; a batch applied refreshes
+    // the page and is handed on (awaited by tests).
+    QCoro::Task<void> showBatchAiTagRecommendDialog();
+    using BatchRunner = std::function<QCoro::Task<BatchAiTagResult>(QList<TaggedNote>)>;
+    void setBatchRunnerForTests(BatchRunner runner) { batchRunner_ = std::move(runner); }
+    void setBatchApplied(BatchApplied onApplied) { batchApplied_ = std::move(onApplied); }
     QCoro::Task<void> showRecycleBin();
     // The wizard over the page; its result refreshes the page and is reported.
     QCoro::Task<void> showMergeWizard(std::optional<QStringList> preselected);
@@ -243,5 +256,7 @@ private:
     tag_center::TagActionPrompts menuPrompts_;
     std::shared_ptr<TimerSource> timers_;
     MergeRunner mergeRunner_;
+    BatchRunner batchRunner_;
+    BatchApplied batchApplied_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -65,6 +65,52 @@ QCoro::Task<void> TagCenterPage::showRecycleBin() {
     rebuild();
 }
 
+void TagCenterPage::openBatchAiTags() { track(showBatchAiTagRecommendDialog()); }
+
+QCoro::Task<void> TagCenterPage::showBatchAiTagRecommendDialog() {
+    if (!notes_) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    QList<TaggedNote> untagged;
+    for (const TaggedNote& n : *notes_) {
+        bool tagged = false;
+        try {
+            tagged = n.tags && !n.tags().isEmpty();
+        } catch (const std::exception&) {
+        }
+        if (!tagged) untagged << n;
+    }
+    if (untagged.isEmpty()) {
+        showSnack(dtct::tr2("All notes already have tags", "所有笔记都已打标签"), false, 2000);
+        co_return;
+    }
+    BatchAiTagResult result;
+    if (batchRunner_) {
+        auto running = batchRunner_(untagged);
+        result = co_await std::move(running);
+    } else {
+        QQuickWindow* w = window();
+        QPointer<QQuickItem> context = w ? w->contentItem() : nullptr;
+        if (!context) co_return;
+        auto showing = BatchAiTagRecommendDialog::show(context, untagged, timers_ ? timers_ : TimerSource::system());
+        result = co_await std::move(showing);
+    }
+    if (alive.expired()) co_return;
+    // Handed on even when the page has closed meanwhile: the undo belongs to the page below.
+    if (result.transaction && batchApplied_) batchApplied_(result.transaction);
+    if (!isOpen()) co_return;
+    if (result.applied) {
+        loadStatistics();
+        loadNoteCounts();
+        rebuild();
+    }
+    if (result.closedByApply) {
+        const QString n = QString::number(result.count);
+        showSnack(chinese() ? QStringLiteral("已为笔记应用 ") + n + QStringLiteral(" 个标签")
+                            : QStringLiteral("Applied ") + n + QStringLiteral(" tags to notes"),
+                  false, 2000);
+    }
+}
+
 void TagCenterPage::openImportExport() {
     QQuickWindow* w = window();
     if (!w) return;

@@ -7,6 +7,7 @@
 #include "core/library/library_entries.h"
 #include "core/library/tag_tree.h"
 #include "core/library/tag_tree_edit.h"
+#include "markdown/primary_markdown.h"
 #include "core/tags/tag_service.h"
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -31,6 +32,36 @@ std::shared_ptr<EncryptedRepo> openRepo() {
 }
 
 QStringList pathParts(const QString& path) { return path.split(library::tag_tree::kPathSeparator); }
+
+// A note's text as the AI may read it: none for a note with a password of
+// its own, whatever copy of it is open, or one that cannot be read.
+QCoro::Task<std::optional<QString>> noteTextForAi(std::weak_ptr<EncryptedRepo> weak, QString noteId) {
+    std::shared_ptr<EncryptedRepo> repo = weak.lock();
+    if (!repo) co_return std::nullopt;
+    try {
+        auto asking = repo->hasNotePassword(noteId);
+        if (co_await std::move(asking)) co_return std::nullopt;
+        auto reading = repo->readPrimaryJson(noteId);
+        const std::optional<Json> doc = co_await std::move(reading);
+        if (doc) co_return renderPrimaryJsonToMarkdown(*doc).value_or(QString());
+        auto plain = repo->readPlain(noteId);
+        co_return co_await std::move(plain);
+    } catch (...) {
+        qWarning().noquote() << "[TagCenter] note not read for AI tags:" << noteId << ":"
+                             << failureMessage(std::current_exception());
+        co_return std::nullopt;
+    }
+}
+
+// Batches applied while the tag center stays open are taken back as one.
+void gatherBatch(std::shared_ptr<KnowledgeApplyTransaction>& into, const std::shared_ptr<KnowledgeApplyTransaction>& batch) {
+    if (!into || !into->canUndo()) {
+        into = batch;
+        return;
+    }
+    for (const ChangeRecord& r : batch->changes()) into->addChange(r);
+    into->markApplied();
+}
 
 }  // namespace tessik::detail_home_page_tag_tree
 
@@ -261,25 +292,38 @@ void HomePageTagTree::openTagCenter() {
     Q_UNUSED(running)
 }
 
+QList<TaggedNote> HomePageTagTree::taggedNotes() const {
+    QList<TaggedNote> notes;
+    const std::weak_ptr<EncryptedRepo> repo = dtt::openRepo();
+    for (const std::shared_ptr<NoteEntry>& n : page().listedNotes()) {
+        const QString id = n->id();
+        notes << TaggedNote{n->file(), [n] { return n->tags(); }, [n] { return n->title(); },
+                            [repo, id] { return dtt::noteTextForAi(repo, id); }};
+    }
+    return notes;
+}
+
 QCoro::Task<void> HomePageTagTree::runTagCenter() {
     if (tagCenterOpen_) co_return;
     HomePageVault* vault = page().part<HomePageVault>();
     QQuickItem* context = vault ? vault->dialogContext() : nullptr;
     if (!context || !TagServiceV2::instance().isLoaded()) co_return;
     std::weak_ptr<bool> alive = alive_;
-    QList<TaggedNote> notes;
-    for (const std::shared_ptr<NoteEntry>& n : page().listedNotes()) {
-        notes << TaggedNote{n->file(), [n] { return n->tags(); }};
-    }
+    const QList<TaggedNote> notes = taggedNotes();
     tagCenterOpen_ = true;
-    auto showing = TagCenterPage::showAsDialog(context, notes);
+    auto batch = std::make_shared<std::shared_ptr<KnowledgeApplyTransaction>>();
+    auto showing = TagCenterPage::showAsDialog(context, notes, [batch](std::shared_ptr<KnowledgeApplyTransaction> t) {
+        dtt::gatherBatch(*batch, t);
+    });
     const std::optional<QString> tagId = co_await std::move(showing);
     if (alive.expired()) co_return;
     tagCenterOpen_ = false;
     // The center's renames and deletes changed the notes' lists: list them afresh.
     auto scanning = rescan();
     co_await std::move(scanning);
-    if (alive.expired() || !tagId) co_return;
+    if (alive.expired()) co_return;
+    if (*batch && !(*batch)->changes().isEmpty()) page().showUndoSnack(*batch);
+    if (!tagId) co_return;
     revealTag(*tagId);
 }
 

@@ -7,6 +7,8 @@
 #include "app/home_page/home_page_part.h"
 #include "utils/timer_source.h"
 
+#include "core/tags/tagged_note.h"
+
 #include <QCoro/QCoroTask>
 #include <QtCore/QStringList>
 #include <QtCore/QPointF>
@@ -82,6 +84,9 @@ public:
     // The tag's style editor over the library; a tag id or a path's full text.
     void openStyleEditor(const QString& tagId);
     QCoro::Task<void> runTagCenter();
+    // The listed notes as the tag center reads them: tags, title, and the
+    // text the AI may be sent.
+    QList<TaggedNote> taggedNotes() const;
     // Tags, hierarchy, with the tag's ancestors opened.
     void revealTag(const QString& tagId);
 

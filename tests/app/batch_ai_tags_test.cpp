@@ -1,0 +1,158 @@
+// The batch AI tags on an open vault: what Apply writes to the index, the
+// listed notes and the stored documents (and what survives a fresh listing),
+// that a note with its own password is never sent, and the page's undo snack
+// taking the batch back on a driven clock.
+#include "app/home_page/home_page_state.h"
+#include "app/home_page/library/home_page_library.h"
+#include "app/home_page/library/home_page_tag_tree.h"
+#include "core/ai/ai_service.h"
+#include "core/ai/tags/ai_tag_provider.h"
+#include "core/knowledge/knowledge_transaction.h"
+#include "core/tags/tag_service.h"
+#include "models/note_model.h"
+#include "services/file_service/file_service.h"
+#include "models/primary_note_doc.h"
+#include "services/signal_service/signal_service.h"
+#include "support/ai_test_server.h"
+#include "support/coro.h"
+#include "support/home_page_fixture.h"
+#include "support/shell_doubles.h"
+#include "support/shell_vault.h"
+#include "ui/tag_center/dialogs/batch_ai_tag_dialog.h"
+#include "ui/tag_center/tag_center_page.h"
+#include "utils/bilingual.h"
+
+#include <gtest/gtest.h>
+#include <QtTest/QTest>
+
+using namespace shell_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+Json paragraphDoc(const QString& text) {
+    Json block{{"id", "p1"}, {"type", "paragraph"}, {"content", Json{{"text", text.toStdString()}}}};
+    return Json{{"root", Json::array({"p1"})}, {"blocks", Json{{"p1", block}}}};
+}
+
+class BatchAiTags : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SignalService::setInstanceForTests(&statusSignals);
+        FileService::setInstance(nullptr);
+        FileService::instance().injectRepo(vault.repo);
+        app = shell_test::loadedApp(file.store, timers);
+        page = std::make_unique<HomePageState>(*app, shell_test::pageServices(timers, &window));
+        page->initState();
+        page->setVaultFolder(vault.root);
+        library = page->part<HomePageLibrary>();
+        ASSERT_TRUE(library);
+        ASSERT_TRUE(server.listen());
+        AiConfig c = AiConfig::initial();
+        c.providerType = AiProviderType::openaiCompatible;
+        c.baseUrl = server.openAiBase();
+        c.apiKey = QStringLiteral("key-test");
+        c.model = QStringLiteral("test-chat");
+        c.enabled = true;
+        runSync(ai.init(c));
+    }
+    void TearDown() override {
+        setInterfaceChinese(false);
+        drainPendingWork([this] { file.store.waitForIdle(); });
+        page.reset();
+        app.reset();
+        FileService::setInstance(nullptr);
+        SignalService::setInstanceForTests(nullptr);
+    }
+    QString note(const QString& title, const QString& text, const QStringList& tagIds = {}) {
+        const IndexRecord rec = runSync(vault.repo->createNote(QStringLiteral("note"), tagIds, title));
+        std::optional<Json> doc = runSync(vault.repo->readPrimaryJson(rec.id));
+        (*doc)["doc"] = paragraphDoc(text);
+        (*doc)["tags"] = Json{{"assignments", Json::array()}, {"tag_ids", json::fromStringList(tagIds)}};
+        runSync(vault.repo->writePrimaryJson(rec.id, *doc));
+        return rec.id;
+    }
+    std::shared_ptr<NoteEntry> listed(const QString& id) const {
+        for (const auto& n : page->listedNotes()) {
+            if (n->id() == id) return n;
+        }
+        return nullptr;
+    }
+    // The tags as the stored document gives them, read back through the vault.
+    QStringList stored(const QString& id) {
+        const std::optional<Json> doc = runSync(vault.repo->readPrimaryJson(id));
+        const NoteMeta meta = primary_note::readMeta(*doc);
+        return meta.tagsV2 ? meta.tagsV2->staticTagIds() : meta.legacyTags();
+    }
+    QString snackText() const { return page->snack()->text(); }
+
+    ShellVault vault;
+    SettingsFile file;
+    FakeWindow window;
+    SignalService statusSignals{std::make_shared<ManualTimerSource>()};
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
+    std::unique_ptr<NotesApp> app;
+    std::unique_ptr<HomePageState> page;
+    HomePageLibrary* library = nullptr;
+    AiTestServer server;
+    AiService ai;
+};
+
+}  // namespace
+
+TEST_F(BatchAiTags, AppliedTagsReachIndexMemoryAndDocumentsAndTheUndoSnackTakesThemBack) {
+    const QString garden = note("Garden", "Tomatoes, beans and a new raised bed for the spring planting.");
+    const QString work = note("Work", "Quarterly planning for the whole team, with budget lines.", {"work"});
+    const QString secret = note("Secret", "The combination of the old safe in the cellar is written here.");
+    runSync(vault.repo->setNotePassword(secret, QStringLiteral("np-pass")));
+    runSync(library->scan());
+    TagServiceV2& store = TagServiceV2::instance();
+    ASSERT_TRUE(store.addTagsToNotes) << "the library installed its hooks";
+    store.setRecommendProviders({std::make_shared<AiTagProvider>(store, ai)});
+    runSync(store.createTag(QStringLiteral("work"), QStringLiteral("work")));
+    server.answer = QStringLiteral(R"([{"name":"Plants","confidence":0.9},{"name":"work","confidence":0.6}])");
+
+    auto* tagTree = page->part<HomePageTagTree>();
+    ASSERT_TRUE(tagTree);
+    TagCenterPage center(tagTree->taggedNotes());
+    std::shared_ptr<KnowledgeApplyTransaction> batch;
+    center.setBatchApplied([&](std::shared_ptr<KnowledgeApplyTransaction> t) { batch = t; });
+    std::unique_ptr<BatchAiTagRecommendDialogState> dialog;
+    center.setBatchRunnerForTests([&](QList<TaggedNote> notes) -> QCoro::Task<BatchAiTagResult> {
+        dialog = std::make_unique<BatchAiTagRecommendDialogState>(notes, nullptr, &ai, timers);
+        co_await dialog->settled();
+        dialog->selectAll();
+        co_await dialog->applyAll();
+        co_return dialog->result();
+    });
+    runSync(center.showBatchAiTagRecommendDialog());
+
+    ASSERT_EQ(server.requests.size(), 1) << "the note with its own password is not sent";
+    EXPECT_FALSE(server.requests[0].body.contains("cellar"));
+    EXPECT_TRUE(server.requests[0].body.contains("raised bed")) << "the text is read from the stored document";
+    EXPECT_EQ(center.snackText(), "Applied 2 tags to notes");
+    const QStringList expected{"Plants", "work"};
+    EXPECT_EQ(vault.repo->recordCopy(garden)->tags, expected);
+    ASSERT_TRUE(listed(garden));
+    EXPECT_EQ(listed(garden)->tags(), expected);
+    EXPECT_EQ(stored(garden), expected);
+    EXPECT_EQ(vault.repo->recordCopy(secret)->tags, QStringList()) << "untouched";
+    ASSERT_TRUE(store.getTag("Plants"));
+
+    runSync(library->scan());
+    EXPECT_EQ(listed(garden)->tags(), expected) << "a fresh listing from the vault keeps them";
+    EXPECT_EQ(listed(work)->tags(), QStringList{"work"});
+
+    ASSERT_TRUE(batch);
+    page->showUndoSnack(batch);
+    EXPECT_EQ(snackText(), "2 changes applied") << "the new tag and the note's list";
+    timers->advance(4min + 59s);
+    page->snack()->pressAction();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return snackText() == "Changes reverted"; }, 5000));
+    EXPECT_EQ(vault.repo->recordCopy(garden)->tags, QStringList());
+    EXPECT_EQ(stored(garden), QStringList()) << "no assignment left to bring a tag back";
+    ASSERT_TRUE(listed(garden));
+    EXPECT_EQ(listed(garden)->tags(), QStringList());
+    EXPECT_TRUE(!store.getTag("Plants") || store.getTag("Plants")->deletedAt) << "the tag the batch made is gone";
+    EXPECT_TRUE(store.getTag("work") && !store.getTag("work")->deletedAt) << "a tag it found is kept";
+}
