@@ -59,7 +59,7 @@ TEST_F(MaintenanceWiringTest, UnlockModesKeepThePasswordOnlyWhereItLasts) {
     VaultKeychain lastingKeys(&lasting);
     HomePageVault::Deps d;
     d.documentsDir = docs.path();
-    d.repoOptions = smallKeys();
+    d.repoOptions = maintenanceKeys();
     d.registry = registry.get();
     d.settings = &file.store;
     d.keychain = &lastingKeys;
@@ -67,7 +67,7 @@ TEST_F(MaintenanceWiringTest, UnlockModesKeepThePasswordOnlyWhereItLasts) {
     vault->setDeps(d);
     EXPECT_TRUE(runSync(maintenance->unlockModeChanged(QStringLiteral("trust_device"))));
     EXPECT_EQ(app->settings().getUnlockModeForVault(folder), QStringLiteral("trust_device"));
-    EXPECT_EQ(runSync(lastingKeys.readPassword(folder)), kPassword);
+    EXPECT_EQ(runSync(lastingKeys.readPassword(folder)), kMaintenancePassword);
 
     // Back to "password": the kept copy goes.
     EXPECT_TRUE(runSync(maintenance->unlockModeChanged(QStringLiteral("password"))));
@@ -80,7 +80,7 @@ TEST_F(MaintenanceWiringTest, AfterAPasswordChangeOnlyTheNewOneOpensTheVault) {
     ASSERT_FALSE(alerts.isEmpty());
     EXPECT_TRUE(alerts.last().startsWith(QStringLiteral("Password Changed|"))) << alerts.last().toStdString();
     EXPECT_TRUE(runSync(EncryptedRepo::verifyPasswordForVault(folder, newAnswer)));
-    EXPECT_FALSE(runSync(EncryptedRepo::verifyPasswordForVault(folder, kPassword)));
+    EXPECT_FALSE(runSync(EncryptedRepo::verifyPasswordForVault(folder, kMaintenancePassword)));
     EXPECT_EQ(vault->repo()->hint(), QStringLiteral("the new hint"));
 
     // Cancelled at the first step: nothing changes.
@@ -313,7 +313,7 @@ TEST_F(MaintenanceWiringTest, CloningFromApacheChecksFirstAndCleansOnlyWhatItMad
         const QString aside = QDir(support.path()).filePath(QStringLiteral("vault_meta.enc"));
         ASSERT_TRUE(QFile::rename(meta, aside));
         const QString local = QDir(vaults.path()).filePath(QStringLiteral("NoMeta"));
-        passwords = {kPassword};
+        passwords = {kMaintenancePassword};
         attempt(local, keep);
         EXPECT_EQ(dialogs, QStringList{QStringLiteral("Can't clone this cloud vault")});
         EXPECT_EQ(asked, 0) << "the password was asked for a vault that cannot be checked";
@@ -339,7 +339,7 @@ TEST_F(MaintenanceWiringTest, CloningFromApacheChecksFirstAndCleansOnlyWhatItMad
     {
         SCOPED_TRACE("one wrong password, then the right one");
         const QString local = QDir(vaults.path()).filePath(QStringLiteral("Clone"));
-        passwords = {QStringLiteral("almost"), kPassword};
+        passwords = {QStringLiteral("almost"), kMaintenancePassword};
         attempt(local, keep);
         EXPECT_EQ(refusals, QStringList{wrong});
         EXPECT_EQ(dialogs, QStringList());
@@ -462,7 +462,7 @@ TEST_F(MaintenanceWiringTest, CloningFromASyncFolderListsItsVaultsAndBringsTheNo
     views.askPassword = [&](QString, ThrottleState, std::optional<QString>,
                             std::function<QCoro::Task<std::optional<QString>>(QString)> validate)
         -> QCoro::Task<std::optional<QString>> {
-        for (const QString& p : {QStringLiteral("almost"), kPassword}) {
+        for (const QString& p : {QStringLiteral("almost"), kMaintenancePassword}) {
             const std::optional<QString> refused = co_await validate(p);
             if (!refused) co_return p;
             refusals << *refused;

@@ -49,7 +49,7 @@ protected:
         target = QDir(vaults.path()).filePath(QStringLiteral("Work"));
         QDir().mkpath(target);
         auto maker = EncryptedRepo::create([](QString) -> QCoro::Task<std::optional<QString>> { co_return kTargetPassword; },
-                                           {}, smallKeys());
+                                           {}, maintenanceKeys());
         runSync(maker->init(target));
         maker.reset();
         // Making a vault makes it the current one; the open vault is.
@@ -91,7 +91,7 @@ protected:
     // The target vault as the store reads it: title -> body.
     QMap<QString, QString> targetNotes() {
         auto reader = EncryptedRepo::create(
-            [](QString) -> QCoro::Task<std::optional<QString>> { co_return kTargetPassword; }, {}, smallKeys());
+            [](QString) -> QCoro::Task<std::optional<QString>> { co_return kTargetPassword; }, {}, maintenanceKeys());
         runSync(reader->init(target));
         QMap<QString, QString> out;
         for (const IndexRecord& r : runSync(reader->list())) {

@@ -32,9 +32,9 @@ namespace tessik::detail_home_page_maintenance_test {
 
 using namespace shell_test;
 
-inline const QString kPassword = QStringLiteral("maintenance pw");
+inline const QString kMaintenancePassword = QStringLiteral("maintenance pw");
 
-inline EncryptedRepo::Options smallKeys() {
+inline EncryptedRepo::Options maintenanceKeys() {
     EncryptedRepo::Options o;
     o.newVaultIterations = 1000;
     o.recoveryIterations = 1000;
@@ -59,7 +59,7 @@ protected:
         registry = std::make_unique<VaultRegistry>(&file.store);
         HomePageVault::Deps d;
         d.documentsDir = docs.path();
-        d.repoOptions = smallKeys();
+        d.repoOptions = maintenanceKeys();
         d.registry = registry.get();
         d.settings = &file.store;
         d.keychain = &vaultKeys;
@@ -97,11 +97,11 @@ protected:
 
         folder = QDir(vaults.path()).filePath(QStringLiteral("Keep"));
         QDir().mkpath(folder);
-        auto maker = EncryptedRepo::create([](QString) -> QCoro::Task<std::optional<QString>> { co_return kPassword; }, {},
-                                           smallKeys());
+        auto maker = EncryptedRepo::create([](QString) -> QCoro::Task<std::optional<QString>> { co_return kMaintenancePassword; }, {},
+                                           maintenanceKeys());
         runSync(maker->init(folder));
         maker.reset();
-        typed = kPassword;
+        typed = kMaintenancePassword;
         ASSERT_TRUE(runSync(vault->reinitForVault(folder, true)));
     }
     void TearDown() override {
@@ -146,7 +146,7 @@ protected:
     std::function<void(const ConfirmDialogOptions&)> onQuestion;
     // Every snack bar shown, oldest first.
     QStringList snackLog;
-    std::optional<QString> currentAnswer = kPassword;
+    std::optional<QString> currentAnswer = kMaintenancePassword;
     QString newAnswer = QStringLiteral("brand new pw");
 };
 

@@ -6,6 +6,7 @@
 // from the date tree back to the titles list. With TESSIK_SAVE_GRABS naming a
 // folder, the rows and the palette are kept as images in both languages.
 #include "journeys/journey.h"
+#include "journeys/model_server.h"
 #include "support/helpers.h"
 
 #include <gtest/gtest.h>
@@ -51,26 +52,6 @@ void keep(const QString& name) {
     const QString dir = qEnvironmentVariable("TESSIK_SAVE_GRABS");
     if (!dir.isEmpty() && g_journey) g_journey->desktop().screenshot(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
-
-// The local model server as its own process, on a port it picks.
-class ModelServer {
-public:
-    ModelServer() {
-        process_.start(helperPath(QStringLiteral("ai_server_helper")), {});
-        check(process_.waitForStarted(10000) && process_.waitForReadyRead(10000), QStringLiteral("the model server did not start"));
-        port_ = process_.readLine().trimmed().toInt();
-        check(port_ > 0, QStringLiteral("the model server printed no port"));
-    }
-    ~ModelServer() {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1/v1").arg(port_); }
-
-private:
-    QProcess process_;
-    int port_ = 0;
-};
 
 // The query typed into the library's search field; waits for a note row
 // whose end shows a score instead of a time, and gives every such row.
@@ -147,7 +128,7 @@ TEST(AiProviderJourney, TheLocalServerSetUpInTheSettingsCenterScoresTheLibraryAn
             app.click(QStringLiteral("settingsAiPresetBox_custom"));
             app.click(QStringLiteral("settingsAiBaseUrlInput"));
             app.key(QStringLiteral("ctrl+a"));
-            app.type(server.base());
+            app.type(server.openAiBase());
             app.click(QStringLiteral("settingsAiApiKeyInput"));
             app.type(QStringLiteral("key-local"));
             app.click(QStringLiteral("settingsAiDetect"));

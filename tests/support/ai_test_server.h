@@ -82,6 +82,16 @@ public:
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
     QString openAiBase() const { return base() + QStringLiteral("/v1"); }
 
+    // A whole non-streamed chat answer in the OpenAI family's shape, for `replies`.
+    static Json openAiReply(const QString& text) {
+        Json message{{"role", "assistant"}, {"content", text.toStdString()}};
+        return Json{{"id", "chatcmpl-script"},
+                    {"object", "chat.completion"},
+                    {"model", "test-chat"},
+                    {"choices", Json::array({Json{{"index", 0}, {"message", message}, {"finish_reason", "stop"}}})},
+                    {"usage", Json{{"prompt_tokens", 1}, {"completion_tokens", 1}, {"total_tokens", 2}}}};
+    }
+
     // A bag-of-words vector: texts that share words point the same way.
     static QList<double> embeddingOf(const QString& text, int dims) {
         QList<double> v(dims, 0.0);

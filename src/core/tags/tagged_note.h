@@ -5,6 +5,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -18,4 +19,13 @@ struct TaggedNote {
     // note has a password of its own, or cannot be read.
     std::function<QString()> title;
     std::function<QCoro::Task<std::optional<QString>>()> body;
+
+    // The tags, a damaged note counting as carrying none.
+    QStringList tagsOrNone() const {
+        try {
+            return tags ? tags() : QStringList();
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
 };

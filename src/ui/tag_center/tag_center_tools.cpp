@@ -72,12 +72,7 @@ QCoro::Task<void> TagCenterPage::showBatchAiTagRecommendDialog() {
     std::weak_ptr<bool> alive = alive_;
     QList<TaggedNote> untagged;
     for (const TaggedNote& n : *notes_) {
-        bool tagged = false;
-        try {
-            tagged = n.tags && !n.tags().isEmpty();
-        } catch (const std::exception&) {
-        }
-        if (!tagged) untagged << n;
+        if (n.tagsOrNone().isEmpty()) untagged << n;
     }
     if (untagged.isEmpty()) {
         showSnack(dtct::tr2("All notes already have tags", "所有笔记都已打标签"), false, 2000);

@@ -2,7 +2,7 @@
 // and outside clients: listens on 127.0.0.1 (the port given, or any), prints
 // the port and answers until killed.
 //
-//   ai_server_helper [port]
+//   ai_server_helper [port] [answer]   (port 0: any; the answer of every chat call)
 #include "support/ai_test_server.h"
 
 #include <QtCore/QCoreApplication>
@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     AiTestServer server;
     const quint16 port = argc > 1 ? quint16(QByteArray(argv[1]).toUInt()) : 0;
+    if (argc > 2) server.answer = QString::fromUtf8(argv[2]);
     if (!server.listen(port)) return 1;
     std::printf("%u\n", unsigned(server.port()));
     std::fflush(stdout);

@@ -14,15 +14,6 @@
 
 namespace tessik::detail_batch_ai_tag_dialog_test {
 
-Json chatReply(const QString& text) {
-    Json message{{"role", "assistant"}, {"content", text.toStdString()}};
-    return Json{{"id", "chatcmpl-script"},
-                {"object", "chat.completion"},
-                {"model", "test-chat"},
-                {"choices", Json::array({Json{{"index", 0}, {"message", message}, {"finish_reason", "stop"}}})},
-                {"usage", Json{{"prompt_tokens", 1}, {"completion_tokens", 1}, {"total_tokens", 2}}}};
-}
-
 struct Note {
     QString id;
     QStringList tags;
@@ -87,7 +78,7 @@ protected:
         return json::str(m[m.size() - 1], "content");
     }
     void script(const QStringList& answers) {
-        for (const QString& a : answers) server.replies << chatReply(a);
+        for (const QString& a : answers) server.replies << AiTestServer::openAiReply(a);
     }
 
     AiTestServer server;

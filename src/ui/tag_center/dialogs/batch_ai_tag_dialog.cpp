@@ -15,15 +15,6 @@ namespace tessik::detail_batch_ai_tag_dialog {
 
 QString tr2(const char* en, const char* zh) { return bilingual(QString::fromUtf8(en), QString::fromUtf8(zh)); }
 
-// A damaged note counts as carrying nothing.
-QStringList tagsOf(const TaggedNote& n) {
-    try {
-        return n.tags ? n.tags() : QStringList();
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
 QString idOf(const TaggedNote& n) { return library::noteIdFromPath(n.path); }
 
 }  // namespace tessik::detail_batch_ai_tag_dialog
@@ -121,7 +112,7 @@ QCoro::Task<void> BatchAiTagRecommendDialogState::fetchRecommendations() {
             if (body || !note.body) {
                 const QString content = body.value_or(QString()).left(kMaxContent);
                 const QString title = note.title ? note.title() : QString();
-                auto asking = tags->getRecommendations(content, dbat::tagsOf(note), id, title);
+                auto asking = tags->getRecommendations(content, note.tagsOrNone(), id, title);
                 QList<TagRecommendation> recs = co_await std::move(asking);
                 if (!alive.expired() && !recs.isEmpty()) recommendations_.insert(id, std::move(recs));
             }
@@ -190,7 +181,7 @@ QCoro::Task<void> BatchAiTagRecommendDialogState::applyAll() {
         if (ticked.isEmpty()) continue;
         const TaggedNote* note = noteById(noteId);
         if (!note) continue;
-        const QStringList before = dbat::tagsOf(*note);
+        const QStringList before = note->tagsOrNone();
         QStringList after = before;
         QStringList added;
         for (const QString& tagId : ticked) {

@@ -15,15 +15,6 @@ namespace tessik::detail_tag_merge_wizard {
 
 QString tr2(const char* en, const char* zh) { return bilingual(QString::fromUtf8(en), QString::fromUtf8(zh)); }
 
-// A damaged note counts as carrying nothing.
-QStringList tagsOf(const TaggedNote& n) {
-    try {
-        return n.tags ? n.tags() : QStringList();
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
 }  // namespace tessik::detail_tag_merge_wizard
 
 namespace dtmw = tessik::detail_tag_merge_wizard;
@@ -61,7 +52,7 @@ void TagMergeWizardState::updateAffectedNotes() {
     sourceCounts_.clear();
     for (const QString& s : sources_) sourceCounts_.insert(s, 0);
     for (const TaggedNote& n : notes_) {
-        const QStringList tags = dtmw::tagsOf(n);
+        const QStringList tags = n.tagsOrNone();
         bool carries = false;
         for (const QString& s : sources_) {
             if (!tags.contains(s)) continue;
@@ -87,7 +78,7 @@ QVariantMap TagMergeWizardState::chipRow(const QString& id, bool selected, doubl
 QVariantList TagMergeWizardState::tagRows() const {
     QHash<QString, int> counts;
     for (const TaggedNote& n : notes_) {
-        for (const QString& t : dtmw::tagsOf(n)) counts[t] += 1;
+        for (const QString& t : n.tagsOrNone()) counts[t] += 1;
     }
     QVariantList out;
     for (const QString& id : liveIdsSorted()) {

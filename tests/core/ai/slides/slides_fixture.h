@@ -18,14 +18,7 @@
 namespace slides_test {
 
 // A chat answer in the OpenAI family's shape, for the server's script.
-inline Json chatReply(const QString& text) {
-    Json message{{"role", "assistant"}, {"content", text.toStdString()}};
-    return Json{{"id", "chatcmpl-script"},
-                {"object", "chat.completion"},
-                {"model", "test-chat"},
-                {"choices", Json::array({Json{{"index", 0}, {"message", message}, {"finish_reason", "stop"}}})},
-                {"usage", Json{{"prompt_tokens", 1}, {"completion_tokens", 1}, {"total_tokens", 2}}}};
-}
+inline Json chatReply(const QString& text) { return AiTestServer::openAiReply(text); }
 
 inline Json image(const QString& id, const QString& resourceId, const QString& alt = QString()) {
     return Json{{"id", id.toStdString()},

@@ -25,10 +25,9 @@
 #include <gtest/gtest.h>
 #include <QtTest/QTest>
 
-using namespace shell_test;
-using namespace std::chrono_literals;
+namespace batch_ai_tags_test {
 
-namespace {
+using namespace shell_test;
 
 Json paragraphDoc(const QString& text) {
     Json block{{"id", "p1"}, {"type", "paragraph"}, {"content", Json{{"text", text.toStdString()}}}};
@@ -98,7 +97,9 @@ protected:
     AiService ai;
 };
 
-}  // namespace
+}  // namespace batch_ai_tags_test
+
+using batch_ai_tags_test::BatchAiTags;
 
 TEST_F(BatchAiTags, AppliedTagsReachIndexMemoryAndDocumentsAndTheUndoSnackTakesThemBack) {
     const QString garden = note("Garden", "Tomatoes, beans and a new raised bed for the spring planting.");
@@ -146,7 +147,7 @@ TEST_F(BatchAiTags, AppliedTagsReachIndexMemoryAndDocumentsAndTheUndoSnackTakesT
     ASSERT_TRUE(batch);
     page->showUndoSnack(batch);
     EXPECT_EQ(snackText(), "2 changes applied") << "the new tag and the note's list";
-    timers->advance(4min + 59s);
+    timers->advance(std::chrono::minutes(4) + std::chrono::seconds(59));
     page->snack()->pressAction();
     ASSERT_TRUE(QTest::qWaitFor([&] { return snackText() == "Changes reverted"; }, 5000));
     EXPECT_EQ(vault.repo->recordCopy(garden)->tags, QStringList());

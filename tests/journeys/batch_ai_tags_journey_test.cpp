@@ -1,0 +1,156 @@
+// The tag center's AI Tag Recommendations as a new user would use them, in
+// English on the light theme and in Chinese on the dark one, with the AI
+// pointed at the local model server: two untagged notes typed in, the dialog
+// asks for them, Select All and Apply; the vault then holds the tags. Closing
+// the tag center offers the undo snack, and its action takes the batch back,
+// as the vault read after quitting shows.
+#include "journeys/journey.h"
+#include "journeys/model_server.h"
+#include "support/helpers.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QThread>
+
+#include <gtest/gtest.h>
+
+namespace journeys::batch_ai_tags {
+
+const QString kPassword = QStringLiteral("fig-batch-8");
+const char* const kAnswer = R"([{"name":"garden","confidence":0.9},{"name":"work","confidence":0.7}])";
+
+struct Look {
+    const char* name;
+    const char* locale;
+    const char* theme;
+    QString manage;
+    QString title;
+    QString applied;
+    QString undoOffer;
+    QString undoAction;
+    QString reverted;
+};
+
+const QList<Look>& looks() {
+    static const QList<Look> all{
+        {"english_light", "en", "light", QStringLiteral("Manage Tags..."), QStringLiteral("AI Tag Recommendations"),
+         QStringLiteral("Applied 4 tags to notes"), QStringLiteral("3 changes applied"), QStringLiteral("Changes reverted"),
+         QStringLiteral("Changes reverted")},
+        {"chinese_dark", "zh", "dark", QStringLiteral("管理标签..."), QStringLiteral("AI 标签推荐"),
+         QStringLiteral("已为笔记应用 4 个标签"), QStringLiteral("已应用 3 项变更"), QStringLiteral("已撤销本次整理"),
+         QStringLiteral("已撤销本次整理")},
+    };
+    return all;
+}
+
+void shot(Journey& j, const QString& name) {
+    j.desktop().screenshot(QDir(j.shotsFolder()).filePath(name + QStringLiteral(".png")));
+}
+
+// Each listed note's title, its index tags and its stored document's assignments.
+struct NoteTags {
+    QString title;
+    QStringList index;
+    QStringList document;
+};
+QList<NoteTags> noteTags(const VaultDump& dump) {
+    QList<NoteTags> out;
+    for (const Json& n : dump.notes()) {
+        NoteTags t{QString::fromStdString(n.value("title", "")), jsonTexts(n["tags"]), {}};
+        for (const Json& a : n.value("documentTags", Json::object()).value("assignments", Json::array()))
+            t.document << QString::fromStdString(a.value("tag_id", ""));
+        out << t;
+    }
+    return out;
+}
+
+class BatchAiTagsJourney : public ::testing::TestWithParam<Look> {};
+
+TEST_P(BatchAiTagsJourney, TheDialogTagsTwoNotesAndTheUndoSnackTakesThemBack) {
+    const Look& look = GetParam();
+    Journey j;
+    ModelServer server(QString::fromUtf8(kAnswer));
+    writeAppSettings(j.folders(), Json{{"themeMode", look.theme},
+                                       {"locale", look.locale},
+                                       {"ai", Json{{"enabled", true},
+                                                   {"providerType", "ollama"},
+                                                   {"baseUrl", server.base().toStdString()},
+                                                   {"model", "test-chat"}}}});
+    j.run([&] {
+        AppRun* app = &j.start();
+        const QString folder = j.folders().vault(QStringLiteral("Garden"));
+        j.step("a vault with tags, and two untagged notes typed in", [&] {
+            createVault(*app, QStringLiteral("Garden"), kPassword);
+            EXPECT_EQ(quit(*app), 0);
+            fillTagVault(folder, kPassword);
+            app = &j.start();
+            unlockAtLaunch(*app, kPassword);
+            newNoteWithTheCaretInItsBody(*app);
+            app->type(QStringLiteral("Tomatoes and basil for the summer garden beds"));
+            newNoteWithTheCaretInItsBody(*app);
+            app->type(QStringLiteral("Seed list for the spring planting with the kids"));
+            // Let the editor's save reach the vault before the dialog reads the notes.
+            QThread::msleep(2500);
+        });
+        j.step("Tags, Manage Tags..., AI Tag Recommendations: the chips of both notes", [&] {
+            app->click(QStringLiteral("activity_tags"));
+            const Item home = app->waitFor(QStringLiteral("tagNode_home"));
+            app->rightClickAt(home, home.centre() - home.rect.topLeft());
+            chooseMenuRow(*app, look.manage);
+            app->waitFor(QStringLiteral("tagCenterBatchAi"));
+            app->click(QStringLiteral("tagCenterBatchAi"));
+            app->waitFor(QStringLiteral("batchAiTagDialog"));
+            app->waitFor(QStringLiteral("batchAiSelectAll"), {}, 30000);
+            const ItemMap m = app->map();
+            check(m.shownWithPrefix(QStringLiteral("batchAiChip_")).size() == 4,
+                  QStringLiteral("two chips for each of the two notes with text"));
+            check(!m.shown(QStringLiteral("batchAiApply"))->enabled, QStringLiteral("Apply before anything is ticked"));
+            shot(j, QStringLiteral("01-recommendations"));
+        });
+        j.step("Select All, Apply: the tag center reports four tags", [&] {
+            app->click(QStringLiteral("batchAiSelectAll"));
+            app->waitFor(QStringLiteral("batchAiApply"), [](const Item& i) { return i.enabled; });
+            shot(j, QStringLiteral("02-ticked"));
+            app->click(QStringLiteral("batchAiApply"));
+            app->waitGone(QStringLiteral("batchAiTagDialog"));
+            app->waitFor(QStringLiteral("tagCenterSnackText"), [&](const Item& i) { return i.text == look.applied; });
+            shot(j, QStringLiteral("03-applied"));
+            int tagged = 0;
+            for (const NoteTags& n : noteTags(readVault(folder, kPassword))) {
+                if (n.index != QStringList{"garden", "work"}) continue;
+                ++tagged;
+                EXPECT_EQ(n.document, (QStringList{"garden", "work"})) << qPrintable(n.title);
+            }
+            EXPECT_EQ(tagged, 2) << "both typed notes carry the tags in the index and their documents";
+        });
+        j.step("closing the tag center offers the undo snack; its action takes the batch back", [&] {
+            app->click(QStringLiteral("tagCenterClose"));
+            app->waitGone(QStringLiteral("tagCenter"));
+            app->waitFor(QStringLiteral("snackBar"), [&](const Item& i) { return i.text == look.undoOffer; });
+            app->waitFor(QStringLiteral("snackAction"), [&](const Item& i) { return i.text == look.undoAction; });
+            shot(j, QStringLiteral("04-undo-offer"));
+            app->click(QStringLiteral("snackAction"));
+            app->waitFor(QStringLiteral("snackBar"), [&](const Item& i) { return i.text == look.reverted; });
+            shot(j, QStringLiteral("05-reverted"));
+            EXPECT_EQ(quit(*app), 0);
+        });
+        j.step("the vault read back: no note keeps a batch tag", [&] {
+            bool plan = false;
+            for (const NoteTags& n : noteTags(readVault(folder, kPassword))) {
+                SCOPED_TRACE(n.title.toStdString());
+                EXPECT_FALSE(n.index.contains("garden"));
+                EXPECT_FALSE(n.document.contains("garden"));
+                if (n.title == "Plan") {
+                    plan = true;
+                    EXPECT_EQ(n.index, (QStringList{"work", "2024"})) << "notes outside the batch keep theirs";
+                }
+                if (n.title != "Plan" && n.title != "Memo") EXPECT_FALSE(n.index.contains("work")) << "the batch's work is gone too";
+            }
+            EXPECT_TRUE(plan);
+        });
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, BatchAiTagsJourney, ::testing::ValuesIn(looks()),
+                         [](const ::testing::TestParamInfo<Look>& info) { return std::string(info.param.name); });
+
+}  // namespace journeys::batch_ai_tags

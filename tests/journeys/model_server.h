@@ -1,0 +1,36 @@
+#pragma once
+// The local model server (ai_server_helper) as a process of its own for a
+// journey, on a port it picks; `answer`, when given, answers every chat call.
+#include "journeys/journey.h"
+#include "support/helpers.h"
+
+#include <QtCore/QProcess>
+
+namespace journeys {
+
+class ModelServer {
+public:
+    explicit ModelServer(const QString& answer = QString()) {
+        QStringList args;
+        if (!answer.isEmpty()) args << QStringLiteral("0") << answer;
+        process_.start(helperPath(QStringLiteral("ai_server_helper")), args);
+        check(process_.waitForStarted(10000) && process_.waitForReadyRead(10000), QStringLiteral("the model server did not start"));
+        port_ = process_.readLine().trimmed().toInt();
+        check(port_ > 0, QStringLiteral("the model server printed no port"));
+    }
+    ~ModelServer() {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    ModelServer(const ModelServer&) = delete;
+    ModelServer& operator=(const ModelServer&) = delete;
+
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+    QString openAiBase() const { return base() + QStringLiteral("/v1"); }
+
+private:
+    QProcess process_;
+    int port_ = 0;
+};
+
+}  // namespace journeys
