@@ -1,6 +1,7 @@
 // Copy, cut and paste without a window: what goes to the clipboard, what a
 // cut leaves behind, which handler of the paste chain takes which payload, and
 // what the document looks like afterwards.
+#include "core/doc_codec/codec_chars.h"
 #include "editor_state_fixture.h"
 
 #include "core/doc_codec/meta_values.h"
@@ -634,15 +635,32 @@ TEST_F(ClipboardTest, HtmlWithRichTagsPastesFormattedAndPlainHtmlIsLeftAlone) {
     clip->setText("bold and plain");
     clip->setData("text/html", "<p><b>bold</b> and plain</p>");
     paste();
+    // Read as a note's own Markdown is: the styled run keeps its invisible
+    // marks in the editor's text, and only the word is bold.
+    const auto visible = [](const QString& s) {
+        QString out;
+        for (const QChar c : s) {
+            if (!doc_codec::isStyleSentinel(c)) out += c;
+        }
+        return out;
+    };
     const auto& t = asText(body()[0])->text();
-    EXPECT_EQ(t.text(), "bold and plain");
-    EXPECT_TRUE(t.hasAttributionIdAt(0, "bold") && !t.hasAttributionIdAt(5, "bold"));
+    EXPECT_EQ(visible(t.text()), "bold and plain");
+    const int word = int(t.text().indexOf(QStringLiteral("bold")));
+    const int plain = int(t.text().indexOf(QStringLiteral("and")));
+    EXPECT_TRUE(t.hasAttributionIdAt(word, "bold") && !t.hasAttributionIdAt(plain, "bold"));
+    // The marks never reach the draft.
+    state->emitDraftNowFromDoc(QStringLiteral("test"));
+    ASSERT_FALSE(drafts.isEmpty());
+    const QString draft = QString::fromUtf8(drafts.last().json());
+    EXPECT_TRUE(draft.contains(QStringLiteral("bold")));
+    EXPECT_FALSE(draft.contains(QChar(0x2061)) || draft.contains(QStringLiteral("\\u2061"))) << draft.toStdString();
 
     clip->setText("just text");
     clip->setData("text/html", "<div><p>just text</p></div>");
     caret(body().last()->id(), asText(body().last())->text().length());
     paste();
-    EXPECT_EQ(asText(body().last())->text().text(), "bold and plainjust text");
+    EXPECT_EQ(visible(asText(body().last())->text().text()), "bold and plainjust text");
 }
 
 }  // namespace editor_clipboard_test
