@@ -2,9 +2,6 @@
 // style offer, the vault's hints file, and the papers of tabs and library.
 #include "app/home_page/home_page_kinds.h"
 #include "app/home_page/home_page_vault.h"
-#include "core/templates/template_manager.h"
-#include "platform/folder_bookmarks.h"
-#include "platform/folder_picker.h"
 #include "foundation/io/atomic_file.h"
 #include "support/tabs_fixture.h"
 #include "widgets/frosted_menu.h"
@@ -166,44 +163,6 @@ TEST_F(KindsTest, ASwitchTakesTheStoredStyleOverrideAndItsHint) {
     QTest::qWait(20);
     EXPECT_FALSE(a->meta().styleOverride.has_value());
     EXPECT_FALSE(kinds->styleHints().hintFor(a->id()).has_value());
-}
-
-// After the first frame the vault's "templates" folder, made with its two
-// sub-folders when missing, is the one the templates are read from; one the
-// vault already has keeps its files.
-TEST_F(KindsTest, TheVaultsTemplatesFolderIsMadeAndReadAfterTheFirstFrame) {
-    MemoryFolderBookmarks bookmarks;
-    MemoryFolderPicker picker;
-    TemplateManager::Deps deps;
-    deps.loadSettings = []() -> QCoro::Task<Json> { co_return Json::object(); };
-    deps.saveSettings = [](Json) -> QCoro::Task<void> { co_return; };
-    deps.bookmarks = [&]() -> FolderBookmarks& { return bookmarks; };
-    deps.picker = [&]() -> FolderPicker& { return picker; };
-    deps.supportDir = [this] { return support.path(); };
-    TemplateManager manager(deps);
-    TemplateManager::setInstanceForTests(&manager);
-    const auto restore = qScopeGuard([] { TemplateManager::setInstanceForTests(nullptr); });
-
-    const QString root = QDir(vault.root).filePath(QStringLiteral("templates"));
-    runSync(kinds->reloadTemplatesForCurrentVault());
-    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/full")).isDir());
-    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/snippet")).isDir());
-    EXPECT_EQ(manager.rootDir(), root);
-
-    // A template put there is read, and the folder is left as it is.
-    QFile t(root + QStringLiteral("/snippet/Greeting.md"));
-    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
-    t.write("Hello there\n");
-    t.close();
-    runSync(kinds->reloadTemplatesForCurrentVault());
-    QStringList names;
-    for (const auto& item : manager.snippetTemplates()) names << item.name;
-    EXPECT_TRUE(names.contains(QStringLiteral("Greeting"))) << names.join(QStringLiteral(", ")).toStdString();
-
-    // Without a vault nothing is made.
-    page->setVaultFolder(std::nullopt);
-    runSync(kinds->reloadTemplatesForCurrentVault());
-    EXPECT_EQ(manager.rootDir(), root);
 }
 
 TEST_F(KindsTest, EachVaultStartsFromItsOwnHints) {

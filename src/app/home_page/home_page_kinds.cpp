@@ -6,7 +6,6 @@
 #include "app/home_page/layout/home_layout.h"
 #include "app/notes_app.h"
 #include "core/blocks/note_header_meta.h"
-#include "core/templates/template_manager.h"
 #include "core/library/icon_colors.h"
 #include "foundation/io/atomic_file.h"
 #include "models/note_model.h"
@@ -18,7 +17,6 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
-#include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtQuick/QQuickItem>
 
@@ -193,27 +191,4 @@ QColor HomePageKinds::mobilePaperColor(const QColor& surface) const {
 
 bool HomePageKinds::mobilePaperIsLight(const QColor& surface) const {
     return QVrelativeLuminance(mobilePaperColor(surface)) > 0.5;
-}
-
-QCoro::Task<void> HomePageKinds::reloadTemplatesForCurrentVault() {
-    const std::optional<QString> folder = page().vaultFolder();
-    if (!folder) co_return;
-    const QString root = QDir(*folder).filePath(QStringLiteral("templates"));
-    if (!QFileInfo(root).isDir()) {
-        QDir().mkpath(root);
-        QDir(root).mkdir(QStringLiteral("full"));
-        QDir(root).mkdir(QStringLiteral("snippet"));
-    }
-    try {
-        auto loading = TemplateManager::instance().loadFromFolder(root);
-        co_await std::move(loading);
-    } catch (const std::exception& e) {
-        // The templates stay those of the folder read before.
-        qWarning().noquote() << "[Kinds] vault templates not loaded:" << e.what();
-    }
-}
-
-void HomePageKinds::firstFrameStep(HomeFrameStep step) {
-    if (step != HomeFrameStep::templates) return;
-    QCoro::connect(reloadTemplatesForCurrentVault(), this, [] {});
 }

@@ -65,12 +65,6 @@ public:
     QColor mobilePaperColor(const QColor& surface) const;
     bool mobilePaperIsLight(const QColor& surface) const;
 
-    // ---- Templates folder ----------------------------------------------------
-    // "templates" with "full" and "snippet" in the open vault, made when
-    // missing, becomes the template manager's folder.
-    QCoro::Task<void> reloadTemplatesForCurrentVault();
-    void firstFrameStep(HomeFrameStep step) override;
-
 private:
     // The kind in memory and saved at once; an active pane of a task gets its skeleton.
     void setKindAndSave(const std::shared_ptr<NoteEntry>& note, NoteKind kind);
