@@ -13,6 +13,9 @@
 # Usage: scripts/run-tests.sh BUILD JOBS [EXECUTABLE...]
 #   EXECUTABLE: the tests_* executables to run (default: all that were built).
 #   TESTS_EXCLUDE: a gtest filter of tests left out (A.b:C.*).
+#   TESTS_FINE: executables split finer than JOBS shards, about
+#     TESTS_FINE_SIZE tests a shard (default: the journeys, 4 a shard).
+#   TESTS_SHARD_LIMIT: seconds a shard may run (default 1800).
 set -euo pipefail
 dir="$(cd "$1" && pwd)"
 jobs="$2"
@@ -30,15 +33,35 @@ rm -rf "$logs"
 mkdir -p "$logs"
 filter="*"
 [ -n "${TESTS_EXCLUDE:-}" ] && filter="*-${TESTS_EXCLUDE}"
+fine=" ${TESTS_FINE-tests_journeys} "
+fine_size="${TESTS_FINE_SIZE:-4}"
+limit="${TESTS_SHARD_LIMIT:-1800}"
+
+# How many shards an executable runs in. Journeys are slow and few, each a
+# minute or more under the sanitisers: in JOBS shards one shard held half an
+# hour of them, so the run waited on its last shard long after the others had
+# ended. Small shards of them fill every job to the end and keep each shard
+# far inside its limit.
+shard_count() {
+  local exe="$1" n
+  if [[ "$fine" != *" $exe "* ]]; then
+    echo "$jobs"
+    return
+  fi
+  n="$(cd "$dir/tests" && "./$exe" --gtest_filter="$filter" --gtest_list_tests | grep -c '^  ' || true)"
+  n=$(((n + fine_size - 1) / fine_size))
+  [ "$n" -lt "$jobs" ] && n="$jobs"
+  echo "$n"
+}
 
 # Each shard leaves its exit status in a file: the shell forgets the status
 # of a finished background job once a new process of its own gets the same
 # process number, which a busy machine hands out again within minutes
 # (pid_max 32768), and `wait` then answers 127 for a shard that passed.
 run_shard() {
-  local exe="$1" index="$2" status=0
-  (cd "$dir/tests" && GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$index" \
-    timeout 1800 "./$exe" --gtest_filter="$filter" --gtest_brief=1) >"$logs/$exe.$index.log" 2>&1 || status=$?
+  local exe="$1" index="$2" total="$3" status=0
+  (cd "$dir/tests" && GTEST_TOTAL_SHARDS="$total" GTEST_SHARD_INDEX="$index" \
+    timeout "$limit" "./$exe" --gtest_filter="$filter" --gtest_brief=1) >"$logs/$exe.$index.log" 2>&1 || status=$?
   echo "$status" >"$logs/$exe.$index.status.part" && mv "$logs/$exe.$index.status.part" "$logs/$exe.$index.status"
   return "$status"
 }
@@ -50,11 +73,20 @@ shard_status() {
 }
 pids=()
 names=()
-# Largest first, so that the long ones do not start last.
-for exe in $(cd "$dir/tests" && ls -S "${tests[@]}"); do
-  for ((i = 0; i < jobs; ++i)); do
+declare -A shards
+# Largest first, so that the long shards do not start last, and the small
+# shards of the finely split ones after all, to fill the jobs to the end.
+order=()
+for pass in whole fine; do
+  for exe in $(cd "$dir/tests" && ls -S "${tests[@]}"); do
+    if [[ "$fine" == *" $exe "* ]]; then [ "$pass" = fine ] && order+=("$exe"); else [ "$pass" = whole ] && order+=("$exe"); fi
+  done
+done
+for exe in "${order[@]}"; do
+  shards[$exe]="$(shard_count "$exe")"
+  for ((i = 0; i < shards[$exe]; ++i)); do
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 0.2; done
-    run_shard "$exe" "$i" &
+    run_shard "$exe" "$i" "${shards[$exe]}" &
     pids+=("$!")
     names+=("$exe.$i")
   done
@@ -70,7 +102,7 @@ alone() {
     # A parameterised test's line goes on with ", where GetParam() = ...".
     names="$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_/.]*\)\( (\|, where \).*/\1/p' "$log" | sort -u)"
   else
-    names="$(cd "$dir/tests" && GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$index" \
+    names="$(cd "$dir/tests" && GTEST_TOTAL_SHARDS="${shards[$exe]}" GTEST_SHARD_INDEX="$index" \
       "./$exe" --gtest_filter="$filter" --gtest_list_tests |
       awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }')"
   fi
@@ -104,7 +136,7 @@ for i in "${!pids[@]}"; do
       ! grep -q '^\[  FAILED  \]' "$log"; then
     mv "$log" "$log.checker-failed"
     status=0
-    run_shard "${names[$i]%.*}" "${names[$i]##*.}" || status=$?
+    run_shard "${names[$i]%.*}" "${names[$i]##*.}" "${shards[${names[$i]%.*}]}" || status=$?
     echo "---- warning: the leak checker failed at the end of ${names[$i]} ($log.checker-failed); run again," \
       "it ended with status $status"
   fi
