@@ -102,9 +102,11 @@ alone() {
     # A parameterised test's line goes on with ", where GetParam() = ...".
     names="$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_/.]*\)\( (\|, where \).*/\1/p' "$log" | sort -u)"
   else
-    names="$(cd "$dir/tests" && GTEST_TOTAL_SHARDS="${shards[$exe]}" GTEST_SHARD_INDEX="$index" \
-      "./$exe" --gtest_filter="$filter" --gtest_list_tests |
-      awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }')"
+    # The listing names every test; GoogleTest gives the n-th of them to
+    # shard n modulo the shard count.
+    names="$(cd "$dir/tests" && "./$exe" --gtest_filter="$filter" --gtest_list_tests |
+      awk -v total="${shards[$exe]}" -v shard="$index" \
+        '/^[^ ]/ { suite = $1 } /^  / { if (n++ % total == shard) print suite $1 }')"
   fi
   if [ -z "$names" ]; then
     echo "---- no failed test is named: the process failed outside the tests"
