@@ -15,6 +15,7 @@
 #include "support/helpers.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QHash>
 #include <QtCore/QFile>
 #include <QtCore/QThread>
 
@@ -87,6 +88,9 @@ protected:
     void SetUp() override {
         PrimarySaveTest::SetUp();
         support = QDir(tmp.path()).filePath(QStringLiteral("support"));
+        for (const char* v : kVariables) {
+            if (qEnvironmentVariableIsSet(v)) before.insert(v, qgetenv(v));
+        }
         qputenv("TESSIK_SUPPORT_DIR", support.toUtf8());
         qputenv("QT_QPA_PLATFORM", "offscreen");
         mapFile = QDir(tmp.path()).filePath(QStringLiteral("map.json"));
@@ -113,8 +117,15 @@ protected:
         }
         pumpUntil([&] { return host->subWindowIds().isEmpty(); }, 10000);
         host.reset();
-        for (const char* v : {"TESSIK_SUPPORT_DIR", "QT_QPA_PLATFORM", "TESSIK_ITEM_MAP"}) qunsetenv(v);
+        // Put back what the process had: a later test's child process that
+        // found no platform set would try to reach a display and fail.
+        for (const char* v : kVariables) {
+            if (before.contains(v)) qputenv(v, before.value(v));
+            else qunsetenv(v);
+        }
     }
+    static constexpr const char* kVariables[] = {"TESSIK_SUPPORT_DIR", "QT_QPA_PLATFORM", "TESSIK_ITEM_MAP"};
+    QHash<QByteArray, QByteArray> before;
 
     int openEditor() {
         SubWindowArgs a;

@@ -235,6 +235,10 @@ TEST_F(PropertiesTabTest, TagsKindAndFlags) {
 }
 
 TEST_F(PropertiesTabTest, ViewStatisticsTimelineAndPath) {
+    // The relative times follow the interface language, which a test before
+    // this one in the same process may have left in Chinese.
+    setInterfaceChinese(false);
+    const auto english = qScopeGuard([] { setInterfaceChinese(false); });
     entry->meta().title = QString();
     PropertiesTabState tab(inputs(entry));
     QVariantMap v = tab.view();
@@ -245,6 +249,11 @@ TEST_F(PropertiesTabTest, ViewStatisticsTimelineAndPath) {
     EXPECT_EQ(v[QStringLiteral("createdAgo")].toString(), "3 hours ago");
     EXPECT_EQ(v[QStringLiteral("modifiedAgo")].toString(), "2 minutes ago");
     EXPECT_TRUE(v[QStringLiteral("path")].toString().endsWith("plan.json.enc"));
+    setInterfaceChinese(true);
+    v = tab.view();
+    EXPECT_EQ(v[QStringLiteral("createdAgo")].toString(), QStringLiteral("3 小时前"));
+    EXPECT_EQ(v[QStringLiteral("modifiedAgo")].toString(), QStringLiteral("2 分钟前"));
+    setInterfaceChinese(false);
 
     entry->meta().createdMs = 0;
     entry->meta().updatedMs = 0;
