@@ -45,7 +45,7 @@ protected:
                                                      {"/v/n3.md.enc", {"home"}},
                                                      {"/v/n4.md.enc", {"work", "work_notes"}}};
         QList<TaggedNote> out;
-        for (const auto& [path, tags] : all) out << TaggedNote{path, [tags] { return tags; }};
+        for (const auto& [path, tagList] : all) out << TaggedNote{path, [tags = tagList] { return tags; }};
         return out;
     }
     static QStringList ids(const QVariantList& rows) {
