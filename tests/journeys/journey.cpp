@@ -710,10 +710,31 @@ Item scrollWithin(AppRun& app, Desktop& desktop, const QString& paneName, const 
     if (const std::optional<Item> item = app.map().shown(name); item && whole(*item)) return *item;
     const QPoint over = pane.windowGeometry.topLeft() + QPoint(pane.rect.center().x() + 60, pane.rect.center().y());
     desktop.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
+    // The map the application writes once it has taken the wheel turns sent
+    // so far: two maps in a row alike. A loaded application handles the turns
+    // late, and read too soon, the map led to more turns that carried the
+    // item past the top of the pane, out of sight.
+    auto settled = [&app] {
+        ItemMap before = app.map();
+        for (int k = 0; k < 20; ++k) {
+            ItemMap now = app.map();
+            if (now.summary() == before.summary()) return now;
+            before = now;
+        }
+        return before;
+    };
     for (int i = 0; i < 80; ++i) {
-        if (const std::optional<Item> item = app.map().shown(name); item && whole(*item)) return app.waitFor(name);
-        desktop.run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"),
-                                                QStringLiteral("5")});
+        const ItemMap m = settled();
+        const std::optional<Item> item = m.shown(name);
+        if (item && whole(*item)) return app.waitFor(name);
+        // Past the top (the pane had scrolled on, the item clipped from
+        // sight): back up a turn at a time.
+        const QList<Item> any = m.all(name);
+        const bool above = !any.isEmpty() && any.front().rect.height() > 0 &&
+                           any.front().rect.top() <= pane.rect.top() + topMargin;
+        desktop.run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--repeat"),
+                                                above ? QStringLiteral("1") : QStringLiteral("3"),
+                                                above ? QStringLiteral("4") : QStringLiteral("5")});
     }
     throw JourneyFailure(QStringLiteral("scrolled without finding ") + name);
 }
