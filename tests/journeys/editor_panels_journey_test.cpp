@@ -1,6 +1,6 @@
 // The chrome around a note as a new user meets it: the empty editor area, the
-// classic header with the title typed into it, the side panel's tabs, a note
-// that links here listed and opened from both link views, the zoom popover,
+// classic header with the title typed into it, a note that links here
+// listed under the page and in the toolbox, and opened from there, the zoom popover,
 // the edge handle under the pointer and its introduction, which pulses on the
 // first start only.
 #include "journeys/journey.h"
@@ -99,17 +99,15 @@ TEST(EditorPanelsJourney, HeaderSidePanelLinksZoomAndTheEdgeHandleAsANewUserMeet
             app->waitFor(QStringLiteral("backlinkTitle"), [](const Item& i) { return i.text == QLatin1String("Source"); });
             app->waitFor(QStringLiteral("editorStatusBar"), [](const Item& i) { return i.text.endsWith(QLatin1String("%")); });
         });
-        j.step("the side panel, each tab", [&] {
-            app->click(QStringLiteral("outlineButton"));
-            app->waitFor(QStringLiteral("outlineRow1"));
-            app->click(QStringLiteral("sideTab_info"));
-            app->waitFor(QStringLiteral("infoWordCount"));
-            app->click(QStringLiteral("sideTab_backlinks"));
-            app->waitFor(QStringLiteral("sideBacklinksHeader"), [](const Item& i) { return i.text == QLatin1String("1 notes reference this page"); });
+        j.step("the header's backlink chip opens the toolbox on the notes linking here", [&] {
+            app->click(QStringLiteral("headerBacklinkChip"));
+            app->waitFor(QStringLiteral("linksTab"));
+            app->waitFor(QStringLiteral("linksRowTitle"), [](const Item& i) { return i.visible && i.text == QLatin1String("Source"); });
         });
         j.step("a listed backlink opens its note", [&] {
-            app->click(QStringLiteral("sideBacklink0"));
+            app->click(app->waitFor(QStringLiteral("linksRow_0"), [](const Item& i) { return i.visible; }));
             app->waitFor(QStringLiteral("titleReadText"), [](const Item& i) { return i.text == QLatin1String("Source"); });
+            app->key(QStringLiteral("Escape"));
         });
         j.step("the zoom popover: about 150 % on the slider, Escape closes it", [&] {
             app->click(QStringLiteral("zoom_level"));

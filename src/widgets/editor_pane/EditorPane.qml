@@ -367,7 +367,6 @@ Rectangle {
         focusMode: pane.focusMode
         windowWidth: pane.Window.width
         pageScroll: pageScroll
-        statusRowHeight: statusRow.height
         bodyTop: body.y - layers.y
         onToggleFocusModeRequested: pane.toggleFocusModeRequested()
     }

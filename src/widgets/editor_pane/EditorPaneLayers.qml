@@ -15,8 +15,6 @@ Item {
     property real windowWidth: 0
     // The body's page, scrolled sideways with Shift+wheel.
     property Flickable pageScroll: null
-    // The strip along the foot where the status row sits.
-    property real statusRowHeight: 24
     // Where the note's text view starts, below the toolbar and symbol strip.
     property real bodyTop: 0
     signal toggleFocusModeRequested()
@@ -31,16 +29,6 @@ Item {
 
     function t(en, zh) { return paneState ? paneState.bilingualText(en, zh) : en }
 
-    // The outline button: beside the editor in a wide window, a drawer otherwise.
-    function toggleOutline() {
-        if (!paneState) return
-        if (wide) {
-            if (paneState.showSidePanel) paneState.closeSidePanel()
-            else paneState.showSidePanel = true
-        } else {
-            paneState.outlineDrawerOpen = !paneState.outlineDrawerOpen
-        }
-    }
     onWideChanged: if (wide && paneState) paneState.outlineDrawerOpen = false
 
     // After the frame the toolbox learns the pane's width: narrowing past
@@ -81,28 +69,6 @@ Item {
         controller: layers.wide && layers.paneState ? layers.paneState.outlinePanel : null
         fontFamily: layers.fontFamily
         t: layers.t
-    }
-
-    // The outline button at the foot of the pane.
-    Item {
-        objectName: "outlineButton"
-        visible: layers.paneState !== null && layers.paneState.loaded
-        anchors.left: parent.left
-        anchors.leftMargin: 6
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: layers.paneState ? (layers.paneState.bottomInset > 0 ? layers.paneState.bottomInset + 4 : 0) : 0
-        width: 28
-        height: layers.statusRowHeight
-        MaterialIcon {
-            anchors.centerIn: parent
-            name: "toc"
-            size: 16
-            color: layers.ink
-            opacity: outlineHover.hovered || layers.sidePanelShown || layers.outlineDrawerOpen ? 0.8 : 0.45
-        }
-        HoverHandler { id: outlineHover; cursorShape: Qt.PointingHandCursor }
-        TapHandler { onTapped: layers.toggleOutline() }
-        ToolTipText { x: 0; shown: outlineHover.hovered; text: layers.t("Outline", "大纲") }
     }
 
     ToolboxDrawer {

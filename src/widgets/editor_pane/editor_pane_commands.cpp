@@ -130,7 +130,20 @@ void EditorPaneState::resetFontSize() {
 }
 
 void EditorPaneState::showBacklinks() {
-    if (isWysiwyg()) toolbox()->openLinks();
+    if (isWysiwyg()) {
+        toolbox()->openLinks();
+        return;
+    }
+    // Source mode has no toolbox: the side panel on its backlinks tab, beside
+    // the text in a wide window and as the drawer otherwise.
+    sidePanelTab_ = QStringLiteral("backlinks");
+    if (windowWidth() > 900) {
+        setShowSidePanel(true);
+    } else {
+        setOutlineDrawerOpen(true);
+    }
+    if (outlinePanel_) outlinePanel_->setTab(sidePanelTab_);
+    Q_EMIT sidePanelChanged();
 }
 
 void EditorPaneState::toggleToolbox() {

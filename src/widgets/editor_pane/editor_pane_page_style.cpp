@@ -6,6 +6,7 @@
 #include "models/note_model.h"
 #include "models/note_style_resolver.h"
 #include "widgets/dialogs/editor_style_dialog.h"
+#include "widgets/editor_pane/markdown_source_mode.h"
 
 #include <QtCore/QTimer>
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
@@ -135,7 +136,8 @@ void EditorPaneState::openEditorStyleDialog(const QString& scope) {
     QPointer<EditorPaneState> self(this);
     QTimer::singleShot(0, this, [self, in = std::move(in)]() mutable {
         if (!self || !self->mounted_) return;
-        QQuickItem* context = self->item_ ? static_cast<QQuickItem*>(self->item_.data()) : nullptr;
+        // The rich editor, or in source mode the source field, hosts the card.
+        QQuickItem* context = self->item_ ? static_cast<QQuickItem*>(self->item_.data()) : self->source_->field();
         if (!context) return;
         QCoro::connect(EditorStyleDialog::show(context, std::move(in)), self.data(), [] {});
     });

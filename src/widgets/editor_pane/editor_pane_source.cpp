@@ -3,6 +3,8 @@
 // into the field and writing the field back into the note's stored document.
 #include "widgets/editor_pane/editor_pane_state.h"
 
+#include "utils/outline_utils.h"
+
 #include "core/doc_codec/ecma_regex.h"
 #include "markdown/markdown_to_blocks.h"
 #include "markdown/primary_markdown.h"

@@ -384,8 +384,9 @@ public:
     void increaseFontSize();
     void decreaseFontSize();
     void resetFontSize();
-    // The toolbox on its Links tab.
-    void showBacklinks();
+    // The toolbox on its Links tab; in source mode the side panel on its
+    // backlinks tab.
+    Q_INVOKABLE void showBacklinks();
     void toggleToolbox();
     // Opens the toolbox on its last tab; nothing when it is open already.
     void openToolbox();

@@ -211,7 +211,9 @@ QVariantList PaneToolbarState::menuEntries(const QString& menuId) const {
                 << entry(QStringLiteral("outline"), bilingual(QStringLiteral("Outline"), QStringLiteral("大纲")),
                          QStringLiteral("menu_open"))
                 << entry(QStringLiteral("template"), bilingual(QStringLiteral("Insert template"), QStringLiteral("插入模板")),
-                         QStringLiteral("grid_view"));
+                         QStringLiteral("grid_view"))
+                << entry(QStringLiteral("style"), bilingual(QStringLiteral("Page Settings"), QStringLiteral("页面设置")),
+                         QStringLiteral("auto_fix_high"));
         }
         out << dividerEntry()
             << entry(QStringLiteral("hide_toolbar"), bilingual(QStringLiteral("Hide Toolbar"), QStringLiteral("隐藏工具栏")),
@@ -254,6 +256,8 @@ void PaneToolbarState::runMore(const QString& id) {
         }
     } else if (id == u"template") {
         pane_->openTemplatePicker();
+    } else if (id == u"style" && !rich()) {
+        pane_->openEditorStyleDialog(QStringLiteral("global"));
     } else if (id == u"hide_toolbar") {
         AppSettings next = pane_->args().appSettings;
         next.showMiniToolbar = false;

@@ -6,6 +6,8 @@
 #include "editor_pane_view_fixture.h"
 
 #include "support/json_text.h"
+#include "widgets/frosted_menu.h"
+#include "widgets/outline_panel/outline_panel.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
@@ -66,44 +68,72 @@ TEST_F(EditorPaneChromeViewTest, TheEdgeHandleShowsFromSixHundredWide) {
     }
 }
 
+// The strip's More menu in source mode opens the outline: a drawer up to
+// 900 wide, a side panel beside the text above. The rich editor has no such
+// entry (its outline is the toolbox's tab), and the foot of the pane no
+// outline button.
 TEST_F(EditorPaneChromeViewTest, OutlineIsADrawerUpToNineHundredAndASidePanelAbove) {
-    auto note = noteWithHeadings(QStringLiteral("Drawer"));
-    EditorPaneState& narrow = create(note);
+    const auto source = [](EditorPaneArgs& a) { a.settings.previewMode = QStringLiteral("markdown"); };
+    const auto chooseOutline = [&] {
+        clickOn(part("toolbarMenu_more"));
+        FrostedMenuController* menu = FrostedMenuController::openMenu();
+        ASSERT_NE(menu, nullptr);
+        menu->select(QStringLiteral("outline"));
+        settle();
+    };
+    EditorPaneState& narrow = create(noteWithHeadings(QStringLiteral("Drawer")), source);
     loadAndShow(narrow, {900, 640});
     ASSERT_EQ(narrow.outlineItems().size(), 2);
-    clickOn(part("outlineButton"));
+    EXPECT_EQ(part("outlineButton"), nullptr);
+    chooseOutline();
     EXPECT_TRUE(shows("outlineDrawer"));
     EXPECT_FALSE(shows("outlineSidePanel"));
     EXPECT_FALSE(narrow.showSidePanel());
     // The body keeps the whole width under the drawer.
     EXPECT_DOUBLE_EQ(part("paneBody")->width(), 900);
-    // A jump from the drawer moves the editor and closes the drawer.
+    // A choice in the drawer puts the caret on that heading's line and
+    // gives the page back.
     QQuickItem* drawer = part("outlineDrawerPanel");
     clickOn(quick_items::find(drawer, QStringLiteral("outlineRow1")));
-    EXPECT_EQ(narrow.scrolledBlockId(), QStringLiteral("h-two"));
     EXPECT_FALSE(shows("outlineDrawer"));
+    const QString text = narrow.source()->text();
+    EXPECT_EQ(narrow.source()->value().base, text.indexOf(QStringLiteral("## Two"))) << text.toStdString();
+    // Typing a heading reaches the outline once the typing pauses.
+    narrow.source()->insertTextAtCaret(QStringLiteral("### Three\n"));
+    settle();
+    advance(std::chrono::milliseconds(499));
+    EXPECT_EQ(narrow.outlineItems().size(), 2);
+    advance(std::chrono::milliseconds(1));
+    ASSERT_EQ(narrow.outlineItems().size(), 3);
+    EXPECT_EQ(narrow.outlineItems().at(1).text, QStringLiteral("Three"));
 
     delete view;
     view = nullptr;
     window.reset();
-    EditorPaneState& wide = create(noteWithHeadings(QStringLiteral("Side")));
+    EditorPaneState& wide = create(noteWithHeadings(QStringLiteral("Side")), source);
     loadAndShow(wide, {901, 640});
-    clickOn(part("outlineButton"));
+    chooseOutline();
     EXPECT_TRUE(wide.showSidePanel());
     EXPECT_TRUE(shows("outlineSidePanel"));
     EXPECT_FALSE(shows("outlineDrawer"));
     QQuickItem* side = part("outlineSidePanel");
     EXPECT_DOUBLE_EQ(side->width(), 280);
     EXPECT_NEAR(side->mapToItem(view, QPointF(0, 0)).x(), 901 - 280, 1e-6);
-    // The editor sits beside the panel, not under it.
+    // The text sits beside the panel, not under it.
     EXPECT_DOUBLE_EQ(part("paneBody")->width(), 901 - 280);
-    clickOn(quick_items::find(side, QStringLiteral("outlineRow0")));
-    EXPECT_EQ(wide.scrolledBlockId(), QStringLiteral("h-one"));
-    EXPECT_TRUE(shows("outlineSidePanel"));
     clickOn(quick_items::find(side, QStringLiteral("sidePanelClose")));
     EXPECT_FALSE(wide.showSidePanel());
     EXPECT_EQ(wide.sidePanelTab(), QStringLiteral("outline"));
     EXPECT_DOUBLE_EQ(part("paneBody")->width(), 901);
+
+    // The header's backlink badge has no toolbox here: the panel opens on
+    // its backlinks tab.
+    wide.showBacklinks();
+    settle();
+    EXPECT_TRUE(shows("outlineSidePanel"));
+    ASSERT_NE(wide.outlinePanel(), nullptr);
+    EXPECT_EQ(wide.outlinePanel()->tabName(), QStringLiteral("backlinks"));
+    EXPECT_FALSE(wide.toolbox()->isOpen());
 }
 
 // Narrowing past 500 gives the page back; opened in a narrow pane the

@@ -4,6 +4,8 @@
 #include "core/app_settings/settings_service.h"
 #include "editor_pane_view_fixture.h"
 
+#include "widgets/dialogs/editor_style_dialog.h"
+
 #include "platform/clipboard.h"
 #include "widgets/frosted_menu.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
@@ -59,7 +61,7 @@ TEST_F(PaneToolbarViewTest, EachModeOffersItsOwnControlsAndMoreEntries) {
     };
     const Case cases[] = {
         {false, true, {"find", "-", "history", "-", "hide_toolbar"}},
-        {true, false, {"find", "-", "history", "-", "outline", "template", "-", "hide_toolbar"}},
+        {true, false, {"find", "-", "history", "-", "outline", "template", "style", "-", "hide_toolbar"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source ? "source" : "rich");
@@ -199,6 +201,21 @@ TEST_F(PaneToolbarViewTest, HideToolbarSavesTheAppSettingsAndTheStripGoes) {
     settle();
     EXPECT_FALSE(p.toolbar()->shown());
     EXPECT_FALSE(shows("paneToolbar"));
+}
+
+// In source mode Page Settings opens the style card on the app's scope.
+TEST_F(PaneToolbarViewTest, PageSettingsOpensTheStyleCardOnTheGlobalScope) {
+    pane(true);
+    FrostedMenuController* menu = openMenu("more");
+    ASSERT_NE(menu, nullptr);
+    menu->select(QStringLiteral("style"));
+    QQuickItem* card = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { settle(); return (card = quick_items::find(window->contentItem(), QStringLiteral("editorStyleDialog"))); }, 3000));
+    auto* dialog = qvariant_cast<EditorStyleDialogState*>(card->property("dialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->scope(), StyleScope::global);
+    dialog->outsideTapped();
+    settle();
 }
 
 }  // namespace pane_toolbar_view_test
