@@ -800,6 +800,13 @@ void TagServiceV2::processSuggestion(const QString& noteId, const TagSuggestion&
         if (existing.tagId != suggestion.tagId) continue;
         if (existing.state == TagSuggestionState::proposed) {
             existing.confidence = suggestion.confidence;
+            // A decision on a proposed suggestion is kept as that decision.
+            if (suggestion.state != TagSuggestionState::proposed) {
+                existing.state = suggestion.state;
+                existing.decidedAt = suggestion.decidedAt ? suggestion.decidedAt : std::optional<qint64>(tag_clock::nowMs());
+                saveSuggestionsInBackground();
+                post([this] { Q_EMIT suggestionsChanged(SuggestionsChangedEvent{}); });
+            }
             return;
         }
         existing.state = TagSuggestionState::superseded;

@@ -71,6 +71,26 @@ Item {
         t: layers.t
     }
 
+    // The tag assistant's bubble, at the lower right above the host's inset.
+    // Sized by the bubble; the bubble keeps itself inside `stack` when dragged.
+    Loader {
+        id: tagAssistant
+        objectName: "tagAssistantLoader"
+        x: layers.width - layers.sidePanelWidth - width - 24
+        y: layers.height - height - 24 - (layers.paneState ? layers.paneState.bottomInset : 0)
+        active: layers.paneState !== null && layers.paneState.tagAssistant.shown
+        sourceComponent: SmartTagAssistantBubble {
+            stackWidth: layers.width - layers.sidePanelWidth
+            stackHeight: layers.height
+            restX: tagAssistant.x
+            restY: tagAssistant.y
+            assistant: layers.paneState ? layers.paneState.tagAssistant : null
+            ink: layers.ink
+            paper: layers.paper
+            fontFamily: layers.fontFamily
+        }
+    }
+
     ToolboxDrawer {
         id: toolbox
         anchors.fill: parent

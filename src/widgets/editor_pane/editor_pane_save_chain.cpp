@@ -110,6 +110,8 @@ void EditorPaneState::handleDraft(const doc_codec::DraftPayload& payload, qint64
         }
     }
     applyOutline(map);
+    // Typing in the rich editor asks the tag assistant again, as in source mode.
+    tagAssistant_->maybeRetrigger();
     // Legacy ".enc" notes are encrypted too: their copy is sealed alike.
     const bool seal = primary || path.endsWith(QStringLiteral(".enc"));
     auto copy = storeDraftCopy(entry, QString::fromUtf8(payload.json()), seal, generation);

@@ -33,7 +33,9 @@ MarkdownSourceHost EditorPaneState::sourceHost() {
     // Until the note's own text is in the field, what it holds belongs to
     // the note shown before: it must not become this note's body or title.
     h.setBody = [this, alive](const QString& text) {
-        if (!alive.expired() && !sourceLoading_) onSourceBody(text);
+        if (alive.expired() || sourceLoading_) return;
+        onSourceBody(text);
+        tagAssistant_->maybeRetrigger();
     };
     h.onChanged = [this, alive] {
         if (alive.expired() || sourceLoading_) return;

@@ -73,6 +73,13 @@ EditorPaneState::EditorPaneState(EditorPaneArgs args, QObject* parent, std::shar
     source_->setLook(sourceLook());
     preview_ = new MarkdownPreview(previewHost(), this);
     toolbar_ = new PaneToolbarState(this);
+    // The tag assistant looks at each note afresh, from the frame after it shows.
+    tagAssistant_ = new TagAssistantState(this, timers_, clock_);
+    afterFrame([this] { tagAssistant_->start(); });
+    connect(this, &EditorPaneState::noteSwitched, tagAssistant_, [this] {
+        tagAssistant_->resetForNote();
+        afterFrame([this] { tagAssistant_->start(); });
+    });
     titleText_ = title();
     if (args_.note && isPrimaryJsonNote() && isWysiwyg()) {
         bool exists = false;

@@ -22,6 +22,7 @@
 #include "widgets/editor_pane/markdown_preview.h"
 #include "widgets/editor_pane/markdown_source_mode.h"
 #include "widgets/editor_pane/pane_toolbar.h"
+#include "widgets/editor_pane/tag_assistant.h"
 #include "widgets/backlinks_panel/backlinks_panel.h"
 #include "widgets/decorations/decoration_layer.h"
 #include "widgets/dialogs/due_date_result.h"
@@ -212,6 +213,7 @@ class EditorPaneState : public QObject {
     Q_PROPERTY(MarkdownPreview* preview READ preview CONSTANT)
     Q_PROPERTY(bool previewOn READ previewOn NOTIFY previewChanged)
     Q_PROPERTY(PaneToolbarState* toolbar READ toolbar CONSTANT)
+    Q_PROPERTY(TagAssistantState* tagAssistant READ tagAssistant CONSTANT)
     Q_PROPERTY(ToolboxController* toolbox READ toolbox CONSTANT)
     Q_PROPERTY(PropertiesTabState* propertiesTab READ propertiesTab CONSTANT)
     Q_PROPERTY(OutlineTabState* outlineTab READ outlineTab CONSTANT)
@@ -530,6 +532,7 @@ public:
     // with its formulas typeset and its pictures loaded.
     QCoro::Task<PrintContent> buildPrintContent(QString markdown, QSizeF pageSize);
     PaneToolbarState* toolbar() const { return toolbar_; }
+    TagAssistantState* tagAssistant() const { return tagAssistant_; }
     const std::shared_ptr<const Clock>& clock() const { return clock_; }
     // The symbol and formula panel on its LaTeX tab.
     void openMathFormulaPanel();
@@ -907,6 +910,7 @@ private:
     MarkdownPreviewHost previewHost();
     void refreshPreview();
     PaneToolbarState* toolbar_ = nullptr;
+    TagAssistantState* tagAssistant_ = nullptr;
     // The source text waits for typing to pause before it becomes blocks.
     std::unique_ptr<TimerSource::Handle> sourceSaveTimer_;
     std::unique_ptr<TimerSource::Handle> outlineRefreshTimer_;

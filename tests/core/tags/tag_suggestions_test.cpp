@@ -100,6 +100,22 @@ TEST_F(SuggestionTest, RejectionCooldownLastsSevenWholeDays) {
     }
 }
 
+// An acceptance of a suggestion still proposed is kept as accepted, with
+// the time it was decided; it is never proposed again as pending.
+TEST_F(SuggestionTest, AnAcceptedDecisionMarksTheProposedSuggestion) {
+    store.processSuggestion("n", proposal("t", 0.6));
+    TagSuggestion accepted = proposal("t", 0.9);
+    accepted.state = TagSuggestionState::accepted;
+    const qint64 decided = clock.ms();
+    store.processSuggestion("n", accepted);
+    const QList<TagSuggestion> all = store.allSuggestions("n");
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all[0].state, TagSuggestionState::accepted);
+    EXPECT_EQ(all[0].confidence, 0.9);
+    EXPECT_EQ(all[0].decidedAt, std::optional<qint64>(decided));
+    EXPECT_TRUE(store.getPendingSuggestions("n").isEmpty());
+}
+
 TEST_F(SuggestionTest, RepeatedProposalOnlyUpdatesConfidenceAndDecidedOnesAreSuperseded) {
     QSignalSpy changed(&store, &TagServiceV2::suggestionsChanged);
     store.processSuggestion("n", proposal("t", 0.6));

@@ -1,0 +1,97 @@
+// A new user writes an untagged note; a few seconds later the tag bubble
+// offers tags found in its words; one is accepted with its check mark, the
+// rest all at once, and the note keeps them after quitting. Once in English,
+// once in Chinese.
+#include "journeys/journey.h"
+#include "support/helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QThread>
+
+namespace journeys::tag_assistant {
+
+const QString kPassword = QStringLiteral("bubbles-of-brass-8");
+
+struct Look {
+    const char* name;
+    const char* locale;
+    QString title;
+};
+
+const QList<Look>& looks() {
+    static const QList<Look> all{
+        {"english", "en", QStringLiteral("Tags found for you")},
+        {"chinese", "zh", QStringLiteral("为你找到了几个标签")},
+    };
+    return all;
+}
+
+class TagAssistantJourney : public ::testing::TestWithParam<Look> {};
+
+TEST_P(TagAssistantJourney, TheBubbleOffersTagsAndTheNoteKeepsThem) {
+    const Look& look = GetParam();
+    Journey j;
+    writeAppSettings(j.folders(), Json{{"locale", look.locale}});
+    const QString dir = qEnvironmentVariable("TESSIK_SAVE_GRABS");
+    const auto shot = [&](const char* what) {
+        if (!dir.isEmpty()) j.desktop().screenshot(dir + QStringLiteral("/tag_bubble_%1_%2.png").arg(QLatin1String(what), QLatin1String(look.name)));
+    };
+    QStringList offered;
+    j.run([&] {
+        AppRun* app = &j.start();
+        j.step("an untagged note about a project meeting and its budget", [&] {
+            createVault(*app, QStringLiteral("Bubble"), kPassword);
+            app->click(QStringLiteral("welcomeCollapse"));
+            app->waitGone(QStringLiteral("welcomePanel"));
+            newNoteWithTheCaretInItsBody(*app);
+            app->type(QStringLiteral("Project meeting with the client about the budget."));
+        });
+        j.step("the bubble offers the tags a few seconds later", [&] {
+            app->waitFor(QStringLiteral("tagAssistantTitle"), [&](const Item& i) { return i.visible && i.text == look.title; }, 30000);
+            const ItemMap m = app->waitUntil([](const ItemMap& map) { return !map.shownWithPrefix(QStringLiteral("tagAssistantChipName")).isEmpty(); },
+                                             QStringLiteral("the suggested tags"));
+            for (const Item& i : m.shownWithPrefix(QStringLiteral("tagAssistantChipName"))) offered << i.text;
+            check(offered.contains(QStringLiteral("Work")) && offered.contains(QStringLiteral("Finance")),
+                  QStringLiteral("offered: ") + offered.join(u','));
+            check(m.shown(QStringLiteral("tagAssistantPill_rule")).has_value(), QStringLiteral("the Rule pill"));
+            shot("offered");
+        });
+        j.step("the first tag is accepted with its check mark", [&] {
+            const int before = int(offered.size());
+            // The bubble slides in: the mark is clicked where it rests.
+            std::optional<Item> mark;
+            QRect last;
+            app->waitUntil([&](const ItemMap& m) {
+                mark = m.shown(QStringLiteral("tagAssistantChip_accept"));
+                if (!mark) return false;
+                const bool still = mark->rect == last;
+                last = mark->rect;
+                QThread::msleep(150);
+                return still;
+            }, QStringLiteral("the first check mark at rest"));
+            app->click(*mark);
+            app->waitUntil([before](const ItemMap& m) { return m.shownWithPrefix(QStringLiteral("tagAssistantChipName")).size() == before - 1; },
+                           QStringLiteral("one chip fewer"));
+            shot("one_accepted");
+        });
+        j.step("Accept all takes the rest and the bubble goes", [&] {
+            app->click(QStringLiteral("tagAssistant_acceptAll"));
+            app->waitGone(QStringLiteral("tagAssistantBubble"));
+            shot("all_accepted");
+        });
+        j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
+        const VaultDump vault = readVault(j.folders().vault(QStringLiteral("Bubble")), kPassword);
+        ASSERT_EQ(vault.notes().size(), 1);
+        QStringList stored = jsonTexts(vault.notes().first()["tags"]);
+        stored.sort();
+        offered.sort();
+        EXPECT_EQ(stored, offered);
+        EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, TagAssistantJourney, ::testing::ValuesIn(looks()),
+                         [](const ::testing::TestParamInfo<Look>& info) { return std::string(info.param.name); });
+
+}  // namespace journeys::tag_assistant
