@@ -7,6 +7,7 @@
 #include "services/knowledge_service/knowledge_service.h"
 #include "support/coro.h"
 #include "support/json_text.h"
+#include "support/link_index.h"
 #include "support/quick_items.h"
 #include "widgets/backlinks_panel/backlinks_panel.h"
 
@@ -21,17 +22,7 @@
 
 namespace backlinks_panel_test {
 
-Json link(const QString& from, const QString& to, std::optional<QString> block = std::nullopt,
-          std::optional<QString> context = std::nullopt) {
-    Json e = Json::object();
-    e["note_id"] = json::toStd(from);
-    e["updated_at"] = 1;
-    e["target_note_id"] = json::toStd(to);
-    if (block) e["target_block_id"] = json::toStd(*block);
-    e["ref_id"] = json::toStd(from + QStringLiteral("-") + to);
-    if (context) e["context"] = json::toStd(*context);
-    return e;
-}
+using test_links::entry;
 
 class BacklinksPanelTest : public ::testing::Test {
 protected:
@@ -49,16 +40,8 @@ protected:
         KnowledgeService::setInstance(nullptr);
     }
 
-    // The link index as a vault would have saved it, keyed by target.
     void loadIndex(const QList<Json>& links) {
-        Json saved = Json::object();
-        saved["backlinks"] = Json::object();
-        for (const Json& l : links) saved["backlinks"][l["target_note_id"].get<std::string>()].push_back(l);
-        const QString text = json::dumpString(saved);
-        runSync(derived.init([text](QString) -> QCoro::Task<std::optional<QString>> { co_return text; },
-                             []() -> QCoro::Task<QStringList> { co_return QStringList(); },
-                             [](QString) -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; },
-                             [](QString, QByteArray) -> QCoro::Task<void> { co_return; }));
+        test_links::load(derived, links);
         ASSERT_TRUE(derived.isInitialized());
     }
 
@@ -88,9 +71,9 @@ protected:
 };
 
 TEST_F(BacklinksPanelTest, EachNoteOnceIncomingAndEachNoteAndBlockOnceOutgoing) {
-    loadIndex({link("a", "self", "b1", "first mention"), link("a", "self", "b2", "second"), link("a", "self", "b3"),
-               link("b", "self"), link("self", "c", "x1"), link("self", "c", "x1"), link("self", "c"),
-               link("self", "zz")});
+    loadIndex({entry("a", "self", "b1", "first mention"), entry("a", "self", "b2", "second"), entry("a", "self", "b3"),
+               entry("b", "self"), entry("self", "c", "x1"), entry("self", "c", "x1"), entry("self", "c"),
+               entry("self", "zz")});
     auto p = panel();
     EXPECT_EQ(describe(p->incomingLinks()),
               (QStringList{"Note A|b1|listed|first mention", "Note B||listed|"}));
@@ -110,7 +93,7 @@ TEST_F(BacklinksPanelTest, EachNoteOnceIncomingAndEachNoteAndBlockOnceOutgoing) 
 }
 
 TEST_F(BacklinksPanelTest, NoWarningWhenEveryTargetIsListedAndNothingWithoutLinks) {
-    loadIndex({link("self", "a")});
+    loadIndex({entry("self", "a")});
     EXPECT_FALSE(panel()->outgoingWarning());
     EXPECT_TRUE(panel()->hasLinks()) << "one link in either direction shows the panel";
     loadIndex({});
@@ -182,7 +165,7 @@ TEST_F(BacklinksPanelTest, ShortBlockIdsAndTheTitlePickedOutOfTheContext) {
 }
 
 TEST_F(BacklinksPanelTest, DirectionButtonsUnfoldAndTheHeaderFolds) {
-    loadIndex({link("a", "self"), link("self", "b")});
+    loadIndex({entry("a", "self"), entry("self", "b")});
     auto p = panel();
     EXPECT_TRUE(p->expanded());
     EXPECT_FALSE(p->outgoing());
@@ -202,7 +185,7 @@ TEST_F(BacklinksPanelTest, DirectionButtonsUnfoldAndTheHeaderFolds) {
 }
 
 TEST_F(BacklinksPanelTest, TheViewDrawsTheChosenRowsAndNothingWithoutLinks) {
-    loadIndex({link("a", "self", "blockid-long", "about Note SELF here"), link("self", "zz")});
+    loadIndex({entry("a", "self", "blockid-long", "about Note SELF here"), entry("self", "zz")});
     auto p = panel();
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

@@ -5,6 +5,7 @@
 #include "models/note_model.h"
 #include "services/knowledge_service/knowledge_service.h"
 #include "support/coro.h"
+#include "support/link_index.h"
 #include "support/quick_items.h"
 #include "utils/bilingual.h"
 #include "utils/json.h"
@@ -21,13 +22,7 @@
 namespace links_tab_view_test {
 
 Json link(const QString& from, const QString& to, const QString& context = {}) {
-    Json e = Json::object();
-    e["note_id"] = json::toStd(from);
-    e["updated_at"] = 1;
-    e["target_note_id"] = json::toStd(to);
-    e["ref_id"] = json::toStd(from + QStringLiteral("-") + to);
-    if (!context.isEmpty()) e["context"] = json::toStd(context);
-    return e;
+    return test_links::entry(from, to, std::nullopt, context.isEmpty() ? std::nullopt : std::optional<QString>(context));
 }
 
 struct Applied {
@@ -57,14 +52,7 @@ protected:
     }
 
     void loadIndex(const QList<Json>& links) {
-        Json saved = Json::object();
-        saved["backlinks"] = Json::object();
-        for (const Json& l : links) saved["backlinks"][l["target_note_id"].get<std::string>()].push_back(l);
-        const QString text = json::dumpString(saved);
-        runSync(derived_.init([text](QString) -> QCoro::Task<std::optional<QString>> { co_return text; },
-                              []() -> QCoro::Task<QStringList> { co_return QStringList(); },
-                              [](QString) -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; },
-                              [](QString, QByteArray) -> QCoro::Task<void> { co_return; }));
+        test_links::load(derived_, links);
         ASSERT_TRUE(derived_.isInitialized());
     }
 
