@@ -827,6 +827,32 @@ void fillVaultWith(const QString& helper, const QString& folder, const QString& 
           QStringLiteral("the fixture helper failed: ") + QString::fromUtf8(p.readAllStandardError()));
 }
 
+void setUpLocalAi(AppRun& app, Desktop& desktop, const QString& base, const std::function<void(const QString&)>& shot) {
+    app.key(QStringLiteral("ctrl+comma"));
+    app.click(QStringLiteral("settingsNav_aiSettings"));
+    app.click(QStringLiteral("settingsAiEnabled"));
+    app.waitFor(QStringLiteral("settingsAiEnabled"), [](const Item& i) { return i.checked == true; });
+    app.click(QStringLiteral("settingsAiPresetBox"));
+    app.click(QStringLiteral("settingsAiPresetBox_custom"));
+    app.click(QStringLiteral("settingsAiBaseUrlInput"));
+    app.key(QStringLiteral("ctrl+a"));
+    app.type(base);
+    app.click(QStringLiteral("settingsAiApiKeyInput"));
+    app.type(QStringLiteral("key-local"));
+    app.click(QStringLiteral("settingsAiDetect"));
+    app.click(QStringLiteral("settingsAiModelBox"));
+    app.click(QStringLiteral("settingsAiModelBox_test-chat"));
+    app.waitGone(QStringLiteral("settingsAiModelBox_test-chat"));
+    if (shot) shot(QStringLiteral("provider"));
+    scrollSettingsTo(app, desktop, QStringLiteral("settingsAiEmbeddingPicker"));
+    app.click(QStringLiteral("settingsAiEmbeddingPicker"));
+    app.click(QStringLiteral("settingsAiEmbeddingModel_test-embed"));
+    app.waitGone(QStringLiteral("settingsAiEmbeddingModel_test-embed"));
+    if (shot) shot(QStringLiteral("embedding"));
+    app.click(QStringLiteral("settingsClose"));
+    app.waitGone(QStringLiteral("settingsDialog"));
+}
+
 void fillTagVault(const QString& folder, const QString& password, bool inferred) {
     fillVaultWith(QStringLiteral("tag_vault_fixture_helper"), folder, password,
                   inferred ? QStringList{QStringLiteral("--inferred")} : QStringList());

@@ -291,6 +291,13 @@ void newNoteWithTheCaretInItsBody(AppRun& app);
 // dialog's confirmation; the process's exit code.
 int quit(AppRun& app);
 
+// The settings center's AI section as a new user fills it: AI on, the custom
+// preset pointed at `base` (an OpenAI-style address ending in /v1), its models detected, "test-chat" chosen, then
+// the "test-embed" embedding model; the center closes. `shot` hears
+// "provider" and "embedding" as each part is filled.
+void setUpLocalAi(AppRun& app, Desktop& desktop, const QString& base,
+                  const std::function<void(const QString& part)>& shot = {});
+
 // The tagged notes and tags of the tag journeys, written into the vault made
 // at `folder` by a helper process (tag_vault_fixture_helper), with the
 // inferred parents when asked.

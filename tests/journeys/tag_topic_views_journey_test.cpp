@@ -4,6 +4,7 @@
 // timeline; and the first start of a new day greets with the welcome panel,
 // in Chinese when the system speaks it.
 #include "journeys/journey.h"
+#include "journeys/model_server.h"
 #include "support/helpers.h"
 #include "support/qt_printers.h"
 
@@ -255,6 +256,78 @@ TEST(TagTopicViewsJourney, TheSubViewTabsTheFilterCardAndTheSheetOfMoreTags) {
                 EXPECT_EQ(quit(*app), 0);
             });
         }
+        EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
+// Discover Topics from the board: without AI it says so; with the local
+// model server set up it lists the garden notes as one cluster, and applying
+// it puts the named tag on those notes. Then the same in Chinese.
+TEST(TagTopicViewsJourney, DiscoverTopicsSaysWhenAiIsMissingThenTagsAClusterOverTheLocalServer) {
+    Journey j;
+    const auto shoot = [&j](const QString& name) {
+        j.desktop().screenshot(QDir(j.shotsFolder()).filePath(name + QStringLiteral(".png")));
+    };
+    j.run([&] {
+        ModelServer server(QStringLiteral(R"({"name":"Gardening","reason":"Notes on growing plants","confidence":0.9})"));
+        AppRun* app = &j.start();
+        const QString folder = j.folders().vault(QStringLiteral("Garden"));
+        j.step("create the vault and fill it with the garden notes", [&] {
+            createVault(*app, QStringLiteral("Garden"), kPassword);
+            EXPECT_EQ(quit(*app), 0);
+            fillVaultWith(QStringLiteral("tag_vault_fixture_helper"), folder, kPassword, {QStringLiteral("--garden")});
+        });
+        app = &j.start();
+        j.step("without AI the dialog says it is not configured", [&] {
+            unlockAtLaunch(*app, kPassword);
+            app->click(QStringLiteral("activity_topics"));
+            app->click(QStringLiteral("topicDiscoverButton"));
+            app->waitFor(QStringLiteral("discoveryErrorText"),
+                         [](const Item& i) { return i.text.startsWith(QStringLiteral("AI provider not configured.")); });
+            app->waitFor(QStringLiteral("discoveryRetry"));
+            shoot(QStringLiteral("discover-no-ai-en"));
+            app->click(QStringLiteral("discoveryClose"));
+            app->waitGone(QStringLiteral("topicDiscoveryDialog"));
+            app->click(QStringLiteral("activity_library"));
+        });
+        j.step("the local server set up in the settings center", [&] { setUpLocalAi(*app, j.desktop(), server.openAiBase()); });
+        const auto discover = [&](const QString& lang, const QString& applied) {
+            app->click(QStringLiteral("activity_topics"));
+            app->click(QStringLiteral("topicDiscoverButton"));
+            app->waitFor(QStringLiteral("discoveryClusterName_0"), [](const Item& i) { return i.text == QStringLiteral("Gardening"); }, 60000);
+            check(!app->map().shown(QStringLiteral("discoveryCluster_1")), QStringLiteral("one cluster only"));
+            app->click(QStringLiteral("discoveryClusterHeader_0"));
+            app->waitFor(QStringLiteral("discoveryClusterNote_0_2"));
+            shoot(QStringLiteral("discover-clusters-") + lang);
+            app->click(QStringLiteral("discoveryApply_0"));
+            app->waitFor(QStringLiteral("discoveryAppliedText"), [&](const Item& i) { return i.text == applied; });
+            app->waitFor(QStringLiteral("discoveryApplied_0"));
+            shoot(QStringLiteral("discover-applied-") + lang);
+            app->click(QStringLiteral("discoveryClose"));
+            app->waitGone(QStringLiteral("topicDiscoveryDialog"));
+        };
+        j.step("Discover Topics lists the garden cluster and applies its tag", [&] {
+            discover(QStringLiteral("en"), QStringLiteral("1 tag(s) applied"));
+            app->click(QStringLiteral("activity_tags"));
+            app->click(QStringLiteral("tagSubViewTab_hierarchy"));
+            app->waitFor(QStringLiteral("tagNode_Gardening"));
+        });
+        j.step("in Chinese", [&] {
+            app->key(QStringLiteral("ctrl+comma"));
+            app->click(QStringLiteral("settingsNav_appearance"));
+            app->click(QStringLiteral("settingsLanguageBox"));
+            app->click(QStringLiteral("settingsLanguageBox_zh"));
+            app->waitFor(QStringLiteral("settingsTitle"), [](const Item& i) { return i.text == QStringLiteral("设置中心"); });
+            app->click(QStringLiteral("settingsClose"));
+            app->waitGone(QStringLiteral("settingsDialog"));
+            discover(QStringLiteral("zh"), QStringLiteral("已应用 1 个标签"));
+            EXPECT_EQ(quit(*app), 0);
+        });
+        int tagged = 0;
+        for (const Json& note : readVault(folder, kPassword).notes()) {
+            tagged += json::dumpString(note).contains(QStringLiteral("Gardening"));
+        }
+        EXPECT_EQ(tagged, 3) << "the three garden notes carry the discovered tag";
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
     });
 }

@@ -4,9 +4,10 @@
 // Cake (home) and Loose (untagged). With --inferred, also the tags draft and
 // recipes, which the store inferred to lie under work and home. With
 // --more-tags, also Trip (travel, books, music, garden), so the library has
-// seven tags. The password comes on standard input.
+// seven tags. With --garden, also three notes on the garden (tagged garden),
+// which a discovery of topics groups. The password comes on standard input.
 //
-//   tag_vault_fixture_helper <folder> [--inferred|--more-tags]   stdin: the vault password
+//   tag_vault_fixture_helper <folder> [--inferred|--more-tags|--garden]   stdin: the vault password
 #include "core/tags/tag_service.h"
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -24,8 +25,9 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     const bool inferred = args.size() == 3 && args[2] == QLatin1String("--inferred");
     const bool moreTags = args.size() == 3 && args[2] == QLatin1String("--more-tags");
-    if (args.size() != 2 && !inferred && !moreTags) {
-        std::fprintf(stderr, "usage: tag_vault_fixture_helper <folder> [--inferred|--more-tags] (password on stdin)\n");
+    const bool garden = args.size() == 3 && args[2] == QLatin1String("--garden");
+    if (args.size() != 2 && !inferred && !moreTags && !garden) {
+        std::fprintf(stderr, "usage: tag_vault_fixture_helper <folder> [--inferred|--more-tags|--garden] (password on stdin)\n");
         return 2;
     }
     try {
@@ -49,6 +51,11 @@ int main(int argc, char** argv) {
                                            {QStringLiteral("travel"), QStringLiteral("books"), QStringLiteral("music"),
                                             QStringLiteral("garden")},
                                            QStringLiteral("Trip")));
+        }
+        if (garden) {
+            for (const char* title : {"Garden tomatoes", "Garden basil", "Garden roses"}) {
+                coro::waitFor(repo->createNote(QStringLiteral("note"), {QStringLiteral("garden")}, QString::fromUtf8(title)));
+            }
         }
         if (inferred) {
             coro::waitFor(store.createTag(QStringLiteral("draft"), QStringLiteral("draft")));

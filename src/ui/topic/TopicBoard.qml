@@ -84,6 +84,14 @@ Flickable {
                         TapHandler { onTapped: board.model.toggleInsight() }
                         ToolTipText { shown: insightHover.hovered; text: board.t("AI Insights", "AI 洞察") }
                     }
+                    Item {
+                        objectName: "topicDiscoverButton"
+                        width: 28; height: 28
+                        MaterialIcon { anchors.centerIn: parent; name: "explore"; size: 17; color: board.tint(board.app.colors.onSurface, 0.5) }
+                        HoverHandler { id: discoverHover }
+                        TapHandler { onTapped: board.layout.discoverTopics(board) }
+                        ToolTipText { shown: discoverHover.hovered; text: board.t("Discover Topics", "发现主题") }
+                    }
                     Rectangle {
                         id: topNButton
                         objectName: "topicTopN"

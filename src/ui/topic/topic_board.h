@@ -104,6 +104,8 @@ public:
     QString insightText() const;
     bool aiConfigured() const;
     const QList<std::shared_ptr<NoteEntry>>& topicNotes() const { return topicNotes_; }
+    // Every note the board was given (the library's current list).
+    const QList<std::shared_ptr<NoteEntry>>& notes() const { return notes_; }
 
     Q_INVOKABLE void chipToggled(const QString& tag, bool selected);
     Q_INVOKABLE void setTopN(int n);

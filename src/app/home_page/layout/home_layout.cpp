@@ -11,6 +11,7 @@
 #include "platform/clipboard.h"
 #include "ui/sidebar/signals_bar.h"
 #include "ui/topic/create_topic_dialog.h"
+#include "ui/topic/topic_discovery_dialog.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include "app/home_page/explorer/explorer_state.h"
@@ -839,6 +840,15 @@ void HomeLayout::newTopic(QQuickItem* context) {
         self->newTopicChosen(*name);
     };
     QCoro::connect(ask(this, alive, QPointer<QQuickItem>(context)), this, [] {});
+}
+
+void HomeLayout::discoverTopics(QQuickItem* context) {
+    std::weak_ptr<bool> alive = alive_;
+    auto apply = [this, alive](const QString& tag, const QStringList& noteIds) {
+        if (alive.expired()) return;
+        QCoro::connect(applyDiscoveredTopic(tag, noteIds), this, [](int) {});
+    };
+    QCoro::connect(showTopicDiscoveryDialog(context, topicBoard_.notes(), std::move(apply)), this, [] {});
 }
 
 // ---- Calendar ------------------------------------------------------------------

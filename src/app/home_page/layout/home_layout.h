@@ -240,6 +240,9 @@ public:
     void newTopicChosen(const QString& text);
     // The board's plus button: the dialog over `context`, then its answer.
     Q_INVOKABLE void newTopic(QQuickItem* context);
+    // The board's compass: "Discover Topics" over the board's notes; a
+    // cluster applied there becomes a tag on its notes.
+    Q_INVOKABLE void discoverTopics(QQuickItem* context);
 
     // ---- Calendar ----------------------------------------------------------------
     ExplorerCalendarModel* calendar() { return &calendar_; }
