@@ -59,9 +59,19 @@ std::optional<doc_codec::DraftPayload> RichDocEditorState::peekDraft(bool force)
     std::optional<doc_codec::DraftPayload> payload = assembleIncrementalDraftJson(force);
     // The cache now holds this draft as the last one; were it left so, the
     // tick would find nothing new and the owner would keep an older draft
-    // (a heading's placeholder in the outline, text not saved).
-    if (payload) blockCache_.forgetLastDraft();
+    // (a heading's placeholder in the outline, text not saved). The owner's
+    // next assembly is told instead; a peek still finds "nothing new" after
+    // a peek, so its caller can ask for the full assembly (alignment).
+    if (payload) ownerBehind_ = true;
     return payload;
+}
+
+std::optional<doc_codec::DraftPayload> RichDocEditorState::assembleDraftForOwner(bool force) {
+    if (ownerBehind_) {
+        blockCache_.forgetLastDraft();
+        ownerBehind_ = false;
+    }
+    return assembleIncrementalDraftJson(force);
 }
 
 void RichDocEditorState::emitDraftNowFromDoc(const QString& reason) {
@@ -81,7 +91,7 @@ void RichDocEditorState::emitDraftNowFromDoc(const QString& reason) {
     markdownExportDirty_ = true;
     idleTickCount_ = 0;
     if (!mounted_) return;
-    if (auto payload = assembleIncrementalDraftJson(true)) {
+    if (auto payload = assembleDraftForOwner(true)) {
         lastDraftJson_ = payload->json();
         if (params_.onDraftPayloadChanged) params_.onDraftPayloadChanged(*payload);
     }
@@ -218,7 +228,7 @@ void RichDocEditorState::onTick() {
     if (draftDirty_) {
         const int cadence = (document_ ? document_->nodeCount() : 0) < 1000 ? 50 : 200;
         const bool full = ticksSinceFullRebuild_ % cadence == 0;
-        if (auto payload = assembleIncrementalDraftJson(full)) {
+        if (auto payload = assembleDraftForOwner(full)) {
             lastDraftJson_ = payload->json();
             if (justUndid_) {
                 // After an undo only what the user typed since counts as an edit.

@@ -189,6 +189,8 @@ public:
     // The same draft for a reader other than the owner (undo snapshots, a
     // jump): the next tick still hands the owner what it has not seen.
     std::optional<doc_codec::DraftPayload> peekDraft(bool force);
+    // The owner's draft: includes what a peek since its last one assembled.
+    std::optional<doc_codec::DraftPayload> assembleDraftForOwner(bool force);
     void emitDraftNowFromDoc(const QString& reason);
     QByteArray wrapMarkdownAsBlocksV1SubDraftJson(const QString& markdown) const;
     QByteArray wrapMarkdownAsDraftJson(const QString& markdown) const;
@@ -881,6 +883,8 @@ public:
 
     // ---- Fields other parts of the editor read and set ----------------------
     bool draftDirty_ = true;
+    // A peek assembled a draft the owner has not been handed.
+    bool ownerBehind_ = false;
     // The document changed after the last snapshot was taken: with one snapshot
     // in the history, undo then still has something to put back.
     bool changedSinceSnapshot_ = false;
