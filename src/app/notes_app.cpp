@@ -13,6 +13,7 @@
 #include "utils/json.h"
 #include "widgets/dialogs/dialog_theme.h"
 
+#include <QCoro/QCoroFuture>
 #include <QtCore/QDebug>
 #include <QtCore/QMetaProperty>
 #include <QtCore/QPointer>
@@ -92,6 +93,11 @@ NotesApp::NotesApp(Options options, QObject* parent)
 }
 
 NotesApp::~NotesApp() {
+    // Saves gathered behind a running write are written before the app goes.
+    if (gatheredSave_) {
+        auto last = writeSettingsNow();
+        Q_UNUSED(last)
+    }
     *alive_ = false;
     if (!loadedFuture_.isFinished()) loaded_->finish();
 }
@@ -291,6 +297,31 @@ void NotesApp::applyEditorStylePick(const EditorStylePick& pick) {
 void NotesApp::startSave() { saveAppSettings(); }
 
 QCoro::Task<void> NotesApp::saveAppSettings() {
+    std::weak_ptr<bool> alive = alive_;
+    if (settingsWriting_) {
+        // A slider drag asks for a save per step: the steps wait for one
+        // write of the last value instead of a write each.
+        if (!gatheredSave_) {
+            gatheredSave_ = std::make_shared<QPromise<void>>();
+            gatheredSave_->start();
+        }
+        const QFuture<void> written = gatheredSave_->future();
+        co_await written;
+        co_return;
+    }
+    settingsWriting_ = true;
+    std::shared_ptr<QPromise<void>> served;
+    for (;;) {
+        co_await writeSettingsNow();
+        if (served) served->finish();
+        if (alive.expired()) co_return;
+        served = std::exchange(gatheredSave_, nullptr);
+        if (!served) break;
+    }
+    settingsWriting_ = false;
+}
+
+QCoro::Task<void> NotesApp::writeSettingsNow() {
     std::weak_ptr<bool> alive = alive_;
     settings_.aiTranslateTargetLang = AiWritingService::instance().currentTranslationTarget().value_or(QString());
     const AppSettings snapshot = settings_;

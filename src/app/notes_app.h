@@ -119,6 +119,8 @@ public:
 
     // Writes "app" and the "ui_editor" keys, then announces
     // "settings_changed" once per 500 ms; any failure ends the save quietly.
+    // Saves asked for while one is written are gathered into one more write
+    // of the settings as they are then; each ends when that write has.
     QCoro::Task<void> saveAppSettings();
 
 Q_SIGNALS:
@@ -131,6 +133,7 @@ private:
     void setSettings(AppSettings settings);
     void applyLocale();
     void startSave();
+    QCoro::Task<void> writeSettingsNow();
 
     Options options_;
     SettingsService* store_;
@@ -149,6 +152,9 @@ private:
     };
     mutable std::optional<ColorsFor> colors_;
     std::unique_ptr<TimerSource::Handle> broadcastTimer_;
+    bool settingsWriting_ = false;
+    // Finishes when the write that gathers the saves asked for meanwhile ends.
+    std::shared_ptr<QPromise<void>> gatheredSave_;
     std::shared_ptr<QPromise<void>> loaded_ = std::make_shared<QPromise<void>>();
     QFuture<void> loadedFuture_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

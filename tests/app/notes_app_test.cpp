@@ -5,8 +5,11 @@
 #include "support/qt_printers.h"
 #include "support/shell_doubles.h"
 #include "support/json_text.h"
+#include "platform/keychain.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace shell_test;
 using namespace std::chrono_literals;
@@ -255,6 +258,52 @@ TEST_F(NotesAppTest, ChangesWithinHalfASecondAreAnnouncedOnce) {
     EXPECT_EQ(bus.sent, QStringList{"settings_changed@0"});
     timers->advance(5s);
     EXPECT_EQ(bus.sent.size(), 1);
+}
+
+// Counts the saves: each one clears the three key entries it holds none for.
+class CountingKeychain : public MemoryKeychain {
+public:
+    QCoro::Task<void> remove(QString key) override {
+        ++removes;
+        return MemoryKeychain::remove(std::move(key));
+    }
+    std::atomic<int> removes = 0;
+};
+
+// A slider drag asks for a save per step; they are gathered into one write
+// behind the one running, the file ends with the last value, a save that is
+// waited for ends once its value is in the file, and one gathered when the
+// app goes is still written.
+TEST_F(NotesAppTest, SavesAskedWhileOneIsWrittenAreGatheredIntoOneMoreWrite) {
+    auto counting = std::make_unique<CountingKeychain>();
+    CountingKeychain* keychain = counting.get();
+    Keychain::setInstance(std::move(counting));
+    auto app = loaded();
+    const auto sizeInFile = [&] { return file.read().value("app", Json::object()).value("editor", Json::object()).value("size", 0.0); };
+    const auto withSize = [&](double size) {
+        AppSettings next = app->settings();
+        next.editorFontSize = size;
+        return next;
+    };
+
+    for (int size = 13; size <= 40; ++size) app->updateFullSettings(withSize(size));
+    EXPECT_EQ(app->settings().editorFontSize, 40) << "the app holds each step at once";
+    ASSERT_TRUE(pumpUntil([&] { return sizeInFile() == 40; }));
+    file.store.waitForIdle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(keychain->removes, 2 * 3) << "28 steps, two writes";
+
+    app->updateFullSettings(withSize(20));
+    app->updateFullSettings(withSize(30));
+    QCoro::Task<void> waited = app->saveAppSettings();
+    runSync(std::move(waited));
+    EXPECT_EQ(sizeInFile(), 30);
+
+    app->updateFullSettings(withSize(21));
+    app->updateFullSettings(withSize(22));
+    app.reset();
+    file.store.waitForIdle();
+    ASSERT_TRUE(pumpUntil([&] { return sizeInFile() == 22; }));
 }
 
 }  // namespace
