@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace journeys::style_tab {
 
 const QString kPassword = QStringLiteral("paper-lantern-78");
@@ -19,12 +21,16 @@ struct Look {
     const char* paper;
     const char* kindPaper;  // the kind's new paper, picked from the quick swatches
     QString noteScope, kindScope, nocturne;
+    // What a user types in the command palette: the card's title, then the
+    // kind command's name, and the names the palette shows for the two.
+    QString pageSettings, kindStyle, noteStyleLabel;
 };
 
 const QList<Look>& looks() {
     static const QList<Look> all{
-        {"english", "en", "#FFFFFF", "#FAF3E0", "This Note", "Kind", "Nocturne"},
-        {"chinese", "zh", "#2B2B2B", "#2C2A27", QStringLiteral("本篇"), QStringLiteral("类型"), QStringLiteral("墨夜")},
+        {"english", "en", "#FFFFFF", "#FAF3E0", "This Note", "Kind", "Nocturne", "Page Settings", "Kind Style", "Note Style"},
+        {"chinese", "zh", "#2B2B2B", "#2C2A27", QStringLiteral("本篇"), QStringLiteral("类型"), QStringLiteral("墨夜"),
+         QStringLiteral("页面设置"), QStringLiteral("类型样式"), QStringLiteral("本篇样式")},
     };
     return all;
 }
@@ -61,10 +67,13 @@ void openStyleTab(AppRun& app) {
     app.waitFor(QStringLiteral("styleTab"));
 }
 
-void runFromPalette(AppRun& app, const QString& command, const QString& query) {
+// The command found by what the user types, then chosen by its row.
+void runFromPalette(AppRun& app, const QString& command, const QString& query, const std::function<void()>& shoot = {}) {
     app.key(QStringLiteral("ctrl+shift+p"));
     app.waitFor(QStringLiteral("commandPaletteSearch"), [](const Item& i) { return i.focus; });
     app.type(query);
+    app.waitFor(QStringLiteral("commandPaletteRow_") + command);
+    if (shoot) shoot();
     app.click(QStringLiteral("commandPaletteRow_") + command);
     app.waitGone(QStringLiteral("commandPalette"));
 }
@@ -121,6 +130,18 @@ TEST_P(StyleTabJourney, ANotesPageAndItsKindsPaperAsANewUserStylesThem) {
             app->waitFor(QStringLiteral("styleDensityChip_normal"));
             shot("decoration");
         });
+        j.step("the style so far saved as a preset of the user's own", [&] {
+            app->click(QStringLiteral("styleSegment_0"));
+            app->click(scrollWithin(*app, j.desktop(), QStringLiteral("styleContent"), QStringLiteral("styleSavePreset")));
+            // The name field has the keyboard as soon as the card is up.
+            app->waitFor(QStringLiteral("styleSaveName"), [](const Item& i) { return i.focus; });
+            app->type(QStringLiteral("My page"));
+            app->click(QStringLiteral("styleSaveOk"));
+            app->waitGone(QStringLiteral("styleSaveName"));
+            // The page now matches the new preset, which the summary names.
+            app->waitFor(QStringLiteral("styleSummary_0"), [](const Item& i) { return i.text == QLatin1String("My page"); });
+            shot("custom_preset");
+        });
         j.step("the kind scope: a paper colour for every note of the kind", [&] {
             app->click(QStringLiteral("styleScope_kind"));
             app->click(QStringLiteral("styleSegment_2"));
@@ -136,7 +157,11 @@ TEST_P(StyleTabJourney, ANotesPageAndItsKindsPaperAsANewUserStylesThem) {
             shot("second");
         });
         j.step("Page Settings from the palette, in the note scope", [&] {
-            runFromPalette(*app, QStringLiteral("note.style.thisNote"), QStringLiteral("note.style.thisNote"));
+            runFromPalette(*app, QStringLiteral("note.style.thisNote"), look.pageSettings, [&] {
+                app->waitFor(QStringLiteral("commandPaletteLabel_note.style.thisNote"),
+                             [&](const Item& i) { return i.text == look.noteStyleLabel; });
+                shot("palette_page_settings");
+            });
             app->waitFor(QStringLiteral("editorStyleCard"));
             app->waitFor(QStringLiteral("editorStyle_clearNote"));
             shot("dialog_note");
@@ -144,7 +169,11 @@ TEST_P(StyleTabJourney, ANotesPageAndItsKindsPaperAsANewUserStylesThem) {
             app->waitGone(QStringLiteral("editorStyleCard"));
         });
         j.step("Page Settings from the palette, in the kind scope", [&] {
-            runFromPalette(*app, QStringLiteral("note.style.kindTheme"), QStringLiteral("note.style.kindTheme"));
+            runFromPalette(*app, QStringLiteral("note.style.kindTheme"), look.kindStyle, [&] {
+                app->waitFor(QStringLiteral("commandPaletteLabel_note.style.kindTheme"),
+                             [&](const Item& i) { return i.text == look.kindStyle; });
+                shot("palette_kind_style");
+            });
             app->waitFor(QStringLiteral("editorStyle_restore"));
             app->click(QStringLiteral("editorStyleScope_global"));
             app->waitGone(QStringLiteral("editorStyle_restore"));
@@ -159,6 +188,11 @@ TEST_P(StyleTabJourney, ANotesPageAndItsKindsPaperAsANewUserStylesThem) {
                   QStringLiteral("\"%1\"").arg(QLatin1String(look.kindPaper)))
             << jqCompact(settings, QStringLiteral(".app | keys")).toStdString() << jqCompact(settings, QStringLiteral(".app.kindThemes")).toStdString();
         EXPECT_EQ(jqCompact(settings, QStringLiteral(".app.pageLayout.sizeMode")), QStringLiteral("\"adaptive\""));
+        // The preset is kept as the Style tab saved it: its name, the note's
+        // lined paper and larger font, sixteen keys.
+        EXPECT_EQ(jqCompact(settings, QStringLiteral(".app.editor.customPresets | fromjson | map({name, lined, fontSize, keys: (keys | length)})")),
+                  QStringLiteral(R"([{"name":"My page","lined":true,"fontSize":20,"keys":16}])"))
+            << jqCompact(settings, QStringLiteral(".app.editor.customPresets")).toStdString();
 
         app = &j.start();
         j.step("after a restart the first note keeps its page and the kind its paper", [&] {

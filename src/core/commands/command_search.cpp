@@ -101,6 +101,8 @@ const QStringList& paletteLabelKeys() {
         "cmd_ai_continue_writing", "cmd_ai_rewrite", "cmd_ai_translate", "cmd_ai_summarize_selection",
         "cmd_ai_explain", "cmd_ai_custom_instruction", "cmd_ai_template", "cmd_ai_extract_action_items",
         "cmd_ai_extract_key_points", "cmd_ai_extract_outline", "cmd_ai_extract_summary_card",
+        // The two Page Settings commands, found and shown by their names too.
+        "menu_note_style", "menu_kind_style",
     };
     return keys;
 }
@@ -109,7 +111,7 @@ const QStringList& cheatsheetLabelKeys() {
     static const QStringList keys = [] {
         QStringList out;
         for (const QString& key : paletteLabelKeys()) {
-            if (key.startsWith(QLatin1String("cmd_ai_"))) continue;
+            if (key.startsWith(QLatin1String("cmd_ai_")) || key.startsWith(QLatin1String("menu_"))) continue;
             out << key;
             if (key == QLatin1String("cmd_paste")) out << QStringLiteral("cmd_paste_plain");
         }

@@ -240,9 +240,11 @@ const QList<CommandDef>& editorCommands() {
         e("editor.changeKind", "cmd_change_kind", Cat::edit, k(Qt::Key_K, kCtrl | kShift), k(Qt::Key_K, kShift | kCmd),
           "category_outlined", {"kind", "type", "category", "类型", "笔记类型", "K"}),
         e("note.style.thisNote", "menu_note_style", Cat::view, kNone, kNone, "format_paint_outlined",
-          {"style", "theme", "color", "font", "样式", "本篇样式", "字体", "颜色"}, false, Description::none),
+          {"style", "theme", "color", "font", "样式", "本篇样式", "字体", "颜色", "page settings", "页面设置"}, false,
+          Description::none),
         e("note.style.kindTheme", "menu_kind_style", Cat::view, kNone, kNone, "style_outlined",
-          {"style", "kind", "theme", "type", "样式", "类型样式", "类型主题"}, false, Description::none),
+          {"style", "kind", "theme", "type", "样式", "类型样式", "类型主题", "page settings", "页面设置"}, false,
+          Description::none),
     };
     return table;
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QSet>
+
 namespace command_search_test {
 
 TEST(CommandFuzzyScore, GivesTheWorkedValues) {
@@ -90,8 +92,25 @@ TEST_F(CommandSearchTest, TheChineseLabelIsScoredAndEnglishIdsStillMatch) {
     EXPECT_GT(scoreOf(search(QStringLiteral("bold")), QStringLiteral("editor.toggleBold")), 0);
 }
 
+// The Page Settings card's two commands are found by their names and by the
+// card's title, in either language, and rank first for their own name.
+TEST_F(CommandSearchTest, ThePageSettingsCommandsAreFoundByTheirNamesAndTheCardsTitle) {
+    const auto first = [](const QList<ScoredCommand>& found) { return found.isEmpty() ? QString() : found.first().command.id; };
+    EXPECT_EQ(first(search(QStringLiteral("Note Style"))), QStringLiteral("note.style.thisNote"));
+    EXPECT_EQ(first(search(QStringLiteral("kind style"))), QStringLiteral("note.style.kindTheme"));
+    const QList<ScoredCommand> page = search(QStringLiteral("Page Settings"));
+    ASSERT_GE(page.size(), 2);
+    EXPECT_EQ((QSet<QString>{page.at(0).command.id, page.at(1).command.id}),
+              (QSet<QString>{"note.style.thisNote", "note.style.kindTheme"}));
+    setInterfaceChinese(true);
+    EXPECT_EQ(first(search(QStringLiteral("本篇样式"))), QStringLiteral("note.style.thisNote"));
+    EXPECT_EQ(first(search(QStringLiteral("类型样式"))), QStringLiteral("note.style.kindTheme"));
+    EXPECT_GT(scoreOf(search(QStringLiteral("页面设置")), QStringLiteral("note.style.thisNote")), 0);
+    EXPECT_EQ(paletteCommandLabel(QStringLiteral("menu_kind_style")), QStringLiteral("类型样式"));
+}
+
 TEST(CommandLabelTables, HoldTheirRowsAndShowTheKeyForTheRest) {
-    EXPECT_EQ(paletteLabelKeys().size(), 71 + 15) << "and the fifteen AI commands the table once lacked";
+    EXPECT_EQ(paletteLabelKeys().size(), 71 + 15 + 2) << "and the AI and Page Settings commands the table once lacked";
     EXPECT_EQ(cheatsheetLabelKeys().size(), 68);
     const qsizetype paste = cheatsheetLabelKeys().indexOf(QStringLiteral("cmd_paste"));
     EXPECT_EQ(cheatsheetLabelKeys().value(paste + 1), QStringLiteral("cmd_paste_plain"));
@@ -109,6 +128,8 @@ TEST(CommandLabelTables, HoldTheirRowsAndShowTheKeyForTheRest) {
         {"cmd_paste_plain", "cmd_paste_plain", "Paste as Plain Text"},
         {"cmd_ai_open_popover", "AI Panel", "cmd_ai_open_popover"},
         {"cmd_ai_extract_summary_card", "Summary Card", "cmd_ai_extract_summary_card"},
+        {"menu_note_style", "Note Style", "menu_note_style"},
+        {"menu_kind_style", "Kind Style", "menu_kind_style"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(paletteCommandLabel(QString::fromLatin1(c.key)), QString::fromLatin1(c.palette));

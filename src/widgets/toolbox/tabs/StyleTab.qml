@@ -21,7 +21,9 @@ FocusScope {
         if (tab.state && tab.state.handleShortcut(event.key, event.modifiers, event.isAutoRepeat)) event.accepted = true
     }
     Component.onCompleted: forceActiveFocus()
-    TapHandler { onTapped: tab.forceActiveFocus() }
+    // A tap keeps the keyboard for Control+1..5, unless it opened a card
+    // whose field takes it.
+    TapHandler { onTapped: if (!saveDialog.visible && !deleteDialog.visible) tab.forceActiveFocus() }
 
     // ---- Small parts shared by the segments ----
     component Heading: Text {
@@ -554,7 +556,7 @@ FocusScope {
                     Text { text: tab.t("Save Current Style", "保存当前样式"); font.pixelSize: 13; font.family: tab.fontFamily; color: tab.fade(tab.ink, 0.6); anchors.verticalCenter: parent.verticalCenter }
                 }
                 HoverHandler { cursorShape: Qt.PointingHandCursor }
-                TapHandler { onTapped: { saveDialog.open(); nameField.text = ""; nameField.forceActiveFocus() } }
+                TapHandler { onTapped: saveDialog.open() }
             }
         }
     }
@@ -563,6 +565,12 @@ FocusScope {
         objectName: "styleSaveDialog"
         parent: tab.Window.contentItem
         modal: true
+        // The name is typed at once: the field has the keyboard once the card is up.
+        focus: true
+        onOpened: {
+            nameField.text = ""
+            nameField.forceActiveFocus()
+        }
         anchors.centerIn: parent
         padding: 20
         background: Rectangle { radius: 16; color: tab.paper; border.color: tab.fade(tab.ink, 0.12) }
