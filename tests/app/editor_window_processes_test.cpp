@@ -134,14 +134,24 @@ protected:
         a.notePath = note->file();
         return host->createWindow(a.toJson(), WindowPlacement{QRect(60, 60, 1200, 800), note->title()});
     }
-    QString mapOf(int id) const { return mapFile + QStringLiteral(".editor") + QString::number(id); }
+    // A slides window on the note, framed as on one display.
+    int openSlides() {
+        SubWindowArgs a;
+        a.type = SubWindowArgs::Type::slides;
+        a.noteId = note->id();
+        a.notePath = note->file();
+        return host->createWindow(a.toJson(), WindowPlacement{QRect(72, 72, 1280, 800), note->title()});
+    }
+    QString mapOf(int id, const QString& kind = QStringLiteral("editor")) const {
+        return mapFile + u'.' + kind + QString::number(id);
+    }
     // A fresh map of the window's process, written after this ask.
-    std::optional<WindowMap> ask(int id) {
-        std::optional<WindowMap> before = readMap(mapOf(id));
+    std::optional<WindowMap> ask(int id, const QString& kind = QStringLiteral("editor")) {
+        std::optional<WindowMap> before = readMap(mapOf(id, kind));
         if (!before || before->pid <= 0) return std::nullopt;
         ::kill(pid_t(before->pid), SIGUSR1);
         std::optional<WindowMap> now;
-        pumpUntil([&] { return (now = readMap(mapOf(id))) && now->serial > before->serial; }, 10000);
+        pumpUntil([&] { return (now = readMap(mapOf(id, kind))) && now->serial > before->serial; }, 10000);
         return now;
     }
     // Waits until the window shows its note under the note's title.
@@ -230,30 +240,18 @@ TEST_F(EditorWindowProcessesTest, ASlidesWindowFollowsTheConsoleAndTellsTheMainW
         closedReports << args;
         co_return Json();
     });
-    SubWindowArgs a;
-    a.type = SubWindowArgs::Type::slides;
-    a.noteId = note->id();
-    a.notePath = note->file();
-    const int id = host->createWindow(a.toJson(), WindowPlacement{QRect(72, 72, 1280, 800), note->title()});
-    const QString map = mapFile + QStringLiteral(".slides") + QString::number(id);
-    auto askSlides = [&]() -> std::optional<WindowMap> {
-        const std::optional<WindowMap> before = readMap(map);
-        if (!before || before->pid <= 0) return std::nullopt;
-        ::kill(pid_t(before->pid), SIGUSR1);
-        std::optional<WindowMap> now;
-        pumpUntil([&] { return (now = readMap(map)) && now->serial > before->serial; }, 10000);
-        return now;
-    };
+    const int id = openSlides();
+    const QString slides = QStringLiteral("slides");
     ASSERT_TRUE(pumpUntil([&] {
-        if (!readMap(map)) return false;
-        const std::optional<WindowMap> m = askSlides();
+        if (!readMap(mapOf(id, slides))) return false;
+        const std::optional<WindowMap> m = ask(id, slides);
         return m && m->titles.contains(QStringLiteral("Harbor")) && host->link(id);
     }, 30000));
 
     // The console moves to its fifth slide (the index may come as text).
     EXPECT_NO_THROW(runSync(host->invokeMethod(id, QStringLiteral("set_slide_index"), Json{{"index", "4"}})));
     EXPECT_TRUE(pumpUntil([&] {
-        const std::optional<WindowMap> m = askSlides();
+        const std::optional<WindowMap> m = ask(id, slides);
         return m && textsOf(m->json, QStringLiteral("slidesWindowIndex")).contains(QStringLiteral("Slide 5"));
     }, 10000));
 
@@ -264,12 +262,8 @@ TEST_F(EditorWindowProcessesTest, ASlidesWindowFollowsTheConsoleAndTellsTheMainW
 }
 
 TEST_F(EditorWindowProcessesTest, ACallToAWindowThatDiesFailsAndTheMainWindowGoesOn) {
-    SubWindowArgs a;
-    a.type = SubWindowArgs::Type::slides;
-    a.noteId = note->id();
-    a.notePath = note->file();
-    const int id = host->createWindow(a.toJson(), WindowPlacement{QRect(72, 72, 1280, 800), note->title()});
-    const QString map = mapFile + QStringLiteral(".slides") + QString::number(id);
+    const int id = openSlides();
+    const QString map = mapOf(id, QStringLiteral("slides"));
     ASSERT_TRUE(pumpUntil([&] { return readMap(map) && host->link(id); }, 30000));
     const qint64 pid = readMap(map)->pid;
     ASSERT_GT(pid, 0);

@@ -2,7 +2,7 @@
 
 #include "app/item_map_writer.h"
 #include "app/notes_app.h"
-#include "config/app_config.h"
+#include "app/sub_window_start.h"
 #include "core/window_manager/main_window_ipc.h"
 #include "services/window_channel/local_window_channel.h"
 
@@ -44,23 +44,12 @@ bool stopsLiveness(Qt::ApplicationState state) {
 }
 
 int run(const SubWindowLaunch& launch) {
-    try {
-        AppConfig::init();
-    } catch (const std::exception& e) {
-        qWarning("[GuideWindow] AppConfig.init failed: %s", e.what());
-    }
     // The main window hands over the channel's ticket; without it the window
     // would outlive the app.
-    std::shared_ptr<WindowLink> link;
-    const std::optional<WindowTicket> ticket = WindowTicket::readFromStdin();
-    if (ticket) {
-        try {
-            link = WindowLink::connectToMainWindow(*ticket, int(launch.windowId));
-        } catch (const std::exception& e) {
-            qWarning().noquote() << "[GuideWindow] main window not reachable:" << e.what();
-        }
-    }
-    if (!link) return 1;
+    std::optional<SubWindowStart> start = startSubWindow(launch, "GuideWindow");
+    if (!start) return 1;
+    const std::shared_ptr<WindowLink> link = start->link;
+    const WindowTicket* ticket = &start->ticket;
     // Gone once the main window missed three answers in a row (2 s apart, each
     // given 2 s); a hidden or suspended application stops asking for good.
     auto ipc = std::make_shared<MainWindowIPC>(link);

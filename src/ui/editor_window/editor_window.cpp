@@ -2,7 +2,7 @@
 
 #include "app/item_map_writer.h"
 #include "app/notes_app.h"
-#include "config/app_config.h"
+#include "app/sub_window_start.h"
 #include "core/window_manager/main_window_ipc.h"
 #include "core/window_manager/window_message_bus.h"
 #include "core/window_manager/window_registry.h"
@@ -30,22 +30,11 @@ constexpr QRect kDefaultFrame{100, 100, 1200, 800};
 }  // namespace
 
 int run(const SubWindowLaunch& launch) {
-    try {
-        AppConfig::init();
-    } catch (const std::exception& e) {
-        qWarning("[EditorWindow] AppConfig.init failed: %s", e.what());
-    }
     // Without the main window's ticket there is no vault to edit in.
-    const std::optional<WindowTicket> ticket = WindowTicket::readFromStdin();
-    std::shared_ptr<WindowLink> link;
-    if (ticket) {
-        try {
-            link = WindowLink::connectToMainWindow(*ticket, int(launch.windowId));
-        } catch (const std::exception& e) {
-            qWarning().noquote() << "[EditorWindow] main window not reachable:" << e.what();
-        }
-    }
-    if (!link) return 1;
+    std::optional<SubWindowStart> start = startSubWindow(launch, "EditorWindow");
+    if (!start) return 1;
+    const std::shared_ptr<WindowLink> link = start->link;
+    const WindowTicket* ticket = &start->ticket;
 
     NotesApp::Options appOptions;
     appOptions.brandLook = true;

@@ -2,7 +2,7 @@
 
 #include "app/item_map_writer.h"
 #include "app/notes_app.h"
-#include "config/app_config.h"
+#include "app/sub_window_start.h"
 #include "core/window_manager/main_window_ipc.h"
 #include "core/window_manager/window_message_bus.h"
 #include "platform/window_native.h"
@@ -19,21 +19,10 @@
 namespace slides_window {
 
 int run(const SubWindowLaunch& launch) {
-    try {
-        AppConfig::init();
-    } catch (const std::exception& e) {
-        qWarning("[SlidesWindow] AppConfig.init failed: %s", e.what());
-    }
-    const std::optional<WindowTicket> ticket = WindowTicket::readFromStdin();
-    std::shared_ptr<WindowLink> link;
-    if (ticket) {
-        try {
-            link = WindowLink::connectToMainWindow(*ticket, int(launch.windowId));
-        } catch (const std::exception& e) {
-            qWarning().noquote() << "[SlidesWindow] main window not reachable:" << e.what();
-        }
-    }
-    if (!link) return 1;
+    std::optional<SubWindowStart> start = startSubWindow(launch, "SlidesWindow");
+    if (!start) return 1;
+    const std::shared_ptr<WindowLink> link = start->link;
+    const WindowTicket* ticket = &start->ticket;
 
     NotesApp app;
     app.loadAppSettings();
