@@ -559,7 +559,8 @@ TEST_F(EditorPaneChromeViewTest, ATabsNameShowsAfterHalfASecondUnderItAndOneAtAT
         if (rested.elapsed() < 450) EXPECT_TRUE(shownTips().isEmpty()) << rested.elapsed() << " ms";
     }
     ASSERT_TRUE(pumpUntil([&] { return !shownTips().isEmpty(); }, 1000));
-    EXPECT_GE(rested.elapsed(), 500);
+    // Qt's coarse timers may fire up to 5 % early.
+    EXPECT_GE(rested.elapsed(), 475);
     EXPECT_EQ(shownTips(), QStringList{QStringLiteral("Properties")});
     QQuickItem* tip = part("toolboxTabTip_1");
     const QRectF tabRect = properties->mapRectToScene(QRectF(0, 0, properties->width(), properties->height()));
