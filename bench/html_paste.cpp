@@ -60,6 +60,11 @@ void BM_PasteTwoMegabytesOfHtml(benchmark::State& state) {
     Clipboard::setInstance(std::move(memory));
     int seq = 0;
     paste::PasteContext context;
+    context.markdownToNodes = [&seq](const QString& md) {
+        doc_codec::MarkdownReadContext mc;
+        mc.nid = [&seq] { return QStringLiteral("n%1").arg(++seq); };
+        return doc_codec::markdownToParagraphNodes(md, mc);
+    };
     context.readBlocks = [&seq](const Json& doc) {
         doc_codec::BlockReadContext rc;
         rc.nid = [&seq] { return QStringLiteral("r%1").arg(++seq); };

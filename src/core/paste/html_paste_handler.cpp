@@ -3,7 +3,7 @@
 #include "core/http/url_download.h"
 #include "core/secure_temp_manager/secure_temp_manager.h"
 #include "core/table/qv_table_node.h"
-#include "import/markdown_importer.h"
+#include "core/doc_codec/node_serializer.h"
 #include "platform/clipboard.h"
 #include "utils/errors.h"
 
@@ -583,13 +583,23 @@ QCoro::Task<PasteResult> HtmlPasteHandler::handle(const Clipboard& clipboard, Pa
         // A stored picture inside a link is the picture alone.
         static const QRegularExpression linkedImage(QStringLiteral("\\[(!\\[[^\\]]*\\]\\([^)]+\\))\\]\\([^)]*\\)"));
         markdown.replace(linkedImage, QStringLiteral("\\1"));
-        if (!context.readBlocks) {
+        if (!context.markdownToNodes || !context.readBlocks) {
             result.error = QStringLiteral("Draft block parsing returned no nodes");
             co_return result;
         }
-        // One raw Markdown block, read by the draft reader as a note's own
-        // Markdown is: every kind of block, and no second pass over the nodes.
-        auto nodes = context.readBlocks(MarkdownImporter::instance().markdownToBlocks(markdown));
+        // Through the draft block form, as every other paste of blocks goes:
+        // the written blocks carry no style marks of the Markdown reader.
+        Json root = Json::array();
+        Json blocks = Json::object();
+        Json::object_t& blockMap = blocks.get_ref<Json::object_t&>();
+        for (const auto& node : context.markdownToNodes(markdown)) {
+            auto block = doc_codec::serializeNodeToBlock(node);
+            if (!block) continue;
+            root.push_back(json::toStd(node->id()));
+            // Ids are unique: appended without the map's linear search.
+            blockMap.emplace_back(json::toStd(node->id()), std::move(*block));
+        }
+        auto nodes = context.readBlocks(Json{{"root", std::move(root)}, {"blocks", std::move(blocks)}});
         if (!nodes || nodes->isEmpty()) {
             result.error = QStringLiteral("Draft block parsing returned no nodes");
             co_return result;

@@ -33,9 +33,10 @@ struct MergeRegion {
 struct PasteContext {
     // A local file in, the address of a new attachment of the note out.
     std::function<QCoro::Task<std::optional<QString>>(QString path)> importAttachment;
-    // A draft doc {"root", "blocks"} to nodes; its raw Markdown block read
-    // as the editor reads a note's Markdown.
+    // A draft doc {"root", "blocks"} to nodes.
     std::function<std::optional<QList<docedit::NodePtr>>(const Json& doc)> readBlocks;
+    // The Markdown reader that turns the converted text into nodes.
+    std::function<QList<docedit::NodePtr>(const QString& markdown)> markdownToNodes;
     // Fetches a network picture; downloadUrlBytes with `limits` when not given.
     std::function<QCoro::Task<std::optional<QByteArray>>(QUrl url)> download;
     DownloadLimits limits;

@@ -149,7 +149,10 @@ Item {
                                 ToolTipText { y: 20; shown: infoHover.hovered; text: chip.modelData.reasons }
                             }
                             Repeater {
-                                model: [{ id: "accept", icon: "check", colour: bubble.accent }, { id: "reject", icon: "close", colour: bubble.ink }]
+                                model: [
+                                    { id: "accept", colour: bubble.accent, icon: "check" },
+                                    { id: "reject", colour: bubble.ink, icon: "close" }
+                                ]
                                 delegate: Rectangle {
                                     required property var modelData
                                     objectName: "tagAssistantChip_" + modelData.id

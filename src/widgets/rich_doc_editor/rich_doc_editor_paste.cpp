@@ -212,6 +212,9 @@ QCoro::Task<bool> RichDocEditorState::handleHtmlPaste() {
         return doc_codec::tryBuildParagraphNodesFromBlocksV1SubFromMap(
             Json{{"payload_kind", "blocks_v1_sub"}, {"doc", doc}}, self->blockReadContext(), false);
     };
+    context.markdownToNodes = [self](const QString& markdown) -> QList<docedit::NodePtr> {
+        return self ? self->markdownToParagraphNodes(markdown) : QList<docedit::NodePtr>();
+    };
     context.download = urlDownloader;
     auto handling = paste::HtmlPasteHandler::handle(Clipboard::instance(), std::move(context));
     const paste::PasteResult result = co_await std::move(handling);

@@ -180,6 +180,11 @@ protected:
         clip->setText(QStringLiteral("text"));
         clip->setData(QStringLiteral("text/html"), html.toUtf8());
         paste::PasteContext ctx;
+        ctx.markdownToNodes = [this](const QString& md) {
+            doc_codec::MarkdownReadContext rc;
+            rc.nid = [this] { return QStringLiteral("n%1").arg(++seq); };
+            return doc_codec::markdownToParagraphNodes(md, rc);
+        };
         ctx.readBlocks = [this](const Json& doc) {
             doc_codec::BlockReadContext rc;
             rc.nid = [this] { return QStringLiteral("r%1").arg(++seq); };

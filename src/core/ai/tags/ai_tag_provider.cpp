@@ -388,9 +388,10 @@ QCoro::Task<QList<TagRecommendation>> AiTagProvider::suggest(QString content, QS
         const AiResult answer = co_await std::move(asking);
         co_return parseResponse(answer.text, library, mode.tagLimit, config.model);
     } catch (const AiProviderException& e) {
-        qCWarning(lcAi).noquote() << "[AiTagProvider] suggest failed: " + AiService::sanitizeError(e.message());
+        // A model out of reach is no fault of the app: the tags offer nothing.
+        qCInfo(lcAi).noquote() << "[AiTagProvider] suggest failed: " + AiService::sanitizeError(e.message());
     } catch (...) {
-        qCWarning(lcAi).noquote() << "[AiTagProvider] suggest failed: " + AiService::sanitizeError(failureMessage(std::current_exception()));
+        qCInfo(lcAi).noquote() << "[AiTagProvider] suggest failed: " + AiService::sanitizeError(failureMessage(std::current_exception()));
     }
     co_return QList<TagRecommendation>();
 }
