@@ -3,6 +3,9 @@
 #include "config/app_config.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QUrl>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickWindow>
 
 std::optional<SubWindowStart> startSubWindow(const SubWindowLaunch& launch, const char* who) {
     try {
@@ -20,4 +23,17 @@ std::optional<SubWindowStart> startSubWindow(const SubWindowLaunch& launch, cons
         qWarning().noquote() << QStringLiteral("[%1] main window not reachable:").arg(QLatin1String(who)) << e.what();
     }
     return std::nullopt;
+}
+
+QQuickWindow* loadSubWindow(QQmlApplicationEngine& engine, const QString& qml, QVariantMap properties,
+                            const QRect& frame) {
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    properties.insert(QStringLiteral("x"), frame.x());
+    properties.insert(QStringLiteral("y"), frame.y());
+    properties.insert(QStringLiteral("width"), frame.width());
+    properties.insert(QStringLiteral("height"), frame.height());
+    engine.setInitialProperties(properties);
+    engine.load(QUrl(qml));
+    if (engine.rootObjects().isEmpty()) return nullptr;
+    return qobject_cast<QQuickWindow*>(engine.rootObjects().first());
 }

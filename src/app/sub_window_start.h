@@ -6,6 +6,12 @@
 #include "app/launch_arguments.h"
 #include "services/window_channel/local_window_channel.h"
 
+class QQmlApplicationEngine;
+class QQuickWindow;
+
+#include <QtCore/QRect>
+#include <QtCore/QVariantMap>
+
 #include <memory>
 #include <optional>
 
@@ -17,3 +23,8 @@ struct SubWindowStart {
 // None when there is no ticket or the main window cannot be reached (logged
 // under `who`, e.g. "EditorWindow").
 std::optional<SubWindowStart> startSubWindow(const SubWindowLaunch& launch, const char* who);
+
+// Loads the window's QML (a "qrc:/qt/qml/Tessik/..." address) at the frame
+// with its other initial properties; null when it did not load as a window.
+QQuickWindow* loadSubWindow(QQmlApplicationEngine& engine, const QString& qml, QVariantMap properties,
+                            const QRect& frame);

@@ -62,15 +62,15 @@ TexBlockParts texBlockParts(const QString& tex, TexNumbering& numbering) {
     return out;
 }
 
-ImageSpec readImage(const QString& src, const QString& alt) {
-    ImageSpec spec;
+PreviewImage readImage(const QString& src, const QString& alt) {
+    PreviewImage image;
     static const QRegularExpression schemeRe(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
     const QRegularExpressionMatch sm = schemeRe.match(src);
-    if (!sm.hasMatch()) return spec;
+    if (!sm.hasMatch()) return image;
     const QString scheme = sm.captured(1);
     // The editor's own picture blocks are written as "qv://asset/<id>".
     const bool asset = src.startsWith(QLatin1String("qv://asset/"));
-    if (scheme != QLatin1String("att") && scheme != QLatin1String("attachment") && !asset) return spec;
+    if (scheme != QLatin1String("att") && scheme != QLatin1String("attachment") && !asset) return image;
     // The reference's host, else its path; read by hand so that an id with
     // escapes or blanks, which no host may hold, still reads.
     QString rest = src.mid(sm.capturedLength());
@@ -84,31 +84,31 @@ ImageSpec readImage(const QString& src, const QString& alt) {
         raw = host.isEmpty() ? (slash < 0 ? QString() : rest.mid(slash)) : host;
     }
     const QByteArray decoded = QByteArray::fromPercentEncoding(raw.toUtf8());
-    spec.resourceId = QString::fromUtf8(decoded);
-    if (spec.resourceId.isEmpty()) return spec;
-    spec.shown = true;
+    image.resourceId = QString::fromUtf8(decoded);
+    if (image.resourceId.isEmpty()) return image;
+    image.shown = true;
     static const QRegularExpression split(QStringLiteral("[;；]"));
     static const QRegularExpression number(QStringLiteral("^\\d+(\\.\\d+)?$"));
     if (!alt.contains(u';') && !alt.contains(u'；')) {
-        spec.caption = alt;
-        return spec;
+        image.caption = alt;
+        return image;
     }
     QStringList kept;
     for (const QString& piece : alt.split(split)) {
         const QString t = piece.trimmed();
         if (t.isEmpty()) continue;
         if (number.match(t).hasMatch()) {
-            spec.width = t.toDouble();
+            image.width = t.toDouble();
         } else if (t.toLower().startsWith(QLatin1String("align="))) {
             const QString v = t.mid(t.indexOf(u'=') + 1).trimmed().toLower();
-            if (v == QLatin1String("center")) spec.align = ImageAlign::center;
-            if (v == QLatin1String("right")) spec.align = ImageAlign::end;
+            if (v == QLatin1String("center")) image.align = ImageAlign::center;
+            if (v == QLatin1String("right")) image.align = ImageAlign::end;
         } else {
             kept << piece;
         }
     }
-    spec.caption = kept.join(u';').trimmed();
-    return spec;
+    image.caption = kept.join(u';').trimmed();
+    return image;
 }
 
 QString noteIdFromFileName(const QString& path) {
@@ -264,9 +264,9 @@ public:
             // On paper a picture of the note's attachments stands where it is
             // written; any other source is never fetched and prints as its text.
             if (dialect_ == Dialect::print) {
-                const ImageSpec spec = readImage(src, alt);
-                if (spec.shown)
-                    return QStringLiteral("<img src=\"%1\"/>").arg(esc(printImageUrl(spec.resourceId)));
+                const PreviewImage image = readImage(src, alt);
+                if (image.shown)
+                    return QStringLiteral("<img src=\"%1\"/>").arg(esc(printImageUrl(image.resourceId)));
             }
             // A picture the app's form did not take (a reference): its text on a card.
             const QString shown = alt.isEmpty() ? src : alt;
@@ -443,13 +443,13 @@ std::vector<Block> render(const QString& markdown, const Look& look, TexNumberin
         for (const MdNode& c : n.children) {
             if (c.is("tessiknotes-img")) {
                 flushPara();
-                const ImageSpec spec = readImage(c.attr(QStringLiteral("src")).value_or(QString()),
+                const PreviewImage image = readImage(c.attr(QStringLiteral("src")).value_or(QString()),
                                                  c.attr(QStringLiteral("alt")).value_or(QString()));
-                if (!spec.shown) continue;
+                if (!image.shown) continue;
                 flush();
                 Block b;
                 b.kind = Block::Kind::image;
-                b.image = spec;
+                b.image = image;
                 out.push_back(std::move(b));
             } else if (c.is("img")) {
                 flushPara();

@@ -43,14 +43,14 @@ TexBlockParts texBlockParts(const QString& tex, TexNumbering& numbering);
 enum class ImageAlign { start, center, end };
 
 // A picture of the preview: only "att:" and "attachment:" sources show.
-struct ImageSpec {
+struct PreviewImage {
     bool shown = false;
     QString resourceId;
     QString caption;
     std::optional<double> width;
     ImageAlign align = ImageAlign::start;
 };
-ImageSpec readImage(const QString& src, const QString& alt);
+PreviewImage readImage(const QString& src, const QString& alt);
 
 // The base name of a note's file without ".md.enc", ".enc" or ".md"; empty
 // when it has none of them.
@@ -70,7 +70,7 @@ struct Block {
     QString html;      // rich: the run; details: the body
     QString text;      // texBlock: the formula; code: the code; details: the title; placeholder: its text
     QString label;     // texBlock
-    ImageSpec image;   // image
+    PreviewImage image;   // image
 };
 
 enum class Dialect {

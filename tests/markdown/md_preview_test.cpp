@@ -150,7 +150,7 @@ TEST(MarkdownPreviewImage, CaptionWidthAlignmentAndSource) {
         {"data:image/png;base64,AAAA", "data", false, "", "", std::nullopt, A::start},
     };
     for (const Case& c : cases) {
-        const mdpreview::ImageSpec s =
+        const mdpreview::PreviewImage s =
             mdpreview::readImage(QString::fromUtf8(c.src), QString::fromUtf8(c.alt));
         EXPECT_EQ(s.shown, c.shown) << c.src;
         if (!c.shown) continue;

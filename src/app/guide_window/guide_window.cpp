@@ -66,21 +66,13 @@ int run(const SubWindowLaunch& launch) {
     app.loadAppSettings();
 
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     // Held to a size the guide can lay out in, whatever the main window gave.
     QRect frame = ticket->placement ? ticket->placement->frame : frameFor(std::nullopt, QSize(1400, 900));
     frame.setSize(frame.size().boundedTo(QSize(4000, 3000)).expandedTo(QSize(400, 300)));
-    engine.setInitialProperties({
-        {QStringLiteral("app"), QVariant::fromValue(&app)},
-        {QStringLiteral("guideLocale"), launch.locale.value_or(QString())},
-        {QStringLiteral("x"), frame.x()},
-        {QStringLiteral("y"), frame.y()},
-        {QStringLiteral("width"), frame.width()},
-        {QStringLiteral("height"), frame.height()},
-    });
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tessik/app/guide_window/GuideWindow.qml")));
-    if (engine.rootObjects().isEmpty()) return 1;
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    auto* window = loadSubWindow(engine, QStringLiteral("qrc:/qt/qml/Tessik/app/guide_window/GuideWindow.qml"),
+                                 {{QStringLiteral("app"), QVariant::fromValue(&app)},
+                                  {QStringLiteral("guideLocale"), launch.locale.value_or(QString())}},
+                                 frame);
     if (!window) return 1;
     QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [window] {
         static bool once = false;

@@ -81,19 +81,11 @@ int run(const SubWindowLaunch& launch) {
         }));
 
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     const QRect frame = ticket->placement ? ticket->placement->frame : kDefaultFrame;
-    engine.setInitialProperties({
-        {QStringLiteral("app"), QVariant::fromValue(&app)},
-        {QStringLiteral("state"), QVariant::fromValue(&state)},
-        {QStringLiteral("x"), frame.x()},
-        {QStringLiteral("y"), frame.y()},
-        {QStringLiteral("width"), frame.width()},
-        {QStringLiteral("height"), frame.height()},
-    });
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tessik/ui/editor_window/EditorWindow.qml")));
-    if (engine.rootObjects().isEmpty()) return 1;
-    window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    window = loadSubWindow(engine, QStringLiteral("qrc:/qt/qml/Tessik/ui/editor_window/EditorWindow.qml"),
+                           {{QStringLiteral("app"), QVariant::fromValue(&app)},
+                            {QStringLiteral("state"), QVariant::fromValue(&state)}},
+                           frame);
     if (!window) return 1;
     native.setWindow(window);
     QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [w = window.data()] {

@@ -40,19 +40,11 @@ int run(const SubWindowLaunch& launch) {
     SlidesWindowState state(std::move(deps));
 
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     const QRect frame = ticket->placement ? ticket->placement->frame : QRect(80, 80, 1280, 800);
-    engine.setInitialProperties({
-        {QStringLiteral("app"), QVariant::fromValue(&app)},
-        {QStringLiteral("state"), QVariant::fromValue(&state)},
-        {QStringLiteral("x"), frame.x()},
-        {QStringLiteral("y"), frame.y()},
-        {QStringLiteral("width"), frame.width()},
-        {QStringLiteral("height"), frame.height()},
-    });
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tessik/ui/slides/SlidesWindow.qml")));
-    if (engine.rootObjects().isEmpty()) return 1;
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    auto* window = loadSubWindow(engine, QStringLiteral("qrc:/qt/qml/Tessik/ui/slides/SlidesWindow.qml"),
+                                 {{QStringLiteral("app"), QVariant::fromValue(&app)},
+                                  {QStringLiteral("state"), QVariant::fromValue(&state)}},
+                                 frame);
     if (!window) return 1;
     if (ticket->placement && !ticket->placement->title.isEmpty()) window->setTitle(ticket->placement->title);
     native.setWindow(window);
