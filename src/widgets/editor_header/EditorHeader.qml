@@ -111,6 +111,10 @@ Item {
                 visible: opacity > 0
                 opacity: header.editing ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: 160 } }
+                // While it fades out the field must not take a click or the keys meant for the title's next edit.
+                enabled: header.editing
+                // The field takes the focus as soon as it can.
+                onEnabledChanged: if (enabled) { forceActiveFocus(); selectAll() }
                 text: header.paneState ? header.paneState.titleText : ""
                 clip: true
                 selectByMouse: true
@@ -127,16 +131,6 @@ Item {
                     font: titleEdit.font
                     color: header.ink
                     opacity: 0.4
-                }
-            }
-            // The field takes the focus as soon as it shows.
-            Connections {
-                target: header
-                function onEditingChanged() {
-                    if (header.editing) {
-                        titleEdit.forceActiveFocus()
-                        titleEdit.selectAll()
-                    }
                 }
             }
         }
