@@ -1,5 +1,6 @@
 // Text written on the paper reads on it whatever the paper and the theme: the
-// page's words and the active tab's title, which lies on the same paper.
+// page's words, the active tab's title and the formatting strip's icons, which
+// lie on the same paper.
 #include "journeys/journey.h"
 #include "support/qt_printers.h"
 #include "utils/color_utils.h"
@@ -70,13 +71,15 @@ TEST_P(PaperInkJourney, ThePagesTextAndTheActiveTabsTitleReadOnThePaper) {
                 if (b.text == kLine) line = b;
             }
             const std::optional<Item> tab = m.shown(QStringLiteral("tab1"));
-            check(line && tab, QStringLiteral("the line or the tab is not shown:\n") + m.summary());
+            const std::optional<Item> bold = m.shown(QStringLiteral("toolbar_bold"));
+            check(line && tab && bold, QStringLiteral("the line, the tab or the strip's B is not shown:\n") + m.summary());
             const QImage shown = j.desktop().grabWindow(tab->window);
             check(!shown.isNull(), QStringLiteral("the window could not be grabbed"));
             // The title's part of the tab, short of its close button.
             const QRect title = tab->rect.adjusted(10, 8, -34, -8);
             EXPECT_GE(textContrast(shown, line->rect), 4.5) << "the page's text on " << paper.toStdString();
             EXPECT_GE(textContrast(shown, title), 4.5) << "the tab's title on " << paper.toStdString();
+            EXPECT_GE(textContrast(shown, bold->rect), 3.0) << "the strip's B on " << paper.toStdString();
         });
         j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
     });

@@ -18,6 +18,9 @@ Rectangle {
     readonly property bool fixedPage: paneState ? paneState.fixedPageMode : false
     readonly property real zoom: paneState ? paneState.pageZoom : 1
     readonly property color paper: paneState && paneState.paperColor.length > 0 ? paneState.paperColor : "transparent"
+    // The strips above the note draw in the paper's own subtle ink: the app's ink is unreadable on a dark paper in
+    // the light look, and on a light one in the dark look.
+    readonly property color stripInk: paper.a > 0 && paneState ? paneState.paperInk : ink
     readonly property bool titleRow: !modern && !focusMode
     readonly property bool narrow: Window.width < 600
     color: paper
@@ -59,7 +62,7 @@ Rectangle {
         anchors.top: pane.titleRow ? heading.bottom : parent.top
         anchors.topMargin: !wanted ? 0 : pane.titleRow ? 2 : (pane.paneState ? pane.paneState.topInset : 0)
         toolbar: pane.paneState ? pane.paneState.toolbar : null
-        ink: pane.ink
+        ink: pane.stripInk
         paper: pane.paper.a > 0 ? pane.paper : "white"
     }
 
@@ -78,7 +81,7 @@ Rectangle {
         height: active && item ? item.implicitHeight + 8 : 0
         sourceComponent: SymbolFormulaPanel {
             panel: symbolStrip.panelState
-            ink: Qt.rgba(pane.ink.r, pane.ink.g, pane.ink.b, 0.8)
+            ink: Qt.rgba(pane.stripInk.r, pane.stripInk.g, pane.stripInk.b, 0.8)
             canvas: pane.paper.a > 0 ? pane.paper : "white"
         }
     }

@@ -7,6 +7,7 @@
 #include "widgets/dialogs/editor_style_dialog.h"
 
 #include "platform/clipboard.h"
+#include "utils/color_utils.h"
 #include "widgets/frosted_menu.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -238,6 +239,31 @@ TEST_F(PaneToolbarViewTest, TheToolboxOverTheStripTakesItsOwnTaps) {
     QQuickItem* field = part("propertiesTitleField");
     ASSERT_NE(field, nullptr);
     EXPECT_TRUE(field->hasActiveFocus()) << (focused ? focused->metaObject()->className() : "none");
+}
+
+TEST_F(PaneToolbarViewTest, TheStripsIconsStandOutOnADarkAndOnALightPaper) {
+    for (const char* paperHex : {"#202124", "#FFF8E1"}) {
+        SCOPED_TRACE(paperHex);
+        const QColor paper = QVparseHexColor(QString::fromLatin1(paperHex));
+        EditorPaneState& p = create(newNote(QStringLiteral("Paper"), {QStringLiteral("text")}),
+                                    [&](EditorPaneArgs& a) { a.paperColorHex = QString::fromLatin1(paperHex); });
+        loadAndShow(p, {900, 600});
+        QQuickItem* bold = part("toolbar_bold");
+        ASSERT_NE(bold, nullptr);
+        const QImage shot = window->grabWindow();
+        const qreal dpr = shot.devicePixelRatio();
+        const QRectF r = bold->mapRectToScene(QRectF(0, 0, bold->width(), bold->height()));
+        double best = 1;
+        for (int y = int(r.top() * dpr); y < int(r.bottom() * dpr); ++y) {
+            for (int x = int(r.left() * dpr); x < int(r.right() * dpr); ++x) {
+                best = std::max(best, QVcontrastRatio(shot.pixelColor(x, y), paper));
+            }
+        }
+        EXPECT_GE(best, 3.0) << "the B glyph is lost in the paper";
+        delete view;
+        view = nullptr;
+        window.reset();
+    }
 }
 
 }  // namespace pane_toolbar_view_test
