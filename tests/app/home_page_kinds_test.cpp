@@ -2,12 +2,16 @@
 // style offer, the vault's hints file, and the papers of tabs and library.
 #include "app/home_page/home_page_kinds.h"
 #include "app/home_page/home_page_vault.h"
+#include "core/templates/template_manager.h"
+#include "platform/folder_bookmarks.h"
+#include "platform/folder_picker.h"
 #include "foundation/io/atomic_file.h"
 #include "support/tabs_fixture.h"
 #include "widgets/frosted_menu.h"
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QScopeGuard>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -163,6 +167,111 @@ TEST_F(KindsTest, ASwitchTakesTheStoredStyleOverrideAndItsHint) {
     QTest::qWait(20);
     EXPECT_FALSE(a->meta().styleOverride.has_value());
     EXPECT_FALSE(kinds->styleHints().hintFor(a->id()).has_value());
+}
+
+// The template library of one run of the app, over the settings section the
+// runs share.
+struct TemplateRun {
+    TemplateRun(Json& section, const QString& supportDir) {
+        TemplateManager::Deps deps;
+        deps.loadSettings = [&section]() -> QCoro::Task<Json> {
+            Json copy = section;
+            co_return copy;
+        };
+        deps.saveSettings = [&section](Json s) -> QCoro::Task<void> {
+            section = std::move(s);
+            co_return;
+        };
+        deps.bookmarks = [this]() -> FolderBookmarks& { return bookmarks; };
+        deps.picker = [this]() -> FolderPicker& { return picker; };
+        deps.supportDir = [supportDir] { return supportDir; };
+        manager = std::make_unique<TemplateManager>(deps);
+        TemplateManager::setInstanceForTests(manager.get());
+    }
+    ~TemplateRun() { TemplateManager::setInstanceForTests(nullptr); }
+    QStringList full() const { return namesOf(manager->fullTemplates()); }
+    QStringList snippets() const { return namesOf(manager->snippetTemplates()); }
+    static QStringList namesOf(const QList<TemplateItem>& items) {
+        QStringList out;
+        for (const TemplateItem& t : items) out << t.name;
+        return out;
+    }
+    MemoryFolderBookmarks bookmarks;
+    MemoryFolderPicker picker;
+    std::unique_ptr<TemplateManager> manager;
+};
+
+void spinUntil(const std::function<bool()>& done, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void writeTemplate(const QString& path, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(text);
+}
+
+// A vault open at start once hid the built-ins after a restart: its empty
+// folder replaced the one they live in. Both are listed, in every run.
+TEST_F(KindsTest, TheVaultsTemplatesAreListedBesideTheBuiltInsAfterARestartAndFollowTheVault) {
+    QTemporaryDir appSupport;
+    Json section = Json::object();
+    const QString own = QDir(vault.root).filePath(QStringLiteral("templates"));
+    // What the page does after its first frame.
+    const auto start = [&](TemplateRun& run) {
+        runSync(run.manager->initPersistentTemplateDir(true));
+        kinds->firstFrameStep(HomeFrameStep::templates);
+        spinUntil([&] { return run.manager->vaultFolder() == own && !run.manager->loading(); });
+    };
+    const QString builtInRoot = QDir(appSupport.path()).filePath(QStringLiteral("templates"));
+    {
+        TemplateRun first(section, appSupport.path());
+        start(first);
+        EXPECT_TRUE(QFileInfo(own + QStringLiteral("/full")).isDir());
+        EXPECT_TRUE(QFileInfo(own + QStringLiteral("/snippet")).isDir());
+        EXPECT_EQ(first.manager->rootDir(), builtInRoot);
+        EXPECT_TRUE(first.full().contains(QStringLiteral("Meeting Notes"))) << first.full().join(u',').toStdString();
+        EXPECT_TRUE(first.snippets().contains(QStringLiteral("Task List")));
+        // Saved while the app runs: the watch of the vault's folders reads them.
+        writeTemplate(own + QStringLiteral("/full/garden.md"), "---\ntitle: Garden Plan\ncategory: study\n---\n# Beds\n");
+        writeTemplate(own + QStringLiteral("/snippet/sign.md"), "-- Ana\n");
+        spinUntil([&] { return first.full().contains(QStringLiteral("Garden Plan")) && first.snippets().contains(QStringLiteral("sign")); });
+        EXPECT_TRUE(first.full().contains(QStringLiteral("Garden Plan")));
+        EXPECT_TRUE(first.snippets().contains(QStringLiteral("sign")));
+    }
+    {
+        TemplateRun second(section, appSupport.path());
+        start(second);
+        EXPECT_EQ(second.manager->rootDir(), builtInRoot) << "the saved root, not the vault's folder";
+        const QStringList full = second.full();
+        EXPECT_TRUE(full.contains(QStringLiteral("Meeting Notes")) && full.contains(QStringLiteral("Garden Plan")))
+            << full.join(u',').toStdString();
+        EXPECT_TRUE(second.snippets().contains(QStringLiteral("Task List")) && second.snippets().contains(QStringLiteral("sign")));
+        // One list, sorted by name as the root's alone is.
+        QStringList sorted = full;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.toLower() < b.toLower(); });
+        EXPECT_EQ(full, sorted);
+
+        // Another vault brings its own, and only its own.
+        QTemporaryDir other;
+        writeTemplate(other.path() + QStringLiteral("/templates/full/trip.md"), "---\ntitle: Trip Log\n---\n");
+        page->setVaultFolder(other.path());
+        const QString otherOwn = other.path() + QStringLiteral("/templates");
+        spinUntil([&] { return second.manager->vaultFolder() == otherOwn && !second.manager->loading(); });
+        EXPECT_TRUE(second.full().contains(QStringLiteral("Trip Log")));
+        EXPECT_FALSE(second.full().contains(QStringLiteral("Garden Plan")));
+        EXPECT_TRUE(second.full().contains(QStringLiteral("Meeting Notes")));
+        EXPECT_FALSE(QFileInfo(otherOwn + QStringLiteral("/snippet")).isDir()) << "a folder the vault has is left as it is";
+
+        // Without a vault only the built-ins stay.
+        page->setVaultFolder(std::nullopt);
+        spinUntil([&] { return !second.manager->vaultFolder() && !second.manager->loading(); });
+        EXPECT_FALSE(second.full().contains(QStringLiteral("Trip Log")));
+        EXPECT_TRUE(second.full().contains(QStringLiteral("Meeting Notes")));
+    }
 }
 
 TEST_F(KindsTest, EachVaultStartsFromItsOwnHints) {

@@ -1,7 +1,9 @@
 // A new user starts a note from a built-in template: in an empty note, Ctrl+;
 // opens the toolbox, its Insert template tab lists the study templates, a
 // click on one fills the note with it and adds its tags, and a snippet from
-// the second page goes in after it. Once in English, once in Chinese.
+// the second page goes in after it. A template the user saves into the
+// vault's "templates/full" folder joins the list at once and is still there,
+// beside the built-ins, after a restart. Once in English, once in Chinese.
 #include "journeys/journey.h"
 #include "utils/json.h"
 
@@ -9,6 +11,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QThread>
 
 namespace journeys::templates {
@@ -18,14 +21,14 @@ const QString kPassword = QStringLiteral("stencil-lantern-31");
 struct Look {
     const char* name;
     const char* locale;
-    QString study, lecture, heading, taskList, tags;
+    QString study, lecture, heading, taskList, tags, saved;
 };
 
 const QList<Look>& looks() {
     static const QList<Look> all{
-        {"english", "en", "Study", "Lecture Notes", "heading: Lecture Notes", "Task List", "study,lecture,tasks"},
+        {"english", "en", "Study", "Lecture Notes", "heading: Lecture Notes", "Task List", "study,lecture,tasks", "Field Trip"},
         {"chinese", "zh", QStringLiteral("学习"), QStringLiteral("课堂笔记"), QStringLiteral("heading: 课堂笔记"),
-         QStringLiteral("任务清单"), QStringLiteral("学习,课堂,任务")},
+         QStringLiteral("任务清单"), QStringLiteral("学习,课堂,任务"), QStringLiteral("野外考察")},
     };
     return all;
 }
@@ -47,6 +50,12 @@ QStringList blockTexts(const ItemMap& m) {
         if (!b.text.isEmpty()) out << b.text;
     }
     return out;
+}
+
+// Both the built-in lecture notes and the saved template are on the first page.
+bool bothListed(const ItemMap& m, const Look& look) {
+    return cardNamed(m, QStringLiteral("templateCardFull_"), look.lecture).has_value() &&
+           cardNamed(m, QStringLiteral("templateCardFull_"), look.saved).has_value();
 }
 
 class TemplatesJourney : public ::testing::TestWithParam<Look> {};
@@ -107,6 +116,29 @@ TEST_P(TemplatesJourney, ANewNoteFromABuiltInTemplateAndASnippet) {
                            QStringLiteral("the snippet's tasks in the note"));
             shot("snippet");
         });
+        const QString vaultFolder = j.folders().vault(QStringLiteral("Stencils"));
+        const QString savedFile = QDir(vaultFolder).filePath(QStringLiteral("templates/full/field-trip.md"));
+        j.step("a template saved into the vault's folder joins the list", [&] {
+            app->click(QStringLiteral("templatesPageFull"));
+            check(QFileInfo(QDir(vaultFolder).filePath(QStringLiteral("templates/snippet"))).isDir(),
+                  QStringLiteral("the vault has its templates folder with full and snippet"));
+            QFile f(savedFile);
+            check(f.open(QIODevice::WriteOnly), QStringLiteral("writing ") + savedFile);
+            f.write((QStringLiteral("---\ntitle: ") + look.saved + QStringLiteral("\ncategory: study\ntags: [trip]\n---\n# ") +
+                     look.saved + QStringLiteral("\n\n- Site\n- Weather\n")).toUtf8());
+            f.close();
+            QRect last;
+            app->waitUntil([&](const ItemMap& m) {
+                if (!bothListed(m, look)) return false;
+                // At rest once the page has slid back.
+                const QRect now = cardNamed(m, QStringLiteral("templateCardFull_"), look.saved)->rect;
+                const bool still = now == last;
+                last = now;
+                QThread::msleep(100);
+                return still;
+            }, QStringLiteral("the saved template beside the built-in one"));
+            shot("saved");
+        });
         j.step("quit", [&] {
             // The editor has the keyboard after an insertion: Ctrl+; closes the toolbox.
             app->key(QStringLiteral("ctrl+semicolon"));
@@ -125,6 +157,30 @@ TEST_P(TemplatesJourney, ANewNoteFromABuiltInTemplateAndASnippet) {
         // The template's tags, then the snippet's.
         EXPECT_EQ(tags.join(QLatin1Char(',')), look.tags);
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+
+        app = &j.start();
+        j.step("after a restart the saved template is listed beside the built-ins", [&] {
+            unlockAtLaunch(*app, kPassword);
+            std::optional<Item> heading;
+            app->waitUntil([&](const ItemMap& m) {
+                for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
+                    if (b.text == look.lecture) heading = b;
+                }
+                return heading.has_value();
+            }, QStringLiteral("the note open again"));
+            if (!app->map().shown(QStringLiteral("templatesTab"))) {
+                app->click(*heading);
+                app->key(QStringLiteral("ctrl+semicolon"));
+                app->click(QStringLiteral("toolboxTab_3"));
+            }
+            app->waitUntil([&](const ItemMap& m) { return bothListed(m, look); },
+                           QStringLiteral("both templates after the restart"));
+            shot("after-restart");
+        });
+        j.step("quit again", [&] { EXPECT_EQ(quit(*app), 0); });
+        QFile saved(savedFile);
+        check(saved.open(QIODevice::ReadOnly) && saved.readAll().contains(look.saved.toUtf8()),
+              QStringLiteral("the saved template is left in the vault's folder"));
     });
 }
 

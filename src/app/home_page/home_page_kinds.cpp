@@ -7,6 +7,7 @@
 #include "app/notes_app.h"
 #include "core/blocks/note_header_meta.h"
 #include "core/library/icon_colors.h"
+#include "core/templates/template_manager.h"
 #include "foundation/io/atomic_file.h"
 #include "models/note_model.h"
 #include "models/note_style_resolver.h"
@@ -17,6 +18,7 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtQuick/QQuickItem>
 
@@ -25,6 +27,9 @@
 HomePageKinds::HomePageKinds(HomePageState& page) : HomePagePart(page, QStringLiteral("kinds")) {
     // Each vault has its own hints: another vault's would colour notes that are not its own.
     connect(&page, &HomePageState::vaultFolderChanged, this, &HomePageKinds::loadStyleHints);
+    connect(&page, &HomePageState::vaultFolderChanged, this, [this] {
+        if (templatesStarted_) QCoro::connect(reloadTemplatesForCurrentVault(), this, [] {});
+    });
 }
 
 HomePageKinds::~HomePageKinds() { *alive_ = false; }
@@ -191,4 +196,30 @@ QColor HomePageKinds::mobilePaperColor(const QColor& surface) const {
 
 bool HomePageKinds::mobilePaperIsLight(const QColor& surface) const {
     return QVrelativeLuminance(mobilePaperColor(surface)) > 0.5;
+}
+
+QCoro::Task<void> HomePageKinds::reloadTemplatesForCurrentVault() {
+    const std::optional<QString> folder = page().vaultFolder();
+    std::optional<QString> root;
+    if (folder) {
+        root = QDir(*folder).filePath(QStringLiteral("templates"));
+        if (!QFileInfo(*root).isDir()) {
+            QDir().mkpath(*root);
+            QDir(*root).mkdir(QStringLiteral("full"));
+            QDir(*root).mkdir(QStringLiteral("snippet"));
+        }
+    }
+    try {
+        auto loading = TemplateManager::instance().setVaultFolder(root);
+        co_await std::move(loading);
+    } catch (const std::exception& e) {
+        // The lists stay those read before.
+        qWarning().noquote() << "[Kinds] vault templates not loaded:" << e.what();
+    }
+}
+
+void HomePageKinds::firstFrameStep(HomeFrameStep step) {
+    if (step != HomeFrameStep::templates) return;
+    templatesStarted_ = true;
+    QCoro::connect(reloadTemplatesForCurrentVault(), this, [] {});
 }

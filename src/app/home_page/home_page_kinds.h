@@ -65,10 +65,19 @@ public:
     QColor mobilePaperColor(const QColor& surface) const;
     bool mobilePaperIsLight(const QColor& surface) const;
 
+    // ---- Templates folder ----------------------------------------------------
+    // "templates" with "full" and "snippet" in the open vault, made when
+    // missing, read by the template manager beside its own folder; without
+    // a vault the manager reads only its own.
+    QCoro::Task<void> reloadTemplatesForCurrentVault();
+    void firstFrameStep(HomeFrameStep step) override;
+
 private:
     // The kind in memory and saved at once; an active pane of a task gets its skeleton.
     void setKindAndSave(const std::shared_ptr<NoteEntry>& note, NoteKind kind);
 
     library::StyleHints hints_;
+    // Templates are read only after the first frame; a vault opened before that waits for it.
+    bool templatesStarted_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

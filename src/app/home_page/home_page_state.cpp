@@ -232,17 +232,13 @@ void HomePageState::templateStartUp() { startTemplates(); }
 QCoro::Task<void> HomePageState::startTemplates() {
     std::weak_ptr<bool> alive = alive_;
     try {
-        if (vaultFolder_) {
-            auto loading = TemplateManager::instance().loadFromFolder(*vaultFolder_ + QStringLiteral("/templates"));
-            co_await std::move(loading);
-        }
+        // The vault's own folder is read beside this one, after it (the kinds part).
         auto dir = TemplateManager::instance().initPersistentTemplateDir();
         co_await std::move(dir);
     } catch (...) {
         qWarning().noquote() << "[HomePage] template start-up failed:" << failureMessage(std::current_exception());
     }
     if (alive.expired() || !mounted_) co_return;
-    // The vault's templates are reloaded by the part that owns them.
     runFrameStep(HomeFrameStep::templates);
 }
 

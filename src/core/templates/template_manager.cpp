@@ -24,6 +24,11 @@
 
 namespace tessik::detail_template_manager {
 
+struct Scan {
+    QList<TemplateItem> full;
+    QList<TemplateItem> snippets;
+};
+
 const QString kDirKey = QStringLiteral("template_dir");
 const QString kBookmarkKey = QStringLiteral("template_dir_bookmark");
 
@@ -134,12 +139,56 @@ QList<TemplateItem> readAll(const QStringList& paths, TemplateType type) {
     for (const QString& p : paths) {
         if (std::optional<TemplateItem> item = readItem(p, type)) out << std::move(*item);
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const TemplateItem& a, const TemplateItem& b) { return a.name.toLower() < b.name.toLower(); });
+    std::stable_sort(out.begin(), out.end(), [](const TemplateItem& a, const TemplateItem& b) {
+        return a.name.toLower() < b.name.toLower();
+    });
     return out;
 }
 
 QString joined(const QString& folder, const QString& name) { return QDir(folder).filePath(name); }
+
+bool byName(const TemplateItem& a, const TemplateItem& b) { return a.name.toLower() < b.name.toLower(); }
+
+QList<TemplateItem> merged(QList<TemplateItem> a, QList<TemplateItem> b) {
+    if (b.isEmpty()) return a;
+    a.append(std::move(b));
+    std::stable_sort(a.begin(), a.end(), byName);
+    return a;
+}
+
+bool sameFolder(const QString& a, const QString& b) {
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    const QString cb = QFileInfo(b).canonicalFilePath();
+    if (!ca.isEmpty() && !cb.isEmpty()) return ca == cb;
+    return QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+
+// "full", then "snippet" and "snppit", each read flat.
+Scan scanFolderLayout(const QString& folder) {
+    Scan scan;
+    scan.full = readAll(filesIn(joined(folder, QStringLiteral("full")), false), TemplateType::full);
+    QStringList snippetFiles = filesIn(joined(folder, QStringLiteral("snippet")), false);
+    for (const QString& p : filesIn(joined(folder, QStringLiteral("snppit")), false)) {
+        if (!snippetFiles.contains(p)) snippetFiles << p;
+    }
+    scan.snippets = readAll(snippetFiles, TemplateType::snippet);
+    return scan;
+}
+
+// The language folder when there is one, else the folder layout.
+Scan scanRoot(const QString& folder, const QString& language) {
+    const QString lang = joined(folder, language);
+    if (!QFileInfo(lang).isDir()) return scanFolderLayout(folder);
+    Scan scan;
+    QStringList full;
+    const QString inSnippets = QStringLiteral("/snippets/");
+    for (const QString& p : filesIn(lang, true)) {
+        if (!p.contains(inSnippets)) full << p;
+    }
+    scan.full = readAll(full, TemplateType::full);
+    scan.snippets = readAll(filesIn(joined(lang, QStringLiteral("snippets")), true), TemplateType::snippet);
+    return scan;
+}
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
@@ -191,11 +240,6 @@ void installInto(const QString& folder, const QString& assetRoot) {
 }  // namespace tessik::detail_template_manager
 
 namespace dtm = tessik::detail_template_manager;
-
-struct TemplateManager::Scan {
-    QList<TemplateItem> full;
-    QList<TemplateItem> snippets;
-};
 
 TemplateManager& TemplateManager::instance() {
     if (TemplateManager* m = InstanceOverride<TemplateManager>::current()) return *m;
@@ -311,30 +355,25 @@ QCoro::Task<void> TemplateManager::reload() {
             continue;
         }
         const QString language = currentLocale();
-        auto work = [folder = *root, language] {
-            Scan scan;
-            const QString lang = dtm::joined(folder, language);
-            if (QFileInfo(lang).isDir()) {
-                QStringList full;
-                const QString inSnippets = QStringLiteral("/snippets/");
-                for (const QString& p : dtm::filesIn(lang, true)) {
-                    if (!p.contains(inSnippets)) full << p;
-                }
-                scan.full = dtm::readAll(full, TemplateType::full);
-                scan.snippets = dtm::readAll(dtm::filesIn(dtm::joined(lang, QStringLiteral("snippets")), true), TemplateType::snippet);
-            } else {
-                scan.full = dtm::readAll(dtm::filesIn(dtm::joined(folder, QStringLiteral("full")), false), TemplateType::full);
-                QStringList snippetFiles = dtm::filesIn(dtm::joined(folder, QStringLiteral("snippet")), false);
-                for (const QString& p : dtm::filesIn(dtm::joined(folder, QStringLiteral("snppit")), false)) {
-                    if (!snippetFiles.contains(p)) snippetFiles << p;
-                }
-                scan.snippets = dtm::readAll(snippetFiles, TemplateType::snippet);
+        // The vault's folder adds to the root unless it is the root itself.
+        std::optional<QString> vault = vaultDir_;
+        if (vault && dtm::sameFolder(*vault, *root)) vault.reset();
+        auto work = [folder = *root, vault, language] {
+            dtm::Scan scan = dtm::scanRoot(folder, language);
+            if (!vault) return scan;
+            try {
+                dtm::Scan own = dtm::scanFolderLayout(*vault);
+                scan.full = dtm::merged(std::move(scan.full), std::move(own.full));
+                scan.snippets = dtm::merged(std::move(scan.snippets), std::move(own.snippets));
+            } catch (const std::exception& e) {
+                // A vault folder that cannot be listed hides none of the root's.
+                qWarning().noquote() << "[TemplateManager] the vault's templates were not read:" << e.what();
             }
             return scan;
         };
         try {
             auto scanning = coro::inBackground(std::move(work));
-            Scan scan = co_await std::move(scanning);
+            dtm::Scan scan = co_await std::move(scanning);
             if (alive.expired()) co_return;
             if (rescan_) continue;
             full_ = std::move(scan.full);
@@ -522,6 +561,37 @@ QCoro::Task<void> TemplateManager::loadFromFolder(QString folder) {
     co_await std::move(scanning);
     if (alive.expired()) co_return;
     startWatch(folder);
+}
+
+QCoro::Task<void> TemplateManager::setVaultFolder(std::optional<QString> folder) {
+    if (folder && folder->trimmed().isEmpty()) folder.reset();
+    vaultDir_ = std::move(folder);
+    watchVaultFolder();
+    Q_EMIT changed();
+    auto scanning = reload();
+    co_await std::move(scanning);
+}
+
+void TemplateManager::watchVaultFolder() {
+    vaultWatch_.reset();
+    if (!vaultDir_ || !QFileInfo(*vaultDir_).isDir()) return;
+    vaultWatch_ = std::make_unique<QFileSystemWatcher>();
+    vaultWatch_->addPath(*vaultDir_);
+    // Templates lie one level down, which a watch of the folder alone misses;
+    // a sub-folder made later is added when the folder itself changes.
+    const auto watchSubFolders = [this] {
+        const QStringList watched = vaultWatch_->directories();
+        for (const QString& sub : {QStringLiteral("full"), QStringLiteral("snippet"), QStringLiteral("snppit")}) {
+            const QString f = dtm::joined(*vaultDir_, sub);
+            if (!watched.contains(f) && QFileInfo(f).isDir()) vaultWatch_->addPath(f);
+        }
+    };
+    watchSubFolders();
+    connect(vaultWatch_.get(), &QFileSystemWatcher::directoryChanged, this, [this, watchSubFolders] {
+        watchSubFolders();
+        auto scanning = reload();
+        QCoro::connect(std::move(scanning), this, [] {});
+    });
 }
 
 QCoro::Task<void> TemplateManager::setRootDir(QString folder) {

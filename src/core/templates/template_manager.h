@@ -5,7 +5,9 @@
 // front matter block of "key: value" lines between two "---" lines. The root
 // the user chose is kept in the settings section "templates" with a folder
 // bookmark; without one the built-in templates are copied into a folder of
-// the application's own and used.
+// the application's own and used. The open vault's own "templates" folder
+// ("full" and "snippet" inside) is read beside the root, so a vault adds its
+// templates to the built-ins instead of hiding them.
 #include "models/note_kind.h"
 #include "utils/json.h"
 
@@ -80,6 +82,7 @@ public:
     std::optional<QString> rootDir() const { return rootDir_; }
     std::optional<QString> templateDir() const { return rootDir_; }
     std::optional<QString> rootBookmark() const { return rootBookmark_; }
+    std::optional<QString> vaultFolder() const { return vaultDir_; }
     bool loading() const { return loading_; }
     bool watching() const;
 
@@ -90,6 +93,9 @@ public:
     QCoro::Task<void> loadFromFolder(QString folder);
     // The folder becomes the root for this process; no watch change.
     QCoro::Task<void> setRootDir(QString folder);
+    // The open vault's templates folder, read beside the root and watched;
+    // none when no vault is open. Nothing is saved: each vault brings its own.
+    QCoro::Task<void> setVaultFolder(std::optional<QString> folder);
     // The system folder chooser; a chosen folder becomes the saved root.
     QCoro::Task<void> pickTemplateRoot();
     QCoro::Task<void> setTemplateDirAndPersist(QString folder);
@@ -111,10 +117,10 @@ Q_SIGNALS:
     void scanEnded();
 
 private:
-    struct Scan;
     void beginScopedAccessIfNeeded(const QString& path);
     void endScopedAccess();
     void startWatch(const QString& folder);
+    void watchVaultFolder();
     QCoro::Task<Json> loadSection();
     QCoro::Task<void> saveSection(Json section);
     // The section as saved, with the root and its bookmark (null when none).
@@ -124,12 +130,14 @@ private:
     Deps deps_;
     std::optional<QString> rootDir_;
     std::optional<QString> rootBookmark_;
+    std::optional<QString> vaultDir_;
     QList<TemplateItem> full_;
     QList<TemplateItem> snippets_;
     bool loading_ = false;
     bool rescan_ = false;
     bool initialized_ = false;
     std::unique_ptr<QFileSystemWatcher> watch_;
+    std::unique_ptr<QFileSystemWatcher> vaultWatch_;
     std::optional<QString> scopedEntity_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -318,4 +318,42 @@ TEST_F(TemplateLibraryTest, ANewRootDuringAScanIsScannedAfterIt) {
     EXPECT_EQ(names(manager->fullTemplates()), QStringList{"only-b"});
 }
 
+TEST_F(TemplateLibraryTest, AVaultFolderAddsItsTemplatesToTheRootsAndNeverHidesThem) {
+    const QString root = path(QStringLiteral("root"));
+    const QString vault = path(QStringLiteral("vault/templates"));
+    writeText(root + QStringLiteral("/en/beta.md"), "b");
+    writeText(root + QStringLiteral("/en/snippets/s1.md"), "s");
+    writeText(vault + QStringLiteral("/full/Alpha.md"), "a");
+    writeText(vault + QStringLiteral("/full/deep/not-read.md"), "x");
+    writeText(vault + QStringLiteral("/snippet/s2.md"), "s");
+    runSync(manager->setRootDir(root));
+    runSync(manager->setVaultFolder(vault));
+    EXPECT_EQ(names(manager->fullTemplates()), (QStringList{"Alpha", "beta"}));
+    EXPECT_EQ(names(manager->snippetTemplates()), (QStringList{"s1", "s2"}));
+
+    // The vault's folder chosen as the root is read once.
+    runSync(manager->setRootDir(vault + QStringLiteral("/")));
+    EXPECT_EQ(names(manager->fullTemplates()), QStringList{"Alpha"});
+
+    runSync(manager->setRootDir(root));
+    runSync(manager->setVaultFolder(std::nullopt));
+    EXPECT_EQ(names(manager->snippetTemplates()), QStringList{"s1"});
+}
+
+TEST_F(TemplateLibraryTest, TheVaultFolderIsWatchedInsideItsFullAndSnippetFolders) {
+    const QString vault = path(QStringLiteral("v/templates"));
+    QDir().mkpath(vault + QStringLiteral("/full"));
+    runSync(manager->setRootDir(path(QStringLiteral("none"))));
+    runSync(manager->setVaultFolder(vault));
+    writeText(vault + QStringLiteral("/full/one.md"), "1");
+    spinUntil([&] { return manager->fullTemplates().size() == 1 && !manager->loading(); });
+    EXPECT_EQ(names(manager->fullTemplates()), QStringList{"one"});
+    // A snippet folder made later is watched from then on.
+    QDir().mkpath(vault + QStringLiteral("/snippet"));
+    spinUntil([&] { return !manager->loading(); }, 300);
+    writeText(vault + QStringLiteral("/snippet/two.md"), "2");
+    spinUntil([&] { return manager->snippetTemplates().size() == 1 && !manager->loading(); });
+    EXPECT_EQ(names(manager->snippetTemplates()), QStringList{"two"});
+}
+
 }  // namespace template_manager_test
