@@ -3,12 +3,16 @@
 // that a note with its own password is never sent, and the page's undo snack
 // taking the batch back on a driven clock.
 #include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_tabs.h"
 #include "app/home_page/library/home_page_library.h"
 #include "app/home_page/library/home_page_tag_tree.h"
 #include "core/ai/ai_service.h"
 #include "core/ai/tags/ai_tag_provider.h"
+#include "core/blocks/virtual_nodes.h"
 #include "core/knowledge/knowledge_transaction.h"
+#include "core/tags/tag_center_edits.h"
 #include "core/tags/tag_service.h"
+#include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
 #include "services/file_service/file_service.h"
 #include "models/primary_note_doc.h"
@@ -21,8 +25,12 @@
 #include "ui/tag_center/dialogs/batch_ai_tag_dialog.h"
 #include "ui/tag_center/tag_center_page.h"
 #include "utils/bilingual.h"
+#include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include <gtest/gtest.h>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
 namespace batch_ai_tags_test {
@@ -84,6 +92,49 @@ protected:
         return meta.tagsV2 ? meta.tagsV2->staticTagIds() : meta.legacyTags();
     }
     QString snackText() const { return page->snack()->text(); }
+    // Runs the batch dialog over the listed notes, every recommendation ticked.
+    std::shared_ptr<KnowledgeApplyTransaction> applyBatch() {
+        auto* tagTree = page->part<HomePageTagTree>();
+        TagCenterPage center(tagTree->taggedNotes());
+        std::shared_ptr<KnowledgeApplyTransaction> batch;
+        center.setBatchApplied([&](std::shared_ptr<KnowledgeApplyTransaction> t) { batch = t; });
+        std::unique_ptr<BatchAiTagRecommendDialogState> dialog;
+        center.setBatchRunnerForTests([&](QList<TaggedNote> notes) -> QCoro::Task<BatchAiTagResult> {
+            dialog = std::make_unique<BatchAiTagRecommendDialogState>(notes, nullptr, &ai, timers);
+            co_await dialog->settled();
+            dialog->selectAll();
+            co_await dialog->applyAll();
+            co_return dialog->result();
+        });
+        runSync(center.showBatchAiTagRecommendDialog());
+        return batch;
+    }
+    // Opens the note in a tab and waits for its pane.
+    EditorPaneState* open(const QString& id) {
+        HomePageTabs* tabs = page->part<HomePageTabs>();
+        HomePageTabs::Hooks h;
+        h.registry = &registry;
+        h.subWindowIds = []() -> QCoro::Task<QList<int>> { co_return QList<int>(); };
+        tabs->setHooks(h);
+        runSync(tabs->openNoteInTab(listed(id)));
+        EditorPaneState* pane = tabs->activeEditor();
+        if (!pane || !pumpUntil([&] { return pane->isLoaded(); })) return nullptr;
+        return pane;
+    }
+    // The chips the pane's header draws.
+    static QStringList headerChips(EditorPaneState* pane) {
+        for (const docedit::NodePtr& n : pane->editorItem()->state()->document()->nodes()) {
+            if (auto header = std::dynamic_pointer_cast<const blocks::NoteHeaderNode>(n)) return header->tags();
+        }
+        return {QStringLiteral("(no header)")};
+    }
+    // An edit in the pane, saved as Ctrl+S and the page's own save do.
+    void typeAndSave(EditorPaneState* pane, const QString& text) {
+        pane->setParagraph(1, text);
+        runSync(pane->manualSave());
+        runSync(page->save(true));
+        drainPendingWork([this] { file.store.waitForIdle(); });
+    }
 
     ShellVault vault;
     SettingsFile file;
@@ -95,6 +146,8 @@ protected:
     HomePageLibrary* library = nullptr;
     AiTestServer server;
     AiService ai;
+    QTemporaryDir support;
+    WindowRegistry registry{support.path()};
 };
 
 }  // namespace batch_ai_tags_test
@@ -156,4 +209,57 @@ TEST_F(BatchAiTags, AppliedTagsReachIndexMemoryAndDocumentsAndTheUndoSnackTakesT
     EXPECT_EQ(listed(garden)->tags(), QStringList());
     EXPECT_TRUE(!store.getTag("Plants") || store.getTag("Plants")->deletedAt) << "the tag the batch made is gone";
     EXPECT_TRUE(store.getTag("work") && !store.getTag("work")->deletedAt) << "a tag it found is kept";
+}
+
+// The pane showing a note keeps its own entry and draws its header from it:
+// the tag tools' writes must reach it, or its next save puts the old list
+// back. Each step runs after a rescan too, which leaves the pane holding an
+// entry the listing no longer has.
+TEST_F(BatchAiTags, AnOpenNoteShowsAndKeepsTheTagsTheToolsWrite) {
+    const QString garden = note("Garden", "Tomatoes, beans and a new raised bed for the spring planting.");
+    runSync(library->scan());
+    TagServiceV2& store = TagServiceV2::instance();
+    store.setRecommendProviders({std::make_shared<AiTagProvider>(store, ai)});
+    EditorPaneState* pane = open(garden);
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(headerChips(pane), QStringList());
+
+    auto expectEverywhere = [&](const QStringList& tags, const char* step) {
+        EXPECT_EQ(headerChips(pane), tags) << step << ": the header's chips";
+        typeAndSave(pane, QStringLiteral("Typed after ") + QString::fromLatin1(step));
+        EXPECT_EQ(vault.repo->recordCopy(garden)->tags, tags) << step << ": the index after the pane saved";
+        EXPECT_EQ(stored(garden), tags) << step << ": the document after the pane saved";
+        EXPECT_TRUE(json::dumpString(*runSync(vault.repo->readPrimaryJson(garden)))
+                        .contains(QStringLiteral("Typed after ") + QString::fromLatin1(step)))
+            << step << ": the typing was saved too";
+    };
+
+    server.answer = QStringLiteral(R"([{"name":"Plants","confidence":0.9}])");
+    const std::shared_ptr<KnowledgeApplyTransaction> batch = applyBatch();
+    expectEverywhere({"Plants"}, "a batch");
+
+    ASSERT_TRUE(batch);
+    runSync(library->scan());
+    page->showUndoSnack(batch);
+    page->snack()->pressAction();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return snackText() == "Changes reverted"; }, 5000));
+    expectEverywhere({}, "an undo");
+
+    runSync(library->scan());
+    server.answer = QStringLiteral(R"([{"name":"Spring","confidence":0.9}])");
+    applyBatch();
+    expectEverywhere({"Spring"}, "a batch after a rescan");
+
+    runSync(library->scan());
+    EXPECT_EQ(runSync(tag_edits::renameByRecreation(store, QStringLiteral("Spring"), QStringLiteral("Vegetables"))).notesChanged, 1);
+    expectEverywhere({"Vegetables"}, "a rename");
+
+    runSync(library->scan());
+    runSync(store.createTag(QStringLiteral("Food"), QStringLiteral("Food")));
+    EXPECT_EQ(runSync(store.mergeTagsInNotes({}, {QStringLiteral("Vegetables")}, QStringLiteral("Food"))), 1);
+    expectEverywhere({"Food"}, "a merge");
+
+    runSync(library->scan());
+    EXPECT_TRUE(runSync(store.deleteTag(QStringLiteral("Food"), true)));
+    expectEverywhere({}, "a delete");
 }

@@ -1582,7 +1582,7 @@ QCoro::Task<void> HomePageTabs::storePaneTags(QString noteId, QStringList tags) 
     if (HomePageLibrary* library = page().part<HomePageLibrary>()) {
         QList<QPair<QString, QStringList>> lists;
         lists.append({noteId, tags});
-        auto rewriting = library->tagHooks().storeTagLists(std::move(lists));
+        auto rewriting = library->tagHooks().storeTagLists(std::move(lists), {}, true);
         co_await std::move(rewriting);
     }
 }

@@ -43,11 +43,12 @@ std::shared_ptr<EncryptedRepo> KnowledgeApplicator::openRepo() const {
     return r;
 }
 
-void KnowledgeApplicator::noteWritten(const QString& noteId) {
-    // The page's cached copy would hand the old lists back for five seconds.
-    NoteService::instance().clearPrimaryJsonCache(noteId);
+QCoro::Task<void> KnowledgeApplicator::noteWritten(QString noteId) {
     DerivedService& derived = DerivedService::instance();
     if (derived.isInitialized()) derived.updateNoteDebounced(noteId);
+    // Also drops the page's cached copy, which would hand the old lists back
+    // for five seconds.
+    co_await NoteService::instance().adoptOutsideWrite(noteId);
 }
 
 QCoro::Task<KnowledgeApplicator::UndoOutcome> KnowledgeApplicator::undoTransaction(
@@ -125,6 +126,7 @@ QCoro::Task<void> KnowledgeApplicator::undoChange(ChangeRecord change) {
 
 QCoro::Task<void> KnowledgeApplicator::restoreNoteTags(QString noteId, Json oldValue) {
     std::shared_ptr<EncryptedRepo> repo = openRepo();
+    co_await NoteService::instance().yieldNoteToOutsideWriter(noteId);
     auto reading = repo->readPrimaryJson(noteId);
     std::optional<Json> doc = co_await std::move(reading);
     const QStringList ids = dka::strings(oldValue, "tag_ids");
@@ -133,7 +135,7 @@ QCoro::Task<void> KnowledgeApplicator::restoreNoteTags(QString noteId, Json oldV
         QList<QPair<QString, EncryptedRepo::Updater>> updates{{noteId, [ids](IndexRecord& r) { r.tags = ids; }}};
         auto updating = repo->batchUpdateMeta(updates);
         co_await std::move(updating);
-        noteWritten(noteId);
+        co_await noteWritten(noteId);
         co_return;
     }
     Json& tags = (*doc)["tags"];
@@ -152,7 +154,7 @@ QCoro::Task<void> KnowledgeApplicator::restoreNoteTags(QString noteId, Json oldV
     options.mutateMeta = [ids](IndexRecord& r) { r.tags = ids; };
     auto writing = repo->writePrimaryJson(noteId, std::move(*doc), std::move(options));
     co_await std::move(writing);
-    noteWritten(noteId);
+    co_await noteWritten(noteId);
 }
 
 QCoro::Task<void> KnowledgeApplicator::removeWikiSpan(QString noteId, Json newValue) {
@@ -166,6 +168,7 @@ QCoro::Task<void> KnowledgeApplicator::removeWikiSpan(QString noteId, Json newVa
     const qint64 start = (*range)[0].get<qint64>();
     const qint64 end = (*range)[1].get<qint64>();
     std::shared_ptr<EncryptedRepo> repo = openRepo();
+    co_await NoteService::instance().yieldNoteToOutsideWriter(noteId);
     auto reading = repo->readPrimaryJson(noteId);
     std::optional<Json> doc = co_await std::move(reading);
     if (!doc || !doc->contains("doc") || !(*doc)["doc"].is_object() || !(*doc)["doc"].contains("blocks")) co_return;
@@ -192,7 +195,7 @@ QCoro::Task<void> KnowledgeApplicator::removeWikiSpan(QString noteId, Json newVa
     }
     auto writing = repo->writePrimaryJson(noteId, std::move(*doc));
     co_await std::move(writing);
-    noteWritten(noteId);
+    co_await noteWritten(noteId);
 }
 
 QCoro::Task<void> KnowledgeApplicator::recreateTag(QString tagId, Json oldValue) {

@@ -35,7 +35,9 @@ private:
     QCoro::Task<void> removeWikiSpan(QString noteId, Json newValue);
     QCoro::Task<void> recreateTag(QString tagId, Json oldValue);
     std::shared_ptr<EncryptedRepo> openRepo() const;
-    void noteWritten(const QString& noteId);
+    // An open editor of the note wrote what it held before the read, and
+    // takes the written note here: its next save would undo the undo otherwise.
+    static QCoro::Task<void> noteWritten(QString noteId);
 
     FindNote findNote_;
     RepoSource repo_;

@@ -12,6 +12,24 @@
 
 namespace library {
 
+namespace {
+
+// An editor showing one of these notes writes what it holds before the
+// index changes: a save of its older copy afterwards would put the old tags
+// back in the index.
+QCoro::Task<void> editorsYield(QStringList ids) {
+    NoteService& store = NoteService::instance();
+    for (const QString& id : ids) {
+        try {
+            co_await store.yieldNoteToOutsideWriter(id);
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "[TagEdit] Open editor of" << id << "not written first:" << e.what();
+        }
+    }
+}
+
+}  // namespace
+
 void LibraryTagHooks::install(TagServiceV2& store) {
     store.removeTagFromNotes = [this](QString tag) { return removeTagFromNotes(std::move(tag)); };
     store.renameTagInNotes = [this](QString from, QString to) { return renameTagInNotes(std::move(from), std::move(to)); };
@@ -35,6 +53,9 @@ QCoro::Task<int> LibraryTagHooks::storeNewLists(QList<QPair<EntryPtr, QStringLis
         updates.push_back({id, [tags = change.second](IndexRecord& rec) { rec.tags = tags; }});
         lists.push_back({id, change.second});
     }
+    QStringList ids;
+    for (const auto& [id, tags] : lists) ids << id;
+    co_await editorsYield(std::move(ids));
     // Memory follows only a written index: a refusal leaves every note as it was.
     auto updating = r->batchUpdateMeta(updates, true);
     co_await std::move(updating);
@@ -98,6 +119,7 @@ QCoro::Task<TagRemovalResult> LibraryTagHooks::removeTagFromNotes(QString tag) {
     std::shared_ptr<EncryptedRepo> r = repo ? repo() : nullptr;
     try {
         if (!r) throw StateError(QStringLiteral("FileService not initialized"), QStringLiteral("文件服务未初始化"));
+        co_await editorsYield(ids);
         co_await r->batchUpdateMeta(updates, true);
     } catch (const std::exception& e) {
         qDebug().noquote() << "[TagDelete] Failed to remove tag from notes:" << e.what();
@@ -133,6 +155,7 @@ QCoro::Task<int> LibraryTagHooks::renameTagInNotes(QString from, QString to) {
     try {
         std::shared_ptr<EncryptedRepo> r = repo ? repo() : nullptr;
         if (!r) throw StateError(QStringLiteral("FileService not initialized"), QStringLiteral("文件服务未初始化"));
+        co_await editorsYield(ids);
         co_await r->batchUpdateMeta(updates, true);
         const qint64 now = nowMs ? nowMs() : QDateTime::currentMSecsSinceEpoch();
         for (const EntryPtr& n : affected) renameTagInEntry(*n, from, to, now);
@@ -147,10 +170,10 @@ QCoro::Task<int> LibraryTagHooks::renameTagInNotes(QString from, QString to) {
 }
 
 QCoro::Task<void> LibraryTagHooks::storeTagLists(QList<QPair<QString, QStringList>> lists,
-                                                 std::function<void(int, int)> onProgress) {
+                                                 std::function<void(int, int)> onProgress, bool fromOpenEditor) {
     QList<QPair<QString, PendingTagEdit>> edits;
     for (const auto& [id, tags] : lists) edits.append({id, PendingTagEdit{QString(), QString(), tags}});
-    co_await rewriteDocumentsEach(std::move(edits), std::move(onProgress));
+    co_await rewriteDocumentsEach(std::move(edits), std::move(onProgress), !fromOpenEditor);
 }
 
 QCoro::Task<void> LibraryTagHooks::rewriteDocuments(QStringList ids, PendingTagEdit edit) {
@@ -160,7 +183,7 @@ QCoro::Task<void> LibraryTagHooks::rewriteDocuments(QStringList ids, PendingTagE
 }
 
 QCoro::Task<void> LibraryTagHooks::rewriteDocumentsEach(QList<QPair<QString, PendingTagEdit>> all,
-                                                        std::function<void(int, int)> onProgress) {
+                                                        std::function<void(int, int)> onProgress, bool editorsFollow) {
     std::shared_ptr<EncryptedRepo> r = repo ? repo() : nullptr;
     if (!r) co_return;
     int done = 0;
@@ -172,7 +195,7 @@ QCoro::Task<void> LibraryTagHooks::rewriteDocumentsEach(QList<QPair<QString, Pen
         QList<PendingTagEdit> edits = pending_.value(id);
         edits.push_back(edit);
         bool ok = false;
-        if (!isProtected || password) ok = co_await rewriteOne(r, id, edits, password);
+        if (!isProtected || password) ok = co_await rewriteOne(r, id, edits, password, editorsFollow);
         if (ok) {
             pending_.remove(id);
         } else if (isProtected) {
@@ -185,7 +208,8 @@ QCoro::Task<void> LibraryTagHooks::rewriteDocumentsEach(QList<QPair<QString, Pen
 }
 
 QCoro::Task<bool> LibraryTagHooks::rewriteOne(std::shared_ptr<EncryptedRepo> r, QString id,
-                                              QList<PendingTagEdit> edits, std::optional<QString> password) {
+                                              QList<PendingTagEdit> edits, std::optional<QString> password,
+                                              bool editorsFollow) {
     try {
         std::optional<Json> doc = co_await r->readPrimaryJson(id, std::nullopt, password);
         if (!doc) co_return true;  // nothing stored to bring a tag back
@@ -208,7 +232,13 @@ QCoro::Task<bool> LibraryTagHooks::rewriteOne(std::shared_ptr<EncryptedRepo> r, 
             EncryptedRepo::PrimaryWrite options;
             options.silent = true;
             co_await r->writePrimaryJson(id, *doc, options);
-            NoteService::instance().clearPrimaryJsonCache(id);
+            if (editorsFollow) {
+                // The open editor's copy of the note, tags included, goes
+                // into its next save: it must be the stored one.
+                co_await NoteService::instance().adoptOutsideWrite(id);
+            } else {
+                NoteService::instance().clearPrimaryJsonCache(id);
+            }
         }
         co_return true;
     } catch (const std::exception& e) {
@@ -222,7 +252,8 @@ QCoro::Task<bool> LibraryTagHooks::applyPending(QString noteId, QString notePass
     if (edits.isEmpty()) co_return true;
     std::shared_ptr<EncryptedRepo> r = repo ? repo() : nullptr;
     if (!r) co_return false;
-    const bool ok = co_await rewriteOne(r, noteId, edits, notePassword);
+    // Before the note's pane reads it: nothing open to follow.
+    const bool ok = co_await rewriteOne(r, noteId, edits, notePassword, false);
     if (ok) pending_.remove(noteId);
     co_return ok;
 }

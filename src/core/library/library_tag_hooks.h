@@ -57,9 +57,12 @@ public:
                                     std::function<void(int done, int total)> onProgress = {});
 
     // The library changed these notes' tag lists itself (index and memory
-    // already written): their stored documents follow, one edit each.
+    // already written): their stored documents follow, one edit each. An
+    // editor showing one of them takes the stored tags, unless the change
+    // came from that editor (`fromOpenEditor`).
     QCoro::Task<void> storeTagLists(QList<QPair<QString, QStringList>> lists,
-                                    std::function<void(int done, int total)> onProgress = {});
+                                    std::function<void(int done, int total)> onProgress = {},
+                                    bool fromOpenEditor = false);
 
     // Edits waiting for a protected note's password, in order.
     QList<PendingTagEdit> pendingFor(const QString& noteId) const { return pending_.value(noteId); }
@@ -73,9 +76,11 @@ private:
                                    std::function<void(int done, int total)> onProgress = {});
     QCoro::Task<void> rewriteDocuments(QStringList ids, PendingTagEdit edit);
     QCoro::Task<void> rewriteDocumentsEach(QList<QPair<QString, PendingTagEdit>> edits,
-                                           std::function<void(int done, int total)> onProgress = {});
+                                           std::function<void(int done, int total)> onProgress = {},
+                                           bool editorsFollow = true);
+    // With `editorsFollow`, an open editor of the note reloads it once written.
     QCoro::Task<bool> rewriteOne(std::shared_ptr<EncryptedRepo> repo, QString id, QList<PendingTagEdit> edits,
-                                 std::optional<QString> password);
+                                 std::optional<QString> password, bool editorsFollow);
 
     QHash<QString, QList<PendingTagEdit>> pending_;
 };
