@@ -657,6 +657,57 @@ TEST_F(MainFrameView, TheFilterPanelsTagCardAndItsSheetSetTheTagFilter) {
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
 
+// The flat list's tiles draw their first three tags as the library's
+// coloured chips: the tag's stored style, dense, and the note's task state.
+TEST_F(MainFrameView, TheFlatTilesDrawTheirTagsAsStyledChips) {
+    TagServiceV2 store;
+    TagServiceV2::setInstance(&store);
+    const auto restore = qScopeGuard([] { TagServiceV2::setInstance(nullptr); });
+    TagStyle red;
+    red.colorHex = QStringLiteral("#E53935");
+    runSync(store.setStyle(QStringLiteral("urgent"), red));
+    NoteMeta task(QStringLiteral("Task"), {"urgent"});
+    task.taskStatus = QStringLiteral("completed");
+    task.dueDateMs = 1700000000000LL;
+    task.updatedMs = 1700000000000LL;
+    NoteMeta many(QStringLiteral("Many"), {"alpha", "Today", "beta", "gamma", "delta"});
+    many.updatedMs = 1700000060000LL;
+    page->setVaultFolder(QStringLiteral("/v"));
+    page->setListedNotes({std::make_shared<NoteEntry>(QStringLiteral("/v/notes/task.md.enc"), task, QString()),
+                          std::make_shared<NoteEntry>(QStringLiteral("/v/notes/many.md.enc"), many, QString())});
+    layout->switchToListMode(QStringLiteral("flat"));
+    layout->refreshLists();
+    for (const FlatListModel::Group& g : layout->flat()->groups()) layout->toggleDateGroup(g.key);
+    layout->refreshLists();
+    show(1200, 800);
+    pump(200);
+
+    QQuickItem* urgent = item(QStringLiteral("tileTagChip_Task_urgent"));
+    ASSERT_TRUE(urgent && urgent->isVisible());
+    EXPECT_TRUE(urgent->property("dense").toBool());
+    EXPECT_FALSE(urgent->property("selectable").toBool());
+    EXPECT_TRUE(urgent->property("isCompleted").toBool());
+    EXPECT_EQ(urgent->property("deadline").toDateTime().toMSecsSinceEpoch(), 1700000000000LL);
+    EXPECT_EQ(urgent->property("tagStyle").toMap().value("color_hex").toString(), "#E53935");
+
+    // The date label is not shown; three chips, then "+1".
+    for (const char* tag : {"alpha", "beta", "gamma"}) {
+        EXPECT_TRUE(shown(QStringLiteral("tileTagChip_Many_") + QLatin1String(tag))) << tag;
+    }
+    EXPECT_FALSE(item(QStringLiteral("tileTagChip_Many_Today")));
+    EXPECT_FALSE(item(QStringLiteral("tileTagChip_Many_delta")));
+    ASSERT_TRUE(shown(QStringLiteral("tileTagMore_Many")));
+    QQuickItem* alpha = item(QStringLiteral("tileTagChip_Many_alpha"));
+    EXPECT_FALSE(alpha->property("isCompleted").toBool());
+    // The stored colour reaches what the chip paints; a tag without a style keeps the default look.
+    const QColor styled = urgent->property("model").value<QObject*>()->property("background").value<QColor>();
+    const QColor plain = alpha->property("model").value<QObject*>()->property("background").value<QColor>();
+    EXPECT_NE(styled, plain);
+    EXPECT_GT(styled.red(), styled.blue()) << styled.name().toStdString();
+    saveGrab(QStringLiteral("flat-tile-chips"));
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
 TEST_F(MainFrameView, TheTagSubViewTabsDropTheirLabelsBelow480) {
     openVault(3);
     show(1200, 800);

@@ -48,6 +48,7 @@ ListView {
         required property string excerpt
         required property string excerptHtml
         required property var tags
+        required property var tagChips
         required property int tagOverflow
         required property string icon
         required property string iconTint
@@ -238,23 +239,20 @@ ListView {
                     width: parent.width
                     spacing: 4
                     Repeater {
-                        model: row.tags
-                        delegate: Rectangle {
-                            required property string modelData
-                            height: 18; radius: 9
-                            width: chipText.implicitWidth + 12
-                            color: list.tint(list.app.colors.primary, 0.10)
-                            Text {
-                                id: chipText
-                                anchors.centerIn: parent
-                                text: parent.modelData
-                                font.family: list.app.fontFamily
-                                font.pixelSize: 11
-                                color: list.app.colors.primary
-                            }
+                        model: row.tagChips
+                        delegate: QVTagChip {
+                            required property var modelData
+                            objectName: "tileTagChip_" + row.title + "_" + modelData.label
+                            label: modelData.label
+                            tagStyle: modelData.tagStyle
+                            dense: true
+                            isCompleted: modelData.isCompleted
+                            deadline: modelData.deadline !== undefined ? modelData.deadline : new Date(NaN)
+                            dark: list.app.dark
                         }
                     }
                     Rectangle {
+                        objectName: "tileTagMore_" + row.title
                         visible: row.tagOverflow > 0
                         height: 18; radius: 9
                         width: moreText.implicitWidth + 12

@@ -1,5 +1,6 @@
 #include "app/home_page/layout/explorer_list_models.h"
 
+#include "app/home_page/layout/tag_filter_section.h"
 #include "core/library/library_entries.h"
 #include "models/note_model.h"
 
@@ -13,7 +14,13 @@ QHash<int, QByteArray> names() {
             {HiddenRole, "hidden"},         {PriorityDotRole, "priorityDot"}, {CompletedRole, "completed"},
             {TimeRole, "timeText"},         {ScoreRole, "scoreText"},         {SelectedRole, "selected"},
             {FlashedRole, "flashed"},       {IconColorRole, "iconColor"},     {BadgeColorRole, "badgeColor"},
-            {ConflictRole, "conflict"}};
+            {ConflictRole, "conflict"},     {TagChipsRole, "tagChips"}};
+}
+
+QVariantList tagChips(const note_tiles::Tile& tile, const NoteEntry& note) {
+    QVariantList chips;
+    for (const QString& t : tile.tags) chips << tag_filter_section::coloredTagChip(t, false, {.dense = true, .note = &note});
+    return chips;
 }
 
 QVariant value(const note_tiles::Tile& t, const NoteEntry& note, int role) {
@@ -40,6 +47,7 @@ QVariant value(const note_tiles::Tile& t, const NoteEntry& note, int role) {
     case IconColorRole: return t.iconColor;
     case BadgeColorRole: return t.badgeColor;
     case ConflictRole: return t.conflict;
+    case TagChipsRole: return tagChips(t, note);
     }
     return {};
 }
@@ -47,6 +55,7 @@ QVariant value(const note_tiles::Tile& t, const NoteEntry& note, int role) {
 QVariant blank(int role) {
     switch (role) {
     case TagsRole: return QStringList();
+    case TagChipsRole: return QVariantList();
     case TagOverflowRole: return 0;
     case PinnedRole:
     case CurrentRole:

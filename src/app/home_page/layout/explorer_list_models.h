@@ -38,9 +38,12 @@ enum Role {
     IconColorRole,
     BadgeColorRole,
     ConflictRole,
+    TagChipsRole,
 };
 QHash<int, QByteArray> names();
 QVariant value(const note_tiles::Tile& tile, const NoteEntry& note, int role);
+// The tile's shown tags as the dense, unselectable chips that know the note.
+QVariantList tagChips(const note_tiles::Tile& tile, const NoteEntry& note);
 // What a row without a note answers.
 QVariant blank(int role);
 }  // namespace tile_roles

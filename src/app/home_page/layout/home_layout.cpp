@@ -1,7 +1,6 @@
 #include "app/home_page/layout/home_layout.h"
 #include "app/home_page/home_page_kinds.h"
 #include "app/home_page/layout/mobile_bars.h"
-#include "app/home_page/layout/tag_filter_section.h"
 #include "app/home_page/library/home_page_tag_tree.h"
 
 #include "app/home_page/maintenance/home_page_maintenance.h"
@@ -1044,10 +1043,7 @@ void HomeLayout::refreshTagAndTopicViews(layout_rules::ListView view, const note
             QVariantList rows;
             for (const auto& n : matching) {
                 const note_tiles::Tile tile = note_tiles::build(*n, plain, note_tiles::Kind::note);
-                QVariantList chips;
-                for (const QString& t : tile.tags) {
-                    chips << tag_filter_section::coloredTagChip(t, false, {.dense = true, .note = n.get()});
-                }
+                const QVariantList chips = tile_roles::tagChips(tile, *n);
                 rows << QVariantMap{{QStringLiteral("file"), n->file()},
                                     {QStringLiteral("title"), n->title().isEmpty()
                                                                   ? bilingual(QStringLiteral("(Untitled)"), QStringLiteral("(无标题)"))

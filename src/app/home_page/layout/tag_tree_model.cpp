@@ -64,6 +64,7 @@ QVariant TagTreeModel::data(const QModelIndex& index, int role) const {
     if (!row.note) return tile_roles::blank(role);
     // The tree already says which tags a note carries.
     if (role == tile_roles::TagsRole) return QStringList();
+    if (role == tile_roles::TagChipsRole) return QVariantList();
     if (role == tile_roles::TagOverflowRole) return 0;
     auto it = tiles_.find(i);
     if (it == tiles_.end()) it = tiles_.insert(i, note_tiles::build(*row.note, ctx_, note_tiles::Kind::note));
