@@ -69,6 +69,7 @@ Item {
         EditorPane {
             fontFamily: area.app ? area.app.fontFamily : Qt.application.font.family
             ink: area.app ? area.app.colors.onSurface : "black"
+            accent: area.app ? area.app.colors.primary : "#3F6837"
             focusMode: area.layout !== null && area.layout.focusMode
             onToggleFocusModeRequested: if (area.layout) area.layout.toggleFocusMode()
         }

@@ -485,6 +485,8 @@ QCoro::Task<void> HomePageTabs::switchToTab(int index) {
     page().setDirty(false);
     setFieldsFrom(note);
     rebuild();
+    // An open floating chat follows the active tab.
+    if (const EditorPaneKeyPtr key = keyFor(note); key && key->currentState()) key->currentState()->syncAiChatToOverlay();
     if (note->isMasked()) {
         co_await ensureNoteContentLoaded(note);
         if (!self) co_return;

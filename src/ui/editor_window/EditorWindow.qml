@@ -90,6 +90,7 @@ Window {
             paneState: window.state.pane
             fontFamily: window.app.fontFamily
             ink: window.app.colors.onSurface
+            accent: window.app.colors.primary
             focusMode: window.state.focusMode
             onToggleFocusModeRequested: window.state.toggleFocusMode()
             onPaneStateChanged: if (paneState) Qt.callLater(paneView.focusEditor)

@@ -11,6 +11,7 @@ Rectangle {
     property EditorPaneState paneState: null
     property string fontFamily: Qt.application.font.family
     property color ink: "#1B1C18"
+    property color accent: "#3F6837"
     // Focus mode: no title row; the note's title floats in a chip instead.
     property bool focusMode: false
     signal toggleFocusModeRequested()
@@ -63,6 +64,7 @@ Rectangle {
         anchors.topMargin: !wanted ? 0 : pane.titleRow ? 2 : (pane.paneState ? pane.paneState.topInset : 0)
         toolbar: pane.paneState ? pane.paneState.toolbar : null
         ink: pane.stripInk
+        accent: pane.accent
         paper: pane.paper.a > 0 ? pane.paper : "white"
     }
 

@@ -10,6 +10,8 @@ Item {
     property PaneToolbarState toolbar: null
     property color ink: "#1B1C18"
     property color paper: "white"
+    // The AI button's tint while one of its switches is on.
+    property color accent: "#3F6837"
     // Narrow below 600: larger touch targets, a flat strip across the pane.
     readonly property bool narrow: Window.width > 0 && Window.width < 600
     readonly property color base: Qt.rgba(ink.r, ink.g, ink.b, 0.55)
@@ -115,7 +117,9 @@ Item {
                                 anchors.fill: parent
                                 icon: cell.modelData.icon
                                 surface: bar.paper
-                                onSurface: cell.modelData.id === "heading" ? bar.ink : Qt.rgba(bar.ink.r, bar.ink.g, bar.ink.b, 0.7)
+                                onSurface: cell.modelData.id === "heading" ? bar.ink
+                                         : cell.modelData.id === "ai" && cell.modelData.active ? bar.accent
+                                         : Qt.rgba(bar.ink.r, bar.ink.g, bar.ink.b, 0.7)
                                 menuWidth: cell.modelData.menuWidth > 0 ? cell.modelData.menuWidth : 220
                                 itemBuilder: function() {
                                     const id = cell.modelData.id

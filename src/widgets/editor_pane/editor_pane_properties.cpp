@@ -2,6 +2,9 @@
 // metadata in memory, the vault index where it keeps them, the reminder
 // timers, then the owner, who saves the note.
 #include "widgets/editor_pane/editor_pane_state.h"
+
+#include "widgets/ai/chat/ai_chat_controller.h"
+#include "widgets/ai/chat/ai_chat_overlay.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include "core/app_settings/settings_service.h"
@@ -12,6 +15,7 @@
 #include "services/notifications/notification_service.h"
 #include "services/notifications/reminder_scheduler.h"
 #include "utils/bilingual.h"
+#include "utils/color_utils.h"
 #include "widgets/dialogs/creation_date_dialog.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 
@@ -187,5 +191,11 @@ QCoro::Task<void> EditorPaneState::handleSettingsChanged(AppSettings settings) {
     if (alive.expired() || !mounted_) co_return;
     // The note's own style and its kind's theme stay over the new settings.
     adoptAppSettings(settings);
+    applyToolCallingSetting();
+    AiChatOverlayManager& overlay = AiChatOverlayManager::instance();
+    if (overlay.isShowing() && overlay.controller() == aiChat_) {
+        overlay.updateColors(QVcolorFromHex(args_.settings.editorFontColorHex),
+                             QVcolorFromHex(args_.settings.editorPaperColorHex));
+    }
     Q_EMIT toolbarInputsChanged();
 }

@@ -1,6 +1,8 @@
 // The pane's lifetime, its rich editor and the switch to another note.
 #include "widgets/editor_pane/editor_pane_state.h"
 
+#include "core/ai/ai_service.h"
+
 #include "core/doc_editor/edit_requests.h"
 #include "core/doc_editor/editor.h"
 #include "core/doc_editor/keyboard.h"
@@ -79,6 +81,13 @@ EditorPaneState::EditorPaneState(EditorPaneArgs args, QObject* parent, std::shar
     connect(this, &EditorPaneState::noteSwitched, tagAssistant_, [this] {
         tagAssistant_->resetForNote();
         afterFrame([this] { tagAssistant_->start(); });
+    });
+    setupAiChatCallbacks();
+    // So does the quiet recommendation, 5 s after the note shows.
+    afterFrame([this] { startAiBackgroundRecommendTimer(); });
+    connect(this, &EditorPaneState::noteSwitched, this, [this] {
+        aiRecommendTimer_.reset();
+        afterFrame([this] { startAiBackgroundRecommendTimer(); });
     });
     titleText_ = title();
     if (args_.note && isPrimaryJsonNote() && isWysiwyg()) {
@@ -180,6 +189,7 @@ EditorPaneState::~EditorPaneState() {
     }
     *alive_ = false;
     mounted_ = false;
+    AiService::instance().removeListener(aiProvidersListener_);
     // The editor's state still names the controller while it is torn down;
     // so does an editor a rebuild retired whose deferred delete has not run.
     delete item_.data();
@@ -471,7 +481,10 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
     const auto panelNews = qScopeGuard([this, &oldPanel] {
         if (args_.backlinksPanel != oldPanel) Q_EMIT backlinksPanelChanged();
     });
-    const auto toolbarNews = qScopeGuard([this] { Q_EMIT toolbarInputsChanged(); });
+    const auto toolbarNews = qScopeGuard([this] {
+        applyToolCallingSetting();
+        Q_EMIT toolbarInputsChanged();
+    });
     const std::shared_ptr<NoteEntry> oldNote = args_.note;
     const bool noteChanged = !oldNote || !next.note || oldNote->file() != next.note->file();
     const bool wasRich = isWysiwyg();

@@ -23,6 +23,7 @@
 #include "widgets/editor_pane/markdown_source_mode.h"
 #include "widgets/editor_pane/pane_toolbar.h"
 #include "widgets/editor_pane/tag_assistant.h"
+#include "widgets/ai/ai_popover.h"
 #include "widgets/backlinks_panel/backlinks_panel.h"
 #include "widgets/decorations/decoration_layer.h"
 #include "widgets/dialogs/due_date_result.h"
@@ -65,6 +66,7 @@ class NoteMeta;
 class RichDocEditor;
 struct RichDocEditorParams;
 class WysController;
+class AiChatController;
 class QQuickItem;
 class SnackBarHost;
 class NoteFooterComponentBuilder;
@@ -533,6 +535,36 @@ public:
     QCoro::Task<PrintContent> buildPrintContent(QString markdown, QSizeF pageSize);
     PaneToolbarState* toolbar() const { return toolbar_; }
     TagAssistantState* tagAssistant() const { return tagAssistant_; }
+
+    // ---- AI chat and tool wiring -------------------------------------------------
+    static constexpr std::chrono::milliseconds kAiRecommendDelay{5000};
+    AiChatController* aiChat() const { return aiChat_; }
+    // Tool calling: the setting is on and the AI service has a provider.
+    bool toolCallingAllowed() const;
+    // A new registry of the chat's actions and the adapter of the provider.
+    void initToolCalling();
+    // The tab of this pane became the active one: the floating chat, when
+    // open, moves over to this pane's chat and tells the model of the switch.
+    void syncAiChatToOverlay();
+    void openAiChatPanel();
+    // The AI menu's choice.
+    void onAiPopoverSelected(const QString& id);
+    // The toolbar's AI button: AI is configured and the note has no password.
+    bool aiMenuShown() const;
+    // One of the menu's three switches is on.
+    bool aiMenuTinted() const;
+    // What the menu offers: the entries whose views this build has.
+    QList<AiMenuEntry> aiMenuEntries() const;
+    // The chat's answer in place of the note, the former content folded
+    // under it; a leading "# " line becomes the title. Rich mode only.
+    void adoptAiAnswer(const QString& answer, const QString& former);
+    // The first three pictures of the note as data URLs; none in source mode.
+    QCoro::Task<QStringList> aiImageResources();
+    // A tag the chat suggested and the user confirmed.
+    void addTagFromChat(const QString& tag);
+    // 5 s after the note shows: the tag store records proposed tags.
+    void startAiBackgroundRecommendTimer();
+    QCoro::Task<void> runAiBackgroundRecommendations();
     const std::shared_ptr<const Clock>& clock() const { return clock_; }
     // The symbol and formula panel on its LaTeX tab.
     void openMathFormulaPanel();
@@ -911,6 +943,14 @@ private:
     void refreshPreview();
     PaneToolbarState* toolbar_ = nullptr;
     TagAssistantState* tagAssistant_ = nullptr;
+    AiChatController* aiChat_ = nullptr;
+    std::unique_ptr<TimerSource::Handle> aiRecommendTimer_;
+    int aiProvidersListener_ = -1;
+    void setupAiChatCallbacks();
+    // Tool calling follows the settings: set up when allowed, else off.
+    void applyToolCallingSetting();
+    AppSettings withAppSettings(const std::function<void(AppSettings&)>& change) const;
+    void saveAppSettingsWith(const std::function<void(AppSettings&)>& change);
     // The source text waits for typing to pause before it becomes blocks.
     std::unique_ptr<TimerSource::Handle> sourceSaveTimer_;
     std::unique_ptr<TimerSource::Handle> outlineRefreshTimer_;

@@ -103,6 +103,11 @@ QVariantList PaneToolbarState::buttons() const {
             return QVariant(m);
         }();
     }
+    // Tinted while one of its switches is on.
+    if (pane_->aiMenuShown()) {
+        add(QStringLiteral("ai"), menu, QStringLiteral("auto_awesome"),
+            bilingual(QStringLiteral("AI Assistant"), QStringLiteral("AI 助手")), true, pane_->aiMenuTinted(), true, 240);
+    }
     add(QStringLiteral("heading"), menu, QStringLiteral("text_fields"), bilingual(QStringLiteral("Heading"), QStringLiteral("标题")),
         true, false, true, 180);
     add(QStringLiteral("bold"), button, QStringLiteral("format_bold"),
@@ -199,6 +204,16 @@ QVariantList PaneToolbarState::menuEntries(const QString& menuId) const {
             if (item.endsGroup) out << dividerEntry();
         }
         while (!out.isEmpty() && out.last().toMap().value(QStringLiteral("divider")).toBool()) out.removeLast();
+    } else if (menuId == u"ai") {
+        for (const AiMenuEntry& e : pane_->aiMenuEntries()) {
+            if (e.divider) {
+                out << dividerEntry();
+                continue;
+            }
+            QVariantMap m = entry(e.id, e.label);
+            m[QStringLiteral("checked")] = e.checked;
+            out << m;
+        }
     } else if (menuId == u"more") {
         const bool isRich = rich();
         out << entry(QStringLiteral("find"), bilingual(QStringLiteral("Find"), QStringLiteral("查找")) + QStringLiteral(" (Ctrl+F)"),
@@ -235,6 +250,8 @@ void PaneToolbarState::choose(const QString& menuId, const QVariant& value) {
         runInsert(value.toString());
     } else if (menuId == u"more") {
         runMore(value.toString());
+    } else if (menuId == u"ai") {
+        if (pane_->aiMenuShown()) pane_->onAiPopoverSelected(value.toString());
     }
 }
 

@@ -125,13 +125,13 @@ void TagAssistantState::recordDecision(const TagRecommendation& r, bool accepted
     if (!accepted) store.rejectSuggestion(noteId, r.tagId);
 }
 
-bool TagAssistantState::ensureTag(const QString& tagId) {
+bool ensureTagInGraph(const QString& tagId, qint64 nowMs, QObject* context) {
     TagServiceV2& store = TagServiceV2::instance();
     if (store.getTag(tagId)) return false;
     TagNode node(tagId, tagId);
-    node.createdAt = clock_->nowMs();
+    node.createdAt = nowMs;
     store.graph().addTag(node);
-    QCoro::connect(store.setStyle(tagId, SmartPresets::suggestForName(tagId)), this, [] {});
+    QCoro::connect(store.setStyle(tagId, SmartPresets::suggestForName(tagId)), context, [] {});
     return true;
 }
 
@@ -141,7 +141,7 @@ void TagAssistantState::accept(const QString& tagId) {
     if (it == recs_.cend() || !note) return;
     const TagRecommendation r = *it;
     if (!note->tags().contains(tagId)) {
-        if (ensureTag(tagId)) QCoro::connect(TagServiceV2::instance().saveStyles(), this, [] {});
+        if (ensureTagInGraph(tagId, clock_->nowMs(), this)) QCoro::connect(TagServiceV2::instance().saveStyles(), this, [] {});
         recordDecision(r, true);
         pane_->handleTagsChangedFromProperties(note->tags() + QStringList{tagId});
     }
@@ -156,7 +156,7 @@ void TagAssistantState::acceptAll() {
     for (const TagRecommendation& r : recs_) {
         if (tags.contains(r.tagId)) continue;
         tags << r.tagId;
-        created = ensureTag(r.tagId) || created;
+        created = ensureTagInGraph(r.tagId, clock_->nowMs(), this) || created;
         recordDecision(r, true);
     }
     if (created) QCoro::connect(TagServiceV2::instance().saveStyles(), this, [] {});

@@ -21,6 +21,10 @@
 
 class EditorPaneState;
 
+// Makes a tag the graph lacks (id and name the text, a suggested style);
+// true when it was made, the caller then saves the styles.
+bool ensureTagInGraph(const QString& tagId, qint64 nowMs, QObject* context);
+
 class TagAssistantState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -85,7 +89,6 @@ private:
     void startAutoHide();
     void remove(const QString& tagId);
     void recordDecision(const TagRecommendation& r, bool accepted);
-    bool ensureTag(const QString& tagId);
 
     EditorPaneState* pane_;
     std::shared_ptr<TimerSource> timers_;
