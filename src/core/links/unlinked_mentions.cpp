@@ -3,6 +3,7 @@
 #include <QtCore/QHash>
 
 #include <algorithm>
+#include <utility>
 
 namespace links {
 
@@ -33,33 +34,55 @@ QList<SuggestedLink> findUnlinkedMentions(const QString& text, const QStringList
     QList<SuggestedLink> out;
     if (text.isEmpty()) return out;
     QStringList candidates;
-    for (const QString& t : titles) {
-        if (t != noteTitle && t.size() >= 2 && !linkedLower.contains(t.toLower())) candidates << t;
+    QStringList lowered;
+    {
+        QList<std::pair<QString, QString>> kept;
+        for (const QString& t : titles) {
+            if (t == noteTitle || t.size() < 2) continue;
+            QString lower = t.toLower();
+            if (!linkedLower.contains(lower)) kept.push_back({t, std::move(lower)});
+        }
+        std::stable_sort(kept.begin(), kept.end(),
+                         [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+        for (auto& [t, lower] : kept) {
+            candidates << t;
+            lowered << std::move(lower);
+        }
     }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
 
     // A whole-word match starts where a word starts, so each title is looked
-    // up by its first word at the word starts of the text: one pass over the
-    // text instead of one search per title. Titles that begin with another
-    // character are searched the plain way.
-    QHash<QString, QList<int>> byFirstWord;
+    // up at the word starts of the text by its first word, then by its whole
+    // lower-cased text for each length of title with that first word: one
+    // pass over the text, and no comparison with each of the many titles
+    // that share a first word ("Meeting …"). Titles that begin with another
+    // character, or whose lower case has another length, are searched the
+    // plain way.
+    const QString lowerText = text.toLower();
+    const bool sameLength = lowerText.size() == text.size();
+    QHash<QString, QList<qsizetype>> lengthsByFirstWord;
+    QHash<QString, QList<int>> byLowerTitle;
     QList<int> plain;
     for (int i = 0; i < candidates.size(); ++i) {
-        const QString first = wordAt(candidates[i], 0);
-        if (first.isEmpty()) plain << i;
-        else byFirstWord[first] << i;
+        const QString first = wordAt(lowered[i], 0);
+        if (first.isEmpty() || !sameLength || lowered[i].size() != candidates[i].size()) {
+            plain << i;
+            continue;
+        }
+        QList<qsizetype>& lengths = lengthsByFirstWord[first];
+        if (!lengths.contains(candidates[i].size())) lengths << candidates[i].size();
+        byLowerTitle[lowered[i]] << i;
     }
     QList<QList<qsizetype>> hits(candidates.size());
-    for (qsizetype at = 0; at < text.size(); ++at) {
+    for (qsizetype at = 0; at < text.size() && !lengthsByFirstWord.isEmpty(); ++at) {
         if (!isMentionWordChar(text.at(at)) || (at > 0 && isMentionWordChar(text.at(at - 1)))) continue;
-        const auto found = byFirstWord.constFind(wordAt(text, at));
-        if (found == byFirstWord.cend()) continue;
-        for (const int i : *found) {
-            const QString& title = candidates[i];
-            const qsizetype e = at + title.size();
-            if (e > text.size() || QStringView(text).mid(at, title.size()).compare(title, Qt::CaseInsensitive) != 0) continue;
-            if (isWholeWordAt(text, at, e)) hits[i] << at;
+        const auto found = lengthsByFirstWord.constFind(wordAt(lowerText, at));
+        if (found == lengthsByFirstWord.cend()) continue;
+        for (const qsizetype length : *found) {
+            const qsizetype e = at + length;
+            if (e > text.size() || !isWholeWordAt(text, at, e)) continue;
+            const auto same = byLowerTitle.constFind(lowerText.mid(at, length));
+            if (same == byLowerTitle.cend()) continue;
+            for (const int i : *same) hits[i] << at;
         }
     }
     for (const int i : plain) {

@@ -30,6 +30,9 @@ TEST(UnlinkedMentions, OnlyWholeWordsOfOtherTitlesAreFound) {
         {"three mentions count on", "Plan, plan and PLAN", {"Plan"},
          {{"Plan", "Plan", 0}, {"plan", "Plan", 1}, {"PLAN", "Plan", 2}}},
         {"a title starting with a sign", "see (draft) now", {"(draft)"}, {{"(draft)", "(draft)", 0}}},
+        {"titles sharing their first words, each at its own length", "Project Plan 12 and project plan 3",
+         {"Project Plan 1", "Project Plan 12", "Project Plan 3", "Project"},
+         {{"Project Plan 12", "Project Plan 12", 0}, {"project plan 3", "Project Plan 3", 0}}},
         {"lower-casing that changes length keeps offsets", QStringLiteral("İx Note"), {"Note"}, {{"Note", "Note", 0}}},
     };
     for (const Case& c : cases) {
