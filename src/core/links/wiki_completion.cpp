@@ -97,10 +97,10 @@ QStringList queryWikiLinkTargets(const QStringList& titles, const QString& query
         }
         return out;
     }
-    const QString wanted = query.toLower();
+    // Compared in place: no lower-cased copy of every title per keystroke.
     QStringList out;
     for (const QString& t : titles)
-        if (t.toLower().contains(wanted)) out << t;
+        if (t.contains(query, Qt::CaseInsensitive)) out << t;
     return out;
 }
 
