@@ -17,6 +17,7 @@
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 
@@ -144,27 +145,39 @@ void EditorPaneState::setupAiChatCallbacks() {
         };
     }
 
+    // The overlay outlives every pane: its callbacks hold this one weakly.
     AiChatOverlayManager& overlay = AiChatOverlayManager::instance();
-    overlay.getPanelPosition = [this] { return QPointF(args_.settings.aiChatPanelX, args_.settings.aiChatPanelY); };
-    overlay.onPanelMoved = [this](QPointF p) {
-        if (!mounted_) return;
-        saveAppSettingsWith([p](AppSettings& a) {
-            a.aiChatPanelX = p.x();
-            a.aiChatPanelY = p.y();
-        });
+    QPointer<EditorPaneState> self = this;
+    auto mountedSelf = [self] { return self && self->mounted_ ? self.data() : nullptr; };
+    overlay.getPanelPosition = [self] {
+        return self ? QPointF(self->args_.settings.aiChatPanelX, self->args_.settings.aiChatPanelY) : QPointF(-1, -1);
     };
-    overlay.getPanelSize = [this] { return QSizeF(args_.settings.aiChatPanelW, args_.settings.aiChatPanelH); };
-    overlay.onPanelResized = [this](QSizeF size) {
-        if (!mounted_) return;
-        saveAppSettingsWith([size](AppSettings& a) {
-            a.aiChatPanelW = size.width();
-            a.aiChatPanelH = size.height();
-        });
+    overlay.onPanelMoved = [mountedSelf](QPointF p) {
+        if (EditorPaneState* pane = mountedSelf()) {
+            pane->saveAppSettingsWith([p](AppSettings& a) {
+                a.aiChatPanelX = p.x();
+                a.aiChatPanelY = p.y();
+            });
+        }
     };
-    overlay.openAiChatPanel = [this] { openAiChatPanel(); };
-    overlay.disableCapsule = [this] {
-        if (!mounted_) return;
-        saveAppSettingsWith([](AppSettings& a) { a.aiCapsuleEnabled = false; });
+    overlay.getPanelSize = [self] {
+        return self ? QSizeF(self->args_.settings.aiChatPanelW, self->args_.settings.aiChatPanelH) : QSizeF(-1, -1);
+    };
+    overlay.onPanelResized = [mountedSelf](QSizeF size) {
+        if (EditorPaneState* pane = mountedSelf()) {
+            pane->saveAppSettingsWith([size](AppSettings& a) {
+                a.aiChatPanelW = size.width();
+                a.aiChatPanelH = size.height();
+            });
+        }
+    };
+    overlay.openAiChatPanel = [self] {
+        if (self) self->openAiChatPanel();
+    };
+    overlay.disableCapsule = [mountedSelf] {
+        EditorPaneState* pane = mountedSelf();
+        if (!pane) return;
+        pane->saveAppSettingsWith([](AppSettings& a) { a.aiCapsuleEnabled = false; });
         AiChatOverlayManager::instance().capsuleEnabled = false;
         AiChatOverlayManager::instance().hide();
     };

@@ -173,6 +173,37 @@ TEST_F(PaneAiTest, TheChatsValuesAreClampedAndOnlyLaterChangesSaveTheAppSettings
     EXPECT_EQ(saved.size(), 2u) << "an unchanged width is not saved";
 }
 
+// The floating chat's callbacks belong to the pane set up last: its moves,
+// sizes and the capsule's "off" save the app settings; once that pane is
+// gone they do nothing.
+TEST_F(PaneAiTest, TheFloatingChatsCallbacksSaveThroughTheLastPaneAndOutliveIt) {
+    openPane(newNote(QStringLiteral("Earlier")));
+    EditorPaneState& last = openPane(newNote(QStringLiteral("Last")));
+    AiChatOverlayManager& overlay = AiChatOverlayManager::instance();
+    overlay.onPanelMoved(QPointF(120, 80));
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved.back().aiChatPanelX, 120);
+    EXPECT_EQ(saved.back().aiChatPanelY, 80);
+    overlay.onPanelResized(QSizeF(420, 560));
+    EXPECT_EQ(saved.back().aiChatPanelW, 420);
+    EXPECT_EQ(saved.back().editorFontSize, 17);
+    last.openAiChatPanel();
+    ASSERT_TRUE(overlay.isShowing());
+    overlay.capsuleEnabled = true;
+    overlay.disableCapsule();
+    EXPECT_FALSE(saved.back().aiCapsuleEnabled);
+    EXPECT_FALSE(overlay.capsuleEnabled);
+    EXPECT_FALSE(overlay.isShowing());
+
+    panes.pop_back();
+    const size_t before = saved.size();
+    overlay.onPanelMoved(QPointF(1, 1));
+    overlay.openAiChatPanel();
+    overlay.disableCapsule();
+    EXPECT_EQ(saved.size(), before);
+    EXPECT_FALSE(overlay.isShowing());
+}
+
 // No provider, no AI button; the note's own password hides it too. The menu
 // offers the three switches, marked as set, and each saves the app settings
 // in either mode; entries without their views are not offered.
