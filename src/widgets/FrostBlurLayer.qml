@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Tessik
 
 // The blurred, colour-adjusted backdrop under a frosted surface, cut to its
@@ -44,62 +43,23 @@ Item {
             layerOffset = o
     }
 
-    Connections {
-        target: layer.active ? layer.Window.window : null
-        function onAfterAnimating() { layer.updateSampleRect() }
-    }
     onWidthChanged: updateSampleRect()
     onHeightChanged: updateSampleRect()
-    Component.onCompleted: updateSampleRect()
-
-    ShaderEffectSource {
-        id: sampled
-        visible: false
-        live: true
-        sourceItem: layer.active ? layer.backdrop : null
-        sourceRect: layer.sampleRect
-        textureSize: Qt.size(Math.max(1, Math.ceil(layer.sampleRect.width / layer.downscale)),
-                             Math.max(1, Math.ceil(layer.sampleRect.height / layer.downscale)))
+    Component.onCompleted: {
+        updateSampleRect()
+        if (wantsEffect) effectMade = true
     }
 
-    Item {
-        id: blurHost
-        visible: false
-        width: Math.max(1, Math.ceil(layer.sampleRect.width / layer.downscale))
-        height: Math.max(1, Math.ceil(layer.sampleRect.height / layer.downscale))
+    // The effect is made the first time the layer blurs while shown, and then
+    // kept: the software scene graph never makes it, a hidden panel waits,
+    // and one made while hidden would never draw.
+    readonly property bool wantsEffect: active && visible
+    property bool effectMade: false
+    onWantsEffectChanged: if (wantsEffect) effectMade = true
 
-        // Always visible: made while hidden (a menu built empty), the effect
-        // never drew once shown. Nothing renders it while `blurred` has no source.
-        GaussianBlur {
-            id: gaussian
-            objectName: "frostGaussian"
-            anchors.fill: parent
-            source: sampled
-            deviation: layer.blur / layer.downscale
-            radius: Math.ceil(deviation * 2.5)
-            samples: radius * 2 + 1
-        }
-    }
-
-    ShaderEffectSource {
-        id: blurred
-        visible: false
-        sourceItem: layer.active ? blurHost : null
-        // Only the part under the panel, without the sampling margin.
-        sourceRect: Qt.rect(layer.layerOffset.x / layer.downscale, layer.layerOffset.y / layer.downscale,
-                            layer.width / layer.downscale, layer.height / layer.downscale)
-    }
-
-    ShaderEffect {
-        objectName: "frostSaturation"
+    Loader {
         anchors.fill: parent
-        visible: layer.active
-        property variant source: blurred
-        property matrix4x4 colorMatrix: layer.colorMatrix
-        property vector4d colorOffset: layer.colorOffset
-        property vector4d radii: Qt.vector4d(layer.topLeftRadius, layer.topRightRadius,
-                                             layer.bottomRightRadius, layer.bottomLeftRadius)
-        property size itemSize: Qt.size(width, height)
-        fragmentShader: "qrc:/qt/qml/Tessik/widgets/shaders/frost_backdrop.frag.qsb"
+        active: layer.effectMade
+        Component.onCompleted: setSource(Qt.resolvedUrl("FrostBlurEffect.qml"), {host: layer})
     }
 }

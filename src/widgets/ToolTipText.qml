@@ -3,7 +3,7 @@ import QtQuick
 // A small tooltip label above its parent, shown after a short wait. Where it
 // would cross the window's edge it is moved inside (below its parent when
 // there is no room above), whatever place its user gave it.
-Rectangle {
+Loader {
     id: tip
     property string text: ""
     property bool shown: false
@@ -12,22 +12,21 @@ Rectangle {
     property real shiftX: 0
     property real shiftY: 0
     visible: false
-    color: "#E6303030"
-    radius: 4
-    width: label.implicitWidth + 16
-    height: label.implicitHeight + 8
     y: -height - 6
     x: (parent ? parent.width : 0) / 2 - width / 2
     z: 1000
     transform: Translate { x: tip.shiftX; y: tip.shiftY }
-    // Made once the tip is asked for: most tips are never shown.
-    Loader {
-        id: label
-        anchors.centerIn: parent
-        active: tip.shown || tip.visible
-        sourceComponent: Text { text: tip.text; color: "white"; font.pixelSize: 12 }
+    // The label and its wait are made once the tip is asked for: most tips
+    // are never shown, and a window holds dozens.
+    active: shown || visible
+    sourceComponent: Rectangle {
+        color: "#E6303030"
+        radius: 4
+        width: label.implicitWidth + 16
+        height: label.implicitHeight + 8
+        Text { id: label; anchors.centerIn: parent; text: tip.text; color: "white"; font.pixelSize: 12 }
+        Timer { interval: tip.waitMs; running: tip.shown; onTriggered: { tip.place(); tip.visible = true } }
     }
-    Timer { interval: tip.waitMs; running: tip.shown; onTriggered: { tip.place(); tip.visible = true } }
     onShownChanged: if (!shown) visible = false
     onWidthChanged: if (visible) place()
     onHeightChanged: if (visible) place()

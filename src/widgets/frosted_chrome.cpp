@@ -171,7 +171,24 @@ QPainterPath roundedPath(const QRectF& rect, qreal tl, qreal tr, qreal br, qreal
     return path;
 }
 
-RoundedBox::RoundedBox(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+QSGNode* ShownPaintedItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) {
+    // Qt Quick updates the nodes of hidden items too; the painting waits.
+    if (!isVisible()) {
+        paintWhenShown_ = true;
+        return old;
+    }
+    return QQuickPaintedItem::updatePaintNode(old, data);
+}
+
+void ShownPaintedItem::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemVisibleHasChanged && value.boolValue && paintWhenShown_) {
+        paintWhenShown_ = false;
+        update();
+    }
+}
+
+RoundedBox::RoundedBox(QQuickItem* parent) : ShownPaintedItem(parent) { setAntialiasing(true); }
 
 void RoundedBox::changedShape() {
     update();
@@ -211,7 +228,7 @@ void RoundedBox::paint(QPainter* painter) {
     }
 }
 
-GlassEdge::GlassEdge(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+GlassEdge::GlassEdge(QQuickItem* parent) : ShownPaintedItem(parent) { setAntialiasing(true); }
 
 void GlassEdge::setStrength(qreal s) {
     // Repaint only when what is drawn changes.
@@ -245,7 +262,7 @@ void GlassEdge::paint(QPainter* painter) {
     painter->strokePath(path, QPen(QBrush(g), 1.2));
 }
 
-BoxShadow::BoxShadow(QQuickItem* parent) : QQuickPaintedItem(parent) {
+BoxShadow::BoxShadow(QQuickItem* parent) : ShownPaintedItem(parent) {
     setAntialiasing(true);
     connect(this, &BoxShadow::changed, this, [this] { update(); });
 }

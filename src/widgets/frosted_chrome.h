@@ -180,10 +180,27 @@ private:
     FrostedLook look_ = resolveFrostedPanel(style_, surface_, onSurface_, shadowAlpha_, blurred_);
 };
 
+// A painted item that paints only while it is shown: a hidden panel's
+// shadow and fill would otherwise be painted (and a shadow blurred) on the
+// first frame of every window that holds one, though nobody sees them.
+class ShownPaintedItem : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ANONYMOUS
+public:
+    explicit ShownPaintedItem(QQuickItem* parent = nullptr) : QQuickPaintedItem(parent) {}
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
+private:
+    bool paintWhenShown_ = false;
+};
+
 // A rectangle with its own radius at each corner, filled with one colour or a
 // vertical gradient of three, and optionally stroked. Qt Quick's Rectangle
 // has one radius only.
-class RoundedBox : public QQuickPaintedItem {
+class RoundedBox : public ShownPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(qreal topLeftRadius MEMBER topLeft_ WRITE setTopLeftRadius NOTIFY shapeChanged)
@@ -225,7 +242,7 @@ private:
 };
 
 // The bright rim along the top edge of a panel.
-class GlassEdge : public QQuickPaintedItem {
+class GlassEdge : public ShownPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(qreal strength READ strength WRITE setStrength NOTIFY changed)
@@ -261,7 +278,7 @@ private:
 };
 
 // A soft box shadow: the rounded shape blurred in software and cached.
-class BoxShadow : public QQuickPaintedItem {
+class BoxShadow : public ShownPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color MEMBER color_ NOTIFY changed)

@@ -411,6 +411,32 @@ TEST_F(MainFrameView, NarrowFrameAt400) {
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
 
+// The other layout's parts are made only while it shows; a window resized
+// across the line takes the explorer and the editor area along.
+TEST_F(MainFrameView, OnlyTheShownLayoutIsMadeAndAResizeCarriesTheListAcross) {
+    openVault(50);
+    show(1200, 800);
+    layout->refreshLists();
+    pump();
+    for (const char* narrowOnly : {"narrowFrame", "mobileBottomBar", "mobileKeyboardToolbar", "listPane"}) {
+        EXPECT_EQ(item(QString::fromLatin1(narrowOnly)), nullptr) << narrowOnly << " made in the wide frame";
+    }
+    for (const auto& [width, wide] : {std::pair{400, false}, std::pair{1200, true}, std::pair{400, false}}) {
+        SCOPED_TRACE(width);
+        window()->resize(width, 800);
+        pump(400);
+        EXPECT_EQ(shown("wideFrame"), wide);
+        EXPECT_EQ(shown("narrowFrame"), !wide);
+        EXPECT_EQ(item("narrowFrame") != nullptr, !wide);
+        QQuickItem* holder = item(wide ? "sidebar" : "listPane");
+        ASSERT_TRUE(holder);
+        EXPECT_TRUE(holder->isAncestorOf(item("explorerColumn")));
+        EXPECT_TRUE(item(wide ? "wideFrame" : "editorPane")->isAncestorOf(item("editorArea")));
+        EXPECT_EQ(item("titlesList")->property("count").toInt(), 50);
+    }
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
 TEST_F(MainFrameView, ScreensCrossFadeOverFourHundredMilliseconds) {
     const char* scene = R"(
 import QtQuick

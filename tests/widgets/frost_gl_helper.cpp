@@ -210,8 +210,12 @@ Window {
 }
 )").replace("%1", kStripes).replace("%2", GetParam())));
     settle(100);
+    if (QByteArray(GetParam()).startsWith("visible")) {
+        EXPECT_FALSE(find(QStringLiteral("frostGaussian"))) << "a hidden panel makes its blur once shown";
+    }
     QMetaObject::invokeMethod(window(), "open");
     settle(200);
+    EXPECT_TRUE(find(QStringLiteral("frostGaussian")));
     const QImage img = grab();
     keep(img, QStringLiteral("gl-late-panel"));
     auto* panel = find(QStringLiteral("panel"));

@@ -167,7 +167,8 @@ TEST_F(FrostedPanelRender, EveryLevelInLightAndDark) {
             ASSERT_TRUE(blur);
             EXPECT_EQ(blur->property("blur").toDouble(), level.style.blur);
             EXPECT_EQ(blur->property("backdrop").value<QQuickItem*>(), find(QStringLiteral("backdrop")));
-            EXPECT_TRUE(find(QStringLiteral("frostGaussian")));
+            // The software scene graph cannot draw the effect, so none is made.
+            EXPECT_FALSE(find(QStringLiteral("frostGaussian")));
 
             const QImage img = grab();
             keep(img, QStringLiteral("panel-%1-%2").arg(QLatin1String(theme.name), QLatin1String(level.name)));
@@ -250,6 +251,32 @@ TEST_F(FrostedPanelRender, RimRepaintsOnlyWhenItsInputsChange) {
     grab();
     EXPECT_DOUBLE_EQ(rim->property("strength").toDouble(), 0.18 * 0.6);
     EXPECT_GT(rim->property("paintCount").toInt(), painted);
+}
+
+// A hidden panel (a closed menu, the other layout's bar) paints nothing on
+// the window's frames, and its first frame once shown has it whole.
+TEST_F(FrostedPanelRender, AHiddenPanelPaintsOnlyOnceShown) {
+    ASSERT_TRUE(load(panelScene(kLevels[1], kThemes[0], "visible: false")));
+    auto* panel = find(QStringLiteral("panel"));
+    auto* rim = find(QStringLiteral("frostRim"));
+    ASSERT_TRUE(panel && rim);
+    panel->setProperty("shadowAlpha", 0.3);
+    const QImage before = grab();
+    EXPECT_EQ(rim->property("paintCount").toInt(), 0) << "painted while hidden";
+    panel->setVisible(true);
+    const QImage shown = grab();
+    EXPECT_EQ(rim->property("paintCount").toInt(), 1);
+    // The fill and the shadow below the panel show in that same frame.
+    EXPECT_NE(shown.pixel(itemPoint(panel, 100, 70)), before.pixel(itemPoint(panel, 100, 70)));
+    EXPECT_NE(shown.pixel(itemPoint(panel, 100, 146)), before.pixel(itemPoint(panel, 100, 146)));
+    // Hidden again and changed, it paints when it comes back, not before.
+    panel->setVisible(false);
+    panel->setProperty("surface", QColor(Qt::black));
+    grab();
+    EXPECT_EQ(rim->property("paintCount").toInt(), 1);
+    panel->setVisible(true);
+    grab();
+    EXPECT_EQ(rim->property("paintCount").toInt(), 2);
 }
 
 TEST_F(FrostedPanelRender, ChromeHasBlurAndTintButNoRimOrShadow) {

@@ -16,18 +16,22 @@ Item {
         if (layout) layout.newNote()
     }
 
-    EditorTabBar {
+    // Made while tabs are in use.
+    Loader {
         id: tabBar
-        visible: area.tabs !== null && area.tabs.tabsInUse
+        active: area.tabs !== null && area.tabs.tabsInUse
+        visible: active
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        height: visible ? 36 : 0
-        app: area.app
-        page: area.page
-        tabs: area.tabs
-        overlay: area
-        onNewNote: area.newNote()
+        height: active ? 36 : 0
+        sourceComponent: EditorTabBar {
+            app: area.app
+            page: area.page
+            tabs: area.tabs
+            overlay: area
+            onNewNote: area.newNote()
+        }
     }
 
     Item {
@@ -88,5 +92,11 @@ Item {
         }
     }
 
-    TabDialog { anchors.fill: parent; app: area.app; controller: area.tabs ? area.tabs.dialog : null }
+    // Made while one of its questions is open.
+    Loader {
+        anchors.fill: parent
+        z: 900
+        active: area.tabs !== null && area.tabs.dialog !== null && area.tabs.dialog.open
+        sourceComponent: TabDialog { app: area.app; controller: area.tabs.dialog }
+    }
 }

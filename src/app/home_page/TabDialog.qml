@@ -10,7 +10,6 @@ Item {
     property TabDialogController controller
     readonly property bool narrow: width < 600
     visible: controller !== null && controller.open
-    z: 900
 
     Rectangle {
         anchors.fill: parent

@@ -63,10 +63,12 @@ FocusScope {
             app: column.app
             layout: column.layout
         }
-        MultiSelectToolbar {
+        // Made while notes are being selected.
+        Loader {
+            readonly property var library: column.page ? column.page.part("library") : null
             width: parent.width
-            app: column.app
-            library: column.page ? column.page.part("library") : null
+            active: library !== null && library.multiSelect
+            sourceComponent: MultiSelectToolbar { width: parent ? parent.width : 0; app: column.app; library: column.page.part("library") }
         }
         Item {
             objectName: "filterHeader"
@@ -254,6 +256,7 @@ FocusScope {
             anchors.right: parent.right
             active: column.layout.explorerSubView === "main" && !column.layout.searchBarHidden && !welcomeArea.active
                     && column.layout.vaultOpen && column.layout.activity === "library"
+                    && column.layout.focusStack.form !== "empty"
             sourceComponent: FocusStack { app: column.app; layout: column.layout }
             onHeightChanged: Qt.callLater(() => column.layout.measuredWelcomeFocusHeight(focusArea.height))
         }

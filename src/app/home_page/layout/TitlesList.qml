@@ -23,6 +23,13 @@ ListView {
     clip: true
     ScrollKeeper { view: list; layout: list.layout; key: "titles_list" }
     reuseItems: true
+    // Rows past the view are made after the first frame, not before it.
+    cacheBuffer: 0
+    Connections {
+        target: list.Window.window
+        enabled: list.cacheBuffer === 0
+        function onFrameSwapped() { Qt.callLater(() => { list.cacheBuffer = 320 }) }
+    }
     interactive: !dragSelect.holdsList
     DragSelectHandler { id: dragSelect; view: list; library: list.library }
 
@@ -63,31 +70,33 @@ ListView {
         height: header ? 28 : 34
 
         // A section of a combined search: its label, count and a rule.
-        Row {
-            visible: row.header
+        Loader {
+            active: row.header
             anchors.fill: parent
             anchors.leftMargin: 8
-            spacing: 6
-            MaterialIcon {
-                anchors.verticalCenter: parent.verticalCenter
-                name: row.rowKind === "keywordHeader" ? "sort_by_alpha" : "psychology"
-                size: 14
-                color: list.tint(list.app.colors.primary, 0.7)
-            }
-            Text {
-                id: sectionText
-                anchors.verticalCenter: parent.verticalCenter
-                text: row.sectionLabel + " (" + row.sectionCount + ")"
-                font.family: list.app.fontFamily
-                font.pixelSize: 12
-                font.weight: Font.DemiBold
-                color: list.tint(list.app.colors.onSurface, 0.7)
-            }
-            Rectangle {
-                anchors.verticalCenter: parent.verticalCenter
-                width: Math.max(0, row.width - sectionText.implicitWidth - 48)
-                height: 1
-                color: list.tint(list.app.colors.onSurface, 0.12)
+            sourceComponent: Row {
+                spacing: 6
+                MaterialIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: row.rowKind === "keywordHeader" ? "sort_by_alpha" : "psychology"
+                    size: 14
+                    color: list.tint(list.app.colors.primary, 0.7)
+                }
+                Text {
+                    id: sectionText
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.sectionLabel + " (" + row.sectionCount + ")"
+                    font.family: list.app.fontFamily
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                    color: list.tint(list.app.colors.onSurface, 0.7)
+                }
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.max(0, row.width - sectionText.implicitWidth - 48)
+                    height: 1
+                    color: list.tint(list.app.colors.onSurface, 0.12)
+                }
             }
         }
 
