@@ -332,4 +332,93 @@ TEST(TagTopicViewsJourney, DiscoverTopicsSaysWhenAiIsMissingThenTagsAClusterOver
     });
 }
 
+TEST(TagTopicViewsJourney, SmartClassifyGroupsTheTagsByTheRulesThenByTheModelAndKeepsWhatWasApplied) {
+    Journey j;
+    const auto shoot = [&j](const QString& name) {
+        j.desktop().screenshot(QDir(j.shotsFolder()).filePath(name + QStringLiteral(".png")));
+    };
+    const auto groups = [](const ItemMap& m, const QString& prefix) { return m.shownWithPrefix(QStringLiteral("facetGroup_") + prefix).size(); };
+    j.run([&] {
+        ModelServer server(QStringLiteral(
+            R"([{"label":"Work","icon":"work","tags":["work","2024"]},{"label":"Home","tags":["home"]},)"
+            R"({"label":"Leisure","icon":"music","tags":["travel","books","music","garden"]}])"));
+        AppRun* app = &j.start();
+        const QString folder = j.folders().vault(QStringLiteral("Domains"));
+        j.step("create the vault and fill it with seven tags", [&] {
+            createVault(*app, QStringLiteral("Domains"), kPassword);
+            EXPECT_EQ(quit(*app), 0);
+            fillVaultWith(QStringLiteral("tag_vault_fixture_helper"), folder, kPassword, {QStringLiteral("--more-tags")});
+        });
+        app = &j.start();
+        j.step("without AI, Smart Classify proposes the rules' grouping and Apply makes it the sections", [&] {
+            unlockAtLaunch(*app, kPassword);
+            app->click(QStringLiteral("activity_tags"));
+            app->click(QStringLiteral("tagSubViewTab_facet"));
+            app->waitFor(QStringLiteral("tagFacetClassifyLabel"), [](const Item& i) { return i.text == QStringLiteral("Smart Classify"); });
+            shoot(QStringLiteral("classify-button-en"));
+            app->click(QStringLiteral("tagFacetClassify"));
+            // No pair of the store's three tags shares two notes: one rule domain named after the most used
+            // tag; the four tags only the notes name stay uncategorised.
+            app->waitFor(QStringLiteral("domainCard_work"));
+            app->waitFor(QStringLiteral("domainPreviewSummary"), [](const Item& i) { return i.text == QStringLiteral("1 domains, 7 tags"); });
+            shoot(QStringLiteral("classify-rule-preview-en"));
+            app->click(QStringLiteral("domainPreviewApply"));
+            app->waitGone(QStringLiteral("domainPreview"));
+            app->waitUntil([&](const ItemMap& m) { return groups(m, QStringLiteral("rule_0_")) == 1 && groups(m, QStringLiteral("uncategorized")) == 1; },
+                           QStringLiteral("one rule section and the uncategorised one"));
+            app->waitFor(QStringLiteral("tagFacetClassifyLabel"), [](const Item& i) { return i.text == QStringLiteral("Reclassify"); });
+            shoot(QStringLiteral("classify-rule-applied-en"));
+            // A tap on the active activity folds the sidebar: leave it for the next visit.
+            app->click(QStringLiteral("activity_library"));
+        });
+        j.step("the local server set up in the settings center", [&] { setUpLocalAi(*app, j.desktop(), server.openAiBase()); });
+        j.step("Reclassify asks the model; the domains it fills become the sections", [&] {
+            app->click(QStringLiteral("activity_tags"));
+            app->click(QStringLiteral("tagSubViewTab_facet"));
+            app->click(QStringLiteral("tagFacetClassify"));
+            app->waitFor(QStringLiteral("domainCard_Home"), [](const Item&) { return true; }, 60000);
+            app->waitFor(QStringLiteral("domainPreviewSummary"), [](const Item& i) { return i.text == QStringLiteral("2 domains, 7 tags"); });
+            shoot(QStringLiteral("classify-ai-preview-en"));
+            app->click(QStringLiteral("domainPreviewApply"));
+            app->waitGone(QStringLiteral("domainPreview"));
+            // Leisure names only tags the store does not hold, so it is no domain.
+            app->waitUntil([&](const ItemMap& m) { return groups(m, QStringLiteral("domain_")) == 2 && groups(m, QStringLiteral("rule_")) == 0; },
+                           QStringLiteral("the model's two sections"));
+            app->waitFor(QStringLiteral("facetChip_travel"));
+            shoot(QStringLiteral("classify-ai-applied-en"));
+            app->click(QStringLiteral("activity_library"));
+        });
+        j.step("in Chinese the button and the preview speak it; Cancel keeps the sections", [&] {
+            app->key(QStringLiteral("ctrl+comma"));
+            app->click(QStringLiteral("settingsNav_appearance"));
+            app->click(QStringLiteral("settingsLanguageBox"));
+            app->click(QStringLiteral("settingsLanguageBox_zh"));
+            app->waitFor(QStringLiteral("settingsTitle"), [](const Item& i) { return i.text == QStringLiteral("设置中心"); });
+            app->click(QStringLiteral("settingsClose"));
+            app->waitGone(QStringLiteral("settingsDialog"));
+            app->click(QStringLiteral("activity_tags"));
+            app->click(QStringLiteral("tagSubViewTab_facet"));
+            app->waitFor(QStringLiteral("tagFacetClassifyLabel"), [](const Item& i) { return i.text == QStringLiteral("重新分类"); });
+            shoot(QStringLiteral("classify-applied-zh"));
+            app->click(QStringLiteral("tagFacetClassify"));
+            app->waitFor(QStringLiteral("domainCard_Home"), [](const Item&) { return true; }, 60000);
+            shoot(QStringLiteral("classify-ai-preview-zh"));
+            app->click(QStringLiteral("domainPreviewCancel"));
+            app->waitGone(QStringLiteral("domainPreview"));
+            check(groups(app->map(), QStringLiteral("domain_")) == 2, QStringLiteral("a cancelled preview changes nothing"));
+            EXPECT_EQ(quit(*app), 0);
+        });
+        app = &j.start();
+        j.step("after a restart the applied domains are still the sections", [&] {
+            unlockAtLaunch(*app, kPassword);
+            // The app comes back on the activity and sub-view it was left on.
+            app->waitFor(QStringLiteral("tagSubViewTab_facet"));
+            app->click(QStringLiteral("tagSubViewTab_facet"));
+            app->waitUntil([&](const ItemMap& m) { return groups(m, QStringLiteral("domain_")) == 2; }, QStringLiteral("the stored sections"));
+            EXPECT_EQ(quit(*app), 0);
+        });
+        EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
 }  // namespace journeys::tag_topic_views

@@ -52,6 +52,7 @@ HomeLayout::HomeLayout(HomePageState& page) : HomePagePart(page, QStringLiteral(
     }
     const auto toggle = [this](const QString& tag, bool selected) { toggleFilterTag(tag, selected); };
     tagFacets_.setToggleHandler(toggle);
+    tagFacets_.setSnackSink([this](const QString& text) { this->page().showSnack(text); });
     tagUsage_.setToggleHandler(toggle);
     const auto open = [this](const std::shared_ptr<NoteEntry>& n) { openNote(n->file()); };
     tagUsage_.setNoteHandler(open);

@@ -44,6 +44,44 @@ Flickable {
         width: view.width - 24
         visible: view.model && !view.model.empty
         spacing: 6
+        Rectangle {
+            id: classify
+            objectName: "tagFacetClassify"
+            readonly property bool busy: view.model !== null && view.model.classifying
+            width: body.width
+            height: 36
+            radius: 10
+            color: view.tint(view.app.colors.primary, classifyHover.hovered && !busy ? 0.16 : 0.1)
+            border.width: 1
+            border.color: view.tint(view.app.colors.primary, 0.25)
+            Row {
+                anchors.centerIn: parent
+                spacing: 8
+                BusyIndicatorRing {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: classify.busy
+                    width: 16; height: 16
+                }
+                LayoutIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: !classify.busy
+                    width: 16; height: 16
+                    name: view.model && view.model.hasDomains ? "refresh" : "auto_awesome"
+                    color: view.app.colors.primary
+                }
+                Text {
+                    objectName: "tagFacetClassifyLabel"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: classify.busy ? view.t("Classifying...", "分类中...")
+                          : view.model && view.model.hasDomains ? view.t("Reclassify", "重新分类")
+                          : view.t("Smart Classify", "智能分类")
+                    font.family: view.app.fontFamily; font.pixelSize: 13; font.weight: Font.Medium
+                    color: view.app.colors.primary
+                }
+            }
+            HoverHandler { id: classifyHover; cursorShape: classify.busy ? Qt.ArrowCursor : Qt.PointingHandCursor }
+            TapHandler { enabled: !classify.busy; onTapped: view.model.classify(view) }
+        }
         Repeater {
             model: view.model ? view.model.groups : []
             delegate: Column {

@@ -5,6 +5,11 @@
 #include "core/tags/tag_service.h"
 #include "models/note_model.h"
 #include "utils/bilingual.h"
+#include "utils/errors.h"
+#include "widgets/tag_domain/domain_preview_dialog.h"
+
+#include <QtCore/QPointer>
+#include <QtQuick/QQuickItem>
 
 #include <algorithm>
 
@@ -176,4 +181,59 @@ void TagFacetViewModel::tapChip(const QString& tag) {
 void TagFacetViewModel::toggleGroup(const QString& key) {
     if (!collapsed_.remove(key)) collapsed_.insert(key);
     rebuild();
+}
+
+bool TagFacetViewModel::hasDomains() const { return TagDomainService::instance().hasDomains(); }
+
+void TagFacetViewModel::classify(QQuickItem* context) {
+    if (classifying_) return;
+    QCoro::connect(runClassification(context), this, [] {});
+}
+
+QCoro::Task<void> TagFacetViewModel::runClassification(QQuickItem* context) {
+    if (classifying_) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    QPointer<QQuickItem> at(context);
+    classifying_ = true;
+    Q_EMIT changed();
+    const QString failed = bilingual(QStringLiteral("Classification failed"), QStringLiteral("分类失败"));
+    try {
+        ClassificationResult result;
+        if (classifier_) {
+            auto asking = classifier_();
+            result = co_await std::move(asking);
+        } else {
+            AiTagClassifier classifier(TagServiceV2::instance());
+            auto asking = classifier.classify();
+            result = co_await std::move(asking);
+        }
+        if (alive.expired()) co_return;
+        if (result.message || result.domains.isEmpty()) {
+            if (snack_) snack_(result.message.value_or(failed));
+        } else {
+            QSet<QString> assigned;
+            for (const TagDomain& d : result.domains) assigned.unite(QSet<QString>(d.tagIds.begin(), d.tagIds.end()));
+            QSet<QString> uncategorized;
+            for (const QString& t : counts_.keys()) {
+                if (!assigned.contains(t)) uncategorized.insert(t);
+            }
+            const QString source = result.source == ClassificationSource::ai ? QStringLiteral("AI") : QStringLiteral("Rule");
+            std::optional<QList<TagDomain>> accepted;
+            auto reviewing = preview_ ? preview_(at.data(), result.domains, source, uncategorized)
+                                      : showDomainPreviewDialog(at.data(), result.domains, source, uncategorized);
+            accepted = co_await std::move(reviewing);
+            if (alive.expired()) co_return;
+            if (accepted) {
+                auto saving = TagDomainService::instance().setDomains(*accepted);
+                co_await std::move(saving);
+                if (alive.expired()) co_return;
+                rebuild();
+            }
+        }
+    } catch (...) {
+        if (alive.expired()) co_return;
+        if (snack_) snack_(failed + QStringLiteral(": ") + failureMessage(std::current_exception()));
+    }
+    classifying_ = false;
+    Q_EMIT changed();
 }

@@ -121,6 +121,91 @@ TEST_F(TagViewsTest, FacetChipTapsAskForTheNegationAndSectionsFold) {
     EXPECT_TRUE(model.empty());
 }
 
+TEST_F(TagViewsTest, AClassificationIsReviewedAndOnlyWhatIsAcceptedBecomesTheDomains) {
+    plain({"a", "b", "c"});
+    TagDomainService& vault = TagDomainService::instance();
+    vault.clear();
+    TagDomain proposed;
+    proposed.id = QStringLiteral("domain_0_1");
+    proposed.label = QStringLiteral("First two");
+    proposed.tagIds = {QStringLiteral("a"), QStringLiteral("b")};
+
+    struct Case {
+        const char* name;
+        std::function<ClassificationResult()> result;  // throws for a failed run
+        std::optional<bool> accept;                    // none: the preview is never opened
+        QStringList snacks;
+        QStringList domainsAfter;
+    };
+    const QList<Case> cases{
+        {"accepted", [&] { return ClassificationResult{{proposed}, ClassificationSource::ai, std::nullopt}; }, true, {},
+         {"First two"}},
+        {"cancelled", [&] { return ClassificationResult{{proposed}, ClassificationSource::rule, std::nullopt}; }, false, {}, {}},
+        {"a message", [] { return ClassificationResult{{}, ClassificationSource::rule, QStringLiteral("Not enough tags (need ≥3)")}; },
+         std::nullopt, {QStringLiteral("Not enough tags (need ≥3)")}, {}},
+        {"no domain", [] { return ClassificationResult{}; }, std::nullopt, {QStringLiteral("Classification failed")}, {}},
+        {"a failure", []() -> ClassificationResult { throw std::runtime_error("boom"); }, std::nullopt,
+         {QStringLiteral("Classification failed: boom")}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vault.clear();
+        TagFacetViewModel model;
+        model.setContent(counts({{"a", 1}, {"b", 1}, {"c", 2}}), {}, Brightness::light);
+        QStringList snacks;
+        model.setSnackSink([&](const QString& t) { snacks << t; });
+        int runs = 0;
+        model.setClassifier([&]() -> QCoro::Task<ClassificationResult> {
+            ++runs;
+            EXPECT_TRUE(model.classifying());
+            model.classify(nullptr);  // a second tap while it runs
+            co_return c.result();
+        });
+        std::optional<QString> shownSource;
+        QSet<QString> shownLoose;
+        model.setPreview([&](QQuickItem*, QList<TagDomain> domains, QString source,
+                             QSet<QString> loose) -> QCoro::Task<std::optional<QList<TagDomain>>> {
+            shownSource = source;
+            shownLoose = loose;
+            if (!c.accept.value_or(false)) co_return std::nullopt;
+            co_return domains;
+        });
+        runSync(model.runClassification(nullptr));
+        EXPECT_EQ(runs, 1);
+        EXPECT_FALSE(model.classifying());
+        EXPECT_EQ(snacks, c.snacks);
+        EXPECT_EQ(shownSource.has_value(), c.accept.has_value());
+        if (c.accept) {
+            EXPECT_EQ(*shownSource, std::string(c.name) == "accepted" ? QStringLiteral("AI") : QStringLiteral("Rule"));
+            EXPECT_EQ(shownLoose, QSet<QString>{QStringLiteral("c")});
+        }
+        QStringList labels;
+        for (const TagDomain& d : vault.domains()) labels << d.label;
+        EXPECT_EQ(labels, c.domainsAfter);
+        EXPECT_EQ(model.hasDomains(), !c.domainsAfter.isEmpty());
+        if (!c.domainsAfter.isEmpty()) {
+            EXPECT_EQ(model.groups().first().toMap().value("label").toString(), QStringLiteral("First two"))
+                << "the sections are the accepted domains at once";
+        }
+    }
+
+    // The view gone while the user reviews: nothing is saved.
+    vault.clear();
+    auto* model = new TagFacetViewModel;
+    model->setContent(counts({{"a", 1}, {"b", 1}}), {}, Brightness::light);
+    model->setClassifier([&]() -> QCoro::Task<ClassificationResult> {
+        co_return ClassificationResult{{proposed}, ClassificationSource::ai, std::nullopt};
+    });
+    model->setPreview([&](QQuickItem*, QList<TagDomain> domains, QString,
+                          QSet<QString>) -> QCoro::Task<std::optional<QList<TagDomain>>> {
+        delete model;
+        co_return domains;
+    });
+    runSync(model->runClassification(nullptr));
+    EXPECT_FALSE(vault.hasDomains());
+    vault.clear();
+}
+
 TEST_F(TagViewsTest, UsageListsKeepListedTagsAndSuggestNeitherRecentNorFrequent) {
     // 21 used tags: "t00" is the oldest use, so it drops out of the first 20 recent.
     for (int i = 0; i < 21; ++i) store.recordTagUsage(QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0')));
