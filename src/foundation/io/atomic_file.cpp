@@ -136,7 +136,8 @@ std::optional<QByteArray> readIfExists(const QString& path) {
 
 namespace {
 
-void replaceThrough(const QString& target, const QByteArray& data, const QString& tmpPath, int exclusive) {
+// Writes and syncs the temporary a replacement renames into place.
+void writeTemporary(const QString& target, const QByteArray& data, const QString& tmpPath, int exclusive) {
     ensureParent(target);
     const QByteArray nativeTmp = QFile::encodeName(tmpPath);
     const QByteArray nativeTarget = QFile::encodeName(target);
@@ -164,7 +165,11 @@ void replaceThrough(const QString& target, const QByteArray& data, const QString
         ::unlink(nativeTmp.constData());
         throw ioError(QStringLiteral("close"), tmpPath, err);
     }
+}
 
+void renameIntoPlace(const QString& target, const QString& tmpPath) {
+    const QByteArray nativeTmp = QFile::encodeName(tmpPath);
+    const QByteArray nativeTarget = QFile::encodeName(target);
     const QString dir = QFileInfo(target).absolutePath();
     int renameErr = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -180,6 +185,15 @@ void replaceThrough(const QString& target, const QByteArray& data, const QString
     // way: the old file stays whole, the new content stays in the temporary
     // (swept once it is old), and the caller hears of the failure.
     throw ioError(QStringLiteral("rename"), target, renameErr);
+}
+
+void writeStaged(const QString& target, const QByteArray& data, const QString& tmpPath) {
+    writeTemporary(target, data, tmpPath, O_EXCL);
+}
+
+void replaceThrough(const QString& target, const QByteArray& data, const QString& tmpPath, int exclusive) {
+    writeTemporary(target, data, tmpPath, exclusive);
+    renameIntoPlace(target, tmpPath);
 }
 
 }  // namespace
@@ -199,6 +213,7 @@ namespace tessik::detail_atomic_file {
 
 struct Job {
     QByteArray data;
+    QString staged;  // a staged temporary to rename into place instead of writing data
     std::function<bool()> condition;
     QPromise<bool> promise;
 };
@@ -281,7 +296,11 @@ void drain(const QString& path) {
         }
         try {
             const bool go = !job->condition || job->condition();
-            if (go) writeOne(path, job->data);
+            if (go && !job->staged.isEmpty()) {
+                atomic_file::renameIntoPlace(path, job->staged);
+            } else if (go) {
+                writeOne(path, job->data);
+            }
             job->promise.addResult(go);
         } catch (...) {
             job->promise.setException(std::current_exception());
@@ -313,11 +332,9 @@ QFuture<void> AtomicWriter::write(const QString& path, const QByteArray& data) {
     return QFuture<void>(writeIf(path, data, {}));
 }
 
-QFuture<bool> AtomicWriter::writeIf(const QString& path, const QByteArray& data, std::function<bool()> stillExpected) {
-    using namespace tessik::detail_atomic_file;
-    auto job = std::make_shared<Job>();
-    job->data = data;
-    job->condition = std::move(stillExpected);
+namespace tessik::detail_atomic_file {
+
+QFuture<bool> enqueue(const QString& path, std::shared_ptr<Job> job) {
     job->promise.start();
     QFuture<bool> future = job->promise.future();
     Core& c = core();
@@ -336,6 +353,43 @@ QFuture<bool> AtomicWriter::writeIf(const QString& path, const QByteArray& data,
     }
     return future;
 }
+
+}  // namespace tessik::detail_atomic_file
+
+QFuture<bool> AtomicWriter::writeIf(const QString& path, const QByteArray& data, std::function<bool()> stillExpected) {
+    using namespace tessik::detail_atomic_file;
+    auto job = std::make_shared<Job>();
+    job->data = data;
+    job->condition = std::move(stillExpected);
+    return enqueue(path, std::move(job));
+}
+
+QFuture<QString> AtomicWriter::stage(const QString& path, const QByteArray& data) {
+    // Outside the path's queue: the temporary is this write's alone.
+    auto done = std::make_shared<QPromise<QString>>();
+    done->start();
+    QFuture<QString> future = done->future();
+    tessik::detail_atomic_file::core().pool.start([path, data, done] {
+        try {
+            const QString tmp = tmpSiblingOf(path);
+            atomic_file::writeStaged(path, data, tmp);
+            done->addResult(tmp);
+        } catch (...) {
+            done->setException(std::current_exception());
+        }
+        done->finish();
+    });
+    return future;
+}
+
+QFuture<void> AtomicWriter::commit(const QString& path, const QString& staged) {
+    using namespace tessik::detail_atomic_file;
+    auto job = std::make_shared<Job>();
+    job->staged = staged;
+    return QFuture<void>(enqueue(path, std::move(job)));
+}
+
+void AtomicWriter::discard(const QString& staged) { QFile::remove(staged); }
 
 void AtomicWriter::writeBlocking(const QString& path, const QByteArray& data) {
     QFuture<void> f = write(path, data);

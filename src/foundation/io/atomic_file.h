@@ -73,6 +73,15 @@ public:
     // thread; never a thread of the writer itself).
     void writeBlocking(const QString& path, const QByteArray& data);
 
+    // A write in two halves, so that the slow half can run while something
+    // that must land first is still under way. stage() writes and syncs a
+    // temporary sibling of its own (the future gives its name); commit()
+    // renames it over `path` and syncs the folder, in turn with the other
+    // writes of `path`; discard() removes a staged temporary not wanted.
+    QFuture<QString> stage(const QString& path, const QByteArray& data);
+    QFuture<void> commit(const QString& path, const QString& staged);
+    static void discard(const QString& staged);
+
     // The age past which a temporary sibling counts as stale (6 hours by default).
     static void setStaleAgeSecs(qint64 secs);
 };

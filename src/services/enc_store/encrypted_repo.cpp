@@ -55,6 +55,7 @@ namespace tessik::detail_encrypted_repo {
 
 std::shared_ptr<VaultContext> makeContext(EncryptedRepo::WriteAtomic writeAtomic, EncryptedRepoOptions options) {
     auto ctx = std::make_shared<VaultContext>();
+    ctx->plainWrites = !writeAtomic || writeAtomic.target<PlainAtomicWrite>() != nullptr;
     ctx->write = writeAtomic ? std::move(writeAtomic) : EncryptedRepo::defaultWriter();
     ctx->options = std::move(options);
     if (!ctx->options.clock) ctx->options.clock = Clock::system();
@@ -104,13 +105,13 @@ void EncryptedRepo::lock() {
     checked_key_handoff::clear();
 }
 
-EncryptedRepo::WriteAtomic EncryptedRepo::defaultWriter() {
-    return [](QString path, QByteArray data) -> QCoro::Task<void> {
-        AtomicWriter writer;
-        QFuture<void> written = writer.write(path, data);
-        co_await written;
-    };
+QCoro::Task<void> PlainAtomicWrite::operator()(QString path, QByteArray data) const {
+    AtomicWriter writer;
+    QFuture<void> written = writer.write(path, data);
+    co_await written;
 }
+
+EncryptedRepo::WriteAtomic EncryptedRepo::defaultWriter() { return PlainAtomicWrite{}; }
 
 QCoro::Task<void> EncryptedRepo::writeAtomic(QString path, QByteArray data) {
     co_await ctx_->writeAtomic(std::move(path), std::move(data));

@@ -4,6 +4,7 @@
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/index_codec.h"
 #include "services/enc_store/repo_io.h"
+#include "foundation/io/atomic_file.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QDebug>
@@ -30,7 +31,26 @@ struct IndexStore::PendingSave {
     std::exception_ptr failure;
 };
 
+struct IndexStore::WriteHold {
+    QPromise<void> done;
+    bool landed = false;
+};
+
 IndexStore::IndexStore(std::shared_ptr<VaultContext> ctx) : ctx_(std::move(ctx)) {}
+
+std::shared_ptr<IndexStore::WriteHold> IndexStore::holdWrites() {
+    auto hold = std::make_shared<WriteHold>();
+    hold->done.start();
+    holds_.push_back(hold);
+    return hold;
+}
+
+void IndexStore::release(const std::shared_ptr<WriteHold>& hold, bool landed) {
+    if (!hold || hold->done.future().isFinished()) return;
+    std::erase(holds_, hold);
+    hold->landed = landed;
+    hold->done.finish();
+}
 
 // ---- Reading ---------------------------------------------------------------
 
@@ -370,42 +390,68 @@ QCoro::Task<void> IndexStore::writeNow(bool holdingSession) {
     }
     SecureBytes key = ctx_->requireMk(enc_errors::vaultNotUnlocked);
 
-    // Only records changed since their last encoding are encoded again.
-    std::vector<QByteArray> items;
-    items.reserve(order_.size());
     QSet<QString> included;
-    for (const EntryPtr& e : order_) {
-        IndexRecord& r = e->record;
-        const bool np = r.hasWrap("np");
-        if (r.hasNp != np) {
-            r.hasNp = np;
-            e->encoded.clear();
+    quint64 through = 0;
+    QByteArray sealed;
+    QString staged;
+    AtomicWriter writer;
+    for (bool first = true;; first = false) {
+        // Only records changed since their last encoding are encoded again.
+        std::vector<QByteArray> items;
+        items.reserve(order_.size());
+        included.clear();
+        for (const EntryPtr& e : order_) {
+            IndexRecord& r = e->record;
+            const bool np = r.hasWrap("np");
+            if (r.hasNp != np) {
+                r.hasNp = np;
+                e->encoded.clear();
+            }
+            if (e->encoded.isEmpty()) e->encoded = index_codec::encodeRecord(r, true);
+            items.push_back(e->encoded);
         }
-        if (e->encoded.isEmpty()) e->encoded = index_codec::encodeRecord(r, true);
-        items.push_back(e->encoded);
-    }
-    for (const QString& id : pendingInserts_) {
-        if (byId_.contains(id)) included.insert(id);
-    }
-    const quint64 through = changes_;
-    auto seal = [key = std::move(key), items = std::move(items)] {
-        return tessik::detail_index_store::sealItems(key, items);
-    };
-    // Sealing a large index takes about as long as the snapshot and the key
-    // guard's check: they run side by side, and the write waits for both.
-    QCoro::Task<QByteArray> sealing = enc_io::run(std::move(seal));
-    std::exception_ptr stepFailure;
-    if (beforeWrite_) {
-        SaveStep step = beforeWrite_;
-        try {
-            co_await step();
-        } catch (...) {
-            stepFailure = std::current_exception();
+        for (const QString& id : pendingInserts_) {
+            if (byId_.contains(id)) included.insert(id);
         }
+        through = changes_;
+        const std::vector<std::shared_ptr<WriteHold>> holds = holds_;
+        auto seal = [key, items = std::move(items)] { return tessik::detail_index_store::sealItems(key, items); };
+        // Sealing a large index takes about as long as the snapshot and the key
+        // guard's check: they run side by side, and the write waits for both.
+        QCoro::Task<QByteArray> sealing = enc_io::run(std::move(seal));
+        std::exception_ptr stepFailure;
+        if (first && beforeWrite_) {
+            SaveStep step = beforeWrite_;
+            try {
+                co_await step();
+            } catch (...) {
+                stepFailure = std::current_exception();
+            }
+        }
+        sealed = co_await sealing;
+        if (stepFailure) std::rethrow_exception(stepFailure);
+        // The file's bytes go to disk while the held note writes finish;
+        // only the rename waits for them.
+        if (ctx_->plainWrites) {
+            QFuture<QString> staging = writer.stage(ctx_->layout.indexEnc, sealed);
+            staged = co_await staging;
+        }
+        bool allLanded = true;
+        for (const std::shared_ptr<WriteHold>& hold : holds) {
+            QFuture<void> landed = hold->done.future();
+            if (!landed.isFinished()) co_await landed;
+            allLanded = allLanded && hold->landed;
+        }
+        if (allLanded) break;
+        if (!staged.isEmpty()) AtomicWriter::discard(staged);
+        staged.clear();
     }
-    const QByteArray sealed = co_await sealing;
-    if (stepFailure) std::rethrow_exception(stepFailure);
-    co_await ctx_->writeAtomic(ctx_->layout.indexEnc, sealed);
+    if (!staged.isEmpty()) {
+        QFuture<void> landed = writer.commit(ctx_->layout.indexEnc, staged);
+        co_await landed;
+    } else {
+        co_await ctx_->writeAtomic(ctx_->layout.indexEnc, sealed);
+    }
     // Only the inserts this save wrote stop being pending.
     pendingInserts_.subtract(included);
     if (through > savedThrough_) savedThrough_ = through;

@@ -85,6 +85,15 @@ public:
     // session lock exclusively (a password change).
     QCoro::Task<void> save(bool holdingSession = false);
 
+    // A note file still being written whose record already changed here: an
+    // index write that holds the change is sealed meanwhile but renamed into
+    // place only once the file has landed, so the index never runs ahead of
+    // the notes it lists. Released as landed or not; one not landed (its
+    // record put back) makes the waiting write encode the records again.
+    struct WriteHold;
+    std::shared_ptr<WriteHold> holdWrites();
+    void release(const std::shared_ptr<WriteHold>& hold, bool landed);
+
 private:
     struct Entry {
         IndexRecord record;
@@ -115,4 +124,5 @@ private:
 
     QFuture<void> lastSave_;
     std::shared_ptr<PendingSave> waiting_;
+    std::vector<std::shared_ptr<WriteHold>> holds_;
 };

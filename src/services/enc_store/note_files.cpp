@@ -65,6 +65,15 @@ struct TurnDone {
     ~TurnDone() { turn->finish(); }
 };
 
+// Lets the held index writes go however the note write ends; one never
+// released as landed counts as not landed.
+struct HeldIndexWrite {
+    IndexStore& index;
+    std::shared_ptr<IndexStore::WriteHold> hold;
+    void release(bool landed) { index.release(hold, landed); }
+    ~HeldIndexWrite() { index.release(hold, false); }
+};
+
 QString schemaOf(const Json& doc) {
     auto text = [](const Json& v) { return v.is_string() ? json::toQ(v.get<std::string>()) : json::dumpString(v); };
     if (auto f = doc.find("format"); f != doc.end()) return text(*f);
@@ -256,27 +265,53 @@ QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document,
         QFuture<void> before = previous->future();
         if (!before.isFinished()) co_await before;
     }
-    co_await writeAtomic(path, sealed);
 
-    if (options.mutateMeta) {
-        const qint64 now = nowMs();
-        const bool found = index_.update(noteId, [&](IndexRecord& r) {
-            options.mutateMeta(r);
-            if (!options.silent) r.updated = now;
-        });
-        if (!found) {
-            qWarning().noquote() << "[EncryptedRepo] writePrimaryJson: record vanished during the write, id="
-                                 << noteId;
-        }
+    if (!options.mutateMeta) {
+        co_await writeAtomic(path, sealed);
         turn->finish();
         if (noteWrites_.value(noteId) == turn) noteWrites_.remove(noteId);
-        co_await saveIndex();
-    } else if (options.silent) {
-        turn->finish();
-        if (noteWrites_.value(noteId) == turn) noteWrites_.remove(noteId);
-        co_await saveIndex();
+        if (options.silent) co_await saveIndex();
+        co_return;
     }
+
+    // The record changes now and the index is sealed while the note file is
+    // written; the index lands only after the file (see holdWrites).
+    tessik::detail_note_files::HeldIndexWrite held{index_, index_.holdWrites()};
+    const std::optional<IndexRecord> former = index_.copy(noteId);
+    const qint64 now = nowMs();
+    const bool found = index_.update(noteId, [&](IndexRecord& r) {
+        options.mutateMeta(r);
+        if (!options.silent) r.updated = now;
+    });
+    if (!found) {
+        qWarning().noquote() << "[EncryptedRepo] writePrimaryJson: record vanished before the write, id=" << noteId;
+    }
+    const std::optional<IndexRecord> after = index_.copy(noteId);
+    QCoro::Task<void> indexSave = saveIndex();
+    std::exception_ptr failure;
+    try {
+        co_await writeAtomic(path, sealed);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The file keeps its former document: so does its record, unless
+        // something else changed it meanwhile.
+        if (former && after && index_.copy(noteId) == after) {
+            index_.update(noteId, [&](IndexRecord& r) { r = *former; });
+        }
+        held.release(false);
+        try {
+            co_await indexSave;
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[EncryptedRepo] index save after a failed note write:" << e.what();
+        }
+        std::rethrow_exception(failure);
+    }
+    held.release(true);
+    turn->finish();
     if (noteWrites_.value(noteId) == turn) noteWrites_.remove(noteId);
+    co_await indexSave;
 }
 
 QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document) {

@@ -68,6 +68,12 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// The plain atomic file writer as a type of its own, so that a vault can
+// tell it from a writer a caller hands in.
+struct PlainAtomicWrite {
+    QCoro::Task<void> operator()(QString path, QByteArray data) const;
+};
+
 struct VaultContext {
     using WriteAtomic = std::function<QCoro::Task<void>(QString path, QByteArray data)>;
 
@@ -75,6 +81,9 @@ struct VaultContext {
     EncryptedRepoOptions options;
     // Every file of the vault that must not tear is written through this.
     WriteAtomic write;
+    // `write` is the plain atomic file writer, so a write may be split into
+    // its staged halves (a writer given by a caller is always used whole).
+    bool plainWrites = false;
     SessionLock session;
 
     // Key material and mk.json as they stand in memory.

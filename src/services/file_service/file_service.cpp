@@ -53,13 +53,9 @@ FileService& FileService::instance() {
 void FileService::setInstance(std::unique_ptr<FileService> service) { instanceSlot() = std::move(service); }
 
 EncryptedRepo::WriteAtomic FileService::atomicWriter() {
-    // Shared, so that a repository keeps its writer even when the service
-    // that made it has been replaced.
-    std::shared_ptr<AtomicWriter> writer = writer_;
-    return [writer](QString path, QByteArray data) -> QCoro::Task<void> {
-        QFuture<void> written = writer->write(path, data);
-        co_await written;
-    };
+    // Every AtomicWriter shares the process's queues: the plain writer is
+    // this service's, and a vault knows it as plain.
+    return EncryptedRepo::defaultWriter();
 }
 
 QCoro::Task<void> FileService::writeAtomic(QString path, QByteArray text) {

@@ -270,3 +270,39 @@ TEST(AtomicWriter, WhenTheRenameKeepsFailingTheTargetStaysWholeAndTheErrorIsRais
     writer.writeBlocking(p, "later");
     EXPECT_EQ(readFile(p), "later");
 }
+
+TEST(AtomicWriter, AStagedWriteChangesNothingUntilCommittedThenLandsInTurnWithThePathsWrites) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("index.json.enc");
+    AtomicWriter writer;
+    writer.writeBlocking(p, "old");
+    auto temps = [&] { return QDir(dir.path()).entryList({"index.json.enc.*.tmp"}, QDir::Files | QDir::Hidden); };
+
+    QFuture<QString> staging = writer.stage(p, "staged");
+    staging.waitForFinished();
+    const QString staged = staging.result();
+    EXPECT_EQ(readFile(p), "old");
+    EXPECT_EQ(readFile(staged), "staged");
+    // Queued behind an earlier write of the path, and ahead of a later one.
+    QFuture<void> before = writer.write(p, "before");
+    QFuture<void> committed = writer.commit(p, staged);
+    committed.waitForFinished();
+    EXPECT_TRUE(before.isFinished());
+    EXPECT_EQ(readFile(p), "staged");
+    writer.writeBlocking(p, "after");
+    EXPECT_EQ(readFile(p), "after");
+    EXPECT_TRUE(temps().isEmpty());
+
+    QFuture<QString> unwanted = writer.stage(p, "unwanted");
+    unwanted.waitForFinished();
+    AtomicWriter::discard(unwanted.result());
+    EXPECT_EQ(readFile(p), "after");
+    EXPECT_TRUE(temps().isEmpty());
+
+    // A staged temporary that vanished fails its commit and leaves the file whole.
+    QFuture<QString> lost = writer.stage(p, "lost");
+    lost.waitForFinished();
+    QFile::remove(lost.result());
+    EXPECT_THROW(writer.commit(p, lost.result()).waitForFinished(), IoError);
+    EXPECT_EQ(readFile(p), "after");
+}

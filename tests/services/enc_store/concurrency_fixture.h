@@ -4,6 +4,7 @@
 // waiting for them.
 #include "services/enc_store/vault_fixture.h"
 #include "support/qt_printers.h"
+#include "utils/errors.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -68,6 +69,8 @@ Running startTask(QCoro::Task<T>&& task) {
 class HeldWriter {
 public:
     QString heldSuffix = QStringLiteral("index.json.enc");
+    // The held writes fail when they are let go.
+    bool failHeld = false;
 
     EncryptedRepo::WriteAtomic fn() {
         return [this](QString path, QByteArray data) -> QCoro::Task<void> {
@@ -77,6 +80,10 @@ public:
                 gates_.push_back(gate);
                 QFuture<void> open = gate->future();
                 co_await open;
+                if (failHeld) {
+                    throw IoError(QStringLiteral("held write failed"), QStringLiteral("挂起的写入失败"),
+                                  QStringLiteral("write_failed"));
+                }
             }
             EncryptedRepo::WriteAtomic write = EncryptedRepo::defaultWriter();
             co_await write(path, data);

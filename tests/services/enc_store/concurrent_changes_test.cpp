@@ -145,6 +145,49 @@ TEST_F(ConcurrentChangesTest, WritesOfOneNoteLandInTheOrderTheirContentsWereTake
     }
 }
 
+// A note save changes its record at once and seals the index while the note
+// file is written, but no index write may land before that file: else a
+// crash could leave the index describing a document the vault never got.
+TEST_F(ConcurrentChangesTest, TheIndexLandsOnlyAfterTheNoteFileItsRecordDescribes) {
+    for (const bool noteWriteFails : {false, true}) {
+        SCOPED_TRACE(noteWriteFails ? "the note write fails" : "the note write lands");
+        auto repo = openHeld();
+        const QString id = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("title"))).id;
+        const QString other = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("other"))).id;
+        const Json base = *runSync(repo->readPrimaryJson(id));
+
+        writer.heldSuffix = id + QStringLiteral(".json.enc");
+        writer.failHeld = noteWriteFails;
+        writer.hold();
+        EncryptedRepo::PrimaryWrite write;
+        write.mutateMeta = [](IndexRecord& r) { r.title = QStringLiteral("new title"); };
+        Running save = startTask(repo->writePrimaryJson(id, withText(base, QStringLiteral("new text")), write));
+        ASSERT_TRUE(pumpUntil([&] { return writer.held() > 0 || save.finished(); }));
+        ASSERT_FALSE(save.finished()) << qPrintable(save.failureCode());
+        EXPECT_EQ(repo->recordCopy(id)->title, QStringLiteral("new title")) << "memory has the change at once";
+        // Another change's save holds the record too: it waits as well.
+        Running rename = startTask(repo->updateIndexMeta(other, [](IndexRecord& r) { r.title = QStringLiteral("renamed"); }));
+        pumpUntil([] { return false; }, 150);
+        EXPECT_FALSE(save.finished());
+        EXPECT_FALSE(rename.finished());
+        EXPECT_EQ(recordInFile(indexDocument(*repo), id)->title, QStringLiteral("title"));
+        EXPECT_EQ(recordInFile(indexDocument(*repo), other)->title, QStringLiteral("other"));
+
+        writer.release();
+        ASSERT_TRUE(pumpUntil([&] { return save.finished() && rename.finished(); }));
+        EXPECT_TRUE(rename.failureCode().isEmpty()) << qPrintable(rename.failureCode());
+        EXPECT_EQ(recordInFile(indexDocument(*repo), other)->title, QStringLiteral("renamed"));
+        const QString title = noteWriteFails ? QStringLiteral("title") : QStringLiteral("new title");
+        EXPECT_EQ(save.failureCode().isEmpty(), !noteWriteFails) << qPrintable(save.failureCode());
+        EXPECT_EQ(repo->recordCopy(id)->title, title);
+        EXPECT_EQ(recordInFile(indexDocument(*repo), id)->title, title);
+        EXPECT_EQ(textOf(runSync(repo->readPrimaryJson(id))), noteWriteFails ? textOf(base) : QStringLiteral("new text"));
+        writer.failHeld = false;
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+    }
+}
+
 // Two changes of the master password at once (a double submit, or a local
 // change while one arrives from another device): one runs, the other is
 // refused before it changes anything, and the vault opens with the winner.
