@@ -4,6 +4,7 @@
 // the main window.
 #include "core/app_settings/settings_service.h"
 #include "core/diagnostics/diagnostic_log.h"
+#include "foundation/crypto/crypto_core.h"
 #include "models/primary_note_doc.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -16,7 +17,6 @@
 #include "utils/json.h"
 
 #include <QCoro/QCoroFuture>
-#include <QtCore/QCryptographicHash>
 #include <QtCore/QDebug>
 #include <QtCore/QPromise>
 #include <QtCore/QRandomGenerator>
@@ -40,11 +40,13 @@ QString hashOf(const QByteArray& blocksText, const NoteMeta& meta, const QString
     // every saved field: title, tags, pinned, kind, dates, header, style,
     // decorations, ink. A rename alone must reach the disk.
     const Json shell = primary_note::build(Json::object(), meta, noteId, 0);
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(blocksText);
-    h.addData(QByteArrayView("\x1e", 1));
-    h.addData(json::dump(shell));
-    return QString::fromLatin1(h.result().toHex());
+    // One buffer through OpenSSL, which uses the CPU's SHA instructions: on
+    // a long note several times faster than hashing the parts with Qt.
+    QByteArray bytes;
+    const QByteArray shellText = json::dump(shell);
+    bytes.reserve(blocksText.size() + 1 + shellText.size());
+    bytes.append(blocksText).append('\x1e').append(shellText);
+    return crypto_core::sha256Hex(bytes);
 }
 
 // The compact text of `document` with `inner` as the text of its "doc",
