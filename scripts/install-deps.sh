@@ -46,6 +46,9 @@ PACKAGES=(
   python3 python3-cryptography
   # PDF checks of the tests (text, fonts and images of written PDFs).
   poppler-utils
+  # The print tests start a CUPS daemon of their own with a queue whose
+  # driver writes PDF files, and print to it as to a user's printer.
+  cups-daemon cups-client printer-driver-cups-pdf
   # Independent readers the dialog tests check recovery keys and the throttle file with.
   python3-base58 jq
   # The paper sizes of the system's paper database, against the app's formats.

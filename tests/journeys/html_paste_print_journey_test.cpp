@@ -1,15 +1,22 @@
 // A new user copies a range with merged cells from a spreadsheet program into
-// a note and prints the note to a PDF from the editor's right-click menu;
-// then, editing Markdown, prints it again from the note's header menu. The
-// pasted table keeps its merged cells on screen and in the vault, and both
-// PDFs are A4 pages that hold the table's text. In English and in Chinese.
+// a note and prints the note to a PDF from the editor's right-click menu,
+// then to the system's printer (a CUPS queue of the test's own that writes
+// PDF files); then, editing Markdown, prints it again from the note's header
+// menu. The pasted table keeps its merged cells on screen, in the vault and
+// on paper, under the note's title, and every PDF is an A4 page that holds
+// the table's text. In English and in Chinese.
 #include "journeys/journey.h"
+#include "support/cups_print_queue.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
+#include <QtGui/QImage>
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 namespace journeys::html_paste_print {
 
@@ -52,9 +59,51 @@ QString runTool(const QString& program, const QStringList& args) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+struct WordBox {
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+
+std::optional<WordBox> wordBox(const QString& pdf, const QString& word) {
+    const QString html = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QRegularExpression re(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                                               "yMax=\"([\\d.]+)\">%1</word>")
+                                    .arg(QRegularExpression::escape(word)));
+    const auto m = re.match(html);
+    if (!m.hasMatch()) return std::nullopt;
+    return WordBox{m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4).toDouble()};
+}
+
+// The rich print draws the table as the editor does: "Sales" over two
+// columns has no rule where the second column starts, while the row below
+// has one there; and the note's title heads the page above the first line.
+void checkPrintedLayout(Journey& j, const QString& pdf, const Look& look) {
+    const std::optional<WordBox> sales = wordBox(pdf, look.sales);
+    const std::optional<WordBox> q1 = wordBox(pdf, QStringLiteral("Q1"));
+    const std::optional<WordBox> q2 = wordBox(pdf, QStringLiteral("Q2"));
+    const std::optional<WordBox> title = wordBox(pdf, look.title);
+    const std::optional<WordBox> yields = wordBox(pdf, QStringLiteral("Yields"));
+    check(sales && q1 && q2 && title && yields, QStringLiteral("words missing from the printed page"));
+    check(title->yMax < yields->yMin, QStringLiteral("the title does not head the page"));
+    // At 72 dots per inch a pixel is a point of the word boxes.
+    const QString base = QDir(j.shotsFolder()).filePath(QStringLiteral("printed-page"));
+    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-gray"),
+                                         QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, base});
+    const QImage page(base + QStringLiteral(".png"));
+    check(!page.isNull(), QStringLiteral("the printed page did not render"));
+    auto darkest = [&](double y) {
+        int least = 255;
+        for (int x = int(q2->xMin) - 14; x <= int(q2->xMin) - 2; ++x) least = std::min(least, qGray(page.pixel(x, int(y))));
+        return least;
+    };
+    const int underSales = darkest((sales->yMin + sales->yMax) / 2);
+    const int besideQ1 = darkest((q1->yMin + q1->yMax) / 2);
+    check(besideQ1 < 215, QStringLiteral("no rule between Q1 and Q2 (%1)").arg(besideQ1));
+    check(underSales > 225, QStringLiteral("a rule cuts the merged cell (%1)").arg(underSales));
+}
+
 // Save as PDF in the print preview: the save dialog offers the title's name
 // in Documents; the PDF must be an A4 page holding the table.
-QString saveAsPdf(Journey& j, AppRun& app, const Look& look, const QString& name) {
+QString saveAsPdf(Journey& j, AppRun& app, const Look& look, const QString& name, bool rich = false) {
     app.waitFor(QStringLiteral("printPreviewDialog"));
     app.waitFor(QStringLiteral("printPageImage"), [](const Item& i) { return i.rect.height() > 200; });
     app.waitFor(QStringLiteral("printSavePdf"), [](const Item& i) { return i.enabled; });
@@ -83,6 +132,7 @@ QString saveAsPdf(Journey& j, AppRun& app, const Look& look, const QString& name
     const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     for (const QString& word : {look.region, look.sales, look.north, QStringLiteral("Q1"), QStringLiteral("22")})
         check(text.contains(word), QStringLiteral("the PDF lacks \"%1\": %2").arg(word, text));
+    if (rich) checkPrintedLayout(j, pdf, look);
     app.click(QStringLiteral("printClose"));
     app.waitGone(QStringLiteral("printPreviewDialog"));
     return text;
@@ -91,8 +141,13 @@ QString saveAsPdf(Journey& j, AppRun& app, const Look& look, const QString& name
 void runJourney(const Look& look) {
     Journey j;
     writeAppSettings(j.folders(), Json{{"locale", look.locale}});
+    CupsPrintQueue queue;
+    QString noQueue;
+    const bool printer = queue.start(&noQueue);
+    QMap<QString, QString> env;
+    if (printer) env.insert(QStringLiteral("CUPS_SERVER"), queue.server());
     j.run([&] {
-        AppRun* app = &j.start();
+        AppRun* app = &j.start(env);
         j.step("create the vault", [&] { createVault(*app, QStringLiteral("Ledger"), kPassword); });
         j.step("a new note with a title and a line", [&] {
             app->click(QStringLiteral("newNoteButton"));
@@ -136,7 +191,36 @@ void runJourney(const Look& look) {
             app->waitFor(QStringLiteral("contextRow_print"));
             shot(j, QStringLiteral("context-menu"));
             app->click(QStringLiteral("contextRow_print"));
-            saveAsPdf(j, *app, look, QStringLiteral("print-rich"));
+            saveAsPdf(j, *app, look, QStringLiteral("print-rich"), true);
+        });
+        j.step("Print Note again, Print: the system's printer gets the page", [&] {
+            if (!printer) {
+                std::cout << "[ SKIPPED  ] the printer step: " << noQueue.toStdString() << std::endl;
+                return;
+            }
+            std::optional<Item> line;
+            for (const Item& b : app->map().shownWithPrefix(QStringLiteral("editorBlock")))
+                if (b.text == QLatin1String("Yields")) line = b;
+            check(line.has_value(), QStringLiteral("the line above the table"));
+            app->rightClickAt(*line, QPoint(30, line->rect.height() / 2));
+            app->click(QStringLiteral("contextRow_print"));
+            app->waitFor(QStringLiteral("printSend"), [&](const Item& i) {
+                return i.enabled && i.text.contains(CupsPrintQueue::printerName());
+            });
+            shot(j, QStringLiteral("print-printer"));
+            app->click(QStringLiteral("printSend"));
+            // Sent: the preview closes by itself.
+            app->waitGone(QStringLiteral("printPreviewDialog"));
+            const QString pdf = queue.waitForPdf(QString(), 90000);
+            check(!pdf.isEmpty(), QStringLiteral("the print queue wrote nothing"));
+            const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
+            check(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12]"))),
+                  QStringLiteral("the printer's page is not A4: ") + info);
+            const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+            for (const QString& word : {look.title, look.region, look.sales, look.north, QStringLiteral("Q1")})
+                check(text.contains(word), QStringLiteral("the printed page lacks \"%1\": %2").arg(word, text));
+            QFile::copy(pdf, QDir(j.shotsFolder()).filePath(QStringLiteral("printer-output.pdf")));
+            queue.removeOutput();
         });
         j.step("developer mode from the about dialog's version line", [&] { turnOnDeveloperMode(*app, j.desktop()); });
         j.step("the settings center's Editor section: Markdown, in the classic layout", [&] {

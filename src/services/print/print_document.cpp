@@ -65,42 +65,57 @@ QSizeF PrintPageSetup::contentSizePx() const {
                   std::max(20.0, (paper.height() - margins.top - margins.bottom) * kPxPerMm));
 }
 
+PrintLayout::PrintLayout(const PrintContent& content, const PrintPageSetup& setup)
+    : setup_(setup), doc_(tessik::detail_print_document::layOut(content, setup)) {}
+
+PrintLayout::~PrintLayout() = default;
+
+int PrintLayout::pageCount() const { return std::max(1, doc_->pageCount()); }
+
+void PrintLayout::drawPage(QPainter& painter, int page) const {
+    tessik::detail_print_document::drawPage(painter, *doc_, setup_, std::clamp(page, 0, pageCount() - 1));
+}
+
 int print_document::pageCount(const PrintContent& content, const PrintPageSetup& setup) {
-    return std::max(1, tessik::detail_print_document::layOut(content, setup)->pageCount());
+    return PrintLayout(content, setup).pageCount();
 }
 
 bool print_document::writePdf(const PrintContent& content, const PrintPageSetup& setup, const QString& path,
                               const QString& title) {
-    using namespace tessik::detail_print_document;
-    std::unique_ptr<QTextDocument> doc = layOut(content, setup);
+    return writePdf(PrintLayout(content, setup), path, title);
+}
+
+bool print_document::writePdf(const PrintLayout& layout, const QString& path, const QString& title) {
     QPdfWriter writer(path);
     writer.setResolution(96);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("Tessik Notes"));
-    QPageLayout full = setup.layout();
+    QPageLayout full = layout.setup().layout();
     // The document draws its own margins.
     full.setMargins(QMarginsF());
     writer.setPageLayout(full);
     QPainter painter;
     if (!painter.begin(&writer)) return false;
-    const int pages = std::max(1, doc->pageCount());
-    for (int i = 0; i < pages; ++i) {
+    for (int i = 0; i < layout.pageCount(); ++i) {
         if (i > 0) writer.newPage();
-        drawPage(painter, *doc, setup, i);
+        layout.drawPage(painter, i);
     }
     return painter.end();
 }
 
 QImage print_document::renderPage(const PrintContent& content, const PrintPageSetup& setup, int page, int widthPx) {
+    return renderPage(PrintLayout(content, setup), page, widthPx);
+}
+
+QImage print_document::renderPage(const PrintLayout& layout, int page, int widthPx) {
     using namespace tessik::detail_print_document;
-    std::unique_ptr<QTextDocument> doc = layOut(content, setup);
-    const QSizeF paper = setup.layout().fullRect(QPageLayout::Millimeter).size() * kPxPerMm;
+    const QSizeF paper = layout.setup().layout().fullRect(QPageLayout::Millimeter).size() * kPxPerMm;
     const double scale = widthPx / paper.width();
     QImage image(QSize(widthPx, int(paper.height() * scale)), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(scale, scale);
-    drawPage(painter, *doc, setup, std::clamp(page, 0, std::max(0, doc->pageCount() - 1)));
+    layout.drawPage(painter, page);
     return image;
 }

@@ -10,6 +10,8 @@
 #include <QtGui/QImage>
 #include <QtGui/QPageLayout>
 
+#include <memory>
+
 struct PrintPageSetup {
     PageMargins margins{25.4, 25.4, 25.4, 25.4};
     QString orientation = QStringLiteral("portrait");  // or "landscape"
@@ -25,13 +27,37 @@ struct PrintContent {
     QHash<QString, QImage> images;
 };
 
+class QPainter;
+class QTextDocument;
+
+// The content laid out once for a page setup, drawn page by page.
+class PrintLayout {
+public:
+    PrintLayout(const PrintContent& content, const PrintPageSetup& setup);
+    ~PrintLayout();
+    PrintLayout(const PrintLayout&) = delete;
+    PrintLayout& operator=(const PrintLayout&) = delete;
+
+    int pageCount() const;
+    // Page `page` with the painter in CSS pixels from the paper's top-left
+    // corner, margins included.
+    void drawPage(QPainter& painter, int page) const;
+    const PrintPageSetup& setup() const { return setup_; }
+
+private:
+    PrintPageSetup setup_;
+    std::unique_ptr<QTextDocument> doc_;
+};
+
 namespace print_document {
 
 // Pages the content fills.
 int pageCount(const PrintContent& content, const PrintPageSetup& setup);
 // Writes every page; false when the file cannot be written.
 bool writePdf(const PrintContent& content, const PrintPageSetup& setup, const QString& path, const QString& title);
+bool writePdf(const PrintLayout& layout, const QString& path, const QString& title);
 // One page as a picture `widthPx` wide, paper and margins included.
 QImage renderPage(const PrintContent& content, const PrintPageSetup& setup, int page, int widthPx);
+QImage renderPage(const PrintLayout& layout, int page, int widthPx);
 
 }  // namespace print_document

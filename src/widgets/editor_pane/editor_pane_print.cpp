@@ -1,16 +1,20 @@
-// Printing the open note: its text laid out for paper and handed to the
-// print preview.
+// Printing the open note: in source mode its text laid out for paper, in
+// the rich editor its document with the note's header, handed to the print
+// preview.
 #include "widgets/editor_pane/editor_pane_state.h"
 
+#include "config/qv_config.h"
 #include "core/math/formula_drawing.h"
 #include "core/math/math_typesetter.h"
 #include "markdown/md_preview.h"
+#include "models/note_style_resolver.h"
 #include "utils/bilingual.h"
 #include "widgets/print_preview/print_preview_dialog.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
+#include <QtCore/QUrl>
 #include <QtQuick/QQuickItem>
 
 namespace tessik::detail_editor_pane_print {
@@ -88,23 +92,108 @@ QCoro::Task<PrintContent> EditorPaneState::buildPrintContent(QString markdown, Q
     co_return out;
 }
 
+QCoro::Task<std::optional<QByteArray>> EditorPaneState::resolveImageForPrint(QString url) {
+    QString rest;
+    if (url.startsWith(QLatin1String("att://"))) rest = url.mid(6);
+    else if (url.startsWith(QLatin1String("attachment://"))) rest = url.mid(13);
+    else co_return std::nullopt;
+    // Decoded as a whole: a name may hold "@@" of its own.
+    const QString id = QUrl::fromPercentEncoding(rest.toUtf8());
+    if (id.isEmpty() || !args_.note) co_return std::nullopt;
+    std::weak_ptr<bool> alive = alive_;
+    try {
+        auto loading = resolveResourceBytes(id);
+        std::optional<QByteArray> bytes = co_await std::move(loading);
+        if (alive.expired()) co_return std::nullopt;
+        co_return bytes;
+    } catch (...) {
+        // A locked note, a missing file: the page prints without the picture.
+        co_return std::nullopt;
+    }
+}
+
+QHash<QString, QPointF> EditorPaneState::measureAllDecorationPositionsInDocCoords() const {
+    QHash<QString, QPointF> out;
+    if (!controller_ || !controller_->attachedState() || !args_.note) return out;
+    const double scroll = controller_->scrollOffset();
+    for (const Decoration& d : args_.note->meta().decorations.value_or(QList<Decoration>())) {
+        const DecorationAnchor& a = d.anchor;
+        if (a.rel == AnchorRelation::free) {
+            out.insert(d.id, QPointF(a.dx, a.dy + scroll));
+            continue;
+        }
+        if (!a.blockId) continue;
+        const std::optional<QRectF> r = controller_->getBlockRect(*a.blockId, a.rel == AnchorRelation::before);
+        if (!r) continue;
+        switch (a.rel) {
+        case AnchorRelation::before: out.insert(d.id, QPointF(r->left() + a.dx, r->top() + a.dy)); break;
+        case AnchorRelation::after: out.insert(d.id, QPointF(r->left() + a.dx, r->bottom() + a.dy)); break;
+        default: out.insert(d.id, QPointF(r->center().x() + a.dx, r->center().y() + a.dy)); break;
+        }
+    }
+    return out;
+}
+
+std::optional<RichPrintDocument> EditorPaneState::richPrintDocument() const {
+    if (!controller_) return std::nullopt;
+    std::optional<QList<docedit::NodePtr>> nodes = controller_->getDocumentNodes();
+    if (!nodes) return std::nullopt;
+    // An empty paragraph holds a zero-width space for the caret: still nothing to print.
+    const bool empty = std::all_of(nodes->cbegin(), nodes->cend(), [](const docedit::NodePtr& n) {
+        const auto* t = docedit::asText(n);
+        return t && QString(t->text().text()).remove(QChar(0x200B)).trimmed().isEmpty() && t->text().placeholders().isEmpty();
+    });
+    if (nodes->isEmpty() || empty) return std::nullopt;
+
+    const AppSettings& s = args_.settings;
+    RichPrintDocument doc;
+    doc.nodes = *nodes;
+    if (s.editorFontFamily && !QVConfig::isDefaultFont(*s.editorFontFamily)) doc.baseTextStyle.family = *s.editorFontFamily;
+    doc.baseTextStyle.fontSize = s.editorFontSize;
+    doc.baseTextStyle.lineHeight = s.editorLineHeight;
+    doc.baseTextStyle.color = QColor(0, 0, 0, 222);
+    std::optional<NoteStyleOverride> noteOverride;
+    std::optional<NoteStyleOverride> kindTheme;
+    if (args_.note) {
+        const NoteMeta& m = args_.note->meta();
+        noteOverride = m.styleOverride;
+        if (const NoteStyleOverride* k = args_.appSettings.kindThemes.find(m.kind)) kindTheme = *k;
+        doc.headerPresetId = m.headerPresetId;
+        doc.coverImageId = m.coverImageId;
+        doc.subtitle = m.subtitle;
+        doc.authorLine = m.authorLine;
+        doc.abstractText = m.abstractText;
+        doc.tags = m.tags();
+        doc.updatedAt = m.updatedMs ? QDateTime::fromMSecsSinceEpoch(*m.updatedMs) : QDateTime::currentDateTime();
+        doc.decorations = m.decorations.value_or(QList<Decoration>());
+    } else {
+        doc.updatedAt = QDateTime::currentDateTime();
+    }
+    // The note's own choice, then its kind's (as the pane's settings carry
+    // them), then the effective settings'.
+    std::optional<bool> indent = noteOverride ? noteOverride->firstLineIndent : std::nullopt;
+    if (!indent && args_.note) {
+        if (const NoteStyleOverride* k = args_.settings.kindThemes.find(args_.note->meta().kind)) indent = k->firstLineIndent;
+    }
+    doc.firstLineIndentEnabled = indent.value_or(s.editorFirstLineIndent);
+    const ResolvedEditorStyle style = resolveNoteStyle(args_.appSettings, kindTheme, noteOverride);
+    doc.showDecorations = style.showDecorations;
+    if (doc.showDecorations) doc.decorationDocPositions = measureAllDecorationPositionsInDocCoords();
+    doc.decorationFontScale = style.fontSize / 16.5;
+    doc.editorMarginLeftPx = getEditorMarginLeftPx();
+    doc.editorMarginTopPx = getEditorMarginTopPx();
+    const std::optional<QSizeF> page = getEditorPageSizePx();
+    doc.editorPageHeightPx = page ? page->height() : 0;
+    doc.paperColorHex = s.editorPaperColorHex;
+    doc.pageInkBlobId = pageInkBlobId();
+    doc.pageInkAnchors = pageInkAnchors();
+    return doc;
+}
+
 void EditorPaneState::handlePrint() {
     QString title = this->title();
     if (title.trimmed().isEmpty()) title = bilingual(QStringLiteral("Untitled Note"), QStringLiteral("未命名笔记"));
     const bool rich = isWysiwyg();
-    // The rich editor's own document, not the stored body: that is written
-    // only when the editor exports, so a note being edited would print empty.
-    QString markdown;
-    if (!rich) markdown = source_->text();
-    else if (controller_) markdown = controller_->markdownSnapshot();
-    else if (args_.note) markdown = args_.note->text();
-    // An empty paragraph holds a zero-width space for the caret: still nothing to print.
-    if (rich && QString(markdown).remove(QChar(0x200B)).trimmed().isEmpty()) {
-        if (args_.showSnack) args_.showSnack(bilingual(QStringLiteral("Print failed"), QStringLiteral("打印失败")));
-        return;
-    }
-    QQuickItem* context = rich ? editorItemAsQuick() : (mdPreviewOn_ ? preview_->view() : source_->field());
-    if (!context) return;
     const AppSettings& s = args_.settings;
     PrintPreviewRequest request;
     request.margins = PageMargins{s.pageMarginTopMm, s.pageMarginRightMm, s.pageMarginBottomMm, s.pageMarginLeftMm};
@@ -112,12 +201,31 @@ void EditorPaneState::handlePrint() {
     request.paperPreset = s.pagePaperPreset;
     request.title = title;
     QPointer<EditorPaneState> self(this);
-    request.contentBuilder = [self, markdown](QSizeF size) -> QCoro::Task<PrintContent> {
-        if (!self) co_return PrintContent{};
-        auto building = self->buildPrintContent(markdown, size);
-        PrintContent content = co_await std::move(building);
-        co_return content;
-    };
+    if (rich) {
+        // The rich editor's own document, not the stored body: that is
+        // written only when the editor exports.
+        request.document = richPrintDocument();
+        if (!request.document) {
+            if (args_.showSnack) args_.showSnack(bilingual(QStringLiteral("Print failed"), QStringLiteral("打印失败")));
+            return;
+        }
+        request.imageResolver = [self](QString url) -> QCoro::Task<std::optional<QByteArray>> {
+            if (!self) co_return std::nullopt;
+            auto loading = self->resolveImageForPrint(url);
+            std::optional<QByteArray> bytes = co_await std::move(loading);
+            co_return bytes;
+        };
+    } else {
+        const QString markdown = source_->text();
+        request.contentBuilder = [self, markdown](QSizeF size) -> QCoro::Task<PrintContent> {
+            if (!self) co_return PrintContent{};
+            auto building = self->buildPrintContent(markdown, size);
+            PrintContent content = co_await std::move(building);
+            co_return content;
+        };
+    }
+    QQuickItem* context = rich ? editorItemAsQuick() : (mdPreviewOn_ ? preview_->view() : source_->field());
+    if (!context) return;
     auto showing = PrintPreviewDialog::show(context, std::move(request));
     Q_UNUSED(showing)
 }

@@ -68,9 +68,39 @@ DialogFrame {
         }
     }
 
+    Label {
+        objectName: "printStatus"
+        visible: text.length > 0
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: view.dialog.status
+        color: view.theme.error
+        font.pixelSize: 13
+    }
+
     actions: Row {
         anchors.right: parent.right
         spacing: 8
+        // Only where the system has a printer to send the pages to.
+        ComboBox {
+            id: printerBox
+            objectName: "printPrinter"
+            visible: view.dialog.printers.length > 1
+            width: 180
+            height: 36
+            model: view.dialog.printers
+            currentIndex: view.dialog.printerIndex
+            onActivated: index => view.dialog.printerIndex = index
+            Accessible.name: view.dialog.texts.printer
+            background: Rectangle { radius: 12; color: view.theme.alpha(view.theme.onSurface, 0.05) }
+            contentItem: Text {
+                leftPadding: 12
+                text: printerBox.displayText
+                font.pixelSize: 13
+                color: view.theme.onSurface
+                elide: Text.ElideRight
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
         DialogButton {
             objectName: "printClose"
             theme: view.theme
@@ -85,6 +115,16 @@ DialogFrame {
             text: view.dialog.texts.savePdf
             enabled: view.dialog.ready && !view.dialog.saving
             onClicked: view.dialog.saveAsPdf()
+        }
+        DialogButton {
+            objectName: "printSend"
+            visible: view.dialog.printers.length > 0
+            theme: view.theme
+            kind: "filled"
+            text: view.dialog.printers.length === 1 ? view.dialog.texts.print + " · " + view.dialog.printers[0]
+                                                    : view.dialog.texts.print
+            enabled: view.dialog.ready && !view.dialog.saving
+            onClicked: view.dialog.print()
         }
     }
 }

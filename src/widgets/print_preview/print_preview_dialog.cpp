@@ -1,6 +1,7 @@
 #include "widgets/print_preview/print_preview_dialog.h"
 
 #include "platform/file_open_dialog.h"
+#include "platform/printers.h"
 #include "utils/bilingual.h"
 
 #include <QtCore/QDebug>
@@ -8,7 +9,15 @@
 #include <QtQuick/QQuickItem>
 
 PrintPreviewDialog::PrintPreviewDialog(PrintPreviewRequest request, QObject* parent)
-    : DialogController(DialogTheme::current(), parent), request_(std::move(request)) {}
+    : DialogController(DialogTheme::current(), parent), request_(std::move(request)) {
+    for (const PrinterEntry& p : Printers::instance().available()) printers_ << p.name;
+}
+
+void PrintPreviewDialog::setPrinterIndex(int index) {
+    if (index < 0 || index >= printers_.size() || index == printerIndex_) return;
+    printerIndex_ = index;
+    Q_EMIT pagesChanged();
+}
 
 QCoro::Task<> PrintPreviewDialog::show(QQuickItem* context, PrintPreviewRequest request) {
     auto* dialog = new PrintPreviewDialog(std::move(request));
@@ -28,7 +37,16 @@ QCoro::Task<> PrintPreviewDialog::show(QQuickItem* context, PrintPreviewRequest 
 QCoro::Task<> PrintPreviewDialog::build() {
     QPointer<PrintPreviewDialog> self(this);
     PrintContent content;
-    if (request_.contentBuilder) {
+    const PrintPageSetup pageSetup{request_.margins, request_.orientation, request_.paperPreset};
+    if (request_.document) {
+        try {
+            auto making = print_render::renderDocument(*request_.document, request_.title, request_.imageResolver,
+                                                       pageSetup.contentSizePx().width());
+            content = co_await std::move(making);
+        } catch (...) {
+            qDebug() << "[PrintPreview] document failed";
+        }
+    } else if (request_.contentBuilder) {
         try {
             auto making = request_.contentBuilder(PrintPageSetup{request_.margins, request_.orientation,
                                                                  request_.paperPreset}
@@ -40,16 +58,15 @@ QCoro::Task<> PrintPreviewDialog::build() {
     }
     if (!self) co_return;
     content_ = std::move(content);
-    const PrintPageSetup setup{request_.margins, request_.orientation, request_.paperPreset};
-    pages_ = print_document::pageCount(content_, setup);
+    layout_ = std::make_unique<PrintLayout>(content_, pageSetup);
+    pages_ = layout_->pageCount();
     ready_ = true;
     showPage(0);
 }
 
 void PrintPreviewDialog::showPage(int page) {
     page_ = std::clamp(page, 0, std::max(0, pages_ - 1));
-    const PrintPageSetup setup{request_.margins, request_.orientation, request_.paperPreset};
-    image_ = print_document::renderPage(content_, setup, page_, 520);
+    image_ = layout_ ? print_document::renderPage(*layout_, page_, 520) : QImage();
     Q_EMIT pagesChanged();
 }
 
@@ -62,6 +79,8 @@ QVariantMap PrintPreviewDialog::texts() const {
     return {{QStringLiteral("heading"), bilingual(QStringLiteral("Print Preview"), QStringLiteral("打印预览"))},
             {QStringLiteral("savePdf"), bilingual(QStringLiteral("Save as PDF"), QStringLiteral("保存为 PDF"))},
             {QStringLiteral("close"), bilingual(QStringLiteral("Close"), QStringLiteral("关闭"))},
+            {QStringLiteral("print"), bilingual(QStringLiteral("Print"), QStringLiteral("打印"))},
+            {QStringLiteral("printer"), bilingual(QStringLiteral("Printer"), QStringLiteral("打印机"))},
             {QStringLiteral("previous"), bilingual(QStringLiteral("Previous Page"), QStringLiteral("上一页"))},
             {QStringLiteral("next"), bilingual(QStringLiteral("Next Page"), QStringLiteral("下一页"))}};
 }
@@ -106,10 +125,35 @@ QCoro::Task<bool> PrintPreviewDialog::saveTo(QString path) {
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
     saving_ = true;
     Q_EMIT pagesChanged();
-    const PrintPageSetup setup{request_.margins, request_.orientation, request_.paperPreset};
-    const bool ok = print_document::writePdf(content_, setup, path, request_.title);
+    const bool ok = layout_ && print_document::writePdf(*layout_, path, request_.title);
     saving_ = false;
     Q_EMIT pagesChanged();
     Q_EMIT saved(ok, path);
     co_return ok;
+}
+
+void PrintPreviewDialog::print() {
+    if (!ready_ || saving_ || printers_.isEmpty()) return;
+    if (printTo(printers_.value(printerIndex_))) finish();
+}
+
+bool PrintPreviewDialog::printTo(const QString& printerName) {
+    if (!layout_) return false;
+    PrintJob job;
+    job.printerName = printerName;
+    job.title = request_.title;
+    job.layout = layout_->setup().layout();
+    job.pageCount = layout_->pageCount();
+    const PrintLayout* layout = layout_.get();
+    job.paintPage = [layout](QPainter& painter, int page) { layout->drawPage(painter, page); };
+    bool ok = false;
+    try {
+        ok = Printers::instance().print(job);
+    } catch (...) {
+        ok = false;
+    }
+    status_ = ok ? QString() : bilingual(QStringLiteral("Print failed"), QStringLiteral("打印失败"));
+    Q_EMIT pagesChanged();
+    Q_EMIT printed(ok, printerName);
+    return ok;
 }

@@ -1,14 +1,17 @@
 #pragma once
-// The print preview: the note laid out on its paper, page by page, and
-// saved as a PDF that prints every page. It is given the page setup, the
-// title and a builder that makes the content for the printable size.
+// The print preview: the note laid out on its paper, page by page, saved as
+// a PDF or sent to one of the system's printers, every page. It is given the
+// page setup, the title and either a builder that makes the content for the
+// printable size (source mode) or the rich editor's document.
 #include "services/print/print_document.h"
+#include "services/print/print_document_renderer.h"
 #include "utils/coro.h"
 #include "widgets/dialogs/dialog_host.h"
 
 #include <QtGui/QImage>
 
 #include <functional>
+#include <memory>
 
 class QQuickItem;
 
@@ -19,6 +22,9 @@ struct PrintPreviewRequest {
     QString title;
     // The content for a printable size in CSS pixels.
     std::function<QCoro::Task<PrintContent>(QSizeF pageSize)> contentBuilder;
+    // Document mode: the rich editor's nodes with the note's header and style.
+    std::optional<RichPrintDocument> document;
+    PrintImageResolver imageResolver;
 };
 
 class PrintPreviewDialog : public DialogController {
@@ -33,6 +39,11 @@ class PrintPreviewDialog : public DialogController {
     Q_PROPERTY(QString pageText READ pageText NOTIFY pagesChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY pagesChanged)
     Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+    // Names of the system's printers, the default first; empty hides Print.
+    Q_PROPERTY(QStringList printers READ printers CONSTANT)
+    Q_PROPERTY(int printerIndex READ printerIndex WRITE setPrinterIndex NOTIFY pagesChanged)
+    // A failure to tell under the pages; empty when there is none.
+    Q_PROPERTY(QString status READ status NOTIFY pagesChanged)
 public:
     PrintPreviewDialog(PrintPreviewRequest request, QObject* parent = nullptr);
 
@@ -48,6 +59,11 @@ public:
     bool saving() const { return saving_; }
     QVariantMap texts() const;
     const PrintContent& content() const { return content_; }
+    const PrintPreviewRequest& request() const { return request_; }
+    QStringList printers() const { return printers_; }
+    int printerIndex() const { return printerIndex_; }
+    QString status() const { return status_; }
+    void setPrinterIndex(int index);
 
     Q_INVOKABLE void nextPage();
     Q_INVOKABLE void previousPage();
@@ -55,6 +71,10 @@ public:
     Q_INVOKABLE void saveAsPdf();
     Q_INVOKABLE void close();
     QCoro::Task<bool> saveTo(QString path);
+    // Sends every page to the chosen printer; closes when the print system
+    // took the job, else says so and stays open.
+    Q_INVOKABLE void print();
+    bool printTo(const QString& printerName);
     QCoro::Task<> build();
 
     void escapePressed() override { close(); }
@@ -63,6 +83,8 @@ Q_SIGNALS:
     void pagesChanged();
     // The PDF was written, or could not be.
     void saved(bool ok, const QString& path);
+    // The job went to the printer, or did not.
+    void printed(bool ok, const QString& printerName);
 
 private:
     void showPage(int page);
@@ -70,6 +92,10 @@ private:
 
     PrintPreviewRequest request_;
     PrintContent content_;
+    std::unique_ptr<PrintLayout> layout_;
+    QStringList printers_;
+    int printerIndex_ = 0;
+    QString status_;
     bool ready_ = false;
     bool saving_ = false;
     int pages_ = 0;

@@ -3,6 +3,7 @@
 // 1 and the preview's own forms printed as their source.
 #include "editor_pane_view_fixture.h"
 
+#include "core/decoration/decoration.h"
 #include "widgets/print_preview/print_preview_dialog.h"
 
 #include <QtCore/QProcess>
@@ -118,6 +119,108 @@ TEST_F(EditorPanePrintTest, TheRichEditorPrintsWhatItShowsNotTheLastStoredBody) 
     EXPECT_TRUE(snacks.isEmpty()) << qPrintable(snacks.join(u'|'));
     dialog->close();
     settle();
+}
+
+TEST_F(EditorPanePrintTest, TheRichDocumentCarriesTheHeaderStyleAndDecorationsTheNoteAsksFor) {
+    auto note = newNote(QStringLiteral(""), {QStringLiteral("First words"), QStringLiteral("Second words")});
+    note->meta().subtitle = QStringLiteral("Sub");
+    note->meta().authorLine = QStringLiteral("Mira");
+    note->meta().coverImageId = QStringLiteral("cover.png");
+    note->meta().updatedMs = QDateTime(QDate(2026, 3, 4), QTime(9, 30)).toMSecsSinceEpoch();
+    note->meta().setTags({QStringLiteral("garden")});
+    Decoration floating;
+    floating.id = QStringLiteral("d1");
+    floating.anchor.dx = 40;
+    floating.anchor.dy = 100;
+    Decoration lost;
+    lost.id = QStringLiteral("d2");
+    lost.anchor = DecorationAnchor{QStringLiteral("no-such-block"), AnchorRelation::after, 0, 0};
+    note->meta().decorations = QList<Decoration>{floating, lost};
+    EditorPaneState& pane = create(note, [this](EditorPaneArgs& a) {
+        a.settings.editorFontSize = 20;
+        a.settings.editorLineHeight = 1.5;
+        a.settings.editorFirstLineIndent = false;
+        a.settings.kindThemes.insert(NoteKind::note, NoteStyleOverride{});
+        a.settings.kindThemes.find(NoteKind::note)->firstLineIndent = true;
+        a.showSnack = [this](const QString& m) { snacks << m; };
+    });
+    loadAndShow(pane, {900, 700});
+    ASSERT_TRUE(pane.isWysiwyg());
+
+    std::optional<RichPrintDocument> doc = pane.richPrintDocument();
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->subtitle, QStringLiteral("Sub"));
+    EXPECT_EQ(doc->authorLine, QStringLiteral("Mira"));
+    EXPECT_EQ(doc->coverImageId, QStringLiteral("cover.png"));
+    EXPECT_EQ(doc->tags, QStringList{QStringLiteral("garden")});
+    EXPECT_EQ(doc->updatedAt, QDateTime(QDate(2026, 3, 4), QTime(9, 30)));
+    EXPECT_EQ(doc->baseTextStyle.fontSize, 20);
+    EXPECT_EQ(doc->baseTextStyle.lineHeight, 1.5);
+    EXPECT_TRUE(doc->firstLineIndentEnabled) << "the kind's indent over the settings'";
+    EXPECT_TRUE(doc->showDecorations);
+    EXPECT_EQ(doc->decorations.size(), 2);
+    // The floating one where it is on the document; the one whose block is gone is left out.
+    EXPECT_EQ(doc->decorationDocPositions.value(QStringLiteral("d1")),
+              QPointF(40, 100 + pane.controller()->scrollOffset()));
+    EXPECT_FALSE(doc->decorationDocPositions.contains(QStringLiteral("d2")));
+    QStringList texts;
+    for (const auto& n : doc->nodes)
+        if (const auto* t = docedit::asText(n)) texts << t->text().text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("First words"), QStringLiteral("Second words")}));
+
+    // Hidden by the note's style: no positions, but the list still goes along.
+    NoteStyleOverride hide;
+    hide.showDecorations = false;
+    hide.firstLineIndent = false;
+    note->meta().styleOverride = hide;
+    doc = pane.richPrintDocument();
+    ASSERT_TRUE(doc);
+    EXPECT_FALSE(doc->showDecorations);
+    EXPECT_TRUE(doc->decorationDocPositions.isEmpty());
+    EXPECT_EQ(doc->decorations.size(), 2);
+    EXPECT_FALSE(doc->firstLineIndentEnabled) << "the note's own choice first";
+
+    // Untitled, it prints under the untitled name; its two paragraphs stay two lines.
+    pane.handlePrint();
+    PrintPreviewDialog* dialog = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        dialog = qobject_cast<PrintPreviewDialog*>(DialogController::topDialog());
+        return dialog && dialog->ready();
+    }));
+    EXPECT_TRUE(dialog->title() == u"Untitled Note" || dialog->title() == u"未命名笔记") << qPrintable(dialog->title());
+    QTemporaryDir dir;
+    ASSERT_TRUE(runSync(dialog->saveTo(dir.filePath(QStringLiteral("rich.pdf")))));
+    const QStringList lines = run(QStringLiteral("pdftotext"), {dir.filePath(QStringLiteral("rich.pdf")), QStringLiteral("-")})
+                                  .split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(lines.contains(QStringLiteral("First words"))) << qPrintable(lines.join(u'|'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Second words"))) << qPrintable(lines.join(u'|'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Sub")));
+    EXPECT_TRUE(snacks.isEmpty());
+    dialog->close();
+    settle();
+}
+
+TEST_F(EditorPanePrintTest, OnlyTheNotesOwnPicturesResolveForPrint) {
+    QStringList asked;
+    EditorPaneState& pane = create(newNote(QStringLiteral("Pics")), [&asked](EditorPaneArgs& a) {
+        a.onLoadAttachment = [&asked](QString id) -> QCoro::Task<QByteArray> {
+            asked << id;
+            if (id == u"locked.png") throw std::runtime_error("the note is locked");
+            co_return QByteArray("bytes of ") + id.toUtf8();
+        };
+    });
+    runSync(pane.load());
+    struct Case {
+        const char* url;
+        std::optional<QByteArray> bytes;
+    };
+    for (const Case& c : {Case{"attachment://a%20b.png", QByteArray("bytes of a b.png")},
+                          Case{"att://x%40%40y.png", QByteArray("bytes of x@@y.png")},
+                          Case{"att://locked.png", std::nullopt}, Case{"https://example.com/a.png", std::nullopt},
+                          Case{"file:///etc/passwd", std::nullopt}}) {
+        EXPECT_EQ(runSync(pane.resolveImageForPrint(QString::fromLatin1(c.url))), c.bytes) << c.url;
+    }
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("a b.png"), QStringLiteral("x@@y.png"), QStringLiteral("locked.png")}));
 }
 
 }  // namespace editor_pane_print_test

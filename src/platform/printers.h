@@ -1,0 +1,81 @@
+#pragma once
+// The system's printers and a way to send pages to one. The desktop form
+// asks the print system (CUPS here) through Qt; the memory form keeps what
+// it was sent, for tests and machines without a print system.
+#include <QtCore/QList>
+#include <QtCore/QMutex>
+#include <QtCore/QString>
+#include <QtGui/QImage>
+#include <QtGui/QPageLayout>
+
+#include <functional>
+#include <memory>
+
+class QPainter;
+
+struct PrinterEntry {
+    QString name;
+    // What the print system calls it for people; may be empty.
+    QString description;
+    bool isDefault = false;
+    bool operator==(const PrinterEntry&) const = default;
+};
+
+struct PrintJob {
+    QString printerName;
+    // The document's name in the queue.
+    QString title;
+    // The paper; the job draws its own margins.
+    QPageLayout layout;
+    int pageCount = 0;
+    // Draws one page with the painter in CSS pixels (96 per inch) from the
+    // paper's top-left corner.
+    std::function<void(QPainter& painter, int page)> paintPage;
+};
+
+class Printers {
+public:
+    virtual ~Printers() = default;
+
+    // The default printer first.
+    virtual QList<PrinterEntry> available() const = 0;
+    // Sends every page of the job; false when the printer is unknown or the
+    // print system refused the job. Call on the UI thread.
+    virtual bool print(const PrintJob& job) = 0;
+
+    static Printers& instance();
+    // Replaces the process-wide printers (tests).
+    static void setInstance(std::unique_ptr<Printers> printers);
+};
+
+// QPrinterInfo and QPrinter.
+class SystemPrinters : public Printers {
+public:
+    QList<PrinterEntry> available() const override;
+    bool print(const PrintJob& job) override;
+};
+
+// Printers that exist only in memory; every page sent is kept as a picture.
+class MemoryPrinters : public Printers {
+public:
+    struct SentJob {
+        QString printerName;
+        QString title;
+        QPageLayout layout;
+        QList<QImage> pages;  // at 96 dots per inch
+    };
+
+    explicit MemoryPrinters(QList<PrinterEntry> printers = {});
+    QList<PrinterEntry> available() const override;
+    bool print(const PrintJob& job) override;
+
+    QList<SentJob> sent() const;
+    // Makes every job fail, as a stopped queue would.
+    void setFailing(bool failing);
+
+private:
+    mutable QMutex mutex_;
+    QList<PrinterEntry> printers_;
+    QList<SentJob> sent_;
+    bool failing_ = false;
+};

@@ -1,0 +1,590 @@
+#include "services/print/print_document_renderer.h"
+
+#include "core/blocks/block_kinds.h"
+#include "core/blocks/collapsible_block_node.h"
+#include "core/doc_codec/codec_chars.h"
+#include "core/doc_codec/draft_text.h"
+#include "core/math/formula_drawing.h"
+#include "core/math/math_typesetter.h"
+#include "core/table/qv_table_node.h"
+#include "core/table/table_formula_evaluator.h"
+#include "core/table/table_metadata.h"
+#include "utils/bilingual.h"
+
+#include <QtCore/QLocale>
+#include <QtCore/QRegularExpression>
+
+#include <cmath>
+
+namespace tessik::detail_print_document_renderer {
+
+using docedit::AttributedText;
+using docedit::DocumentNode;
+
+// Formulas are drawn at twice their size and shown at half of it, so that
+// they stay sharp on paper.
+constexpr double kFormulaScale = 2.0;
+
+// The colour as it shows over white paper: the text layout draws its
+// colours opaque.
+QColor overWhite(const QColor& c) {
+    const double a = c.alphaF();
+    auto mix = [a](int v) { return int(std::lround(255 - (255 - v) * a)); };
+    return QColor(mix(c.red()), mix(c.green()), mix(c.blue()));
+}
+
+QString colorCss(const QColor& c) { return overWhite(c).name(); }
+
+// The ink with its alpha replaced, not multiplied.
+QColor inkAt(const QColor& ink, double alpha) {
+    QColor c = ink;
+    c.setAlphaF(float(alpha));
+    return c;
+}
+
+QColor solidInkAt(const QColor& ink, double alpha) { return overWhite(inkAt(ink, alpha)); }
+
+QString px(double v) { return QString::number(v, 'f', 1) + QStringLiteral("px"); }
+
+// Text as the editor shows it: no caret marks or style sentinels, line
+// breaks inside a block kept as breaks.
+QString escapedText(const QString& raw) {
+    QString clean;
+    clean.reserve(raw.size());
+    for (const QChar c : raw) {
+        if (c.unicode() == doc_codec::kZeroWidthSpace || doc_codec::isStyleSentinel(c)) continue;
+        clean += c;
+    }
+    QString out = clean.toHtmlEscaped();
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(u'\n', QStringLiteral("<br/>"));
+    return out;
+}
+
+QString visibleText(const AttributedText& text) {
+    QString t = doc_codec::plainTextWithoutPlaceholders(text);
+    t.remove(doc_codec::kZwsp);
+    return t;
+}
+
+QString inlineMathSourceOf(const QString& latex) { return blocks::inlineMathSource(latex); }
+
+class Renderer {
+public:
+    Renderer(const RichPrintDocument& doc, PrintImageResolver resolver, double width)
+        : doc_(doc), resolver_(std::move(resolver)), width_(width) {
+        const PrintTextStyle& s = doc.baseTextStyle;
+        fontSize_ = s.fontSize > 0 ? s.fontSize : 16;
+        lineHeight_ = s.lineHeight > 0 ? s.lineHeight : 1.6;
+        ink_ = s.color.isValid() ? s.color : QColor(0, 0, 0, 222);
+    }
+
+    QCoro::Task<PrintContent> run(QString title) {
+        QString body;
+        auto heading = header(title);
+        body += co_await std::move(heading);
+        QHash<int, qint64> counters;
+        for (const docedit::NodePtr& node : doc_.nodes) {
+            if (!node) continue;
+            auto making = nodeHtml(node, counters);
+            QString html = co_await std::move(making);
+            // Each block is found again by its id on the laid-out page.
+            body += QStringLiteral("<a name=\"block:%1\"></a>").arg(node->id().toHtmlEscaped()) + html;
+        }
+        PrintContent out;
+        QString family = doc_.baseTextStyle.family.trimmed();
+        QString css = QStringLiteral("color:%1; font-size:%2;").arg(colorCss(ink_), px(fontSize_));
+        if (!family.isEmpty()) css += QStringLiteral(" font-family:'%1';").arg(QString(family).remove(u'\'').toHtmlEscaped());
+        out.html = QStringLiteral("<html><body style=\"%1\">%2</body></html>").arg(css, body);
+        out.images = std::move(images_);
+        co_return out;
+    }
+
+private:
+    QString paragraphCss(double below = 8) const {
+        return QStringLiteral("margin-top:0px; margin-bottom:%1; line-height:%2%;")
+            .arg(px(below))
+            .arg(qRound(lineHeight_ * 100));
+    }
+
+    QCoro::Task<std::optional<QImage>> resolveImage(QString url) {
+        if (url.isEmpty() || !resolver_) co_return std::nullopt;
+        if (auto it = resolved_.constFind(url); it != resolved_.cend()) co_return *it;
+        std::optional<QByteArray> bytes;
+        try {
+            auto loading = resolver_(url);
+            bytes = co_await std::move(loading);
+        } catch (...) {
+            bytes.reset();
+        }
+        std::optional<QImage> image;
+        if (bytes && !bytes->isEmpty()) {
+            QImage decoded = QImage::fromData(*bytes);
+            if (!decoded.isNull()) image = decoded;
+        }
+        // The same picture in two places is fetched once.
+        resolved_.insert(url, image);
+        co_return image;
+    }
+
+    QString addImage(const QImage& image) {
+        const QString key = QStringLiteral("printimg:%1").arg(images_.size());
+        images_.insert(key, image);
+        return key;
+    }
+
+    QCoro::Task<QString> formula(QString tex, bool display, double sizePx) {
+        if (tex.trimmed().isEmpty()) co_return QString();
+        auto typesetting = MathTypesetter::instance().typeset(tex, display ? MathMode::Display : MathMode::Inline);
+        const TypesetFormula typeset = co_await typesetting;
+        if (!typeset.hasDrawing()) {
+            co_return QStringLiteral("<span style=\"font-family:monospace; color:%1;\">$%2$</span>")
+                .arg(colorCss(inkAt(ink_, 0.6)), tex.toHtmlEscaped());
+        }
+        QImage image = FormulaDrawing(typeset, ink_).toImage(sizePx, kFormulaScale);
+        if (image.isNull()) co_return QString();
+        image.setDevicePixelRatio(1);
+        const QString key = addImage(image);
+        co_return QStringLiteral("<img src=\"%1\" width=\"%2\" style=\"vertical-align:middle\"/>")
+            .arg(key)
+            .arg(qRound(image.width() / kFormulaScale));
+    }
+
+    // Inline styles of one run, in the order the text lists them.
+    QCoro::Task<QString> richText(AttributedText text) {
+        QString out;
+        const QString& chars = text.text();
+        for (const AttributedText::Run& run : text.runs()) {
+            if (run.placeholder) {
+                if (auto* m = dynamic_cast<const docedit::InlineMathPlaceholder*>(run.placeholder.get())) {
+                    auto drawing = formula(inlineMathSourceOf(m->latex), false, fontSize_);
+                    const QString img = co_await std::move(drawing);
+                    out += QStringLiteral("&nbsp;") + img + QStringLiteral("&nbsp;");
+                }
+                continue;
+            }
+            const QString piece = chars.mid(run.start, run.end - run.start);
+            std::optional<QString> math;
+            for (const auto& a : run.attributions) {
+                if (auto* m = dynamic_cast<const docedit::QvMathInlineAttribution*>(a.get())) {
+                    math = m->latex().isEmpty() ? piece : m->latex();
+                    break;
+                }
+                if (a->id() == u"math_inline") {
+                    math = piece;
+                    break;
+                }
+            }
+            if (math) {
+                QString tex = *math;
+                tex.remove(QChar(doc_codec::kSentinelMath));
+                auto drawing = formula(inlineMathSourceOf(tex), false, fontSize_);
+                const QString img = co_await std::move(drawing);
+                if (!img.isEmpty()) {
+                    out += img;
+                    continue;
+                }
+            }
+            QString css;
+            QString decoration;
+            for (const auto& a : run.attributions) {
+                const QString id = a->id();
+                if (id == docedit::attr::kBold) {
+                    css += QStringLiteral("font-weight:700;");
+                } else if (id == docedit::attr::kItalics) {
+                    css += QStringLiteral("font-style:italic;");
+                } else if (id == docedit::attr::kUnderline) {
+                    decoration = QStringLiteral("underline");
+                } else if (id == docedit::attr::kStrikethrough) {
+                    decoration = QStringLiteral("line-through");
+                } else if (id == docedit::attr::kCode) {
+                    css += QStringLiteral("font-family:monospace; background-color:%1;").arg(colorCss(solidInkAt(ink_, 0.08)));
+                } else if (dynamic_cast<const docedit::LinkAttribution*>(a.get())) {
+                    css += QStringLiteral("color:#2196F3;");
+                    decoration = QStringLiteral("underline");
+                } else if (id == u"wiki_link" || id == u"wikilink") {
+                    css += QStringLiteral("font-weight:600; background-color:%1;").arg(colorCss(solidInkAt(ink_, 0.1)));
+                    decoration = QStringLiteral("underline");
+                }
+            }
+            if (!decoration.isEmpty()) css += QStringLiteral("text-decoration:%1;").arg(decoration);
+            const QString escaped = escapedText(piece);
+            if (escaped.isEmpty()) continue;
+            out += css.isEmpty() ? escaped : QStringLiteral("<span style=\"%1\">%2</span>").arg(css, escaped);
+        }
+        co_return out;
+    }
+
+    QCoro::Task<QString> header(QString title) {
+        QString out;
+        if (doc_.coverImageId && !doc_.coverImageId->trimmed().isEmpty()) {
+            auto loading = resolveImage(QStringLiteral("att://") + *doc_.coverImageId);
+            const std::optional<QImage> image = co_await std::move(loading);
+            if (image) {
+                // A cover as wide as the page, but never taller than a third of it.
+                double w = width_;
+                double h = w * image->height() / std::max(1, image->width());
+                const double maxH = width_ * 0.45;
+                if (h > maxH) {
+                    w *= maxH / h;
+                    h = maxH;
+                }
+                out += QStringLiteral("<p align=\"center\" style=\"margin-bottom:12px;\"><img src=\"%1\" width=\"%2\" height=\"%3\"/></p>")
+                           .arg(addImage(*image))
+                           .arg(qRound(w))
+                           .arg(qRound(h));
+            }
+        }
+        if (title.trimmed().isEmpty()) co_return out;
+        out += QStringLiteral("<p style=\"margin-top:0px; margin-bottom:6px; font-size:%1; font-weight:700; color:%2;\">%3</p>")
+                   .arg(px(fontSize_ * 2), colorCss(inkAt(ink_, 0.94)), escapedText(title));
+        auto line = [&](const std::optional<QString>& text, double scale, double alpha, bool italic) {
+            if (!text || text->trimmed().isEmpty()) return;
+            out += QStringLiteral("<p style=\"margin-top:0px; margin-bottom:4px; font-size:%1; color:%2;%3\">%4</p>")
+                       .arg(px(fontSize_ * scale), colorCss(inkAt(ink_, alpha)),
+                            italic ? QStringLiteral(" font-style:italic;") : QString(), escapedText(text->trimmed()));
+        };
+        line(doc_.subtitle, 1.25, 0.75, false);
+        line(doc_.authorLine, 0.95, 0.7, false);
+        QStringList meta;
+        if (doc_.updatedAt.isValid()) {
+            meta << QLocale::system().toString(doc_.updatedAt, QStringLiteral("yyyy-MM-dd HH:mm")).toHtmlEscaped();
+        }
+        for (const QString& tag : doc_.tags) {
+            if (!tag.trimmed().isEmpty()) meta << (u'#' + tag.trimmed()).toHtmlEscaped();
+        }
+        if (!meta.isEmpty()) {
+            out += QStringLiteral("<p style=\"margin-top:0px; margin-bottom:6px; font-size:%1; color:%2;\">%3</p>")
+                       .arg(px(fontSize_ * 0.85), colorCss(inkAt(ink_, 0.6)), meta.join(QStringLiteral("&nbsp;&nbsp;")));
+        }
+        if (doc_.abstractText && !doc_.abstractText->trimmed().isEmpty()) {
+            out += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"10\" style=\"margin-top:6px; margin-bottom:6px;\" "
+                                  "bgcolor=\"%1\"><tr><td style=\"font-style:italic; line-height:%2%;\">%3</td></tr></table>")
+                       .arg(solidInkAt(ink_, 0.05).name())
+                       .arg(qRound(lineHeight_ * 100))
+                       .arg(escapedText(doc_.abstractText->trimmed()));
+        }
+        out += QStringLiteral("<hr/><p style=\"margin:0px; font-size:8px;\">&nbsp;</p>");
+        co_return out;
+    }
+
+    std::optional<int> headingLevel(const docedit::ParagraphNode& node) const {
+        if (auto level = doc_codec::detectHeadingLevelFromAttr(node.text())) return level;
+        const QVariant l = node.meta(QStringLiteral("qvHeadingLevel"));
+        if (l.typeId() == QMetaType::Int || l.typeId() == QMetaType::Double || l.typeId() == QMetaType::LongLong) {
+            return int(l.toDouble());
+        }
+        QString type = blocks::blockTypeIdOf(node);
+        if (type.isEmpty()) type = node.meta(QStringLiteral("blockType")).toString();
+        type = type.toLower();
+        if (type.isEmpty()) return std::nullopt;
+        for (int level = 1; level <= 6; ++level) {
+            if (type.contains(QStringLiteral("header%1").arg(level)) || type.contains(QStringLiteral("h%1").arg(level))) {
+                return level;
+            }
+        }
+        return std::nullopt;
+    }
+
+    bool isRule(const docedit::ParagraphNode& node) const {
+        if (blocks::qvBlockTypeOf(node) == u"hr") return true;
+        const QString type = blocks::blockTypeIdOf(node);
+        if (!type.isEmpty() && type.contains(QStringLiteral("hr"))) return true;
+        for (const auto& s : node.text().spans()) {
+            if (s.attribution->id() == u"hr_line") return true;
+        }
+        return blocks::isRuleLine(visibleText(node.text()));
+    }
+
+    QString heading(const docedit::ParagraphNode& node, int level) const {
+        static const double kSize[] = {2.0, 1.8, 1.6, 1.4, 1.2, 1.0};
+        static const double kAbove[] = {16, 16, 12, 12, 8, 8};
+        static const double kBelow[] = {12, 12, 8, 8, 8, 8};
+        const int i = std::clamp(level, 1, 6) - 1;
+        const double size = level >= 1 && level <= 6 ? kSize[i] : 1.0;
+        return QStringLiteral("<p style=\"margin-top:%1; margin-bottom:%2; font-size:%3; font-weight:700; color:%4; line-height:%5%;\">%6</p>")
+            .arg(px(kAbove[i]), px(kBelow[i]), px(fontSize_ * size), colorCss(inkAt(ink_, 0.94)))
+            .arg(qRound(lineHeight_ * 100))
+            .arg(escapedText(visibleText(node.text())));
+    }
+
+    // A gutter column and the text beside it, for list items and tasks.
+    QString gutterRow(const QString& marker, const QString& text, int indent, bool boldMarker = false) const {
+        return QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\" style=\"margin-left:%1; margin-bottom:4px;\"><tr>"
+                              "<td width=\"28\" align=\"right\" style=\"%2\">%3&nbsp;</td><td style=\"line-height:%4%;\">%5</td></tr></table>")
+            .arg(px(24.0 * std::max(0, indent)), boldMarker ? QStringLiteral("font-weight:500;") : QString(), marker)
+            .arg(qRound(lineHeight_ * 100))
+            .arg(text.isEmpty() ? QStringLiteral("&nbsp;") : text);
+    }
+
+    qint64 orderedNumber(int index, int level) const {
+        for (int j = index - 1; j >= 0; --j) {
+            auto* item = docedit::nodeAs<docedit::ListItemNode>(doc_.nodes.at(j));
+            if (!item) continue;
+            if (item->indent() > level) continue;
+            if (item->indent() == level && item->type() == docedit::ListItemType::Ordered) return -1;
+            return 1;
+        }
+        return 1;
+    }
+
+    QCoro::Task<QString> imageBlock(const docedit::ImageNode& node) {
+        const QString caption = node.altText().trimmed();
+        auto loading = resolveImage(node.imageUrl());
+        std::optional<QImage> image = co_await std::move(loading);
+        QString align = node.meta(QStringLiteral("align")).toString();
+        if (align != u"left" && align != u"right") align = QStringLiteral("center");
+        if (!image) {
+            // What cannot be loaded still says where it was.
+            co_return QStringLiteral("<p align=\"%1\" style=\"margin-top:8px; margin-bottom:8px; color:%2;\">[%3]</p>")
+                .arg(align, colorCss(inkAt(ink_, 0.6)),
+                     caption.isEmpty() ? bilingual(QStringLiteral("Image"), QStringLiteral("图片")).toHtmlEscaped()
+                                       : caption.toHtmlEscaped());
+        }
+        double w = image->width();
+        const QVariant wv = node.meta(QStringLiteral("width"));
+        if (wv.canConvert<double>() && wv.typeId() != QMetaType::QString && wv.toDouble() >= 1) {
+            w = std::clamp(std::floor(wv.toDouble()), 50.0, width_);
+        } else {
+            w = std::min(w, 0.9 * width_);
+        }
+        const double h = w * image->height() / std::max(1, image->width());
+        QString out = QStringLiteral("<p align=\"%1\" style=\"margin-top:8px; margin-bottom:%2;\"><img src=\"%3\" width=\"%4\" height=\"%5\"/></p>")
+                          .arg(align, px(caption.isEmpty() ? 8 : 2), addImage(*image))
+                          .arg(qRound(w))
+                          .arg(qRound(h));
+        if (!caption.isEmpty()) {
+            out += QStringLiteral("<p align=\"center\" style=\"margin-top:4px; margin-bottom:8px; font-size:%1; color:%2;\">%3</p>")
+                       .arg(px(fontSize_ * 0.9), colorCss(inkAt(ink_, 0.8)), caption.toHtmlEscaped());
+        }
+        co_return out;
+    }
+
+    QCoro::Task<QString> tableBlock(const table::QVTableNode& node) {
+        const int rows = node.rowCount();
+        const int cols = node.colCount();
+        if (rows == 0 || cols == 0) co_return QString();
+        QList<QStringList> grid;
+        for (int r = 0; r < rows; ++r) {
+            QStringList row;
+            for (int c = 0; c < cols; ++c) row << table::cellPlainText(node.cellAt(r, c));
+            grid << row;
+        }
+        QList<QList<bool>> computed(rows, QList<bool>(cols, false));
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < cols; ++c) {
+                const QString t = grid[r][c];
+                qsizetype lead = 0;
+                while (lead < t.size() && t.at(lead).isSpace()) ++lead;
+                if (lead >= t.size() || t.at(lead) != u'=') continue;
+                auto read = [&grid, rows, cols](int rr, int cc) {
+                    return rr >= 0 && cc >= 0 && rr < rows && cc < cols ? grid[rr][cc] : QString();
+                };
+                if (auto v = table::TableFormulaEvaluator::evaluate(t, read, cols, c, r, rows)) {
+                    grid[r][c] = *v;
+                    computed[r][c] = true;
+                }
+            }
+        }
+        const table::TableMetadata meta(node.tableMetadata());
+        // Regions that fit the grid and do not overlap an earlier one.
+        QList<table::MergedRegion> regions;
+        for (const table::MergedRegion& m : meta.mergedCells()) {
+            if (m.startRow < 0 || m.startCol < 0 || m.endRow >= rows || m.endCol >= cols || m.endRow < m.startRow ||
+                m.endCol < m.startCol) {
+                continue;
+            }
+            if (m.startRow == m.endRow && m.startCol == m.endCol) continue;
+            const bool clash = std::any_of(regions.cbegin(), regions.cend(), [&](const auto& o) { return o.overlaps(m); });
+            if (!clash) regions << m;
+        }
+        auto regionAt = [&regions](int r, int c) -> const table::MergedRegion* {
+            for (const auto& m : regions) {
+                if (m.contains(r, c)) return &m;
+            }
+            return nullptr;
+        };
+        const QColor line = solidInkAt(ink_, 0.35);
+        QString out = QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"10\" "
+                                     "style=\"border-collapse:collapse; border-color:%1; border-style:solid; margin-top:8px; margin-bottom:8px;\">")
+                          .arg(line.name());
+        for (int r = 0; r < rows; ++r) {
+            out += QStringLiteral("<tr>");
+            for (int c = 0; c < cols; ++c) {
+                const table::MergedRegion* m = regionAt(r, c);
+                if (m && (m->startRow != r || m->startCol != c)) continue;  // covered by its region's first cell
+                QString attrs;
+                if (m) {
+                    if (m->endRow > m->startRow) attrs += QStringLiteral(" rowspan=\"%1\"").arg(m->endRow - m->startRow + 1);
+                    if (m->endCol > m->startCol) attrs += QStringLiteral(" colspan=\"%1\"").arg(m->endCol - m->startCol + 1);
+                }
+                const table::CellAlign a = meta.cellAlign(r, c);
+                if (a == table::CellAlign::Center) attrs += QStringLiteral(" align=\"center\"");
+                if (a == table::CellAlign::Right) attrs += QStringLiteral(" align=\"right\"");
+                if (r == 0) attrs += QStringLiteral(" bgcolor=\"%1\"").arg(solidInkAt(ink_, 0.08).name());
+                QString text;
+                if (computed[r][c]) {
+                    text = escapedText(grid[r][c]);
+                } else {
+                    auto writing = richText(node.cellAt(r, c));
+                    text = co_await std::move(writing);
+                }
+                if (text.isEmpty()) text = QStringLiteral("&nbsp;");
+                out += QStringLiteral("<td%1 valign=\"top\" style=\"line-height:135%;%2\">%3</td>")
+                           .arg(attrs, r == 0 ? QStringLiteral(" font-weight:600;") : QString(), text);
+            }
+            out += QStringLiteral("</tr>");
+        }
+        out += QStringLiteral("</table>");
+        co_return out;
+    }
+
+    QString codeBlock(const docedit::ParagraphNode& node) const {
+        const QString language = node.meta(QStringLiteral("language")).toString().trimmed();
+        QString out = QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"12\" bgcolor=\"%1\" "
+                                     "style=\"margin-top:8px; margin-bottom:8px;\"><tr><td>")
+                          .arg(solidInkAt(ink_, 0.1).name());
+        if (!language.isEmpty()) {
+            out += QStringLiteral("<p align=\"right\" style=\"margin:0px; font-size:11px; font-weight:600;\">%1</p>")
+                       .arg(language.toUpper().toHtmlEscaped());
+        }
+        out += QStringLiteral("<pre style=\"margin:0px; font-family:monospace; font-size:%1;\">%2</pre></td></tr></table>")
+                   .arg(px(fontSize_ * 0.95), visibleText(node.text()).toHtmlEscaped());
+        return out;
+    }
+
+    QCoro::Task<QString> paragraph(const docedit::ParagraphNode& node) {
+        if (isRule(node)) co_return QStringLiteral("<hr/>");
+        const QString type = blocks::blockTypeIdOf(node);
+        const QString qvType = blocks::qvBlockTypeOf(node);
+        if (type == doc_codec::ids::kCodeBlock || qvType == u"code_block") co_return codeBlock(node);
+        if (type == u"math_block" || qvType == u"math_block") {
+            auto drawing = formula(visibleText(node.text()).trimmed(), true, 18);
+            const QString img = co_await std::move(drawing);
+            co_return QStringLiteral("<p align=\"center\" style=\"margin-top:6px; margin-bottom:6px;\">%1</p>").arg(img);
+        }
+        if (type == u"diagram" || qvType == u"diagram") {
+            const QString source = visibleText(node.text()).trimmed();
+            co_return QStringLiteral("<table cellspacing=\"0\" cellpadding=\"10\" bgcolor=\"#F5F5F5\" style=\"margin-top:6px; margin-bottom:6px;\">"
+                                     "<tr><td><p style=\"margin:0px; font-size:8px; color:%1;\">%2</p>"
+                                     "<pre style=\"margin:0px; font-family:monospace; font-size:10px;\">%3</pre></td></tr></table>")
+                .arg(colorCss(inkAt(ink_, 0.5)),
+                     source.isEmpty() ? bilingual(QStringLiteral("(empty diagram)"), QStringLiteral("(空图表)"))
+                                      : QStringLiteral("[mermaid diagram]"),
+                     source.toHtmlEscaped());
+        }
+        if (type == u"asset_block" || qvType == u"asset") {
+            QString name = node.meta(QStringLiteral("display_name")).toString();
+            if (name.isEmpty()) name = visibleText(node.text());
+            QString chip = name.toHtmlEscaped();
+            if (auto size = blocks::formatBytes(blocks::assetSizeOf(node.metadata()))) {
+                chip += QStringLiteral("&nbsp;&nbsp;<span style=\"font-size:12px; color:%1;\">%2</span>")
+                            .arg(colorCss(inkAt(ink_, 0.72)), size->toHtmlEscaped());
+            }
+            co_return QStringLiteral("<table cellspacing=\"0\" cellpadding=\"6\" border=\"1\" style=\"border-color:%1; "
+                                     "border-style:solid; margin-top:2px; margin-bottom:2px;\"><tr><td>📎 %2</td></tr></table>")
+                .arg(solidInkAt(ink_, 0.16).name(), chip);
+        }
+        if (type == doc_codec::ids::kBlockquote) {
+            auto writing = richText(node.text());
+            const QString text = co_await std::move(writing);
+            co_return QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\" bgcolor=\"%1\" style=\"margin-bottom:8px;\"><tr>"
+                                     "<td width=\"3\" bgcolor=\"%2\">&nbsp;</td><td style=\"padding:8px 12px 8px 17px; line-height:%3%;\">%4</td>"
+                                     "</tr></table>")
+                .arg(solidInkAt(ink_, 0.035).name(), solidInkAt(ink_, 0.34).name())
+                .arg(qRound(lineHeight_ * 100))
+                .arg(text);
+        }
+        if (auto level = headingLevel(node)) co_return heading(node, *level);
+        if (visibleText(node.text()).isEmpty() && node.text().placeholders().isEmpty()) {
+            co_return QStringLiteral("<p style=\"%1\">&nbsp;</p>").arg(paragraphCss(0));
+        }
+        QString css = paragraphCss();
+        if (doc_.firstLineIndentEnabled) css += QStringLiteral(" text-indent:%1;").arg(px(2 * fontSize_));
+        auto writing = richText(node.text());
+        const QString text = co_await std::move(writing);
+        co_return QStringLiteral("<p style=\"%1\">%2</p>").arg(css, text);
+    }
+
+    QCoro::Task<QString> nodeHtml(docedit::NodePtr node, QHash<int, qint64>& counters) {
+        const int index = int(doc_.nodes.indexOf(node));
+        if (auto* item = docedit::nodeAs<docedit::ListItemNode>(node)) {
+            const int level = std::max(0, item->indent());
+            auto writing = richText(item->text());
+            const QString text = co_await std::move(writing);
+            if (item->type() == docedit::ListItemType::Ordered) {
+                const qint64 prev = orderedNumber(index, level);
+                const qint64 n = prev < 0 ? counters.value(level, 0) + 1 : 1;
+                counters.insert(level, n);
+                co_return gutterRow(print_render::orderedNumeral(n, level).toHtmlEscaped(), text, level, true);
+            }
+            for (auto it = counters.begin(); it != counters.end();) {
+                it = it.key() > level ? counters.erase(it) : std::next(it);
+            }
+            static const QString kMarkers[] = {QStringLiteral("●"), QStringLiteral("○"), QStringLiteral("■"),
+                                               QStringLiteral("▶"), QStringLiteral("▷")};
+            co_return gutterRow(QStringLiteral("<span style=\"font-size:%1;\">%2</span>").arg(px(fontSize_ * 0.5), kMarkers[level % 5]),
+                                text, level);
+        }
+        if (auto* task = docedit::nodeAs<docedit::TaskNode>(node)) {
+            auto writing = richText(task->text());
+            const QString text = co_await std::move(writing);
+            co_return gutterRow(task->isComplete() ? QStringLiteral("☑") : QStringLiteral("☐"), text, 0);
+        }
+        if (auto* image = docedit::nodeAs<docedit::ImageNode>(node)) {
+            auto drawing = imageBlock(*image);
+            const QString html = co_await std::move(drawing);
+            co_return html;
+        }
+        if (auto* t = docedit::nodeAs<table::QVTableNode>(node)) {
+            auto drawing = tableBlock(*t);
+            const QString html = co_await std::move(drawing);
+            co_return html;
+        }
+        if (auto* c = docedit::nodeAs<blocks::QVCollapsibleBlockNode>(node)) {
+            // Paper cannot unfold: the title and what it holds both print.
+            auto writingTitle = richText(c->titleText());
+            const QString title = co_await std::move(writingTitle);
+            QString out = QStringLiteral("<p style=\"%1 font-weight:600;\">▸ %2</p>").arg(paragraphCss(4), title);
+            auto writingContent = richText(c->contentText());
+            const QString content = co_await std::move(writingContent);
+            if (!content.isEmpty()) out += QStringLiteral("<p style=\"%1 margin-left:20px;\">%2</p>").arg(paragraphCss(), content);
+            co_return out;
+        }
+        if (auto* p = docedit::nodeAs<docedit::ParagraphNode>(node)) {
+            auto drawing = paragraph(*p);
+            const QString html = co_await std::move(drawing);
+            co_return html;
+        }
+        co_return QStringLiteral("<p style=\"margin:0px; font-size:8px;\">&nbsp;</p>");
+    }
+
+    const RichPrintDocument& doc_;
+    PrintImageResolver resolver_;
+    double width_;
+    double fontSize_ = 16;
+    double lineHeight_ = 1.6;
+    QColor ink_;
+    QHash<QString, QImage> images_;
+    QHash<QString, std::optional<QImage>> resolved_;
+};
+
+}  // namespace tessik::detail_print_document_renderer
+
+QString print_render::orderedNumeral(qint64 number, int level) {
+    const QString n = QString::number(number);
+    switch (std::max(0, level) % 3) {
+    case 1: return n + u')';
+    case 2: return u'(' + n + u')';
+    default: return n + u'.';
+    }
+}
+
+QCoro::Task<PrintContent> print_render::renderDocument(RichPrintDocument document, QString title,
+                                                       PrintImageResolver resolver, double contentWidth) {
+    using namespace tessik::detail_print_document_renderer;
+    Renderer renderer(document, std::move(resolver), std::max(50.0, contentWidth));
+    auto running = renderer.run(title);
+    PrintContent content = co_await std::move(running);
+    co_return content;
+}

@@ -1,0 +1,55 @@
+// The system printers through the print system: a CUPS daemon of the test's
+// own with a PDF-writing queue, listed and printed to as a user's printer
+// would be; what reaches the queue is read back with pdfinfo.
+#include "platform/printers.h"
+
+#include "support/cups_print_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtGui/QPainter>
+
+namespace {
+
+TEST(SystemPrinters, AJobReachesARealQueueWithEveryPageOnItsPaper) {
+    CupsPrintQueue queue;
+    QString why;
+    if (!queue.start(&why)) GTEST_SKIP() << qPrintable(why);
+    // Before the first call into the print system of this process, which
+    // keeps the server it first found.
+    qputenv("CUPS_SERVER", queue.server().toLocal8Bit());
+
+    SystemPrinters printers;
+    const QList<PrinterEntry> listed = printers.available();
+    ASSERT_FALSE(listed.isEmpty());
+    EXPECT_TRUE(std::any_of(listed.cbegin(), listed.cend(),
+                            [](const PrinterEntry& p) { return p.name == CupsPrintQueue::printerName(); }));
+
+    PrintJob job;
+    job.printerName = CupsPrintQueue::printerName();
+    job.title = QStringLiteral("QueueCheck");
+    job.layout = QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Portrait, QMarginsF());
+    job.pageCount = 3;
+    QList<int> painted;
+    job.paintPage = [&painted](QPainter& painter, int page) {
+        painted << page;
+        painter.fillRect(QRectF(40, 40 + 30 * page, 200, 20), Qt::black);
+    };
+    ASSERT_TRUE(printers.print(job));
+    EXPECT_EQ(painted, (QList<int>{0, 1, 2}));
+    const QString pdf = queue.waitForPdf(job.title, 60000);
+    ASSERT_FALSE(pdf.isEmpty()) << "the queue wrote no PDF";
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_TRUE(info.waitForFinished(20000));
+    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\b")))) << qPrintable(out);
+    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("Page size:\\s+4(19|20|21)(\\.\\d+)? x 595(\\.\\d+)? pts \\(A5\\)")))) << qPrintable(out);
+
+    job.printerName = QStringLiteral("NoSuchPrinter");
+    EXPECT_FALSE(printers.print(job));
+}
+
+}  // namespace

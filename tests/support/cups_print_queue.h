@@ -1,0 +1,36 @@
+#pragma once
+// A CUPS daemon of the test's own: its files in a temporary folder, reached
+// only through a socket there, with one queue whose driver writes each job
+// as a PDF file. Nothing of the machine's own print set-up is read or
+// changed; the daemon is stopped with the object.
+#include <QtCore/QString>
+#include <QtCore/QTemporaryDir>
+
+#include <sys/types.h>
+
+class CupsPrintQueue {
+public:
+    CupsPrintQueue();
+    ~CupsPrintQueue();
+    CupsPrintQueue(const CupsPrintQueue&) = delete;
+    CupsPrintQueue& operator=(const CupsPrintQueue&) = delete;
+
+    // Starts the daemon and adds the queue; false, with why, on a machine
+    // without CUPS and its PDF driver, or when the daemon will not start.
+    bool start(QString* why);
+    // For CUPS_SERVER: the programs of the test reach this daemon only.
+    QString server() const { return dir_.filePath(QStringLiteral("cups.sock")); }
+    static QString printerName() { return QStringLiteral("TessikPdf"); }
+    // The PDF the driver wrote for a job whose title starts with
+    // `titleStart`, waited for up to `timeoutMs`; empty when none came.
+    QString waitForPdf(const QString& titleStart, int timeoutMs) const;
+    // Jobs the driver wrote are removed with the queue.
+    void removeOutput() const;
+
+private:
+    QString outputFolder() const;
+
+    QTemporaryDir dir_;
+    pid_t pid_ = -1;
+    qint64 startedMs_ = 0;
+};
