@@ -101,6 +101,33 @@ void checkPrintedLayout(Journey& j, const QString& pdf, const Look& look) {
     check(underSales > 225, QStringLiteral("a rule cuts the merged cell (%1)").arg(underSales));
 }
 
+QImage pageImage(Journey& j, const QString& pdf, const QString& name) {
+    const QString base = QDir(j.shotsFolder()).filePath(name);
+    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("36"), QStringLiteral("-gray"),
+                                         QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, base});
+    return QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+}
+
+// Two PDFs of one page drawn alike: same size, ink on the page, and on
+// average within a few grey levels of each other.
+bool samePage(Journey& j, const QString& a, const QString& b) {
+    const QImage one = pageImage(j, a, QStringLiteral("page-saved"));
+    const QImage two = pageImage(j, b, QStringLiteral("page-printed"));
+    if (one.isNull() || one.size() != two.size()) return false;
+    double diff = 0;
+    int ink = 0;
+    for (int y = 0; y < one.height(); ++y) {
+        for (int x = 0; x < one.width(); ++x) {
+            const int p = qGray(two.pixel(x, y));
+            diff += std::abs(qGray(one.pixel(x, y)) - p);
+            if (p < 128) ++ink;
+        }
+    }
+    diff /= double(one.width()) * one.height();
+    std::cout << "printed page: mean difference " << diff << ", " << ink << " dark pixels" << std::endl;
+    return ink > 40 && diff < 6;
+}
+
 // Save as PDF in the print preview: the save dialog offers the title's name
 // in Documents; the PDF must be an A4 page holding the table.
 QString saveAsPdf(Journey& j, AppRun& app, const Look& look, const QString& name, bool rich = false) {
@@ -216,9 +243,10 @@ void runJourney(const Look& look) {
             const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
             check(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12]"))),
                   QStringLiteral("the printer's page is not A4: ") + info);
-            const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-            for (const QString& word : {look.title, look.region, look.sales, look.north, QStringLiteral("Q1")})
-                check(text.contains(word), QStringLiteral("the printed page lacks \"%1\": %2").arg(word, text));
+            // The queue's driver rewrites the PDF without a text layer: the
+            // printed page must look like the page saved as PDF just before.
+            const QString saved = j.folders().home + QStringLiteral("/Documents/") + look.title + QStringLiteral(".pdf");
+            check(samePage(j, saved, pdf), QStringLiteral("the printer's page differs from the saved one"));
             QFile::copy(pdf, QDir(j.shotsFolder()).filePath(QStringLiteral("printer-output.pdf")));
             queue.removeOutput();
         });

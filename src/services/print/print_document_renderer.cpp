@@ -44,7 +44,8 @@ QColor inkAt(const QColor& ink, double alpha) {
 
 QColor solidInkAt(const QColor& ink, double alpha) { return overWhite(inkAt(ink, alpha)); }
 
-QString px(double v) { return QString::number(v, 'f', 1) + QStringLiteral("px"); }
+// Whole pixels: the rich text reader takes no fractions of a pixel.
+QString px(double v) { return QString::number(qRound(v)) + QStringLiteral("px"); }
 
 // Text as the editor shows it: no caret marks or style sentinels, line
 // breaks inside a block kept as breaks.

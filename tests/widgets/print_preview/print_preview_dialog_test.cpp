@@ -166,6 +166,15 @@ TEST_F(PrintPreviewDialogTest, EveryBlockAndEveryLineBreakPrintsOnItsOwnLineUnde
     EXPECT_EQ(lineOf(QStringLiteral("north bed")) + 1, lineOf(QStringLiteral("south bed")));
     EXPECT_TRUE(lines.value(lineOf(QStringLiteral("2026-03-04 09:30"))).contains(QStringLiteral("#garden #plans")));
     EXPECT_EQ(lineOf(QStringLiteral("---")), -1) << "a rule line prints as a rule";
+
+    // The editor's default size has a fraction; it still sizes the text:
+    // the title twice the body, the body at about 16.5 px (12.4 pt).
+    doc.baseTextStyle.fontSize = 16.5;
+    const QMultiHash<QString, Word> words = wordBoxes(writePdf(render(doc)));
+    const Word body = words.value(QStringLiteral("carrots"));
+    const Word title = words.value(QStringLiteral("Harvest"));
+    EXPECT_NEAR(body.yMax - body.yMin, 12.4 * 1.36, 2) << "the font's box is about 1.36 of its size";
+    EXPECT_NEAR((title.yMax - title.yMin) / (body.yMax - body.yMin), 2.0, 0.25);
 }
 
 TEST_F(PrintPreviewDialogTest, PicturesComeThroughTheResolverOnceAndAMissingOneLeavesItsCaption) {
