@@ -4,10 +4,10 @@
 #include "platform/printers.h"
 
 #include "support/cups_print_queue.h"
+#include "support/program_output.h"
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QPainter>
 
@@ -41,10 +41,7 @@ TEST(SystemPrinters, AJobReachesARealQueueWithEveryPageOnItsPaper) {
     EXPECT_EQ(painted, (QList<int>{0, 1, 2}));
     const QString pdf = queue.waitForPdf(job.title, 60000);
     ASSERT_FALSE(pdf.isEmpty()) << "the queue wrote no PDF";
-    QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {pdf});
-    ASSERT_TRUE(info.waitForFinished(20000));
-    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    const QString out = programOutput(QStringLiteral("pdfinfo"), {pdf});
     EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\b")))) << qPrintable(out);
     EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("Page size:\\s+4(19|20|21)(\\.\\d+)? x 595(\\.\\d+)? pts \\(A5\\)")))) << qPrintable(out);
 

@@ -4,21 +4,14 @@
 #include "editor_pane_view_fixture.h"
 
 #include "core/decoration/decoration.h"
+#include "support/program_output.h"
 #include "widgets/print_preview/print_preview_dialog.h"
 
-#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
 namespace editor_pane_print_test {
 
 using namespace editor_pane_test;
-
-QString run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(20000)) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 class EditorPanePrintTest : public EditorPaneViewTest {
 protected:
@@ -44,11 +37,11 @@ TEST_F(EditorPanePrintTest, TheSourcePrintsToAnA4PdfWithItsTextAndEquationNumber
     const QString pdf = dir.filePath(QStringLiteral("plan.pdf"));
     ASSERT_TRUE(print_document::writePdf(content, setup, pdf, QStringLiteral("Plan")));
 
-    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    const QString info = programOutput(QStringLiteral("pdfinfo"), {pdf});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))))
         << qPrintable(info);
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b")))) << qPrintable(info);
-    const QString words = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    const QString words = programOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     for (const char* expected : {"Plan", "Energy", "==marked==", "[[Target]]", "(1)", "(A)", "(2)"})
         EXPECT_TRUE(words.contains(QLatin1String(expected))) << expected << " in " << qPrintable(words);
     EXPECT_FALSE(words.contains(QStringLiteral("(3)")));
@@ -65,8 +58,8 @@ TEST_F(EditorPanePrintTest, LongTextFillsEveryPageAndAnEmptyNoteSaysSo) {
     ASSERT_TRUE(print_document::writePdf(content, setup, pdf, QStringLiteral("Long")));
     const int pages = print_document::pageCount(content, setup);
     EXPECT_GT(pages, 2);
-    EXPECT_TRUE(run(QStringLiteral("pdfinfo"), {pdf}).contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(pages))));
-    const QString words = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    EXPECT_TRUE(programOutput(QStringLiteral("pdfinfo"), {pdf}).contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(pages))));
+    const QString words = programOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     for (int i : {1, 80, 160}) EXPECT_TRUE(words.contains(QStringLiteral("Line %1 of").arg(i))) << i;
 
     const PrintContent empty = runSync(pane.buildPrintContent(QStringLiteral("  \n"), setup.contentSizePx()));
@@ -90,7 +83,7 @@ TEST_F(EditorPanePrintTest, TheDialogOpensOverThePaneAndSavesThePdf) {
     EXPECT_FALSE(dialog->pageImage().isNull());
     QTemporaryDir dir;
     ASSERT_TRUE(runSync(dialog->saveTo(dir.filePath(QStringLiteral("hello")))));
-    EXPECT_TRUE(run(QStringLiteral("pdftotext"), {dir.filePath(QStringLiteral("hello.pdf")), QStringLiteral("-")})
+    EXPECT_TRUE(programOutput(QStringLiteral("pdftotext"), {dir.filePath(QStringLiteral("hello.pdf")), QStringLiteral("-")})
                     .contains(QStringLiteral("Hello paper")));
     dialog->close();
     settle();
@@ -113,7 +106,7 @@ TEST_F(EditorPanePrintTest, TheRichEditorPrintsWhatItShowsNotTheLastStoredBody) 
     }));
     QTemporaryDir dir;
     ASSERT_TRUE(runSync(dialog->saveTo(dir.filePath(QStringLiteral("rich.pdf")))));
-    const QString words = run(QStringLiteral("pdftotext"), {dir.filePath(QStringLiteral("rich.pdf")), QStringLiteral("-")});
+    const QString words = programOutput(QStringLiteral("pdftotext"), {dir.filePath(QStringLiteral("rich.pdf")), QStringLiteral("-")});
     EXPECT_TRUE(words.contains(QStringLiteral("Typed words"))) << qPrintable(words);
     EXPECT_TRUE(words.contains(QStringLiteral("Stored words"))) << qPrintable(words);
     EXPECT_TRUE(snacks.isEmpty()) << qPrintable(snacks.join(u'|'));
@@ -190,7 +183,7 @@ TEST_F(EditorPanePrintTest, TheRichDocumentCarriesTheHeaderStyleAndDecorationsTh
     EXPECT_TRUE(dialog->title() == u"Untitled Note" || dialog->title() == u"未命名笔记") << qPrintable(dialog->title());
     QTemporaryDir dir;
     ASSERT_TRUE(runSync(dialog->saveTo(dir.filePath(QStringLiteral("rich.pdf")))));
-    const QStringList lines = run(QStringLiteral("pdftotext"), {dir.filePath(QStringLiteral("rich.pdf")), QStringLiteral("-")})
+    const QStringList lines = programOutput(QStringLiteral("pdftotext"), {dir.filePath(QStringLiteral("rich.pdf")), QStringLiteral("-")})
                                   .split(u'\n', Qt::SkipEmptyParts);
     EXPECT_TRUE(lines.contains(QStringLiteral("First words"))) << qPrintable(lines.join(u'|'));
     EXPECT_TRUE(lines.contains(QStringLiteral("Second words"))) << qPrintable(lines.join(u'|'));

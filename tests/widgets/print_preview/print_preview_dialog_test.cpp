@@ -6,25 +6,18 @@
 #include "platform/printers.h"
 #include "services/print/print_document_renderer.h"
 #include "support/coro.h"
+#include "support/program_output.h"
 #include "widgets/print_preview/print_preview_dialog.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QBuffer>
-#include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 
 namespace print_preview_dialog_test {
 
 using namespace docedit;
-
-QString run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(20000)) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 NodePtr para(const QString& text, Metadata meta = {}) {
     return std::make_shared<ParagraphNode>(newNodeId(), AttributedText(text), std::move(meta));
@@ -74,7 +67,7 @@ struct Word {
 
 // Word boxes of every page, in reading order.
 QMultiHash<QString, Word> wordBoxes(const QString& pdf) {
-    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QString html = programOutput(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     static const QRegularExpression re(QStringLiteral(
         "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
     QMultiHash<QString, Word> out;
@@ -142,7 +135,7 @@ TEST_F(PrintPreviewDialogTest, EveryBlockAndEveryLineBreakPrintsOnItsOwnLineUnde
                                                                   AttributedText(QStringLiteral("More"))),
                  para(QStringLiteral("---"))};
     const QString pdf = writePdf(render(doc));
-    const QStringList lines = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+    const QStringList lines = programOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
                                   .split(u'\n', Qt::SkipEmptyParts);
     auto lineOf = [&](const QString& text) {
         for (int i = 0; i < lines.size(); ++i)
@@ -194,11 +187,11 @@ TEST_F(PrintPreviewDialogTest, PicturesComeThroughTheResolverOnceAndAMissingOneL
     EXPECT_EQ(asked.count(QStringLiteral("att://pic.png")), 1);
     EXPECT_EQ(asked.count(QStringLiteral("att://cover.png")), 1);
     const QString pdf = writePdf(content);
-    const QStringList images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
+    const QStringList images = programOutput(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
                                    .split(u'\n', Qt::SkipEmptyParts)
                                    .filter(QRegularExpression(QStringLiteral("^\\s*1\\s+\\d+\\s+image")));
     EXPECT_EQ(images.size(), 3) << "the cover and the picture twice";
-    const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    const QString text = programOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("Seedlings")));
     EXPECT_TRUE(text.contains(QStringLiteral("[Lost one]"))) << qPrintable(text);
 }
@@ -217,7 +210,7 @@ TEST_F(PrintPreviewDialogTest, ThePaperOfTheSetupIsThePaperOfThePdf) {
         PrintPageSetup setup;
         setup.paperPreset = QString::fromLatin1(c.preset);
         setup.orientation = QString::fromLatin1(c.orientation);
-        const QString info = run(QStringLiteral("pdfinfo"), {writePdf(content, setup)});
+        const QString info = programOutput(QStringLiteral("pdfinfo"), {writePdf(content, setup)});
         const auto m = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(info);
         ASSERT_TRUE(m.hasMatch()) << qPrintable(info);
         EXPECT_NEAR(m.captured(1).toDouble(), c.width, 1) << c.preset << " " << c.orientation;

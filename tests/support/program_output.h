@@ -1,0 +1,14 @@
+#pragma once
+// What an outside program (pdftotext, pdfinfo and their kind) prints, for
+// tests that read the app's files with independent tools.
+#include <QtCore/QProcess>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+// Standard output as text; empty when the program did not finish in time.
+inline QString programOutput(const QString& program, const QStringList& args, int timeoutMs = 20000) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(timeoutMs)) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
