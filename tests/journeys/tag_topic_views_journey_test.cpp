@@ -9,6 +9,7 @@
 #include "support/qt_printers.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QThread>
 
@@ -418,6 +419,59 @@ TEST(TagTopicViewsJourney, SmartClassifyGroupsTheTagsByTheRulesThenByTheModelAnd
             EXPECT_EQ(quit(*app), 0);
         });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
+TEST(TagTopicViewsJourney, TheModelSortsTheBoardsNotesIntoLanesAndItsRolesOutliveARestart) {
+    Journey j;
+    const auto shoot = [&j](const QString& name) {
+        j.desktop().screenshot(QDir(j.shotsFolder()).filePath(name + QStringLiteral(".png")));
+    };
+    const auto onlyIdeas = [](const ItemMap& m) {
+        return textIs(m, QStringLiteral("topicHeroTitle"), QStringLiteral("work")) && m.shown(QStringLiteral("laneNote_idea_0")) &&
+               m.shown(QStringLiteral("laneNote_idea_1")) && !m.shown(QStringLiteral("topicLane_project")) &&
+               !m.shown(QStringLiteral("topicLane_other"));
+    };
+    j.run([&] {
+        AppRun* app = &j.start();
+        const QString folder = j.folders().vault(QStringLiteral("Lanes"));
+        j.step("create the vault and fill it with tagged notes", [&] {
+            createVault(*app, QStringLiteral("Lanes"), kPassword);
+            EXPECT_EQ(quit(*app), 0);
+            fillFixture(folder);
+        });
+        {
+            ModelServer server(QStringLiteral(R"([{"role":"idea","confidence":0.9,"reason":"ideas"},{"role":"idea","confidence":0.8,"reason":"ideas"}])"));
+            app = &j.start();
+            j.step("without AI the rules put Plan under Project and Memo under Other", [&] {
+                unlockAtLaunch(*app, kPassword);
+                app->click(QStringLiteral("activity_topics"));
+                app->waitUntil([](const ItemMap& m) {
+                    return m.shown(QStringLiteral("laneNote_project_0")) && m.shown(QStringLiteral("laneNote_other_0"));
+                }, QStringLiteral("the rules' lanes"));
+                app->click(QStringLiteral("activity_library"));
+            });
+            j.step("the local server set up in the settings center", [&] { setUpLocalAi(*app, j.desktop(), server.openAiBase()); });
+            j.step("with AI the board asks the model once and both notes move to Idea", [&] {
+                app->click(QStringLiteral("activity_topics"));
+                app->waitUntil(onlyIdeas, QStringLiteral("both notes in the Idea lane"), 60000);
+                shoot(QStringLiteral("lanes-ai-en"));
+                EXPECT_EQ(quit(*app), 0);
+            });
+        }
+        QMap<QString, QString> chinese;
+        chinese.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
+        app = &j.start(chinese);
+        j.step("after a restart, with the model gone, the vault's cached roles keep the lanes", [&] {
+            unlockAtLaunch(*app, kPassword);
+            app->waitFor(QStringLiteral("activity_topics"));
+            if (!app->map().shown(QStringLiteral("topicBoard"))) app->click(QStringLiteral("activity_topics"));
+            app->waitUntil(onlyIdeas, QStringLiteral("both notes still in the Idea lane"));
+            shoot(QStringLiteral("lanes-cached-zh"));
+            EXPECT_EQ(quit(*app), 0);
+        });
+        check(QFile::exists(QDir(folder).filePath(QStringLiteral("derived/ai_topic_cache.enc.json"))),
+              QStringLiteral("the roles are kept in the vault's sealed cache"));
     });
 }
 

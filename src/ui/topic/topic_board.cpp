@@ -8,6 +8,7 @@
 #include "utils/errors.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QTimer>
 
 #include <algorithm>
 
@@ -151,7 +152,20 @@ void TopicBoardModel::rebuild() {
                               {QStringLiteral("color"), QColor::fromRgba(lane.color)},
                               {QStringLiteral("notes"), rows}};
     }
+    if (!topicNotes_.isEmpty()) triggerBatchClassification();
     Q_EMIT changed();
+}
+
+void TopicBoardModel::triggerBatchClassification() {
+    if (batchTriggered_ || !AiService::instance().provider()) return;
+    batchTriggered_ = true;
+    QList<std::shared_ptr<NoteEntry>> notes = topicNotes_;
+    QStringList ids;
+    for (const auto& n : notes) ids << n->id();
+    // After the frame; each finished chunk re-groups the lanes through the change notifier.
+    QTimer::singleShot(0, this, [notes = std::move(notes), ids = std::move(ids)] {
+        QCoro::connect(AiTopicService::instance().classifyBatch(notes, ids), &AiTopicService::instance(), [] {});
+    });
 }
 
 QVariantList TopicBoardModel::untaggedNotes() const {

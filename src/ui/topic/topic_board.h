@@ -118,6 +118,7 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void triggerBatchClassification();
     void rebuild();
     QCoro::Task<void> runInsight(QString topic, QList<std::shared_ptr<NoteEntry>> notes);
     std::shared_ptr<NoteEntry> noteByFile(const QString& file) const;
@@ -136,6 +137,8 @@ private:
     int topN_ = 12;
     bool insightOpen_ = false;
     bool insightLoading_ = false;
+    // The model is asked for the roles once a board, for the topic shown first.
+    bool batchTriggered_ = false;
     std::optional<QString> insightTopic_;
     QString insightOverview_;
     Callbacks callbacks_;

@@ -6,6 +6,7 @@
 #include "core/ai/ai_service.h"
 #include "core/ai/embedding/embedding_service.h"
 #include "core/ai/embedding/embedding_store.h"
+#include "core/ai/topic/ai_topic_service.h"
 #include "core/derived/derived_service.h"
 #include "core/refs/ref_model.h"
 #include "core/tags/tag_service.h"
@@ -184,6 +185,22 @@ QCoro::Task<void> HomePageLibrary::initDerivedServices() {
         }
         if (alive.expired()) co_return;
     }
+    // The topic roles the model gave before; not awaited.
+    TopicCacheStore topicCache;
+    topicCache.read = [weak](QString key) -> QCoro::Task<std::optional<QByteArray>> {
+        std::shared_ptr<EncryptedRepo> r = weak.lock();
+        if (!r) co_return std::nullopt;
+        auto reading = r->readVaultBlob(key);
+        std::optional<QByteArray> bytes = co_await std::move(reading);
+        co_return bytes;
+    };
+    topicCache.write = [weak](QString key, QByteArray bytes) -> QCoro::Task<void> {
+        std::shared_ptr<EncryptedRepo> r = weak.lock();
+        if (!r) co_return;
+        auto writing = r->writeVaultBlob(key, std::move(bytes));
+        co_await std::move(writing);
+    };
+    QCoro::connect(AiTopicService::instance().init(*root, std::move(topicCache)), this, [] {});
     auto embedding = initEmbeddingService(*root, weak);
     co_await std::move(embedding);
 }

@@ -73,7 +73,7 @@ TEST(AiTopicService, TheNotesStoredChoiceComesFirstThenTheUsersChoiceInMemory) {
     EXPECT_EQ(classification.role, TopicRole::reference);
     EXPECT_EQ(jsonText(map), R"({"role":"reference","override":true,"confirmed_at":1700000000000})");
     EXPECT_EQ(service.classify(*note).role, TopicRole::reference);
-    EXPECT_EQ(service.changeCount(), 1);
+    EXPECT_EQ(service.revision(), 1);
     EXPECT_EQ(notified, 1);
 }
 
