@@ -18,7 +18,7 @@
 #include "utils/outline_utils.h"
 #include "core/editor/insert_menu.h"
 #include "utils/timer_source.h"
-#include "services/print/print_document_renderer.h"
+#include "core/print/print_document_renderer.h"
 #include "widgets/editor_pane/markdown_preview.h"
 #include "widgets/editor_pane/markdown_source_mode.h"
 #include "widgets/editor_pane/pane_toolbar.h"

@@ -3,8 +3,8 @@
 // a PDF or sent to one of the system's printers, every page. It is given the
 // page setup, the title and either a builder that makes the content for the
 // printable size (source mode) or the rich editor's document.
+#include "core/print/print_document_renderer.h"
 #include "services/print/print_document.h"
-#include "services/print/print_document_renderer.h"
 #include "utils/coro.h"
 #include "widgets/dialogs/dialog_host.h"
 

@@ -2,9 +2,9 @@
 // (pdftotext with word boxes, pdfinfo, pdfimages), and the pages sent to a
 // printer through the printer interface.
 #include "core/blocks/collapsible_block_node.h"
+#include "core/print/print_document_renderer.h"
 #include "core/table/qv_table_node.h"
 #include "platform/printers.h"
-#include "services/print/print_document_renderer.h"
 #include "support/coro.h"
 #include "support/program_output.h"
 #include "widgets/print_preview/print_preview_dialog.h"

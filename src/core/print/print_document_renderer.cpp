@@ -1,4 +1,4 @@
-#include "services/print/print_document_renderer.h"
+#include "core/print/print_document_renderer.h"
 
 #include "core/blocks/block_kinds.h"
 #include "core/blocks/collapsible_block_node.h"
