@@ -33,6 +33,28 @@ if [ -n "$hits" ]; then
   rm -f "$stamp.errors"
 fi
 
+# Layers point one way (foundation -> services -> core -> widgets/ui -> app):
+# nothing of src/services or src/models includes src/core. What both use
+# moves down to the layer that owns it, or core hands it in.
+upward='^[[:space:]]*#[[:space:]]*include[[:space:]]*["<](\./|\.\./)*core/'
+for root in "$@"; do
+  case "$root" in src | */src) ;; *) continue ;; esac
+  for layer in "$root/services" "$root/models"; do
+    [ -d "$layer" ] && grep -rnE --include='*.cpp' --include='*.h' "$upward" "$layer"
+  done
+done > "$stamp.layers"
+if [ -s "$stamp.layers" ]; then
+  while IFS= read -r hit; do
+    echo "${hit%%:*}:$(printf '%s' "$hit" | cut -d: -f2): error: services and models do not include core;" \
+      "move what both use down to the layer that owns it, or let core hand it in (an interface, or a" \
+      "callback it installs)"
+  done < "$stamp.layers" >&2
+  echo "note: layers point one way: foundation -> services -> core -> widgets/ui -> app" \
+    "(docs/engineering.md, \"Layers\")" >&2
+  status=1
+fi
+rm -f "$stamp.layers"
+
 # No braces in an expression that holds a co_await: g++ 12 destroys a lambda
 # or an aggregate made there twice (cmake/coroutine_temporaries.py).
 if ! python3 "$(dirname "$0")/coroutine_temporaries.py" "$@"; then

@@ -5,7 +5,7 @@
 // with an AppError but must keep the lists it was given.
 #include "core/agent_api/injected_content_sanitizer.h"
 #include "core/agent_api/mcp_envelope.h"
-#include "core/agent_api/primary_json_inject.h"
+#include "models/primary_json_inject.h"
 
 #include "fuzz_input.h"
 

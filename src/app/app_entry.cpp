@@ -14,8 +14,9 @@
 #include "config/app_config.h"
 #include "core/ai/chat_history/ai_chat_history_service.h"
 #include "core/history/note_history_service.h"
+#include "core/app_settings/settings_service.h"
 #include "core/commands/command_tables.h"
-#include "core/diagnostics/diagnostic_log.h"
+#include "services/diagnostics/diagnostic_log.h"
 #include "core/licenses/license_registry.h"
 #include "core/math/math_typesetter.h"
 #include "foundation/crypto/crypto_core.h"
@@ -26,6 +27,7 @@
 #include "platform/runtime_dir.h"
 #include "services/ime_message_filter/ime_message_filter.h"
 #include "services/main_window_lock/main_window_lock.h"
+#include "services/note_service/note_service.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
 #include "utils/platform_utils.h"
@@ -54,6 +56,12 @@ void prepareProcess() {
     ImeMessageFilter::install();
     ImePositionBridge::install();
     LicenseRegistry::instance().addLicense(app_licenses::bundledLicenses());
+    // The note store sits below the settings service, so it is handed the
+    // one setting it reads.
+    NoteService::instance().setPrimaryJsonEnabledReader([]() -> QCoro::Task<bool> {
+        const AppSettings settings = co_await SettingsService::instance().loadApp();
+        co_return settings.primaryJsonEnabled;
+    });
 }
 
 }  // namespace app_entry

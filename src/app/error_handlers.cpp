@@ -1,6 +1,6 @@
 #include "app/error_handlers.h"
 
-#include "core/diagnostics/diagnostic_log.h"
+#include "services/diagnostics/diagnostic_log.h"
 #include "services/ime_message_filter/ime_message_filter.h"
 
 #include <QtCore/QCoreApplication>

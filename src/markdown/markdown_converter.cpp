@@ -1,8 +1,8 @@
 #include "markdown/markdown_converter.h"
 
-#include "core/agent_api/input_sanitizer.h"
 #include "markdown/block_json_utils.h"
 #include "markdown/gfm_parser.h"
+#include "utils/input_sanitizer.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QRegularExpression>

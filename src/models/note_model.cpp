@@ -1,6 +1,6 @@
 #include "models/note_model.h"
 
-#include "core/tags/tag_lookup.h"
+#include "models/tag_lookup.h"
 #include "services/enc_store/index_record.h"
 
 #include <QtCore/QDir>

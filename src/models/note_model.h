@@ -6,11 +6,11 @@
 // A note's tags exist twice: as the legacy flat list and as the per-note
 // assignments (NoteTags). The tag accessors keep the two in step; the
 // assignments are the truth whenever a note has them.
-#include "core/decoration/decoration.h"
-#include "core/tags/note_tags.h"
+#include "models/decoration.h"
 #include "models/ink/page_ink_anchor.h"
 #include "models/note_kind.h"
 #include "models/note_style_override.h"
+#include "models/note_tags.h"
 #include "utils/json.h"
 
 #include <QtCore/QDateTime>

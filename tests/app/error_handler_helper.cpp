@@ -1,7 +1,7 @@
 // A process whose failure nobody catches: the last-resort handler must log it
 // to the vault's storage log before the process ends.
 #include "app/error_handlers.h"
-#include "core/diagnostics/diagnostic_log.h"
+#include "services/diagnostics/diagnostic_log.h"
 #include "utils/coro.h"
 
 #include <QtGui/QGuiApplication>

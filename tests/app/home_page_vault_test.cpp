@@ -7,7 +7,7 @@
 #include "core/backup/backup_scheduler.h"
 #include "core/backup/backup_service.h"
 #include "core/derived/derived_service.h"
-#include "core/diagnostics/diagnostic_log.h"
+#include "services/diagnostics/diagnostic_log.h"
 #include "core/vault/vault_identity.h"
 #include "core/vault/vault_registry.h"
 #include "foundation/keychain/vault_keychain.h"

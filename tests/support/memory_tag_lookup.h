@@ -1,7 +1,7 @@
 #pragma once
 // A tag store in memory for tests of the note model and store: id -> name,
 // registered as the current lookup while it lives.
-#include "core/tags/tag_lookup.h"
+#include "models/tag_lookup.h"
 
 #include <QtCore/QList>
 #include <QtCore/QPair>

@@ -18,7 +18,7 @@
 #include "import/embed_content_query.h"
 #include "import/note_blocks_query.h"
 #include "models/note_model.h"
-#include "models/note_style_resolver.h"
+#include "core/app_settings/note_style_resolver.h"
 #include "models/primary_note_doc.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/file_service/attachment_import.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Turning a model's loose decoration parameters into decoration values, or
 // a short English refusal that the action returns as its message.
-#include "core/decoration/decoration.h"
+#include "models/decoration.h"
 #include "utils/json.h"
 
 #include <QtCore/QString>

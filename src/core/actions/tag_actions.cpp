@@ -6,13 +6,13 @@
 #include "core/actions/action_executor.h"
 #include "core/actions/action_params.h"
 #include "core/actions/action_sets.h"
-#include "core/agent_api/input_sanitizer.h"
 #include "core/ai/ai_service.h"
 #include "core/tags/tag_service.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/index_record.h"
 #include "services/note_service/note_service.h"
 #include "utils/bilingual.h"
+#include "utils/input_sanitizer.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QHash>

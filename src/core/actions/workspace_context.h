@@ -4,7 +4,7 @@
 // functions into the open editor and the home page. Every callback is
 // optional; an action that needs an absent one fails with its own
 // "not available" message, so the same action runs in the chat and headless.
-#include "core/decoration/decoration.h"
+#include "models/decoration.h"
 #include "utils/json.h"
 
 #include <QCoro/QCoroTask>

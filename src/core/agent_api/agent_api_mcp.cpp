@@ -8,7 +8,7 @@
 #include "core/agent_api/injected_content_sanitizer.h"
 #include "core/agent_api/mcp_envelope.h"
 #include "core/agent_api/mcp_tool_catalogue.h"
-#include "core/agent_api/primary_json_inject.h"
+#include "models/primary_json_inject.h"
 #include "core/ai/ai_service.h"
 #include "core/ai/embedding/embedding_service.h"
 #include "core/ai/slides/slides_generation_service.h"

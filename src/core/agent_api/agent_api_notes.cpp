@@ -5,7 +5,6 @@
 #include "core/agent_api/agent_api_controller.h"
 
 #include "core/agent_api/agent_api_values.h"
-#include "core/agent_api/input_sanitizer.h"
 #include "core/derived/derived_service.h"
 #include "core/tags/tag_service.h"
 #include "markdown/primary_markdown.h"
@@ -13,6 +12,7 @@
 #include "models/note_style_override.h"
 #include "services/note_service/note_service.h"
 #include "utils/errors.h"
+#include "utils/input_sanitizer.h"
 
 #include <QtCore/QDateTime>
 

@@ -3,10 +3,10 @@
 #include "core/agent_api/agent_api_controller.h"
 
 #include "core/agent_api/agent_api_values.h"
-#include "core/agent_api/input_sanitizer.h"
 #include "models/note_model.h"
 #include "services/notifications/reminder_store.h"
 #include "utils/errors.h"
+#include "utils/input_sanitizer.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QUuid>

@@ -3,13 +3,13 @@
 
 #include "core/agent_api/agent_api_log.h"
 #include "core/agent_api/agent_api_values.h"
-#include "core/agent_api/input_sanitizer.h"
 #include "core/ai/embedding/embedding_service.h"
 #include "core/derived/derived_service.h"
 #include "core/tags/tag_service.h"
 #include "core/tags/tag_style.h"
 #include "models/note_model.h"
 #include "utils/errors.h"
+#include "utils/input_sanitizer.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 // TypeError; elements of the wrong kind inside arrays are skipped.
 #include "core/derived/derived_index.h"
 #include "core/refs/ref_model.h"
-#include "core/tags/note_tags.h"
+#include "models/note_tags.h"
 
 #include <QtCore/QList>
 

@@ -4,7 +4,7 @@
 // or path, the state of the derived index, the format migration and sync,
 // the recent error lines and the storage log. Every text that could carry a
 // path, an e-mail address or a secret is masked first.
-#include "core/diagnostics/diagnostic_log.h"
+#include "services/diagnostics/diagnostic_log.h"
 #include "utils/json.h"
 
 #include <QCoro/QCoroTask>

@@ -7,9 +7,9 @@
 #include "core/doc_codec/ecma_regex.h"
 #include "core/doc_codec/legacy_normalization.h"
 #include "core/doc_codec/meta_values.h"
-#include "core/links/resource_urls.h"
 #include "core/table/qv_table_node.h"
 #include "models/ink/ink_canvas_attrs.h"
+#include "models/resource_urls.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QVector>

@@ -6,8 +6,8 @@
 #include "core/doc_codec/ecma_regex.h"
 #include "core/doc_codec/inline_styling.h"
 #include "core/links/link_syntax.h"
-#include "core/links/resource_urls.h"
 #include "core/table/qv_table_node.h"
+#include "models/resource_urls.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QRegularExpression>

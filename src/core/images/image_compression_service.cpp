@@ -1,5 +1,6 @@
 #include "core/images/image_compression_service.h"
 
+#include "core/app_settings/app_settings.h"
 #include "utils/coro.h"
 
 #include <QtCore/QBuffer>
@@ -62,6 +63,12 @@ CompressionResult ImageCompressionService::compressNow(const QByteArray& bytes, 
     } catch (...) {
         return unchanged;
     }
+}
+
+CompressionStep compressionStepFor(const AppSettings& settings, const QString& name, qint64 size) {
+    if (!settings.imageCompressionEnabled || !ImageCompressionService::isImageFile(name)) return CompressionStep::store;
+    if (size <= settings.imageCompressionThresholdKb * 1024) return CompressionStep::store;
+    return settings.imageAutoCompress ? CompressionStep::compress : CompressionStep::ask;
 }
 
 bool ImageCompressionService::isImageFile(const QString& name) {

@@ -7,11 +7,22 @@
 #include <QtCore/QString>
 #include <QtGui/QImage>
 
+class AppSettings;
+
 struct CompressionResult {
     QByteArray bytes;  // the new JPEG, or the input itself
     qsizetype size = 0;
     bool compressed = false;
 };
+
+// How a picture is treated on import by the compression settings.
+enum class CompressionStep {
+    store,     // as it is
+    compress,  // without asking, at the settings' quality
+    ask,       // the compression dialog decides
+};
+// Only image names larger than the threshold, while compression is on.
+CompressionStep compressionStepFor(const AppSettings& settings, const QString& name, qint64 size);
 
 class ImageCompressionService {
 public:

@@ -6,7 +6,7 @@
 // protected by a password that is not cached keep the edit pending until
 // they are opened with it.
 #include "core/library/library_entries.h"
-#include "core/tags/note_tags.h"
+#include "models/note_tags.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QHash>

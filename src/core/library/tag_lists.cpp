@@ -1,6 +1,6 @@
 #include "core/library/tag_lists.h"
 
-#include "core/tags/note_tags.h"
+#include "models/note_tags.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "core/links/link_opening.h"
 
-#include "core/links/resource_urls.h"
+#include "models/resource_urls.h"
 #include "utils/platform_utils.h"
 
 #include <QtCore/QDebug>

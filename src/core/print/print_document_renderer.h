@@ -4,8 +4,8 @@
 // tables with their merged regions), under the note's header. The result is
 // the rich text that print_document paginates; pictures are fetched once,
 // through the resolver, before anything is laid out.
-#include "core/decoration/decoration.h"
 #include "core/doc_editor/nodes.h"
+#include "models/decoration.h"
 #include "models/ink/page_ink_anchor.h"
 #include "services/print/print_document.h"
 #include "utils/coro.h"

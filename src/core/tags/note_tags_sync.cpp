@@ -2,7 +2,6 @@
 
 #include "core/tags/tag_service.h"
 
-#include <QtCore/QDebug>
 #include <QtCore/QSet>
 
 namespace note_tags_sync {
@@ -28,30 +27,6 @@ void applyLegacyTagList(NoteTags& tags, const QStringList& names, TagServiceV2* 
     for (const QString& id : staticIds) {
         if (!keep.contains(id)) tags.removeTag(id);
     }
-}
-
-NoteTags migrateFromV1Tags(const QStringList& names, qint64 migratedAtMs, TagLookup* lookup) {
-    NoteTags out;
-    QSet<QString> seen;
-    for (const QString& name : names) {
-        const QString id = lookup ? lookup->resolveOrCreateTagId(name) : name;
-        if (seen.contains(id)) {
-            qDebug().noquote() << "[Migration] Skip duplicate tag:" << name;
-            continue;
-        }
-        seen.insert(id);
-        TagAssignment a;
-        a.tagId = id;
-        a.kind = TagKind::static_;
-        a.source = TagSource::import;
-        a.visibility = TagVisibility::public_;
-        a.confidence = 1.0;
-        a.confirmed = true;
-        a.createdAt = migratedAtMs;
-        a.evidence = QStringLiteral("Migrated from v1 tags");
-        out.assignments.append(a);
-    }
-    return out;
 }
 
 }  // namespace note_tags_sync

@@ -2,11 +2,10 @@
 // How a note's plain tag list (the legacy list of names) and its NoteTags
 // container are kept in step. The note model calls these; the store is used
 // only when it is loaded (pass it as null otherwise).
-#include "core/tags/note_tags.h"
+#include "models/note_tags.h"
 
 #include <QtCore/QStringList>
 
-class TagLookup;
 class TagServiceV2;
 
 namespace note_tags_sync {
@@ -19,9 +18,5 @@ QStringList legacyTagList(const NoteTags& tags, const TagServiceV2* store);
 // from the static tags are added as user tags, static tags no longer listed
 // are removed; dynamic assignments stay.
 void applyLegacyTagList(NoteTags& tags, const QStringList& names, TagServiceV2* store);
-
-// A container for a note of the first format with a plain tag list; names
-// resolve through `lookup` when a store is loaded (null: the names are the ids).
-NoteTags migrateFromV1Tags(const QStringList& names, qint64 migratedAtMs, TagLookup* lookup);
 
 }  // namespace note_tags_sync

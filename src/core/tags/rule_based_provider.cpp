@@ -1,7 +1,7 @@
 #include "core/tags/rule_based_provider.h"
 
-#include "core/tags/tag_clock.h"
 #include "core/tags/tag_service.h"
+#include "models/tag_clock.h"
 
 #include <QtCore/QHash>
 

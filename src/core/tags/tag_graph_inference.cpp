@@ -1,8 +1,8 @@
 // Inferred parents of the tag graph: co-occurrence counting, the damped
 // inference run, user decisions on edges and the inference cache record.
-#include "core/tags/tag_clock.h"
 #include "core/tags/tag_graph.h"
 #include "core/tags/tag_json.h"
+#include "models/tag_clock.h"
 
 #include <QtCore/QDebug>
 

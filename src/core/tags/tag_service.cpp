@@ -1,9 +1,9 @@
 #include "core/tags/tag_service.h"
 
 #include "core/tags/rule_based_provider.h"
-#include "core/tags/tag_clock.h"
 #include "core/tags/tag_domains.h"
 #include "core/tags/tag_json.h"
+#include "models/tag_clock.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"
 #include "utils/instance_slot.h"

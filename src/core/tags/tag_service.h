@@ -5,7 +5,7 @@
 // loads them when a vault opens, writes them after every change and announces
 // changes on three signals (delivered queued, after the posting code's next
 // await or its end).
-#include "core/tags/note_tags.h"
+#include "models/note_tags.h"
 #include "utils/ordered_map.h"
 #include "core/tags/tag_events.h"
 #include "core/tags/tag_files.h"
@@ -19,7 +19,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QPair>
 
-#include "core/tags/tag_lookup.h"
+#include "models/tag_lookup.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "core/tags/tag_style_presets.h"
 
-#include "core/tags/tag_clock.h"
 #include "core/tags/tag_json.h"
+#include "models/tag_clock.h"
 #include "utils/bilingual.h"
 
 namespace {

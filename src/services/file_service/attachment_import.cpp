@@ -1,8 +1,6 @@
 #include "services/file_service/attachment_import.h"
 
-#include "core/app_settings/app_settings.h"
-#include "core/images/image_compression_service.h"
-#include "core/links/resource_urls.h"
+#include "models/resource_urls.h"
 #include "services/file_service/file_service.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
@@ -13,12 +11,6 @@
 #include <QtCore/QThreadPool>
 
 namespace attachment_import {
-
-CompressionStep compressionStepFor(const AppSettings& settings, const QString& name, qint64 size) {
-    if (!settings.imageCompressionEnabled || !ImageCompressionService::isImageFile(name)) return CompressionStep::store;
-    if (size <= settings.imageCompressionThresholdKb * 1024) return CompressionStep::store;
-    return settings.imageAutoCompress ? CompressionStep::compress : CompressionStep::ask;
-}
 
 QCoro::Task<std::optional<QString>> importFileAsAttachment(QString noteId, QString filePath, BytesPreparer prepare) {
     // Pictures dropped or pasted come as "file://" addresses.

@@ -8,22 +8,11 @@
 #include <functional>
 #include <optional>
 
-class AppSettings;
-
 namespace attachment_import {
 
 // What becomes of a file's bytes before they are stored: given the base
 // name and the bytes, the bytes to store, or none to store nothing.
 using BytesPreparer = std::function<QCoro::Task<std::optional<QByteArray>>(QString name, QByteArray bytes)>;
-
-// How a picture is treated on import by the compression settings.
-enum class CompressionStep {
-    store,     // as it is
-    compress,  // without asking, at the settings' quality
-    ask,       // the compression dialog decides
-};
-// Only image names larger than the threshold, while compression is on.
-CompressionStep compressionStepFor(const AppSettings& settings, const QString& name, qint64 size);
 
 // Reads the file and stores it under its base name as an attachment of the
 // note in the open vault; answers "att://" + the stored name encoded as a

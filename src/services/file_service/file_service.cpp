@@ -1,7 +1,7 @@
 #include "services/file_service/file_service.h"
 
-#include "core/perf/perf_harness.h"
 #include "foundation/crypto/crypto_core.h"
+#include "utils/perf_harness.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QDebug>

@@ -4,9 +4,9 @@
 // must not tear is written, resolves a note's resources to bytes through the
 // image byte cache, and keeps the note passwords entered in this run (in
 // memory only; never written or logged).
-#include "core/cache/image_lru_cache.h"
 #include "foundation/io/atomic_file.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/file_service/image_lru_cache.h"
 #include "services/window_channel/window_channel.h"
 #include "utils/errors.h"
 

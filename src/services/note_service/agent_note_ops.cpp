@@ -3,9 +3,9 @@
 // primary documents through the repository directly; before they touch a
 // note they write what its editor has pending and afterwards forget the
 // store's view of it, so a pending editor save never lands on top of them.
-#include "core/agent_api/input_sanitizer.h"
-#include "core/agent_api/primary_json_inject.h"
-#include "core/tags/tag_lookup.h"
+#include "utils/input_sanitizer.h"
+#include "models/primary_json_inject.h"
+#include "models/tag_lookup.h"
 #include "models/primary_note_doc.h"
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/enc_store_errors.h"

@@ -1,8 +1,8 @@
 #include "services/note_service/note_service.h"
 
-#include "core/tags/note_tags_sync.h"
-#include "core/tags/tag_lookup.h"
+#include "models/note_tags.h"
 #include "models/primary_note_doc.h"
+#include "models/tag_lookup.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "utils/instance_slot.h"
 
@@ -233,7 +233,7 @@ std::shared_ptr<NoteEntry> NoteService::parseNote(const QString& file, const QSt
             }
         }
     }
-    if (!meta.tagsV2 && !tags.isEmpty()) meta.tagsV2 = note_tags_sync::migrateFromV1Tags(tags, meta.updatedMs.value_or(nowMs()), TagLookup::current());
+    if (!meta.tagsV2 && !tags.isEmpty()) meta.tagsV2 = migrateFromV1Tags(tags, meta.updatedMs.value_or(nowMs()), TagLookup::current());
     NoteMeta result = meta.withLegacyTags(tags);
     return std::make_shared<NoteEntry>(file, std::move(result), split.body);
 }

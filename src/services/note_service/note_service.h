@@ -92,8 +92,9 @@ public:
     // Main window: the lines to every open sub-window (may throw).
     using SubWindowLister = std::function<QList<std::shared_ptr<WindowChannel>>()>;
     void setSubWindowLister(SubWindowLister lister) { subWindows_ = std::move(lister); }
-    // Whether primary documents are written (the setting primaryJsonEnabled
-    // by default; a failure to read it counts as enabled).
+    // Whether primary documents are written: the setting primaryJsonEnabled,
+    // read through the reader the application installs at start. Without
+    // one, or when it fails, they are.
     using EnabledReader = std::function<QCoro::Task<bool>()>;
     void setPrimaryJsonEnabledReader(EnabledReader reader) { enabledReader_ = std::move(reader); }
     // The repository this store works on; StateError "no_repository" in a

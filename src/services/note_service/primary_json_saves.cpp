@@ -2,10 +2,9 @@
 // hash-skipped writes of the editor's documents, a short read cache, the
 // flush barrier, and the routing of a sub-window's reads and writes through
 // the main window.
-#include "core/app_settings/settings_service.h"
-#include "core/diagnostics/diagnostic_log.h"
 #include "foundation/crypto/crypto_core.h"
 #include "models/primary_note_doc.h"
+#include "services/diagnostics/diagnostic_log.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/file_service/file_service.h"
@@ -210,13 +209,11 @@ void NoteService::storage(const QString& action, const QString& result, const QS
 
 QCoro::Task<bool> NoteService::readPrimaryJsonEnabled() {
     try {
-        if (enabledReader_) {
-            EnabledReader reader = enabledReader_;
-            const bool enabled = co_await reader();
-            co_return enabled;
-        }
-        AppSettings settings = co_await SettingsService::instance().loadApp();
-        co_return settings.primaryJsonEnabled;
+        // Without a reader the setting's default holds: written.
+        if (!enabledReader_) co_return true;
+        EnabledReader reader = enabledReader_;
+        const bool enabled = co_await reader();
+        co_return enabled;
     } catch (const std::exception& e) {
         qDebug().noquote() << "[NoteService] settings unreadable, primary documents stay enabled:" << e.what();
         co_return true;

@@ -3,8 +3,8 @@
 #include "ui/tag_center/dialogs/tag_style_editor.h"
 
 #include "core/tags/tag_center_edits.h"
-#include "core/tags/tag_clock.h"
 #include "core/tags/tag_service.h"
+#include "models/tag_clock.h"
 #include "ui/tag_center/widgets/tag_context_menu.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"

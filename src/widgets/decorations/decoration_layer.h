@@ -2,7 +2,7 @@
 // What the editor pane hands the overlay that shows a note's decorations
 // over the rich editor. The overlay itself draws and edits them; until it
 // exists the pane only prepares these inputs and stacks nothing.
-#include "core/decoration/decoration.h"
+#include "models/decoration.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>

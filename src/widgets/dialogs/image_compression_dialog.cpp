@@ -104,15 +104,15 @@ attachment_import::BytesPreparer imageCompressionPreparer(std::function<QQuickIt
     return [context, settings, apply](QString name, QByteArray bytes) -> QCoro::Task<std::optional<QByteArray>> {
         const AppSettings s = settings();
         const int quality = int(std::clamp<qint64>(s.imageCompressionQuality, 10, 100));
-        switch (attachment_import::compressionStepFor(s, name, bytes.size())) {
-        case attachment_import::CompressionStep::store:
+        switch (compressionStepFor(s, name, bytes.size())) {
+        case CompressionStep::store:
             co_return bytes;
-        case attachment_import::CompressionStep::compress: {
+        case CompressionStep::compress: {
             auto compressing = ImageCompressionService::instance().compress(std::move(bytes), ImageCompressionDialogState::kMaxSide, quality);
             const CompressionResult r = co_await std::move(compressing);
             co_return r.bytes;
         }
-        case attachment_import::CompressionStep::ask:
+        case CompressionStep::ask:
             break;
         }
         // With no window to ask in, the picture is stored as it came.

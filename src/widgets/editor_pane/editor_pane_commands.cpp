@@ -4,7 +4,7 @@
 #include "widgets/editor_pane/editor_pane_state.h"
 
 #include "models/note_model.h"
-#include "core/links/resource_urls.h"
+#include "models/resource_urls.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/file_service/file_service.h"
 #include "services/notifications/notification_service.h"

@@ -3,8 +3,8 @@
 // not be lost (leaving, Ctrl+S, imports, disposal).
 #include "widgets/editor_pane/editor_pane_state.h"
 
-#include "core/diagnostics/diagnostic_log.h"
 #include "models/note_model.h"
+#include "services/diagnostics/diagnostic_log.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"

@@ -3,8 +3,8 @@
 // kind's theme or the settings, and the page follows at once.
 #include "widgets/editor_pane/editor_pane_state.h"
 
+#include "core/app_settings/note_style_resolver.h"
 #include "models/note_model.h"
-#include "models/note_style_resolver.h"
 #include "widgets/dialogs/editor_style_dialog.h"
 #include "widgets/editor_pane/markdown_source_mode.h"
 

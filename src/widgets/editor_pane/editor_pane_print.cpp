@@ -4,10 +4,11 @@
 #include "widgets/editor_pane/editor_pane_state.h"
 
 #include "config/qv_config.h"
+#include "core/app_settings/note_style_resolver.h"
 #include "core/math/formula_drawing.h"
 #include "core/math/math_typesetter.h"
 #include "markdown/md_preview.h"
-#include "models/note_style_resolver.h"
+#include "models/note_model.h"
 #include "utils/bilingual.h"
 #include "widgets/print_preview/print_preview_dialog.h"
 #include "widgets/rich_doc_editor/wys_controller.h"

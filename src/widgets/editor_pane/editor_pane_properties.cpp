@@ -7,9 +7,9 @@
 #include "widgets/ai/chat/ai_chat_overlay.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
+#include "core/app_settings/note_style_resolver.h"
 #include "core/app_settings/settings_service.h"
 #include "models/note_model.h"
-#include "models/note_style_resolver.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/index_record.h"
 #include "services/notifications/notification_service.h"

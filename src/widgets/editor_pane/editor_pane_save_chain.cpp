@@ -2,9 +2,9 @@
 // save chain, Ctrl+S and the Markdown of legacy notes.
 #include "widgets/editor_pane/editor_pane_state.h"
 
-#include "core/diagnostics/diagnostic_log.h"
 #include "core/doc_codec/incremental_draft.h"
 #include "models/note_model.h"
+#include "services/diagnostics/diagnostic_log.h"
 #include "services/note_service/note_service.h"
 #include "services/signal_service/signal_service.h"
 #include "utils/bilingual.h"

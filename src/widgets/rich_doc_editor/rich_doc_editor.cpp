@@ -4,7 +4,7 @@
 
 #include "widgets/dialogs/confirm_dialog.h"
 #include "core/doc_editor/edit_requests.h"
-#include "core/links/resource_urls.h"
+#include "models/resource_urls.h"
 #include "widgets/rich_doc_editor/editor_menus_model.h"
 
 #include "platform/platform_undo.h"

@@ -15,8 +15,8 @@
 #include "core/doc_codec/meta_values.h"
 #include "core/doc_editor/edit_requests.h"
 #include "core/doc_editor/ime.h"
-#include "core/links/resource_urls.h"
 #include "l10n/s.h"
+#include "models/resource_urls.h"
 #include "platform/platform_undo.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 

@@ -1,8 +1,8 @@
 #include "widgets/tag_quick_popover/tag_quick_popover.h"
 
-#include "core/tags/tag_clock.h"
 #include "core/tags/tag_service.h"
 #include "core/tags/tag_style_presets.h"
+#include "models/tag_clock.h"
 #include "ui/tag_center/views/tag_center_views.h"
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"

@@ -1,7 +1,7 @@
 #include "widgets/tags/tag_chip_cache.h"
 
-#include "core/tags/tag_clock.h"
 #include "core/tags/tag_service.h"
+#include "models/tag_clock.h"
 #include "widgets/tags/tag_color_utils.h"
 
 #include <QtCore/QPointer>

@@ -1,6 +1,6 @@
 #include "widgets/tags/tag_chip_model.h"
 
-#include "core/tags/tag_clock.h"
+#include "models/tag_clock.h"
 #include "widgets/tags/tag_color_utils.h"
 #include "utils/json.h"
 

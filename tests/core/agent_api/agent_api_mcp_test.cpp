@@ -7,8 +7,8 @@
 #include "core/agent_api/injected_content_sanitizer.h"
 #include "core/agent_api/mcp_envelope.h"
 #include "core/agent_api/mcp_tool_catalogue.h"
-#include "core/agent_api/primary_json_inject.h"
 #include "markdown/markdown_converter.h"
+#include "models/primary_json_inject.h"
 #include "support/json_text.h"
 
 namespace agent_api_mcp_test {

@@ -1,7 +1,7 @@
 #include "core/tags/note_tags_sync.h"
-#include "core/tags/tag_clock.h"
 #include "core/tags/tag_domains.h"
 #include "core/tags/tag_service.h"
+#include "models/tag_clock.h"
 #include "support/coro.h"
 
 #include "memory_tag_files.h"
@@ -59,7 +59,7 @@ TEST_F(NoteTagsSyncTest, SettingTheListAddsAndRemovesStaticTagsOnly) {
 
 TEST_F(NoteTagsSyncTest, FirstFormatListsMigrateOnceEachCaseInsensitively) {
     runSync(store.createTag("Work", "work"));
-    const NoteTags tags = note_tags_sync::migrateFromV1Tags({"work", "WORK", "Travel"}, 77, &store);
+    const NoteTags tags = migrateFromV1Tags({"work", "WORK", "Travel"}, 77, &store);
     ASSERT_EQ(tags.assignments.size(), 2);
     const TagAssignment& a = tags.assignments.first();
     EXPECT_EQ(a.tagId, "work");

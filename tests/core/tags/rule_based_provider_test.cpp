@@ -1,7 +1,7 @@
 #include "core/tags/rule_based_provider.h"
-#include "core/tags/tag_clock.h"
 #include "core/tags/tag_domains.h"
 #include "core/tags/tag_service.h"
+#include "models/tag_clock.h"
 #include "support/coro.h"
 
 #include "memory_tag_files.h"

@@ -1,5 +1,5 @@
-#include "core/tags/tag_clock.h"
 #include "core/tags/tag_graph.h"
+#include "models/tag_clock.h"
 #include "utils/errors.h"
 
 #include "tag_test_util.h"

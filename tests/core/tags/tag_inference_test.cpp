@@ -1,7 +1,7 @@
 // Inferred parents on fixtures whose co-occurrence counts are known by
 // construction: thresholds, damping over runs and the settled primary parent.
-#include "core/tags/tag_clock.h"
 #include "core/tags/tag_graph.h"
+#include "models/tag_clock.h"
 #include "utils/errors.h"
 
 #include "tag_test_util.h"

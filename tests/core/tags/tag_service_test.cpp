@@ -1,7 +1,7 @@
-#include "core/tags/tag_clock.h"
 #include "core/tags/tag_domains.h"
 #include "core/tags/tag_service.h"
 #include "core/tags/tag_style_presets.h"
+#include "models/tag_clock.h"
 #include "support/coro.h"
 #include "utils/errors.h"
 

@@ -1,6 +1,6 @@
-#include "core/tags/tag_clock.h"
 #include "core/tags/tag_domains.h"
 #include "core/tags/tag_service.h"
+#include "models/tag_clock.h"
 #include "support/coro.h"
 #include "utils/errors.h"
 

@@ -12,7 +12,6 @@
 // One day on the tag clock.
 constexpr qint64 kDay = 86'400'000;
 
-inline void PrintTo(const QByteArray& b, std::ostream* os) { *os << b.toStdString(); }
 inline void PrintTo(const TagUpdateEvent& e, std::ostream* os) {
     *os << describe(e.type).toStdString() << '(' << e.tagId.toStdString() << ')';
 }

@@ -1,7 +1,7 @@
 // The tag center's state without a window: statistics, the rows of the
 // list, card and cloud views, the list's selection, and the page's
 // questions carried out against a tag store in memory.
-#include "core/tags/tag_clock.h"
+#include "models/tag_clock.h"
 #include "core/tags/tag_service.h"
 #include "ui/tag_center/tag_center_page.h"
 #include "ui/tag_center/views/tag_center_views.h"

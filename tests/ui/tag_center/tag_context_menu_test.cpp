@@ -1,8 +1,8 @@
 // The tag menu's entries and each action carried out against a vault's tag
 // files (read back with jq), with the dialogs answered by the test.
-#include "core/tags/note_tags.h"
 #include "core/tags/tag_files.h"
 #include "core/tags/tag_service.h"
+#include "models/note_tags.h"
 #include "platform/clipboard.h"
 #include "services/signal_service/signal_service.h"
 #include "support/coro.h"

@@ -158,8 +158,6 @@ TEST_F(ImageCompressionDialogView, KeepOriginalRememberedTurnsCompressionOffAndN
 TEST(ImageCompressionStep, TheSettingsDecideWhetherToAsk) {
     AppSettings s;
     s.imageCompressionThresholdKb = 500;
-    using attachment_import::CompressionStep;
-    using attachment_import::compressionStepFor;
     EXPECT_EQ(compressionStepFor(s, QStringLiteral("a.PNG"), 500 * 1024), CompressionStep::store) << "exactly the threshold";
     EXPECT_EQ(compressionStepFor(s, QStringLiteral("a.PNG"), 500 * 1024 + 1), CompressionStep::ask);
     EXPECT_EQ(compressionStepFor(s, QStringLiteral("a.pdf"), 5000 * 1024), CompressionStep::store);

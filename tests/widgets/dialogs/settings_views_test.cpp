@@ -5,7 +5,7 @@
 
 #include "config/app_config.h"
 #include "core/ai/ai_config.h"
-#include "core/diagnostics/diagnostic_log.h"
+#include "services/diagnostics/diagnostic_log.h"
 #include "core/distribution_channel/distribution_channel.h"
 #include "platform/file_open_dialog.h"
 #include "platform/keychain.h"

@@ -3,7 +3,7 @@
 // which caller the storage log names.
 #include "editor_pane_fixture.h"
 
-#include "core/diagnostics/diagnostic_log.h"
+#include "services/diagnostics/diagnostic_log.h"
 
 #include <QtCore/QTemporaryDir>
 

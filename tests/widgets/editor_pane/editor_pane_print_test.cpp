@@ -3,7 +3,7 @@
 // 1 and the preview's own forms printed as their source.
 #include "editor_pane_view_fixture.h"
 
-#include "core/decoration/decoration.h"
+#include "models/decoration.h"
 #include "support/program_output.h"
 #include "widgets/print_preview/print_preview_dialog.h"
 

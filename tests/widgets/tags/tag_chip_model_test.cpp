@@ -1,4 +1,4 @@
-#include "core/tags/tag_clock.h"
+#include "models/tag_clock.h"
 #include "widgets/tags/tag_chip_model.h"
 #include "widgets/tags/tag_color_utils.h"
 #include "support/json_text.h"

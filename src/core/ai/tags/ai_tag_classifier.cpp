@@ -1,10 +1,10 @@
 #include "core/ai/tags/ai_tag_classifier.h"
 
-#include "core/agent_api/input_sanitizer.h"
 #include "core/ai/ai_service.h"
 #include "core/ai/ai_log.h"
 #include "core/tags/tag_service.h"
 #include "utils/errors.h"
+#include "utils/input_sanitizer.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>

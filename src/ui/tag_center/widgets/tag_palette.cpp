@@ -2,7 +2,7 @@
 
 #include "ui/tag_center/dialogs/tag_style_editor.h"
 
-#include "core/tags/tag_clock.h"
+#include "models/tag_clock.h"
 #include "core/tags/tag_service.h"
 #include "ui/tag_center/tag_center_page.h"
 #include "ui/tag_center/widgets/tag_action_dialog.h"

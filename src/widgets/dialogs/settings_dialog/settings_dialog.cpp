@@ -1,7 +1,7 @@
 #include "widgets/dialogs/settings_dialog/settings_dialog.h"
 
 #include "core/backup/backup_service.h"
-#include "core/diagnostics/diagnostic_log.h"
+#include "services/diagnostics/diagnostic_log.h"
 #include "core/diagnostics/diagnostic_service.h"
 #include "foundation/io/atomic_file.h"
 #include "platform/file_open_dialog.h"

@@ -1,4 +1,4 @@
-#include "models/note_style_resolver.h"
+#include "core/app_settings/note_style_resolver.h"
 
 #include "support/qt_printers.h"
 

@@ -1,9 +1,12 @@
-#include "core/tags/note_tags.h"
+#include "models/note_tags.h"
 
-#include "core/tags/tag_clock.h"
-#include "core/tags/tag_json.h"
+#include "models/tag_clock.h"
+#include "models/tag_lookup.h"
+#include "utils/json_read.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QHashFunctions>
+#include <QtCore/QSet>
 
 namespace {
 
@@ -58,27 +61,27 @@ bool NoteTags::sameAs(const NoteTags& o) const {
 
 Json TagAssignment::toJson() const {
     Json j = Json::object();
-    j["tag_id"] = tag_json::str(tagId);
-    j["kind"] = tag_json::str(enumName(kind));
-    j["source"] = tag_json::str(enumName(source));
-    j["visibility"] = tag_json::str(enumName(visibility));
+    j["tag_id"] = json::toStd(tagId);
+    j["kind"] = json::toStd(enumName(kind));
+    j["source"] = json::toStd(enumName(source));
+    j["visibility"] = json::toStd(enumName(visibility));
     if (confidence) j["confidence"] = *confidence;
     j["confirmed"] = confirmed;
     j["created_at"] = createdAt;
-    if (evidence) j["evidence"] = tag_json::str(*evidence);
+    if (evidence) j["evidence"] = json::toStd(*evidence);
     return j;
 }
 
 TagAssignment TagAssignment::fromJson(const Json& obj) {
     TagAssignment a;
-    a.tagId = tag_json::string(obj, "tag_id");
-    a.kind = parseOr(kKindNames, tag_json::optString(obj, "kind"), TagKind::static_);
-    a.source = parseOr(kSourceNames, tag_json::optString(obj, "source"), TagSource::user);
-    a.visibility = parseOr(kVisibilityNames, tag_json::optString(obj, "visibility"), TagVisibility::public_);
-    a.confidence = tag_json::optReal(obj, "confidence");
-    a.confirmed = tag_json::optBool(obj, "confirmed").value_or(true);
-    a.createdAt = tag_json::optInteger(obj, "created_at").value_or(0);
-    a.evidence = tag_json::optString(obj, "evidence");
+    a.tagId = json_read::string(obj, "tag_id");
+    a.kind = parseOr(kKindNames, json_read::optString(obj, "kind"), TagKind::static_);
+    a.source = parseOr(kSourceNames, json_read::optString(obj, "source"), TagSource::user);
+    a.visibility = parseOr(kVisibilityNames, json_read::optString(obj, "visibility"), TagVisibility::public_);
+    a.confidence = json_read::optReal(obj, "confidence");
+    a.confirmed = json_read::optBool(obj, "confirmed").value_or(true);
+    a.createdAt = json_read::optInteger(obj, "created_at").value_or(0);
+    a.evidence = json_read::optString(obj, "evidence");
     return a;
 }
 
@@ -100,13 +103,13 @@ Json TagPolicy::toJson() const {
 
 TagPolicy TagPolicy::fromJson(const Json& obj) {
     TagPolicy p;
-    const auto dynamicEnabled = tag_json::optBool(obj, "dynamic_enabled");
+    const auto dynamicEnabled = json_read::optBool(obj, "dynamic_enabled");
     // Older notes stored only "dynamic_enabled"; it also stood for suggestions.
-    p.autoSuggest = tag_json::optBool(obj, "auto_suggest").value_or(dynamicEnabled.value_or(true));
-    p.maxTags = tag_json::optInteger(obj, "max_tags").value_or(20);
-    p.inheritParentTags = tag_json::optBool(obj, "inherit_parent_tags").value_or(false);
+    p.autoSuggest = json_read::optBool(obj, "auto_suggest").value_or(dynamicEnabled.value_or(true));
+    p.maxTags = json_read::optInteger(obj, "max_tags").value_or(20);
+    p.inheritParentTags = json_read::optBool(obj, "inherit_parent_tags").value_or(false);
     p.dynamicEnabled = dynamicEnabled.value_or(true);
-    p.allowMultiParent = tag_json::optBool(obj, "allow_multi_parent").value_or(false);
+    p.allowMultiParent = json_read::optBool(obj, "allow_multi_parent").value_or(false);
     return p;
 }
 
@@ -166,16 +169,16 @@ Json NoteTags::toJson() const {
 }
 
 NoteTags NoteTags::fromJson(const Json& obj) {
-    if (!obj.is_object()) tag_json::typeError("tags", "an object");
+    if (!obj.is_object()) json_read::typeError("tags", "an object");
     NoteTags t;
-    if (const Json* arr = tag_json::optArray(obj, "assignments")) {
+    if (const Json* arr = json_read::optArray(obj, "assignments")) {
         for (const auto& v : *arr) {
             if (v.is_object()) t.assignments.append(TagAssignment::fromJson(v));
         }
     }
-    const Json* policy = tag_json::optObject(obj, "policy");
+    const Json* policy = json_read::optObject(obj, "policy");
     t.policy = TagPolicy::fromJson(policy ? *policy : Json::object());
-    if (const Json* styles = tag_json::optObject(obj, "styles")) t.styles = *styles;
+    if (const Json* styles = json_read::optObject(obj, "styles")) t.styles = *styles;
     return t;
 }
 
@@ -183,10 +186,34 @@ NoteTags NoteTags::fromJson(const Json& obj) {
 
 TagAssignmentData TagAssignmentData::fromJson(const Json& obj) {
     TagAssignmentData d;
-    d.tagId = tag_json::string(obj, "tag_id");
-    d.kind = tag_json::string(obj, "kind", QStringLiteral("static"));
-    d.source = tag_json::string(obj, "source", QStringLiteral("user"));
-    d.confidence = tag_json::optReal(obj, "confidence");
-    d.confirmed = tag_json::optBool(obj, "confirmed").value_or(true);
+    d.tagId = json_read::string(obj, "tag_id");
+    d.kind = json_read::string(obj, "kind", QStringLiteral("static"));
+    d.source = json_read::string(obj, "source", QStringLiteral("user"));
+    d.confidence = json_read::optReal(obj, "confidence");
+    d.confirmed = json_read::optBool(obj, "confirmed").value_or(true);
     return d;
+}
+
+NoteTags migrateFromV1Tags(const QStringList& names, qint64 migratedAtMs, TagLookup* lookup) {
+    NoteTags out;
+    QSet<QString> seen;
+    for (const QString& name : names) {
+        const QString id = lookup ? lookup->resolveOrCreateTagId(name) : name;
+        if (seen.contains(id)) {
+            qDebug().noquote() << "[Migration] Skip duplicate tag:" << name;
+            continue;
+        }
+        seen.insert(id);
+        TagAssignment a;
+        a.tagId = id;
+        a.kind = TagKind::static_;
+        a.source = TagSource::import;
+        a.visibility = TagVisibility::public_;
+        a.confidence = 1.0;
+        a.confirmed = true;
+        a.createdAt = migratedAtMs;
+        a.evidence = QStringLiteral("Migrated from v1 tags");
+        out.assignments.append(a);
+    }
+    return out;
 }

@@ -1,4 +1,4 @@
-#include "core/perf/perf_harness.h"
+#include "utils/perf_harness.h"
 
 #include <algorithm>
 

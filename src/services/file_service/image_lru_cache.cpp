@@ -1,4 +1,4 @@
-#include "core/cache/image_lru_cache.h"
+#include "services/file_service/image_lru_cache.h"
 
 #include <QtCore/QStringList>
 

@@ -1,4 +1,4 @@
-#include "core/links/resource_urls.h"
+#include "models/resource_urls.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>

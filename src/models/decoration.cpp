@@ -1,4 +1,4 @@
-#include "core/decoration/decoration.h"
+#include "models/decoration.h"
 
 #include "utils/errors.h"
 #include "utils/json_read.h"

@@ -1,9 +1,9 @@
-#include "core/tags/note_tags.h"
-#include "core/tags/tag_clock.h"
+#include "models/note_tags.h"
+#include "models/tag_clock.h"
 #include "utils/errors.h"
 
-#include "tag_test_util.h"
 #include "support/json_text.h"
+#include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/tags/tag_clock.h"
+#include "models/tag_clock.h"
 
 namespace tag_clock {
 namespace {

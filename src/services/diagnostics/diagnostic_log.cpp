@@ -1,4 +1,4 @@
-#include "core/diagnostics/diagnostic_log.h"
+#include "services/diagnostics/diagnostic_log.h"
 
 #include "foundation/io/atomic_file.h"
 #include "foundation/io/private_files.h"

@@ -1,4 +1,4 @@
-#include "core/diagnostics/diagnostic_log.h"
+#include "services/diagnostics/diagnostic_log.h"
 #include "support/coro.h"
 #include "support/qt_printers.h"
 

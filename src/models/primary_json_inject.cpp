@@ -1,4 +1,4 @@
-#include "core/agent_api/primary_json_inject.h"
+#include "models/primary_json_inject.h"
 
 #include "utils/errors.h"
 

@@ -1,4 +1,4 @@
-#include "core/tags/tag_lookup.h"
+#include "models/tag_lookup.h"
 
 namespace {
 // Set and read on the UI thread only, like the note model that reads it.

@@ -1,4 +1,4 @@
-#include "core/agent_api/input_sanitizer.h"
+#include "utils/input_sanitizer.h"
 
 #include <QtCore/QRegularExpression>
 

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class TagLookup;
+
 enum class TagKind { static_, dynamic };
 enum class TagSource { user, ai, rule, import };
 enum class TagVisibility { public_, private_ };
@@ -109,3 +111,7 @@ struct TagRemovalResult {
     int removedCount = 0;
     int failedCount = 0;
 };
+
+// A container for a note of the first format with a plain tag list; names
+// resolve through `lookup` when a store is loaded (null: the names are the ids).
+NoteTags migrateFromV1Tags(const QStringList& names, qint64 migratedAtMs, TagLookup* lookup);

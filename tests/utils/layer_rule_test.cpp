@@ -1,0 +1,70 @@
+#include "support/helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+
+namespace tessik::detail_layer_rule_test {
+
+struct Case {
+    const char* what;
+    const char* path;  // under the sample tree
+    const char* code;
+    int flaggedLine;  // 0: clean
+};
+
+// Services and models sit below core: the build's rule check must stop at an
+// include of core from either, and at nothing else.
+const Case kCases[] = {
+    {"a service's source", "src/services/notes/store.cpp", "#include \"models/note.h\"\n#include \"core/tags/x.h\"\n", 2},
+    {"a model's header, angle brackets", "src/models/note.h", "#pragma once\n#  include <core/x.h>\n", 2},
+    {"a relative path", "src/services/notes/store.h", "#include \"../core/x.h\"\n", 1},
+    {"core including a service", "src/core/tags/tags.cpp", "#include \"services/notes/store.h\"\n", 0},
+    {"a test of a service", "tests/services/notes/store_test.cpp", "#include \"core/tags/x.h\"\n", 0},
+    {"a commented-out include and a folder of that name elsewhere", "src/services/notes/store.cpp",
+     "// #include \"core/x.h\"\n#include \"services/core/x.h\"\n", 0},
+};
+
+// Runs the build's rule script over a tree holding one file; what it printed
+// and its exit code.
+std::pair<QString, int> check(const Case& c) {
+    QTemporaryDir dir;
+    EXPECT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("src")));
+    EXPECT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("tests")));
+    const QString path = dir.filePath(QString::fromUtf8(c.path));
+    EXPECT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.code);
+    file.close();
+    QProcess sh;
+    sh.setWorkingDirectory(dir.path());
+    sh.start(QStringLiteral("sh"), {testSourcePath(QStringLiteral("../cmake/check_rules.sh")),
+                                    dir.filePath(QStringLiteral("stamp")), QStringLiteral("src"),
+                                    QStringLiteral("tests")});
+    EXPECT_TRUE(sh.waitForFinished(30000));
+    EXPECT_EQ(QFile::exists(dir.filePath(QStringLiteral("stamp"))), sh.exitCode() == 0) << c.what;
+    return {QString::fromUtf8(sh.readAllStandardError()), sh.exitCode()};
+}
+
+}  // namespace tessik::detail_layer_rule_test
+
+TEST(LayerRule, StopsAtAnIncludeOfCoreFromServicesOrModelsAndNothingElse) {
+    using namespace tessik::detail_layer_rule_test;
+    for (const Case& c : kCases) {
+        const auto [printed, status] = check(c);
+        if (c.flaggedLine == 0) {
+            EXPECT_EQ(status, 0) << c.what << "\n" << printed.toStdString();
+            EXPECT_TRUE(printed.isEmpty()) << c.what;
+        } else {
+            EXPECT_EQ(status, 1) << c.what;
+            EXPECT_TRUE(printed.contains(QStringLiteral("%1:%2: error: ").arg(QString::fromUtf8(c.path)).arg(c.flaggedLine)))
+                << c.what << "\n" << printed.toStdString();
+            EXPECT_EQ(printed.count(QStringLiteral(": error: ")), 1) << c.what;
+        }
+    }
+}
