@@ -13,6 +13,7 @@
 #include "foundation/keychain/vault_keychain.h"
 #include "platform/app_paths.h"
 #include "platform/clipboard.h"
+#include "services/enc_store/rotation.h"
 #include "services/file_service/file_service.h"
 #include "services/note_service/note_service.h"
 #include "services/save_manager/save_manager.h"
@@ -647,7 +648,7 @@ TEST_F(VaultFlowTest, TheRecoveryKeyOnTheLaunchFormResetsThePasswordAndOpensTheV
         std::optional<SecureBytes> mk = co_await repo->unwrapMkWithRecoveryKey(key);
         EXPECT_TRUE(mk.has_value());
         if (!mk) co_return false;
-        co_await repo->changeMasterPasswordWithMk(std::move(*mk), QStringLiteral("brand new pw"));
+        co_await repo->rotation().changeMasterPasswordWithMk(std::move(*mk), QStringLiteral("brand new pw"));
         co_return true;
     };
     vault->setDeps(d);

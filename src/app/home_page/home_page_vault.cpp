@@ -11,6 +11,7 @@
 #include "core/app_settings/settings_service.h"
 #include "core/backup/backup_scheduler.h"
 #include "core/backup/backup_service.h"
+#include "services/enc_store/rotation.h"
 #include "services/file_service/image_lru_cache.h"
 #include "core/paste/internal_rich_clipboard.h"
 #include "core/derived/derived_service.h"
@@ -1535,7 +1536,7 @@ QCoro::Task<void> HomePageVault::changeMasterPassword(QString oldPassword, QStri
     const QString folder = *page().vaultFolder();
     const QString next = vaultPasswordToStore(newPassword);
     const QString current = co_await openingForm(folder, oldPassword);
-    co_await repo_->changeMasterPassword(current, next);
+    co_await repo_->rotation().changeMasterPassword(current, next);
     if (!self) co_return;
     // The next start must find the new password where it looks.
     try {

@@ -3,6 +3,7 @@
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/mk_file.h"
+#include "services/enc_store/rotation.h"
 #include "utils/coro.h"
 
 #include <QtCore/QDebug>
@@ -31,7 +32,7 @@ QCoro::Task<bool> adoptRemotePassword(EncryptedRepo& repo, RemoteKeyMaterial mat
     if (password.isEmpty()) co_return false;
     SecureBytes key = co_await crypto_core::deriveMk(password, params);
     const bool adopted =
-        co_await repo.acceptRemoteRotation(material.mkJson, material.index, std::move(key), params);
+        co_await repo.rotation().acceptRemoteRotation(material.mkJson, material.index, std::move(key), params);
     co_return adopted;
 }
 

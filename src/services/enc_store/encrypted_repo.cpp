@@ -7,6 +7,7 @@
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/index_codec.h"
 #include "services/enc_store/repo_io.h"
+#include "services/enc_store/rotation.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QDebug>
@@ -175,7 +176,7 @@ QCoro::Task<void> EncryptedRepo::init(QString folder) {
 QCoro::Task<void> EncryptedRepo::openKeyFiles(bool migrateOldBackups) {
     co_await keyGuard_.init();
     if (migrateOldBackups) co_await migrations_.migrateOldBackups();
-    co_await recoverInterruptedRotation();
+    co_await VaultRotation::recoverInterruptedRotation(shared_from_this());
     co_await keyGuard_.verifyMkIntegrity();
 }
 

@@ -12,14 +12,15 @@
 //   NoteAttachments (attachments.h)   attachment files, the resource registry
 //   VaultBlobs (vault_blobs.h)        vault-wide sealed blobs
 //   VaultMigrations (migrations.h)    format migrations at open
+// and the handles that callers of one concern include on their own:
+//   VaultIndexExchange (index_exchange.h)  the index exchange with sync
+//   VaultRotation (rotation.h)             the master password change
 // What stays in this class's own files:
 //   encrypted_repo.cpp   construction, opening and unlocking, password checks,
 //                        the vault data key, sealing with the master key
 //   index_access.cpp     the index operations of callers, over IndexStore
 //   index_snapshots.cpp  index snapshots and recovery from them
-//   note_files.cpp, note_passwords.cpp, index_exchange.cpp
-//   rotation.cpp         the password change, run as one command under the
-//                        session lock
+//   note_files.cpp, note_passwords.cpp
 //
 // Threading: every member runs on the thread that owns the repository (the
 // UI thread). File work and key derivation are awaited on background
@@ -57,10 +58,14 @@
 #include <optional>
 #include <vector>
 
+class VaultIndexExchange;
+class VaultRotation;
 class VaultKeychain;
 
 class EncryptedRepo : public std::enable_shared_from_this<EncryptedRepo> {
     struct Token {};
+    friend class VaultIndexExchange;
+    friend class VaultRotation;
 
 public:
     // Asks the user for the vault password with a reason text; nullopt means
@@ -192,8 +197,8 @@ public:
     // with that password is then kept as it is. Never throws.
     QCoro::Task<bool> recoverIndexFromSnapshot();
 
-    // ---- Notes: files, note passwords, trash and index exchange ----------
-    // (note_files.cpp, note_passwords.cpp, trash.cpp, index_exchange.cpp)
+    // ---- Notes: files, note passwords and trash --------------------------
+    // (note_files.cpp, note_passwords.cpp, trash.cpp)
 
     // Note documents up to this many characters are sealed and opened on the
     // calling thread; longer ones on a worker.
@@ -283,65 +288,12 @@ public:
     QCoro::Task<int> deleteAllTrashed();
     QCoro::Task<QList<IndexRecord>> listTrash();
 
-    // Index exchange with sync, and entries of other vaults.
-    struct ForeignIndexEntry {
-        QString id;
-        QString title;
-    };
-    struct ForeignIndexDiagnosis {
-        int total = 0;
-        QList<ForeignIndexEntry> foreign;
-    };
-    // (note id, trashed) -> whether the note's primary file is there.
-    using NoteFileTest = std::function<bool(const QString& id, bool trashed)>;
-    QList<Json> exportIndexItemsForSync() const;
-    // The index's change mark: taken with an export, it lets the merge back
-    // keep what changed here after the export.
-    quint64 indexChangeMark() const { return index_.changeMark(); }
-    // The merged records replace the index (pending inserts kept) and it is
-    // saved. With `keepChangesAfter`, records changed or removed here after
-    // that mark stay as they are.
-    QCoro::Task<void> mergeIndexFromSync(QList<Json> items, std::optional<quint64> keepChangesAfter = std::nullopt);
-    QCoro::Task<QList<Json>> filterOwnVaultItems(QList<Json> items);
-    static QList<Json> filterDecryptableItems(const SecureBytes& mk, const QList<Json>& items,
-                                              const NoteFileTest& noteFileExists);
-    static bool isForeignVaultItem(const SecureBytes& mk, const QString& id, const Json& mkWrap,
-                                   const NoteFileTest& noteFileExists, bool trashed);
-    bool noteJsonExistsForDiagnosis(const QString& id, bool trashed) const;
-    QCoro::Task<ForeignIndexDiagnosis> diagnoseForeignIndexEntries();
-    QCoro::Task<int> purgeForeignIndexEntries();
-    // ---- Master password change (rotation.cpp) -------------------------
-    // Everything sealed under the master key follows a new password: the
-    // note wraps, the index, the vault data key, decoration blobs and the
-    // files of MkSealedRegistry. A journal in the key guard keeps copies of
-    // what is rewritten, so an interrupted change is rolled back at the next
-    // open (and at once after a failure), and exactly one password opens.
-    //
-    // Fails with "Password incorrect or cancelled" when the old password does
-    // not open this vault; nothing changes then. A recovery key sealed the
-    // old master key, so it is dropped (read hasRecoveryKey() before).
-    QCoro::Task<void> changeMasterPassword(QString oldPassword, QString newPassword);
-    // The same, from the master key that a recovery key gave back; the key
-    // must open this vault.
-    QCoro::Task<void> changeMasterPasswordWithMk(SecureBytes key, QString newPassword);
-    // Adopts a password changed on another device: the sync engine brought
-    // `remoteMkJson`, the caller derived `newKey` with `newParams` from it.
-    // False, with nothing changed, when the vault is locked, the remote
-    // mk.json does not parse or names other parameters, or the key is not
-    // proven by `remoteIndex` (needed whenever the vault has notes).
-    QCoro::Task<bool> acceptRemoteRotation(QByteArray remoteMkJson, std::optional<QByteArray> remoteIndex,
-                                           SecureBytes newKey, MkKdfParams newParams);
-    // Whether a re-encryption of decoration blobs left blobs behind; the
-    // decoration layer then checks and rewrites its stickers. False on error.
-    QCoro::Task<bool> isDecorationHealPending() const;
-    QString rotationJournalFile() const { return ctx_->layout.rotationJournal; }
-    QString rotationMkOldFile() const { return ctx_->layout.rotationMkOld; }
-    QString rotationIndexOldFile() const { return ctx_->layout.rotationIndexOld; }
-    QString decorationHealPendingFile() const { return ctx_->layout.decorationHealPending; }
-    // Called with the name of each step of a password change as it is
-    // reached; the crash tests stop the process there.
-    using RotationStepHook = std::function<void(const QString& step)>;
-    static void setRotationStepHook(RotationStepHook hook);
+    // The index exchange with sync and the records of other vaults
+    // (index_exchange.h).
+    VaultIndexExchange indexExchange();
+
+    // ---- Master password change (rotation.h) ----------------------------
+    VaultRotation rotation();
 
     // Set by a master-key rotation while it re-seals wraps; sync filtering
     // passes everything through meanwhile.
@@ -355,9 +307,6 @@ private:
                                          std::optional<QString> npKeyB64, bool hasNpFlagProtects);
     // A copy of the record; one reload when missing; recordMissing without a log line.
     QCoro::Task<std::shared_ptr<IndexRecord>> getRecordQuiet(QString id);
-    // Ids of records whose key is not ours and whose file is not here; fails
-    // when the record list changes while the check runs.
-    QCoro::Task<QStringList> foreignRecordIds();
 
 public:
 
@@ -393,17 +342,6 @@ private:
     // only when the folder holds no notes or snapshots.
     static QCoro::Task<bool> keyOpensVault(VaultLayout layout, SecureBytes key);
     QCoro::Task<void> moveLegacyAttachments();
-
-    // Password change (rotation.cpp)
-    struct RotationPlan;
-    class RotationRun;
-    QCoro::Task<void> rotateTo(SecureBytes oldKey, SecureBytes newKey, MkKdfParams newParams,
-                               std::optional<QByteArray> remoteMk);
-    QCoro::Task<void> beginRotationJournal(QStringList otherFiles);
-    QCoro::Task<void> endRotationJournal();
-    // Puts the journal's copies back; throws when a copy cannot be restored.
-    QCoro::Task<void> rollBackFromJournal();
-    QCoro::Task<void> recoverInterruptedRotation();
 
     // Index (index_access.cpp)
     void scheduleSave();

@@ -1,6 +1,5 @@
-// Index exchange with sync: the local records as JSON, the merged list taken
-// back, and the test that tells records of another vault (a key that is not
-// sealed under this vault's master key and no note file here) from ours.
+#include "services/enc_store/index_exchange.h"
+
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -26,7 +25,7 @@ struct ScanItem {
 
 }  // namespace
 
-bool EncryptedRepo::isForeignVaultItem(const SecureBytes& mk, const QString& id, const Json& mkWrap,
+bool VaultIndexExchange::isForeignVaultItem(const SecureBytes& mk, const QString& id, const Json& mkWrap,
                                        const NoteFileTest& noteFileExists, bool trashed) {
     if (id.isEmpty()) return false;
     try {
@@ -43,7 +42,7 @@ bool EncryptedRepo::isForeignVaultItem(const SecureBytes& mk, const QString& id,
     }
 }
 
-QList<Json> EncryptedRepo::filterDecryptableItems(const SecureBytes& mk, const QList<Json>& items,
+QList<Json> VaultIndexExchange::filterDecryptableItems(const SecureBytes& mk, const QList<Json>& items,
                                                   const NoteFileTest& noteFileExists) {
     QList<Json> kept;
     for (const Json& item : items) {
@@ -62,32 +61,49 @@ QList<Json> EncryptedRepo::filterDecryptableItems(const SecureBytes& mk, const Q
     return kept;
 }
 
-bool EncryptedRepo::noteJsonExistsForDiagnosis(const QString& id, bool trashed) const {
-    return noteJsonExistsIn(ctx_->layout, id, trashed);
+VaultIndexExchange EncryptedRepo::indexExchange() { return VaultIndexExchange(shared_from_this()); }
+
+bool VaultIndexExchange::noteJsonExistsForDiagnosis(const QString& id, bool trashed) const {
+    return noteJsonExistsIn(repo_->ctx_->layout, id, trashed);
 }
 
-QList<Json> EncryptedRepo::exportIndexItemsForSync() const {
+QList<Json> VaultIndexExchange::exportIndexItemsForSync() const {
     QList<Json> out;
-    out.reserve(index_.size());
-    index_.forEach([&out](const IndexRecord& r) { out << r.toJson(); });
+    out.reserve(repo_->index_.size());
+    repo_->index_.forEach([&out](const IndexRecord& r) { out << r.toJson(); });
     return out;
 }
 
-QCoro::Task<void> EncryptedRepo::mergeIndexFromSync(QList<Json> items, std::optional<quint64> keepChangesAfter) {
-    auto self = shared_from_this();
-    requireMk(enc_errors::modificationsProhibited);
+quint64 VaultIndexExchange::indexChangeMark() const { return repo_->index_.changeMark(); }
+
+QCoro::Task<void> VaultIndexExchange::mergeIndexFromSync(QList<Json> items, std::optional<quint64> keepChangesAfter) {
+    return merge(repo_, std::move(items), keepChangesAfter);
+}
+
+QCoro::Task<QList<Json>> VaultIndexExchange::filterOwnVaultItems(QList<Json> items) {
+    return filterOwn(repo_, std::move(items));
+}
+
+QCoro::Task<VaultIndexExchange::ForeignIndexDiagnosis> VaultIndexExchange::diagnoseForeignIndexEntries() {
+    return diagnose(repo_);
+}
+
+QCoro::Task<int> VaultIndexExchange::purgeForeignIndexEntries() { return purge(repo_); }
+
+QCoro::Task<void> VaultIndexExchange::merge(std::shared_ptr<EncryptedRepo> repo, QList<Json> items,
+                                            std::optional<quint64> keepChangesAfter) {
+    repo->requireMk(enc_errors::modificationsProhibited);
     std::vector<IndexRecord> incoming;
     incoming.reserve(static_cast<size_t>(items.size()));
     for (const Json& item : items) incoming.push_back(IndexRecord::fromJson(item));
-    index_.replaceBySync(std::move(incoming), keepChangesAfter);
-    co_await saveIndex();
+    repo->index_.replaceBySync(std::move(incoming), keepChangesAfter);
+    co_await repo->saveIndex();
 }
 
-QCoro::Task<QList<Json>> EncryptedRepo::filterOwnVaultItems(QList<Json> items) {
-    auto self = shared_from_this();
-    if (!ctx_->mk || ctx_->rotationInProgress) co_return items;
-    SecureBytes mk = *ctx_->mk;
-    const VaultLayout layout = ctx_->layout;
+QCoro::Task<QList<Json>> VaultIndexExchange::filterOwn(std::shared_ptr<EncryptedRepo> repo, QList<Json> items) {
+    if (!repo->ctx_->mk || repo->ctx_->rotationInProgress) co_return items;
+    SecureBytes mk = *repo->ctx_->mk;
+    const VaultLayout layout = repo->ctx_->layout;
     auto filter = [mk = std::move(mk), layout, items = std::move(items)] {
         const NoteFileTest test = [&layout](const QString& id, bool trashed) {
             return noteJsonExistsIn(layout, id, trashed);
@@ -98,16 +114,15 @@ QCoro::Task<QList<Json>> EncryptedRepo::filterOwnVaultItems(QList<Json> items) {
     co_return kept;
 }
 
-QCoro::Task<QStringList> EncryptedRepo::foreignRecordIds() {
-    auto self = shared_from_this();
-    SecureBytes mk = requireMk(enc_errors::vaultNotUnlocked);
+QCoro::Task<QStringList> VaultIndexExchange::foreignRecordIds(std::shared_ptr<EncryptedRepo> repo) {
+    SecureBytes mk = repo->requireMk(enc_errors::vaultNotUnlocked);
     std::vector<ScanItem> scan;
-    scan.reserve(static_cast<size_t>(index_.size()));
-    index_.forEach([&scan](const IndexRecord& r) {
+    scan.reserve(static_cast<size_t>(repo->index_.size()));
+    repo->index_.forEach([&scan](const IndexRecord& r) {
         scan.push_back({r.id, r.hasWrap("mk") ? r.wraps.at("mk") : Json(), r.trashed});
     });
-    const QStringList idsBefore = index_.ids();
-    const VaultLayout layout = ctx_->layout;
+    const QStringList idsBefore = repo->index_.ids();
+    const VaultLayout layout = repo->ctx_->layout;
     auto check = [mk = std::move(mk), layout, scan = std::move(scan)] {
         const NoteFileTest test = [&layout](const QString& id, bool trashed) {
             return noteJsonExistsIn(layout, id, trashed);
@@ -119,30 +134,29 @@ QCoro::Task<QStringList> EncryptedRepo::foreignRecordIds() {
         return foreign;
     };
     QStringList foreign = co_await enc_io::run(std::move(check));
-    if (index_.ids() != idsBefore) throw enc_errors::indexChangedDuringScan();
+    if (repo->index_.ids() != idsBefore) throw enc_errors::indexChangedDuringScan();
     co_return foreign;
 }
 
-QCoro::Task<EncryptedRepo::ForeignIndexDiagnosis> EncryptedRepo::diagnoseForeignIndexEntries() {
-    auto self = shared_from_this();
-    requireMk(enc_errors::noMkForDiagnosis);
-    const QStringList ids = co_await foreignRecordIds();
+QCoro::Task<VaultIndexExchange::ForeignIndexDiagnosis> VaultIndexExchange::diagnose(
+    std::shared_ptr<EncryptedRepo> repo) {
+    repo->requireMk(enc_errors::noMkForDiagnosis);
+    const QStringList ids = co_await foreignRecordIds(repo);
     const QSet<QString> foreign(ids.begin(), ids.end());
     ForeignIndexDiagnosis d;
-    index_.forEach([&](const IndexRecord& r) {
+    repo->index_.forEach([&](const IndexRecord& r) {
         if (foreign.contains(r.id)) d.foreign << ForeignIndexEntry{r.id, r.title};
     });
-    d.total = index_.size();
+    d.total = repo->index_.size();
     co_return d;
 }
 
-QCoro::Task<int> EncryptedRepo::purgeForeignIndexEntries() {
-    auto self = shared_from_this();
-    requireMk(enc_errors::noMkForPurge);
-    const QStringList ids = co_await foreignRecordIds();
+QCoro::Task<int> VaultIndexExchange::purge(std::shared_ptr<EncryptedRepo> repo) {
+    repo->requireMk(enc_errors::noMkForPurge);
+    const QStringList ids = co_await foreignRecordIds(repo);
     if (ids.isEmpty()) co_return 0;
     const QSet<QString> foreign(ids.begin(), ids.end());
-    index_.removeIf([&](const IndexRecord& r) { return foreign.contains(r.id); });
-    co_await saveIndex();
+    repo->index_.removeIf([&](const IndexRecord& r) { return foreign.contains(r.id); });
+    co_await repo->saveIndex();
     co_return static_cast<int>(foreign.size());
 }

@@ -13,6 +13,7 @@
 #include "services/enc_store/index_codec.h"
 #include "services/enc_store/mk_sealed_registry.h"
 #include "services/enc_store/repo_io.h"
+#include "services/enc_store/rotation.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
@@ -25,8 +26,8 @@
 
 namespace {
 
-EncryptedRepo::RotationStepHook& stepHook() {
-    static EncryptedRepo::RotationStepHook hook;
+VaultRotation::RotationStepHook& stepHook() {
+    static VaultRotation::RotationStepHook hook;
     return hook;
 }
 
@@ -78,7 +79,7 @@ struct ResealedFile {
 // One password change at a time: the vault is marked busy before the change
 // first waits, and the session lock is held alone until it ends, so no other
 // save of the index or of mk.json lands in its middle.
-class EncryptedRepo::RotationRun {
+class VaultRotation::RotationRun {
 public:
     explicit RotationRun(VaultContext& ctx) : ctx_(ctx) {
         if (ctx_.rotationBusy) throw rotationBusy();
@@ -98,17 +99,25 @@ private:
     SessionLock::Guard session_;
 };
 
-struct EncryptedRepo::RotationPlan {
+struct VaultRotation::RotationPlan {
     std::map<QString, Json> mkWraps;  // note id -> the new "mk" wrap
     std::vector<ResealedFile> files;
     bool hasDecorationDir = false;
     int decorationFailures = 0;
 };
 
-void EncryptedRepo::setRotationStepHook(RotationStepHook hook) { stepHook() = std::move(hook); }
+VaultRotation EncryptedRepo::rotation() { return VaultRotation(shared_from_this()); }
 
-QCoro::Task<bool> EncryptedRepo::isDecorationHealPending() const {
-    const QString marker = ctx_->layout.decorationHealPending;
+QString VaultRotation::rotationJournalFile() const { return repo_->ctx_->layout.rotationJournal; }
+QString VaultRotation::rotationMkOldFile() const { return repo_->ctx_->layout.rotationMkOld; }
+QString VaultRotation::rotationIndexOldFile() const { return repo_->ctx_->layout.rotationIndexOld; }
+QString VaultRotation::decorationHealPendingFile() const { return repo_->ctx_->layout.decorationHealPending; }
+
+void VaultRotation::setRotationStepHook(RotationStepHook hook) { stepHook() = std::move(hook); }
+
+QCoro::Task<bool> VaultRotation::isDecorationHealPending() const {
+    const std::shared_ptr<EncryptedRepo> repo = repo_;
+    const QString marker = repo->ctx_->layout.decorationHealPending;
     if (marker.isEmpty()) co_return false;
     try {
         auto check = [marker] { return QFileInfo::exists(marker); };
@@ -121,55 +130,58 @@ QCoro::Task<bool> EncryptedRepo::isDecorationHealPending() const {
 
 // ---- The three entry points ------------------------------------------------
 
-QCoro::Task<void> EncryptedRepo::changeMasterPassword(QString oldPassword, QString newPassword) {
-    auto self = shared_from_this();
-    if (ctx_->layout.root.isEmpty()) throw enc_errors::notOpened();
-    if (!ctx_->params || oldPassword.isEmpty()) throw enc_errors::passwordIncorrectOrCancelled();
+QCoro::Task<void> VaultRotation::changeMasterPassword(QString oldPassword, QString newPassword) {
+    const std::shared_ptr<EncryptedRepo> repo = repo_;
+    if (repo->ctx_->layout.root.isEmpty()) throw enc_errors::notOpened();
+    if (!repo->ctx_->params || oldPassword.isEmpty()) throw enc_errors::passwordIncorrectOrCancelled();
     if (newPassword.isEmpty()) throw enc_errors::passwordNotProvided();
-    RotationRun run(*ctx_);
+    RotationRun run(*repo->ctx_);
     co_await run.holdSession();
-    SecureBytes oldKey = co_await crypto_core::deriveMk(oldPassword, *ctx_->params);
+    SecureBytes oldKey = co_await crypto_core::deriveMk(oldPassword, *repo->ctx_->params);
     // The old password is proven before its key is used for anything: a wrong
     // one would otherwise re-seal the vault under a key that opens nothing.
-    const bool opens = ctx_->mk ? (*ctx_->mk == oldKey) : co_await keyOpensVault(ctx_->layout, oldKey);
+    const bool opens = repo->ctx_->mk ? (*repo->ctx_->mk == oldKey)
+                                      : co_await EncryptedRepo::keyOpensVault(repo->ctx_->layout, oldKey);
     if (!opens) throw enc_errors::passwordIncorrectOrCancelled();
-    if (!ctx_->mk) {
-        ctx_->mk = oldKey;
-        (void)co_await index_.reload();
-        co_await initOrUnwrapVaultDek();
+    if (!repo->ctx_->mk) {
+        repo->ctx_->mk = oldKey;
+        (void)co_await repo->index_.reload();
+        co_await repo->initOrUnwrapVaultDek();
     }
-    const MkKdfParams newParams = MkKdfParams::newDefault(ctx_->options.newVaultIterations);
+    const MkKdfParams newParams = MkKdfParams::newDefault(repo->ctx_->options.newVaultIterations);
     SecureBytes newKey = co_await crypto_core::deriveMk(newPassword, newParams);
-    co_await rotateTo(std::move(oldKey), std::move(newKey), newParams, std::nullopt);
+    co_await rotateTo(repo, std::move(oldKey), std::move(newKey), newParams, std::nullopt);
 }
 
-QCoro::Task<void> EncryptedRepo::changeMasterPasswordWithMk(SecureBytes key, QString newPassword) {
-    auto self = shared_from_this();
-    if (ctx_->layout.root.isEmpty()) throw enc_errors::notOpened();
+QCoro::Task<void> VaultRotation::changeMasterPasswordWithMk(SecureBytes key, QString newPassword) {
+    const std::shared_ptr<EncryptedRepo> repo = repo_;
+    if (repo->ctx_->layout.root.isEmpty()) throw enc_errors::notOpened();
     if (newPassword.isEmpty()) throw enc_errors::passwordNotProvided();
-    RotationRun run(*ctx_);
+    RotationRun run(*repo->ctx_);
     co_await run.holdSession();
-    const bool opens = co_await keyOpensVault(ctx_->layout, key);
+    const bool opens = co_await EncryptedRepo::keyOpensVault(repo->ctx_->layout, key);
     if (!opens) throw enc_errors::masterKeyIncorrect();
-    ctx_->mk = key;
-    if (index_.isEmpty() && QFileInfo::exists(ctx_->layout.indexEnc)) (void)co_await index_.reload();
-    if (!ctx_->vaultDek) {
+    repo->ctx_->mk = key;
+    if (repo->index_.isEmpty() && QFileInfo::exists(repo->ctx_->layout.indexEnc)) {
+        (void)co_await repo->index_.reload();
+    }
+    if (!repo->ctx_->vaultDek) {
         // On the recovery path the vault data key is not loaded yet; it is
         // carried over so vault blobs stay readable under the new key.
-        co_await initOrUnwrapVaultDek();
+        co_await repo->initOrUnwrapVaultDek();
     }
-    const MkKdfParams newParams = MkKdfParams::newDefault(ctx_->options.newVaultIterations);
+    const MkKdfParams newParams = MkKdfParams::newDefault(repo->ctx_->options.newVaultIterations);
     SecureBytes newKey = co_await crypto_core::deriveMk(newPassword, newParams);
-    co_await rotateTo(std::move(key), std::move(newKey), newParams, std::nullopt);
+    co_await rotateTo(repo, std::move(key), std::move(newKey), newParams, std::nullopt);
 }
 
-QCoro::Task<bool> EncryptedRepo::acceptRemoteRotation(QByteArray remoteMkJson, std::optional<QByteArray> remoteIndex,
+QCoro::Task<bool> VaultRotation::acceptRemoteRotation(QByteArray remoteMkJson, std::optional<QByteArray> remoteIndex,
                                                       SecureBytes newKey, MkKdfParams newParams) {
-    auto self = shared_from_this();
-    if (!ctx_->mk) co_return false;
-    RotationRun run(*ctx_);
+    const std::shared_ptr<EncryptedRepo> repo = repo_;
+    if (!repo->ctx_->mk) co_return false;
+    RotationRun run(*repo->ctx_);
     co_await run.holdSession();
-    if (!ctx_->mk) co_return false;
+    if (!repo->ctx_->mk) co_return false;
     // The remote mk.json replaces ours byte for byte, so it must be one the
     // new key opens the vault with; anything else would lock the vault for good.
     MkFile remote;
@@ -198,28 +210,27 @@ QCoro::Task<bool> EncryptedRepo::acceptRemoteRotation(QByteArray remoteMkJson, s
         if (!opened) co_return false;
     } else {
         bool anyWrap = false;
-        index_.forEach([&anyWrap](const IndexRecord& r) { anyWrap = anyWrap || r.hasWrap("mk"); });
+        repo->index_.forEach([&anyWrap](const IndexRecord& r) { anyWrap = anyWrap || r.hasWrap("mk"); });
         if (anyWrap) co_return false;  // nothing to prove the key with
     }
-    SecureBytes oldKey = *ctx_->mk;
-    co_await rotateTo(std::move(oldKey), std::move(newKey), newParams, remoteMkJson);
+    SecureBytes oldKey = *repo->ctx_->mk;
+    co_await rotateTo(repo, std::move(oldKey), std::move(newKey), newParams, remoteMkJson);
     co_return true;
 }
 
 // ---- The change itself -----------------------------------------------------
 
-QCoro::Task<void> EncryptedRepo::rotateTo(SecureBytes oldKey, SecureBytes newKey, MkKdfParams newParams,
+QCoro::Task<void> VaultRotation::rotateTo(std::shared_ptr<EncryptedRepo> repo, SecureBytes oldKey, SecureBytes newKey,
+                                          MkKdfParams newParams,
                                           std::optional<QByteArray> remoteMk) {
-    auto self = shared_from_this();
-
     // Everything is re-sealed in memory first: a wrap or file that fails
     // here ends the change before any file is touched.
     std::vector<std::pair<QString, Json>> oldWraps;
-    index_.forEach([&oldWraps](const IndexRecord& r) {
+    repo->index_.forEach([&oldWraps](const IndexRecord& r) {
         if (r.hasWrap("mk")) oldWraps.emplace_back(r.id, r.wraps.at("mk"));
     });
-    const VaultLayout layout = ctx_->layout;
-    const std::optional<SecureBytes> dek = ctx_->vaultDek;
+    const VaultLayout layout = repo->ctx_->layout;
+    const std::optional<SecureBytes> dek = repo->ctx_->vaultDek;
     const QList<MkSealedLocation> locations = MkSealedRegistry::instance().locations();
     auto build = [layout, dek, locations, oldWraps, oldKey, newKey] {
         auto plan = std::make_shared<RotationPlan>();
@@ -271,8 +282,8 @@ QCoro::Task<void> EncryptedRepo::rotateTo(SecureBytes oldKey, SecureBytes newKey
     std::shared_ptr<RotationPlan> plan = co_await enc_io::run(std::move(build));
     reached("prepared");
 
-    const std::optional<MkKdfParams> oldParams = ctx_->params;
-    const MkFile oldMkState = ctx_->mkState;
+    const std::optional<MkKdfParams> oldParams = repo->ctx_->params;
+    const MkFile oldMkState = repo->ctx_->mkState;
     std::optional<MkFile> remoteFile;
     if (remoteMk) remoteFile = MkFile::parse(*remoteMk);
 
@@ -285,8 +296,8 @@ QCoro::Task<void> EncryptedRepo::rotateTo(SecureBytes oldKey, SecureBytes newKey
     std::exception_ptr failure;
     bool journalOpen = false;
     try {
-        co_await keyGuard_.backupMk();
-        co_await beginRotationJournal(otherFiles);
+        co_await repo->keyGuard_.backupMk();
+        co_await beginRotationJournal(repo, otherFiles);
         journalOpen = true;
 
         const QString marker = layout.decorationHealPending;
@@ -300,7 +311,7 @@ QCoro::Task<void> EncryptedRepo::rotateTo(SecureBytes oldKey, SecureBytes newKey
             co_await enc_io::run(std::move(mark));
         }
         for (const ResealedFile& f : plan->files) {
-            co_await writeAtomic(f.path, f.content);
+            co_await repo->writeAtomic(f.path, f.content);
             reached(f.step);
         }
         if (plan->hasDecorationDir && plan->decorationFailures == 0) {
@@ -312,7 +323,7 @@ QCoro::Task<void> EncryptedRepo::rotateTo(SecureBytes oldKey, SecureBytes newKey
         // under the old key can appear, and notes created while the change
         // ran are re-wrapped here with the rest.
         auto adoptNewWraps = [&] {
-            index_.updateAll([&](IndexRecord& r) {
+            repo->index_.updateAll([&](IndexRecord& r) {
                 auto it = plan->mkWraps.find(r.id);
                 if (it != plan->mkWraps.end()) {
                     r.wraps["mk"] = it->second;
@@ -329,28 +340,28 @@ QCoro::Task<void> EncryptedRepo::rotateTo(SecureBytes oldKey, SecureBytes newKey
             });
         };
         if (remoteMk) {
-            ctx_->params = newParams;
-            ctx_->mkState = *remoteFile;
-            ctx_->mk = newKey;
+            repo->ctx_->params = newParams;
+            repo->ctx_->mkState = *remoteFile;
+            repo->ctx_->mk = newKey;
             adoptNewWraps();
-            co_await index_.save(true);
+            co_await repo->index_.save(true);
             reached("index_saved");
-            co_await writeAtomic(layout.mkJson, *remoteMk);
+            co_await repo->writeAtomic(layout.mkJson, *remoteMk);
             reached("mk_written");
-            co_await keyGuard_.sealMkIfChanged();
+            co_await repo->keyGuard_.sealMkIfChanged();
         } else {
-            MkFile next = keyGuard_.currentMkFile();
+            MkFile next = repo->keyGuard_.currentMkFile();
             next.params = newParams;
             next.recovery.reset();
             next.wrapsVersion = 1;
-            co_await keyGuard_.writeMkJson(next);
+            co_await repo->keyGuard_.writeMkJson(next);
             reached("mk_written");
-            ctx_->mk = newKey;
+            repo->ctx_->mk = newKey;
             adoptNewWraps();
-            co_await index_.save(true);
+            co_await repo->index_.save(true);
             reached("index_saved");
         }
-        co_await endRotationJournal();
+        co_await endRotationJournal(repo);
         journalOpen = false;
     } catch (...) {
         failure = std::current_exception();
@@ -362,33 +373,33 @@ QCoro::Task<void> EncryptedRepo::rotateTo(SecureBytes oldKey, SecureBytes newKey
     }
 
     // Back to the old key in memory and, through the journal, on disk.
-    ctx_->mk = oldKey;
-    ctx_->params = oldParams;
-    ctx_->mkState = oldMkState;
+    repo->ctx_->mk = oldKey;
+    repo->ctx_->params = oldParams;
+    repo->ctx_->mkState = oldMkState;
     for (const auto& entry : oldWraps) {
         const auto& wrap = entry.second;  // a lambda cannot capture a structured binding in clang 14
-        index_.update(entry.first, [&wrap](IndexRecord& r) { r.wraps["mk"] = wrap; });
+        repo->index_.update(entry.first, [&wrap](IndexRecord& r) { r.wraps["mk"] = wrap; });
     }
     if (journalOpen) {
         try {
-            co_await rollBackFromJournal();
-            ctx_->sealedMkHash.clear();
-            co_await keyGuard_.sealMkIfChanged();
-            co_await endRotationJournal();
+            co_await rollBackFromJournal(repo);
+            repo->ctx_->sealedMkHash.clear();
+            co_await repo->keyGuard_.sealMkIfChanged();
+            co_await endRotationJournal(repo);
         } catch (const std::exception& e) {
             // The journal stays: the next open rolls back.
             qWarning().noquote() << "[Keyguard] rollback after a failed password change failed:" << e.what();
         }
     }
-    ctx_->rotationInProgress = false;
+    repo->ctx_->rotationInProgress = false;
     std::rethrow_exception(failure);
 }
 
 // ---- The journal -----------------------------------------------------------
 
-QCoro::Task<void> EncryptedRepo::beginRotationJournal(QStringList otherFiles) {
-    ctx_->rotationInProgress = true;
-    const VaultLayout layout = ctx_->layout;
+QCoro::Task<void> VaultRotation::beginRotationJournal(std::shared_ptr<EncryptedRepo> repo, QStringList otherFiles) {
+    repo->ctx_->rotationInProgress = true;
+    const VaultLayout layout = repo->ctx_->layout;
     auto copy = [layout, otherFiles] {
         removeQuietly(layout.rotationFilesOld);
         removeQuietly(absentListOf(layout));
@@ -416,8 +427,8 @@ QCoro::Task<void> EncryptedRepo::beginRotationJournal(QStringList otherFiles) {
     reached("journal_open");
 }
 
-QCoro::Task<void> EncryptedRepo::endRotationJournal() {
-    const VaultLayout layout = ctx_->layout;
+QCoro::Task<void> VaultRotation::endRotationJournal(std::shared_ptr<EncryptedRepo> repo) {
+    const VaultLayout layout = repo->ctx_->layout;
     auto commit = [layout] {
         QFile::remove(layout.rotationJournal);
         try {
@@ -426,14 +437,14 @@ QCoro::Task<void> EncryptedRepo::endRotationJournal() {
         }
     };
     co_await enc_io::run(std::move(commit));
-    ctx_->rotationInProgress = false;
+    repo->ctx_->rotationInProgress = false;
     reached("journal_closed");
     auto tidy = [layout] { removeJournalCopies(layout); };
     co_await enc_io::run(std::move(tidy));
 }
 
-QCoro::Task<void> EncryptedRepo::rollBackFromJournal() {
-    const VaultLayout layout = ctx_->layout;
+QCoro::Task<void> VaultRotation::rollBackFromJournal(std::shared_ptr<EncryptedRepo> repo) {
+    const VaultLayout layout = repo->ctx_->layout;
     auto restore = [layout] {
         if (QFileInfo::exists(layout.rotationMkOld)) copyReplacing(layout.rotationMkOld, layout.mkJson);
         if (QFileInfo::exists(layout.rotationIndexOld)) copyReplacing(layout.rotationIndexOld, layout.indexEnc);
@@ -459,8 +470,8 @@ QCoro::Task<void> EncryptedRepo::rollBackFromJournal() {
     co_await enc_io::run(std::move(restore));
 }
 
-QCoro::Task<void> EncryptedRepo::recoverInterruptedRotation() {
-    const VaultLayout layout = ctx_->layout;
+QCoro::Task<void> VaultRotation::recoverInterruptedRotation(std::shared_ptr<EncryptedRepo> repo) {
+    const VaultLayout layout = repo->ctx_->layout;
     auto hasJournal = [layout] { return QFileInfo::exists(layout.rotationJournal); };
     const bool journalFound = co_await enc_io::run(std::move(hasJournal));
     if (!journalFound) {
@@ -470,9 +481,9 @@ QCoro::Task<void> EncryptedRepo::recoverInterruptedRotation() {
     }
     qWarning().noquote() << "[Keyguard] ⚠️ interrupted rotation detected — rolling back to old key";
     try {
-        co_await rollBackFromJournal();
+        co_await rollBackFromJournal(repo);
         try {
-            co_await ctx_->keychain().deleteMkFingerprint(ctx_->vaultId);
+            co_await repo->ctx_->keychain().deleteMkFingerprint(repo->ctx_->vaultId);
         } catch (const std::exception&) {
         }
         auto forget = [layout] {
@@ -480,16 +491,16 @@ QCoro::Task<void> EncryptedRepo::recoverInterruptedRotation() {
             QFile::remove(layout.mkFingerprint);
         };
         co_await enc_io::run(std::move(forget));
-        ctx_->sealedMkHash.clear();
-        co_await keyGuard_.sealMkIfChanged();
+        repo->ctx_->sealedMkHash.clear();
+        co_await repo->keyGuard_.sealMkIfChanged();
         auto readMk = [layout]() -> std::optional<MkFile> {
             std::optional<QByteArray> bytes = enc_io::readIfExists(layout.mkJson);
             if (!bytes) return std::nullopt;
             return MkFile::parse(*bytes);
         };
         std::optional<MkFile> mk = co_await enc_io::run(std::move(readMk));
-        if (mk) keyGuard_.applyMkFile(*mk);
-        co_await endRotationJournal();
+        if (mk) repo->keyGuard_.applyMkFile(*mk);
+        co_await endRotationJournal(repo);
     } catch (const std::exception& e) {
         qWarning().noquote() << "[Keyguard] _recoverInterruptedRotation failed: " + QString::fromUtf8(e.what());
     }

@@ -3,6 +3,7 @@
 #include "foundation/crypto/recovery_key.h"
 #include "core/vault/vault_password_text.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/rotation.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"
 #include "widgets/dialogs/recovery_key_setup_dialog.h"
@@ -146,7 +147,7 @@ QCoro::Task<void> RecoveryKeyInputDialogState::runVerify(QPointer<RecoveryKeyInp
         }
         QString newPassword = vaultPasswordToStore(*chosen.password);
         chosen.password->fill(QChar(0));
-        QCoro::Task<void> change = repo->changeMasterPasswordWithMk(std::move(*mk), newPassword);
+        QCoro::Task<void> change = repo->rotation().changeMasterPasswordWithMk(std::move(*mk), newPassword);
         // The recovered key lives on only inside the re-key, which wipes it.
         mk.reset();
         co_await std::move(change);

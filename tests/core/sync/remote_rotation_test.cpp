@@ -1,4 +1,5 @@
 #include "core/sync/remote_rotation.h"
+#include "services/enc_store/rotation.h"
 #include "services/enc_store/rotation_fixture.h"
 
 using namespace vault_test;
@@ -46,7 +47,7 @@ TEST_F(VaultTest, APasswordChangedOnAnotherDeviceIsAdoptedWithTheNewPasswordOnly
     MemoryRemote remote;
     {
         auto a = open(kOldPassword);
-        runSync(a->changeMasterPassword(kOldPassword, kNewPassword));
+        runSync(a->rotation().changeMasterPassword(kOldPassword, kNewPassword));
         runSync(remote_rotation::publishLocalChange(*a, remote));
         remote.material->index = readBytes(QDir(deviceA).filePath(QStringLiteral("index.json.enc")));
     }

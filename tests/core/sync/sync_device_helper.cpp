@@ -22,6 +22,7 @@
 #include "foundation/keychain/vault_keychain.h"
 #include "platform/keychain.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/index_exchange.h"
 #include "utils/coro.h"
 #include "utils/json.h"
 
@@ -150,11 +151,11 @@ int sync(Device& d) {
     std::weak_ptr<EncryptedRepo> weak = repo;
     cb.exportIndexItems = [weak] {
         auto r = weak.lock();
-        return IndexExport{r->exportIndexItemsForSync(), r->indexChangeMark()};
+        return IndexExport{r->indexExchange().exportIndexItemsForSync(), r->indexExchange().indexChangeMark()};
     };
-    cb.filterOwnItems = [weak](QList<Json> items) { return weak.lock()->filterOwnVaultItems(std::move(items)); };
+    cb.filterOwnItems = [weak](QList<Json> items) { return weak.lock()->indexExchange().filterOwnVaultItems(std::move(items)); };
     cb.mergeIndexBack = [weak](QList<Json> items, quint64 mark) {
-        return weak.lock()->mergeIndexFromSync(std::move(items), mark);
+        return weak.lock()->indexExchange().mergeIndexFromSync(std::move(items), mark);
     };
     cb.onBlockLevelMerge = [repo](QString rel, QString local, QString remote, std::optional<QString> base) {
         return note_block_merge::mergeNoteFiles(repo, rel, local, remote, base, QDateTime::currentMSecsSinceEpoch());

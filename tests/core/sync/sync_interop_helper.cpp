@@ -14,6 +14,7 @@
 #include "foundation/crypto/crypto_core.h"
 #include "foundation/io/atomic_file.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/index_exchange.h"
 #include "utils/coro.h"
 #include "utils/json.h"
 
@@ -67,11 +68,11 @@ int write(const QString& folder, const QString& out) {
     std::weak_ptr<EncryptedRepo> weak = repo;
     ctx->callbacks.exportIndexItems = [weak] {
         auto r = weak.lock();
-        return IndexExport{r->exportIndexItemsForSync(), r->indexChangeMark()};
+        return IndexExport{r->indexExchange().exportIndexItemsForSync(), r->indexExchange().indexChangeMark()};
     };
-    ctx->callbacks.filterOwnItems = [weak](QList<Json> items) { return weak.lock()->filterOwnVaultItems(items); };
+    ctx->callbacks.filterOwnItems = [weak](QList<Json> items) { return weak.lock()->indexExchange().filterOwnVaultItems(items); };
     ctx->callbacks.mergeIndexBack = [weak](QList<Json> items, quint64 mark) {
-        return weak.lock()->mergeIndexFromSync(items, mark);
+        return weak.lock()->indexExchange().mergeIndexFromSync(items, mark);
     };
     auto scans = std::make_shared<SyncScans>(ctx);
     auto files = std::make_shared<SyncIndexFiles>(ctx, scans);

@@ -4,6 +4,7 @@
 #include "core/sync/memory_sync_client.h"
 #include "core/sync/sync_engine_context.h"
 #include "services/enc_store/vault_fixture.h"
+#include "services/enc_store/index_exchange.h"
 #include "sync_test_fixture.h"
 
 #include <memory>
@@ -30,13 +31,13 @@ protected:
         std::weak_ptr<EncryptedRepo> weak = repo;
         ctx.callbacks.exportIndexItems = [weak] {
             auto r = weak.lock();
-            return r ? IndexExport{r->exportIndexItemsForSync(), r->indexChangeMark()} : IndexExport{};
+            return r ? IndexExport{r->indexExchange().exportIndexItemsForSync(), r->indexExchange().indexChangeMark()} : IndexExport{};
         };
         ctx.callbacks.mergeIndexBack = [weak](QList<Json> items, quint64 mark) {
-            return weak.lock()->mergeIndexFromSync(std::move(items), mark);
+            return weak.lock()->indexExchange().mergeIndexFromSync(std::move(items), mark);
         };
         ctx.callbacks.filterOwnItems = [weak](QList<Json> items) {
-            return weak.lock()->filterOwnVaultItems(std::move(items));
+            return weak.lock()->indexExchange().filterOwnVaultItems(std::move(items));
         };
     }
     // A primary note document with paragraphs "id=text", changed at `updated`.

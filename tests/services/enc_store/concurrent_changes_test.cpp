@@ -2,6 +2,7 @@
 // is being saved, two saves of one note, two password changes.
 #include "services/enc_store/concurrency_fixture.h"
 #include "services/enc_store/enc_store_errors.h"
+#include "services/enc_store/rotation.h"
 
 using namespace vault_test;
 
@@ -210,7 +211,7 @@ TEST_F(ConcurrentChangesTest, OnlyOnePasswordChangeRunsAtATime) {
             auto repo = open(current);
             const QString a = first + QString::number(round) + QString::fromLatin1(c.what);
             const QString b = second + QString::number(round) + QString::fromLatin1(c.what);
-            Running one = startTask(repo->changeMasterPassword(current, a));
+            Running one = startTask(repo->rotation().changeMasterPassword(current, a));
             Running two;
             if (c.remoteSecond) {
                 // What another device wrote: a new mk.json and the index under its key.
@@ -221,12 +222,12 @@ TEST_F(ConcurrentChangesTest, OnlyOnePasswordChangeRunsAtATime) {
                 const QByteArray proof = crypto_core::encryptTextWithDek(key, QStringLiteral("{}"));
                 auto accept = [](std::shared_ptr<EncryptedRepo> r, QByteArray mk, QByteArray index, SecureBytes k,
                                  MkKdfParams p) -> QCoro::Task<void> {
-                    const bool adopted = co_await r->acceptRemoteRotation(mk, index, k, p);
+                    const bool adopted = co_await r->rotation().acceptRemoteRotation(mk, index, k, p);
                     if (!adopted) throw StateError(QStringLiteral("refused"), QStringLiteral("refused"));
                 };
                 two = startTask(accept(repo, remote.toBytes(), proof, key, params));
             } else {
-                two = startTask(repo->changeMasterPassword(current, b));
+                two = startTask(repo->rotation().changeMasterPassword(current, b));
             }
             ASSERT_TRUE(pumpUntil([&] { return one.finished() && two.finished(); }));
             const bool oneWon = one.failureCode().isEmpty();

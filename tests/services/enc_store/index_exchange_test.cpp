@@ -1,4 +1,5 @@
 #include "services/enc_store/enc_store_errors.h"
+#include "services/enc_store/index_exchange.h"
 #include "services/enc_store/note_errors.h"
 #include "services/enc_store/vault_fixture.h"
 #include "support/json_text.h"
@@ -21,7 +22,7 @@ TEST(IndexExchange, ForeignItemsAreThoseWhoseKeyIsNotOursAndWhoseFileIsMissing) 
     const Json ours = crypto_core::wrapDek(mk, crypto_core::randKey()).toJson();
     const Json theirs = crypto_core::wrapDek(other, crypto_core::randKey()).toJson();
     // Files present: "here" in notes, "binned" in the trash.
-    const EncryptedRepo::NoteFileTest files = [](const QString& id, bool trashed) {
+    const VaultIndexExchange::NoteFileTest files = [](const QString& id, bool trashed) {
         return (id == QLatin1String("here") && !trashed) || (id == QLatin1String("binned") && trashed);
     };
     const struct {
@@ -38,7 +39,7 @@ TEST(IndexExchange, ForeignItemsAreThoseWhoseKeyIsNotOursAndWhoseFileIsMissing) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.id) + " " + jsonText(c.wrap));
-        EXPECT_EQ(EncryptedRepo::isForeignVaultItem(mk, QString::fromUtf8(c.id), c.wrap, files, c.trashed), c.foreign);
+        EXPECT_EQ(VaultIndexExchange::isForeignVaultItem(mk, QString::fromUtf8(c.id), c.wrap, files, c.trashed), c.foreign);
     }
 
     const QList<Json> items = {
@@ -48,7 +49,7 @@ TEST(IndexExchange, ForeignItemsAreThoseWhoseKeyIsNotOursAndWhoseFileIsMissing) 
         Json{{"id", "gone"}},
         Json{{"title", "no id"}},
     };
-    EXPECT_EQ(idsOf(EncryptedRepo::filterDecryptableItems(mk, items, files)),
+    EXPECT_EQ(idsOf(VaultIndexExchange::filterDecryptableItems(mk, items, files)),
               (QStringList{QStringLiteral("mine"), QStringLiteral("binned"), QString()}));
 }
 
@@ -57,7 +58,7 @@ TEST_F(VaultTest, ExportMergeAndFilterWithSync) {
     const IndexRecord a = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("a")));
     const IndexRecord b = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("b")));
     runSync(repo->moveToTrash(a.id));
-    const QList<Json> exported = repo->exportIndexItemsForSync();
+    const QList<Json> exported = repo->indexExchange().exportIndexItemsForSync();
     EXPECT_EQ(idsOf(exported), (QStringList{b.id, a.id}));
     EXPECT_EQ(exported[1]["trashed"], true);
 
@@ -68,24 +69,24 @@ TEST_F(VaultTest, ExportMergeAndFilterWithSync) {
     Json remote = IndexRecord::make(QStringLiteral("remote"), QStringLiteral("note"), QStringLiteral("r"), {}, false,
                                     false, false, 2, 2, Json::object())
                       .toJson();
-    runSync(repo->mergeIndexFromSync({remote, exported[0]}));
-    EXPECT_EQ(idsOf(repo->exportIndexItemsForSync()), (QStringList{QStringLiteral("pending"), QStringLiteral("remote"), b.id}));
+    runSync(repo->indexExchange().mergeIndexFromSync({remote, exported[0]}));
+    EXPECT_EQ(idsOf(repo->indexExchange().exportIndexItemsForSync()), (QStringList{QStringLiteral("pending"), QStringLiteral("remote"), b.id}));
     EXPECT_FALSE(repo->isPendingInsert(QStringLiteral("pending")));
     EXPECT_EQ(indexDocument(*repo)["items"].size(), 3u);
 
     // A malformed item changes nothing.
     const QByteArray before = read(QStringLiteral("index.json.enc"));
-    EXPECT_THROW(runSync(repo->mergeIndexFromSync({remote, Json{{"id", "x"}}})), TypeError);
+    EXPECT_THROW(runSync(repo->indexExchange().mergeIndexFromSync({remote, Json{{"id", "x"}}})), TypeError);
     EXPECT_EQ(repo->recordCount(), 3);
     EXPECT_EQ(read(QStringLiteral("index.json.enc")), before);
 
     // Filtering: "pending" and "remote" have neither a wrap nor a file.
-    EXPECT_EQ(idsOf(runSync(repo->filterOwnVaultItems(repo->exportIndexItemsForSync()))), QStringList{b.id});
+    EXPECT_EQ(idsOf(runSync(repo->indexExchange().filterOwnVaultItems(repo->indexExchange().exportIndexItemsForSync()))), QStringList{b.id});
     repo->setRotationInProgress(true);
-    EXPECT_EQ(runSync(repo->filterOwnVaultItems(repo->exportIndexItemsForSync())).size(), 3);
+    EXPECT_EQ(runSync(repo->indexExchange().filterOwnVaultItems(repo->indexExchange().exportIndexItemsForSync())).size(), 3);
     repo->setRotationInProgress(false);
     auto locked = makeRepo();
-    EXPECT_EQ(runSync(locked->filterOwnVaultItems({remote})).size(), 1);
+    EXPECT_EQ(runSync(locked->indexExchange().filterOwnVaultItems({remote})).size(), 1);
 }
 
 TEST_F(VaultTest, AMergeFromSyncKeepsWhatChangedHereAfterTheExport) {
@@ -93,8 +94,8 @@ TEST_F(VaultTest, AMergeFromSyncKeepsWhatChangedHereAfterTheExport) {
     const IndexRecord edited = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("before")));
     const IndexRecord removed = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("removed")));
     const IndexRecord plain = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("plain")));
-    const QList<Json> exported = repo->exportIndexItemsForSync();
-    const quint64 mark = repo->indexChangeMark();
+    const QList<Json> exported = repo->indexExchange().exportIndexItemsForSync();
+    const quint64 mark = repo->indexExchange().indexChangeMark();
 
     // While the round merges: a title saved here, a note deleted, a note created and saved.
     runSync(repo->updateIndexMeta(edited.id, [](IndexRecord& r) { r.title = QStringLiteral("saved meanwhile"); }));
@@ -107,7 +108,7 @@ TEST_F(VaultTest, AMergeFromSyncKeepsWhatChangedHereAfterTheExport) {
     for (Json& item : incoming) {
         if (item["id"] == plain.id.toStdString()) item["title"] = "from the other device";
     }
-    runSync(repo->mergeIndexFromSync(incoming, mark));
+    runSync(repo->indexExchange().mergeIndexFromSync(incoming, mark));
     EXPECT_EQ(repo->recordCopy(edited.id)->title, QStringLiteral("saved meanwhile"));
     EXPECT_FALSE(repo->recordCopy(removed.id).has_value());
     EXPECT_TRUE(repo->recordCopy(created.id).has_value());
@@ -121,14 +122,14 @@ TEST_F(VaultTest, AMergeFromSyncKeepsWhatChangedHereAfterTheExport) {
                                   QStringLiteral("saved meanwhile")}));
 
     // Without a mark, the incoming list decides as before.
-    runSync(repo->mergeIndexFromSync(exported));
+    runSync(repo->indexExchange().mergeIndexFromSync(exported));
     EXPECT_EQ(repo->recordCopy(edited.id)->title, QStringLiteral("before"));
 }
 
 TEST_F(VaultTest, DiagnoseAndPurgeForeignEntries) {
     auto repo = open(QStringLiteral("pw"));
     const IndexRecord mine = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("mine")));
-    EXPECT_EQ(runSync(repo->purgeForeignIndexEntries()), 0);
+    EXPECT_EQ(runSync(repo->indexExchange().purgeForeignIndexEntries()), 0);
 
     // Only the ".json.enc" file counts: a legacy-only note with a foreign key is foreign.
     Json foreignWraps = Json::object();
@@ -143,17 +144,17 @@ TEST_F(VaultTest, DiagnoseAndPurgeForeignEntries) {
     write(QStringLiteral("notes/synced.json.enc"), QByteArray("x"));
     runSync(repo->saveIndexPublic());
 
-    const EncryptedRepo::ForeignIndexDiagnosis d = runSync(repo->diagnoseForeignIndexEntries());
+    const VaultIndexExchange::ForeignIndexDiagnosis d = runSync(repo->indexExchange().diagnoseForeignIndexEntries());
     EXPECT_EQ(d.total, 4);
     QStringList found;
     for (const auto& e : d.foreign) found << e.id + QLatin1Char('=') + e.title;
     EXPECT_EQ(found, (QStringList{QStringLiteral("legacy=legacy"), QStringLiteral("alien=alien")}));
 
-    EXPECT_EQ(runSync(repo->purgeForeignIndexEntries()), 2);
-    EXPECT_EQ(idsOf(repo->exportIndexItemsForSync()), (QStringList{QStringLiteral("synced"), mine.id}));
+    EXPECT_EQ(runSync(repo->indexExchange().purgeForeignIndexEntries()), 2);
+    EXPECT_EQ(idsOf(repo->indexExchange().exportIndexItemsForSync()), (QStringList{QStringLiteral("synced"), mine.id}));
     EXPECT_EQ(indexDocument(*repo)["items"].size(), 2u);
 
     auto locked = makeRepo();
-    EXPECT_THROW(runSync(locked->diagnoseForeignIndexEntries()), StateError);
-    EXPECT_THROW(runSync(locked->purgeForeignIndexEntries()), StateError);
+    EXPECT_THROW(runSync(locked->indexExchange().diagnoseForeignIndexEntries()), StateError);
+    EXPECT_THROW(runSync(locked->indexExchange().purgeForeignIndexEntries()), StateError);
 }

@@ -1,5 +1,6 @@
 #include "foundation/crypto/recovery_key.h"
 #include "services/enc_store/enc_store_errors.h"
+#include "services/enc_store/rotation.h"
 #include "services/enc_store/vault_fixture.h"
 
 using namespace vault_test;
@@ -98,7 +99,7 @@ TEST_F(VaultTest, ARecoveryOpeningResetsItsOwnVaultAndLeavesTheOpenOneCurrent) {
     EXPECT_TRUE(recovering->hasRecoveryKey());
     std::optional<SecureBytes> mk = runSync(recovering->unwrapMkWithRecoveryKey(key));
     ASSERT_TRUE(mk.has_value());
-    runSync(recovering->changeMasterPasswordWithMk(std::move(*mk), QStringLiteral("chosen anew")));
+    runSync(recovering->rotation().changeMasterPasswordWithMk(std::move(*mk), QStringLiteral("chosen anew")));
 
     EXPECT_TRUE(runSync(EncryptedRepo::verifyPasswordForVault(root, QStringLiteral("chosen anew"))));
     EXPECT_FALSE(runSync(EncryptedRepo::verifyPasswordForVault(root, QStringLiteral("forgotten"))));

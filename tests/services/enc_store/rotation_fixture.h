@@ -3,6 +3,7 @@
 // with a note password), a vault blob, a decoration image, a value sealed
 // with the master key in a registered folder, and a recovery key.
 #include "services/enc_store/mk_sealed_registry.h"
+#include "services/enc_store/rotation.h"
 #include "services/enc_store/vault_fixture.h"
 
 namespace vault_test {
@@ -48,7 +49,7 @@ inline void expectContent(EncryptedRepo& repo, const VaultContent& c, const QStr
     EXPECT_EQ(runSync(repo.readVaultBlob(QStringLiteral("derived_index"))), c.blob);
     EXPECT_EQ(runSync(repo.readDecorationBlob(c.decorationHash())), c.decoration);
     EXPECT_EQ(repo.decryptWithMk(readBytes(QDir(root).filePath(QStringLiteral("reminders/r1.enc")))), c.sealedValue);
-    EXPECT_FALSE(runSync(repo.isDecorationHealPending()));
+    EXPECT_FALSE(runSync(repo.rotation().isDecorationHealPending()));
     for (const char* f : {".keyguard/rotation.journal", ".keyguard/rotation.mk.old", ".keyguard/rotation.index.old",
                           ".keyguard/rotation.files.old", ".keyguard/rotation.files.old.absent"}) {
         EXPECT_FALSE(QFileInfo::exists(QDir(root).filePath(QString::fromLatin1(f)))) << f;

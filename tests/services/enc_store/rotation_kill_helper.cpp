@@ -7,6 +7,7 @@
 #include "platform/keychain.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/mk_sealed_registry.h"
+#include "services/enc_store/rotation.h"
 #include "utils/coro.h"
 
 #include <QtCore/QCoreApplication>
@@ -35,14 +36,14 @@ int main(int argc, char** argv) {
     auto prompt = [oldPassword](QString) -> QCoro::Task<std::optional<QString>> { co_return oldPassword; };
     auto repo = EncryptedRepo::create(prompt, {}, options);
 
-    EncryptedRepo::setRotationStepHook([stopAt](const QString& step) {
+    VaultRotation::setRotationStepHook([stopAt](const QString& step) {
         std::fprintf(stdout, "step %s\n", qPrintable(step));
         std::fflush(stdout);
         if (step == stopAt) std::raise(SIGKILL);
     });
     try {
         coro::waitFor(repo->init(vault));
-        coro::waitFor(repo->changeMasterPassword(oldPassword, newPassword));
+        coro::waitFor(repo->rotation().changeMasterPassword(oldPassword, newPassword));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "failed: %s\n", e.what());
         return 1;

@@ -7,6 +7,7 @@
 #include "foundation/keychain/vault_keychain.h"
 #include "platform/keychain.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/rotation.h"
 #include "utils/coro.h"
 
 #include <QtCore/QCoreApplication>
@@ -18,7 +19,7 @@ namespace {
 
 QCoro::Task<void> changeForever(std::shared_ptr<EncryptedRepo> repo, QString current, QString other) {
     for (int n = 1;; ++n) {
-        co_await repo->changeMasterPassword(current, other);
+        co_await repo->rotation().changeMasterPassword(current, other);
         std::swap(current, other);
         std::fprintf(stdout, "changed %d %s\n", n, qPrintable(current));
         std::fflush(stdout);

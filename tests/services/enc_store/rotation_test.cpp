@@ -1,6 +1,7 @@
 #include "services/enc_store/attachment_fixture.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/index_codec.h"
+#include "services/enc_store/rotation.h"
 #include "services/enc_store/rotation_fixture.h"
 
 using namespace vault_test;
@@ -28,7 +29,7 @@ TEST_F(RotationTest, ChangeReSealsEverythingAndOnlyTheNewPasswordOpens) {
     const Json oldMk = json::parse(read(QStringLiteral("mk.json"))).value();
     ASSERT_TRUE(repo->hasRecoveryKey());
 
-    runSync(repo->changeMasterPassword(kOldPassword, kNewPassword));
+    runSync(repo->rotation().changeMasterPassword(kOldPassword, kNewPassword));
 
     EXPECT_TRUE(runSync(repo->verifyVaultPassword(kNewPassword)));
     EXPECT_FALSE(runSync(repo->verifyVaultPassword(kOldPassword)));
@@ -52,7 +53,7 @@ TEST_F(RotationTest, AWrongOldPasswordChangesNothing) {
     auto repo = open(kOldPassword);
     const VaultContent content = populate(*repo, root);
     const auto before = folderState();
-    const AppError e = expectAppError([&] { runSync(repo->changeMasterPassword(QStringLiteral("guess"), kNewPassword)); });
+    const AppError e = expectAppError([&] { runSync(repo->rotation().changeMasterPassword(QStringLiteral("guess"), kNewPassword)); });
     EXPECT_EQ(e.code(), enc_errors::kRefused);
     EXPECT_EQ(folderState(), before);
     expectContent(*repo, content, root);
@@ -62,7 +63,7 @@ TEST_F(RotationTest, AWrongOldPasswordChangesNothing) {
     answerNext(std::nullopt);
     EXPECT_THROW(runSync(locked->init(root)), StateError);
     const auto afterOpen = folderState();
-    EXPECT_THROW(runSync(locked->changeMasterPassword(QStringLiteral("guess"), kNewPassword)), StateError);
+    EXPECT_THROW(runSync(locked->rotation().changeMasterPassword(QStringLiteral("guess"), kNewPassword)), StateError);
     EXPECT_EQ(folderState(), afterOpen);
 }
 
@@ -81,11 +82,11 @@ TEST_F(RotationTest, AFailedWriteRollsBackAtOnce) {
     auto repo = EncryptedRepo::create(prompt.fn(), writer, options());
     runSync(repo->init(root));
     const VaultContent content = populate(*repo, root);
-    EncryptedRepo::setRotationStepHook([&failMk](const QString& step) {
+    VaultRotation::setRotationStepHook([&failMk](const QString& step) {
         if (step == QStringLiteral("journal_open")) failMk = true;
     });
-    EXPECT_THROW(runSync(repo->changeMasterPassword(kOldPassword, kNewPassword)), IoError);
-    EncryptedRepo::setRotationStepHook({});
+    EXPECT_THROW(runSync(repo->rotation().changeMasterPassword(kOldPassword, kNewPassword)), IoError);
+    VaultRotation::setRotationStepHook({});
     failMk = false;
 
     EXPECT_FALSE(repo->rotationInProgress());
@@ -139,19 +140,19 @@ TEST_F(RotationTest, DecorationBlobsKeepTheirNonceAndAFailureLeavesTheMarker) {
     const QByteArray oldSealed = read(blobRel);
     write(kDecoDir + QStringLiteral("notes.txt"), "not a blob");
 
-    runSync(repo->changeMasterPassword(kOldPassword, kNewPassword));
+    runSync(repo->rotation().changeMasterPassword(kOldPassword, kNewPassword));
     const Json before = json::parse(oldSealed).value();
     const Json after = json::parse(read(blobRel)).value();
     EXPECT_EQ(after["nonce"], before["nonce"]);
     EXPECT_NE(after["ct"], before["ct"]);
     EXPECT_EQ(read(kDecoDir + QStringLiteral("notes.txt")), QByteArray("not a blob"));
-    EXPECT_FALSE(runSync(repo->isDecorationHealPending()));
+    EXPECT_FALSE(runSync(repo->rotation().isDecorationHealPending()));
 
     // A blob that does not open under the current key stays behind, marked.
     const QString bad = QString(64, QLatin1Char('a')) + QStringLiteral(".png.enc.json");
     write(kDecoDir + bad, crypto_core::encryptBytesWithDek(crypto_core::randKey(), "x"));
-    runSync(repo->changeMasterPassword(kNewPassword, kOldPassword));
-    EXPECT_TRUE(runSync(repo->isDecorationHealPending()));
+    runSync(repo->rotation().changeMasterPassword(kNewPassword, kOldPassword));
+    EXPECT_TRUE(runSync(repo->rotation().isDecorationHealPending()));
     EXPECT_TRUE(exists(QStringLiteral(".keyguard/decoration_heal_pending")));
     EXPECT_EQ(runSync(repo->readDecorationBlob(content.decorationHash())), content.decoration);
 }
@@ -168,8 +169,8 @@ TEST_F(RotationTest, ChangeFromTheRecoveredKeyCarriesTheVaultDataKeyOver) {
     EXPECT_THROW(runSync(repo->init(root)), StateError);
     std::optional<SecureBytes> mk = runSync(repo->unwrapMkWithRecoveryKey(content.recoveryKey));
     ASSERT_TRUE(mk.has_value());
-    EXPECT_THROW(runSync(repo->changeMasterPasswordWithMk(crypto_core::randKey(), kNewPassword)), StateError);
-    runSync(repo->changeMasterPasswordWithMk(*mk, kNewPassword));
+    EXPECT_THROW(runSync(repo->rotation().changeMasterPasswordWithMk(crypto_core::randKey(), kNewPassword)), StateError);
+    runSync(repo->rotation().changeMasterPasswordWithMk(*mk, kNewPassword));
 
     auto again = open(kNewPassword);
     EXPECT_TRUE(again->hasVaultDek());
@@ -204,13 +205,13 @@ TEST_F(RotationTest, RemoteRotationNeedsProofAndAdoptsTheRemoteMkJson) {
         {"key of other parameters", remoteMk, remoteIndex, MkKdfParams::newDefault(kTestIterations)},
     };
     for (const Refusal& r : refusals) {
-        EXPECT_FALSE(runSync(repo->acceptRemoteRotation(r.mk, r.index, newKey, r.params))) << r.what;
+        EXPECT_FALSE(runSync(repo->rotation().acceptRemoteRotation(r.mk, r.index, newKey, r.params))) << r.what;
         EXPECT_EQ(folderState(), before) << r.what;
     }
     auto locked = EncryptedRepo::create(prompt.fn(), {}, options());
-    EXPECT_FALSE(runSync(locked->acceptRemoteRotation(remoteMk, remoteIndex, newKey, remote.params)));
+    EXPECT_FALSE(runSync(locked->rotation().acceptRemoteRotation(remoteMk, remoteIndex, newKey, remote.params)));
 
-    EXPECT_TRUE(runSync(repo->acceptRemoteRotation(remoteMk, remoteIndex, newKey, remote.params)));
+    EXPECT_TRUE(runSync(repo->rotation().acceptRemoteRotation(remoteMk, remoteIndex, newKey, remote.params)));
     EXPECT_EQ(read(QStringLiteral("mk.json")), remoteMk);
     EXPECT_EQ(read(QStringLiteral(".keyguard/mk.sealed")), remoteMk);
     EXPECT_EQ(repo->hint(), QStringLiteral("remote hint"));
@@ -223,14 +224,14 @@ TEST_F(RotationTest, ANoteAddedWhileTheChangeRunsIsReWrappedToo) {
     auto repo = open(kOldPassword);
     populate(*repo, root, false);
     const SecureBytes dek = crypto_core::randKey();
-    EncryptedRepo::setRotationStepHook([&](const QString& step) {
+    VaultRotation::setRotationStepHook([&](const QString& step) {
         if (step != QStringLiteral("journal_open")) return;
         IndexRecord r = record(QStringLiteral("late-note"));
         r.wraps = Json{{"mk", repo->wrapWithMk(dek).toJson()}};
         repo->insertIndexRecord(r);
     });
-    runSync(repo->changeMasterPassword(kOldPassword, kNewPassword));
-    EncryptedRepo::setRotationStepHook({});
+    runSync(repo->rotation().changeMasterPassword(kOldPassword, kNewPassword));
+    VaultRotation::setRotationStepHook({});
 
     auto again = open(kNewPassword);
     const std::optional<IndexRecord> late = again->recordCopy(QStringLiteral("late-note"));

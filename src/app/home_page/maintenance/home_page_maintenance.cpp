@@ -24,6 +24,7 @@
 #include "platform/file_open_dialog.h"
 #include "platform/folder_picker.h"
 #include "platform/url_launcher.h"
+#include "services/enc_store/index_exchange.h"
 #include "services/local_auth_service/local_auth_service.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"
@@ -547,17 +548,17 @@ SyncControllerConfig HomePageMaintenance::syncControllerConfig() {
     c.exportIndexItems = [repoOf] {
         std::shared_ptr<EncryptedRepo> repo = repoOf();
         if (!repo) throw d::noRepository();
-        return IndexExport{repo->exportIndexItemsForSync(), repo->indexChangeMark()};
+        return IndexExport{repo->indexExchange().exportIndexItemsForSync(), repo->indexExchange().indexChangeMark()};
     };
     c.mergeIndexBack = [repoOf](QList<Json> items, quint64 mark) {
         std::shared_ptr<EncryptedRepo> repo = repoOf();
         if (!repo) throw d::noRepository();
-        return repo->mergeIndexFromSync(std::move(items), mark);
+        return repo->indexExchange().mergeIndexFromSync(std::move(items), mark);
     };
     c.filterOwnItems = [repoOf](QList<Json> items) {
         std::shared_ptr<EncryptedRepo> repo = repoOf();
         if (!repo) throw d::noRepository();
-        return repo->filterOwnVaultItems(std::move(items));
+        return repo->indexExchange().filterOwnVaultItems(std::move(items));
     };
     return c;
 }

@@ -13,6 +13,7 @@
 #include "core/sync/sync_session_guard.h"
 #include "core/sync/sync_state_reset.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/index_exchange.h"
 #include "services/note_service/note_service.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"
@@ -119,10 +120,10 @@ QCoro::Task<void> HomePageMaintenance::diagnoseForeignIndexEntries() {
     std::shared_ptr<EncryptedRepo> repo = vault ? vault->repo() : nullptr;
     const QString title = dhr::tr2("Scan Result", "检查结果");
     std::exception_ptr failure;
-    EncryptedRepo::ForeignIndexDiagnosis diagnosis;
+    VaultIndexExchange::ForeignIndexDiagnosis diagnosis;
     try {
         if (!repo) throw dhr::noRepository();
-        diagnosis = co_await repo->diagnoseForeignIndexEntries();
+        diagnosis = co_await repo->indexExchange().diagnoseForeignIndexEntries();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -147,7 +148,7 @@ QCoro::Task<void> HomePageMaintenance::diagnoseForeignIndexEntries() {
                              QStringLiteral("共检查 ") + total + QStringLiteral(" 个条目，其中 ") + n +
                                  QStringLiteral(" 个无法打开（本库密钥无法解密，通常来自同步异常）："));
     QStringList lines;
-    for (const EncryptedRepo::ForeignIndexEntry& e : diagnosis.foreign) {
+    for (const VaultIndexExchange::ForeignIndexEntry& e : diagnosis.foreign) {
         lines << QStringLiteral("• ") + (e.title.isEmpty() ? e.id : e.title);
     }
     options.detail = lines.join(QLatin1Char('\n'));
@@ -189,7 +190,7 @@ QCoro::Task<void> HomePageMaintenance::confirmAndPurgeForeignIndexEntries(int co
     int removed = 0;
     try {
         if (!repo) throw dhr::noRepository();
-        removed = co_await repo->purgeForeignIndexEntries();
+        removed = co_await repo->indexExchange().purgeForeignIndexEntries();
     } catch (...) {
         failure = std::current_exception();
     }

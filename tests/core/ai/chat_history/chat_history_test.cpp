@@ -1,5 +1,6 @@
 #include "core/ai/chat_history/ai_chat_history_service.h"
 #include "services/enc_store/attachment_fixture.h"
+#include "services/enc_store/rotation.h"
 #include "support/helpers.h"
 #include "support/json_text.h"
 
@@ -163,7 +164,7 @@ TEST_F(ChatHistoryTest, ADamagedIndexIsKeptAndRebuiltFromTheSessions) {
 TEST_F(ChatHistoryTest, AfterAPasswordChangeEverySessionStillOpens) {
     AiChatHistoryService::registerSealedFolder();
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(save(QStringLiteral("sess_5_%1").arg(i), "t", isoAgo(10 - i)));
-    runSync(repo->changeMasterPassword("pw", "new password"));
+    runSync(repo->rotation().changeMasterPassword("pw", "new password"));
     repo = open("new password");
     EXPECT_EQ(listedIds(), (QStringList{"sess_5_2", "sess_5_1", "sess_5_0"}));
     for (int i = 0; i < 3; ++i) {
