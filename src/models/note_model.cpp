@@ -39,6 +39,11 @@ void NoteMeta::setTags(const QStringList& tags, qint64 now) {
 
 void NoteMeta::setTags(const QStringList& tags) { setTags(tags, nowMs()); }
 
+void NoteMeta::takeTagsOf(const NoteMeta& stored) {
+    legacyTags_ = stored.tagsV2 ? stored.tagsV2->staticTagIds() : stored.legacyTags_;
+    tagsV2 = stored.tagsV2;
+}
+
 void NoteMeta::syncV2FromLegacy(qint64 now) {
     NoteTags& v2 = *tagsV2;
     const QStringList staticBefore = v2.staticTagIds();

@@ -77,6 +77,9 @@ public:
     // assignments.
     void setTags(const QStringList& tags, qint64 nowMs);
     void setTags(const QStringList& tags);
+    // Both lists become those of `stored` (a note read back from its
+    // document), so a later setTags compares against what is stored.
+    void takeTagsOf(const NoteMeta& stored);
     // The legacy list as stored, for writers of the older formats.
     const QStringList& legacyTags() const { return legacyTags_; }
     // A copy whose legacy list is `tags`, as the constructor would set it

@@ -1,14 +1,20 @@
 // The tag center's AI Tag Recommendations as a new user would use them, in
 // English on the light theme and in Chinese on the dark one, with the AI
 // pointed at the local model server: two untagged notes typed in, the dialog
-// asks for them, Select All and Apply; the vault then holds the tags. Closing
-// the tag center offers the undo snack, and its action takes the batch back,
-// as the vault read after quitting shows.
+// asks for them, Select All and Apply; the vault then holds the tags, and the
+// open note's header shows them. Closing the tag center offers the undo
+// snack, and its action takes the batch back, from the header too. A second
+// batch tags them again; typing in the open note keeps its tags, and the
+// flat list's tiles draw them as coloured chips, as the vault read with jq
+// after quitting shows.
 #include "journeys/journey.h"
 #include "journeys/model_server.h"
 #include "support/helpers.h"
 
+#include <QtCore/QDate>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 
 #include <gtest/gtest.h>
@@ -63,6 +69,33 @@ QList<NoteTags> noteTags(const VaultDump& dump) {
     return out;
 }
 
+// The texts of every shown item of that name, in drawing order.
+QStringList texts(const ItemMap& m, const QString& name) {
+    QStringList out;
+    for (const Item& i : m.all(name)) {
+        if (i.visible) out << i.text;
+    }
+    return out;
+}
+
+const QString kSecondNote = QStringLiteral("Seed list for the spring planting with the kids");
+
+// Manage Tags..., AI Tag Recommendations, Select All, Apply.
+void applyEveryRecommendation(AppRun& app, const Look& look) {
+    const Item home = app.waitFor(QStringLiteral("tagNode_home"));
+    app.rightClickAt(home, home.centre() - home.rect.topLeft());
+    chooseMenuRow(app, look.manage);
+    app.waitFor(QStringLiteral("tagCenterBatchAi"));
+    app.click(QStringLiteral("tagCenterBatchAi"));
+    app.waitFor(QStringLiteral("batchAiTagDialog"));
+    app.waitFor(QStringLiteral("batchAiSelectAll"), {}, 30000);
+    app.click(QStringLiteral("batchAiSelectAll"));
+    app.waitFor(QStringLiteral("batchAiApply"), [](const Item& i) { return i.enabled; });
+    app.click(QStringLiteral("batchAiApply"));
+    app.waitGone(QStringLiteral("batchAiTagDialog"));
+    app.waitFor(QStringLiteral("tagCenterSnackText"), [&](const Item& i) { return i.text == look.applied; });
+}
+
 class BatchAiTagsJourney : public ::testing::TestWithParam<Look> {};
 
 TEST_P(BatchAiTagsJourney, TheDialogTagsTwoNotesAndTheUndoSnackTakesThemBack) {
@@ -82,6 +115,17 @@ TEST_P(BatchAiTagsJourney, TheDialogTagsTwoNotesAndTheUndoSnackTakesThemBack) {
             createVault(*app, QStringLiteral("Garden"), kPassword);
             EXPECT_EQ(quit(*app), 0);
             fillTagVault(folder, kPassword);
+            // The library last left on its flat list (no tab offers it; the
+            // saved view is restored).
+            const QString settings = j.folders().support + QStringLiteral("/app_settings.json");
+            QFile file(settings);
+            check(file.open(QIODevice::ReadOnly), QStringLiteral("the settings file"));
+            Json stored = json::parseObject(file.readAll()).value_or(Json::object());
+            file.close();
+            stored["ui_editor"]["navPrefs"]["viewPrefs"]["all"] = "flat";
+            check(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(json::dump(stored)) > 0,
+                  QStringLiteral("the settings file written"));
+            file.close();
             app = &j.start();
             unlockAtLaunch(*app, kPassword);
             newNoteWithTheCaretInItsBody(*app);
@@ -122,16 +166,19 @@ TEST_P(BatchAiTagsJourney, TheDialogTagsTwoNotesAndTheUndoSnackTakesThemBack) {
             }
             EXPECT_EQ(tagged, 2) << "both typed notes carry the tags in the index and their documents";
         });
-        j.step("closing the tag center offers the undo snack; its action takes the batch back", [&] {
+        j.step("closing the tag center: the open note's header shows the tags, the undo snack takes them back", [&] {
             app->click(QStringLiteral("tagCenterClose"));
             app->waitGone(QStringLiteral("tagCenter"));
             app->waitFor(QStringLiteral("snackBar"), [&](const Item& i) { return i.text == look.undoOffer; });
             app->waitFor(QStringLiteral("snackAction"), [&](const Item& i) { return i.text == look.undoAction; });
+            check(texts(app->map(), QStringLiteral("tagChipName")) == QStringList{"garden", "work"},
+                  QStringLiteral("the open note's header shows garden, work"));
             shot(j, QStringLiteral("04-undo-offer"));
             app->click(QStringLiteral("snackAction"));
             app->waitFor(QStringLiteral("snackBar"), [&](const Item& i) { return i.text == look.reverted; });
+            app->waitUntil([](const ItemMap& m) { return texts(m, QStringLiteral("tagChipName")).isEmpty(); },
+                           QStringLiteral("the header without the batch's chips"));
             shot(j, QStringLiteral("05-reverted"));
-            EXPECT_EQ(quit(*app), 0);
         });
         j.step("the vault read back: no note keeps a batch tag", [&] {
             bool plan = false;
@@ -143,9 +190,74 @@ TEST_P(BatchAiTagsJourney, TheDialogTagsTwoNotesAndTheUndoSnackTakesThemBack) {
                     plan = true;
                     EXPECT_EQ(n.index, (QStringList{"work", "2024"})) << "notes outside the batch keep theirs";
                 }
-                if (n.title != "Plan" && n.title != "Memo") EXPECT_FALSE(n.index.contains("work")) << "the batch's work is gone too";
+                if (n.title != "Plan" && n.title != "Memo") {
+                    EXPECT_FALSE(n.index.contains("work")) << "the batch's work is gone too";
+                }
             }
             EXPECT_TRUE(plan);
+        });
+        j.step("a second batch with the note open: its header shows the chips, and typing there keeps them", [&] {
+            applyEveryRecommendation(*app, look);
+            app->click(QStringLiteral("tagCenterClose"));
+            app->waitGone(QStringLiteral("tagCenter"));
+            app->waitUntil([](const ItemMap& m) { return texts(m, QStringLiteral("tagChipName")) == QStringList{"garden", "work"}; },
+                           QStringLiteral("the open note's header shows garden, work again"));
+            shot(j, QStringLiteral("06-second-batch-header"));
+            // The pane shows the note again from the vault: its blocks move down under the chips.
+            QThread::msleep(1000);
+            const auto paragraph = [](const ItemMap& m) -> std::optional<Item> {
+                for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
+                    if (b.text == kSecondNote) return b;
+                }
+                return std::nullopt;
+            };
+            const std::optional<Item> body = paragraph(app->map());
+            check(body.has_value(), QStringLiteral("the open note's paragraph"));
+            app->click(*body);
+            const ItemMap after = app->waitUntil(
+                [&](const ItemMap& m) {
+                    const std::optional<Item> title = m.shown(QStringLiteral("titleField"));
+                    return (paragraph(m) && paragraph(m)->focus) || (title && title->focus);
+                },
+                QStringLiteral("the caret in the open note"), 5000);
+            if (!(paragraph(after) && paragraph(after)->focus)) {
+                ADD_FAILURE() << "the click on the paragraph put the caret in the title";
+                app->key(QStringLiteral("Down"));
+                app->waitUntil([&](const ItemMap& m) { return paragraph(m) && paragraph(m)->focus; },
+                               QStringLiteral("the caret in the open note's paragraph"), 5000);
+            }
+            app->key(QStringLiteral("End"));
+            app->type(QStringLiteral(" and beans"));
+            // The editor's save reaches the vault.
+            QThread::msleep(2500);
+            check(texts(app->map(), QStringLiteral("tagChipName")) == QStringList{"garden", "work"},
+                  QStringLiteral("the header keeps garden, work while typing"));
+            shot(j, QStringLiteral("07-typed"));
+        });
+        j.step("Library, flat list: the tiles draw their tags as coloured chips", [&] {
+            app->click(QStringLiteral("activity_library"));
+            const Item day = app->waitFor(QStringLiteral("dayHeader_") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+            app->click(day);
+            app->waitUntil([](const ItemMap& m) {
+                int garden = 0;
+                for (const Item& i : m.shownWithPrefix(QStringLiteral("tileTagChip_"))) garden += i.name.endsWith(QLatin1String("_garden"));
+                return garden == 2;
+            }, QStringLiteral("both batch notes' tiles with a garden chip"));
+            shot(j, QStringLiteral("08-flat-tiles"));
+            EXPECT_EQ(quit(*app), 0);
+        });
+        j.step("the vault read with jq: the typed note holds its text and both tags", [&] {
+            QTemporaryDir scratch;
+            const QString file = QDir(scratch.path()).filePath(QStringLiteral("vault.json"));
+            QFile out(file);
+            check(out.open(QIODevice::WriteOnly) && out.write(json::dump(readVault(folder, kPassword).json)) > 0,
+                  QStringLiteral("the vault dump written"));
+            out.close();
+            const QString typed = jqCompact(
+                file, QStringLiteral("[.notes[] | select(.trashed | not) | select(any(.blocks[]?; (.content.text? // \"\") | "
+                                     "contains(\"and beans\"))) | {tags, doc: [.documentTags.assignments[]?.tag_id]}]"));
+            EXPECT_EQ(typed, QStringLiteral(R"([{"tags":["garden","work"],"doc":["garden","work"]}])"));
+            EXPECT_EQ(jqCompact(file, QStringLiteral("[.notes[] | select(.tags | index(\"garden\"))] | length")), QStringLiteral("2"));
         });
     });
 }

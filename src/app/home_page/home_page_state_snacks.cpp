@@ -1,5 +1,6 @@
 #include "app/home_page/home_page_state.h"
 
+#include "app/home_page/home_page_tabs.h"
 #include "app/home_page/library/home_page_library.h"
 #include "core/knowledge/knowledge_applicator.h"
 #include "core/tags/tag_service.h"
@@ -32,6 +33,9 @@ QCoro::Task<void> undoBatch(QPointer<HomePageState> page, std::shared_ptr<Knowle
             return files.hasRepo() ? files.repo() : nullptr;
         },
         TagServiceV2::instance());
+    applicator.noteRewritten = [page](const QString& id, const Json& document) {
+        if (HomePageTabs* tabs = page ? page->part<HomePageTabs>() : nullptr) tabs->takeStoredTags(id, document);
+    };
     auto undoing = applicator.undoTransaction(transaction);
     const KnowledgeApplicator::UndoOutcome outcome = co_await std::move(undoing);
     if (!page) co_return;

@@ -1589,6 +1589,18 @@ QCoro::Task<void> HomePageTabs::storePaneTags(QString noteId, QStringList tags) 
     }
 }
 
+void HomePageTabs::takeStoredTags(const QString& noteId, const Json& document) {
+    const NoteMeta stored = primary_note::readMeta(document);
+    EditorPaneState* pane = findMountedEditorState(noteId);
+    QList<std::shared_ptr<NoteEntry>> open = tabs_;
+    open << page().currentNote();
+    if (pane) open << pane->note();
+    for (const std::shared_ptr<NoteEntry>& e : open) {
+        if (e && e->id() == noteId) e->meta().takeTagsOf(stored);
+    }
+    if (pane) pane->showChangedTags();
+}
+
 void HomePageTabs::sortLibrary() {
     // The library keeps the pin order the new flag changes.
     if (HomePageLibrary* library = page().part<HomePageLibrary>()) library->pinFlagChanged(page().currentNote());

@@ -331,6 +331,13 @@ private:
     // The open note's new list into its index record, then its stored
     // document, which the pane rewrites only when the text changes.
     QCoro::Task<void> storePaneTags(QString noteId, QStringList tags);
+
+public:
+    // Another writer gave the note's stored document new tags: every open
+    // copy of the note takes them, and its header shows them.
+    void takeStoredTags(const QString& noteId, const Json& document);
+
+private:
     void sortLibrary();
 
     Hooks hooks_;

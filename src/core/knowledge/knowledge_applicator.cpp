@@ -43,12 +43,11 @@ std::shared_ptr<EncryptedRepo> KnowledgeApplicator::openRepo() const {
     return r;
 }
 
-QCoro::Task<void> KnowledgeApplicator::noteWritten(QString noteId) {
+void KnowledgeApplicator::noteWritten(const QString& noteId) {
+    // The page's cached copy would hand the old lists back for five seconds.
+    NoteService::instance().clearPrimaryJsonCache(noteId);
     DerivedService& derived = DerivedService::instance();
     if (derived.isInitialized()) derived.updateNoteDebounced(noteId);
-    // Also drops the page's cached copy, which would hand the old lists back
-    // for five seconds.
-    co_await NoteService::instance().adoptOutsideWrite(noteId);
 }
 
 QCoro::Task<KnowledgeApplicator::UndoOutcome> KnowledgeApplicator::undoTransaction(
@@ -135,7 +134,7 @@ QCoro::Task<void> KnowledgeApplicator::restoreNoteTags(QString noteId, Json oldV
         QList<QPair<QString, EncryptedRepo::Updater>> updates{{noteId, [ids](IndexRecord& r) { r.tags = ids; }}};
         auto updating = repo->batchUpdateMeta(updates);
         co_await std::move(updating);
-        co_await noteWritten(noteId);
+        noteWritten(noteId);
         co_return;
     }
     Json& tags = (*doc)["tags"];
@@ -152,9 +151,12 @@ QCoro::Task<void> KnowledgeApplicator::restoreNoteTags(QString noteId, Json oldV
     }
     EncryptedRepo::PrimaryWrite options;
     options.mutateMeta = [ids](IndexRecord& r) { r.tags = ids; };
+    const Json written = *doc;
     auto writing = repo->writePrimaryJson(noteId, std::move(*doc), std::move(options));
     co_await std::move(writing);
-    co_await noteWritten(noteId);
+    noteWritten(noteId);
+    // An open editor's entry goes into its next save: it would undo the undo.
+    if (noteRewritten) noteRewritten(noteId, written);
 }
 
 QCoro::Task<void> KnowledgeApplicator::removeWikiSpan(QString noteId, Json newValue) {
@@ -168,7 +170,6 @@ QCoro::Task<void> KnowledgeApplicator::removeWikiSpan(QString noteId, Json newVa
     const qint64 start = (*range)[0].get<qint64>();
     const qint64 end = (*range)[1].get<qint64>();
     std::shared_ptr<EncryptedRepo> repo = openRepo();
-    co_await NoteService::instance().yieldNoteToOutsideWriter(noteId);
     auto reading = repo->readPrimaryJson(noteId);
     std::optional<Json> doc = co_await std::move(reading);
     if (!doc || !doc->contains("doc") || !(*doc)["doc"].is_object() || !(*doc)["doc"].contains("blocks")) co_return;
@@ -195,7 +196,7 @@ QCoro::Task<void> KnowledgeApplicator::removeWikiSpan(QString noteId, Json newVa
     }
     auto writing = repo->writePrimaryJson(noteId, std::move(*doc));
     co_await std::move(writing);
-    co_await noteWritten(noteId);
+    noteWritten(noteId);
 }
 
 QCoro::Task<void> KnowledgeApplicator::recreateTag(QString tagId, Json oldValue) {

@@ -18,6 +18,8 @@ public:
     using RepoSource = std::function<std::shared_ptr<EncryptedRepo>()>;
 
     KnowledgeApplicator(FindNote findNote, RepoSource repo, TagServiceV2& tags);
+    // Told of each note document an undo wrote, for open copies of the note.
+    std::function<void(const QString& noteId, const Json& document)> noteRewritten;
 
     struct UndoOutcome {
         bool undone = false;
@@ -35,9 +37,7 @@ private:
     QCoro::Task<void> removeWikiSpan(QString noteId, Json newValue);
     QCoro::Task<void> recreateTag(QString tagId, Json oldValue);
     std::shared_ptr<EncryptedRepo> openRepo() const;
-    // An open editor of the note wrote what it held before the read, and
-    // takes the written note here: its next save would undo the undo otherwise.
-    static QCoro::Task<void> noteWritten(QString noteId);
+    void noteWritten(const QString& noteId);
 
     FindNote findNote_;
     RepoSource repo_;

@@ -232,13 +232,9 @@ QCoro::Task<bool> LibraryTagHooks::rewriteOne(std::shared_ptr<EncryptedRepo> r, 
             EncryptedRepo::PrimaryWrite options;
             options.silent = true;
             co_await r->writePrimaryJson(id, *doc, options);
-            if (editorsFollow) {
-                // The open editor's copy of the note, tags included, goes
-                // into its next save: it must be the stored one.
-                co_await NoteService::instance().adoptOutsideWrite(id);
-            } else {
-                NoteService::instance().clearPrimaryJsonCache(id);
-            }
+            NoteService::instance().clearPrimaryJsonCache(id);
+            // An open editor's entry goes into its next save: its tags must be the stored ones.
+            if (editorsFollow && documentRewritten) documentRewritten(id, *doc);
         }
         co_return true;
     } catch (const std::exception& e) {

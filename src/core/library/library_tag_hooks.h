@@ -7,6 +7,7 @@
 // they are opened with it.
 #include "core/library/library_entries.h"
 #include "models/note_tags.h"
+#include "utils/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QHash>
@@ -39,6 +40,9 @@ public:
     // Stored documents rewritten so far, of how many.
     std::function<void(int done, int total)> progress;
     std::function<qint64()> nowMs;
+    // A note's stored document got new tags from a bulk edit (not from its
+    // own editor): an open copy of the note takes them from it.
+    std::function<void(const QString& noteId, const Json& document)> documentRewritten;
 
     // Sets the store's two hooks to this object (which must outlive them).
     void install(TagServiceV2& store);
@@ -78,7 +82,7 @@ private:
     QCoro::Task<void> rewriteDocumentsEach(QList<QPair<QString, PendingTagEdit>> edits,
                                            std::function<void(int done, int total)> onProgress = {},
                                            bool editorsFollow = true);
-    // With `editorsFollow`, an open editor of the note reloads it once written.
+    // With `editorsFollow`, open copies of the note are told once it is written.
     QCoro::Task<bool> rewriteOne(std::shared_ptr<EncryptedRepo> repo, QString id, QList<PendingTagEdit> edits,
                                  std::optional<QString> password, bool editorsFollow);
 

@@ -141,11 +141,7 @@ QCoro::Task<void> EditorPaneState::adoptOutsideEdit(QString id) {
     // stored one, or that save would undo the outside change.
     const NoteMeta stored = primary_note::readMeta(*document);
     NoteMeta& meta = args_.note->meta();
-    // The plain list too: a later tag edit that matched a stale one would
-    // be taken as no change.
-    meta.tagsV2.reset();
-    meta.setTags(stored.tagsV2 ? stored.tagsV2->staticTagIds() : stored.legacyTags());
-    meta.tagsV2 = stored.tagsV2;
+    meta.takeTagsOf(stored);
     meta.decorations = stored.decorations;
     if (stored.title != meta.title) args_.note->setTitle(stored.title);
     if (titleText_ != title() && !isEditingTitle_) {

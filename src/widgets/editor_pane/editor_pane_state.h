@@ -785,6 +785,8 @@ public:
     // The stored document was changed by an action or an outside client:
     // take its title, tags and decorations and show its content.
     QCoro::Task<void> adoptOutsideEdit(QString noteId);
+    // The note's tags were changed in its entry from outside: the header shows them.
+    void showChangedTags() { rebuildHeader(); }
 
 private:
     friend class PaneToolbarState;

@@ -166,6 +166,9 @@ QCoro::Task<void> HomePageLibrary::loadTagStyles() {
         Q_EMIT page().rebuildRequested();
     };
     tagHooks_.nowMs = [this] { return page().services().clock->nowMs(); };
+    tagHooks_.documentRewritten = [this](const QString& id, const Json& document) {
+        if (HomePageTabs* tabs = page().part<HomePageTabs>()) tabs->takeStoredTags(id, document);
+    };
     tagHooks_.install(store);
     if (page().isMounted()) Q_EMIT page().rebuildRequested();
 }
