@@ -40,8 +40,14 @@ void NoteMeta::setTags(const QStringList& tags, qint64 now) {
 void NoteMeta::setTags(const QStringList& tags) { setTags(tags, nowMs()); }
 
 void NoteMeta::takeTagsOf(const NoteMeta& stored) {
-    legacyTags_ = stored.tagsV2 ? stored.tagsV2->staticTagIds() : stored.legacyTags_;
     tagsV2 = stored.tagsV2;
+    if (!tagsV2) {
+        legacyTags_ = stored.legacyTags_;
+        return;
+    }
+    // What the tag view shows, as a list written from it would read.
+    legacyTags_.clear();
+    for (const TagAssignment& a : tagsV2->publicStaticTags()) legacyTags_ << a.tagId;
 }
 
 void NoteMeta::syncV2FromLegacy(qint64 now) {

@@ -231,7 +231,7 @@ TEST_F(BatchAiTags, AnOpenNoteShowsAndKeepsTheTagsTheToolsWrite) {
         EXPECT_EQ(stored(garden), tags) << step << ": the document after the pane saved";
         EXPECT_TRUE(json::dumpString(*runSync(vault.repo->readPrimaryJson(garden)))
                         .contains(QStringLiteral("Typed after ") + QString::fromLatin1(step)))
-            << step << ": the typing was saved too";
+            << step << ": the typing was saved too: " << json::dumpString(runSync(vault.repo->readPrimaryJson(garden))->value("doc", Json())).toStdString();
     };
 
     server.answer = QStringLiteral(R"([{"name":"Plants","confidence":0.9}])");
@@ -262,4 +262,8 @@ TEST_F(BatchAiTags, AnOpenNoteShowsAndKeepsTheTagsTheToolsWrite) {
     runSync(library->scan());
     EXPECT_TRUE(runSync(store.deleteTag(QStringLiteral("Food"), true)));
     expectEverywhere({}, "a delete");
+
+    // The pane's own edit, then typing at once: the tag write must not drop it.
+    pane->applyTagsFromPopover({QStringLiteral("Herbs")});
+    expectEverywhere({"Herbs"}, "the pane's own edit");
 }

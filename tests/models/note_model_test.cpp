@@ -117,6 +117,20 @@ TEST(NoteMeta, WritingTagsKeepsAssignmentsInStep) {
     EXPECT_EQ(m.legacyTags(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 }
 
+// An open note taking the stored tags of another writer: writing its old
+// list back afterwards must count as a change.
+TEST(NoteMeta, TakingStoredTagsReplacesBothLists) {
+    NoteMeta open(QStringLiteral("t"), {QStringLiteral("food")});
+    open.tagsV2 = NoteTags{{assignment(QStringLiteral("food"))}, {}, Json::object()};
+    NoteMeta stored(QStringLiteral("t"));
+    stored.tagsV2 = NoteTags{{assignment(QStringLiteral("secret"), TagKind::static_, TagVisibility::private_)}, {}, Json::object()};
+    open.takeTagsOf(stored);
+    EXPECT_EQ(open.tags(), QStringList());
+    EXPECT_EQ(open.legacyTags(), QStringList()) << "the private tag stays out of the plain list";
+    open.setTags({QStringLiteral("food")}, 5);
+    EXPECT_EQ(ids(*open.tagsV2), (QStringList{QStringLiteral("secret"), QStringLiteral("food")}));
+}
+
 TEST(NoteMeta, WritingTheTagViewBackKeepsPrivateTags) {
     NoteMeta m(QStringLiteral("t"));
     m.tagsV2 = NoteTags{{assignment(QStringLiteral("pub")),

@@ -1577,6 +1577,14 @@ QCoro::Task<void> HomePageTabs::storePaneTags(QString noteId, QStringList tags) 
         co_return;
     }
     if (alive.expired()) co_return;
+    // The pane writes its own document, tags included: a rewrite of the
+    // stored one would drop what is typed between its read and its write.
+    if (EditorPaneState* pane = findMountedEditorState(noteId); pane && pane->isWysiwyg()) {
+        pane->flushMetaChange();
+        auto flushing = NoteService::instance().flushPrimaryJson(noteId);
+        co_await std::move(flushing);
+        co_return;
+    }
     // A pending write of the pane goes first: the rewrite reads what is stored.
     auto flushing = NoteService::instance().flushPrimaryJson(noteId);
     co_await std::move(flushing);
