@@ -92,12 +92,17 @@ protected:
         return meta.tagsV2 ? meta.tagsV2->staticTagIds() : meta.legacyTags();
     }
     QString snackText() const { return page->snack()->text(); }
-    // Runs the batch dialog over the listed notes, every recommendation ticked.
-    std::shared_ptr<KnowledgeApplyTransaction> applyBatch() {
+    // Runs the batch dialog over the listed notes, every recommendation
+    // ticked: its undo transaction and the tag center's snack.
+    struct Applied {
+        std::shared_ptr<KnowledgeApplyTransaction> batch;
+        QString snack;
+    };
+    Applied applyBatch() {
         auto* tagTree = page->part<HomePageTagTree>();
         TagCenterPage center(tagTree->taggedNotes());
-        std::shared_ptr<KnowledgeApplyTransaction> batch;
-        center.setBatchApplied([&](std::shared_ptr<KnowledgeApplyTransaction> t) { batch = t; });
+        Applied out;
+        center.setBatchApplied([&](std::shared_ptr<KnowledgeApplyTransaction> t) { out.batch = t; });
         std::unique_ptr<BatchAiTagRecommendDialogState> dialog;
         center.setBatchRunnerForTests([&](QList<TaggedNote> notes) -> QCoro::Task<BatchAiTagResult> {
             dialog = std::make_unique<BatchAiTagRecommendDialogState>(notes, nullptr, &ai, timers);
@@ -107,7 +112,8 @@ protected:
             co_return dialog->result();
         });
         runSync(center.showBatchAiTagRecommendDialog());
-        return batch;
+        out.snack = center.snackText();
+        return out;
     }
     // Opens the note in a tab and waits for its pane.
     EditorPaneState* open(const QString& id) {
@@ -166,25 +172,13 @@ TEST_F(BatchAiTags, AppliedTagsReachIndexMemoryAndDocumentsAndTheUndoSnackTakesT
     runSync(store.createTag(QStringLiteral("work"), QStringLiteral("work")));
     server.answer = QStringLiteral(R"([{"name":"Plants","confidence":0.9},{"name":"work","confidence":0.6}])");
 
-    auto* tagTree = page->part<HomePageTagTree>();
-    ASSERT_TRUE(tagTree);
-    TagCenterPage center(tagTree->taggedNotes());
-    std::shared_ptr<KnowledgeApplyTransaction> batch;
-    center.setBatchApplied([&](std::shared_ptr<KnowledgeApplyTransaction> t) { batch = t; });
-    std::unique_ptr<BatchAiTagRecommendDialogState> dialog;
-    center.setBatchRunnerForTests([&](QList<TaggedNote> notes) -> QCoro::Task<BatchAiTagResult> {
-        dialog = std::make_unique<BatchAiTagRecommendDialogState>(notes, nullptr, &ai, timers);
-        co_await dialog->settled();
-        dialog->selectAll();
-        co_await dialog->applyAll();
-        co_return dialog->result();
-    });
-    runSync(center.showBatchAiTagRecommendDialog());
+    const Applied applied = applyBatch();
+    const std::shared_ptr<KnowledgeApplyTransaction> batch = applied.batch;
 
     ASSERT_EQ(server.requests.size(), 1) << "the note with its own password is not sent";
     EXPECT_FALSE(server.requests[0].body.contains("cellar"));
     EXPECT_TRUE(server.requests[0].body.contains("raised bed")) << "the text is read from the stored document";
-    EXPECT_EQ(center.snackText(), "Applied 2 tags to notes");
+    EXPECT_EQ(applied.snack, "Applied 2 tags to notes");
     const QStringList expected{"Plants", "work"};
     EXPECT_EQ(vault.repo->recordCopy(garden)->tags, expected);
     ASSERT_TRUE(listed(garden));
@@ -235,7 +229,7 @@ TEST_F(BatchAiTags, AnOpenNoteShowsAndKeepsTheTagsTheToolsWrite) {
     };
 
     server.answer = QStringLiteral(R"([{"name":"Plants","confidence":0.9}])");
-    const std::shared_ptr<KnowledgeApplyTransaction> batch = applyBatch();
+    const std::shared_ptr<KnowledgeApplyTransaction> batch = applyBatch().batch;
     expectEverywhere({"Plants"}, "a batch");
 
     ASSERT_TRUE(batch);
