@@ -34,6 +34,24 @@ bool textIs(const ItemMap& m, const QString& name, const QString& text) {
     return i && i->text == text;
 }
 
+// A new vault made in the app, then filled by the fixture helper with `flags`.
+void createFilledVault(AppRun& app, const QString& folder, const QString& name, const QStringList& flags) {
+    createVault(app, name, kPassword);
+    EXPECT_EQ(quit(app), 0);
+    fillVaultWith(QStringLiteral("tag_vault_fixture_helper"), folder, kPassword, flags);
+}
+
+// Through the settings center's language box.
+void switchToChinese(AppRun& app) {
+    app.key(QStringLiteral("ctrl+comma"));
+    app.click(QStringLiteral("settingsNav_appearance"));
+    app.click(QStringLiteral("settingsLanguageBox"));
+    app.click(QStringLiteral("settingsLanguageBox_zh"));
+    app.waitFor(QStringLiteral("settingsTitle"), [](const Item& i) { return i.text == QStringLiteral("设置中心"); });
+    app.click(QStringLiteral("settingsClose"));
+    app.waitGone(QStringLiteral("settingsDialog"));
+}
+
 // The board's plus button: "Create Topic" with a name, then its snack;
 // the list of topics stays as it was (nothing is created).
 void createTopic(AppRun& app, const QString& name, const QString& snack, const std::function<void()>& shoot) {
@@ -274,9 +292,7 @@ TEST(TagTopicViewsJourney, DiscoverTopicsSaysWhenAiIsMissingThenTagsAClusterOver
         AppRun* app = &j.start();
         const QString folder = j.folders().vault(QStringLiteral("Garden"));
         j.step("create the vault and fill it with the garden notes", [&] {
-            createVault(*app, QStringLiteral("Garden"), kPassword);
-            EXPECT_EQ(quit(*app), 0);
-            fillVaultWith(QStringLiteral("tag_vault_fixture_helper"), folder, kPassword, {QStringLiteral("--garden")});
+            createFilledVault(*app, folder, QStringLiteral("Garden"), {QStringLiteral("--garden")});
         });
         app = &j.start();
         j.step("without AI the dialog says it is not configured", [&] {
@@ -314,13 +330,7 @@ TEST(TagTopicViewsJourney, DiscoverTopicsSaysWhenAiIsMissingThenTagsAClusterOver
             app->waitFor(QStringLiteral("tagNode_Gardening"));
         });
         j.step("in Chinese", [&] {
-            app->key(QStringLiteral("ctrl+comma"));
-            app->click(QStringLiteral("settingsNav_appearance"));
-            app->click(QStringLiteral("settingsLanguageBox"));
-            app->click(QStringLiteral("settingsLanguageBox_zh"));
-            app->waitFor(QStringLiteral("settingsTitle"), [](const Item& i) { return i.text == QStringLiteral("设置中心"); });
-            app->click(QStringLiteral("settingsClose"));
-            app->waitGone(QStringLiteral("settingsDialog"));
+            switchToChinese(*app);
             discover(QStringLiteral("zh"), QStringLiteral("已应用 1 个标签"));
             EXPECT_EQ(quit(*app), 0);
         });
@@ -346,9 +356,7 @@ TEST(TagTopicViewsJourney, SmartClassifyGroupsTheTagsByTheRulesThenByTheModelAnd
         AppRun* app = &j.start();
         const QString folder = j.folders().vault(QStringLiteral("Domains"));
         j.step("create the vault and fill it with seven tags", [&] {
-            createVault(*app, QStringLiteral("Domains"), kPassword);
-            EXPECT_EQ(quit(*app), 0);
-            fillVaultWith(QStringLiteral("tag_vault_fixture_helper"), folder, kPassword, {QStringLiteral("--more-tags")});
+            createFilledVault(*app, folder, QStringLiteral("Domains"), {QStringLiteral("--more-tags")});
         });
         app = &j.start();
         j.step("without AI, Smart Classify proposes the rules' grouping and Apply makes it the sections", [&] {
@@ -390,13 +398,7 @@ TEST(TagTopicViewsJourney, SmartClassifyGroupsTheTagsByTheRulesThenByTheModelAnd
             app->click(QStringLiteral("activity_library"));
         });
         j.step("in Chinese the button and the preview speak it; Cancel keeps the sections", [&] {
-            app->key(QStringLiteral("ctrl+comma"));
-            app->click(QStringLiteral("settingsNav_appearance"));
-            app->click(QStringLiteral("settingsLanguageBox"));
-            app->click(QStringLiteral("settingsLanguageBox_zh"));
-            app->waitFor(QStringLiteral("settingsTitle"), [](const Item& i) { return i.text == QStringLiteral("设置中心"); });
-            app->click(QStringLiteral("settingsClose"));
-            app->waitGone(QStringLiteral("settingsDialog"));
+            switchToChinese(*app);
             app->click(QStringLiteral("activity_tags"));
             app->click(QStringLiteral("tagSubViewTab_facet"));
             app->waitFor(QStringLiteral("tagFacetClassifyLabel"), [](const Item& i) { return i.text == QStringLiteral("重新分类"); });

@@ -17,6 +17,8 @@
 #include <QtCore/QStringList>
 #include <QtCore/QTimer>
 #include <QtNetwork/QTcpServer>
+#include "core/ai/ai_config.h"
+
 #include <QtNetwork/QTcpSocket>
 
 #include <cmath>
@@ -81,6 +83,16 @@ public:
     quint16 port() const { return server_.serverPort(); }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
     QString openAiBase() const { return base() + QStringLiteral("/v1"); }
+    // An OpenAI-compatible provider pointed at this server, model "test-chat".
+    AiConfig openAiConfig() const {
+        AiConfig c = AiConfig::initial();
+        c.providerType = AiProviderType::openaiCompatible;
+        c.baseUrl = openAiBase();
+        c.apiKey = QStringLiteral("key-test");
+        c.model = QStringLiteral("test-chat");
+        c.enabled = true;
+        return c;
+    }
 
     // A whole non-streamed chat answer in the OpenAI family's shape, for `replies`.
     static Json openAiReply(const QString& text) {

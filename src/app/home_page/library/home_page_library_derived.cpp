@@ -126,6 +126,16 @@ QCoro::Task<void> HomePageLibrary::initDerivedServices() {
         auto writing = r->writeVaultBlob(key, std::move(text));
         co_await std::move(writing);
     };
+    // The topic roles the model gave before, in the same sealed blobs.
+    TopicCacheStore topicCache;
+    topicCache.read = [weak](QString key) -> QCoro::Task<std::optional<QByteArray>> {
+        std::shared_ptr<EncryptedRepo> r = weak.lock();
+        if (!r) co_return std::nullopt;
+        auto reading = r->readVaultBlob(key);
+        std::optional<QByteArray> bytes = co_await std::move(reading);
+        co_return bytes;
+    };
+    topicCache.write = write;
     DerivedService& derived = DerivedService::instance();
     NoteService::instance().setDerivedIndex(&dhpld::derivedUpdates());
     RefService::Lookups refLookups;
@@ -185,21 +195,7 @@ QCoro::Task<void> HomePageLibrary::initDerivedServices() {
         }
         if (alive.expired()) co_return;
     }
-    // The topic roles the model gave before; not awaited.
-    TopicCacheStore topicCache;
-    topicCache.read = [weak](QString key) -> QCoro::Task<std::optional<QByteArray>> {
-        std::shared_ptr<EncryptedRepo> r = weak.lock();
-        if (!r) co_return std::nullopt;
-        auto reading = r->readVaultBlob(key);
-        std::optional<QByteArray> bytes = co_await std::move(reading);
-        co_return bytes;
-    };
-    topicCache.write = [weak](QString key, QByteArray bytes) -> QCoro::Task<void> {
-        std::shared_ptr<EncryptedRepo> r = weak.lock();
-        if (!r) co_return;
-        auto writing = r->writeVaultBlob(key, std::move(bytes));
-        co_await std::move(writing);
-    };
+    // Not awaited.
     QCoro::connect(AiTopicService::instance().init(*root, std::move(topicCache)), this, [] {});
     auto embedding = initEmbeddingService(*root, weak);
     co_await std::move(embedding);

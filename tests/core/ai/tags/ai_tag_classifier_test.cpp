@@ -199,15 +199,7 @@ protected:
     void TearDown() override {
         for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    void useProvider() {
-        AiConfig c = AiConfig::initial();
-        c.providerType = AiProviderType::openaiCompatible;
-        c.baseUrl = server.openAiBase();
-        c.apiKey = QStringLiteral("key-test");
-        c.model = QStringLiteral("test-chat");
-        c.enabled = true;
-        runSync(ai.switchProvider(c));
-    }
+    void useProvider() { runSync(ai.switchProvider(server.openAiConfig())); }
     void tags(const QStringList& names) {
         for (const QString& n : names) store.graph().addTag(TagNode(n, n));
     }

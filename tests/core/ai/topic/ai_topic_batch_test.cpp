@@ -50,13 +50,7 @@ class AiTopicBatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.listen());
-        AiConfig c = AiConfig::initial();
-        c.providerType = AiProviderType::openaiCompatible;
-        c.baseUrl = server.openAiBase();
-        c.apiKey = QStringLiteral("key-test");
-        c.model = QStringLiteral("test-chat");
-        c.enabled = true;
-        runSync(ai.switchProvider(c));
+        runSync(ai.switchProvider(server.openAiConfig()));
         topics.setAiService(&ai);
         topics.setTimers(timers);
         topics.setChinese([this] { return chinese; });
