@@ -559,7 +559,7 @@ bool RichDocEditor::filterPointerEvent(QEvent* event) {
     }
     case QEvent::MouseButtonRelease: {
         const auto* mouse = static_cast<QSinglePointEvent*>(event);
-        if (mouse->button() == Qt::LeftButton) state_->onContentPointerUp(mouse->globalPosition());
+        if (mouse->button() == Qt::LeftButton) state_->onContentPointerUp(mouse->globalPosition(), mouse->modifiers());
         return false;
     }
     case QEvent::Wheel: {

@@ -119,8 +119,10 @@ void RichDocEditorState::onContentPointerDown() {
     if (!focused_) Q_EMIT focusRequested();
 }
 
-void RichDocEditorState::onContentPointerUp(const QPointF& globalPosition) {
-    if (detail_rich_doc_editor_pointer::commandHeld()) followLinkAt(globalPosition);
+void RichDocEditorState::onContentPointerUp(const QPointF& globalPosition, Qt::KeyboardModifiers modifiers) {
+    // The event's own modifiers, not the keyboard's state now: a busy
+    // application reads a quick Control-click's release after Control is up.
+    if (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) followLinkAt(globalPosition);
     const std::optional<docedit::DocumentSelection> captured = getCurrentSelection();
     addPostFrameCallback([this, captured] {
         if (!mounted_) return;

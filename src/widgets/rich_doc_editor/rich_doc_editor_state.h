@@ -1053,7 +1053,8 @@ public:
     // Hover: the link cards (onLinkHover) and the pointer shape.
     void onContentHover(const QPointF& globalPosition);
     void onContentPointerDown();
-    void onContentPointerUp(const QPointF& globalPosition);
+    // `modifiers`: those the release carried (Control or Command follows a link).
+    void onContentPointerUp(const QPointF& globalPosition, Qt::KeyboardModifiers modifiers);
     void onContentSecondaryClick(const QPointF& globalPosition);
     // Trackpad pan-and-zoom and pointer signals over the scrolling editor;
     // the signal forms answer true when they claimed the event.

@@ -277,12 +277,12 @@ TEST_F(PointerTest, ControlClickOpensOnlyWebMailAndVaultAddresses) {
         UrlLauncher::setInstance(std::make_unique<MemoryUrlLauncher>());
         auto* launcher = static_cast<MemoryUrlLauncher*>(&UrlLauncher::instance());
         calls.clear();
-        // Without Control nothing opens.
-        s.onContentPointerUp(at(lineOf("a"), 6));
-        EXPECT_TRUE(launcher->opened().isEmpty()) << c.url.toStdString();
+        // Without Control nothing opens, even with Control down by the time the release is read.
         keyboard->setControlHeld(true);
-        s.onContentPointerUp(at(lineOf("a"), 6));
+        s.onContentPointerUp(at(lineOf("a"), 6), Qt::NoModifier);
         keyboard->setControlHeld(false);
+        EXPECT_TRUE(launcher->opened().isEmpty()) << c.url.toStdString();
+        s.onContentPointerUp(at(lineOf("a"), 6), Qt::ControlModifier);
         EXPECT_EQ(launcher->opened().isEmpty() ? QString() : launcher->opened().first().toString(), c.opened)
             << c.url.toStdString();
         EXPECT_EQ(calls.isEmpty() ? QString() : calls.first(), c.attachment.isEmpty() ? QString() : "attachment:" + c.attachment)
@@ -295,9 +295,8 @@ TEST_F(PointerTest, CommandClickOnWikiLinkGoesToTheHostAndDismissesThePreview) {
     s.onContentHover(at(lineOf("a"), 5));
     advance(600ms);
     ASSERT_TRUE(s.linkCard());
-    keyboard->setMetaHeld(true);
-    s.onContentPointerUp(at(lineOf("a"), 5));
-    keyboard->setMetaHeld(false);
+    // Command was down at the click and is up again by the time the release is read.
+    s.onContentPointerUp(at(lineOf("a"), 5), Qt::MetaModifier);
     EXPECT_EQ(calls, QStringList{"wiki:Alpha"});
     EXPECT_FALSE(s.linkCard());
     // The selection is reported after the frame.
