@@ -66,6 +66,14 @@ protected:
         shown();
         return top<TemplatePickerState>();
     }
+    // The insert runs through coroutines once the picker has gone, later on a
+    // busy machine: wait for the question and the calls a case expects, not a
+    // fixed time.
+    void waitForInsert(int askedCount, qsizetype callCount) {
+        QElapsedTimer t;
+        t.start();
+        while ((asked < askedCount || calls.size() < callCount) && t.elapsed() < 5000) settle(10);
+    }
     QStringList titles(TemplatePickerState* d) {
         QStringList out;
         for (const QVariant& c : d->cards()) out << c.toMap().value(QStringLiteral("title")).toString();
@@ -155,7 +163,7 @@ TEST_F(TemplatePickerTest, AFullTemplateAsksBeforeReplacingContentAndThenBringsT
         ASSERT_TRUE(d);
         click(find(QStringLiteral("templatePickerCard_0")));
         EXPECT_TRUE(goneSoon(QStringLiteral("templatePicker")));
-        settle(50);
+        waitForInsert(c.asked, c.calls.size());
         EXPECT_EQ(asked, c.asked);
         EXPECT_EQ(calls, c.calls);
         if (c.calls.isEmpty()) {
@@ -181,7 +189,7 @@ TEST_F(TemplatePickerTest, ASnippetGoesInAsTextWhereverTheCaretIs) {
         settle(30);
         click(find(QStringLiteral("templatePickerCard_0")));
         EXPECT_TRUE(goneSoon(QStringLiteral("templatePicker")));
-        settle(50);
+        waitForInsert(0, 2);
         EXPECT_EQ(calls, (QStringList{(rich ? QStringLiteral("rich:") : QStringLiteral("source:")) + QStringLiteral("**bold** text\n"),
                                       QStringLiteral("after")}));
     }
