@@ -2,6 +2,8 @@
 // The one floating chat of the window. It shows the chat of one pane at a
 // time: a tab switch hands it to the active pane's chat, which takes the
 // conversation over. The pane set up last owns the callbacks.
+#include "widgets/ai/chat/ai_chat_controller.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QPointF>
 #include <QtCore/QPointer>
@@ -9,8 +11,6 @@
 #include <QtGui/QColor>
 
 #include <functional>
-
-class AiChatController;
 
 class AiChatOverlayManager : public QObject {
     Q_OBJECT
