@@ -4,6 +4,7 @@
 #include "core/doc_codec/markdown_reader.h"
 #include "core/doc_codec/markdown_writer.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDateTime>
 
 #include <atomic>
@@ -13,6 +14,21 @@ namespace detail_primary_markdown {
 QString nextId() {
     static std::atomic<quint64> seq{0};
     return QStringLiteral("x_%1_%2").arg(QDateTime::currentMSecsSinceEpoch() * 1000).arg(seq++);
+}
+
+constexpr const char* kSourceKey = "markdown_source";
+constexpr const char* kDigestKey = "markdown_source_blocks";
+
+// Root order and blocks as written; a writer that changes either changes it.
+QByteArray blocksDigest(const Json& doc) {
+    const auto root = doc.find("root");
+    const auto blocks = doc.find("blocks");
+    if (root == doc.end() || blocks == doc.end()) return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(json::dump(*root));
+    hash.addData(QByteArrayView("\n", 1));
+    hash.addData(json::dump(*blocks));
+    return hash.result().toHex();
 }
 
 }  // namespace detail_primary_markdown
@@ -38,4 +54,24 @@ std::optional<QString> renderPrimaryJsonToMarkdown(const Json& primary) {
         doc_codec::tryBuildParagraphNodesFromBlocksV1SubFromMap(draft, ctx, false);
     if (!nodes) return std::nullopt;
     return doc_codec::exportMarkdown(*nodes);
+}
+
+void keepMarkdownSource(Json& doc, const QString& source) {
+    using namespace detail_primary_markdown;
+    const QByteArray digest = blocksDigest(doc);
+    if (digest.isEmpty()) return;
+    doc[kSourceKey] = source.toStdString();
+    doc[kDigestKey] = digest.toStdString();
+}
+
+std::optional<QString> keptMarkdownSource(const Json& primary) {
+    using namespace detail_primary_markdown;
+    const auto inner = primary.find("doc");
+    const Json& doc = inner != primary.end() && inner->is_object() ? *inner : primary;
+    if (!doc.is_object()) return std::nullopt;
+    const auto source = doc.find(kSourceKey);
+    const auto digest = doc.find(kDigestKey);
+    if (source == doc.end() || !source->is_string() || digest == doc.end() || !digest->is_string()) return std::nullopt;
+    if (digest->get<std::string>() != blocksDigest(doc).toStdString()) return std::nullopt;
+    return QString::fromStdString(source->get<std::string>());
 }

@@ -1,11 +1,16 @@
 // A new user switches the editor to Markdown in the settings center and
 // writes a note as source: styled text on ruled paper, Enter continuing
 // lists and tasks, Ctrl+B, find and replace, the program's context menu and
-// selection toolbar, and a pinned formula card; the text is the note's after
-// a restart. In English and in Chinese.
+// selection toolbar, and a pinned formula card; after a restart the note
+// holds the text exactly as written, trailing spaces and blank lines too, and
+// opened and left alone it keeps the stored note's bytes. In English and in
+// Chinese.
 #include "journeys/journey.h"
 
 #include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QProcess>
 
 namespace journeys::markdown_source {
 
@@ -25,6 +30,17 @@ void waitForText(AppRun& app, const QString& expected, const QString& what) {
             return f && f->text == expected;
         },
         what + QStringLiteral(": ") + expected);
+}
+
+// The vault's only stored note document, as sha256sum reads it.
+QString storedNoteDigest(const QString& vaultFolder) {
+    const QDir notes(QDir(vaultFolder).filePath(QStringLiteral("notes")));
+    const QStringList files = notes.entryList({QStringLiteral("*.json.enc")}, QDir::Files);
+    check(files.size() == 1, QStringLiteral("one stored note, not ") + files.join(u','));
+    QProcess p;
+    p.start(QStringLiteral("sha256sum"), {notes.filePath(files.first())});
+    check(p.waitForFinished(10000) && p.exitCode() == 0, QStringLiteral("sha256sum failed"));
+    return QString::fromUtf8(p.readAllStandardOutput()).section(u' ', 0, 0);
 }
 
 void runJourney(const Look& look) {
@@ -86,6 +102,18 @@ void runJourney(const Look& look) {
                 },
                 QStringLiteral("the word in bold markers"));
         });
+        j.step("lines with trailing spaces, a run of blank lines and a star bullet", [&] {
+            app->key(QStringLiteral("ctrl+End Return"));
+            app->type(QStringLiteral("two spaces end  "));
+            app->key(QStringLiteral("Return Return Return"));
+            app->type(QStringLiteral("* star item"));
+            app->waitUntil(
+                [](const ItemMap& m) {
+                    const std::optional<Item> f = m.shown(QStringLiteral("sourceField"));
+                    return f && f->text.endsWith(QLatin1String("**bold**\ntwo spaces end  \n\n\n* star item"));
+                },
+                QStringLiteral("the awkward lines as typed"));
+        });
         j.step("Ctrl+F finds, Enter steps", [&] {
             app->key(QStringLiteral("ctrl+f"));
             app->waitFor(QStringLiteral("searchFindField"), [](const Item& i) { return i.focus; });
@@ -140,19 +168,19 @@ void runJourney(const Look& look) {
             app->click(QStringLiteral("latexCardClose"));
             EXPECT_EQ(quit(*app), 0);
         });
+        const QString vaultFolder = j.folders().vault(QStringLiteral("Source"));
+        // As the first run left it, read by sha256sum before the note opens again.
+        const QString digest = storedNoteDigest(vaultFolder);
         app = &j.start();
-        j.step("after a restart the note holds the source", [&] {
+        j.step("after a restart the note holds the source exactly as written", [&] {
             unlockAtLaunch(*app, kPassword);
             app->click(app->waitFor(QStringLiteral("tileTitle"), [](const Item& i) { return i.text == QLatin1String("Garden plan"); }));
-            // The note keeps its text as blocks: blank lines between them may differ.
-            auto lines = [](const QString& t) { return t.split(u'\n', Qt::SkipEmptyParts); };
-            app->waitUntil(
-                [&](const ItemMap& m) {
-                    const std::optional<Item> f = m.shown(QStringLiteral("sourceField"));
-                    return f && lines(f->text) == lines(written);
-                },
-                QStringLiteral("the text after the restart: ") + written);
+            waitForText(*app, written, QStringLiteral("the text after the restart"));
+        });
+        j.step("quit: the note opened and left alone has the bytes it had", [&] {
             EXPECT_EQ(quit(*app), 0);
+            const QString after = storedNoteDigest(vaultFolder);
+            check(after == digest, QStringLiteral("sha256sum ") + digest + QStringLiteral(" became ") + after);
         });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
     });

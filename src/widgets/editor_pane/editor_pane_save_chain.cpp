@@ -29,9 +29,38 @@ Json withoutEmptyParts(Json blocks) {
     return blocks;
 }
 
-bool sameBlocks(const Json& a, const Json& b) {
-    return a.is_object() && b.is_object() && a.value("root", Json()) == b.value("root", Json()) &&
+bool sameRootAndBlocks(const Json& a, const Json& b) {
+    return a.value("root", Json()) == b.value("root", Json()) &&
            withoutEmptyParts(a.value("blocks", Json())) == withoutEmptyParts(b.value("blocks", Json()));
+}
+
+bool isEmptyParagraph(const Json& block) {
+    if (!block.is_object() || block.value("type", std::string()) != "paragraph") return false;
+    const Json content = block.value("content", Json::object());
+    if (!content.is_object()) return false;
+    const Json spans = content.value("spans", Json::array());
+    if (spans.is_array() && !spans.empty()) return false;
+    QString text = json::toQ(content.value("text", std::string()));
+    return text.remove(QChar(0x200B)).isEmpty();
+}
+
+// The draft `a` against the stored `b`. The editor puts an empty paragraph
+// after a document that ends in a block the caret cannot leave (a list, a
+// table, a fence); one it added on opening is not an edit.
+bool sameBlocks(const Json& a, const Json& b) {
+    if (!a.is_object() || !b.is_object()) return false;
+    if (sameRootAndBlocks(a, b)) return true;
+    const Json root = a.value("root", Json());
+    const Json blocks = a.value("blocks", Json());
+    const Json storedRoot = b.value("root", Json());
+    if (!root.is_array() || !blocks.is_object() || !storedRoot.is_array() || root.size() != storedRoot.size() + 1)
+        return false;
+    const auto last = blocks.find(root.back().is_string() ? root.back().get<std::string>() : std::string());
+    if (last == blocks.end() || !isEmptyParagraph(*last)) return false;
+    Json trimmed = a;
+    trimmed["blocks"].erase(root.back().get<std::string>());
+    trimmed["root"].erase(trimmed["root"].size() - 1);
+    return sameRootAndBlocks(trimmed, b);
 }
 
 int rootCount(const Json& doc) {

@@ -116,6 +116,7 @@ QCoro::Task<void> EditorPaneState::loadSourceText() {
     const std::shared_ptr<NoteEntry> note = args_.note;
     const QString id = noteId();
     QString text = note->isMasked() ? QString() : note->text();
+    bool keptSource = false;
     if (isPrimaryJsonNote()) {
         std::optional<Json> stored;
         try {
@@ -128,15 +129,23 @@ QCoro::Task<void> EditorPaneState::loadSourceText() {
         }
         if (alive.expired() || ticket != sourceLoadSeq_ || args_.note != note) co_return;
         if (stored) {
-            if (const std::optional<QString> md = renderPrimaryJsonToMarkdown(*stored)) text = *md;
+            // The text as it was written in source mode, while the blocks are still the ones made of it.
+            if (std::optional<QString> kept = keptMarkdownSource(*stored)) {
+                text = std::move(*kept);
+                keptSource = true;
+            } else if (const std::optional<QString> md = renderPrimaryJsonToMarkdown(*stored)) {
+                text = *md;
+            }
         }
     }
-    // The rich editor keeps an empty paragraph as one zero-width space.
-    QStringList lines = text.split(u'\n');
-    for (QString& line : lines) {
-        if (!line.isEmpty() && QString(line).remove(QChar(0x200B)).isEmpty()) line.clear();
+    if (!keptSource) {
+        // The rich editor keeps an empty paragraph as one zero-width space.
+        QStringList lines = text.split(u'\n');
+        for (QString& line : lines) {
+            if (!line.isEmpty() && QString(line).remove(QChar(0x200B)).isEmpty()) line.clear();
+        }
+        text = lines.join(u'\n');
     }
-    text = lines.join(u'\n');
     // Leading blank lines are not part of what the note says.
     qsizetype lead = 0;
     while (lead < text.size() && doc_codec::isCodecSpace(text.at(lead))) ++lead;
@@ -176,6 +185,7 @@ void EditorPaneState::persistSourceNow() {
         Json doc = Json::object();
         doc["root"] = blocks.root;
         doc["blocks"] = blocks.blocks;
+        keepMarkdownSource(doc, source_->storedText());
         lastDocMap_ = doc;
         Json draft = Json::object();
         draft["payload_kind"] = "blocks_v1_sub";

@@ -150,7 +150,11 @@ void MarkdownSourceMode::detach(QQuickItem* field) {
     Q_EMIT undoChanged();
 }
 
-void MarkdownSourceMode::load(const QString& text) {
+void MarkdownSourceMode::load(const QString& loaded) {
+    // The field cannot hold a "\r": it would end a line of its own.
+    const qsizetype crlfs = loaded.count(QStringLiteral("\r\n"));
+    crlf_ = crlfs > 0 && crlfs == loaded.count(u'\n');
+    const QString text = crlf_ ? QString(loaded).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) : loaded;
     MdTextValue v;
     v.text = text;
     {
@@ -229,6 +233,10 @@ MdTextValue MarkdownSourceMode::value() const {
 
 QString MarkdownSourceMode::text() const { return field_ && document() ? documentText(document()) : detachedValue_.text; }
 
+QString MarkdownSourceMode::stored(const QString& fieldText) const {
+    return crlf_ ? QString(fieldText).replace(u'\n', QStringLiteral("\r\n")) : fieldText;
+}
+
 void MarkdownSourceMode::writeText(const QString& next) {
     QTextDocument* doc = document();
     if (!doc) {
@@ -295,11 +303,11 @@ void MarkdownSourceMode::handleChange() {
     const MdTextValue v = value();
     lastText_ = v.text;
     if (suppress_) {
-        if (host_.setBody) host_.setBody(v.text);
+        if (host_.setBody) host_.setBody(stored(v.text));
         return;
     }
     if (host_.isRich && host_.isRich()) return;
-    if (host_.setBody) host_.setBody(v.text);
+    if (host_.setBody) host_.setBody(stored(v.text));
     if (host_.syncTitle) host_.syncTitle(v.text);
     if (host_.onChanged) host_.onChanged();
     try {
@@ -372,7 +380,7 @@ bool MarkdownSourceMode::handleKey(int key, int modifiers) {
         case Qt::Key_F: openFind(false); break;
         case Qt::Key_G: openFind(true); break;
         case Qt::Key_S:
-            if (host_.onSave) host_.onSave(text());
+            if (host_.onSave) host_.onSave(storedText());
             break;
         case Qt::Key_Equal:
         case Qt::Key_Plus:

@@ -126,12 +126,16 @@ public:
     Q_INVOKABLE void detach(QQuickItem* field);
     bool attached() const { return field_ != nullptr; }
     QQuickItem* field() const { return field_; }
-    // The note's text, as loaded (no change handling, no host notice).
+    // The note's text, as loaded (no change handling, no host notice). The
+    // field holds "\n" line ends; a text whose every line ends in "\r\n"
+    // is handed back with them.
     void load(const QString& text);
     void setLook(const MarkdownSourceLook& look);
     const MarkdownSourceLook& look() const { return look_; }
     mdsource::MdTextValue value() const;
     QString text() const;
+    // The text as the note stores it: the loaded text's line ends.
+    QString storedText() const { return stored(text()); }
     // Stores a value the pane computed; the change handler runs after it
     // (suppressed: only the body follows).
     void setValue(const mdsource::MdTextValue& value, bool suppress = false);
@@ -258,6 +262,7 @@ private Q_SLOTS:
 
 private:
     QTextDocument* document() const;
+    QString stored(const QString& fieldText) const;
     void handleChange();
     bool maybeSmartEnter();
     void updateSelectionToolbar();
@@ -286,6 +291,7 @@ private:
     bool focusOnAttach_ = false;
     bool previewShown_ = false;
     QString lastText_;
+    bool crlf_ = false;
     int lastCaret_ = 0;
     bool suppress_ = false;
     bool inHandler_ = false;
