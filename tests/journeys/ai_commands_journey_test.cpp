@@ -102,13 +102,7 @@ TEST(AiCommandsJourney, ThePaletteFlipsEachAiToggleInBothLanguagesAndTheSettings
             }
         });
         j.step("in Chinese the palette finds them by their Chinese labels and flips them back", [&] {
-            app.key(QStringLiteral("ctrl+comma"));
-            app.click(QStringLiteral("settingsNav_appearance"));
-            app.click(QStringLiteral("settingsLanguageBox"));
-            app.click(QStringLiteral("settingsLanguageBox_zh"));
-            app.waitFor(QStringLiteral("settingsTitle"), [](const Item& i) { return i.text == QStringLiteral("设置中心"); });
-            app.click(QStringLiteral("settingsClose"));
-            app.waitGone(QStringLiteral("settingsDialog"));
+            switchToChinese(app);
             for (const Toggle& t : kToggles) {
                 runFromPalette(app, QString::fromLatin1(t.command), QString::fromUtf8(t.zhQuery), QString::fromUtf8(t.zhLabel),
                                QStringLiteral("palette_zh_") + QString::fromLatin1(t.command));

@@ -165,13 +165,7 @@ TEST(AiProviderJourney, TheLocalServerSetUpInTheSettingsCenterScoresTheLibraryAn
         });
         j.step("the palette names every AI command in English", [&] { paletteListsEveryAiCommand(app, false, QStringLiteral("palette_ai_en")); });
         j.step("in Chinese the rows and the palette too", [&] {
-            app.key(QStringLiteral("ctrl+comma"));
-            app.click(QStringLiteral("settingsNav_appearance"));
-            app.click(QStringLiteral("settingsLanguageBox"));
-            app.click(QStringLiteral("settingsLanguageBox_zh"));
-            app.waitFor(QStringLiteral("settingsTitle"), [](const Item& i) { return i.text == QStringLiteral("设置中心"); });
-            app.click(QStringLiteral("settingsClose"));
-            app.waitGone(QStringLiteral("settingsDialog"));
+            switchToChinese(app);
             const QStringList rows = scoredRows(app, QStringLiteral("summer rain basil garden tomatoes"));
             check(!rows.isEmpty(), QStringLiteral("no scored rows"));
             keep(QStringLiteral("library_scores_zh"));

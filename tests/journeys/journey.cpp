@@ -827,6 +827,16 @@ void fillVaultWith(const QString& helper, const QString& folder, const QString& 
           QStringLiteral("the fixture helper failed: ") + QString::fromUtf8(p.readAllStandardError()));
 }
 
+void switchToChinese(AppRun& app) {
+    app.key(QStringLiteral("ctrl+comma"));
+    app.click(QStringLiteral("settingsNav_appearance"));
+    app.click(QStringLiteral("settingsLanguageBox"));
+    app.click(QStringLiteral("settingsLanguageBox_zh"));
+    app.waitFor(QStringLiteral("settingsTitle"), [](const Item& i) { return i.text == QStringLiteral("设置中心"); });
+    app.click(QStringLiteral("settingsClose"));
+    app.waitGone(QStringLiteral("settingsDialog"));
+}
+
 void setUpLocalAi(AppRun& app, Desktop& desktop, const QString& base, const std::function<void(const QString&)>& shot) {
     app.key(QStringLiteral("ctrl+comma"));
     app.click(QStringLiteral("settingsNav_aiSettings"));

@@ -291,6 +291,9 @@ void newNoteWithTheCaretInItsBody(AppRun& app);
 // dialog's confirmation; the process's exit code.
 int quit(AppRun& app);
 
+// Ctrl+comma, Appearance, the language box's Chinese, then the center closes.
+void switchToChinese(AppRun& app);
+
 // The settings center's AI section as a new user fills it: AI on, the custom
 // preset pointed at `base` (an OpenAI-style address ending in /v1), its models detected, "test-chat" chosen, then
 // the "test-embed" embedding model; the center closes. `shot` hears

@@ -41,17 +41,6 @@ void createFilledVault(AppRun& app, const QString& folder, const QString& name, 
     fillVaultWith(QStringLiteral("tag_vault_fixture_helper"), folder, kPassword, flags);
 }
 
-// Through the settings center's language box.
-void switchToChinese(AppRun& app) {
-    app.key(QStringLiteral("ctrl+comma"));
-    app.click(QStringLiteral("settingsNav_appearance"));
-    app.click(QStringLiteral("settingsLanguageBox"));
-    app.click(QStringLiteral("settingsLanguageBox_zh"));
-    app.waitFor(QStringLiteral("settingsTitle"), [](const Item& i) { return i.text == QStringLiteral("设置中心"); });
-    app.click(QStringLiteral("settingsClose"));
-    app.waitGone(QStringLiteral("settingsDialog"));
-}
-
 // The board's plus button: "Create Topic" with a name, then its snack;
 // the list of topics stays as it was (nothing is created).
 void createTopic(AppRun& app, const QString& name, const QString& snack, const std::function<void()>& shoot) {
