@@ -16,13 +16,3 @@ bool GuiKeyboardState::shiftHeld() const {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
 }
-
-bool GuiKeyboardState::controlHeld() const {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
-    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
-}
-
-bool GuiKeyboardState::metaHeld() const {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
-    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::MetaModifier);
-}

@@ -9,9 +9,6 @@ public:
 
     // Whether a Shift key is held right now.
     virtual bool shiftHeld() const = 0;
-    // Whether a Control key, or a Command key (Meta in Qt's terms), is held.
-    virtual bool controlHeld() const = 0;
-    virtual bool metaHeld() const = 0;
 
     static KeyboardState& instance();
     // Replaces the process-wide source (tests).
@@ -22,8 +19,6 @@ public:
 class GuiKeyboardState : public KeyboardState {
 public:
     bool shiftHeld() const override;
-    bool controlHeld() const override;
-    bool metaHeld() const override;
 };
 
 // A keyboard the test drives.
@@ -31,13 +26,7 @@ class MemoryKeyboardState : public KeyboardState {
 public:
     bool shiftHeld() const override { return shift_.load(); }
     void setShiftHeld(bool held) { shift_.store(held); }
-    bool controlHeld() const override { return control_.load(); }
-    void setControlHeld(bool held) { control_.store(held); }
-    bool metaHeld() const override { return meta_.load(); }
-    void setMetaHeld(bool held) { meta_.store(held); }
 
 private:
     std::atomic<bool> shift_{false};
-    std::atomic<bool> control_{false};
-    std::atomic<bool> meta_{false};
 };

@@ -593,8 +593,8 @@ TEST_F(LibraryFlows, ShiftRangesFlashAndBatchPinWritesTheIndexThenEndsTheSelecti
 
     // Ctrl on the second shown note, then Shift on the fourth: the three
     // between them, both included, flashed for 150 ms.
-    library->tapNoteWith(shown[1]->file(), Qt::ControlModifier);
-    library->tapNoteWith(shown[3]->file(), Qt::ShiftModifier);
+    library->tapNote(shown[1]->file(), Qt::ControlModifier);
+    library->tapNote(shown[3]->file(), Qt::ShiftModifier);
     EXPECT_EQ(library->selectedCount(), 3);
     layout->refreshLists();
     TitlesListModel* m = layout->titles();
@@ -635,7 +635,7 @@ TEST_F(LibraryFlows, ShiftRangesFlashAndBatchPinWritesTheIndexThenEndsTheSelecti
 
     // A secondary click on a note outside the selection ends it and opens
     // that note's own menu, with its More... for the duplicate.
-    library->tapNoteWith(shown[2]->file(), Qt::ControlModifier);
+    library->tapNote(shown[2]->file(), Qt::ControlModifier);
     runSync(library->noteContextMenu(shown[3], {}, {}));
     EXPECT_FALSE(library->multiSelect());
     ASSERT_EQ(menus.size(), 2);
@@ -649,8 +649,8 @@ TEST_F(LibraryFlows, ShiftRangesFlashAndBatchPinWritesTheIndexThenEndsTheSelecti
 TEST_F(LibraryFlows, BatchTrashOfASelectionEndsIt) {
     for (const char* t : {"Keep", "Drop 1", "Drop 2"}) record(t);
     runSync(library->scan());
-    library->tapNoteWith(listed("Drop 1")->file(), Qt::ControlModifier);
-    library->tapNoteWith(listed("Drop 2")->file(), Qt::ControlModifier);
+    library->tapNote(listed("Drop 1")->file(), Qt::ControlModifier);
+    library->tapNote(listed("Drop 2")->file(), Qt::ControlModifier);
     runSync(library->batchDelete(library->selection().getSelectedNotes(page->listedNotes())));
     EXPECT_EQ(asked, QStringList({"Batch Move to Trash"}));
     EXPECT_EQ(listedTitles(), QStringList({"Keep"}));
@@ -818,8 +818,6 @@ TEST_F(TagTreeFlows, TagDropsReorderSiblingsOrMoveUnderTheTargetWithControl) {
     runSync(tree->reorderTag("c", "t1", true));
     EXPECT_EQ(store.graph().getNode("c")->parents, QStringList({"p", "t5"})) << "different parents: only the hint";
 
-    tree->setControlHeldForTests([] { return true; });
-    EXPECT_TRUE(tree->controlHeld());
     EXPECT_FALSE(tree->acceptsTag("p", "c")) << "never onto its own child";
     runSync(tree->nestTag("c", "t1"));
     EXPECT_EQ(store.graph().getNode("c")->parents, QStringList({"t1"}));

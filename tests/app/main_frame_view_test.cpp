@@ -3,7 +3,6 @@
 #include "app/home_page/layout/home_layout.h"
 #include "app/home_page/layout/mobile_bars.h"
 #include "app/home_page/library/home_page_library.h"
-#include "app/home_page/library/home_page_tag_tree.h"
 #include "core/tags/tag_service.h"
 #include "models/note_model.h"
 #include "widgets/frosted_menu.h"
@@ -12,6 +11,7 @@
 #include "support/shell_doubles.h"
 
 #include <gtest/gtest.h>
+#include "support/late_pointer.h"
 #include "support/quick_items.h"
 
 #include <QtCore/QDir>
@@ -244,6 +244,57 @@ TEST_F(MainFrameView, DraggingOverRowsInMultiSelectModeSelectsThemOrDeselectsThe
     QTest::mouseClick(window(), Qt::LeftButton, {}, centres[4]);
     pump();
     EXPECT_EQ(selected(), (QList<int>{0, 3, 4}));
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
+// A quick click is handled after the keyboard has moved on: the keys the
+// click carried decide, not those held by the time it is read.
+TEST_F(MainFrameView, NoteRowTapsSelectByTheKeysTheTapCarried) {
+    openVault(6);
+    show(1200, 800);
+    layout->refreshLists();
+    pump();
+    auto* library = page->part<HomePageLibrary>();
+    QStringList opened;
+    layout->setOpenNoteFlow([&](std::shared_ptr<NoteEntry> n) { opened << n->file(); });
+    QQuickItem* list = item(QStringLiteral("titlesList"));
+    const auto row = [&](int i) {
+        QQuickItem* r = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, r), Q_ARG(int, i));
+        return r;
+    };
+    const auto selected = [&] {
+        QList<int> out;
+        for (int i = 0; i < 6; ++i) {
+            if (row(i) && library->selection().isNoteSelected(row(i)->property("file").toString())) out << i;
+        }
+        return out;
+    };
+    const Qt::KeyboardModifiers none = Qt::NoModifier, ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+    struct Step {
+        const char* what;
+        int row;
+        Qt::KeyboardModifiers held, carried;
+        QList<int> selected;
+        bool opens;
+    };
+    // Below the pinned note, where the list and the range agree on the order.
+    for (const Step& st : {Step{"a plain click read once Control is down", 3, ctrl, none, {}, true},
+                           Step{"a Control-click read once Control is up", 3, none, ctrl, {3}, false},
+                           Step{"a Shift-click read while Control is down", 5, ctrl, shift, {3, 4, 5}, false},
+                           Step{"a Control-click read while Shift is down", 4, shift, ctrl, {3, 5}, false}}) {
+        opened.clear();
+        // Where the row is now (the mode's toolbar moves the rows down).
+        QQuickItem* r = row(st.row);
+        ASSERT_TRUE(r) << st.what;
+        const QString file = r->property("file").toString();
+        ASSERT_TRUE(late_pointer::holdKeys(window(), st.held)) << st.what;
+        late_pointer::click(window(), r->mapToScene(QPointF(r->width() / 2, r->height() / 2)).toPoint(), st.carried);
+        pump();
+        EXPECT_EQ(selected(), st.selected) << st.what;
+        EXPECT_EQ(opened, st.opens ? QStringList{file} : QStringList()) << st.what;
+    }
+    ASSERT_TRUE(late_pointer::holdKeys(window(), none));
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
 
@@ -529,60 +580,69 @@ TEST_F(MainFrameView, TagRowsAreDraggedToReorderOrWithControlToNestAndTakeNotes)
     layout->expandTagTreeToLevel(999);
     pump(100);
     ASSERT_TRUE(shown("tagNode_t1") && shown("tagNode_c"));
-    HomePageTagTree* tree = page->part<HomePageTagTree>();
-    bool control = false;
-    tree->setControlHeldForTests([&control] { return control; });
     QQuickItem* view = item("tagTreeView");
 
-    // Press, hold past 150 ms, then move over the target's upper or lower half.
+    // Press, hold past 150 ms, then move over the target's upper or lower
+    // half. Each event carries `keys` while the keyboard holds the others
+    // by the time it is handled: the events' own keys decide.
+    const Qt::KeyboardModifiers none = Qt::NoModifier, ctrl = Qt::ControlModifier;
+    Qt::KeyboardModifiers carried = none;
+    const auto late = [&](QEvent::Type type, QPoint at) {
+        ASSERT_TRUE(late_pointer::holdKeys(window(), carried == none ? ctrl : none));
+        late_pointer::mouse(window(), type, at, carried);
+    };
     const auto dragTo = [&](const QString& from, const QString& to, double dy, int hold = 250) {
         const QPoint start = centre(from).toPoint();
-        QTest::mousePress(window(), Qt::LeftButton, {}, start);
+        late(QEvent::MouseButtonPress, start);
         pump(hold);
         QQuickItem* target = item(to);
         const QPoint end = target->mapToScene(QPointF(target->width() / 2, target->height() / 2 + dy)).toPoint();
-        for (int i = 1; i <= 5; ++i) QTest::mouseMove(window(), start + (end - start) * i / 5);
+        for (int i = 1; i <= 5; ++i) late(QEvent::MouseMove, start + (end - start) * i / 5);
         pump();
     };
+    const auto release = [&](QPoint at) { late(QEvent::MouseButtonRelease, at); };
     dragTo("tagNode_t2", "tagNode_t1", -8);
     EXPECT_EQ(view->property("insertAt").toString(), "above");
     EXPECT_TRUE(shown("tagInsertLine"));
     // Control pressed during the drag turns the drop into a move under the row.
-    control = true;
+    carried = ctrl;
     dragTo("tagNode_c", "tagNode_c", 0);
     EXPECT_EQ(view->property("hoverKey").toString(), "") << "never onto itself";
-    QTest::mouseRelease(window(), Qt::LeftButton, {}, centre("tagNode_c").toPoint());
+    release(centre("tagNode_c").toPoint());
     pump();
-    control = false;
+    carried = none;
     dragTo("tagNode_t2", "tagNode_t1", -8);
-    QTest::mouseRelease(window(), Qt::LeftButton, {}, centre("tagNode_t1").toPoint() - QPoint(0, 8));
+    release(centre("tagNode_t1").toPoint() - QPoint(0, 8));
     QTest::qWaitFor([&] { return store.graph().getNode("t2")->sortOrder == 100; }, 2000);
     EXPECT_EQ(store.graph().getNode("t2")->sortOrder, 100);
     EXPECT_EQ(store.graph().getNode("t1")->sortOrder, 200);
+    EXPECT_EQ(store.graph().getNode("t2")->parents, QStringList()) << "reordered, not nested";
     pump(100);
 
-    control = true;
+    carried = ctrl;
     dragTo("tagNode_c", "tagNode_t1", 0);
     EXPECT_EQ(view->property("insertAt").toString(), "") << "nesting draws no insert line";
     EXPECT_EQ(view->property("hoverKey").toString(), "taggraph:t1");
-    QTest::mouseRelease(window(), Qt::LeftButton, {}, centre("tagNode_t1").toPoint());
+    release(centre("tagNode_t1").toPoint());
     QTest::qWaitFor([&] { return store.graph().getNode("c")->parents == QStringList{"t1"}; }, 2000);
     EXPECT_EQ(store.graph().getNode("c")->parents, QStringList{"t1"}) << "one parent left";
     pump(100);
 
     // A note held 300 ms is dragged too; a tag it already carries refuses it.
-    control = false;
+    carried = none;
+    ASSERT_TRUE(late_pointer::holdKeys(window(), none));
     layout->expandTagTreeToLevel(999);
     pump(100);
     dragTo("tagTreeNote_Note 0", "tagNode_c", 0, 400);
     EXPECT_TRUE(shown("tagDragProxy"));
     EXPECT_EQ(view->property("hoverKey").toString(), "") << "the note carries c";
     const QPoint over = centre("tagNode_t2").toPoint();
-    QTest::mouseMove(window(), over);
+    late(QEvent::MouseMove, over);
     pump();
     EXPECT_EQ(view->property("hoverKey").toString(), "taggraph:t2");
-    QTest::mouseRelease(window(), Qt::LeftButton, {}, over);
+    release(over);
     pump();
+    ASSERT_TRUE(late_pointer::holdKeys(window(), none));
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join("\n").toStdString();
 }
 

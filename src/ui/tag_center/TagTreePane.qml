@@ -158,7 +158,6 @@ Item {
             dragLayer: pane
             height: 36
             accepts: function(dragged, rowId, ctrl) { return tree.accepts(dragged, rowId, ctrl) }
-            ctrlHeldNow: function() { return tree.ctrlHeldNow() }
             onDropped: (dragged, append) => tree.drop(dragged, wrap.r.tagId, append)
             onTapped: tree.selectTag(wrap.r.tagId)
             onSecondaryClicked: (p) => tree.showContextMenu(wrap.r.tagId, wrap, p)

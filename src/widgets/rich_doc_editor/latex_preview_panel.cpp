@@ -1,6 +1,5 @@
 #include "widgets/rich_doc_editor/latex_preview_panel.h"
 
-#include "platform/keyboard_state.h"
 #include "utils/bilingual.h"
 #include "widgets/math/formula_painter.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
@@ -119,8 +118,8 @@ void LatexPreviewPanelItem::mouseMoveEvent(QMouseEvent* event) {
 void LatexPreviewPanelItem::mouseReleaseEvent(QMouseEvent*) { dragFrom_.reset(); }
 
 void LatexPreviewPanelItem::wheelEvent(QWheelEvent* event) {
-    const KeyboardState& keys = KeyboardState::instance();
-    if (!state_ || !(keys.controlHeld() || keys.metaHeld() || event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+    // The step's own keys, not the keyboard's state when it is handled.
+    if (!state_ || !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
         event->ignore();
         return;
     }

@@ -566,7 +566,7 @@ bool RichDocEditor::filterPointerEvent(QEvent* event) {
         const auto* wheel = static_cast<QWheelEvent*>(event);
         // Positive is downwards, as the page zoom reads it.
         const double dy = !wheel->pixelDelta().isNull() ? -wheel->pixelDelta().y() : -wheel->angleDelta().y() / 120.0 * 60;
-        if (!state_->onPointerScrollSignal(dy)) return false;
+        if (!state_->onPointerScrollSignal(dy, wheel->modifiers())) return false;
         event->accept();
         return true;
     }

@@ -4,7 +4,6 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include "core/blocks/virtual_nodes.h"
-#include "platform/keyboard_state.h"
 #include "utils/bilingual.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
 
@@ -50,11 +49,6 @@ public:
 
 // |scale - 1| >= 0.005, read so that 1.005 itself passes.
 bool pinchPasses(double scale) { return std::abs(scale - 1) >= RichDocEditorState::kPinchThreshold - 1e-9; }
-
-bool commandHeld() {
-    const KeyboardState& k = KeyboardState::instance();
-    return k.controlHeld() || k.metaHeld();
-}
 
 }  // namespace detail_rich_doc_editor_pointer
 
@@ -168,8 +162,10 @@ void RichDocEditorState::onPanZoomEnd() {
     if (params_.onPagePinchEnd) params_.onPagePinchEnd();
 }
 
-bool RichDocEditorState::onPointerScrollSignal(double verticalDelta) {
-    if (!detail_rich_doc_editor_pointer::commandHeld()) return false;
+bool RichDocEditorState::onPointerScrollSignal(double verticalDelta, Qt::KeyboardModifiers modifiers) {
+    // The step's own keys: a busy application reads a wheel step queued
+    // while Control was down after it is up, and the page would scroll.
+    if (!(modifiers & (Qt::ControlModifier | Qt::MetaModifier))) return false;
     if (params_.onPageZoomStep) params_.onPageZoomStep(verticalDelta);
     return true;
 }

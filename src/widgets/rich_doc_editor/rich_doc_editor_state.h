@@ -1061,7 +1061,8 @@ public:
     void onPanZoomStart();
     void onPanZoomUpdate(double scaleSinceStart);
     void onPanZoomEnd();
-    bool onPointerScrollSignal(double verticalDelta);
+    // `modifiers`: those the wheel step carried (Control or Command zooms).
+    bool onPointerScrollSignal(double verticalDelta, Qt::KeyboardModifiers modifiers);
     bool onPointerScaleSignal(double scale);
     static constexpr double kPinchThreshold = 0.005;
     // Applied after the frame; many requests in one frame apply the last.

@@ -6,6 +6,7 @@
 #include "core/tags/tag_service.h"
 #include "services/signal_service/signal_service.h"
 #include "support/json_text.h"
+#include "support/late_pointer.h"
 #include "ui/tag_center/tag_center_page.h"
 #include "ui/tag_center/views/tag_tree_view.h"
 #include "ui/tag_center/widgets/inference_evidence_dialog.h"
@@ -73,23 +74,29 @@ protected:
         return page;
     }
     // A press held past 150 ms, moved in steps onto `to`, let go there. The
-    // keys held are what the press and the release carry (the offscreen
-    // platform reads them from the last event).
+    // press and the moves carry `atPress`, the release `atDrop`; each is
+    // handled once the keyboard holds the opposite, so only the events' own
+    // keys can decide.
     void dragRow(const char* from, const char* to, int holdMs = 220, Qt::KeyboardModifiers atPress = Qt::NoModifier,
                  Qt::KeyboardModifiers atDrop = Qt::NoModifier) {
         QQuickItem* a = row(from);
         QQuickItem* b = row(to);
         ASSERT_TRUE(a && b);
+        const auto late = [this](QEvent::Type type, QPoint at, Qt::KeyboardModifiers keys) {
+            ASSERT_TRUE(late_pointer::holdKeys(window(), keys == Qt::NoModifier ? Qt::ControlModifier : Qt::NoModifier));
+            late_pointer::mouse(window(), type, at, keys);
+        };
         // On the row's empty middle, clear of its expander and badges.
         const QPoint start = itemPoint(a, a->width() * 0.6, a->height() / 2);
         const QPoint end = itemPoint(b, b->width() * 0.6, b->height() / 2);
-        QTest::mousePress(window(), Qt::LeftButton, atPress, start);
+        late(QEvent::MouseButtonPress, start, atPress);
         settle(holdMs);
         for (int i = 1; i <= 8; ++i) {
-            QTest::mouseMove(window(), start + (end - start) * i / 8);
+            late(QEvent::MouseMove, start + (end - start) * i / 8, atPress);
             settle(10);
         }
-        QTest::mouseRelease(window(), Qt::LeftButton, atDrop, end);
+        late(QEvent::MouseButtonRelease, end, atDrop);
+        ASSERT_TRUE(late_pointer::holdKeys(window(), Qt::NoModifier));
         settle(100);
     }
     // The row shown now: the rows of an earlier build are deleted first

@@ -4,7 +4,6 @@
 #include "editor_state_fixture.h"
 
 #include "core/links/link_hover.h"
-#include "platform/keyboard_state.h"
 #include "platform/url_launcher.h"
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/link_preview_text.h"
@@ -71,15 +70,11 @@ protected:
     void SetUp() override {
         EditorStateTest::SetUp();
         setInterfaceChinese(false);
-        auto keys = std::make_unique<MemoryKeyboardState>();
-        keyboard = keys.get();
-        KeyboardState::setInstance(std::move(keys));
         auto launcher = std::make_unique<MemoryUrlLauncher>();
         urls = launcher.get();
         UrlLauncher::setInstance(std::move(launcher));
     }
     void TearDown() override {
-        KeyboardState::setInstance(std::make_unique<MemoryKeyboardState>());
         UrlLauncher::setInstance(std::make_unique<MemoryUrlLauncher>());
     }
 
@@ -118,7 +113,6 @@ protected:
     }
     int lineOf(const QString& id) const { return state->document()->indexOf(id); }
 
-    MemoryKeyboardState* keyboard = nullptr;
     MemoryUrlLauncher* urls = nullptr;
     std::unique_ptr<LineLayout> layout;
     QHash<QString, QString> previews;
@@ -277,10 +271,8 @@ TEST_F(PointerTest, ControlClickOpensOnlyWebMailAndVaultAddresses) {
         UrlLauncher::setInstance(std::make_unique<MemoryUrlLauncher>());
         auto* launcher = static_cast<MemoryUrlLauncher*>(&UrlLauncher::instance());
         calls.clear();
-        // Without Control nothing opens, even with Control down by the time the release is read.
-        keyboard->setControlHeld(true);
+        // Without Control nothing opens.
         s.onContentPointerUp(at(lineOf("a"), 6), Qt::NoModifier);
-        keyboard->setControlHeld(false);
         EXPECT_TRUE(launcher->opened().isEmpty()) << c.url.toStdString();
         s.onContentPointerUp(at(lineOf("a"), 6), Qt::ControlModifier);
         EXPECT_EQ(launcher->opened().isEmpty() ? QString() : launcher->opened().first().toString(), c.opened)
@@ -305,11 +297,10 @@ TEST_F(PointerTest, CommandClickOnWikiLinkGoesToTheHostAndDismissesThePreview) {
 
 TEST_F(PointerTest, WheelWithControlZoomsAndPinchesNeedHalfAPercent) {
     auto& s = open({para("a", "text")});
-    EXPECT_FALSE(s.onPointerScrollSignal(30)) << "a plain wheel scrolls";
-    keyboard->setControlHeld(true);
-    EXPECT_TRUE(s.onPointerScrollSignal(30));
-    EXPECT_TRUE(s.onPointerScrollSignal(-30));
-    keyboard->setControlHeld(false);
+    EXPECT_FALSE(s.onPointerScrollSignal(30, Qt::NoModifier)) << "a plain wheel scrolls";
+    EXPECT_FALSE(s.onPointerScrollSignal(30, Qt::ShiftModifier));
+    EXPECT_TRUE(s.onPointerScrollSignal(30, Qt::ControlModifier));
+    EXPECT_TRUE(s.onPointerScrollSignal(-30, Qt::MetaModifier));
     EXPECT_EQ(calls, (QStringList{"zoom:30", "zoom:-30"}));
     calls.clear();
 

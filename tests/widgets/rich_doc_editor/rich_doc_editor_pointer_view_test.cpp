@@ -4,8 +4,8 @@
 // clicks, and the LaTeX panel's pin, drag and zoom.
 #include "editor_window_fixture.h"
 
-#include "platform/keyboard_state.h"
 #include "platform/url_launcher.h"
+#include "support/late_pointer.h"
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/latex_preview_panel.h"
@@ -23,9 +23,6 @@ class PointerViewTest : public EditorWindowTest {
 protected:
     void SetUp() override {
         setInterfaceChinese(false);
-        auto keys = std::make_unique<MemoryKeyboardState>();
-        keyboard = keys.get();
-        KeyboardState::setInstance(std::move(keys));
         auto launcher = std::make_unique<MemoryUrlLauncher>();
         urls = launcher.get();
         UrlLauncher::setInstance(std::move(launcher));
@@ -39,7 +36,6 @@ protected:
     }
     void TearDown() override {
         EditorWindowTest::TearDown();
-        KeyboardState::setInstance(std::make_unique<MemoryKeyboardState>());
         UrlLauncher::setInstance(std::make_unique<MemoryUrlLauncher>());
     }
     // Window point over character `offset` of the paragraph starting with `prefix`.
@@ -79,7 +75,6 @@ protected:
         return item && item->isVisible() ? item : nullptr;
     }
 
-    MemoryKeyboardState* keyboard = nullptr;
     MemoryUrlLauncher* urls = nullptr;
     QList<double> zoomSteps;
     QList<double> pinches;
@@ -185,10 +180,14 @@ TEST_F(PointerViewTest, PointerShapeFollowsCommandOverALinkAndControlClickOpens)
     editor->state()->runPostFrameCallbacks();
     EXPECT_EQ(editor->surface()->cursor().shape(), Qt::IBeamCursor);
 
-    keyboard->setControlHeld(true);
-    QTest::mouseClick(&window, Qt::LeftButton, Qt::ControlModifier, over("visit", 8));
-    QTest::mouseClick(&window, Qt::LeftButton, Qt::ControlModifier, over("Read", 8));
-    keyboard->setControlHeld(false);
+    // Clicks read after the keyboard moved on follow by the keys they carried.
+    ASSERT_TRUE(late_pointer::holdKeys(&window, Qt::ControlModifier));
+    late_pointer::click(&window, over("visit", 8), Qt::NoModifier);
+    frames();
+    EXPECT_TRUE(urls->opened().isEmpty()) << "Control went down after the click";
+    ASSERT_TRUE(late_pointer::holdKeys(&window, Qt::NoModifier));
+    late_pointer::click(&window, over("visit", 8), Qt::ControlModifier);
+    late_pointer::click(&window, over("Read", 8), Qt::ControlModifier);
     frames();
     ASSERT_EQ(urls->opened().size(), 1);
     EXPECT_EQ(urls->opened().first(), QUrl("https://example.com"));
@@ -197,11 +196,14 @@ TEST_F(PointerViewTest, PointerShapeFollowsCommandOverALinkAndControlClickOpens)
 
 TEST_F(PointerViewTest, ControlWheelZoomsWithoutScrollingAndPinchesPassTheThreshold) {
     const QPoint at = over("Read", 2);
+    // Steps read after the keyboard moved on zoom by the keys they carried.
+    ASSERT_TRUE(late_pointer::holdKeys(&window, Qt::ControlModifier));
+    wheel(at, -120);
+    EXPECT_TRUE(zoomSteps.isEmpty()) << "Control went down after the step";
+    ASSERT_TRUE(late_pointer::holdKeys(&window, Qt::NoModifier));
     const double before = editor->surface()->contentY();
-    keyboard->setControlHeld(true);
     wheel(at, -120, Qt::ControlModifier);  // wheel down
     wheel(at, 120, Qt::ControlModifier);
-    keyboard->setControlHeld(false);
     ASSERT_EQ(zoomSteps.size(), 2);
     EXPECT_GE(zoomSteps[0], 0) << "down zooms out";
     EXPECT_LT(zoomSteps[1], 0);
@@ -258,9 +260,11 @@ TEST_F(PointerViewTest, LatexPanelPinsDragsAndZoomsWithinBounds) {
     frames();
     EXPECT_EQ(editor->latexPanelItem()->position(), before + QPointF(-40, 25));
 
-    keyboard->setControlHeld(true);
+    ASSERT_TRUE(late_pointer::holdKeys(&window, Qt::ControlModifier));
+    wheel(grabAt + QPoint(-40, 25), 120);
+    EXPECT_DOUBLE_EQ(s->latexPreviewScale_, 1.0) << "Control went down after the step";
+    ASSERT_TRUE(late_pointer::holdKeys(&window, Qt::NoModifier));
     for (int i = 0; i < 30; ++i) wheel(grabAt + QPoint(-40, 25), 120, Qt::ControlModifier);
-    keyboard->setControlHeld(false);
     EXPECT_DOUBLE_EQ(s->latexPreviewScale_, 4.0);
     grab("latex_preview_pinned_zoomed");
 

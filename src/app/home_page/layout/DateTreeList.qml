@@ -194,7 +194,7 @@ ListView {
             HoverHandler { id: noteHover }
             TapHandler {
                 onTapped: {
-                    if (list.library) list.library.tapNote(row.file)
+                    if (list.library) list.library.tapNote(row.file, point.modifiers)
                     else list.layout.openNote(row.file)
                 }
             }

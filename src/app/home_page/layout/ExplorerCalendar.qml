@@ -375,7 +375,7 @@ Flickable {
                         HoverHandler { id: noteHover }
                         TapHandler {
                             onTapped: {
-                                if (view.library) view.library.tapNote(noteRow.modelData.file)
+                                if (view.library) view.library.tapNote(noteRow.modelData.file, point.modifiers)
                                 else view.layout.openNote(noteRow.modelData.file)
                             }
                         }

@@ -25,11 +25,11 @@ Item {
     property string insertAt: ""
     property bool hoverRoot: false
     property point dragPoint: Qt.point(0, 0)
-    // Control or Command with the last pointer event; the event's own keys
-    // count, since the keyboard may have moved on by the time it is handled.
+    // Control or Command with the last pointer event: its own keys, not the
+    // keyboard's state now, which may have moved on by the time it is handled.
     property bool ctrlNow: false
     function ctrlOf(modifiers) {
-        return (modifiers & (Qt.ControlModifier | Qt.MetaModifier)) !== 0 || (view.editor !== null && view.editor.controlHeld())
+        return (modifiers & (Qt.ControlModifier | Qt.MetaModifier)) !== 0
     }
 
     function startDrag(d, item, x, y, modifiers) {
@@ -382,7 +382,7 @@ Item {
                                                                      view.app.colors.onSurface, view.app.colors.surface)
                                 return
                             }
-                            if (view.library) view.library.tapNote(row.file)
+                            if (view.library) view.library.tapNote(row.file, mouse.modifiers)
                             else view.layout.openNote(row.file)
                         }
                     }

@@ -38,8 +38,8 @@ ListView {
     function openMenu(file, pinned, x, y, item) {
         if (library) library.showNoteContextMenu(file, item, item.mapToGlobal(x, y), app.colors.onSurface, app.colors.surface)
     }
-    function tap(file) {
-        if (library) library.tapNote(file)
+    function tap(file, modifiers) {
+        if (library) library.tapNote(file, modifiers)
         else layout.openNote(file)
     }
 
@@ -186,7 +186,7 @@ ListView {
             }
             HoverHandler { id: tileHover }
             TapHandler {
-                onTapped: list.tap(row.file)
+                onTapped: list.tap(row.file, point.modifiers)
                 onLongPressed: {
                     if (list.library && list.library.longPressNote(row.file, list.Window.width)) return
                     list.openMenu(row.file, row.pinned, point.position.x, point.position.y, tile)

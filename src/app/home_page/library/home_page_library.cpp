@@ -31,7 +31,6 @@
 #include <QtCore/QDebug>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
-#include <QtGui/QGuiApplication>
 
 namespace tessik::detail_home_page_library {
 
@@ -537,12 +536,10 @@ QCoro::Task<void> HomePageLibrary::batchDelete(QList<std::shared_ptr<NoteEntry>>
 
 // ---- Multi-selection -------------------------------------------------------------------
 
-void HomePageLibrary::tapNote(const QString& file) {
-    // The keys held at the tap, not those the pointer event carried.
-    tapNoteWith(file, QGuiApplication::queryKeyboardModifiers());
-}
-
-void HomePageLibrary::tapNoteWith(const QString& file, Qt::KeyboardModifiers keys) {
+void HomePageLibrary::tapNote(const QString& file, int modifiers) {
+    // The tap's own keys, not the keyboard's state now: a busy application
+    // handles a quick Control-click after Control is up.
+    const Qt::KeyboardModifiers keys(modifiers);
     switch (selection_.tap(file, keys.testFlag(Qt::ShiftModifier), keys.testFlag(Qt::ControlModifier))) {
     case NoteMultiSelect::TapResult::range:
         selectNoteRange(*selection_.anchor(), file);

@@ -104,11 +104,10 @@ public:
     // Rows drawn highlighted for a moment after a Shift range.
     const QSet<QString>& rangeFlashPaths() const { return rangeFlash_; }
 
-    // A row's tap, with the modifier keys held now: Shift extends from the
-    // anchor, Ctrl adds or removes, a tap in the mode toggles, and otherwise
-    // the note opens.
-    Q_INVOKABLE void tapNote(const QString& file);
-    void tapNoteWith(const QString& file, Qt::KeyboardModifiers keys);
+    // A row's tap, with the modifier keys the tap carried: Shift extends
+    // from the anchor, Ctrl adds or removes, a tap in the mode toggles, and
+    // otherwise the note opens.
+    Q_INVOKABLE void tapNote(const QString& file, int modifiers);
     // A held press; false when the row's menu opens instead.
     Q_INVOKABLE bool longPressNote(const QString& file, double windowWidth);
     Q_INVOKABLE void toggleSelected(const QString& file);

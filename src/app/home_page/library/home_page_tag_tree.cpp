@@ -22,7 +22,6 @@
 #include "ui/tag_ui_helpers/tag_menu_helper.h"
 #include "utils/errors.h"
 
-#include <QtGui/QGuiApplication>
 
 namespace tessik::detail_home_page_tag_tree {
 
@@ -73,12 +72,6 @@ HomePageTagTree::HomePageTagTree(HomePageState& page) : HomePagePart(page, QStri
 HomePageTagTree::~HomePageTagTree() { *alive_ = false; }
 
 bool HomePageTagTree::chinese() const { return page().app().isChinese(); }
-
-bool HomePageTagTree::controlHeld() const {
-    if (controlHeld_) return controlHeld_();
-    const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
-    return keys.testFlag(Qt::ControlModifier) || keys.testFlag(Qt::MetaModifier);
-}
 
 std::shared_ptr<NoteEntry> HomePageTagTree::listed(const QString& file) const {
     for (const auto& n : page().listedNotes()) {

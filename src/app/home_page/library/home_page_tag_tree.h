@@ -36,11 +36,6 @@ public:
     static constexpr std::chrono::milliseconds kAutoScrollTick{16};
     static constexpr std::chrono::milliseconds kHintDuration{2000};
 
-    // Control or Command held now (read at every move and at the drop).
-    Q_INVOKABLE bool controlHeld() const;
-    // Tests stand in for the keyboard.
-    void setControlHeldForTests(std::function<bool()> held) { controlHeld_ = std::move(held); }
-
     // What a row accepts while something is dragged over it.
     Q_INVOKABLE bool acceptsTag(const QString& draggedId, const QString& rowTagId) const;
     Q_INVOKABLE bool acceptsNoteOnTag(const QString& file, const QString& tagName) const;
@@ -120,6 +115,5 @@ private:
     bool tagCenterOpen_ = false;
     double autoScrollStep_ = 0;
     std::unique_ptr<TimerSource::Handle> autoScroll_;
-    std::function<bool()> controlHeld_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

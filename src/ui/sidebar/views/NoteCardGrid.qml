@@ -234,7 +234,7 @@ GridView {
         HoverHandler { id: cardHover; cursorShape: Qt.PointingHandCursor }
         TapHandler {
             onTapped: {
-                if (grid.library) grid.library.tapNote(cell.file)
+                if (grid.library) grid.library.tapNote(cell.file, point.modifiers)
                 else grid.layout.openNote(cell.file)
             }
             onLongPressed: {

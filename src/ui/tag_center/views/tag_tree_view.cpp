@@ -202,8 +202,6 @@ tag_center::TagActionContext TagTreeViewState::context() const {
     return c;
 }
 
-bool TagTreeViewState::ctrlHeldNow() const { return tag_center::ctrlOrCmdPressedNow(); }
-
 bool TagTreeViewState::accepts(const QString& draggedId, const QString& rowTagId, bool ctrlHeld) const {
     if (draggedId.isEmpty() || !store().getTag(rowTagId)) return false;
     return tag_center::rowAcceptsTag(store(), draggedId, rowTagId, ctrlHeld);

@@ -59,7 +59,6 @@ public:
     Q_INVOKABLE void drop(const QString& draggedId, const QString& targetId, bool appendMode);
     Q_INVOKABLE void dropToRoot(const QString& draggedId);
     Q_INVOKABLE bool accepts(const QString& draggedId, const QString& rowTagId, bool ctrlHeld) const;
-    Q_INVOKABLE bool ctrlHeldNow() const;
 
     Q_INVOKABLE void showContextMenu(const QString& tagId, QQuickItem* view, QPointF globalPosition);
     Q_INVOKABLE void confirm(const QString& tagId, const QString& parentId);

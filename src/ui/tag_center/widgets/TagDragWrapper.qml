@@ -15,13 +15,12 @@ Item {
     required property Item dragLayer
     // (draggedId, rowTagId, ctrlHeld) -> bool
     property var accepts: function(dragged, row, ctrl) { return dragged !== row }
-    property var ctrlHeldNow: function() { return false }
     default property alias content: holder.data
     signal dropped(string draggedId, bool appendMode)
-    // An event's own keys count first: the keyboard may have moved on by the
-    // time the event is handled.
+    // The event's own keys, not the keyboard's state now: a busy application
+    // handles a quick move or release after the keys have changed.
     function ctrlOf(modifiers) {
-        return (modifiers & (Qt.ControlModifier | Qt.MetaModifier)) !== 0 || ctrlHeldNow()
+        return (modifiers & (Qt.ControlModifier | Qt.MetaModifier)) !== 0
     }
     signal tapped()
     signal secondaryClicked(point globalPosition)
@@ -67,7 +66,7 @@ Item {
                     wrapper.isDragOver = true
                 }
                 onPositionChanged: (drag) => {
-                    const ctrl = drag.source ? drag.source.ctrl === true : wrapper.ctrlHeldNow()
+                    const ctrl = !!drag.source && drag.source.ctrl === true
                     if (ctrl !== wrapper.isCtrlHeld) wrapper.isCtrlHeld = ctrl
                 }
                 onExited: wrapper.isDragOver = false

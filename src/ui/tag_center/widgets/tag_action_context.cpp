@@ -2,8 +2,6 @@
 
 #include "core/tags/tag_service.h"
 
-#include <QtGui/QGuiApplication>
-
 namespace tag_center {
 
 bool TagActionContext::mounted() const {
@@ -17,13 +15,6 @@ std::shared_ptr<TimerSource> TagActionContext::timerSource() const { return time
 
 void TagActionContext::showSnack(const QString& text, bool error, int ms) const {
     if (snack) snack(text, error, ms);
-}
-
-bool ctrlOrCmdPressedNow() {
-    // Asks the window system, not the last event: a key let go while the
-    // pointer did not move still counts.
-    const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
-    return keys.testFlag(Qt::ControlModifier) || keys.testFlag(Qt::MetaModifier);
 }
 
 }  // namespace tag_center

@@ -49,7 +49,4 @@ struct TagActionContext {
     void showSnack(const QString& text, bool error, int ms) const;
 };
 
-// Whether Control or Command (left or right) is held right now.
-bool ctrlOrCmdPressedNow();
-
 }  // namespace tag_center
