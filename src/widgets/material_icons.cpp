@@ -123,6 +123,7 @@ const QHash<QString, char32_t>& aliases() {
         {QStringLiteral("looks_5"), 0xe3fe},
         {QStringLiteral("looks_6"), 0xe3ff},
         {QStringLiteral("marker"), 0xe22b},
+        {QStringLiteral("notifications_none"), 0xe7f5},
         {QStringLiteral("menu_book"), 0xea19},
         {QStringLiteral("more"), 0xe5d3},
         {QStringLiteral("more_vert"), 0xe5d4},

@@ -1,6 +1,7 @@
 #include "app/home_page/home_page_state.h"
 #include "core/background_flush_bridge/background_flush_bridge.h"
 #include "models/note_model.h"
+#include "services/notifications/reminder_scheduler.h"
 #include "services/save_manager/save_manager.h"
 #include "support/coro.h"
 #include "support/shell_doubles.h"
@@ -177,6 +178,34 @@ TEST_F(HomePageTest, AReminderArrivingTwiceIsListedOnce) {
     EXPECT_TRUE(page->inAppReminders()[0].standalone);
     EXPECT_EQ(page->inAppReminders()[1].noteId, QStringLiteral("n1"));
     EXPECT_EQ(page->inAppReminders()[1].firedAt.toMSecsSinceEpoch(), timers->clock()->nowMs());
+}
+
+TEST_F(HomePageTest, TheNotificationSwitchAndPrivacyLevelReachBothSchedulersAtStartAndAtOnceOnAChange) {
+    ReminderScheduler reminders(timers, timers->clock());
+    ReminderScheduler::setInstanceForTests(&reminders);
+    AppSettings off = app->settings();
+    off.systemNotificationsEnabled = false;
+    off.notificationPrivacyLevel = QStringLiteral("full");
+    app->updateFullSettings(off);
+    // As if nothing had told them yet: the start applies the settings itself.
+    scheduler.updateEnabled(true);
+    scheduler.setPrivacyLevel(QStringLiteral("strict"));
+    reminders.setPrivacyLevel(QStringLiteral("strict"));
+    scheduler.reasons.clear();
+    page->initState();
+    EXPECT_FALSE(scheduler.enabled());
+    EXPECT_EQ(scheduler.privacyLevel(), QStringLiteral("full"));
+    EXPECT_EQ(reminders.privacyLevel(), QStringLiteral("full"));
+
+    AppSettings on = app->settings();
+    on.systemNotificationsEnabled = true;
+    on.notificationPrivacyLevel = QStringLiteral("normal");
+    app->updateFullSettings(on);
+    EXPECT_TRUE(scheduler.enabled());
+    EXPECT_EQ(scheduler.reasons, QStringList{QStringLiteral("enabled_changed")});
+    EXPECT_EQ(scheduler.privacyLevel(), QStringLiteral("normal"));
+    EXPECT_EQ(reminders.privacyLevel(), QStringLiteral("normal"));
+    ReminderScheduler::setInstanceForTests(nullptr);
 }
 
 TEST_F(HomePageTest, ForbiddingCachedNotePasswordsLocksEveryOtherProtectedNote) {

@@ -162,4 +162,59 @@ TEST(SettingsCenterJourney, TheNoteHistorySectionStoresEachChoiceAtOnce) {
     });
 }
 
+// The notifications section: a user lets reminders show the note's title,
+// then turns system notifications off, which hides the levels but keeps the
+// choice; the settings file holds both. In Chinese, on again, the same level
+// is still chosen.
+TEST(SettingsCenterJourney, TheNotificationsSectionSwitchesAndKeepsThePrivacyLevel) {
+    Journey j;
+    j.run([&] {
+        AppRun* app = &j.start();
+        const QString dir = qEnvironmentVariable("TESSIK_SAVE_GRABS");
+        auto notifications = [&] {
+            return settingsFile(j.folders()).value("app", Json::object()).value("notifications", Json::object());
+        };
+        j.step("create the vault", [&] { createVault(*app, QStringLiteral("Prefs"), kPassword); });
+        j.step("Notifications: show the title, then off", [&] {
+            app->click(QStringLiteral("editorEmptyState"));
+            app->key(QStringLiteral("ctrl+comma"));
+            app->click(QStringLiteral("settingsNav_notifications"));
+            app->waitFor(QStringLiteral("settingsPrivacy_strict"), [](const Item& i) { return i.checked == true; });
+            app->click(QStringLiteral("settingsPrivacy_normal"));
+            app->waitFor(QStringLiteral("settingsPrivacy_normal"), [](const Item& i) { return i.checked == true; });
+            if (!dir.isEmpty()) j.desktop().screenshot(dir + QStringLiteral("/settings_notifications_en.png"));
+            app->click(QStringLiteral("settingsSystemNotifications"));
+            app->waitFor(QStringLiteral("settingsSystemNotifications"), [](const Item& i) { return i.checked == false; });
+            app->waitGone(QStringLiteral("settingsPrivacy_normal"));
+            if (!dir.isEmpty()) j.desktop().screenshot(dir + QStringLiteral("/settings_notifications_off_en.png"));
+        });
+        j.step("the file holds the switch and the level", [&] {
+            Json n;
+            for (int i = 0; i < 50; ++i) {
+                n = notifications();
+                if (n.value("enabled", true) == false) break;
+                QThread::msleep(100);
+            }
+            check(n.value("enabled", true) == false, QStringLiteral("system notifications are off in the file"));
+            check(n.value("privacyLevel", "") == "normal", QStringLiteral("the title may be shown"));
+        });
+        j.step("in Chinese, on again, the same level is chosen", [&] {
+            app->click(QStringLiteral("settingsNav_appearance"));
+            app->click(QStringLiteral("settingsLanguageBox"));
+            app->click(QStringLiteral("settingsLanguageBox_zh"));
+            app->waitFor(QStringLiteral("settingsTitle"), [](const Item& i) { return i.text == QStringLiteral("设置中心"); });
+            app->click(QStringLiteral("settingsNav_notifications"));
+            app->click(QStringLiteral("settingsSystemNotifications"));
+            const Item normal = app->waitFor(QStringLiteral("settingsPrivacy_normal"));
+            check(normal.checked == true && normal.text == QStringLiteral("标准"), QStringLiteral("标准 is still chosen"));
+            if (!dir.isEmpty()) j.desktop().screenshot(dir + QStringLiteral("/settings_notifications_zh.png"));
+            app->click(QStringLiteral("settingsClose"));
+            app->waitGone(QStringLiteral("settingsDialog"));
+            EXPECT_EQ(quit(*app), 0);
+            check(notifications().value("enabled", false) == true, QStringLiteral("on again in the file"));
+        });
+        EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
 }  // namespace journeys::settings_center

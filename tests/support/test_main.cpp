@@ -17,6 +17,7 @@ Q_IMPORT_QML_PLUGIN(TessikPlugin)
 #include "foundation/crypto/crypto_core.h"
 #include "foundation/io/process_pools.h"
 #include "platform/app_paths.h"
+#include "platform/desktop_notifications.h"
 #include "support/crash_report.h"
 
 int main(int argc, char** argv) {
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
     // Nothing a test does may touch the real user's support folder.
     QTemporaryDir support;
     AppPaths::setSupportDirOverride(support.path());
+    // Nor pop up on the desktop of whoever runs the tests.
+    DesktopNotifications::setInstance(std::make_unique<MemoryDesktopNotifications>());
     const int code = RUN_ALL_TESTS();
 #ifdef TESSIK_GUI_TESTS
     // Qt Quick's image cache lets the images of the last views go only as the

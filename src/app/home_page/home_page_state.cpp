@@ -161,6 +161,7 @@ void HomePageState::initState() {
         [this, alive](const InAppReminderArrival& arrival) {
             if (!alive.expired()) onInAppReminder(arrival);
         });
+    applyNotificationSettings();
     runInitStep(HomeInitStep::notifications);
 
     // 9. The Markdown source controller belongs to the editor parts.
@@ -276,6 +277,7 @@ void HomePageState::didUpdateWidget(const AppSettings& previous) {
         maskProtectedNotes();
     }
     pageSettings_ = next;
+    applyNotificationSettings();
     for (HomePagePart* p : parts_) p->settingsChanged(previous);
     Q_EMIT rebuildRequested();
 }

@@ -248,6 +248,8 @@ public:
 
     // ---- Reminders -----------------------------------------------------------
     void onInAppReminder(const InAppReminderArrival& arrival);
+    // The notification switch and privacy level to both schedulers.
+    void applyNotificationSettings();
 
 Q_SIGNALS:
     void screenChanged();

@@ -2,6 +2,17 @@
 // reminder panel, newest first, each once.
 #include "app/home_page/home_page_state.h"
 
+#include "services/notifications/notification_service.h"
+#include "services/notifications/reminder_scheduler.h"
+
+void HomePageState::applyNotificationSettings() {
+    const AppSettings& s = pageSettings_;
+    SystemNotificationScheduler& system = SystemNotificationScheduler::instance();
+    system.updateEnabled(s.systemNotificationsEnabled);
+    system.setPrivacyLevel(s.notificationPrivacyLevel);
+    ReminderScheduler::instance().setPrivacyLevel(s.notificationPrivacyLevel);
+}
+
 void HomePageState::onInAppReminder(const InAppReminderArrival& arrival) {
     if (!mounted_) return;
     for (const InAppReminderInfo& known : inAppReminders_) {

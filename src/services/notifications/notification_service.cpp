@@ -1,6 +1,8 @@
 #include "services/notifications/notification_service.h"
 
+#include "platform/desktop_notifications.h"
 #include "services/notifications/reminder_scheduler.h"
+#include "utils/bilingual.h"
 
 #include <atomic>
 
@@ -31,6 +33,37 @@ void NotificationService::deliverInAppReminder(const InAppReminderArrival& arriv
     if (onInApp_) onInApp_(arrival);
 }
 
+NotificationContent NotificationService::buildNotificationContent(const QString& title, const QString& privacyLevel,
+                                                                 const QString& type, const QDateTime& now) {
+    const QString app = QStringLiteral("Tessik Notes");
+    if (privacyLevel == u"normal") {
+        if (type == u"task") return {bilingual(QStringLiteral("Task Due Soon"), QStringLiteral("任务即将到期")), title};
+        return {bilingual(QStringLiteral("Note Reminder"), QStringLiteral("笔记提醒")), title};
+    }
+    if (privacyLevel == u"full") {
+        return {title.isEmpty() ? app : title, now.toString(QStringLiteral("HH:mm"))};
+    }
+    return {app, bilingual(QStringLiteral("You have a pending reminder"), QStringLiteral("你有一个待处理提醒"))};
+}
+
+quint32 NotificationService::notifIdFor(const QString& key) {
+    const auto [it, added] = notifIds_.try_emplace(key, nextNotifId_);
+    if (added) ++nextNotifId_;
+    return it->second;
+}
+
+void NotificationService::showReminderNotification(const InAppReminderArrival& arrival, const QString& privacyLevel) {
+    deliverInAppReminder(arrival);
+    if (!SystemNotificationScheduler::instance().enabled()) return;
+    const NotificationContent content =
+        buildNotificationContent(arrival.title, privacyLevel, arrival.reminderType, clock_->nowLocal());
+    DesktopNotification n;
+    n.id = notifIdFor(arrival.reminderType + u'_' + arrival.id);
+    n.title = content.title;
+    n.body = content.body;
+    DesktopNotifications::instance().show(n);
+}
+
 void NotificationService::scheduleTaskReminder(const QDateTime& due, const QString& alertId, const QString& text,
                                                int minutesBefore) {
     ReminderScheduler::instance().upsertReminder(alertId, due.addSecs(-qint64(minutesBefore) * 60), QStringLiteral("task"),
@@ -52,3 +85,9 @@ void SystemNotificationScheduler::setInstanceForTests(SystemNotificationSchedule
 }
 
 QCoro::Task<void> SystemNotificationScheduler::rebuildSchedule(QString reason) { co_return; }
+
+void SystemNotificationScheduler::updateEnabled(bool enabled) {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    if (enabled) rebuildSchedule(QStringLiteral("enabled_changed"));
+}

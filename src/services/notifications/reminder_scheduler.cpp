@@ -68,7 +68,7 @@ void ReminderScheduler::fire(const QString& id) {
     // The timer is running this call: keep its handle alive until it returns.
     std::unique_ptr<TimerSource::Handle> running = std::move(it->second.timer);
     armed_.erase(it);
-    NotificationService::instance().deliverInAppReminder(arrival);
+    NotificationService::instance().showReminderNotification(arrival, privacyLevel_);
 }
 
 QCoro::Task<void> ReminderScheduler::resyncFromIndex() {

@@ -42,6 +42,11 @@ public:
     std::optional<qint64> armedAtMs(const QString& id) const;
     QStringList armedIds() const;
 
+    // What a fired reminder's notification may reveal; the home page sets it
+    // from the settings.
+    void setPrivacyLevel(const QString& level) { privacyLevel_ = level; }
+    QString privacyLevel() const { return privacyLevel_; }
+
 private:
     struct Armed {
         qint64 atMs = 0;
@@ -54,4 +59,5 @@ private:
     std::shared_ptr<TimerSource> timers_;
     std::shared_ptr<const Clock> clock_;
     std::map<QString, Armed> armed_;
+    QString privacyLevel_ = QStringLiteral("strict");
 };

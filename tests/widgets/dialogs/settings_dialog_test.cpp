@@ -48,7 +48,7 @@ TEST(SettingsCenterTest, AnInitialSectionNameOpensThatSectionElseSecurity) {
         {QStringLiteral("Backup"), "security"}, {QStringLiteral(""), "security"},
         {QStringLiteral("nowhere"), "security"}, {QStringLiteral("sync"), "sync"},
         {QStringLiteral("aiSettings"), "aiSettings"}, {QStringLiteral("history"), "history"},
-        {QStringLiteral("tagCenter"), "tagCenter"},
+        {QStringLiteral("tagCenter"), "tagCenter"}, {QStringLiteral("notifications"), "notifications"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.value_or(QStringLiteral("(none)")).toStdString());
@@ -62,7 +62,7 @@ TEST(SettingsCenterTest, AnInitialSectionNameOpensThatSectionElseSecurity) {
 }
 
 TEST(SettingsCenterTest, DeveloperModeAndTheNarrowHomePageDecideTheListedSections) {
-    const QStringList always{"security", "backup", "history", "sync", "editor", "appearance"};
+    const QStringList always{"security", "notifications", "backup", "history", "sync", "editor", "appearance"};
     struct Case {
         bool dev;
         bool narrowHome;
@@ -172,8 +172,8 @@ TEST(SettingsCenterTest, TheNarrowListOpensASectionAndBackReturnsToTheList) {
     dialog.back();
     EXPECT_FALSE(dialog.mobileSectionOpen());
     EXPECT_EQ(dialog.currentSection(), QStringLiteral("backup"));
-    // An entry that is not listed changes nothing.
-    dialog.tapNav(QStringLiteral("notifications"));
+    // A name that is no section changes nothing.
+    dialog.tapNav(QStringLiteral("reminders"));
     EXPECT_EQ(dialog.currentSection(), QStringLiteral("backup"));
 }
 

@@ -397,6 +397,47 @@ TEST_F(SettingsViewTest, TheSecurityPaneHidesTheIdleFieldForOnEverySwitch) {
     runSync(std::move(task));
 }
 
+TEST_F(SettingsViewTest, TheNotificationsPaneSwitchesAndKeepsThePrivacyLevelWhileOff) {
+    for (const bool chinese : {false, true}) {
+        SCOPED_TRACE(chinese ? "zh" : "en");
+        setInterfaceChinese(chinese);
+        changes.clear();
+        openWindow(1200, 800);
+        AppSettings start;
+        start.notificationPrivacyLevel = QStringLiteral("normal");
+        SettingsDialogInputs in = inputs(start);
+        in.initialSection = QStringLiteral("notifications");
+        auto task = showSettingsDialog(page(), std::move(in));
+        shown();
+        EXPECT_TRUE(find(QStringLiteral("settingsNav_notifications"))->property("selected").toBool());
+        EXPECT_EQ(find(QStringLiteral("settingsPrivacy_normal"))->property("title").toString(),
+                  chinese ? QStringLiteral("标准") : QStringLiteral("Normal"));
+        EXPECT_TRUE(find(QStringLiteral("settingsPrivacy_normal"))->property("selected").toBool());
+        keep(grab(), chinese ? QStringLiteral("settings_notifications_zh") : QStringLiteral("settings_notifications_en"));
+
+        click(find(QStringLiteral("settingsPrivacy_full")));
+        ASSERT_EQ(changes.size(), 1);
+        EXPECT_EQ(changes.last().notificationPrivacyLevel, QStringLiteral("full"));
+        EXPECT_TRUE(find(QStringLiteral("settingsPrivacy_full"))->property("selected").toBool());
+
+        // Off hides the levels and keeps the stored one; on shows it again.
+        click(find(QStringLiteral("settingsSystemNotifications")));
+        ASSERT_EQ(changes.size(), 2);
+        EXPECT_FALSE(changes.last().systemNotificationsEnabled);
+        EXPECT_EQ(changes.last().notificationPrivacyLevel, QStringLiteral("full"));
+        EXPECT_FALSE(find(QStringLiteral("settingsNotificationPrivacy"))->isVisible());
+        click(find(QStringLiteral("settingsSystemNotifications")));
+        ASSERT_EQ(changes.size(), 3);
+        EXPECT_TRUE(changes.last().systemNotificationsEnabled);
+        EXPECT_TRUE(shownItem(find(QStringLiteral("settingsNotificationPrivacy"))));
+        EXPECT_TRUE(find(QStringLiteral("settingsPrivacy_full"))->property("selected").toBool());
+        EXPECT_FALSE(find(QStringLiteral("settingsPrivacy_normal"))->property("selected").toBool());
+        closeDialog();
+        runSync(std::move(task));
+    }
+    setInterfaceChinese(false);
+}
+
 TEST_F(SettingsViewTest, TheNotePasswordChoiceShowsItsTextsWhole) {
     for (const bool chinese : {false, true}) {
         setInterfaceChinese(chinese);

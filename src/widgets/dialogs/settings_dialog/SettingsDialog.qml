@@ -217,7 +217,7 @@ Item {
                     id: paneLoader
                     width: paneFlick.width - 8
                     readonly property var panes: ({
-                        "security": "SettingsSecurityPane.qml",
+                        "security": "SettingsSecurityPane.qml", "notifications": "SettingsNotificationsPane.qml",
                         "backup": "SettingsBackupPane.qml", "history": "SettingsHistoryPane.qml",
                         "sync": "SettingsSyncPane.qml",
                         "editor": "SettingsEditorPane.qml",

@@ -9,6 +9,9 @@ AbstractButton {
     property string title: ""
     property string subtitle: ""
     property bool selected: false
+    // The row's state and name as a button's, for assistive tools and the item map.
+    checked: selected
+    text: title
     signal picked()
     width: parent ? parent.width : 400
     implicitHeight: Math.max(40, texts.implicitHeight + 12)

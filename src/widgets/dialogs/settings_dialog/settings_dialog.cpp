@@ -27,9 +27,9 @@ struct NavEntry {
     const char* zh;
 };
 
-// Notifications join the list when their scheduler is in the application.
 const NavEntry kNav[] = {
     {"security", "lock_outline", "Security", "安全"},
+    {"notifications", "notifications_none", "Notifications", "通知"},
     {"backup", "backup", "Backup & Restore", "备份与恢复"},
     {"history", "history", "Note History", "笔记历史"},
     {"sync", "cloud_sync", "Sync (WebDAV)", "同步（WebDAV）"},

@@ -1,0 +1,158 @@
+#include "platform/desktop_notifications.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QMutex>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusPendingCallWatcher>
+#include <QtDBus/QDBusPendingReply>
+
+#include <optional>
+
+namespace tessik::detail_desktop_notifications {
+
+QMutex g_mutex;
+std::unique_ptr<DesktopNotifications> g_instance;
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+
+}  // namespace tessik::detail_desktop_notifications
+
+namespace dn = tessik::detail_desktop_notifications;
+
+DesktopNotifications& DesktopNotifications::instance() {
+    QMutexLocker lock(&dn::g_mutex);
+    if (!dn::g_instance) dn::g_instance = std::make_unique<FreedesktopNotifications>();
+    return *dn::g_instance;
+}
+
+void DesktopNotifications::setInstance(std::unique_ptr<DesktopNotifications> notifications) {
+    QMutexLocker lock(&dn::g_mutex);
+    dn::g_instance = std::move(notifications);
+}
+
+// ---- In memory -------------------------------------------------------------------
+
+void MemoryDesktopNotifications::show(const DesktopNotification& notification) {
+    withdrawn_.removeAll(notification.id);
+    shown_.append(notification);
+}
+
+void MemoryDesktopNotifications::withdraw(quint32 id) {
+    if (!withdrawn_.contains(id)) withdrawn_.append(id);
+}
+
+QList<DesktopNotification> MemoryDesktopNotifications::onScreen() const {
+    QList<DesktopNotification> out;
+    for (const DesktopNotification& n : shown_) {
+        if (withdrawn_.contains(n.id)) continue;
+        bool replaced = false;
+        for (DesktopNotification& kept : out) {
+            if (kept.id == n.id) {
+                kept = n;
+                replaced = true;
+            }
+        }
+        if (!replaced) out.append(n);
+    }
+    return out;
+}
+
+// ---- freedesktop -----------------------------------------------------------------
+
+struct FreedesktopNotifications::State {
+    // Unknown until the service has answered; servers that read the body as
+    // markup need a note's "<" and "&" escaped.
+    std::optional<bool> bodyMarkup;
+    bool asking = false;
+    bool failureLogged = false;
+    QList<DesktopNotification> waiting;
+    // Our id → the id the service gave its notification.
+    QHash<quint32, quint32> serverIds;
+};
+
+FreedesktopNotifications::FreedesktopNotifications() : state_(std::make_shared<State>()) {}
+
+FreedesktopNotifications::~FreedesktopNotifications() = default;
+
+void FreedesktopNotifications::show(const DesktopNotification& notification) {
+    if (state_->bodyMarkup) {
+        send(state_, notification);
+        return;
+    }
+    state_->waiting.append(notification);
+    askCapabilities();
+}
+
+void FreedesktopNotifications::askCapabilities() {
+    if (state_->asking) return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        if (!state_->failureLogged) qWarning() << "[Notifications] no session bus: desktop notifications are off";
+        state_->failureLogged = true;
+        state_->waiting.clear();
+        return;
+    }
+    state_->asking = true;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(dn::kService, dn::kPath, dn::kInterface, QStringLiteral("GetCapabilities"));
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
+    std::weak_ptr<State> weak = state_;
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [weak](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        std::shared_ptr<State> state = weak.lock();
+        if (!state) return;
+        state->asking = false;
+        QDBusPendingReply<QStringList> reply = *w;
+        QList<DesktopNotification> waiting = std::move(state->waiting);
+        state->waiting.clear();
+        if (reply.isError()) {
+            // Asked again with the next notification: a service may start later.
+            if (!state->failureLogged) {
+                qWarning().noquote() << "[Notifications] the desktop's notification service did not answer:"
+                                     << reply.error().message();
+            }
+            state->failureLogged = true;
+            return;
+        }
+        state->failureLogged = false;
+        state->bodyMarkup = reply.value().contains(QStringLiteral("body-markup"));
+        for (const DesktopNotification& n : waiting) send(state, n);
+    });
+}
+
+void FreedesktopNotifications::send(const std::shared_ptr<State>& state, const DesktopNotification& notification) {
+    QDBusMessage call = QDBusMessage::createMethodCall(dn::kService, dn::kPath, dn::kInterface, QStringLiteral("Notify"));
+    const quint32 replaces = state->serverIds.value(notification.id, 0);
+    const QString body = *state->bodyMarkup ? notification.body.toHtmlEscaped() : notification.body;
+    call << QStringLiteral("Tessik Notes") << replaces << QString() << notification.title << body << QStringList()
+         << QVariantMap() << qint32(-1);
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call));
+    std::weak_ptr<State> weak = state;
+    const quint32 ours = notification.id;
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [weak, ours](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        std::shared_ptr<State> alive = weak.lock();
+        if (!alive) return;
+        QDBusPendingReply<quint32> reply = *w;
+        if (reply.isError()) {
+            qWarning().noquote() << "[Notifications] a notification was refused:" << reply.error().message();
+            alive->bodyMarkup.reset();
+            return;
+        }
+        alive->serverIds.insert(ours, reply.value());
+    });
+}
+
+void FreedesktopNotifications::withdraw(quint32 id) {
+    state_->waiting.removeIf([id](const DesktopNotification& n) { return n.id == id; });
+    const auto it = state_->serverIds.constFind(id);
+    if (it == state_->serverIds.constEnd()) return;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(dn::kService, dn::kPath, dn::kInterface, QStringLiteral("CloseNotification"));
+    call << it.value();
+    state_->serverIds.erase(it);
+    QDBusConnection::sessionBus().asyncCall(call);
+}
