@@ -898,6 +898,28 @@ QString jqCompact(const QString& file, const QString& filter) {
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
+SessionBus::SessionBus(const UserFolders& folders) {
+    QFile base(QStringLiteral("/usr/share/dbus-1/session.conf"));
+    check(base.open(QIODevice::ReadOnly), QStringLiteral("no D-Bus session configuration"));
+    QByteArray conf = base.readAll();
+    conf.replace("<standard_session_servicedirs />", "");
+    conf.replace("<standard_session_servicedirs/>", "");
+    const QString confPath = folders.runtime + QStringLiteral("/session.conf");
+    QFile out(confPath);
+    check(out.open(QIODevice::WriteOnly) && out.write(conf) == conf.size(), QStringLiteral("cannot write the bus configuration"));
+    out.close();
+    address_ = QStringLiteral("unix:path=") + folders.runtime + QStringLiteral("/bus");
+    bus_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--nofork"), QStringLiteral("--config-file=") + confPath,
+                                                QStringLiteral("--address=") + address_});
+    check(bus_.waitForStarted(5000), QStringLiteral("dbus-daemon did not start"));
+    for (int i = 0; i < 200 && !QFile::exists(folders.runtime + QStringLiteral("/bus")); ++i) QThread::msleep(25);
+}
+
+SessionBus::~SessionBus() {
+    bus_.terminate();
+    if (!bus_.waitForFinished(3000)) bus_.kill(), bus_.waitForFinished(3000);
+}
+
 QStringList jsonTexts(const Json& array) {
     QStringList out;
     if (!array.is_array()) return out;

@@ -321,6 +321,19 @@ void pointerTo(Journey& j, const Item& in, QPoint at);
 // jq's compact answer to `filter` on the file.
 QString jqCompact(const QString& file, const QString& filter);
 
+// A D-Bus session of the journey's own that activates nothing by itself;
+// the services a journey needs it starts there.
+class SessionBus {
+public:
+    explicit SessionBus(const UserFolders& folders);
+    ~SessionBus();
+    QString address() const { return address_; }
+
+private:
+    QString address_;
+    QProcess bus_;
+};
+
 // Developer mode, as a user turns it on: Help, About, Ctrl+Alt and five
 // clicks on the version line.
 void turnOnDeveloperMode(AppRun& app, Desktop& desktop);

@@ -35,21 +35,7 @@ void keep(Journey& j, const QString& name) {
 // the app stores can be read back by secret-tool as another program would.
 class Keyring {
 public:
-    explicit Keyring(const UserFolders& folders) : folders_(folders) {
-        QFile base(QStringLiteral("/usr/share/dbus-1/session.conf"));
-        check(base.open(QIODevice::ReadOnly), QStringLiteral("no D-Bus session configuration"));
-        QByteArray conf = base.readAll();
-        conf.replace("<standard_session_servicedirs />", "");
-        conf.replace("<standard_session_servicedirs/>", "");
-        const QString confPath = folders.runtime + QStringLiteral("/session.conf");
-        QFile out(confPath);
-        check(out.open(QIODevice::WriteOnly) && out.write(conf) == conf.size(), QStringLiteral("cannot write the bus configuration"));
-        out.close();
-        address_ = QStringLiteral("unix:path=") + folders.runtime + QStringLiteral("/bus");
-        bus_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--nofork"), QStringLiteral("--config-file=") + confPath,
-                                                    QStringLiteral("--address=") + address_});
-        check(bus_.waitForStarted(5000), QStringLiteral("dbus-daemon did not start"));
-        for (int i = 0; i < 200 && !QFile::exists(folders.runtime + QStringLiteral("/bus")); ++i) QThread::msleep(25);
+    explicit Keyring(const UserFolders& folders) : folders_(folders), bus_(folders) {
         keyring_.setProcessEnvironment(environment());
         keyring_.start(QStringLiteral("gnome-keyring-daemon"),
                        {QStringLiteral("--foreground"), QStringLiteral("--replace"), QStringLiteral("--unlock"),
@@ -71,20 +57,18 @@ public:
         check(false, QStringLiteral("the keyring never answered: ") + lastError_);
     }
     ~Keyring() {
-        for (QProcess* p : {&keyring_, &bus_}) {
-            p->terminate();
-            if (!p->waitForFinished(3000)) p->kill(), p->waitForFinished(3000);
-        }
+        keyring_.terminate();
+        if (!keyring_.waitForFinished(3000)) keyring_.kill(), keyring_.waitForFinished(3000);
     }
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.address());
         env.insert(QStringLiteral("HOME"), folders_.home);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folders_.runtime);
         env.remove(QStringLiteral("DISPLAY"));
         return env;
     }
-    QMap<QString, QString> appEnvironment() const { return {{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_}}; }
+    QMap<QString, QString> appEnvironment() const { return {{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.address()}}; }
     // Every secret the app stored under its service name.
     QStringList appSecrets() {
         const auto out = secretTool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("server"),
@@ -116,9 +100,8 @@ private:
     }
 
     const UserFolders& folders_;
-    QString address_;
     QString lastError_;
-    QProcess bus_;
+    SessionBus bus_;
     QProcess keyring_;
 };
 

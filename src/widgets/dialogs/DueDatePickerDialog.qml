@@ -69,6 +69,7 @@ DialogFrame {
             model: view.dialog.reminderChoices
             delegate: DialogButton {
                 required property var modelData
+                objectName: "dueReminder_" + modelData.minutes
                 theme: view.theme
                 kind: view.dialog.reminderMinutes === modelData.minutes ? "filled" : "outlined"
                 minHeight: 32

@@ -1,0 +1,125 @@
+// A task's reminder reaches the desktop as the settings center says: with
+// the privacy level at Normal the notification shows the note's title, not
+// its content, and with system notifications off nothing arrives.
+#include "journeys/journey.h"
+#include "support/helpers.h"
+#include "utils/json.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDateTime>
+#include <QtCore/QFile>
+#include <QtCore/QThread>
+
+namespace journeys::notifications {
+
+// The desktop's notification service on the journey's own bus.
+class NotificationDesktop {
+public:
+    explicit NotificationDesktop(const UserFolders& folders)
+        : bus_(folders), log_(folders.runtime + QStringLiteral("/notifications.jsonl")) {
+        server_.start(helperPath(QStringLiteral("notification_server_helper")), {bus_.address(), log_});
+        check(server_.waitForReadyRead(10000) && server_.readLine().startsWith("ready"),
+              QStringLiteral("the notification service did not start: ") + QString::fromUtf8(server_.readAllStandardError()));
+    }
+    ~NotificationDesktop() {
+        server_.terminate();
+        if (!server_.waitForFinished(3000)) server_.kill(), server_.waitForFinished(3000);
+    }
+    QMap<QString, QString> appEnvironment() const { return {{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.address()}}; }
+    // Every notification handed over so far.
+    QList<Json> received() const {
+        QList<Json> out;
+        QFile f(log_);
+        if (!f.open(QIODevice::ReadOnly)) return out;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            if (auto o = json::parseObject(line)) out << *o;
+        }
+        return out;
+    }
+
+private:
+    SessionBus bus_;
+    QString log_;
+    QProcess server_;
+};
+
+// The open note becomes a task due in two minutes, reminded at its time.
+void dueInTwoMinutes(AppRun& app) {
+    app.click(QStringLiteral("propertiesDueRow"));
+    app.waitFor(QStringLiteral("dueDatePickerDialog"));
+    app.click(QStringLiteral("todayButton"));
+    app.click(QStringLiteral("dueTimeField"));
+    app.key(QStringLiteral("ctrl+a"));
+    app.type(QDateTime::currentDateTime().addSecs(120).toString(QStringLiteral("HH:mm")));
+    app.click(QStringLiteral("dueReminder_0"));
+    app.click(QStringLiteral("saveButton"));
+    app.waitGone(QStringLiteral("dueDatePickerDialog"));
+}
+
+void setNotifications(AppRun& app, bool on, const QString& level) {
+    app.click(QStringLiteral("activitySettings"));
+    app.click(QStringLiteral("settingsNav_notifications"));
+    const Item sw = app.waitFor(QStringLiteral("settingsSystemNotifications"));
+    if (sw.checked != on) {
+        app.click(QStringLiteral("settingsSystemNotifications"));
+        app.waitFor(QStringLiteral("settingsSystemNotifications"), [on](const Item& i) { return i.checked == on; });
+    }
+    if (on) {
+        app.click(QStringLiteral("settingsPrivacy_") + level);
+        app.waitFor(QStringLiteral("settingsPrivacy_") + level, [](const Item& i) { return i.checked == true; });
+    }
+    app.click(QStringLiteral("settingsClose"));
+    app.waitGone(QStringLiteral("settingsDialog"));
+}
+
+TEST(NotificationsJourney, AReminderShowsTheNotesTitleAtNormalAndNothingWhenOff) {
+    Journey j;
+    NotificationDesktop desktop(j.folders());
+    j.run([&] {
+        AppRun* app = &j.start(desktop.appEnvironment());
+        j.step("create the vault", [&] { createVault(*app, QStringLiteral("Reminders"), QStringLiteral("bell-and-title-7")); });
+        j.step("Notifications at Normal", [&] {
+            app->click(QStringLiteral("editorEmptyState"));
+            setNotifications(*app, true, QStringLiteral("normal"));
+        });
+        j.step("a task called Dentist, due in two minutes", [&] {
+            newNoteWithTheCaretInItsBody(*app);
+            app->type(QStringLiteral("Bring the insurance card"));
+            app->click(QStringLiteral("edgeToolboxZone"));
+            app->click(QStringLiteral("toolboxTab_1"));
+            app->click(QStringLiteral("propertiesTitle"));
+            app->waitFor(QStringLiteral("propertiesTitleField"), [](const Item& i) { return i.focus; });
+            app->key(QStringLiteral("ctrl+a"));
+            app->type(QStringLiteral("Dentist"));
+            app->key(QStringLiteral("Return"));
+            app->waitFor(QStringLiteral("propertiesTitle"), [](const Item& i) { return i.text == QLatin1String("Dentist"); });
+            app->click(QStringLiteral("propertiesKindBadge"));
+            app->click(QStringLiteral("frostedMenuRow1"));
+            app->waitGone(QStringLiteral("frostedMenuPanel"));
+            dueInTwoMinutes(*app);
+        });
+        j.step("the desktop shows the title, not the content", [&] {
+            QList<Json> got;
+            for (int i = 0; i < 1800 && got.isEmpty(); ++i) {
+                got = desktop.received();
+                QThread::msleep(100);
+            }
+            check(got.size() == 1, QStringLiteral("one notification within three minutes"));
+            check(got[0].value("summary", "") == "Note Reminder" && got[0].value("body", "") == "Dentist",
+                  QStringLiteral("Note Reminder / Dentist, got ") + json::dumpString(got[0]));
+            check(got[0].value("app", "") == "Tessik Notes", QStringLiteral("sent by Tessik Notes"));
+        });
+        j.step("switched off, the next reminder stays off the desktop", [&] {
+            setNotifications(*app, false, {});
+            dueInTwoMinutes(*app);
+            // Waited past its time: the in-app panel still gets it, the desktop nothing.
+            QThread::msleep(150'000);
+            check(desktop.received().size() == 1, QStringLiteral("nothing more reached the desktop"));
+            EXPECT_EQ(quit(*app), 0);
+        });
+        EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
+}  // namespace journeys::notifications
