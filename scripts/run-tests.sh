@@ -117,6 +117,10 @@ alone() {
         >"$logs/$exe.$index.alone.log" 2>&1; then
       tail -60 "$logs/$exe.$index.alone.log"
       echo "---- $name fails on its own"
+      # Why, in a line or two, for the summary at the end: a long log is cut
+      # in the middle when shown, and the reason sits in its middle.
+      { echo "$name:"; grep -E -A2 '^[^ ]*:[0-9]+: Failure$' "$logs/$exe.$index.alone.log" | grep -vE ': Failure$|^--$' |
+          cut -c1-400 | head -6; } >>"$logs/why.txt"
       bad=1
     fi
   done
@@ -176,6 +180,7 @@ if [ -n "$others" ]; then
 fi
 
 if [ ${#failed[@]} -gt 0 ]; then
+  [ -f "$logs/why.txt" ] && { echo "---- why the tests that fail on their own failed:"; cat "$logs/why.txt"; }
   echo "tests: failed: ${failed[*]} (logs in $logs/)" >&2
   exit 1
 fi

@@ -409,6 +409,16 @@ Item WindowDriver::waitFor(const QString& name, const std::function<bool(const I
                                   last.summary()));
 }
 
+ItemMap WindowDriver::settledMap() {
+    ItemMap before = map();
+    for (int k = 0; k < 20; ++k) {
+        ItemMap now = map();
+        if (now.summary() == before.summary()) return now;
+        before = now;
+    }
+    return before;
+}
+
 ItemMap WindowDriver::waitUntil(const std::function<bool(const ItemMap&)>& done, const QString& what, int timeoutMs) {
     QElapsedTimer t;
     t.start();
@@ -710,21 +720,11 @@ Item scrollWithin(AppRun& app, Desktop& desktop, const QString& paneName, const 
     if (const std::optional<Item> item = app.map().shown(name); item && whole(*item)) return *item;
     const QPoint over = pane.windowGeometry.topLeft() + QPoint(pane.rect.center().x() + 60, pane.rect.center().y());
     desktop.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
-    // The map the application writes once it has taken the wheel turns sent
-    // so far: two maps in a row alike. A loaded application handles the turns
-    // late, and read too soon, the map led to more turns that carried the
-    // item past the top of the pane, out of sight.
-    auto settled = [&app] {
-        ItemMap before = app.map();
-        for (int k = 0; k < 20; ++k) {
-            ItemMap now = app.map();
-            if (now.summary() == before.summary()) return now;
-            before = now;
-        }
-        return before;
-    };
     for (int i = 0; i < 80; ++i) {
-        const ItemMap m = settled();
+        // A loaded application takes the wheel turns late, and a map read too
+        // soon led to more turns that carried the item past the top of the
+        // pane, out of sight.
+        const ItemMap m = app.settledMap();
         const std::optional<Item> item = m.shown(name);
         if (item && whole(*item)) return app.waitFor(name);
         // Past the top (the pane had scrolled on, the item clipped from

@@ -138,6 +138,9 @@ public:
     // two maps in a row agree (animations, layouts, the window manager placing
     // the window), and `ready` holds; returns it.
     Item waitFor(const QString& name, const std::function<bool(const Item&)>& ready = {}, int timeoutMs = 20000);
+    // The map once two in a row are alike: what the application shows after
+    // it has handled the input sent so far and laid out what that changed.
+    ItemMap settledMap();
     // Waits until the map says so; fails with `what` and the map.
     ItemMap waitUntil(const std::function<bool(const ItemMap&)>& done, const QString& what, int timeoutMs = 20000);
     // Waits until no shown item has that name.

@@ -140,11 +140,15 @@ Item {
                                 font.pixelSize: 12; font.family: bubble.fontFamily
                                 anchors.verticalCenter: parent.verticalCenter
                             }
+                            // Its place is kept while the pointer is away: a mark
+                            // appearing under the pointer moved the check mark the
+                            // pointer was heading for, and the click missed it.
                             Item {
-                                visible: chipHover.hovered && chip.modelData.reasons.length > 0
-                                width: visible ? 16 : 0; height: 16
+                                objectName: "tagAssistantChipInfo"
+                                visible: chip.modelData.reasons.length > 0
+                                width: 16; height: 16
                                 anchors.verticalCenter: parent.verticalCenter
-                                MaterialIcon { anchors.centerIn: parent; name: "info_outline"; size: 13; color: bubble.fade(bubble.ink, 0.5) }
+                                MaterialIcon { anchors.centerIn: parent; visible: chipHover.hovered; name: "info_outline"; size: 13; color: bubble.fade(bubble.ink, 0.5) }
                                 HoverHandler { id: infoHover }
                                 ToolTipText { y: 20; shown: infoHover.hovered; text: chip.modelData.reasons }
                             }

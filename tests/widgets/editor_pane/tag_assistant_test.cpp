@@ -255,6 +255,54 @@ TEST_F(TagAssistantViewTest, TheBubbleShowsItsButtonsAndIsDraggedOnlyWithinThePa
     EXPECT_FALSE(shows("tagAssistantBubble"));
 }
 
+// The pointer coming over a chip shows its information mark without moving
+// the chip's check mark or the bubble: a click where the check mark was seen
+// accepts that tag.
+TEST_F(TagAssistantViewTest, TheCheckMarkStaysUnderThePointerThatComesForIt) {
+    EditorPaneState& pane = create(newNote(QStringLiteral("Hover me"), {QStringLiteral("text long enough for a look at it")}));
+    pane.tagAssistant()->setRecommend([](QString, QStringList, QString, QString) -> QCoro::Task<QList<TagRecommendation>> {
+        QList<TagRecommendation> out{rec("meetings"), rec("budgets"), rec("planning")};
+        for (TagRecommendation& r : out) r.reasons = {QStringLiteral("Keyword: ") + r.tagId};
+        co_return out;
+    });
+    loadAndShow(pane, {900, 640});
+    advance(8s);
+    ASSERT_TRUE(pumpUntil([&] { settle(); return shows("tagAssistantBubble"); }, 3000));
+    QTest::qWait(400);
+    settle();
+    QQuickItem* bubble = part("tagAssistantBubble");
+    QQuickItem* mark = part("tagAssistantChip_accept");
+    ASSERT_NE(mark, nullptr);
+    const auto sceneRect = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    const QRectF markBefore = sceneRect(mark);
+    const QRectF bubbleBefore = sceneRect(bubble);
+
+    const QPoint aim = markBefore.center().toPoint();
+    // From outside the bubble onto the check mark, as a pointer comes.
+    QTest::mouseMove(window.get(), QPoint(10, 10));
+    settle();
+    QTest::mouseMove(window.get(), aim + QPoint(-30, 0));
+    settle();
+    QTest::mouseMove(window.get(), aim);
+    settle();
+    // A frame lays the chip's row out again as a shown window does.
+    window->grabWindow();
+    EXPECT_EQ(sceneRect(mark), markBefore);
+    EXPECT_EQ(sceneRect(bubble), bubbleBefore);
+
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, aim);
+    ASSERT_TRUE(pumpUntil([&] { settle(); return pane.note()->tags().contains(QStringLiteral("meetings")); }, 3000))
+        << pane.note()->tags().join(u',').toStdString();
+    EXPECT_EQ(pane.note()->tags(), QStringList{QStringLiteral("meetings")});
+    EXPECT_TRUE(pane.tagAssistant()->shown());
+    // The chip the pointer is over shows its information mark.
+    QTest::mouseMove(window.get(), sceneRect(part("tagAssistantChip_accept")).center().toPoint());
+    settle();
+    QQuickItem* info = part("tagAssistantChipInfo");
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->childItems().value(0) && info->childItems().value(0)->isVisible());
+}
+
 TEST(TagAssistantClamp, ClampLooseKeepsTheBubbleInsideOrAtTheLowerBound) {
     const struct {
         double value, min, max, want;
