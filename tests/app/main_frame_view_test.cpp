@@ -298,6 +298,57 @@ TEST_F(MainFrameView, NoteRowTapsSelectByTheKeysTheTapCarried) {
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
 
+// The flat list's tiles and the grid's cards hand on the keys of their own taps too.
+TEST_F(MainFrameView, TilesAndCardsTapWithTheKeysTheTapCarried) {
+    openVault(3);
+    auto* library = page->part<HomePageLibrary>();
+    QStringList opened;
+    layout->setOpenNoteFlow([&](std::shared_ptr<NoteEntry> n) { opened << n->file(); });
+    const QString file = QStringLiteral("/v/notes/n1.md.enc");
+    show(1200, 800);
+    for (const char* mode : {"flat", "cardGrid"}) {
+        layout->switchToListMode(QString::fromLatin1(mode));
+        layout->refreshLists();
+        if (QString::fromLatin1(mode) == QLatin1String("flat")) {
+            for (const FlatListModel::Group& g : layout->flat()->groups()) layout->toggleDateGroup(g.key);
+            layout->refreshLists();
+        }
+        pump(200);
+        // The tile or card of Note 1.
+        const std::function<QQuickItem*(QQuickItem*)> findNote = [&](QQuickItem* at) -> QQuickItem* {
+            const QString name = at->objectName();
+            if (name == QLatin1String("noteTile_Note 1") ||
+                (name.startsWith(QLatin1String("card_")) && at->property("title").toString() == QLatin1String("Note 1"))) {
+                return at;
+            }
+            for (QQuickItem* c : at->childItems()) {
+                if (QQuickItem* hit = findNote(c)) return hit;
+            }
+            return nullptr;
+        };
+        const auto centreOfNote = [&] {
+            QQuickItem* note = findNote(window()->contentItem());
+            return note ? note->mapToScene(QPointF(note->width() / 2, note->height() / 2)).toPoint() : QPoint(-1, -1);
+        };
+        ASSERT_NE(centreOfNote(), QPoint(-1, -1)) << mode;
+
+        opened.clear();
+        ASSERT_TRUE(late_pointer::holdKeys(window(), Qt::ControlModifier));
+        late_pointer::click(window(), centreOfNote(), Qt::NoModifier);
+        pump();
+        EXPECT_EQ(opened, QStringList{file}) << mode << ": a plain tap read once Control is down opens";
+        EXPECT_FALSE(library->multiSelect()) << mode;
+
+        ASSERT_TRUE(late_pointer::holdKeys(window(), Qt::NoModifier));
+        late_pointer::click(window(), centreOfNote(), Qt::ControlModifier);
+        pump();
+        EXPECT_TRUE(library->selection().isNoteSelected(file)) << mode << ": a Control-tap read once Control is up selects";
+        library->exitMultiSelect();
+        pump();
+    }
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
 TEST_F(MainFrameView, DarkThemeAndTheFilterPanel) {
     for (int i = 0; i < 3 && !app->isDark(); ++i) app->toggleThemeMode();
     ASSERT_TRUE(app->isDark());
