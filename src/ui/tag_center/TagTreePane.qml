@@ -311,79 +311,12 @@ Item {
     }
 
     // The memberships of a tag with several manual parents, made when first asked for.
-    property Popup membershipsPopup: null
+    property QtObject membershipsPopup: null
     function openMemberships(tagId) {
-        if (!membershipsPopup) membershipsPopup = membershipsComponent.createObject(pane)
-        membershipsPopup.openFor(tagId)
-    }
-    Component {
-        id: membershipsComponent
-        Popup {
-            id: memberships
-            objectName: "tagTreeMemberships"
-            property string tagId: ""
-            property var entries: []
-            function openFor(id) {
-                tagId = id
-                entries = tree.memberships(id)
-                open()
-            }
-            anchors.centerIn: parent
-            width: Math.min(360, pane.width - 32)
-            modal: true
-            padding: 20
-            background: Rectangle { radius: 16; color: pane.theme.surface; border.color: pane.theme.alpha(pane.theme.outlineVariant, 0.5) }
-            contentItem: Column {
-                spacing: 8
-                Row {
-                    spacing: 8
-                    MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: "account_tree"; size: 20; color: pane.theme.primary }
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: memberships.width - 80
-                        elide: Text.ElideRight
-                        text: memberships.tagId === "" ? "" : tree.membershipsTitle(memberships.tagId)
-                        font.pixelSize: 16; font.weight: Font.DemiBold; color: pane.theme.onSurface
-                    }
-                }
-                Repeater {
-                    model: memberships.entries
-                    Item {
-                        required property var modelData
-                        objectName: "tagTreeMembershipRow_" + modelData.tagId
-                        width: memberships.width - 40
-                        height: 36
-                        TapHandler { onTapped: { memberships.close(); tree.selectTag(modelData.tagId) } }
-                        Row {
-                            spacing: 8
-                            anchors.verticalCenter: parent.verticalCenter
-                            Rectangle { anchors.verticalCenter: parent.verticalCenter; width: 12; height: 12; radius: 6; color: modelData.color }
-                            Text { anchors.verticalCenter: parent.verticalCenter; text: modelData.name; font.pixelSize: 13; color: pane.theme.onSurface }
-                            Text {
-                                visible: modelData.primary
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: pane.t("★ Primary", "★ 主父")
-                                font.pixelSize: 11; color: pane.theme.primary
-                            }
-                        }
-                        DialogButton {
-                            objectName: "tagTreeSetPrimary_" + modelData.tagId
-                            visible: modelData.canSetPrimary
-                            anchors.right: parent.right
-                            anchors.verticalCenter: parent.verticalCenter
-                            theme: pane.theme; kind: "text"
-                            text: pane.t("Set as Primary", "设为主父")
-                            onClicked: { memberships.close(); tree.setPrimaryParent(memberships.tagId, modelData.tagId) }
-                        }
-                    }
-                }
-                DialogButton {
-                    anchors.right: parent.right
-                    theme: pane.theme; kind: "text"
-                    text: pane.t("Close", "关闭")
-                    onClicked: memberships.close()
-                }
-            }
+        if (!membershipsPopup) {
+            membershipsPopup = Qt.createComponent(Qt.resolvedUrl("TagMembershipsPopup.qml"))
+                .createObject(pane, {pane: pane, tree: tree})
         }
+        membershipsPopup.openFor(tagId)
     }
 }

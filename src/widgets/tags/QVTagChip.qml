@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
-import Qt5Compat.GraphicalEffects as Effects
 import Tessik
 
 // One tag drawn as a pill. TagChipModel holds every decision; this file lays
@@ -49,70 +47,7 @@ Item {
                 || (chipModel.variant === "glass" && root.backdrop !== null) || chipModel.pulse
         anchors.fill: body
         z: -1
-        sourceComponent: Item {
-            Loader {
-                objectName: "glow"
-                active: chipModel.glowIntensity > 0
-                anchors.fill: parent
-                z: -2
-                sourceComponent: Effects.RectangularGlow {
-                    glowRadius: 8 * chipModel.glowIntensity
-                    spread: Math.min(1, 2 * chipModel.glowIntensity / 10)
-                    color: chipModel.glowColor
-                    cornerRadius: 8
-                }
-            }
-
-            Loader {
-                objectName: "shadow"
-                active: chipModel.elevation > 0 && chipModel.variant !== "glass"
-                anchors.fill: parent
-                anchors.topMargin: chipModel.elevation
-                anchors.bottomMargin: -chipModel.elevation
-                z: -1
-                sourceComponent: Effects.RectangularGlow {
-                    glowRadius: chipModel.variant === "gradient" ? 2 * chipModel.elevation : chipModel.elevation
-                    color: chipModel.shadowColor
-                    cornerRadius: root.cornerRadius
-                }
-            }
-
-            Loader {
-                objectName: "backdropBlur"
-                active: chipModel.variant === "glass" && root.backdrop !== null
-                anchors.fill: parent
-                sourceComponent: Item {
-                    layer.enabled: true
-                    layer.effect: Effects.OpacityMask {
-                        maskSource: Rectangle { width: body.width; height: body.height; radius: root.cornerRadius }
-                    }
-                    ShaderEffectSource {
-                        id: behind
-                        anchors.fill: parent
-                        sourceItem: root.backdrop
-                        sourceRect: root.backdrop ? root.mapToItem(root.backdrop, 0, 0, body.width, body.height)
-                                                  : Qt.rect(0, 0, 0, 0)
-                        visible: false
-                    }
-                    Effects.GaussianBlur { anchors.fill: parent; source: behind; radius: 16; samples: 33; deviation: 8 }
-                }
-            }
-
-            Loader {
-                active: chipModel.pulse
-                sourceComponent: Item {
-                    SequentialAnimation {
-                        id: pulseAnimation
-                        running: root.visible
-                        loops: Animation.Infinite
-                        NumberAnimation { target: root; property: "scale"; from: 1.0; to: 1.05; duration: 1500; easing.type: Easing.InOutQuad }
-                        NumberAnimation { target: root; property: "scale"; from: 1.05; to: 1.0; duration: 1500; easing.type: Easing.InOutQuad }
-                        onRunningChanged: if (!running) root.scale = 1.0
-                    }
-                    Component.onDestruction: root.scale = 1.0
-                }
-            }
-        }
+        Component.onCompleted: setSource(Qt.resolvedUrl("QVTagChipEffects.qml"), {chip: root})
     }
 
     Rectangle {
@@ -135,54 +70,7 @@ Item {
             objectName: "gradientFill"
             active: chipModel.variant === "gradient"
             anchors.fill: parent
-            // A shape rather than a shader effect: it also paints on the software renderer.
-            sourceComponent: Shape {
-                id: fill
-                readonly property real r: Math.min(root.cornerRadius, width / 2, height / 2)
-                Component { id: stopComponent; GradientStop {} }
-                function stopsFor(target) {
-                    const colors = chipModel.gradientColors
-                    const made = []
-                    for (let i = 0; i < colors.length; ++i) {
-                        const position = colors.length > 1 ? i / (colors.length - 1) : 0
-                        made.push(stopComponent.createObject(target, { position: position, color: colors[i] }))
-                    }
-                    return made
-                }
-                function rebuild() {
-                    linear.stops = stopsFor(linear)
-                    radial.stops = stopsFor(radial)
-                }
-                Component.onCompleted: rebuild()
-                Connections { target: chipModel; function onAppearanceChanged() { fill.rebuild() } }
-                LinearGradient {
-                    id: linear
-                    x1: (chipModel.gradientBegin.x + 1) / 2 * fill.width
-                    y1: (chipModel.gradientBegin.y + 1) / 2 * fill.height
-                    x2: (chipModel.gradientEnd.x + 1) / 2 * fill.width
-                    y2: (chipModel.gradientEnd.y + 1) / 2 * fill.height
-                }
-                RadialGradient {
-                    id: radial
-                    centerX: fill.width / 2; centerY: fill.height / 2
-                    focalX: centerX; focalY: centerY
-                    centerRadius: Math.max(fill.width, fill.height) / 2
-                }
-                ShapePath {
-                    strokeWidth: -1
-                    strokeColor: "transparent"
-                    fillGradient: chipModel.gradientRadial ? radial : linear
-                    startX: fill.r; startY: 0
-                    PathLine { x: fill.width - fill.r; y: 0 }
-                    PathArc { x: fill.width; y: fill.r; radiusX: fill.r; radiusY: fill.r }
-                    PathLine { x: fill.width; y: fill.height - fill.r }
-                    PathArc { x: fill.width - fill.r; y: fill.height; radiusX: fill.r; radiusY: fill.r }
-                    PathLine { x: fill.r; y: fill.height }
-                    PathArc { x: 0; y: fill.height - fill.r; radiusX: fill.r; radiusY: fill.r }
-                    PathLine { x: 0; y: fill.r }
-                    PathArc { x: fill.r; y: 0; radiusX: fill.r; radiusY: fill.r }
-                }
-            }
+            Component.onCompleted: setSource(Qt.resolvedUrl("QVTagChipGradient.qml"), {chip: root})
         }
 
         // A chip that takes no input (a row's own press handles it) makes

@@ -1,12 +1,11 @@
 #include "widgets/tags/tag_chip_model.h"
 
+#include "core/doc_codec/meta_values.h"
 #include "models/tag_clock.h"
 #include "widgets/tags/tag_color_utils.h"
 #include "utils/json.h"
 
 #include <QtCore/QDebug>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
 
 #include <algorithm>
 #include <cmath>
@@ -114,8 +113,7 @@ void TagChipModel::setStyleJson(const QVariantMap& v) {
         style_.reset();
     } else {
         try {
-            const QByteArray bytes = QJsonDocument(QJsonObject::fromVariantMap(v)).toJson(QJsonDocument::Compact);
-            style_ = TagStyle::fromJson(json::parse(bytes).value());
+            style_ = TagStyle::fromJson(doc_codec::jsonFromMetaValue(v));
         } catch (const std::exception& e) {
             qDebug().noquote() << "[TagChip] ignoring a style that cannot be read:" << e.what();
             style_.reset();
