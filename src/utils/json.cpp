@@ -1,4 +1,8 @@
 #include "utils/json.h"
+#include "utils/json_variant.h"
+
+#include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
 
 #include <simdjson.h>
 
@@ -49,6 +53,28 @@ QByteArray dump(const Json& value) {
 }
 
 QString dumpString(const Json& value) { return QString::fromUtf8(dump(value)); }
+
+QVariant toVariant(const Json& value) {
+    switch (value.type()) {
+    case Json::value_t::object: {
+        QVariantMap m;
+        for (auto it = value.begin(); it != value.end(); ++it) m.insert(toQ(it.key()), toVariant(it.value()));
+        return m;
+    }
+    case Json::value_t::array: {
+        QVariantList l;
+        l.reserve(qsizetype(value.size()));
+        for (const Json& v : value) l << toVariant(v);
+        return l;
+    }
+    case Json::value_t::string: return toQ(value.get_ref<const std::string&>());
+    case Json::value_t::boolean: return value.get<bool>();
+    case Json::value_t::number_integer: return qlonglong(value.get<std::int64_t>());
+    case Json::value_t::number_unsigned: return qulonglong(value.get<std::uint64_t>());
+    case Json::value_t::number_float: return value.get<double>();
+    default: return QVariant::fromValue(nullptr);
+    }
+}
 
 QByteArray dumpPretty(const Json& value, int indent) {
     const std::string s = value.dump(indent, ' ', false, Json::error_handler_t::replace);

@@ -107,13 +107,30 @@ void TagChipModel::setColorHex(const QString& v) {
     recompute();
 }
 
+namespace {
+
+// QML hands numbers over as reals and Qt's JSON reader made every number one;
+// a whole one is the integer the style stores ("font_weight": 600).
+void wholeRealsAsIntegers(Json& j) {
+    if (j.is_structured()) {
+        for (Json& v : j) wholeRealsAsIntegers(v);
+    } else if (j.is_number_float()) {
+        const double d = j.get<double>();
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9007199254740992.0) j = std::int64_t(d);
+    }
+}
+
+}  // namespace
+
 void TagChipModel::setStyleJson(const QVariantMap& v) {
     styleJson_ = v;
     if (v.isEmpty()) {
         style_.reset();
     } else {
         try {
-            style_ = TagStyle::fromJson(doc_codec::jsonFromMetaValue(v));
+            Json j = doc_codec::jsonFromMetaValue(v);
+            wholeRealsAsIntegers(j);
+            style_ = TagStyle::fromJson(j);
         } catch (const std::exception& e) {
             qDebug().noquote() << "[TagChip] ignoring a style that cannot be read:" << e.what();
             style_.reset();

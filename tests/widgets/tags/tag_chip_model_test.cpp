@@ -232,3 +232,36 @@ TEST(TagChipModel, GlowAndRadius) {
     EXPECT_EQ(m.radius(), 3);
     EXPECT_EQ(m.glowIntensity(), 0);
 }
+
+// A style reaches the chip as a map: from QML, whose numbers are reals, or
+// from a stored style converted in C++, whose integers stay integers.
+TEST(TagChipModel, AStyleMapReadsTheSameWhateverItsNumbersAre) {
+    struct Case {
+        const char* what;
+        QVariant weight;
+        QVariant glow;
+        int wantWeight;
+        double wantGlow;
+    };
+    const Case cases[] = {
+        {"integers", QVariant(qlonglong(700)), QVariant(qlonglong(2)), 700, 2},
+        {"whole reals", QVariant(700.0), QVariant(2.0), 700, 2},
+        {"int", QVariant(int(300)), QVariant(0.5), 300, 0.5},
+    };
+    for (const Case& c : cases) {
+        TagChipModel m;
+        m.setStyleJson(QVariantMap{{"color_hex", "#2563EB"},
+                                   {"variant", "filled"},
+                                   {"font_weight", c.weight},
+                                   {"glow_intensity", c.glow},
+                                   {"gradient", QVariantMap{{"colors", QVariantList{"#FF0000", "#0000FF"}}}}});
+        EXPECT_EQ(m.labelWeight(), c.wantWeight) << c.what;
+        EXPECT_EQ(m.glowIntensity(), c.wantGlow) << c.what;
+        EXPECT_EQ(rgba(m.background()), 0xFF2563EBu) << c.what;
+    }
+    // A weight that is no whole number is refused as the stored file's would be.
+    TagChipModel m;
+    m.setStyleJson(QVariantMap{{"color_hex", "#2563EB"}, {"variant", "filled"}, {"font_weight", 650.5}});
+    EXPECT_EQ(m.labelWeight(), 500);
+    EXPECT_NE(m.variant(), "filled");
+}

@@ -29,10 +29,9 @@
 #include "utils/bilingual.h"
 #include "models/note_model.h"
 #include "utils/errors.h"
+#include "utils/json_variant.h"
 
 #include <QtCore/QDebug>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
 
 #include <algorithm>
 
@@ -122,7 +121,7 @@ HomeLayout::HomeLayout(HomePageState& page) : HomePagePart(page, QStringLiteral(
     }
     tagTree_.setStyleLookup([](const QString& id) {
         const TagStyle style = TagServiceV2::instance().getStyle(id);
-        return QJsonDocument::fromJson(json::dumpString(style.toJson()).toUtf8()).object().toVariantMap();
+        return json::toVariant(style.toJson()).toMap();
     });
     page.setScreenView(QStringLiteral("main"), QUrl(QString::fromLatin1(dhl::kMainFrame)));
 }

@@ -3,10 +3,7 @@
 #include "core/tags/tag_service.h"
 #include "models/note_model.h"
 #include "utils/bilingual.h"
-#include "utils/json.h"
-
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
+#include "utils/json_variant.h"
 
 #include <algorithm>
 
@@ -48,7 +45,7 @@ QVariantMap coloredTagChip(const QString& name, bool selectable, const ChipOptio
     const TagStyle style = TagServiceV2::instance().getStyle(name);
     QVariantMap chip{{QStringLiteral("label"), name},
                      {QStringLiteral("tagStyle"),
-                      QJsonDocument::fromJson(json::dumpString(style.toJson()).toUtf8()).object().toVariantMap()},
+                      json::toVariant(style.toJson()).toMap()},
                      {QStringLiteral("selected"), options.selected},
                      {QStringLiteral("selectable"), selectable},
                      {QStringLiteral("dense"), options.dense},

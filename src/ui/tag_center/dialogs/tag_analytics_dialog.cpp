@@ -3,9 +3,8 @@
 #include "core/tags/tag_service.h"
 #include "ui/tag_center/views/tag_center_views.h"
 #include "utils/bilingual.h"
+#include "utils/json_variant.h"
 
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
 #include <QtCore/QTimer>
 
 namespace tessik::detail_tag_analytics_dialog {
@@ -13,7 +12,7 @@ namespace tessik::detail_tag_analytics_dialog {
 QString tr2(const char* en, const char* zh) { return bilingual(QString::fromUtf8(en), QString::fromUtf8(zh)); }
 
 QVariantMap styleMap(const TagStyle& style) {
-    return QJsonDocument::fromJson(json::dumpString(style.toJson()).toUtf8()).object().toVariantMap();
+    return json::toVariant(style.toJson()).toMap();
 }
 
 }  // namespace tessik::detail_tag_analytics_dialog

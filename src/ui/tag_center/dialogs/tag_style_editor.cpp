@@ -4,9 +4,8 @@
 #include "ui/tag_center/dialogs/tag_style_sections.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"
+#include "utils/json_variant.h"
 
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTimer>
@@ -18,10 +17,6 @@ namespace tessik::detail_tag_style_editor {
 Q_LOGGING_CATEGORY(lcStyleEditor, "tessik.tags.style_editor")
 
 QString tr2(const char* en, const char* zh) { return bilingual(QString::fromUtf8(en), QString::fromUtf8(zh)); }
-
-QVariantMap toVariant(const Json& j) {
-    return QJsonDocument::fromJson(json::dumpString(j).toUtf8()).object().toVariantMap();
-}
 
 QVariantMap circle(const QString& name, const QColor& color, bool selected) {
     return QVariantMap{{QStringLiteral("name"), name},
@@ -113,7 +108,7 @@ TagStyle TagStyleEditorState::buildCurrentStyle() const {
     return s;
 }
 
-QVariantMap TagStyleEditorState::styleJson() const { return dtse::toVariant(buildCurrentStyle().toJson()); }
+QVariantMap TagStyleEditorState::styleJson() const { return json::toVariant(buildCurrentStyle().toJson()).toMap(); }
 
 void TagStyleEditorState::applyStyle(const TagStyle& style) {
     f_.semanticColor = style.semantic;
@@ -147,7 +142,7 @@ QVariantList TagStyleEditorState::presetTiles() const {
         out << QVariantMap{{QStringLiteral("id"), p.id},
                            {QStringLiteral("name"), p.name},
                            {QStringLiteral("chipText"), text},
-                           {QStringLiteral("style"), dtse::toVariant(p.style.toJson())}};
+                           {QStringLiteral("style"), json::toVariant(p.style.toJson()).toMap()}};
     }
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include "core/tags/tag_service.h"
 #include "utils/bilingual.h"
+#include "utils/json_variant.h"
 
 #include <QtCore/QDateTime>
 
@@ -116,40 +117,13 @@ QVariantMap styleMap(const TagServiceV2& store, const QString& tagId, double fon
     return styleMap(store.getStyle(tagId), fontScaleFactor);
 }
 
-namespace {
-
-// A style's JSON as the values QML reads, without writing it out as text.
-QVariant variantOf(const Json& j) {
-    switch (j.type()) {
-    case Json::value_t::object: {
-        QVariantMap m;
-        for (auto it = j.begin(); it != j.end(); ++it) m.insert(QString::fromStdString(it.key()), variantOf(it.value()));
-        return m;
-    }
-    case Json::value_t::array: {
-        QVariantList l;
-        l.reserve(qsizetype(j.size()));
-        for (const Json& v : j) l << variantOf(v);
-        return l;
-    }
-    case Json::value_t::string: return QString::fromStdString(j.get<std::string>());
-    case Json::value_t::boolean: return j.get<bool>();
-    case Json::value_t::number_integer: return qlonglong(j.get<std::int64_t>());
-    case Json::value_t::number_unsigned: return qulonglong(j.get<std::uint64_t>());
-    case Json::value_t::number_float: return j.get<double>();
-    default: return QVariant::fromValue(nullptr);
-    }
-}
-
-}  // namespace
-
 QVariantMap styleMap(const TagStyle& style, double fontScaleFactor) {
     Json j = style.toJson();
     if (fontScaleFactor != 1.0) {
         const double own = j.contains("font_scale") && j["font_scale"].is_number() ? j["font_scale"].get<double>() : 1.0;
         j["font_scale"] = own * fontScaleFactor;
     }
-    return variantOf(j).toMap();
+    return json::toVariant(j).toMap();
 }
 
 }  // namespace tag_center_views
