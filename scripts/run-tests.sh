@@ -119,7 +119,7 @@ alone() {
       echo "---- $name fails on its own"
       # Why, in a line or two, for the summary at the end: a long log is cut
       # in the middle when shown, and the reason sits in its middle.
-      { echo "$name:"; grep -E -A2 '^[^ ]*:[0-9]+: Failure$' "$logs/$exe.$index.alone.log" | grep -vE ': Failure$|^--$' |
+      { echo "$name:"; grep -E -A2 ': Failure$' "$logs/$exe.$index.alone.log" | grep -vE ': Failure$|^--$' |
           cut -c1-400 | head -6; } >>"$logs/why.txt"
       bad=1
     fi
