@@ -4,6 +4,8 @@
 #include "models/tag_clock.h"
 #include "utils/bilingual.h"
 
+#include <QtCore/QHash>
+
 namespace {
 
 struct KeywordGroup {
@@ -92,12 +94,21 @@ quint32 nameHash(const QString& name) {
 TagStyle styleFromHash(const QString& name) { return TagStyle::fromSemantic(kHashPalette[nameHash(name) % 8]); }
 
 TagStyle suggestForName(const QString& name) {
+    // Every build of a tag view asks again for each unstyled tag; the answer
+    // depends on the name alone.
+    thread_local QHash<QString, TagStyle> known;
+    if (const auto it = known.constFind(name); it != known.constEnd()) return *it;
+    if (known.size() >= 8192) known.clear();
+    TagStyle style = styleFromHash(name);
     const QString lowered = name.toLower();
     for (const KeywordGroup& g : keywordGroups()) {
-        if (matchesAny(lowered, g.keywords))
-            return TagStyle::fromSemantic(g.color, TagIcon::material(QLatin1String(g.icon)));
+        if (matchesAny(lowered, g.keywords)) {
+            style = TagStyle::fromSemantic(g.color, TagIcon::material(QLatin1String(g.icon)));
+            break;
+        }
     }
-    return styleFromHash(name);
+    known.insert(name, style);
+    return style;
 }
 
 }  // namespace SmartPresets

@@ -6,24 +6,25 @@ import Tessik
 Item {
     id: root
 
-    property string label
-    // The tag's style as its JSON object; empty for none.
+    property alias label: chipModel.label
+    // The tag's style as its JSON object; empty for none. The other inputs
+    // are the model's own: a chip sets them without a binding each.
     property var tagStyle: ({})
-    property string colorHex
-    property bool filled: false
-    property bool selected: false
-    property bool selectable: false
-    property bool dense: false
-    property int count: -1
-    property bool isCompleted: false
-    property date deadline
-    property int depth: 0
-    property bool dark: false
-    property color primaryContainer: "#EADDFF"
-    property color containerForeground: "#21005D"
+    property alias colorHex: chipModel.colorHex
+    property alias filled: chipModel.filled
+    property alias selected: chipModel.selected
+    property alias selectable: chipModel.selectable
+    property alias dense: chipModel.dense
+    property alias count: chipModel.count
+    property alias isCompleted: chipModel.isCompleted
+    property alias deadline: chipModel.deadline
+    property alias depth: chipModel.depth
+    property alias dark: chipModel.dark
+    property alias primaryContainer: chipModel.primaryContainer
+    property alias containerForeground: chipModel.containerForeground
     // Whether a tap goes to `tapped` (it wins) or toggles the selection.
-    property bool tapEnabled: false
-    property bool selectionEnabled: false
+    property alias tapEnabled: chipModel.tapEnabled
+    property alias selectionEnabled: chipModel.selectionEnabled
     // What lies behind a glass chip, blurred through it when given.
     property Item backdrop: null
 
@@ -47,7 +48,8 @@ Item {
                 || (chipModel.variant === "glass" && root.backdrop !== null) || chipModel.pulse
         anchors.fill: body
         z: -1
-        Component.onCompleted: setSource(Qt.resolvedUrl("QVTagChipEffects.qml"), {chip: root})
+        readonly property QVTagChip chip: root
+        source: "QVTagChipEffects.qml"
     }
 
     Rectangle {
@@ -70,7 +72,8 @@ Item {
             objectName: "gradientFill"
             active: chipModel.variant === "gradient"
             anchors.fill: parent
-            Component.onCompleted: setSource(Qt.resolvedUrl("QVTagChipGradient.qml"), {chip: root})
+            readonly property QVTagChip chip: root
+            source: "QVTagChipGradient.qml"
         }
 
         // A chip that takes no input (a row's own press handles it) makes
@@ -210,22 +213,7 @@ Item {
     // before the items that lay its values out take their sizes.
     TagChipModel {
         id: chipModel
-        label: root.label
         styleJson: root.tagStyle
-        colorHex: root.colorHex
-        filled: root.filled
-        selected: root.selected
-        selectable: root.selectable
-        dense: root.dense
-        count: root.count
-        isCompleted: root.isCompleted
-        deadline: root.deadline
-        depth: root.depth
-        dark: root.dark
-        primaryContainer: root.primaryContainer
-        containerForeground: root.containerForeground
-        tapEnabled: root.tapEnabled
-        selectionEnabled: root.selectionEnabled
         onTapped: root.tapped()
         onSelectionToggled: (value) => root.selectionToggled(value)
     }

@@ -7,7 +7,8 @@ import Tessik
 // effects it needs.
 Item {
     id: fx
-    required property QVTagChip chip
+    // Set by the chip's loader, which is the parent.
+    readonly property QVTagChip chip: parent.chip
     readonly property TagChipModel chipModel: chip.model
 
     Loader {

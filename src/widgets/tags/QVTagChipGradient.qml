@@ -6,7 +6,8 @@ import Tessik
 // paints on the software renderer. Loaded only by chips with a gradient.
 Shape {
     id: fill
-    required property QVTagChip chip
+    // Set by the chip's loader, which is the parent.
+    readonly property QVTagChip chip: parent.chip
     readonly property TagChipModel chipModel: chip.model
     readonly property real r: Math.min(fill.chip.cornerRadius, width / 2, height / 2)
     Component { id: stopComponent; GradientStop {} }
