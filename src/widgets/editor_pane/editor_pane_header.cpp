@@ -266,6 +266,19 @@ void EditorPaneState::refreshVirtualHeader() {
     item_->setParams(std::move(p));
 }
 
+void EditorPaneState::linkIndexChanged() {
+    Q_EMIT backlinkCountChanged();
+    // A note that links here, saved after this one opened, reaches the index
+    // later (at once on a quiet machine, seconds later on a busy one).
+    if (!item_ || !item_->state()) return;
+    const RichDocEditorParams& now = item_->state()->params();
+    if (!now.headerNode && !now.footerNode) return;
+    RichDocEditorParams p = now;
+    if (p.headerNode) p.headerNode = buildHeaderNode();
+    if (p.footerNode) p.footerNode = buildFooterNode();
+    item_->setParams(std::move(p));
+}
+
 // ---- Header fields ------------------------------------------------------------
 
 void EditorPaneState::storeHeaderChange() {

@@ -909,6 +909,8 @@ private:
 
     // The editor shows a new header node (modern layout only).
     void refreshVirtualHeader();
+    // The link index took a note in: the header's badge and the footer's lists follow it.
+    void linkIndexChanged();
     // Marks the note, redraws the header, tells the owner, saves the meta.
     void storeHeaderChange();
     void triggerSettingsSave();

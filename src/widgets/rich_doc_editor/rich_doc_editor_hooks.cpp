@@ -174,6 +174,16 @@ void RichDocEditorState::updateVirtualHeaderNode(const docedit::NodePtr& node) {
     if (mounted_) Q_EMIT rebuildRequested();
 }
 
+void RichDocEditorState::updateVirtualFooterNode(const docedit::NodePtr& node) {
+    if (!document_ || document_->nodeCount() == 0 || !node) return;
+    const docedit::NodePtr last = document_->nodeAt(document_->nodeCount() - 1);
+    if (!dynamic_cast<const blocks::NoteFooterNode*>(last.get())) return;
+    // As the header: the footer is the view's, never an edit.
+    document_->deleteNode(last->id());
+    document_->insertNodeAt(document_->nodeCount(), node);
+    if (mounted_) Q_EMIT rebuildRequested();
+}
+
 void RichDocEditorState::notifyViewportChanged() {
     if (mounted_) Q_EMIT viewportChanged();
 }

@@ -192,6 +192,9 @@ void RichDocEditorState::updateParams(RichDocEditorParams next) {
     if (params_.headerNode && old.headerNode && !params_.headerNode->hasEquivalentContent(*old.headerNode)) {
         updateVirtualHeaderNode(params_.headerNode);
     }
+    if (params_.footerNode && old.footerNode && !params_.footerNode->hasEquivalentContent(*old.footerNode)) {
+        updateVirtualFooterNode(params_.footerNode);
+    }
 }
 
 bool RichDocEditorState::acceptOutsideMarkdown() {

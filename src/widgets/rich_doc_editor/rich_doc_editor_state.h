@@ -1110,6 +1110,7 @@ public:
     int virtualHeaderOffsetValue() const { return virtualHeaderOffset(); }
     NoteHeaderComponentBuilder* findHeaderBuilder() const;
     void updateVirtualHeaderNode(const docedit::NodePtr& node);
+    void updateVirtualFooterNode(const docedit::NodePtr& node);
     void notifyViewportChanged();
     // The block drag's and the move engine's view of this editor, made on first use.
     BlockDragLayoutProvider& dragLayoutProvider();

@@ -251,6 +251,37 @@ TEST_F(EditorPaneHeaderTest, WithoutTheLinkIndexWikiLinksGiveTheIncomingLinks) {
     EXPECT_EQ(count, 1);
 }
 
+// A note that links here, indexed after this one opened (a save a busy
+// machine makes late): the open header's badge and the footer follow it.
+TEST_F(EditorPaneHeaderTest, ALinkIndexedAfterTheNoteOpenedReachesTheHeaderAndFooter) {
+    ASSERT_FALSE(DerivedService::instance().isInitialized());
+    KnowledgeService knowledge;
+    KnowledgeService::setInstance(&knowledge);
+    auto linking = newNote(QStringLiteral("Linking"));
+    auto open = newNote(QStringLiteral("Garden"));
+    EditorPaneState& pane = mountWith(open, [&](EditorPaneArgs& args) {
+        args.allNotes = [linking, open] { return QList<std::shared_ptr<NoteEntry>>{linking, open}; };
+    });
+    const auto shownFooter = [&]() -> const blocks::NoteFooterNode* {
+        return dynamic_cast<const blocks::NoteFooterNode*>(editorOf(pane).document()->nodes().last().get());
+    };
+    ASSERT_NE(shownHeader(pane), nullptr);
+    ASSERT_NE(shownFooter(), nullptr);
+    const int before = shownHeader(pane)->backlinkCount();
+    const QStringList paragraphs = pane.paragraphs();
+    indexPlainTexts(knowledge, {linking, open}, {{linking->id(), QStringLiteral("see [[garden]]")}});
+    Q_EMIT DerivedService::instance().updates(DerivedIndexEvent::noteUpdated(linking->id()));
+    frame(pane);
+    const int after = shownHeader(pane)->backlinkCount();
+    const QList<blocks::BacklinkEntry> incoming = shownFooter() ? shownFooter()->incomingLinks() : QList<blocks::BacklinkEntry>();
+    KnowledgeService::setInstance(nullptr);
+    EXPECT_EQ(before, 0);
+    EXPECT_EQ(after, 1);
+    ASSERT_EQ(incoming.size(), 1);
+    EXPECT_EQ(incoming.first().noteId, linking->id());
+    EXPECT_EQ(pane.paragraphs(), paragraphs) << "the note's own blocks stay as they were";
+}
+
 TEST_F(EditorPaneHeaderTest, ResourceIdsOfAttachmentReferences) {
     const std::pair<std::optional<QString>, std::optional<QString>> cases[] = {
         {std::nullopt, std::nullopt},
