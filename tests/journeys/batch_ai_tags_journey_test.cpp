@@ -15,7 +15,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
-#include <QtCore/QThread>
 
 #include <gtest/gtest.h>
 
@@ -78,7 +77,18 @@ QStringList texts(const ItemMap& m, const QString& name) {
     return out;
 }
 
+const QString kFirstNote = QStringLiteral("Tomatoes and basil for the summer garden beds");
 const QString kSecondNote = QStringLiteral("Seed list for the spring planting with the kids");
+
+// The listed note whose stored blocks hold that text.
+std::optional<Json> storedWith(const VaultDump& dump, const QString& text) {
+    for (const Json& n : dump.notes()) {
+        for (const QString& line : VaultDump::blockLines(n)) {
+            if (line.endsWith(text)) return n;
+        }
+    }
+    return std::nullopt;
+}
 
 // Manage Tags..., AI Tag Recommendations, Select All, Apply.
 void applyEveryRecommendation(AppRun& app, const Look& look) {
@@ -129,11 +139,13 @@ TEST_P(BatchAiTagsJourney, TheDialogTagsTwoNotesAndTheUndoSnackTakesThemBack) {
             app = &j.start();
             unlockAtLaunch(*app, kPassword);
             newNoteWithTheCaretInItsBody(*app);
-            app->type(QStringLiteral("Tomatoes and basil for the summer garden beds"));
+            app->type(kFirstNote);
             newNoteWithTheCaretInItsBody(*app);
-            app->type(QStringLiteral("Seed list for the spring planting with the kids"));
-            // Let the editor's save reach the vault before the dialog reads the notes.
-            QThread::msleep(2500);
+            app->type(kSecondNote);
+            // The dialog reads the notes from the vault: both texts saved first.
+            waitForVault(folder, kPassword, [](const VaultDump& d) {
+                return storedWith(d, kFirstNote).has_value() && storedWith(d, kSecondNote).has_value();
+            }, QStringLiteral("both typed notes saved"));
         });
         j.step("Tags, Manage Tags..., AI Tag Recommendations: the chips of both notes", [&] {
             app->click(QStringLiteral("activity_tags"));
@@ -203,17 +215,29 @@ TEST_P(BatchAiTagsJourney, TheDialogTagsTwoNotesAndTheUndoSnackTakesThemBack) {
             app->waitUntil([](const ItemMap& m) { return texts(m, QStringLiteral("tagChipName")) == QStringList{"garden", "work"}; },
                            QStringLiteral("the open note's header shows garden, work again"));
             shot(j, QStringLiteral("06-second-batch-header"));
-            // The pane shows the note again from the vault: its blocks move down under the chips.
-            QThread::msleep(1000);
             const auto paragraph = [](const ItemMap& m) -> std::optional<Item> {
                 for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
                     if (b.text == kSecondNote) return b;
                 }
                 return std::nullopt;
             };
-            const std::optional<Item> body = paragraph(app->map());
-            check(body.has_value(), QStringLiteral("the open note's paragraph"));
-            app->click(*body);
+            // The pane shows the note again from the vault: its blocks move
+            // down under the chips, and the click waits for them to rest there.
+            std::optional<Item> before;
+            const ItemMap placed = app->waitUntil(
+                [&](const ItemMap& m) {
+                    const std::optional<Item> now = paragraph(m);
+                    int chipsBottom = -1;
+                    for (const Item& c : m.all(QStringLiteral("tagChipName"))) {
+                        if (c.visible) chipsBottom = std::max(chipsBottom, c.rect.bottom());
+                    }
+                    const bool rests = now && chipsBottom >= 0 && now->rect.top() > chipsBottom && before &&
+                                       before->rect == now->rect;
+                    before = now;
+                    return rests;
+                },
+                QStringLiteral("the open note's paragraph below the chips"));
+            app->click(*paragraph(placed));
             const ItemMap after = app->waitUntil(
                 [&](const ItemMap& m) {
                     const std::optional<Item> title = m.shown(QStringLiteral("titleField"));
@@ -228,8 +252,9 @@ TEST_P(BatchAiTagsJourney, TheDialogTagsTwoNotesAndTheUndoSnackTakesThemBack) {
             }
             app->key(QStringLiteral("End"));
             app->type(QStringLiteral(" and beans"));
-            // The editor's save reaches the vault.
-            QThread::msleep(2500);
+            waitForVault(folder, kPassword, [](const VaultDump& d) {
+                return storedWith(d, kSecondNote + QStringLiteral(" and beans")).has_value();
+            }, QStringLiteral("the typed words saved"));
             check(texts(app->map(), QStringLiteral("tagChipName")) == QStringList{"garden", "work"},
                   QStringLiteral("the header keeps garden, work while typing"));
             shot(j, QStringLiteral("07-typed"));

@@ -156,11 +156,15 @@ QString ItemMap::summary() const {
 Desktop::Desktop() {
     // Xvfb picks a free display itself and names it on the given descriptor
     // once it takes connections, so journeys in parallel never race for one.
+    // Without key repeat: xdotool held back between a key's press and release
+    // on a loaded machine made the server repeat the key (a password typed
+    // with a letter too many).
     xvfb_.setProcessChannelMode(QProcess::SeparateChannels);
     xvfb_.setStandardErrorFile(dir_.filePath(QStringLiteral("xvfb.log")));
     xvfb_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                          QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(kWidth).arg(kHeight),
-                                         QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
+                                         QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset"),
+                                         QStringLiteral("-r")});
     check(xvfb_.waitForStarted(10000), QStringLiteral("Xvfb did not start: ") + xvfb_.errorString());
     QByteArray number;
     QElapsedTimer t;
@@ -580,6 +584,21 @@ VaultDump readVault(const QString& folder, const QString& password) {
     return VaultDump{*json};
 }
 
+VaultDump waitForVault(const QString& folder, const QString& password, const std::function<bool(const VaultDump&)>& done,
+                       const QString& what, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    VaultDump last;
+    do {
+        last = readVault(folder, password);
+        if (done(last)) return last;
+        pause(200);
+    } while (t.elapsed() < timeoutMs);
+    QStringList notes;
+    for (const Json& n : last.notes()) notes << json::str(n, "title") + QStringLiteral(": ") + VaultDump::blockLines(n).join(QStringLiteral(" / "));
+    throw JourneyFailure(QStringLiteral("timed out waiting for %1; the vault holds:\n%2").arg(what, notes.join(u'\n')));
+}
+
 QStringList changedFiles(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after) {
     QStringList out;
     for (auto it = before.begin(); it != before.end(); ++it) {
@@ -778,10 +797,12 @@ void unlockAtLaunch(AppRun& app, const QString& password) {
 }
 
 void waitForTheCaretInANewNotesBody(AppRun& app) {
+    // An empty paragraph: a map written before a busy application took the
+    // click still shows the caret in the last note's text, where typing would go.
     app.waitUntil(
         [](const ItemMap& m) {
             for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
-                if (b.focus && b.kind == QLatin1String("paragraph")) return true;
+                if (b.focus && b.kind == QLatin1String("paragraph") && QString(b.text).remove(QChar(0x200B)).isEmpty()) return true;
             }
             return false;
         },

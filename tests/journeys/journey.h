@@ -225,6 +225,10 @@ struct VaultDump {
     static QStringList blockLines(const Json& note);
 };
 VaultDump readVault(const QString& folder, const QString& password);
+// Reads the vault again until `done` holds of it: the application saves on
+// its own time, later on a loaded machine. Fails with `what` and the notes.
+VaultDump waitForVault(const QString& folder, const QString& password, const std::function<bool(const VaultDump&)>& done,
+                       const QString& what, int timeoutMs = 30000);
 // SHA-256 of every file under the folder, by relative path.
 QMap<QString, QByteArray> fileHashes(const QString& folder);
 // "changed x", "added y", "removed z" between two such takes.
