@@ -102,9 +102,15 @@ TEST_P(BlockDragJourney, ABlockDraggedByItsGripMovesBelowTheFifthAndOneUndoPutsI
                 pointerTo(j, handle, from + (to - from) * k / 12);
                 QThread::msleep(25);
             }
+            // A busy application answers between the moves it has queued:
+            // the map that counts is the one after the last.
             const ItemMap during = app->waitUntil(
-                [](const ItemMap& m) { return m.shown(QStringLiteral("blockDragGhost")) && m.shown(QStringLiteral("blockDragIndicator")); },
-                QStringLiteral("the ghost card and the drop line"));
+                [&](const ItemMap& m) {
+                    const std::optional<Item> ghost = m.shown(QStringLiteral("blockDragGhost"));
+                    return ghost && m.shown(QStringLiteral("blockDragIndicator")) &&
+                           std::abs(ghost->rect.top() - (to.y() + 12)) <= 4 && std::abs(ghost->rect.left() - (to.x() + 12)) <= 4;
+                },
+                QStringLiteral("the ghost card at the pointer and the drop line"));
             const Item line = *during.shown(QStringLiteral("blockDragIndicator"));
             const Item ghost = *during.shown(QStringLiteral("blockDragGhost"));
             // The line lies on Echo's lower edge, across the text column; the ghost just below the pointer.

@@ -35,18 +35,26 @@ const QList<Look>& looks() {
     return all;
 }
 
-// Presses on the tab, holds it past the long press and moves in small steps
-// to `to` (window coordinates) before letting go.
-void holdAndDrag(Journey& j, const Item& tab, QPoint to) {
+// Presses on the tab, holds it until the bar lifts it (the long press needs
+// the pointer still on the tab when it ends, however late a busy application
+// gets to it) and moves in small steps to `to` (window coordinates) before
+// letting go.
+void holdAndDrag(AppRun& app, Journey& j, const Item& tab, QPoint to) {
     const QPoint from = tab.centre();
     pointerTo(j, tab, from);
     xdo(j, {QStringLiteral("mousedown"), QStringLiteral("1")});
-    QThread::msleep(700);
+    app.waitFor(QStringLiteral("tabDragImage"));
     for (int s = 1; s <= 12; ++s) {
         pointerTo(j, tab, from + (to - from) * s / 12);
         QThread::msleep(40);
     }
-    QThread::msleep(200);
+    // The lifted tab under the pointer at its last place before the release.
+    app.waitUntil(
+        [&](const ItemMap& m) {
+            const std::optional<Item> image = m.shown(QStringLiteral("tabDragImage"));
+            return image && image->rect.adjusted(-4, -4, 4, 4).contains(to);
+        },
+        QStringLiteral("the lifted tab under the pointer"));
     xdo(j, {QStringLiteral("mouseup"), QStringLiteral("1")});
 }
 
@@ -126,7 +134,7 @@ TEST_P(TabBarJourney, FourTabsReorderedPreviewedPoppedOutMergedStyledAndLinked) 
             const Item first = app->waitFor(QStringLiteral("tab0"));
             const Item last = app->waitFor(QStringLiteral("tab3"));
             // The drop point lies half a tab left of the pointer: inside the first tab.
-            holdAndDrag(j, last, QPoint(first.rect.left() + first.rect.width() * 9 / 10, first.centre().y()));
+            holdAndDrag(*app, j, last, QPoint(first.rect.left() + first.rect.width() * 9 / 10, first.centre().y()));
             waitForTabs(*app, {notes[3], notes[0], notes[1], notes[2]});
         });
         j.step("resting on a tab shows its title below it", [&] {
@@ -157,7 +165,7 @@ TEST_P(TabBarJourney, FourTabsReorderedPreviewedPoppedOutMergedStyledAndLinked) 
         j.step("a tab dragged 61 px below the bar opens in its own window", [&] {
             const Item tab = app->waitFor(QStringLiteral("tab3"));
             // The image's top edge follows the pointer: the tab's height plus 61 below the bar's bottom.
-            holdAndDrag(j, tab, tab.centre() + QPoint(0, tab.rect.height() + 61 + 4));
+            holdAndDrag(*app, j, tab, tab.centre() + QPoint(0, tab.rect.height() + 61 + 4));
             editor = app->subWindow(QStringLiteral("editor1"));
             waitForTabs(*app, {notes[3], notes[0], notes[1]});
         });

@@ -86,13 +86,9 @@ TEST_P(VaultCenterSyncJourney, TestAndConnectThenTheVaultSyncs) {
             app->waitFor(QStringLiteral("maintenanceSyncStatusText"), [&](const Item& i) { return i.text == look.synced; }, 60000);
         });
         j.step("its activity log shows the uploads", [&] {
-            // The log is the section's last part: the wheel brings it up.
-            const Item content = app->waitFor(QStringLiteral("maintenanceContent"));
-            const QPoint at = content.windowGeometry.topLeft() + content.centre();
-            j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
-            j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("15"),
-                                                        QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("5")});
-            app->click(QStringLiteral("maintenanceActivityLog"));
+            // The log is the section's last part: the wheel brings it up, and
+            // the click waits until the page has taken every turn.
+            app->click(scrollWithin(*app, j.desktop(), QStringLiteral("maintenanceContent"), QStringLiteral("maintenanceActivityLog")));
             j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("15"),
                                                         QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("5")});
             app->waitUntil([](const ItemMap& m) {
