@@ -90,6 +90,13 @@ std::optional<Json> storedWith(const VaultDump& dump, const QString& text) {
     return std::nullopt;
 }
 
+// The tag center's snack shows the text. It stays 2.5 s: one map showing it
+// is enough, where two alike could outlast it on a busy machine.
+void waitForSnack(AppRun& app, const QString& text) {
+    app.waitUntil([&](const ItemMap& m) { return shownWithText(m, QStringLiteral("tagCenterSnackText"), text).has_value(); },
+                  QStringLiteral("the snack ") + text);
+}
+
 // Manage Tags..., AI Tag Recommendations, Select All, Apply.
 void applyEveryRecommendation(AppRun& app, const Look& look) {
     const Item home = app.waitFor(QStringLiteral("tagNode_home"));
@@ -103,7 +110,7 @@ void applyEveryRecommendation(AppRun& app, const Look& look) {
     app.waitFor(QStringLiteral("batchAiApply"), [](const Item& i) { return i.enabled; });
     app.click(QStringLiteral("batchAiApply"));
     app.waitGone(QStringLiteral("batchAiTagDialog"));
-    app.waitFor(QStringLiteral("tagCenterSnackText"), [&](const Item& i) { return i.text == look.applied; });
+    waitForSnack(app, look.applied);
 }
 
 class BatchAiTagsJourney : public ::testing::TestWithParam<Look> {};
@@ -168,7 +175,7 @@ TEST_P(BatchAiTagsJourney, TheDialogTagsTwoNotesAndTheUndoSnackTakesThemBack) {
             shot(j, QStringLiteral("02-ticked"));
             app->click(QStringLiteral("batchAiApply"));
             app->waitGone(QStringLiteral("batchAiTagDialog"));
-            app->waitFor(QStringLiteral("tagCenterSnackText"), [&](const Item& i) { return i.text == look.applied; });
+            waitForSnack(*app, look.applied);
             shot(j, QStringLiteral("03-applied"));
             int tagged = 0;
             for (const NoteTags& n : noteTags(readVault(folder, kPassword))) {

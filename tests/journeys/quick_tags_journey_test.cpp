@@ -86,7 +86,9 @@ TEST_P(QuickTagsJourney, TheHeaderAndTheLibraryMenuOpenThePopoverAndDoneStoresTh
             const Item work = app->waitFor(QStringLiteral("selectedChip_work"));
             pointerTo(j, home, home.centre());
             xdo(j, {QStringLiteral("mousedown"), QStringLiteral("1")});
-            QThread::msleep(400);
+            // Held until the chip lifts: the hold needs the pointer still on
+            // the chip when it ends, however late a busy application gets to it.
+            app->waitFor(QStringLiteral("selectedChipGhost"));
             const QPoint to(work.rect.left() + 8, work.rect.center().y());
             for (int k = 1; k <= 10; ++k) {
                 pointerTo(j, home, home.centre() + (to - home.centre()) * k / 10);

@@ -503,6 +503,7 @@ Item {
     // The copy of a dragged chip that follows the pointer.
     QVTagChip {
         id: ghost
+        objectName: "selectedChipGhost"
         visible: view.dragFrom >= 0
         z: 10
         dense: true
