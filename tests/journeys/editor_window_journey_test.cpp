@@ -176,8 +176,17 @@ TEST_P(EditorWindowJourney, OpenInNewWindowTypeCloseAndTheFrameKept) {
                 return qAbs(i.windowGeometry.x() - 140) <= 40 && qAbs(i.windowGeometry.y() - 60) <= 40;
             });
             moved = row.windowGeometry;
-            // The frame is recorded 1 s after the last move.
-            QThread::msleep(1800);
+            // The frame is recorded 1 s after the last move the application takes in.
+            const QString settings = j.folders().support + QStringLiteral("/app_settings.json");
+            app->waitUntil(
+                [&](const ItemMap&) {
+                    QFile f(settings);
+                    const std::optional<Json> stored = f.open(QIODevice::ReadOnly) ? json::parse(f.readAll()) : std::nullopt;
+                    if (!stored || !stored->is_object()) return false;
+                    const Json frame = stored->value("app", Json::object()).value("windowLayout", Json::object());
+                    return qAbs(frame.value("x", -1000.0) - 140) <= 40 && qAbs(frame.value("y", -1000.0) - 60) <= 40;
+                },
+                QStringLiteral("the moved frame in the settings"));
         });
         j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
         app = &j.start();

@@ -151,9 +151,8 @@ QString saveAsPdf(Journey& j, AppRun& app, const Look& look, const QString& name
         },
         QStringLiteral("the save dialog's Save button"));
     app.click(*save);
-    for (int i = 0; i < 100 && !(QFileInfo(pdf).exists() && QFileInfo(pdf).size() > 0); ++i) QThread::msleep(200);
-    check(QFileInfo(pdf).size() > 0, QStringLiteral("no PDF at ") + pdf);
-    QThread::msleep(500);
+    for (int i = 0; i < 300 && !endsAsPdf(pdf); ++i) QThread::msleep(200);
+    check(endsAsPdf(pdf), QStringLiteral("no whole PDF at ") + pdf);
     const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
     check(info.contains(QStringLiteral("595 x 842 pts (A4)")), QStringLiteral("not an A4 page: ") + info);
     const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
@@ -238,7 +237,7 @@ void runJourney(const Look& look) {
             app->click(QStringLiteral("printSend"));
             // Sent: the preview closes by itself.
             app->waitGone(QStringLiteral("printPreviewDialog"));
-            const QString pdf = queue.waitForPdf(QString(), 90000);
+            const QString pdf = queue.waitForPdf(look.title, 90000);
             check(!pdf.isEmpty(), QStringLiteral("the print queue wrote nothing"));
             const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
             check(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12]"))),

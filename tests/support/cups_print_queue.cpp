@@ -9,6 +9,7 @@
 #include <QtCore/QThread>
 
 #include <pwd.h>
+#include <utility>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,13 @@ bool writeFile(const QString& path, const QString& text) {
 }
 
 }  // namespace
+
+bool endsAsPdf(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 64) return false;
+    f.seek(f.size() - 64);
+    return f.read(64).contains("%%EOF");
+}
 
 CupsPrintQueue::CupsPrintQueue() = default;
 
@@ -109,7 +117,7 @@ bool CupsPrintQueue::start(QString* why) {
     return true;
 }
 
-QString CupsPrintQueue::waitForPdf(const QString& titleStart, int timeoutMs) const {
+QString CupsPrintQueue::waitForPdf(const QString& titleStart, int timeoutMs) {
     const qint64 until = QDateTime::currentMSecsSinceEpoch() + timeoutMs;
     // The driver names the file after the title, its unsafe characters replaced.
     QString prefix = titleStart.left(8);
@@ -117,20 +125,19 @@ QString CupsPrintQueue::waitForPdf(const QString& titleStart, int timeoutMs) con
     do {
         const QFileInfoList found = QDir(outputFolder()).entryInfoList({prefix + QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
         for (const QFileInfo& f : found) {
-            // Written whole: the driver renames nothing, so wait for the size to settle.
             if (f.lastModified().toMSecsSinceEpoch() + 1000 < startedMs_) continue;
-            const qint64 size = f.size();
-            QThread::msleep(300);
-            if (size > 0 && QFileInfo(f.filePath()).size() == size) return f.filePath();
+            // Written whole: the driver renames nothing, and a busy machine
+            // pauses it longer than any settling time, so its end marker.
+            if (endsAsPdf(f.filePath())) {
+                taken_ << f.filePath();
+                return f.filePath();
+            }
         }
         QThread::msleep(200);
     } while (QDateTime::currentMSecsSinceEpoch() < until);
     return {};
 }
 
-void CupsPrintQueue::removeOutput() const {
-    if (startedMs_ == 0) return;
-    for (const QFileInfo& f : QDir(outputFolder()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files)) {
-        if (f.lastModified().toMSecsSinceEpoch() + 1000 >= startedMs_) QFile::remove(f.filePath());
-    }
+void CupsPrintQueue::removeOutput() {
+    for (const QString& file : std::exchange(taken_, {})) QFile::remove(file);
 }

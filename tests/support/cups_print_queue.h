@@ -4,9 +4,13 @@
 // as a PDF file. Nothing of the machine's own print set-up is read or
 // changed; the daemon is stopped with the object.
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
 
 #include <sys/types.h>
+
+// The file holds a whole PDF: its end marker is written last.
+bool endsAsPdf(const QString& path);
 
 class CupsPrintQueue {
 public:
@@ -23,14 +27,18 @@ public:
     static QString printerName() { return QStringLiteral("TessikPdf"); }
     // The PDF the driver wrote for a job whose title starts with
     // `titleStart`, waited for up to `timeoutMs`; empty when none came.
-    QString waitForPdf(const QString& titleStart, int timeoutMs) const;
-    // Jobs the driver wrote are removed with the queue.
-    void removeOutput() const;
+    // Every queue's driver writes into the same folder: the title keeps
+    // apart the jobs of tests running beside this one.
+    QString waitForPdf(const QString& titleStart, int timeoutMs);
+    // The PDFs this queue handed out are removed, here or with the queue;
+    // those of other queues (tests running beside this one) stay.
+    void removeOutput();
 
 private:
     QString outputFolder() const;
 
     QTemporaryDir dir_;
+    QStringList taken_;
     pid_t pid_ = -1;
     qint64 startedMs_ = 0;
 };
