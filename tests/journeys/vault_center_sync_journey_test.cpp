@@ -43,6 +43,14 @@ void typeInto(AppRun& app, const QString& field, const QString& text) {
     app.type(text);
 }
 
+// The signals bar's sync dot, once the status capsule before it has gone:
+// a save or a sync round shows it and hides it again, moving the dot, and a
+// click on the dot's old place met the reminder bell.
+void clickSyncDot(AppRun& app) {
+    app.waitGone(QStringLiteral("smartSignalHub"), 60000);
+    app.click(QStringLiteral("syncIcon"));
+}
+
 class VaultCenterSyncJourney : public ::testing::TestWithParam<Look> {};
 
 TEST_P(VaultCenterSyncJourney, TestAndConnectThenTheVaultSyncs) {
@@ -63,7 +71,7 @@ TEST_P(VaultCenterSyncJourney, TestAndConnectThenTheVaultSyncs) {
             app->type(QStringLiteral("Notes that travel"));
         });
         j.step("the signals bar's sync dot opens the vault center's sync setup", [&] {
-            app->click(QStringLiteral("syncIcon"));
+            clickSyncDot(*app);
             app->waitFor(QStringLiteral("maintenancePanel"));
             app->waitFor(QStringLiteral("maintenanceTestConnect"));
         });
@@ -81,7 +89,7 @@ TEST_P(VaultCenterSyncJourney, TestAndConnectThenTheVaultSyncs) {
             }, QStringLiteral("the message ") + look.configured);
         });
         j.step("the sync dot leads to the section, which shows the vault synced", [&] {
-            app->click(QStringLiteral("syncIcon"));
+            clickSyncDot(*app);
             app->waitFor(QStringLiteral("maintenancePanel"));
             app->waitFor(QStringLiteral("maintenanceSyncStatusText"), [&](const Item& i) { return i.text == look.synced; }, 60000);
         });

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +49,17 @@ QString makeTempDir(const QString& parent, const QString& prefix) {
 bool isRealDir(const QString& path) {
     const QFileInfo fi(path);
     return fi.isDir() && !fi.isSymLink();
+}
+
+// A session folder is named "<session>-<pid>-<random>": its process still
+// runs (another window, a second start), or it was left by one that ended.
+// A name without a process (an older version's) counts as left.
+bool ownerRuns(const QString& folderName) {
+    const QStringList parts = folderName.split(QLatin1Char('-'));
+    if (parts.size() != 3) return false;
+    bool ok = false;
+    const qint64 pid = parts[1].toLongLong(&ok);
+    return ok && pid > 0 && ::kill(pid_t(pid), 0) == 0;
 }
 
 QThreadPool* tempPool() {
@@ -93,7 +105,7 @@ QString SecureTempManager::ensureSessionDirLocked() {
     if (sessionDir_ && isRealDir(*sessionDir_)) return *sessionDir_;
     const QString root = rootPath();
     ensurePrivateRoot(root);
-    sessionDir_ = makeTempDir(root, sessionId_ + QLatin1Char('-'));
+    sessionDir_ = makeTempDir(root, sessionId_ + QLatin1Char('-') + QString::number(::getpid()) + QLatin1Char('-'));
     return *sessionDir_;
 }
 
@@ -181,6 +193,7 @@ QCoro::Task<int> SecureTempManager::cleanupOrphans() {
         for (const QFileInfo& e : entries) {
             if (e.isSymLink() || !e.isDir()) continue;
             if (sessionDir_ && e.absoluteFilePath() == *sessionDir_) continue;
+            if (ownerRuns(e.fileName())) continue;
             if (QDir(e.absoluteFilePath()).removeRecursively()) ++removed;
         }
         if (QDir(root).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) QDir().rmdir(root);

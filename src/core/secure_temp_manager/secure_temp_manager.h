@@ -33,7 +33,8 @@ public:
     // Removes every folder handed out and the session folder; the number of
     // handed-out folders removed.
     QCoro::Task<int> cleanupAll();
-    // Removes the session folders of other (ended) processes; their number.
+    // Removes the session folders of ended processes; their number. Those of
+    // running ones (a sub-window's process, another start) stay.
     QCoro::Task<int> cleanupOrphans();
 
     // A single safe path segment: the part after the last separator, no

@@ -7,6 +7,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
 #include <sys/stat.h>
@@ -84,15 +85,33 @@ TEST_F(SecureTempTest, ARootPreparedByOthersIsRefused) {
     EXPECT_TRUE(QDir(tmp.filePath(QStringLiteral("elsewhere"))).isEmpty());
 }
 
-TEST_F(SecureTempTest, OrphansOfOtherSessionsGoAndOursStays) {
-    SecureTempManager other{tmp.path()};
-    runSync(other.createTrackedFile(QStringLiteral("old.txt")));
+// Left folders go: a process that ended, an older version's name. A running
+// process's session (another window's process shares the root) stays, as
+// does ours.
+TEST_F(SecureTempTest, OrphansOfEndedSessionsGoAndRunningOnesStay) {
+    SecureTempManager running{tmp.path()};
+    const QString theirs = runSync(running.createTrackedFile(QStringLiteral("open.txt")));
     const QString mine = runSync(manager.createTrackedFile(QStringLiteral("mine.txt")));
+    QProcess ended;
+    ended.start(QStringLiteral("sleep"), {QStringLiteral("0.1")});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    const QString crashed = QDir(manager.rootPath()).filePath(QStringLiteral("0badf00d-%1-Ab12Cd").arg(endedPid));
+    const QString older = QDir(manager.rootPath()).filePath(QStringLiteral("0badf00d-Ef34Gh"));
+    for (const QString& dir : {crashed, older}) {
+        ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/sub")));
+        QFile f(dir + QStringLiteral("/sub/left.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
 
-    EXPECT_EQ(runSync(manager.cleanupOrphans()), 1);
+    EXPECT_EQ(runSync(manager.cleanupOrphans()), 2);
+    EXPECT_FALSE(QFileInfo::exists(crashed));
+    EXPECT_FALSE(QFileInfo::exists(older));
     EXPECT_TRUE(QFileInfo::exists(mine));
-    EXPECT_FALSE(QFileInfo::exists(*other.sessionDir()));
+    EXPECT_TRUE(QFileInfo::exists(theirs)) << "a running process's file went";
 
+    runSync(running.cleanupAll());
     runSync(manager.cleanupAll());
     // Nothing left: a later sweep removes the empty root too.
     EXPECT_EQ(runSync(manager.cleanupOrphans()), 0);
