@@ -5,9 +5,9 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
-#include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
 
+#include <cctype>
 #include <pwd.h>
 #include <utility>
 #include <signal.h>
@@ -119,9 +119,19 @@ bool CupsPrintQueue::start(QString* why) {
 
 QString CupsPrintQueue::waitForPdf(const QString& titleStart, int timeoutMs) {
     const qint64 until = QDateTime::currentMSecsSinceEpoch() + timeoutMs;
-    // The driver names the file after the title, its unsafe characters replaced.
-    QString prefix = titleStart.left(8);
-    prefix.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
+    // The driver names the file after the title: letters and digits kept,
+    // a byte past ASCII (each of a Chinese character's three) as its octal
+    // value and "_", anything else "_".
+    QString named;
+    for (const char c : titleStart.toUtf8()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            named += QString::number(byte, 8) + QLatin1Char('_');
+        } else {
+            named += std::isalnum(byte) ? QChar(byte) : QChar(u'_');
+        }
+    }
+    const QString prefix = named.left(8);
     do {
         const QFileInfoList found = QDir(outputFolder()).entryInfoList({prefix + QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
         for (const QFileInfo& f : found) {
