@@ -79,11 +79,12 @@ LinksTabState* EditorPaneState::linksTab() {
             if (linksTab_) linksTab_->setInputs(linksTabInputs());
         });
     }
-    // Opening on Links shows the segment the toolbox asks for.
-    connect(toolbox_, &ToolboxController::changed, linksTab_, [this] {
-        if (linksTab_ && toolbox_->isOpen() && toolbox_->tab() == ToolboxController::linksTab) {
-            linksTab_->selectSegment(toolbox_->linksSegment());
-        }
+    // Opening on Links shows the segment the toolbox asks for; any other
+    // change of the drawer (its introduction ending) keeps the user's choice.
+    connect(toolbox_, &ToolboxController::changed, linksTab_, [this, asked = toolbox_->linksRequests()]() mutable {
+        if (!linksTab_ || asked == toolbox_->linksRequests()) return;
+        asked = toolbox_->linksRequests();
+        if (toolbox_->isOpen() && toolbox_->tab() == ToolboxController::linksTab) linksTab_->selectSegment(toolbox_->linksSegment());
     });
     return linksTab_;
 }

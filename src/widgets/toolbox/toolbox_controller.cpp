@@ -37,6 +37,7 @@ void ToolboxController::close() {
 
 void ToolboxController::openLinks() {
     linksSegment_ = 0;
+    ++linksRequests_;
     open(linksTab);
 }
 

@@ -29,6 +29,8 @@ public:
     bool introShown() const { return introShown_; }
     // The segment the Links tab shows first.
     int linksSegment() const { return linksSegment_; }
+    // Counts the openings on Links that ask for that segment (a badge's tap).
+    int linksRequests() const { return linksRequests_; }
     // From the stored settings, before anyone listens: the tab clamped, the
     // open flag untouched, no notification.
     void initFromSettings(bool introShown, int lastTab);
@@ -60,5 +62,6 @@ private:
     int tab_ = outlineTab;
     bool introShown_ = false;
     int linksSegment_ = 0;
+    int linksRequests_ = 0;
     double lastPaneWidth_ = -1;
 };

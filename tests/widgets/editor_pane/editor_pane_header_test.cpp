@@ -7,6 +7,8 @@
 #include "core/derived/derived_service.h"
 #include "services/knowledge_service/knowledge_service.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/toolbox/tabs/links_tab.h"
+#include "widgets/toolbox/toolbox_controller.h"
 #include "widgets/virtual_blocks/note_footer_builder.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
 
@@ -280,6 +282,23 @@ TEST_F(EditorPaneHeaderTest, ALinkIndexedAfterTheNoteOpenedReachesTheHeaderAndFo
     ASSERT_EQ(incoming.size(), 1);
     EXPECT_EQ(incoming.first().noteId, linking->id());
     EXPECT_EQ(pane.paragraphs(), paragraphs) << "the note's own blocks stay as they were";
+}
+
+// The badge opens Links on its first segment; the user's segment then stays
+// through other changes of the drawer (its introduction ending), until the
+// badge asks again.
+TEST_F(EditorPaneHeaderTest, TheLinksSegmentChosenStaysUntilTheBadgeAsksAgain) {
+    EditorPaneState& pane = mount(newNote(QStringLiteral("Garden"), {QStringLiteral("text")}));
+    ToolboxController& toolbox = *pane.toolbox();
+    LinksTabState& links = *pane.linksTab();
+    toolbox.openLinks();
+    links.selectSegment(2);
+    toolbox.markIntroShown();
+    toolbox.switchTab(ToolboxController::outlineTab);
+    toolbox.switchTab(ToolboxController::linksTab);
+    EXPECT_EQ(links.segment(), 2);
+    toolbox.openLinks();
+    EXPECT_EQ(links.segment(), 0);
 }
 
 TEST_F(EditorPaneHeaderTest, ResourceIdsOfAttachmentReferences) {
