@@ -211,11 +211,19 @@ TEST_P(AgentApiClientJourney, AClientWritesIntoTheLibraryAndTheOpenNote) {
             }, QStringLiteral("the appended line and the typing"));
         });
         j.step("the reloaded note takes a click and typing", [&] {
-            const ItemMap m = app->map();
-            std::optional<Item> appendedBlock;
-            for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock")))
-                if (b.text.contains(QLatin1String("Appended by the agent"))) appendedBlock = b;
-            check(appendedBlock.has_value(), QStringLiteral("the appended block shows"));
+            // The line is clicked where the reloaded page shows it, below the
+            // title: a body drawn over the title would take the click there.
+            auto appendedBelowTitle = [](const ItemMap& m) -> std::optional<Item> {
+                const std::optional<Item> title = m.shown(QStringLiteral("titleField"));
+                for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
+                    if (b.text.contains(QLatin1String("Appended by the agent")) && title && b.rect.top() >= title->rect.bottom()) return b;
+                }
+                return std::nullopt;
+            };
+            app->waitUntil([&](const ItemMap& m) { return appendedBelowTitle(m).has_value(); },
+                           QStringLiteral("the appended block below the title"));
+            const std::optional<Item> appendedBlock = appendedBelowTitle(app->settledMap());
+            check(appendedBlock.has_value(), QStringLiteral("the appended block shows below the title"));
             app->clickAt(*appendedBlock, QPoint(appendedBlock->rect.width() - 4, appendedBlock->rect.height() / 2));
             app->key(QStringLiteral("End"));
             app->type(QStringLiteral(" then read"));
