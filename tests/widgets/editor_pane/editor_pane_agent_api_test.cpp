@@ -7,6 +7,13 @@
 #include "core/tags/memory_tag_files.h"
 #include "core/tags/tag_service.h"
 #include "support/json_text.h"
+#include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/virtual_blocks/note_header_builder.h"
+
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickRenderControl>
+#include <QtQuick/QQuickWindow>
 
 namespace editor_pane_agent_api_test {
 
@@ -55,6 +62,54 @@ TEST_F(EditorPaneAgentApiTest, AnAppendToTheOpenNoteKeepsTheUsersTyping) {
     const Json refused = runSync(controller.updateNoteCore(note->id(), parseJson(R"({"content":"gone"})")));
     EXPECT_EQ(refused, Json({{"error", "note_is_editing"}, {"status", 409}, {"noteId", json::toStd(note->id())}}));
     EXPECT_EQ(stored(note->id()).size(), 2);
+}
+
+// The reload builds a new editor with a new header, which grows as the window
+// polishes it. A frame is its layout, that polish, then the drawing; driven
+// by hand here, so that no later frame mends what the first one draws.
+TEST_F(EditorPaneAgentApiTest, TheReloadedNoteDrawsItsTextBelowTheTitleInItsFirstFrame) {
+    auto note = newNote(QStringLiteral("Diary"), {QStringLiteral("Morning notes")});
+    EditorPaneState& pane = mount(note);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nItem { width: 800; height: 600 }", QUrl());
+    std::unique_ptr<QQuickItem> host(qobject_cast<QQuickItem*>(component.create()));
+    ASSERT_TRUE(host);
+    QQuickRenderControl control;
+    QQuickWindow window(&control);
+    window.resize(800, 600);
+    host->setParentItem(window.contentItem());
+    pane.editorItem()->setParentItem(host.get());
+    pane.editorItem()->setSize(QSizeF(800, 600));
+
+    AgentApiCallbacks callbacks;
+    callbacks.getNotes = [note] { return QList<std::shared_ptr<NoteEntry>>{note}; };
+    callbacks.isNoteEditing = [id = note->id()](const QString& n) { return n == id; };
+    AgentApiController controller(callbacks);
+    const Json out = runSync(controller.updateNoteCore(note->id(), parseJson(R"({"append":"Appended by the agent"})")));
+    ASSERT_FALSE(out.contains("error")) << jsonText(out);
+
+    docedit::DocumentEditorItem* view = pane.editorItem()->surface();
+    ASSERT_EQ(pane.editorItem()->parentItem(), host.get()) << "the new editor takes the old one's place";
+    view->updateLayout();
+    {
+        const QSignalBlocker noNextFrame(&window);
+        control.polishItems();
+    }
+    QQuickItem* title = pane.headerBuilder() ? pane.headerBuilder()->getTitleRenderBox() : nullptr;
+    ASSERT_TRUE(title);
+    const qreal titleBottom = view->itemToDocument(title->mapToItem(view, QPointF(0, title->height()))).y();
+    QStringList below;
+    QStringList over;
+    for (const docedit::NodePtr& n : editorOf(pane).document()->nodes()) {
+        const docedit::TextNode* t = docedit::asText(n);
+        const std::optional<QRectF> r = t ? view->componentRect(n->id()) : std::nullopt;
+        if (r) (r->top() >= titleBottom ? below : over) << t->text().text();
+    }
+    EXPECT_EQ(below, (QStringList{QStringLiteral("Morning notes"), QStringLiteral("Appended by the agent")}));
+    EXPECT_TRUE(over.isEmpty()) << qPrintable(over.join('|'));
+    pane.editorItem()->setParentItem(nullptr);
 }
 
 }  // namespace editor_pane_agent_api_test

@@ -9,6 +9,7 @@
 #include "widgets/virtual_blocks/note_header_builder.h"
 #include "widgets/virtual_blocks/note_header_controller.h"
 
+#include <QtQuick/QQuickRenderControl>
 #include <QtTest/QTest>
 
 namespace note_header_editor_test {
@@ -95,6 +96,69 @@ TEST_F(NoteHeaderEditorTest, FooterKeepsItsTabAcrossRebuilds) {
     EXPECT_EQ(footer->state(), state);
     EXPECT_TRUE(state->expanded());
     EXPECT_TRUE(state->outgoingSelected());
+}
+
+// A frame lays the document out, then polishes the window's items, then draws.
+// The header's own layout grows it only in that polish, once it is in the
+// window: the text below must move down before the drawing, not at some later
+// frame. The window is driven by hand, so that no frame lays out again.
+class NoteHeaderFirstFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        window.resize(700, 600);
+        QQmlComponent component(&engine);
+        component.setData("import Tessik\nDocumentEditorItem { width: 700; height: 600 }", QUrl());
+        view.reset(qobject_cast<DocumentEditorItem*>(component.create()));
+        ASSERT_TRUE(view) << qPrintable(component.errorString());
+        view->setParentItem(window.contentItem());
+        header = std::make_shared<NoteHeaderComponentBuilder>();
+        header->paperColorHex = QStringLiteral("#FFFFFF");
+        QList<BuilderPtr> builders{header};
+        builders << defaultComponentBuilders();
+        view->setComponentBuilders(builders);
+        blocks::NoteHeaderFields f;
+        f.title = QStringLiteral("Diary");
+        doc = std::make_unique<Document>(QList<NodePtr>{
+            std::make_shared<blocks::NoteHeaderNode>(f),
+            std::make_shared<ParagraphNode>(QStringLiteral("p1"), AttributedText(QStringLiteral("Morning notes")))});
+        editor = std::make_unique<Editor>(doc.get(), &composer);
+        view->setEditor(editor.get());
+    }
+    void TearDown() override {
+        if (view) view->setEditor(nullptr);
+        view.reset();
+    }
+
+    // Where the title's box ends, in the document's coordinates.
+    qreal titleBottom() const {
+        QQuickItem* title = header->getTitleRenderBox();
+        return view->itemToDocument(title->mapToItem(view.get(), QPointF(0, title->height()))).y();
+    }
+
+    QQmlEngine engine;
+    QQuickRenderControl control;
+    QQuickWindow window{&control};
+    std::unique_ptr<DocumentEditorItem> view;
+    std::shared_ptr<NoteHeaderComponentBuilder> header;
+    DocumentComposer composer;
+    std::unique_ptr<Document> doc;
+    std::unique_ptr<Editor> editor;
+};
+
+TEST_F(NoteHeaderFirstFrameTest, TheTextBelowTheHeaderMovesDownBeforeTheFrameIsDrawn) {
+    view->updateLayout();  // the frame's layout: the header item is new
+    const qreal first = view->componentRect(QStringLiteral("p1"))->top();
+    {
+        // The frame's polish alone; the next frame's layout is not run.
+        const QSignalBlocker noNextFrame(&window);
+        control.polishItems();
+    }
+    const std::optional<QRectF> body = view->componentRect(QStringLiteral("p1"));
+    ASSERT_TRUE(header->getTitleRenderBox());
+    ASSERT_TRUE(body);
+    EXPECT_GT(body->top(), first) << "the header grew in the polish";
+    EXPECT_GE(body->top(), titleBottom()) << "the body lies under the title";
 }
 
 }  // namespace note_header_editor_test

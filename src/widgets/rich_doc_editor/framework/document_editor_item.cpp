@@ -111,6 +111,11 @@ void DocumentEditorItem::remeasureComponent(const QString& nodeId) {
         if (e.node && e.node->id() == nodeId) e.measured = false;
     }
     topsDirty_ = true;
+    // A live item mostly changes height as the window polishes it, after the
+    // frame's layout: laid out again in that same polish, or the frame draws
+    // the text below at the old height, under the item, until something else
+    // changes.
+    polish();
     update();
 }
 
@@ -930,6 +935,8 @@ void DocumentEditorItem::itemChange(ItemChange change, const ItemChangeData& val
         frameConnection_ = connect(value.window, &QQuickWindow::afterAnimating, this, [this] { updateLayout(); });
     }
 }
+
+void DocumentEditorItem::updatePolish() { updateLayout(); }
 
 void DocumentEditorItem::setRenderScale(qreal scale) {
     if (!(scale > 0) || scale == renderScale_) return;

@@ -147,6 +147,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
     void itemChange(ItemChange change, const ItemChangeData& value) override;
+    void updatePolish() override;
 
 private:
     void updateTextureSize();
