@@ -277,10 +277,13 @@ void NoteHeaderController::fieldTapped(int field) {
     if (field != dnhc::idx(NoteHeaderField::title) || defaultTitleSelected_) return;
     if (!note_header_fields::looksLikeDefaultDateTitle(fieldText(field))) return;
     defaultTitleSelected_ = true;
-    afterFrame([this] {
+    afterFrame([this, shown = fieldText(field)] {
         auto* t = fields_[dnhc::idx(NoteHeaderField::title)].text.data();
         if (!t || !t->hasActiveFocus()) return;
-        QMetaObject::invokeMethod(t, "select", Q_ARG(int, 0), Q_ARG(int, static_cast<int>(fieldText(0).size())));
+        // Keys a busy application handled first are the user's title, not
+        // something to type over.
+        if (fieldText(0) != shown) return;
+        QMetaObject::invokeMethod(t, "select", Q_ARG(int, 0), Q_ARG(int, static_cast<int>(shown.size())));
     });
 }
 

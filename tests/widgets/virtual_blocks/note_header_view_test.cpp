@@ -89,6 +89,16 @@ TEST_F(NoteHeaderViewTest, FirstTapSelectsADateTitleOnce) {
     EXPECT_EQ(title->property("selectedText").toString(), QStringLiteral("March 5, 2024 2:30 PM"));
     click(title);
     EXPECT_TRUE(title->property("selectedText").toString().isEmpty());
+
+    // Keys handled before the selection's turn stay the title.
+    show(fieldsOf(HeaderStyle::defaultStyle, QStringLiteral("March 5, 2024 2:30 PM")));
+    title = part("titleField");
+    title->forceActiveFocus();
+    controller->fieldTapped(0);
+    title->setProperty("text", QStringLiteral("D"));
+    settle();
+    EXPECT_EQ(title->property("text").toString(), QStringLiteral("D"));
+    EXPECT_TRUE(title->property("selectedText").toString().isEmpty());
 }
 
 TEST_F(NoteHeaderViewTest, EmptyAuthorFadesInWithThePointer) {
