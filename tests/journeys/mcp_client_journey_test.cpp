@@ -192,19 +192,21 @@ TEST_P(McpClientJourney, AClientWritesThroughMcpAndTheNoteKeepsItsBlocks) {
                            map.shownWithPrefix(QStringLiteral("editorBlock")).size() >= blocksBefore + 2;
                 },
                 QStringLiteral("the appended line with the canvas and the deck after it"));
-            // The user goes to the first line from the keyboard: a click on the
-            // page the tab brings back lands a line or two above the line
-            // clicked (a fault left open: the title took the click in Chinese).
-            app->settledMap();
-            app->key(QStringLiteral("ctrl+Home"));
+            // A click on the reloaded page lands on the line clicked (it went a
+            // line or two higher, or into the title, while the page laid out
+            // its text under a header still measured short).
+            const ItemMap m = app->settledMap();
+            const std::optional<Item> line = blockWith(m, QStringLiteral("Appended through MCP."));
+            check(line.has_value(), QStringLiteral("the appended line after the layout"));
+            app->clickAt(*line, QPoint(30, line->rect.height() / 2));
             app->waitUntil([](const ItemMap& map) {
-                const std::optional<Item> at = blockWith(map, QStringLiteral("Roadmap is linked"));
+                const std::optional<Item> at = blockWith(map, QStringLiteral("Appended through MCP."));
                 return at && at->focus;
-            }, QStringLiteral("the caret in the first line"));
+            }, QStringLiteral("the caret in the appended line"));
             app->key(QStringLiteral("End"));
             app->type(QStringLiteral(" Edited by me."));
-            app->waitUntil([](const ItemMap& map) { return blockWith(map, QStringLiteral("Edited by me.")).has_value(); },
-                           QStringLiteral("the edit shows"));
+            app->waitUntil([](const ItemMap& map) { return blockWith(map, QStringLiteral("Appended through MCP. Edited by me.")).has_value(); },
+                           QStringLiteral("the edit shows at the end of the appended line"));
             app->key(QStringLiteral("ctrl+s"));
             keep(j, QStringLiteral("mcp_injected_") + locale);
             EXPECT_EQ(quit(*app), 0);

@@ -283,7 +283,9 @@ Rectangle {
             objectName: "zoomWheel"
             target: null
             acceptedModifiers: Qt.ControlModifier
-            onWheel: function(event) { if (pane.paneState) pane.paneState.wheelZoom(event.angleDelta.y) }
+            // The zoom takes a scroll delta, positive downwards; the wheel's
+            // angle is positive away from the user, which zooms in.
+            onWheel: function(event) { if (pane.paneState) pane.paneState.wheelZoom(-event.angleDelta.y) }
         }
         PinchHandler {
             objectName: "zoomPinch"

@@ -102,6 +102,21 @@ TEST_F(EditorPaneLayoutViewTest, FixedA4PageIsLaidOutAtNinetySixDotsPerInchAndCe
     EXPECT_FALSE(part("pageScroll")->property("scrolls").toBool());
 }
 
+// In source mode the pane itself takes Ctrl+wheel over the page, in the
+// same directions as the rich editor (it zoomed out for a wheel turned away).
+TEST_F(EditorPaneLayoutViewTest, CtrlWheelOverTheSourcePageZoomsAsOverTheRichOne) {
+    EditorPaneState& pane = create(newNote(QStringLiteral("Zoom"), {QStringLiteral("text")}),
+                                   [](EditorPaneArgs& a) { a.settings.previewMode = QStringLiteral("markdown"); });
+    loadAndShow(pane, {800, 600});
+    ASSERT_TRUE(shows("paneSourceHost"));
+    const QPointF middle(400, 300);
+    wheel(middle, 120, Qt::ControlModifier);
+    EXPECT_NEAR(pane.pageZoom(), 1.1, 1e-9);
+    wheel(middle, -120, Qt::ControlModifier);
+    wheel(middle, -120, Qt::ControlModifier);
+    EXPECT_NEAR(pane.pageZoom(), 0.9, 1e-9);
+}
+
 TEST_F(EditorPaneLayoutViewTest, CtrlWheelZoomsOneStepAndAWideZoomScrollsSideways) {
     auto note = newNote(QStringLiteral("Zoom"), {QStringLiteral("text")});
     EditorPaneState& pane = create(note);
@@ -110,14 +125,15 @@ TEST_F(EditorPaneLayoutViewTest, CtrlWheelZoomsOneStepAndAWideZoomScrollsSideway
     EXPECT_FALSE(scroll->property("scrolls").toBool());
     EXPECT_DOUBLE_EQ(scroll->property("contentWidth").toDouble(), 800);
 
+    // The wheel turned away from the user zooms in, towards the user out.
     const QPointF middle(400, 300);
-    wheel(middle, -120, Qt::ControlModifier);
+    wheel(middle, 120, Qt::ControlModifier);
     EXPECT_NEAR(pane.pageZoom(), 1.1, 1e-9);
-    wheel(middle, 120, Qt::ControlModifier);
-    wheel(middle, 120, Qt::ControlModifier);
+    wheel(middle, -120, Qt::ControlModifier);
+    wheel(middle, -120, Qt::ControlModifier);
     EXPECT_NEAR(pane.pageZoom(), 0.9, 1e-9);
     // Without Ctrl a wheel scrolls, never zooms.
-    wheel(middle, -120, Qt::NoModifier);
+    wheel(middle, 120, Qt::NoModifier);
     EXPECT_NEAR(pane.pageZoom(), 0.9, 1e-9);
 
     pane.setPageZoom(1.5);
