@@ -17,7 +17,18 @@ namespace editor_pane_layout_view_test {
 
 using namespace editor_pane_test;
 
-class EditorPaneLayoutViewTest : public EditorPaneViewTest {};
+class EditorPaneLayoutViewTest : public EditorPaneViewTest {
+protected:
+    // The wheel turned away from the user zooms in one step, towards the
+    // user out: one step up and two down from 100 % end at 90 %.
+    void zoomInThenOutTwice(EditorPaneState& pane, QPointF at) {
+        wheel(at, 120, Qt::ControlModifier);
+        EXPECT_NEAR(pane.pageZoom(), 1.1, 1e-9);
+        wheel(at, -120, Qt::ControlModifier);
+        wheel(at, -120, Qt::ControlModifier);
+        EXPECT_NEAR(pane.pageZoom(), 0.9, 1e-9);
+    }
+};
 
 TEST_F(EditorPaneLayoutViewTest, SpinnerWhileTheStoredDocumentLoadsThenTheEditor) {
     auto note = newNote(QStringLiteral("Loaded"), {QStringLiteral("body text")});
@@ -109,12 +120,7 @@ TEST_F(EditorPaneLayoutViewTest, CtrlWheelOverTheSourcePageZoomsAsOverTheRichOne
                                    [](EditorPaneArgs& a) { a.settings.previewMode = QStringLiteral("markdown"); });
     loadAndShow(pane, {800, 600});
     ASSERT_TRUE(shows("paneSourceHost"));
-    const QPointF middle(400, 300);
-    wheel(middle, 120, Qt::ControlModifier);
-    EXPECT_NEAR(pane.pageZoom(), 1.1, 1e-9);
-    wheel(middle, -120, Qt::ControlModifier);
-    wheel(middle, -120, Qt::ControlModifier);
-    EXPECT_NEAR(pane.pageZoom(), 0.9, 1e-9);
+    zoomInThenOutTwice(pane, QPointF(400, 300));
 }
 
 TEST_F(EditorPaneLayoutViewTest, CtrlWheelZoomsOneStepAndAWideZoomScrollsSideways) {
@@ -125,13 +131,8 @@ TEST_F(EditorPaneLayoutViewTest, CtrlWheelZoomsOneStepAndAWideZoomScrollsSideway
     EXPECT_FALSE(scroll->property("scrolls").toBool());
     EXPECT_DOUBLE_EQ(scroll->property("contentWidth").toDouble(), 800);
 
-    // The wheel turned away from the user zooms in, towards the user out.
     const QPointF middle(400, 300);
-    wheel(middle, 120, Qt::ControlModifier);
-    EXPECT_NEAR(pane.pageZoom(), 1.1, 1e-9);
-    wheel(middle, -120, Qt::ControlModifier);
-    wheel(middle, -120, Qt::ControlModifier);
-    EXPECT_NEAR(pane.pageZoom(), 0.9, 1e-9);
+    zoomInThenOutTwice(pane, middle);
     // Without Ctrl a wheel scrolls, never zooms.
     wheel(middle, 120, Qt::NoModifier);
     EXPECT_NEAR(pane.pageZoom(), 0.9, 1e-9);
