@@ -22,10 +22,10 @@ public:
 
 public Q_SLOTS:
     QStringList GetCapabilities() { return {QStringLiteral("body")}; }
-    QString GetServerInformation(QString& vendor, QString& version, QString& spec) {
+    QString GetServerInformation(QString& vendor, QString& version, QString& protocolVersion) {
         vendor = QStringLiteral("journey");
         version = QStringLiteral("1");
-        spec = QStringLiteral("1.2");
+        protocolVersion = QStringLiteral("1.2");
         return QStringLiteral("journey-notifications");
     }
     uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary, const QString& body,
