@@ -922,7 +922,8 @@ TEST_F(MainFrameView, TheCalendarShowsTheMonthTheChosenDayAndItsNotes) {
         return std::make_shared<NoteEntry>(QStringLiteral("/v/notes/%1.md.enc").arg(title), meta, QString());
     };
     auto today = makeNote(QStringLiteral("Today"), now);
-    today->meta().dueDateMs = now.addSecs(3600).toMSecsSinceEpoch();
+    // Due on today's date whatever the hour the test runs at.
+    today->meta().dueDateMs = QDateTime(now.date(), QTime(12, 0)).toMSecsSinceEpoch();
     page->setVaultFolder(QStringLiteral("/v"));
     page->setListedNotes({today, makeNote(QStringLiteral("Long ago"), now.addDays(-400))});
     show(1200, 800);
@@ -944,9 +945,11 @@ TEST_F(MainFrameView, TheCalendarShowsTheMonthTheChosenDayAndItsNotes) {
     EXPECT_EQ(todayCell.value("markers").toList().size(), 2) << "a due date and a note";
     saveGrab(QStringLiteral("calendar-today"));
 
-    const QString tomorrow = now.date().addDays(1).toString(Qt::ISODate);
-    click(QStringLiteral("calendarDay_") + tomorrow);
-    EXPECT_EQ(cal->shownKey(), tomorrow);
+    // Another day of this month with nothing on it: tomorrow, or yesterday on the month's last day.
+    const QDate otherDay = now.date().addDays(now.date().day() == now.date().daysInMonth() ? -1 : 1);
+    const QString other = otherDay.toString(Qt::ISODate);
+    click(QStringLiteral("calendarDay_") + other);
+    EXPECT_EQ(cal->shownKey(), other);
     EXPECT_EQ(layout->calendarMonth(), QDate(now.date().year(), now.date().month(), 1)) << "the month stays";
     EXPECT_TRUE(shown(QStringLiteral("calendarEnjoy")));
     EXPECT_TRUE(shown(QStringLiteral("calendarNotesPill"))) << "the notes pill shows 0";
