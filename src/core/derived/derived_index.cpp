@@ -3,6 +3,11 @@
 #include "core/derived/json_read.h"
 #include "utils/json_fast_write.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <vector>
+
 using namespace derived::jsonread;
 
 namespace {
@@ -18,13 +23,11 @@ Json listsToJson(const derived::EntryLists<E>& lists) {
     return out;
 }
 
+// Each entry of a map's slots [first, last), each after a comma.
 template <class E>
-void appendListsText(QByteArray& out, const derived::EntryLists<E>& lists) {
-    out.append('{');
-    bool first = true;
-    lists.forEach([&](const QString& key, const QList<E>& list) {
-        if (!first) out.append(',');
-        first = false;
+void appendListsText(QByteArray& out, const derived::EntryLists<E>& lists, qsizetype first, qsizetype last) {
+    lists.forEachIn(first, last, [&](const QString& key, const QList<E>& list) {
+        out.append(',');
         json_fast::appendText(out, key);
         out.append(":[");
         for (qsizetype i = 0; i < list.size(); ++i) {
@@ -33,8 +36,19 @@ void appendListsText(QByteArray& out, const derived::EntryLists<E>& lists) {
         }
         out.append(']');
     });
-    out.append('}');
 }
+
+void appendSearchText(QByteArray& out, const DerivedIndex::SearchMap& search, qsizetype first, qsizetype last) {
+    search.forEachIn(first, last, [&](const QString& key, const SearchIndexEntry& e) {
+        out.append(',');
+        json_fast::appendText(out, key);
+        out.append(':');
+        e.appendJsonText(out);
+    });
+}
+
+// Slots written as one part of the saved text.
+constexpr qsizetype kSlotsPerPart = 512;
 
 template <class E>
 void listsFromJson(const Json& obj, const char* key, derived::EntryLists<E>& into) {
@@ -80,30 +94,61 @@ Json DerivedIndex::toJson() const {
     return out;
 }
 
-QByteArray DerivedIndex::toJsonText() const {
+QByteArray DerivedIndex::toJsonText(QThreadPool* pool) const {
+    // The four maps in their order, cut into parts of whole keys; each part
+    // writes every one of its entries after a comma, and the first comma of a
+    // map is dropped when the parts are joined.
+    struct Part {
+        int map;
+        qsizetype first;
+        qsizetype last;
+        QByteArray text;
+    };
+    const qsizetype slotCounts[] = {backlinks_.slotCount(), resources_.slotCount(), tags_.slotCount(), search_.slotCount()};
+    std::vector<Part> parts;
+    for (int map = 0; map < 4; ++map) {
+        for (qsizetype first = 0; first < slotCounts[map]; first += kSlotsPerPart) {
+            parts.push_back({map, first, std::min(slotCounts[map], first + kSlotsPerPart), {}});
+        }
+    }
+    const auto write = [this](Part& part) {
+        switch (part.map) {
+        case 0: appendListsText(part.text, backlinks_, part.first, part.last); break;
+        case 1: appendListsText(part.text, resources_, part.first, part.last); break;
+        case 2: appendListsText(part.text, tags_, part.first, part.last); break;
+        default: appendSearchText(part.text, search_, part.first, part.last); break;
+        }
+    };
+    if (pool && parts.size() > 1) {
+        QtConcurrent::blockingMap(pool, parts, write);
+    } else {
+        for (Part& part : parts) write(part);
+    }
+
+    qsizetype size = 128;
+    for (const Part& part : parts) size += part.text.size();
     QByteArray out;
-    qsizetype guess = 256;
-    search_.forEach([&](const QString&, const SearchIndexEntry& e) { guess += 96 + 3 * (e.title.size() + e.plainText.size()); });
-    out.reserve(guess + 128 * (backlinks_.entryCount() + resources_.entryCount() + tags_.entryCount()));
+    out.reserve(size);
     out.append("{\"version\":");
     json_fast::appendInt(out, version_);
     out.append(",\"built_at\":");
     json_fast::appendInt(out, builtAt_);
-    out.append(",\"backlinks\":");
-    appendListsText(out, backlinks_);
-    out.append(",\"resources\":");
-    appendListsText(out, resources_);
-    out.append(",\"tags\":");
-    appendListsText(out, tags_);
-    out.append(",\"search\":{");
-    bool first = true;
-    search_.forEach([&](const QString& key, const SearchIndexEntry& e) {
-        if (!first) out.append(',');
-        first = false;
-        json_fast::appendText(out, key);
-        out.append(':');
-        e.appendJsonText(out);
-    });
+    static const char* const kOpen[] = {",\"backlinks\":{", "},\"resources\":{", "},\"tags\":{", "},\"search\":{"};
+    size_t at = 0;
+    for (int map = 0; map < 4; ++map) {
+        out.append(kOpen[map]);
+        bool first = true;
+        for (; at < parts.size() && parts[at].map == map; ++at) {
+            QByteArrayView text(parts[at].text);
+            if (first && !text.isEmpty()) {
+                text = text.sliced(1);
+                first = false;
+            }
+            out.append(text);
+            // Let go of each part once copied: the whole text is megabytes.
+            parts[at].text = QByteArray();
+        }
+    }
     out.append("}}");
     return out;
 }

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class QThreadPool;
+
 class DerivedIndex {
 public:
     using BacklinkMap = derived::EntryLists<BacklinkIndexEntry>;
@@ -42,8 +44,9 @@ public:
     Json stats() const;
 
     Json toJson() const;
-    // The compact text of toJson(), written without building the tree.
-    QByteArray toJsonText() const;
+    // The compact text of toJson(), written without building the tree; with
+    // a pool, its parts are written there side by side.
+    QByteArray toJsonText(QThreadPool* pool = nullptr) const;
     // Throws TypeError when a value has the wrong type; there is no partial read.
     static DerivedIndex fromJson(const Json& obj);
 

@@ -316,7 +316,7 @@ void DerivedService::persistDebounced() {
 }
 
 DerivedService::SavedText DerivedService::savedTextOf(const DerivedIndex& index) {
-    const QByteArray bytes = index.toJsonText();
+    const QByteArray bytes = index.toJsonText(derivedWorkerPool());
     const size_t hash = qHash(bytes, 0);
     return SavedText{bytes, hash};
 }

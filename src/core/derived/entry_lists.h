@@ -83,6 +83,18 @@ public:
         }
     }
 
+    // Slots hold the keys in map order, removed ones included until swept:
+    // forEachIn() walks the live ones of a range, so that threads can share
+    // one walk of the map.
+    qsizetype slotCount() const { return qsizetype(slots_.size()); }
+    template <class F>
+    void forEachIn(qsizetype first, qsizetype last, F&& f) const {
+        for (qsizetype i = first; i < last; ++i) {
+            const Slot& s = slots_[size_t(i)];
+            if (s.live) f(s.key, s.value);
+        }
+    }
+
     QStringList keys() const {
         QStringList out;
         out.reserve(size());
@@ -132,16 +144,34 @@ public:
 
     // Appends under `key`, creating the key at the end of the map when new.
     void append(const QString& key, E entry) {
-        keysByNote_[entry.noteId].insert(key);
+        remember(keysByNote_[entry.noteId], key);
         lists_[key].append(std::move(entry));
         ++entries_;
+    }
+
+    // append() for each entry, under the key `keyOf` gives it.
+    template <class KeyOf>
+    void appendAll(QList<E> entries, KeyOf&& keyOf) {
+        QStringList* keys = nullptr;
+        QString keysNote;
+        for (E& e : entries) {
+            // A note's entries come together: its keys are looked up once.
+            if (!keys || keysNote != e.noteId) {
+                keys = &keysByNote_[e.noteId];
+                keysNote = e.noteId;
+            }
+            const QString key = keyOf(e);
+            remember(*keys, key);
+            lists_[key].append(std::move(e));
+            ++entries_;
+        }
     }
 
     // A whole list as read from a saved index (which may hold an empty one).
     // A key read twice keeps the entries of both.
     void putList(const QString& key, QList<E> list) {
         if (list.isEmpty()) holdsEmptyLists_ = true;
-        for (const E& e : list) keysByNote_[e.noteId].insert(key);
+        for (const E& e : list) remember(keysByNote_[e.noteId], key);
         entries_ += list.size();
         if (QList<E>* existing = lists_.find(key)) {
             existing->append(std::move(list));
@@ -152,7 +182,8 @@ public:
 
     // Drops every entry of the note and every key left without entries.
     void removeNote(const QString& noteId) {
-        const QSet<QString> keys = keysByNote_.take(noteId);
+        // A key listed twice finds nothing of the note the second time.
+        const QStringList keys = keysByNote_.take(noteId);
         for (const QString& key : keys) {
             QList<E>* list = lists_.find(key);
             if (!list) continue;
@@ -175,10 +206,19 @@ public:
     QStringList keysOfNote(const QString& noteId) const {
         const auto it = keysByNote_.constFind(noteId);
         if (it == keysByNote_.constEnd()) return {};
-        QStringList keys(it->cbegin(), it->cend());
-        keys.removeIf([&](const QString& k) { return !lists_.contains(k); });
-        std::sort(keys.begin(), keys.end(),
-                  [&](const QString& a, const QString& b) { return lists_.position(a) < lists_.position(b); });
+        std::vector<std::pair<qsizetype, QString>> placed;
+        placed.reserve(size_t(it->size()));
+        for (const QString& k : *it) {
+            const qsizetype at = lists_.position(k);
+            if (at >= 0) placed.emplace_back(at, k);
+        }
+        std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        placed.erase(std::unique(placed.begin(), placed.end(),
+                                 [](const auto& a, const auto& b) { return a.first == b.first; }),
+                     placed.end());
+        QStringList keys;
+        keys.reserve(qsizetype(placed.size()));
+        for (auto& p : placed) keys << std::move(p.second);
         return keys;
     }
 
@@ -186,10 +226,26 @@ public:
     void forEach(F&& f) const {
         lists_.forEach(std::forward<F>(f));
     }
+    qsizetype slotCount() const { return lists_.slotCount(); }
+    template <class F>
+    void forEachIn(qsizetype first, qsizetype last, F&& f) const {
+        lists_.forEachIn(first, last, std::forward<F>(f));
+    }
 
 private:
+    // Mostly without repeats: a key already among the last few is not added
+    // again. A hash set per note cost more than all its entries.
+    static void remember(QStringList& keys, const QString& key) {
+        const qsizetype from = std::max<qsizetype>(0, keys.size() - 8);
+        for (qsizetype i = keys.size() - 1; i >= from; --i) {
+            if (keys[i] == key) return;
+        }
+        keys.append(key);
+    }
+
     OrderedHash<QList<E>> lists_;
-    QHash<QString, QSet<QString>> keysByNote_;
+    // The keys holding entries of each note; a key may be listed more than once.
+    QHash<QString, QStringList> keysByNote_;
     qsizetype entries_ = 0;
     bool holdsEmptyLists_ = false;
 };

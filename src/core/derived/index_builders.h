@@ -78,10 +78,7 @@ public:
     }
 
     static void appendAll(Map& map, QList<Entry> entries) {
-        for (Entry& e : entries) {
-            const QString key = Derived::keyOf(e);
-            map.append(key, std::move(e));
-        }
+        map.appendAll(std::move(entries), [](const Entry& e) { return Derived::keyOf(e); });
     }
 
 private:

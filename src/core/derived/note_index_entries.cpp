@@ -135,14 +135,16 @@ void NoteIndexEntries::applyTo(DerivedIndex& index) const {
     index.mutableSearch().insert(noteId, search);
 }
 
-namespace detail_note_index_entries {
-
 // Notes are read apart from each other, so a rebuild reads them on every
 // core; the maps are then filled in note order, as one thread would.
-QThreadPool* buildPool() {
+QThreadPool* derivedWorkerPool() {
     static QThreadPool* pool = newProcessPool(std::max(2, QThread::idealThreadCount()));
     return pool;
 }
+
+namespace detail_note_index_entries {
+
+QThreadPool* buildPool() { return derivedWorkerPool(); }
 
 constexpr size_t kNotesPerJob = 64;
 

@@ -75,6 +75,10 @@ QFuture<BuiltNotes> buildNoteIndexEntriesInBackground(std::vector<std::pair<QStr
 QFuture<BuiltNotes> loadNoteIndexEntriesInBackground(QStringList ids,
                                                      std::function<WorkerNoteRead(const QString&)> load, qint64 nowMs);
 
+// The workers of rebuilds and of writing the saved index: one per core,
+// apart from the application's own pool.
+QThreadPool* derivedWorkerPool();
+
 // A whole index from the entries of every note, filled in the order given.
 DerivedIndex assembleDerivedIndex(std::vector<NoteIndexEntries> built, qint64 nowMs);
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QThreadPool>
+
 namespace {
 
 BacklinkIndexEntry link(const QString& from, const QString& to, const QString& refId) {
@@ -137,6 +139,77 @@ TEST(DerivedIndexFile, WrongTypesFailTheWholeRead) {
     for (const char* text : bad) {
         EXPECT_THROW(DerivedIndex::fromJson(parseJson(text)), TypeError) << text;
     }
+}
+
+// Large indexes are written in parts on workers: the joined parts must be
+// the one-thread text, also where removed keys leave whole parts empty.
+TEST(DerivedIndexFile, TheTextWrittenInPartsOnWorkersIsTheTreesText) {
+    QThreadPool pool;
+    pool.setMaxThreadCount(4);
+    EXPECT_EQ(DerivedIndex::empty(3).toJsonText(&pool).toStdString(), jsonText(DerivedIndex::empty(3).toJson()));
+
+    DerivedIndex index(11);
+    for (int i = 0; i < 3000; ++i) {
+        const QString id = QStringLiteral("n%1").arg(i);
+        const QString to = QStringLiteral("n%1").arg((i * 7) % 2100);
+        BacklinkIndexEntry b = link(id, to, QStringLiteral("ref_%1 \"引\"").arg(i));
+        if (i % 3 == 0) b.context = QStringLiteral("见 %1\n").arg(i);
+        BacklinksBuilder::appendAll(index.mutableBacklinks(), {b});
+        TagIndexEntry t;
+        t.noteId = id;
+        t.tagId = QStringLiteral("tag %1").arg(i % 40);
+        TagIndexBuilder::appendAll(index.mutableTags(), {t});
+        SearchIndexEntry s;
+        s.noteId = id;
+        s.title = QStringLiteral("Note %1 · é").arg(i);
+        s.plainText = QStringLiteral("text\t%1 😀").arg(i);
+        index.mutableSearch().insert(id, s);
+    }
+    // The first part of the search map and of the backlinks left without a
+    // live key, and tombstones spread through the rest.
+    for (int i = 0; i < 3000; ++i) {
+        if (i < 600 || i % 5 == 0) index.mutableSearch().remove(QStringLiteral("n%1").arg(i));
+    }
+    for (int i = 0; i < 3000; ++i) {
+        if ((i * 7) % 2100 < 520) index.mutableBacklinks().removeNote(QStringLiteral("n%1").arg(i));
+    }
+    const std::string tree = jsonText(index.toJson());
+    EXPECT_EQ(index.toJsonText(&pool).toStdString(), tree);
+    EXPECT_EQ(index.toJsonText().toStdString(), tree);
+    EXPECT_EQ(DerivedIndex::fromJson(parseJson(tree)).toJsonText(&pool).toStdString(), tree);
+}
+
+// A note's keys are remembered mostly without repeats; whatever repeats,
+// queries give each key once in map order and removal takes every entry.
+TEST(DerivedIndexFile, ANotesKeysComeOnceInMapOrderAndLeaveWithIt) {
+    DerivedIndex index(1);
+    const auto tag = [](const QString& note, const QString& tagId) {
+        TagIndexEntry t;
+        t.noteId = note;
+        t.tagId = tagId;
+        return t;
+    };
+    index.mutableTags().append("first", tag("b", "first"));
+    QList<TagIndexEntry> entries;
+    QStringList expected{"first"};
+    for (int i = 0; i < 12; ++i) {
+        entries << tag("a", QStringLiteral("t%1").arg(i));
+        expected << QStringLiteral("t%1").arg(i);
+    }
+    // Again, out of turn: far back, near, and a key another note made first.
+    entries << tag("a", "t0") << tag("a", "t10") << tag("a", "first") << tag("a", "t0");
+    TagIndexBuilder::appendAll(index.mutableTags(), entries);
+    index.mutableTags().append("t3", tag("a", "t3"));
+
+    EXPECT_EQ(index.getTagsForNote("a"), expected);
+    EXPECT_EQ(index.getNotesWithTag("t0").size(), 3);
+    EXPECT_EQ(index.tags().entryCount(), 18);
+
+    index.mutableTags().removeNote("a");
+    EXPECT_EQ(index.getTagsForNote("a"), QStringList());
+    EXPECT_EQ(index.tags().keyCount(), 1);
+    EXPECT_EQ(index.tags().entryCount(), 1);
+    EXPECT_EQ(index.getTagsForNote("b"), QStringList{"first"});
 }
 
 TEST(DerivedIndexFile, StatsCountKeysAndEntries) {
