@@ -644,6 +644,21 @@ AppRun& Journey::start(const QMap<QString, QString>& environment) {
     return *app_;
 }
 
+namespace detail_journey {
+
+// libfaketime's relative form: a sign, a number and an optional unit.
+std::optional<qint64> offsetSeconds(const QString& offset) {
+    static const QRegularExpression form(QStringLiteral("^([+-]\\d+)([smhdy]?)$"));
+    const QRegularExpressionMatch m = form.match(offset.trimmed());
+    if (!m.hasMatch()) return std::nullopt;
+    static const QMap<QString, qint64> unit{{QString(), 1},           {QStringLiteral("s"), 1},
+                                            {QStringLiteral("m"), 60}, {QStringLiteral("h"), 3600},
+                                            {QStringLiteral("d"), 86400}, {QStringLiteral("y"), 365 * 86400}};
+    return m.captured(1).toLongLong() * unit.value(m.captured(2));
+}
+
+}  // namespace detail_journey
+
 QMap<QString, QString> clockMovedBy(const QString& offset) {
     QString library;
     for (const QString& arch : QDir(QStringLiteral("/usr/lib")).entryList({QStringLiteral("*-linux-gnu")}, QDir::Dirs)) {
@@ -651,9 +666,18 @@ QMap<QString, QString> clockMovedBy(const QString& offset) {
         if (QFileInfo::exists(candidate)) library = candidate;
     }
     check(!library.isEmpty(), QStringLiteral("libfaketime is missing (scripts/install-deps.sh installs faketime)"));
+    // A run whose own clock is already moved (to try the journeys at a
+    // midnight) moves the application's from there, so that both still agree
+    // on the day before the move.
+    QString moved = offset;
+    if (const auto outer = detail_journey::offsetSeconds(qEnvironmentVariable("FAKETIME"))) {
+        const auto own = detail_journey::offsetSeconds(offset);
+        check(own.has_value(), QStringLiteral("a clock offset such as \"-1h\" or \"+2d\", got ") + offset);
+        moved = QStringLiteral("%1%2").arg(*outer + *own >= 0 ? QStringLiteral("+") : QString()).arg(*outer + *own);
+    }
     // Timers run on the monotonic clock, which stays as it is.
     QMap<QString, QString> environment{{QStringLiteral("LD_PRELOAD"), library},
-                                       {QStringLiteral("FAKETIME"), offset},
+                                       {QStringLiteral("FAKETIME"), moved},
                                        {QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1")}};
     // Under AddressSanitizer the allocator stamps each new region with the
     // monotonic time while it holds the region's lock. That call reaches

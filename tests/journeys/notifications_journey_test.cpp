@@ -48,10 +48,19 @@ private:
 void dueInTwoMinutes(AppRun& app) {
     app.click(QStringLiteral("propertiesDueRow"));
     app.waitFor(QStringLiteral("dueDatePickerDialog"));
-    app.click(QStringLiteral("todayButton"));
+    // Two minutes from a minute before midnight are tomorrow's.
+    const QDateTime due = QDateTime::currentDateTime().addSecs(120);
+    const QString day = due.date().toString(QStringLiteral("yyyy-MM-dd"));
+    app.click(due.date() == QDate::currentDate() ? QStringLiteral("todayButton") : QStringLiteral("tomorrowButton"));
+    // The dialog counts from when it opened, which may be the day before.
+    if (!app.map().shown(QStringLiteral("dueDateField"), 0).value_or(Item{}).text.contains(day)) {
+        app.click(QStringLiteral("dueDateField"));
+        app.key(QStringLiteral("ctrl+a"));
+        app.type(day);
+    }
     app.click(QStringLiteral("dueTimeField"));
     app.key(QStringLiteral("ctrl+a"));
-    app.type(QDateTime::currentDateTime().addSecs(120).toString(QStringLiteral("HH:mm")));
+    app.type(due.toString(QStringLiteral("HH:mm")));
     app.click(QStringLiteral("dueReminder_0"));
     app.click(QStringLiteral("saveButton"));
     app.waitGone(QStringLiteral("dueDatePickerDialog"));
