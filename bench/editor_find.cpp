@@ -3,6 +3,7 @@
 // plain QString::indexOf scan of the same texts timed in the same iterations.
 #include "bench_main.h"
 #include "editor_bench_note.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include <benchmark/benchmark.h>
@@ -36,7 +37,7 @@ void runFindAll(benchmark::State& state, const QString& query, bool regex) {
     RichDocEditorParams params;
     RichDocEditorState editor(params, std::make_shared<ManualTimerSource>());
     editor.initEditorWithNodes(makeNote());
-    editor.findUseRegex_ = regex;
+    editor.find().setOption(EditorFind::FindOption::useRegex, regex);
     const QList<NodePtr> nodes = editor.document()->nodes();
     double oursMs = 0;
     double floorMs = 0;
@@ -44,7 +45,7 @@ void runFindAll(benchmark::State& state, const QString& query, bool regex) {
     int floorFound = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        found = editor.findAll(query);
+        found = editor.find().findAll(query);
         oursMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         t0 = std::chrono::steady_clock::now();
         floorFound = indexOfScan(nodes, QStringLiteral("bold"));

@@ -12,6 +12,7 @@
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -113,7 +114,7 @@ void EditorPaneState::activateSearchBar() {
         return;
     }
     if (!controller_) return;
-    if (RichDocEditorState* state = controller_->attachedState()) state->openFindPanel(false);
+    if (RichDocEditorState* state = controller_->attachedState()) state->find().openFindPanel(false);
 }
 
 void EditorPaneState::findNext() { inRichMode([](WysController& c) { c.findNext(); }); }

@@ -16,6 +16,7 @@
 #include "widgets/dialogs/due_date_picker_dialog.h"
 #include "widgets/math/formula_painter.h"
 #include "widgets/rich_doc_editor/breathing_caret_overlay.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_layers.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_math_dialog.h"
@@ -201,7 +202,7 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     connect(s, &RichDocEditorState::linkDialogChanged, this, [this] { updateMenusOverlay(); });
     connect(s, &RichDocEditorState::linkCardChanged, this, [this] { updateMenusOverlay(); });
     installStartNumberDialog();
-    connect(s, &RichDocEditorState::findStateChanged, this, [this] { updateFindPanel(); });
+    connect(&s->find(), &EditorFind::findStateChanged, this, [this] { updateFindPanel(); });
     s->setDueDatePicker([this](std::optional<QDateTime> due, std::optional<int> minutes) {
         return DueDatePickerDialog::show(this, due, minutes);
     });
@@ -275,7 +276,7 @@ void RichDocEditor::updateGutterStrip(const EditorBodyGeometry& g) {
 
 void RichDocEditor::updateFindPanel() {
     if (!state_) return;
-    if (!state_->findPanelVisible_ || !isVisible()) {
+    if (!state_->find().panelVisible() || !isVisible()) {
         if (findPanel_) {
             findPanel_->setVisible(false);
             findPanel_->deleteLater();
@@ -302,7 +303,7 @@ void RichDocEditor::updateFindPanel() {
         findPanel_->setZ(100);
     }
     // Top right, moved by the user's drag but never above the window's top.
-    const QPointF offset = state_->findPanelOffset_;
+    const QPointF offset = state_->find().panelOffset();
     const double x = width() - 24 - findPanel_->width() + offset.x();
     double y = 10 + offset.y();
     const double topInWindow = mapToScene(QPointF(0, y)).y();
@@ -312,7 +313,7 @@ void RichDocEditor::updateFindPanel() {
 
 void RichDocEditor::applyBody() {
     if (!state_) return;
-    state_->build();
+    state_->find().build();
     const RichDocEditorParams& p = state_->params();
     // A new sheet or builder list drops every laid-out component: only when
     // something they depend on changed.

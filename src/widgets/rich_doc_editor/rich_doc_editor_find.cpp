@@ -2,7 +2,7 @@
 // title and body of collapsible blocks, in document order. Replacing edits
 // the attributed text in place, so styles and inline formulas around and
 // inside the node survive, and nothing is read as Markdown.
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 
 #include "core/blocks/collapsible_block_node.h"
 #include "core/doc_codec/codec_chars.h"
@@ -10,6 +10,10 @@
 #include "core/doc_editor/edit_requests.h"
 #include "core/editor/text_find.h"
 #include "core/table/qv_table_node.h"
+#include "core/editor/editor_scroll_port.h"
+#include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/editor_layout_port.h"
+#include "widgets/rich_doc_editor/text_replace.h"
 
 #include <QtCore/QPointer>
 
@@ -17,8 +21,8 @@
 
 namespace detail_rich_doc_editor_find {
 
-QPointer<RichDocEditorState>& activeFindEditor() {
-    static QPointer<RichDocEditorState> active;
+QPointer<EditorFind>& activeFindEditor() {
+    static QPointer<EditorFind> active;
     return active;
 }
 
@@ -92,13 +96,17 @@ docedit::NodePtr withCellText(const table::QVTableNode& t, int row, int col, con
 
 }  // namespace detail_rich_doc_editor_find
 
-RichDocEditorState* RichDocEditorState::activeFindEditor() {
+EditorFind::EditorFind(EditorContext& context) : ctx_(context) {}
+
+EditorFind::~EditorFind() = default;
+
+EditorFind* EditorFind::activeFindEditor() {
     return detail_rich_doc_editor_find::activeFindEditor().data();
 }
 
-void RichDocEditorState::openFindPanel(bool replaceMode, std::optional<QString> presetQuery) {
-    if (!mounted_) return;
-    updateSelectionToolbarWys(std::nullopt);
+void EditorFind::openFindPanel(bool replaceMode, std::optional<QString> presetQuery) {
+    if (!ctx_.mounted()) return;
+    ctx_.hideSelectionToolbar();
     findPanelVisible_ = true;
     findReplaceMode_ = replaceMode;
     ensureFindOverlay();
@@ -109,39 +117,39 @@ void RichDocEditorState::openFindPanel(bool replaceMode, std::optional<QString> 
         findAll(*presetQuery);
     }
     Q_EMIT findStateChanged();
-    addPostFrameCallback([this] {
-        if (mounted_ && findPanelVisible_) Q_EMIT findFieldFocusRequested();
+    ctx_.addPostFrameCallback([this] {
+        if (ctx_.mounted() && findPanelVisible_) Q_EMIT findFieldFocusRequested();
     });
 }
 
-void RichDocEditorState::ensureFindOverlay() {
-    if (!mounted_) return;
+void EditorFind::ensureFindOverlay() {
+    if (!ctx_.mounted()) return;
     auto& active = detail_rich_doc_editor_find::activeFindEditor();
-    if (active && active != this && active->mounted()) active->dismissFindPanel(true);
+    if (active && active != this && active->ctx_.mounted()) active->dismissFindPanel(true);
     active = this;
     Q_EMIT findStateChanged();
 }
 
-void RichDocEditorState::build() {
+void EditorFind::build() {
     auto& active = detail_rich_doc_editor_find::activeFindEditor();
     if (active && active != this) {
         // One panel in the app: the editor the user works in now takes over.
-        QPointer<RichDocEditorState> other = active.data();
-        addPostFrameCallback([other] {
-            if (other && other->mounted()) other->dismissFindPanel(true);
+        QPointer<EditorFind> other = active.data();
+        ctx_.addPostFrameCallback([other] {
+            if (other && other->ctx_.mounted()) other->dismissFindPanel(true);
         });
     }
     if (findPanelVisible_) {
-        addPostFrameCallback([this] {
-            if (!mounted_ || !findPanelVisible_) return;
+        ctx_.addPostFrameCallback([this] {
+            if (!ctx_.mounted() || !findPanelVisible_) return;
             if (detail_rich_doc_editor_find::activeFindEditor() != this) ensureFindOverlay();
             else Q_EMIT findStateChanged();
         });
     }
 }
 
-void RichDocEditorState::dismissFindPanel(bool clearFields) {
-    if (!mounted_) return;
+void EditorFind::dismissFindPanel(bool clearFields) {
+    if (!ctx_.mounted()) return;
     findPanelVisible_ = false;
     findReplaceMode_ = false;
     findPanelOffset_ = QPointF();
@@ -154,19 +162,19 @@ void RichDocEditorState::dismissFindPanel(bool clearFields) {
     Q_EMIT findStateChanged();
 }
 
-void RichDocEditorState::removeFindOverlay() {
+void EditorFind::removeFindOverlay() {
     auto& active = detail_rich_doc_editor_find::activeFindEditor();
     if (active == this) active = nullptr;
 }
 
-void RichDocEditorState::clearSearchState() {
+void EditorFind::clearSearchState() {
     findMatches_.clear();
     tableMatches_.clear();
     collapsibleMatches_.clear();
     findIndex_ = -1;
 }
 
-int RichDocEditorState::findAll(const QString& query, bool autoSelect, bool keepIndex) {
+int EditorFind::findAll(const QString& query, bool autoSelect, bool keepIndex) {
     using namespace detail_rich_doc_editor_find;
     findLastQuery_ = query;
     findError_.reset();
@@ -175,7 +183,8 @@ int RichDocEditorState::findAll(const QString& query, bool autoSelect, bool keep
     if (!keepIndex) findIndex_ = -1;
     tableMatches_.clear();
     collapsibleMatches_.clear();
-    if (query.isEmpty() || !document_) {
+    const docedit::Document* document = ctx_.document();
+    if (query.isEmpty() || !document) {
         findIndex_ = -1;
         return 0;
     }
@@ -185,7 +194,7 @@ int RichDocEditorState::findAll(const QString& query, bool autoSelect, bool keep
         findIndex_ = -1;
         return 0;
     }
-    for (const docedit::NodePtr& n : document_->nodes()) {
+    for (const docedit::NodePtr& n : document->nodes()) {
         if (isSearchedTextNode(n)) {
             const SearchText s = searchTextOf(docedit::asText(n)->text());
             for (const editor_find::TextMatch& m : pattern.matchAll(s.text)) {
@@ -232,23 +241,25 @@ int RichDocEditorState::findAll(const QString& query, bool autoSelect, bool keep
     return count;
 }
 
-void RichDocEditorState::selectMatch(int index) {
+void EditorFind::selectMatch(int index) {
     if (index < 0 || index >= findMatches_.size()) return;
     const docedit::DocumentSelection selection = findMatches_.at(index);
-    setSelection(selection);
-    addPostFrameCallback([this, selection] {
-        if (!mounted_ || !layoutPort_ || !scrollPort_ || !scrollPort_->hasPosition()) return;
-        const auto rect = layoutPort_->rectForPosition(selection.base);
+    ctx_.setSelection(selection);
+    ctx_.addPostFrameCallback([this, selection] {
+        EditorLayoutPort* layout = ctx_.layoutPort();
+        EditorScrollPort* scroll = ctx_.scrollPort();
+        if (!ctx_.mounted() || !layout || !scroll || !scroll->hasPosition()) return;
+        const auto rect = layout->rectForPosition(selection.base);
         if (!rect) return;
-        const double offset = scrollPort_->offset();
-        const double viewport = scrollPort_->viewportExtent();
+        const double offset = scroll->offset();
+        const double viewport = scroll->viewportExtent();
         if (rect->top() < offset || rect->bottom() > offset + viewport) {
-            scrollPort_->animateTo(std::clamp(rect->top() - 60.0, 0.0, std::max(0.0, scrollPort_->maxExtent())), 250);
+            scroll->animateTo(std::clamp(rect->top() - 60.0, 0.0, std::max(0.0, scroll->maxExtent())), 250);
         }
     });
 }
 
-int RichDocEditorState::navigateMatch(int step) {
+int EditorFind::navigateMatch(int step) {
     const int count = int(findMatches_.size());
     if (count == 0) return -1;
     findIndex_ = ((findIndex_ + step) % count + count) % count;
@@ -257,11 +268,12 @@ int RichDocEditorState::navigateMatch(int step) {
     return findIndex_;
 }
 
-void RichDocEditorState::replaceCurrentMatch(const QString& replacement) {
+void EditorFind::replaceCurrentMatch(const QString& replacement) {
     using namespace detail_rich_doc_editor_find;
-    if (!document_ || !editor_ || findIndex_ < 0 || findIndex_ >= findMatches_.size()) return;
+    const docedit::Document* document = ctx_.document();
+    if (!document || findIndex_ < 0 || findIndex_ >= findMatches_.size()) return;
     const docedit::DocumentSelection match = findMatches_.at(findIndex_);
-    const docedit::NodePtr node = document_->nodeById(match.base.nodeId);
+    const docedit::NodePtr node = document->nodeById(match.base.nodeId);
     if (!node) return;
     docedit::NodePtr replaced;
     QString tag;
@@ -287,10 +299,9 @@ void RichDocEditorState::replaceCurrentMatch(const QString& replacement) {
         tag = QStringLiteral("_replaceMatch");
     }
     if (!replaced) return;
-    pushHistorySnapshot(tag);
-    editor_->execute(docedit::request<docedit::ReplaceNodeRequest>(node->id(), replaced));
-    draftDirty_ = true;
-    markdownExportDirty_ = true;
+    ctx_.pushHistorySnapshot(tag);
+    ctx_.execute(docedit::RequestBatch{docedit::request<docedit::ReplaceNodeRequest>(node->id(), replaced)});
+    ctx_.markEdited();
     if (!findLastQuery_.isEmpty()) {
         const int count = findAll(findLastQuery_, /*autoSelect=*/false, /*keepIndex=*/true);
         if (count > 0) {
@@ -300,15 +311,15 @@ void RichDocEditorState::replaceCurrentMatch(const QString& replacement) {
             findIndex_ = -1;
         }
     }
-    if (mounted_) Q_EMIT rebuildRequested();
+    ctx_.requestRebuild();
     Q_EMIT findStateChanged();
 }
 
-void RichDocEditorState::replaceAllMatches(const QString& query, const QString& replacement) {
+void EditorFind::replaceAllMatches(const QString& query, const QString& replacement) {
     using namespace detail_rich_doc_editor_find;
-    if (query.isEmpty() || !document_ || !editor_) return;
+    if (query.isEmpty() || !ctx_.document()) return;
     if (findAll(query) == 0) return;
-    pushHistorySnapshot(QStringLiteral("replaceAll"), true);
+    ctx_.pushHistorySnapshot(QStringLiteral("replaceAll"), true);
     // Every node's new version, built from its last match to its first so
     // earlier offsets stay valid; all of them go in as one batch.
     std::map<QString, docedit::NodePtr> current;
@@ -317,7 +328,7 @@ void RichDocEditorState::replaceAllMatches(const QString& query, const QString& 
         const auto it = current.find(id);
         if (it != current.end()) return it->second;
         if (!order.contains(id)) order << id;
-        return document_->nodeById(id);
+        return ctx_.document()->nodeById(id);
     };
     for (int i = int(findMatches_.size()) - 1; i >= 0; --i) {
         const docedit::DocumentSelection& match = findMatches_.at(i);
@@ -349,15 +360,14 @@ void RichDocEditorState::replaceAllMatches(const QString& query, const QString& 
         const auto it = current.find(id);
         if (it != current.end()) batch << docedit::request<docedit::ReplaceNodeRequest>(id, it->second);
     }
-    if (!batch.isEmpty()) editor_->execute(batch);
-    draftDirty_ = true;
-    markdownExportDirty_ = true;
-    if (mounted_) Q_EMIT rebuildRequested();
+    if (!batch.isEmpty()) ctx_.execute(batch);
+    ctx_.markEdited();
+    ctx_.requestRebuild();
     clearSearchState();
     Q_EMIT findStateChanged();
 }
 
-docedit::ExecutionInstruction RichDocEditorState::findReplaceKeyboardAction(const docedit::KeyEventInfo& e) {
+docedit::ExecutionInstruction EditorFind::findReplaceKeyboardAction(const docedit::KeyEventInfo& e) {
     using EI = docedit::ExecutionInstruction;
     if (!e.isDownOrRepeat()) return EI::NotHandled;
     if (findPanelVisible_ && e.key == Qt::Key_Escape) {
@@ -372,19 +382,21 @@ docedit::ExecutionInstruction RichDocEditorState::findReplaceKeyboardAction(cons
     return EI::Handled;
 }
 
-docedit::ExecutionInstruction RichDocEditorState::findNavKeyboardAction(const docedit::KeyEventInfo& e) {
+docedit::ExecutionInstruction EditorFind::findNavKeyboardAction(const docedit::KeyEventInfo& e) {
     using EI = docedit::ExecutionInstruction;
     if (!e.isDownOrRepeat() || !findPanelVisible_ || e.key != Qt::Key_F3) return EI::NotHandled;
     navigateMatch(e.modifiers.testFlag(Qt::ShiftModifier) ? -1 : 1);
-    if (mounted_) Q_EMIT rebuildRequested();
+    ctx_.requestRebuild();
     return EI::Handled;
 }
 
-QString RichDocEditorState::selectedTextInOneNode() const {
-    if (!document_ || !composer_) return {};
-    const auto sel = composer_->selection();
+QString EditorFind::selectedTextInOneNode() const {
+    const docedit::Document* document = ctx_.document();
+    const docedit::DocumentComposer* composer = ctx_.composer();
+    if (!document || !composer) return {};
+    const auto sel = composer->selection();
     if (!sel || sel->isCollapsed() || sel->base.nodeId != sel->extent.nodeId) return {};
-    const auto* text = docedit::asText(document_->nodeById(sel->base.nodeId));
+    const auto* text = docedit::asText(document->nodeById(sel->base.nodeId));
     if (!text) return {};
     const int a = std::clamp(std::min(sel->base.position.offset, sel->extent.position.offset), 0, text->text().length());
     const int b = std::clamp(std::max(sel->base.position.offset, sel->extent.position.offset), 0, text->text().length());
@@ -396,44 +408,56 @@ QString RichDocEditorState::selectedTextInOneNode() const {
 
 // ---- What the panel calls ----------------------------------------------------
 
-void RichDocEditorState::setFindQuery(const QString& query) {
+void EditorFind::setFindQuery(const QString& query) {
     findText_ = query;
     findAll(query);
     Q_EMIT findStateChanged();
 }
 
-void RichDocEditorState::setReplaceText(const QString& text) {
+void EditorFind::setReplaceText(const QString& text) {
     replaceText_ = text;
     Q_EMIT findStateChanged();
 }
 
-void RichDocEditorState::toggleFindReplaceMode() {
+void EditorFind::toggleFindReplaceMode() {
     findReplaceMode_ = !findReplaceMode_;
     Q_EMIT findStateChanged();
 }
 
-void RichDocEditorState::toggleFindOption(FindOption option) {
-    bool& flag = option == FindOption::caseSensitive ? findCaseSensitive_
-                 : option == FindOption::wholeWord   ? findWholeWord_
-                                                     : findUseRegex_;
+bool& EditorFind::optionFlag(FindOption option) {
+    return option == FindOption::caseSensitive ? findCaseSensitive_
+           : option == FindOption::wholeWord   ? findWholeWord_
+                                               : findUseRegex_;
+}
+
+bool EditorFind::option(FindOption option) const {
+    return option == FindOption::caseSensitive ? findCaseSensitive_
+           : option == FindOption::wholeWord   ? findWholeWord_
+                                               : findUseRegex_;
+}
+
+void EditorFind::setOption(FindOption option, bool on) { optionFlag(option) = on; }
+
+void EditorFind::toggleFindOption(FindOption option) {
+    bool& flag = optionFlag(option);
     flag = !flag;
     findAll(findText_);
     Q_EMIT findStateChanged();
 }
 
-void RichDocEditorState::replaceFromPanel() {
+void EditorFind::replaceFromPanel() {
     if (findText_.isEmpty()) return;
     replaceCurrentMatch(replaceText_);
 }
 
-void RichDocEditorState::replaceAllFromPanel() {
+void EditorFind::replaceAllFromPanel() {
     if (findText_.isEmpty()) return;
     replaceAllMatches(findText_, replaceText_);
     findAll(findText_);
     Q_EMIT findStateChanged();
 }
 
-void RichDocEditorState::dragFindPanel(const QPointF& delta) {
+void EditorFind::dragFindPanel(const QPointF& delta) {
     findPanelOffset_ += delta;
     Q_EMIT findStateChanged();
 }

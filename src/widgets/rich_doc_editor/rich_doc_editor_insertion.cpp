@@ -3,6 +3,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include "core/doc_editor/edit_requests.h"
+#include "widgets/rich_doc_editor/text_replace.h"
 
 namespace detail_rich_doc_editor_insertion {
 
@@ -25,43 +26,6 @@ NodePtr sameKindWithText(const NodePtr& node, const AttributedText& text) {
 }
 
 }  // namespace detail_rich_doc_editor_insertion
-
-docedit::AttributedText RichDocEditorState::replaceKeepingAttributions(const docedit::AttributedText& old, int c,
-                                                                       int d, const QString& inserted) {
-    const int len = old.length();
-    c = std::clamp(c, 0, len);
-    d = std::clamp(d, c, len);
-    const int L = int(inserted.size());
-    const int shift = L - (d - c);
-    // Characters and inline placeholders outside [c, d) keep their place.
-    docedit::AttributedText out = old.copy(0, c);
-    out.append(docedit::AttributedText(inserted));
-    out.append(old.copy(d, len));
-    const int n = out.length();
-    if (n > 0) out.removeAttributionsWhere([](const docedit::Attribution&) { return true; }, 0, n - 1);
-    for (const auto& span : old.spans()) {
-        int s = span.start;
-        int e = span.end;
-        if (e < c) {
-            // Text right after a styled word is not styled.
-        } else if (s >= d) {
-            s += shift;
-            e += shift;
-        } else {
-            if (s >= c) s = c;
-            if (e < d) {
-                e = c + L - 1;
-            } else {
-                e += shift;
-            }
-        }
-        s = std::max(s, 0);
-        e = std::min(e, n - 1);
-        if (e < s) continue;
-        out.tryAddAttribution(span.attribution, s, e);
-    }
-    return out;
-}
 
 void RichDocEditorState::insertCharacter(const QString& text) {
     if (!document_ || !composer_) return;

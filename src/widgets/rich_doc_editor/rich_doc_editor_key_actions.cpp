@@ -9,6 +9,7 @@
 #include "core/doc_codec/meta_values.h"
 #include "core/doc_editor/edit_requests.h"
 #include "utils/bilingual.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 
 namespace detail_rich_doc_editor_key_actions {
 
@@ -229,8 +230,8 @@ void RichDocEditorState::buildKeyboardActions() {
     });
 
     chain.append(QStringLiteral("findReplace"),
-                 [this](KeyContext&, const KeyEventInfo& e) { return findReplaceKeyboardAction(e); });
-    chain.append(QStringLiteral("findNav"), [this](KeyContext&, const KeyEventInfo& e) { return findNavKeyboardAction(e); });
+                 [this](KeyContext&, const KeyEventInfo& e) { return find_->findReplaceKeyboardAction(e); });
+    chain.append(QStringLiteral("findNav"), [this](KeyContext&, const KeyEventInfo& e) { return find_->findNavKeyboardAction(e); });
     // Escape closes an open context menu before the editor sees the key.
     chain.append(QStringLiteral("contextMenus"), [this](KeyContext&, const KeyEventInfo& e) {
         if (!e.isDownOrRepeat() || e.key != Qt::Key_Escape || (!contextMenu_ && !headerFieldMenu_)) return EI::NotHandled;

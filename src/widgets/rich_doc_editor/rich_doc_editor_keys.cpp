@@ -54,8 +54,6 @@ bool isEffectivelyEmpty(const AttributedText& t) { return RichDocEditorState::is
 
 }  // namespace detail_rich_doc_editor_keys
 
-bool RichDocEditorState::commandDown(Qt::KeyboardModifiers modifiers) { return modifiers & Qt::ControlModifier; }
-
 int RichDocEditorState::lineStartOf(const QString& text, int offset) {
     const int from = std::max(offset - 1, 0);
     if (text.isEmpty()) return 0;

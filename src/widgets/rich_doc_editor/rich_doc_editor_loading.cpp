@@ -18,6 +18,7 @@
 #include "l10n/s.h"
 #include "models/resource_urls.h"
 #include "platform/platform_undo.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QDebug>
@@ -169,7 +170,7 @@ void RichDocEditorState::updateParams(RichDocEditorParams next) {
     using namespace detail_rich_doc_editor_loading;
     RichDocEditorParams old = std::exchange(params_, std::move(next));
     // Another note: its matches and query would mean nothing here.
-    if (params_.noteId != old.noteId && findPanelVisible_) dismissFindPanel(true);
+    if (params_.noteId != old.noteId && find_->panelVisible()) find_->dismissFindPanel(true);
     imeInterceptor_.stripSmartPunctuation = !params_.smartPunctuation;
     if (params_.fontSize != old.fontSize) {
         const double size = clampFontSize(params_.fontSize);
@@ -257,7 +258,7 @@ void RichDocEditorState::dispose() {
     closeBlockCleanMenu();
     hoverLinkTimer_.reset();
     dismissLinkPreview();
-    removeFindOverlay();
+    find_->removeFindOverlay();
     undoCooldownTimer_.reset();
     selectionRectTimer_.reset();
     toastTimer_.reset();
@@ -526,7 +527,7 @@ void RichDocEditorState::buildFromMarkdown(const QString& markdown, bool isSync,
 }
 
 void RichDocEditorState::replaceAllMarkdownFromOutside(const QString& markdown) {
-    if (findPanelVisible_) dismissFindPanel(false);
+    if (find_->panelVisible()) find_->dismissFindPanel(false);
     pushHistorySnapshot(QStringLiteral("template_full"));
     const QList<DocSnapshot> undo = undoStack_;
     teardownDoc();

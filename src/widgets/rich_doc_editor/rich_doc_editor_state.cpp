@@ -7,6 +7,7 @@
 #include "core/doc_editor/ime.h"
 #include "l10n/s.h"
 #include "utils/text_stats.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 
 #include <QtCore/QDebug>
@@ -19,6 +20,36 @@ bool chineseInterface() { return S::hasCurrent() && S::currentIsChinese(); }
 
 }  // namespace detail_rich_doc_editor_state
 
+// The features' view of the state: the few services they may use.
+class RichDocEditorContext final : public EditorContext {
+public:
+    explicit RichDocEditorContext(RichDocEditorState& state) : s_(state) {}
+    bool mounted() const override { return s_.mounted_; }
+    docedit::Document* document() const override { return s_.document_.get(); }
+    docedit::DocumentComposer* composer() const override { return s_.composer_.get(); }
+    void execute(const docedit::RequestBatch& batch) override {
+        if (s_.editor_) s_.editor_->execute(batch);
+    }
+    void markEdited() override {
+        s_.draftDirty_ = true;
+        s_.markdownExportDirty_ = true;
+    }
+    void pushHistorySnapshot(const QString& tag, bool force) override { s_.pushHistorySnapshot(tag, force); }
+    void setSelection(const std::optional<docedit::DocumentSelection>& selection) override {
+        s_.setSelection(selection);
+    }
+    void hideSelectionToolbar() override { s_.updateSelectionToolbarWys(std::nullopt); }
+    void requestRebuild() override {
+        if (s_.mounted_) Q_EMIT s_.rebuildRequested();
+    }
+    void addPostFrameCallback(std::function<void()> fn) override { s_.addPostFrameCallback(std::move(fn)); }
+    EditorLayoutPort* layoutPort() const override { return s_.layoutPort_; }
+    EditorScrollPort* scrollPort() const override { return s_.scrollPort_; }
+
+private:
+    RichDocEditorState& s_;
+};
+
 RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_ptr<TimerSource> timers,
                                        std::shared_ptr<const Clock> clock, QObject* parent)
     : QObject(parent), params_(std::move(params)), timers_(std::move(timers)), clock_(std::move(clock)) {
@@ -26,6 +57,8 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     imeInterceptor_.stripSmartPunctuation = !params_.smartPunctuation;
     // Made before any document: the body's builders take it when first built.
     tableEditHost_ = std::make_shared<QVTableEditHostImpl>(*this);
+    context_ = std::make_unique<RichDocEditorContext>(*this);
+    find_ = std::make_unique<EditorFind>(*context_);
 }
 
 RichDocEditorState::~RichDocEditorState() {

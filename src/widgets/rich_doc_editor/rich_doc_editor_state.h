@@ -28,6 +28,8 @@
 #include "core/table/table_edit_host.h"
 #include "models/ink/ink_canvas_attrs.h"
 #include "widgets/dialogs/due_date_result.h"
+#include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/editor_layout_port.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_body.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
@@ -53,24 +55,8 @@ namespace docedit {
 class ImeInputClient;
 }
 class NoteHeaderComponentBuilder;
+class EditorFind;
 
-
-// Where the view lays the document out. Rectangles are in content
-// coordinates: the top of the scrolled content (document padding included)
-// is 0, whatever the scroll offset.
-class EditorLayoutPort {
-public:
-    virtual ~EditorLayoutPort() = default;
-    virtual std::optional<QRectF> rectForPosition(const docedit::DocumentPosition& position) = 0;
-    // The editor's own box in global coordinates; none before it is laid out.
-    virtual std::optional<QRectF> editorGlobalRect() const = 0;
-    // The document position nearest to a global point, and a node's laid-out
-    // box in global coordinates; none where the view cannot tell.
-    virtual std::optional<docedit::DocumentPosition> positionAtGlobal(const QPointF&) { return std::nullopt; }
-    virtual std::optional<QRectF> nodeGlobalRect(const QString&) { return std::nullopt; }
-    // The overlay nearest to the editor (the window's content); null without one.
-    virtual QObject* nearestOverlay() const { return nullptr; }
-};
 
 // A change signal that carries no value: the viewport moved or the document
 // changed.
@@ -119,6 +105,12 @@ public:
 
     const RichDocEditorParams& params() const { return params_; }
     bool mounted() const { return mounted_; }
+
+    // ---- Features ----------------------------------------------------------
+    // What features see of this editor (editor_context.h).
+    EditorContext& context() { return *context_; }
+    // Find and replace (rich_doc_editor_find.h).
+    EditorFind& find() { return *find_; }
 
     // ---- Hooks of the view -------------------------------------------------
     // First build: chooses and loads the initial content, attaches to the
@@ -375,11 +367,6 @@ public:
     virtual QCoro::Task<> pasteAsPlainText();
     virtual QCoro::Task<> cutSelectionToClipboardFromContextMenu();
     virtual QCoro::Task<> copySelectionToClipboardFromContextMenu();
-    // Find and replace (rich_doc_editor_find.cpp). A preset, empty or not,
-    // replaces the find field's text.
-    virtual void openFindPanel(bool replaceMode, std::optional<QString> presetQuery = std::nullopt);
-    // The new current index, or -1 without matches.
-    virtual int navigateMatch(int step);
     virtual void scrollToBlockById(const QString& id);
     virtual void scrollToTaskByText(const QString& text);
     virtual void scrollToHeaderByIndex(int index);
@@ -671,59 +658,6 @@ public:
     // The width the view last laid the document out in; none before.
     std::optional<double> lastContentWidth_;
 
-    // ---- Find and replace (rich_doc_editor_find.cpp) --------------------------
-    struct TableMatchInfo {
-        int row = 0;
-        int col = 0;
-        int start = 0;
-        int end = 0;
-    };
-    struct CollapsibleMatchInfo {
-        bool inTitle = false;
-        int start = 0;
-        int end = 0;
-    };
-    enum class FindOption { caseSensitive, wholeWord, useRegex };
-    // The one editor whose panel shows, or null.
-    static RichDocEditorState* activeFindEditor();
-    int findAll(const QString& query, bool autoSelect = true, bool keepIndex = false);
-    void selectMatch(int index);
-    void replaceCurrentMatch(const QString& replacement);
-    void replaceAllMatches(const QString& query, const QString& replacement);
-    void ensureFindOverlay();
-    // Every build of the view: another editor's panel closes after the frame,
-    // and this editor's visible panel is shown again or refreshed.
-    void build();
-    void dismissFindPanel(bool clearFields);
-    void removeFindOverlay();
-    void clearSearchState();
-    docedit::ExecutionInstruction findReplaceKeyboardAction(const docedit::KeyEventInfo& e);
-    docedit::ExecutionInstruction findNavKeyboardAction(const docedit::KeyEventInfo& e);
-    // The selection's text when it lies inside one text node, else empty.
-    QString selectedTextInOneNode() const;
-    // The panel's callbacks.
-    void setFindQuery(const QString& query);
-    void setReplaceText(const QString& text);
-    void toggleFindReplaceMode();
-    void toggleFindOption(FindOption option);
-    void replaceFromPanel();
-    void replaceAllFromPanel();
-    void dragFindPanel(const QPointF& delta);
-    bool findPanelVisible_ = false;
-    bool findReplaceMode_ = false;
-    QPointF findPanelOffset_;
-    QString findText_;
-    QString replaceText_;
-    QList<docedit::DocumentSelection> findMatches_;
-    int findIndex_ = -1;
-    QString findLastQuery_;
-    QHash<int, TableMatchInfo> tableMatches_;
-    QHash<int, CollapsibleMatchInfo> collapsibleMatches_;
-    bool findCaseSensitive_ = false;
-    bool findWholeWord_ = false;
-    bool findUseRegex_ = false;
-    std::optional<QString> findError_;
-
     // ---- Formatting commands (rich_doc_editor_formatting.cpp, _block_commands.cpp)
     // The block and inline format at the caret, for the format painter.
     using BlockFormat = ::BlockFormat;
@@ -786,8 +720,6 @@ public:
     docedit::ExecutionInstruction runKeyHandlers(docedit::KeyContext& ctx, const docedit::KeyEventInfo& event);
     // The whole path of a key without a view: handler, chain, text input.
     bool processKey(const docedit::KeyEventInfo& event, const docedit::DocumentLayoutQuery* layout = nullptr);
-    // Control and Command are one key here.
-    static bool commandDown(Qt::KeyboardModifiers modifiers);
     bool smartListEnter();
     static int lineStartOf(const QString& text, int offset);
     void clearInlineFormattingOnEmptyNewParagraph();
@@ -831,9 +763,6 @@ public:
                                                      const QString& text, int start);
     void insertCharacterInNonParagraphTextNode(const docedit::NodePtr& node,
                                                const docedit::DocumentSelection& selection, const QString& text);
-    // [start, end) of the text replaced; spans carried over as typing would.
-    static docedit::AttributedText replaceKeepingAttributions(const docedit::AttributedText& text, int start, int end,
-                                                              const QString& inserted);
     bool suppressMdPrefixOnce_ = false;
     bool suppressBlockAutoConvertOnce_ = false;
 
@@ -1195,10 +1124,6 @@ Q_SIGNALS:
     void imeCommitRequested();
     // An overlay takes the keyboard: the editor gives up its focus.
     void focusReleaseRequested();
-    // The find panel's fields, options, matches or visibility changed.
-    void findStateChanged();
-    // The find field takes the keyboard with its text selected.
-    void findFieldFocusRequested();
     // The pointer shape over the content changed (once per frame at most).
     void mouseCursorChanged();
     void latexPanelChanged();
@@ -1244,6 +1169,10 @@ private:
     std::shared_ptr<TimerSource> timers_;
     std::shared_ptr<const Clock> clock_;
     bool mounted_ = true;
+    friend class RichDocEditorContext;
+    // Features hold the context: it is made first and goes last.
+    std::unique_ptr<EditorContext> context_;
+    std::unique_ptr<EditorFind> find_;
     // A touch magnifier is up: the selection toolbar keeps out of its way.
     bool magnifierShown_ = false;
 

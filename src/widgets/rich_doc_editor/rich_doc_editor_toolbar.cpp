@@ -5,6 +5,7 @@
 #include "core/doc_codec/meta_values.h"
 #include "core/ai/ai_service.h"
 #include "utils/bilingual.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -36,7 +37,7 @@ void RichDocEditorState::updateSelectionToolbarWys(const std::optional<QRectF>& 
         }
         lastToolbarUpdateAt_ = now;
     }
-    if (contextMenuOpen_ || findPanelVisible_) return removeSelectionToolbarWys();
+    if (contextMenuOpen_ || find_->panelVisible()) return removeSelectionToolbarWys();
     if (magnifierShown_) {
         // Out of the finger's way; the rectangle stays so the toolbar comes back when the magnifier goes.
         if (rect) selectionToolbarRect_ = rect;

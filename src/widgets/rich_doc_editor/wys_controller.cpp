@@ -5,6 +5,7 @@
 #include "core/blocks/virtual_nodes.h"
 #include "core/doc_codec/incremental_draft.h"
 #include "core/doc_editor/edit_requests.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include <QtCore/QDebug>
@@ -353,10 +354,10 @@ void WysController::refreshPlatformUndoState() {
 }
 
 void WysController::findAll(const QString& query) {
-    if (state_) state_->openFindPanel(false, query);
+    if (state_) state_->find().openFindPanel(false, query);
 }
-int WysController::findNext() { return state_ ? state_->navigateMatch(1) : 0; }
-int WysController::findPrev() { return state_ ? state_->navigateMatch(-1) : 0; }
+int WysController::findNext() { return state_ ? state_->find().navigateMatch(1) : 0; }
+int WysController::findPrev() { return state_ ? state_->find().navigateMatch(-1) : 0; }
 
 void WysController::updateWikiLinkTargets(const QString& oldTitle, const QString& newTitle) {
     if (!mountedEditor()) return;

@@ -2,13 +2,14 @@
 
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 
 FindReplacePanelModel::FindReplacePanelModel(RichDocEditorState* state, QObject* parent)
     : QObject(parent), state_(state) {
-    connect(state, &RichDocEditorState::findStateChanged, this, &FindReplacePanelModel::changed);
-    connect(state, &RichDocEditorState::findFieldFocusRequested, this, &FindReplacePanelModel::focusFindField);
+    connect(&state->find(), &EditorFind::findStateChanged, this, &FindReplacePanelModel::changed);
+    connect(&state->find(), &EditorFind::findFieldFocusRequested, this, &FindReplacePanelModel::focusFindField);
 }
 
 QColor FindReplacePanelModel::panelColor() const {
@@ -21,16 +22,16 @@ QColor FindReplacePanelModel::inkColor() const {
     return state_ ? inkColorFor(state_->params().paperColorHex, QString()) : QColor(Qt::black);
 }
 
-QString FindReplacePanelModel::findText() const { return state_ ? state_->findText_ : QString(); }
-QString FindReplacePanelModel::replaceText() const { return state_ ? state_->replaceText_ : QString(); }
-bool FindReplacePanelModel::replaceMode() const { return state_ && state_->findReplaceMode_; }
-int FindReplacePanelModel::matchCount() const { return state_ ? int(state_->findMatches_.size()) : 0; }
-int FindReplacePanelModel::currentIndex() const { return state_ ? state_->findIndex_ : -1; }
-bool FindReplacePanelModel::caseSensitive() const { return state_ && state_->findCaseSensitive_; }
-bool FindReplacePanelModel::wholeWord() const { return state_ && state_->findWholeWord_; }
-bool FindReplacePanelModel::useRegex() const { return state_ && state_->findUseRegex_; }
+QString FindReplacePanelModel::findText() const { return state_ ? state_->find().findText() : QString(); }
+QString FindReplacePanelModel::replaceText() const { return state_ ? state_->find().replaceText() : QString(); }
+bool FindReplacePanelModel::replaceMode() const { return state_ && state_->find().replaceMode(); }
+int FindReplacePanelModel::matchCount() const { return state_ ? int(state_->find().matches().size()) : 0; }
+int FindReplacePanelModel::currentIndex() const { return state_ ? state_->find().currentIndex() : -1; }
+bool FindReplacePanelModel::caseSensitive() const { return state_ && state_->find().option(EditorFind::FindOption::caseSensitive); }
+bool FindReplacePanelModel::wholeWord() const { return state_ && state_->find().option(EditorFind::FindOption::wholeWord); }
+bool FindReplacePanelModel::useRegex() const { return state_ && state_->find().option(EditorFind::FindOption::useRegex); }
 QString FindReplacePanelModel::errorText() const {
-    return state_ && state_->findError_ ? *state_->findError_ : QString();
+    return state_ && state_->find().error() ? *state_->find().error() : QString();
 }
 
 QString FindReplacePanelModel::counterFor(int matchCount, int currentIndex) {
@@ -62,57 +63,57 @@ QVariantMap FindReplacePanelModel::texts() const {
 }
 
 void FindReplacePanelModel::close() {
-    if (state_) state_->dismissFindPanel(false);
+    if (state_) state_->find().dismissFindPanel(false);
 }
 void FindReplacePanelModel::toggleReplace() {
-    if (state_) state_->toggleFindReplaceMode();
+    if (state_) state_->find().toggleFindReplaceMode();
 }
 void FindReplacePanelModel::queryChanged(const QString& text) {
-    if (state_ && text != state_->findText_) state_->setFindQuery(text);
+    if (state_ && text != state_->find().findText()) state_->find().setFindQuery(text);
 }
 void FindReplacePanelModel::replaceTextChanged(const QString& text) {
-    if (state_ && text != state_->replaceText_) state_->setReplaceText(text);
+    if (state_ && text != state_->find().replaceText()) state_->find().setReplaceText(text);
 }
 void FindReplacePanelModel::submitFind() { next(); }
 void FindReplacePanelModel::prev() {
-    if (state_) state_->navigateMatch(-1);
+    if (state_) state_->find().navigateMatch(-1);
 }
 void FindReplacePanelModel::next() {
-    if (state_) state_->navigateMatch(1);
+    if (state_) state_->find().navigateMatch(1);
 }
 void FindReplacePanelModel::toggleCase() {
-    if (state_) state_->toggleFindOption(RichDocEditorState::FindOption::caseSensitive);
+    if (state_) state_->find().toggleFindOption(EditorFind::FindOption::caseSensitive);
 }
 void FindReplacePanelModel::toggleWholeWord() {
-    if (state_) state_->toggleFindOption(RichDocEditorState::FindOption::wholeWord);
+    if (state_) state_->find().toggleFindOption(EditorFind::FindOption::wholeWord);
 }
 void FindReplacePanelModel::toggleRegex() {
-    if (state_) state_->toggleFindOption(RichDocEditorState::FindOption::useRegex);
+    if (state_) state_->find().toggleFindOption(EditorFind::FindOption::useRegex);
 }
 void FindReplacePanelModel::replace() {
-    if (state_) state_->replaceFromPanel();
+    if (state_) state_->find().replaceFromPanel();
 }
 void FindReplacePanelModel::replaceAll() {
-    if (state_) state_->replaceAllFromPanel();
+    if (state_) state_->find().replaceAllFromPanel();
 }
 void FindReplacePanelModel::drag(qreal dx, qreal dy) {
-    if (state_) state_->dragFindPanel(QPointF(dx, dy));
+    if (state_) state_->find().dragFindPanel(QPointF(dx, dy));
 }
 
 bool FindReplacePanelModel::panelKey(int key, int modifiers) {
     if (!state_) return false;
     const auto mods = Qt::KeyboardModifiers(modifiers) & ~Qt::KeypadModifier;
-    const bool visible = state_->findPanelVisible_;
+    const bool visible = state_->find().panelVisible();
     if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
-        if (visible) state_->dismissFindPanel(false);
+        if (visible) state_->find().dismissFindPanel(false);
         return true;
     }
     if ((key == Qt::Key_F || key == Qt::Key_H) && (mods == Qt::ControlModifier || mods == Qt::MetaModifier)) {
-        state_->openFindPanel(key == Qt::Key_H);
+        state_->find().openFindPanel(key == Qt::Key_H);
         return true;
     }
     if (key == Qt::Key_F3 && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
-        if (visible) state_->navigateMatch(mods == Qt::ShiftModifier ? -1 : 1);
+        if (visible) state_->find().navigateMatch(mods == Qt::ShiftModifier ? -1 : 1);
         return true;
     }
     return false;

@@ -5,6 +5,7 @@
 
 #include "core/blocks/collapsible_block_node.h"
 #include "core/table/qv_table_node.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 
 namespace editor_find_test {
 
@@ -45,13 +46,13 @@ protected:
     // Each match as "node:start-end", or "node@row,col:start-end" and "node#title:start-end".
     QStringList matches() const {
         QStringList out;
-        for (int i = 0; i < state->findMatches_.size(); ++i) {
-            const DocumentSelection& m = state->findMatches_.at(i);
-            if (state->tableMatches_.contains(i)) {
-                const auto t = state->tableMatches_.value(i);
+        for (int i = 0; i < state->find().matches().size(); ++i) {
+            const DocumentSelection& m = state->find().matches().at(i);
+            if (state->find().tableMatches().contains(i)) {
+                const auto t = state->find().tableMatches().value(i);
                 out << QStringLiteral("%1@%2,%3:%4-%5").arg(m.base.nodeId).arg(t.row).arg(t.col).arg(t.start).arg(t.end);
-            } else if (state->collapsibleMatches_.contains(i)) {
-                const auto c = state->collapsibleMatches_.value(i);
+            } else if (state->find().collapsibleMatches().contains(i)) {
+                const auto c = state->find().collapsibleMatches().value(i);
                 out << QStringLiteral("%1#%2:%3-%4").arg(m.base.nodeId, c.inTitle ? QStringLiteral("title") : QStringLiteral("body")).arg(c.start).arg(c.end);
             } else {
                 out << QStringLiteral("%1:%2-%3").arg(m.base.nodeId).arg(m.base.position.offset).arg(m.extent.position.offset);
@@ -75,35 +76,35 @@ TEST_F(FindTest, SearchesEveryTextInDocumentOrderAndSkipsReferencesAndAttachment
           grid(QStringLiteral("t"), {{QStringLiteral("cat cat"), QStringLiteral("x")}, {QStringLiteral("y"), QStringLiteral("cat")}}),
           fold(QStringLiteral("c"), QStringLiteral("cat title"), QStringLiteral("body cat")),
           task(QStringLiteral("k"), QStringLiteral("feed the cat")), item(QStringLiteral("l"), QStringLiteral("Cat"))});
-    EXPECT_EQ(state->findAll(QStringLiteral("cat")), 8);
+    EXPECT_EQ(state->find().findAll(QStringLiteral("cat")), 8);
     EXPECT_EQ(matches(),
               (QStringList{QStringLiteral("p:2-5"), QStringLiteral("t@0,0:0-3"), QStringLiteral("t@0,0:4-7"),
                            QStringLiteral("t@1,1:0-3"), QStringLiteral("c#title:0-3"), QStringLiteral("c#body:5-8"),
                            QStringLiteral("k:9-12"), QStringLiteral("l:0-3")}));
-    EXPECT_EQ(state->findIndex_, 0);
+    EXPECT_EQ(state->find().currentIndex(), 0);
     // A table or fold match selects the whole block and does not unfold it.
-    state->selectMatch(4);
+    state->find().selectMatch(4);
     const auto sel = state->composer()->selection();
     ASSERT_TRUE(sel);
     EXPECT_EQ(sel->base, (DocumentPosition{QStringLiteral("c"), NodePosition::upstream()}));
     EXPECT_EQ(sel->extent, (DocumentPosition{QStringLiteral("c"), NodePosition::downstream()}));
     EXPECT_FALSE(foldOf(QStringLiteral("c"))->isExpanded());
 
-    state->findCaseSensitive_ = true;
-    EXPECT_EQ(state->findAll(QStringLiteral("Cat")), 1);
-    EXPECT_EQ(state->findAll(QString()), 0);
-    EXPECT_EQ(state->findIndex_, -1);
+    state->find().setOption(EditorFind::FindOption::caseSensitive, true);
+    EXPECT_EQ(state->find().findAll(QStringLiteral("Cat")), 1);
+    EXPECT_EQ(state->find().findAll(QString()), 0);
+    EXPECT_EQ(state->find().currentIndex(), -1);
 }
 
 TEST_F(FindTest, NavigationWrapsBothWays) {
     open({para(QStringLiteral("p"), QStringLiteral("x x x"))});
-    ASSERT_EQ(state->findAll(QStringLiteral("x")), 3);
-    EXPECT_EQ(state->navigateMatch(-1), 2) << "previous before the first is the last";
+    ASSERT_EQ(state->find().findAll(QStringLiteral("x")), 3);
+    EXPECT_EQ(state->find().navigateMatch(-1), 2) << "previous before the first is the last";
     EXPECT_EQ(state->composer()->selection()->base, DocumentPosition::text(QStringLiteral("p"), 4));
-    EXPECT_EQ(state->navigateMatch(1), 0) << "next after the last is the first";
-    EXPECT_EQ(state->navigateMatch(1), 1);
-    state->findAll(QStringLiteral("zzz"));
-    EXPECT_EQ(state->navigateMatch(1), -1);
+    EXPECT_EQ(state->find().navigateMatch(1), 0) << "next after the last is the first";
+    EXPECT_EQ(state->find().navigateMatch(1), 1);
+    state->find().findAll(QStringLiteral("zzz"));
+    EXPECT_EQ(state->find().navigateMatch(1), -1);
 }
 
 TEST_F(FindTest, ReplacingKeepsStylesAndFormulasAndConvertsNothing) {
@@ -115,12 +116,12 @@ TEST_F(FindTest, ReplacingKeepsStylesAndFormulasAndConvertsNothing) {
     t.insert(10, QStringLiteral(" then x"));
     open({para(QStringLiteral("p"), t), task(QStringLiteral("k"), QStringLiteral("do x")), item(QStringLiteral("l"), QStringLiteral("x"))});
     // After the formula, the search text has one unit less than the node.
-    ASSERT_EQ(state->findAll(QStringLiteral("then x")), 1);
+    ASSERT_EQ(state->find().findAll(QStringLiteral("then x")), 1);
     EXPECT_EQ(matches(), QStringList{QStringLiteral("p:11-17")});
 
-    ASSERT_EQ(state->findAll(QStringLiteral("x")), 4);
-    state->navigateMatch(1);
-    state->replaceCurrentMatch(QStringLiteral("# **y**"));
+    ASSERT_EQ(state->find().findAll(QStringLiteral("x")), 4);
+    state->find().navigateMatch(1);
+    state->find().replaceCurrentMatch(QStringLiteral("# **y**"));
     const auto* p = asText(state->document()->nodeById(QStringLiteral("p")));
     EXPECT_EQ(p->text().text(), QStringLiteral("bold x = \uFFFC then # **y**"));
     EXPECT_TRUE(p->text().hasAttributionAt(0, kBold));
@@ -129,21 +130,21 @@ TEST_F(FindTest, ReplacingKeepsStylesAndFormulasAndConvertsNothing) {
     EXPECT_EQ(p->text().placeholderAt(9)->toString(), InlineMathPlaceholder(QStringLiteral("\\pi")).toString());
     EXPECT_FALSE(p->metadata().contains(QStringLiteral("qvHeadingLevel")));
     // The counter keeps its number and now shows the following match.
-    EXPECT_EQ(state->findIndex_, 1);
+    EXPECT_EQ(state->find().currentIndex(), 1);
     EXPECT_EQ(state->composer()->selection()->base, DocumentPosition::text(QStringLiteral("k"), 3));
 
-    state->replaceCurrentMatch(QStringLiteral("it"));
+    state->find().replaceCurrentMatch(QStringLiteral("it"));
     const auto* k = nodeAs<TaskNode>(state->document()->nodeById(QStringLiteral("k")));
     ASSERT_TRUE(k);
     EXPECT_EQ(k->text().text(), QStringLiteral("do it"));
     EXPECT_TRUE(k->isComplete());
     EXPECT_EQ(k->indent(), 1);
-    EXPECT_EQ(state->findIndex_, 1) << "the following match takes the number";
-    state->replaceCurrentMatch(QStringLiteral("z"));
-    EXPECT_EQ(state->findIndex_, 0) << "replacing the last of several makes the new last current";
-    state->replaceCurrentMatch(QStringLiteral("z"));
-    EXPECT_EQ(state->findMatches_.size(), 0);
-    EXPECT_EQ(state->findIndex_, -1);
+    EXPECT_EQ(state->find().currentIndex(), 1) << "the following match takes the number";
+    state->find().replaceCurrentMatch(QStringLiteral("z"));
+    EXPECT_EQ(state->find().currentIndex(), 0) << "replacing the last of several makes the new last current";
+    state->find().replaceCurrentMatch(QStringLiteral("z"));
+    EXPECT_EQ(state->find().matches().size(), 0);
+    EXPECT_EQ(state->find().currentIndex(), -1);
     EXPECT_EQ(nodeAs<ListItemNode>(state->document()->nodeById(QStringLiteral("l")))->indent(), 2);
 }
 
@@ -152,7 +153,7 @@ TEST_F(FindTest, ReplaceAllIsOneUndoStepAcrossEveryKindOfText) {
           grid(QStringLiteral("t"), {{QStringLiteral("a a a"), QStringLiteral("b")}}),
           fold(QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("xa"))});
     const int undo = state->undoStack().size();
-    state->replaceAllMatches(QStringLiteral("a"), QStringLiteral("bb"));
+    state->find().replaceAllMatches(QStringLiteral("a"), QStringLiteral("bb"));
     EXPECT_EQ(textOf(QStringLiteral("p")), QStringLiteral("bb-bb"));
     EXPECT_EQ(textOf(QStringLiteral("k")), QStringLiteral("bb"));
     EXPECT_EQ(tableOf(QStringLiteral("t"))->cellAt(0, 0).text(), QStringLiteral("bb bb bb"));
@@ -160,7 +161,7 @@ TEST_F(FindTest, ReplaceAllIsOneUndoStepAcrossEveryKindOfText) {
     EXPECT_EQ(foldOf(QStringLiteral("c"))->titleText().text(), QStringLiteral("bb"));
     EXPECT_EQ(foldOf(QStringLiteral("c"))->contentText().text(), QStringLiteral("xbb"));
     EXPECT_LE(state->undoStack().size(), undo + 1);
-    EXPECT_TRUE(state->findMatches_.isEmpty());
+    EXPECT_TRUE(state->find().matches().isEmpty());
 
     state->undoWys();
     EXPECT_EQ(textOf(QStringLiteral("p")), QStringLiteral("a-a"));
@@ -171,27 +172,27 @@ TEST_F(FindTest, ReplaceAllIsOneUndoStepAcrossEveryKindOfText) {
 
 TEST_F(FindTest, ZeroLengthMatchesAndPatternErrors) {
     open({para(QStringLiteral("p"), QStringLiteral("one")), para(QStringLiteral("q"), QStringLiteral("two"))});
-    state->findUseRegex_ = true;
-    ASSERT_EQ(state->findAll(QStringLiteral("^")), 2);
+    state->find().setOption(EditorFind::FindOption::useRegex, true);
+    ASSERT_EQ(state->find().findAll(QStringLiteral("^")), 2);
     EXPECT_TRUE(state->composer()->selection()->isCollapsed());
-    state->replaceCurrentMatch(QStringLiteral("> "));
+    state->find().replaceCurrentMatch(QStringLiteral("> "));
     EXPECT_EQ(textOf(QStringLiteral("p")), QStringLiteral("> one")) << "inserted, not turned into a quote";
 
-    EXPECT_EQ(state->findAll(QStringLiteral("(")), 0);
-    ASSERT_TRUE(state->findError_);
-    EXPECT_TRUE(state->findError_->startsWith(QStringLiteral("Regex error: ")));
-    EXPECT_EQ(state->findAll(QStringLiteral("o")), 2);
-    EXPECT_FALSE(state->findError_) << "a good pattern clears the error";
+    EXPECT_EQ(state->find().findAll(QStringLiteral("(")), 0);
+    ASSERT_TRUE(state->find().error());
+    EXPECT_TRUE(state->find().error()->startsWith(QStringLiteral("Regex error: ")));
+    EXPECT_EQ(state->find().findAll(QStringLiteral("o")), 2);
+    EXPECT_FALSE(state->find().error()) << "a good pattern clears the error";
 
     // A runaway pattern stops with an error instead of freezing the editor.
     state->document()->insertNodeAt(0, para(QStringLiteral("a"), QString(40, u'a') + u'!'));
-    EXPECT_EQ(state->findAll(QStringLiteral("(a+)+$")), 0);
-    ASSERT_TRUE(state->findError_);
-    EXPECT_TRUE(state->findError_->startsWith(QStringLiteral("Regex error: ")));
-    EXPECT_TRUE(state->findMatches_.isEmpty());
+    EXPECT_EQ(state->find().findAll(QStringLiteral("(a+)+$")), 0);
+    ASSERT_TRUE(state->find().error());
+    EXPECT_TRUE(state->find().error()->startsWith(QStringLiteral("Regex error: ")));
+    EXPECT_TRUE(state->find().matches().isEmpty());
 
-    state->findUseRegex_ = false;
-    EXPECT_EQ(state->findAll(QStringLiteral(".*")), 0) << "literal: only a full stop and an asterisk match";
+    state->find().setOption(EditorFind::FindOption::useRegex, false);
+    EXPECT_EQ(state->find().findAll(QStringLiteral(".*")), 0) << "literal: only a full stop and an asterisk match";
 }
 
 TEST_F(FindTest, OneEditorAtATimeShowsThePanel) {
@@ -200,24 +201,24 @@ TEST_F(FindTest, OneEditorAtATimeShowsThePanel) {
     RichDocEditorState second(std::move(p2), timers, timers->clock());
     second.initEditorWithNodes({para(QStringLiteral("q"), QStringLiteral("dog"))});
 
-    state->openFindPanel(true, QStringLiteral("cat"));
-    EXPECT_TRUE(state->findPanelVisible_);
-    EXPECT_EQ(RichDocEditorState::activeFindEditor(), state.get());
-    EXPECT_EQ(state->findMatches_.size(), 1);
-    state->replaceText_ = QStringLiteral("cow");
+    state->find().openFindPanel(true, QStringLiteral("cat"));
+    EXPECT_TRUE(state->find().panelVisible());
+    EXPECT_EQ(EditorFind::activeFindEditor(), &state->find());
+    EXPECT_EQ(state->find().matches().size(), 1);
+    state->find().setReplaceText(QStringLiteral("cow"));
 
-    second.openFindPanel(false, QStringLiteral("dog"));
-    EXPECT_EQ(RichDocEditorState::activeFindEditor(), &second);
-    EXPECT_FALSE(state->findPanelVisible_);
-    EXPECT_TRUE(state->findText_.isEmpty()) << "the first editor's fields are emptied";
-    EXPECT_TRUE(state->replaceText_.isEmpty());
-    EXPECT_TRUE(state->findMatches_.isEmpty());
+    second.find().openFindPanel(false, QStringLiteral("dog"));
+    EXPECT_EQ(EditorFind::activeFindEditor(), &second.find());
+    EXPECT_FALSE(state->find().panelVisible());
+    EXPECT_TRUE(state->find().findText().isEmpty()) << "the first editor's fields are emptied";
+    EXPECT_TRUE(state->find().replaceText().isEmpty());
+    EXPECT_TRUE(state->find().matches().isEmpty());
 
     // Escape closes and keeps the fields; Control+F with a selection in one node presets it.
-    EXPECT_EQ(second.findReplaceKeyboardAction(KeyEventInfo::down(Qt::Key_Escape)), ExecutionInstruction::Handled);
-    EXPECT_FALSE(second.findPanelVisible_);
-    EXPECT_EQ(second.findText_, QStringLiteral("dog"));
-    EXPECT_EQ(RichDocEditorState::activeFindEditor(), nullptr);
+    EXPECT_EQ(second.find().findReplaceKeyboardAction(KeyEventInfo::down(Qt::Key_Escape)), ExecutionInstruction::Handled);
+    EXPECT_FALSE(second.find().panelVisible());
+    EXPECT_EQ(second.find().findText(), QStringLiteral("dog"));
+    EXPECT_EQ(EditorFind::activeFindEditor(), nullptr);
     second.dispose();
 }
 
@@ -226,20 +227,20 @@ TEST_F(FindTest, AnotherEditorsBuildClosesThePanelAfterTheFrame) {
     RichDocEditorState second(RichDocEditorParams(), timers, timers->clock());
     second.initEditorWithNodes({para(QStringLiteral("q"), QStringLiteral("dog"))});
     second.runPostFrameCallbacks();
-    state->openFindPanel(true, QStringLiteral("cat"));
+    state->find().openFindPanel(true, QStringLiteral("cat"));
     state->runPostFrameCallbacks();
 
-    state->build();
+    state->find().build();
     state->runPostFrameCallbacks();
-    EXPECT_TRUE(state->findPanelVisible_) << "its own builds keep the panel";
-    EXPECT_EQ(RichDocEditorState::activeFindEditor(), state.get());
+    EXPECT_TRUE(state->find().panelVisible()) << "its own builds keep the panel";
+    EXPECT_EQ(EditorFind::activeFindEditor(), &state->find());
 
-    second.build();
-    EXPECT_TRUE(state->findPanelVisible_) << "nothing closes before the frame";
+    second.find().build();
+    EXPECT_TRUE(state->find().panelVisible()) << "nothing closes before the frame";
     second.runPostFrameCallbacks();
-    EXPECT_FALSE(state->findPanelVisible_);
-    EXPECT_TRUE(state->findText_.isEmpty());
-    EXPECT_EQ(RichDocEditorState::activeFindEditor(), nullptr);
+    EXPECT_FALSE(state->find().panelVisible());
+    EXPECT_TRUE(state->find().findText().isEmpty());
+    EXPECT_EQ(EditorFind::activeFindEditor(), nullptr);
     second.dispose();
 }
 
@@ -266,12 +267,12 @@ TEST_F(FindTest, AMatchOutOfViewIsScrolledToIn250Ms) {
           para(QStringLiteral("c"), QStringLiteral("x")), para(QStringLiteral("d"), QStringLiteral("x"))});
     state->setScrollPort(&port);
     state->setLayoutPort(&port);
-    ASSERT_EQ(state->findAll(QStringLiteral("x"), false), 4);
+    ASSERT_EQ(state->find().findAll(QStringLiteral("x"), false), 4);
     // Above the view, inside it, its bottom below it, and far down (clamped to the end).
     const QList<QPair<double, int>> want[] = {{{0, 250}}, {}, {{230, 250}}, {{1000, 250}}};
     for (int i = 0; i < 4; ++i) {
         port.animations.clear();
-        state->selectMatch(i);
+        state->find().selectMatch(i);
         state->runPostFrameCallbacks();
         EXPECT_EQ(port.animations, want[i]) << i;
     }

@@ -6,6 +6,7 @@
 #include "widgets/blocks/qvnote_list_task_builders.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "utils/bilingual.h"
 
 #include <QtCore/QDir>
@@ -90,7 +91,7 @@ TEST_F(RichDocEditorFindViewTest, ControlFPresetsTheSelectionAndF3StepsWithWrapA
 
     key(Qt::Key_F3);
     EXPECT_EQ(counter(first), QStringLiteral("2/5"));
-    EXPECT_EQ(s->composer()->selection()->base, DocumentPosition::text(s->findMatches_.at(1).base.nodeId, 0));
+    EXPECT_EQ(s->composer()->selection()->base, DocumentPosition::text(s->find().matches().at(1).base.nodeId, 0));
     for (int i = 0; i < 4; ++i) key(Qt::Key_F3);
     EXPECT_EQ(counter(first), QStringLiteral("1/5")) << "F3 on the last match goes back to the first";
     key(Qt::Key_F3, Qt::ShiftModifier);
@@ -99,16 +100,16 @@ TEST_F(RichDocEditorFindViewTest, ControlFPresetsTheSelectionAndF3StepsWithWrapA
     // The field's text is selected: typing replaces the query.
     for (const char c : std::string("zebra")) QTest::keyClick(&window, c);
     frames();
-    EXPECT_EQ(s->findText_, QStringLiteral("zebra"));
+    EXPECT_EQ(s->find().findText(), QStringLiteral("zebra"));
     EXPECT_EQ(counter(first), QStringLiteral("0/0"));
 
     key(Qt::Key_Escape);
     EXPECT_FALSE(first->findPanel()) << "Escape in the panel closes it";
-    EXPECT_EQ(s->findText_, QStringLiteral("zebra")) << "and keeps the fields";
+    EXPECT_EQ(s->find().findText(), QStringLiteral("zebra")) << "and keeps the fields";
 }
 
 TEST_F(RichDocEditorFindViewTest, ASecondEditorClosesTheFirstEditorsPanel) {
-    first->state()->openFindPanel(true, QStringLiteral("cat"));
+    first->state()->find().openFindPanel(true, QStringLiteral("cat"));
     frames();
     ASSERT_TRUE(first->findPanel());
     EXPECT_TRUE(first->findPanel()->findChild<QQuickItem*>(QStringLiteral("replaceField"))->isVisible());
@@ -116,17 +117,17 @@ TEST_F(RichDocEditorFindViewTest, ASecondEditorClosesTheFirstEditorsPanel) {
     second = makeEditor(QStringLiteral("note-b"), QStringLiteral("dog"), 700);
     frames();
     EXPECT_FALSE(first->findPanel()) << "the second editor's first build closes it";
-    EXPECT_TRUE(first->state()->findText_.isEmpty());
+    EXPECT_TRUE(first->state()->find().findText().isEmpty());
 
-    first->state()->openFindPanel(true, QStringLiteral("cat"));
+    first->state()->find().openFindPanel(true, QStringLiteral("cat"));
     frames();
     ASSERT_TRUE(first->findPanel());
     second->surface()->forceActiveFocus();
     key(Qt::Key_H, Qt::ControlModifier);
     ASSERT_TRUE(second->findPanel());
     EXPECT_FALSE(first->findPanel());
-    EXPECT_TRUE(first->state()->findText_.isEmpty());
-    EXPECT_EQ(RichDocEditorState::activeFindEditor(), second->state());
+    EXPECT_TRUE(first->state()->find().findText().isEmpty());
+    EXPECT_EQ(EditorFind::activeFindEditor(), &second->state()->find());
     // Over the top right corner of its own editor.
     const QRectF box = second->findPanel()->mapRectToItem(second, second->findPanel()->boundingRect());
     EXPECT_NEAR(box.right(), second->width() - 24, 0.5);
@@ -139,8 +140,8 @@ TEST_F(RichDocEditorFindViewTest, TheReplacePanelShowsARegexErrorInEitherLanguag
         SCOPED_TRACE(chinese ? "zh" : "en");
         setInterfaceChinese(chinese);
         RichDocEditorState* s = first->state();
-        s->findUseRegex_ = true;
-        s->openFindPanel(true, QStringLiteral("cat("));
+        s->find().setOption(EditorFind::FindOption::useRegex, true);
+        s->find().openFindPanel(true, QStringLiteral("cat("));
         frames();
         ASSERT_TRUE(first->findPanel());
         auto* error = first->findPanel()->findChild<QQuickItem*>(QStringLiteral("findError"));
@@ -159,8 +160,8 @@ TEST_F(RichDocEditorFindViewTest, TheReplacePanelShowsARegexErrorInEitherLanguag
             image.save(QDir(QString::fromLocal8Bit(saveTo))
                            .filePath(QStringLiteral("find-panel-regex-error-%1.png").arg(chinese ? "zh" : "en")));
         }
-        s->dismissFindPanel(true);
-        s->findUseRegex_ = false;
+        s->find().dismissFindPanel(true);
+        s->find().setOption(EditorFind::FindOption::useRegex, false);
         frames();
     }
     setInterfaceChinese(false);

@@ -26,6 +26,7 @@
 #include "utils/bilingual.h"
 #include "utils/timer_source.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QDateTime>
@@ -372,9 +373,9 @@ int main(int argc, char** argv) {
     if (args.contains(QStringLiteral("find"))) {
         QTimer::singleShot(800, editor, [editor] {
             RichDocEditorState* s = editor->state();
-            s->findUseRegex_ = true;
-            s->replaceText_ = QStringLiteral("notes");
-            s->openFindPanel(true, QStringLiteral("field(s"));
+            s->find().setOption(EditorFind::FindOption::useRegex, true);
+            s->find().setReplaceText(QStringLiteral("notes"));
+            s->find().openFindPanel(true, QStringLiteral("field(s"));
         });
     }
     if (tableNote) {
