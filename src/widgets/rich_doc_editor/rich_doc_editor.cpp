@@ -313,7 +313,9 @@ void RichDocEditor::updateFindPanel() {
 
 void RichDocEditor::applyBody() {
     if (!state_) return;
-    state_->find().build();
+    // An editor in a hidden tab rebuilds too (a linked note's title or links
+    // changed): only one on screen takes the find panel over.
+    if (isVisible()) state_->find().build();
     const RichDocEditorParams& p = state_->params();
     // A new sheet or builder list drops every laid-out component: only when
     // something they depend on changed.

@@ -21,8 +21,9 @@ using namespace editor_state_fixture;
 
 class RichDocEditorFindViewTest : public ::testing::Test {
 protected:
-    RichDocEditor* makeEditor(const QString& noteId, const QString& markdown, qreal x) {
+    RichDocEditor* makeEditor(const QString& noteId, const QString& markdown, qreal x, bool visible = true) {
         auto* item = new RichDocEditor(window.contentItem());
+        item->setVisible(visible);
         item->setPosition(QPointF(x, 0));
         item->setSize(QSizeF(700, 500));
         item->setTimerSource(timers, timers->clock());
@@ -113,6 +114,18 @@ TEST_F(RichDocEditorFindViewTest, ASecondEditorClosesTheFirstEditorsPanel) {
     frames();
     ASSERT_TRUE(first->findPanel());
     EXPECT_TRUE(first->findPanel()->findChild<QQuickItem*>(QStringLiteral("replaceField"))->isVisible());
+
+    // A hidden editor (another tab) rebuilding for new parameters leaves it.
+    second = makeEditor(QStringLiteral("note-b"), QStringLiteral("dog"), 700, /*visible=*/false);
+    frames();
+    RichDocEditorParams p = second->state()->params();
+    p.paperColorHex = QStringLiteral("#FFF8E1");
+    second->setParams(std::move(p));
+    frames();
+    ASSERT_TRUE(first->findPanel()) << "a hidden editor's build does not take the panel";
+    EXPECT_EQ(first->state()->find().findText(), QStringLiteral("cat"));
+    delete second;
+    second = nullptr;
 
     second = makeEditor(QStringLiteral("note-b"), QStringLiteral("dog"), 700);
     frames();
