@@ -15,6 +15,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace crypto_core {
 namespace {
 
@@ -101,11 +105,104 @@ qsizetype b64DecodedSize(const char* in, qsizetype n, qsizetype* body) {
     return (*body / 4) * 3 + (*body % 4 ? *body % 4 - 1 : 0);
 }
 
+#if defined(__x86_64__)
+// Sixteen characters to twelve bytes a step: each character's nibbles pick
+// bit masks that overlap only outside the alphabet, and one table by the high
+// nibble maps a class of characters onto its six bits. Sealed documents are
+// megabytes of base64, and the byte-at-a-time loop was a third of opening
+// one. Stops at the first block with a stranger; the caller's loop finishes.
+__attribute__((target("ssse3"))) qsizetype b64DecodeBlocks(const unsigned char* p, qsizetype n, unsigned char* o) {
+    const __m128i lutLo = _mm_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B,
+                                        0x1B, 0x1B, 0x1A);
+    const __m128i lutHi = _mm_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10,
+                                        0x10, 0x10, 0x10);
+    const __m128i lutRoll = _mm_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i slash = _mm_set1_epi8(0x2F);
+    const __m128i pairs = _mm_set1_epi32(0x01400140);
+    const __m128i quads = _mm_set1_epi32(0x00011000);
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    qsizetype i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i hi = _mm_and_si128(_mm_srli_epi32(in, 4), nibble);
+        const __m128i lo = _mm_and_si128(in, nibble);
+        const __m128i bad = _mm_and_si128(_mm_shuffle_epi8(lutLo, lo), _mm_shuffle_epi8(lutHi, hi));
+        if (_mm_movemask_epi8(_mm_cmpgt_epi8(bad, _mm_setzero_si128())) != 0) break;
+        const __m128i roll = _mm_shuffle_epi8(lutRoll, _mm_add_epi8(_mm_cmpeq_epi8(in, slash), hi));
+        const __m128i sixes = _mm_add_epi8(in, roll);
+        const __m128i merged = _mm_madd_epi16(_mm_maddubs_epi16(sixes, pairs), quads);
+        alignas(16) unsigned char bytes[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(bytes), _mm_shuffle_epi8(merged, order));
+        std::memcpy(o, bytes, 12);
+        o += 12;
+    }
+    return i;
+}
+
+// The same over thirty-two characters, where the processor has AVX2.
+__attribute__((target("avx2"))) qsizetype b64DecodeBlocksAvx2(const unsigned char* p, qsizetype n, unsigned char* o) {
+    const __m256i lutLo = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B,
+                                           0x1B, 0x1B, 0x1A, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                           0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+    const __m256i lutHi = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10,
+                                           0x10, 0x10, 0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10,
+                                           0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    const __m256i lutRoll = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 19, 4, -65,
+                                             -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i slash = _mm256_set1_epi8(0x2F);
+    const __m256i pairs = _mm256_set1_epi32(0x01400140);
+    const __m256i quads = _mm256_set1_epi32(0x00011000);
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6, 5, 4, 10,
+                                           9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    qsizetype i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i hi = _mm256_and_si256(_mm256_srli_epi32(in, 4), nibble);
+        const __m256i lo = _mm256_and_si256(in, nibble);
+        const __m256i bad = _mm256_and_si256(_mm256_shuffle_epi8(lutLo, lo), _mm256_shuffle_epi8(lutHi, hi));
+        if (!_mm256_testz_si256(bad, bad)) break;
+        const __m256i roll = _mm256_shuffle_epi8(lutRoll, _mm256_add_epi8(_mm256_cmpeq_epi8(in, slash), hi));
+        const __m256i sixes = _mm256_add_epi8(in, roll);
+        const __m256i merged = _mm256_madd_epi16(_mm256_maddubs_epi16(sixes, pairs), quads);
+        const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(merged, order), lanes);
+        alignas(32) unsigned char bytes[32];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), packed);
+        std::memcpy(o, bytes, 24);
+        o += 24;
+    }
+    return i;
+}
+
+enum class B64Simd { None, Ssse3, Avx2 };
+
+B64Simd b64Simd() {
+    static const B64Simd level = __builtin_cpu_supports("avx2")    ? B64Simd::Avx2
+                                 : __builtin_cpu_supports("ssse3") ? B64Simd::Ssse3
+                                                                   : B64Simd::None;
+    return level;
+}
+#endif
+
 // Decodes `n` characters without padding; -1 on a character outside the alphabet.
 qsizetype b64DecodeInto(const char* in, qsizetype n, unsigned char* o) {
     const auto* p = reinterpret_cast<const unsigned char*>(in);
     unsigned char* start = o;
     qsizetype i = 0;
+#if defined(__x86_64__)
+    const B64Simd simd = b64Simd();
+    if (simd == B64Simd::Avx2) {
+        i = b64DecodeBlocksAvx2(p, n, o);
+        o += i / 4 * 3;
+    }
+    if (simd != B64Simd::None) {
+        const qsizetype more = b64DecodeBlocks(p + i, n - i, o);
+        i += more;
+        o += more / 4 * 3;
+    }
+#endif
     for (; i + 3 < n; i += 4) {
         const int a = kB64Table.v[p[i]], b = kB64Table.v[p[i + 1]], c = kB64Table.v[p[i + 2]], d = kB64Table.v[p[i + 3]];
         if ((a | b | c | d) < 0) return -1;

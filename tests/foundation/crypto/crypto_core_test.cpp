@@ -304,6 +304,33 @@ TEST(CryptoCore, Base64IsStrict) {
     }
 }
 
+// Long texts are read sixteen characters at a time: every byte value at every
+// place of a block, and every length around a block's end, must be taken or
+// refused exactly as a strict decoder does.
+TEST(CryptoCore, Base64AgreesWithAStrictDecoderAtEveryPlaceAndLength) {
+    QByteArray bytes;
+    for (int i = 0; i < 120; ++i) bytes.append(char((i * 73 + 11) & 0xff));
+    const QByteArray text = bytes.left(36).toBase64();  // 48 characters, no padding
+    const auto strict = QByteArray::AbortOnBase64DecodingErrors;
+    for (int at = 0; at < text.size(); ++at) {
+        for (int c = 1; c < 256; ++c) {
+            QByteArray t = text;
+            t[at] = char(c);
+            const auto expected = QByteArray::fromBase64Encoding(t, strict);
+            if (expected) {
+                EXPECT_EQ(b64d(t), *expected) << at << " " << c;
+            } else {
+                EXPECT_THROW(b64d(t), CryptoError) << at << " " << c;
+            }
+        }
+    }
+    for (int n = 0; n <= bytes.size(); ++n) {
+        const QByteArray part = bytes.left(n);
+        EXPECT_EQ(b64d(part.toBase64()), part) << n;
+        EXPECT_EQ(b64e(part), QString::fromLatin1(part.toBase64())) << n;
+    }
+}
+
 TEST(CryptoCore, LargeDocumentsAreSealedAndOpenedInTheBackground) {
     const SecureBytes key = testKey();
     Json doc = Json::object();
