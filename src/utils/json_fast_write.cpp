@@ -77,60 +77,61 @@ bool appendEscaped(QByteArray& out, const char* p, qsizetype n) {
 }
 
 void appendText(QByteArray& out, const QString& s) {
-    // UTF-16 straight to escaped UTF-8 through a small buffer; a lone
+    // UTF-16 straight to escaped UTF-8 in the output's own room, three
+    // bytes a unit and more for a control character, cut back after; a lone
     // surrogate, which the conversion replaces, takes the careful road.
     const qsizetype start = out.size();
-    char buf[512];
-    int k = 0;
-    auto flush = [&] {
-        out.append(buf, k);
-        k = 0;
-    };
-    buf[k++] = '"';
     const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
     const qsizetype n = s.size();
+    out.resize(start + 3 * n + 2);
+    char* begin = out.data() + start;
+    char* o = begin;
+    *o++ = '"';
     for (qsizetype i = 0; i < n; ++i) {
-        if (k > int(sizeof buf) - 8) flush();
         const char16_t c = p[i];
         if (c < 0x80) {
             switch (c) {
-            case u'"': buf[k++] = '\\'; buf[k++] = '"'; continue;
-            case u'\\': buf[k++] = '\\'; buf[k++] = '\\'; continue;
-            case u'\b': buf[k++] = '\\'; buf[k++] = 'b'; continue;
-            case u'\f': buf[k++] = '\\'; buf[k++] = 'f'; continue;
-            case u'\n': buf[k++] = '\\'; buf[k++] = 'n'; continue;
-            case u'\r': buf[k++] = '\\'; buf[k++] = 'r'; continue;
-            case u'\t': buf[k++] = '\\'; buf[k++] = 't'; continue;
+            case u'"': *o++ = '\\'; *o++ = '"'; continue;
+            case u'\\': *o++ = '\\'; *o++ = '\\'; continue;
+            case u'\b': *o++ = '\\'; *o++ = 'b'; continue;
+            case u'\f': *o++ = '\\'; *o++ = 'f'; continue;
+            case u'\n': *o++ = '\\'; *o++ = 'n'; continue;
+            case u'\r': *o++ = '\\'; *o++ = 'r'; continue;
+            case u'\t': *o++ = '\\'; *o++ = 't'; continue;
             default: break;
             }
             if (c < 0x20) {
+                const qsizetype at = o - begin;
+                out.resize(out.size() + 3);
+                begin = out.data() + start;
+                o = begin + at;
                 const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-                for (char ch : u) buf[k++] = ch;
+                for (char ch : u) *o++ = ch;
             } else {
-                buf[k++] = char(c);
+                *o++ = char(c);
             }
         } else if (c < 0x800) {
-            buf[k++] = char(0xC0 | (c >> 6));
-            buf[k++] = char(0x80 | (c & 0x3F));
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
         } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
             const char32_t cp = QChar::surrogateToUcs4(c, p[++i]);
-            buf[k++] = char(0xF0 | (cp >> 18));
-            buf[k++] = char(0x80 | ((cp >> 12) & 0x3F));
-            buf[k++] = char(0x80 | ((cp >> 6) & 0x3F));
-            buf[k++] = char(0x80 | (cp & 0x3F));
+            *o++ = char(0xF0 | (cp >> 18));
+            *o++ = char(0x80 | ((cp >> 12) & 0x3F));
+            *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = char(0x80 | (cp & 0x3F));
         } else if (QChar::isSurrogate(c)) {
             out.truncate(start);
             const QByteArray utf8 = s.toUtf8();
             if (!appendEscaped(out, utf8.constData(), utf8.size())) out.append(json::dump(Json(json::toStd(s))));
             return;
         } else {
-            buf[k++] = char(0xE0 | (c >> 12));
-            buf[k++] = char(0x80 | ((c >> 6) & 0x3F));
-            buf[k++] = char(0x80 | (c & 0x3F));
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
         }
     }
-    buf[k++] = '"';
-    flush();
+    *o++ = '"';
+    out.truncate(start + (o - begin));
 }
 
 void appendInt(QByteArray& out, qint64 v) {

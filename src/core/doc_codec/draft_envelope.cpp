@@ -1,6 +1,7 @@
 #include "core/doc_codec/draft_envelope.h"
 
 #include "core/doc_codec/node_serializer.h"
+#include "utils/json_fast_write.h"
 
 #include <cstring>
 
@@ -102,9 +103,18 @@ QString decodeBlockId(QByteArrayView idJson) {
     return parsed && parsed->is_string() ? json::toQ(parsed->get_ref<const std::string&>()) : QString();
 }
 
-QByteArray encodeBlock(const Json& block) { return json::dump(block); }
+QByteArray encodeBlock(const Json& block) {
+    QByteArray out;
+    out.reserve(256);
+    json_fast::appendJson(out, block);
+    return out;
+}
 
-QByteArray encodeId(const QString& id) { return json::dump(Json(json::toStd(id))); }
+QByteArray encodeId(const QString& id) {
+    QByteArray out;
+    json_fast::appendText(out, id);
+    return out;
+}
 
 QByteArray assembleDraftJson(qint64 updatedAtMs, const QList<EncodedBlock>& blocks) {
     if (blocks.isEmpty()) return {};
@@ -151,7 +161,13 @@ QByteArray writeDraftJson(const QList<docedit::NodePtr>& nodes, qint64 updatedAt
     QList<EncodedBlock> blocks;
     blocks.reserve(nodes.size());
     for (const docedit::NodePtr& node : nodes) {
-        if (auto block = serializeNodeToBlock(node)) blocks.append({node->id(), encodeBlock(*block)});
+        if (std::optional<BlockRecord> record = serializeNodeToRecord(node)) {
+            QByteArray id = encodeId(node->id());
+            QByteArray json;
+            json.reserve(256);
+            record->appendJson(json, id);
+            blocks.append({node->id(), std::move(json), std::move(id)});
+        }
     }
     return assembleDraftJson(updatedAtMs, blocks);
 }

@@ -11,6 +11,34 @@
 
 namespace doc_codec {
 
+// One span of a text content: its kind, an optional "data" object of one
+// member (a text, or the font scale), both ends inclusive.
+struct DraftSpan {
+    const char* kind = "";
+    const char* dataKey = nullptr;
+    QString dataText;
+    bool dataIsScale = false;
+    double dataScale = 0;
+    int start = 0;
+    int end = 0;
+    bool dataLast = false;  // placeholder formulas write "data" after the ends
+};
+
+// {"text", "spans"} before it is written: the draft writer writes it
+// straight into its buffer, other callers take the JSON object.
+struct DraftTextContent {
+    QString text;
+    QList<DraftSpan> spans;
+
+    Json toJson() const;
+    // The same bytes as json::dump(toJson()).
+    void appendJson(QByteArray& out) const;
+};
+
+DraftTextContent visibleTextContent(const docedit::AttributedText& text);
+DraftTextContent rawTextContent(const docedit::AttributedText& text);
+DraftTextContent stripPrefixAndShiftSpans(int prefixLength, const DraftTextContent& content);
+
 // {"text", "spans"} of the visible text; spans in visible offsets, ordered
 // by kind (bold, italic, underline, strike, superscript, subscript, code, …).
 Json paragraphToVisibleTextAndSpans(const docedit::AttributedText& text);

@@ -235,12 +235,13 @@ std::optional<DraftPayload> DraftBlockCache::assemble(const QList<docedit::NodeP
         }
         if (!use) {
             ++serializedInLast_;
-            std::optional<Json> block = serializeNodeToBlock(node);
-            if (!block) continue;
+            std::optional<BlockRecord> record = serializeNodeToRecord(node);
+            if (!record) continue;
             Entry e;
-            e.json = encodeBlock(*block);
+            e.json.reserve(256);
+            record->appendJson(e.json);
             e.idJson = encodeId(id);
-            e.block = std::make_shared<const Json>(std::move(*block));
+            e.block = std::make_shared<const Json>(record->toJson());
             e.fingerprint = fingerprint;
             use = &*entries_.insert(id, std::move(e));
             changed = true;

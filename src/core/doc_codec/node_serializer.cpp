@@ -10,6 +10,7 @@
 #include "core/table/qv_table_node.h"
 #include "models/ink/ink_canvas_attrs.h"
 #include "models/resource_urls.h"
+#include "utils/json_fast_write.h"
 
 namespace doc_codec {
 
@@ -19,20 +20,18 @@ using docedit::AttributedText;
 using docedit::DocumentNode;
 using docedit::NodePtr;
 
-inline void addMembers(Json&) {}
+inline void addMembers(BlockRecord&) {}
 
-template <class... Rest>
-void addMembers(Json& r, const char* key, Json value, Rest&&... rest) {
-    if (!value.is_null()) r[key] = std::move(value);
+template <class Value, class... Rest>
+void addMembers(BlockRecord& r, const char* key, Value&& value, Rest&&... rest) {
+    r.add(key, std::forward<Value>(value));
     addMembers(r, std::forward<Rest>(rest)...);
 }
 
 // Members (key, value, …) in the order given; absent ones (null) are left out.
 template <class... Members>
-Json record(const QString& id, const char* type, Members&&... members) {
-    Json r = Json::object();
-    r["id"] = json::toStd(id);
-    r["type"] = type;
+BlockRecord record(const QString& id, const char* type, Members&&... members) {
+    BlockRecord r(id, type);
     addMembers(r, std::forward<Members>(members)...);
     return r;
 }
@@ -62,24 +61,24 @@ bool lineAttrWithin(const AttributedText& text, const QString& id, int length) {
     return false;
 }
 
-Json serializeTask(const docedit::TaskNode& n) {
+BlockRecord serializeTask(const docedit::TaskNode& n) {
     Json attrs = Json::object();
     attrs["checked"] = n.isComplete();
     attrs["indent"] = n.indent();
     addReminderMembers(n.id(), attrs);
-    return record(n.id(), "todo_item", "attrs", std::move(attrs), "content", draftAttributedTextToTextAndSpans(n.text()));
+    return record(n.id(), "todo_item", "attrs", std::move(attrs), "content", rawTextContent(n.text()));
 }
 
-Json serializeListItem(const docedit::ListItemNode& n) {
+BlockRecord serializeListItem(const docedit::ListItemNode& n) {
     Json attrs = Json::object();
     attrs["list_type"] = n.type() == docedit::ListItemType::Ordered ? "ordered" : "unordered";
     attrs["number"] = 1;
     attrs["indent"] = n.indent();
     if (auto start = blocks::qvGetListStartNumber(n.id())) attrs["start_number"] = *start;
-    return record(n.id(), "list_item", "attrs", std::move(attrs), "content", draftAttributedTextToTextAndSpans(n.text()));
+    return record(n.id(), "list_item", "attrs", std::move(attrs), "content", rawTextContent(n.text()));
 }
 
-Json serializeImage(const docedit::ImageNode& n) {
+BlockRecord serializeImage(const docedit::ImageNode& n) {
     std::optional<QString> resourceId = links::resourceIdFromAttachmentUrl(n.imageUrl());
     if (!resourceId) resourceId = metaString(n, QStringLiteral("resource_id"));
     Json content = Json::object();
@@ -94,7 +93,7 @@ Json serializeImage(const docedit::ImageNode& n) {
     return record(n.id(), "image", "content", std::move(content), "attrs", std::move(attrs));
 }
 
-Json serializeTable(const table::QVTableNode& n) {
+BlockRecord serializeTable(const table::QVTableNode& n) {
     const int rows = n.rowCount();
     const int cols = n.columnCount();
     Json cells = Json::array();
@@ -132,7 +131,7 @@ Json serializeTable(const table::QVTableNode& n) {
     return record(n.id(), "table", "content", std::move(content), "attrs", attrs.empty() ? Json() : attrs);
 }
 
-Json serializeCollapsible(const blocks::QVCollapsibleBlockNode& n) {
+BlockRecord serializeCollapsible(const blocks::QVCollapsibleBlockNode& n) {
     Json content = Json::object();
     content["title"] = draftAttributedTextToTextAndSpans(n.titleText());
     content["body"] = draftAttributedTextToTextAndSpans(n.contentText());
@@ -155,16 +154,29 @@ bool metadataNamesBlockKind(const DocumentNode& node) {
     return embed && !embed->isEmpty();
 }
 
-std::optional<Json> typedPrefixBlock(const docedit::ParagraphNode& n, const QString& plain, const Json& visible) {
-    const QString vText = json::toQ(visible["text"].get<std::string>());
-    const Json& vSpans = visible["spans"];
+// Whether the text can open with a typed mark ("☐ ", "• ", "1) "): the
+// first character past leading white space is one of them. Most lines are
+// not, and the three patterns cost more than the rest of a paragraph.
+bool mayOpenWithTypedMark(const QString& plain) {
+    for (QChar c : plain) {
+        // White space as the patterns read it, and a little more.
+        if (c.isSpace() || c.unicode() == 0xFEFF) continue;
+        const char16_t u = c.unicode();
+        return u == 0x2610 || u == 0x2611 || u == 0x2022 || (u >= u'0' && u <= u'9');
+    }
+    return false;
+}
+
+std::optional<BlockRecord> typedPrefixBlock(const docedit::ParagraphNode& n, const QString& plain,
+                                           const DraftTextContent& visible) {
+    if (!mayOpenWithTypedMark(plain)) return std::nullopt;
     if (auto m = codecPattern(QStringLiteral("typed_todo")).match(plain); m.hasMatch()) {
         const QString ws = m.captured(1);
         Json attrs = Json::object();
         attrs["indent"] = json::toStd(ws);
         attrs["checked"] = m.captured(2) == QString(QChar(0x2611));
         return record(n.id(), "todo_item", "attrs", std::move(attrs), "content",
-                      draftStripPrefixAndShiftSpans(int(ws.size()) + 2, vSpans, vText));
+                      stripPrefixAndShiftSpans(int(ws.size()) + 2, visible));
     }
     if (auto m = codecPattern(QStringLiteral("typed_bullet")).match(plain); m.hasMatch()) {
         const QString ws = m.captured(1);
@@ -172,7 +184,7 @@ std::optional<Json> typedPrefixBlock(const docedit::ParagraphNode& n, const QStr
         attrs["list_type"] = "unordered";
         attrs["indent"] = json::toStd(ws);
         return record(n.id(), "list_item", "attrs", std::move(attrs), "content",
-                      draftStripPrefixAndShiftSpans(int(ws.size()) + 2, vSpans, vText));
+                      stripPrefixAndShiftSpans(int(ws.size()) + 2, visible));
     }
     if (auto m = codecPattern(QStringLiteral("typed_ordered")).match(plain); m.hasMatch()) {
         const QString ws = m.captured(1);
@@ -187,18 +199,18 @@ std::optional<Json> typedPrefixBlock(const docedit::ParagraphNode& n, const QStr
         // The digits as typed: "001) x" loses all three, not one.
         const int prefix = int(ws.size() + digits.size()) + 2;
         return record(n.id(), "list_item", "attrs", std::move(attrs), "content",
-                      draftStripPrefixAndShiftSpans(prefix, vSpans, vText));
+                      stripPrefixAndShiftSpans(prefix, visible));
     }
     return std::nullopt;
 }
 
-Json rawContent(const docedit::ParagraphNode& n) { return draftAttributedTextToTextAndSpans(n.text()); }
+DraftTextContent rawContent(const docedit::ParagraphNode& n) { return rawTextContent(n.text()); }
 
-Json serializeParagraph(const docedit::ParagraphNode& n) {
+BlockRecord serializeParagraph(const docedit::ParagraphNode& n) {
     const AttributedText& text = n.text();
     const QString plain = plainTextWithoutPlaceholders(text);
-    Json visible = paragraphToVisibleTextAndSpans(text);
-    const QString vText = json::toQ(visible["text"].get<std::string>());
+    DraftTextContent visible = visibleTextContent(text);
+    const QString& vText = visible.text;
 
     std::optional<int> level = detectHeadingLevelFromAttr(text);
     if (!level) {
@@ -252,7 +264,7 @@ Json serializeParagraph(const docedit::ParagraphNode& n) {
     }
 
     if (!metadataNamesBlockKind(n)) {
-        if (auto typed = typedPrefixBlock(n, plain, visible)) return *typed;
+        if (auto typed = typedPrefixBlock(n, plain, visible)) return std::move(*typed);
     }
 
     if (blockTypeIs(n, QStringLiteral("asset_block")) || qvBlockTypeIs(n, "asset")) {
@@ -331,7 +343,50 @@ Json serializeParagraph(const docedit::ParagraphNode& n) {
 
 }  // namespace detail_node_serializer
 
-std::optional<Json> serializeNodeToBlock(const docedit::NodePtr& node) {
+void BlockRecord::add(const char* key, Json value) {
+    if (!value.is_null()) members_.push_back({key, std::move(value)});
+}
+
+void BlockRecord::add(const char* key, DraftTextContent content) { members_.push_back({key, std::move(content)}); }
+
+Json BlockRecord::toJson() const {
+    Json r = Json::object();
+    r["id"] = json::toStd(id_);
+    r["type"] = type_;
+    for (const Member& m : members_) {
+        if (const auto* content = std::get_if<DraftTextContent>(&m.value)) {
+            r[m.key] = content->toJson();
+        } else {
+            r[m.key] = std::get<Json>(m.value);
+        }
+    }
+    return r;
+}
+
+void BlockRecord::appendJson(QByteArray& out, QByteArrayView idJson) const {
+    out.append("{\"id\":");
+    if (idJson.isEmpty()) {
+        json_fast::appendText(out, id_);
+    } else {
+        out.append(idJson);
+    }
+    out.append(",\"type\":\"");
+    out.append(type_);
+    out.append('"');
+    for (const Member& m : members_) {
+        out.append(",\"");
+        out.append(m.key);
+        out.append("\":");
+        if (const auto* content = std::get_if<DraftTextContent>(&m.value)) {
+            content->appendJson(out);
+        } else {
+            json_fast::appendJson(out, std::get<Json>(m.value));
+        }
+    }
+    out.append('}');
+}
+
+std::optional<BlockRecord> serializeNodeToRecord(const docedit::NodePtr& node) {
     using namespace detail_node_serializer;
     if (!node || blocks::isVirtualNodeId(node->id())) return std::nullopt;
     if (auto* task = docedit::nodeAs<docedit::TaskNode>(node)) return serializeTask(*task);
@@ -341,6 +396,12 @@ std::optional<Json> serializeNodeToBlock(const docedit::NodePtr& node) {
     if (auto* c = docedit::nodeAs<blocks::QVCollapsibleBlockNode>(node)) return serializeCollapsible(*c);
     if (auto* p = docedit::nodeAs<docedit::ParagraphNode>(node)) return serializeParagraph(*p);
     return std::nullopt;
+}
+
+std::optional<Json> serializeNodeToBlock(const docedit::NodePtr& node) {
+    std::optional<BlockRecord> r = serializeNodeToRecord(node);
+    if (!r) return std::nullopt;
+    return r->toJson();
 }
 
 }  // namespace doc_codec

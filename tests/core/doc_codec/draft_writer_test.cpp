@@ -31,6 +31,68 @@ TEST(DraftWriter, EveryBlockTypeMatchesTheCheckedInDraft) {
     EXPECT_EQ(written.toStdString(), expected.toStdString());
 }
 
+// The same draft through JSON values and the general serialiser.
+QByteArray draftThroughValues(const QList<NodePtr>& nodes, qint64 updatedAt) {
+    QList<doc_codec::EncodedBlock> blocks;
+    for (const NodePtr& n : nodes) {
+        if (auto b = serializeNodeToBlock(n)) blocks.append({n->id(), json::dump(*b)});
+    }
+    return doc_codec::assembleDraftJson(updatedAt, blocks);
+}
+
+// Where two texts part, with a little of each around it.
+std::string firstDifference(const QByteArray& a, const QByteArray& b) {
+    qsizetype i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    const qsizetype from = std::max<qsizetype>(0, i - 40);
+    return "at " + std::to_string(i) + ": " + a.mid(from, 80).toStdString() + "\n vs " + b.mid(from, 80).toStdString();
+}
+
+// The writer puts a draft's bytes straight into its buffer; they must be the
+// bytes the general serialiser writes for the same records, for every block
+// kind and for a long note whose texts need every kind of escape.
+TEST(DraftWriter, ItsBytesAreThoseOfTheSameRecordsSerialisedAsValues) {
+    const QList<NodePtr> every = everyBlockDocument();
+    const QByteArray small = doc_codec::writeDraftJson(every, 5);
+    const QByteArray smallRef = draftThroughValues(every, 5);
+    EXPECT_TRUE(small == smallRef) << firstDifference(small, smallRef);
+
+    const QStringList texts = {QStringLiteral("plain words"),
+                               QStringLiteral("quote \" and back \\ slash"),
+                               QStringLiteral("tab\tnew\nline\r\x01\x1f\x7f"),
+                               QStringLiteral("中文 😀 text \u2028\u2029"),
+                               QString(QChar(0xD800)) + QStringLiteral(" lone high"),
+                               QStringLiteral("lone low ") + QString(QChar(0xDC00)),
+                               QStringLiteral("  12) typed"),
+                               QStringLiteral("\u2610 box"),
+                               QStringLiteral("\u3000\u2022 bullet"),
+                               QStringLiteral("\u2063code\u2063 sentinel")};
+    QList<NodePtr> nodes;
+    for (int i = 0; i < 5000; ++i) {
+        const QString id = QStringLiteral("n_%1%2").arg(i).arg(i % 97 == 0 ? QStringLiteral("\"q") : QString());
+        const QString text = texts.at(i % texts.size()) + QString::number(i);
+        const int last = int(text.size()) - 1;
+        AttributedText t = at(text, {{nm(attr::kBold), 0, 2}, {nm(attr::kCode), 3, last}});
+        t.addAttribution(std::make_shared<LinkAttribution>(QStringLiteral("https://e.org/?q=\"%1\"").arg(i)), 1, 4);
+        t.addAttribution(std::make_shared<QvFontSizeAttribution>(1.0 + (i % 7) / 8.0), 0, last);
+        if (i % 11 == 0) t.insertPlaceholder(1, std::make_shared<InlineMathPlaceholder>(QStringLiteral("\\sqrt{%1}").arg(i)));
+        switch (i % 5) {
+        case 0: nodes << para(id, t); break;
+        case 1: nodes << para(id, t, {{QStringLiteral("qvHeadingLevel"), 1 + i % 6}}); break;
+        case 2: nodes << std::make_shared<ListItemNode>(id, ListItemType::Ordered, t, i % 3); break;
+        case 3: nodes << std::make_shared<TaskNode>(id, t, i % 2 == 0); break;
+        default:
+            nodes << std::make_shared<table::QVTableNode>(QList<table::CellRow>{{t, AttributedText(text)}}, id,
+                                                          QList<table::CellImageRow>{}, Json::object());
+            break;
+        }
+    }
+    const QByteArray large = doc_codec::writeDraftJson(nodes, 7);
+    const QByteArray largeRef = draftThroughValues(nodes, 7);
+    EXPECT_GT(large.size(), 1000000);
+    EXPECT_TRUE(large == largeRef) << firstDifference(large, largeRef);
+}
+
 TEST(DraftWriter, EnvelopeBytesAndNoDraftWithoutBlocks) {
     const QList<NodePtr> nodes = {para(QStringLiteral("a\"b"), QStringLiteral("x"))};
     EXPECT_EQ(doc_codec::writeDraftJson(nodes, 42).toStdString(),
