@@ -33,19 +33,27 @@ public:
 
     // Replaces the value in place, or appends a new key at the end.
     V& insert(const QString& key, V value) {
-        if (V* v = find(key)) {
-            *v = std::move(value);
-            return *v;
-        }
-        index_.insert(key, static_cast<qsizetype>(slots_.size()));
-        slots_.push_back(Slot{key, std::move(value), true});
-        return slots_.back().value;
+        V& v = (*this)[key];
+        v = std::move(value);
+        return v;
     }
 
     // The value under `key`, default-constructed at the end when absent.
     V& operator[](const QString& key) {
-        if (V* v = find(key)) return *v;
-        return insert(key, V());
+        // One lookup: a key the hash did not hold grows it by one.
+        const qsizetype before = index_.size();
+        qsizetype& at = index_[key];
+        if (index_.size() != before) {
+            at = static_cast<qsizetype>(slots_.size());
+            slots_.push_back(Slot{key, V(), true});
+        }
+        return slots_[static_cast<size_t>(at)].value;
+    }
+
+    // Room for `n` keys in all, for a map about to be filled at once.
+    void reserve(qsizetype n) {
+        slots_.reserve(static_cast<size_t>(n));
+        index_.reserve(n);
     }
 
     bool remove(const QString& key) {
@@ -137,6 +145,11 @@ public:
     bool isEmpty() const { return lists_.isEmpty(); }
 
     const QList<E>* find(const QString& key) const { return lists_.find(key); }
+    // Room for `keys` keys and the entries of `notes` notes.
+    void reserve(qsizetype keys, qsizetype notes) {
+        lists_.reserve(keys);
+        keysByNote_.reserve(notes);
+    }
     QList<E> value(const QString& key) const {
         const QList<E>* l = lists_.find(key);
         return l ? *l : QList<E>();

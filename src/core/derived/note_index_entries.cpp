@@ -246,6 +246,13 @@ DerivedIndex assembleDerivedIndex(std::vector<NoteIndexEntries> built, qint64 no
     DerivedIndex::ResourceMap& resources = index.mutableResources();
     DerivedIndex::TagMap& tags = index.mutableTags();
     DerivedIndex::SearchMap& search = index.mutableSearch();
+    // Linked notes are about as many as the notes; tags and resources are
+    // mostly far fewer, so their maps grow as they fill.
+    const qsizetype notes = qsizetype(built.size());
+    backlinks.reserve(notes, notes);
+    resources.reserve(0, notes);
+    tags.reserve(0, notes);
+    search.reserve(notes);
     // The four maps are apart and each takes its own part of every note's
     // entries, so they fill side by side.
     auto fillBacklinks = [&] {
