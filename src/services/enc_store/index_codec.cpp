@@ -14,6 +14,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace index_codec {
 namespace detail_index_codec {
@@ -338,11 +339,22 @@ IndexRecord recordOf(simdjson::dom::object obj) {
     return r;
 }
 
+// A parser keeps buffers of about ten times the largest document it read. A
+// worker keeps one for small documents, so that a fresh one does not map and
+// unmap them on every load; the index of a vault of many notes gets its own,
+// freed with it, or tens of megabytes would stay with the thread for good.
+constexpr size_t kKeptParserCapacity = size_t(1) << 20;
+
+template <class Parser>
+Parser& parserFor(size_t length, std::optional<Parser>& own) {
+    thread_local Parser kept;
+    return length <= kKeptParserCapacity ? kept : own.emplace();
+}
+
 std::optional<std::vector<StoredRecord>> decodeFast(const QByteArray& jsonText, bool withEncoded) {
     try {
-        // One parser per worker thread, kept: a fresh one maps and unmaps
-        // buffers the size of the document on every load.
-        thread_local simdjson::dom::parser parser;
+        std::optional<simdjson::dom::parser> own;
+        simdjson::dom::parser& parser = parserFor(static_cast<size_t>(jsonText.size()), own);
         simdjson::dom::element root;
         if (jsonText.capacity() - jsonText.size() >= static_cast<qsizetype>(simdjson::SIMDJSON_PADDING)) {
             if (parser.parse(jsonText.constData(), static_cast<size_t>(jsonText.size()), false).get(root)) {
@@ -400,7 +412,8 @@ std::optional<std::vector<DecodedItem>> decodeAgainstFast(const QByteArray& json
             copy = simdjson::padded_string(text.data() + arrayStart, arrayLen);
             view = copy;
         }
-        thread_local simdjson::ondemand::parser onDemand;
+        std::optional<simdjson::ondemand::parser> ownOnDemand;
+        simdjson::ondemand::parser& onDemand = parserFor(arrayLen, ownOnDemand);
         simdjson::ondemand::document doc;
         if (onDemand.iterate(view).get(doc)) return std::nullopt;
         simdjson::ondemand::array items;

@@ -200,3 +200,31 @@ TEST(IndexEncoding, ReadingAgainstMemoryMatchesEqualItemsAndReadsTheRest) {
         }
     }
 }
+
+// The index of a vault of thousands of notes is read by a parser of its own,
+// smaller documents by the one a worker keeps: on the same thread, one after
+// the other, each reads as the general reader does.
+TEST(IndexEncoding, ALargeIndexAndSmallOnesAfterItReadAlike) {
+    std::vector<IndexRecord> many;
+    for (int i = 0; i < 6000; ++i) {
+        IndexRecord r = sample(QStringLiteral("note-%1").arg(i));
+        r.title = QStringLiteral("Note %1 · 周报").arg(i);
+        many.push_back(r);
+    }
+    const QByteArray large = saved(many);
+    ASSERT_GT(large.size(), 1 << 20) << "larger than the parser a worker keeps";
+    const QByteArray small = saved(varied());
+    for (const QByteArray* document : {&small, &large, &small, &large}) {
+        const std::vector<IndexRecord> general = records(index_codec::parseDocument(*document));
+        const std::vector<StoredRecord> fast = index_codec::decodeDocument(*document);
+        ASSERT_EQ(fast.size(), general.size());
+        std::vector<QByteArray> known;
+        for (size_t i = 0; i < fast.size(); ++i) {
+            EXPECT_EQ(fast[i].record, general[i]) << i;
+            known.push_back(fast[i].encoded);
+        }
+        const std::vector<index_codec::DecodedItem> again = index_codec::decodeAgainst(*document, known);
+        ASSERT_EQ(again.size(), general.size());
+        for (size_t i = 0; i < again.size(); ++i) EXPECT_EQ(again[i].known, int(i));
+    }
+}
