@@ -207,9 +207,8 @@ Item {
                         }
                     }
                 }
-                QVTagChip {
-                    // The row's own press lifts the tag and its tap selects it.
-                    enabled: false
+                // The row's own press lifts the tag and its tap selects it.
+                TagChipItem {
                     anchors.verticalCenter: parent.verticalCenter
                     label: wrap.r.name
                     tagStyle: wrap.r.style

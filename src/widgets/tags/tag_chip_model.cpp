@@ -122,13 +122,15 @@ void wholeRealsAsIntegers(Json& j) {
 
 }  // namespace
 
-void TagChipModel::setStyleJson(const QVariantMap& v) {
+void TagChipModel::setStyleJson(const QVariant& v) {
     styleJson_ = v;
-    if (v.isEmpty()) {
+    if (v.metaType() == QMetaType::fromType<TagStyle>()) {
+        style_ = v.value<TagStyle>();
+    } else if (const QVariantMap map = v.toMap(); map.isEmpty()) {
         style_.reset();
     } else {
         try {
-            Json j = doc_codec::jsonFromMetaValue(v);
+            Json j = doc_codec::jsonFromMetaValue(map);
             wholeRealsAsIntegers(j);
             style_ = TagStyle::fromJson(j);
         } catch (const std::exception& e) {

@@ -43,7 +43,8 @@ class TagChipModel : public QObject, public QQmlParserStatus {
 
     // Inputs
     Q_PROPERTY(QString label READ label WRITE setLabel NOTIFY inputChanged)
-    Q_PROPERTY(QVariantMap styleJson READ styleJson WRITE setStyleJson NOTIFY inputChanged)
+    // The style as a map of its stored form, or a TagStyle value as is.
+    Q_PROPERTY(QVariant styleJson READ styleJson WRITE setStyleJson NOTIFY inputChanged)
     Q_PROPERTY(QString colorHex READ colorHex WRITE setColorHex NOTIFY inputChanged)
     Q_PROPERTY(bool filled READ filled WRITE setFilled NOTIFY inputChanged)
     Q_PROPERTY(bool selected READ selected WRITE setSelected NOTIFY inputChanged)
@@ -124,8 +125,8 @@ public:
 
     QString label() const { return label_; }
     void setLabel(const QString& v);
-    QVariantMap styleJson() const { return styleJson_; }
-    void setStyleJson(const QVariantMap& v);
+    QVariant styleJson() const { return styleJson_; }
+    void setStyleJson(const QVariant& v);
     QString colorHex() const { return colorHex_.value_or(QString()); }
     void setColorHex(const QString& v);
     bool filled() const { return filled_; }
@@ -233,7 +234,7 @@ private:
 
     bool building_ = false;
     QString label_;
-    QVariantMap styleJson_;
+    QVariant styleJson_;
     std::optional<TagStyle> style_;
     std::optional<QString> colorHex_;
     bool filled_ = false;

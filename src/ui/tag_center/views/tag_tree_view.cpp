@@ -95,7 +95,8 @@ QVariantMap TagTreeViewState::tagRow(const QString& tagId, int depth, bool hasCh
     QVariantMap row{{QStringLiteral("kind"), QStringLiteral("tag")},
                     {QStringLiteral("tagId"), tagId},
                     {QStringLiteral("name"), node->name},
-                    {QStringLiteral("style"), tag_center_views::styleMap(style)},
+                    // As a value: a row's chip reads it as is, with no map built and read back.
+                    {QStringLiteral("style"), QVariant::fromValue(style)},
                     {QStringLiteral("tint"), tint},
                     {QStringLiteral("depth"), depth},
                     {QStringLiteral("hasChildren"), hasChildren},

@@ -1,0 +1,204 @@
+#include "widgets/tags/tag_chip_item.h"
+
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A rounded rectangle as the full chip's Rectangle draws it: on whole
+// pixels, its corners cut from one antialiased circle, its straight edges
+// and fill as plain rectangles.
+void paintBody(QPainter* painter, const QSizeF& size, double wantedRadius, const QColor& fill, const QColor& pen,
+               double penWidth) {
+    const QRect rect = QRectF(QPointF(0, 0), size).toAlignedRect();
+    // The radius from the exact size, the rest on the whole pixels.
+    const int radius = int(std::floor(std::min(std::min(size.width(), size.height()) * 0.5, wantedRadius)));
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    const double x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
+    if (radius > 0) {
+        QImage corners(2 * radius, 2 * radius, QImage::Format_ARGB32_Premultiplied);
+        corners.fill(Qt::transparent);
+        QPainter cp(&corners);
+        cp.setRenderHint(QPainter::Antialiasing);
+        cp.setCompositionMode(QPainter::CompositionMode_Source);
+        cp.setPen(Qt::NoPen);
+        const QRectF circle(0, 0, 2 * radius, 2 * radius);
+        if (penWidth > 0) {
+            cp.setBrush(pen);
+            cp.drawRoundedRect(circle, radius, radius);
+        }
+        if (radius > penWidth) {
+            cp.setBrush(fill);
+            cp.drawRoundedRect(circle.marginsRemoved(QMarginsF(penWidth, penWidth, penWidth, penWidth)), radius, radius);
+        }
+        cp.end();
+        const double r = radius;
+        painter->drawImage(QRectF(x, y, r, r), corners, QRectF(0, 0, r, r));
+        painter->drawImage(QRectF(x + w - r, y, r, r), corners, QRectF(r, 0, r, r));
+        painter->drawImage(QRectF(x, y + h - r, r, r), corners, QRectF(0, r, r, r));
+        painter->drawImage(QRectF(x + w - r, y + h - r, r, r), corners, QRectF(r, r, r, r));
+    }
+    if (penWidth > 0) {
+        const double bw = std::min(penWidth, w * 0.5), bh = std::min(penWidth, h * 0.5);
+        if (bw > radius) {
+            painter->fillRect(QRectF(QPointF(x, y), QPointF(x + w, y + bh)), pen);
+            painter->fillRect(QRectF(QPointF(x, y + h - bh), QPointF(x + w, y + h)), pen);
+            painter->fillRect(QRectF(QPointF(x, y + bh), QPointF(x + bw, y + h - bh)), pen);
+            painter->fillRect(QRectF(QPointF(x + w - bw, y + bh), QPointF(x + w, y + h - bh)), pen);
+        } else {
+            painter->fillRect(QRectF(QPointF(x + radius, y), QPointF(x + w - radius, y + bh)), pen);
+            painter->fillRect(QRectF(QPointF(x + radius, y + h - bh), QPointF(x + w - radius, y + h)), pen);
+            painter->fillRect(QRectF(QPointF(x, y + radius), QPointF(x + bw, y + h - radius)), pen);
+            painter->fillRect(QRectF(QPointF(x + w - bw, y + radius), QPointF(x + w, y + h - radius)), pen);
+        }
+    }
+    QRectF inside = QRectF(rect).marginsRemoved(QMarginsF(penWidth, penWidth, penWidth, penWidth));
+    if (inside.width() < 0) inside.setWidth(0);
+    if (inside.height() < 0) inside.setHeight(0);
+    const double inner = std::max(0.0, radius - penWidth);
+    if (fill.alpha() == 0) return;
+    if (inner > 0) {
+        const double ix = inside.x(), iy = inside.y(), iw = inside.width(), ih = inside.height();
+        painter->fillRect(QRectF(QPointF(ix + inner, iy), QPointF(ix + iw - inner, iy + ih)), fill);
+        painter->fillRect(QRectF(QPointF(ix, iy + inner), QPointF(ix + inner, iy + ih - inner)), fill);
+        painter->fillRect(QRectF(QPointF(ix + iw - inner, iy + inner), QPointF(ix + iw, iy + ih - inner)), fill);
+    } else {
+        painter->fillRect(inside, fill);
+    }
+}
+
+}  // namespace
+
+TagChipItem::TagChipItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+    connect(&model_, &TagChipModel::inputChanged, this, &TagChipItem::inputChanged);
+    connect(&model_, &TagChipModel::appearanceChanged, this, &TagChipItem::restyle);
+}
+
+void TagChipItem::classBegin() {
+    QQuickPaintedItem::classBegin();
+    model_.classBegin();
+}
+
+void TagChipItem::componentComplete() {
+    QQuickPaintedItem::componentComplete();
+    model_.componentComplete();
+}
+
+bool TagChipItem::drawsAlone(const TagChipModel& m) {
+    const QString variant = m.variant();
+    return variant != QLatin1String("gradient") && m.glowIntensity() <= 0 &&
+           !(m.elevation() > 0 && variant != QLatin1String("glass")) && !m.pulse() &&
+           m.leading() == QLatin1String("none") && !m.depthBar() && !m.selectable();
+}
+
+void TagChipItem::restyle() {
+    const bool alone = drawsAlone(model_) && (label_ || makeLabel());
+    if (alone) {
+        QFont f;
+        // QML's pixel sizes are whole.
+        f.setPixelSize(std::max(1, int(model_.labelFontSize())));
+        f.setWeight(QFont::Weight(model_.labelWeight()));
+        f.setLetterSpacing(QFont::AbsoluteSpacing, model_.letterSpacing());
+        f.setStrikeOut(model_.strikeout());
+        label_->setProperty("text", model_.text());
+        label_->setProperty("color", model_.foreground());
+        label_->setProperty("font", f);
+        setOpacity(model_.chipOpacity());
+    }
+    if (label_) label_->setVisible(alone);
+    if (alone != plain_) {
+        plain_ = alone;
+        Q_EMIT plainChanged();
+        if (!plain_) setOpacity(1);
+    }
+    if (full_) full_->setVisible(!plain_);
+    if (plain_) {
+        placeLabel();
+    } else {
+        showFull();
+    }
+    update();
+}
+
+QQuickItem* TagChipItem::make(const char* qml, const QVariantMap& initial) {
+    QQmlEngine* engine = qmlEngine(this);
+    if (!engine) return nullptr;
+    // Each part is compiled once per engine.
+    static QHash<std::pair<QQmlEngine*, const char*>, QQmlComponent*> components;
+    QQmlComponent*& component = components[{engine, qml}];
+    if (!component) {
+        component = new QQmlComponent(engine, engine);
+        component->setData(qml, QUrl(QStringLiteral("qrc:/qt/qml/Tessik/TagChipItemPart.qml")));
+        QObject::connect(engine, &QObject::destroyed, [engine, qml] { components.remove({engine, qml}); });
+    }
+    QObject* made = component->beginCreate(qmlContext(this));
+    // Set before completion, so that the part lays itself out once.
+    component->setInitialProperties(made, initial);
+    auto* item = qobject_cast<QQuickItem*>(made);
+    if (!item) {
+        qWarning().noquote() << "[TagChip]" << component->errorString();
+        delete made;
+        return nullptr;
+    }
+    item->setParent(this);
+    item->setParentItem(this);
+    component->completeCreate();
+    return item;
+}
+
+QQuickItem* TagChipItem::makeLabel() {
+    label_ = make("import QtQuick\nText { objectName: \"label\"; lineHeight: 1.1; elide: Text.ElideRight; maximumLineCount: 1 }");
+    if (!label_) return nullptr;
+    connect(label_, &QQuickItem::implicitWidthChanged, this, &TagChipItem::placeLabel);
+    connect(label_, &QQuickItem::implicitHeightChanged, this, &TagChipItem::placeLabel);
+    return label_;
+}
+
+void TagChipItem::placeLabel() {
+    if (!plain_ || !label_) return;
+    const double padH = model_.paddingH(), padV = model_.paddingV();
+    const double w = label_->implicitWidth(), h = label_->implicitHeight();
+    setImplicitSize(w + 2 * padH, h + 2 * padV);
+    // Takes what the padding leaves, eliding past that.
+    label_->setWidth(std::min(w, std::max(0.0, width() - 2 * padH)));
+    label_->setHeight(h);
+    label_->setPosition(QPointF(padH, (height() - h) / 2));
+}
+
+void TagChipItem::geometryChange(const QRectF& next, const QRectF& old) {
+    QQuickPaintedItem::geometryChange(next, old);
+    placeLabel();
+}
+
+void TagChipItem::showFull() {
+    const QVariantMap inputs{{QStringLiteral("label"), model_.label()},
+                             {QStringLiteral("tagStyle"), model_.styleJson()},
+                             {QStringLiteral("dark"), model_.dark()},
+                             {QStringLiteral("dense"), model_.dense()}};
+    if (!full_) {
+        full_ = make("import Tessik\nQVTagChip { objectName: \"fullChip\"; enabled: false }", inputs);
+        if (!full_) return;
+        const auto take = [this] {
+            if (!plain_) setImplicitSize(full_->width(), full_->height());
+        };
+        connect(full_, &QQuickItem::widthChanged, this, take);
+        connect(full_, &QQuickItem::heightChanged, this, take);
+    } else {
+        for (auto it = inputs.cbegin(); it != inputs.cend(); ++it) full_->setProperty(it.key().toLatin1().constData(), it.value());
+    }
+    setImplicitSize(full_->width(), full_->height());
+}
+
+void TagChipItem::paint(QPainter* painter) {
+    if (!plain_) return;
+    const QColor border = model_.borderColor();
+    paintBody(painter, size(), model_.radius(), model_.background(), border, border.alpha() > 0 ? model_.borderWidth() : 0);
+}
