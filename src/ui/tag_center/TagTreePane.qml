@@ -215,40 +215,44 @@ Item {
                     dark: pane.theme.dark
                     dense: true
                 }
+                // The membership and evidence badges, both seldom shown, share one loader.
                 Loader {
-                    active: wrap.r.membershipBadge !== undefined
+                    active: wrap.r.membershipBadge !== undefined || wrap.r.evidence !== ""
                     anchors.verticalCenter: parent.verticalCenter
-                    sourceComponent: Rectangle {
-                        objectName: "tagTreeMembership_" + wrap.r.tagId
-                        height: 20; radius: 10
-                        width: badgeText.implicitWidth + 12
-                        color: pane.theme.alpha(pane.theme.primary, 0.12)
-                        Text {
-                            id: badgeText
-                            anchors.centerIn: parent
-                            text: wrap.r.membershipBadge || ""
-                            font.pixelSize: 11; color: pane.theme.primary
+                    sourceComponent: Row {
+                        spacing: 4
+                        Rectangle {
+                            objectName: "tagTreeMembership_" + wrap.r.tagId
+                            visible: wrap.r.membershipBadge !== undefined
+                            anchors.verticalCenter: parent.verticalCenter
+                            height: 20; radius: 10
+                            width: badgeText.implicitWidth + 12
+                            color: pane.theme.alpha(pane.theme.primary, 0.12)
+                            Text {
+                                id: badgeText
+                                anchors.centerIn: parent
+                                text: wrap.r.membershipBadge || ""
+                                font.pixelSize: 11; color: pane.theme.primary
+                            }
+                            HoverHandler { id: badgeHover }
+                            LazyToolTip { hovered: badgeHover.hovered; text: wrap.r.membershipTooltip || "" }
+                            TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: pane.openMemberships(wrap.r.tagId) }
                         }
-                        HoverHandler { id: badgeHover }
-                        LazyToolTip { hovered: badgeHover.hovered; text: wrap.r.membershipTooltip || "" }
-                        TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: pane.openMemberships(wrap.r.tagId) }
-                    }
-                }
-                Loader {
-                    active: wrap.r.evidence !== ""
-                    anchors.verticalCenter: parent.verticalCenter
-                    sourceComponent: Rectangle {
-                        objectName: "tagTreeEvidence_" + wrap.r.tagId
-                        height: 20; radius: 10
-                        width: evidenceText.implicitWidth + 12
-                        color: pane.reviewTint
-                        Text {
-                            id: evidenceText
-                            anchors.centerIn: parent
-                            text: wrap.r.evidence
-                            font.pixelSize: 11; color: pane.theme.onSecondaryContainer
+                        Rectangle {
+                            objectName: "tagTreeEvidence_" + wrap.r.tagId
+                            visible: wrap.r.evidence !== ""
+                            anchors.verticalCenter: parent.verticalCenter
+                            height: 20; radius: 10
+                            width: evidenceText.implicitWidth + 12
+                            color: pane.reviewTint
+                            Text {
+                                id: evidenceText
+                                anchors.centerIn: parent
+                                text: wrap.r.evidence
+                                font.pixelSize: 11; color: pane.theme.onSecondaryContainer
+                            }
+                            TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: tree.showEvidence(wrap.r.tagId, wrap.r.treeParentId, wrap) }
                         }
-                        TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: tree.showEvidence(wrap.r.tagId, wrap.r.treeParentId, wrap) }
                     }
                 }
             }
@@ -295,14 +299,22 @@ Item {
                         font.pixelSize: 11; color: pane.theme.onSurfaceVariant
                     }
                 }
-                Rectangle {
+                Item {
                     objectName: "tagTreeStyle_" + wrap.r.tagId
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 28; height: 28; radius: 14
-                    color: styleHover.hovered ? pane.theme.alpha(pane.theme.onSurface, 0.08) : "transparent"
+                    width: 28; height: 28
+                    // Its hover circle and tip are made while the pointer is on it.
+                    Loader {
+                        active: styleHover.hovered
+                        anchors.fill: parent
+                        sourceComponent: Rectangle {
+                            radius: 14
+                            color: pane.theme.alpha(pane.theme.onSurface, 0.08)
+                            ToolTipText { shown: true; text: pane.t("Edit Style", "修改样式") }
+                        }
+                    }
                     MaterialIcon { anchors.centerIn: parent; name: "palette"; size: 16; color: pane.theme.onSurfaceVariant }
                     HoverHandler { id: styleHover }
-                    LazyToolTip { hovered: styleHover.hovered; text: pane.t("Edit Style", "修改样式") }
                     TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: pane.page.showStyleEditor(wrap.r.tagId) }
                 }
             }

@@ -100,7 +100,7 @@ bool TagChipItem::drawsAlone(const TagChipModel& m) {
 }
 
 void TagChipItem::restyle() {
-    const bool alone = drawsAlone(model_) && (label_ || makeLabel());
+    const bool alone = drawsAlone(model_) && qmlEngine(this);
     if (alone) {
         QFont f;
         // QML's pixel sizes are whole.
@@ -108,9 +108,15 @@ void TagChipItem::restyle() {
         f.setWeight(QFont::Weight(model_.labelWeight()));
         f.setLetterSpacing(QFont::AbsoluteSpacing, model_.letterSpacing());
         f.setStrikeOut(model_.strikeout());
-        label_->setProperty("text", model_.text());
-        label_->setProperty("color", model_.foreground());
-        label_->setProperty("font", f);
+        // The font before the text: the label lays its text out once.
+        const QVariantMap values{{QStringLiteral("font"), f},
+                                 {QStringLiteral("color"), model_.foreground()},
+                                 {QStringLiteral("text"), model_.text()}};
+        if (label_) {
+            for (const char* name : {"font", "color", "text"}) label_->setProperty(name, values.value(QLatin1String(name)));
+        } else {
+            makeLabel(values);
+        }
         setOpacity(model_.chipOpacity());
     }
     if (label_) label_->setVisible(alone);
@@ -154,8 +160,8 @@ QQuickItem* TagChipItem::make(const char* qml, const QVariantMap& initial) {
     return item;
 }
 
-QQuickItem* TagChipItem::makeLabel() {
-    label_ = make("import QtQuick\nText { objectName: \"label\"; lineHeight: 1.1; elide: Text.ElideRight; maximumLineCount: 1 }");
+QQuickItem* TagChipItem::makeLabel(const QVariantMap& initial) {
+    label_ = make("import QtQuick\nText { objectName: \"label\"; lineHeight: 1.1; elide: Text.ElideRight; maximumLineCount: 1 }", initial);
     if (!label_) return nullptr;
     connect(label_, &QQuickItem::implicitWidthChanged, this, &TagChipItem::placeLabel);
     connect(label_, &QQuickItem::implicitHeightChanged, this, &TagChipItem::placeLabel);

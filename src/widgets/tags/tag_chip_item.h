@@ -51,7 +51,7 @@ protected:
 private:
     void restyle();
     QQuickItem* make(const char* qml, const QVariantMap& initial = {});
-    QQuickItem* makeLabel();
+    QQuickItem* makeLabel(const QVariantMap& initial);
     void showFull();
     void placeLabel();
 
