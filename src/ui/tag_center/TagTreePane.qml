@@ -157,7 +157,7 @@ Item {
             dark: pane.theme.dark
             dragLayer: pane
             height: 36
-            accepts: function(dragged, rowId, ctrl) { return tree.accepts(dragged, rowId, ctrl) }
+            acceptor: tree
             onDropped: (dragged, append) => tree.drop(dragged, wrap.r.tagId, append)
             onTapped: tree.selectTag(wrap.r.tagId)
             onSecondaryClicked: (p) => tree.showContextMenu(wrap.r.tagId, wrap, p)

@@ -2,7 +2,7 @@ import QtQuick
 import Tessik
 // One row of a tag view as a drag source and a drop target. A press held
 // 150 ms lifts the tag's chip; a row accepts a dragged tag by the test of
-// `accepts` with the Control/Command state of the last move over it, and
+// `acceptor.accepts` with the Control/Command state of the last move over it, and
 // lights up in the row tag's colour while an accepted drag hovers.
 Item {
     id: wrapper
@@ -13,8 +13,10 @@ Item {
     property bool dark: false
     // The item the lifted chip is drawn in (the view's top item).
     required property Item dragLayer
-    // (draggedId, rowTagId, ctrlHeld) -> bool
-    property var accepts: function(dragged, row, ctrl) { return dragged !== row }
+    // Its accepts(draggedId, rowTagId, ctrlHeld) -> bool decides; without one
+    // any other tag is accepted.
+    property QtObject acceptor: null
+    function accepts(dragged, row, ctrl) { return acceptor ? acceptor.accepts(dragged, row, ctrl) : dragged !== row }
     default property alias content: holder.data
     signal dropped(string draggedId, bool appendMode)
     // The event's own keys, not the keyboard's state now: a busy application
@@ -32,7 +34,6 @@ Item {
     // Whether the drop highlight still shows, fading out or not.
     property bool highlightShown: false
     readonly property bool dragging: ghost !== null
-    implicitHeight: holder.childrenRect.height
 
     // The drop target and its highlight exist while any tag is lifted, and
     // until the highlight has faded out after it.
