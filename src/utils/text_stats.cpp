@@ -69,6 +69,47 @@ int countWords(const QString& text) {
     return words;
 }
 
+int countMarkdownWords(const QString& text) {
+    // A run of non-space characters is a word when it holds a letter or digit,
+    // but not a list's number ("1." or "2)") first on its line.
+    int words = 0;
+    bool lineStart = true;
+    qsizetype runStart = -1;
+    bool runHasWord = false;
+    const auto endRun = [&](qsizetype end) {
+        if (runStart < 0) return;
+        const QStringView run = QStringView(text).mid(runStart, end - runStart);
+        bool listNumber = lineStart && run.size() >= 2 && (run.back() == u'.' || run.back() == u')');
+        for (qsizetype k = 0; listNumber && k + 1 < run.size(); ++k) listNumber = run.at(k).isDigit();
+        if (runHasWord && !listNumber) ++words;
+        lineStart = false;
+        runStart = -1;
+        runHasWord = false;
+    };
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t c = text.at(i).unicode();
+        const qsizetype at = i;
+        if (QChar::isHighSurrogate(c) && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        if (isCjk(c)) {
+            endRun(at);
+            ++words;
+            lineStart = false;
+        } else if (isEcmaSpace(c)) {
+            endRun(at);
+            if (c == u'\n') lineStart = true;
+        } else {
+            if (runStart < 0) runStart = at;
+            if (QChar::isLetterOrNumber(c)) runHasWord = true;
+        }
+    }
+    endRun(size);
+    return words;
+}
+
 QString compactNumber(qint64 n) {
     if (n < 0) return QStringLiteral("0");
     if (n < 1000) return QString::number(n);

@@ -12,6 +12,9 @@ int countCharacters(const QString& text);
 // ideograph, kana or Hangul syllable is a word of its own; the rest is split
 // at white space, punctuation staying with its word ("hello, world" is 2).
 int countWords(const QString& text);
+// countWords over Markdown source: a run of marks alone ("#", "-", "|",
+// "---", "```", ">") is syntax, not a word.
+int countMarkdownWords(const QString& text);
 
 // 999, 1.2k, 10.0k, 12k, 1000k, 1.0M. Negative counts show "0".
 QString compactNumber(qint64 n);

@@ -113,6 +113,13 @@ void runJourney(const Look& look) {
                     return f && f->text.endsWith(QLatin1String("**bold**\ntwo spaces end  \n\n\n* star item"));
                 },
                 QStringLiteral("the awkward lines as typed"));
+            // The status line counts the source's words (about forty by now), not the rich page's that
+            // never opened; it counts once typing pauses.
+            app->waitFor(QStringLiteral("editorStatusBar"), [](const Item& i) {
+                bool number = false;
+                const int words = i.text.section(u' ', 0, 0).toInt(&number);
+                return i.visible && number && words >= 30;
+            });
         });
         j.step("Ctrl+F finds, Enter steps", [&] {
             app->key(QStringLiteral("ctrl+f"));

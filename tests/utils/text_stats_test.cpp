@@ -33,6 +33,27 @@ TEST(TextStats, CountWords) {
     }
 }
 
+TEST(TextStats, CountMarkdownWordsLeavesTheMarksOut) {
+    struct Case {
+        QString text;
+        int words;
+    };
+    const Case cases[] = {
+        {"# Title", 1},
+        {"- item one\n- item two", 4},
+        {"> quoted **bold** text", 3},
+        {"| a | b |\n|---|---|\n| 1 | 2 |", 4},
+        {"```\ncode here\n```\n---", 2},
+        {"## 标题\n中文**粗体**", 6},
+        {"[a link](https://example.com)", 2},
+        {"1. first\n2) second\nin 2024.", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(countMarkdownWords(c.text), c.words);
+    }
+}
+
 TEST(TextStats, CompactNumber) {
     struct Case {
         qint64 n;

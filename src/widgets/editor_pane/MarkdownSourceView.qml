@@ -44,6 +44,13 @@ Item {
             contentWidth: width
             contentHeight: Math.max(height, field.implicitHeight)
             Basic.ScrollBar.vertical: Basic.ScrollBar { policy: Basic.ScrollBar.AsNeeded }
+            // The status line's reading position.
+            function reportScroll() {
+                if (view.source) view.source.scrolled(contentY, Math.max(0, contentHeight - height))
+            }
+            onContentYChanged: reportScroll()
+            onContentHeightChanged: reportScroll()
+            onHeightChanged: reportScroll()
 
             // The caret stays in view with room below it.
             function keepCaretVisible() {

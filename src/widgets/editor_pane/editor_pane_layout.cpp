@@ -182,21 +182,24 @@ QString EditorPaneState::shortcutText(const QString& commandId) const {
     return CommandRegistry::instance().getShortcutText(commandId).value_or(QString());
 }
 
+void EditorPaneState::setReadingPosition(const std::optional<ScrollMetrics>& metrics) {
+    const qreal position =
+        metrics && metrics->maxExtent > 0 ? std::clamp(metrics->offset / metrics->maxExtent, 0.0, 1.0) : 0;
+    const int percent = EditorStatusBarModel::computePercent(metrics);
+    if (qFuzzyCompare(1 + position, 1 + readingPosition_) && percent == scrollPercent_) return;
+    readingPosition_ = position;
+    scrollPercent_ = percent;
+    Q_EMIT readingPositionChanged();
+}
+
 void EditorPaneState::onWysScroll() {
     if (!controller_) return;
-    qreal position = 0;
     std::optional<ScrollMetrics> metrics;
     if (item_ && item_->state() && item_->state()->scrollPort() && item_->state()->scrollPort()->hasPosition()) {
         const EditorScrollPort* port = item_->state()->scrollPort();
-        position = port->maxExtent() > 0 ? std::clamp(port->offset() / port->maxExtent(), 0.0, 1.0) : 0;
         metrics = ScrollMetrics{port->offset(), port->maxExtent()};
     }
-    const int percent = EditorStatusBarModel::computePercent(metrics);
-    if (!qFuzzyCompare(1 + position, 1 + readingPosition_) || percent != scrollPercent_) {
-        readingPosition_ = position;
-        scrollPercent_ = percent;
-        Q_EMIT readingPositionChanged();
-    }
+    setReadingPosition(metrics);
     if (!isModernLayout() || !isWysiwyg() || args_.focusMode) return;
     const bool show = controller_->scrollOffset() > miniHeaderThreshold();
     if (show == showMiniHeader_) return;

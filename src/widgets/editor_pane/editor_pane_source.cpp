@@ -13,6 +13,8 @@
 #include "services/signal_service/signal_service.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"
+#include "utils/text_stats.h"
+#include "widgets/editor/editor_status_bar.h"
 #include "utils/color_utils.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
@@ -65,6 +67,9 @@ MarkdownSourceHost EditorPaneState::sourceHost() {
     };
     h.richPainterLocked = [this, alive] { return !alive.expired() && controller_ && controller_->isFormatPainterLocked(); };
     h.isRich = [this, alive] { return !alive.expired() && isWysiwyg(); };
+    h.onScroll = [this, alive](double offset, double maxExtent) {
+        if (!alive.expired() && !isWysiwyg()) setReadingPosition(ScrollMetrics{offset, maxExtent});
+    };
     h.insertLink = [this, alive] {
         if (!alive.expired()) insertLinkUniversal();
     };
@@ -82,6 +87,12 @@ void EditorPaneState::scheduleSourceOutline() {
 
 void EditorPaneState::refreshSourceOutline() {
     if (!mounted_ || isWysiwyg() || !source_) return;
+    // The status line counts what the source says, as the rich page counts its text.
+    const int words = countMarkdownWords(source_->text());
+    if (words != wordCount_) {
+        wordCount_ = words;
+        Q_EMIT wordCountChanged();
+    }
     auto [headings, tasks] = OutlineHelper::fromMarkdown(source_->text());
     if (headings == outlineItems_ && tasks == outlineTasks_) return;
     outlineItems_ = std::move(headings);

@@ -69,6 +69,7 @@ class WysController;
 class AiChatController;
 class QQuickItem;
 class SnackBarHost;
+struct ScrollMetrics;
 class NoteFooterComponentBuilder;
 namespace doc_codec {
 class DraftPayload;
@@ -919,6 +920,7 @@ private:
     // Scroll listener and keys of a freshly built editor.
     void connectLayoutListeners();
     void onWysScroll();
+    void setReadingPosition(const std::optional<ScrollMetrics>& metrics);
 
     std::shared_ptr<NoteHeaderComponentBuilder> headerBuilder_;
     std::shared_ptr<NoteFooterComponentBuilder> footerBuilder_;

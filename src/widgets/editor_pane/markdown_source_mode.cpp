@@ -398,6 +398,10 @@ void MarkdownSourceMode::focusField() {
     if (field_ && !previewShown_) field_->forceActiveFocus();
 }
 
+void MarkdownSourceMode::scrolled(double offset, double maxExtent) {
+    if (host_.onScroll) host_.onScroll(offset, maxExtent);
+}
+
 void MarkdownSourceMode::dispatchFormat(const QString& name) {
     if (name == u"link") {
         if (host_.insertLink) host_.insertLink();

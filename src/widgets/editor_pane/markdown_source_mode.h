@@ -49,6 +49,8 @@ struct MarkdownSourceHost {
     std::function<bool()> isRich;
     // The pane's link dialog (the menu's and the selection toolbar's Link).
     std::function<void()> insertLink;
+    // The field scrolled: its offset and how far it can scroll.
+    std::function<void(double offset, double maxExtent)> onScroll;
 };
 
 struct MarkdownSourceLook {
@@ -156,6 +158,7 @@ public:
     void insertPlainText(const QString& text);
     void tabIndent(bool shift);
     Q_INVOKABLE void focusField();
+    Q_INVOKABLE void scrolled(double offset, double maxExtent);
     // While the rendered preview stands in for the field, nothing focuses it.
     void setPreviewShown(bool shown) { previewShown_ = shown; }
     // The field's own history, the one Ctrl+Z walks.

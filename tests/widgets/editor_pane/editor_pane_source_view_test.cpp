@@ -93,6 +93,28 @@ TEST_F(EditorPaneSourceViewTest, EnterAfterATaskAndCtrlBAreTypedIntoTheSource) {
     EXPECT_EQ(stored(pane.noteId()), QStringList({QStringLiteral("  plain word")}));
 }
 
+TEST_F(EditorPaneSourceViewTest, TheStatusLineCountsTheSourcesWordsAndFollowsItsScroll) {
+    QStringList lines;
+    for (int i = 0; i < 80; ++i) lines << QStringLiteral("- item alpha beta");
+    EditorPaneState& pane = sourcePane(lines);
+    EXPECT_EQ(pane.wordCount(), 240) << "the list marks are not words";
+    QQuickItem* scroll = part("sourceScroll");
+    ASSERT_NE(scroll, nullptr);
+    scroll->setProperty("contentY", 0);
+    EXPECT_EQ(pane.scrollPercent(), 0);
+    // The field is taller than the window: the keyboard, not a click, takes the caret to the end.
+    pane.source()->focusField();
+    ASSERT_TRUE(pumpUntil([&] { return field()->hasActiveFocus(); }));
+    QTest::keyClick(window.get(), Qt::Key_End, Qt::ControlModifier);
+    type(QStringLiteral(" gamma"));
+    advance(600ms);
+    EXPECT_EQ(pane.wordCount(), 241);
+    ASSERT_TRUE(pumpUntil([&] { return pane.scrollPercent() == 100; })) << "the caret at the end scrolled the page down";
+    const double bottom = scroll->property("contentY").toDouble();
+    scroll->setProperty("contentY", bottom / 2);
+    EXPECT_EQ(pane.scrollPercent(), 50);
+}
+
 TEST_F(EditorPaneSourceViewTest, CtrlFAndCtrlGOpenTheFindBarWhoseEnterAndShiftEnterStep) {
     EditorPaneState& pane = sourcePane();
     focusField();
