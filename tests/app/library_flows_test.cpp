@@ -571,6 +571,40 @@ TEST_F(LibraryFlows, PinsTakeTheNextPositionAndTheFileKeepsItsForm) {
     EXPECT_EQ(listedTitles().mid(0, 3), QStringList({"N3", "N2", "N4"}));
 }
 
+TEST_F(LibraryFlows, AShiftRangeTakesTheRowsDrawnBetweenItsEndsWithAPinnedNoteOnTop) {
+    std::vector<IndexRecord> records;
+    for (const char* t : {"N1", "N2", "N3", "N4", "N5"}) {
+        records.push_back(record(t));
+        timers->advance(std::chrono::seconds(1));
+    }
+    runSync(library->scan());
+    const auto byDate = explorer->displayedNotes();
+    ASSERT_EQ(byDate.size(), 5);
+    // Pin the note in the middle of the date order: the list draws it on top.
+    const QString middle = byDate[2]->title();
+    const auto pinned = std::find_if(records.begin(), records.end(), [&](const auto& r) { return r.title == middle; });
+    ASSERT_NE(pinned, records.end());
+    // Pinned without a change of its date: it stays in the middle of the date order.
+    runSync(vault.repo->batchUpdateMeta({{pinned->id, [](IndexRecord& r) { r.pinned = true; }}}, true));
+    runSync(library->scan());
+    ASSERT_EQ(explorer->displayedNotes().value(2)->title(), middle);
+    layout->refreshLists();
+    const QStringList drawn = layout->shownNoteFiles();
+    ASSERT_EQ(drawn.size(), 5);
+    TitlesListModel* m = layout->titles();
+    ASSERT_EQ(m->tileAt(0).title, middle);
+
+    library->tapNote(drawn[1], Qt::ControlModifier);
+    library->tapNote(drawn[3], Qt::ShiftModifier);
+    layout->refreshLists();
+    QStringList selected;
+    for (int i = 0; i < m->rowCount(); ++i) {
+        if (m->tileAt(i).selected) selected << m->tileAt(i).title;
+    }
+    EXPECT_EQ(selected, QStringList({m->tileAt(1).title, m->tileAt(2).title, m->tileAt(3).title}))
+        << "the pinned note drawn above the range stays out of it";
+}
+
 TEST_F(LibraryFlows, ADuplicateOfAnUntitledNoteOpensAsItsCopy) {
     record("");
     runSync(library->scan());

@@ -386,6 +386,27 @@ QList<std::shared_ptr<NoteEntry>> HomeLayout::pinnedNotes() const {
     return out;
 }
 
+QStringList HomeLayout::shownNoteFiles() const {
+    QStringList files;
+    const auto rowsOf = [&files](const auto& model) {
+        for (int row = 0; row < model.rowCount(); ++row) {
+            if (const auto note = model.noteAt(row)) files << note->file();
+        }
+    };
+    switch (listView()) {
+    case layout_rules::ListView::titles: rowsOf(titles_); break;
+    case layout_rules::ListView::flat: rowsOf(flat_); break;
+    case layout_rules::ListView::dateTree: rowsOf(dateTree_); break;
+    case layout_rules::ListView::cardGrid:
+        for (int row = 0; row < cards_.rowCount(); ++row) files << cards_.fileAt(row);
+        break;
+    default:
+        for (const auto& n : explorer_->displayedNotes()) files << n->file();
+        break;
+    }
+    return files;
+}
+
 QList<std::shared_ptr<NoteEntry>> HomeLayout::titleOrder(QList<std::shared_ptr<NoteEntry>> notes) const {
     const QString query = explorer_->query();
     if (!query.isEmpty()) {

@@ -157,6 +157,9 @@ public:
     QList<std::shared_ptr<NoteEntry>> baseNotes() const;
     QList<std::shared_ptr<NoteEntry>> shownNotes() const;
     QList<std::shared_ptr<NoteEntry>> pinnedNotes() const;
+    // The note rows of the list shown, top to bottom, as drawn (pinned
+    // first where the view puts them first): a Shift range runs over these.
+    QStringList shownNoteFiles() const;
     // Shown notes in title order (search score, pinned, the user's sort).
     QList<std::shared_ptr<NoteEntry>> titleOrder(QList<std::shared_ptr<NoteEntry>> notes) const;
     // The topic board's order: search score, pinned first, newest update.

@@ -576,17 +576,16 @@ void HomePageLibrary::releasedNote() {
 }
 
 void HomePageLibrary::selectNoteRange(const QString& anchorFile, const QString& clickedFile) {
-    ExplorerState* explorer = page().part<ExplorerState>();
-    const library::EntryList shown = explorer ? explorer->displayedNotes() : library::EntryList();
-    int from = -1;
-    int to = -1;
-    for (int i = 0; i < shown.size(); ++i) {
-        if (shown[i]->file() == anchorFile) from = i;
-        if (shown[i]->file() == clickedFile) to = i;
+    QStringList shown;
+    if (const HomeLayout* layout = page().part<HomeLayout>()) {
+        shown = layout->shownNoteFiles();
+    } else if (const ExplorerState* explorer = page().part<ExplorerState>()) {
+        for (const auto& n : explorer->displayedNotes()) shown << n->file();
     }
+    const qsizetype from = shown.indexOf(anchorFile);
+    const qsizetype to = shown.indexOf(clickedFile);
     if (from < 0 || to < 0) return;
-    QStringList files;
-    for (int i = std::min(from, to); i <= std::max(from, to); ++i) files << shown[i]->file();
+    const QStringList files = shown.mid(std::min(from, to), std::abs(to - from) + 1);
     selection_.addPaths(files);
     rangeFlash_ = QSet<QString>(files.begin(), files.end());
     Q_EMIT selectionChanged();
