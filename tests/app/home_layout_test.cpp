@@ -852,6 +852,27 @@ TEST_F(HomeLayoutTest, TheDaysFirstStartShowsTheWelcomePanelUntilItIsCollapsed) 
     EXPECT_FALSE(layout->welcomeShown());
 }
 
+TEST_F(HomeLayoutTest, TheWelcomePanelSpeaksTheLanguageSwitchedTo) {
+    openVault({note("", timers->clock()->nowMs())});
+    runSync(layout->loadNavPrefs());
+    ASSERT_TRUE(layout->welcomeShown());
+    ASSERT_EQ(layout->welcome()->recentNotes().value(0).toMap().value("title"), "Untitled");
+    const auto restore = qScopeGuard([&] {
+        AppSettings en = app->settings();
+        en.locale = QStringLiteral("en");
+        app->updateFullSettings(en);
+    });
+    QSignalSpy changed(layout->welcome(), &WelcomePanelModel::changed);
+    AppSettings zh = app->settings();
+    zh.locale = QStringLiteral("zh");
+    app->updateFullSettings(zh);
+    // The view re-reads the panel only when it says it changed.
+    ASSERT_TRUE(changed.wait(1000)) << "the panel was told of the switch";
+    EXPECT_EQ(layout->welcome()->recentNotes().value(0).toMap().value("title"), QStringLiteral("无标题"));
+    EXPECT_EQ(layout->welcome()->greeting(), welcome::greeting(timers->clock()->nowLocal().time().hour()));
+    EXPECT_TRUE(interfaceIsChinese());
+}
+
 TEST_F(HomeLayoutTest, TheCalendarMonthRollsOverTheYearAndItsFiltersAreSaved) {
     timers->clock()->setMs(QDateTime(QDate(2025, 12, 10), QTime(9, 0)).toMSecsSinceEpoch());
     openVault({note("a", timers->clock()->nowMs())});

@@ -110,6 +110,8 @@ HomeLayout::HomeLayout(HomePageState& page) : HomePagePart(page, QStringLiteral(
         updateSearchMatches();
         scheduleRefresh();
     });
+    // The greeting, the moment and the views' own texts are made in the language in force.
+    connect(&page.app(), &NotesApp::localeChanged, this, &HomeLayout::scheduleRefresh);
     if (HomePageLibrary* library = page.part<HomePageLibrary>()) {
         connect(library, &HomePageLibrary::selectionChanged, this, &HomeLayout::scheduleRefresh);
     }
