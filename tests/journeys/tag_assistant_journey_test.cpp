@@ -1,7 +1,7 @@
 // A new user writes an untagged note; a few seconds later the tag bubble
 // offers tags found in its words; one is accepted with its check mark, the
 // rest all at once, and the note keeps them after quitting. Once in English,
-// once in Chinese.
+// once in Chinese in the dark look.
 #include "journeys/journey.h"
 #include "support/helpers.h"
 
@@ -16,13 +16,14 @@ const QString kPassword = QStringLiteral("bubbles-of-brass-8");
 struct Look {
     const char* name;
     const char* locale;
+    const char* theme;
     QString title;
 };
 
 const QList<Look>& looks() {
     static const QList<Look> all{
-        {"english", "en", QStringLiteral("Tags found for you")},
-        {"chinese", "zh", QStringLiteral("为你找到了几个标签")},
+        {"english", "en", "light", QStringLiteral("Tags found for you")},
+        {"chinese_dark", "zh", "dark", QStringLiteral("为你找到了几个标签")},
     };
     return all;
 }
@@ -32,7 +33,7 @@ class TagAssistantJourney : public ::testing::TestWithParam<Look> {};
 TEST_P(TagAssistantJourney, TheBubbleOffersTagsAndTheNoteKeepsThem) {
     const Look& look = GetParam();
     Journey j;
-    writeAppSettings(j.folders(), Json{{"locale", look.locale}});
+    writeAppSettings(j.folders(), Json{{"locale", look.locale}, {"themeMode", look.theme}});
     const QString dir = qEnvironmentVariable("TESSIK_SAVE_GRABS");
     const auto shot = [&](const char* what) {
         if (!dir.isEmpty()) j.desktop().screenshot(dir + QStringLiteral("/tag_bubble_%1_%2.png").arg(QLatin1String(what), QLatin1String(look.name)));

@@ -370,6 +370,7 @@ Rectangle {
         paneState: pane.paneState
         ink: pane.ink
         paper: pane.paper
+        paperInk: pane.stripInk
         fontFamily: pane.fontFamily
         focusMode: pane.focusMode
         windowWidth: pane.Window.width

@@ -10,6 +10,8 @@ Item {
     property EditorPaneState paneState: null
     property color ink: "#1B1C18"
     property color paper: "white"
+    // The ink that reads on the note's paper (the app's ink where the paper is transparent).
+    property color paperInk: ink
     property string fontFamily: Qt.application.font.family
     property bool focusMode: false
     property real windowWidth: 0
@@ -85,7 +87,8 @@ Item {
             restX: tagAssistant.x
             restY: tagAssistant.y
             assistant: layers.paneState ? layers.paneState.tagAssistant : null
-            ink: layers.ink
+            // It sits on the paper: the app's light ink of the dark look is unreadable on a white page.
+            ink: layers.paperInk
             paper: layers.paper
             fontFamily: layers.fontFamily
         }

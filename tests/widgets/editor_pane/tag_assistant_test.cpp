@@ -6,6 +6,7 @@
 
 #include "core/tags/tag_service.h"
 #include "widgets/editor_pane/markdown_source_mode.h"
+#include "utils/color_utils.h"
 #include "widgets/editor_pane/tag_assistant.h"
 
 #include <QtTest/QTest>
@@ -258,6 +259,25 @@ TEST_F(TagAssistantViewTest, TheBubbleShowsItsButtonsAndIsDraggedOnlyWithinThePa
 // The pointer coming over a chip shows its information mark without moving
 // the chip's check mark or the bubble: a click where the check mark was seen
 // accepts that tag.
+// The dark look's light ink on a white page: the bubble on the paper takes
+// the paper's ink, as the text beside it does.
+TEST_F(TagAssistantViewTest, TheBubblesWordsReadOnTheNotesPaperInTheDarkLook) {
+    EditorPaneState& pane = create(newNote(QStringLiteral("Dark look"), {QStringLiteral("text long enough for a look at it")}),
+                                   [](EditorPaneArgs& a) { a.paperColorHex = QStringLiteral("#FFFFFF"); });
+    pane.tagAssistant()->setRecommend([](QString, QStringList, QString, QString) -> QCoro::Task<QList<TagRecommendation>> {
+        co_return QList<TagRecommendation>{rec("alpha")};
+    });
+    loadAndShow(pane, {900, 640}, std::nullopt, {{QStringLiteral("ink"), QColor(0xE3, 0xE3, 0xDC)}});
+    advance(8s);
+    ASSERT_TRUE(pumpUntil([&] { settle(); return shows("tagAssistantBubble"); }, 3000));
+    const QColor paper(Qt::white);
+    for (const char* name : {"tagAssistantTitle", "tagAssistantChipName"}) {
+        QQuickItem* text = part(name);
+        ASSERT_NE(text, nullptr) << name;
+        EXPECT_GE(QVcontrastRatio(text->property("color").value<QColor>(), paper), 4.5) << name;
+    }
+}
+
 TEST_F(TagAssistantViewTest, TheCheckMarkStaysUnderThePointerThatComesForIt) {
     EditorPaneState& pane = create(newNote(QStringLiteral("Hover me"), {QStringLiteral("text long enough for a look at it")}));
     pane.tagAssistant()->setRecommend([](QString, QStringList, QString, QString) -> QCoro::Task<QList<TagRecommendation>> {
