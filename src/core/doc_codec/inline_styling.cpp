@@ -12,8 +12,11 @@ namespace detail_inline_styling {
 
 using docedit::AttributedText;
 
-// Every match replaced by sentinel + group 1 + sentinel.
-QString wrapMatches(const QString& text, const QString& pattern, QChar sentinel) {
+// Every match replaced by sentinel + group 1 + sentinel. Every match holds
+// `needle`: a line without it is not searched, and most lines hold none of
+// the marks.
+QString wrapMatches(const QString& text, const QString& pattern, QChar sentinel, QChar needle) {
+    if (!text.contains(needle)) return text;
     const QRegularExpression& re = codecPattern(pattern);
     QString out;
     qsizetype last = 0;
@@ -36,6 +39,7 @@ QString wrapMatches(const QString& text, const QString& pattern, QChar sentinel)
 // hides the sentinels of a pair with nothing between too.
 void stylePairs(AttributedText& text, QChar sentinel, const QString& style, bool markEmptyPairs) {
     const QString& t = text.text();
+    if (!t.contains(sentinel)) return;
     const auto& marker = docedit::named(ids::kInlineCodeMarker);
     int open = -1;
     for (int i = 0; i < t.size(); ++i) {
@@ -111,13 +115,13 @@ docedit::AttributedText toDisplayWithStyling(const QString& line, bool inFence) 
     if (inFence) return docedit::AttributedText(line);
 
     QString t = line;
-    t = wrapMatches(t, QStringLiteral("style_code"), QChar(kSentinelCode));
-    t = wrapMatches(t, QStringLiteral("style_strike"), QChar(kSentinelStrike));
-    t = wrapMatches(t, QStringLiteral("style_underline"), QChar(kSentinelUnderline));
-    t = wrapMatches(t, QStringLiteral("style_sup"), QChar(kSentinelSuperscript));
-    t = wrapMatches(t, QStringLiteral("style_sub"), QChar(kSentinelSubscript));
-    t = wrapMatches(t, QStringLiteral("style_bold"), QChar(kSentinelBold));
-    t = wrapMatches(t, QStringLiteral("style_italic"), QChar(kSentinelItalic));
+    t = wrapMatches(t, QStringLiteral("style_code"), QChar(kSentinelCode), u'`');
+    t = wrapMatches(t, QStringLiteral("style_strike"), QChar(kSentinelStrike), u'~');
+    t = wrapMatches(t, QStringLiteral("style_underline"), QChar(kSentinelUnderline), u'<');
+    t = wrapMatches(t, QStringLiteral("style_sup"), QChar(kSentinelSuperscript), u'<');
+    t = wrapMatches(t, QStringLiteral("style_sub"), QChar(kSentinelSubscript), u'<');
+    t = wrapMatches(t, QStringLiteral("style_bold"), QChar(kSentinelBold), u'*');
+    t = wrapMatches(t, QStringLiteral("style_italic"), QChar(kSentinelItalic), u'*');
 
     QStringList formulas;
     t = replaceInlineMathDollarWithPlaceholder(t, formulas);

@@ -348,6 +348,8 @@ private:
     }
 
     bool alignedImage(const QString& trimmed) {
+        // Only "<" lowers to "<": most lines are ruled out without a copy.
+        if (!trimmed.startsWith(u'<')) return false;
         const QString lower = trimmed.toLower();
         if (!lower.startsWith(QStringLiteral("<div")) || !lower.endsWith(QStringLiteral("</div>"))) return false;
         const auto align = match("md_div_align", trimmed);

@@ -25,29 +25,48 @@ AttributedText::AttributedText(QString text, const QList<AttributionSpan>& spans
 }
 
 void AttributedText::sortSpans() {
-    std::stable_sort(spans_.begin(), spans_.end(), [](const AttributionSpan& a, const AttributionSpan& b) {
+    const auto less = [](const AttributionSpan& a, const AttributionSpan& b) {
         return a.start != b.start ? a.start < b.start : a.end < b.end;
-    });
+    };
+    // Spans are nearly always in order already, or one added span out of it:
+    // a stable insertion sort moves only that one and allocates nothing.
+    if (std::is_sorted(spans_.cbegin(), spans_.cend(), less)) return;
+    if (spans_.size() > 64) {
+        std::stable_sort(spans_.begin(), spans_.end(), less);
+        return;
+    }
+    AttributionSpan* d = spans_.data();
+    for (qsizetype i = 1; i < spans_.size(); ++i) {
+        if (!less(d[i], d[i - 1])) continue;
+        AttributionSpan moving = std::move(d[i]);
+        qsizetype j = i;
+        for (; j > 0 && less(moving, d[j - 1]); --j) d[j] = std::move(d[j - 1]);
+        d[j] = std::move(moving);
+    }
 }
 
 void AttributedText::mergeEqualSpans() {
     sortSpans();
-    QList<AttributionSpan> out;
-    out.reserve(spans_.size());
-    for (const auto& s : spans_) {
+    // Merged in place: the spans kept so far are the first `kept`.
+    qsizetype kept = 0;
+    AttributionSpan* d = spans_.data();
+    for (qsizetype i = 0; i < spans_.size(); ++i) {
+        AttributionSpan& s = d[i];
         if (s.end < s.start) continue;
         bool merged = false;
         // Spans are sorted by start, so only an earlier span can absorb this one.
-        for (auto it = out.rbegin(); it != out.rend(); ++it) {
-            if (it->end + 1 >= s.start && sameAttribution(it->attribution, s.attribution)) {
-                it->end = std::max(it->end, s.end);
+        for (qsizetype j = kept - 1; j >= 0; --j) {
+            if (d[j].end + 1 >= s.start && sameAttribution(d[j].attribution, s.attribution)) {
+                d[j].end = std::max(d[j].end, s.end);
                 merged = true;
                 break;
             }
         }
-        if (!merged) out.append(s);
+        if (merged) continue;
+        if (kept != i) d[kept] = std::move(s);
+        ++kept;
     }
-    spans_ = std::move(out);
+    spans_.resize(kept);
     sortSpans();
 }
 

@@ -49,7 +49,9 @@ void applyWikiLinkSyntax(docedit::AttributedText& text) {
     if (text.isEmpty()) return;
     const QString t = text.text();
     const auto& syntax = sharedWikiSyntax();
-    auto wiki = doc_codec::codecPattern(QStringLiteral("wiki_link")).globalMatch(t);
+    // Lines without the brackets are not searched: most have none.
+    auto wiki = t.contains(u"[[") ? doc_codec::codecPattern(QStringLiteral("wiki_link")).globalMatch(t)
+                                  : QRegularExpressionMatchIterator();
     while (wiki.hasNext()) {
         const auto m = wiki.next();
         const qsizetype start = m.capturedStart(0);
@@ -76,7 +78,8 @@ void applyWikiLinkSyntax(docedit::AttributedText& text) {
         }
     }
     const auto& marker = docedit::named(doc_codec::ids::kInlineCodeMarker);
-    auto web = doc_codec::codecPattern(QStringLiteral("web_link")).globalMatch(t);
+    auto web = t.contains(u"](") ? doc_codec::codecPattern(QStringLiteral("web_link")).globalMatch(t)
+                                 : QRegularExpressionMatchIterator();
     while (web.hasNext()) {
         const auto m = web.next();
         const qsizetype start = m.capturedStart(0);
@@ -92,6 +95,7 @@ void applyPlainUrlAttribution(docedit::AttributedText& text) {
     using namespace detail_link_syntax;
     if (text.isEmpty()) return;
     const QString t = text.text();
+    if (!t.contains(u"://") && !t.contains(u"www.", Qt::CaseInsensitive)) return;
     auto it = doc_codec::codecPattern(QStringLiteral("plain_url")).globalMatch(t);
     while (it.hasNext()) {
         const auto m = it.next();
