@@ -235,8 +235,9 @@ QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
                 }
             }
         }
-        std::vector<NoteIndexEntries> built;
-        built.reserve(static_cast<size_t>(total));
+        // Each batch goes into the new index once it and those before it are
+        // read, while later ones are still being read.
+        DerivedIndexFill fill(now, total);
         int done = 0;
         for (QFuture<BuiltNotes>& f : batches) {
             // Awaited as a plain future: the result is then moved, not copied.
@@ -245,6 +246,8 @@ QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
             BuiltNotes part = f.takeResult();
             if (part.error) std::rethrow_exception(part.error);
             if (!current()) break;
+            std::vector<NoteIndexEntries> built;
+            built.reserve(part.entries.size() + part.deferred.size());
             size_t from = 0;
             for (const std::pair<size_t, QString>& deferred : part.deferred) {
                 const size_t at = deferred.first;
@@ -263,21 +266,23 @@ QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
             }
             if (!current()) break;
             std::move(part.entries.begin() + qsizetype(from), part.entries.end(), std::back_inserter(built));
+            fill.add(std::move(built));
             if (part.read > 0 && onProgress) {
                 for (const int last = done + part.read; done < last;) onProgress(++done, total);
             }
         }
         batches.clear();
+        auto filling = fill.finish();
+        DerivedIndex filled = co_await std::move(filling);
         if (current()) {
-            // The new index is written out on the same worker, before any
-            // copy of it exists.
-            auto assemble = [built = std::move(built), now]() mutable {
-                DerivedIndex index = assembleDerivedIndex(std::move(built), now);
+            // The new index is written out on a worker, before any copy of it
+            // exists.
+            auto write = [index = std::move(filled)]() mutable {
                 SavedText text = savedTextOf(index);
                 return std::make_pair(std::move(index), std::move(text));
             };
-            auto assembling = coro::inBackground(std::move(assemble));
-            std::pair<DerivedIndex, SavedText> assembled = co_await std::move(assembling);
+            auto writing = coro::inBackground(std::move(write));
+            std::pair<DerivedIndex, SavedText> assembled = co_await std::move(writing);
             DerivedIndex& built = assembled.first;
             if (current()) {
                 // Queries saw the old index until now. It is freed on a

@@ -8,6 +8,7 @@
 #include "foundation/io/process_pools.h"
 
 #include <QtConcurrent/QtConcurrentMap>
+#include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QDebug>
 #include <QtCore/QThread>
@@ -235,6 +236,73 @@ DerivedIndex assembleDerivedIndex(std::vector<std::pair<QString, Json>> notes, q
         if (n) built.push_back(std::move(*n));
     }
     return assembleDerivedIndex(std::move(built), nowMs);
+}
+
+struct DerivedIndexFill::State {
+    explicit State(qint64 nowMs) : index(nowMs) {}
+    DerivedIndex index;
+    // The whiteboard entries follow every note's declared references.
+    std::vector<QList<BacklinkIndexEntry>> canvasLinks;
+};
+
+namespace detail_note_index_entries {
+
+// One worker per map: jobs started on a lane run one at a time, in order.
+QThreadPool* fillLane(int map) {
+    static QThreadPool* const lanes[4] = {newProcessPool(1), newProcessPool(1), newProcessPool(1), newProcessPool(1)};
+    return lanes[map];
+}
+
+}  // namespace detail_note_index_entries
+
+DerivedIndexFill::DerivedIndexFill(qint64 nowMs, qsizetype notes) : state_(std::make_shared<State>(nowMs)) {
+    state_->index.mutableBacklinks().reserve(notes, notes);
+    state_->index.mutableResources().reserve(0, notes);
+    state_->index.mutableTags().reserve(0, notes);
+    state_->index.mutableSearch().reserve(notes);
+}
+
+void DerivedIndexFill::add(std::vector<NoteIndexEntries> entries) {
+    using detail_note_index_entries::fillLane;
+    if (entries.empty()) return;
+    // Each lane takes its own members of the entries, never another's.
+    auto batch = std::make_shared<std::vector<NoteIndexEntries>>(std::move(entries));
+    std::shared_ptr<State> state = state_;
+    fillLane(0)->start([state, batch] {
+        DerivedIndex::BacklinkMap& backlinks = state->index.mutableBacklinks();
+        for (NoteIndexEntries& n : *batch) {
+            BacklinksBuilder::appendAll(backlinks, std::move(n.refLinks));
+            if (!n.canvasLinks.isEmpty()) state->canvasLinks.push_back(std::move(n.canvasLinks));
+        }
+    });
+    fillLane(1)->start([state, batch] {
+        for (NoteIndexEntries& n : *batch) ResourceIndexBuilder::appendAll(state->index.mutableResources(), std::move(n.resources));
+    });
+    fillLane(2)->start([state, batch] {
+        for (NoteIndexEntries& n : *batch) TagIndexBuilder::appendAll(state->index.mutableTags(), std::move(n.tags));
+    });
+    fillLane(3)->start([state, batch] {
+        for (NoteIndexEntries& n : *batch) state->index.mutableSearch().insert(n.noteId, std::move(n.search));
+    });
+}
+
+QCoro::Task<DerivedIndex> DerivedIndexFill::finish() {
+    using detail_note_index_entries::fillLane;
+    std::shared_ptr<State> state = state_;
+    QFuture<void> lanes[4] = {
+        QtConcurrent::run(fillLane(0),
+                          [state] {
+                              for (QList<BacklinkIndexEntry>& links : state->canvasLinks) {
+                                  BacklinksBuilder::appendAll(state->index.mutableBacklinks(), std::move(links));
+                              }
+                              state->canvasLinks.clear();
+                          }),
+        QtConcurrent::run(fillLane(1), [] {}), QtConcurrent::run(fillLane(2), [] {}),
+        QtConcurrent::run(fillLane(3), [] {})};
+    // Awaited, never waited for: a blocking wait could run a lane's last job
+    // here, ahead of the jobs before it.
+    for (QFuture<void>& lane : lanes) co_await lane;
+    co_return std::move(state->index);
 }
 
 DerivedIndex assembleDerivedIndex(std::vector<NoteIndexEntries> built, qint64 nowMs) {

@@ -5,12 +5,14 @@
 // keeps its previous entries whole instead of being left half updated.
 #include "core/derived/derived_index.h"
 
+#include <QCoro/QCoroTask>
 #include <QtCore/QFuture>
 #include <QtCore/QList>
 #include <QtCore/QStringList>
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -78,6 +80,21 @@ QFuture<BuiltNotes> loadNoteIndexEntriesInBackground(QStringList ids,
 // The workers of rebuilds and of writing the saved index: one per core,
 // apart from the application's own pool.
 QThreadPool* derivedWorkerPool();
+
+// A new index filled from batches of note entries handed over in order, on
+// one worker per map, so that the maps fill while later notes are still read.
+// The result equals assembleDerivedIndex() of all the entries at once.
+class DerivedIndexFill {
+public:
+    DerivedIndexFill(qint64 nowMs, qsizetype notes);
+    void add(std::vector<NoteIndexEntries> entries);
+    // Once every batch is added: the index, when its four maps are filled.
+    QCoro::Task<DerivedIndex> finish();
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
 
 // A whole index from the entries of every note, filled in the order given.
 DerivedIndex assembleDerivedIndex(std::vector<NoteIndexEntries> built, qint64 nowMs);
