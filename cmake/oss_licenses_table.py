@@ -119,6 +119,15 @@ def main():
         for name in direct:
             f.write("        PackageRef{QString::fromUtf8(%s)},\n" % literal(name))
         f.write("    };\n    return direct;\n}\n\n}  // namespace oss_licenses\n")
+    # An unchanged table keeps its time, so the build (restat) compiles and
+    # links nothing for a touched package database.
+    try:
+        with open(output, "rb") as old, open(output + ".tmp", "rb") as new:
+            if old.read() == new.read():
+                os.remove(output + ".tmp")
+                return
+    except FileNotFoundError:
+        pass
     os.replace(output + ".tmp", output)
 
 
