@@ -1,6 +1,7 @@
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
 #include "app/home_page/home_page_windows.h"
+#include "app/window_geometry.h"
 #include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
 #include "services/signal_service/signal_service.h"
@@ -71,6 +72,22 @@ TEST_F(WindowsPartTest, SaveSignalsOfSubWindowsReachTheStatusAndOwnMessagesAreIg
     runSync(tabs->openNoteInTab(page->listedNotes()[0]));
     windows->windowMessage(from(0, "note_updated", {{"note_id", json::toStd(page->listedNotes()[0]->id())}}));
     EXPECT_TRUE(windows->reloadPrompt().isEmpty());
+}
+
+TEST_F(WindowsPartTest, AWindowMovedJustBeforeQuittingKeepsWhereItWasPut) {
+    AppSettings s = page->pageSettings();
+    s.rememberWindowLayout = true;
+    page->setPageSettings(s);
+    const QRect first(40, 50, 900, 700);
+    window.moveTo(first);
+    timers->advance(1s);
+    EXPECT_EQ(window_geometry::restoredLayout(app->settings(), std::nullopt).frame, first) << "saved a second after the move";
+    const QRect last(200, 120, 1000, 720);
+    window.moveTo(last);
+    timers->advance(300ms);
+    page->dispose();
+    EXPECT_EQ(window_geometry::restoredLayout(app->settings(), std::nullopt).frame, last)
+        << "the quit came before the second was up";
 }
 
 TEST_F(WindowsPartTest, NoteUpdatedElsewherePromptsAReloadOnlyForAnOpenTab) {

@@ -416,7 +416,11 @@ void HomePageWindows::firstFrameStep(HomeFrameStep step) {
 
 void HomePageWindows::disposeStep(HomeDisposeStep step) {
     if (step == HomeDisposeStep::windowManagerAndFields) {
-        layoutTimer_.reset();
+        // A window moved just before quitting keeps where it was put.
+        if (layoutTimer_) {
+            layoutTimer_.reset();
+            saveWindowLayout();
+        }
         if (WindowControl* window = page().services().window) window->setFrameListener({});
     }
     if (step == HomeDisposeStep::windowRegistry) {

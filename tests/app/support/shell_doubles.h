@@ -56,6 +56,15 @@ public:
     void destroy() override { calls << "destroy"; }
     bool isVisible() const override { return visible; }
     int width() const override { return widthPx; }
+    // The frame a test moved the window to, and the page's listener it calls.
+    std::optional<QRect> movedTo;
+    std::function<void()> frameListener;
+    std::optional<QRect> frame() const override { return movedTo; }
+    void setFrameListener(std::function<void()> listener) override { frameListener = std::move(listener); }
+    void moveTo(const QRect& frame) {
+        movedTo = frame;
+        if (frameListener) frameListener();
+    }
 };
 
 class RecordingBus : public WindowMessageBus {
