@@ -31,19 +31,22 @@ TEST(CalendarJourney, TheMonthItsDaysTheArrowsAndTheNextDaysWelcome) {
         QThread::msleep(600);
         shoot(name);
     };
+    // Every start runs at noon of this day (and of the next), so a run across
+    // a midnight still finds its notes on the day it made them.
     const QDate today = QDate::currentDate();
+    const QMap<QString, QString> onToday = clockAtNoonOf(today);
     const QString months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     j.run([&] {
-        AppRun* app = &j.start();
+        AppRun* app = &j.start(onToday);
         const QString folder = j.folders().vault(QStringLiteral("Days"));
         j.step("the gate's brand, then create the vault and fill it with dated notes", [&] {
             app->waitFor(QStringLiteral("brandTagline"));
             settleThenShoot("gate-en");
             createVault(*app, QStringLiteral("Days"), kPassword);
             EXPECT_EQ(quit(*app), 0);
-            fillVaultWith(QStringLiteral("calendar_vault_fixture_helper"), folder, kPassword);
+            fillVaultWith(QStringLiteral("calendar_vault_fixture_helper"), folder, kPassword, {}, onToday);
         });
-        app = &j.start();
+        app = &j.start(onToday);
         j.step("the unlock form, then the Calendar activity shows this month", [&] {
             app->waitFor(QStringLiteral("bootstrapUnlockScreen"));
             app->waitFor(QStringLiteral("brandTagline"));
@@ -95,7 +98,7 @@ TEST(CalendarJourney, TheMonthItsDaysTheArrowsAndTheNextDaysWelcome) {
             app->click(QStringLiteral("activity_library"));
             EXPECT_EQ(quit(*app), 0);
         });
-        QMap<QString, QString> nextDay = clockMovedBy(QStringLiteral("+1d"));
+        QMap<QString, QString> nextDay = clockAtNoonOf(today.addDays(1));
         nextDay.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
         app = &j.start(nextDay);
         j.step("the next day in Chinese: the welcome panel folds into the focus stack", [&] {

@@ -95,8 +95,11 @@ TEST_P(FocusStackJourney, CountsFocusPillsQuickChipsFilterBarAndTheFold) {
         j.desktop().screenshot(QDir(j.shotsFolder()).filePath(QString::fromLatin1(look.name) + QLatin1Char('-') + name +
                                                               QStringLiteral(".png")));
     };
+    // Each start runs at noon of its day, so that a run across a midnight
+    // still counts the same days.
+    const QDate today = QDate::currentDate();
     j.run([&] {
-        AppRun* app = &j.start();
+        AppRun* app = &j.start(clockAtNoonOf(today));
         j.step("create the vault, three notes, pin Alpha", [&] {
             createVault(*app, QStringLiteral("Focus"), kPassword);
             app->click(QStringLiteral("welcomeCollapse"));
@@ -119,7 +122,7 @@ TEST_P(FocusStackJourney, CountsFocusPillsQuickChipsFilterBarAndTheFold) {
             }, QStringLiteral("the bar counts three of today and one pinned"));
             EXPECT_EQ(quit(*app), 0);
         });
-        const QMap<QString, QString> later = clockMovedBy(QStringLiteral("+2d"));
+        const QMap<QString, QString> later = clockAtNoonOf(today.addDays(2));
         app = &j.start(later);
         j.step("two days later: the bar counts the week's and the pinned notes", [&] {
             unlockAtLaunch(*app, kPassword);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QDateTime>
 #include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -691,6 +692,11 @@ QMap<QString, QString> clockMovedBy(const QString& offset) {
     return environment;
 }
 
+QMap<QString, QString> clockAtNoonOf(const QDate& day) {
+    const qint64 seconds = QDateTime::currentDateTime().secsTo(QDateTime(day, QTime(12, 0)));
+    return clockMovedBy(QStringLiteral("%1%2s").arg(seconds >= 0 ? QStringLiteral("+") : QString()).arg(seconds));
+}
+
 AppRun& Journey::app() {
     check(app_ != nullptr, QStringLiteral("no start of the application yet"));
     return *app_;
@@ -862,8 +868,12 @@ int quit(AppRun& app) {
     return app.waitForExit(90000);
 }
 
-void fillVaultWith(const QString& helper, const QString& folder, const QString& password, const QStringList& args) {
+void fillVaultWith(const QString& helper, const QString& folder, const QString& password, const QStringList& args,
+                   const QMap<QString, QString>& environment) {
     QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (auto it = environment.begin(); it != environment.end(); ++it) env.insert(it.key(), it.value());
+    p.setProcessEnvironment(env);
     p.start(helperPath(helper), QStringList{folder} + args);
     check(p.waitForStarted(10000), QStringLiteral("the fixture helper did not start"));
     p.write((password + QLatin1Char('\n')).toUtf8());

@@ -8,6 +8,7 @@
 // enabled, focus, text); the outcome is read back after it quits.
 #include "utils/json.h"
 
+#include <QtCore/QDate>
 #include <QtCore/QDir>
 #include <QtCore/QList>
 #include <QtCore/QMap>
@@ -271,6 +272,10 @@ private:
 // The variables that start the application with its clock (the wall clock
 // only) moved by `offset`, such as "-1h", through libfaketime.
 QMap<QString, QString> clockMovedBy(const QString& offset);
+// The same, with the clock set to noon of `day` and running on from there: a
+// journey that compares the application's days with its own stays on its day
+// when it runs across a midnight.
+QMap<QString, QString> clockAtNoonOf(const QDate& day);
 
 // The settings file a first start reads, written into the user's folders
 // before it: `app` holds the application's settings ("locale", "editor").
@@ -314,7 +319,8 @@ void setUpLocalAi(AppRun& app, Desktop& desktop, const QString& base,
 void fillTagVault(const QString& folder, const QString& password, bool inferred = false);
 // Any such helper: `helper` run on the vault at `folder` with `args`, the
 // password on its standard input.
-void fillVaultWith(const QString& helper, const QString& folder, const QString& password, const QStringList& args = {});
+void fillVaultWith(const QString& helper, const QString& folder, const QString& password, const QStringList& args = {},
+                   const QMap<QString, QString>& environment = {});
 // The first shown item of that name with exactly that text.
 std::optional<Item> shownWithText(const ItemMap& map, const QString& name, const QString& text);
 // The library's titles-list row of a note, once it shows.

@@ -65,15 +65,19 @@ TEST(TagTopicViewsJourney, CategoryFrequentBoardTimelineAndTheDaysWelcome) {
     const auto shoot = [&j](const char* name) {
         j.desktop().screenshot(QDir(j.shotsFolder()).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
     };
+    // Each start runs at noon of the day (then of the next), so that a run
+    // across a midnight still sees one day and then the next.
+    const QDate today = QDate::currentDate();
+    const QMap<QString, QString> onToday = clockAtNoonOf(today);
     j.run([&] {
-        AppRun* app = &j.start();
+        AppRun* app = &j.start(onToday);
         const QString folder = j.folders().vault(QStringLiteral("Topics"));
         j.step("create the vault and fill it with tagged notes", [&] {
             createVault(*app, QStringLiteral("Topics"), kPassword);
             EXPECT_EQ(quit(*app), 0);
-            fillFixture(folder);
+            fillVaultWith(QStringLiteral("tag_vault_fixture_helper"), folder, kPassword, {}, onToday);
         });
-        app = &j.start();
+        app = &j.start(onToday);
         j.step("the same day again: no welcome panel; Tags, Category shows the chips", [&] {
             unlockAtLaunch(*app, kPassword);
             app->waitFor(QStringLiteral("activity_tags"));
@@ -135,7 +139,7 @@ TEST(TagTopicViewsJourney, CategoryFrequentBoardTimelineAndTheDaysWelcome) {
             app->click(QStringLiteral("activity_library"));
             EXPECT_EQ(quit(*app), 0);
         });
-        QMap<QString, QString> nextDay = clockMovedBy(QStringLiteral("+1d"));
+        QMap<QString, QString> nextDay = clockAtNoonOf(today.addDays(1));
         nextDay.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
         app = &j.start(nextDay);
         j.step("the next day's first start greets with the welcome panel", [&] {
