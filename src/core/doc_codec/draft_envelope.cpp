@@ -163,9 +163,7 @@ QByteArray writeDraftJson(const QList<docedit::NodePtr>& nodes, qint64 updatedAt
     for (const docedit::NodePtr& node : nodes) {
         if (std::optional<BlockRecord> record = serializeNodeToRecord(node)) {
             QByteArray id = encodeId(node->id());
-            QByteArray json;
-            json.reserve(256);
-            record->appendJson(json, id);
+            QByteArray json = record->json(id);
             blocks.append({node->id(), std::move(json), std::move(id)});
         }
     }

@@ -238,9 +238,8 @@ std::optional<DraftPayload> DraftBlockCache::assemble(const QList<docedit::NodeP
             std::optional<BlockRecord> record = serializeNodeToRecord(node);
             if (!record) continue;
             Entry e;
-            e.json.reserve(256);
-            record->appendJson(e.json);
             e.idJson = encodeId(id);
+            e.json = record->json(e.idJson);
             e.block = std::make_shared<const Json>(record->toJson());
             e.fingerprint = fingerprint;
             use = &*entries_.insert(id, std::move(e));

@@ -386,6 +386,17 @@ void BlockRecord::appendJson(QByteArray& out, QByteArrayView idJson) const {
     out.append('}');
 }
 
+QByteArray BlockRecord::json(QByteArrayView idJson) const {
+    // Written into a buffer the thread keeps, then copied once at its size:
+    // growing a fresh buffer block by block cost more than the writing.
+    thread_local QByteArray scratch;
+    scratch.resize(0);
+    appendJson(scratch, idJson);
+    QByteArray out(scratch.constData(), scratch.size());
+    if (scratch.capacity() > 1024 * 1024) scratch = QByteArray();
+    return out;
+}
+
 std::optional<BlockRecord> serializeNodeToRecord(const docedit::NodePtr& node) {
     using namespace detail_node_serializer;
     if (!node || blocks::isVirtualNodeId(node->id())) return std::nullopt;

@@ -27,6 +27,8 @@ public:
     // The same bytes as json::dump(toJson()); the id as a JSON string when
     // the caller has it encoded already.
     void appendJson(QByteArray& out, QByteArrayView idJson = {}) const;
+    // The same as a buffer of its own, of just its size.
+    QByteArray json(QByteArrayView idJson = {}) const;
 
 private:
     struct Member {
