@@ -94,25 +94,13 @@ BlockRecord serializeImage(const docedit::ImageNode& n) {
 }
 
 BlockRecord serializeTable(const table::QVTableNode& n) {
-    const int rows = n.rowCount();
-    const int cols = n.columnCount();
-    Json cells = Json::array();
-    for (int r = 0; r < rows; ++r) {
-        Json row = Json::array();
-        for (int c = 0; c < cols; ++c) {
-            Json cell = draftAttributedTextToTextAndSpans(n.cellAt(r, c));
-            if (auto image = n.cellImageAt(r, c)) {
-                cell["type"] = "asset";
-                cell["resource_id"] = json::toStd(*image);
-            }
-            row.push_back(std::move(cell));
-        }
-        cells.push_back(std::move(row));
+    DraftTableContent content;
+    content.rows = n.rowCount();
+    content.cols = n.columnCount();
+    content.cells.reserve(qsizetype(content.rows) * content.cols);
+    for (int r = 0; r < content.rows; ++r) {
+        for (int c = 0; c < content.cols; ++c) content.cells.append({rawTextContent(n.cellAt(r, c)), n.cellImageAt(r, c)});
     }
-    Json content = Json::object();
-    content["rows"] = rows;
-    content["cols"] = cols;
-    content["cells"] = std::move(cells);
 
     const Json& meta = n.tableMetadata();
     Json attrs = Json::object();
@@ -128,7 +116,7 @@ BlockRecord serializeTable(const table::QVTableNode& n) {
         }
         attrs[it.key()] = it.value();
     }
-    return record(n.id(), "table", "content", std::move(content), "attrs", attrs.empty() ? Json() : attrs);
+    return record(n.id(), "table", "content", std::move(content), "attrs", attrs.empty() ? Json() : std::move(attrs));
 }
 
 BlockRecord serializeCollapsible(const blocks::QVCollapsibleBlockNode& n) {
@@ -349,6 +337,55 @@ void BlockRecord::add(const char* key, Json value) {
 
 void BlockRecord::add(const char* key, DraftTextContent content) { members_.push_back({key, std::move(content)}); }
 
+void BlockRecord::add(const char* key, DraftTableContent content) { members_.push_back({key, std::move(content)}); }
+
+Json DraftTableContent::toJson() const {
+    Json list = Json::array();
+    for (int r = 0; r < rows; ++r) {
+        Json row = Json::array();
+        for (int c = 0; c < cols; ++c) {
+            const Cell& cell = cells.at(qsizetype(r) * cols + c);
+            Json one = cell.text.toJson();
+            if (cell.imageResource) {
+                one["type"] = "asset";
+                one["resource_id"] = json::toStd(*cell.imageResource);
+            }
+            row.push_back(std::move(one));
+        }
+        list.push_back(std::move(row));
+    }
+    Json content = Json::object();
+    content["rows"] = rows;
+    content["cols"] = cols;
+    content["cells"] = std::move(list);
+    return content;
+}
+
+void DraftTableContent::appendJson(QByteArray& out) const {
+    out.append("{\"rows\":");
+    json_fast::appendInt(out, rows);
+    out.append(",\"cols\":");
+    json_fast::appendInt(out, cols);
+    out.append(",\"cells\":[");
+    for (int r = 0; r < rows; ++r) {
+        if (r) out.append(',');
+        out.append('[');
+        for (int c = 0; c < cols; ++c) {
+            if (c) out.append(',');
+            const Cell& cell = cells.at(qsizetype(r) * cols + c);
+            cell.text.appendJson(out);
+            if (cell.imageResource) {
+                out.chop(1);  // the cell's closing brace
+                out.append(",\"type\":\"asset\",\"resource_id\":");
+                json_fast::appendText(out, *cell.imageResource);
+                out.append('}');
+            }
+        }
+        out.append(']');
+    }
+    out.append("]}");
+}
+
 Json BlockRecord::toJson() const {
     Json r = Json::object();
     r["id"] = json::toStd(id_);
@@ -356,6 +393,8 @@ Json BlockRecord::toJson() const {
     for (const Member& m : members_) {
         if (const auto* content = std::get_if<DraftTextContent>(&m.value)) {
             r[m.key] = content->toJson();
+        } else if (const auto* table = std::get_if<DraftTableContent>(&m.value)) {
+            r[m.key] = table->toJson();
         } else {
             r[m.key] = std::get<Json>(m.value);
         }
@@ -379,6 +418,8 @@ void BlockRecord::appendJson(QByteArray& out, QByteArrayView idJson) const {
         out.append("\":");
         if (const auto* content = std::get_if<DraftTextContent>(&m.value)) {
             content->appendJson(out);
+        } else if (const auto* table = std::get_if<DraftTableContent>(&m.value)) {
+            table->appendJson(out);
         } else {
             json_fast::appendJson(out, std::get<Json>(m.value));
         }

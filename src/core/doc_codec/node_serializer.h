@@ -13,6 +13,21 @@
 
 namespace doc_codec {
 
+// A table's "content" before it is written: its size and its cells row by
+// row, a cell holding a picture naming it.
+struct DraftTableContent {
+    struct Cell {
+        DraftTextContent text;
+        std::optional<QString> imageResource;
+    };
+    int rows = 0;
+    int cols = 0;
+    QList<Cell> cells;
+
+    Json toJson() const;
+    void appendJson(QByteArray& out) const;
+};
+
 // A block record before it is written: "id", "type", then its members in
 // order. Text contents stay as they are, so the draft writer writes a long
 // note without building a JSON tree of it first.
@@ -22,6 +37,7 @@ public:
     // A null value is left out.
     void add(const char* key, Json value);
     void add(const char* key, DraftTextContent content);
+    void add(const char* key, DraftTableContent content);
 
     Json toJson() const;
     // The same bytes as json::dump(toJson()); the id as a JSON string when
@@ -33,7 +49,7 @@ public:
 private:
     struct Member {
         const char* key;
-        std::variant<Json, DraftTextContent> value;
+        std::variant<Json, DraftTextContent, DraftTableContent> value;
     };
     QString id_;
     const char* type_;
