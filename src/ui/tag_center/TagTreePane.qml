@@ -11,6 +11,9 @@ Item {
     function t(en, zh) { return page.chinese ? zh : en }
     // The review mode's colour (the theme has no tertiary container).
     readonly property color reviewTint: theme.secondaryContainer
+    // Fills every row draws, worked out once for the view.
+    readonly property color hoverFill: theme.alpha(theme.onSurface, 0.08)
+    readonly property color countFill: theme.alpha(theme.onSurface, 0.06)
     TagTreeViewState { id: tree; objectName: "tagTreeState"; page: pane.page }
 
     Column {
@@ -171,23 +174,21 @@ Item {
                 x: 24 * wrap.r.depth
                 height: 36
                 spacing: 4
-                Item {
+                // A leaf keeps the expander's place, empty.
+                Rectangle {
+                    objectName: "tagTreeExpander_" + wrap.r.tagId
                     width: 28; height: 28
                     anchors.verticalCenter: parent.verticalCenter
-                    Rectangle {
-                        objectName: "tagTreeExpander_" + wrap.r.tagId
+                    radius: 14
+                    color: expanderHover.hovered ? pane.hoverFill : "transparent"
+                    MaterialIcon {
                         visible: wrap.r.hasChildren
-                        anchors.fill: parent
-                        radius: 14
-                        color: expanderHover.hovered ? pane.theme.alpha(pane.theme.onSurface, 0.08) : "transparent"
-                        MaterialIcon {
-                            anchors.centerIn: parent
-                            name: wrap.r.expanded ? "expand_more" : "chevron_right"
-                            size: 20; color: pane.theme.onSurfaceVariant
-                        }
-                        HoverHandler { id: expanderHover }
-                        TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: tree.toggleExpanded(wrap.r.tagId) }
+                        anchors.centerIn: parent
+                        name: wrap.r.expanded ? "expand_more" : "chevron_right"
+                        size: 20; color: pane.theme.onSurfaceVariant
                     }
+                    HoverHandler { id: expanderHover; enabled: wrap.r.hasChildren }
+                    TapHandler { enabled: wrap.r.hasChildren; gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: tree.toggleExpanded(wrap.r.tagId) }
                 }
                 // The parts a row seldom shows are made only when it does.
                 Loader {
@@ -268,7 +269,7 @@ Item {
                         Rectangle {
                             objectName: "tagTreeConfirm_" + wrap.r.tagId
                             width: 28; height: 28; radius: 14
-                            color: confirmHover.hovered ? pane.theme.alpha(pane.theme.onSurface, 0.08) : "transparent"
+                            color: confirmHover.hovered ? pane.hoverFill : "transparent"
                             MaterialIcon { anchors.centerIn: parent; name: "check_circle"; size: 18; color: "#2E7D32" }
                             HoverHandler { id: confirmHover }
                             LazyToolTip { hovered: confirmHover.hovered; text: pane.t("Confirm as Manual", "确认为手动") }
@@ -277,7 +278,7 @@ Item {
                         Rectangle {
                             objectName: "tagTreeReject_" + wrap.r.tagId
                             width: 28; height: 28; radius: 14
-                            color: rejectHover.hovered ? pane.theme.alpha(pane.theme.onSurface, 0.08) : "transparent"
+                            color: rejectHover.hovered ? pane.hoverFill : "transparent"
                             MaterialIcon { anchors.centerIn: parent; name: "cancel"; size: 18; color: pane.theme.error }
                             HoverHandler { id: rejectHover }
                             LazyToolTip { hovered: rejectHover.hovered; text: pane.t("Reject", "拒绝") }
@@ -291,7 +292,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     height: 20; radius: 10
                     width: countText.implicitWidth + 14
-                    color: pane.theme.alpha(pane.theme.onSurface, 0.06)
+                    color: pane.countFill
                     Text {
                         id: countText
                         anchors.centerIn: parent
@@ -309,7 +310,7 @@ Item {
                         anchors.fill: parent
                         sourceComponent: Rectangle {
                             radius: 14
-                            color: pane.theme.alpha(pane.theme.onSurface, 0.08)
+                            color: pane.hoverFill
                             ToolTipText { shown: true; text: pane.t("Edit Style", "修改样式") }
                         }
                     }
