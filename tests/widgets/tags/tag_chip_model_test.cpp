@@ -1,5 +1,6 @@
 #include "models/tag_clock.h"
 #include "widgets/tags/tag_chip_model.h"
+#include "utils/json_variant.h"
 #include "widgets/tags/tag_color_utils.h"
 #include "support/json_text.h"
 
@@ -264,4 +265,23 @@ TEST(TagChipModel, AStyleMapReadsTheSameWhateverItsNumbersAre) {
     m.setStyleJson(QVariantMap{{"color_hex", "#2563EB"}, {"variant", "filled"}, {"font_weight", 650.5}});
     EXPECT_EQ(m.labelWeight(), 500);
     EXPECT_NE(m.variant(), "filled");
+}
+
+// A view hands its chips the style itself: it must draw as its stored map does,
+// and an empty value means no style.
+TEST(TagChipModel, AStyleValueDrawsAsItsMap) {
+    const TagStyle style = TagStyle::fromJson(Json{{"color_hex", "#B91C1C"}, {"variant", "outlined"}, {"font_weight", 700},
+                                                   {"icon", {{"type", "emoji"}, {"value", "x"}}}});
+    TagChipModel fromMap, fromValue;
+    fromMap.setStyleJson(json::toVariant(style.toJson()).toMap());
+    fromValue.setStyleJson(QVariant::fromValue(style));
+    EXPECT_EQ(fromValue.variant(), "outlined");
+    EXPECT_EQ(fromValue.variant(), fromMap.variant());
+    EXPECT_EQ(rgba(fromValue.borderColor()), rgba(fromMap.borderColor()));
+    EXPECT_EQ(rgba(fromValue.foreground()), rgba(fromMap.foreground()));
+    EXPECT_EQ(fromValue.labelWeight(), 700);
+    EXPECT_EQ(fromValue.leading(), "emoji");
+    fromValue.setStyleJson(QVariant());
+    EXPECT_FALSE(fromValue.style().has_value());
+    EXPECT_EQ(fromValue.leading(), "none");
 }
