@@ -365,7 +365,16 @@ std::unique_ptr<SubWindowRun> AppRun::subWindow(const QString& process, int time
     throw JourneyFailure(QStringLiteral("the %1 window's process wrote no item map").arg(process));
 }
 
-bool SubWindowRun::running() const { return ::kill(pid_t(pid_), 0) == 0; }
+bool SubWindowRun::running() const {
+    if (::kill(pid_t(pid_), 0) != 0) return false;
+    // The window's process is the app's child, not ours: ended but not yet
+    // reaped by the app, it still takes signals as a zombie.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid_));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || close + 2 >= line.size() || (line.at(close + 2) != 'Z' && line.at(close + 2) != 'X');
+}
 
 void WindowDriver::request() {
     check(running(), QStringLiteral("the application is not running:\n") + log().right(3000));
