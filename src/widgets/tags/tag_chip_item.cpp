@@ -146,14 +146,17 @@ QQuickItem* TagChipItem::make(const char* qml, const QVariantMap& initial) {
         QObject::connect(engine, &QObject::destroyed, [engine, qml] { components.remove({engine, qml}); });
     }
     QObject* made = component->beginCreate(qmlContext(this));
-    // Set before completion, so that the part lays itself out once.
-    component->setInitialProperties(made, initial);
     auto* item = qobject_cast<QQuickItem*>(made);
     if (!item) {
-        qWarning().noquote() << "[TagChip]" << component->errorString();
-        delete made;
+        qWarning().noquote() << "[TagChip] cannot make a chip part:" << component->errorString();
+        if (made) {
+            component->completeCreate();
+            delete made;
+        }
         return nullptr;
     }
+    // Set before completion, so that the part lays itself out once.
+    component->setInitialProperties(item, initial);
     item->setParent(this);
     item->setParentItem(this);
     component->completeCreate();
