@@ -125,13 +125,17 @@ TEST_P(BatchAiTagsJourney, TheDialogTagsTwoNotesAndTheUndoSnackTakesThemBack) {
                                                    {"providerType", "ollama"},
                                                    {"baseUrl", server.base().toStdString()},
                                                    {"model", "test-chat"}}}});
+    // Every start runs at noon of this day, so that a run across a midnight
+    // still finds its notes under today's header.
+    const QDate today = QDate::currentDate();
+    const QMap<QString, QString> onToday = clockAtNoonOf(today);
     j.run([&] {
-        AppRun* app = &j.start();
+        AppRun* app = &j.start(onToday);
         const QString folder = j.folders().vault(QStringLiteral("Garden"));
         j.step("a vault with tags, and two untagged notes typed in", [&] {
             createVault(*app, QStringLiteral("Garden"), kPassword);
             EXPECT_EQ(quit(*app), 0);
-            fillTagVault(folder, kPassword);
+            fillVaultWith(QStringLiteral("tag_vault_fixture_helper"), folder, kPassword, {}, onToday);
             // The library last left on its flat list (no tab offers it; the
             // saved view is restored).
             const QString settings = j.folders().support + QStringLiteral("/app_settings.json");
@@ -143,7 +147,7 @@ TEST_P(BatchAiTagsJourney, TheDialogTagsTwoNotesAndTheUndoSnackTakesThemBack) {
             check(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(json::dump(stored)) > 0,
                   QStringLiteral("the settings file written"));
             file.close();
-            app = &j.start();
+            app = &j.start(onToday);
             unlockAtLaunch(*app, kPassword);
             newNoteWithTheCaretInItsBody(*app);
             app->type(kFirstNote);
@@ -268,7 +272,7 @@ TEST_P(BatchAiTagsJourney, TheDialogTagsTwoNotesAndTheUndoSnackTakesThemBack) {
         });
         j.step("Library, flat list: the tiles draw their tags as coloured chips", [&] {
             app->click(QStringLiteral("activity_library"));
-            const Item day = app->waitFor(QStringLiteral("dayHeader_") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+            const Item day = app->waitFor(QStringLiteral("dayHeader_") + today.toString(QStringLiteral("yyyy-MM-dd")));
             app->click(day);
             app->waitUntil([](const ItemMap& m) {
                 int garden = 0;
