@@ -15,6 +15,7 @@
 
 class EditorLayoutPort;
 class EditorScrollPort;
+struct RichDocEditorParams;
 
 class EditorContext {
 public:
@@ -22,6 +23,8 @@ public:
 
     // False once the editor is torn down: late callbacks do nothing then.
     virtual bool mounted() const = 0;
+    // What the pane handed the editor last (paper and font colours, ...).
+    virtual const RichDocEditorParams& params() const = 0;
     // Null between documents (before the first load, after disposal).
     virtual docedit::Document* document() const = 0;
     virtual docedit::DocumentComposer* composer() const = 0;
@@ -37,6 +40,8 @@ public:
     virtual void requestRebuild() = 0;
     // Work for after the next frame (tests run it as a frame step).
     virtual void addPostFrameCallback(std::function<void()> fn) = 0;
+    // Asks the view for a frame without rebuilding (post-frame work waits for one).
+    virtual void requestFrame() = 0;
     // None before the view has laid out.
     virtual EditorLayoutPort* layoutPort() const = 0;
     virtual EditorScrollPort* scrollPort() const = 0;
@@ -44,3 +49,5 @@ public:
 
 // Control and Command are one key here.
 inline bool commandDown(Qt::KeyboardModifiers modifiers) { return modifiers & Qt::ControlModifier; }
+// A pinch that scales by less than this is no zoom step.
+inline constexpr double kPinchThreshold = 0.005;

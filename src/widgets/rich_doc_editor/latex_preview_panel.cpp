@@ -2,7 +2,7 @@
 
 #include "utils/bilingual.h"
 #include "widgets/math/formula_painter.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QNativeGestureEvent>
@@ -19,8 +19,8 @@ QColor withAlpha(QColor c, double alpha) {
 
 }  // namespace detail_latex_preview_panel
 
-LatexPreviewPanelItem::LatexPreviewPanelItem(RichDocEditorState* state, FormulaPainter* formulas, QQuickItem* parent)
-    : QQuickPaintedItem(parent), state_(state), formulas_(formulas) {
+LatexPreviewPanelItem::LatexPreviewPanelItem(EditorLatexPreview* preview, FormulaPainter* formulas, QQuickItem* parent)
+    : QQuickPaintedItem(parent), preview_(preview), formulas_(formulas) {
     setObjectName(QStringLiteral("latexPreviewPanel"));
     setAcceptedMouseButtons(Qt::LeftButton);
     setAntialiasing(true);
@@ -29,8 +29,8 @@ LatexPreviewPanelItem::LatexPreviewPanelItem(RichDocEditorState* state, FormulaP
 
 void LatexPreviewPanelItem::sync(const QSizeF& window) {
     window_ = window;
-    if (!state_ || !state_->latexPanel()) return;
-    const QRectF box = state_->latexPanelBox(window);
+    if (!preview_ || !preview_->latexPanel()) return;
+    const QRectF box = preview_->latexPanelBox(window);
     setPosition(box.topLeft());
     setSize(box.size());
     update();
@@ -41,8 +41,8 @@ QRectF LatexPreviewPanelItem::closeButtonRect() const { return QRectF(width() - 
 
 void LatexPreviewPanelItem::paint(QPainter* p) {
     using namespace detail_latex_preview_panel;
-    if (!state_ || !state_->latexPanel()) return;
-    const auto& panel = *state_->latexPanel();
+    if (!preview_ || !preview_->latexPanel()) return;
+    const auto& panel = *preview_->latexPanel();
     const QColor ink = panel.ink;
     p->setRenderHint(QPainter::Antialiasing);
     const QRectF frame = QRectF(0, 0, width(), height()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -60,7 +60,7 @@ void LatexPreviewPanelItem::paint(QPainter* p) {
     QFont icons(QStringLiteral("Material Icons"));
     icons.setPixelSize(18);
     p->setFont(icons);
-    const bool pinned = state_->latexPreviewPinned_;
+    const bool pinned = preview_->latexPreviewPinned();
     p->setPen(pinned ? QColor(0x21, 0x96, 0xF3) : withAlpha(ink, 0.5));
     p->drawText(pinButtonRect(), Qt::AlignCenter, QString(QChar(pinned ? 0xf10d : 0xf10e)));  // push_pin, outlined
     p->setPen(withAlpha(ink, 0.5));
@@ -75,7 +75,7 @@ void LatexPreviewPanelItem::paint(QPainter* p) {
                 bilingual(QStringLiteral("LaTeX Preview"), QStringLiteral("LaTeX 预览")));
 
     const QRectF body = QRectF(16, kTitleHeight + 1 + 14, width() - 32, height() - kTitleHeight - 1 - 28);
-    const double em = 18 * state_->latexPreviewScale_;
+    const double em = 18 * preview_->latexPreviewScale();
     const MathMode mode = panel.isBlock ? MathMode::Display : MathMode::Inline;
     p->save();
     p->setClipRect(body);
@@ -96,12 +96,12 @@ void LatexPreviewPanelItem::paint(QPainter* p) {
 }
 
 void LatexPreviewPanelItem::mousePressEvent(QMouseEvent* event) {
-    if (!state_) return;
+    if (!preview_) return;
     const QPointF at = event->position();
     if (pinButtonRect().contains(at)) {
-        state_->toggleLatexPin(window_);
+        preview_->toggleLatexPin(window_);
     } else if (closeButtonRect().contains(at)) {
-        state_->closeLatexPanel();
+        preview_->closeLatexPanel();
     } else {
         dragFrom_ = event->scenePosition();
     }
@@ -109,9 +109,9 @@ void LatexPreviewPanelItem::mousePressEvent(QMouseEvent* event) {
 }
 
 void LatexPreviewPanelItem::mouseMoveEvent(QMouseEvent* event) {
-    if (!state_ || !dragFrom_) return;
+    if (!preview_ || !dragFrom_) return;
     const QPointF now = event->scenePosition();
-    state_->dragLatexPanel(now - *dragFrom_);
+    preview_->dragLatexPanel(now - *dragFrom_);
     dragFrom_ = now;
 }
 
@@ -119,34 +119,34 @@ void LatexPreviewPanelItem::mouseReleaseEvent(QMouseEvent*) { dragFrom_.reset();
 
 void LatexPreviewPanelItem::wheelEvent(QWheelEvent* event) {
     // The step's own keys, not the keyboard's state when it is handled.
-    if (!state_ || !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+    if (!preview_ || !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
         event->ignore();
         return;
     }
     const double dy = !event->pixelDelta().isNull() ? -event->pixelDelta().y() : -event->angleDelta().y();
-    state_->zoomLatexByWheel(dy);
+    preview_->zoomLatexByWheel(dy);
     event->accept();
 }
 
 bool LatexPreviewPanelItem::event(QEvent* event) {
-    if (event->type() == QEvent::NativeGesture && state_) {
+    if (event->type() == QEvent::NativeGesture && preview_) {
         const auto* gesture = static_cast<QNativeGestureEvent*>(event);
         if (gesture->gestureType() == Qt::ZoomNativeGesture) {
-            state_->zoomLatexByScale(1.0 + gesture->value());
+            preview_->zoomLatexByScale(1.0 + gesture->value());
             return true;
         }
     }
     return QQuickPaintedItem::event(event);
 }
 
-LatexPreviewDismissLayer::LatexPreviewDismissLayer(RichDocEditorState* state, QQuickItem* parent)
-    : QQuickItem(parent), state_(state) {
+LatexPreviewDismissLayer::LatexPreviewDismissLayer(EditorLatexPreview* preview, QQuickItem* parent)
+    : QQuickItem(parent), preview_(preview) {
     setObjectName(QStringLiteral("latexPreviewDismissLayer"));
     setAcceptedMouseButtons(Qt::AllButtons);
 }
 
 void LatexPreviewDismissLayer::mousePressEvent(QMouseEvent* event) {
-    if (state_) state_->closeLatexPanel();
+    if (preview_) preview_->closeLatexPanel();
     // The press goes on to what lies below.
     event->ignore();
 }

@@ -1,20 +1,20 @@
 #pragma once
 // The LaTeX preview's panel over the window: title bar with pin and close,
-// the typeset formula below. What it shows and where comes from the editor
-// state; it hands pin, close, drag and zoom back to it.
+// the typeset formula below. What it shows and where comes from the editor's
+// LaTeX preview; it hands pin, close, drag and zoom back to it.
 #include <QtCore/QPointer>
 #include <QtQuick/QQuickPaintedItem>
 
 #include <optional>
 
-class RichDocEditorState;
+class EditorLatexPreview;
 class FormulaPainter;
 
 class LatexPreviewPanelItem : public QQuickPaintedItem {
     Q_OBJECT
 public:
-    LatexPreviewPanelItem(RichDocEditorState* state, FormulaPainter* formulas, QQuickItem* parent);
-    // Position, size and contents from the state, for a window of this size.
+    LatexPreviewPanelItem(EditorLatexPreview* preview, FormulaPainter* formulas, QQuickItem* parent);
+    // Position, size and contents from the preview, for a window of this size.
     void sync(const QSizeF& window);
     void paint(QPainter* painter) override;
 
@@ -31,7 +31,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    QPointer<RichDocEditorState> state_;
+    QPointer<EditorLatexPreview> preview_;
     FormulaPainter* formulas_;
     QSizeF window_;
     std::optional<QPointF> dragFrom_;
@@ -42,11 +42,11 @@ private:
 class LatexPreviewDismissLayer : public QQuickItem {
     Q_OBJECT
 public:
-    LatexPreviewDismissLayer(RichDocEditorState* state, QQuickItem* parent);
+    LatexPreviewDismissLayer(EditorLatexPreview* preview, QQuickItem* parent);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    QPointer<RichDocEditorState> state_;
+    QPointer<EditorLatexPreview> preview_;
 };

@@ -17,6 +17,7 @@
 #include "widgets/math/formula_painter.h"
 #include "widgets/rich_doc_editor/breathing_caret_overlay.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_layers.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_math_dialog.h"
@@ -194,7 +195,7 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     });
     surface_->setContentCursorDelegates(s->contentCursorDelegates());
     connect(s, &RichDocEditorState::mouseCursorChanged, this, [this] { surface_->setDefaultCursor(state_->mouseCursor()); });
-    connect(s, &RichDocEditorState::latexPanelChanged, this, [this] { updateLatexPanel(); });
+    connect(&s->latexPreview(), &EditorLatexPreview::latexPanelChanged, this, [this] { updateLatexPanel(); });
     findModel_ = new FindReplacePanelModel(s, this);
     menusModel_ = new EditorMenusModel(s, this);
     connect(s, &RichDocEditorState::menusChanged, this, [this] { updateMenusOverlay(); });
@@ -655,8 +656,8 @@ LatexPreviewPanelItem* RichDocEditor::latexPanelItem() const { return latexPanel
 
 void RichDocEditor::updateLatexPanel() {
     QQuickItem* overlay = window() ? window()->contentItem() : nullptr;
-    const bool show = state_ && state_->latexPanel() && overlay;
-    const bool layer = show && !state_->latexPreviewPinned_;
+    const bool show = state_ && state_->latexPreview().latexPanel() && overlay;
+    const bool layer = show && !state_->latexPreview().latexPreviewPinned();
     // Removed after the event that closed them: the dismiss layer may be in
     // its own press.
     auto drop = [](auto& pointer) {
@@ -673,12 +674,12 @@ void RichDocEditor::updateLatexPanel() {
         return;
     }
     if (layer && !latexDismissLayer_) {
-        latexDismissLayer_ = new LatexPreviewDismissLayer(state_.get(), overlay);
+        latexDismissLayer_ = new LatexPreviewDismissLayer(&state_->latexPreview(), overlay);
         latexDismissLayer_->setZ(999);
     }
     if (latexDismissLayer_) latexDismissLayer_->setSize(overlay->size());
     if (!latexPanelItem_) {
-        latexPanelItem_ = new LatexPreviewPanelItem(state_.get(), formulas_, overlay);
+        latexPanelItem_ = new LatexPreviewPanelItem(&state_->latexPreview(), formulas_, overlay);
         latexPanelItem_->setZ(1000);
     }
     latexPanelItem_->sync(overlay->size());

@@ -3,6 +3,7 @@
 // Enter in tasks, headings, quotes and code, block moves, indents), then the
 // framework's defaults and its text-input stage.
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 
 #include "core/blocks/virtual_nodes.h"
 #include "core/doc_codec/codec_chars.h"
@@ -100,8 +101,9 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
         return true;
     }
     // An unpinned LaTeX preview closes as its close button does.
-    if (e.type == docedit::KeyEventInfo::Type::Down && e.key == Qt::Key_Escape && latexPanel_ && !latexPreviewPinned_) {
-        closeLatexPanel();
+    if (e.type == docedit::KeyEventInfo::Type::Down && e.key == Qt::Key_Escape && latexPreview_->latexPanel() &&
+        !latexPreview_->latexPreviewPinned()) {
+        latexPreview_->closeLatexPanel();
         return true;
     }
     if (!focused_ || e.type != docedit::KeyEventInfo::Type::Down || !editor_) return false;

@@ -1,9 +1,9 @@
-// The LaTeX preview: while the caret stands in a formula written as source,
-// a panel below it shows the typeset formula. It can be pinned (then it stays
-// and can be dragged) and zoomed; one show per frame.
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 
 #include "core/doc_codec/codec_chars.h"
+#include "core/doc_editor/editor.h"
+#include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 
 #include <QtCore/QPointer>
@@ -32,12 +32,18 @@ double clampSafe(double v, double lo, double hi) { return hi < lo ? lo : std::cl
 
 }  // namespace detail_rich_doc_editor_latex_preview
 
-std::optional<RichDocEditorState::LatexSource> RichDocEditorState::findLatexAtSelection() const {
+EditorLatexPreview::EditorLatexPreview(EditorContext& context) : ctx_(context) {}
+
+EditorLatexPreview::~EditorLatexPreview() = default;
+
+std::optional<EditorLatexPreview::LatexSource> EditorLatexPreview::findLatexAtSelection() const {
     using namespace detail_rich_doc_editor_latex_preview;
-    const auto sel = getCurrentSelection();
-    if (!sel || !document_ || sel->base.nodeId != sel->extent.nodeId) return std::nullopt;
+    const docedit::Document* document = ctx_.document();
+    const docedit::DocumentComposer* composer = ctx_.composer();
+    const auto sel = composer ? composer->selection() : std::nullopt;
+    if (!sel || !document || sel->base.nodeId != sel->extent.nodeId) return std::nullopt;
     if (!sel->base.position.isText() || !sel->extent.position.isText()) return std::nullopt;
-    const auto* p = docedit::nodeAs<docedit::ParagraphNode>(document_->nodeById(sel->base.nodeId));
+    const auto* p = docedit::nodeAs<docedit::ParagraphNode>(document->nodeById(sel->base.nodeId));
     if (!p || isMathBlock(*p)) return std::nullopt;
     const docedit::AttributedText& t = p->text();
     const QString& T = t.text();
@@ -72,11 +78,11 @@ std::optional<RichDocEditorState::LatexSource> RichDocEditorState::findLatexAtSe
     } else if (T.trimmed() != QLatin1String("$$")) {
         // A line of a LaTeX block: the whole block between its fences.
         auto blockLine = [&](int index) -> std::optional<QString> {
-            const auto* q = docedit::nodeAs<docedit::ParagraphNode>(document_->nodeAt(index));
+            const auto* q = docedit::nodeAs<docedit::ParagraphNode>(document->nodeAt(index));
             if (!q || q->text().text().trimmed() == QLatin1String("$$") || !hasLatexBlock(q->text())) return std::nullopt;
             return q->text().text();
         };
-        const int at = document_->indexOf(p->id());
+        const int at = document->indexOf(p->id());
         QStringList before;
         for (int i = at - 1; i >= 0; --i) {
             const auto line = blockLine(i);
@@ -85,7 +91,7 @@ std::optional<RichDocEditorState::LatexSource> RichDocEditorState::findLatexAtSe
         }
         QStringList lines = before;
         lines << T;
-        for (int i = at + 1; i < document_->nodeCount(); ++i) {
+        for (int i = at + 1; i < document->nodeCount(); ++i) {
             const auto line = blockLine(i);
             if (!line) break;
             lines << *line;
@@ -96,7 +102,7 @@ std::optional<RichDocEditorState::LatexSource> RichDocEditorState::findLatexAtSe
     return found;
 }
 
-QList<RichDocEditorState::LatexMatch> RichDocEditorState::latexFormulaMatches(const QString& text, bool display) {
+QList<EditorLatexPreview::LatexMatch> EditorLatexPreview::latexFormulaMatches(const QString& text, bool display) {
     // "." as ECMAScript reads it: no line terminators.
     static const QRegularExpression displayRe(QStringLiteral(R"(\$\$([^\n\r\x{2028}\x{2029}]+?)\$\$)"));
     static const QRegularExpression inlineRe(QStringLiteral(R"((?<!\$)\$(?!\$)([^\$]+?)\$(?!\$))"));
@@ -109,7 +115,7 @@ QList<RichDocEditorState::LatexMatch> RichDocEditorState::latexFormulaMatches(co
     return out;
 }
 
-bool RichDocEditorState::maybeShowLatexPreview(const QRectF& caretRect) {
+bool EditorLatexPreview::maybeShowLatexPreview(const QRectF& caretRect) {
     const auto found = findLatexAtSelection();
     if (!found) {
         if (!latexPreviewPinned_ && latexPanel_) dismissLatex();
@@ -119,41 +125,41 @@ bool RichDocEditorState::maybeShowLatexPreview(const QRectF& caretRect) {
     return true;
 }
 
-void RichDocEditorState::scheduleLatexOverlayShow(const QRectF& rect, const QString& source, bool isBlock) {
+void EditorLatexPreview::scheduleLatexOverlayShow(const QRectF& rect, const QString& source, bool isBlock) {
     pendingLatexRect_ = rect;
     pendingLatexSource_ = source;
     pendingLatexIsBlock_ = isBlock;
     if (latexShowScheduled_) return;
     latexShowScheduled_ = true;
-    QPointer<RichDocEditorState> self(this);
-    addPostFrameCallback([self] {
+    QPointer<EditorLatexPreview> self(this);
+    ctx_.addPostFrameCallback([self] {
         if (!self) return;
         self->latexShowScheduled_ = false;
-        if (!self->mounted_) return;
+        if (!self->ctx_.mounted()) return;
         const auto rect = std::exchange(self->pendingLatexRect_, std::nullopt);
         const auto source = std::exchange(self->pendingLatexSource_, std::nullopt);
         if (rect && source) self->showLatexOverlay(*rect, *source, self->pendingLatexIsBlock_);
     });
-    Q_EMIT frameRequested();
+    ctx_.requestFrame();
 }
 
-void RichDocEditorState::showLatexOverlay(const QRectF& rect, const QString& source, bool isBlock) {
+void EditorLatexPreview::showLatexOverlay(const QRectF& rect, const QString& source, bool isBlock) {
     const double scale = latexPreviewScale_;
     dismissLatex();
     latexPreviewScale_ = scale;
-    const QString& paper = params_.paperColorHex;
+    const QString& paper = ctx_.params().paperColorHex;
     LatexPanel panel;
     panel.caretRect = rect;
     panel.source = source;
     panel.isBlock = isBlock;
     panel.surface = paper.isEmpty() ? QColor(Qt::white) : colorFromHex(paper, Qt::white);
-    panel.ink = inkColorFor(paper, params_.fontColorHex);
+    panel.ink = inkColorFor(paper, ctx_.params().fontColorHex);
     latexPanel_ = panel;
     latexPreviewOpen_ = true;
     Q_EMIT latexPanelChanged();
 }
 
-void RichDocEditorState::dismissLatex() {
+void EditorLatexPreview::dismissLatex() {
     latexPreviewScale_ = 1.0;
     if (!latexPanel_) return;
     latexPanel_.reset();
@@ -161,14 +167,13 @@ void RichDocEditorState::dismissLatex() {
     Q_EMIT latexPanelChanged();
 }
 
-void RichDocEditorState::dismissLatexPreview() {
-    // Also cancels a show waiting for the frame.
+void EditorLatexPreview::dismissLatexPreview() {
     pendingLatexRect_.reset();
     pendingLatexSource_.reset();
     dismissLatex();
 }
 
-QRectF RichDocEditorState::latexPanelBox(const QSizeF& window) const {
+QRectF EditorLatexPreview::latexPanelBox(const QSizeF& window) const {
     using namespace detail_rich_doc_editor_latex_preview;
     const double W = window.width();
     const double H = window.height();
@@ -186,13 +191,13 @@ QRectF RichDocEditorState::latexPanelBox(const QSizeF& window) const {
     return QRectF(topLeft, QSizeF(w, h));
 }
 
-void RichDocEditorState::closeLatexPanel() {
+void EditorLatexPreview::closeLatexPanel() {
     latexPreviewPinned_ = false;
     latexPreviewPosition_ = QPointF(-1, -1);
     dismissLatex();
 }
 
-void RichDocEditorState::toggleLatexPin(const QSizeF& window) {
+void EditorLatexPreview::toggleLatexPin(const QSizeF& window) {
     if (!latexPanel_) return;
     const bool pinning = !latexPreviewPinned_;
     if (pinning && latexPreviewPosition_.x() == -1) latexPreviewPosition_ = latexPanelBox(window).topLeft();
@@ -201,20 +206,26 @@ void RichDocEditorState::toggleLatexPin(const QSizeF& window) {
     showLatexOverlay(panel.caretRect, panel.source, panel.isBlock);
 }
 
-void RichDocEditorState::dragLatexPanel(const QPointF& delta) {
+void EditorLatexPreview::dragLatexPanel(const QPointF& delta) {
     if (!latexPanel_ || !latexPreviewPinned_) return;
     latexPreviewPosition_ += delta;
     Q_EMIT latexPanelChanged();
 }
 
-void RichDocEditorState::zoomLatexByWheel(double verticalDelta) {
+void EditorLatexPreview::zoomLatexByWheel(double verticalDelta) {
     if (!latexPanel_) return;
     latexPreviewScale_ = std::clamp(latexPreviewScale_ * (verticalDelta >= 0 ? 0.9 : 1.1), 0.6, 4.0);
     Q_EMIT latexPanelChanged();
 }
 
-void RichDocEditorState::zoomLatexByScale(double scale) {
+void EditorLatexPreview::zoomLatexByScale(double scale) {
     if (!latexPanel_ || std::abs(scale - 1) < kPinchThreshold - 1e-9) return;
     latexPreviewScale_ = std::clamp(latexPreviewScale_ * scale, 0.6, 4.0);
     Q_EMIT latexPanelChanged();
+}
+
+void EditorLatexPreview::discard() {
+    latexPanel_.reset();
+    latexPreviewOpen_ = false;
+    latexPreviewPinned_ = false;
 }

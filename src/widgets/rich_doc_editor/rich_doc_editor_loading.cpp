@@ -19,6 +19,7 @@
 #include "models/resource_urls.h"
 #include "platform/platform_undo.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QDebug>
@@ -264,9 +265,7 @@ void RichDocEditorState::dispose() {
     toastTimer_.reset();
     toast_.reset();
     // Pinned or not, the LaTeX panel goes with the editor.
-    latexPanel_.reset();
-    latexPreviewOpen_ = false;
-    latexPreviewPinned_ = false;
+    latexPreview_->discard();
     if (blockDragController_) {
         blockDragController_->dispose();
         blockDragController_.reset();

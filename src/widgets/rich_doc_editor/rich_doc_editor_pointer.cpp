@@ -48,7 +48,7 @@ public:
 };
 
 // |scale - 1| >= 0.005, read so that 1.005 itself passes.
-bool pinchPasses(double scale) { return std::abs(scale - 1) >= RichDocEditorState::kPinchThreshold - 1e-9; }
+bool pinchPasses(double scale) { return std::abs(scale - 1) >= kPinchThreshold - 1e-9; }
 
 }  // namespace detail_rich_doc_editor_pointer
 

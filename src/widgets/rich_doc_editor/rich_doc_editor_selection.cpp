@@ -2,6 +2,7 @@
 // to the controller, its reaction to focus and its toast.
 #include "core/blocks/virtual_nodes.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QDebug>
@@ -61,7 +62,7 @@ void RichDocEditorState::computeAndReportSelectionRect() {
     const auto sel = getCurrentSelection();
     if (!sel || !layoutPort_ || !document_) {
         updateSelectionToolbarWys(std::nullopt);
-        if (!latexPreviewPinned_) dismissLatexPreview();
+        if (!latexPreview_->latexPreviewPinned()) latexPreview_->dismissLatexPreview();
         return;
     }
     const double scroll = scrollPort_ && scrollPort_->hasPosition() ? scrollPort_->offset() : 0.0;
@@ -70,10 +71,10 @@ void RichDocEditorState::computeAndReportSelectionRect() {
     if (box) {
         if (auto caret = layoutPort_->rectForPosition(sel->extent)) {
             const QRectF global(toGlobal(caret->topLeft()), caret->size());
-            if (maybeShowLatexPreview(global)) return updateSelectionToolbarWys(std::nullopt);
+            if (latexPreview_->maybeShowLatexPreview(global)) return updateSelectionToolbarWys(std::nullopt);
         }
     }
-    if (latexPreviewOpen_ || sel->isCollapsed() || !box) return updateSelectionToolbarWys(std::nullopt);
+    if (latexPreview_->latexPreviewOpen() || sel->isCollapsed() || !box) return updateSelectionToolbarWys(std::nullopt);
     const auto baseRect = layoutPort_->rectForPosition(sel->base);
     const auto extentRect = layoutPort_->rectForPosition(sel->extent);
     if (!baseRect || !extentRect) return updateSelectionToolbarWys(std::nullopt);
@@ -131,7 +132,7 @@ void RichDocEditorState::onFocusChange(bool focused) {
         return;
     }
     if (reportedSelectionRect_) updateSelectionToolbarWys(std::nullopt);
-    if (!latexPreviewPinned_) dismissLatexPreview();
+    if (!latexPreview_->latexPreviewPinned()) latexPreview_->dismissLatexPreview();
 }
 
 std::optional<QPointF> RichDocEditorState::getSelectionAnchorGlobal() const {

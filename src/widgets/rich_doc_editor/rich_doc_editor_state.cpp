@@ -8,6 +8,7 @@
 #include "l10n/s.h"
 #include "utils/text_stats.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 
 #include <QtCore/QDebug>
@@ -25,6 +26,7 @@ class RichDocEditorContext final : public EditorContext {
 public:
     explicit RichDocEditorContext(RichDocEditorState& state) : s_(state) {}
     bool mounted() const override { return s_.mounted_; }
+    const RichDocEditorParams& params() const override { return s_.params_; }
     docedit::Document* document() const override { return s_.document_.get(); }
     docedit::DocumentComposer* composer() const override { return s_.composer_.get(); }
     void execute(const docedit::RequestBatch& batch) override {
@@ -43,6 +45,7 @@ public:
         if (s_.mounted_) Q_EMIT s_.rebuildRequested();
     }
     void addPostFrameCallback(std::function<void()> fn) override { s_.addPostFrameCallback(std::move(fn)); }
+    void requestFrame() override { Q_EMIT s_.frameRequested(); }
     EditorLayoutPort* layoutPort() const override { return s_.layoutPort_; }
     EditorScrollPort* scrollPort() const override { return s_.scrollPort_; }
 
@@ -59,6 +62,7 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     tableEditHost_ = std::make_shared<QVTableEditHostImpl>(*this);
     context_ = std::make_unique<RichDocEditorContext>(*this);
     find_ = std::make_unique<EditorFind>(*context_);
+    latexPreview_ = std::make_unique<EditorLatexPreview>(*context_);
 }
 
 RichDocEditorState::~RichDocEditorState() {

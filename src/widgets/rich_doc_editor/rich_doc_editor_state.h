@@ -56,6 +56,7 @@ class ImeInputClient;
 }
 class NoteHeaderComponentBuilder;
 class EditorFind;
+class EditorLatexPreview;
 
 
 // A change signal that carries no value: the viewport moved or the document
@@ -111,6 +112,8 @@ public:
     EditorContext& context() { return *context_; }
     // Find and replace (rich_doc_editor_find.h).
     EditorFind& find() { return *find_; }
+    // The LaTeX preview under the caret (rich_doc_editor_latex_preview.h).
+    EditorLatexPreview& latexPreview() { return *latexPreview_; }
 
     // ---- Hooks of the view -------------------------------------------------
     // First build: chooses and loads the initial content, attaches to the
@@ -277,11 +280,6 @@ public:
     std::optional<QPointF> getSelectionAnchorGlobal() const;
     // Set for 500 ms by a right click in the text: no toolbar meanwhile.
     bool contextMenuOpen_ = false;
-    // The LaTeX preview may claim the caret rectangle; true when it did.
-    virtual bool maybeShowLatexPreview(const QRectF& caretRect);
-    virtual void dismissLatexPreview();
-    bool latexPreviewOpen_ = false;
-    bool latexPreviewPinned_ = false;
     std::optional<docedit::DocumentPosition> getFirstBodyPosition() const;
     std::optional<docedit::DocumentPosition> getLastBodyPosition() const;
     QList<docedit::NodePtr> getCurrentBodyNodes() const { return currentBodyNodes(); }
@@ -993,7 +991,6 @@ public:
     // `modifiers`: those the wheel step carried (Control or Command zooms).
     bool onPointerScrollSignal(double verticalDelta, Qt::KeyboardModifiers modifiers);
     bool onPointerScaleSignal(double scale);
-    static constexpr double kPinchThreshold = 0.005;
     // Applied after the frame; many requests in one frame apply the last.
     void scheduleCursorUpdate(Qt::CursorShape cursor);
     Qt::CursorShape mouseCursor() const { return mouseCursor_; }
@@ -1056,48 +1053,6 @@ public:
     // Caret at the block's start after the frame, scrolled 60 below the top.
     void revealBlock(const QString& nodeId);
 
-    // ---- LaTeX preview (rich_doc_editor_latex_preview.cpp) ------------------
-    struct LatexSource {
-        QString source;
-        bool isBlock = false;
-    };
-    // The formula at the selection, none where none is previewed.
-    std::optional<LatexSource> findLatexAtSelection() const;
-    // Display ("$$…$$") or inline ("$…$") formulas of a line, in text order
-    // per kind; end is one past the closing sign.
-    struct LatexMatch {
-        int start = 0;
-        int end = 0;
-        QString source;
-        bool isDisplay = false;
-    };
-    static QList<LatexMatch> latexFormulaMatches(const QString& text, bool display);
-    void scheduleLatexOverlayShow(const QRectF& rect, const QString& source, bool isBlock);
-    void showLatexOverlay(const QRectF& rect, const QString& source, bool isBlock);
-    void dismissLatex();
-    struct LatexPanel {
-        QRectF caretRect;
-        QString source;
-        bool isBlock = false;
-        QColor surface;
-        QColor ink;
-    };
-    const std::optional<LatexPanel>& latexPanel() const { return latexPanel_; }
-    // The panel's box for a window of this size.
-    QRectF latexPanelBox(const QSizeF& window) const;
-    void closeLatexPanel();
-    void toggleLatexPin(const QSizeF& window);
-    void dragLatexPanel(const QPointF& delta);
-    // Zoom steps: Control or Command with the wheel, and pinches.
-    void zoomLatexByWheel(double verticalDelta);
-    void zoomLatexByScale(double scale);
-    bool latexShowScheduled_ = false;
-    std::optional<QRectF> pendingLatexRect_;
-    std::optional<QString> pendingLatexSource_;
-    bool pendingLatexIsBlock_ = false;
-    QPointF latexPreviewPosition_{-1, -1};
-    double latexPreviewScale_ = 1.0;
-
 Q_SIGNALS:
     // The context menu, header field menu, slash menu or toolbar changed.
     void menusChanged();
@@ -1126,7 +1081,6 @@ Q_SIGNALS:
     void focusReleaseRequested();
     // The pointer shape over the content changed (once per frame at most).
     void mouseCursorChanged();
-    void latexPanelChanged();
 
 private:
     // Runs `fn` from the event loop after `delay` (0: as a queued task).
@@ -1173,6 +1127,7 @@ private:
     // Features hold the context: it is made first and goes last.
     std::unique_ptr<EditorContext> context_;
     std::unique_ptr<EditorFind> find_;
+    std::unique_ptr<EditorLatexPreview> latexPreview_;
     // A touch magnifier is up: the selection toolbar keeps out of its way.
     bool magnifierShown_ = false;
 
@@ -1286,7 +1241,6 @@ private:
     QHash<QString, EmbeddedMenuCallback> embeddedBlockMenus_;
     QHash<QString, std::function<void()>> openBlockEdits_;
     int embeddedScrollPinSeq_ = 0;
-    std::optional<LatexPanel> latexPanel_;
     std::unique_ptr<BlockDragLayoutProvider> dragLayoutProvider_;
     std::unique_ptr<BlockMoveContext> blockMoveCtx_;
     std::unique_ptr<BlockDragController> blockDragController_;

@@ -4,6 +4,7 @@
 
 #include "support/helpers.h"
 #include "support/node_oracle.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 
 namespace editor_latex_preview_test {
 
@@ -16,7 +17,7 @@ protected:
         // Typed source as it stands: no load-time turning of "$x$" into inline formulas.
         s.initEditorWithNodes(std::move(nodes), false, false, true);
         for (int i = 0; i < 10 && (advance(0ms), s.hasPendingFrameCallbacks()); ++i) frame();
-        QObject::connect(&s, &RichDocEditorState::latexPanelChanged, [this] { ++panelChanges; });
+        QObject::connect(&s.latexPreview(), &EditorLatexPreview::latexPanelChanged, [this] { ++panelChanges; });
         return s;
     }
     void select(const QString& id, int base, int extent) {
@@ -25,7 +26,7 @@ protected:
     }
     std::optional<QString> sourceAt(const QString& id, int base, int extent) {
         select(id, base, extent);
-        const auto found = state->findLatexAtSelection();
+        const auto found = state->latexPreview().findLatexAtSelection();
         return found ? std::optional<QString>(found->source + (found->isBlock ? " [block]" : "")) : std::nullopt;
     }
     int panelChanges = 0;
@@ -75,7 +76,7 @@ TEST_F(LatexTest, FormulaUnderTheCaret) {
     // Across two paragraphs: nothing.
     state->editor()->execute(request<ChangeSelectionRequest>(
         DocumentSelection{DocumentPosition::text("i", 3), DocumentPosition::text("other", 1)}));
-    EXPECT_FALSE(state->findLatexAtSelection());
+    EXPECT_FALSE(state->latexPreview().findLatexAtSelection());
 }
 
 TEST_F(LatexTest, FormulaPatternsMatchEcmaScript) {
@@ -96,7 +97,7 @@ let input = ''; process.stdin.on('data', d => input += d); process.stdin.on('end
     ASSERT_TRUE(answer.is_array());
     for (int i = 0; i < texts.size(); ++i) {
         for (int kind = 0; kind < 2; ++kind) {
-            const auto got = RichDocEditorState::latexFormulaMatches(texts[i], kind == 0);
+            const auto got = EditorLatexPreview::latexFormulaMatches(texts[i], kind == 0);
             const Json& expected = answer[i][kind];
             ASSERT_EQ(got.size(), int(expected.size())) << texts[i].toStdString() << " kind " << kind;
             for (int k = 0; k < got.size(); ++k) {
@@ -111,78 +112,78 @@ let input = ''; process.stdin.on('data', d => input += d); process.stdin.on('end
 TEST_F(LatexTest, ShowsOncePerFrameAndClosesUnpinnedOnly) {
     auto& s = open({para("i", "a $x$ and $y$ b"), para("p", "plain")});
     select("i", 3, 3);
-    EXPECT_TRUE(s.maybeShowLatexPreview(QRectF(10, 10, 2, 20)));
+    EXPECT_TRUE(s.latexPreview().maybeShowLatexPreview(QRectF(10, 10, 2, 20)));
     select("i", 11, 11);
-    EXPECT_TRUE(s.maybeShowLatexPreview(QRectF(50, 10, 2, 20)));
-    EXPECT_FALSE(s.latexPanel()) << "after the frame";
+    EXPECT_TRUE(s.latexPreview().maybeShowLatexPreview(QRectF(50, 10, 2, 20)));
+    EXPECT_FALSE(s.latexPreview().latexPanel()) << "after the frame";
     frame();
-    ASSERT_TRUE(s.latexPanel());
-    EXPECT_EQ(s.latexPanel()->source, "y") << "the last request of the frame";
-    EXPECT_EQ(s.latexPanel()->caretRect.left(), 50);
+    ASSERT_TRUE(s.latexPreview().latexPanel());
+    EXPECT_EQ(s.latexPreview().latexPanel()->source, "y") << "the last request of the frame";
+    EXPECT_EQ(s.latexPreview().latexPanel()->caretRect.left(), 50);
     EXPECT_EQ(panelChanges, 1);
 
     // Leaving every formula closes an unpinned panel.
     select("p", 1, 1);
-    EXPECT_FALSE(s.maybeShowLatexPreview(QRectF(0, 0, 2, 20)));
-    EXPECT_FALSE(s.latexPanel());
+    EXPECT_FALSE(s.latexPreview().maybeShowLatexPreview(QRectF(0, 0, 2, 20)));
+    EXPECT_FALSE(s.latexPreview().latexPanel());
 
     // Pinned: it stays where it was pinned and shows the next formula.
     select("i", 3, 3);
-    s.maybeShowLatexPreview(QRectF(10, 10, 2, 20));
+    s.latexPreview().maybeShowLatexPreview(QRectF(10, 10, 2, 20));
     frame();
     const QSizeF window(1000, 800);
-    const QPointF unpinnedAt = s.latexPanelBox(window).topLeft();
-    s.toggleLatexPin(window);
-    EXPECT_TRUE(s.latexPreviewPinned_);
-    EXPECT_EQ(s.latexPanelBox(window).topLeft(), unpinnedAt);
+    const QPointF unpinnedAt = s.latexPreview().latexPanelBox(window).topLeft();
+    s.latexPreview().toggleLatexPin(window);
+    EXPECT_TRUE(s.latexPreview().latexPreviewPinned());
+    EXPECT_EQ(s.latexPreview().latexPanelBox(window).topLeft(), unpinnedAt);
     select("p", 1, 1);
-    EXPECT_FALSE(s.maybeShowLatexPreview(QRectF(0, 0, 2, 20)));
-    ASSERT_TRUE(s.latexPanel());
+    EXPECT_FALSE(s.latexPreview().maybeShowLatexPreview(QRectF(0, 0, 2, 20)));
+    ASSERT_TRUE(s.latexPreview().latexPanel());
     select("i", 11, 11);
-    s.maybeShowLatexPreview(QRectF(600, 400, 2, 20));
+    s.latexPreview().maybeShowLatexPreview(QRectF(600, 400, 2, 20));
     frame();
-    EXPECT_EQ(s.latexPanel()->source, "y");
-    EXPECT_EQ(s.latexPanelBox(window).topLeft(), unpinnedAt);
+    EXPECT_EQ(s.latexPreview().latexPanel()->source, "y");
+    EXPECT_EQ(s.latexPreview().latexPanelBox(window).topLeft(), unpinnedAt);
     // A drag moves a pinned panel; the close button unpins and forgets the place.
-    s.dragLatexPanel(QPointF(-30, 15));
-    EXPECT_EQ(s.latexPanelBox(window).topLeft(), unpinnedAt + QPointF(-30, 15));
-    s.closeLatexPanel();
-    EXPECT_FALSE(s.latexPanel());
-    EXPECT_FALSE(s.latexPreviewPinned_);
-    EXPECT_EQ(s.latexPreviewPosition_, QPointF(-1, -1));
+    s.latexPreview().dragLatexPanel(QPointF(-30, 15));
+    EXPECT_EQ(s.latexPreview().latexPanelBox(window).topLeft(), unpinnedAt + QPointF(-30, 15));
+    s.latexPreview().closeLatexPanel();
+    EXPECT_FALSE(s.latexPreview().latexPanel());
+    EXPECT_FALSE(s.latexPreview().latexPreviewPinned());
+    EXPECT_EQ(s.latexPreview().latexPreviewPosition(), QPointF(-1, -1));
 
     // Escape closes an unpinned panel.
     select("i", 3, 3);
-    s.maybeShowLatexPreview(QRectF(10, 10, 2, 20));
+    s.latexPreview().maybeShowLatexPreview(QRectF(10, 10, 2, 20));
     frame();
-    ASSERT_TRUE(s.latexPanel());
+    ASSERT_TRUE(s.latexPreview().latexPanel());
     s.processKey(KeyEventInfo::down(Qt::Key_Escape));
-    EXPECT_FALSE(s.latexPanel());
+    EXPECT_FALSE(s.latexPreview().latexPanel());
 }
 
 TEST_F(LatexTest, ZoomStopsAtItsBoundsAndResetsOnClose) {
     auto& s = open({para("i", "a $x$ b")});
     select("i", 3, 3);
-    s.maybeShowLatexPreview(QRectF(10, 10, 2, 20));
+    s.latexPreview().maybeShowLatexPreview(QRectF(10, 10, 2, 20));
     frame();
-    for (int i = 0; i < 40; ++i) s.zoomLatexByWheel(-1);
-    EXPECT_DOUBLE_EQ(s.latexPreviewScale_, 4.0);
-    for (int i = 0; i < 40; ++i) s.zoomLatexByWheel(1);
-    EXPECT_DOUBLE_EQ(s.latexPreviewScale_, 0.6);
-    s.zoomLatexByScale(1.004);
-    EXPECT_DOUBLE_EQ(s.latexPreviewScale_, 0.6) << "under the pinch threshold";
-    s.zoomLatexByScale(2);
-    EXPECT_DOUBLE_EQ(s.latexPreviewScale_, 1.2);
+    for (int i = 0; i < 40; ++i) s.latexPreview().zoomLatexByWheel(-1);
+    EXPECT_DOUBLE_EQ(s.latexPreview().latexPreviewScale(), 4.0);
+    for (int i = 0; i < 40; ++i) s.latexPreview().zoomLatexByWheel(1);
+    EXPECT_DOUBLE_EQ(s.latexPreview().latexPreviewScale(), 0.6);
+    s.latexPreview().zoomLatexByScale(1.004);
+    EXPECT_DOUBLE_EQ(s.latexPreview().latexPreviewScale(), 0.6) << "under the pinch threshold";
+    s.latexPreview().zoomLatexByScale(2);
+    EXPECT_DOUBLE_EQ(s.latexPreview().latexPreviewScale(), 1.2);
     // A new formula keeps the zoom; closing resets it.
-    s.showLatexOverlay(QRectF(), "z", false);
-    EXPECT_DOUBLE_EQ(s.latexPreviewScale_, 1.2);
-    s.closeLatexPanel();
-    EXPECT_DOUBLE_EQ(s.latexPreviewScale_, 1.0);
+    s.latexPreview().showLatexOverlay(QRectF(), "z", false);
+    EXPECT_DOUBLE_EQ(s.latexPreview().latexPreviewScale(), 1.2);
+    s.latexPreview().closeLatexPanel();
+    EXPECT_DOUBLE_EQ(s.latexPreview().latexPreviewScale(), 1.0);
 }
 
 TEST_F(LatexTest, PanelPlacementKeepsInsideAndSurvivesTinyWindows) {
     auto& s = open({para("i", "a $x$ b")});
-    s.showLatexOverlay(QRectF(900, 700, 2, 20), "x", false);
+    s.latexPreview().showLatexOverlay(QRectF(900, 700, 2, 20), "x", false);
     struct Case {
         QSizeF window;
         QRectF expected;
@@ -194,10 +195,10 @@ TEST_F(LatexTest, PanelPlacementKeepsInsideAndSurvivesTinyWindows) {
         // Smaller than the panel: the empty ranges keep the low end, never undefined.
         {QSizeF(200, 100), QRectF(12, 12, 280, 120)},
     };
-    for (const Case& c : cases) EXPECT_EQ(s.latexPanelBox(c.window), c.expected) << c.window.width();
+    for (const Case& c : cases) EXPECT_EQ(s.latexPreview().latexPanelBox(c.window), c.expected) << c.window.width();
     // Pinned before being placed: near the top right.
-    s.latexPreviewPinned_ = true;
-    EXPECT_EQ(s.latexPanelBox(QSizeF(1000, 800)).topLeft(), QPointF(1000 - 420 - 24, 80));
+    s.latexPreview().setLatexPreviewPinned(true);
+    EXPECT_EQ(s.latexPreview().latexPanelBox(QSizeF(1000, 800)).topLeft(), QPointF(1000 - 420 - 24, 80));
 }
 
 }  // namespace editor_latex_preview_test

@@ -9,6 +9,7 @@
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/latex_preview_panel.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QPointingDevice>
@@ -239,8 +240,8 @@ TEST_F(PointerViewTest, LatexPanelPinsDragsAndZoomsWithinBounds) {
     frames();
     QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, over("formula", 10));
     frames();
-    ASSERT_TRUE(s->latexPanel());
-    EXPECT_EQ(s->latexPanel()->source, "x^2");
+    ASSERT_TRUE(s->latexPreview().latexPanel());
+    EXPECT_EQ(s->latexPreview().latexPanel()->source, "x^2");
     LatexPreviewPanelItem* panel = editor->latexPanelItem();
     ASSERT_TRUE(panel);
     EXPECT_TRUE(editor->latexDismissLayer()) << "unpinned: a tap outside closes";
@@ -248,7 +249,7 @@ TEST_F(PointerViewTest, LatexPanelPinsDragsAndZoomsWithinBounds) {
     const QPoint pin = panel->mapToScene(panel->pinButtonRect().center()).toPoint();
     QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, pin);
     frames();
-    EXPECT_TRUE(s->latexPreviewPinned_);
+    EXPECT_TRUE(s->latexPreview().latexPreviewPinned());
     EXPECT_FALSE(editor->latexDismissLayer());
     panel = editor->latexPanelItem();
     ASSERT_TRUE(panel);
@@ -265,21 +266,21 @@ TEST_F(PointerViewTest, LatexPanelPinsDragsAndZoomsWithinBounds) {
     // step carries no Control and zooms nothing.
     const bool held = late_pointer::holdKeys(&window, Qt::ControlModifier);
     wheel(grabAt + QPoint(-40, 25), 120);
-    EXPECT_DOUBLE_EQ(s->latexPreviewScale_, 1.0) << (held ? "Control went down after the step" : "no Control");
+    EXPECT_DOUBLE_EQ(s->latexPreview().latexPreviewScale(), 1.0) << (held ? "Control went down after the step" : "no Control");
     late_pointer::holdKeys(&window, Qt::NoModifier);
     for (int i = 0; i < 30; ++i) wheel(grabAt + QPoint(-40, 25), 120, Qt::ControlModifier);
-    EXPECT_DOUBLE_EQ(s->latexPreviewScale_, 4.0);
+    EXPECT_DOUBLE_EQ(s->latexPreview().latexPreviewScale(), 4.0);
     grab("latex_preview_pinned_zoomed");
 
     // The caret leaves every formula: a pinned panel stays.
     QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, over("Read", 1));
     frames();
-    EXPECT_TRUE(s->latexPanel());
+    EXPECT_TRUE(s->latexPreview().latexPanel());
     const QPoint close = editor->latexPanelItem()->mapToScene(editor->latexPanelItem()->closeButtonRect().center()).toPoint();
     QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, close);
     frames();
-    EXPECT_FALSE(s->latexPanel());
-    EXPECT_DOUBLE_EQ(s->latexPreviewScale_, 1.0);
+    EXPECT_FALSE(s->latexPreview().latexPanel());
+    EXPECT_DOUBLE_EQ(s->latexPreview().latexPreviewScale(), 1.0);
 }
 
 }  // namespace rich_doc_editor_pointer_view_test

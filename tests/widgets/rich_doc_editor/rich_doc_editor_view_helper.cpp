@@ -27,6 +27,7 @@
 #include "utils/timer_source.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QDateTime>
@@ -416,8 +417,8 @@ int main(int argc, char** argv) {
         });
         QTimer::singleShot(1300, editor, [editor, &window] {
             RichDocEditorState* s = editor->state();
-            s->toggleLatexPin(window.size());
-            for (int i = 0; i < 5; ++i) s->zoomLatexByWheel(-1);
+            s->latexPreview().toggleLatexPin(window.size());
+            for (int i = 0; i < 5; ++i) s->latexPreview().zoomLatexByWheel(-1);
         });
     }
     if (imageNote && (args.contains(QStringLiteral("lightbox")) || args.contains(QStringLiteral("menu")))) {
