@@ -4,11 +4,9 @@
 // moves under it; Library, Date Tree shows years, months and days; and a
 // dragged sidebar width comes back after a restart.
 #include "journeys/journey.h"
-#include "support/helpers.h"
 #include "support/qt_printers.h"
 
 #include <QtCore/QDate>
-#include <QtCore/QProcess>
 #include <QtCore/QThread>
 
 #include <gtest/gtest.h>
@@ -16,16 +14,6 @@
 namespace journeys::tag_tree {
 
 const QString kPassword = QStringLiteral("tulips-in-rows-7");
-
-void fillFixture(const QString& folder) {
-    QProcess p;
-    p.start(helperPath(QStringLiteral("tag_vault_fixture_helper")), {folder});
-    check(p.waitForStarted(10000), QStringLiteral("the fixture helper did not start"));
-    p.write((kPassword + QLatin1Char('\n')).toUtf8());
-    p.closeWriteChannel();
-    check(p.waitForFinished(60000) && p.exitCode() == 0,
-          QStringLiteral("the fixture helper failed: ") + QString::fromUtf8(p.readAllStandardError()));
-}
 
 // Press, hold past the pick-up time, move over the target in steps, release;
 // `ctrl` is held from before the press to after the release.
@@ -56,15 +44,19 @@ bool countIs(const ItemMap& m, const QString& tag, const QString& count) {
 
 TEST(TagTreeJourney, TreesShowTheVaultAndDragsChangeItOverRestarts) {
     Journey j;
+    // Every start runs at noon of this day, so that a run across a midnight
+    // still finds the notes under today in the date tree.
+    const QDate today = QDate::currentDate();
+    const QMap<QString, QString> onToday = clockAtNoonOf(today);
     j.run([&] {
-        AppRun* app = &j.start();
+        AppRun* app = &j.start(onToday);
         const QString folder = j.folders().vault(QStringLiteral("Tags"));
         j.step("create the vault and fill it with tagged notes", [&] {
             createVault(*app, QStringLiteral("Tags"), kPassword);
             EXPECT_EQ(quit(*app), 0);
-            fillFixture(folder);
+            fillVaultWith(QStringLiteral("tag_vault_fixture_helper"), folder, kPassword, {}, onToday);
         });
-        app = &j.start();
+        app = &j.start(onToday);
         j.step("Tags, Hierarchy shows the tree with its counts", [&] {
             unlockAtLaunch(*app, kPassword);
             app->click(QStringLiteral("activity_tags"));
@@ -91,7 +83,6 @@ TEST(TagTreeJourney, TreesShowTheVaultAndDragsChangeItOverRestarts) {
         j.step("Library, Date Tree shows years, months and days", [&] {
             app->click(QStringLiteral("activity_library"));
             app->click(QStringLiteral("modeTab_dateTree"));
-            const QDate today = QDate::currentDate();
             const QString year = QStringLiteral("Y%1").arg(today.year());
             app->click(QStringLiteral("dateTreeRow_") + year);
             app->click(QStringLiteral("dateTreeRow_") + year + QStringLiteral("-M%1").arg(today.month()));
@@ -115,7 +106,7 @@ TEST(TagTreeJourney, TreesShowTheVaultAndDragsChangeItOverRestarts) {
             }, QStringLiteral("a sidebar 100 px wider"));
             EXPECT_EQ(quit(*app), 0);
         });
-        app = &j.start();
+        app = &j.start(onToday);
         j.step("after a restart: the width, Memo's tag and home under work", [&] {
             unlockAtLaunch(*app, kPassword);
             app->waitUntil([](const ItemMap& m) {
