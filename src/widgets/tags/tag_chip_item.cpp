@@ -1,16 +1,46 @@
 #include "widgets/tags/tag_chip_item.h"
 
-#include <QtGui/QFontMetricsF>
+#include <QtCore/QHash>
+#include <QtCore/QMap>
+#include <QtGui/QImage>
 #include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
+
+// The four corners of a chip's body as one circle; a list of chips shares
+// a few styles, so each is drawn once.
+QImage cornerImage(int radius, const QColor& fill, const QColor& pen, double penWidth) {
+    using Key = std::tuple<int, QRgb, QRgb, double>;
+    static QMap<Key, QImage> made;
+    const Key key{radius, fill.rgba(), pen.rgba(), penWidth};
+    if (const auto it = made.constFind(key); it != made.constEnd()) return *it;
+    QImage corners(2 * radius, 2 * radius, QImage::Format_ARGB32_Premultiplied);
+    corners.fill(Qt::transparent);
+    QPainter cp(&corners);
+    cp.setRenderHint(QPainter::Antialiasing);
+    cp.setCompositionMode(QPainter::CompositionMode_Source);
+    cp.setPen(Qt::NoPen);
+    const QRectF circle(0, 0, 2 * radius, 2 * radius);
+    if (penWidth > 0) {
+        cp.setBrush(pen);
+        cp.drawRoundedRect(circle, radius, radius);
+    }
+    if (radius > penWidth) {
+        cp.setBrush(fill);
+        cp.drawRoundedRect(circle.marginsRemoved(QMarginsF(penWidth, penWidth, penWidth, penWidth)), radius, radius);
+    }
+    cp.end();
+    if (made.size() >= 256) made.clear();
+    made.insert(key, corners);
+    return corners;
+}
 
 // A rounded rectangle as the full chip's Rectangle draws it: on whole
 // pixels, its corners cut from one antialiased circle, its straight edges
@@ -23,22 +53,7 @@ void paintBody(QPainter* painter, const QSizeF& size, double wantedRadius, const
     painter->setRenderHint(QPainter::Antialiasing, false);
     const double x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
     if (radius > 0) {
-        QImage corners(2 * radius, 2 * radius, QImage::Format_ARGB32_Premultiplied);
-        corners.fill(Qt::transparent);
-        QPainter cp(&corners);
-        cp.setRenderHint(QPainter::Antialiasing);
-        cp.setCompositionMode(QPainter::CompositionMode_Source);
-        cp.setPen(Qt::NoPen);
-        const QRectF circle(0, 0, 2 * radius, 2 * radius);
-        if (penWidth > 0) {
-            cp.setBrush(pen);
-            cp.drawRoundedRect(circle, radius, radius);
-        }
-        if (radius > penWidth) {
-            cp.setBrush(fill);
-            cp.drawRoundedRect(circle.marginsRemoved(QMarginsF(penWidth, penWidth, penWidth, penWidth)), radius, radius);
-        }
-        cp.end();
+        const QImage corners = cornerImage(radius, fill, pen, penWidth);
         const double r = radius;
         painter->drawImage(QRectF(x, y, r, r), corners, QRectF(0, 0, r, r));
         painter->drawImage(QRectF(x + w - r, y, r, r), corners, QRectF(r, 0, r, r));
