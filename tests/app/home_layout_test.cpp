@@ -9,6 +9,7 @@
 #include "support/coro.h"
 #include "support/home_page_fixture.h"
 #include "support/shell_doubles.h"
+#include "support/time_zone.h"
 #include "utils/bilingual.h"
 
 #include <gtest/gtest.h>
@@ -84,24 +85,6 @@ protected:
     std::unique_ptr<HomePageState> page;
     HomeLayout* layout = nullptr;
     ExplorerState* explorer = nullptr;
-};
-
-// Sets the process time zone for one test.
-class TimeZone {
-public:
-    explicit TimeZone(const char* tz) : old_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~TimeZone() {
-        if (had_) qputenv("TZ", old_);
-        else qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray old_;
-    bool had_;
 };
 
 }  // namespace
@@ -226,7 +209,7 @@ TEST_F(HomeLayoutTest, ViewsThatAreNotBuiltFallBackToTheTitlesListAndAreNotOffer
 TEST(LayoutRules, DateKeys) {
     const qint64 march7 = QDateTime(QDate(2024, 3, 7), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
     {
-        TimeZone east("Asia/Shanghai");
+        ScopedTimeZone east("Asia/Shanghai");
         EXPECT_EQ(lr::dateKey(std::nullopt, std::nullopt), "1970-01-01");
         EXPECT_EQ(lr::dateKey(std::nullopt, march7), "2024-03-07");
         EXPECT_EQ(lr::dateKey(march7, march7 + 40LL * 86400000), "2024-03-07") << "created wins over updated";
@@ -234,7 +217,7 @@ TEST(LayoutRules, DateKeys) {
         EXPECT_EQ(lr::dateKey(march7 + 8LL * 3600000, std::nullopt), "2024-03-08");
     }
     {
-        TimeZone west("America/New_York");
+        ScopedTimeZone west("America/New_York");
         EXPECT_EQ(lr::dateKey(std::nullopt, std::nullopt), "1969-12-31");
     }
     EXPECT_EQ(lr::dateKey(QDateTime(QDate(987, 1, 2), QTime(12, 0)).toMSecsSinceEpoch(), std::nullopt), "987-01-02");
@@ -556,7 +539,7 @@ TEST_F(HomeLayoutTest, TheListRefiltersTwoHundredMillisecondsAfterTheLastKeystro
 }
 
 TEST_F(HomeLayoutTest, FlatListGroupsByDayNewestFirstClosedUntilTapped) {
-    TimeZone utc("UTC");
+    ScopedTimeZone utc("UTC");
     const qint64 day = 86400000;
     const qint64 d1 = QDateTime(QDate(2024, 3, 7), QTime(9, 0), Qt::UTC).toMSecsSinceEpoch();
     openVault({note("old", d1), note("new", d1 + day), note("newer", d1 + day + 3600000), note("pin", d1, true)});
@@ -659,7 +642,7 @@ TEST_F(HomeLayoutTest, TheTagsDimensionShowsTheTagGraphTreeWithItsOwnExpansionAn
 }
 
 TEST_F(HomeLayoutTest, TheDateTreeListsPinnedNotesInTheirCardUnlessOnlyPinnedNotesAreShown) {
-    TimeZone utc("UTC");
+    ScopedTimeZone utc("UTC");
     const qint64 d1 = QDateTime(QDate(2024, 3, 7), QTime(9, 0), Qt::UTC).toMSecsSinceEpoch();
     openVault({note("plain", d1), note("pin", d1 + 3600000, true)});
     layout->switchToListMode(ListMode::dateTree);

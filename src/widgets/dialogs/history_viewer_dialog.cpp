@@ -74,7 +74,9 @@ QString HistoryViewerDialogState::formatDateKey(const QDateTime& entry, const QD
     const QDate day = entry.date();
     const QDate today = now.date();
     if (day == today) return dialogText("Today", "今天");
-    const QDate yesterday = QDateTime(today, QTime(0, 0)).addSecs(-86400).date();
+    // The calendar's day before: midnight less 24 hours is two days back
+    // after a night that lost an hour to daylight saving.
+    const QDate yesterday = today.addDays(-1);
     if (day == yesterday) return dialogText("Yesterday", "昨天");
     if (entry.msecsTo(now) / (86400LL * 1000) < 7) {
         return bilingual(QLocale(QLocale::English).toString(day, QStringLiteral("dddd")),

@@ -1,6 +1,7 @@
 #include "widgets/dialogs/history_viewer_dialog.h"
 #include "widgets/dialogs/dialog_view_fixture.h"
 #include "support/json_text.h"
+#include "support/time_zone.h"
 
 namespace history_viewer_dialog_test {
 
@@ -247,6 +248,33 @@ TEST_F(HistoryViewerViews, AVersionThatWillNotLoadShowsTheErrorAndRetryStartsOve
     settle(60);
     EXPECT_TRUE(dialog->error().isEmpty());
     EXPECT_EQ(dialog->comparison(), QStringLiteral("diff"));
+}
+
+// Day headers count calendar days, also over the nights that lose or gain an
+// hour (Berlin: 28 March and 31 October 2027).
+TEST(HistoryViewerDayHeaders, YesterdayIsTheCalendarDayBeforeAcrossDaylightSavingChanges) {
+    ScopedTimeZone berlin("Europe/Berlin");
+    setInterfaceChinese(false);
+    struct Case {
+        QDate today, entry;
+        const char* header;
+    };
+    const Case cases[] = {
+        {{2027, 3, 29}, {2027, 3, 28}, "Yesterday"},
+        {{2027, 3, 29}, {2027, 3, 27}, "Saturday"},
+        {{2027, 3, 28}, {2027, 3, 27}, "Yesterday"},
+        {{2027, 11, 1}, {2027, 10, 31}, "Yesterday"},
+        {{2027, 11, 1}, {2027, 10, 30}, "Saturday"},
+        {{2027, 1, 1}, {2026, 12, 31}, "Yesterday"},
+    };
+    for (const Case& c : cases) {
+        for (const QTime at : {QTime(0, 5), QTime(12, 0), QTime(23, 55)}) {
+            EXPECT_EQ(HistoryViewerDialogState::formatDateKey(QDateTime(c.entry, at), QDateTime(c.today, QTime(0, 30))),
+                      QString::fromLatin1(c.header))
+                << qPrintable(c.entry.toString(Qt::ISODate)) << " " << qPrintable(at.toString()) << " seen on "
+                << qPrintable(c.today.toString(Qt::ISODate));
+        }
+    }
 }
 
 }  // namespace history_viewer_dialog_test
