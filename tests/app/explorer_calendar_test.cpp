@@ -1,5 +1,6 @@
 #include "app/home_page/layout/explorer_calendar.h"
 #include "models/note_model.h"
+#include "support/time_zone.h"
 #include "utils/bilingual.h"
 
 #include <gtest/gtest.h>
@@ -202,8 +203,6 @@ namespace tessik::detail_explorer_calendar_test {
 // conversion gives: across a day that changes its offset, in a zone half an
 // hour off, and before 1970.
 TEST(ExplorerCalendar, DayKeysAgreeWithTheDirectConversionAcrossOffsetChanges) {
-    const QByteArray old = qgetenv("TZ");
-    const bool had = qEnvironmentVariableIsSet("TZ");
     struct Case {
         const char* tz;
         qint64 fromMs;
@@ -215,8 +214,8 @@ TEST(ExplorerCalendar, DayKeysAgreeWithTheDirectConversionAcrossOffsetChanges) {
         {"America/St_Johns", QDateTime(QDate(1969, 12, 30), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch()},
     };
     for (const Case& c : cases) {
-        qputenv("TZ", c.tz);
-        tzset();
+        // Put back even when an assertion ends the test early.
+        const ScopedTimeZone zone(c.tz);
         ec::DayKeys keys;
         int checked = 0;
         for (qint64 ms = c.fromMs; ms < c.fromMs + 3 * kDay; ms += 7 * 60'000 + 13) {
@@ -225,9 +224,6 @@ TEST(ExplorerCalendar, DayKeysAgreeWithTheDirectConversionAcrossOffsetChanges) {
         }
         EXPECT_GT(checked, 600);
     }
-    if (had) qputenv("TZ", old);
-    else qunsetenv("TZ");
-    tzset();
 }
 
 }  // namespace tessik::detail_explorer_calendar_test
