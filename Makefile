@@ -19,16 +19,16 @@ build: configure
 run: build
 	@./$(BUILD_DIR)/tessik-notes
 
-# The normal suite (each test executable whole, in shards: scripts/run-tests.sh;
-# `ctest` in the build folder runs one process per test), then the sanitiser suite and a short run of every fuzz
-# target (docs/engineering.md). SANITIZE=0 leaves the last two out. The core
-# tests stay out of this sanitiser run: with them a clean run on two cores
-# passes an hour; `make sanitize` runs them too.
+# Every test executable once (scripts/test-all.sh): the headless ones, core
+# tests included, under the sanitisers in the instrumented tree, the view
+# tests, application tests and journeys on the optimised build; then a short
+# run of every fuzz target (docs/engineering.md). Test executables run whole,
+# in shards (scripts/run-tests.sh; `ctest` in the build folder runs one
+# process per test). SANITIZE=0 runs every executable on the optimised build
+# and neither the instrumented tree nor the fuzz targets.
 SANITIZE ?= 1
-SANITIZE_SKIP ?= tests_core
-test: build
-	@./scripts/run-tests.sh $(BUILD_DIR) $(JOBS)
-	@if [ "$(SANITIZE)" != 0 ]; then SANITIZE_SKIP="$(SANITIZE_SKIP)" ./scripts/sanitize.sh $(JOBS) && FUZZ_JOBS=$(JOBS) ./scripts/fuzz.sh 10; fi
+test: configure
+	@SANITIZE=$(SANITIZE) ./scripts/test-all.sh $(BUILD_DIR) $(JOBS)
 
 sanitize:
 	@./scripts/sanitize.sh $(JOBS)

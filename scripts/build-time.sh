@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Clean build and test run of a commit in a temporary folder, on N cores, the
-# way CI runs it: prints the configure, build and test times.
+# way CI runs it (`make configure`, then `make test`, which builds what it
+# runs): prints the times of both, and the step times of each build folder.
 #
 #   scripts/build-time.sh [-c CORES] [-r REVISION] [-w] [-k]
 #
@@ -63,22 +64,25 @@ cd "$tmp/src"
 load0="$(cut -d' ' -f1-3 /proc/loadavg)"
 step configure configure || { tail -50 "$tmp/configure.log"; exit 1; }
 cw=$wall cc=$cpu
-step build build || { tail -50 "$tmp/build.log"; exit 1; }
-bw=$wall bc=$cpu
 status=0
 step test test || status=$?
 tw=$wall tc=$cpu
 
-steps="$(grep -oE '^\[[0-9]+/[0-9]+\]' "$tmp/build.log" | tail -1 | tr -d '[]' | cut -d/ -f2 || true)"
 summary="$(grep -E 'tests passed|tests failed' "$tmp/test.log" | tail -1 || true)"
 mode=cold
 [ "$warm" -eq 1 ] && mode="warm ccache"
 echo "commit $commit, $mode, $cores cores (${pin[*]:-unpinned}), load average at start $load0, at end $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "             wall    cpu (user+sys)"
 printf 'configure: %6s s %6s s\n' "$cw" "$cc"
-printf 'build:     %6s s %6s s  (%s steps)\n' "$bw" "$bc" "${steps:-?}"
-printf 'tests:     %6s s %6s s  (%s)\n' "$tw" "$tc" "$summary"
-printf 'make test: %6s s %6s s  total\n' "$((cw + bw + tw))" "$((cc + bc + tc))"
+printf 'make test: %6s s %6s s  (%s)\n' "$tw" "$tc" "$summary"
+printf 'total:     %6s s %6s s\n' "$((cw + tw))" "$((cc + tc))"
+# What each build folder's steps took, summed (with as many jobs as cores,
+# about the CPU seconds of its build).
+for d in build build-san; do
+  [ -f "$d/.ninja_log" ] || continue
+  awk -v d="$d" -F'\t' '!/^#/ && !seen[$4]++ && !done[$5]++ { n++; s += ($2 - $1) / 1000 }
+    END { printf "%-10s %5d steps, %6.0f step seconds\n", d ":", n, s }' "$d/.ninja_log"
+done
 if [ "$status" -ne 0 ]; then
   grep -E 'Failed|\*\*\*' "$tmp/test.log" | tail -30
   exit "$status"

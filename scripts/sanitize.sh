@@ -6,7 +6,7 @@
 # clang builds it in less than half of g++'s time.
 # Usage: scripts/sanitize.sh [JOBS]
 # SANITIZE_SKIP="tests_x ..." leaves those test executables out (neither built
-# nor run here); `make test` uses it to keep CI's time (docs/engineering.md).
+# nor run here).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -44,20 +44,26 @@ for lib in /usr/lib/*/dri/swrast_dri.so /usr/lib/*/libGLX_mesa.so.0; do
   [ -e "$lib" ] && gl_preload="${gl_preload:+$gl_preload:}$lib"
 done
 export TESSIK_GL_PRELOAD="$gl_preload"
-# Left out: two helper processes broadcast on the window bus as fast as they
-# can, and at the sanitisers' pace one of them may wait out the bus's 3 s lock
-# and drop a message. It runs in the normal suite. Also left out: the formula
-# engine's resident-memory bound. AddressSanitizer holds freed blocks in its
-# quarantine, so resident memory grows by design here; its leak checker covers
-# this build instead. And the save crash test: it kills its helper 10-250 ms
-# after the helper is ready, and an instrumented helper on a busy machine may
-# not finish a save in that time.
-excluded='WindowProcessesTest.TwoWindowsBroadcastingInALoopLoseNothing:MathEngineTest.MemoryStaysFlatOverThousandsOfFormulasWithText:VaultTest.SavesSurviveAKillAtAnyMoment'
+# The formula engine's resident-memory bound runs apart, with an empty
+# quarantine: AddressSanitizer otherwise holds freed blocks back, so resident
+# memory grows by design; the leak checker still covers that run.
+memory_bound='MathEngineTest.MemoryStaysFlatOverThousandsOfFormulasWithText'
 
 # Each test executable runs whole, split into JOBS shards: an instrumented
 # process costs about half a CPU second to start and end, which for a thousand
 # tests was more than half of the run.
-if ! TESTS_EXCLUDE="$excluded" "$root/scripts/run-tests.sh" "$dir" "$jobs" "${tests[@]}"; then
+status=0
+TESTS_EXCLUDE="$memory_bound" "$root/scripts/run-tests.sh" "$dir" "$jobs" "${tests[@]}" || status=1
+if [[ " ${tests[*]} " == *" tests_core "* ]]; then
+  if ! (cd "$dir/tests" && ASAN_OPTIONS="$ASAN_OPTIONS:quarantine_size_mb=0:thread_local_quarantine_size_kb=0" \
+      QT_QPA_PLATFORM=offscreen timeout 900 ./tests_core --gtest_filter="$memory_bound" --gtest_brief=1) \
+      >"$dir/test-logs/memory-bound.log" 2>&1; then
+    tail -40 "$dir/test-logs/memory-bound.log"
+    echo "sanitize: $memory_bound failed ($dir/test-logs/memory-bound.log)" >&2
+    status=1
+  fi
+fi
+if [ "$status" -ne 0 ]; then
   echo "sanitize: failed (logs in $dir/test-logs/)" >&2
   exit 1
 fi

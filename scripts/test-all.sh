@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# What `make test` runs. Each test executable runs once: the headless ones
+# (every executable the instrumented tree builds, core tests included) under
+# AddressSanitizer and UndefinedBehaviorSanitizer (scripts/sanitize.sh), the
+# rest (view tests, application tests, journeys) on the optimised build. The
+# optimised build still builds everything else it holds: the application, the
+# helpers, the header check and the benchmarks. Then a short run of every
+# fuzz target. Running the headless executables in both trees cost a second
+# compile of their code and a second run (docs/engineering.md, "Build time").
+# Each stage runs whatever the one before it found, so one run names every
+# failure.
+# Usage: scripts/test-all.sh BUILD JOBS
+#   SANITIZE=0: no instrumented tree; BUILD builds and runs every executable.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="$1"
+jobs="$2"
+san="${SANITIZE_BUILD_DIR:-build-san}"
+
+if [ "${SANITIZE:-1}" = 0 ]; then
+  cmake --build "$build" --parallel "$jobs"
+  exec ./scripts/run-tests.sh "$build" "$jobs"
+fi
+
+./scripts/sanitize-configure.sh "$san"
+# The test executables the instrumented tree runs.
+instrumented=" $(cmake --build "$san" --target help | sed -n 's/^\(tests_[a-z0-9_]*\): phony$/\1/p' |
+  grep -v '_autogen' | tr '\n' ' ') "
+
+# What the optimised tree's `all` holds, less those executables.
+inputs() { ninja -C "$build" -t query "$1" | sed -n '/^  input:/,/^  outputs:/p' | sed -n 's/^    \(||\? \)\?//p'; }
+targets=()
+optimised=()
+for t in $(inputs all); do
+  if [ "$t" != tests/all ]; then
+    targets+=("$t")
+    continue
+  fi
+  for u in $(inputs tests/all); do
+    name="$(basename "$u")"
+    case "$name" in
+      tests_*) [[ "$instrumented" == *" $name "* ]] && continue; optimised+=("$name") ;;
+    esac
+    targets+=("$u")
+  done
+done
+
+status=0
+if cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"; then
+  ./scripts/run-tests.sh "$build" "$jobs" "${optimised[@]}" || status=1
+else
+  status=1
+fi
+SANITIZE_BUILD_DIR="$san" ./scripts/sanitize.sh "$jobs" || status=1
+SANITIZE_BUILD_DIR="$san" FUZZ_JOBS="$jobs" ./scripts/fuzz.sh 10 || status=1
+exit "$status"
