@@ -22,6 +22,8 @@ protected:
         path = dir.filePath("app_settings.json");
         service = std::make_unique<SettingsService>(path);
     }
+    // A test may leave the keychain failing; later tests in the process get a working one.
+    void TearDown() override { Keychain::setInstance(std::make_unique<MemoryKeychain>()); }
 
     void writeRaw(const QByteArray& bytes) {
         QFile f(path);
