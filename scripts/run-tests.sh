@@ -167,12 +167,22 @@ done
 
 # The tests that are not one of the executables above.
 others="$(cd "$dir" && ctest --show-only=json-v1 | python3 -c '
-import json, re, sys
+import json, os, re, sys
 tests = json.load(sys.stdin)["tests"]
-# A skipped executable leaves a placeholder test with no command.
-names = [t["name"] for t in tests
-         if t.get("command") and "/tests/tests_" not in t["command"][0]]
-print("|".join(re.escape(n) for n in names))')"
+# A skipped executable leaves a placeholder test with no command. A test whose
+# helper this folder did not build runs in the folder that did (make test
+# builds the helpers of headless areas in the instrumented tree only).
+names = []
+for t in tests:
+    command = t.get("command")
+    if not command or "/tests/tests_" in command[0]:
+        continue
+    missing = [a for a in command if a.startswith(sys.argv[1] + "/") and not os.path.exists(a)]
+    if missing:
+        print("tests: " + t["name"] + " left out: " + missing[0] + " is not built here", file=sys.stderr)
+        continue
+    names.append(t["name"])
+print("|".join(re.escape(n) for n in names))' "$dir")"
 if [ -n "$others" ]; then
   # TESSIK_GL_PRELOAD (scripts/sanitize.sh): libraries the runs under Xvfb load from the start.
   (cd "$dir" && ${TESSIK_GL_PRELOAD:+env LD_PRELOAD="$TESSIK_GL_PRELOAD"} \

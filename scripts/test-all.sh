@@ -4,7 +4,7 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer (scripts/sanitize.sh), the
 # rest (view tests, application tests, journeys) on the optimised build. The
 # optimised build still builds everything else it holds: the application, the
-# helpers, the header check and the benchmarks. Then a short run of every
+# helpers its tests start, the header check and the benchmarks. Then a short run of every
 # fuzz target. Running the headless executables in both trees cost a second
 # compile of their code and a second run (docs/engineering.md, "Build time").
 # Each stage runs whatever the one before it found, so one run names every
@@ -40,6 +40,11 @@ for t in $(inputs all); do
     name="$(basename "$u")"
     case "$name" in
       tests_*) [[ "$instrumented" == *" $name "* ]] && continue; optimised+=("$name") ;;
+      # A helper of a headless area serves the instrumented tests; one that an
+      # optimised executable starts is among its dependencies.
+      *_helper)
+        area="$(find tests -name "$name.cpp" | head -1 | cut -d/ -f2)"
+        [[ "$instrumented" == *" tests_$area "* ]] && continue ;;
     esac
     targets+=("$u")
   done
