@@ -7,7 +7,6 @@
 
 #include "foundation/io/process_pools.h"
 
-#include <QtConcurrent/QtConcurrentMap>
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QDebug>
@@ -147,7 +146,6 @@ namespace detail_note_index_entries {
 
 QThreadPool* buildPool() { return derivedWorkerPool(); }
 
-constexpr size_t kNotesPerJob = 64;
 
 }  // namespace detail_note_index_entries
 
@@ -206,36 +204,6 @@ QFuture<BuiltNotes> loadNoteIndexEntriesInBackground(QStringList ids,
         return out;
     };
     return QtConcurrent::run(detail_note_index_entries::buildPool(), std::move(job));
-}
-
-DerivedIndex assembleDerivedIndex(std::vector<std::pair<QString, Json>> notes, qint64 nowMs) {
-    using namespace detail_note_index_entries;
-    std::vector<std::optional<NoteIndexEntries>> read(notes.size());
-    auto buildRange = [&](size_t first) {
-        const size_t last = std::min(notes.size(), first + kNotesPerJob);
-        for (size_t i = first; i < last; ++i) {
-            auto& [id, json] = notes[i];
-            try {
-                read[i] = NoteIndexEntries::build(id, std::move(json), nowMs);
-            } catch (const std::exception& e) {
-                qDebug().noquote() << QStringLiteral("[DerivedService] Skipping unreadable note %1: %2")
-                                          .arg(id, QString::fromUtf8(e.what()));
-            }
-        }
-    };
-    std::vector<size_t> starts;
-    for (size_t i = 0; i < notes.size(); i += kNotesPerJob) starts.push_back(i);
-    if (starts.size() > 1) {
-        QtConcurrent::blockingMap(buildPool(), starts, buildRange);
-    } else if (!starts.empty()) {
-        buildRange(0);
-    }
-    std::vector<NoteIndexEntries> built;
-    built.reserve(read.size());
-    for (std::optional<NoteIndexEntries>& n : read) {
-        if (n) built.push_back(std::move(*n));
-    }
-    return assembleDerivedIndex(std::move(built), nowMs);
 }
 
 struct DerivedIndexFill::State {
@@ -303,49 +271,4 @@ QCoro::Task<DerivedIndex> DerivedIndexFill::finish() {
     // here, ahead of the jobs before it.
     for (QFuture<void>& lane : lanes) co_await lane;
     co_return std::move(state->index);
-}
-
-DerivedIndex assembleDerivedIndex(std::vector<NoteIndexEntries> built, qint64 nowMs) {
-    DerivedIndex index(nowMs);
-
-    // The declared references of every note first, then every note's
-    // whiteboard entries.
-    DerivedIndex::BacklinkMap& backlinks = index.mutableBacklinks();
-    DerivedIndex::ResourceMap& resources = index.mutableResources();
-    DerivedIndex::TagMap& tags = index.mutableTags();
-    DerivedIndex::SearchMap& search = index.mutableSearch();
-    // Linked notes are about as many as the notes; tags and resources are
-    // mostly far fewer, so their maps grow as they fill.
-    const qsizetype notes = qsizetype(built.size());
-    backlinks.reserve(notes, notes);
-    resources.reserve(0, notes);
-    tags.reserve(0, notes);
-    search.reserve(notes);
-    // The four maps are apart and each takes its own part of every note's
-    // entries, so they fill side by side.
-    auto fillBacklinks = [&] {
-        for (NoteIndexEntries& n : built) BacklinksBuilder::appendAll(backlinks, std::move(n.refLinks));
-        for (NoteIndexEntries& n : built) BacklinksBuilder::appendAll(backlinks, std::move(n.canvasLinks));
-    };
-    auto fillResources = [&] {
-        for (NoteIndexEntries& n : built) ResourceIndexBuilder::appendAll(resources, std::move(n.resources));
-    };
-    auto fillTags = [&] {
-        for (NoteIndexEntries& n : built) TagIndexBuilder::appendAll(tags, std::move(n.tags));
-    };
-    if (built.size() < 2 * detail_note_index_entries::kNotesPerJob) {
-        fillBacklinks();
-        fillResources();
-        fillTags();
-    } else {
-        QThreadPool* pool = detail_note_index_entries::buildPool();
-        QFuture<void> others[] = {QtConcurrent::run(pool, fillBacklinks), QtConcurrent::run(pool, fillResources),
-                                  QtConcurrent::run(pool, fillTags)};
-        // The search map here, while the others fill.
-        for (NoteIndexEntries& n : built) search.insert(n.noteId, std::move(n.search));
-        for (QFuture<void>& f : others) f.waitForFinished();
-        return index;
-    }
-    for (NoteIndexEntries& n : built) search.insert(n.noteId, std::move(n.search));
-    return index;
 }

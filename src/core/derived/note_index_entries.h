@@ -83,7 +83,8 @@ QThreadPool* derivedWorkerPool();
 
 // A new index filled from batches of note entries handed over in order, on
 // one worker per map, so that the maps fill while later notes are still read.
-// The result equals assembleDerivedIndex() of all the entries at once.
+// The result is the index of all the entries filled at once, in order: every
+// note's declared references, then every note's whiteboard entries.
 class DerivedIndexFill {
 public:
     DerivedIndexFill(qint64 nowMs, qsizetype notes);
@@ -95,9 +96,3 @@ private:
     struct State;
     std::shared_ptr<State> state_;
 };
-
-// A whole index from the entries of every note, filled in the order given.
-DerivedIndex assembleDerivedIndex(std::vector<NoteIndexEntries> built, qint64 nowMs);
-
-// The same from loaded notes (their entries built on every core).
-DerivedIndex assembleDerivedIndex(std::vector<std::pair<QString, Json>> notes, qint64 nowMs);

@@ -2,6 +2,7 @@
 // later notes are read; that must give the same index as filling it from all
 // the entries at once.
 #include "core/derived/note_index_entries.h"
+#include "core/derived/index_builders.h"
 #include "support/coro.h"
 
 #include "memory_vault.h"
@@ -35,9 +36,21 @@ std::vector<std::pair<QString, Json>> mixedNotes(int count) {
     return notes;
 }
 
+// The plain fill, one thread, all entries at once: every note's references,
+// then every note's whiteboard entries, resources, tags and search entry.
+DerivedIndex fillAtOnce(std::vector<NoteIndexEntries> built) {
+    DerivedIndex index(5);
+    for (NoteIndexEntries& n : built) BacklinksBuilder::appendAll(index.mutableBacklinks(), n.refLinks);
+    for (NoteIndexEntries& n : built) BacklinksBuilder::appendAll(index.mutableBacklinks(), n.canvasLinks);
+    for (NoteIndexEntries& n : built) ResourceIndexBuilder::appendAll(index.mutableResources(), n.resources);
+    for (NoteIndexEntries& n : built) TagIndexBuilder::appendAll(index.mutableTags(), n.tags);
+    for (NoteIndexEntries& n : built) index.mutableSearch().insert(n.noteId, n.search);
+    return index;
+}
+
 TEST(DerivedIndexFillTest, BatchByBatchOnWorkersMakesTheIndexOfAllEntriesAtOnce) {
     const std::vector<std::pair<QString, Json>> notes = mixedNotes(700);
-    const DerivedIndex atOnce = assembleDerivedIndex(buildNoteIndexEntries(notes, 5), 5);
+    const DerivedIndex atOnce = fillAtOnce(buildNoteIndexEntries(notes, 5));
     ASSERT_EQ(atOnce.search().size(), 700);
     ASSERT_GT(atOnce.getInDegree("hub"), 700) << "the whiteboards link it too";
 
