@@ -217,6 +217,13 @@ bool LocalFolderSyncAdapter::tryAcquireLock(const QString& vaultFolder, qint64 n
         return false;
     }
     if (seen && d::lockHeld(*seen, nowMs)) return false;
+    // A taker writes its lock right after creating it: an empty lock less
+    // than a minute old is being written, not abandoned (judged abandoned, it
+    // would be removed and taken while its creator goes on holding it).
+    if (seen && seen->isEmpty()) {
+        const QFileInfo info(path);
+        if (info.exists() && info.lastModified().toMSecsSinceEpoch() > QDateTime::currentMSecsSinceEpoch() - 60'000) return false;
+    }
     // Abandoned. Only the holder of the breaker may remove it, and only while
     // it still is the lock judged abandoned; then everyone competes for the
     // exclusive create again. (Moving or deleting the lock without this lets

@@ -119,6 +119,18 @@ TEST_F(LocalFolderTest, ALockIsTakenOverOnlyWhenAbandoned) {
             EXPECT_EQ(get(QStringLiteral(".tessik_sync.lock")), c.lock) << c.name;
         }
     }
+    // An empty lock is one its taker has created and not yet written: held
+    // for a minute, then abandoned.
+    QFile::remove(folder + QStringLiteral("/.tessik_sync.lock"));
+    put(QStringLiteral(".tessik_sync.lock"), QByteArray());
+    EXPECT_FALSE(LocalFolderSyncAdapter::tryAcquireLock(folder, kNow)) << "being written";
+    {
+        QFile lock(folder + QStringLiteral("/.tessik_sync.lock"));
+        ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-61), QFileDevice::FileModificationTime));
+    }
+    EXPECT_TRUE(LocalFolderSyncAdapter::tryAcquireLock(folder, kNow)) << "left empty by a process that died";
+    LocalFolderSyncAdapter::releaseLock(folder);
     // A lock in the future stays held until five minutes after its time.
     EXPECT_TRUE(LocalFolderSyncAdapter::tryAcquireLock(folder, kNow + 4 * min + 5 * min));
     LocalFolderSyncAdapter::releaseLock(folder);
