@@ -21,6 +21,7 @@
 #include "utils/errors.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
@@ -459,7 +460,7 @@ Json EditorPaneState::blockDocument() const {
 
 bool EditorPaneState::hasUnsavedEdits() const {
     RichDocEditorState* s = item_ ? item_->state() : nullptr;
-    return s && s->draftDirty_;
+    return s && s->drafts().draftDirty();
 }
 
 void EditorPaneState::scrollToBlockById(const QString& blockId) {

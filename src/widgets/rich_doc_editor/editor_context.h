@@ -1,9 +1,10 @@
 #pragma once
 // What a feature of the rich editor sees of the editor it belongs to: the
 // live document and composer, the way to change them, and the editor's
-// services (history, frames, layout). The state implements it; a feature
-// holds a reference and never the state itself, so it builds and tests
-// against this header alone and the state's header can change under it.
+// services (drafts, history, frames, layout, clock and timers). The state
+// implements it; a feature holds a reference and never the state itself, so
+// it builds and tests against this header alone and the state's header can
+// change under it.
 #include "core/doc_editor/document_position.h"
 #include "core/doc_editor/editor.h"
 
@@ -15,6 +16,7 @@
 
 class EditorLayoutPort;
 class EditorScrollPort;
+class TimerSource;
 struct RichDocEditorParams;
 
 class EditorContext {
@@ -32,6 +34,9 @@ public:
     virtual void execute(const docedit::RequestBatch& batch) = 0;
     // A feature's edit went in: the next tick drafts and exports it.
     virtual void markEdited() = 0;
+    // The draft goes to the owner now; `reason` names the edit in the log
+    // and says whether it may pass an input method's composition.
+    virtual void emitDraft(const QString& reason) = 0;
     virtual void pushHistorySnapshot(const QString& tag, bool force = false) = 0;
     virtual void setSelection(const std::optional<docedit::DocumentSelection>& selection) = 0;
     // An overlay that takes the user's attention hides the selection toolbar.
@@ -42,6 +47,9 @@ public:
     virtual void addPostFrameCallback(std::function<void()> fn) = 0;
     // Asks the view for a frame without rebuilding (post-frame work waits for one).
     virtual void requestFrame() = 0;
+    // The editor's clock and timers (tests drive both).
+    virtual qint64 nowMs() const = 0;
+    virtual TimerSource& timers() const = 0;
     // None before the view has laid out.
     virtual EditorLayoutPort* layoutPort() const = 0;
     virtual EditorScrollPort* scrollPort() const = 0;

@@ -16,6 +16,7 @@
 #include "widgets/dialogs/due_date_picker_dialog.h"
 #include "widgets/math/formula_painter.h"
 #include "widgets/rich_doc_editor/breathing_caret_overlay.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
@@ -58,7 +59,7 @@ QCoro::Task<std::optional<QString>> replaceImageNode(QPointer<RichDocEditorState
     if (!image) co_return std::nullopt;
     auto replaced = std::make_shared<docedit::ImageNode>(image->id(), *url, image->altText(), image->metadata());
     state->editor()->execute(docedit::request<docedit::ReplaceNodeRequest>(nodeId, replaced));
-    state->emitDraftNowFromDoc(QStringLiteral("imageReplace"));
+    state->drafts().emitDraftNowFromDoc(QStringLiteral("imageReplace"));
     co_return url;
 }
 

@@ -7,6 +7,7 @@
 #include "core/doc_codec/block_reader.h"
 #include "core/doc_codec/codec_chars.h"
 #include "core/doc_editor/edit_requests.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -99,7 +100,7 @@ void RichDocEditorState::toggleCodeBlockNode() {
     });
     if (allCode) {
         for (int i = last; i >= first; --i) splitOneCodeBlockToParagraphs(document_->nodeAt(i), i);
-        emitDraftNowFromDoc(QStringLiteral("toggleCodeBlockOff"));
+        drafts_->emitDraftNowFromDoc(QStringLiteral("toggleCodeBlockOff"));
         return;
     }
     QStringList lines;
@@ -123,10 +124,10 @@ void RichDocEditorState::toggleCodeBlockNode() {
         if (docedit::nodeAs<docedit::TaskNode>(n)) dropTaskReminder(n->id());
     }
     editor_->execute(batch);
-    markMdDirty();
+    drafts_->markMdDirty();
     lastExportedMarkdown_.clear();
-    markdownExportDirty_ = true;
-    emitDraftNowFromDoc(QStringLiteral("toggleCodeBlockOn"));
+    drafts_->setMarkdownExportDirty(true);
+    drafts_->emitDraftNowFromDoc(QStringLiteral("toggleCodeBlockOn"));
 }
 
 void RichDocEditorState::splitOneCodeBlockToParagraphs(const docedit::NodePtr& node, int index) {
@@ -154,9 +155,9 @@ void RichDocEditorState::splitOneCodeBlockToParagraphs(const docedit::NodePtr& n
     batch << docedit::request<docedit::ChangeSelectionRequest>(
         docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(node->id(), head.length())));
     editor_->execute(batch);
-    markMdDirty();
+    drafts_->markMdDirty();
     lastExportedMarkdown_.clear();
-    markdownExportDirty_ = true;
+    drafts_->setMarkdownExportDirty(true);
 }
 
 void RichDocEditorState::toggleTaskNode() {
@@ -331,7 +332,7 @@ void RichDocEditorState::setHeadingLevel(int level, const docedit::NodePtr& node
     if (clamped == 0) {
         editor_->execute(replace(paragraphOf(node->id(), text, meta)));
         if (mounted_) Q_EMIT rebuildRequested();
-        emitDraftNowFromDoc(QStringLiteral("setHeadingLevel(%1)").arg(clamped));
+        drafts_->emitDraftNowFromDoc(QStringLiteral("setHeadingLevel(%1)").arg(clamped));
         return;
     }
     meta.insert(kHeadingLevel, clamped);
@@ -395,7 +396,7 @@ void RichDocEditorState::appendTodoSkeleton() {
     }
     ensureTrailingCaretParagraph();
     composer_->setSelection(docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(firstId, 0)));
-    emitDraftNowFromDoc(QStringLiteral("todoSkeleton"));
+    drafts_->emitDraftNowFromDoc(QStringLiteral("todoSkeleton"));
     if (mounted_) Q_EMIT rebuildRequested();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/blocks/virtual_nodes.h"
 #include "utils/bilingual.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include <QtCore/QPointer>
@@ -130,15 +131,15 @@ void BlockMoveContextImpl::pushHistorySnapshot(bool, const QString&) {
 }
 
 void BlockMoveContextImpl::markDirtyAndSerialize(const QString&) {
-    state_.draftDirty_ = true;
-    state_.markdownExportDirty_ = true;
-    state_.idleTickCount_ = 0;
-    state_.emitDraftNowFromDoc(QStringLiteral("blockMove"));
+    state_.drafts().setDraftDirty(true);
+    state_.drafts().setMarkdownExportDirty(true);
+    state_.drafts().resetIdleTicks();
+    state_.drafts().emitDraftNowFromDoc(QStringLiteral("blockMove"));
 }
 
 void BlockMoveContextImpl::invalidateCaches() {
-    state_.blockCache_.reset();
-    state_.lastDraftJson_.clear();
+    state_.drafts().blockCache().reset();
+    state_.drafts().forgetLastDraftJson();
 }
 
 void BlockMoveContextImpl::refreshUI() {

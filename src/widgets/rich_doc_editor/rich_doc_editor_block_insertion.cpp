@@ -11,6 +11,7 @@
 #include "core/doc_editor/edit_requests.h"
 #include "core/table/qv_table_node.h"
 #include "services/ink_stroke_store/ink_stroke_store.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
@@ -118,8 +119,8 @@ void RichDocEditorState::insertBlockAfterCaret(const docedit::NodePtr& block, co
                                            docedit::request<docedit::InsertNodeAtIndexRequest>(index + 2, trailing)});
     if (undoPhase_ != UndoPhase::Restoring) pushHistorySnapshot(tag);
     if (marksMarkdownStale) {
-        draftDirty_ = true;
-        markdownExportDirty_ = true;
+        drafts_->setDraftDirty(true);
+        drafts_->setMarkdownExportDirty(true);
     }
     if (mounted_) Q_EMIT rebuildRequested();
     const QString trailingId = trailing->id();
@@ -130,7 +131,7 @@ void RichDocEditorState::insertBlockAfterCaret(const docedit::NodePtr& block, co
                                     docedit::reason::kUserInteraction);
             ensureFocus();
         }
-        emitDraftNowFromDoc(tag);
+        drafts_->emitDraftNowFromDoc(tag);
     });
 }
 
@@ -225,7 +226,7 @@ void RichDocEditorState::insertImageNodeAtCaret(const QString& url) {
         composer_->setSelection(docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(captionId, 0)),
                                 docedit::reason::kUserInteraction);
         ensureFocus();
-        emitDraftNowFromDoc(QStringLiteral("insertImage"));
+        drafts_->emitDraftNowFromDoc(QStringLiteral("insertImage"));
     });
 }
 
@@ -292,7 +293,7 @@ void RichDocEditorState::insertHrBlock() {
     editor_->execute(docedit::request<docedit::InsertNodeAfterRequest>(selection->extent.nodeId, hr));
     ensureTrailingCaretParagraph();
     pushHistorySnapshot(QStringLiteral("insertHr"));
-    emitDraftNowFromDoc(QStringLiteral("insertHr"));
+    drafts_->emitDraftNowFromDoc(QStringLiteral("insertHr"));
     if (mounted_) Q_EMIT rebuildRequested();
 }
 
@@ -311,8 +312,8 @@ bool RichDocEditorState::replaceBlockMetadata(const QString& blockId, const std:
     const docedit::AttributedText text = newText ? docedit::AttributedText(*newText) : p->text();
     editor_->execute(docedit::request<docedit::ReplaceNodeRequest>(
         blockId, std::make_shared<docedit::ParagraphNode>(blockId, text, meta)));
-    draftDirty_ = true;
-    markdownExportDirty_ = true;
+    drafts_->setDraftDirty(true);
+    drafts_->setMarkdownExportDirty(true);
     if (mounted_) Q_EMIT rebuildRequested();
     return true;
 }
@@ -323,7 +324,7 @@ void RichDocEditorState::onCanvasDataChanged(const QString& blockId, const Json&
     });
     if (!done) return;
     addPostFrameCallback([this] {
-        if (mounted_) emitDraftNowFromDoc(QStringLiteral("canvasDataChanged"));
+        if (mounted_) drafts_->emitDraftNowFromDoc(QStringLiteral("canvasDataChanged"));
     });
 }
 
@@ -333,7 +334,7 @@ void RichDocEditorState::onInkCanvasAttrsChanged(const QString& blockId, const I
     });
     if (!done) return;
     addPostFrameCallback([this] {
-        if (mounted_) emitDraftNowFromDoc(QStringLiteral("inkCanvasAttrsChanged"));
+        if (mounted_) drafts_->emitDraftNowFromDoc(QStringLiteral("inkCanvasAttrsChanged"));
     });
 }
 
@@ -389,10 +390,10 @@ void RichDocEditorState::onDiagramDuplicate(const QString& blockId) {
                                                          p->metadata());
     editor_->execute(docedit::request<docedit::InsertNodeAfterRequest>(blockId, copy));
     if (undoPhase_ != UndoPhase::Restoring) pushHistorySnapshot(QStringLiteral("duplicateDiagramBlock"));
-    draftDirty_ = true;
-    markdownExportDirty_ = true;
+    drafts_->setDraftDirty(true);
+    drafts_->setMarkdownExportDirty(true);
     if (mounted_) Q_EMIT rebuildRequested();
-    emitDraftNowFromDoc(QStringLiteral("duplicateDiagramBlock"));
+    drafts_->emitDraftNowFromDoc(QStringLiteral("duplicateDiagramBlock"));
 }
 
 void RichDocEditorState::onInkCanvasDeleteBlock(const QString& blockId) {
@@ -406,8 +407,8 @@ void RichDocEditorState::onInkCanvasDeleteBlock(const QString& blockId) {
         document_->insertNodeAt(0, neighbour);
     }
     editor_->execute(docedit::request<docedit::DeleteNodeRequest>(blockId));
-    draftDirty_ = true;
-    markdownExportDirty_ = true;
+    drafts_->setDraftDirty(true);
+    drafts_->setMarkdownExportDirty(true);
     if (mounted_) Q_EMIT rebuildRequested();
     const QString neighbourId = neighbour->id();
     addPostFrameCallback([this, neighbourId] {
@@ -422,7 +423,7 @@ void RichDocEditorState::onInkCanvasDeleteBlock(const QString& blockId) {
             composer_->setSelection(docedit::DocumentSelection::collapsed(end), docedit::reason::kUserInteraction);
             ensureFocus();
         }
-        emitDraftNowFromDoc(QStringLiteral("deleteInkCanvas"));
+        drafts_->emitDraftNowFromDoc(QStringLiteral("deleteInkCanvas"));
     });
 }
 
@@ -469,5 +470,5 @@ QCoro::Task<> RichDocEditorState::handleSetTaskReminder(QString blockId,
     }
     if (!mounted_) co_return;
     Q_EMIT rebuildRequested();
-    emitDraftNowFromDoc(QStringLiteral("taskReminderChanged"));
+    drafts_->emitDraftNowFromDoc(QStringLiteral("taskReminderChanged"));
 }

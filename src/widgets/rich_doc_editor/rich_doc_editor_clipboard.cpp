@@ -13,6 +13,7 @@
 #include "platform/clipboard.h"
 #include "utils/bilingual.h"
 #include "utils/uri_component.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 
 #include <QtCore/QPointer>
 
@@ -347,7 +348,7 @@ void RichDocEditorState::deleteSelectionForContextMenuCut(const docedit::Documen
                                             reason::kUserInteraction)});
     }
     ensureTrailingCaretParagraph();
-    markMdDirty();
+    drafts_->markMdDirty();
     Q_EMIT rebuildRequested();
     docedit::Document* doc = document_.get();
     const QString startId = startNode->id();

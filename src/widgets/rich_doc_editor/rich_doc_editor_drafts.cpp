@@ -1,9 +1,11 @@
-// Draft emission and the draft poll of the rich editor's state.
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+// Draft emission and the draft poll of the rich editor.
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 
+#include "core/blocks/block_side_data.h"
 #include "core/doc_codec/draft_envelope.h"
 #include "core/doc_codec/node_serializer.h"
-#include "core/doc_editor/ime.h"
+#include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QRegularExpression>
@@ -49,13 +51,18 @@ bool isFlushDraftReasonUrgent(const QString& reason) {
     return reason == u"dispose_flush" || reason == u"force_cache_refresh";
 }
 
-std::optional<doc_codec::DraftPayload> RichDocEditorState::assembleIncrementalDraftJson(bool force) {
-    blocks::SideTablesScope tables(sideTables_);
-    if (isLoading_ || !document_) return std::nullopt;
-    return blockCache_.assemble(document_->nodes(), force, nowMs());
+EditorDrafts::EditorDrafts(EditorContext& context, EditorDraftHost& host) : context_(context), host_(host) {}
+
+EditorDrafts::~EditorDrafts() = default;
+
+std::optional<doc_codec::DraftPayload> EditorDrafts::assembleIncrementalDraftJson(bool force) {
+    blocks::SideTablesScope tables(host_.sideTables());
+    docedit::Document* document = context_.document();
+    if (host_.loadInProgress() || !document) return std::nullopt;
+    return blockCache_.assemble(document->nodes(), force, context_.nowMs());
 }
 
-std::optional<doc_codec::DraftPayload> RichDocEditorState::peekDraft(bool force) {
+std::optional<doc_codec::DraftPayload> EditorDrafts::peekDraft(bool force) {
     std::optional<doc_codec::DraftPayload> payload = assembleIncrementalDraftJson(force);
     // The cache now holds this draft as the last one; were it left so, the
     // tick would find nothing new and the owner would keep an older draft
@@ -66,7 +73,7 @@ std::optional<doc_codec::DraftPayload> RichDocEditorState::peekDraft(bool force)
     return payload;
 }
 
-std::optional<doc_codec::DraftPayload> RichDocEditorState::assembleDraftForOwner(bool force) {
+std::optional<doc_codec::DraftPayload> EditorDrafts::assembleDraftForOwner(bool force) {
     if (ownerBehind_) {
         blockCache_.forgetLastDraft();
         ownerBehind_ = false;
@@ -74,9 +81,9 @@ std::optional<doc_codec::DraftPayload> RichDocEditorState::assembleDraftForOwner
     return assembleIncrementalDraftJson(force);
 }
 
-void RichDocEditorState::emitDraftNowFromDoc(const QString& reason) {
-    if (!mounted_ || reloadInProgress_) return;
-    if (isMacOSImeComposingActive() && !isFlushDraftReasonUrgent(reason)) {
+void EditorDrafts::emitDraftNowFromDoc(const QString& reason) {
+    if (!context_.mounted() || host_.reloadInProgress()) return;
+    if (host_.imeComposing() && !isFlushDraftReasonUrgent(reason)) {
         // Emitting would rebuild text under the input method and break the
         // composition; the next tick after it ends emits instead.
         draftDirty_ = true;
@@ -84,44 +91,45 @@ void RichDocEditorState::emitDraftNowFromDoc(const QString& reason) {
         qDebug().noquote() << "[WYS] emitDraftNow(" + reason + ") DEFERRED — macOS IME composing";
         return;
     }
-    if (isMacOSImeComposingActive()) {
+    if (host_.imeComposing()) {
         qDebug().noquote() << "[WYS] emitDraftNow(" + reason + ") BYPASS guard — urgent reason";
     }
     draftDirty_ = false;
     markdownExportDirty_ = true;
     idleTickCount_ = 0;
-    if (!mounted_) return;
+    if (!context_.mounted()) return;
     if (auto payload = assembleDraftForOwner(true)) {
         lastDraftJson_ = payload->json();
-        if (params_.onDraftPayloadChanged) params_.onDraftPayloadChanged(*payload);
+        if (context_.params().onDraftPayloadChanged) context_.params().onDraftPayloadChanged(*payload);
     }
-    refreshFooterWordCount();
+    host_.draftEmitted();
 }
 
-QByteArray RichDocEditorState::wrapMarkdownAsBlocksV1SubDraftJson(const QString& markdown) const {
-    blocks::SideTablesScope tables(sideTables_);
+QByteArray EditorDrafts::wrapMarkdownAsBlocksV1SubDraftJson(const QString& markdown) const {
+    blocks::SideTablesScope tables(host_.sideTables());
     using namespace detail_rich_doc_editor_drafts;
-    if (isLoading_) return wrapMarkdownAsDraftJson(markdown);
+    if (host_.loadInProgress()) return wrapMarkdownAsDraftJson(markdown);
     QList<doc_codec::EncodedBlock> blocks;
-    for (const docedit::NodePtr& node : nodes()) {
+    const docedit::Document* document = context_.document();
+    for (const docedit::NodePtr& node : document ? document->nodes() : QList<docedit::NodePtr>()) {
         if (auto block = doc_codec::serializeNodeToBlock(node)) blocks.append({node->id(), doc_codec::encodeBlock(*block)});
     }
     blocks.append({QStringLiteral("_raw_md"), rawBlock("_raw_md", markdown)});
-    return doc_codec::assembleDraftJson(nowMs(), blocks);
+    return doc_codec::assembleDraftJson(context_.nowMs(), blocks);
 }
 
-QByteArray RichDocEditorState::wrapMarkdownAsDraftJson(const QString& markdown) const {
+QByteArray EditorDrafts::wrapMarkdownAsDraftJson(const QString& markdown) const {
     using namespace detail_rich_doc_editor_drafts;
-    return doc_codec::assembleDraftJson(nowMs(), {{QStringLiteral("b0"), rawBlock("b0", markdown)}});
+    return doc_codec::assembleDraftJson(context_.nowMs(), {{QStringLiteral("b0"), rawBlock("b0", markdown)}});
 }
 
-doc_codec::DraftPayload RichDocEditorState::draftPayloadFromJsonString(const QByteArray& json) {
+doc_codec::DraftPayload EditorDrafts::draftPayloadFromJsonString(const QByteArray& json) {
     auto payload = doc_codec::DraftPayload::fromJsonText(json);
     if (!payload) throw std::invalid_argument("draft text is not a JSON object");
     return *payload;
 }
 
-QByteArray RichDocEditorState::captureDraftJsonForSnapshot() {
+QByteArray EditorDrafts::captureDraftJsonForSnapshot() {
     using namespace detail_rich_doc_editor_drafts;
     // A draft that carries the note's Markdown (the form loads and outside
     // changes hand out) differs from the live form of the same document:
@@ -130,7 +138,7 @@ QByteArray RichDocEditorState::captureDraftJsonForSnapshot() {
     if (draftDirty_ || lastDraftJson_.isEmpty() || carriesRawMarkdown(lastDraftJson_)) {
         std::optional<doc_codec::DraftPayload> payload = peekDraft(false);
         if (!payload) payload = peekDraft(true);
-        lastDraftJson_ = payload ? payload->json() : wrapMarkdownAsBlocksV1SubDraftJson(lastExportedMarkdown_);
+        lastDraftJson_ = payload ? payload->json() : wrapMarkdownAsBlocksV1SubDraftJson(host_.lastExportedMarkdown());
     }
     // Equal documents give equal snapshot texts whenever they were taken.
     // Found in the bytes: the draft of a long note is megabytes.
@@ -147,76 +155,72 @@ QByteArray RichDocEditorState::captureDraftJsonForSnapshot() {
     return text;
 }
 
-void RichDocEditorState::teardownDoc() {
-    if (isMacOSImeComposingActive() && ime_) ime_->finishComposing();
-    undoStack_.clear();
-    redoStack_.clear();
-    justUndid_ = false;
-    undoPhase_ = UndoPhase::Idle;
-    undoCooldownTimer_.reset();
+void EditorDrafts::resetForNewDocument() {
     blockCache_.reset();
     lastDraftJson_.clear();
     markdownExportDirty_ = true;
     ticksSinceFullRebuild_ = 0;
-    // The caller installs the new document; the old one, with its composer,
-    // goes after the frame that follows (installDocument).
 }
 
-void RichDocEditorState::startPolling(Ms interval) {
+void EditorDrafts::startPolling(Ms interval) {
     stopPolling();
     currentPollInterval_ = interval;
     armPoll();
 }
 
-void RichDocEditorState::armPoll() {
-    pollTimer_ = timers_->startSingleShot(*currentPollInterval_, [this] {
+void EditorDrafts::armPoll() {
+    pollTimer_ = context_.timers().startSingleShot(*currentPollInterval_, [this] {
         armPoll();
         onTick();
     });
 }
 
-void RichDocEditorState::stopPolling() {
+void EditorDrafts::stopPolling() {
     pollTimer_.reset();
     currentPollInterval_.reset();
 }
 
-void RichDocEditorState::markMdDirty() {
+void EditorDrafts::markMdDirty() {
     draftDirty_ = true;
     idleTickCount_ = 0;
 }
 
-void RichDocEditorState::maybeAdjustPollingInterval() {
+void EditorDrafts::maybeAdjustPollingInterval() {
     using namespace detail_rich_doc_editor_drafts;
-    const int count = document_ ? document_->nodeCount() : 0;
+    const docedit::Document* document = context_.document();
+    const int count = document ? document->nodeCount() : 0;
     activePollInterval_ = count < 100 ? Ms(120) : count < 500 ? Ms(200) : Ms(350);
-    const Ms chosen = focused_ && idleTickCount_ < kIdleTicksBeforeSlowing ? activePollInterval_ : kIdlePollInterval;
+    const Ms chosen =
+        host_.focused() && idleTickCount_ < kIdleTicksBeforeSlowing ? activePollInterval_ : kIdlePollInterval;
     if (!currentPollInterval_ || *currentPollInterval_ != chosen) startPolling(chosen);
 }
 
-void RichDocEditorState::onTick() {
+void EditorDrafts::onTick() {
     using namespace detail_rich_doc_editor_drafts;
-    if (!mounted_) return;
-    if (isMacOSImeComposingActive()) return;
+    if (!context_.mounted()) return;
+    if (host_.imeComposing()) return;
     if (imeDeferredEmit_) {
         imeDeferredEmit_ = false;
         draftDirty_ = true;
     }
-    if (reloadInProgress_) return;
-    if (undoPhase_ != UndoPhase::Idle) {
-        qDebug() << "[WYS] tick SKIP [undoPhase=" << int(undoPhase_) << "]";
+    if (host_.reloadInProgress()) return;
+    if (host_.historyBusy()) {
+        qDebug() << "[WYS] tick SKIP [undo or redo]";
         return;
     }
-    const int generation = loadGeneration_;
-    const qint64 now = nowMs();
+    const int generation = host_.loadGeneration();
+    const qint64 now = context_.nowMs();
+    const std::optional<qint64> lastUserInputAt = host_.lastUserInputAt();
     ++tickCount_;
     ++ticksSinceFullRebuild_;
 
     const qint64 threshold =
-        focused_ && startsWithHeadingMark(caretParagraphText()) ? kHeadingTypingThresholdMs : kTypingThresholdMs;
-    if (lastUserInputAt_ && now - *lastUserInputAt_ < threshold) {
+        host_.focused() && startsWithHeadingMark(host_.caretParagraphText()) ? kHeadingTypingThresholdMs
+                                                                             : kTypingThresholdMs;
+    if (lastUserInputAt && now - *lastUserInputAt < threshold) {
         if (!draftDirty_ || (lastDraftEmitAt_ && now - *lastDraftEmitAt_ < kMaxDraftIntervalMs)) {
             if (tickCount_ % 10 == 1) {
-                qDebug() << "[WYS] tick#" << tickCount_ << "SKIP export: typing, dt=" << now - *lastUserInputAt_
+                qDebug() << "[WYS] tick#" << tickCount_ << "SKIP export: typing, dt=" << now - *lastUserInputAt
                          << "ms (threshold=" << threshold << "ms)";
             }
             maybeAdjustPollingInterval();
@@ -226,24 +230,20 @@ void RichDocEditorState::onTick() {
     }
 
     if (draftDirty_) {
-        const int cadence = (document_ ? document_->nodeCount() : 0) < 1000 ? 50 : 200;
+        const docedit::Document* document = context_.document();
+        const int cadence = (document ? document->nodeCount() : 0) < 1000 ? 50 : 200;
         const bool full = ticksSinceFullRebuild_ % cadence == 0;
         if (auto payload = assembleDraftForOwner(full)) {
             lastDraftJson_ = payload->json();
-            if (justUndid_) {
-                // After an undo only what the user typed since counts as an edit.
-                if (lastUserInputAt_ && *lastUserInputAt_ > undoCooldownStartedAt_) maybeAutoSnapshotOnTyping();
-            } else if (undoPhase_ == UndoPhase::Idle && !controlKeyDown_ && !metaKeyDown_) {
-                maybeAutoSnapshotOnTyping();
-            }
+            host_.typingDrafted();
             idleTickCount_ = 0;
             lastDraftEmitAt_ = now;
-            if (loadGeneration_ == generation && params_.onDraftPayloadChanged) {
+            if (host_.loadGeneration() == generation && context_.params().onDraftPayloadChanged) {
                 qDebug() << "[WYS] tick#" << tickCount_ << "draft changed, notifying onDraftPayloadChanged";
-                params_.onDraftPayloadChanged(*payload);
+                context_.params().onDraftPayloadChanged(*payload);
             }
             // Typing reaches the status row's count here: most edits are drafted by the tick.
-            if (loadGeneration_ == generation) refreshFooterWordCount();
+            if (host_.loadGeneration() == generation) host_.draftEmitted();
             draftDirty_ = false;
             markdownExportDirty_ = true;
             maybeAdjustPollingInterval();

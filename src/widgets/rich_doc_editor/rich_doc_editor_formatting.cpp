@@ -7,6 +7,7 @@
 #include "core/doc_codec/codec_chars.h"
 #include "core/doc_editor/edit_requests.h"
 #include "utils/bilingual.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include <algorithm>
@@ -154,7 +155,7 @@ void RichDocEditorState::toggleInlineAttribution(const QString& name) {
             break;
         }
     }
-    markMdDirty();
+    drafts_->markMdDirty();
     pushHistorySnapshot(QStringLiteral("formatting"));
     docedit::RequestBatch batch;
     for (const auto& r : selected.ranges) {
@@ -200,7 +201,7 @@ void RichDocEditorState::toggleSuperSubscript(bool isSuper) {
         allOn = allOn && everyCharCarries(r, docedit::named(t));
         otherPresent = otherPresent || anyCharCarries(r, o);
     }
-    markMdDirty();
+    drafts_->markMdDirty();
     pushHistorySnapshot(QStringLiteral("formatting"));
     docedit::RequestBatch batch;
     for (const auto& r : selected.ranges) {
@@ -247,7 +248,7 @@ void RichDocEditorState::toggleColorAttribution(const docedit::AttributionPtr& v
             break;
         }
     }
-    markMdDirty();
+    drafts_->markMdDirty();
     pushHistorySnapshot(QStringLiteral("formatting"));
     docedit::RequestBatch batch;
     for (const auto& r : selected.ranges) {
@@ -283,7 +284,7 @@ void RichDocEditorState::removeAttributionOfType(const QString& kind) {
             }
         }
         if (!found) return;
-        markMdDirty();
+        drafts_->markMdDirty();
         pushHistorySnapshot(QStringLiteral("formatting"));
         docedit::AttributedText changed = text;
         changed.removeAttribution(found->attribution, found->start, found->end);
@@ -293,7 +294,7 @@ void RichDocEditorState::removeAttributionOfType(const QString& kind) {
     }
     const SelectedNodes selected = selectedNodes(*document_, *sel);
     if (!selected.hasNodes) return;
-    markMdDirty();
+    drafts_->markMdDirty();
     pushHistorySnapshot(QStringLiteral("formatting"));
     docedit::RequestBatch batch;
     for (const auto& r : selected.ranges) {
@@ -471,7 +472,7 @@ void RichDocEditorState::applyPainterOnPointerUp(const std::optional<docedit::Do
     if (sel->base.nodeId == sel->extent.nodeId) {
         const docedit::NodePtr target = document_->nodeById(sel->extent.nodeId);
         if (!isEditableTextNode(target)) return;  // stays armed for a text selection
-        markMdDirty();
+        drafts_->markMdDirty();
         pushHistorySnapshot(QStringLiteral("formatPainterApply"));
         if (block) applyBlockFormat(target, *block);
         const docedit::NodePtr now = document_->nodeById(target->id());
@@ -480,7 +481,7 @@ void RichDocEditorState::applyPainterOnPointerUp(const std::optional<docedit::Do
             applyInlineAttributions(now, r.start, r.end + 1, attrs);
         }
     } else {
-        markMdDirty();
+        drafts_->markMdDirty();
         pushHistorySnapshot(QStringLiteral("formatPainterApply"));
         docedit::RequestBatch batch;
         for (const auto& r : selected.ranges) {

@@ -1,6 +1,7 @@
 // The rich editor's own snapshot history: pushes and their throttles.
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QDebug>
@@ -37,7 +38,7 @@ void RichDocEditorState::pushHistorySnapshot(const QString& tag, bool force) {
     const qint64 now = nowMs();
     if (force || tag != kAutoSnapshot || !lastSnapshotAt_ || now - *lastSnapshotAt_ >= kAutoSnapshotSpacingMs) {
         DocSnapshot snap;
-        snap.json = captureDraftJsonForSnapshot();
+        snap.json = drafts_->captureDraftJsonForSnapshot();
         snap.hash = quint64(qHash(snap.json));
         if (composer_) snap.selection = composer_->selection();
         snap.scrollOffset = scrollPort_ && scrollPort_->hasPosition() ? scrollPort_->offset() : 0.0;
@@ -81,7 +82,8 @@ void RichDocEditorState::maybeAutoSnapshotOnTyping() {
 void RichDocEditorState::updateHistoryVN() {
     WysUndoState own;
     // With one snapshot, a draft emitted since (the poll's) must not hide an undo that Ctrl+Z performs.
-    own.canUndo = undoStack_.size() >= 2 || (undoStack_.size() == 1 && (draftDirty_ || changedSinceSnapshot_));
+    own.canUndo =
+        undoStack_.size() >= 2 || (undoStack_.size() == 1 && (drafts_->draftDirty() || changedSinceSnapshot_));
     own.canRedo = !redoStack_.isEmpty();
     historyVN_ = own;
     Q_EMIT historyChanged(own);

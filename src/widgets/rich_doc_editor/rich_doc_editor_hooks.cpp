@@ -7,6 +7,7 @@
 
 #include "core/blocks/virtual_nodes.h"
 #include "core/doc_editor/edit_requests.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
 
 #include <QtCore/QPointer>
@@ -91,8 +92,8 @@ void RichDocEditorState::cancelEmbeddedScrollPin() {
 void RichDocEditorState::deleteBlockFromEmbedded(const QString& blockId) {
     if (!editor_) return;
     editor_->execute(docedit::request<docedit::DeleteNodeRequest>(blockId));
-    draftDirty_ = true;
-    markdownExportDirty_ = true;
+    drafts_->setDraftDirty(true);
+    drafts_->setMarkdownExportDirty(true);
     if (!mounted_) return;
     ++documentRevision_;
     Q_EMIT rebuildRequested();
@@ -108,9 +109,9 @@ QCoro::Task<std::optional<QString>> RichDocEditorState::replaceEmbeddedImage(QSt
     if (!image) co_return reference;
     auto replacement = std::make_shared<docedit::ImageNode>(nodeId, *reference, image->altText(), image->metadata());
     editor_->execute(docedit::request<docedit::ReplaceNodeRequest>(nodeId, replacement));
-    draftDirty_ = true;
-    idleTickCount_ = 0;
-    emitDraftNowFromDoc(QStringLiteral("imageReplace"));
+    drafts_->setDraftDirty(true);
+    drafts_->resetIdleTicks();
+    drafts_->emitDraftNowFromDoc(QStringLiteral("imageReplace"));
     co_return reference;
 }
 

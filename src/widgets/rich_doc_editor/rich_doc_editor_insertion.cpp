@@ -3,6 +3,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include "core/doc_editor/edit_requests.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/text_replace.h"
 
 namespace detail_rich_doc_editor_insertion {
@@ -97,7 +98,7 @@ void RichDocEditorState::insertCharacterInNonParagraphTextNode(const docedit::No
     composer_->setSelection(
         docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(node->id(), c + int(text.size()))));
     if (mounted_) Q_EMIT rebuildRequested();
-    emitDraftNowFromDoc(QStringLiteral("insertCharTextNode"));
+    drafts_->emitDraftNowFromDoc(QStringLiteral("insertCharTextNode"));
     Q_EMIT focusRequested();
 }
 

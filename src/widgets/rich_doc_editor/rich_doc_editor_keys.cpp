@@ -3,6 +3,7 @@
 // Enter in tasks, headings, quotes and code, block moves, indents), then the
 // framework's defaults and its text-input stage.
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 
 #include "core/blocks/virtual_nodes.h"
@@ -244,7 +245,7 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
         if (e.key == Qt::Key_X) {
             if (suppressEditorCaret_) return false;
             // The next snapshot comes from the live document, not a cached draft.
-            lastDraftJson_.clear();
+            drafts_->forgetLastDraftJson();
             pushHistorySnapshot(QStringLiteral("cut"), true);
             return false;
         }
@@ -327,7 +328,7 @@ bool RichDocEditorState::smartListEnter() {
             const auto restore = qScopeGuard([this, was] { rewritingParagraph_ = was; });
             document_->insertNodeAt(at + 1,
                                     std::make_shared<docedit::ParagraphNode>(fresh, doc_codec::toDisplayWithStyling(newText)));
-            markMdDirty();
+            drafts_->markMdDirty();
         }
         composer_->setSelection(docedit::DocumentSelection::collapsed(
             docedit::DocumentPosition::text(fresh, int(I.size() + next.size()))));

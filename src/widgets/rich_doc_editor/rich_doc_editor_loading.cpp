@@ -18,6 +18,7 @@
 #include "l10n/s.h"
 #include "models/resource_urls.h"
 #include "platform/platform_undo.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
@@ -140,9 +141,9 @@ void RichDocEditorState::runFirstLoadFinishingSteps() {
     }
     postTask([this] { runInitialDraftDecision(); });
     const Json* draft = initialDraftParsed();
-    if (lastDraftJson_.isEmpty() && draft && doc_codec::isBlocksDraft(*draft)) {
-        lastDraftJson_ = params_.initialDraftJson->toUtf8();
-        draftDirty_ = false;
+    if (drafts_->lastDraftJson().isEmpty() && draft && doc_codec::isBlocksDraft(*draft)) {
+        drafts_->setLastDraftJson(params_.initialDraftJson->toUtf8());
+        drafts_->setDraftDirty(false);
     }
     if (!isLoading_) pushHistorySnapshot(QStringLiteral("init"));
     updateHistoryVN();
@@ -151,7 +152,7 @@ void RichDocEditorState::runFirstLoadFinishingSteps() {
 void RichDocEditorState::runInitialDraftDecision() {
     if (!mounted_ || isLoading_) return;
     lastExportedMarkdown_ = exportMarkdown();
-    draftDirty_ = false;
+    drafts_->setDraftDirty(false);
     const Json* draft = initialDraftParsed();
     const bool due = params_.forceInitialDraftEmit ||
                      (params_.initialDraftJson && (legacyLinksNormalizedOnLoad_ || !draft || !doc_codec::isBlocksDraft(*draft) ||
@@ -164,7 +165,8 @@ void RichDocEditorState::runInitialDraftDecision() {
 
 void RichDocEditorState::emitWrappedMarkdown(const QString& markdown) {
     if (!params_.onDraftPayloadChanged) return;
-    params_.onDraftPayloadChanged(draftPayloadFromJsonString(wrapMarkdownAsBlocksV1SubDraftJson(markdown)));
+    params_.onDraftPayloadChanged(
+        EditorDrafts::draftPayloadFromJsonString(drafts_->wrapMarkdownAsBlocksV1SubDraftJson(markdown)));
 }
 
 void RichDocEditorState::updateParams(RichDocEditorParams next) {
@@ -209,8 +211,8 @@ bool RichDocEditorState::acceptOutsideMarkdown() {
         if (fresh && *pendingExternalMdEcho_ == normalized) {
             // The pane hands back what the editor gave it.
             lastExportedMarkdown_ = incoming;
-            draftDirty_ = false;
-            idleTickCount_ = 0;
+            drafts_->setDraftDirty(false);
+            drafts_->resetIdleTicks();
             pendingExternalMdEcho_.reset();
             pendingExternalMdEchoAt_.reset();
             return false;
@@ -223,8 +225,8 @@ bool RichDocEditorState::acceptOutsideMarkdown() {
     if (normalized == doc_codec::normalizeMarkdownForLoopGuard(lastExportedMarkdown_)) return false;
     if (lastTableMutationAt_ && now - *lastTableMutationAt_ < kTableGuardMs) {
         lastExportedMarkdown_ = incoming;
-        draftDirty_ = false;
-        idleTickCount_ = 0;
+        drafts_->setDraftDirty(false);
+        drafts_->resetIdleTicks();
         return false;
     }
     if (lastUserInputAt_ && now - *lastUserInputAt_ < kTypingGuardMs) {
@@ -236,7 +238,7 @@ bool RichDocEditorState::acceptOutsideMarkdown() {
 
     reloadInProgress_ = true;
     const int generation = ++loadGeneration_;
-    stopPolling();
+    drafts_->stopPolling();
     teardownDoc();
     buildFromMarkdown(incoming, false, [this, generation, incoming] {
         if (!mounted_ || loadGeneration_ != generation) return;
@@ -248,6 +250,18 @@ bool RichDocEditorState::acceptOutsideMarkdown() {
         reloadInProgress_ = false;
     });
     return true;
+}
+
+void RichDocEditorState::teardownDoc() {
+    if (isMacOSImeComposingActive() && ime_) ime_->finishComposing();
+    undoStack_.clear();
+    redoStack_.clear();
+    justUndid_ = false;
+    undoPhase_ = UndoPhase::Idle;
+    undoCooldownTimer_.reset();
+    drafts_->resetForNewDocument();
+    // The caller installs the new document; the old one, with its composer,
+    // goes after the frame that follows (installDocument).
 }
 
 void RichDocEditorState::dispose() {
@@ -270,7 +284,7 @@ void RichDocEditorState::dispose() {
         blockDragController_->dispose();
         blockDragController_.reset();
     }
-    stopPolling();
+    drafts_->stopPolling();
     if (params_.controller) params_.controller->detach(this);
     for (const auto& c : std::as_const(documentConnections_)) QObject::disconnect(c);
     documentConnections_.clear();
@@ -385,7 +399,7 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
         addPostFrameCallback([this] {
             if (!mounted_ || isLoading_ || initialDraftEmitted_) return;
             lastExportedMarkdown_ = exportMarkdown();
-            draftDirty_ = false;
+            drafts_->setDraftDirty(false);
             initialDraftEmitted_ = true;
             qDebug() << "[F] RichDocEditor: deferred initial draft emit after async load";
             emitWrappedMarkdown(lastExportedMarkdown_);
@@ -431,7 +445,7 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
     // The caret guard from the start: a click before the first frame must
     // not leave the caret in the header or footer, where typing is lost.
     installSelectionListeners();
-    startPolling(activePollInterval_);
+    drafts_->startPolling(drafts_->activePollInterval());
 
     // A later install before the frame has its own step: this one is done.
     addPostFrameCallback([this, skipInitSnapshot, restoring, installed = composer_.get()] {
@@ -440,8 +454,10 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
         lastExportedMarkdown_ = exportMarkdown();
         // A restored snapshot stays due for saving: the restore marked it so.
         if (!restoring) {
-            draftDirty_ = false;
-            if (lastDraftJson_.isEmpty()) lastDraftJson_ = wrapMarkdownAsBlocksV1SubDraftJson(lastExportedMarkdown_);
+            drafts_->setDraftDirty(false);
+            if (drafts_->lastDraftJson().isEmpty()) {
+                drafts_->setLastDraftJson(drafts_->wrapMarkdownAsBlocksV1SubDraftJson(lastExportedMarkdown_));
+            }
         }
         if (!skipInitSnapshot) pushHistorySnapshot(QStringLiteral("init"));
         updateHistoryVN();
@@ -455,7 +471,7 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
         }
     });
     documentConnections_ << connect(document_.get(), &docedit::Document::changed, this, [this] {
-        markMdDirty();
+        drafts_->markMdDirty();
         if (undoPhase_ == UndoPhase::Restoring) return;
         changedSinceSnapshot_ = true;
         // The first change after a lone snapshot makes undo available at once.
@@ -477,7 +493,7 @@ void RichDocEditorState::initEditorWithBlocksNodesAsync(QList<docedit::NodePtr> 
     using namespace detail_rich_doc_editor_loading;
     const int generation = loadGeneration_;
     lastExportedMarkdown_ = markdown;
-    draftDirty_ = false;
+    drafts_->setDraftDirty(false);
     markPendingExternalMdEcho(markdown);
     isLoading_ = true;
     loadingMarkdown_ = markdown;
@@ -497,7 +513,7 @@ void RichDocEditorState::buildFromMarkdown(const QString& markdown, bool isSync,
     const int generation = loadGeneration_;
     if (!isSync && md.size() >= kSyncMarkdownLimit) {
         lastExportedMarkdown_ = md;
-        draftDirty_ = false;
+        drafts_->setDraftDirty(false);
         markPendingExternalMdEcho(md);
         isLoading_ = true;
         loadingMarkdown_ = md;
@@ -609,8 +625,8 @@ QCoro::Task<> RichDocEditorState::migrateLegacyResourcesOnOpen() {
         ++changed;
     }
     if (changed > 0) {
-        draftDirty_ = true;
+        drafts_->setDraftDirty(true);
         lastExportedMarkdown_.clear();
-        emitDraftNowFromDoc(QStringLiteral("migrateLegacyResources"));
+        drafts_->emitDraftNowFromDoc(QStringLiteral("migrateLegacyResources"));
     }
 }

@@ -4,6 +4,7 @@
 #include "core/blocks/virtual_nodes.h"
 #include "core/doc_codec/codec_chars.h"
 #include "core/doc_editor/edit_requests.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include <QtCore/QPointer>
@@ -126,7 +127,7 @@ DocumentSelection caretAt(const QString& id, int offset) {
 void finishFormulaEdit(RichDocEditorState& s, const QString& tag) {
     if (s.undoPhase() != UndoPhase::Restoring) s.pushHistorySnapshot(tag);
     if (s.mounted()) Q_EMIT s.rebuildRequested();
-    s.emitDraftNowFromDoc(tag);
+    s.drafts().emitDraftNowFromDoc(tag);
 }
 
 }  // namespace detail_rich_doc_editor_math
@@ -234,7 +235,7 @@ void RichDocEditorState::insertMathBlockNodeAtCaret(const QString& latex) {
         if (!mounted_) return;
         if (document_ && document_->nodeById(paragraphId)) setSelection(caretAt(paragraphId, 0));
         ensureFocus();
-        emitDraftNowFromDoc(QStringLiteral("insertMathBlock"));
+        drafts_->emitDraftNowFromDoc(QStringLiteral("insertMathBlock"));
     });
 }
 
@@ -250,7 +251,7 @@ void RichDocEditorState::insertBlockMathAtIndex(int index, const QString& latex)
         if (!mounted_) return;
         if (document_ && document_->nodeById(paragraphId)) setSelection(caretAt(paragraphId, 0));
         ensureFocus();
-        emitDraftNowFromDoc(QStringLiteral("convertToMathBlock"));
+        drafts_->emitDraftNowFromDoc(QStringLiteral("convertToMathBlock"));
     });
 }
 

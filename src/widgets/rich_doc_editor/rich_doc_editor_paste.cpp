@@ -11,6 +11,7 @@
 #include "core/table/qv_table_node.h"
 #include "platform/clipboard.h"
 #include "utils/uri_component.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QPointer>
@@ -427,7 +428,7 @@ void RichDocEditorState::insertParsedNodesAtCaret(const QList<docedit::NodePtr>&
                 insertCharacterInNonParagraphTextNode(
                     caretNode, DocumentSelection::collapsed(DocumentPosition::text(caretNode->id(), g)), pasted.text());
             }
-            markMdDirty();
+            drafts_->markMdDirty();
             if (mounted_) Q_EMIT rebuildRequested();
             return;
         }
@@ -446,7 +447,7 @@ void RichDocEditorState::insertParsedNodesAtCaret(const QList<docedit::NodePtr>&
         editor_->execute(request<InsertNodeAfterRequest>(last->id(), trailing));
         last = trailing;
     }
-    markMdDirty();
+    drafts_->markMdDirty();
     if (mounted_) Q_EMIT rebuildRequested();
     docedit::Document* doc = document_.get();
     const QString lastId = last->id();

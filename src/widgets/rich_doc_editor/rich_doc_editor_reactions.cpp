@@ -10,6 +10,7 @@
 #include "core/doc_codec/legacy_normalization.h"
 #include "core/doc_codec/meta_values.h"
 #include "core/doc_editor/edit_requests.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 
 namespace detail_rich_doc_editor_reactions {
 
@@ -151,7 +152,7 @@ void RichDocEditorState::onDocumentChange() {
                 SetParagraphTextOptions o;
                 o.recordHistory = true;
                 setParagraphText(*paragraph, trimmed, o);
-                emitDraftNowFromDoc(QStringLiteral("hr_shortcut"));
+                drafts_->emitDraftNowFromDoc(QStringLiteral("hr_shortcut"));
                 return;
             }
         }
@@ -185,7 +186,7 @@ void RichDocEditorState::onDocumentChange() {
                 editor_->execute(replaceAndPlaceCaret(
                     id, std::make_shared<docedit::ParagraphNode>(id, std::move(text), std::move(meta)), caretAt));
                 isApplyingMdShortcut_ = false;
-                emitDraftNowFromDoc(reason);
+                drafts_->emitDraftNowFromDoc(reason);
                 return;
             }
         }
@@ -288,7 +289,7 @@ void RichDocEditorState::setParagraphText(const docedit::ParagraphNode& paragrap
         explicit Rewriting(RichDocEditorState& st) : s(st) { s.rewritingParagraph_ = true; }
         ~Rewriting() {
             s.rewritingParagraph_ = false;
-            s.markMdDirty();
+            s.drafts().markMdDirty();
         }
     };
     auto putInPlace = [this, id, index](docedit::NodePtr node) {
@@ -332,7 +333,7 @@ void RichDocEditorState::setParagraphText(const docedit::ParagraphNode& paragrap
             putInPlace(std::make_shared<docedit::ParagraphNode>(id, docedit::AttributedText(formula), meta));
             if (mounted_) Q_EMIT rebuildRequested();
             caretToFollowing(true);
-            emitDraftNowFromDoc(QStringLiteral("pasteBlockMath"));
+            drafts_->emitDraftNowFromDoc(QStringLiteral("pasteBlockMath"));
             return;
         }
     }

@@ -9,6 +9,7 @@
 #include "core/doc_editor/edit_requests.h"
 #include "core/doc_editor/ime.h"
 #include "platform/platform_undo.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QDebug>
@@ -33,7 +34,7 @@ void RichDocEditorState::breakImeCompositionSoft() {
 
 DocSnapshot RichDocEditorState::currentSnapshot() {
     DocSnapshot s;
-    s.json = captureDraftJsonForSnapshot();
+    s.json = drafts_->captureDraftJsonForSnapshot();
     s.hash = quint64(qHash(s.json));
     s.selection = getCurrentSelection();
     s.scrollOffset = scrollPort_ && scrollPort_->hasPosition() ? scrollPort_->offset() : 0.0;
@@ -45,8 +46,8 @@ void RichDocEditorState::undoWys() {
     breakImeCompositionSoft();
     if (undoStack_.isEmpty()) return;
     // The capture must see the live document, not the last emitted draft.
-    draftDirty_ = true;
-    lastDraftJson_.clear();
+    drafts_->setDraftDirty(true);
+    drafts_->forgetLastDraftJson();
     stepHistory(undoStack_, redoStack_, kRedoCap, true);
 }
 
@@ -280,13 +281,13 @@ void RichDocEditorState::postRestoreCleanup(const DocSnapshot& snapshot, double 
                                             const QStringList* changedIds) {
     using namespace detail_rich_doc_editor_restore;
     if (changedIds) {
-        blockCache_.forgetBlocks(*changedIds);
+        drafts_->blockCache().forgetBlocks(*changedIds);
     } else {
-        blockCache_.reset();
+        drafts_->blockCache().reset();
     }
-    lastDraftJson_.clear();
-    draftDirty_ = true;
-    markdownExportDirty_ = true;
+    drafts_->forgetLastDraftJson();
+    drafts_->setDraftDirty(true);
+    drafts_->setMarkdownExportDirty(true);
     ensureTrailingCaretParagraph();
     try {
         clearSelection();
@@ -299,10 +300,10 @@ void RichDocEditorState::postRestoreCleanup(const DocSnapshot& snapshot, double 
         if (fullRebuild) {
             // The rebuild's own first frame recorded the restored document as
             // the last draft; it is still due for saving.
-            blockCache_.reset();
-            lastDraftJson_.clear();
-            draftDirty_ = true;
-            markdownExportDirty_ = true;
+            drafts_->blockCache().reset();
+            drafts_->forgetLastDraftJson();
+            drafts_->setDraftDirty(true);
+            drafts_->setMarkdownExportDirty(true);
         }
         std::optional<docedit::DocumentSelection> sel;
         if (auto clamped = clampSelectionToDoc(saved)) {

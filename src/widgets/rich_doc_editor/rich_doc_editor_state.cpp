@@ -7,6 +7,7 @@
 #include "core/doc_editor/ime.h"
 #include "l10n/s.h"
 #include "utils/text_stats.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
@@ -32,10 +33,8 @@ public:
     void execute(const docedit::RequestBatch& batch) override {
         if (s_.editor_) s_.editor_->execute(batch);
     }
-    void markEdited() override {
-        s_.draftDirty_ = true;
-        s_.markdownExportDirty_ = true;
-    }
+    void markEdited() override { s_.drafts_->markEdited(); }
+    void emitDraft(const QString& reason) override { s_.drafts_->emitDraftNowFromDoc(reason); }
     void pushHistorySnapshot(const QString& tag, bool force) override { s_.pushHistorySnapshot(tag, force); }
     void setSelection(const std::optional<docedit::DocumentSelection>& selection) override {
         s_.setSelection(selection);
@@ -46,8 +45,38 @@ public:
     }
     void addPostFrameCallback(std::function<void()> fn) override { s_.addPostFrameCallback(std::move(fn)); }
     void requestFrame() override { Q_EMIT s_.frameRequested(); }
+    qint64 nowMs() const override { return s_.nowMs(); }
+    TimerSource& timers() const override { return *s_.timers_; }
     EditorLayoutPort* layoutPort() const override { return s_.layoutPort_; }
     EditorScrollPort* scrollPort() const override { return s_.scrollPort_; }
+
+private:
+    RichDocEditorState& s_;
+};
+
+// What the drafts read of the load, the input and the history.
+class RichDocEditorDraftHost final : public EditorDraftHost {
+public:
+    explicit RichDocEditorDraftHost(RichDocEditorState& state) : s_(state) {}
+    bool loadInProgress() const override { return s_.isLoading_; }
+    bool reloadInProgress() const override { return s_.reloadInProgress_; }
+    int loadGeneration() const override { return s_.loadGeneration_; }
+    bool imeComposing() const override { return s_.isMacOSImeComposingActive(); }
+    bool focused() const override { return s_.focused_; }
+    std::optional<qint64> lastUserInputAt() const override { return s_.lastUserInputAt_; }
+    QString caretParagraphText() const override { return s_.caretParagraphText(); }
+    blocks::BlockSideTables& sideTables() const override { return s_.sideTables_; }
+    QString lastExportedMarkdown() const override { return s_.lastExportedMarkdown_; }
+    bool historyBusy() const override { return s_.undoPhase_ != UndoPhase::Idle; }
+    void typingDrafted() override {
+        if (s_.justUndid_) {
+            // After an undo only what the user typed since counts as an edit.
+            if (s_.lastUserInputAt_ && *s_.lastUserInputAt_ > s_.undoCooldownStartedAt_) s_.maybeAutoSnapshotOnTyping();
+        } else if (s_.undoPhase_ == UndoPhase::Idle && !s_.controlKeyDown_ && !s_.metaKeyDown_) {
+            s_.maybeAutoSnapshotOnTyping();
+        }
+    }
+    void draftEmitted() override { s_.refreshFooterWordCount(); }
 
 private:
     RichDocEditorState& s_;
@@ -61,13 +90,15 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     // Made before any document: the body's builders take it when first built.
     tableEditHost_ = std::make_shared<QVTableEditHostImpl>(*this);
     context_ = std::make_unique<RichDocEditorContext>(*this);
+    draftHost_ = std::make_unique<RichDocEditorDraftHost>(*this);
+    drafts_ = std::make_unique<EditorDrafts>(*context_, *draftHost_);
     find_ = std::make_unique<EditorFind>(*context_);
     latexPreview_ = std::make_unique<EditorLatexPreview>(*context_);
 }
 
 RichDocEditorState::~RichDocEditorState() {
     mounted_ = false;
-    pollTimer_.reset();
+    drafts_->stopPolling();
     undoCooldownTimer_.reset();
     selectionRectTimer_.reset();
     toastTimer_.reset();
@@ -138,7 +169,7 @@ void RichDocEditorState::refreshFooterWordCount() {
 void RichDocEditorState::setEditorFocused(bool focused) {
     if (focused_ == focused) return;
     focused_ = focused;
-    maybeAdjustPollingInterval();
+    drafts_->maybeAdjustPollingInterval();
 }
 
 void RichDocEditorState::noteUserInput() { lastUserInputAt_ = nowMs(); }

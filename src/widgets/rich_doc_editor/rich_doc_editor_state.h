@@ -10,7 +10,6 @@
 #include "core/editor/editor_scroll_port.h"
 #include "core/blocks/block_side_data.h"
 #include "core/doc_codec/block_reader.h"
-#include "core/doc_codec/incremental_draft.h"
 #include "core/doc_codec/markdown_reader.h"
 #include "core/doc_editor/editor.h"
 #include "core/doc_editor/keyboard.h"
@@ -55,6 +54,8 @@ namespace docedit {
 class ImeInputClient;
 }
 class NoteHeaderComponentBuilder;
+class EditorDraftHost;
+class EditorDrafts;
 class EditorFind;
 class EditorLatexPreview;
 
@@ -76,10 +77,6 @@ struct EditorToast {
     QString icon;
     QRectF globalBox;  // the editor's box when the toast appeared
 };
-
-// Only "dispose_flush" and "force_cache_refresh" emit while an input method
-// is composing: a flush before closing must not wait for the composition.
-bool isFlushDraftReasonUrgent(const QString& reason);
 
 // One entry of the editor's own history: the document as a draft text with
 // "updated_at" 0 (equal documents give equal texts), with the selection and
@@ -110,6 +107,9 @@ public:
     // ---- Features ----------------------------------------------------------
     // What features see of this editor (editor_context.h).
     EditorContext& context() { return *context_; }
+    // Drafts and their poll (rich_doc_editor_drafts.h).
+    EditorDrafts& drafts() { return *drafts_; }
+    const EditorDrafts& drafts() const { return *drafts_; }
     // Find and replace (rich_doc_editor_find.h).
     EditorFind& find() { return *find_; }
     // The LaTeX preview under the caret (rich_doc_editor_latex_preview.h).
@@ -179,19 +179,6 @@ public:
     QList<docedit::NodePtr> markdownToParagraphNodes(const QString& markdown);
     QString exportMarkdown() const;
 
-    // ---- Drafts ------------------------------------------------------------
-    std::optional<doc_codec::DraftPayload> assembleIncrementalDraftJson(bool force);
-    // The same draft for a reader other than the owner (undo snapshots, a
-    // jump): the next tick still hands the owner what it has not seen.
-    std::optional<doc_codec::DraftPayload> peekDraft(bool force);
-    // The owner's draft: includes what a peek since its last one assembled.
-    std::optional<doc_codec::DraftPayload> assembleDraftForOwner(bool force);
-    void emitDraftNowFromDoc(const QString& reason);
-    QByteArray wrapMarkdownAsBlocksV1SubDraftJson(const QString& markdown) const;
-    QByteArray wrapMarkdownAsDraftJson(const QString& markdown) const;
-    // Throws std::invalid_argument when the text is not a JSON object.
-    static doc_codec::DraftPayload draftPayloadFromJsonString(const QByteArray& json);
-    QByteArray captureDraftJsonForSnapshot();
     // Before another document is built: history and draft caches go.
     void teardownDoc();
 
@@ -199,15 +186,6 @@ public:
     QString computeLivePlainText() const;
     void refreshFooterWordCount();
     int footerWordCount() const { return footerWordCount_; }
-
-    // ---- Polling -----------------------------------------------------------
-    void startPolling(Ms interval);
-    void stopPolling();
-    void maybeAdjustPollingInterval();
-    void markMdDirty();
-    void onTick();
-    std::optional<Ms> currentPollInterval() const { return currentPollInterval_; }
-    Ms activePollInterval() const { return activePollInterval_; }
 
     // ---- History ------------------------------------------------------------
     bool canPushSnapshot(const QString& tag, bool force = false) const;
@@ -809,26 +787,15 @@ public:
     void postTask(std::function<void()> fn) { post(std::move(fn)); }
 
     // ---- Fields other parts of the editor read and set ----------------------
-    bool draftDirty_ = true;
-    // A peek assembled a draft the owner has not been handed.
-    bool ownerBehind_ = false;
     // The document changed after the last snapshot was taken: with one snapshot
     // in the history, undo then still has something to put back.
     bool changedSinceSnapshot_ = false;
-    bool imeDeferredEmit_ = false;
     bool isLoading_ = false;
     QString loadingMarkdown_;
     bool reloadInProgress_ = false;
-    bool markdownExportDirty_ = true;
     int loadGeneration_ = 0;
     QString lastExportedMarkdown_;
-    QByteArray lastDraftJson_;
-    doc_codec::DraftBlockCache blockCache_;
-    int tickCount_ = 0;
-    int idleTickCount_ = 0;
-    int ticksSinceFullRebuild_ = 0;
     std::optional<qint64> lastUserInputAt_;
-    std::optional<qint64> lastDraftEmitAt_;
     bool controlKeyDown_ = false;
     bool metaKeyDown_ = false;
 
@@ -1113,7 +1080,6 @@ private:
     // `changedIds`: only these nodes' cached blocks are stale (all when null).
     void postRestoreCleanup(const DocSnapshot& snapshot, double offset, bool fullRebuild,
                             const QStringList* changedIds = nullptr);
-    void armPoll();
     qint64 nowMs() const { return clock_->nowMs(); }
     QList<docedit::NodePtr> nodes() const;
     doc_codec::MarkdownReadContext readContext();
@@ -1124,8 +1090,11 @@ private:
     std::shared_ptr<const Clock> clock_;
     bool mounted_ = true;
     friend class RichDocEditorContext;
+    friend class RichDocEditorDraftHost;
     // Features hold the context: it is made first and goes last.
     std::unique_ptr<EditorContext> context_;
+    std::unique_ptr<EditorDraftHost> draftHost_;
+    std::unique_ptr<EditorDrafts> drafts_;
     std::unique_ptr<EditorFind> find_;
     std::unique_ptr<EditorLatexPreview> latexPreview_;
     // A touch magnifier is up: the selection toolbar keeps out of its way.
@@ -1145,11 +1114,8 @@ private:
     int seq_ = 0;
     QSet<QString> usedNodeIds_;
 
-    std::unique_ptr<TimerSource::Handle> pollTimer_;
     std::unique_ptr<TimerSource::Handle> undoCooldownTimer_;
     WysUndoState historyVN_;
-    Ms activePollInterval_{120};
-    std::optional<Ms> currentPollInterval_;
 
     bool focused_ = false;
     int footerWordCount_ = 0;

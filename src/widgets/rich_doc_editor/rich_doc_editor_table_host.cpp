@@ -6,6 +6,7 @@
 #include "core/doc_codec/codec_chars.h"
 #include "core/doc_editor/edit_requests.h"
 #include "core/table/table_edit_requests.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/table/qv_table_component_builder.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
@@ -33,14 +34,14 @@ bool takesCaret(const docedit::NodePtr& node) {
 void RichDocEditorState::applyTableMutation(const std::function<void()>& action, const QString& tag) {
     using namespace detail_rich_doc_editor_table_host;
     const bool cell = tag == kCellTag;
-    markMdDirty();
+    drafts_->markMdDirty();
     lastTableMutationAt_ = nowMs();
     // Cell typing counts as typing, so the poll holds the draft back meanwhile.
     if (cell) lastUserInputAt_ = nowMs();
     // Any other table edit may have changed the table the stamps were taken for.
     else QVTableComponentBuilder::clearCreatedAtCacheForHost(tableEditHost_.get());
     if (action) action();
-    if (!cell) emitDraftNowFromDoc(tag);
+    if (!cell) drafts_->emitDraftNowFromDoc(tag);
     const double offset = scrollPort_ && scrollPort_->hasPosition() ? scrollPort_->offset() : 0.0;
     addPostFrameCallback([this, cell, offset, tag] {
         if (!mounted_) return;
@@ -62,7 +63,7 @@ void RichDocEditorState::applyTableMutation(const std::function<void()>& action,
         // text, and the poll would then see nothing new to save: forget the
         // last draft so the next tick writes it. The blocks stay cached, so a
         // long note is not serialised anew on every cell edit.
-        if (cell && draftDirty_) blockCache_.forgetLastDraft();
+        if (cell && drafts_->draftDirty()) drafts_->blockCache().forgetLastDraft();
     });
 }
 
@@ -96,9 +97,10 @@ void QVTableEditHostImpl::applyTableMutation(const QString& tag, const docedit::
 }
 
 void QVTableEditHostImpl::markDocumentDirty() {
-    editor_.markMdDirty();
+    EditorDrafts& drafts = editor_.drafts();
+    drafts.markMdDirty();
     // A column resized with the editor unfocused must not wait for the idle poll.
-    if (editor_.currentPollInterval() != editor_.activePollInterval()) editor_.startPolling(editor_.activePollInterval());
+    if (drafts.currentPollInterval() != drafts.activePollInterval()) drafts.startPolling(drafts.activePollInterval());
 }
 
 QStringList QVTableEditHostImpl::latexFavoriteIds() const { return editor_.params().latexFavoriteIds; }

@@ -5,6 +5,7 @@
 
 #include "core/doc_codec/codec_chars.h"
 #include "core/doc_editor/edit_requests.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 
 #include <QtCore/QPointer>
 
@@ -105,8 +106,8 @@ void RichDocEditorState::updateWikiLinkTargets(const QString& oldTitle, const QS
         // Straight into the node list: a rename is no edit of the user's.
         document_->replaceNode(node->id(), replaced);
     }
-    draftDirty_ = true;
-    emitDraftNowFromDoc(QStringLiteral("updateWikiLinkTargets"));
+    drafts_->setDraftDirty(true);
+    drafts_->emitDraftNowFromDoc(QStringLiteral("updateWikiLinkTargets"));
 }
 
 std::optional<QString> RichDocEditorState::findBlockForScrollId(const QString& id) const {

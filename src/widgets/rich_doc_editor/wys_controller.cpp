@@ -5,6 +5,7 @@
 #include "core/blocks/virtual_nodes.h"
 #include "core/doc_codec/incremental_draft.h"
 #include "core/doc_editor/edit_requests.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
@@ -318,8 +319,8 @@ bool WysController::addWikiLinkToText(const QString& text, int occurrence, const
             if (!updated.tryAddAttribution(std::make_shared<docedit::WikiLinkAttribution>(target), at, end)) return false;
             s.editor()->execute(docedit::request<docedit::ReplaceNodeRequest>(
                 node->id(), RichDocEditorState::cloneTextNodeWithNewText(node, updated)));
-            s.draftDirty_ = true;
-            s.emitDraftNowFromDoc(QStringLiteral("addWikiLinkToText"));
+            s.drafts().setDraftDirty(true);
+            s.drafts().emitDraftNowFromDoc(QStringLiteral("addWikiLinkToText"));
             return true;
         }
     }
@@ -421,26 +422,26 @@ bool WysController::hasSelection() const {
 bool WysController::flushDraftNow(const QString& reason) {
     if (!mountedEditor() || state_->isLoading_) return false;
     state_->commitOpenBlockEdits();
-    if (!state_->draftDirty_) return false;
-    state_->emitDraftNowFromDoc(reason);
+    if (!state_->drafts().draftDirty()) return false;
+    state_->drafts().emitDraftNowFromDoc(reason);
     return true;
 }
 
 bool WysController::forceEmitDraft() {
     if (!mountedEditor() || state_->isLoading_) return false;
     state_->commitOpenBlockEdits();
-    state_->emitDraftNowFromDoc(QStringLiteral("force_cache_refresh"));
+    state_->drafts().emitDraftNowFromDoc(QStringLiteral("force_cache_refresh"));
     return true;
 }
 
 void WysController::markMetaDirty() {
-    if (mountedEditor()) state_->draftDirty_ = true;
+    if (mountedEditor()) state_->drafts().setDraftDirty(true);
 }
 
 std::optional<Json> WysController::getCurrentDraftJson() {
     if (!mountedEditor() || state_->isLoading_) return std::nullopt;
-    if (!state_->lastDraftJson_.isEmpty()) return json::parseObject(state_->lastDraftJson_);
-    if (auto payload = state_->peekDraft(true)) return payload->map();
+    if (!state_->drafts().lastDraftJson().isEmpty()) return json::parseObject(state_->drafts().lastDraftJson());
+    if (auto payload = state_->drafts().peekDraft(true)) return payload->map();
     return std::nullopt;
 }
 
@@ -453,13 +454,14 @@ QString WysController::exportMarkdownNow(bool allowCached) {
     if (!mountedEditor()) return {};
     RichDocEditorState& s = *state_;
     if (s.isLoading_) return s.loadingMarkdown_.isEmpty() ? s.lastExportedMarkdown_ : s.loadingMarkdown_;
-    if (allowCached && !s.draftDirty_ && !s.markdownExportDirty_ && !s.lastExportedMarkdown_.isEmpty()) {
+    EditorDrafts& drafts = s.drafts();
+    if (allowCached && !drafts.draftDirty() && !drafts.markdownExportDirty() && !s.lastExportedMarkdown_.isEmpty()) {
         s.markPendingExternalMdEcho(s.lastExportedMarkdown_);
         return s.lastExportedMarkdown_;
     }
     const QString md = s.exportMarkdown();
     s.lastExportedMarkdown_ = md;
-    s.markdownExportDirty_ = false;
+    drafts.setMarkdownExportDirty(false);
     // The pane hands this text back as the note's Markdown; the editor must
     // not take it for a change from outside.
     s.markPendingExternalMdEcho(md);

@@ -5,6 +5,7 @@
 #include <QtCore/QFile>
 
 #include "services/enc_store/enc_store_errors.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 
 namespace editor_pane_save_chain_test {
 
@@ -134,7 +135,7 @@ TEST_F(EditorPaneTest, SwitchingWhileTypingSavesTheKeysAndTheRenameIntoTheOldNot
     EXPECT_EQ(pane.editorGeneration(), generation + 1);
     // The old editor, alive until its deletion runs, emits late: nothing changes.
     ASSERT_TRUE(oldEditor);
-    oldEditor->emitDraftNowFromDoc(QStringLiteral("late"));
+    oldEditor->drafts().emitDraftNowFromDoc(QStringLiteral("late"));
     EXPECT_FALSE(store->hasPendingPrimaryJson(b->id()));
     ASSERT_TRUE(pumpUntil([&] { return stored(a->id()) == QStringList{QStringLiteral("alpha keys")}; }));
     EXPECT_EQ(renames, QStringList{QStringLiteral("Alpha -> Alpha renamed")});

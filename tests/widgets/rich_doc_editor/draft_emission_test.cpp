@@ -3,6 +3,7 @@
 
 #include "core/doc_codec/draft_envelope.h"
 #include "support/json_text.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 
 namespace draft_emission_test {
 
@@ -11,19 +12,19 @@ using namespace editor_state_fixture;
 TEST_F(EditorStateTest, AnEditReserialisesOneNodeAndAMoveAll) {
     auto& s = make();
     s.initEditorWithNodes(paragraphs(300));
-    ASSERT_TRUE(s.assembleIncrementalDraftJson(false));
-    EXPECT_EQ(s.blockCache_.serializedInLastAssembly(), 300);
+    ASSERT_TRUE(s.drafts().assembleIncrementalDraftJson(false));
+    EXPECT_EQ(s.drafts().blockCache().serializedInLastAssembly(), 300);
 
     typeAt(QStringLiteral("p120"), 0, QStringLiteral("x"));
-    const auto edited = s.assembleIncrementalDraftJson(false);
+    const auto edited = s.drafts().assembleIncrementalDraftJson(false);
     ASSERT_TRUE(edited);
-    EXPECT_EQ(s.blockCache_.serializedInLastAssembly(), 1);
+    EXPECT_EQ(s.drafts().blockCache().serializedInLastAssembly(), 1);
     EXPECT_EQ(edited->json(), doc_codec::writeDraftJson(s.document()->nodes(), edited->map()["updated_at"].get<qint64>()));
 
     s.editor()->execute(request<MoveNodeRequest>(QStringLiteral("p0"), 299));
-    ASSERT_TRUE(s.assembleIncrementalDraftJson(false));
-    EXPECT_EQ(s.blockCache_.serializedInLastAssembly(), 300);
-    EXPECT_EQ(s.blockCache_.lastRootIds().last(), "p0");
+    ASSERT_TRUE(s.drafts().assembleIncrementalDraftJson(false));
+    EXPECT_EQ(s.drafts().blockCache().serializedInLastAssembly(), 300);
+    EXPECT_EQ(s.drafts().blockCache().lastRootIds().last(), "p0");
 }
 
 TEST_F(EditorStateTest, AnInputMethodCompositionDefersAllButUrgentEmissions) {
@@ -33,55 +34,55 @@ TEST_F(EditorStateTest, AnInputMethodCompositionDefersAllButUrgentEmissions) {
     compose(QStringLiteral("a"), 0, 2);
     ASSERT_TRUE(s.isMacOSImeComposingActive());
 
-    s.emitDraftNowFromDoc(QStringLiteral("insertHr"));
+    s.drafts().emitDraftNowFromDoc(QStringLiteral("insertHr"));
     EXPECT_TRUE(drafts.isEmpty());
-    EXPECT_TRUE(s.draftDirty_);
-    EXPECT_TRUE(s.imeDeferredEmit_);
+    EXPECT_TRUE(s.drafts().draftDirty());
+    EXPECT_TRUE(s.drafts().imeDeferredEmit());
 
     // No tick works, or counts, while the composition lasts.
-    const int ticks = s.tickCount_;
+    const int ticks = s.drafts().tickCount();
     advance(2s);
-    EXPECT_EQ(s.tickCount_, ticks);
+    EXPECT_EQ(s.drafts().tickCount(), ticks);
     EXPECT_TRUE(drafts.isEmpty());
 
-    s.emitDraftNowFromDoc(QStringLiteral("dispose_flush"));
+    s.drafts().emitDraftNowFromDoc(QStringLiteral("dispose_flush"));
     ASSERT_EQ(drafts.size(), 1) << "an urgent flush goes through";
     EXPECT_TRUE(s.isMacOSImeComposingActive()) << "and leaves the composition alone";
 
     typeAt(QStringLiteral("a"), 2, QStringLiteral("!"));
     ASSERT_TRUE(s.isMacOSImeComposingActive());
-    s.emitDraftNowFromDoc(QStringLiteral("insertHr"));
+    s.drafts().emitDraftNowFromDoc(QStringLiteral("insertHr"));
     advance(1s);
     EXPECT_EQ(drafts.size(), 1);
     endComposition();
     advance(200ms);
     EXPECT_EQ(drafts.size(), 2) << "the deferred emission follows the composition's end";
-    EXPECT_FALSE(s.imeDeferredEmit_);
+    EXPECT_FALSE(s.drafts().imeDeferredEmit());
 }
 
 TEST_F(EditorStateTest, EmissionsStopDuringAReplacementAndALoad) {
     auto& s = make();
     s.initEditorWithNodes({para(QStringLiteral("a"), QStringLiteral("text"))});
     s.reloadInProgress_ = true;
-    s.emitDraftNowFromDoc(QStringLiteral("manual_flush"));
+    s.drafts().emitDraftNowFromDoc(QStringLiteral("manual_flush"));
     EXPECT_TRUE(drafts.isEmpty());
     s.reloadInProgress_ = false;
     s.isLoading_ = true;
-    s.emitDraftNowFromDoc(QStringLiteral("manual_flush"));
+    s.drafts().emitDraftNowFromDoc(QStringLiteral("manual_flush"));
     EXPECT_TRUE(drafts.isEmpty());
-    EXPECT_FALSE(s.draftDirty_) << "a load in progress clears the flag without a draft";
+    EXPECT_FALSE(s.drafts().draftDirty()) << "a load in progress clears the flag without a draft";
 }
 
 TEST_F(EditorStateTest, SnapshotTextsOfEqualDocumentsAreEqual) {
     auto& s = make();
     s.initEditorWithNodes(paragraphs(3));
-    const QByteArray first = s.captureDraftJsonForSnapshot();
+    const QByteArray first = s.drafts().captureDraftJsonForSnapshot();
     EXPECT_TRUE(first.contains("\"updated_at\":0,")) << first.constData();
     advance(5s);
-    s.draftDirty_ = true;
-    s.lastDraftJson_.clear();
-    EXPECT_EQ(s.captureDraftJsonForSnapshot(), first);
-    EXPECT_FALSE(s.lastDraftJson_.contains("\"updated_at\":0,")) << "the stored draft keeps its time";
+    s.drafts().setDraftDirty(true);
+    s.drafts().forgetLastDraftJson();
+    EXPECT_EQ(s.drafts().captureDraftJsonForSnapshot(), first);
+    EXPECT_FALSE(s.drafts().lastDraftJson().contains("\"updated_at\":0,")) << "the stored draft keeps its time";
 }
 
 TEST_F(EditorStateTest, MarkdownWrappedAsDrafts) {
@@ -92,21 +93,21 @@ TEST_F(EditorStateTest, MarkdownWrappedAsDrafts) {
     s.initEditorWithNodes({});
     ASSERT_EQ(s.document()->nodeCount(), 3);
     s.document()->deleteNode(s.document()->nodeAt(1)->id());
-    const Json empty = *json::parseObject(s.wrapMarkdownAsBlocksV1SubDraftJson(QStringLiteral("# T")));
+    const Json empty = *json::parseObject(s.drafts().wrapMarkdownAsBlocksV1SubDraftJson(QStringLiteral("# T")));
     EXPECT_EQ(empty["doc"]["root"], parseJson(R"(["_raw_md"])"));
     EXPECT_EQ(empty["doc"]["blocks"]["_raw_md"], parseJson(R"({"id":"_raw_md","type":"raw","content":{"raw_kind":"markdown","raw":"# T"}})"));
 
     s.initEditorWithNodes(paragraphs(2));
-    const Json both = *json::parseObject(s.wrapMarkdownAsBlocksV1SubDraftJson(QStringLiteral("x")));
+    const Json both = *json::parseObject(s.drafts().wrapMarkdownAsBlocksV1SubDraftJson(QStringLiteral("x")));
     EXPECT_EQ(both["doc"]["root"], parseJson(R"(["p0","p1","_raw_md"])"));
 
     s.isLoading_ = true;
-    const Json loading = *json::parseObject(s.wrapMarkdownAsBlocksV1SubDraftJson(QStringLiteral("x")));
+    const Json loading = *json::parseObject(s.drafts().wrapMarkdownAsBlocksV1SubDraftJson(QStringLiteral("x")));
     EXPECT_EQ(loading["doc"]["root"], parseJson(R"(["b0"])"));
     EXPECT_EQ(loading["format"], "qvnote.draft");
 
-    EXPECT_THROW(RichDocEditorState::draftPayloadFromJsonString("[]"), std::invalid_argument);
-    EXPECT_EQ(RichDocEditorState::draftPayloadFromJsonString(R"({"a":2})").map()["a"], 2);
+    EXPECT_THROW(EditorDrafts::draftPayloadFromJsonString("[]"), std::invalid_argument);
+    EXPECT_EQ(EditorDrafts::draftPayloadFromJsonString(R"({"a":2})").map()["a"], 2);
 }
 
 TEST_F(EditorStateTest, PollIntervalFollowsSizeFocusAndIdleness) {
@@ -119,32 +120,32 @@ TEST_F(EditorStateTest, PollIntervalFollowsSizeFocusAndIdleness) {
         s.initEditorWithNodes(paragraphs(c.nodes));
         s.setEditorFocused(false);
         s.setEditorFocused(true);
-        EXPECT_EQ(s.currentPollInterval(), c.interval) << c.nodes;
+        EXPECT_EQ(s.drafts().currentPollInterval(), c.interval) << c.nodes;
     }
     s.initEditorWithNodes(paragraphs(10));
     s.setEditorFocused(false);
     s.setEditorFocused(true);
-    ASSERT_EQ(s.currentPollInterval(), 120ms);
+    ASSERT_EQ(s.drafts().currentPollInterval(), 120ms);
     advance(120ms);  // the first tick emits the fresh document
     ASSERT_EQ(drafts.size(), 1);
     // Six quiet ticks slow the poll at the end of the sixth.
     advance(5 * 120ms);
-    EXPECT_EQ(s.currentPollInterval(), 120ms);
+    EXPECT_EQ(s.drafts().currentPollInterval(), 120ms);
     advance(120ms);
-    EXPECT_EQ(s.currentPollInterval(), 500ms);
+    EXPECT_EQ(s.drafts().currentPollInterval(), 500ms);
     // A change brings the base interval back at the next tick.
     typeAt(QStringLiteral("p1"), 0, QStringLiteral("x"));
-    EXPECT_EQ(s.currentPollInterval(), 500ms);
+    EXPECT_EQ(s.drafts().currentPollInterval(), 500ms);
     advance(500ms);
-    EXPECT_EQ(s.currentPollInterval(), 120ms);
+    EXPECT_EQ(s.drafts().currentPollInterval(), 120ms);
 
     // An adjustment that keeps the interval does not restart the timer.
     advance(50ms);
-    s.maybeAdjustPollingInterval();
+    s.drafts().maybeAdjustPollingInterval();
     EXPECT_EQ(timers->pendingDelays(), (QList<std::chrono::milliseconds>{70ms}));
 
     s.setEditorFocused(false);
-    EXPECT_EQ(s.currentPollInterval(), 500ms) << "an unfocused editor polls slowly";
+    EXPECT_EQ(s.drafts().currentPollInterval(), 500ms) << "an unfocused editor polls slowly";
 }
 
 TEST_F(EditorStateTest, TypingHoldsDraftsBackButNotForLong) {
@@ -190,12 +191,12 @@ TEST_F(EditorStateTest, FullAssemblyOnItsCadence) {
         typeAt(QStringLiteral("p3"), 0, QStringLiteral("z"));
         s.lastUserInputAt_.reset();
         advance(120ms);
-        serialised << s.blockCache_.serializedInLastAssembly();
+        serialised << s.drafts().blockCache().serializedInLastAssembly();
     }
     EXPECT_EQ(serialised.first(), 20) << "the first assembly fills the cache";
     EXPECT_EQ(serialised.at(25), 1);
     EXPECT_EQ(serialised.last(), 20) << "the 50th tick assembles in full";
-    EXPECT_EQ(s.ticksSinceFullRebuild_, 50);
+    EXPECT_EQ(s.drafts().ticksSinceFullRebuild(), 50);
 }
 
 TEST_F(EditorStateTest, NoTickWorksDuringTheUndoCooldown) {
@@ -217,12 +218,12 @@ TEST_F(EditorStateTest, NoTickWorksDuringTheUndoCooldown) {
 TEST_F(EditorStateTest, WordCountFollowsImmediateEmissions) {
     auto& s = make([](RichDocEditorParams& p) { p.noteTitle = QStringLiteral("My note"); });
     s.initEditorWithNodes({para(QStringLiteral("a"), QStringLiteral("one two")), para(QStringLiteral("b"), QStringLiteral("三四"))});
-    s.emitDraftNowFromDoc(QStringLiteral("manual_flush"));
+    s.drafts().emitDraftNowFromDoc(QStringLiteral("manual_flush"));
     EXPECT_EQ(wordCounts, (QList<int>{6}));
     EXPECT_EQ(s.computeLivePlainText(), QStringLiteral("My note\n\none two\n三四"));
     // Replacing a word by another leaves the count and calls nobody.
     s.editor()->execute(request<ReplaceNodeRequest>(QStringLiteral("a"), para(QStringLiteral("a"), QStringLiteral("one six"))));
-    s.emitDraftNowFromDoc(QStringLiteral("manual_flush"));
+    s.drafts().emitDraftNowFromDoc(QStringLiteral("manual_flush"));
     EXPECT_EQ(wordCounts, (QList<int>{6}));
 }
 

@@ -8,6 +8,7 @@
 #include "core/doc_codec/meta_values.h"
 #include "core/table/qv_table_node.h"
 #include "widgets/dialogs/due_date_picker_dialog.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 
 #include <QtCore/QUuid>
 #include <QtGui/QGuiApplication>
@@ -130,7 +131,7 @@ TEST_F(BlockInsertionTest, AnEmptyCanvasIsWrittenExactly) {
     ASSERT_TRUE(data);
     EXPECT_EQ(json::dump(*data),
               R"({"version":2,"nodes":[],"edges":[],"decorations":[],"viewport":{"x":0.0,"y":0.0,"zoom":1.0}})");
-    EXPECT_TRUE(state->markdownExportDirty_);
+    EXPECT_TRUE(state->drafts().markdownExportDirty());
 }
 
 TEST_F(BlockInsertionTest, ImagesReplaceAnEmptyParagraphOrFollowTheCaretBlock) {
@@ -319,11 +320,11 @@ TEST_F(BlockInsertionTest, DeletingTheOnlyInkCanvasLeavesAnEmptyParagraphWithThe
 
     // Canvas data written back lands in the block and marks the note stale.
     open({para(QStringLiteral("c"), doc_codec::kZwsp, {{QStringLiteral("qvBlockType"), QStringLiteral("canvas")}})});
-    state->markdownExportDirty_ = false;
+    state->drafts().setMarkdownExportDirty(false);
     state->onCanvasDataChanged(QStringLiteral("c"), Json{{"version", 2}, {"nodes", Json::array({1})}});
     EXPECT_EQ(json::dump(*doc_codec::metaObject(state->document()->nodeById(QStringLiteral("c"))->meta(QStringLiteral("canvasData")))),
               R"({"version":2,"nodes":[1]})");
-    EXPECT_TRUE(state->markdownExportDirty_);
+    EXPECT_TRUE(state->drafts().markdownExportDirty());
 }
 
 TEST_F(BlockInsertionTest, TaskRemindersScheduleMoveAndCancelTheirNotification) {

@@ -11,6 +11,7 @@
 #include "support/node_oracle.h"
 #include "support/qt_printers.h"
 #include "utils/coro.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -650,7 +651,7 @@ TEST_F(ClipboardTest, HtmlWithRichTagsPastesFormattedAndPlainHtmlIsLeftAlone) {
     const int plain = int(t.text().indexOf(QStringLiteral("and")));
     EXPECT_TRUE(t.hasAttributionIdAt(word, "bold") && !t.hasAttributionIdAt(plain, "bold"));
     // The marks never reach the draft.
-    state->emitDraftNowFromDoc(QStringLiteral("test"));
+    state->drafts().emitDraftNowFromDoc(QStringLiteral("test"));
     ASSERT_FALSE(drafts.isEmpty());
     const QString draft = QString::fromUtf8(drafts.last().json());
     EXPECT_TRUE(draft.contains(QStringLiteral("bold")));

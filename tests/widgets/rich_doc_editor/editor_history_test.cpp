@@ -7,6 +7,7 @@
 #include "core/doc_codec/draft_envelope.h"
 #include "platform/platform_undo.h"
 #include "support/json_text.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 
 namespace editor_history_test {
 
@@ -207,7 +208,7 @@ TEST_F(EditorHistoryTest, StructuralChangesRestoreInOneBatchAndUnreadableSnapsho
     // The rebuilt document is still due for saving (its own first frame
     // must not mark it clean).
     frame();
-    EXPECT_TRUE(s.draftDirty_);
+    EXPECT_TRUE(s.drafts().draftDirty());
     const int emitted = drafts.size();
     advance(1s);
     ASSERT_GT(drafts.size(), emitted);
@@ -261,12 +262,12 @@ TEST_F(EditorHistoryTest, UndoAndRedoPutBackWhatAWholeReadGivesTouchingOnlyTheCh
         SCOPED_TRACE(c.name);
         auto& s = open(doc());
         advance(1s);
-        const QByteArray before = s.captureDraftJsonForSnapshot();
+        const QByteArray before = s.drafts().captureDraftJsonForSnapshot();
         QHash<QString, NodePtr> kept;
         for (const NodePtr& n : s.document()->nodes()) kept.insert(n->id(), n);
         s.pushHistorySnapshot(QStringLiteral("paste"), true);
         c.edit(*s.editor());
-        const QByteArray after = s.captureDraftJsonForSnapshot();
+        const QByteArray after = s.drafts().captureDraftJsonForSnapshot();
         ASSERT_NE(before, after);
 
         const auto wholeRead = [](const QByteArray& text) {
@@ -362,7 +363,7 @@ TEST_F(EditorHistoryTest, UndoStaysAvailableAfterThePollEmitsTypingOfTheFirstTwo
     EXPECT_TRUE(menu.canUndo()) << "the first change enables Undo";
     advance(1s);  // the poll emits the draft: the document is clean again
     frame();
-    ASSERT_FALSE(s.draftDirty_);
+    ASSERT_FALSE(s.drafts().draftDirty());
     ASSERT_EQ(s.undoStack_.size(), 1);
     EXPECT_TRUE(s.canUndo());
     EXPECT_TRUE(menu.canUndo());

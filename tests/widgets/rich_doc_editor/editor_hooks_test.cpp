@@ -5,6 +5,7 @@
 #include "core/editor/block_move.h"
 #include "support/coro.h"
 #include "utils/bilingual.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 
 #include <QCoro/QCoroTask>
 
@@ -211,11 +212,11 @@ TEST_F(HooksTest, ViewportCounterCountsScrollsAndChanges) {
 
 TEST_F(HooksTest, DeletingABlockFromItsViewMarksTheDraftAndRebuilds) {
     auto& s = open({para("a", "x"), std::make_shared<ImageNode>("img", "att://old")});
-    s.draftDirty_ = false;
+    s.drafts().setDraftDirty(false);
     const int revision = s.documentRevision_;
     s.deleteBlockFromEmbedded("img");
     EXPECT_FALSE(s.document()->contains("img"));
-    EXPECT_TRUE(s.draftDirty_);
+    EXPECT_TRUE(s.drafts().draftDirty());
     EXPECT_EQ(s.documentRevision_, revision + 1);
 }
 

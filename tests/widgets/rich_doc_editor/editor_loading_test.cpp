@@ -4,6 +4,7 @@
 
 #include "core/doc_codec/draft_envelope.h"
 #include "support/coro.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -83,7 +84,7 @@ TEST_F(EditorLoadingTest, TwoNotesLoadedInTurnKeepTheirOwnReminders) {
     EXPECT_FALSE(a->sideTables().taskReminder(QStringLiteral("tb")));
     EXPECT_EQ(b->sideTables().taskReminder(QStringLiteral("tb")), (blocks::TaskReminderData{1767312000000, std::nullopt}));
     EXPECT_TRUE(a->exportMarkdown().contains(QStringLiteral(" remind:15 -->"))) << a->exportMarkdown().toStdString();
-    const auto saved = a->assembleIncrementalDraftJson(true);
+    const auto saved = a->drafts().assembleIncrementalDraftJson(true);
     ASSERT_TRUE(saved);
     EXPECT_TRUE(saved->json().contains("\"dueDateMs\":1767225600000")) << saved->json().toStdString();
     EXPECT_TRUE(blocks::qvTaskReminders().isEmpty()) << "the process-wide tables are not the notes'";

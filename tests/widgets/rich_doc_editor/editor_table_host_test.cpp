@@ -9,6 +9,7 @@
 #include "core/table/table_clipboard.h"
 #include "core/table/table_edit_requests.h"
 #include "utils/coro.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/table/qv_table_component_builder.h"
 
@@ -100,7 +101,7 @@ TEST_F(TableHostTest, EachEditIsOneSnapshotOfTheEditedDocumentWithItsOwnDraftAnd
                                          {QStringLiteral("e"), QStringLiteral("f")}})});
         const int undoBefore = int(state->undoStack().size());
         const int epochBefore = state->editorEpoch_;
-        state->draftDirty_ = false;
+        state->drafts().setDraftDirty(false);
         QVTableComponentBuilder::stampCreatedAt(&host(), QStringLiteral("t"), 5);
         c.edit(host());
         EXPECT_EQ(column(), c.column);
@@ -108,7 +109,7 @@ TEST_F(TableHostTest, EachEditIsOneSnapshotOfTheEditedDocumentWithItsOwnDraftAnd
         EXPECT_EQ(QVTableComponentBuilder::createdAt(&host(), QStringLiteral("t")).has_value(), !c.newEpoch);
         EXPECT_TRUE(state->lastTableMutationAt_.has_value());
         EXPECT_EQ(drafts.size(), c.draftAtOnce ? 1 : 0);
-        EXPECT_EQ(state->draftDirty_, !c.draftAtOnce);
+        EXPECT_EQ(state->drafts().draftDirty(), !c.draftAtOnce);
         // The snapshot waits for the frame, so it holds the edited document.
         EXPECT_EQ(int(state->undoStack().size()), undoBefore);
         frame();
@@ -154,19 +155,19 @@ TEST_F(TableHostTest, CellTypingHoldsTheDraftUntilTypingPauses) {
         request<table::QVUpdateTableMetadataRequest>(QStringLiteral("t"), QStringLiteral("colWidths"), Json::array({200})));
     host().markDocumentDirty();
     EXPECT_TRUE(drafts.isEmpty());
-    EXPECT_EQ(state->currentPollInterval(), state->activePollInterval());
-    advance(state->activePollInterval());
+    EXPECT_EQ(state->drafts().currentPollInterval(), state->drafts().activePollInterval());
+    advance(state->drafts().activePollInterval());
     EXPECT_EQ(drafts.size(), 1);
 }
 
 TEST_F(TableHostTest, EqualMovesChangeNothingAtAll) {
     open({grid(QStringLiteral("t"), {{QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("c"), QStringLiteral("d")}})});
     const int undoBefore = int(state->undoStack().size());
-    state->draftDirty_ = false;
+    state->drafts().setDraftDirty(false);
     host().moveRow(1, QStringLiteral("t"), 1);
     host().moveColumn(0, QStringLiteral("t"), 0);
     frame();
-    EXPECT_FALSE(state->draftDirty_);
+    EXPECT_FALSE(state->drafts().draftDirty());
     EXPECT_FALSE(state->lastTableMutationAt_.has_value());
     EXPECT_TRUE(drafts.isEmpty());
     EXPECT_EQ(int(state->undoStack().size()), undoBefore);

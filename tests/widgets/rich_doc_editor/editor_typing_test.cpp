@@ -5,6 +5,7 @@
 
 #include "core/doc_codec/codec_chars.h"
 #include "core/doc_codec/meta_values.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 
 namespace editor_typing_test {
 
@@ -437,7 +438,7 @@ TEST_F(TypingTest, EnterInCodeAndDiagramBlocks) {
     EXPECT_EQ(state->document()->nodeCount(), 2) << "the block is not split";
     EXPECT_EQ(caretNode(), "c");
     EXPECT_EQ(caretOffset(), 6);
-    EXPECT_TRUE(state->draftDirty_) << "the rewrite reaches the next draft";
+    EXPECT_TRUE(state->drafts().draftDirty()) << "the rewrite reaches the next draft";
 
     open({para("a", "a"), std::make_shared<ParagraphNode>("d", AttributedText("graph"), kind("diagram"))});
     caret("d", 2);
@@ -1093,7 +1094,7 @@ TEST_F(TypingTest, InputMethodCompositionHoldsTheDraftAndSmartPunctuationReaches
     s.imeClient()->applyInputMethodUpdate("", 0, 0, "ni", 2);
     EXPECT_TRUE(s.isMacOSImeComposingActive());
     drafts.clear();
-    s.emitDraftNowFromDoc("typing");
+    s.drafts().emitDraftNowFromDoc("typing");
     EXPECT_TRUE(drafts.isEmpty()) << "composing holds the draft back";
     s.imeClient()->applyInputMethodUpdate("\u4F60\u2026", 0, 0, "", 0);
     EXPECT_FALSE(s.isMacOSImeComposingActive());

@@ -7,6 +7,7 @@
 #include "support/qt_printers.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 
 #include <QtGui/QInputMethodEvent>
 #include <QtQuick/QQuickWindow>
@@ -117,7 +118,7 @@ TEST_F(RichDocEditorTypingViewTest, CompositionHoldsTheDraftUntilCommitted) {
     EXPECT_TRUE(item->state()->isMacOSImeComposingActive());
     EXPECT_EQ(firstParagraph()->text().text(), QStringLiteral("azhong"));
     drafts = 0;
-    item->state()->emitDraftNowFromDoc(QStringLiteral("typing"));
+    item->state()->drafts().emitDraftNowFromDoc(QStringLiteral("typing"));
     EXPECT_EQ(drafts, 0) << "no draft of a half-composed word";
 
     QInputMethodEvent commit;
@@ -126,7 +127,7 @@ TEST_F(RichDocEditorTypingViewTest, CompositionHoldsTheDraftUntilCommitted) {
     frames();
     EXPECT_FALSE(item->state()->isMacOSImeComposingActive());
     EXPECT_EQ(firstParagraph()->text().text(), QStringLiteral("a\u4E2D"));
-    item->state()->emitDraftNowFromDoc(QStringLiteral("typing"));
+    item->state()->drafts().emitDraftNowFromDoc(QStringLiteral("typing"));
     EXPECT_EQ(drafts, 1);
 }
 
