@@ -1,10 +1,12 @@
 // One sync round of a vault of 1,000 notes against a real WebDAV server
 // (Debian's Apache with mod_dav_fs on 127.0.0.1), one note changed since the
-// last round. Reported: bytes on the wire over the changed note's bytes, the
-// requests sent, and the round's time as "ratio" to the floor measured in
-// the same iterations: the raw requests such a round needs, sent bare (the
-// index read twice and written, the vault metadata read, the note put to its
-// temporary name and moved).
+// last round. Reported: bytes on the wire over the changed note's bytes (the
+// round's and the floor's), the requests sent, and the round's median time as
+// "ratio" to the floor's median, measured in the same iterations over the
+// same connections: the raw requests such a round needs, sent bare (the index
+// read twice and written, the vault metadata read, the note put to its
+// temporary name and moved). Which of the two runs first alternates, so
+// neither always meets the server just after the other.
 #include "bench_main.h"
 #include "core/http/platform_client.h"
 #include "core/sync/encrypted_index_codec.h"
@@ -23,13 +25,21 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 double seconds(SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 constexpr int kNotes = 1000;
 constexpr int kNoteBytes = 2000;
@@ -121,9 +131,10 @@ void BM_SyncRoundOneChangedOf1000OnApache(benchmark::State& state) {
     }
     static Rig rig;
     coro::waitFor(rig.raw->ensureAllDirs(QStringLiteral("floor")));
-    double ours = 0;
-    double floor = 0;
+    std::vector<double> ours;
+    std::vector<double> floor;
     qint64 wire = 0;
+    qint64 floorWire = 0;
     int requests = 0;
     int round = 0;
     for (auto _ : state) {
@@ -132,6 +143,16 @@ void BM_SyncRoundOneChangedOf1000OnApache(benchmark::State& state) {
         // Apache tags a file changed within the last second weakly; rounds
         // minutes apart never see that, so neither does this one.
         QThread::msleep(1100);
+        // The floor's index: what the round reads, of the same size.
+        const WebDavText index = coro::waitFor(rig.raw->readTextWithEtag(QStringLiteral("bench-vault/index.json")));
+        auto timeFloor = [&] {
+            const qint64 bytesBefore = rig.http->bytes;
+            const auto f0 = SteadyClock::now();
+            coro::waitFor(rig.floorRequests(index.text.value_or(QByteArray()), QByteArray(kNoteBytes, 'z')));
+            floor.push_back(seconds(SteadyClock::now() - f0));
+            floorWire += rig.http->bytes - bytesBefore;
+        };
+        if (round % 2) timeFloor();
         const qint64 bytesBefore = rig.http->bytes;
         const int requestsBefore = rig.http->requests;
         const auto t0 = SteadyClock::now();
@@ -139,23 +160,24 @@ void BM_SyncRoundOneChangedOf1000OnApache(benchmark::State& state) {
         const double took = seconds(SteadyClock::now() - t0);
         wire += rig.http->bytes - bytesBefore;
         requests += rig.http->requests - requestsBefore;
-
-        const WebDavText index = coro::waitFor(rig.raw->readTextWithEtag(QStringLiteral("bench-vault/index.json")));
-        const auto f0 = SteadyClock::now();
-        coro::waitFor(rig.floorRequests(index.text.value_or(QByteArray()), QByteArray(kNoteBytes, 'z')));
-        floor += seconds(SteadyClock::now() - f0);
-        ours += took;
+        ours.push_back(took);
         state.SetIterationTime(took);
+        if (round % 2 == 0) timeFloor();
     }
-    setFloorCounters(state, ours * 1000, floor * 1000);
     const double n = double(state.iterations());
+    const double oursMs = median(ours) * 1000;
+    const double floorMs = median(floor) * 1000;
+    state.counters["ms"] = oursMs;
+    state.counters["floor_ms"] = floorMs;
+    state.counters["ratio"] = oursMs / floorMs;
     state.counters["wire_over_note"] = double(wire) / n / kNoteBytes;
+    state.counters["floor_wire_over_note"] = double(floorWire) / n / kNoteBytes;
     state.counters["requests"] = requests / n;
     state.counters["notes"] = kNotes;
 }
 
 }  // namespace
 
-BENCHMARK(BM_SyncRoundOneChangedOf1000OnApache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_SyncRoundOneChangedOf1000OnApache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 
 int main(int argc, char** argv) { return runBenchmarks(argc, argv); }
