@@ -13,6 +13,13 @@ namespace json_read {
 
 [[noreturn]] void typeError(const char* key, const char* expected);
 
+// Appends a member whose key the caller knows to be new. Ordered JSON objects
+// look keys up linearly, which is quadratic over maps of many thousand entries.
+inline void appendNew(Json& obj, std::string key, Json value) {
+    auto& members = static_cast<Json::object_t::Container&>(obj.get_ref<Json::object_t&>());
+    members.emplace_back(std::move(key), std::move(value));
+}
+
 inline const Json* member(const Json& obj, const char* key) {
     if (!obj.is_object()) return nullptr;
     auto it = obj.find(key);

@@ -1,5 +1,7 @@
 #include "core/sync/sync_index.h"
 
+#include "utils/json_read.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
 
@@ -36,7 +38,8 @@ qint64 readInt(const Json& obj, const char* key) {
 
 Json document(const IdxMap& entries, const char* stampKey, const QString& stamp) {
     Json files = Json::object();
-    for (const auto& [path, idx] : entries) files[json::toStd(path)] = idx.toJson();
+    // The map's keys are unique: appended, not looked up one by one.
+    for (const auto& [path, idx] : entries) json_read::appendNew(files, json::toStd(path), idx.toJson());
     Json doc = Json::object();
     doc["version"] = 3;
     doc["capabilities"] = Json::array({"hash"});
