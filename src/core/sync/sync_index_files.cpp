@@ -1,6 +1,7 @@
 #include "core/sync/sync_index_files.h"
 
 #include "core/sync/sync_files.h"
+#include "foundation/io/atomic_file.h"
 #include "utils/bilingual.h"
 
 #include <QtCore/QDebug>
@@ -166,6 +167,59 @@ QCoro::Task<IdxMap> SyncIndexFiles::readBaseIndex() const {
 QCoro::Task<void> SyncIndexFiles::writeBaseIndex(IdxMap entries) const {
     const Json doc = sync_index::baseDocument(entries, ctx_->nowMs());
     co_await sync_files::writeFile(baseIndexFile(), json::dump(doc));
+}
+
+QCoro::Task<SyncIndexFiles::Staged> SyncIndexFiles::stageRecords(IdxMap entries, std::optional<QString> etag) const {
+    Staged out;
+    AtomicWriter writer;
+    try {
+        auto text = [entries = std::move(entries), now = ctx_->nowMs()] {
+            return json::dump(sync_index::baseDocument(entries, now));
+        };
+        const QByteArray bytes = co_await sync_files::run(std::move(text));
+        QFuture<QString> staging = writer.stage(baseIndexFile(), bytes);
+        out.base = co_await staging;
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[Sync] base index not staged:" << e.what();
+    }
+    if (etag && !etag->isEmpty()) {
+        try {
+            QFuture<QString> staging = writer.stage(etagFile(), etag->toUtf8());
+            out.etag = co_await staging;
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "[Sync] index.etag not staged:" << e.what();
+        }
+    }
+    co_return out;
+}
+
+void SyncIndexFiles::discard(const Staged& staged) {
+    if (!staged.base.isEmpty()) AtomicWriter::discard(staged.base);
+    if (!staged.etag.isEmpty()) AtomicWriter::discard(staged.etag);
+}
+
+QCoro::Task<void> SyncIndexFiles::commitBaseIndex(QString staged, IdxMap entries) const {
+    if (staged.isEmpty()) {
+        co_await writeBaseIndex(std::move(entries));
+        co_return;
+    }
+    AtomicWriter writer;
+    QFuture<void> landed = writer.commit(baseIndexFile(), staged);
+    co_await landed;
+}
+
+QCoro::Task<void> SyncIndexFiles::commitEtag(QString staged, std::optional<QString> etag) const {
+    if (staged.isEmpty()) {
+        co_await persistEtag(std::move(etag));
+        co_return;
+    }
+    try {
+        AtomicWriter writer;
+        QFuture<void> landed = writer.commit(etagFile(), staged);
+        co_await landed;
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[Sync] index.etag not written:" << e.what();
+    }
 }
 
 std::optional<LinkState> SyncIndexFiles::readLinkStateBlocking() const {

@@ -36,6 +36,22 @@ public:
     QCoro::Task<IdxMap> readBaseIndex() const;
     QCoro::Task<void> writeBaseIndex(IdxMap entries) const;
 
+    // The round's two records, the base index and the stored tag, in two
+    // halves: written and synced to temporaries beside their files while the
+    // remote index goes up, then put in place once it is up (or discarded).
+    // A half that could not be staged is empty; committing it writes it whole.
+    struct Staged {
+        QString base;
+        QString etag;
+    };
+    // Never fails.
+    QCoro::Task<Staged> stageRecords(IdxMap entries, std::optional<QString> etag) const;
+    static void discard(const Staged& staged);
+    // As writeBaseIndex.
+    QCoro::Task<void> commitBaseIndex(QString staged, IdxMap entries) const;
+    // As persistEtag: never fails.
+    QCoro::Task<void> commitEtag(QString staged, std::optional<QString> etag) const;
+
     // nullopt when the file is missing or unreadable.
     std::optional<LinkState> readLinkStateBlocking() const;
     QCoro::Task<void> writeLinkState(LinkState state) const;

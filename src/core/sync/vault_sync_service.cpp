@@ -259,13 +259,32 @@ QCoro::Task<void> pullOnly(std::shared_ptr<Engine> self, IdxMap scanned, IdxMap 
 // session. A stop between steps ends it quietly.
 QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
     SyncEngineContext& ctx = *self->ctx;
-    const IdxMap base = co_await self->indexFiles->readBaseIndex();
-    if (self->stale()) co_return Refusal::none;
-    const IdxMap scanned = co_await self->scans->scanLocalAsIndex(base);
-    if (self->stale()) co_return Refusal::none;
+    // The remote index comes down while the base is read and the folder
+    // scanned: neither depends on the other. A failure of the local half
+    // counts first, as it came first; the read is waited for either way.
+    QCoro::Task<RemoteIndexView> remote = self->indexFiles->readRemoteIndex();
+    IdxMap base;
+    IdxMap scanned;
+    bool stopped = false;
+    std::exception_ptr localFailure;
+    try {
+        base = co_await self->indexFiles->readBaseIndex();
+        stopped = self->stale();
+        if (!stopped) scanned = co_await self->scans->scanLocalAsIndex(base);
+    } catch (...) {
+        localFailure = std::current_exception();
+    }
+    std::exception_ptr remoteFailure;
+    RemoteIndexView view;
+    try {
+        view = co_await std::move(remote);
+    } catch (...) {
+        remoteFailure = std::current_exception();
+    }
+    if (localFailure) std::rethrow_exception(localFailure);
+    if (stopped || self->stale()) co_return Refusal::none;
+    if (remoteFailure) std::rethrow_exception(remoteFailure);
     const IdxMap local = self->scans->injectLocalDeletionsAsTombstones(base, scanned);
-    RemoteIndexView view = co_await self->indexFiles->readRemoteIndex();
-    if (self->stale()) co_return Refusal::none;
 
     if (self->bootstrapPending) {
         co_await pullOnly(self, scanned, local, view);
@@ -287,6 +306,9 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
     QCoro::Task<void> baseCopies = saveBaseCopies(self, result);
 
     IdxMap next = entriesOf(result);
+    // The base index and the tag go to disk while the index goes up, and
+    // replace the old ones only once it is up.
+    QCoro::Task<SyncIndexFiles::Staged> staging = self->indexFiles->stageRecords(next, view.etag);
     std::exception_ptr writeFailure;
     try {
         co_await self->indexFiles->writeRemoteIndex(next, view.etag);
@@ -294,7 +316,10 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
         writeFailure = std::current_exception();
     }
     co_await std::move(baseCopies);
+    SyncIndexFiles::Staged staged = co_await std::move(staging);
     if (writeFailure) {
+        SyncIndexFiles::discard(staged);
+        staged = {};
         if (!sync_errors::isPreconditionFailed(writeFailure)) std::rethrow_exception(writeFailure);
         // Another device wrote the index since we read it: merge once more
         // against what it wrote.
@@ -317,8 +342,8 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
     // and requests run side by side.
     std::vector<QCoro::Task<void>> last;
     last.push_back(syncVaultMeta(self, QStringLiteral("[VaultMeta] sync: ")));
-    last.push_back(self->indexFiles->persistEtag(view.etag));
-    last.push_back(self->indexFiles->writeBaseIndex(next));
+    last.push_back(self->indexFiles->commitEtag(staged.etag, view.etag));
+    last.push_back(self->indexFiles->commitBaseIndex(staged.base, next));
     co_await coro::whenAll(std::move(last));
     ctx.log(bilingual(QStringLiteral("Sync complete (hash-aware three-way merge / ETag)"),
                       QStringLiteral("同步完成（hash-aware 三向合并 / ETag）")));

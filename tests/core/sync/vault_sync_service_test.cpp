@@ -4,6 +4,7 @@
 #include "utils/bilingual.h"
 #include "sync_test_fixture.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFuture>
 #include <QtCore/QPromise>
@@ -88,6 +89,10 @@ protected:
         return make();
     }
     int calls(const QString& op) const { return static_cast<int>(client->calls().count(op)); }
+    // Temporaries a write left in the ".sync" folder.
+    QStringList leftovers() const {
+        return QDir(vault + QStringLiteral("/.sync")).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden);
+    }
     static QString messageOf(const std::exception_ptr& e) { return failureMessage(e); }
     // Runs the timer that is due next and waits until its round has ended.
     void fireNextTimer() {
@@ -312,6 +317,38 @@ TEST_F(ServiceTest, ALostIndexRaceIsMergedOnceMore) {
     EXPECT_EQ(read(QStringLiteral(".sync/index.base.json")), base);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains(QStringLiteral("412")));
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
+}
+
+// The base index and the stored tag are written ahead, beside their files,
+// while the index goes up; they replace the old ones only once it is up.
+TEST_F(ServiceTest, TheBaseIndexAndTagChangeOnlyOnceTheIndexIsUp) {
+    auto service = attached();
+    write(QStringLiteral("notes/a.json.enc"), "alpha");
+    runSync(service->syncNow());
+    const QByteArray base = read(QStringLiteral(".sync/index.base.json"));
+    const QByteArray etag = read(QStringLiteral(".sync/index.etag"));
+    const QString tagRead = MemorySyncClient::etagOf(*remote().index);
+    write(QStringLiteral("notes/b.json.enc"), "beta");
+
+    QList<QByteArray> seenAtWrite;
+    bool refuse = true;
+    client->setHook([&](const QString& op, const QString&) {
+        if (op != QLatin1String("writeIndex")) return;
+        seenAtWrite << read(QStringLiteral(".sync/index.base.json")) << read(QStringLiteral(".sync/index.etag"));
+        if (refuse) throw HttpException(QStringLiteral("PUT v1/index.json => 503"));
+    });
+    EXPECT_THROW(runSync(service->syncNow()), HttpException);
+    EXPECT_EQ(read(QStringLiteral(".sync/index.base.json")), base);
+    EXPECT_EQ(read(QStringLiteral(".sync/index.etag")), etag);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
+
+    refuse = false;
+    runSync(service->syncNow());
+    EXPECT_EQ(seenAtWrite, (QList<QByteArray>{base, etag, base, etag}));
+    EXPECT_TRUE(read(QStringLiteral(".sync/index.base.json")).contains("notes/b.json.enc"));
+    EXPECT_EQ(QString::fromUtf8(read(QStringLiteral(".sync/index.etag"))), tagRead);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(ServiceTest, FailingTimerRoundsBackOffUpToThirtyTwoTimes) {
