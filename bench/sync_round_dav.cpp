@@ -6,7 +6,9 @@
 // same connections: the raw requests such a round needs, sent bare (the index
 // read twice and written, the vault metadata read, the note put to its
 // temporary name and moved). Which of the two runs first alternates, so
-// neither always meets the server just after the other.
+// neither always meets the server just after the other. Also reported: the
+// median of each round over its own iteration's floor, and the CPU time our
+// process spends on each, which a loaded machine moves far less.
 #include "bench_main.h"
 #include "core/http/platform_client.h"
 #include "core/sync/encrypted_index_codec.h"
@@ -28,12 +30,21 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 double seconds(SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// CPU time of the whole process (every thread), in seconds: what our side
+// spends, which the machine's load moves far less than wall time.
+double processCpu() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -133,6 +144,8 @@ void BM_SyncRoundOneChangedOf1000OnApache(benchmark::State& state) {
     coro::waitFor(rig.raw->ensureAllDirs(QStringLiteral("floor")));
     std::vector<double> ours;
     std::vector<double> floor;
+    std::vector<double> oursCpu;
+    std::vector<double> floorCpu;
     qint64 wire = 0;
     qint64 floorWire = 0;
     int requests = 0;
@@ -147,17 +160,21 @@ void BM_SyncRoundOneChangedOf1000OnApache(benchmark::State& state) {
         const WebDavText index = coro::waitFor(rig.raw->readTextWithEtag(QStringLiteral("bench-vault/index.json")));
         auto timeFloor = [&] {
             const qint64 bytesBefore = rig.http->bytes;
+            const double c0 = processCpu();
             const auto f0 = SteadyClock::now();
             coro::waitFor(rig.floorRequests(index.text.value_or(QByteArray()), QByteArray(kNoteBytes, 'z')));
             floor.push_back(seconds(SteadyClock::now() - f0));
+            floorCpu.push_back(processCpu() - c0);
             floorWire += rig.http->bytes - bytesBefore;
         };
         if (round % 2) timeFloor();
         const qint64 bytesBefore = rig.http->bytes;
         const int requestsBefore = rig.http->requests;
+        const double c0 = processCpu();
         const auto t0 = SteadyClock::now();
         coro::waitFor(rig.service->syncNow());
         const double took = seconds(SteadyClock::now() - t0);
+        oursCpu.push_back(processCpu() - c0);
         wire += rig.http->bytes - bytesBefore;
         requests += rig.http->requests - requestsBefore;
         ours.push_back(took);
@@ -170,6 +187,12 @@ void BM_SyncRoundOneChangedOf1000OnApache(benchmark::State& state) {
     state.counters["ms"] = oursMs;
     state.counters["floor_ms"] = floorMs;
     state.counters["ratio"] = oursMs / floorMs;
+    std::vector<double> paired;
+    for (size_t i = 0; i < ours.size() && i < floor.size(); ++i) paired.push_back(ours[i] / floor[i]);
+    // Each round over the floor of its own iteration: load that both meet cancels.
+    state.counters["ratio_paired"] = median(paired);
+    state.counters["cpu_ms"] = median(oursCpu) * 1000;
+    state.counters["floor_cpu_ms"] = median(floorCpu) * 1000;
     state.counters["wire_over_note"] = double(wire) / n / kNoteBytes;
     state.counters["floor_wire_over_note"] = double(floorWire) / n / kNoteBytes;
     state.counters["requests"] = requests / n;
