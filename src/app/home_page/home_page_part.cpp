@@ -1,8 +1,9 @@
 #include "app/home_page/home_page_part.h"
 
-#include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_context.h"
 
-HomePagePart::HomePagePart(HomePageState& page, const QString& name) : QObject(&page), page_(page) {
+HomePagePart::HomePagePart(HomePageContext& context, const QString& name)
+    : QObject(context.partOwner()), context_(context) {
     setObjectName(name);
 }
 

@@ -3,7 +3,8 @@
 // layout, …) in files of its own. The page runs its start-up, lifecycle and
 // tear-down in one fixed order and calls every part at each step, in the
 // order of the parts list (home_page_parts.cpp); a part does what that step
-// means for its concern and ignores the rest.
+// means for its concern and ignores the rest. A part sees the page through
+// HomePageContext and the other parts through its own peers interface.
 #include "core/app_settings/app_settings.h"
 #include "core/window_manager/window_message_bus.h"
 
@@ -12,6 +13,7 @@
 
 #include <vector>
 
+class HomePageContext;
 class HomePageState;
 
 // The steps of initState, in their order.
@@ -69,10 +71,13 @@ class HomePagePart : public QObject {
     Q_OBJECT
 
 public:
-    explicit HomePagePart(HomePageState& page, const QString& name);
+    HomePagePart(HomePageContext& context, const QString& name);
+    // Parts that still take the whole page (home_page_state.cpp).
+    HomePagePart(HomePageState& page, const QString& name);
     ~HomePagePart() override;
 
-    HomePageState& page() const { return page_; }
+    HomePageContext& context() const { return context_; }
+    HomePageState& page() const { return *page_; }
 
     virtual void initStep(HomeInitStep step) {}
     virtual void firstFrameStep(HomeFrameStep step) {}
@@ -90,5 +95,6 @@ public:
     virtual void disposeStep(HomeDisposeStep step) {}
 
 private:
-    HomePageState& page_;
+    HomePageContext& context_;
+    HomePageState* page_ = nullptr;
 };

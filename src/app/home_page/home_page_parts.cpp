@@ -24,6 +24,84 @@
 
 #include <QtCore/QPointer>
 
+namespace {
+
+// Each peers interface answers from the parts the page has at the time of
+// the call, so a part missing in a test is a no-op.
+class WindowsPeers final : public HomePageWindowsPeers {
+public:
+    explicit WindowsPeers(HomePageState& page) : page_(page) {}
+
+    bool hasTabs() const override { return tabs() != nullptr; }
+    QList<std::shared_ptr<NoteEntry>> openTabs() const override {
+        HomePageTabs* t = tabs();
+        return t ? t->tabs() : QList<std::shared_ptr<NoteEntry>>{};
+    }
+    int tabIndexOfNoteId(const QString& noteId) const override {
+        HomePageTabs* t = tabs();
+        return t ? t->tabIndexOfNoteId(noteId) : -1;
+    }
+    EditorPaneState* mountedPaneOf(const QString& noteId) const override {
+        HomePageTabs* t = tabs();
+        return t ? t->findMountedEditorState(noteId) : nullptr;
+    }
+    EditorPaneState* singlePane() const override {
+        HomePageTabs* t = tabs();
+        return t ? t->singleEditorKey()->currentState() : nullptr;
+    }
+    QCoro::Task<void> openNoteInTab(std::shared_ptr<NoteEntry> entry) override {
+        if (HomePageTabs* t = tabs()) co_await t->openNoteInTab(std::move(entry));
+    }
+    QCoro::Task<void> loadAndOpenNoteTab(std::shared_ptr<NoteEntry> entry) override {
+        if (HomePageTabs* t = tabs()) co_await t->loadAndOpenNoteTab(std::move(entry));
+    }
+    QCoro::Task<void> closeTabQuietly(int index) override {
+        if (HomePageTabs* t = tabs()) co_await t->closeTab(index, true, true);
+    }
+    void removeTabsOfMovedNotes(const QSet<QString>& files) override {
+        if (HomePageTabs* t = tabs()) t->removeTabsOfMovedNotes(files);
+    }
+    QCoro::Task<bool> activateOrOpenPath(QString path) override {
+        HomePageTabs* t = tabs();
+        if (!t) co_return false;
+        co_return co_await t->activateOrOpenPath(std::move(path));
+    }
+    void reloadNote(int index) override {
+        if (HomePageTabs* t = tabs()) t->reloadNote(index);
+    }
+    void showTabsSnack(const QString& text) override {
+        if (HomePageTabs* t = tabs()) t->showSnack(text);
+    }
+    void giveTabsWindowAccess(TabWindowAccess access) override {
+        HomePageTabs* t = tabs();
+        if (!t) return;
+        HomePageTabs::Hooks hooks;
+        hooks.registry = access.registry;
+        hooks.subWindowIds = std::move(access.subWindowIds);
+        hooks.invokeWindow = std::move(access.invokeWindow);
+        hooks.openLink = std::move(access.openLink);
+        t->setHooks(std::move(hooks));
+    }
+    void openAttachmentLink(const QString& url) override {
+        if (auto* links = page_.part<HomePageLinks>()) links->openAttachmentLink(url);
+    }
+    void openWikiLink(const QString& target) override {
+        if (auto* links = page_.part<HomePageLinks>()) links->onWikiLinkTap(target);
+    }
+    void applyConsoleIndexFromWindow(const QString& noteId, int index) override {
+        if (auto* decks = page_.part<HomePageDecks>()) decks->applyConsoleIndexFromWindow(noteId, index);
+    }
+    void clearDeckConsole(const QString& noteId) override {
+        if (auto* decks = page_.part<HomePageDecks>()) decks->clearDeckConsole(noteId);
+    }
+
+private:
+    HomePageTabs* tabs() const { return page_.part<HomePageTabs>(); }
+    HomePageState& page_;
+};
+
+}  // namespace
+
 void HomePageState::createParts() {
     // Each part is added before the next is made: later parts find earlier ones.
     addPart(new HomePageLaunch(*this));
@@ -38,7 +116,7 @@ void HomePageState::createParts() {
     addPart(new HomePageKinds(*this));
     auto* tabs = new HomePageTabs(*this);
     addPart(tabs);
-    addPart(new HomePageWindows(*this));
+    addPart(new HomePageWindows(*this, std::make_unique<WindowsPeers>(*this)));
     addPart(new HomePageDecks(*this));
     addPart(new HomePageLinks(*this));
     addPart(new HomePageNotePasswords(*this));

@@ -13,6 +13,7 @@
 //   home_page_state_launch.cpp     showing the window, the launch unlock
 //   home_page_state_reminders.cpp  in-app reminders
 //   home_page_parts.cpp            the parts, in their order
+#include "app/home_page/home_page_context.h"
 #include "app/home_page/page_snack.h"
 #include "app/home_page/home_page_part.h"
 #include "app/home_page/launch_unlock/launch_unlock_request.h"
@@ -60,7 +61,7 @@ struct InAppReminderInfo {
 
 enum class SaveStatus { idle, saving, saved, error };
 
-class HomePageState : public QObject {
+class HomePageState : public QObject, public HomePageContext {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the application entry")
@@ -76,23 +77,14 @@ class HomePageState : public QObject {
     Q_PROPERTY(PageSnack* snack READ snack CONSTANT)
 
 public:
-    // What the page reaches outside itself; tests give doubles.
-    struct Services {
-        std::shared_ptr<TimerSource> timers = TimerSource::system();
-        std::shared_ptr<const Clock> clock = Clock::system();
-        // The page's own window (none in some tests).
-        WindowControl* window = nullptr;
-        // Background workers for file-system work (the global pool when null).
-        QThreadPool* workers = nullptr;
-        // Whether the example vault can be installed (DemoVaultInstaller).
-        std::function<QCoro::Task<bool>()> demoVaultAvailable;
-    };
+    using Services = HomePageServices;
 
     HomePageState(NotesApp& app, Services services, QObject* parent = nullptr);
     ~HomePageState() override;
 
-    NotesApp& app() const { return app_; }
-    const Services& services() const { return services_; }
+    NotesApp& app() const override { return app_; }
+    QObject* partOwner() override { return this; }
+    const Services& services() const override { return services_; }
 
     // ---- Lifetime ------------------------------------------------------------
     // Runs once: creates the page's objects and registers its listeners.
@@ -105,26 +97,27 @@ public:
     void didChangeAppLifecycleState(AppLifecycle state);
     // Runs once: stops everything in its fixed order.
     void dispose();
-    bool isMounted() const { return mounted_; }
+    bool isMounted() const override { return mounted_; }
 
     // ---- Fields every part shares --------------------------------------------
-    const AppSettings& pageSettings() const { return pageSettings_; }
-    void setPageSettings(const AppSettings& settings) { pageSettings_ = settings; }
+    const AppSettings& pageSettings() const override { return pageSettings_; }
+    void setPageSettings(const AppSettings& settings) override { pageSettings_ = settings; }
     bool isDirty() const { return dirty_; }
     void setDirty(bool dirty);
     SaveStatus saveStatus() const { return saveStatus_; }
     void setSaveStatus(SaveStatus status) { saveStatus_ = status; }
-    std::optional<QString> vaultFolder() const { return vaultFolder_; }
+    std::optional<QString> vaultFolder() const override { return vaultFolder_; }
     QString vaultFolderText() const { return vaultFolder_.value_or(QString()); }
     void setVaultFolder(std::optional<QString> folder);
-    std::shared_ptr<NoteEntry> currentNote() const { return currentNote_; }
-    void setCurrentNote(std::shared_ptr<NoteEntry> note) { currentNote_ = std::move(note); }
-    const QList<std::shared_ptr<NoteEntry>>& listedNotes() const { return listedNotes_; }
+    std::shared_ptr<NoteEntry> currentNote() const override { return currentNote_; }
+    void setCurrentNote(std::shared_ptr<NoteEntry> note) override { currentNote_ = std::move(note); }
+    const QList<std::shared_ptr<NoteEntry>>& listedNotes() const override { return listedNotes_; }
     int listedNoteCount() const { return int(listedNotes_.size()); }
-    void setListedNotes(QList<std::shared_ptr<NoteEntry>> notes) {
+    void setListedNotes(QList<std::shared_ptr<NoteEntry>> notes) override {
         listedNotes_ = std::move(notes);
         Q_EMIT listedNotesChanged();
     }
+    void requestRebuild() override { Q_EMIT rebuildRequested(); }
     const QList<InAppReminderInfo>& inAppReminders() const { return inAppReminders_; }
     int inAppReminderCount() const { return int(inAppReminders_.size()); }
     bool demoVaultAvailable() const { return demoVaultAvailable_; }
@@ -224,7 +217,7 @@ public:
     // The page's one snack bar; nothing is shown before the page is mounted
     // or after it is disposed.
     PageSnack* snack() const { return snack_; }
-    void showSnack(const QString& text, std::optional<std::chrono::milliseconds> duration = std::nullopt);
+    void showSnack(const QString& text, std::optional<std::chrono::milliseconds> duration = std::nullopt) override;
     void showSnack(SnackMessage message, std::optional<std::chrono::milliseconds> duration = std::nullopt);
     // After a batch of organizer changes: how many were applied, and an
     // action that takes them all back while the undo window is open.

@@ -1,9 +1,7 @@
 #include "app/home_page/home_page_windows.h"
-#include "app/home_page/home_page_links.h"
-#include "app/home_page/home_page_decks.h"
 
-#include "app/home_page/home_page_state.h"
-#include "app/home_page/home_page_tabs.h"
+#include "app/home_page/home_page_context.h"
+#include "app/notes_app.h"
 #include "app/window_control.h"
 #include "app/window_geometry.h"
 #include "core/window_manager/sub_window_args.h"
@@ -16,6 +14,7 @@
 #include "utils/bilingual.h"
 #include "utils/errors.h"
 #include "utils/platform_utils.h"
+#include "widgets/editor_pane/editor_pane_state.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
@@ -23,10 +22,11 @@
 
 #include <vector>
 
-HomePageWindows::HomePageWindows(HomePageState& page) : HomePageWindows(page, Hooks()) {}
+HomePageWindows::HomePageWindows(HomePageContext& page, std::unique_ptr<HomePageWindowsPeers> peers)
+    : HomePageWindows(page, std::move(peers), Hooks()) {}
 
-HomePageWindows::HomePageWindows(HomePageState& page, Hooks hooks)
-    : HomePagePart(page, QStringLiteral("windows")), hooks_(std::move(hooks)) {
+HomePageWindows::HomePageWindows(HomePageContext& page, std::unique_ptr<HomePageWindowsPeers> peers, Hooks hooks)
+    : HomePagePart(page, QStringLiteral("windows")), peers_(std::move(peers)), hooks_(std::move(hooks)) {
     if (!hooks_.registry) hooks_.registry = &WindowRegistry::instance();
     host_ = hooks_.host;
 }
@@ -37,8 +37,6 @@ void HomePageWindows::setHooks(Hooks hooks) {
     hooks_ = std::move(hooks);
     if (!hooks_.registry) hooks_.registry = &WindowRegistry::instance();
 }
-
-HomePageTabs* HomePageWindows::tabs() const { return page().part<HomePageTabs>(); }
 
 int HomePageWindows::createWindow(const Json& arguments, std::optional<QRect> frame, const QString& title) {
     std::optional<WindowPlacement> placement;
@@ -65,7 +63,7 @@ QCoro::Task<Json> HomePageWindows::invokeWindow(int windowId, QString method, Js
 }
 
 std::optional<QPoint> HomePageWindows::mainCorner() const {
-    WindowControl* window = page().services().window;
+    WindowControl* window = context().services().window;
     if (!window) return std::nullopt;
     const std::optional<QRect> frame = window->frame();
     if (!frame) return std::nullopt;
@@ -86,7 +84,7 @@ QCoro::Task<std::shared_ptr<NoteEntry>> HomePageWindows::replacementFor(std::sha
     for (const auto& [noteId, window] : co_await hooks_.registry->read()) {
         if (window != 0 && live.contains(window)) elsewhere.insert(noteId);
     }
-    const QList<std::shared_ptr<NoteEntry>>& listed = page().listedNotes();
+    const QList<std::shared_ptr<NoteEntry>>& listed = context().listedNotes();
     std::shared_ptr<NoteEntry> none;
     if (listed.isEmpty()) co_return none;
     for (const auto& n : listed) {
@@ -105,15 +103,16 @@ QString failedToCreate(const QString& error) {
 }  // namespace
 
 QCoro::Task<void> HomePageWindows::popoutTab(int index) {
-    HomePageTabs* t = tabs();
-    if (!t || index < 0 || index >= t->tabs().size()) co_return;
+    HomePageWindowsPeers* t = peers_.get();
+    const QList<std::shared_ptr<NoteEntry>> open = t->openTabs();
+    if (index < 0 || index >= open.size()) co_return;
     QPointer<HomePageWindows> self = this;
-    const std::shared_ptr<NoteEntry> note = t->tabs()[index];
+    const std::shared_ptr<NoteEntry> note = open[index];
     bool created = false;
     try {
         // The new window reads the note from the vault: what was typed here
         // is written first.
-        if (EditorPaneState* pane = t->findMountedEditorState(note->id())) {
+        if (EditorPaneState* pane = t->mountedPaneOf(note->id())) {
             auto flushing = pane->flushSaveChainAsync();
             co_await std::move(flushing);
             if (!self) co_return;
@@ -123,14 +122,14 @@ QCoro::Task<void> HomePageWindows::popoutTab(int index) {
         const int windowId = createEditorWindow(note);
         created = true;
         // The tab may have moved while the writes ran.
-        const int now = t->tabs().indexOf(note);
+        const int now = t->openTabs().indexOf(note);
         if (now >= 0) {
-            co_await t->closeTab(now, true, true);
+            co_await t->closeTabQuietly(now);
             if (!self) co_return;
         }
         co_await hooks_.registry->registerNote(note->id(), windowId);
         if (!self) co_return;
-        if (t->tabs().isEmpty()) {
+        if (t->openTabs().isEmpty()) {
             const std::shared_ptr<NoteEntry> next = co_await replacementFor(note);
             if (!self) co_return;
             if (next) co_await t->openNoteInTab(next);
@@ -139,12 +138,12 @@ QCoro::Task<void> HomePageWindows::popoutTab(int index) {
         if (!self) co_return;
         const QString error = failureMessage(std::current_exception());
         qWarning().noquote() << "[HomePage] pop-out failed" << (created ? "after the window started:" : ":") << error;
-        t->showSnack(failedToCreate(error));
+        t->showTabsSnack(failedToCreate(error));
     }
 }
 
 void HomePageWindows::requestOpenNoteInNewWindow(const QString& file) {
-    for (const auto& n : page().listedNotes()) {
+    for (const auto& n : context().listedNotes()) {
         if (n->file() == file) {
             openNoteInNewWindow(n);
             return;
@@ -153,8 +152,8 @@ void HomePageWindows::requestOpenNoteInNewWindow(const QString& file) {
 }
 
 QCoro::Task<void> HomePageWindows::openNoteInNewWindow(std::shared_ptr<NoteEntry> entry) {
-    HomePageTabs* t = tabs();
-    if (!entry || !t) co_return;
+    HomePageWindowsPeers* t = peers_.get();
+    if (!entry || !t->hasTabs()) co_return;
     QPointer<HomePageWindows> self = this;
     const QString id = entry->id();
     try {
@@ -169,7 +168,7 @@ QCoro::Task<void> HomePageWindows::openNoteInNewWindow(std::shared_ptr<NoteEntry
             }
             if (!self) co_return;
             if (focused) {
-                if (page().isMounted()) {
+                if (context().isMounted()) {
                     SignalService::instance().post(SignalType::info,
                                                    bilingual(QStringLiteral("Note is already open in another window"),
                                                              QStringLiteral("笔记已在另一个窗口中打开")));
@@ -186,10 +185,10 @@ QCoro::Task<void> HomePageWindows::openNoteInNewWindow(std::shared_ptr<NoteEntry
         }
         // Without tabs the one pane may show the note: it is written first
         // and the pane lets it go, so the note is shown in one place only.
-        const std::shared_ptr<NoteEntry> current = page().currentNote();
+        const std::shared_ptr<NoteEntry> current = context().currentNote();
         const bool inPane = current && current->file() == entry->file();
         if (inPane) {
-            if (EditorPaneState* pane = t->singleEditorKey()->currentState()) {
+            if (EditorPaneState* pane = t->singlePane()) {
                 auto flushing = pane->flushSaveChainAsync();
                 co_await std::move(flushing);
                 if (!self) co_return;
@@ -208,17 +207,17 @@ QCoro::Task<void> HomePageWindows::openNoteInNewWindow(std::shared_ptr<NoteEntry
         }
     } catch (...) {
         if (!self) co_return;
-        t->showSnack(failedToCreate(failureMessage(std::current_exception())));
+        t->showTabsSnack(failedToCreate(failureMessage(std::current_exception())));
     }
 }
 
 QCoro::Task<void> HomePageWindows::mergeAllWindows() {
-    HomePageTabs* t = tabs();
-    if (!t) co_return;
+    HomePageWindowsPeers* t = peers_.get();
+    if (!t->hasTabs()) co_return;
     QPointer<HomePageWindows> self = this;
     const QList<int> ids = subWindowIds();
     if (ids.isEmpty()) {
-        if (page().isMounted()) t->showSnack(bilingual(QStringLiteral("No other windows"), QStringLiteral("没有其他窗口")));
+        if (context().isMounted()) t->showTabsSnack(bilingual(QStringLiteral("No other windows"), QStringLiteral("没有其他窗口")));
         co_return;
     }
     try {
@@ -243,7 +242,7 @@ QCoro::Task<void> HomePageWindows::mergeAllWindows() {
         for (QCoro::Task<void>& c : closes) co_await std::move(c);
         if (!self) co_return;
         for (const QString& noteId : noteIds) {
-            const QList<std::shared_ptr<NoteEntry>>& listed = page().listedNotes();
+            const QList<std::shared_ptr<NoteEntry>>& listed = context().listedNotes();
             if (listed.isEmpty()) {
                 throw StateError(QStringLiteral("the library is empty"), QStringLiteral("笔记库为空"),
                                  QStringLiteral("no_notes"));
@@ -268,20 +267,20 @@ QCoro::Task<void> HomePageWindows::mergeAllWindows() {
             co_await t->loadAndOpenNoteTab(note);
             if (!self) co_return;
         }
-        t->showSnack(bilingual(QStringLiteral("Merged %1 notes"), QStringLiteral("已合并 %1 篇笔记")).arg(noteIds.size()));
+        t->showTabsSnack(bilingual(QStringLiteral("Merged %1 notes"), QStringLiteral("已合并 %1 篇笔记")).arg(noteIds.size()));
     } catch (...) {
         if (!self) co_return;
-        t->showSnack(bilingual(QStringLiteral("Failed to merge windows: "), QStringLiteral("合并窗口失败：")) +
+        t->showTabsSnack(bilingual(QStringLiteral("Failed to merge windows: "), QStringLiteral("合并窗口失败：")) +
                      failureMessage(std::current_exception()));
     }
 }
 
 QCoro::Task<void> HomePageWindows::restoreWindowLayout() {
-    WindowControl* window = page().services().window;
+    WindowControl* window = context().services().window;
     if (!window) co_return;
     try {
         const window_geometry::RestoredLayout layout =
-            window_geometry::restoredLayout(page().pageSettings(), window->screenSize());
+            window_geometry::restoredLayout(context().pageSettings(), window->screenSize());
         if (layout.frame) window->setFrame(*layout.frame);
         if (layout.maximize) window->maximize();
     } catch (...) {
@@ -291,9 +290,9 @@ QCoro::Task<void> HomePageWindows::restoreWindowLayout() {
 }
 
 void HomePageWindows::debounceWindowLayoutSave() {
-    if (!page().pageSettings().rememberWindowLayout) return;
+    if (!context().pageSettings().rememberWindowLayout) return;
     std::weak_ptr<bool> alive = alive_;
-    layoutTimer_ = page().services().timers->startSingleShot(std::chrono::seconds(1), [this, alive] {
+    layoutTimer_ = context().services().timers->startSingleShot(std::chrono::seconds(1), [this, alive] {
         if (alive.expired()) return;
         auto keep = std::move(layoutTimer_);
         saveWindowLayout();
@@ -301,21 +300,21 @@ void HomePageWindows::debounceWindowLayoutSave() {
 }
 
 void HomePageWindows::saveWindowLayout() {
-    WindowControl* window = page().services().window;
-    if (!window || !page().isMounted()) return;
+    WindowControl* window = context().services().window;
+    if (!window || !context().isMounted()) return;
     try {
         const std::optional<QRect> frame = window->frame();
         if (!frame) return;
-        const AppSettings next = window_geometry::withLayout(page().pageSettings(), *frame, window->isMaximized());
-        page().setPageSettings(next);
-        page().app().updateFullSettings(next);
+        const AppSettings next = window_geometry::withLayout(context().pageSettings(), *frame, window->isMaximized());
+        context().setPageSettings(next);
+        context().app().updateFullSettings(next);
     } catch (...) {
     }
 }
 
 void HomePageWindows::initStep(HomeInitStep step) {
     if (step == HomeInitStep::windowManager) {
-        if (WindowControl* window = page().services().window) {
+        if (WindowControl* window = context().services().window) {
             QPointer<HomePageWindows> self = this;
             window->setFrameListener([self] {
                 if (self) self->debounceWindowLayoutSave();
@@ -345,42 +344,38 @@ void HomePageWindows::installCalls() {
     // A sub-window's links open here as the main window's own do.
     if (!hooks.openAttachmentLink) {
         hooks.openAttachmentLink = [self](const QString& url) {
-            HomePageLinks* links = self ? self->page().part<HomePageLinks>() : nullptr;
-            if (links) links->openAttachmentLink(url);
+            if (self) self->peers_->openAttachmentLink(url);
         };
     }
     if (!hooks.openWikiLink) {
         hooks.openWikiLink = [self](const QString& target) {
-            HomePageLinks* links = self ? self->page().part<HomePageLinks>() : nullptr;
-            if (links) links->onWikiLinkTap(target);
+            if (self) self->peers_->openWikiLink(target);
         };
     }
     hooks.noteTitle = [self](const QString& id) -> std::optional<QString> {
         if (!self) return std::nullopt;
-        for (const auto& e : self->page().listedNotes()) {
+        for (const auto& e : self->context().listedNotes()) {
             if (e->id() == id) return e->title();
         }
         return std::nullopt;
     };
     hooks.navigateToNote = [self](const QString& id) {
-        if (!self || !self->tabs()) return;
-        for (const auto& e : self->page().listedNotes()) {
+        if (!self || !self->peers_->hasTabs()) return;
+        for (const auto& e : self->context().listedNotes()) {
             if (e->id() == id) {
-                self->tabs()->openNoteInTab(e);
+                self->peers_->openNoteInTab(e);
                 return;
             }
         }
     };
     hooks.focusMainWindow = [self] {
-        if (self && self->page().services().window) self->page().services().window->showAndFocus();
+        if (self && self->context().services().window) self->context().services().window->showAndFocus();
     };
     hooks.applyConsoleIndex = [self](const QString& noteId, int index) {
-        if (HomePageDecks* decks = self ? self->page().part<HomePageDecks>() : nullptr) {
-            decks->applyConsoleIndexFromWindow(noteId, index);
-        }
+        if (self) self->peers_->applyConsoleIndexFromWindow(noteId, index);
     };
     hooks.presentationClosed = [self](const QString& noteId) {
-        if (HomePageDecks* decks = self ? self->page().part<HomePageDecks>() : nullptr) decks->clearDeckConsole(noteId);
+        if (self) self->peers_->clearDeckConsole(noteId);
     };
     calls_ = std::make_unique<MainWindowCalls>(NoteService::instance(), FileService::instance(), std::move(hooks));
     calls_->install(host_->incoming());
@@ -394,15 +389,15 @@ void HomePageWindows::installCalls() {
         }
         return out;
     });
-    if (HomePageTabs* t = tabs()) {
-        HomePageTabs::Hooks th;
-        th.registry = hooks_.registry;
-        th.subWindowIds = [host]() -> QCoro::Task<QList<int>> { co_return host->subWindowIds(); };
-        th.invokeWindow = [host](int id, QString method, Json args) -> QCoro::Task<Json> {
+    if (peers_->hasTabs()) {
+        HomePageWindowsPeers::TabWindowAccess access;
+        access.registry = hooks_.registry;
+        access.subWindowIds = [host]() -> QCoro::Task<QList<int>> { co_return host->subWindowIds(); };
+        access.invokeWindow = [host](int id, QString method, Json args) -> QCoro::Task<Json> {
             co_return co_await host->invokeMethod(id, std::move(method), std::move(args));
         };
-        th.openLink = [](QString url) { safeLaunchUrl(url); };
-        t->setHooks(std::move(th));
+        access.openLink = [](QString url) { safeLaunchUrl(url); };
+        peers_->giveTabsWindowAccess(std::move(access));
     }
 }
 
@@ -421,7 +416,7 @@ void HomePageWindows::disposeStep(HomeDisposeStep step) {
             layoutTimer_.reset();
             saveWindowLayout();
         }
-        if (WindowControl* window = page().services().window) window->setFrameListener({});
+        if (WindowControl* window = context().services().window) window->setFrameListener({});
     }
     if (step == HomeDisposeStep::windowRegistry) {
         hooks_.registry->cleanupWindow(0);
@@ -442,8 +437,8 @@ void HomePageWindows::windowMessage(const WindowMessage& message) {
         SignalService::instance().post(SignalType::error, message.text("message").value_or(QStringLiteral("Save failed")));
     } else if (type == QLatin1String("note_updated")) {
         const std::optional<QString> id = message.text("note_id");
-        if (!id || !tabs()) return;
-        const int index = tabs()->tabIndexOfNoteId(*id);
+        if (!id || !peers_->hasTabs()) return;
+        const int index = peers_->tabIndexOfNoteId(*id);
         if (index >= 0) showReloadPrompt(index);
     } else if (type == QLatin1String("open_note")) {
         onOpenNote(message);
@@ -453,16 +448,16 @@ void HomePageWindows::windowMessage(const WindowMessage& message) {
 QCoro::Task<void> HomePageWindows::onOpenNote(WindowMessage message) {
     QPointer<HomePageWindows> self = this;
     const std::optional<QString> path = message.text("note_path");
-    if (!path || !tabs()) co_return;
-    co_await tabs()->activateOrOpenPath(*path);
+    if (!path || !peers_->hasTabs()) co_return;
+    co_await peers_->activateOrOpenPath(*path);
     if (!self) co_return;
     try {
-        if (page().services().window) page().services().window->showAndFocus();
+        if (context().services().window) context().services().window->showAndFocus();
     } catch (...) {
     }
     const int sender = message.fromWindowId;
     std::weak_ptr<bool> alive = alive_;
-    closeTimer_ = page().services().timers->startSingleShot(std::chrono::milliseconds(100), [this, alive, sender] {
+    closeTimer_ = context().services().timers->startSingleShot(std::chrono::milliseconds(100), [this, alive, sender] {
         if (alive.expired()) return;
         auto keep = std::move(closeTimer_);
         if (!host_) return;
@@ -476,17 +471,17 @@ QCoro::Task<void> HomePageWindows::onOpenNote(WindowMessage message) {
 }
 
 void HomePageWindows::showReloadPrompt(int tabIndex) {
-    HomePageTabs* t = tabs();
-    if (!t || tabIndex < 0 || tabIndex >= t->tabs().size()) return;
+    const QList<std::shared_ptr<NoteEntry>> open = peers_->openTabs();
+    if (tabIndex < 0 || tabIndex >= open.size()) return;
     reloadTab_ = tabIndex;
-    reloadPrompt_ = QStringLiteral("Note \"%1\" has been modified in another window").arg(t->tabs()[tabIndex]->title());
+    reloadPrompt_ = QStringLiteral("Note \"%1\" has been modified in another window").arg(open[tabIndex]->title());
     Q_EMIT reloadPromptChanged();
 }
 
 void HomePageWindows::reload() {
     const int index = reloadTab_;
     dismissReloadPrompt();
-    if (HomePageTabs* t = tabs()) t->reloadNote(index);
+    if (peers_->hasTabs()) peers_->reloadNote(index);
 }
 
 void HomePageWindows::dismissReloadPrompt() {

@@ -4,6 +4,7 @@
 // through MainWindowCalls, acts on their bus messages, keeps the window
 // registry clean at start and leaves it at the end.
 #include "app/home_page/home_page_part.h"
+#include "app/home_page/home_page_windows_peers.h"
 #include "core/window_manager/main_window_calls.h"
 #include "services/window_channel/local_window_channel.h"
 #include "utils/timer_source.h"
@@ -14,7 +15,7 @@
 
 #include <memory>
 
-class HomePageTabs;
+class HomePageContext;
 class NoteEntry;
 class WindowHost;
 class WindowRegistry;
@@ -41,8 +42,8 @@ public:
         std::function<QCoro::Task<Json>(int windowId, QString method, Json args)> invokeWindow;
     };
 
-    explicit HomePageWindows(HomePageState& page);
-    HomePageWindows(HomePageState& page, Hooks hooks);
+    HomePageWindows(HomePageContext& page, std::unique_ptr<HomePageWindowsPeers> peers);
+    HomePageWindows(HomePageContext& page, std::unique_ptr<HomePageWindowsPeers> peers, Hooks hooks);
     ~HomePageWindows() override;
 
     // The facility and the registry (tests); the listening end stays.
@@ -94,7 +95,6 @@ Q_SIGNALS:
     void reloadPromptChanged();
 
 private:
-    HomePageTabs* tabs() const;
     void installCalls();
     // The facility's calls, through the hooks when given.
     QList<int> subWindowIds() const;
@@ -107,6 +107,7 @@ private:
     void showReloadPrompt(int tabIndex);
     QCoro::Task<void> onOpenNote(WindowMessage message);
 
+    std::unique_ptr<HomePageWindowsPeers> peers_;
     Hooks hooks_;
     WindowHost* host_ = nullptr;
     std::unique_ptr<WindowHost> ownHost_;

@@ -1,0 +1,64 @@
+#pragma once
+// What a part of the home page sees of the page it belongs to: the fields
+// every part shares and the page's services. The page implements it; a part
+// holds a reference and never the page itself, so it builds against this
+// header alone and the page's header can change under it. What a part needs
+// of another part goes through that part's peers interface, which the page
+// gives it (home_page_parts.cpp).
+#include "core/app_settings/app_settings.h"
+#include "utils/clock.h"
+#include "utils/timer_source.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class NoteEntry;
+class NotesApp;
+class QObject;
+class QThreadPool;
+class WindowControl;
+
+// What the page reaches outside itself; tests give doubles.
+struct HomePageServices {
+    std::shared_ptr<TimerSource> timers = TimerSource::system();
+    std::shared_ptr<const Clock> clock = Clock::system();
+    // The page's own window (none in some tests).
+    WindowControl* window = nullptr;
+    // Background workers for file-system work (the global pool when null).
+    QThreadPool* workers = nullptr;
+    // Whether the example vault can be installed (DemoVaultInstaller).
+    std::function<QCoro::Task<bool>()> demoVaultAvailable;
+};
+
+class HomePageContext {
+public:
+    virtual ~HomePageContext() = default;
+
+    virtual NotesApp& app() const = 0;
+    // Owns the parts (their QObject parent).
+    virtual QObject* partOwner() = 0;
+    virtual const HomePageServices& services() const = 0;
+    // False before the start-up ran and after the tear-down: late callbacks
+    // do nothing then.
+    virtual bool isMounted() const = 0;
+
+    virtual const AppSettings& pageSettings() const = 0;
+    virtual void setPageSettings(const AppSettings& settings) = 0;
+    virtual std::optional<QString> vaultFolder() const = 0;
+    virtual std::shared_ptr<NoteEntry> currentNote() const = 0;
+    virtual void setCurrentNote(std::shared_ptr<NoteEntry> note) = 0;
+    // The notes the library lists, in its order.
+    virtual const QList<std::shared_ptr<NoteEntry>>& listedNotes() const = 0;
+    virtual void setListedNotes(QList<std::shared_ptr<NoteEntry>> notes) = 0;
+
+    // The page's one snack bar.
+    virtual void showSnack(const QString& text, std::optional<std::chrono::milliseconds> duration = std::nullopt) = 0;
+    // The page's views rebuild (for changes no property covers).
+    virtual void requestRebuild() = 0;
+};
