@@ -1,13 +1,13 @@
 #include "app/home_page/home_page_launch.h"
 
-#include "app/home_page/home_page_state.h"
-#include "app/home_page/home_page_vault.h"
+#include "app/home_page/home_page_context.h"
 #include "app/notes_app.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QPointer>
 
-HomePageLaunch::HomePageLaunch(HomePageState& page) : HomePagePart(page, QStringLiteral("launch")) {}
+HomePageLaunch::HomePageLaunch(HomePageContext& page, std::unique_ptr<HomePageLaunchPeers> peers)
+    : HomePagePart(page, QStringLiteral("launch")), peers_(std::move(peers)) {}
 
 void HomePageLaunch::firstFrameStep(HomeFrameStep step) {
     if (step == HomeFrameStep::launch) bootstrapOnLaunch();
@@ -16,13 +16,9 @@ void HomePageLaunch::firstFrameStep(HomeFrameStep step) {
 QCoro::Task<void> HomePageLaunch::bootstrapOnLaunch() {
     QPointer<HomePageLaunch> self = this;
     // The window shows in the user's theme and language, not in the defaults.
-    QFuture<void> loaded = page().app().whenLoaded();
+    QFuture<void> loaded = context().app().whenLoaded();
     co_await loaded;
-    if (!self || !page().isMounted()) co_return;
-    HomePageVault* vault = page().part<HomePageVault>();
-    if (!vault) {
-        page().showWindow();
-        co_return;
-    }
-    co_await vault->bootstrapOnLaunch();
+    if (!self || !context().isMounted()) co_return;
+    const bool opening = co_await peers_->bootstrapVault();
+    if (!opening && self) peers_->showWindow();
 }

@@ -100,11 +100,26 @@ private:
     HomePageState& page_;
 };
 
+class LaunchPeers final : public HomePageLaunchPeers {
+public:
+    explicit LaunchPeers(HomePageState& page) : page_(page) {}
+    QCoro::Task<bool> bootstrapVault() override {
+        HomePageVault* vault = page_.part<HomePageVault>();
+        if (!vault) co_return false;
+        co_await vault->bootstrapOnLaunch();
+        co_return true;
+    }
+    void showWindow() override { page_.showWindow(); }
+
+private:
+    HomePageState& page_;
+};
+
 }  // namespace
 
 void HomePageState::createParts() {
     // Each part is added before the next is made: later parts find earlier ones.
-    addPart(new HomePageLaunch(*this));
+    addPart(new HomePageLaunch(*this, std::make_unique<LaunchPeers>(*this)));
     addPart(new HomePageVault(*this));
     auto* explorer = new ExplorerState(*this);
     addPart(explorer);
