@@ -1,9 +1,7 @@
 #include "app/home_page/home_page_note_passwords.h"
 
-#include "app/home_page/home_page_state.h"
-#include "app/home_page/home_page_tabs.h"
-#include "app/home_page/home_page_vault.h"
-#include "app/home_page/library/home_page_library.h"
+#include "app/home_page/home_page_context.h"
+#include "core/library/library_tag_hooks.h"
 #include "core/window_manager/window_message_bus.h"
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -36,7 +34,8 @@ QCoro::Task<std::optional<QString>> checkPrimary(QString noteId, QString passwor
 
 namespace dnp = tessik::detail_home_page_note_passwords;
 
-HomePageNotePasswords::HomePageNotePasswords(HomePageState& page) : HomePagePart(page, QStringLiteral("notePasswords")) {}
+HomePageNotePasswords::HomePageNotePasswords(HomePageContext& page, std::unique_ptr<HomePageNotePasswordsPeers> peers)
+    : HomePagePart(page, QStringLiteral("notePasswords")), peers_(std::move(peers)) {}
 
 QString HomePageNotePasswords::incorrectNotePassword() {
     return bilingual(QStringLiteral("Incorrect note password. Please try again."), QStringLiteral("笔记密码不正确，请重试。"));
@@ -55,7 +54,7 @@ void HomePageNotePasswords::setCurrentNoteHasNp(bool on) {
 bool HomePageNotePasswords::anyNotePasswordCached() const { return !FileService::instance().sessionCacheEmpty(); }
 
 void HomePageNotePasswords::showSnack(const QString& text) {
-    if (HomePageTabs* tabs = page().part<HomePageTabs>()) tabs->showSnack(text);
+    peers_->showTabsSnack(text);
 }
 
 QCoro::Task<std::optional<QString>> HomePageNotePasswords::askNotePassword(std::optional<QString> hint,
@@ -65,12 +64,11 @@ QCoro::Task<std::optional<QString>> HomePageNotePasswords::askNotePassword(std::
         std::optional<QString> typed = co_await std::move(asked);
         co_return typed;
     }
-    HomePageVault* vault = page().part<HomePageVault>();
     MasterPasswordDialogOptions options;
     options.passwordHint = std::move(hint);
     options.onValidate = std::move(validate);
     QCoro::Task<MasterPasswordResult> shown =
-        showMasterPasswordDialog(vault ? vault->dialogContext() : nullptr, MasterPasswordMode::unlockNote, std::move(options));
+        showMasterPasswordDialog(peers_->dialogHost(), MasterPasswordMode::unlockNote, std::move(options));
     const MasterPasswordResult result = co_await std::move(shown);
     if (!result.isSuccess()) co_return std::nullopt;
     co_return result.password;
@@ -99,10 +97,10 @@ QCoro::Task<std::optional<QString>> HomePageNotePasswords::unlockMaskedNote(std:
         }
         // Tag renames and removals made while the note was locked reach its
         // stored document before the pane reads it.
-        if (HomePageLibrary* library = page().part<HomePageLibrary>()) {
+        if (library::LibraryTagHooks* tagHooks = peers_->tagHooks()) {
             if (const std::optional<QString> password = FileService::instance().getCachedNpPassword(id);
-                password && !library->tagHooks().pendingFor(id).isEmpty()) {
-                co_await library->tagHooks().applyPending(id, *password);
+                password && !tagHooks->pendingFor(id).isEmpty()) {
+                co_await tagHooks->applyPending(id, *password);
                 if (!self) co_return std::nullopt;
             }
         }
@@ -174,41 +172,35 @@ QCoro::Task<bool> HomePageNotePasswords::ensureUnlockedOrSnack(QString purpose) 
 }
 
 void HomePageNotePasswords::lockAllNotes() {
-    if (!page().isMounted()) return;
-    HomePageTabs* tabs = page().part<HomePageTabs>();
+    if (!context().isMounted()) return;
     // 1. What protected panes hold goes to the note store first.
-    if (tabs) tabs->flushProtectedPanes();
+    peers_->flushProtectedPanes();
     // 2.
     FileService::instance().clearAllSessionCache();
     // 3.
-    for (const std::shared_ptr<NoteEntry>& entry : page().listedNotes()) {
+    for (const std::shared_ptr<NoteEntry>& entry : context().listedNotes()) {
         if (!entry || !entry->meta().hasNp) continue;
         entry->mask();
         NoteService::instance().clearPrimaryJsonCache(entry->id());
         ImageLruCache::instance().evictForNote(entry->id());
     }
     // 4.
-    if (tabs) tabs->closeProtectedTabs();
+    peers_->closeProtectedTabs();
     // 5.
     setCurrentNoteHasNp(false);
     // 6. The other windows drop what they hold of protected notes.
     try {
-        WindowMessage message(QStringLiteral("lock_all_notes"), Json::object(), 0, *page().services().clock);
+        WindowMessage message(QStringLiteral("lock_all_notes"), Json::object(), 0, *context().services().clock);
         WindowMessageBus::instance().broadcast(std::move(message));
     } catch (const std::exception& e) {
         qDebug().noquote() << "[NotePasswords] lock_all_notes broadcast failed:" << e.what();
     }
     // 7.
-    Q_EMIT page().rebuildRequested();
+    context().requestRebuild();
     Q_EMIT changed();
-    if (tabs) tabs->saveSessionState();
+    peers_->saveSessionState();
     SignalService::instance().post(SignalType::saved, relockedMessage());
     // 8. A note that stays current is asked for again.
-    const std::shared_ptr<NoteEntry> current = page().currentNote();
-    if (tabs && current && current->isMasked()) {
-        QPointer<HomePageTabs> guard = tabs;
-        QCoro::connect(tabs->ensureNoteContentLoaded(current), this, [guard](bool) {
-            if (guard) guard->rebuild();
-        });
-    }
+    const std::shared_ptr<NoteEntry> current = context().currentNote();
+    if (current && current->isMasked()) peers_->reloadMaskedCurrent(current);
 }

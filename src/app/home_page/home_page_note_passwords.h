@@ -7,6 +7,7 @@
 //
 // The passwords live only in the file service's session cache; this part
 // keeps no copy.
+#include "app/home_page/home_page_note_passwords_peers.h"
 #include "app/home_page/home_page_part.h"
 #include "widgets/dialogs/master_password_dialog.h"
 
@@ -29,7 +30,7 @@ public:
     using AskNotePassword =
         std::function<QCoro::Task<std::optional<QString>>(std::optional<QString> hint, MasterPasswordValidate validate)>;
 
-    explicit HomePageNotePasswords(HomePageState& page);
+    HomePageNotePasswords(HomePageContext& page, std::unique_ptr<HomePageNotePasswordsPeers> peers);
     void setAskNotePassword(AskNotePassword ask) { ask_ = std::move(ask); }
 
     // The body of a masked note: the empty text for a note with a primary
@@ -57,6 +58,7 @@ private:
     QCoro::Task<std::optional<QString>> askNotePassword(std::optional<QString> hint, MasterPasswordValidate validate);
     void showSnack(const QString& text);
 
+    std::unique_ptr<HomePageNotePasswordsPeers> peers_;
     AskNotePassword ask_;
     bool currentNoteHasNp_ = false;
 };

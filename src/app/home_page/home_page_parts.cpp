@@ -115,6 +115,44 @@ private:
     HomePageState& page_;
 };
 
+class NotePasswordsPeers final : public HomePageNotePasswordsPeers {
+public:
+    explicit NotePasswordsPeers(HomePageState& page) : page_(page) {}
+
+    QQuickItem* dialogHost() const override {
+        HomePageVault* vault = page_.part<HomePageVault>();
+        return vault ? vault->dialogContext() : nullptr;
+    }
+    library::LibraryTagHooks* tagHooks() const override {
+        HomePageLibrary* library = page_.part<HomePageLibrary>();
+        return library ? &library->tagHooks() : nullptr;
+    }
+    void showTabsSnack(const QString& text) override {
+        if (HomePageTabs* t = tabs()) t->showSnack(text);
+    }
+    void flushProtectedPanes() override {
+        if (HomePageTabs* t = tabs()) t->flushProtectedPanes();
+    }
+    void closeProtectedTabs() override {
+        if (HomePageTabs* t = tabs()) t->closeProtectedTabs();
+    }
+    void saveSessionState() override {
+        if (HomePageTabs* t = tabs()) t->saveSessionState();
+    }
+    void reloadMaskedCurrent(std::shared_ptr<NoteEntry> current) override {
+        HomePageTabs* t = tabs();
+        if (!t) return;
+        QPointer<HomePageTabs> guard = t;
+        QCoro::connect(t->ensureNoteContentLoaded(std::move(current)), t, [guard](bool) {
+            if (guard) guard->rebuild();
+        });
+    }
+
+private:
+    HomePageTabs* tabs() const { return page_.part<HomePageTabs>(); }
+    HomePageState& page_;
+};
+
 }  // namespace
 
 void HomePageState::createParts() {
@@ -134,7 +172,7 @@ void HomePageState::createParts() {
     addPart(new HomePageWindows(*this, std::make_unique<WindowsPeers>(*this)));
     addPart(new HomePageDecks(*this));
     addPart(new HomePageLinks(*this));
-    addPart(new HomePageNotePasswords(*this));
+    addPart(new HomePageNotePasswords(*this, std::make_unique<NotePasswordsPeers>(*this)));
     addPart(new HomePageSettings(*this));
     addPart(new HomePageHelp(*this));
     addPart(new HomePageAgentApi(*this));
