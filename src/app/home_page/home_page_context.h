@@ -57,6 +57,19 @@ public:
     virtual const QList<std::shared_ptr<NoteEntry>>& listedNotes() const = 0;
     virtual void setListedNotes(QList<std::shared_ptr<NoteEntry>> notes) = 0;
 
+    // `receiver`'s `onChange` runs after each change of the vault folder.
+    virtual void whenVaultFolderChanges(QObject* receiver, std::function<void()> onChange) = 0;
+
+    // ---- Saving the current entry ------------------------------------------
+    // True only when something was written (see HomePageState::save).
+    virtual QCoro::Task<bool> save(bool force = false) = 0;
+    // Saves the entry when it is dirty or its snapshot moved.
+    virtual QCoro::Task<void> maybeSaveBeforeSwitch() = 0;
+    virtual void flushAllActiveEditorDrafts() = 0;
+    virtual void flushCurrentEditorIfDirty() = 0;
+    // Set while the page writes the title field itself.
+    virtual void setSuppressDirtyMark(bool on) = 0;
+
     // The page's one snack bar.
     virtual void showSnack(const QString& text, std::optional<std::chrono::milliseconds> duration = std::nullopt) = 0;
     // The page's views rebuild (for changes no property covers).

@@ -153,6 +153,124 @@ private:
     HomePageState& page_;
 };
 
+class LibraryPeers final : public HomePageLibraryPeers {
+public:
+    explicit LibraryPeers(HomePageState& page) : page_(page) {}
+
+    bool hasTabs() const override { return tabs() != nullptr; }
+    bool tabsEnabled() const override {
+        HomePageTabs* t = tabs();
+        return t && t->tabsEnabled();
+    }
+    bool tabsInUse() const override {
+        HomePageTabs* t = tabs();
+        return t && t->tabsInUse();
+    }
+    QList<std::shared_ptr<NoteEntry>> openTabs() const override {
+        HomePageTabs* t = tabs();
+        return t ? t->tabs() : QList<std::shared_ptr<NoteEntry>>{};
+    }
+    QCoro::Task<void> openNoteInTab(std::shared_ptr<NoteEntry> entry) override {
+        if (HomePageTabs* t = tabs()) co_await t->openNoteInTab(std::move(entry));
+    }
+    QCoro::Task<void> switchToNote(std::shared_ptr<NoteEntry> entry) override {
+        if (HomePageTabs* t = tabs()) co_await t->switchToNote(std::move(entry));
+    }
+    QCoro::Task<void> closeTabUnasked(int index) override {
+        if (HomePageTabs* t = tabs()) co_await t->closeTab(index, true);
+    }
+    QCoro::Task<void> reopenAfterScan() override {
+        if (HomePageTabs* t = tabs()) co_await t->reopenAfterScan();
+    }
+    void rebuildPanes() override {
+        if (HomePageTabs* t = tabs()) t->rebuild();
+    }
+    EditorPaneState* mountedPaneOf(const QString& noteId) const override {
+        HomePageTabs* t = tabs();
+        return t ? t->findMountedEditorState(noteId) : nullptr;
+    }
+    void setTitleField(const QString& title) override {
+        if (HomePageTabs* t = tabs()) t->setTitleField(title);
+    }
+    void titleChangedEverywhere(const std::shared_ptr<NoteEntry>& note, const QString& oldTitle,
+                                const QString& newTitle) override {
+        if (HomePageTabs* t = tabs()) t->checkAndTriggerRefactor(note, oldTitle, newTitle);
+    }
+    void takeStoredTags(const QString& noteId, const Json& document) override {
+        if (HomePageTabs* t = tabs()) t->takeStoredTags(noteId, document);
+    }
+    void showToolboxSwipeHintIfNeeded() override {
+        if (HomePageTabs* t = tabs()) t->showToolboxSwipeHintIfNeeded();
+    }
+    void showTabsSnack(const QString& text, int ms) override {
+        if (HomePageTabs* t = tabs()) t->showSnack(text, ms);
+    }
+    QCoro::Task<std::optional<QString>> askInTabDialog(QString title, QString text,
+                                                       QList<std::pair<QString, QString>> buttons) override {
+        HomePageTabs* t = tabs();
+        auto* dialog = t ? qobject_cast<TabDialogController*>(t->dialog()) : nullptr;
+        if (!dialog) co_return std::nullopt;
+        co_return co_await dialog->ask(std::move(title), std::move(text), std::move(buttons));
+    }
+
+    void afterLibraryScan() override {
+        if (HomeLayout* layout = page_.part<HomeLayout>()) layout->afterLibraryScan();
+    }
+    void openFromList(const QString& file) override {
+        if (HomeLayout* layout = page_.part<HomeLayout>()) layout->openNote(file);
+    }
+    QStringList shownNoteFiles() const override {
+        QStringList shown;
+        if (const HomeLayout* layout = page_.part<HomeLayout>()) {
+            shown = layout->shownNoteFiles();
+        } else if (const ExplorerState* explorer = page_.part<ExplorerState>()) {
+            for (const auto& n : explorer->displayedNotes()) shown << n->file();
+        }
+        return shown;
+    }
+    QList<std::shared_ptr<NoteEntry>> displayedNotes() const override {
+        const ExplorerState* explorer = page_.part<ExplorerState>();
+        return explorer ? explorer->displayedNotes() : page_.listedNotes();
+    }
+    void forgetSearchHits() override {
+        if (ExplorerState* explorer = page_.part<ExplorerState>()) explorer->forgetSearchHits();
+    }
+
+    QCoro::Task<void> openNoteInNewWindow(std::shared_ptr<NoteEntry> entry) override {
+        if (HomePageWindows* windows = page_.part<HomePageWindows>()) co_await windows->openNoteInNewWindow(std::move(entry));
+    }
+    QCoro::Task<bool> moveOrCopyToVault(QList<std::shared_ptr<NoteEntry>> notes, VaultTransferMode mode, bool batch) override {
+        HomePageVaultTransfer* transfer = page_.part<HomePageVaultTransfer>();
+        if (!transfer) co_return false;
+        if (batch) {
+            co_await transfer->batchMoveOrCopyToVault(std::move(notes), mode);
+        } else if (!notes.isEmpty()) {
+            co_await transfer->moveOrCopyToVault(notes.first(), mode);
+        }
+        co_return true;
+    }
+    void openTagCenter() override {
+        if (HomePageTagTree* tree = page_.part<HomePageTagTree>()) tree->openTagCenter();
+    }
+    void storeNoteTags(std::shared_ptr<NoteEntry> note, QStringList tags) override {
+        HomePageTagTree* tree = page_.part<HomePageTagTree>();
+        if (!tree) return;
+        auto storing = tree->storeNoteTags(std::move(note), std::move(tags), true);
+        Q_UNUSED(storing)
+    }
+    void armClipClearTimer() override {
+        if (HomePageVault* vault = page_.part<HomePageVault>()) vault->armClipClearTimer();
+    }
+    QQuickItem* dialogHost() const override {
+        const HomePageVault* vault = page_.part<HomePageVault>();
+        return vault ? vault->dialogContext() : nullptr;
+    }
+
+private:
+    HomePageTabs* tabs() const { return page_.part<HomePageTabs>(); }
+    HomePageState& page_;
+};
+
 }  // namespace
 
 void HomePageState::createParts() {
@@ -161,7 +279,7 @@ void HomePageState::createParts() {
     addPart(new HomePageVault(*this));
     auto* explorer = new ExplorerState(*this);
     addPart(explorer);
-    auto* library = new HomePageLibrary(*this);
+    auto* library = new HomePageLibrary(*this, std::make_unique<LibraryPeers>(*this));
     addPart(library);
     auto* layout = new HomeLayout(*this);
     addPart(layout);

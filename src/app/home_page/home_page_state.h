@@ -4,7 +4,8 @@
 // to the background and back, the ordered tear-down), the quit road, and the
 // launch unlock. Each other concern of the page is a HomePagePart in files
 // of its own (home_page_part.h); this class holds only what every part
-// shares. Its definition is split by concern:
+// shares; parts see it through HomePageContext (home_page_context.h).
+// Its definition is split by concern:
 //   home_page_state.cpp            construction, initState, dispose, settings
 //   home_page_state_lifecycle.cpp  background, resume, the background flush
 //   home_page_state_heavy_init.cpp the file-system warm-up of the vault
@@ -109,6 +110,9 @@ public:
     std::optional<QString> vaultFolder() const override { return vaultFolder_; }
     QString vaultFolderText() const { return vaultFolder_.value_or(QString()); }
     void setVaultFolder(std::optional<QString> folder);
+    void whenVaultFolderChanges(QObject* receiver, std::function<void()> onChange) override {
+        connect(this, &HomePageState::vaultFolderChanged, receiver, std::move(onChange));
+    }
     std::shared_ptr<NoteEntry> currentNote() const override { return currentNote_; }
     void setCurrentNote(std::shared_ptr<NoteEntry> note) override { currentNote_ = std::move(note); }
     const QList<std::shared_ptr<NoteEntry>>& listedNotes() const override { return listedNotes_; }
@@ -162,7 +166,7 @@ public:
     // something was written: a locked note never is, an unchanged snapshot
     // only when forced, and a save while another is written is refused.
     // The status signal reports saving and saved, or the failure with a retry.
-    QCoro::Task<bool> save(bool force = false);
+    QCoro::Task<bool> save(bool force = false) override;
     // The current note's fingerprint as text; empty without a current note.
     QString snapshotForCompare() const;
     const QString& lastSavedSnapshot() const { return lastSavedSnapshot_; }
@@ -170,18 +174,18 @@ public:
     bool saveInFlight() const { return saveInFlight_; }
     // Set while the page writes the title field itself.
     bool suppressDirtyMark() const { return suppressDirtyMark_; }
-    void setSuppressDirtyMark(bool on) { suppressDirtyMark_ = on; }
+    void setSuppressDirtyMark(bool on) override { suppressDirtyMark_ = on; }
     void cancelSaveDebounce();
     // Marks the page dirty and restarts the 800 ms save.
     Q_INVOKABLE void markDirtyAndDebounce();
     // Restarts the 8 s periodic save.
     void ensurePeriodicAutosave();
     // Every mounted editor pane runs its save chain.
-    void flushAllActiveEditorDrafts();
+    void flushAllActiveEditorDrafts() override;
     // The current note's pane runs its save chain.
-    void flushCurrentEditorIfDirty();
+    void flushCurrentEditorIfDirty() override;
     // Saves the entry when it is dirty or its snapshot moved.
-    QCoro::Task<void> maybeSaveBeforeSwitch();
+    QCoro::Task<void> maybeSaveBeforeSwitch() override;
     // Whether the main window has the note open for editing.
     bool isNoteEditing(const QString& noteId) const;
     // Writes the page settings ("app" only, theme mode from the root).

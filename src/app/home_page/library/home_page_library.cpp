@@ -2,11 +2,7 @@
 
 #include "import/note_index_json.h"
 
-#include "app/home_page/explorer/explorer_state.h"
-#include "app/home_page/home_page_state.h"
-#include "app/home_page/home_page_tabs.h"
-#include "app/home_page/home_page_vault_transfer.h"
-#include "app/home_page/layout/home_layout.h"
+#include "app/home_page/home_page_context.h"
 #include "app/notes_app.h"
 #include "core/ai/embedding/embedding_service.h"
 #include "core/derived/derived_service.h"
@@ -43,19 +39,20 @@ std::shared_ptr<EncryptedRepo> openRepo() {
 
 namespace dhpl = tessik::detail_home_page_library;
 
-HomePageLibrary::HomePageLibrary(HomePageState& page) : HomePagePart(page, QStringLiteral("library")) {
+HomePageLibrary::HomePageLibrary(HomePageContext& page, std::unique_ptr<HomePageLibraryPeers> peers)
+    : HomePagePart(page, QStringLiteral("library")), peers_(std::move(peers)) {
     menuCallbacks_ = buildMenuCallbacks();
     connect(this, &HomePageLibrary::selectionChanged, this, [this] {
         if (selection_.active() == bool(hint_)) return;
         std::unique_ptr<MultiSelectHint> old = std::move(hint_);
-        if (selection_.active()) hint_ = std::make_unique<MultiSelectHint>(*this->page().services().timers);
+        if (selection_.active()) hint_ = std::make_unique<MultiSelectHint>(*context().services().timers);
         Q_EMIT hintChanged();
         // The view lets go of the old one first.
         if (old) old.release()->deleteLater();
     });
-    connect(&page, &HomePageState::vaultFolderChanged, this, [this] {
+    page.whenVaultFolderChanges(this, [this] {
         // Another vault: its own pin order, read before its first scan.
-        const std::optional<QString> root = this->page().vaultFolder();
+        const std::optional<QString> root = context().vaultFolder();
         pinOrder_ = root ? PinOrder::load(*root) : PinOrder();
         tagLists_ = {};
         Q_EMIT tagListsChanged();
@@ -74,17 +71,17 @@ HomePageLibrary::~HomePageLibrary() {
     }
 }
 
-bool HomePageLibrary::chinese() const { return page().app().isChinese(); }
+bool HomePageLibrary::chinese() const { return context().app().isChinese(); }
 
 std::shared_ptr<NoteEntry> HomePageLibrary::listed(const QString& file) const {
-    for (const auto& n : page().listedNotes()) {
+    for (const auto& n : context().listedNotes()) {
         if (n->file() == file) return n;
     }
     return nullptr;
 }
 
 void HomePageLibrary::showSnack(const QString& text) {
-    if (HomePageTabs* tabs = page().part<HomePageTabs>()) tabs->showSnack(text, 1500);
+    peers_->showTabsSnack(text, 1500);
 }
 
 QCoro::Task<bool> HomePageLibrary::confirm(QString title, QString text) {
@@ -92,13 +89,10 @@ QCoro::Task<bool> HomePageLibrary::confirm(QString title, QString text) {
         auto asking = hooks_.confirm(std::move(title), std::move(text));
         co_return co_await std::move(asking);
     }
-    HomePageTabs* tabs = page().part<HomePageTabs>();
-    auto* dialog = tabs ? qobject_cast<TabDialogController*>(tabs->dialog()) : nullptr;
-    if (!dialog) co_return false;
     QList<std::pair<QString, QString>> buttons;
     buttons.append({chinese() ? QStringLiteral("取消") : QStringLiteral("Cancel"), QStringLiteral("cancel")});
     buttons.append({chinese() ? QStringLiteral("确定") : QStringLiteral("OK"), QStringLiteral("ok")});
-    auto asking = dialog->ask(std::move(title), std::move(text), std::move(buttons));
+    auto asking = peers_->askInTabDialog(std::move(title), std::move(text), std::move(buttons));
     const std::optional<QString> answer = co_await std::move(asking);
     co_return answer == QStringLiteral("ok");
 }
@@ -107,11 +101,11 @@ QCoro::Task<bool> HomePageLibrary::confirm(QString title, QString text) {
 
 QCoro::Task<void> HomePageLibrary::scan() {
     std::weak_ptr<bool> alive = alive_;
-    const std::optional<QString> root = page().vaultFolder();
+    const std::optional<QString> root = context().vaultFolder();
     std::shared_ptr<EncryptedRepo> repo = dhpl::openRepo();
     if (!root || !repo) co_return;
     const quint64 serial = ++scanSerial_;
-    page().flushAllActiveEditorDrafts();
+    context().flushAllActiveEditorDrafts();
     if (pinOrder_.vaultRoot() != *root) pinOrder_ = PinOrder::load(*root);
     if (tagStoreRoot_ != *root) {
         try {
@@ -127,62 +121,62 @@ QCoro::Task<void> HomePageLibrary::scan() {
     if (alive.expired()) co_return;
     // The last-started scan decides the list: an earlier one finishing late
     // would list what the vault no longer holds.
-    if (serial != scanSerial_ || page().vaultFolder() != root) co_return;
+    if (serial != scanSerial_ || context().vaultFolder() != root) co_return;
     records.removeIf([](const IndexRecord& r) { return r.trashed; });
 
     library::EntryList notes = library::entriesFromRecords(records, *root);
     library::keepUnpersisted(notes, NoteCreationService::instance().unpersistedEntries(), *root);
     library::sortLibrary(notes, pinOrder_);
-    page().setListedNotes(notes);
+    context().setListedNotes(notes);
     rebuildTagLists();
     NoteResolver::instance().rebuild(notes, [](const QString& path) { return library::noteIdFromPath(path); });
     initDerivedServices();
-    Q_EMIT page().rebuildRequested();
+    context().requestRebuild();
 
-    if (HomePageTabs* tabs = page().part<HomePageTabs>()) {
-        auto reopening = tabs->reopenAfterScan();
+    if (peers_->hasTabs()) {
+        auto reopening = peers_->reopenAfterScan();
         co_await std::move(reopening);
         if (alive.expired()) co_return;
     }
-    if (HomeLayout* layout = page().part<HomeLayout>()) layout->afterLibraryScan();
-    if (HomePageTabs* tabs = page().part<HomePageTabs>()) tabs->showToolboxSwipeHintIfNeeded();
+    peers_->afterLibraryScan();
+    peers_->showToolboxSwipeHintIfNeeded();
 }
 
 QCoro::Task<void> HomePageLibrary::loadTagStyles() {
     std::weak_ptr<bool> alive = alive_;
-    const std::optional<QString> root = page().vaultFolder();
+    const std::optional<QString> root = context().vaultFolder();
     if (!root) co_return;
     TagServiceV2& store = TagServiceV2::instance();
     auto loading = store.loadForVault(*root);
     co_await std::move(loading);
     if (alive.expired()) co_return;
     tagStoreRoot_ = *root;
-    tagHooks_.notes = [this] { return page().listedNotes(); };
+    tagHooks_.notes = [this] { return context().listedNotes(); };
     tagHooks_.repo = [] { return dhpl::openRepo(); };
     tagHooks_.cachedNotePassword = [](const QString& id) { return FileService::instance().getCachedNpPassword(id); };
     tagHooks_.redraw = [this] {
         rebuildTagLists();
-        Q_EMIT page().rebuildRequested();
+        context().requestRebuild();
     };
-    tagHooks_.nowMs = [this] { return page().services().clock->nowMs(); };
+    tagHooks_.nowMs = [this] { return context().services().clock->nowMs(); };
     tagHooks_.documentRewritten = [this](const QString& id, const Json& document) {
-        if (HomePageTabs* tabs = page().part<HomePageTabs>()) tabs->takeStoredTags(id, document);
+        peers_->takeStoredTags(id, document);
     };
     tagHooks_.install(store);
-    if (page().isMounted()) Q_EMIT page().rebuildRequested();
+    if (context().isMounted()) context().requestRebuild();
 }
 
 void HomePageLibrary::rebuildTagLists() {
     QStringList styleKeys;
     for (const QString& k : TagServiceV2::instance().tagStyles().keys()) styleKeys << k;
-    tagLists_ = library::buildTagLists(page().listedNotes(), styleKeys);
+    tagLists_ = library::buildTagLists(context().listedNotes(), styleKeys);
     Q_EMIT tagListsChanged();
 }
 
 void HomePageLibrary::sortListedNotes() {
-    library::EntryList notes = page().listedNotes();
+    library::EntryList notes = context().listedNotes();
     library::sortLibrary(notes, pinOrder_);
-    page().setListedNotes(std::move(notes));
+    context().setListedNotes(std::move(notes));
 }
 
 // ---- New notes ------------------------------------------------------------------------
@@ -190,7 +184,7 @@ void HomePageLibrary::sortListedNotes() {
 QCoro::Task<void> HomePageLibrary::newNoteFlow(QStringList inheritTags, std::optional<QString> initialContent) {
     std::weak_ptr<bool> alive = alive_;
     std::shared_ptr<EncryptedRepo> repo = dhpl::openRepo();
-    const std::optional<QString> root = page().vaultFolder();
+    const std::optional<QString> root = context().vaultFolder();
     if (!repo || !root || !repo->isUnlocked()) {
         SignalService::instance().post(SignalType::error, bilingual(QStringLiteral("Vault not unlocked"), QStringLiteral("仓库未解锁")));
         co_return;
@@ -198,7 +192,7 @@ QCoro::Task<void> HomePageLibrary::newNoteFlow(QStringList inheritTags, std::opt
     const bool hasContent = initialContent && !initialContent->isEmpty();
     std::optional<QString> title = hasContent ? library::titleFromContent(*initialContent) : std::nullopt;
     if (!title) {
-        title = library::defaultNewNoteTitle(page().services().clock->nowLocal(),
+        title = library::defaultNewNoteTitle(context().services().clock->nowLocal(),
                                              chinese() ? QStringLiteral("zh") : QStringLiteral("en"));
     }
     NoteCreationService& creation = NoteCreationService::instance();
@@ -210,13 +204,13 @@ QCoro::Task<void> HomePageLibrary::newNoteFlow(QStringList inheritTags, std::opt
         SignalService::instance().post(SignalType::error, failureMessage(std::current_exception()));
         co_return;
     }
-    if (alive.expired() || !page().isMounted()) co_return;
+    if (alive.expired() || !context().isMounted()) co_return;
     std::shared_ptr<NoteEntry> entry = made.entry;
     if (hasContent) entry->setBody(*initialContent);
 
-    library::EntryList notes = page().listedNotes();
+    library::EntryList notes = context().listedNotes();
     notes.prepend(entry);
-    page().setListedNotes(std::move(notes));
+    context().setListedNotes(std::move(notes));
     NoteResolver::instance().updateNote(entry, library::noteIdFromPath(entry->file()));
     library::addTagsIncremental(tagLists_, inheritTags);
     Q_EMIT tagListsChanged();
@@ -228,8 +222,8 @@ QCoro::Task<void> HomePageLibrary::newNoteFlow(QStringList inheritTags, std::opt
     PersistOptions options;
     if (hasContent) options.initialContent = initialContent;
     auto persisting = creation.persistToStorage(std::move(made), std::move(options));
-    if (HomePageTabs* tabs = page().part<HomePageTabs>()) {
-        auto opening = tabs->openNoteInTab(entry);
+    if (peers_->hasTabs()) {
+        auto opening = peers_->openNoteInTab(entry);
         co_await std::move(opening);
     }
     try {
@@ -243,7 +237,7 @@ QCoro::Task<void> HomePageLibrary::newNoteFlow(QStringList inheritTags, std::opt
 
 QCoro::Task<void> HomePageLibrary::togglePin() {
     std::weak_ptr<bool> alive = alive_;
-    const std::shared_ptr<NoteEntry> current = page().currentNote();
+    const std::shared_ptr<NoteEntry> current = context().currentNote();
     if (!current) co_return;
     current->meta().pinned = !current->meta().pinned;
     Q_EMIT current->changed();
@@ -259,10 +253,10 @@ QCoro::Task<void> HomePageLibrary::togglePin() {
         }
         if (alive.expired()) co_return;
     }
-    auto saving = page().save();
+    auto saving = context().save();
     co_await std::move(saving);
     if (alive.expired()) co_return;
-    Q_EMIT page().rebuildRequested();
+    context().requestRebuild();
 }
 
 void HomePageLibrary::pinFlagChanged(const std::shared_ptr<NoteEntry>& note) {
@@ -272,7 +266,7 @@ void HomePageLibrary::pinFlagChanged(const std::shared_ptr<NoteEntry>& note) {
         lib->meta().pinned = pinned;
         Q_EMIT lib->changed();
     }
-    if (pinOrder_.vaultRoot().isEmpty() && page().vaultFolder()) pinOrder_ = PinOrder(*page().vaultFolder());
+    if (pinOrder_.vaultRoot().isEmpty() && context().vaultFolder()) pinOrder_ = PinOrder(*context().vaultFolder());
     if (pinOrder_.applyPinned(note->file(), pinned)) pinOrder_.save();
     sortListedNotes();
 }
@@ -301,20 +295,19 @@ void HomePageLibrary::togglePinOf(const QString& file) {
 
 QCoro::Task<bool> HomePageLibrary::makeCurrent(std::shared_ptr<NoteEntry> note) {
     std::weak_ptr<bool> alive = alive_;
-    if (const auto current = page().currentNote(); current && current->file() == note->file()) co_return true;
-    HomePageTabs* tabs = page().part<HomePageTabs>();
-    if (!tabs) co_return false;
+    if (const auto current = context().currentNote(); current && current->file() == note->file()) co_return true;
+    if (!peers_->hasTabs()) co_return false;
     // With tabs, the note's tab (or a new one) shows it, so the editor and
     // the list agree on which note the action works on.
-    if (tabs->tabsInUse()) {
-        auto opening = tabs->openNoteInTab(note);
+    if (peers_->tabsInUse()) {
+        auto opening = peers_->openNoteInTab(note);
         co_await std::move(opening);
     } else {
-        auto switching = tabs->switchToNote(note);
+        auto switching = peers_->switchToNote(note);
         co_await std::move(switching);
     }
     if (alive.expired()) co_return false;
-    const auto current = page().currentNote();
+    const auto current = context().currentNote();
     co_return current && current->file() == note->file();
 }
 
@@ -335,7 +328,7 @@ QCoro::Task<void> HomePageLibrary::duplicateNote(std::shared_ptr<NoteEntry> sour
     request.tags = source->tags();
     request.newTitle = library::duplicateTitle(source->meta().title.trimmed(), zh);
     request.notePassword = FileService::instance().getCachedNpPassword(request.sourceId);
-    request.nowMs = page().services().clock->nowMs();
+    request.nowMs = context().services().clock->nowMs();
     std::optional<QString> newId;
     try {
         auto writing = library::writeDuplicate(repo, request);
@@ -355,11 +348,11 @@ QCoro::Task<void> HomePageLibrary::duplicateNote(std::shared_ptr<NoteEntry> sour
     co_await std::move(scanning);
     if (alive.expired()) co_return;
     std::shared_ptr<NoteEntry> copy;
-    for (const auto& n : page().listedNotes()) {
+    for (const auto& n : context().listedNotes()) {
         if (library::noteIdFromPath(n->file()) == *newId) copy = n;
     }
-    if (HomePageTabs* tabs = page().part<HomePageTabs>()) {
-        auto opening = tabs->openNoteInTab(copy ? copy : source);
+    if (peers_->hasTabs()) {
+        auto opening = peers_->openNoteInTab(copy ? copy : source);
         co_await std::move(opening);
         if (alive.expired()) co_return;
     }
@@ -374,21 +367,21 @@ void HomePageLibrary::duplicate(const QString& file) {
 
 QCoro::Task<void> HomePageLibrary::deleteCurrentToTrash() {
     std::weak_ptr<bool> alive = alive_;
-    const std::shared_ptr<NoteEntry> current = page().currentNote();
+    const std::shared_ptr<NoteEntry> current = context().currentNote();
     if (!current) co_return;
     const bool zh = chinese();
     const QString id = library::noteIdFromPath(current->file());
     try {
-        auto saving = page().maybeSaveBeforeSwitch();
+        auto saving = context().maybeSaveBeforeSwitch();
         co_await std::move(saving);
         if (alive.expired()) co_return;
-        HomePageTabs* tabs = page().part<HomePageTabs>();
         // The tab closes before the move: closing flushes its pane, which
         // must not write a note that is already in the trash.
-        if (tabs && tabs->tabsEnabled()) {
-            for (int i = 0; i < tabs->tabs().size(); ++i) {
-                if (library::noteIdFromPath(tabs->tabs()[i]->file()) != id) continue;
-                auto closing = tabs->closeTab(i, true);
+        if (peers_->hasTabs() && peers_->tabsEnabled()) {
+            const QList<std::shared_ptr<NoteEntry>> open = peers_->openTabs();
+            for (int i = 0; i < open.size(); ++i) {
+                if (library::noteIdFromPath(open[i]->file()) != id) continue;
+                auto closing = peers_->closeTabUnasked(i);
                 co_await std::move(closing);
                 break;
             }
@@ -396,10 +389,10 @@ QCoro::Task<void> HomePageLibrary::deleteCurrentToTrash() {
         }
         // A note shown without a tab of its own must not stay current either:
         // the editor would keep writing a note that is in the trash.
-        if (const auto still = page().currentNote(); still && library::noteIdFromPath(still->file()) == id) {
-            page().flushCurrentEditorIfDirty();
-            page().setCurrentNote(nullptr);
-            if (tabs) tabs->rebuild();
+        if (const auto still = context().currentNote(); still && library::noteIdFromPath(still->file()) == id) {
+            context().flushCurrentEditorIfDirty();
+            context().setCurrentNote(nullptr);
+            peers_->rebuildPanes();
         }
         std::shared_ptr<EncryptedRepo> repo = dhpl::openRepo();
         if (!repo) throw StateError(QStringLiteral("FileService not initialized"));
@@ -410,16 +403,16 @@ QCoro::Task<void> HomePageLibrary::deleteCurrentToTrash() {
         auto scanning = scan();
         co_await std::move(scanning);
         if (alive.expired()) co_return;
-        if (!page().currentNote() && !page().listedNotes().isEmpty()) {
-            if (HomePageTabs* t = page().part<HomePageTabs>()) {
-                auto switching = t->switchToNote(page().listedNotes().first());
+        if (!context().currentNote() && !context().listedNotes().isEmpty()) {
+            if (peers_->hasTabs()) {
+                auto switching = peers_->switchToNote(context().listedNotes().first());
                 co_await std::move(switching);
                 if (alive.expired()) co_return;
             }
         }
-        if (page().isMounted()) showSnack(library::trashMessage(1, 0, zh));
+        if (context().isMounted()) showSnack(library::trashMessage(1, 0, zh));
     } catch (...) {
-        if (alive.expired() || !page().isMounted()) co_return;
+        if (alive.expired() || !context().isMounted()) co_return;
         showSnack((zh ? QStringLiteral("移动到回收站失败：") : QStringLiteral("Failed to move to trash: ")) +
                   failureMessage(std::current_exception()));
     }
@@ -432,7 +425,7 @@ QCoro::Task<void> HomePageLibrary::deleteNote(std::shared_ptr<NoteEntry> note) {
     const QString title = zh ? QStringLiteral("移到回收站") : QStringLiteral("Move to Trash");
     const QString text = zh ? QStringLiteral("确认要把当前笔记移到回收站吗？") : QStringLiteral("Confirm moving current note to trash?");
     const QString id = library::noteIdFromPath(note->file());
-    const std::optional<QString> root = page().vaultFolder();
+    const std::optional<QString> root = context().vaultFolder();
     const bool hasFile = root && (QFileInfo::exists(*root + QStringLiteral("/notes/") + id + QStringLiteral(".json.enc")) ||
                                   QFileInfo::exists(*root + QStringLiteral("/notes/") + id + QStringLiteral(".md.enc")));
     if (!hasFile) {
@@ -491,21 +484,21 @@ QCoro::Task<void> HomePageLibrary::batchDelete(QList<std::shared_ptr<NoteEntry>>
         ids << library::noteIdFromPath(e->file());
         paths.insert(e->file());
     }
-    auto saving = page().maybeSaveBeforeSwitch();
+    auto saving = context().maybeSaveBeforeSwitch();
     co_await std::move(saving);
     if (alive.expired()) co_return;
-    HomePageTabs* tabs = page().part<HomePageTabs>();
     // Tabs close first, for the reason deleteCurrentToTrash gives.
-    if (tabs && tabs->tabsEnabled()) {
-        for (int i = int(tabs->tabs().size()) - 1; i >= 0; --i) {
-            if (i >= tabs->tabs().size() || !paths.contains(tabs->tabs()[i]->file())) continue;
-            auto closing = tabs->closeTab(i, true);
+    if (peers_->hasTabs() && peers_->tabsEnabled()) {
+        for (int i = int(peers_->openTabs().size()) - 1; i >= 0; --i) {
+            const QList<std::shared_ptr<NoteEntry>> open = peers_->openTabs();
+            if (i >= open.size() || !paths.contains(open[i]->file())) continue;
+            auto closing = peers_->closeTabUnasked(i);
             co_await std::move(closing);
             if (alive.expired()) co_return;
         }
-    } else if (const auto current = page().currentNote(); current && paths.contains(current->file())) {
-        page().setCurrentNote(nullptr);
-        if (tabs) tabs->rebuild();
+    } else if (const auto current = context().currentNote(); current && paths.contains(current->file())) {
+        context().setCurrentNote(nullptr);
+        peers_->rebuildPanes();
     }
     std::shared_ptr<EncryptedRepo> repo = dhpl::openRepo();
     if (!repo) co_return;
@@ -523,14 +516,14 @@ QCoro::Task<void> HomePageLibrary::batchDelete(QList<std::shared_ptr<NoteEntry>>
     auto scanning = scan();
     co_await std::move(scanning);
     if (alive.expired()) co_return;
-    if (!page().currentNote() && !page().listedNotes().isEmpty()) {
-        if (HomePageTabs* t = page().part<HomePageTabs>()) {
-            auto switching = t->switchToNote(page().listedNotes().first());
+    if (!context().currentNote() && !context().listedNotes().isEmpty()) {
+        if (peers_->hasTabs()) {
+            auto switching = peers_->switchToNote(context().listedNotes().first());
             co_await std::move(switching);
             if (alive.expired()) co_return;
         }
     }
-    if (page().isMounted()) showSnack(library::trashMessage(result.moved, int(result.failedIds.size()), zh));
+    if (context().isMounted()) showSnack(library::trashMessage(result.moved, int(result.failedIds.size()), zh));
     exitMultiSelect();
 }
 
@@ -548,7 +541,7 @@ void HomePageLibrary::tapNote(const QString& file, int modifiers) {
         Q_EMIT selectionChanged();
         return;
     case NoteMultiSelect::TapResult::open:
-        if (HomeLayout* layout = page().part<HomeLayout>()) layout->openNote(file);
+        peers_->openFromList(file);
         return;
     }
 }
@@ -576,12 +569,7 @@ void HomePageLibrary::releasedNote() {
 }
 
 void HomePageLibrary::selectNoteRange(const QString& anchorFile, const QString& clickedFile) {
-    QStringList shown;
-    if (const HomeLayout* layout = page().part<HomeLayout>()) {
-        shown = layout->shownNoteFiles();
-    } else if (const ExplorerState* explorer = page().part<ExplorerState>()) {
-        for (const auto& n : explorer->displayedNotes()) shown << n->file();
-    }
+    const QStringList shown = peers_->shownNoteFiles();
     const qsizetype from = shown.indexOf(anchorFile);
     const qsizetype to = shown.indexOf(clickedFile);
     if (from < 0 || to < 0) return;
@@ -590,28 +578,27 @@ void HomePageLibrary::selectNoteRange(const QString& anchorFile, const QString& 
     rangeFlash_ = QSet<QString>(files.begin(), files.end());
     Q_EMIT selectionChanged();
     std::weak_ptr<bool> alive = alive_;
-    rangeFlashTimer_ = page().services().timers->startSingleShot(std::chrono::milliseconds(150), [this, alive] {
+    rangeFlashTimer_ = context().services().timers->startSingleShot(std::chrono::milliseconds(150), [this, alive] {
         if (alive.expired()) return;
         auto keep = std::move(rangeFlashTimer_);
         rangeFlash_.clear();
-        if (page().isMounted()) Q_EMIT selectionChanged();
+        if (context().isMounted()) Q_EMIT selectionChanged();
     });
     selection_.setAnchor(clickedFile);
 }
 
 void HomePageLibrary::selectAll() {
-    selection_.selectAllNotes(page().listedNotes());
+    selection_.selectAllNotes(context().listedNotes());
     Q_EMIT selectionChanged();
 }
 
 void HomePageLibrary::selectNotesWithTag(const QString& tag) {
-    selection_.selectNotesByTag(tag, page().listedNotes());
+    selection_.selectNotesByTag(tag, context().listedNotes());
     Q_EMIT selectionChanged();
 }
 
 void HomePageLibrary::invertSelection() {
-    ExplorerState* explorer = page().part<ExplorerState>();
-    selection_.invertSelection(explorer ? explorer->displayedNotes() : page().listedNotes());
+    selection_.invertSelection(peers_->displayedNotes());
     Q_EMIT selectionChanged();
 }
 
@@ -634,13 +621,12 @@ QCoro::Task<void> HomePageLibrary::noteContextMenu(std::shared_ptr<NoteEntry> no
     const NoteMenuCallbacks callbacks = menuCallbacks_;
     if (selection_.active() && selection_.isNoteSelected(note->file())) {
         auto showing = NoteContextMenu::showMultiSelect(callbacks, context, globalPosition,
-                                                        selection_.getSelectedNotes(page().listedNotes()));
+                                                        selection_.getSelectedNotes(this->context().listedNotes()));
         co_await std::move(showing);
         co_return;
     }
     exitMultiSelect();
-    const HomePageTabs* tabs = page().part<HomePageTabs>();
-    const bool multiTab = tabs && tabs->tabsEnabled();
+    const bool multiTab = peers_->hasTabs() && peers_->tabsEnabled();
     auto showing = NoteContextMenu::showSingleSelect(callbacks, context, !multiTab, note, globalPosition);
     co_await std::move(showing);
 }

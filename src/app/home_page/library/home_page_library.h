@@ -5,6 +5,7 @@
 // core/library; this part changes the vault and the list and hands the
 // rest to the tabs.
 #include "app/home_page/home_page_part.h"
+#include "app/home_page/library/home_page_library_peers.h"
 #include "app/home_page/library/note_multi_select.h"
 #include "core/library/library_entries.h"
 #include "core/library/pin_order.h"
@@ -54,7 +55,7 @@ public:
         std::function<QCoro::Task<bool>(MasterPasswordValidate verify, std::optional<QString> hint)> askRemoveNotePassword;
     };
 
-    explicit HomePageLibrary(HomePageState& page);
+    HomePageLibrary(HomePageContext& page, std::unique_ptr<HomePageLibraryPeers> peers);
     ~HomePageLibrary() override;
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
@@ -212,6 +213,7 @@ private:
     std::optional<QString> inlineRenamePath_;
     QString inlineRenameText_;
 
+    std::unique_ptr<HomePageLibraryPeers> peers_;
     Hooks hooks_;
     NoteMenuCallbacks menuCallbacks_;
     NoteMultiSelect selection_;

@@ -1,7 +1,6 @@
 #include "app/home_page/library/home_page_library.h"
 
-#include "app/home_page/explorer/explorer_state.h"
-#include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_context.h"
 #include "app/home_page/library/derived_note_loader.h"
 #include "core/ai/ai_service.h"
 #include "core/ai/embedding/embedding_service.h"
@@ -67,7 +66,7 @@ namespace dhpld = tessik::detail_home_page_library_derived;
 
 QCoro::Task<void> HomePageLibrary::initDerivedServices() {
     std::weak_ptr<bool> alive = alive_;
-    const std::optional<QString> root = page().vaultFolder();
+    const std::optional<QString> root = context().vaultFolder();
     std::shared_ptr<EncryptedRepo> repo = dhpld::openRepo();
     if (!root || !repo || derivedRoot_ == *root) co_return;
     derivedRoot_ = *root;
@@ -142,14 +141,14 @@ QCoro::Task<void> HomePageLibrary::initDerivedServices() {
     // The service outlives the page; a lookup after it answers nothing.
     refLookups.listedNote = [this, alive](const QString& noteId) -> std::shared_ptr<NoteEntry> {
         if (alive.expired()) return nullptr;
-        for (const auto& n : page().listedNotes()) {
+        for (const auto& n : context().listedNotes()) {
             if (n->id() == noteId) return n;
         }
         return nullptr;
     };
     refLookups.hasLoadedText = [this, alive](const QString& noteId) {
         if (alive.expired()) return false;
-        for (const auto& n : page().listedNotes()) {
+        for (const auto& n : context().listedNotes()) {
             if (n->id() == noteId) return !n->isMasked();
         }
         return false;
@@ -178,10 +177,10 @@ QCoro::Task<void> HomePageLibrary::initDerivedServices() {
         disconnect(tagEvents_);
         tagEvents_ = connect(&TagServiceV2::instance(), &TagServiceV2::updates, this, &HomePageLibrary::tagsUpdated);
     }
-    Q_EMIT page().rebuildRequested();
+    context().requestRebuild();
     // A vault without a saved index (or one from before it existed) gets one
     // now, in the background: the embeddings need not wait for it.
-    if (started && derived.stats().value("search_entries", 0) == 0 && !page().listedNotes().isEmpty()) {
+    if (started && derived.stats().value("search_entries", 0) == 0 && !context().listedNotes().isEmpty()) {
         tessik::detail_home_page_library_derived::rebuildLogged();
     }
     // Standalone reminders are sealed exactly when the vault is encrypted.
@@ -222,7 +221,7 @@ QCoro::Task<void> HomePageLibrary::initEmbeddingService(QString root, std::weak_
     }
     if (alive.expired() || !embeddings.isAvailable()) co_return;
     QList<EmbedNote> notes;
-    for (const auto& n : page().listedNotes()) notes << EmbedNote::of(*n);
+    for (const auto& n : context().listedNotes()) notes << EmbedNote::of(*n);
     tessik::detail_home_page_library_derived::embedAllLogged(std::move(notes));
 }
 
@@ -230,11 +229,11 @@ void HomePageLibrary::derivedIndexChanged(const DerivedIndexEvent& event) {
     using T = DerivedIndexEventType;
     if (event.type != T::noteUpdated && event.type != T::noteRemoved && event.type != T::rebuildCompleted) return;
     KnowledgeService::instance().notifyChanged();
-    if (ExplorerState* explorer = page().part<ExplorerState>()) explorer->forgetSearchHits();
-    if (!page().isMounted()) return;
-    if (event.type == T::rebuildCompleted) Q_EMIT page().rebuildRequested();
+    peers_->forgetSearchHits();
+    if (!context().isMounted()) return;
+    if (event.type == T::rebuildCompleted) context().requestRebuild();
     if (event.type == T::noteUpdated && !event.noteId.isEmpty()) {
-        for (const auto& n : page().listedNotes()) {
+        for (const auto& n : context().listedNotes()) {
             if (library::noteIdFromPath(n->file()) == event.noteId) {
                 Q_EMIT n->changed();
                 break;
@@ -244,11 +243,11 @@ void HomePageLibrary::derivedIndexChanged(const DerivedIndexEvent& event) {
 }
 
 void HomePageLibrary::tagsUpdated() {
-    tagTimer_ = page().services().timers->startSingleShot(kTagRedrawDelay, [this] {
+    tagTimer_ = context().services().timers->startSingleShot(kTagRedrawDelay, [this] {
         tagTimer_.reset();
-        if (!page().isMounted()) return;
+        if (!context().isMounted()) return;
         rebuildTagLists();
-        Q_EMIT page().rebuildRequested();
+        context().requestRebuild();
     });
 }
 

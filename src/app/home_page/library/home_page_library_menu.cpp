@@ -2,12 +2,7 @@
 // library's menus hand to the page.
 #include "app/home_page/library/home_page_library.h"
 
-#include "app/home_page/home_page_state.h"
-#include "app/home_page/home_page_tabs.h"
-#include "app/home_page/home_page_vault.h"
-#include "app/home_page/home_page_vault_transfer.h"
-#include "app/home_page/home_page_windows.h"
-#include "app/home_page/library/home_page_tag_tree.h"
+#include "app/home_page/home_page_context.h"
 #include "app/notes_app.h"
 #include "core/library/library_entries.h"
 #include "models/note_model.h"
@@ -55,9 +50,8 @@ NoteMenuCallbacks HomePageLibrary::buildMenuCallbacks() {
         co_await std::move(toggling);
     };
     c.onOpenInNewWindow = [self](std::shared_ptr<NoteEntry> note) -> QCoro::Task<void> {
-        HomePageWindows* windows = self ? self->page().part<HomePageWindows>() : nullptr;
-        if (!windows) co_return;
-        auto opening = windows->openNoteInNewWindow(std::move(note));
+        if (!self) co_return;
+        auto opening = self->peers_->openNoteInNewWindow(std::move(note));
         co_await std::move(opening);
     };
     c.onDuplicate = [self](std::shared_ptr<NoteEntry> note) -> QCoro::Task<void> {
@@ -88,19 +82,16 @@ NoteMenuCallbacks HomePageLibrary::buildMenuCallbacks() {
     // Another vault on this machine: through the page's transfer.
     auto transferOne = [self](VaultTransferMode mode) {
         return [self, mode](std::shared_ptr<NoteEntry> note) -> QCoro::Task<void> {
-            HomePageVaultTransfer* transfer = self ? self->page().part<HomePageVaultTransfer>() : nullptr;
-            if (!transfer) co_return;
-            auto moving = transfer->moveOrCopyToVault(std::move(note), mode);
+            if (!self) co_return;
+            auto moving = self->peers_->moveOrCopyToVault({std::move(note)}, mode, false);
             co_await std::move(moving);
         };
     };
     auto transferMany = [self](VaultTransferMode mode) {
         return [self, mode](QList<std::shared_ptr<NoteEntry>> notes) -> QCoro::Task<void> {
-            HomePageVaultTransfer* transfer = self ? self->page().part<HomePageVaultTransfer>() : nullptr;
-            if (!transfer) co_return;
-            auto moving = transfer->batchMoveOrCopyToVault(std::move(notes), mode);
-            co_await std::move(moving);
-            if (self) self->exitMultiSelect();
+            if (!self) co_return;
+            auto moving = self->peers_->moveOrCopyToVault(std::move(notes), mode, true);
+            if (co_await std::move(moving) && self) self->exitMultiSelect();
         };
     };
     c.onMoveToVault = transferOne(VaultTransferMode::move);
@@ -153,16 +144,13 @@ void HomePageLibrary::editTagsAt(std::shared_ptr<NoteEntry> note, QPointF global
     if (!note || !host) return;
     QPointer<HomePageLibrary> self = this;
     auto openCenter = [self] {
-        if (HomePageTagTree* tags = self ? self->page().part<HomePageTagTree>() : nullptr) tags->openTagCenter();
+        if (self) self->peers_->openTagCenter();
     };
     auto apply = [self, note](QStringList tags) {
-        HomePageTagTree* tree = self ? self->page().part<HomePageTagTree>() : nullptr;
-        if (!tree) return;
-        auto storing = tree->storeNoteTags(note, std::move(tags), true);
-        Q_UNUSED(storing)
+        if (self) self->peers_->storeNoteTags(note, std::move(tags));
     };
     TagQuickPopover::show(host, host, note->tags(), note->text(), library::noteIdFromPath(note->file()),
-                          note->meta().title, openCenter, apply, QVcolorFromHex(page().app().settings().editorPaperColorHex),
+                          note->meta().title, openCenter, apply, QVcolorFromHex(context().app().settings().editorPaperColorHex),
                           globalPosition);
 }
 
@@ -209,7 +197,7 @@ QCoro::Task<void> HomePageLibrary::toggleHidden(std::shared_ptr<NoteEntry> note)
     QPointer<HomePageLibrary> self = this;
     auto switching = makeCurrent(note);
     if (!co_await std::move(switching) || !self) co_return;
-    const std::shared_ptr<NoteEntry> current = page().currentNote();
+    const std::shared_ptr<NoteEntry> current = context().currentNote();
     if (!current) co_return;
     const bool zh = chinese();
     const bool hidden = !current->meta().hidden;
@@ -221,7 +209,7 @@ QCoro::Task<void> HomePageLibrary::toggleHidden(std::shared_ptr<NoteEntry> note)
             co_await std::move(updating);
             if (!self) co_return;
         }
-        co_await page().save(true);
+        co_await context().save(true);
         if (!self) co_return;
         co_await scan();
         if (!self) co_return;
@@ -237,8 +225,8 @@ void HomePageLibrary::copyNoteWikiLink(const std::shared_ptr<NoteEntry>& note) {
     const bool zh = chinese();
     const QString title = note->title().isEmpty() ? dhplm::tr2(zh, "Untitled", "无标题") : note->title();
     Clipboard::instance().setText(QStringLiteral("[[") + title + QStringLiteral("]]"));
-    if (HomePageVault* vault = page().part<HomePageVault>()) vault->armClipClearTimer();
-    if (HomePageTabs* tabs = page().part<HomePageTabs>()) tabs->showSnack(dhplm::tr2(zh, "Copied to clipboard", "已复制到剪贴板"), 2000);
+    peers_->armClipClearTimer();
+    peers_->showTabsSnack(dhplm::tr2(zh, "Copied to clipboard", "已复制到剪贴板"), 2000);
 }
 
 QCoro::Task<void> HomePageLibrary::revealNote(std::shared_ptr<NoteEntry> note) {
@@ -255,15 +243,14 @@ QCoro::Task<void> HomePageLibrary::revealNote(std::shared_ptr<NoteEntry> note) {
 }
 
 QQuickItem* HomePageLibrary::dialogContext() const {
-    const HomePageVault* vault = page().part<HomePageVault>();
-    return vault ? vault->dialogContext() : nullptr;
+    return peers_->dialogHost();
 }
 
 QCoro::Task<bool> HomePageLibrary::storePasswordFlag(std::shared_ptr<NoteEntry> current, bool hasNp) {
     QPointer<HomePageLibrary> self = this;
     current->meta().hasNp = hasNp;
     if (const auto entry = listed(current->file()); entry && entry != current) entry->meta().hasNp = hasNp;
-    co_await page().save(true);
+    co_await context().save(true);
     if (!self) co_return false;
     co_await scan();
     co_return bool(self);
@@ -274,7 +261,7 @@ QCoro::Task<void> HomePageLibrary::lockNote(std::shared_ptr<NoteEntry> note) {
     const bool zh = chinese();
     auto switching = makeCurrent(note);
     if (!co_await std::move(switching) || !self) co_return;
-    const std::shared_ptr<NoteEntry> current = page().currentNote();
+    const std::shared_ptr<NoteEntry> current = context().currentNote();
     if (!current) co_return;
     try {
         MasterPasswordResult chosen;
@@ -301,7 +288,7 @@ QCoro::Task<void> HomePageLibrary::unlockNote(std::shared_ptr<NoteEntry> note) {
     const bool zh = chinese();
     auto switching = makeCurrent(note);
     if (!co_await std::move(switching) || !self) co_return;
-    const std::shared_ptr<NoteEntry> current = page().currentNote();
+    const std::shared_ptr<NoteEntry> current = context().currentNote();
     if (!current) co_return;
     const QString id = current->id();
     try {
@@ -336,15 +323,14 @@ QCoro::Task<void> HomePageLibrary::unlockNote(std::shared_ptr<NoteEntry> note) {
 
 QCoro::Task<void> HomePageLibrary::openProperties(std::shared_ptr<NoteEntry> note) {
     QPointer<HomePageLibrary> self = this;
-    const auto current = page().currentNote();
+    const auto current = context().currentNote();
     const bool wasCurrent = current && current->file() == note->file();
     if (!wasCurrent) {
         auto switching = makeCurrent(note);
         if (!co_await std::move(switching) || !self) co_return;
     }
     auto open = [self, id = note->id()] {
-        HomePageTabs* tabs = self ? self->page().part<HomePageTabs>() : nullptr;
-        if (EditorPaneState* pane = tabs ? tabs->findMountedEditorState(id) : nullptr) pane->openToolboxProperties();
+        if (EditorPaneState* pane = self ? self->peers_->mountedPaneOf(id) : nullptr) pane->openToolboxProperties();
     };
     // A pane made by the switch is mounted after the next frame.
     if (wasCurrent) {
@@ -358,8 +344,7 @@ QCoro::Task<void> HomePageLibrary::openHistory(std::shared_ptr<NoteEntry> note) 
     QPointer<HomePageLibrary> self = this;
     auto switching = makeCurrent(note);
     if (!co_await std::move(switching) || !self) co_return;
-    HomePageTabs* tabs = page().part<HomePageTabs>();
-    if (EditorPaneState* pane = tabs ? tabs->findMountedEditorState(note->id()) : nullptr) pane->showHistoryDialog();
+    if (EditorPaneState* pane = peers_->mountedPaneOf(note->id())) pane->showHistoryDialog();
 }
 
 // ---- The creation day ---------------------------------------------------------------
@@ -371,7 +356,7 @@ QCoro::Task<std::optional<QDate>> HomePageLibrary::pickDate(QDate initial) {
 
 QCoro::Task<void> HomePageLibrary::changeCurrentCreatedAt() {
     QPointer<HomePageLibrary> self = this;
-    const std::shared_ptr<NoteEntry> current = page().currentNote();
+    const std::shared_ptr<NoteEntry> current = context().currentNote();
     if (!current) co_return;
     const bool zh = chinese();
     const QString file = current->file();
@@ -393,7 +378,7 @@ QCoro::Task<void> HomePageLibrary::changeCurrentCreatedAt() {
     QDateTime initial = created ? created->toLocalTime() : (fromFile.isValid() ? fromFile.toLocalTime() : QDateTime::currentDateTime());
     initial = std::clamp(initial, first, last);
     const std::optional<QDate> day = co_await pickDate(initial.date());
-    if (!self || !day || page().currentNote() != current) co_return;
+    if (!self || !day || context().currentNote() != current) co_return;
     const QTime timeOfDay = created ? created->toLocalTime().time() : initial.time();
     const QDateTime chosen(*day, timeOfDay);
     try {
@@ -448,11 +433,10 @@ QCoro::Task<void> HomePageLibrary::renameNote(std::shared_ptr<NoteEntry> note, Q
         inlineRenamePath_.reset();
         Q_EMIT inlineRenameChanged();
     }
-    HomePageTabs* tabs = page().part<HomePageTabs>();
-    const qint64 now = page().services().clock->nowMs();
+    const qint64 now = context().services().clock->nowMs();
     note->setTitle(title);
     titleChanged(note);
-    const std::shared_ptr<NoteEntry> current = page().currentNote();
+    const std::shared_ptr<NoteEntry> current = context().currentNote();
     // The open note may be another entry of the same file.
     const bool isCurrent = current && current->file() == note->file();
     try {
@@ -476,27 +460,25 @@ QCoro::Task<void> HomePageLibrary::renameNote(std::shared_ptr<NoteEntry> note, Q
         }
         if (!self) co_return;
         // Tabs hold entries of their own: each of this note's takes the title.
-        if (tabs) {
-            for (const auto& tab : tabs->tabs()) {
-                if (tab != note && tab->file() == note->file()) tab->setTitle(title);
-            }
+        for (const auto& tab : peers_->openTabs()) {
+            if (tab != note && tab->file() == note->file()) tab->setTitle(title);
         }
         if (isCurrent) {
             if (current != note) current->setTitle(title);
-            page().setSuppressDirtyMark(true);
-            if (tabs) tabs->setTitleField(title);
-            page().setSuppressDirtyMark(false);
+            context().setSuppressDirtyMark(true);
+            peers_->setTitleField(title);
+            context().setSuppressDirtyMark(false);
         }
         // The panes that show the note, the open one among them.
-        if (EditorPaneState* pane = tabs ? tabs->findMountedEditorState(note->id()) : nullptr) pane->showRenamedTitle(title);
-        if (page().isMounted()) Q_EMIT page().rebuildRequested();
-        if (tabs) tabs->rebuild();
-        if (tabs) tabs->checkAndTriggerRefactor(note, oldTitle, title);
+        if (EditorPaneState* pane = peers_->mountedPaneOf(note->id())) pane->showRenamedTitle(title);
+        if (context().isMounted()) context().requestRebuild();
+        peers_->rebuildPanes();
+        peers_->titleChangedEverywhere(note, oldTitle, title);
         const QStringList aliases = note->meta().aliases;
         auto keepingAliases = repo->batchUpdateMeta({{note->id(), [aliases](IndexRecord& r) { r.aliases = aliases; }}}, true);
         co_await std::move(keepingAliases);
         if (!self) co_return;
-        co_await page().save(true);
+        co_await context().save(true);
         if (!self) co_return;
         showSnack(zh ? QStringLiteral("已重命名为\"%1\"").arg(title) : QStringLiteral("Renamed to \"%1\"").arg(title));
     } catch (...) {
