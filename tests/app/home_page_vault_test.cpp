@@ -408,7 +408,7 @@ TEST_F(VaultFlowTest, LockingForgetsKeysAndPasswordsUntilTheVaultPasswordIsTyped
     FileService::instance().cacheNpPassword(QStringLiteral("n1"), QStringLiteral("note pw"));
     QCoro::Task<void> rescan = [](HomePageVault* v) -> QCoro::Task<void> {
         // The list is filled the way an opening fills it.
-        co_await v->reinitForVault(v->page().vaultFolder().value(), true);
+        co_await v->reinitForVault(v->context().vaultFolder().value(), true);
     }(vault);
     runSync(std::move(rescan));
     ASSERT_EQ(page->listedNotes().size(), 1);

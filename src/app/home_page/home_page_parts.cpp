@@ -21,6 +21,8 @@
 #include "app/home_page/maintenance/home_page_maintenance.h"
 #include "app/home_page/sync/home_page_sync.h"
 #include "app/notes_app.h"
+#include "core/sync/sync_controller.h"
+#include "services/save_manager/save_manager.h"
 
 #include <QtCore/QPointer>
 
@@ -271,12 +273,65 @@ private:
     HomePageState& page_;
 };
 
+class VaultPeers final : public HomePageVaultPeers {
+public:
+    explicit VaultPeers(HomePageState& page) : page_(page) {}
+
+    void setVaultFolder(std::optional<QString> folder) override { page_.setVaultFolder(std::move(folder)); }
+    bool isDirty() const override { return page_.isDirty(); }
+    QCoro::Task<void> flushSaveScheduler() override { co_await page_.saveMgr().flushAll(); }
+    void showWindow() override { page_.showWindow(); }
+    QCoro::Task<std::optional<QString>> requestLaunchPassword(LaunchUnlockInputs inputs) override {
+        co_return co_await page_.requestLaunchPassword(std::move(inputs));
+    }
+    void cancelLaunchUnlock() override {
+        if (LaunchUnlockRequest* request = page_.launchUnlock()) request->cancel();
+    }
+    QString snackText() const override { return page_.snack()->text(); }
+    void screenMayHaveChanged() override { Q_EMIT page_.screenChanged(); }
+
+    QCoro::Task<void> scanLibrary() override {
+        if (HomePageLibrary* library = page_.part<HomePageLibrary>()) co_await library->scan();
+    }
+    QCoro::Task<void> closeDerivedServices() override {
+        if (HomePageLibrary* library = page_.part<HomePageLibrary>()) co_await library->closeDerivedServices();
+    }
+    void forgetTabs() override {
+        if (HomePageTabs* tabs = page_.part<HomePageTabs>()) tabs->forgetTabs();
+    }
+    void lockAllNotes() override {
+        if (auto* passwords = page_.part<HomePageNotePasswords>()) passwords->lockAllNotes();
+    }
+    void applyAgentApiSettings() override {
+        if (HomePageAgentApi* agentApi = page_.part<HomePageAgentApi>()) {
+            auto applying = agentApi->applySettings();
+            Q_UNUSED(applying)
+        }
+    }
+    QCoro::Task<void> restoreWindowLayout() override {
+        if (HomePageWindows* windows = page_.part<HomePageWindows>()) co_await windows->restoreWindowLayout();
+    }
+    SyncController* syncController() const override {
+        HomePageMaintenance* maintenance = page_.part<HomePageMaintenance>();
+        return maintenance ? maintenance->existingSyncController() : nullptr;
+    }
+    void configureSyncSoon() override {
+        if (HomePageMaintenance* maintenance = page_.part<HomePageMaintenance>()) maintenance->configureSyncSoon();
+    }
+    void syncFromCloud() override {
+        if (QObject* sync = page_.part(QStringLiteral("sync"))) QMetaObject::invokeMethod(sync, "syncFromCloud");
+    }
+
+private:
+    HomePageState& page_;
+};
+
 }  // namespace
 
 void HomePageState::createParts() {
     // Each part is added before the next is made: later parts find earlier ones.
     addPart(new HomePageLaunch(*this, std::make_unique<LaunchPeers>(*this)));
-    addPart(new HomePageVault(*this));
+    addPart(new HomePageVault(*this, std::make_unique<VaultPeers>(*this)));
     auto* explorer = new ExplorerState(*this);
     addPart(explorer);
     auto* library = new HomePageLibrary(*this, std::make_unique<LibraryPeers>(*this));

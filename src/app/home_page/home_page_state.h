@@ -232,14 +232,7 @@ public:
     void showWindow();
     // Shows the full-screen unlock form until it answers with the password
     // as typed, or with none when the user cancels.
-    struct LaunchUnlockInputs {
-        QString vaultName;
-        // None when the password opens the vault, else the message to show.
-        std::function<QCoro::Task<std::optional<QString>>(QString password)> validate;
-        std::optional<QString> passwordHint;
-        bool hasRecoveryKey = false;
-        std::function<void()> useRecoveryKey;
-    };
+    using LaunchUnlockInputs = ::LaunchUnlockInputs;
     QCoro::Task<std::optional<QString>> requestLaunchPassword(LaunchUnlockInputs inputs);
     LaunchUnlockRequest* launchUnlock() const { return launchUnlock_; }
 

@@ -1,12 +1,7 @@
 #include "app/home_page/home_page_vault.h"
-#include "app/home_page/home_page_windows.h"
 
-#include "app/home_page/home_page_agent_api.h"
+#include "app/home_page/home_page_context.h"
 #include "app/home_page/home_page_services.h"
-#include "app/home_page/home_page_note_passwords.h"
-#include "app/home_page/library/home_page_library.h"
-#include "app/home_page/home_page_state.h"
-#include "app/home_page/home_page_tabs.h"
 #include "app/notes_app.h"
 #include "core/app_settings/settings_service.h"
 #include "core/backup/backup_scheduler.h"
@@ -37,7 +32,6 @@
 #include "utils/coro_timing.h"
 #include "utils/errors.h"
 #include "widgets/dialogs/recovery_key_input_dialog.h"
-#include "app/home_page/maintenance/home_page_maintenance.h"
 #include "core/sync/sync_controller.h"
 #include "widgets/dialogs/recovery_key_setup_dialog.h"
 #include "foundation/io/private_files.h"
@@ -190,9 +184,10 @@ QCoro::Task<void> historyMaintenance(QString folder, std::shared_ptr<EncryptedRe
 
 namespace dv = tessik::detail_home_page_vault;
 
-HomePageVault::HomePageVault(HomePageState& page) : HomePagePart(page, QStringLiteral("vault")) {
+HomePageVault::HomePageVault(HomePageContext& page, std::unique_ptr<HomePageVaultPeers> peers)
+    : HomePagePart(page, QStringLiteral("vault")), peers_(std::move(peers)) {
     setDeps({});
-    connect(this, &HomePageVault::changed, &page, &HomePageState::screenChanged);
+    connect(this, &HomePageVault::changed, this, [this] { peers_->screenMayHaveChanged(); });
 }
 
 HomePageVault::~HomePageVault() {
@@ -204,7 +199,7 @@ void HomePageVault::setDeps(Deps deps) {
     deps_ = std::move(deps);
     // The app's dialogs, over the page's window, where no double is given.
     QPointer<HomePageVault> self = this;
-    auto context = [self]() -> QQuickItem* { return self ? self->dialogContext_.data() : nullptr; };
+    auto host = [self]() -> QQuickItem* { return self ? self->dialogContext_.data() : nullptr; };
     if (!deps_.makeBackupScheduler) {
         deps_.makeBackupScheduler = [](QString path, const AppSettings& settings, bool opening,
                                        std::function<void(const QString&)> notify) {
@@ -213,25 +208,25 @@ void HomePageVault::setDeps(Deps deps) {
         };
     }
     if (!deps_.askPasswordTwice) {
-        deps_.askPasswordTwice = [context] { return showMasterPasswordDialog(context(), MasterPasswordMode::create); };
+        deps_.askPasswordTwice = [host] { return showMasterPasswordDialog(host(), MasterPasswordMode::create); };
     }
     if (!deps_.showRecoveryKey) {
-        deps_.showRecoveryKey = [context](QString key) { return showRecoveryKeySetupDialog(context(), std::move(key)); };
+        deps_.showRecoveryKey = [host](QString key) { return showRecoveryKeySetupDialog(host(), std::move(key)); };
     }
     if (!deps_.recoveryKeyInput) {
-        deps_.recoveryKeyInput = [context](QString path, RecoveryKeyInputDeps in) {
-            return showRecoveryKeyInputDialog(context(), std::move(path), std::move(in));
+        deps_.recoveryKeyInput = [host](QString path, RecoveryKeyInputDeps in) {
+            return showRecoveryKeyInputDialog(host(), std::move(path), std::move(in));
         };
     }
     if (!deps_.createDialog) {
-        deps_.createDialog = [context](QString root) { return showCreateVaultDialog(context(), std::move(root)); };
+        deps_.createDialog = [host](QString root) { return showCreateVaultDialog(host(), std::move(root)); };
     }
     if (!deps_.switcherDialog) {
-        deps_.switcherDialog = [context](VaultSwitcherInputs in) { return showVaultSwitcherDialog(context(), std::move(in)); };
+        deps_.switcherDialog = [host](VaultSwitcherInputs in) { return showVaultSwitcherDialog(host(), std::move(in)); };
     }
     if (!deps_.renameDialog) {
-        deps_.renameDialog = [context](QString path, QString label) {
-            return showRenameVaultDialog(context(), std::move(path), std::move(label));
+        deps_.renameDialog = [host](QString path, QString label) {
+            return showRenameVaultDialog(host(), std::move(path), std::move(label));
         };
     }
     if (!deps_.revealFolder) {
@@ -241,13 +236,13 @@ void HomePageVault::setDeps(Deps deps) {
         };
     }
     if (!deps_.openDialog) {
-        deps_.openDialog = [context, self](QString root, QStringList recent) {
+        deps_.openDialog = [host, self](QString root, QStringList recent) {
             // "Sync from Cloud" there opens the wizard once the dialog closed.
             std::function<void()> fromCloud = [self] {
                 if (!self) return;
-                if (QObject* sync = self->page().part(QStringLiteral("sync"))) QMetaObject::invokeMethod(sync, "syncFromCloud");
+                self->peers_->syncFromCloud();
             };
-            return showOpenVaultDialog(context(), std::move(root), std::move(fromCloud), std::move(recent));
+            return showOpenVaultDialog(host(), std::move(root), std::move(fromCloud), std::move(recent));
         };
     }
 }
@@ -260,7 +255,7 @@ VaultRegistry& HomePageVault::registry() {
 
 SettingsService& HomePageVault::settingsService() {
     // The app's own store unless a test gives another: the page must read what the app writes.
-    return deps_.settings ? *deps_.settings : page().app().settingsStore();
+    return deps_.settings ? *deps_.settings : context().app().settingsStore();
 }
 
 VaultKeychain& HomePageVault::keychain() { return deps_.keychain ? *deps_.keychain : VaultKeychain::instance(); }
@@ -277,7 +272,7 @@ std::optional<QString> HomePageVault::heldPasswordFor(const QString& vaultPath) 
 }
 
 QString HomePageVault::vaultLabel() const {
-    const std::optional<QString> dir = page().vaultFolder();
+    const std::optional<QString> dir = context().vaultFolder();
     return dir ? displayNameFor(*dir) : QString();
 }
 
@@ -304,9 +299,9 @@ bool HomePageVault::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void HomePageVault::armClipClearTimer() {
-    const qint64 seconds = page().pageSettings().clearClipboardAfterSeconds;
+    const qint64 seconds = context().pageSettings().clearClipboardAfterSeconds;
     if (seconds <= 0) return;
-    clipClear_ = page().services().timers->startSingleShot(std::chrono::seconds(seconds),
+    clipClear_ = context().services().timers->startSingleShot(std::chrono::seconds(seconds),
                                                            [] { Clipboard::instance().setText(QString()); });
 }
 
@@ -318,7 +313,7 @@ void HomePageVault::disposeStep(HomeDisposeStep step) {
     if (step == HomeDisposeStep::backupSyncAndClipboard) {
         if (qApp) qApp->removeEventFilter(this);
         clipClear_.reset();
-        if (page().pageSettings().clearClipboardOnExit) Clipboard::instance().setText(QString());
+        if (context().pageSettings().clearClipboardOnExit) Clipboard::instance().setText(QString());
         if (backupScheduler_) backupScheduler_->dispose();
         backupScheduler_.reset();
         wipeSessionPassword();
@@ -347,17 +342,17 @@ QCoro::Task<void> HomePageVault::setupRecoveryKey() {
     co_await shown;
 }
 
-void HomePageVault::showSnack(const QString& text) { page().showSnack(text); }
+void HomePageVault::showSnack(const QString& text) { context().showSnack(text); }
 
 void HomePageVault::startHistoryMaintenance(const QString& folder) {
     auto maintenance = dv::historyMaintenance(folder, repo_);
     Q_UNUSED(maintenance)
 }
 
-QString HomePageVault::snackText() const { return page().snack()->text(); }
+QString HomePageVault::snackText() const { return peers_->snackText(); }
 
 void HomePageVault::showBrandCanvas(const QString& folder) {
-    if (!page().isMounted() || !switchingVaultLabel_.isEmpty()) return;
+    if (!context().isMounted() || !switchingVaultLabel_.isEmpty()) return;
     switchingVaultLabel_ = displayNameFor(folder);
     Q_EMIT changed();
 }
@@ -384,14 +379,14 @@ void HomePageVault::setSessionPassword(const QString& vaultPath, const QString& 
     wipeSessionPassword();
     sessionPassword_ = password;
     sessionPasswordVaultPath_ = canon(vaultPath);
-    sessionPasswordAt_ = page().services().clock->nowMs();
+    sessionPasswordAt_ = context().services().clock->nowMs();
     sessionPasswordTaken_ = false;
 }
 
 std::optional<QString> HomePageVault::takeSessionPasswordFor(const QString& vaultPath) {
     if (sessionPasswordTaken_ || sessionPassword_.isEmpty() || sessionPasswordVaultPath_.isEmpty()) return std::nullopt;
     if (!sameVault(sessionPasswordVaultPath_, vaultPath)) return std::nullopt;
-    const qint64 age = page().services().clock->nowMs() - sessionPasswordAt_;
+    const qint64 age = context().services().clock->nowMs() - sessionPasswordAt_;
     if (age < 0 || age >= std::chrono::milliseconds(kSessionHandOffTime).count()) return std::nullopt;
     sessionPasswordTaken_ = true;
     return QString(sessionPassword_);
@@ -406,31 +401,26 @@ QCoro::Task<void> HomePageVault::bootstrapOnLaunch() {
         try {
             AppSettings loaded = co_await settingsService().loadApp();
             if (!self) co_return;
-            page().setPageSettings(loaded);
+            context().setPageSettings(loaded);
         } catch (const std::exception& e) {
             qWarning().noquote() << "[Bootstrap] settings unreadable, using defaults:" << e.what();
             if (!self) co_return;
-            page().setPageSettings(AppSettings());
+            context().setPageSettings(AppSettings());
         }
     } else {
         // The application loaded them (defaults on failure) before the launch began.
-        page().setPageSettings(page().app().settings());
+        context().setPageSettings(context().app().settings());
     }
     settingsLoaded_ = true;
-    home_page_services::initAiService(page().pageSettings());
-    if (HomePageAgentApi* agentApi = page().part<HomePageAgentApi>()) {
-        auto applying = agentApi->applySettings();
-        Q_UNUSED(applying)
-    }
-    if (HomePageWindows* windows = page().part<HomePageWindows>()) {
-        co_await windows->restoreWindowLayout();
-        if (!self) co_return;
-    }
-    page().showWindow();
+    home_page_services::initAiService(context().pageSettings());
+    peers_->applyAgentApiSettings();
+    co_await peers_->restoreWindowLayout();
+    if (!self) co_return;
+    peers_->showWindow();
     co_await registry().beginScopedAccessForAllBookmarks();
     if (!self) co_return;
     try {
-        if (page().pageSettings().openLastVaultOnLaunch) {
+        if (context().pageSettings().openLastVaultOnLaunch) {
             const std::optional<QString> last = co_await registry().lastUsedOrNull();
             if (!self) co_return;
             if (last && !last->isEmpty()) {
@@ -446,7 +436,7 @@ QCoro::Task<void> HomePageVault::bootstrapOnLaunch() {
                 }
             }
         }
-        if (page().isMounted()) {
+        if (context().isMounted()) {
             clearVaultCaches();
             resetToNoVault();
         }
@@ -472,14 +462,14 @@ void HomePageVault::clearVaultCaches() {
 void HomePageVault::forgetOpenNotes() {
     // The editor's last rich copy holds decrypted blocks and attachment bytes.
     InternalRichClipboard::clear();
-    if (HomePageTabs* tabs = page().part<HomePageTabs>()) tabs->forgetTabs();
-    page().setCurrentNote(nullptr);
-    page().setListedNotes({});
+    peers_->forgetTabs();
+    context().setCurrentNote(nullptr);
+    context().setListedNotes({});
 }
 
 void HomePageVault::resetToNoVault() {
     forgetOpenNotes();
-    page().setVaultFolder(std::nullopt);
+    peers_->setVaultFolder(std::nullopt);
 }
 
 QCoro::Task<void> HomePageVault::refreshRecent() {
@@ -501,14 +491,14 @@ QCoro::Task<void> HomePageVault::setup() {
         try {
             AppSettings loaded = co_await settingsService().loadApp();
             if (!self) co_return;
-            page().setPageSettings(loaded);
+            context().setPageSettings(loaded);
         } catch (const std::exception&) {
-            page().setPageSettings(AppSettings());
+            context().setPageSettings(AppSettings());
         }
         settingsLoaded_ = true;
     }
     QString folder = defaultVaultPath(deps_.documentsDir);
-    if (page().pageSettings().openLastVaultOnLaunch) {
+    if (context().pageSettings().openLastVaultOnLaunch) {
         const std::optional<QString> last = co_await registry().lastUsedOrNull();
         if (!self) co_return;
         if (last && !last->isEmpty()) {
@@ -527,11 +517,11 @@ QCoro::Task<void> HomePageVault::setup() {
     ensureVaultLabel(folder);
 
     // Vaults of the old global unlock mode take it as their own.
-    AppSettings settings = page().pageSettings();
+    AppSettings settings = context().pageSettings();
     if (settings.vaultUnlockModes.isEmpty() && settings.vaultUnlockMode != unlock_mode::password) {
         settings = settings.withVaultUnlockMode(folder, settings.vaultUnlockMode);
         settings.vaultUnlockMode = unlock_mode::password;
-        page().setPageSettings(settings);
+        context().setPageSettings(settings);
         co_await settingsService().saveApp(settings);
         if (!self) co_return;
     }
@@ -573,18 +563,18 @@ QCoro::Task<void> HomePageVault::setup() {
     repo_ = FileService::instance().repo();
     if (opening->password) setSessionPassword(folder, *opening->password);
     try {
-        if (page().pageSettings().wantKeychainFor(folder)) {
+        if (context().pageSettings().wantKeychainFor(folder)) {
             if (opening->typed && opening->password) co_await keychain().savePassword(folder, *opening->password);
         } else {
             co_await keychain().deletePassword(folder);
         }
     } catch (const std::exception&) {
     }
-    if (!self || !page().isMounted()) co_return;
+    if (!self || !context().isMounted()) co_return;
     clearVaultCaches();
     forgetOpenNotes();
     locked_ = false;
-    page().setVaultFolder(folder);
+    peers_->setVaultFolder(folder);
     co_await recordRecent(folder);
     if (!self) co_return;
     setupBackup(folder, true);
@@ -594,7 +584,7 @@ QCoro::Task<void> HomePageVault::setup() {
     cleanupTrashOlderThanDays();
     feedAutoLock();
     // Started, not awaited: the vault goes to the sync controller.
-    if (HomePageMaintenance* maintenance = page().part<HomePageMaintenance>()) maintenance->configureSyncSoon();
+    peers_->configureSyncSoon();
     Q_EMIT changed();
 }
 
@@ -607,8 +597,8 @@ QCoro::Task<std::optional<QString>> HomePageVault::askPassword(std::shared_ptr<O
 
 QCoro::Task<std::optional<QString>> HomePageVault::obtainPassword(std::shared_ptr<Opening> opening, QString reason) {
     QPointer<HomePageVault> self = this;
-    if (!page().isMounted() || opening->cancelled) co_return std::nullopt;
-    const qint64 now = page().services().clock->nowMs();
+    if (!context().isMounted() || opening->cancelled) co_return std::nullopt;
+    const qint64 now = context().services().clock->nowMs();
     if (opening->password) {
         const bool fresh = now - opening->passwordAt < std::chrono::milliseconds(kPasswordCacheTime).count();
         // A re-opening keeps its password for the repository's life; the
@@ -630,7 +620,7 @@ QCoro::Task<std::optional<QString>> HomePageVault::obtainPassword(std::shared_pt
     opening->typed = false;
 
     const QString folder = opening->folder;
-    const AppSettings settings = page().pageSettings();
+    const AppSettings settings = context().pageSettings();
     const bool newVaultPrompt = reason == enc_errors::reasonNewVault();
     std::optional<QString> password;
 
@@ -721,7 +711,7 @@ QCoro::Task<std::optional<QString>> HomePageVault::obtainPassword(std::shared_pt
     }
     showBrandCanvas(folder);
     opening->password = password;
-    opening->passwordAt = page().services().clock->nowMs();
+    opening->passwordAt = context().services().clock->nowMs();
     dv::settle(pending, password);
     if (opening->pending == pending) opening->pending.reset();
     co_return QString(*password);
@@ -792,19 +782,18 @@ QCoro::Task<void> HomePageVault::recoverWithKey(QString folder, bool fromForm) {
     }
     if (!self) co_return;
     if (fromForm) {
-        if (LaunchUnlockRequest* request = page().launchUnlock()) request->cancel();
+        peers_->cancelLaunchUnlock();
     } else {
         showSnack(bilingual(QStringLiteral("Vault Password Reset"), QStringLiteral("库密码已重置")));
     }
-    if (!page().isMounted()) co_return;
+    if (!context().isMounted()) co_return;
     QCoro::Task<bool> reopening = reinitForVault(folder);
     co_await std::move(reopening);
     if (!self) co_return;
-    co_await coro::sleepFor(page().services().timers, std::chrono::seconds(1));
-    if (!self || !page().isMounted()) co_return;
+    co_await coro::sleepFor(context().services().timers, std::chrono::seconds(1));
+    if (!self || !context().isMounted()) co_return;
     // Other devices take the new key parameters from the remote.
-    HomePageMaintenance* maintenance = page().part<HomePageMaintenance>();
-    if (SyncController* sync = maintenance ? maintenance->existingSyncController() : nullptr) {
+    if (SyncController* sync = peers_->syncController()) {
         try {
             co_await sync->pushMkJson(folder);
         } catch (const std::exception& e) {
@@ -820,13 +809,13 @@ QCoro::Task<std::optional<QString>> HomePageVault::unlockDialog(VaultUnlockPromp
         co_return typed;
     }
     if (bootstrapping_ || locked_) {
-        HomePageState::LaunchUnlockInputs in;
+        LaunchUnlockInputs in;
         in.vaultName = prompt.vaultName;
         in.validate = prompt.validate;
         in.passwordHint = prompt.hint;
         in.hasRecoveryKey = prompt.hasRecoveryKey;
         in.useRecoveryKey = prompt.useRecoveryKey;
-        QCoro::Task<std::optional<QString>> asked = page().requestLaunchPassword(std::move(in));
+        QCoro::Task<std::optional<QString>> asked = peers_->requestLaunchPassword(std::move(in));
         std::optional<QString> typed = co_await asked;
         co_return typed;
     }
@@ -848,12 +837,12 @@ QCoro::Task<std::optional<QString>> HomePageVault::unlockDialog(VaultUnlockPromp
 QCoro::Task<void> HomePageVault::flushOpenVault() {
     // Late writes of the old vault must land before the new repository
     // becomes current.
-    if (!page().vaultFolder()) co_return;
-    page().flushAllActiveEditorDrafts();
+    if (!context().vaultFolder()) co_return;
+    context().flushAllActiveEditorDrafts();
     try {
-        if (page().isDirty() && page().currentNote()) co_await page().save(true);
+        if (peers_->isDirty() && context().currentNote()) co_await context().save(true);
         co_await NoteService::instance().flushAllPrimaryJson();
-        co_await page().saveMgr().flushAll();
+        co_await peers_->flushSaveScheduler();
     } catch (const std::exception& e) {
         qWarning().noquote() << "[Vault] flush before switching failed:" << e.what();
     }
@@ -864,7 +853,7 @@ QCoro::Task<void> HomePageVault::flushClosedNotes() {
     // them on its own; they must land before the vault locks or changes.
     try {
         co_await NoteService::instance().flushAllPrimaryJson();
-        co_await page().saveMgr().flushAll();
+        co_await peers_->flushSaveScheduler();
     } catch (const std::exception& e) {
         qWarning().noquote() << "[Vault] flush of the closed notes failed:" << e.what();
     }
@@ -882,7 +871,7 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
             ok = false;
         }
         if (!self) co_return false;
-        if (ok && page().vaultFolder() && sameVault(*page().vaultFolder(), folder)) co_return true;
+        if (ok && context().vaultFolder() && sameVault(*context().vaultFolder(), folder)) co_return true;
         while (reinit_) {
             QFuture<bool> next = reinit_->future();
             co_await next;
@@ -907,16 +896,14 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
         // 3. No reminder, notification or material-library services run per
         // vault yet; their stops join here in this order.
         // 4. The running round ends (at most 10 s) before every sync stops.
-        if (HomePageMaintenance* maintenance = page().part<HomePageMaintenance>()) {
-            if (SyncController* sync = maintenance->existingSyncController()) {
-                try {
-                    co_await sync->waitForActiveSyncToFinish();
-                } catch (const std::exception& e) {
-                    qWarning().noquote() << "[Sync] waiting for the round before a switch:" << e.what();
-                }
-                if (!self) co_return false;
-                if (SyncController* still = maintenance->existingSyncController()) still->stopAllSyncsImmediate();
+        if (SyncController* sync = peers_->syncController()) {
+            try {
+                co_await sync->waitForActiveSyncToFinish();
+            } catch (const std::exception& e) {
+                qWarning().noquote() << "[Sync] waiting for the round before a switch:" << e.what();
             }
+            if (!self) co_return false;
+            if (SyncController* still = peers_->syncController()) still->stopAllSyncsImmediate();
         }
 
         // 5.
@@ -974,7 +961,7 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
             } catch (const std::exception&) {
             }
             if (!self) co_return false;
-            if (page().isMounted()) {
+            if (context().isMounted()) {
                 if (refused) {
                     const QString msg = *refused;
                     showSnack(msg.isEmpty() ? bilingual(QStringLiteral("Password error or cancelled, keeping current vault"),
@@ -995,7 +982,7 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
         // 8.
         const QString password = opening->password.value_or(QString());
         try {
-            if (page().pageSettings().wantKeychainFor(folder)) {
+            if (context().pageSettings().wantKeychainFor(folder)) {
                 const QString fp = fingerprintOf(folder);
                 if (!password.isEmpty() && !fp.isEmpty()) co_await keychain().savePasswordWithFingerprint(folder, fp, password);
             } else {
@@ -1007,7 +994,7 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
         // 9.
         if (!password.isEmpty()) setSessionPassword(folder, password);
         // 10.
-        if (!page().isMounted()) {
+        if (!context().isMounted()) {
             finish(false);
             co_return false;
         }
@@ -1018,8 +1005,8 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
         forgetOpenNotes();
         co_await flushClosedNotes();
         if (!self) co_return false;
-        if (HomePageLibrary* library = page().part<HomePageLibrary>()) {
-            auto closing = library->closeDerivedServices();
+        {
+            auto closing = peers_->closeDerivedServices();
             co_await std::move(closing);
             if (!self) co_return false;
         }
@@ -1031,11 +1018,11 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
         repo_ = repo;
         opening_ = opening;
         locked_ = false;
-        page().setVaultFolder(folder);
+        peers_->setVaultFolder(folder);
         // 13.
         setupBackup(folder, true);
         // 14.
-        DiagnosticLog::instance().initFileLog(folder, page().pageSettings().storageLogEnabled);
+        DiagnosticLog::instance().initFileLog(folder, context().pageSettings().storageLogEnabled);
         // 15.
         co_await scan();
         if (!self) co_return false;
@@ -1052,7 +1039,7 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
         co_await recordRecent(folder);
         if (!self) co_return false;
         // 25.
-        if (opening->brandNew && page().isMounted()) {
+        if (opening->brandNew && context().isMounted()) {
             showSnack(bilingual(QStringLiteral("Encryption enabled ✔"), QStringLiteral("加密已启用 ✔")));
             if (pendingVaultHint_) {
                 try {
@@ -1064,7 +1051,7 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
             pendingVaultHint_.reset();
             try {
                 const QString key = co_await repo->setupRecoveryKey();
-                if (self && page().isMounted()) {
+                if (self && context().isMounted()) {
                     QCoro::Task<bool> shown = deps_.showRecoveryKey(key);
                     co_await shown;
                 }
@@ -1088,10 +1075,8 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
 
 QCoro::Task<void> HomePageVault::scan() {
     // The library lists the vault's notes and reopens what was open.
-    if (HomePageLibrary* library = page().part<HomePageLibrary>()) {
-        auto scanning = library->scan();
-        co_await std::move(scanning);
-    }
+    auto scanning = peers_->scanLibrary();
+    co_await std::move(scanning);
 }
 
 QCoro::Task<void> HomePageVault::recordRecent(QString folder) {
@@ -1108,13 +1093,13 @@ QCoro::Task<void> HomePageVault::recordRecent(QString folder) {
 void HomePageVault::setupBackup(const QString& folder, bool opening) {
     std::weak_ptr<bool> alive = alive_;
     auto notify = [this, alive](const QString& message) {
-        if (!alive.expired() && page().isMounted()) showSnack(message);
+        if (!alive.expired() && context().isMounted()) showSnack(message);
     };
     // The new scheduler is made before the old one goes: a failure leaves
     // automatic backups running as they were.
     std::unique_ptr<BackupScheduler> next;
     try {
-        next = deps_.makeBackupScheduler(folder, page().pageSettings(), opening, notify);
+        next = deps_.makeBackupScheduler(folder, context().pageSettings(), opening, notify);
     } catch (const std::exception& e) {
         qWarning().noquote() << "[Backup] set-up failed:" << e.what();
         // A scheduler of the vault left behind must not go on backing it up.
@@ -1123,7 +1108,7 @@ void HomePageVault::setupBackup(const QString& folder, bool opening) {
             backupScheduler_.reset();
             backupFolder_.clear();
         }
-        if (page().isMounted()) {
+        if (context().isMounted()) {
             showSnack(bilingual(QStringLiteral("Backup failed: "), QStringLiteral("备份失败：")) + failureMessage(e));
         }
         return;
@@ -1144,7 +1129,7 @@ QCoro::Task<bool> HomePageVault::openRecent(QString folder) {
     QPointer<HomePageVault> self = this;
     auto opening = reinitForVault(folder);
     const bool ok = co_await std::move(opening);
-    if (self && page().isMounted()) Q_EMIT page().rebuildRequested();
+    if (self && context().isMounted()) context().requestRebuild();
     co_return ok;
 }
 
@@ -1210,7 +1195,7 @@ QCoro::Task<bool> HomePageVault::openVaultAt(QString folder) {
         }
         co_return false;
     }
-    if (!page().vaultFolder() || !sameVault(*page().vaultFolder(), target)) {
+    if (!context().vaultFolder() || !sameVault(*context().vaultFolder(), target)) {
         showSnack(bilingual(QStringLiteral("Vault switch error: Current vault doesn't match target"),
                             QStringLiteral("切换库出错：当前库与目标不符")));
         co_return false;
@@ -1260,7 +1245,7 @@ QCoro::Task<bool> HomePageVault::createVaultIn(QString name, QString path) {
 // ---- Labels and lists ------------------------------------------------------------------
 
 bool HomePageVault::renameVault(const QString& vaultPath, const QString& name) {
-    return renameVaultAt(vaultPath, name, QDateTime::fromMSecsSinceEpoch(page().services().clock->nowMs(), Qt::UTC));
+    return renameVaultAt(vaultPath, name, QDateTime::fromMSecsSinceEpoch(context().services().clock->nowMs(), Qt::UTC));
 }
 
 bool HomePageVault::renameVaultAt(const QString& vaultPath, const QString& name, const QDateTime& when) {
@@ -1283,13 +1268,12 @@ QCoro::Task<void> HomePageVault::promptRenameVaultLabel(QString vaultPath) {
     QCoro::Task<std::optional<QString>> asked = deps_.renameDialog(vaultPath, displayNameFor(vaultPath));
     const std::optional<QString> name = co_await asked;
     if (!self || !name || name->trimmed().isEmpty()) co_return;
-    const QDateTime when = QDateTime::fromMSecsSinceEpoch(page().services().clock->nowMs(), Qt::UTC);
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(context().services().clock->nowMs(), Qt::UTC);
     if (!renameVaultAt(vaultPath, *name, when)) co_return;
     // The cloud registry carries the name to the other devices; the rename
     // stands locally whatever happens there.
     const QString id = fingerprintOf(vaultPath);
-    HomePageMaintenance* maintenance = page().part<HomePageMaintenance>();
-    SyncController* sync = maintenance ? maintenance->existingSyncController() : nullptr;
+    SyncController* sync = peers_->syncController();
     if (id.isEmpty() || !sync) co_return;
     try {
         co_await sync->registerVaultInCloud(sanitizeVaultDisplayName(*name), when, id);
@@ -1309,14 +1293,14 @@ QCoro::Task<void> HomePageVault::showExplorerVaultSwitcherSheet() {
     } catch (const std::exception& e) {
         qWarning().noquote() << "[Vault] listing recent vaults failed:" << e.what();
     }
-    if (!self || !page().isMounted()) co_return;
-    const std::optional<QString> open = page().vaultFolder();
+    if (!self || !context().isMounted()) co_return;
+    const std::optional<QString> open = context().vaultFolder();
     VaultSwitcherInputs in;
     for (const QString& path : std::as_const(recent)) {
         if (!QFileInfo(path).isDir()) continue;
         // Only the very same text is the open vault here.
         if (open && path == *open) continue;
-        in.rows << VaultSwitchRow{path, displayNameFor(path), page().pageSettings().requireBiometricFor(path)};
+        in.rows << VaultSwitchRow{path, displayNameFor(path), context().pageSettings().requireBiometricFor(path)};
     }
     if (open) {
         in.currentPath = *open;
@@ -1324,7 +1308,7 @@ QCoro::Task<void> HomePageVault::showExplorerVaultSwitcherSheet() {
     }
     QCoro::Task<VaultSwitchChoice> shown = deps_.switcherDialog(std::move(in));
     const VaultSwitchChoice choice = co_await shown;
-    if (!self || !page().isMounted()) co_return;
+    if (!self || !context().isMounted()) co_return;
     switch (choice.action) {
     case VaultSwitchAction::none:
         break;
@@ -1336,7 +1320,7 @@ QCoro::Task<void> HomePageVault::showExplorerVaultSwitcherSheet() {
         break;
     case VaultSwitchAction::rename:
         co_await promptRenameVaultLabel(choice.path);
-        if (self) Q_EMIT page().rebuildRequested();
+        if (self) context().requestRebuild();
         break;
     case VaultSwitchAction::openFolder:
         deps_.revealFolder(choice.path);
@@ -1347,9 +1331,9 @@ QCoro::Task<void> HomePageVault::showExplorerVaultSwitcherSheet() {
         } catch (const std::exception& e) {
             qWarning().noquote() << "[Vault] removing a recent vault failed:" << e.what();
         }
-        if (!self || !page().isMounted()) co_return;
+        if (!self || !context().isMounted()) co_return;
         co_await refreshRecent();
-        if (!self || !page().isMounted()) co_return;
+        if (!self || !context().isMounted()) co_return;
         // Shown again so the list reflects the removal.
         co_await showExplorerVaultSwitcherSheet();
         break;
@@ -1369,8 +1353,8 @@ QCoro::Task<void> HomePageVault::refreshOtherVaults() {
         recent = co_await registry().listRecent();
     } catch (const std::exception&) {
     }
-    if (!self || !page().isMounted()) co_return;
-    otherVaults_ = otherVaultPaths(recent, page().vaultFolder());
+    if (!self || !context().isMounted()) co_return;
+    otherVaults_ = otherVaultPaths(recent, context().vaultFolder());
     Q_EMIT changed();
 }
 
@@ -1415,7 +1399,7 @@ QCoro::Task<bool> HomePageVault::explorerUnlockVaultWithBiometric(QString vaultP
 
 void HomePageVault::startAutoLockWatchdog() {
     std::weak_ptr<bool> alive = alive_;
-    idleCheck_ = page().services().timers->startSingleShot(kIdleCheckEvery, [this, alive] {
+    idleCheck_ = context().services().timers->startSingleShot(kIdleCheckEvery, [this, alive] {
         if (alive.expired()) return;
         checkIdle();
         startAutoLockWatchdog();
@@ -1424,32 +1408,32 @@ void HomePageVault::startAutoLockWatchdog() {
 
 void HomePageVault::settingsChanged(const AppSettings& previous) {
     startNpIdleTimer();
-    const AppSettings& s = page().pageSettings();
+    const AppSettings& s = context().pageSettings();
     const bool backupsChanged =
         previous.backupDir != s.backupDir || previous.backupKeepDays != s.backupKeepDays ||
         previous.backupMaxCount != s.backupMaxCount || previous.backupZipLevel != s.backupZipLevel ||
         previous.backupRetryOnFail != s.backupRetryOnFail || previous.autoBackupEnabled != s.autoBackupEnabled ||
         previous.autoBackupHour != s.autoBackupHour || previous.autoBackupMinute != s.autoBackupMinute ||
         previous.notifyOnBackup != s.notifyOnBackup;
-    if (backupsChanged && !locked_ && page().vaultFolder()) setupBackup(*page().vaultFolder(), false);
+    if (backupsChanged && !locked_ && context().vaultFolder()) setupBackup(*context().vaultFolder(), false);
 }
 
 void HomePageVault::startNpIdleTimer() {
     npIdleCheck_.reset();
     // Read once: every tick of this run uses it.
-    const qint64 minutes = page().pageSettings().npIdleTimeoutMinutes;
+    const qint64 minutes = context().pageSettings().npIdleTimeoutMinutes;
     if (minutes > 0) armNpIdleCheck(minutes);
 }
 
 void HomePageVault::armNpIdleCheck(qint64 minutes) {
     std::weak_ptr<bool> alive = alive_;
-    npIdleCheck_ = page().services().timers->startSingleShot(kIdleCheckEvery, [this, alive, minutes] {
-        if (alive.expired() || !page().isMounted()) return;
+    npIdleCheck_ = context().services().timers->startSingleShot(kIdleCheckEvery, [this, alive, minutes] {
+        if (alive.expired() || !context().isMounted()) return;
         auto keep = std::move(npIdleCheck_);
-        const qint64 now = page().services().clock->nowMs();
+        const qint64 now = context().services().clock->nowMs();
         if ((now - lastActivityMs_) / 60'000 >= minutes) {
             if (!FileService::instance().sessionCacheEmpty()) {
-                if (auto* passwords = page().part<HomePageNotePasswords>()) passwords->lockAllNotes();
+                peers_->lockAllNotes();
             }
             lastActivityMs_ = now;
         }
@@ -1457,12 +1441,12 @@ void HomePageVault::armNpIdleCheck(qint64 minutes) {
     });
 }
 
-void HomePageVault::feedAutoLock() { lastActivityMs_ = page().services().clock->nowMs(); }
+void HomePageVault::feedAutoLock() { lastActivityMs_ = context().services().clock->nowMs(); }
 
 void HomePageVault::checkIdle() {
-    const qint64 minutes = page().pageSettings().autoLockMinutes;
-    if (minutes <= 0 || locked_ || !page().vaultFolder() || vaultSwitching_) return;
-    if (page().services().clock->nowMs() - lastActivityMs_ < minutes * 60'000) return;
+    const qint64 minutes = context().pageSettings().autoLockMinutes;
+    if (minutes <= 0 || locked_ || !context().vaultFolder() || vaultSwitching_) return;
+    if (context().services().clock->nowMs() - lastActivityMs_ < minutes * 60'000) return;
     lockNow();
 }
 
@@ -1470,8 +1454,8 @@ void HomePageVault::lockNow() { QCoro::connect(lockVault(), this, [] {}); }
 
 QCoro::Task<void> HomePageVault::lockVault() {
     QPointer<HomePageVault> self = this;
-    if (locked_ || !page().vaultFolder() || !repo_) co_return;
-    const QString folder = *page().vaultFolder();
+    if (locked_ || !context().vaultFolder() || !repo_) co_return;
+    const QString folder = *context().vaultFolder();
     // Set first: idle ticks during the flush must not start a second lock.
     locked_ = true;
     co_await flushOpenVault();
@@ -1506,7 +1490,7 @@ QCoro::Task<void> HomePageVault::lockVault() {
         // The repository asks its own callback; that answers with this.
         if (opening_) {
             opening_->password = password;
-            opening_->passwordAt = page().services().clock->nowMs();
+            opening_->passwordAt = context().services().clock->nowMs();
         }
         bool unlocked = true;
         try {
@@ -1532,15 +1516,15 @@ QCoro::Task<void> HomePageVault::lockVault() {
 
 QCoro::Task<void> HomePageVault::changeMasterPassword(QString oldPassword, QString newPassword) {
     QPointer<HomePageVault> self = this;
-    if (!repo_ || !page().vaultFolder()) throw StateError(QStringLiteral("No vault is open"), QStringLiteral("没有打开的库"));
-    const QString folder = *page().vaultFolder();
+    if (!repo_ || !context().vaultFolder()) throw StateError(QStringLiteral("No vault is open"), QStringLiteral("没有打开的库"));
+    const QString folder = *context().vaultFolder();
     const QString next = vaultPasswordToStore(newPassword);
     const QString current = co_await openingForm(folder, oldPassword);
     co_await repo_->rotation().changeMasterPassword(current, next);
     if (!self) co_return;
     // The next start must find the new password where it looks.
     try {
-        if (page().pageSettings().wantKeychainFor(folder)) {
+        if (context().pageSettings().wantKeychainFor(folder)) {
             const QString fp = fingerprintOf(folder);
             if (fp.isEmpty()) co_await keychain().savePassword(folder, next);
             else co_await keychain().savePasswordWithFingerprint(folder, fp, next);
@@ -1554,11 +1538,10 @@ QCoro::Task<void> HomePageVault::changeMasterPassword(QString oldPassword, QStri
     sessionPasswordTaken_ = taken;
     if (opening_ && sameVault(opening_->folder, folder)) {
         opening_->password = next;
-        opening_->passwordAt = page().services().clock->nowMs();
+        opening_->passwordAt = context().services().clock->nowMs();
     }
     // Other devices take the new key parameters from the remote.
-    HomePageMaintenance* maintenance = page().part<HomePageMaintenance>();
-    if (SyncController* sync = maintenance ? maintenance->existingSyncController() : nullptr) {
+    if (SyncController* sync = peers_->syncController()) {
         try {
             co_await sync->pushMkJson(folder);
         } catch (const std::exception& e) {
@@ -1568,15 +1551,12 @@ QCoro::Task<void> HomePageVault::changeMasterPassword(QString oldPassword, QStri
 }
 
 void HomePageVault::restartSyncAfterSwitch() {
-    HomePageMaintenance* maintenance = page().part<HomePageMaintenance>();
-    if (!maintenance) return;
-    if (SyncController* sync = maintenance->existingSyncController()) sync->setDeferSyncNextRun();
-    if (!page().isMounted()) return;
-    QPointer<HomePageMaintenance> target(maintenance);
+    if (SyncController* sync = peers_->syncController()) sync->setDeferSyncNextRun();
+    if (!context().isMounted()) return;
     QPointer<HomePageVault> self(this);
     // After the new vault's first frame; the deferred run then waits its own turn.
-    QTimer::singleShot(50, this, [self, target] {
-        if (self && target && self->page().isMounted()) target->configureSyncSoon();
+    QTimer::singleShot(50, this, [self] {
+        if (self && self->context().isMounted()) self->peers_->configureSyncSoon();
     });
 }
 
@@ -1584,10 +1564,10 @@ void HomePageVault::restartSyncAfterSwitch() {
 
 QCoro::Task<void> HomePageVault::cleanupTrashOlderThanDays(int days) {
     QPointer<HomePageVault> self = this;
-    if (!repo_ || !page().vaultFolder()) co_return;
+    if (!repo_ || !context().vaultFolder()) co_return;
     std::shared_ptr<EncryptedRepo> repo = repo_;
-    const qint64 cutoff = page().services().clock->nowMs() - qint64(days) * 24 * 3600 * 1000;
-    const QDir trash(QDir(*page().vaultFolder()).filePath(QStringLiteral(".trash")));
+    const qint64 cutoff = context().services().clock->nowMs() - qint64(days) * 24 * 3600 * 1000;
+    const QDir trash(QDir(*context().vaultFolder()).filePath(QStringLiteral(".trash")));
     try {
         private_files::makeFolders(trash.path());
         // A move into the trash keeps the file's time, so notes age from

@@ -7,6 +7,7 @@
 // Passwords pass through here in memory only: never logged, and the session
 // copy is wiped on lock and close.
 #include "app/home_page/home_page_part.h"
+#include "app/home_page/home_page_vault_peers.h"
 #include "app/home_page/vault_switcher.h"
 #include "core/unlock_throttle/unlock_throttle.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -90,7 +91,7 @@ public:
     static constexpr std::chrono::seconds kIdleCheckEvery{20};
     static constexpr int kTrashKeepDays = 30;
 
-    explicit HomePageVault(HomePageState& page);
+    HomePageVault(HomePageContext& page, std::unique_ptr<HomePageVaultPeers> peers);
     ~HomePageVault() override;
     void setDeps(Deps deps);
 
@@ -238,6 +239,7 @@ private:
 
     Deps deps_;
     std::unique_ptr<VaultRegistry> ownRegistry_;
+    std::unique_ptr<HomePageVaultPeers> peers_;
     QPointer<QQuickItem> dialogContext_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 

@@ -14,6 +14,16 @@
 #include <memory>
 #include <optional>
 
+// What the full-screen unlock form shows and how it checks a password.
+struct LaunchUnlockInputs {
+    QString vaultName;
+    // None when the password opens the vault, else the message to show.
+    std::function<QCoro::Task<std::optional<QString>>(QString password)> validate;
+    std::optional<QString> passwordHint;
+    bool hasRecoveryKey = false;
+    std::function<void()> useRecoveryKey;
+};
+
 class LaunchUnlockRequest : public QObject {
     Q_OBJECT
     QML_ELEMENT
