@@ -131,9 +131,18 @@ QCoro::Task<RemoteIndexView> SyncIndexFiles::readRemoteIndex() const {
 }
 
 QCoro::Task<void> SyncIndexFiles::writeRemoteIndex(IdxMap entries, std::optional<QString> ifMatch) const {
+    QByteArray sealed = co_await sealRemoteIndex(std::move(entries));
+    co_await writeSealedRemoteIndex(std::move(sealed), std::move(ifMatch));
+}
+
+QCoro::Task<QByteArray> SyncIndexFiles::sealRemoteIndex(IdxMap entries) const {
     const Json doc = sync_index::remoteDocument(entries, ctx_->nowMs());
-    const QByteArray sealed = co_await ctx_->codec->encodeAsync(doc);
-    co_await ctx_->client->writeIndexJson(ctx_->vaultId, sealed, ifMatch);
+    QByteArray sealed = co_await ctx_->codec->encodeAsync(doc);
+    co_return sealed;
+}
+
+QCoro::Task<void> SyncIndexFiles::writeSealedRemoteIndex(QByteArray sealed, std::optional<QString> ifMatch) const {
+    co_await ctx_->client->writeIndexJson(ctx_->vaultId, std::move(sealed), std::move(ifMatch));
     co_await markRemoteSealed();
 }
 

@@ -30,6 +30,9 @@ public:
     // read itself pass through.
     QCoro::Task<RemoteIndexView> readRemoteIndex() const;
     QCoro::Task<void> writeRemoteIndex(IdxMap entries, std::optional<QString> ifMatch) const;
+    // The two halves of writeRemoteIndex: the sealed text, then its write.
+    QCoro::Task<QByteArray> sealRemoteIndex(IdxMap entries) const;
+    QCoro::Task<void> writeSealedRemoteIndex(QByteArray sealed, std::optional<QString> ifMatch) const;
     // Never fails.
     QCoro::Task<void> persistEtag(std::optional<QString> etag) const;
     // Never fails: an empty map when there is no usable base.

@@ -255,6 +255,17 @@ QCoro::Task<void> pullOnly(std::shared_ptr<Engine> self, IdxMap scanned, IdxMap 
                       QStringLiteral("首轮引导完成：已从远端拉取历史（pull-only）")));
 }
 
+// A sealing that failed is done again, and fails, where the index is written.
+QCoro::Task<std::optional<QByteArray>> sealedOrNone(std::shared_ptr<Engine> self, IdxMap entries) {
+    try {
+        QByteArray sealed = co_await self->indexFiles->sealRemoteIndex(std::move(entries));
+        co_return sealed;
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[Sync] index not sealed ahead:" << e.what();
+    }
+    co_return std::nullopt;
+}
+
 // Steps 7 to 14: everything that runs under the local lock and the remote
 // session. A stop between steps ends it quietly.
 QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
@@ -298,25 +309,49 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
         co_return Refusal::valve;
     }
 
-    co_await self->apply->applyActions(result, view.entries, local);
-    if (self->stale()) co_return Refusal::none;
+    // The new index as the merge planned it is sealed, and with the tag
+    // staged beside its file, while the changes go out; used as it is when
+    // the apply changed none of its entries, the usual case.
+    const IdxMap planned = entriesOf(result);
+    QCoro::Task<std::optional<QByteArray>> sealing = sealedOrNone(self, planned);
+    QCoro::Task<SyncIndexFiles::Staged> staging = self->indexFiles->stageRecords(planned, view.etag);
+    std::exception_ptr applyFailure;
+    try {
+        co_await self->apply->applyActions(result, view.entries, local);
+    } catch (...) {
+        applyFailure = std::current_exception();
+    }
+    std::optional<QByteArray> sealed = co_await std::move(sealing);
+    if (applyFailure || self->stale()) {
+        SyncIndexFiles::discard(co_await std::move(staging));
+        if (applyFailure) std::rethrow_exception(applyFailure);
+        co_return Refusal::none;
+    }
     // The base copies go to the local disk while the index goes up: neither
     // waits for the other, and a round cut between them is one that wrote
     // either first (a base copy is checked by its hash before it is trusted).
     QCoro::Task<void> baseCopies = saveBaseCopies(self, result);
 
     IdxMap next = entriesOf(result);
-    // The base index and the tag go to disk while the index goes up, and
-    // replace the old ones only once it is up.
-    QCoro::Task<SyncIndexFiles::Staged> staging = self->indexFiles->stageRecords(next, view.etag);
+    const bool asPlanned = next == planned;
+    if (!asPlanned) sealed.reset();
+    // The base index and the tag replace the old ones only once the index is up.
     std::exception_ptr writeFailure;
     try {
-        co_await self->indexFiles->writeRemoteIndex(next, view.etag);
+        if (sealed) {
+            co_await self->indexFiles->writeSealedRemoteIndex(std::move(*sealed), view.etag);
+        } else {
+            co_await self->indexFiles->writeRemoteIndex(next, view.etag);
+        }
     } catch (...) {
         writeFailure = std::current_exception();
     }
     co_await std::move(baseCopies);
     SyncIndexFiles::Staged staged = co_await std::move(staging);
+    if (!asPlanned) {
+        SyncIndexFiles::discard(staged);
+        staged = {};
+    }
     if (writeFailure) {
         SyncIndexFiles::discard(staged);
         staged = {};

@@ -320,6 +320,22 @@ TEST_F(ServiceTest, ALostIndexRaceIsMergedOnceMore) {
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
 }
 
+// The index is sealed ahead from the merge's plan; when the apply learns
+// more (here the hash of a file found only by listing the remote), the index
+// and the base carry what the apply learnt.
+TEST_F(ServiceTest, TheIndexWrittenHoldsWhatTheApplyLearnt) {
+    auto service = attached();
+    remote().files.insert(QStringLiteral("notes/listed.json.enc"), "listed");
+    runSync(service->syncNow());
+    ASSERT_EQ(read(QStringLiteral("notes/listed.json.enc")), "listed");
+    const std::string hash = sync_test::sha256Hex("listed").toStdString();
+    EXPECT_EQ(remoteIndex()["files"]["notes/listed.json.enc"].value("hash", ""), hash);
+    const std::optional<Json> base = json::parse(read(QStringLiteral(".sync/index.base.json")));
+    ASSERT_TRUE(base);
+    EXPECT_EQ((*base)["files"]["notes/listed.json.enc"].value("hash", ""), hash);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
+}
+
 // The base index and the stored tag are written ahead, beside their files,
 // while the index goes up; they replace the old ones only once it is up.
 TEST_F(ServiceTest, TheBaseIndexAndTagChangeOnlyOnceTheIndexIsUp) {
