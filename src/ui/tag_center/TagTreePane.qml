@@ -164,32 +164,22 @@ Item {
             onDropped: (dragged, append) => tree.drop(dragged, wrap.r.tagId, append)
             onTapped: tree.selectTag(wrap.r.tagId)
             onSecondaryClicked: (p) => tree.showContextMenu(wrap.r.tagId, wrap, p)
-            Rectangle {
-                anchors.fill: parent
-                radius: 8
-                color: wrap.r.selected ? pane.theme.alpha(wrap.r.tint, pane.theme.dark ? 0.2 : 0.1) : "transparent"
-                Behavior on color { ColorAnimation { duration: 200 } }
+            // The selection, expander, child count and style button, drawn as one.
+            TagTreeRowItem {
+                id: fixedParts
+                width: wrap.width
+                height: 36
+                row: wrap.r
+                theme: pane.theme
+                chinese: pane.page.chinese
+                onExpandTapped: tree.toggleExpanded(wrap.r.tagId)
+                onStyleTapped: pane.page.showStyleEditor(wrap.r.tagId)
             }
             Row {
-                x: 24 * wrap.r.depth
+                // After the expander's place, which a leaf keeps empty.
+                x: 24 * wrap.r.depth + 32
                 height: 36
                 spacing: 4
-                // A leaf keeps the expander's place, empty.
-                Rectangle {
-                    objectName: "tagTreeExpander_" + wrap.r.tagId
-                    width: 28; height: 28
-                    anchors.verticalCenter: parent.verticalCenter
-                    radius: 14
-                    color: expanderHover.hovered ? pane.hoverFill : "transparent"
-                    MaterialIcon {
-                        visible: wrap.r.hasChildren
-                        anchors.centerIn: parent
-                        name: wrap.r.expanded ? "expand_more" : "chevron_right"
-                        size: 20; color: pane.theme.onSurfaceVariant
-                    }
-                    HoverHandler { id: expanderHover; enabled: wrap.r.hasChildren }
-                    TapHandler { enabled: wrap.r.hasChildren; gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: tree.toggleExpanded(wrap.r.tagId) }
-                }
                 // The parts a row seldom shows are made only when it does.
                 Loader {
                     active: wrap.r.relation !== ""
@@ -257,66 +247,30 @@ Item {
                     }
                 }
             }
-            Row {
-                anchors.right: parent.right; anchors.rightMargin: 8
-                height: 36
-                spacing: 4
-                Loader {
-                    active: wrap.r.reviewButtons === true
-                    anchors.verticalCenter: parent.verticalCenter
-                    sourceComponent: Row {
-                        spacing: 4
-                        Rectangle {
-                            objectName: "tagTreeConfirm_" + wrap.r.tagId
-                            width: 28; height: 28; radius: 14
-                            color: confirmHover.hovered ? pane.hoverFill : "transparent"
-                            MaterialIcon { anchors.centerIn: parent; name: "check_circle"; size: 18; color: "#2E7D32" }
-                            HoverHandler { id: confirmHover }
-                            LazyToolTip { hovered: confirmHover.hovered; text: pane.t("Confirm as Manual", "确认为手动") }
-                            TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: tree.confirm(wrap.r.tagId, wrap.r.treeParentId) }
-                        }
-                        Rectangle {
-                            objectName: "tagTreeReject_" + wrap.r.tagId
-                            width: 28; height: 28; radius: 14
-                            color: rejectHover.hovered ? pane.hoverFill : "transparent"
-                            MaterialIcon { anchors.centerIn: parent; name: "cancel"; size: 18; color: pane.theme.error }
-                            HoverHandler { id: rejectHover }
-                            LazyToolTip { hovered: rejectHover.hovered; text: pane.t("Reject", "拒绝") }
-                            TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: tree.reject(wrap.r.tagId, wrap.r.treeParentId) }
-                        }
+            Loader {
+                active: wrap.r.reviewButtons === true
+                x: fixedParts.partsLeft - 4 - width
+                anchors.verticalCenter: parent.verticalCenter
+                sourceComponent: Row {
+                    spacing: 4
+                    Rectangle {
+                        objectName: "tagTreeConfirm_" + wrap.r.tagId
+                        width: 28; height: 28; radius: 14
+                        color: confirmHover.hovered ? pane.hoverFill : "transparent"
+                        MaterialIcon { anchors.centerIn: parent; name: "check_circle"; size: 18; color: "#2E7D32" }
+                        HoverHandler { id: confirmHover }
+                        LazyToolTip { hovered: confirmHover.hovered; text: pane.t("Confirm as Manual", "确认为手动") }
+                        TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: tree.confirm(wrap.r.tagId, wrap.r.treeParentId) }
                     }
-                }
-                Rectangle {
-                    objectName: "tagTreeChildCount_" + wrap.r.tagId
-                    visible: wrap.r.hasChildren
-                    anchors.verticalCenter: parent.verticalCenter
-                    height: 20; radius: 10
-                    width: countText.implicitWidth + 14
-                    color: pane.countFill
-                    Text {
-                        id: countText
-                        anchors.centerIn: parent
-                        text: wrap.r.childCount
-                        font.pixelSize: 11; color: pane.theme.onSurfaceVariant
+                    Rectangle {
+                        objectName: "tagTreeReject_" + wrap.r.tagId
+                        width: 28; height: 28; radius: 14
+                        color: rejectHover.hovered ? pane.hoverFill : "transparent"
+                        MaterialIcon { anchors.centerIn: parent; name: "cancel"; size: 18; color: pane.theme.error }
+                        HoverHandler { id: rejectHover }
+                        LazyToolTip { hovered: rejectHover.hovered; text: pane.t("Reject", "拒绝") }
+                        TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: tree.reject(wrap.r.tagId, wrap.r.treeParentId) }
                     }
-                }
-                Item {
-                    objectName: "tagTreeStyle_" + wrap.r.tagId
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 28; height: 28
-                    // Its hover circle and tip are made while the pointer is on it.
-                    Loader {
-                        active: styleHover.hovered
-                        anchors.fill: parent
-                        sourceComponent: Rectangle {
-                            radius: 14
-                            color: pane.hoverFill
-                            ToolTipText { shown: true; text: pane.t("Edit Style", "修改样式") }
-                        }
-                    }
-                    MaterialIcon { anchors.centerIn: parent; name: "palette"; size: 16; color: pane.theme.onSurfaceVariant }
-                    HoverHandler { id: styleHover }
-                    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: pane.page.showStyleEditor(wrap.r.tagId) }
                 }
             }
         }

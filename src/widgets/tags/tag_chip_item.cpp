@@ -1,11 +1,10 @@
 #include "widgets/tags/tag_chip_item.h"
 
-#include <QtCore/QHash>
+#include "widgets/common/qml_part.h"
+
 #include <QtCore/QMap>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
-#include <QtQml/QQmlComponent>
-#include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 
 #include <algorithm>
@@ -150,32 +149,7 @@ void TagChipItem::restyle() {
 }
 
 QQuickItem* TagChipItem::make(const char* qml, const QVariantMap& initial) {
-    QQmlEngine* engine = qmlEngine(this);
-    if (!engine) return nullptr;
-    // Each part is compiled once per engine.
-    static QHash<std::pair<QQmlEngine*, const char*>, QQmlComponent*> components;
-    QQmlComponent*& component = components[{engine, qml}];
-    if (!component) {
-        component = new QQmlComponent(engine, engine);
-        component->setData(qml, QUrl(QStringLiteral("qrc:/qt/qml/Tessik/TagChipItemPart.qml")));
-        QObject::connect(engine, &QObject::destroyed, [engine, qml] { components.remove({engine, qml}); });
-    }
-    QObject* made = component->beginCreate(qmlContext(this));
-    auto* item = qobject_cast<QQuickItem*>(made);
-    if (!item) {
-        qWarning().noquote() << "[TagChip] cannot make a chip part:" << component->errorString();
-        if (made) {
-            component->completeCreate();
-            delete made;
-        }
-        return nullptr;
-    }
-    // Set before completion, so that the part lays itself out once.
-    component->setInitialProperties(item, initial);
-    item->setParent(this);
-    item->setParentItem(this);
-    component->completeCreate();
-    return item;
+    return makeQmlPart(this, qml, initial, "TagChip");
 }
 
 QQuickItem* TagChipItem::makeLabel(const QVariantMap& initial) {

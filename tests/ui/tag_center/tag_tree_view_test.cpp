@@ -253,7 +253,7 @@ TEST_F(TagTreeViewTest, ADropRedrawsTheRowsItTouchedAndKeepsTheOthers) {
     ASSERT_TRUE(work && zone);
     const auto count = [this] {
         QQuickItem* badge = find(QStringLiteral("tagTreeChildCount_work"));
-        return badge ? badge->childItems().value(0)->property("text").toString() : QString();
+        return badge ? badge->property("text").toString() : QString();
     };
     EXPECT_EQ(count(), QStringLiteral("1")) << "draft, inferred";
 
@@ -269,4 +269,71 @@ TEST_F(TagTreeViewTest, ADropRedrawsTheRowsItTouchedAndKeepsTheOthers) {
     settle(50);
     EXPECT_TRUE(shownItem(row("ideas")));
     EXPECT_EQ(row("work"), work.data());
+}
+
+TEST_F(TagTreeViewTest, TheExpanderAndStyleButtonTakeTheirTapsAndTheRowTakesTheRest) {
+    TagCenterPage* page = openCenter();
+    ASSERT_TRUE(page);
+    auto* tree = window()->contentItem()->findChild<TagTreeViewState*>();
+    ASSERT_TRUE(tree);
+    click(find(QStringLiteral("tagTreeExpander_ideas")));
+    EXPECT_TRUE(tree->expandedTagIds().contains(QStringLiteral("ideas")));
+    settle(50);
+    ASSERT_TRUE(shownItem(row("reading")));
+    EXPECT_FALSE(shownItem(find(QStringLiteral("tagTreeChildCount_reading")))) << "a leaf shows no count";
+    // Each part is drawn in its place, also on a row drawn again since the first frame.
+    const QImage shot = grab();
+    const auto inked = [this, &shot](const QString& name) {
+        QQuickItem* part = find(name);
+        if (!part) return false;
+        const QRect r = QRectF(part->mapToScene(QPointF(0, 0)), part->size()).toRect() & shot.rect();
+        const QColor base = shot.pixelColor(r.topLeft());
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (std::abs(c.red() - base.red()) + std::abs(c.green() - base.green()) + std::abs(c.blue() - base.blue()) > 150) return true;
+            }
+        }
+        return false;
+    };
+    for (const QString id : {QStringLiteral("ideas"), QStringLiteral("work")}) {
+        for (const QString part : {QStringLiteral("tagTreeExpander_"), QStringLiteral("tagTreeChildCount_"), QStringLiteral("tagTreeStyle_")}) {
+            EXPECT_TRUE(inked(part + id)) << (part + id).toStdString();
+        }
+    }
+    EXPECT_TRUE(inked(QStringLiteral("tagTreeStyle_reading")));
+    EXPECT_FALSE(inked(QStringLiteral("tagTreeExpander_reading")));
+
+    // A leaf's expander place is the row's: the tap selects, opens nothing.
+    click(find(QStringLiteral("tagTreeExpander_reading")));
+    EXPECT_EQ(page->selectedTagId(), QStringLiteral("reading"));
+    EXPECT_FALSE(tree->expandedTagIds().contains(QStringLiteral("reading")));
+    // So is the count's: only the expander and the style button are buttons.
+    click(find(QStringLiteral("tagTreeChildCount_ideas")));
+    EXPECT_EQ(page->selectedTagId(), QStringLiteral("ideas"));
+    EXPECT_TRUE(tree->expandedTagIds().contains(QStringLiteral("ideas")));
+
+    // The style button's tip comes while the pointer is on it and goes after.
+    QQuickItem* style = find(QStringLiteral("tagTreeStyle_work"));
+    ASSERT_TRUE(style);
+    QTest::mouseMove(window(), itemPoint(style, style->width() / 2, style->height() / 2));
+    settle(700);
+    ASSERT_EQ(style->childItems().size(), 1);
+    QQuickItem* tip = style->childItems().first();
+    EXPECT_TRUE(tip->isVisible());
+    EXPECT_EQ(tip->property("text").toString(), QStringLiteral("Edit Style"));
+    keep(grab(), QStringLiteral("tag_tree_style_tip"));
+    QTest::mouseMove(window(), itemPoint(row("work"), row("work")->width() * 0.5, 18));
+    settle(50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(style->childItems().isEmpty());
+
+    click(style);
+    QElapsedTimer t;
+    t.start();
+    while (!find(QStringLiteral("styleEditorTagName")) && t.elapsed() < 3000) settle(20);
+    QQuickItem* name = find(QStringLiteral("styleEditorTagName"));
+    ASSERT_TRUE(name) << "the style button opens the style editor";
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("work"));
+    EXPECT_EQ(page->selectedTagId(), QStringLiteral("ideas")) << "the button's tap is not the row's";
 }
