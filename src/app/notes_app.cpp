@@ -86,6 +86,8 @@ NotesApp::NotesApp(Options options, QObject* parent)
     loaded_->start();
     loadedFuture_ = loaded_->future();
     applyLocale();
+    colors_ = std::make_unique<ThemeColors>([this]() -> const ColorScheme& { return theme().scheme; });
+    connect(this, &NotesApp::themeChanged, colors_.get(), &ThemeColors::changed);
     // Dialogs open in the user's theme, not the default light one.
     DialogTheme::setAppThemeSource([self = QPointer<NotesApp>(this)] {
         return self ? self->theme() : QVTheme::getLightTheme();
@@ -121,20 +123,6 @@ const AppTheme& NotesApp::theme() const {
     }
     if (!lightTheme_) lightTheme_ = QVTheme::getLightTheme(seed_.rgba());
     return *lightTheme_;
-}
-
-QVariantMap NotesApp::colors() const {
-    const bool dark = isDark();
-    if (colors_ && colors_->dark == dark && colors_->seed == seed_.rgba()) return colors_->colors;
-    QVariantMap out;
-    const ColorScheme s = scheme();
-    const QMetaObject& meta = ColorScheme::staticMetaObject;
-    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
-        const QMetaProperty p = meta.property(i);
-        out.insert(QString::fromLatin1(p.name()), p.readOnGadget(&s));
-    }
-    colors_ = ColorsFor{dark, seed_.rgba(), out};
-    return out;
 }
 
 QString NotesApp::keychainNotice() const {

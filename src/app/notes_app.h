@@ -2,6 +2,7 @@
 // The root of the main window: loads the settings, owns the theme mode, the
 // seed and highlight colours and the settings value, applies the language,
 // and saves and announces every settings change made in this window.
+#include "app/theme_colors.h"
 #include "core/app_settings/app_settings.h"
 #include "l10n/locale_resolution.h"
 #include "models/editor_style_pick.h"
@@ -54,7 +55,7 @@ class NotesApp : public QObject {
     Q_PROPERTY(QString themeMode READ themeModeText NOTIFY themeChanged)
     Q_PROPERTY(bool dark READ isDark NOTIFY themeChanged)
     // Every colour role of the theme in force, by name ("surface", "primary", …).
-    Q_PROPERTY(QVariantMap colors READ colors NOTIFY themeChanged)
+    Q_PROPERTY(ThemeColors* colors READ colors CONSTANT)
     Q_PROPERTY(QColor seedColor READ seedColor NOTIFY themeChanged)
     Q_PROPERTY(QColor highlightColor READ highlightColor NOTIFY themeChanged)
     Q_PROPERTY(QString fontFamily READ fontFamily NOTIFY themeChanged)
@@ -90,7 +91,7 @@ public:
     QString themeModeText() const { return notes_app::themeModeText(themeMode_); }
     bool isDark() const;
     ColorScheme scheme() const { return theme().scheme; }
-    QVariantMap colors() const;
+    ThemeColors* colors() const { return colors_.get(); }
     const AppTheme& theme() const;
     QColor seedColor() const { return seed_; }
     QColor highlightColor() const { return highlight_; }
@@ -143,14 +144,7 @@ private:
     AppSettings settings_;
     AppLocale locale_{QStringLiteral("en"), QString()};
     mutable std::optional<AppTheme> lightTheme_, darkTheme_;
-    // Views read one colour at a time, each read asking for the whole map:
-    // kept for the theme (dark or light, and the seed) it was made from.
-    struct ColorsFor {
-        bool dark;
-        QRgb seed;
-        QVariantMap colors;
-    };
-    mutable std::optional<ColorsFor> colors_;
+    std::unique_ptr<ThemeColors> colors_;
     std::unique_ptr<TimerSource::Handle> broadcastTimer_;
     bool settingsWriting_ = false;
     // Finishes when the write that gathers the saves asked for meanwhile ends.

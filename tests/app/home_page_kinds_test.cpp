@@ -105,8 +105,8 @@ TEST_F(KindsTest, ThePickerOpensAtThePagesCentreAndSavesANewKindWithoutTheStyleO
     for (const FrostedMenuEntry* e : menu->entries()) {
         rows << e->label + (e->checked ? QStringLiteral("*") : QString());
         EXPECT_EQ(e->minHeight, 48);
-        if (e->checked) EXPECT_EQ(e->color, app->colors().value(QStringLiteral("primary")).value<QColor>());
-        else EXPECT_NEAR(e->iconColor.alphaF(), app->colors().value(QStringLiteral("onSurface")).value<QColor>().alphaF() * 0.6, 0.01);
+        if (e->checked) EXPECT_EQ(e->color, app->colors()->primary());
+        else EXPECT_NEAR(e->iconColor.alphaF(), app->colors()->onSurface().alphaF() * 0.6, 0.01);
     }
     EXPECT_EQ(rows, QStringList({"Note", "Task", "Project", "Meeting*", "Reference", "Journal"}));
 

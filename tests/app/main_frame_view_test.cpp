@@ -433,7 +433,7 @@ TEST_F(MainFrameView, SearchCounterTint) {
     pump();
     ASSERT_TRUE(shown("searchCounterChip"));
     EXPECT_EQ(item("searchCounterText")->property("text").toString(), "0");
-    const QColor error = app->colors().value("errorContainer").value<QColor>();
+    const QColor error = app->colors()->errorContainer();
     const QColor chip = item("searchCounterChip")->property("color").value<QColor>();
     EXPECT_EQ(chip.rgb(), error.rgb()) << "no match shows the error tint";
     click(QStringLiteral("searchCounterChip"));

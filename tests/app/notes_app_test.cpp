@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+
 #include <atomic>
 
 using namespace shell_test;
@@ -163,17 +166,39 @@ TEST_F(NotesAppTest, ToggleCyclesThroughTheModesAndSavesEach) {
 
 TEST_F(NotesAppTest, TheColoursViewsReadFollowTheModeAndTheSeed) {
     auto app = loaded();
-    auto surface = [&] { return app->colors().value("surface").value<QColor>(); };
-    auto primary = [&] { return app->colors().value("primary").value<QColor>(); };
+    auto surface = [&] { return app->colors()->surface(); };
+    auto primary = [&] { return app->colors()->primary(); };
     const QColor light = surface();
     EXPECT_EQ(light, app->scheme().surface);
     while (app->themeModeText() != QLatin1String("dark")) app->toggleThemeMode();
-    EXPECT_NE(surface(), light) << "the map read before the switch is not served again";
+    EXPECT_NE(surface(), light) << "the colours read before the switch are not served again";
     EXPECT_EQ(surface(), app->scheme().surface);
     const QColor before = primary();
     app->pickSeed(QColor("#C0392B"));
     EXPECT_NE(primary(), before);
     EXPECT_EQ(primary(), app->scheme().primary);
+}
+
+TEST_F(NotesAppTest, ABindingToOneColourFollowsEveryThemeChange) {
+    auto app = loaded();
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nQtObject { property var app; property color surface: app.colors.surface;"
+                      " property bool dark: app.colors.dark; property var missing: app.colors[\"noSuchRole\"] }",
+                      QUrl(QStringLiteral("qrc:/test/Colours.qml")));
+    ASSERT_TRUE(component.isReady()) << qPrintable(component.errorString());
+    std::unique_ptr<QObject> view(component.createWithInitialProperties({{"app", QVariant::fromValue(app.get())}}));
+    ASSERT_NE(view, nullptr);
+    const auto shown = [&] { return view->property("surface").value<QColor>(); };
+    EXPECT_EQ(shown(), app->scheme().surface);
+    EXPECT_FALSE(view->property("missing").isValid()) << "a role that is none reads as undefined";
+    for (int i = 0; i < 3; ++i) {
+        app->toggleThemeMode();
+        EXPECT_EQ(shown(), app->scheme().surface) << app->themeModeText().toStdString();
+        EXPECT_EQ(view->property("dark").toBool(), app->isDark());
+    }
+    app->pickSeed(QColor("#2E86C1"));
+    EXPECT_EQ(shown(), app->scheme().surface) << "a new seed reaches the binding too";
 }
 
 TEST_F(NotesAppTest, DialogsOpenInTheThemeTheUserChose) {

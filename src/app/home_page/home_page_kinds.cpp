@@ -105,16 +105,16 @@ void HomePageKinds::showKindPicker() {
     const HomePageVault* vault = page().part<HomePageVault>();
     QQuickItem* box = vault ? vault->dialogContext() : nullptr;
     if (!note || !box || box->width() <= 0 || box->height() <= 0) return;
-    const QVariantMap colors = page().app().colors();
-    const QColor onSurface = colors.value(QStringLiteral("onSurface")).value<QColor>();
+    const ColorScheme colors = page().app().scheme();
+    const QColor onSurface = colors.onSurface;
     FrostedMenuController::Options options;
     options.globalPosition = kindPickerOrigin(box->mapToGlobal(QPointF(box->width() / 2, box->height() / 2)));
     options.offset = QPointF(0, 0);
     options.width = 200;
     QPointer<HomePageKinds> self = this;
     std::weak_ptr<NoteEntry> shown = note;
-    showFrostedMenu(box, kindPickerEntries(note->meta().kind, colors.value(QStringLiteral("primary")).value<QColor>(), onSurface),
-                    onSurface, colors.value(QStringLiteral("surface")).value<QColor>(), options,
+    showFrostedMenu(box, kindPickerEntries(note->meta().kind, colors.primary, onSurface),
+                    onSurface, colors.surface, options,
                     [self, shown](const QVariant& value) {
                         const std::optional<NoteKind> kind = noteKindFromName(value.toString());
                         // A note left while the menu was open is not changed by it.

@@ -34,7 +34,7 @@ QVariantMap divider() { return {{QStringLiteral("divider"), true}, {QStringLiter
 
 QVariantList HomePageTabs::tabInfos() const {
     const HomePageKinds* kinds = page().part<HomePageKinds>();
-    const QColor surface = page().app().colors().value(QStringLiteral("surface")).value<QColor>();
+    const QColor surface = page().app().theme().scheme.surface;
     QVariantList out;
     for (const auto& t : tabs_) {
         const QColor paper = kinds ? kinds->resolvedPaperColorForNote(*t) : surface;
