@@ -528,8 +528,7 @@ void HomeLayout::followCurrentNote() {
     if ((current ? current->file() : QString()) != markedCurrentFile_) scheduleRefresh();
 }
 
-void HomeLayout::updateSignalsBar() {
-    const QList<std::shared_ptr<NoteEntry>> shown = vaultOpen() ? explorer_->displayedNotes() : QList<std::shared_ptr<NoteEntry>>();
+void HomeLayout::updateSignalsBar(const QList<std::shared_ptr<NoteEntry>>& shown) {
     QList<qint64> standalone;
     const ReminderStore& store = ReminderStore::instance();
     if (store.loadedForVault()) {
@@ -587,8 +586,10 @@ void HomeLayout::refreshLists() {
     const note_tiles::Context ctx = tileContext();
     markedCurrentFile_ = ctx.currentFile;
     const auto view = listView();
+    // The notes the list shows, in no order yet: the bar counts them.
+    const QList<std::shared_ptr<NoteEntry>> listed = shownNotes();
     if (view == layout_rules::ListView::titles) {
-        auto shown = titleOrder(shownNotes());
+        auto shown = titleOrder(listed);
         if (sectionedSearch()) {
             titles_.setSections(std::move(shown), explorer_->keywordHitIds(), ctx);
         } else {
@@ -598,7 +599,7 @@ void HomeLayout::refreshLists() {
     } else if (view == layout_rules::ListView::flat) {
         titles_.setNotes({}, ctx);
         const auto pinned = pinnedNotes();
-        const auto shown = shownNotes();
+        const auto& shown = listed;
         if (explorer_->pinnedOnly()) {
             flat_.setContent(pinned, {}, dateGroups_, ctx, pinnedCard_);
         } else {
@@ -626,7 +627,7 @@ void HomeLayout::refreshLists() {
     } else if (view == layout_rules::ListView::cardGrid) {
         titles_.setNotes({}, ctx);
         flat_.setContent({}, {}, {});
-        cards_.setContent(titleOrder(shownNotes()), ctx.currentFile, ctx.multiSelect ? ctx.selectedFiles : QSet<QString>(),
+        cards_.setContent(titleOrder(listed), ctx.currentFile, ctx.multiSelect ? ctx.selectedFiles : QSet<QString>(),
                           ctx.now);
     } else {
         titles_.setNotes({}, ctx);
@@ -639,7 +640,7 @@ void HomeLayout::refreshLists() {
         if (const QString query = explorer_->query(); !query.isEmpty()) {
             score = [this, query](const NoteEntry& n) { return explorer_->searchScore(n, query); };
         }
-        dateTree_.setContent(pinned, library::date_tree::build(shownNotes(), dateTreeExpanded_, score), ctx, pinnedCard_);
+        dateTree_.setContent(pinned, library::date_tree::build(listed, dateTreeExpanded_, score), ctx, pinnedCard_);
     } else if (dateTree_.rowCount() > 0) {
         dateTree_.setContent({}, {}, ctx);
     }
@@ -658,7 +659,7 @@ void HomeLayout::refreshLists() {
     }
     if (view == layout_rules::ListView::calendar) refreshCalendar(ctx);
     refreshTagAndTopicViews(view, ctx);
-    updateSignalsBar();
+    updateSignalsBar(listed);
     searchStatus_ = sectionedSearch() ? layout_rules::searchStatusText(int(explorer_->keywordHitIds().size()),
                                                                        int(explorer_->semanticResults().size()))
                                       : QString();

@@ -395,7 +395,7 @@ private:
     QHash<QString, double> scrollOffsets_;
     QVariantMap signalsBar_;
     QString searchStatus_;
-    void updateSignalsBar();
+    void updateSignalsBar(const QList<std::shared_ptr<NoteEntry>>& shown);
     FlatListModel::PinnedCard pinnedCard_;
     void setExplorerSubView(ExplorerSubView view);
     void setListTopInsetInputsChanged();

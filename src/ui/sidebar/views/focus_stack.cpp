@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 namespace focus_stack {
 
@@ -25,9 +27,18 @@ int activeFilterCount(const library::LibraryFilters& f) {
 }
 
 QList<std::shared_ptr<NoteEntry>> recentNotes(const QList<std::shared_ptr<NoteEntry>>& counted, int limit) {
-    QList<std::shared_ptr<NoteEntry>> out = counted;
-    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->updatedMs() > b->updatedMs(); });
-    if (out.size() > limit) out.resize(limit);
+    // Only the first few are kept: picked without sorting the whole vault.
+    // Equal times keep the list's order, as a stable sort would.
+    const qsizetype kept = std::clamp<qsizetype>(limit, 0, counted.size());
+    std::vector<qsizetype> at(size_t(counted.size()));
+    std::iota(at.begin(), at.end(), qsizetype(0));
+    std::partial_sort(at.begin(), at.begin() + kept, at.end(), [&counted](qsizetype a, qsizetype b) {
+        const qint64 ta = counted[a]->updatedMs(), tb = counted[b]->updatedMs();
+        return ta != tb ? ta > tb : a < b;
+    });
+    QList<std::shared_ptr<NoteEntry>> out;
+    out.reserve(kept);
+    for (qsizetype i = 0; i < kept; ++i) out << counted[at[size_t(i)]];
     return out;
 }
 

@@ -64,6 +64,18 @@ TEST(FocusStack, FilterCountRecentNotesChipWidthsAndTitles) {
     ASSERT_EQ(recent.size(), 3);
     EXPECT_EQ(recent[0]->title(), "new");
     EXPECT_EQ(recent[2]->title(), "old");
+    // Equal times keep the list's order (the vault's), whatever the limit.
+    const auto titles = [](const QList<std::shared_ptr<NoteEntry>>& notes) {
+        QStringList out;
+        for (const auto& n : notes) out << n->title();
+        return out;
+    };
+    const QList<std::shared_ptr<NoteEntry>> tied = {noteAged("a", 5), noteAged("b", 9), noteAged("c", 5),
+                                                    noteAged("d", 1), noteAged("e", 5)};
+    EXPECT_EQ(titles(focus_stack::recentNotes(tied)), (QStringList{"d", "a", "c"}));
+    EXPECT_EQ(titles(focus_stack::recentNotes(tied, 10)), (QStringList{"d", "a", "c", "e", "b"}));
+    EXPECT_TRUE(focus_stack::recentNotes(tied, 0).isEmpty());
+    EXPECT_TRUE(focus_stack::recentNotes({}).isEmpty());
 
     const std::pair<double, double> widths[] = {{0, 220}, {-1, 220}, {std::numeric_limits<double>::infinity(), 220},
                                                 {100, 120}, {200, 192}, {400, 260}};
