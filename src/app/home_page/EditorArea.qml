@@ -51,11 +51,13 @@ Item {
                 anchors.fill: parent
                 // Only the active tab (or the one pane) is shown.
                 visible: area.tabs && (!area.tabs.tabsInUse || index === area.tabs.activeTabIndex)
-                sourceComponent: kind === "pane" ? paneView
+                sourceComponent: kind === "pane" ? area.paneView()
                                : kind === "loading" ? loadingView
                                : kind === "placeholder" ? emptyView : null
                 onLoaded: {
                     if (kind !== "pane") return
+                    item.app = Qt.binding(() => area.app)
+                    item.layout = Qt.binding(() => area.layout)
                     item.paneState = pane
                     if (visible) item.focusEditor()
                 }
@@ -68,15 +70,12 @@ Item {
     }
 
     readonly property var layout: page ? page.part("layout") : null
-    Component {
-        id: paneView
-        EditorPane {
-            fontFamily: area.app ? area.app.fontFamily : Qt.application.font.family
-            ink: area.app ? area.app.colors.onSurface : "black"
-            accent: area.app ? area.app.colors.primary : "#3F6837"
-            focusMode: area.layout !== null && area.layout.focusMode
-            onToggleFocusModeRequested: if (area.layout) area.layout.toggleFocusMode()
-        }
+    // Made on the first open note (a plain object, so that making it
+    // notifies no binding).
+    readonly property var made: ({})
+    function paneView() {
+        if (!made.pane) made.pane = Qt.createComponent("EditorAreaPane.qml")
+        return made.pane
     }
     Component { id: loadingView; Item { BusyIndicatorRing { anchors.centerIn: parent } } }
     Component {
