@@ -21,6 +21,8 @@
 #include <QtQuick/QQuickWindow>
 
 #include <chrono>
+#include <memory>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(TessikPlugin)
 
@@ -53,15 +55,21 @@ Window { visible: true; width: 850; height: 595; color: "#F9FAF3"
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Every run made, kept to the end: a task of a finished run may still be
+// waiting for a read and resumes into its page.
+std::vector<std::unique_ptr<MainWindowRun>> finishedRuns;
+
 double mainWindowMs() {
     const auto t0 = std::chrono::steady_clock::now();
-    MainWindowRun run(MainWindowRun::Options{QSizeF(1000, 700)});
+    MainWindowRun& run = *finishedRuns.emplace_back(std::make_unique<MainWindowRun>(MainWindowRun::Options{QSizeF(1000, 700)}));
     if (!run.start()) return -1;
     // The launch shows the hidden window once the settings are loaded.
     if (!waitFirstFrame([&run] { return run.window() && run.window()->isVisible() ? run.window() : nullptr; })) return -1;
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (run.page().screen() != QStringLiteral("gate")) return -1;
     run.finish();
+    // Its settings reads still in flight end before the next measure.
+    app_entry::finishPendingWork();
     return ms;
 }
 
@@ -86,6 +94,8 @@ void BM_StartToFirstFrameOfTheGate(benchmark::State& state) {
         state.SetIterationTime(o / 1000.0);
     }
     setFloorCounters(state, ours, floor);
+    app_entry::finishPendingWork();
+    finishedRuns.clear();
 }
 BENCHMARK(BM_StartToFirstFrameOfTheGate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

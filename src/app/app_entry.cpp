@@ -247,6 +247,11 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     if (onStarted) onStarted(run);
     const int code = application.exec();
     run.finish();
+    finishPendingWork();
+    return code;
+}
+
+void finishPendingWork() {
     // The tear-down's last file updates (the window registry, the private
     // temporary folders) run on the pools; the process ends after them, not
     // in their middle. The tasks waiting for them are resumed by events the
@@ -258,7 +263,6 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
-    return code;
 }
 
 }  // namespace app_entry

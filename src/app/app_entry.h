@@ -28,6 +28,10 @@ using StartedHook = std::function<void(MainWindowRun&)>;
 // The whole program: `main` calls this.
 int mainImpl(int argc, char** argv, const StartedHook& onStarted = {});
 
+// After a run finished: waits for the work its tear-down left on the pools
+// and resumes the tasks waiting for it, while the run is still there.
+void finishPendingWork();
+
 // The process-wide set-up every window shares (input-method filter, caret
 // bridge, licences); needs the application object.
 void prepareProcess();
