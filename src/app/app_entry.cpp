@@ -217,10 +217,13 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     AiChatHistoryService::registerSealedFolder();
     // Notes keep their versions from the first save on.
     NoteHistoryService::install(&NoteHistoryService::instance());
-    // The formula engines load in the background while the window comes up.
-    MathTypesetter::instance().start();
-
     if (!run.start()) return 1;
+    // The formula engines load in the background once the window has drawn
+    // its first frame: loading them takes more processor time than that
+    // frame, which they would otherwise delay. A formula asked for before
+    // then starts them itself.
+    QObject::connect(run.window(), &QQuickWindow::frameSwapped, &run, [] { MathTypesetter::instance().start(); },
+                     static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     // Only for a driver outside the process: nothing is made otherwise.
     ItemMapWriter::installFromEnvironment(&run);
 
