@@ -8,6 +8,7 @@
 #include "core/doc_codec/draft_envelope.h"
 #include "core/doc_editor/edit_requests.h"
 #include "core/doc_editor/nodes.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include <QtGui/QGuiApplication>
@@ -107,7 +108,7 @@ void BM_UndoOneEditIn5000Blocks(benchmark::State& state) {
     for (auto _ : state) {
         // An edit of one paragraph in the middle, recorded, then undone.
         const QString id = QStringLiteral("n_1767225600000000_2505");
-        o.state->pushHistorySnapshot(QStringLiteral("paste"));
+        o.state->history().pushHistorySnapshot(QStringLiteral("paste"));
         o.state->editor()->execute(request<InsertTextRequest>(DocumentPosition::text(id, 0), QStringLiteral("x")));
         auto t0 = SteadyClock::now();
         o.state->undoWys();

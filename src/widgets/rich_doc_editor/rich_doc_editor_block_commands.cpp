@@ -8,6 +8,7 @@
 #include "core/doc_codec/codec_chars.h"
 #include "core/doc_editor/edit_requests.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -376,7 +377,7 @@ void RichDocEditorState::appendTodoSkeleton() {
     for (const auto& n : document_->nodes()) {
         if (docedit::nodeAs<docedit::TaskNode>(n)) return;
     }
-    pushHistorySnapshot(QStringLiteral("todoSkeleton"));
+    history_->pushHistorySnapshot(QStringLiteral("todoSkeleton"));
     const QList<docedit::NodePtr> body = currentBodyNodes();
     int at = document_->nodeCount();
     if (at > 0 && document_->lastNode()->id() == blocks::kVirtualFooterId) --at;
@@ -408,7 +409,7 @@ void RichDocEditorState::setListStartNumber(const docedit::NodePtr& item, std::o
     } catch (const std::exception& e) {
         qDebug() << "[WYS] list start caret:" << e.what();
     }
-    pushHistorySnapshot(QStringLiteral("listStartNumber"));
+    history_->pushHistorySnapshot(QStringLiteral("listStartNumber"));
     // This note's table, not the process-wide one, whoever calls.
     blocks::SideTablesScope tables(sideTables_);
     blocks::qvSetListStartNumber(item->id(), number);

@@ -3,6 +3,7 @@
 #include "core/blocks/virtual_nodes.h"
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include <QtCore/QPointer>
@@ -127,7 +128,7 @@ void BlockMoveContextImpl::setSelection(const docedit::DocumentSelection& select
 }
 
 void BlockMoveContextImpl::pushHistorySnapshot(bool, const QString&) {
-    state_.pushHistorySnapshot(QStringLiteral("blockMove"), true);
+    state_.history().pushHistorySnapshot(QStringLiteral("blockMove"), true);
 }
 
 void BlockMoveContextImpl::markDirtyAndSerialize(const QString&) {

@@ -12,6 +12,7 @@
 #include "core/table/qv_table_node.h"
 #include "services/ink_stroke_store/ink_stroke_store.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
@@ -117,7 +118,7 @@ void RichDocEditorState::insertBlockAfterCaret(const docedit::NodePtr& block, co
     const docedit::NodePtr trailing = detail_rich_doc_editor_block_insertion::trailingParagraph();
     editor_->execute(docedit::RequestBatch{docedit::request<docedit::InsertNodeAtIndexRequest>(index + 1, block),
                                            docedit::request<docedit::InsertNodeAtIndexRequest>(index + 2, trailing)});
-    if (undoPhase_ != UndoPhase::Restoring) pushHistorySnapshot(tag);
+    if (history_->undoPhase() != UndoPhase::Restoring) history_->pushHistorySnapshot(tag);
     if (marksMarkdownStale) {
         drafts_->setDraftDirty(true);
         drafts_->setMarkdownExportDirty(true);
@@ -219,7 +220,7 @@ void RichDocEditorState::insertImageNodeAtCaret(const QString& url) {
                                  document_->nodeAt(index + 3)->id() == blocks::kVirtualFooterId;
         if (captionLast) document_->insertNodeAt(index + 3, caretParagraph());
     }
-    if (undoPhase_ != UndoPhase::Restoring) pushHistorySnapshot(QStringLiteral("insertImage"));
+    if (history_->undoPhase() != UndoPhase::Restoring) history_->pushHistorySnapshot(QStringLiteral("insertImage"));
     if (mounted_) Q_EMIT rebuildRequested();
     addPostFrameCallback([this, captionId] {
         if (!mounted_ || !document_ || !document_->contains(captionId)) return;
@@ -292,7 +293,7 @@ void RichDocEditorState::insertHrBlock() {
                                                        docedit::Metadata{{QStringLiteral("qvBlockType"), QStringLiteral("hr")}});
     editor_->execute(docedit::request<docedit::InsertNodeAfterRequest>(selection->extent.nodeId, hr));
     ensureTrailingCaretParagraph();
-    pushHistorySnapshot(QStringLiteral("insertHr"));
+    history_->pushHistorySnapshot(QStringLiteral("insertHr"));
     drafts_->emitDraftNowFromDoc(QStringLiteral("insertHr"));
     if (mounted_) Q_EMIT rebuildRequested();
 }
@@ -306,7 +307,7 @@ bool RichDocEditorState::replaceBlockMetadata(const QString& blockId, const std:
     const docedit::NodePtr node = document_->nodeById(blockId);
     const auto* p = docedit::nodeAs<docedit::ParagraphNode>(node);
     if (!p) return false;
-    if (snapshotTag && undoPhase_ != UndoPhase::Restoring) pushHistorySnapshot(*snapshotTag);
+    if (snapshotTag && history_->undoPhase() != UndoPhase::Restoring) history_->pushHistorySnapshot(*snapshotTag);
     docedit::Metadata meta = p->metadata();
     change(meta);
     const docedit::AttributedText text = newText ? docedit::AttributedText(*newText) : p->text();
@@ -389,7 +390,9 @@ void RichDocEditorState::onDiagramDuplicate(const QString& blockId) {
     auto copy = std::make_shared<docedit::ParagraphNode>(docedit::newNodeId(), docedit::AttributedText(p->text().text()),
                                                          p->metadata());
     editor_->execute(docedit::request<docedit::InsertNodeAfterRequest>(blockId, copy));
-    if (undoPhase_ != UndoPhase::Restoring) pushHistorySnapshot(QStringLiteral("duplicateDiagramBlock"));
+    if (history_->undoPhase() != UndoPhase::Restoring) {
+        history_->pushHistorySnapshot(QStringLiteral("duplicateDiagramBlock"));
+    }
     drafts_->setDraftDirty(true);
     drafts_->setMarkdownExportDirty(true);
     if (mounted_) Q_EMIT rebuildRequested();
@@ -398,7 +401,7 @@ void RichDocEditorState::onDiagramDuplicate(const QString& blockId) {
 
 void RichDocEditorState::onInkCanvasDeleteBlock(const QString& blockId) {
     if (!document_ || !editor_ || !document_->contains(blockId)) return;
-    if (undoPhase_ != UndoPhase::Restoring) pushHistorySnapshot(QStringLiteral("deleteInkCanvas"));
+    if (history_->undoPhase() != UndoPhase::Restoring) history_->pushHistorySnapshot(QStringLiteral("deleteInkCanvas"));
     const int index = document_->indexOf(blockId);
     docedit::NodePtr neighbour = index > 0 ? document_->nodeAt(index - 1)
                                            : (document_->nodeCount() >= 2 ? document_->nodeAt(index + 1) : nullptr);

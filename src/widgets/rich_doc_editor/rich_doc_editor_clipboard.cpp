@@ -14,6 +14,7 @@
 #include "utils/bilingual.h"
 #include "utils/uri_component.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 
 #include <QtCore/QPointer>
 
@@ -320,7 +321,7 @@ void RichDocEditorState::deleteSelectionForContextMenuCut(const docedit::Documen
     const bool wholeAtomic = startParagraph && isAtomicParagraphNode(*startParagraph) && !holdsText;
 
     if (si == document_->indexOf(end.nodeId) && (!bothText || wholeAtomic)) {
-        if (!skipSnapshot) pushHistorySnapshot(QStringLiteral("cut"));
+        if (!skipSnapshot) history_->pushHistorySnapshot(QStringLiteral("cut"));
         editor_->execute(request<DeleteNodeRequest>(startNode->id()));
         ensureTrailingCaretParagraph();
         Q_EMIT rebuildRequested();
@@ -336,7 +337,7 @@ void RichDocEditorState::deleteSelectionForContextMenuCut(const docedit::Documen
         return;
     }
 
-    if (!skipSnapshot) pushHistorySnapshot(QStringLiteral("cut"));
+    if (!skipSnapshot) history_->pushHistorySnapshot(QStringLiteral("cut"));
     // The framework keeps the unselected text at both ends and removes blocks
     // only when they are selected whole.
     editor_->execute(request<DeleteContentRequest>(DocumentRange{start, end}));

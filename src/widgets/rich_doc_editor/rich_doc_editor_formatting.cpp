@@ -8,6 +8,7 @@
 #include "core/doc_editor/edit_requests.h"
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include <algorithm>
@@ -156,7 +157,7 @@ void RichDocEditorState::toggleInlineAttribution(const QString& name) {
         }
     }
     drafts_->markMdDirty();
-    pushHistorySnapshot(QStringLiteral("formatting"));
+    history_->pushHistorySnapshot(QStringLiteral("formatting"));
     docedit::RequestBatch batch;
     for (const auto& r : selected.ranges) {
         docedit::AttributedText text = docedit::asText(r.node)->text();
@@ -166,7 +167,7 @@ void RichDocEditorState::toggleInlineAttribution(const QString& name) {
     }
     if (!batch.isEmpty()) {
         editor_->execute(batch);
-        noteFormatToggle();
+        history_->noteFormatToggle();
     }
     syncFormattingToController();
 }
@@ -202,7 +203,7 @@ void RichDocEditorState::toggleSuperSubscript(bool isSuper) {
         otherPresent = otherPresent || anyCharCarries(r, o);
     }
     drafts_->markMdDirty();
-    pushHistorySnapshot(QStringLiteral("formatting"));
+    history_->pushHistorySnapshot(QStringLiteral("formatting"));
     docedit::RequestBatch batch;
     for (const auto& r : selected.ranges) {
         docedit::AttributedText text = docedit::asText(r.node)->text();
@@ -216,7 +217,7 @@ void RichDocEditorState::toggleSuperSubscript(bool isSuper) {
     }
     if (!batch.isEmpty()) {
         editor_->execute(batch);
-        noteFormatToggle();
+        history_->noteFormatToggle();
     }
     syncFormattingToController();
 }
@@ -249,7 +250,7 @@ void RichDocEditorState::toggleColorAttribution(const docedit::AttributionPtr& v
         }
     }
     drafts_->markMdDirty();
-    pushHistorySnapshot(QStringLiteral("formatting"));
+    history_->pushHistorySnapshot(QStringLiteral("formatting"));
     docedit::RequestBatch batch;
     for (const auto& r : selected.ranges) {
         docedit::AttributedText text = docedit::asText(r.node)->text();
@@ -259,7 +260,7 @@ void RichDocEditorState::toggleColorAttribution(const docedit::AttributionPtr& v
     }
     if (!batch.isEmpty()) {
         editor_->execute(batch);
-        noteFormatToggle();
+        history_->noteFormatToggle();
     }
 }
 
@@ -285,17 +286,17 @@ void RichDocEditorState::removeAttributionOfType(const QString& kind) {
         }
         if (!found) return;
         drafts_->markMdDirty();
-        pushHistorySnapshot(QStringLiteral("formatting"));
+        history_->pushHistorySnapshot(QStringLiteral("formatting"));
         docedit::AttributedText changed = text;
         changed.removeAttribution(found->attribution, found->start, found->end);
         editor_->execute(rerender(caret->node, changed));
-        noteFormatToggle();
+        history_->noteFormatToggle();
         return;
     }
     const SelectedNodes selected = selectedNodes(*document_, *sel);
     if (!selected.hasNodes) return;
     drafts_->markMdDirty();
-    pushHistorySnapshot(QStringLiteral("formatting"));
+    history_->pushHistorySnapshot(QStringLiteral("formatting"));
     docedit::RequestBatch batch;
     for (const auto& r : selected.ranges) {
         if (!anyCharCarries(r, kind)) continue;
@@ -305,7 +306,7 @@ void RichDocEditorState::removeAttributionOfType(const QString& kind) {
     }
     if (batch.isEmpty()) return;
     editor_->execute(batch);
-    noteFormatToggle();
+    history_->noteFormatToggle();
 }
 
 void RichDocEditorState::clearInlineFormatting() {
@@ -318,7 +319,7 @@ void RichDocEditorState::clearInlineFormatting() {
                         QStringLiteral("format_clear"));
         return;
     }
-    pushHistorySnapshot(QStringLiteral("clearInlineFormatting"));
+    history_->pushHistorySnapshot(QStringLiteral("clearInlineFormatting"));
     const SelectedNodes selected = selectedNodes(*document_, *sel);
     if (!selected.hasNodes) return;
     static const QStringList named = {docedit::attr::kBold,   docedit::attr::kItalics,     docedit::attr::kUnderline,
@@ -473,7 +474,7 @@ void RichDocEditorState::applyPainterOnPointerUp(const std::optional<docedit::Do
         const docedit::NodePtr target = document_->nodeById(sel->extent.nodeId);
         if (!isEditableTextNode(target)) return;  // stays armed for a text selection
         drafts_->markMdDirty();
-        pushHistorySnapshot(QStringLiteral("formatPainterApply"));
+        history_->pushHistorySnapshot(QStringLiteral("formatPainterApply"));
         if (block) applyBlockFormat(target, *block);
         const docedit::NodePtr now = document_->nodeById(target->id());
         if (isEditableTextNode(now) && !selected.ranges.isEmpty()) {
@@ -482,7 +483,7 @@ void RichDocEditorState::applyPainterOnPointerUp(const std::optional<docedit::Do
         }
     } else {
         drafts_->markMdDirty();
-        pushHistorySnapshot(QStringLiteral("formatPainterApply"));
+        history_->pushHistorySnapshot(QStringLiteral("formatPainterApply"));
         docedit::RequestBatch batch;
         for (const auto& r : selected.ranges) {
             docedit::AttributedText text = docedit::asText(r.node)->text();

@@ -6,6 +6,7 @@
 #include "core/doc_codec/codec_chars.h"
 #include "core/doc_codec/ecma_regex.h"
 #include "core/doc_editor/edit_requests.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 
 namespace detail_rich_doc_editor_insert {
 
@@ -26,7 +27,7 @@ void RichDocEditorState::insertMarkdownAtCursorFromOutside(const QString& markdo
         appendMarkdownAtEnd(markdown);
         return;
     }
-    pushHistorySnapshot(QStringLiteral("template_snippet"));
+    history_->pushHistorySnapshot(QStringLiteral("template_snippet"));
     const QList<docedit::NodePtr> nodes = markdownToParagraphNodes(markdown);
     if (nodes.isEmpty()) return;
     int index = document_->indexOf(selection->extent.nodeId);
@@ -53,7 +54,7 @@ void RichDocEditorState::insertMarkdownAtCursorFromOutside(const QString& markdo
 
 void RichDocEditorState::appendMarkdownAtEnd(const QString& markdown) {
     if (!document_) return;
-    pushHistorySnapshot(QStringLiteral("template_snippet_append"));
+    history_->pushHistorySnapshot(QStringLiteral("template_snippet_append"));
     const QList<docedit::NodePtr> nodes = markdownToParagraphNodes(markdown);
     if (nodes.isEmpty()) return;
     // Appended content goes before the virtual footer, which stays last.
@@ -68,7 +69,7 @@ void RichDocEditorState::finishOutsideMarkdownChange() {
     lastExportedMarkdown_ = exportMarkdown();
     if (params_.onMarkdownChanged) params_.onMarkdownChanged(lastExportedMarkdown_);
     emitWrappedMarkdown(lastExportedMarkdown_);
-    updateHistoryVN();
+    history_->updateHistoryVN();
     ++documentRevision_;
     Q_EMIT rebuildRequested();
 }

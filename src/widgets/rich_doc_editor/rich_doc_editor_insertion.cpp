@@ -4,6 +4,7 @@
 
 #include "core/doc_editor/edit_requests.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/text_replace.h"
 
 namespace detail_rich_doc_editor_insertion {
@@ -69,7 +70,9 @@ void RichDocEditorState::insertCharacter(const QString& text) {
 void RichDocEditorState::insertTextInParagraphPreservingAttributions(const docedit::ParagraphNode& paragraph,
                                                                      int caretAfter, int end, const QString& text,
                                                                      int start) {
-    if (undoPhase_ != UndoPhase::Restoring) pushHistorySnapshot(QStringLiteral("_insertCharPreserveAttrs"));
+    if (history_->undoPhase() != UndoPhase::Restoring) {
+        history_->pushHistorySnapshot(QStringLiteral("_insertCharPreserveAttrs"));
+    }
     const auto newText = replaceKeepingAttributions(paragraph.text(), start, end, text);
     const QString id = paragraph.id();
     editor_->execute(docedit::RequestBatch{
@@ -90,7 +93,9 @@ void RichDocEditorState::insertCharacterInNonParagraphTextNode(const docedit::No
     const int from = std::clamp(std::min(selection.base.position.offset, selection.extent.position.offset), 0, len);
     const auto [c, d] = detail_rich_doc_editor_insertion::insertionRange(
         t->text(), from, std::clamp(std::max(selection.base.position.offset, selection.extent.position.offset), from, len));
-    if (undoPhase_ != UndoPhase::Restoring) pushHistorySnapshot(QStringLiteral("_insertCharTextNode"));
+    if (history_->undoPhase() != UndoPhase::Restoring) {
+        history_->pushHistorySnapshot(QStringLiteral("_insertCharTextNode"));
+    }
     auto replacement = detail_rich_doc_editor_insertion::sameKindWithText(
         node, replaceKeepingAttributions(t->text(), c, d, text));
     if (!replacement) return;

@@ -1,6 +1,7 @@
 // The editor's keyboard actions in the order they run, and the block moves
 // the Alt arrows and the pane's commands share.
 #include "core/editor/block_move.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include "core/blocks/virtual_nodes.h"
@@ -138,7 +139,7 @@ void RichDocEditorState::buildKeyboardActions() {
             return EI::NotHandled;
         const auto c = caretOf(ctx);
         const auto* task = c ? nodeAs<TaskNode>(c->node) : nullptr;
-        pushHistorySnapshot(QStringLiteral("enter"), true);
+        history_->pushHistorySnapshot(QStringLiteral("enter"), true);
         if (task && !task->text().isEmpty() && c->offset == task->text().length()) {
             const QString id = newNodeId();
             ctx.editor.execute(RequestBatch{

@@ -4,6 +4,7 @@
 // framework's defaults and its text-input stage.
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 
 #include "core/blocks/virtual_nodes.h"
@@ -82,7 +83,7 @@ void RichDocEditorState::setRuntimeFontSize(double size) {
 void RichDocEditorState::scheduleTypingSnapshot(const QString& tag) {
     // After the key's own edits, so the snapshot holds them.
     post([this, tag] {
-        if (mounted_ && undoPhase_ != UndoPhase::Restoring) pushHistorySnapshot(tag, true);
+        if (mounted_ && history_->undoPhase() != UndoPhase::Restoring) history_->pushHistorySnapshot(tag, true);
     });
 }
 
@@ -246,7 +247,7 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
             if (suppressEditorCaret_) return false;
             // The next snapshot comes from the live document, not a cached draft.
             drafts_->forgetLastDraftJson();
-            pushHistorySnapshot(QStringLiteral("cut"), true);
+            history_->pushHistorySnapshot(QStringLiteral("cut"), true);
             return false;
         }
         if (e.key == Qt::Key_V) {

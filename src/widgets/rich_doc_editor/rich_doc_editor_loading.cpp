@@ -20,6 +20,7 @@
 #include "platform/platform_undo.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -145,8 +146,8 @@ void RichDocEditorState::runFirstLoadFinishingSteps() {
         drafts_->setLastDraftJson(params_.initialDraftJson->toUtf8());
         drafts_->setDraftDirty(false);
     }
-    if (!isLoading_) pushHistorySnapshot(QStringLiteral("init"));
-    updateHistoryVN();
+    if (!isLoading_) history_->pushHistorySnapshot(QStringLiteral("init"));
+    history_->updateHistoryVN();
 }
 
 void RichDocEditorState::runInitialDraftDecision() {
@@ -244,7 +245,9 @@ bool RichDocEditorState::acceptOutsideMarkdown() {
         if (!mounted_ || loadGeneration_ != generation) return;
         lastExportedMarkdown_ = incoming;
         addPostFrameCallback([this, generation] {
-            if (mounted_ && loadGeneration_ == generation) pushHistorySnapshot(QStringLiteral("external_update"));
+            if (mounted_ && loadGeneration_ == generation) {
+                history_->pushHistorySnapshot(QStringLiteral("external_update"));
+            }
         });
         Q_EMIT rebuildRequested();
         reloadInProgress_ = false;
@@ -254,11 +257,7 @@ bool RichDocEditorState::acceptOutsideMarkdown() {
 
 void RichDocEditorState::teardownDoc() {
     if (isMacOSImeComposingActive() && ime_) ime_->finishComposing();
-    undoStack_.clear();
-    redoStack_.clear();
-    justUndid_ = false;
-    undoPhase_ = UndoPhase::Idle;
-    undoCooldownTimer_.reset();
+    history_->clear();
     drafts_->resetForNewDocument();
     // The caller installs the new document; the old one, with its composer,
     // goes after the frame that follows (installDocument).
@@ -274,7 +273,7 @@ void RichDocEditorState::dispose() {
     hoverLinkTimer_.reset();
     dismissLinkPreview();
     find_->removeFindOverlay();
-    undoCooldownTimer_.reset();
+    history_->cancelCooldown();
     selectionRectTimer_.reset();
     toastTimer_.reset();
     toast_.reset();
@@ -459,8 +458,8 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
                 drafts_->setLastDraftJson(drafts_->wrapMarkdownAsBlocksV1SubDraftJson(lastExportedMarkdown_));
             }
         }
-        if (!skipInitSnapshot) pushHistorySnapshot(QStringLiteral("init"));
-        updateHistoryVN();
+        if (!skipInitSnapshot) history_->pushHistorySnapshot(QStringLiteral("init"));
+        history_->updateHistoryVN();
         if (composer_) {
             // After the caret guard and typing styles: the formatting report reads them.
             documentConnections_ << connect(composer_.get(), &docedit::DocumentComposer::selectionChanged, this, [this] {
@@ -472,10 +471,8 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
     });
     documentConnections_ << connect(document_.get(), &docedit::Document::changed, this, [this] {
         drafts_->markMdDirty();
-        if (undoPhase_ == UndoPhase::Restoring) return;
-        changedSinceSnapshot_ = true;
         // The first change after a lone snapshot makes undo available at once.
-        if (undoStack_.size() == 1 && !historyVN_.canUndo) updateHistoryVN();
+        history_->noteDocumentChanged();
     });
     if (mounted_) {
         editorReady_ = true;
@@ -543,15 +540,15 @@ void RichDocEditorState::buildFromMarkdown(const QString& markdown, bool isSync,
 
 void RichDocEditorState::replaceAllMarkdownFromOutside(const QString& markdown) {
     if (find_->panelVisible()) find_->dismissFindPanel(false);
-    pushHistorySnapshot(QStringLiteral("template_full"));
-    const QList<DocSnapshot> undo = undoStack_;
+    history_->pushHistorySnapshot(QStringLiteral("template_full"));
+    const QList<DocSnapshot> undo = history_->undoStack();
     teardownDoc();
     buildFromMarkdown(markdown, true);
-    undoStack_ = undo;
+    history_->undoStack() = undo;
     lastExportedMarkdown_ = markdown;
     if (params_.onMarkdownChanged) params_.onMarkdownChanged(markdown);
     emitWrappedMarkdown(markdown);
-    updateHistoryVN();
+    history_->updateHistoryVN();
     Q_EMIT rebuildRequested();
 }
 

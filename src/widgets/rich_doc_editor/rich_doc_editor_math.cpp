@@ -5,6 +5,7 @@
 #include "core/doc_codec/codec_chars.h"
 #include "core/doc_editor/edit_requests.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include <QtCore/QPointer>
@@ -125,7 +126,7 @@ DocumentSelection caretAt(const QString& id, int offset) {
 
 // The history, rebuild and draft that end a formula edit.
 void finishFormulaEdit(RichDocEditorState& s, const QString& tag) {
-    if (s.undoPhase() != UndoPhase::Restoring) s.pushHistorySnapshot(tag);
+    if (s.history().undoPhase() != UndoPhase::Restoring) s.history().pushHistorySnapshot(tag);
     if (s.mounted()) Q_EMIT s.rebuildRequested();
     s.drafts().emitDraftNowFromDoc(tag);
 }
@@ -229,7 +230,7 @@ void RichDocEditorState::insertMathBlockNodeAtCaret(const QString& latex) {
     const QString paragraphId = uniqueNid();
     editor_->execute(docedit::RequestBatch{docedit::request<docedit::InsertNodeAtIndexRequest>(index + 1, mathBlock(uniqueNid(), latex)),
                       docedit::request<docedit::InsertNodeAtIndexRequest>(index + 2, emptyParagraph(paragraphId))});
-    if (undoPhase_ != UndoPhase::Restoring) pushHistorySnapshot(QStringLiteral("insertMathBlock"));
+    if (history_->undoPhase() != UndoPhase::Restoring) history_->pushHistorySnapshot(QStringLiteral("insertMathBlock"));
     if (mounted_) Q_EMIT rebuildRequested();
     addPostFrameCallback([this, paragraphId] {
         if (!mounted_) return;
@@ -245,7 +246,9 @@ void RichDocEditorState::insertBlockMathAtIndex(int index, const QString& latex)
     const QString paragraphId = uniqueNid();
     editor_->execute(docedit::RequestBatch{docedit::request<docedit::InsertNodeAtIndexRequest>(index, mathBlock(uniqueNid(), latex)),
                       docedit::request<docedit::InsertNodeAtIndexRequest>(index + 1, emptyParagraph(paragraphId))});
-    if (undoPhase_ != UndoPhase::Restoring) pushHistorySnapshot(QStringLiteral("convertToMathBlock"));
+    if (history_->undoPhase() != UndoPhase::Restoring) {
+        history_->pushHistorySnapshot(QStringLiteral("convertToMathBlock"));
+    }
     if (mounted_) Q_EMIT rebuildRequested();
     addPostFrameCallback([this, paragraphId] {
         if (!mounted_) return;

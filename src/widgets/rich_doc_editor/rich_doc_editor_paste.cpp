@@ -12,6 +12,7 @@
 #include "platform/clipboard.h"
 #include "utils/uri_component.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QPointer>
@@ -73,7 +74,7 @@ QCoro::Task<> RichDocEditorState::handleCtrlVPasteAsync() {
     pasteInProgress_ = true;
     PasteFlag flag{this};
     QPointer<RichDocEditorState> self(this);
-    pushHistorySnapshot(QStringLiteral("paste"));
+    history_->pushHistorySnapshot(QStringLiteral("paste"));
     if (isCaretInStructuralBlock()) {
         const QString text = Clipboard::instance().text();
         if (!self || !mounted_) co_return;
@@ -89,7 +90,7 @@ QCoro::Task<> RichDocEditorState::handleCtrlVPasteAsync() {
 
 QCoro::Task<> RichDocEditorState::pasteFromClipboardFromContextMenu() {
     QPointer<RichDocEditorState> self(this);
-    pushHistorySnapshot(QStringLiteral("paste"));
+    history_->pushHistorySnapshot(QStringLiteral("paste"));
     if (!isCaretInStructuralBlock()) {
         const bool took = co_await handleClipboardPasteAll();
         // The menu may outlive the editor it was opened on.
@@ -100,7 +101,7 @@ QCoro::Task<> RichDocEditorState::pasteFromClipboardFromContextMenu() {
 }
 
 QCoro::Task<> RichDocEditorState::pasteAsPlainText() {
-    pushHistorySnapshot(QStringLiteral("paste-plain"));
+    history_->pushHistorySnapshot(QStringLiteral("paste-plain"));
     const QString text = Clipboard::instance().text();
     if (!text.isEmpty()) insertPlainTextAtCaret(text);
     co_return;

@@ -11,6 +11,7 @@
 #include "core/doc_codec/meta_values.h"
 #include "core/doc_editor/edit_requests.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 
 namespace detail_rich_doc_editor_reactions {
 
@@ -125,7 +126,7 @@ void RichDocEditorState::onDocumentChange() {
     using namespace detail_rich_doc_editor_reactions;
     // A paragraph rewritten in place, or history being put back, runs no
     // reactions: undoing "# " must not turn it into a heading again.
-    if (rewritingParagraph_ || undoPhase_ == UndoPhase::Restoring || !composer_ || !document_) return;
+    if (rewritingParagraph_ || history_->undoPhase() == UndoPhase::Restoring || !composer_ || !document_) return;
     const auto& sel = composer_->selection();
     if (!sel || !sel->isCollapsed()) return;
     const auto* first = docedit::nodeAs<docedit::ParagraphNode>(document_->nodeById(sel->extent.nodeId));
@@ -256,8 +257,8 @@ void RichDocEditorState::setParagraphText(const docedit::ParagraphNode& paragrap
     const QString id = paragraph.id();
     const int index = document_->indexOf(id);
     if (index < 0) return;
-    if (options.recordHistory && undoPhase_ != UndoPhase::Restoring)
-        pushHistorySnapshot(QStringLiteral("_setParagraphText"));
+    if (options.recordHistory && history_->undoPhase() != UndoPhase::Restoring)
+        history_->pushHistorySnapshot(QStringLiteral("_setParagraphText"));
 
     const auto& old = paragraph.text();
     auto carries = [&old](const QString& attributionId) {

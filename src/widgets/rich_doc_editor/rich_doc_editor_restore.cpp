@@ -10,6 +10,7 @@
 #include "core/doc_editor/ime.h"
 #include "platform/platform_undo.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QDebug>
@@ -18,8 +19,6 @@
 
 namespace detail_rich_doc_editor_restore {
 
-constexpr int kUndoCap = 100;
-constexpr int kRedoCap = 50;
 constexpr double kScrollSlack = 2.0;
 
 }  // namespace detail_rich_doc_editor_restore
@@ -42,44 +41,17 @@ DocSnapshot RichDocEditorState::currentSnapshot() {
 }
 
 void RichDocEditorState::undoWys() {
-    using namespace detail_rich_doc_editor_restore;
     breakImeCompositionSoft();
-    if (undoStack_.isEmpty()) return;
+    if (history_->undoStack().isEmpty()) return;
     // The capture must see the live document, not the last emitted draft.
     drafts_->setDraftDirty(true);
     drafts_->forgetLastDraftJson();
-    stepHistory(undoStack_, redoStack_, kRedoCap, true);
+    history_->stepBack();
 }
 
 void RichDocEditorState::redoWys() {
-    using namespace detail_rich_doc_editor_restore;
     breakImeCompositionSoft();
-    if (redoStack_.isEmpty() || !stepHistory(redoStack_, undoStack_, kUndoCap, false)) justUndid_ = false;
-}
-
-bool RichDocEditorState::stepHistory(QList<DocSnapshot>& from, QList<DocSnapshot>& to, int toCap, bool undoing) {
-    const DocSnapshot present = currentSnapshot();
-    while (!from.isEmpty() && from.last().sameContent(present)) from.removeLast();
-    if (from.isEmpty()) return false;
-    try {
-        undoPhase_ = UndoPhase::Restoring;
-        if (to.isEmpty() || !to.last().sameContent(present)) {
-            to.append(present);
-            while (to.size() > toCap) to.removeFirst();
-        }
-        const DocSnapshot target = from.takeLast();
-        restoreSnapshot(target, present.json);
-        if (suppressEditorCaret_) clearSelection();
-    } catch (...) {
-        startCooldown();
-        updateHistoryVN();
-        throw;
-    }
-    justUndid_ = undoing;
-    changedSinceSnapshot_ = false;
-    startCooldown();
-    updateHistoryVN();
-    return true;
+    history_->stepForward();
 }
 
 QList<docedit::NodePtr> RichDocEditorState::currentBodyNodes() const {
@@ -92,7 +64,7 @@ QList<docedit::NodePtr> RichDocEditorState::currentBodyNodes() const {
 
 void RichDocEditorState::restoreSnapshot(const DocSnapshot& snapshot, const QByteArray& present) {
     blocks::SideTablesScope tables(sideTables_);
-    undoPhase_ = UndoPhase::Restoring;
+    history_->setUndoPhase(UndoPhase::Restoring);
     const double offset = snapshot.scrollOffset;
     try {
         if (!present.isEmpty() && document_ && editor_) {
@@ -244,8 +216,8 @@ void RichDocEditorState::restoreSnapshotFull(const DocSnapshot& snapshot) {
     blocks::SideTablesScope tables(sideTables_);
     const double offset = snapshot.scrollOffset;
     contentOpacity_ = 0.0;
-    const QList<DocSnapshot> undo = undoStack_;
-    const QList<DocSnapshot> redo = redoStack_;
+    const QList<DocSnapshot> undo = history_->undoStack();
+    const QList<DocSnapshot> redo = history_->redoStack();
     teardownDoc();
     std::optional<QList<docedit::NodePtr>> read;
     try {
@@ -260,8 +232,8 @@ void RichDocEditorState::restoreSnapshotFull(const DocSnapshot& snapshot) {
         nodes.append(std::make_shared<docedit::ParagraphNode>(docedit::newNodeId(), docedit::AttributedText()));
     }
     installNodes(nodes, true, true, false, true);
-    undoStack_ = undo;
-    redoStack_ = redo;
+    history_->undoStack() = undo;
+    history_->redoStack() = redo;
     lastRestoreTier_ = 3;
     postRestoreCleanup(snapshot, offset, true);
 }
@@ -378,14 +350,14 @@ bool RichDocEditorState::canUndo() const {
     if (params_.externalUndoState) {
         if (auto s = params_.externalUndoState()) return s->canUndo;
     }
-    return historyVN_.canUndo;
+    return history_->historyState().canUndo;
 }
 
 bool RichDocEditorState::canRedo() const {
     if (params_.externalUndoState) {
         if (auto s = params_.externalUndoState()) return s->canRedo;
     }
-    return historyVN_.canRedo;
+    return history_->historyState().canRedo;
 }
 
 void RichDocEditorState::handlePlatformUndo(UndoDirection direction) {

@@ -6,11 +6,14 @@
 #include "core/doc_codec/markdown_writer.h"
 #include "core/doc_editor/ime.h"
 #include "l10n/s.h"
+#include "platform/platform_undo.h"
 #include "utils/text_stats.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QDebug>
 
@@ -35,7 +38,7 @@ public:
     }
     void markEdited() override { s_.drafts_->markEdited(); }
     void emitDraft(const QString& reason) override { s_.drafts_->emitDraftNowFromDoc(reason); }
-    void pushHistorySnapshot(const QString& tag, bool force) override { s_.pushHistorySnapshot(tag, force); }
+    void pushHistorySnapshot(const QString& tag, bool force) override { s_.history_->pushHistorySnapshot(tag, force); }
     void setSelection(const std::optional<docedit::DocumentSelection>& selection) override {
         s_.setSelection(selection);
     }
@@ -67,16 +70,34 @@ public:
     QString caretParagraphText() const override { return s_.caretParagraphText(); }
     blocks::BlockSideTables& sideTables() const override { return s_.sideTables_; }
     QString lastExportedMarkdown() const override { return s_.lastExportedMarkdown_; }
-    bool historyBusy() const override { return s_.undoPhase_ != UndoPhase::Idle; }
-    void typingDrafted() override {
-        if (s_.justUndid_) {
-            // After an undo only what the user typed since counts as an edit.
-            if (s_.lastUserInputAt_ && *s_.lastUserInputAt_ > s_.undoCooldownStartedAt_) s_.maybeAutoSnapshotOnTyping();
-        } else if (s_.undoPhase_ == UndoPhase::Idle && !s_.controlKeyDown_ && !s_.metaKeyDown_) {
-            s_.maybeAutoSnapshotOnTyping();
-        }
-    }
+    bool historyBusy() const override { return s_.history_->undoPhase() != UndoPhase::Idle; }
+    void typingDrafted() override { s_.history_->typingDrafted(s_.lastUserInputAt_); }
     void draftEmitted() override { s_.refreshFooterWordCount(); }
+
+private:
+    RichDocEditorState& s_;
+};
+
+// What the history reads of the document and hands back to restore.
+class RichDocEditorHistoryHost final : public EditorHistoryHost {
+public:
+    explicit RichDocEditorHistoryHost(RichDocEditorState& state) : s_(state) {}
+    DocSnapshot currentSnapshot() override { return s_.currentSnapshot(); }
+    void restoreSnapshot(const DocSnapshot& snapshot, const QByteArray& present) override {
+        s_.restoreSnapshot(snapshot, present);
+    }
+    void stepRestored() override {
+        if (s_.suppressEditorCaret_) s_.clearSelection();
+    }
+    bool draftDirty() const override { return s_.drafts_->draftDirty(); }
+    bool commandKeyDown() const override { return s_.controlKeyDown_ || s_.metaKeyDown_; }
+    void historyStateChanged(const WysUndoState& state) override {
+        Q_EMIT s_.historyChanged(state);
+        if (s_.params_.controller) s_.params_.controller->syncHistoryState(state.canUndo, state.canRedo);
+        PlatformUndoManager& manager = PlatformUndoManager::instance();
+        // While pen mode is on, the Edit menu follows the page ink's history.
+        if (manager.client() == &s_) manager.setUndoState(s_.canUndo(), s_.canRedo());
+    }
 
 private:
     RichDocEditorState& s_;
@@ -92,6 +113,8 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     context_ = std::make_unique<RichDocEditorContext>(*this);
     draftHost_ = std::make_unique<RichDocEditorDraftHost>(*this);
     drafts_ = std::make_unique<EditorDrafts>(*context_, *draftHost_);
+    historyHost_ = std::make_unique<RichDocEditorHistoryHost>(*this);
+    history_ = std::make_unique<EditorHistory>(*context_, *historyHost_);
     find_ = std::make_unique<EditorFind>(*context_);
     latexPreview_ = std::make_unique<EditorLatexPreview>(*context_);
 }
@@ -99,7 +122,7 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
 RichDocEditorState::~RichDocEditorState() {
     mounted_ = false;
     drafts_->stopPolling();
-    undoCooldownTimer_.reset();
+    history_->cancelCooldown();
     selectionRectTimer_.reset();
     toastTimer_.reset();
     tasks_.clear();
@@ -183,8 +206,6 @@ void RichDocEditorState::setModifierKeys(bool control, bool meta) {
         scheduleCursorUpdate(control || meta ? Qt::PointingHandCursor : Qt::IBeamCursor);
     }
 }
-
-void RichDocEditorState::noteFormatToggle() { lastFormatToggleAt_ = nowMs(); }
 
 bool RichDocEditorState::isMacOSImeComposingActive() const { return ime_ && ime_->isComposing(); }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The state of the rich editor of one note: it owns the note's document,
-// composer and editor (new ones on every load), turns the live document into
-// drafts on an adaptive poll and after editing commands, exports and reads the
-// app's Markdown, counts words and keeps the editor's own snapshot history.
+// composer and editor (new ones on every load), exports and reads the app's
+// Markdown, counts words and restores the snapshots undo and redo step to.
+// Its features (drafts and their poll, the snapshot history, find, the
+// formula preview) are parts of their own that see it through EditorContext.
 //
 // Headless: the view (RichDocEditor) hands it focus, scroll and frames; tests
 // drive its timers and clock and run its post-frame steps themselves.
@@ -54,8 +55,11 @@ namespace docedit {
 class ImeInputClient;
 }
 class NoteHeaderComponentBuilder;
+struct DocSnapshot;
 class EditorDraftHost;
 class EditorDrafts;
+class EditorHistory;
+class EditorHistoryHost;
 class EditorFind;
 class EditorLatexPreview;
 
@@ -78,19 +82,6 @@ struct EditorToast {
     QRectF globalBox;  // the editor's box when the toast appeared
 };
 
-// One entry of the editor's own history: the document as a draft text with
-// "updated_at" 0 (equal documents give equal texts), with the selection and
-// scroll offset at the time.
-struct DocSnapshot {
-    QByteArray json;
-    quint64 hash = 0;
-    std::optional<docedit::DocumentSelection> selection;
-    double scrollOffset = 0;
-    bool sameContent(const DocSnapshot& o) const { return hash == o.hash && json == o.json; }
-};
-
-enum class UndoPhase { Idle, Restoring, Cooldown };
-
 class RichDocEditorState : public QObject, public PlatformUndoClient {
     Q_OBJECT
 public:
@@ -110,6 +101,9 @@ public:
     // Drafts and their poll (rich_doc_editor_drafts.h).
     EditorDrafts& drafts() { return *drafts_; }
     const EditorDrafts& drafts() const { return *drafts_; }
+    // The snapshot history of undo and redo (rich_doc_editor_history.h).
+    EditorHistory& history() { return *history_; }
+    const EditorHistory& history() const { return *history_; }
     // Find and replace (rich_doc_editor_find.h).
     EditorFind& find() { return *find_; }
     // The LaTeX preview under the caret (rich_doc_editor_latex_preview.h).
@@ -187,20 +181,12 @@ public:
     void refreshFooterWordCount();
     int footerWordCount() const { return footerWordCount_; }
 
-    // ---- History ------------------------------------------------------------
-    bool canPushSnapshot(const QString& tag, bool force = false) const;
-    void pushHistorySnapshot(const QString& tag, bool force = false);
-    void maybeAutoSnapshotOnTyping();
-    void updateHistoryVN();
-    // Undo and redo hold the poll and most snapshots back for 500 ms.
-    void startCooldown();
+    // ---- Undo and redo: restoring what the history steps to ----------------
+    // The composition ends first; undo reads the live document, not the last draft.
     virtual void undoWys();
     virtual void redoWys();
     // `present` is the snapshot text of the live document, when known.
     void restoreSnapshot(const DocSnapshot& snapshot, const QByteArray& present = {});
-    // Moves the newest snapshot of `from` that differs from the document onto it, keeping the present in `to`;
-    // false when `from` holds nothing else.
-    bool stepHistory(QList<DocSnapshot>& from, QList<DocSnapshot>& to, int toCap, bool undoing);
     bool restoreTier1Replace(const QList<docedit::NodePtr>& currentBody, const QList<docedit::NodePtr>& nodes);
     bool restoreTier2Incremental(const QList<docedit::NodePtr>& nodes);
     void restoreSnapshotFull(const DocSnapshot& snapshot);
@@ -222,10 +208,6 @@ public:
     bool canRedo() const;
     void handlePlatformUndo(UndoDirection direction) override;
     void handlePlatformUndoFocusChange();
-    const QList<DocSnapshot>& undoStack() const { return undoStack_; }
-    const QList<DocSnapshot>& redoStack() const { return redoStack_; }
-    UndoPhase undoPhase() const { return undoPhase_; }
-    WysUndoState historyState() const { return historyVN_; }
 
     // ---- Input the view reports --------------------------------------------
     bool editorHasFocus() const { return focused_; }
@@ -233,7 +215,6 @@ public:
     // A key or edit command: typing holds draft emissions back.
     void noteUserInput();
     void setModifierKeys(bool control, bool meta);
-    void noteFormatToggle();
     bool isMacOSImeComposingActive() const;
     void setScrollPort(EditorScrollPort* port) { scrollPort_ = port; }
 
@@ -787,9 +768,6 @@ public:
     void postTask(std::function<void()> fn) { post(std::move(fn)); }
 
     // ---- Fields other parts of the editor read and set ----------------------
-    // The document changed after the last snapshot was taken: with one snapshot
-    // in the history, undo then still has something to put back.
-    bool changedSinceSnapshot_ = false;
     bool isLoading_ = false;
     QString loadingMarkdown_;
     bool reloadInProgress_ = false;
@@ -798,16 +776,6 @@ public:
     std::optional<qint64> lastUserInputAt_;
     bool controlKeyDown_ = false;
     bool metaKeyDown_ = false;
-
-    QList<DocSnapshot> undoStack_;
-    QList<DocSnapshot> redoStack_;
-    UndoPhase undoPhase_ = UndoPhase::Idle;
-    bool justUndid_ = false;
-    qint64 undoCooldownStartedAt_ = 0;
-    std::optional<qint64> lastSnapshotAt_;
-    std::optional<qint64> lastFormatToggleAt_;
-    bool typingSnapshotScheduled_ = false;
-    std::optional<QString> pendingTypingSnapshotTag_;
 
     int editorEpoch_ = 0;
     int documentRevision_ = 0;
@@ -1091,10 +1059,13 @@ private:
     bool mounted_ = true;
     friend class RichDocEditorContext;
     friend class RichDocEditorDraftHost;
+    friend class RichDocEditorHistoryHost;
     // Features hold the context: it is made first and goes last.
     std::unique_ptr<EditorContext> context_;
     std::unique_ptr<EditorDraftHost> draftHost_;
     std::unique_ptr<EditorDrafts> drafts_;
+    std::unique_ptr<EditorHistoryHost> historyHost_;
+    std::unique_ptr<EditorHistory> history_;
     std::unique_ptr<EditorFind> find_;
     std::unique_ptr<EditorLatexPreview> latexPreview_;
     // A touch magnifier is up: the selection toolbar keeps out of its way.
@@ -1113,9 +1084,6 @@ private:
 
     int seq_ = 0;
     QSet<QString> usedNodeIds_;
-
-    std::unique_ptr<TimerSource::Handle> undoCooldownTimer_;
-    WysUndoState historyVN_;
 
     bool focused_ = false;
     int footerWordCount_ = 0;

@@ -7,6 +7,7 @@
 #include "core/doc_editor/edit_requests.h"
 #include "core/table/table_edit_requests.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/table/qv_table_component_builder.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
@@ -58,7 +59,7 @@ void RichDocEditorState::applyTableMutation(const std::function<void()>& action,
                 if (std::abs(target - scrollPort_->offset()) > kScrollTolerance) scrollPort_->jumpTo(target);
             });
         }
-        if (undoPhase_ != UndoPhase::Restoring) pushHistorySnapshot(tag);
+        if (history_->undoPhase() != UndoPhase::Restoring) history_->pushHistorySnapshot(tag);
         // The snapshot of a dirty document runs the draft cache over the cell
         // text, and the poll would then see nothing new to save: forget the
         // last draft so the next tick writes it. The blocks stay cached, so a

@@ -7,6 +7,7 @@
 #include "core/doc_editor/edit_requests.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include <QtCore/QDebug>
@@ -78,7 +79,7 @@ void WysController::attach(RichDocEditorState* state) {
     QPointer<RichDocEditorState> attached(state);
     state->postTask([this, attached, guard = QPointer<WysController>(this)] {
         if (!guard || !attached || attached != state_ || !attached->mounted()) return;
-        const WysUndoState s = attached->historyState();
+        const WysUndoState s = attached->history().historyState();
         syncHistoryState(s.canUndo, s.canRedo);
     });
 }
@@ -351,7 +352,7 @@ void WysController::redo() {
 }
 
 void WysController::refreshPlatformUndoState() {
-    if (state_) state_->updateHistoryVN();
+    if (state_) state_->history().updateHistoryVN();
 }
 
 void WysController::findAll(const QString& query) {

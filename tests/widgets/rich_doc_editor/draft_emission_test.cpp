@@ -4,6 +4,7 @@
 #include "core/doc_codec/draft_envelope.h"
 #include "support/json_text.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 
 namespace draft_emission_test {
 
@@ -205,13 +206,13 @@ TEST_F(EditorStateTest, NoTickWorksDuringTheUndoCooldown) {
     s.setEditorFocused(true);
     advance(120ms);
     ASSERT_EQ(drafts.size(), 1);
-    s.startCooldown();
+    s.history().startCooldown();
     typeAt(QStringLiteral("p0"), 0, QStringLiteral("x"));
     s.lastUserInputAt_.reset();
     advance(480ms);
     EXPECT_EQ(drafts.size(), 1);
     advance(120ms);
-    EXPECT_EQ(s.undoPhase(), UndoPhase::Idle);
+    EXPECT_EQ(s.history().undoPhase(), UndoPhase::Idle);
     EXPECT_EQ(drafts.size(), 2);
 }
 

@@ -9,6 +9,7 @@
 #include "core/table/qv_table_node.h"
 #include "widgets/dialogs/due_date_picker_dialog.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 
 #include <QtCore/QUuid>
 #include <QtGui/QGuiApplication>
@@ -96,7 +97,7 @@ TEST_F(BlockInsertionTest, BlocksLandAfterTheCaretBlockWithAnEmptyParagraphHoldi
         open({para(QStringLiteral("a"), QStringLiteral("one")), para(QStringLiteral("b"), QStringLiteral("two")),
               para(QStringLiteral("c"), QStringLiteral("three"))});
         caret(QStringLiteral("b"), 1);
-        const int undo = state->undoStack().size();
+        const int undo = state->history().undoStack().size();
         const int sent = drafts.size();
         row.insert(*state);
         ASSERT_EQ(state->document()->nodeCount(), 5);
@@ -112,7 +113,7 @@ TEST_F(BlockInsertionTest, BlocksLandAfterTheCaretBlockWithAnEmptyParagraphHoldi
         EXPECT_EQ(meta, row.meta);
         EXPECT_EQ(textAt(3), doc_codec::kZwsp);
         EXPECT_TRUE(nodeAt(3)->metaIsAttribution(QStringLiteral("blockType"), QStringLiteral("paragraph")));
-        EXPECT_EQ(state->undoStack().size(), undo + 1);
+        EXPECT_EQ(state->history().undoStack().size(), undo + 1);
         frame();
         ASSERT_TRUE(sel());
         EXPECT_EQ(sel()->extent, DocumentPosition::text(nodeAt(3)->id(), 0));
@@ -280,9 +281,9 @@ TEST_F(BlockInsertionTest, DiagramCallbacksChangeOnlyWhatTheyName) {
         return json::dump(doc_codec::metaObject(state->document()->nodeById(QStringLiteral("d"))->meta(QStringLiteral("diagramOptions"))).value_or(Json()));
     };
 
-    const int undo = state->undoStack().size();
+    const int undo = state->history().undoStack().size();
     state->onDiagramCodeChanged(QStringLiteral("d"), QStringLiteral("graph LR"));
-    EXPECT_EQ(state->undoStack().size(), undo) << "an unchanged source records nothing";
+    EXPECT_EQ(state->history().undoStack().size(), undo) << "an unchanged source records nothing";
     state->onDiagramCodeChanged(QStringLiteral("d"), QString());
     EXPECT_EQ(asText(state->document()->nodeById(QStringLiteral("d")))->text().text(), doc_codec::kZwsp);
     EXPECT_EQ(state->document()->nodeById(QStringLiteral("d"))->meta(QStringLiteral("diagramWidth")).toDouble(), 320.0);

@@ -6,6 +6,7 @@
 #include "core/blocks/collapsible_block_node.h"
 #include "core/table/qv_table_node.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 
 namespace editor_find_test {
 
@@ -152,7 +153,7 @@ TEST_F(FindTest, ReplaceAllIsOneUndoStepAcrossEveryKindOfText) {
     open({para(QStringLiteral("p"), QStringLiteral("a-a")), task(QStringLiteral("k"), QStringLiteral("a")),
           grid(QStringLiteral("t"), {{QStringLiteral("a a a"), QStringLiteral("b")}}),
           fold(QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("xa"))});
-    const int undo = state->undoStack().size();
+    const int undo = state->history().undoStack().size();
     state->find().replaceAllMatches(QStringLiteral("a"), QStringLiteral("bb"));
     EXPECT_EQ(textOf(QStringLiteral("p")), QStringLiteral("bb-bb"));
     EXPECT_EQ(textOf(QStringLiteral("k")), QStringLiteral("bb"));
@@ -160,7 +161,7 @@ TEST_F(FindTest, ReplaceAllIsOneUndoStepAcrossEveryKindOfText) {
     EXPECT_EQ(tableOf(QStringLiteral("t"))->cellAt(0, 1).text(), QStringLiteral("b"));
     EXPECT_EQ(foldOf(QStringLiteral("c"))->titleText().text(), QStringLiteral("bb"));
     EXPECT_EQ(foldOf(QStringLiteral("c"))->contentText().text(), QStringLiteral("xbb"));
-    EXPECT_LE(state->undoStack().size(), undo + 1);
+    EXPECT_LE(state->history().undoStack().size(), undo + 1);
     EXPECT_TRUE(state->find().matches().isEmpty());
 
     state->undoWys();

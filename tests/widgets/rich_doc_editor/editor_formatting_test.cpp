@@ -4,6 +4,7 @@
 #include "editor_state_fixture.h"
 
 #include "core/doc_codec/codec_chars.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 namespace editor_formatting_test {
@@ -132,10 +133,10 @@ TEST_F(FormattingTest, ItalicsAcrossThreeParagraphsSkipsTheEmptyMiddleOneInOneSn
 TEST_F(FormattingTest, BoldAtACaretAfterABoldWordChangesOnlyWhatIsTypedNext) {
     open({para(QStringLiteral("a"), styled(QStringLiteral("bold"), {{kBoldA, 0, 3}}))});
     caret(QStringLiteral("a"), 4);
-    const int before = state->undoStack().size();
+    const int before = state->history().undoStack().size();
     state->toggleInlineAttribution(QStringLiteral("bold"));
     EXPECT_TRUE(typingIds().filter(QStringLiteral("bold")).isEmpty());
-    EXPECT_EQ(state->undoStack().size(), before);
+    EXPECT_EQ(state->history().undoStack().size(), before);
     state->editor()->execute(request<InsertTextRequest>(DocumentPosition::text(QStringLiteral("a"), 4), QStringLiteral("x"),
                                                         state->composer()->typingStyles()));
     EXPECT_EQ(marks(QStringLiteral("a"), kBoldA), QStringLiteral("xxxx."));
@@ -235,13 +236,13 @@ TEST_F(FormattingTest, ClearingAtACaretOnlyShowsTheHint) {
     open({para(QStringLiteral("a"), styled(QStringLiteral("abc"), {{kBoldA, 0, 2}}))});
     caret(QStringLiteral("a"), 3);
     state->composer()->setTypingStyles({kBoldA});
-    const int before = state->undoStack().size();
+    const int before = state->history().undoStack().size();
     controller.clearInlineFormatting();
     ASSERT_TRUE(state->toast());
     EXPECT_TRUE(state->toast()->message.contains(QStringLiteral("Select text to clear formatting")));
     EXPECT_EQ(marks(QStringLiteral("a"), kBoldA), QStringLiteral("xxx"));
     EXPECT_TRUE(state->composer()->typingStyles().isEmpty());
-    EXPECT_EQ(state->undoStack().size(), before);
+    EXPECT_EQ(state->history().undoStack().size(), before);
 }
 
 TEST_F(FormattingTest, FormatAtTheCaret) {

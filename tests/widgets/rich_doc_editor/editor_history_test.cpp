@@ -8,6 +8,7 @@
 #include "platform/platform_undo.h"
 #include "support/json_text.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 
 namespace editor_history_test {
 
@@ -34,75 +35,75 @@ protected:
 
 TEST_F(EditorHistoryTest, PushesAreCappedAndEqualOnesSkippedUnlessForced) {
     auto& s = open({para(QStringLiteral("a"), QString())});
-    ASSERT_EQ(s.undoStack_.size(), 1);
-    const QByteArray first = s.undoStack_.first().json;
+    ASSERT_EQ(s.history().undoStack().size(), 1);
+    const QByteArray first = s.history().undoStack().first().json;
 
-    s.pushHistorySnapshot(QStringLiteral("paste"));
-    EXPECT_EQ(s.undoStack_.size(), 1) << "unchanged content is not pushed twice";
-    s.pushHistorySnapshot(QStringLiteral("enter"), true);
-    EXPECT_EQ(s.undoStack_.size(), 2) << "a forced push is";
-    EXPECT_EQ(s.undoStack_[0].json, s.undoStack_[1].json);
+    s.history().pushHistorySnapshot(QStringLiteral("paste"));
+    EXPECT_EQ(s.history().undoStack().size(), 1) << "unchanged content is not pushed twice";
+    s.history().pushHistorySnapshot(QStringLiteral("enter"), true);
+    EXPECT_EQ(s.history().undoStack().size(), 2) << "a forced push is";
+    EXPECT_EQ(s.history().undoStack()[0].json, s.history().undoStack()[1].json);
     edit();
-    s.pushHistorySnapshot(kAuto);
-    EXPECT_EQ(s.undoStack_.size(), 3) << "the forced push let the next typing snapshot through at once";
+    s.history().pushHistorySnapshot(kAuto);
+    EXPECT_EQ(s.history().undoStack().size(), 3) << "the forced push let the next typing snapshot through at once";
 
     for (int i = 0; i < 120; ++i) {
         edit();
-        s.pushHistorySnapshot(QStringLiteral("paste"));
+        s.history().pushHistorySnapshot(QStringLiteral("paste"));
     }
-    EXPECT_EQ(s.undoStack_.size(), 100);
-    EXPECT_NE(s.undoStack_.first().json, first) << "the oldest went first";
+    EXPECT_EQ(s.history().undoStack().size(), 100);
+    EXPECT_NE(s.history().undoStack().first().json, first) << "the oldest went first";
 }
 
 TEST_F(EditorHistoryTest, TypingSnapshotsAreThrottled) {
     auto& s = open({para(QStringLiteral("a"), QString())});
     edit();
-    s.pushHistorySnapshot(kAuto);
-    EXPECT_EQ(s.undoStack_.size(), 1) << "the init snapshot counts";
+    s.history().pushHistorySnapshot(kAuto);
+    EXPECT_EQ(s.history().undoStack().size(), 1) << "the init snapshot counts";
     advance(2s);
-    s.pushHistorySnapshot(kAuto);
-    ASSERT_EQ(s.undoStack_.size(), 2);
+    s.history().pushHistorySnapshot(kAuto);
+    ASSERT_EQ(s.history().undoStack().size(), 2);
     advance(1999ms);
     edit();
-    s.pushHistorySnapshot(kAuto);
-    EXPECT_EQ(s.undoStack_.size(), 2) << "within 2 s of the last";
+    s.history().pushHistorySnapshot(kAuto);
+    EXPECT_EQ(s.history().undoStack().size(), 2) << "within 2 s of the last";
     advance(1ms);
-    s.pushHistorySnapshot(kAuto);
-    EXPECT_EQ(s.undoStack_.size(), 3);
+    s.history().pushHistorySnapshot(kAuto);
+    EXPECT_EQ(s.history().undoStack().size(), 3);
 
     // Held Control or Command keys: no typing snapshot.
     advance(3s);
     frame();  // the poll's own typing snapshot of that edit
     edit();
     s.setModifierKeys(true, false);
-    s.pushHistorySnapshot(kAuto);
-    EXPECT_EQ(s.undoStack_.size(), 3);
+    s.history().pushHistorySnapshot(kAuto);
+    EXPECT_EQ(s.history().undoStack().size(), 3);
     s.setModifierKeys(false, true);
-    s.pushHistorySnapshot(kAuto);
-    EXPECT_EQ(s.undoStack_.size(), 3);
+    s.history().pushHistorySnapshot(kAuto);
+    EXPECT_EQ(s.history().undoStack().size(), 3);
     s.setModifierKeys(false, false);
 
     // A format toggle pushes its own snapshot; typing right after adds none.
-    s.noteFormatToggle();
+    s.history().noteFormatToggle();
     advance(1499ms);
     edit();
-    s.maybeAutoSnapshotOnTyping();
+    s.history().maybeAutoSnapshotOnTyping();
     frame();
-    EXPECT_EQ(s.undoStack_.size(), 3);
+    EXPECT_EQ(s.history().undoStack().size(), 3);
     advance(1ms);
-    s.maybeAutoSnapshotOnTyping();
-    s.maybeAutoSnapshotOnTyping();
+    s.history().maybeAutoSnapshotOnTyping();
+    s.history().maybeAutoSnapshotOnTyping();
     frame();
-    EXPECT_EQ(s.undoStack_.size(), 4) << "one per frame";
+    EXPECT_EQ(s.history().undoStack().size(), 4) << "one per frame";
 }
 
 TEST_F(EditorHistoryTest, UndoRedoAndTheCooldown) {
     auto& s = open({para(QStringLiteral("a"), QStringLiteral("one")), para(QStringLiteral("b"), QStringLiteral("two"))});
     EXPECT_FALSE(s.canUndo()) << "one clean snapshot";
     edit(QStringLiteral("X"));
-    s.updateHistoryVN();
+    s.history().updateHistoryVN();
     EXPECT_TRUE(s.canUndo()) << "one snapshot and unsaved changes";
-    s.pushHistorySnapshot(QStringLiteral("paste"));
+    s.history().pushHistorySnapshot(QStringLiteral("paste"));
     const NodePtr untouched = s.document()->nodeById(QStringLiteral("b"));
     const QStringList before = ids();
 
@@ -111,15 +112,15 @@ TEST_F(EditorHistoryTest, UndoRedoAndTheCooldown) {
     EXPECT_EQ(s.lastRestoreTier(), 1);
     EXPECT_EQ(ids(), before);
     EXPECT_EQ(s.document()->nodeById(QStringLiteral("b")), untouched) << "only the changed node was replaced";
-    EXPECT_EQ(s.undoPhase(), UndoPhase::Cooldown);
+    EXPECT_EQ(s.history().undoPhase(), UndoPhase::Cooldown);
     EXPECT_TRUE(s.canRedo());
 
     // Nothing is emitted or pushed in the cooldown; the restored document is
     // emitted by the first tick after it.
-    EXPECT_FALSE(s.canPushSnapshot(QStringLiteral("paste")));
-    EXPECT_FALSE(s.canPushSnapshot(kAuto));
-    EXPECT_TRUE(s.canPushSnapshot(QStringLiteral("typingEdit")));
-    EXPECT_TRUE(s.canPushSnapshot(QStringLiteral("blockMove"), true));
+    EXPECT_FALSE(s.history().canPushSnapshot(QStringLiteral("paste")));
+    EXPECT_FALSE(s.history().canPushSnapshot(kAuto));
+    EXPECT_TRUE(s.history().canPushSnapshot(QStringLiteral("typingEdit")));
+    EXPECT_TRUE(s.history().canPushSnapshot(QStringLiteral("blockMove"), true));
     const int emitted = drafts.size();
     advance(499ms);
     EXPECT_EQ(drafts.size(), emitted);
@@ -134,9 +135,9 @@ TEST_F(EditorHistoryTest, UndoRedoAndTheCooldown) {
 
     // Undo of an empty stack does nothing and starts no cooldown.
     advance(1s);
-    s.undoStack_.clear();
+    s.history().undoStack().clear();
     s.undoWys();
-    EXPECT_EQ(s.undoPhase(), UndoPhase::Idle);
+    EXPECT_EQ(s.history().undoPhase(), UndoPhase::Idle);
     EXPECT_EQ(textOf(QStringLiteral("a")), "Xone");
 }
 
@@ -146,52 +147,52 @@ TEST_F(EditorHistoryTest, AFreshlyLoadedNoteHasNothingToUndo) {
     auto& s = make([](RichDocEditorParams& p) { p.initialMarkdown = QStringLiteral("# Title\n\ntext\n"); });
     s.initState();
     frame();
-    ASSERT_EQ(s.undoStack_.size(), 1);
+    ASSERT_EQ(s.history().undoStack().size(), 1);
     s.undoWys();
-    EXPECT_TRUE(s.undoStack_.isEmpty());
-    EXPECT_TRUE(s.redoStack_.isEmpty()) << "nothing was restored";
-    EXPECT_EQ(s.undoPhase(), UndoPhase::Idle);
+    EXPECT_TRUE(s.history().undoStack().isEmpty());
+    EXPECT_TRUE(s.history().redoStack().isEmpty()) << "nothing was restored";
+    EXPECT_EQ(s.history().undoPhase(), UndoPhase::Idle);
 }
 
 TEST_F(EditorHistoryTest, TypingAfterAnUndoEndsTheRedoHistory) {
     auto& s = open({para(QStringLiteral("a"), QStringLiteral("text"))});
     s.setEditorFocused(true);
     edit();
-    s.pushHistorySnapshot(QStringLiteral("paste"));
+    s.history().pushHistorySnapshot(QStringLiteral("paste"));
     s.undoWys();
-    ASSERT_EQ(s.redoStack_.size(), 1);
+    ASSERT_EQ(s.history().redoStack().size(), 1);
 
     // The poll's typing snapshot right after the undo is refused.
-    s.pushHistorySnapshot(kAuto);
-    EXPECT_EQ(s.redoStack_.size(), 1);
+    s.history().pushHistorySnapshot(kAuto);
+    EXPECT_EQ(s.history().redoStack().size(), 1);
 
     advance(600ms);
     edit(QStringLiteral("y"));
     advance(1s);  // the poll emits the typing and schedules its snapshot
     frame();
-    EXPECT_TRUE(s.redoStack_.isEmpty()) << "\"typingEdit\" is an edit";
-    EXPECT_FALSE(s.justUndid_);
-    EXPECT_EQ(QString::fromUtf8(s.undoStack_.last().json).contains(QStringLiteral("ytext")), true);
+    EXPECT_TRUE(s.history().redoStack().isEmpty()) << "\"typingEdit\" is an edit";
+    EXPECT_FALSE(s.history().justUndid());
+    EXPECT_EQ(QString::fromUtf8(s.history().undoStack().last().json).contains(QStringLiteral("ytext")), true);
 }
 
 TEST_F(EditorHistoryTest, StructuralChangesRestoreInOneBatchAndUnreadableSnapshotsByARebuild) {
     auto& s = open({para(QStringLiteral("a"), QStringLiteral("one"))},
                    [](RichDocEditorParams& p) { p.footerNode = std::make_shared<blocks::NoteFooterNode>(); });
     s.editor()->execute(request<InsertNodeAtIndexRequest>(1, para(QStringLiteral("b"), QStringLiteral("two"))));
-    s.pushHistorySnapshot(QStringLiteral("paste"));
+    s.history().pushHistorySnapshot(QStringLiteral("paste"));
     s.undoWys();
     EXPECT_EQ(s.lastRestoreTier(), 2);
     EXPECT_FALSE(ids().contains(QStringLiteral("b")));
     EXPECT_EQ(ids().last(), blocks::kVirtualFooterId);
 
     advance(1s);
-    s.pushHistorySnapshot(QStringLiteral("enter"), true);
+    s.history().pushHistorySnapshot(QStringLiteral("enter"), true);
     DocSnapshot broken;
     broken.json = "{ not json";
     broken.hash = quint64(qHash(broken.json));
-    s.undoStack_.append(broken);
-    const int undoDepth = s.undoStack_.size();
-    const int redoDepth = s.redoStack_.size();
+    s.history().undoStack().append(broken);
+    const int undoDepth = s.history().undoStack().size();
+    const int redoDepth = s.history().redoStack().size();
     s.undoWys();
     EXPECT_EQ(s.lastRestoreTier(), 3);
     QStringList body;
@@ -200,8 +201,8 @@ TEST_F(EditorHistoryTest, StructuralChangesRestoreInOneBatchAndUnreadableSnapsho
     }
     EXPECT_EQ(body, QStringList{QString()}) << "one empty paragraph";
     EXPECT_EQ(ids().last(), blocks::kVirtualFooterId);
-    EXPECT_EQ(s.undoStack_.size(), undoDepth - 1) << "the stacks outlive the rebuild";
-    EXPECT_EQ(s.redoStack_.size(), redoDepth + 1);
+    EXPECT_EQ(s.history().undoStack().size(), undoDepth - 1) << "the stacks outlive the rebuild";
+    EXPECT_EQ(s.history().redoStack().size(), redoDepth + 1);
     EXPECT_TRUE(s.canUndo());
     EXPECT_TRUE(s.canRedo());
 
@@ -265,7 +266,7 @@ TEST_F(EditorHistoryTest, UndoAndRedoPutBackWhatAWholeReadGivesTouchingOnlyTheCh
         const QByteArray before = s.drafts().captureDraftJsonForSnapshot();
         QHash<QString, NodePtr> kept;
         for (const NodePtr& n : s.document()->nodes()) kept.insert(n->id(), n);
-        s.pushHistorySnapshot(QStringLiteral("paste"), true);
+        s.history().pushHistorySnapshot(QStringLiteral("paste"), true);
         c.edit(*s.editor());
         const QByteArray after = s.drafts().captureDraftJsonForSnapshot();
         ASSERT_NE(before, after);
@@ -299,7 +300,7 @@ TEST_F(EditorHistoryTest, UndoAndRedoPutBackWhatAWholeReadGivesTouchingOnlyTheCh
 TEST_F(EditorHistoryTest, TheSelectionComesBackClamped) {
     auto& s = open({para(QStringLiteral("a"), QStringLiteral("0123456789")), para(QStringLiteral("b"), QStringLiteral("x"))});
     s.setSelection(DocumentSelection{DocumentPosition::text(QStringLiteral("b"), 0), DocumentPosition::text(QStringLiteral("a"), 40)});
-    s.pushHistorySnapshot(QStringLiteral("paste"), true);
+    s.history().pushHistorySnapshot(QStringLiteral("paste"), true);
     edit();
     s.undoWys();
     frame();
@@ -318,7 +319,7 @@ TEST_F(EditorHistoryTest, TheEditMenuBridge) {
         p.externalUndoState = [&] { return external; };
     });
     edit();
-    s.pushHistorySnapshot(QStringLiteral("paste"));
+    s.history().pushHistorySnapshot(QStringLiteral("paste"));
 
     PlatformUndoManager& menu = PlatformUndoManager::instance();
     s.setEditorFocused(true);
@@ -338,7 +339,7 @@ TEST_F(EditorHistoryTest, TheEditMenuBridge) {
 
     // Pen mode: the menu shows the page ink's history.
     external = WysUndoState{false, false};
-    s.updateHistoryVN();
+    s.history().updateHistoryVN();
     EXPECT_FALSE(menu.canRedo());
     EXPECT_FALSE(s.canRedo());
     external.reset();
@@ -357,14 +358,14 @@ TEST_F(EditorHistoryTest, UndoStaysAvailableAfterThePollEmitsTypingOfTheFirstTwo
     s.setEditorFocused(true);
     s.handlePlatformUndoFocusChange();
     PlatformUndoManager& menu = PlatformUndoManager::instance();
-    ASSERT_EQ(s.undoStack_.size(), 1);
+    ASSERT_EQ(s.history().undoStack().size(), 1);
     EXPECT_FALSE(menu.canUndo()) << "nothing typed yet";
     edit();
     EXPECT_TRUE(menu.canUndo()) << "the first change enables Undo";
     advance(1s);  // the poll emits the draft: the document is clean again
     frame();
     ASSERT_FALSE(s.drafts().draftDirty());
-    ASSERT_EQ(s.undoStack_.size(), 1);
+    ASSERT_EQ(s.history().undoStack().size(), 1);
     EXPECT_TRUE(s.canUndo());
     EXPECT_TRUE(menu.canUndo());
     menu.undo();

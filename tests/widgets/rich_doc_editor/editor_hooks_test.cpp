@@ -6,6 +6,7 @@
 #include "support/coro.h"
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 
 #include <QCoro/QCoroTask>
 
@@ -192,11 +193,11 @@ TEST_F(HooksTest, VirtualHeaderOffsetBuilderAndUpdate) {
 
     auto& s = open({}, [](RichDocEditorParams& p) { p.headerNode = std::make_shared<blocks::NoteHeaderNode>(); });
     EXPECT_EQ(s.virtualHeaderOffsetValue(), 1) << "also for an empty body";
-    const int before = s.undoStack().size();
+    const int before = s.history().undoStack().size();
     auto next = std::make_shared<blocks::NoteHeaderNode>(blocks::NoteHeaderFields{}, Metadata{{"marker", 1}});
     s.updateVirtualHeaderNode(next);
     EXPECT_EQ(s.document()->nodeAt(0), next);
-    EXPECT_EQ(s.undoStack().size(), before) << "no history for the header";
+    EXPECT_EQ(s.history().undoStack().size(), before) << "no history for the header";
     EXPECT_TRUE(drafts.isEmpty());
 }
 
@@ -289,14 +290,14 @@ TEST_F(HooksTest, MoveEngineStepsAndScrollMeasuredFromTheViewportTop) {
     for (int i = 0; i < 30; ++i) nodes << para(QString("n%1").arg(i), QString("line %1").arg(i));
     auto& s = open(nodes, [](RichDocEditorParams& p) { p.headerNode = std::make_shared<blocks::NoteHeaderNode>(); });
     caret("n2", 3);
-    const int snapshots = s.undoStack().size();
+    const int snapshots = s.history().undoStack().size();
 
     // n2 and n3 down to body index 5: the caret keeps its node and offset.
     ASSERT_TRUE(BlockMoveEngine::moveBlocks(s.blockMoveCtx(), {"n2", "n3"}, std::nullopt, 8));
     QStringList order;
     for (int i = 1; i <= 8; ++i) order << s.document()->nodeAt(i)->id();
     EXPECT_EQ(order, (QStringList{"n0", "n1", "n4", "n5", "n6", "n2", "n3", "n7"}));
-    EXPECT_EQ(s.undoStack().size(), snapshots + 1);
+    EXPECT_EQ(s.history().undoStack().size(), snapshots + 1);
     ASSERT_EQ(drafts.size(), 1) << "the move is saved at once";
     EXPECT_EQ(s.getCurrentSelection()->extent, DocumentPosition::text("n2", 3));
     // n2 is at y 100 + 6 × 20 = 220 globally, 120 in the viewport: visible, no scroll.

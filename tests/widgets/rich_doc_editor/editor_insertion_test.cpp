@@ -3,6 +3,7 @@
 #include "editor_state_fixture.h"
 
 #include "core/doc_codec/codec_chars.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 
 namespace editor_insertion_test {
 
@@ -81,7 +82,7 @@ TEST_F(EditorInsertionTest, WithoutACaretAtTheEndBeforeTheFooter) {
     s.insertMarkdownAtCursorFromOutside(QStringLiteral("- item\n"));
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("text"), QStringLiteral("item"), QStringLiteral("~"), QStringLiteral("<footer>")}));
     EXPECT_FALSE(s.getCurrentSelection()) << "the selection is left alone";
-    EXPECT_EQ(s.undoStack_.size(), 1);
+    EXPECT_EQ(s.history().undoStack().size(), 1);
 }
 
 TEST_F(EditorInsertionTest, ReplacingEverythingIsOneUndoStep) {
@@ -96,7 +97,7 @@ TEST_F(EditorInsertionTest, ReplacingEverythingIsOneUndoStep) {
 
     s.undoWys();
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("mine"), QStringLiteral("also mine"), QStringLiteral("<footer>")}));
-    EXPECT_EQ(s.redoStack_.size(), 1);
+    EXPECT_EQ(s.history().redoStack().size(), 1);
     s.redoWys();
     EXPECT_EQ(texts().first(), "Template");
 }

@@ -5,6 +5,7 @@
 #include "core/doc_codec/draft_envelope.h"
 #include "support/coro.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -104,12 +105,12 @@ TEST_F(EditorLoadingTest, MarkdownFrom5000UnitsLoadsBehindAPlaceholder) {
     EXPECT_EQ(bodyTexts(), QStringList{QStringLiteral("Loading document (4.9 KB)...")});
     EXPECT_EQ(s2.exportMarkdown(), at) << "the export is the Markdown being loaded";
     frame();
-    EXPECT_TRUE(s2.undoStack_.isEmpty()) << "no snapshot of the placeholder";
+    EXPECT_TRUE(s2.history().undoStack().isEmpty()) << "no snapshot of the placeholder";
     advance(50ms);
     EXPECT_FALSE(s2.isLoading_);
     EXPECT_EQ(bodyTexts().first(), "AtLimit");
     frame();
-    EXPECT_EQ(s2.undoStack_.size(), 1) << "the installed note is the first history entry";
+    EXPECT_EQ(s2.history().undoStack().size(), 1) << "the installed note is the first history entry";
 }
 
 TEST_F(EditorLoadingTest, OfTwoOutsideLoadsOnlyTheLaterInstalls) {

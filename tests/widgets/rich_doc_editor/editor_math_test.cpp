@@ -5,6 +5,7 @@
 
 #include "core/doc_codec/codec_chars.h"
 #include "core/table/qv_table_node.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -105,12 +106,12 @@ TEST_F(MathTest, InlineLatexLosesOnePairOfDelimitersAndItsLineBreaks) {
         SCOPED_TRACE(in.toStdString());
         open({para(QStringLiteral("p"), QStringLiteral("ab"))});
         caret(QStringLiteral("p"), 1);
-        const auto undoBefore = state->undoStack().size();
+        const auto undoBefore = state->history().undoStack().size();
         state->insertMathInlineAtCaret(in);
         EXPECT_EQ(formulas(QStringLiteral("p")), (QList<QPair<int, QString>>{{1, stored}}));
         EXPECT_EQ(text(QStringLiteral("p")).text(), QStringLiteral("a") + kFfc + QStringLiteral("b"));
         EXPECT_EQ(caretPos(), DocumentPosition::text(QStringLiteral("p"), 2));
-        EXPECT_EQ(state->undoStack().size(), undoBefore + 1);
+        EXPECT_EQ(state->history().undoStack().size(), undoBefore + 1);
         EXPECT_EQ(drafts.size(), 1);
     }
     // An expanded selection is replaced; one across nodes is refused.

@@ -10,6 +10,7 @@
 #include "core/table/table_edit_requests.h"
 #include "utils/coro.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/table/qv_table_component_builder.h"
 
@@ -99,7 +100,7 @@ TEST_F(TableHostTest, EachEditIsOneSnapshotOfTheEditedDocumentWithItsOwnDraftAnd
               grid(QStringLiteral("t"), {{QStringLiteral("a"), QStringLiteral("b")},
                                          {QStringLiteral("c"), QStringLiteral("d")},
                                          {QStringLiteral("e"), QStringLiteral("f")}})});
-        const int undoBefore = int(state->undoStack().size());
+        const int undoBefore = int(state->history().undoStack().size());
         const int epochBefore = state->editorEpoch_;
         state->drafts().setDraftDirty(false);
         QVTableComponentBuilder::stampCreatedAt(&host(), QStringLiteral("t"), 5);
@@ -111,10 +112,10 @@ TEST_F(TableHostTest, EachEditIsOneSnapshotOfTheEditedDocumentWithItsOwnDraftAnd
         EXPECT_EQ(drafts.size(), c.draftAtOnce ? 1 : 0);
         EXPECT_EQ(state->drafts().draftDirty(), !c.draftAtOnce);
         // The snapshot waits for the frame, so it holds the edited document.
-        EXPECT_EQ(int(state->undoStack().size()), undoBefore);
+        EXPECT_EQ(int(state->history().undoStack().size()), undoBefore);
         frame();
         EXPECT_EQ(state->editorEpoch_ - epochBefore, c.newEpoch ? 1 : 0);
-        ASSERT_EQ(int(state->undoStack().size()), undoBefore + 1);
+        ASSERT_EQ(int(state->history().undoStack().size()), undoBefore + 1);
         state->undoWys();
         EXPECT_EQ(column(), QStringLiteral("a,c,e"));
     }
@@ -162,7 +163,7 @@ TEST_F(TableHostTest, CellTypingHoldsTheDraftUntilTypingPauses) {
 
 TEST_F(TableHostTest, EqualMovesChangeNothingAtAll) {
     open({grid(QStringLiteral("t"), {{QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("c"), QStringLiteral("d")}})});
-    const int undoBefore = int(state->undoStack().size());
+    const int undoBefore = int(state->history().undoStack().size());
     state->drafts().setDraftDirty(false);
     host().moveRow(1, QStringLiteral("t"), 1);
     host().moveColumn(0, QStringLiteral("t"), 0);
@@ -170,7 +171,7 @@ TEST_F(TableHostTest, EqualMovesChangeNothingAtAll) {
     EXPECT_FALSE(state->drafts().draftDirty());
     EXPECT_FALSE(state->lastTableMutationAt_.has_value());
     EXPECT_TRUE(drafts.isEmpty());
-    EXPECT_EQ(int(state->undoStack().size()), undoBefore);
+    EXPECT_EQ(int(state->history().undoStack().size()), undoBefore);
 }
 
 TEST_F(TableHostTest, ARebuildRestoresTheScrollOffsetBeyondTwoPixelsClampedToTheExtent) {
@@ -203,13 +204,13 @@ TEST_F(TableHostTest, ARebuildRestoresTheScrollOffsetBeyondTwoPixelsClampedToThe
 
 TEST_F(TableHostTest, AnEditWhileAnUndoIsRestoredPushesNoSnapshot) {
     open({grid(QStringLiteral("t"), {{QStringLiteral("a")}})});
-    const int undoBefore = int(state->undoStack().size());
-    state->undoPhase_ = UndoPhase::Restoring;
+    const int undoBefore = int(state->history().undoStack().size());
+    state->history().setUndoPhase(UndoPhase::Restoring);
     host().insertColumn(1, QStringLiteral("t"));
     frame();
-    state->undoPhase_ = UndoPhase::Idle;
+    state->history().setUndoPhase(UndoPhase::Idle);
     EXPECT_EQ(tableNode()->colCount(), 2);
-    EXPECT_EQ(int(state->undoStack().size()), undoBefore);
+    EXPECT_EQ(int(state->history().undoStack().size()), undoBefore);
 }
 
 TEST_F(TableHostTest, CaretAfterTableUsesOrMakesTheParagraphThatFollows) {
@@ -217,14 +218,14 @@ TEST_F(TableHostTest, CaretAfterTableUsesOrMakesTheParagraphThatFollows) {
     open({para(QStringLiteral("p"), QStringLiteral("x")), grid(QStringLiteral("t"), {{QStringLiteral("a")}})});
     // The state keeps a caret paragraph after a trailing block; take it away.
     while (ids().last() != QStringLiteral("t")) state->document()->deleteNode(ids().last());
-    const int undoBefore = int(state->undoStack().size());
+    const int undoBefore = int(state->history().undoStack().size());
     QSignalSpy focus(state.get(), &RichDocEditorState::focusRequested);
     host().placeCaretAfterTable(QStringLiteral("t"));
     ASSERT_EQ(ids().size(), 3);
     EXPECT_TRUE(nodeAs<ParagraphNode>(state->document()->nodeAt(2)));
     EXPECT_EQ(caretPos(), DocumentPosition::text(ids().at(2), 0));
     EXPECT_EQ(focus.count(), 1);
-    EXPECT_EQ(int(state->undoStack().size()), undoBefore);
+    EXPECT_EQ(int(state->history().undoStack().size()), undoBefore);
 
     // A task after the table does not take the caret: a paragraph goes between.
     open({grid(QStringLiteral("t"), {{QStringLiteral("a")}}), task(QStringLiteral("k"), QStringLiteral("todo"))});
@@ -360,7 +361,7 @@ TEST_F(TableHostTest, AWideClearAndPasteAreOneChangeEachAndOneUndoStep) {
     QList<int> changesPerEdit;
     QObject::connect(state->editor(), &Editor::executed, state.get(),
                      [&](const RequestBatch&, const DocumentChangeLog& log) { changesPerEdit << int(log.size()); });
-    const int undoBefore = int(state->undoStack().size());
+    const int undoBefore = int(state->history().undoStack().size());
 
     table::clearCells(host(), *tableNode(), {0, 0, 29, 5});
     frame();
@@ -370,7 +371,7 @@ TEST_F(TableHostTest, AWideClearAndPasteAreOneChangeEachAndOneUndoStep) {
     EXPECT_EQ(tableNode()->cellAt(2, 2).text(), QStringLiteral("y"));
     EXPECT_EQ(tableNode()->cellAt(3, 1).text(), QStringLiteral("z"));
     EXPECT_EQ(changesPerEdit, (QList<int>{1, 1}));
-    ASSERT_EQ(int(state->undoStack().size()), undoBefore + 2);
+    ASSERT_EQ(int(state->history().undoStack().size()), undoBefore + 2);
 
     state->undoWys();
     EXPECT_TRUE(tableNode()->cellAt(2, 2).isEmpty());

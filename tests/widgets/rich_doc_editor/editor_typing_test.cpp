@@ -6,6 +6,7 @@
 #include "core/doc_codec/codec_chars.h"
 #include "core/doc_codec/meta_values.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 
 namespace editor_typing_test {
 
@@ -231,14 +232,14 @@ TEST_F(TypingTest, RuleShortcutMakesARuleAndACaretParagraphWhereNeeded) {
         open(nodes);
         caret("p", 0);
         settle();
-        const int snapshots = state->undoStack().size();
+        const int snapshots = state->history().undoStack().size();
         drafts.clear();
         type(QStringList{"-", "-", "-"});
         const NodePtr p = node("p");
         EXPECT_EQ(asText(p)->text().text(), doc_codec::kRuleText);
         EXPECT_EQ(meta(p, "qvBlockType"), "hr");
         EXPECT_TRUE(carriesThroughout(p, "hr_line"));
-        EXPECT_GT(state->undoStack().size(), snapshots) << "the rewrite takes a snapshot";
+        EXPECT_GT(state->history().undoStack().size(), snapshots) << "the rewrite takes a snapshot";
         EXPECT_FALSE(drafts.isEmpty()) << "the draft goes out at once";
         const NodePtr next = nodeAt(state->document()->indexOf("p") + 1);
         ASSERT_TRUE(next);
@@ -762,7 +763,7 @@ TEST_F(TypingTest, UndoByKeyAndItsGuards) {
     auto& s = open({para("p", "")}, [&](RichDocEditorParams& p) { p.interceptUndo = [&] { return routed; }; });
     caret("p", 0);
     type(QString("ab"));
-    s.pushHistorySnapshot(QStringLiteral("typingEdit"), true);
+    s.history().pushHistorySnapshot(QStringLiteral("typingEdit"), true);
     type(QString("c"));
     routed = true;
     EXPECT_TRUE(key(Qt::Key_Z, Qt::ControlModifier));
@@ -779,7 +780,7 @@ TEST_F(TypingTest, UndoOfAHeadingShortcutDoesNotConvertAgain) {
     auto& s = open({para("p", "")});
     caret("p", 0);
     type(QStringList{"#"});
-    s.pushHistorySnapshot(QStringLiteral("typingEdit"), true);
+    s.history().pushHistorySnapshot(QStringLiteral("typingEdit"), true);
     type(QStringList{" "});
     ASSERT_EQ(meta(nodeAt(0), "qvHeadingLevel"), "1");
     key(Qt::Key_Z, Qt::ControlModifier);
