@@ -75,7 +75,7 @@ struct Vault {
         DerivedService::setInstance(&derived);
         if (!derived.isInitialized()) {
             std::shared_ptr<EncryptedRepo> r = repo;
-            coro::waitFor(derived.init([](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
+            coro::waitFor(derived.init([](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; },
                                        [r]() -> QCoro::Task<QStringList> {
                                            QStringList ids;
                                            for (const IndexRecord& rec : r->allRecords()) ids << rec.id;

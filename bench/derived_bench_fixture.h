@@ -84,8 +84,9 @@ struct Fixture {
         coro::waitFor(
             // Copies: QCoro moves from a non-const lvalue that is co_returned.
             service.init(
-                [this](QString) -> QCoro::Task<std::optional<QString>> {
-                    co_return saved ? std::optional<QString>(QString::fromUtf8(*saved)) : std::nullopt;
+                [this](QString) -> QCoro::Task<std::optional<QByteArray>> {
+                    std::optional<QByteArray> copy = saved;
+                    co_return copy;
                 },
                 [this]() -> QCoro::Task<QStringList> { co_return QStringList(ids); },
                 [this](QString id) -> QCoro::Task<std::optional<Json>> { co_return notes.value(id); },

@@ -1,11 +1,14 @@
 // The derived index over 10,000 generated notes (about 1 MB of text): a full
 // rebuild, one keyword query and the re-index of one note. Each is reported
 // as "ratio" to a plain substring scan of the same texts in one pass, measured
-// in the same run: the floor that no index walk can beat by much.
+// in the same run: the floor that no index walk can beat by much. Reading the
+// saved index is reported against decoding its text once into a QString.
 #include "bench_main.h"
 #include "derived_bench_fixture.h"
 
 #include <benchmark/benchmark.h>
+
+#include <optional>
 
 namespace {
 
@@ -74,10 +77,36 @@ void BM_IncrementalUpdate(benchmark::State& state) {
     state.counters["ratio"] = ours / base;
 }
 
+void BM_SavedIndexLoad10k(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (f.service.index().search().size() != kNotes) coro::waitFor(f.service.rebuildAll());
+    const QByteArray text = f.service.index().toJsonText();
+    double ours = 0, base = 0;
+    qsizetype loaded = 0;
+    for (auto _ : state) {
+        auto t0 = SteadyClock::now();
+        std::optional<DerivedIndex> index(DerivedIndex::fromJsonText(text));
+        auto t1 = SteadyClock::now();
+        loaded = index->search().size();
+        // Freeing the index is no part of reading it.
+        index.reset();
+        auto t1b = SteadyClock::now();
+        benchmark::DoNotOptimize(QString::fromUtf8(text));
+        auto t2 = SteadyClock::now();
+        ours += seconds(t1 - t0);
+        base += seconds(t2 - t1b);
+        state.SetIterationTime(seconds(t1 - t0));
+    }
+    if (loaded != kNotes) state.SkipWithError("the loaded index lost notes");
+    state.counters["ratio"] = ours / base;
+    state.counters["text_MB"] = static_cast<double>(text.size()) / 1e6;
+}
+
 }  // namespace
 
 BENCHMARK(BM_FullRebuild10k)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeywordQuery10k)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavedIndexLoad10k)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IncrementalUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) { return runBenchmarks(argc, argv); }

@@ -5,7 +5,11 @@
 
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <simdjson.h>
+
 #include <algorithm>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 using namespace derived::jsonread;
@@ -50,20 +54,167 @@ void appendSearchText(QByteArray& out, const DerivedIndex::SearchMap& search, qs
 // Slots written as one part of the saved text.
 constexpr qsizetype kSlotsPerPart = 512;
 
-template <class E>
-void listsFromJson(const Json& obj, const char* key, derived::EntryLists<E>& into) {
-    const Json* section = optObject(obj, key);
-    if (!section) return;
-    for (auto it = section->begin(); it != section->end(); ++it) {
-        if (!it->is_array()) typeError(key, "an object of arrays");
-        QList<E> list;
-        list.reserve(static_cast<qsizetype>(it->size()));
-        for (const Json& element : *it) {
-            if (!element.is_object()) typeError(key, "an object of arrays of objects");
-            list.append(E::fromJson(element));
-        }
-        into.putList(QString::fromStdString(it.key()), std::move(list));
+// ---- Reading the saved text ----
+// The text is read straight into the maps: a tree of the whole index would
+// hold several times the text's size at once.
+
+namespace od = simdjson::ondemand;
+
+[[noreturn]] void notAnIndex() {
+    throw TypeError(QStringLiteral("The saved derived index is not a JSON object"),
+                    QStringLiteral("保存的派生索引不是 JSON 对象"));
+}
+
+QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// The typed member reads of json_read, on a value of the text. A null value
+// reads as a missing one.
+std::optional<QString> optString(od::value& v, const char* key) {
+    const od::json_type type = v.type();
+    if (type == od::json_type::null) return std::nullopt;
+    if (type != od::json_type::string) typeError(key, "a string");
+    return text(v.get_string());
+}
+
+std::optional<qint64> optInteger(od::value& v, const char* key) {
+    const od::json_type type = v.type();
+    if (type == od::json_type::null) return std::nullopt;
+    if (type != od::json_type::number) typeError(key, "an integer");
+    switch (v.get_number_type().value()) {
+    case od::number_type::signed_integer: return v.get_int64().value();
+    case od::number_type::unsigned_integer: return static_cast<qint64>(v.get_uint64().value());
+    default: typeError(key, "an integer");
     }
+}
+
+std::optional<double> optReal(od::value& v, const char* key) {
+    const od::json_type type = v.type();
+    if (type == od::json_type::null) return std::nullopt;
+    if (type != od::json_type::number) typeError(key, "a number");
+    return v.get_double().value();
+}
+
+std::optional<bool> optBool(od::value& v, const char* key) {
+    const od::json_type type = v.type();
+    if (type == od::json_type::null) return std::nullopt;
+    if (type != od::json_type::boolean) typeError(key, "a boolean");
+    return v.get_bool().value();
+}
+
+// Whether `v` holds `type`; null when `allowNull` and the value is null.
+bool expect(od::value& v, od::json_type type, const char* key, const char* expected, bool allowNull = false) {
+    const od::json_type actual = v.type();
+    if (allowNull && actual == od::json_type::null) return false;
+    if (actual != type) typeError(key, expected);
+    return true;
+}
+
+// Calls f(key, value) for each member, keys unescaped.
+template <class F>
+void forEachMember(od::value& v, F&& f) {
+    for (od::field field : v.get_object()) {
+        const std::string_view key = field.unescaped_key();
+        f(key, field.value());
+    }
+}
+
+// A later repeat of a member overrides the earlier one, as in a parsed tree.
+bool readBase(IndexEntry& e, std::string_view key, od::value& v) {
+    if (key == "note_id") {
+        e.noteId = optString(v, "note_id").value_or(QString());
+    } else if (key == "updated_at") {
+        e.updatedAt = optInteger(v, "updated_at").value_or(0);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void readMember(SearchIndexEntry& e, std::string_view key, od::value& v) {
+    if (readBase(e, key, v)) return;
+    if (key == "title") {
+        e.title = optString(v, "title").value_or(QString());
+    } else if (key == "plain_text") {
+        e.plainText = optString(v, "plain_text").value_or(QString());
+    } else if (key == "headings") {
+        e.headings.reset();
+        if (!expect(v, od::json_type::array, "headings", "an array", true)) return;
+        QStringList list;
+        for (auto item : v.get_array()) {
+            od::value h = item.value();
+            if (h.type() == od::json_type::string) {
+                list << text(h.get_string());
+            } else {
+                // Written by no version of the app; kept as its compact text.
+                std::string_view raw;
+                switch (h.type().value()) {
+                case od::json_type::array: raw = od::array(h.get_array()).raw_json(); break;
+                case od::json_type::object: raw = od::object(h.get_object()).raw_json(); break;
+                default: raw = h.raw_json_token(); break;
+                }
+                list << json::dumpString(json::parse(QByteArray(raw.data(), qsizetype(raw.size()))).value_or(Json()));
+            }
+        }
+        e.headings = std::move(list);
+    }
+}
+
+void readMember(TagIndexEntry& e, std::string_view key, od::value& v) {
+    if (readBase(e, key, v)) return;
+    if (key == "tag_id") {
+        e.tagId = optString(v, "tag_id").value_or(QString());
+    } else if (key == "is_static") {
+        e.isStatic = optBool(v, "is_static").value_or(true);
+    } else if (key == "confidence") {
+        e.confidence = optReal(v, "confidence");
+    }
+}
+
+void readMember(ResourceIndexEntry& e, std::string_view key, od::value& v) {
+    if (readBase(e, key, v)) return;
+    if (key == "resource_id") {
+        e.resourceId = optString(v, "resource_id").value_or(QString());
+    } else if (key == "resource_type") {
+        e.resourceType = optString(v, "resource_type").value_or(QStringLiteral("unknown"));
+    } else if (key == "block_id") {
+        e.blockId = optString(v, "block_id");
+    }
+}
+
+void readMember(BacklinkIndexEntry& e, std::string_view key, od::value& v) {
+    if (readBase(e, key, v)) return;
+    if (key == "target_note_id") {
+        e.targetNoteId = optString(v, "target_note_id").value_or(QString());
+    } else if (key == "target_block_id") {
+        e.targetBlockId = optString(v, "target_block_id");
+    } else if (key == "ref_id") {
+        e.refId = optString(v, "ref_id").value_or(QString());
+    } else if (key == "context") {
+        e.context = optString(v, "context");
+    }
+}
+
+template <class E>
+E readEntry(od::value& v) {
+    E e;
+    if constexpr (std::is_same_v<E, ResourceIndexEntry>) e.resourceType = QStringLiteral("unknown");
+    forEachMember(v, [&](std::string_view key, od::value& member) { readMember(e, key, member); });
+    return e;
+}
+
+template <class E>
+void readLists(od::value& section, const char* key, derived::EntryLists<E>& into) {
+    if (!expect(section, od::json_type::object, key, "an object", true)) return;
+    forEachMember(section, [&](std::string_view listKey, od::value& v) {
+        expect(v, od::json_type::array, key, "an object of arrays");
+        QList<E> list;
+        for (auto item : v.get_array()) {
+            od::value element = item.value();
+            expect(element, od::json_type::object, key, "an object of arrays of objects");
+            list.append(readEntry<E>(element));
+        }
+        into.putList(text(listKey), std::move(list));
+    });
 }
 
 }  // namespace
@@ -155,17 +306,54 @@ QByteArray DerivedIndex::toJsonText(QThreadPool* pool) const {
 
 DerivedIndex DerivedIndex::fromJson(const Json& obj) {
     if (!obj.is_object()) typeError("derived_index", "an object");
-    const int version = static_cast<int>(optInteger(obj, "version").value_or(1));
-    const qint64 builtAt = optInteger(obj, "built_at").value_or(0);
-    DerivedIndex index(builtAt, version);
-    listsFromJson(obj, "backlinks", index.backlinks_);
-    listsFromJson(obj, "resources", index.resources_);
-    listsFromJson(obj, "tags", index.tags_);
-    if (const Json* search = optObject(obj, "search")) {
-        for (auto it = search->begin(); it != search->end(); ++it) {
-            if (!it->is_object()) typeError("search", "an object of objects");
-            index.search_.insert(QString::fromStdString(it.key()), SearchIndexEntry::fromJson(*it));
+    return fromJsonText(json::dump(obj));
+}
+
+DerivedIndex DerivedIndex::fromJsonText(QByteArray utf8) {
+    // The reader looks some bytes past the end of the text.
+    if (utf8.capacity() - utf8.size() < qsizetype(simdjson::SIMDJSON_PADDING)) {
+        utf8.reserve(utf8.size() + qsizetype(simdjson::SIMDJSON_PADDING));
+    }
+    DerivedIndex index(0);
+    try {
+        od::parser parser;
+        od::document doc = parser.iterate(
+            simdjson::padded_string_view(utf8.constData(), size_t(utf8.size()), size_t(utf8.capacity())));
+        if (doc.type() != od::json_type::object) notAnIndex();
+        // A map read twice keeps only its last reading, as in a parsed tree.
+        bool seen[4] = {};
+        const auto fresh = [&seen](int map) { return std::exchange(seen[map], true) == false; };
+        for (od::field field : doc.get_object()) {
+            const std::string_view key = field.unescaped_key();
+            od::value& v = field.value();
+            if (key == "version") {
+                index.version_ = static_cast<int>(optInteger(v, "version").value_or(1));
+            } else if (key == "built_at") {
+                index.builtAt_ = optInteger(v, "built_at").value_or(0);
+            } else if (key == "backlinks") {
+                if (!fresh(0)) index.backlinks_ = BacklinkMap();
+                readLists(v, "backlinks", index.backlinks_);
+            } else if (key == "resources") {
+                if (!fresh(1)) index.resources_ = ResourceMap();
+                readLists(v, "resources", index.resources_);
+            } else if (key == "tags") {
+                if (!fresh(2)) index.tags_ = TagMap();
+                readLists(v, "tags", index.tags_);
+            } else if (key == "search") {
+                if (!fresh(3)) index.search_ = SearchMap();
+                if (!expect(v, od::json_type::object, "search", "an object", true)) continue;
+                forEachMember(v, [&](std::string_view noteKey, od::value& entry) {
+                    expect(entry, od::json_type::object, "search", "an object of objects");
+                    SearchIndexEntry e = readEntry<SearchIndexEntry>(entry);
+                    e.prepareFold();
+                    index.search_.insert(text(noteKey), std::move(e));
+                });
+            }
         }
+        // Anything after the object makes the text no JSON at all.
+        if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS) notAnIndex();
+    } catch (const simdjson::simdjson_error&) {
+        notAnIndex();
     }
     return index;
 }

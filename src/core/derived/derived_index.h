@@ -47,7 +47,10 @@ public:
     // The compact text of toJson(), written without building the tree; with
     // a pool, its parts are written there side by side.
     QByteArray toJsonText(QThreadPool* pool = nullptr) const;
-    // Throws TypeError when a value has the wrong type; there is no partial read.
+    // Reads the saved text; throws TypeError when it is no JSON object or a
+    // value has the wrong type. There is no partial read.
+    static DerivedIndex fromJsonText(QByteArray utf8);
+    // The same read, of a tree.
     static DerivedIndex fromJson(const Json& obj);
 
     // ---- Link and tag queries ----

@@ -110,24 +110,17 @@ QCoro::Task<void> DerivedService::loadFromPersistence(quint64 generation) {
     const ReadPersisted read = readPersisted_;
     try {
         auto reading = read(persistKey());
-        std::optional<QString> text = co_await std::move(reading);
+        std::optional<QByteArray> text = co_await std::move(reading);
         if (!*alive || generation != generation_) co_return;
         if (!text) co_return;
         // Decoding some megabytes of JSON stays off the UI thread.
-        auto decode = [text = std::move(*text)]() {
-            std::optional<Json> parsed = json::parse(text.toUtf8());
-            if (!parsed || !parsed->is_object()) {
-                throw TypeError(QStringLiteral("The saved derived index is not a JSON object"),
-                                QStringLiteral("保存的派生索引不是 JSON 对象"));
-            }
-            return DerivedIndex::fromJson(*parsed);
-        };
+        auto decode = [text = std::move(*text)]() mutable { return DerivedIndex::fromJsonText(std::move(text)); };
         auto decoding = coro::inBackground(std::move(decode));
         DerivedIndex loaded = co_await std::move(decoding);
         if (!*alive || generation != generation_) co_return;
         index_ = std::move(loaded);
         qDebug().noquote() << "[DerivedService] Loaded index:" << json::dumpString(index_.stats());
-        // The parsed text and its tree were freed in the worker's arena.
+        // The text and the reader's buffers were freed in the worker's arena.
         returnFreedMemoryToSystem();
     } catch (const std::exception& e) {
         qDebug().noquote() << "[DerivedService] Load error:" << e.what();

@@ -78,7 +78,7 @@ struct GraphSlice {
 class DerivedService : public QObject {
     Q_OBJECT
 public:
-    using ReadPersisted = std::function<QCoro::Task<std::optional<QString>>(QString key)>;
+    using ReadPersisted = std::function<QCoro::Task<std::optional<QByteArray>>(QString key)>;
     using ListNoteIds = std::function<QCoro::Task<QStringList>()>;
     // None when the note is gone, protected by a note password or unreadable.
     using NoteLoader = std::function<QCoro::Task<std::optional<Json>>(QString noteId)>;

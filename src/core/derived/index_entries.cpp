@@ -26,11 +26,6 @@ void writeField(QByteArray& out, const char* key, const QString& value) {
     json_fast::appendText(out, value);
 }
 
-void readBase(IndexEntry& e, const Json& obj) {
-    e.noteId = string(obj, "note_id");
-    e.updatedAt = optInteger(obj, "updated_at").value_or(0);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- search
@@ -65,19 +60,6 @@ void SearchIndexEntry::appendJsonText(QByteArray& out) const {
     out.append('}');
 }
 
-SearchIndexEntry SearchIndexEntry::fromJson(const Json& obj) {
-    SearchIndexEntry e;
-    readBase(e, obj);
-    e.title = string(obj, "title");
-    e.plainText = string(obj, "plain_text");
-    if (const Json* hs = optArray(obj, "headings")) {
-        QStringList list;
-        for (const Json& h : *hs) list << (h.is_string() ? qstr(h) : json::dumpString(h));
-        e.headings = list;
-    }
-    e.prepareFold();
-    return e;
-}
 
 // ---------------------------------------------------------------- tag
 
@@ -101,14 +83,6 @@ void TagIndexEntry::appendJsonText(QByteArray& out) const {
     out.append('}');
 }
 
-TagIndexEntry TagIndexEntry::fromJson(const Json& obj) {
-    TagIndexEntry e;
-    readBase(e, obj);
-    e.tagId = string(obj, "tag_id");
-    e.isStatic = optBool(obj, "is_static").value_or(true);
-    e.confidence = optNumber(obj, "confidence");
-    return e;
-}
 
 // ---------------------------------------------------------------- resource
 
@@ -129,14 +103,6 @@ void ResourceIndexEntry::appendJsonText(QByteArray& out) const {
     out.append('}');
 }
 
-ResourceIndexEntry ResourceIndexEntry::fromJson(const Json& obj) {
-    ResourceIndexEntry e;
-    readBase(e, obj);
-    e.resourceId = string(obj, "resource_id");
-    e.resourceType = string(obj, "resource_type", QStringLiteral("unknown"));
-    e.blockId = optString(obj, "block_id");
-    return e;
-}
 
 // ---------------------------------------------------------------- backlink
 
@@ -159,12 +125,3 @@ void BacklinkIndexEntry::appendJsonText(QByteArray& out) const {
     out.append('}');
 }
 
-BacklinkIndexEntry BacklinkIndexEntry::fromJson(const Json& obj) {
-    BacklinkIndexEntry e;
-    readBase(e, obj);
-    e.targetNoteId = string(obj, "target_note_id");
-    e.targetBlockId = optString(obj, "target_block_id");
-    e.refId = string(obj, "ref_id");
-    e.context = optString(obj, "context");
-    return e;
-}

@@ -43,8 +43,6 @@ struct SearchIndexEntry : IndexEntry {
     Json toJson() const;
     // The compact text of toJson(), written straight into `out`.
     void appendJsonText(QByteArray& out) const;
-    // Throws TypeError for a value of the wrong type.
-    static SearchIndexEntry fromJson(const Json& obj);
 };
 
 struct TagIndexEntry : IndexEntry {
@@ -55,7 +53,6 @@ struct TagIndexEntry : IndexEntry {
     bool operator==(const TagIndexEntry&) const = default;
     Json toJson() const;
     void appendJsonText(QByteArray& out) const;
-    static TagIndexEntry fromJson(const Json& obj);
 };
 
 struct ResourceIndexEntry : IndexEntry {
@@ -66,7 +63,6 @@ struct ResourceIndexEntry : IndexEntry {
     bool operator==(const ResourceIndexEntry&) const = default;
     Json toJson() const;
     void appendJsonText(QByteArray& out) const;
-    static ResourceIndexEntry fromJson(const Json& obj);
 };
 
 // One reference pointing at a note: a wiki link ("ref_" ids), a whiteboard
@@ -80,5 +76,4 @@ struct BacklinkIndexEntry : IndexEntry {
     bool operator==(const BacklinkIndexEntry&) const = default;
     Json toJson() const;
     void appendJsonText(QByteArray& out) const;
-    static BacklinkIndexEntry fromJson(const Json& obj);
 };

@@ -35,7 +35,7 @@ protected:
         runSync(tags.loadWithFiles(tagFiles.functions()));
         TagLookup::setCurrent(&tags);
         DerivedService::setInstance(&derived);
-        runSync(derived.init([](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
+        runSync(derived.init([](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; },
                              [this]() -> QCoro::Task<QStringList> {
                                  QStringList ids;
                                  for (const IndexRecord& r : repo->allRecords()) ids << r.id;

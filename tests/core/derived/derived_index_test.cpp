@@ -101,7 +101,76 @@ TEST(DerivedIndexFile, TheSavedTextIsTheTreesTextByteForByte) {
         if (i == 2) s.headings = QStringList();  // an empty list is not written
         index.mutableSearch().insert(id, s);
     }
-    EXPECT_EQ(index.toJsonText().toStdString(), jsonText(index.toJson()));
+    const QByteArray saved = index.toJsonText();
+    EXPECT_EQ(saved.toStdString(), jsonText(index.toJson()));
+
+    // Read back, it is the index that wrote it, folded for search.
+    const DerivedIndex read = DerivedIndex::fromJsonText(saved);
+    EXPECT_EQ(read.toJsonText(), saved);
+    EXPECT_EQ(jsonText(read.stats()), jsonText(index.stats()));
+    EXPECT_EQ(read.builtAt(), -1);
+    read.search().forEach([&](const QString& key, const SearchIndexEntry& e) {
+        ASSERT_TRUE(e.fold) << key.toStdString();
+        EXPECT_EQ(e.fold->plainText.lower(), SearchFold::of(e.title, e.plainText).plainText.lower());
+    });
+}
+
+// The text is read without a tree; it must read as the parsed tree does:
+// null members as missing ones, a repeated member's last value in its first
+// place, escaped keys, members no version writes.
+TEST(DerivedIndexFile, TheTextReadsAsItsParsedTree) {
+    const char* texts[] = {
+        R"({"version":null,"built_at":null,"backlinks":null,"tags":{},)"
+        R"("search":{"a":{"note_id":"a","title":null,"plain_text":"p","headings":null}},)"
+        R"("resources":{"r":[{"note_id":"a","resource_id":"r","resource_type":null,"block_id":null}]}})",
+        R"({"tags":{"t":[{"note_id":"a","tag_id":"x","tag_id":"t","is_static":false,"is_static":true,"confidence":1}]}})",
+        R"({"search":{"a":{"note_id":"a"}},"built_at":4,"search":{"b":{"note_id":"b"}},"built_at":9})",
+        R"({"search":{"a":{"title":"1"},"b":{"title":"b"},"a":{"title":"2","updated_at":-5}}})",
+        R"({"search":{"\u0061\u00e9":{"note\u005fid":"\u00e9\ud83d\ude00","title":"\"\\\/\b\f\n\r\t"}}})",
+        R"({"search":{"a":{"headings":["h",1.5,{"x":[1, 2]},true,null,-7,[]]}}})",
+        R"({"extra":{"deep":[1,{"a":[2]}]},"tags":{"t":[{"note_id":"a","tag_id":"t","future":[1,{"b":2}]}]},)"
+        R"("backlinks":{"b":[{"note_id":"a","updated_at":9223372036854775807,"target_note_id":"b","ref_id":"r",)"
+        R"("context":"中文 😀","target_block_id":"blk"}]}})",
+        " \n{ \"version\" : 2 ,\t\"tags\" : { \"t\" : [ { \"note_id\" : \"a\" , \"confidence\" : 1e-3 } ] } }\r\n ",
+    };
+    for (const char* text : texts) {
+        const DerivedIndex fromText = DerivedIndex::fromJsonText(QByteArray(text));
+        const DerivedIndex fromTree = DerivedIndex::fromJson(parseJson(text));
+        EXPECT_EQ(fromText.toJsonText(), fromTree.toJsonText()) << text;
+        EXPECT_EQ(fromText.version(), fromTree.version()) << text;
+        EXPECT_EQ(fromText.builtAt(), fromTree.builtAt()) << text;
+    }
+    // And what the tree holds, where a reader is easily wrong.
+    const DerivedIndex repeated = DerivedIndex::fromJsonText(texts[3]);
+    EXPECT_EQ(repeated.search().keys(), (QStringList{"a", "b"}));
+    EXPECT_EQ(repeated.search().find("a")->title, "2");
+    EXPECT_EQ(DerivedIndex::fromJsonText(texts[2]).search().keys(), QStringList{"b"});
+    EXPECT_EQ(DerivedIndex::fromJsonText(texts[2]).builtAt(), 9);
+    const SearchIndexEntry escaped = *DerivedIndex::fromJsonText(texts[4]).search().find(QStringLiteral("aé"));
+    EXPECT_EQ(escaped.noteId, QStringLiteral("é😀"));
+    EXPECT_EQ(escaped.title, QStringLiteral("\"\\/\b\f\n\r\t"));
+    EXPECT_EQ(*DerivedIndex::fromJsonText(texts[5]).search().find("a")->headings,
+              (QStringList{"h", "1.5", R"({"x":[1,2]})", "true", "null", "-7", "[]"}));
+    EXPECT_EQ(DerivedIndex::fromJsonText(texts[0]).resources().value("r").at(0).resourceType, "unknown");
+}
+
+TEST(DerivedIndexFile, TextThatIsNoJsonObjectFailsTheWholeRead) {
+    const QByteArray bad[] = {
+        "",
+        "[]",
+        "{",
+        R"({"search":{"a":{"title":"x"}}} x)",
+        R"({"search":{}}{})",
+        R"({"search":{"a":{"title":"x"}},})",
+        R"({"search":{"a":{"title":"x})",
+        "{\"tags\":{\"t\":[{\"note_id\":\"a\"}]}, \"search\":{\"a\":{\"title\":\"\xff\"}}}",
+        R"({"tags":{"t":[{"updated_at":18446744073709551616}]}})",
+        R"({"version":1.0})",
+        R"({"backlinks":{"b":[{"note_id":"a","ref_id":tru}]}})",
+    };
+    for (const QByteArray& text : bad) {
+        EXPECT_THROW(DerivedIndex::fromJsonText(text), TypeError) << text.toStdString();
+    }
 }
 
 TEST(DerivedIndexFile, ReadingFillsDefaults) {

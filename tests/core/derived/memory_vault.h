@@ -37,11 +37,10 @@ struct MemoryVault {
 
     DerivedService::ReadPersisted readPersisted() const {
         auto st = state;
-        return [st](QString key) -> QCoro::Task<std::optional<QString>> {
+        return [st](QString key) -> QCoro::Task<std::optional<QByteArray>> {
             auto s = st;
-            if (key != DerivedService::persistKey()) co_return std::nullopt;
-            // A copy: QCoro moves from a non-const lvalue that is co_returned.
-            std::optional<QString> saved = s->saved;
+            if (key != DerivedService::persistKey() || !s->saved) co_return std::nullopt;
+            std::optional<QByteArray> saved = s->saved->toUtf8();
             co_return saved;
         };
     }

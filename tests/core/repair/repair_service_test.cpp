@@ -312,7 +312,7 @@ TEST_F(RepairTest, IndexRepairDeletesTheDerivedFilesAndRebuilds) {
 
     DerivedService derived(clock, std::make_shared<ManualTimerSource>());
     const QStringList ids{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
-    runSync(derived.init([](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
+    runSync(derived.init([](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; },
                          [ids]() -> QCoro::Task<QStringList> { co_return QStringList(ids); },
                          [](QString) -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; },
                          [](QString, QByteArray) -> QCoro::Task<void> { co_return; }));

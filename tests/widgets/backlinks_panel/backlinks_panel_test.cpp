@@ -126,7 +126,7 @@ TEST_F(BacklinksPanelTest, WithoutTheLinkIndexWikiLinksByTitleGiveTheIncomingLis
 TEST_F(BacklinksPanelTest, AnIndexUpdateRedrawsThePanel) {
     const Json linking = parseJson(R"({"meta":{"title":"Note A","updated_at":5},"doc":{"root":[],"blocks":{}},
         "refs":{"declared":{"ref_a_0":{"target":{"note_id":"self","block_id":null},"mode":"reference"}}}})");
-    runSync(derived.init([](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
+    runSync(derived.init([](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; },
                          []() -> QCoro::Task<QStringList> { co_return QStringList(); },
                          [linking](QString id) -> QCoro::Task<std::optional<Json>> {
                              if (id == u"a") co_return linking;

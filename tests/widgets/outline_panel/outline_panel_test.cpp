@@ -56,8 +56,8 @@ protected:
         Json saved = Json::object();
         saved["backlinks"] = Json::object();
         for (const Json& l : links) saved["backlinks"][l["target_note_id"].get<std::string>()].push_back(l);
-        const QString text = json::dumpString(saved);
-        runSync(derived.init([text](QString) -> QCoro::Task<std::optional<QString>> { co_return text; },
+        const QByteArray text = json::dump(saved);
+        runSync(derived.init([text](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return text; },
                              []() -> QCoro::Task<QStringList> { co_return QStringList(); },
                              [](QString) -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; },
                              [](QString, QByteArray) -> QCoro::Task<void> { co_return; }));

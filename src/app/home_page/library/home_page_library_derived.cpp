@@ -71,13 +71,12 @@ QCoro::Task<void> HomePageLibrary::initDerivedServices() {
     if (!root || !repo || derivedRoot_ == *root) co_return;
     derivedRoot_ = *root;
     std::weak_ptr<EncryptedRepo> weak = repo;
-    DerivedService::ReadPersisted read = [weak](QString key) -> QCoro::Task<std::optional<QString>> {
+    DerivedService::ReadPersisted read = [weak](QString key) -> QCoro::Task<std::optional<QByteArray>> {
         std::shared_ptr<EncryptedRepo> r = weak.lock();
         if (!r) co_return std::nullopt;
         auto reading = r->readVaultBlob(key);
-        const std::optional<QByteArray> bytes = co_await std::move(reading);
-        if (!bytes) co_return std::nullopt;
-        co_return QString::fromUtf8(*bytes);
+        std::optional<QByteArray> bytes = co_await std::move(reading);
+        co_return bytes;
     };
     DerivedService::ListNoteIds list = [weak]() -> QCoro::Task<QStringList> {
         QStringList ids;
