@@ -138,7 +138,7 @@ void MainWindowRun::requestAppExit(bool mayAsk) {
 namespace app_entry {
 
 int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
-    limitAllocatorArenas();
+    configureAllocator();
     crypto_core::initForProcess();
     QGuiApplication application(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Tessik"));

@@ -82,8 +82,14 @@ bool launchLocalTarget(const QString& path) {
     }
 }
 
-void limitAllocatorArenas() {
+void configureAllocator() {
 #if defined(__GLIBC__)
+    // Blocks from 128 KiB get pages of their own, handed back when freed.
+    // glibc otherwise raises this bound to the largest block freed so far,
+    // and after the megabytes of a vault's index texts had come and gone
+    // their successors were carved from the heap, which then kept the space:
+    // about 20 MB more resident with a 10,000-note vault open.
+    if (!qEnvironmentVariableIsSet("MALLOC_MMAP_THRESHOLD_")) ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     if (qEnvironmentVariableIsSet("MALLOC_ARENA_MAX")) return;
     // Measured with a 10,000-note vault: the peak of the first open fell by
     // about 50 MB, a full rebuild took about a tenth longer.

@@ -42,8 +42,9 @@ bool launchLocalTarget(const QString& path);
 // worker; a no-op where the allocator has no such call.
 void returnFreedMemoryToSystem();
 
-// Caps the allocator's arenas before any thread starts. glibc gives each
+// Sets up the allocator before any thread starts: caps its arenas. glibc gives each
 // thread that allocates at once its own arena and keeps what is freed in
 // each, so a vault's rebuild on every core left tens of megabytes behind per
-// worker. An arena count set in MALLOC_ARENA_MAX is kept.
-void limitAllocatorArenas();
+// worker. Large blocks are always mapped on their own. Values set in
+// MALLOC_ARENA_MAX and MALLOC_MMAP_THRESHOLD_ are kept.
+void configureAllocator();
