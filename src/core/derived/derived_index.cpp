@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,21 @@ namespace od = simdjson::ondemand;
 
 QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
+// One string for each distinct id of the text: a note's id comes in every
+// entry of it and as a key, a tag's in each of its entries. The views point
+// into the reader's buffer, which outlives the read.
+class Ids {
+public:
+    QString of(std::string_view s) {
+        auto [it, added] = strings_.try_emplace(s);
+        if (added) it->second = text(s);
+        return it->second;
+    }
+
+private:
+    std::unordered_map<std::string_view, QString> strings_;
+};
+
 // The typed member reads of json_read, on a value of the text. A null value
 // reads as a missing one.
 std::optional<QString> optString(od::value& v, const char* key) {
@@ -74,6 +90,14 @@ std::optional<QString> optString(od::value& v, const char* key) {
     if (type == od::json_type::null) return std::nullopt;
     if (type != od::json_type::string) typeError(key, "a string");
     return text(v.get_string());
+}
+
+// optString(), as one of the shared ids.
+std::optional<QString> optId(od::value& v, const char* key, Ids& ids) {
+    const od::json_type type = v.type();
+    if (type == od::json_type::null) return std::nullopt;
+    if (type != od::json_type::string) typeError(key, "a string");
+    return ids.of(v.get_string());
 }
 
 std::optional<qint64> optInteger(od::value& v, const char* key) {
@@ -119,9 +143,9 @@ void forEachMember(od::value& v, F&& f) {
 }
 
 // A later repeat of a member overrides the earlier one, as in a parsed tree.
-bool readBase(IndexEntry& e, std::string_view key, od::value& v) {
+bool readBase(IndexEntry& e, std::string_view key, od::value& v, Ids& ids) {
     if (key == "note_id") {
-        e.noteId = optString(v, "note_id").value_or(QString());
+        e.noteId = optId(v, "note_id", ids).value_or(QString());
     } else if (key == "updated_at") {
         e.updatedAt = optInteger(v, "updated_at").value_or(0);
     } else {
@@ -130,8 +154,8 @@ bool readBase(IndexEntry& e, std::string_view key, od::value& v) {
     return true;
 }
 
-void readMember(SearchIndexEntry& e, std::string_view key, od::value& v) {
-    if (readBase(e, key, v)) return;
+void readMember(SearchIndexEntry& e, std::string_view key, od::value& v, Ids& ids) {
+    if (readBase(e, key, v, ids)) return;
     if (key == "title") {
         e.title = optString(v, "title").value_or(QString());
     } else if (key == "plain_text") {
@@ -159,10 +183,10 @@ void readMember(SearchIndexEntry& e, std::string_view key, od::value& v) {
     }
 }
 
-void readMember(TagIndexEntry& e, std::string_view key, od::value& v) {
-    if (readBase(e, key, v)) return;
+void readMember(TagIndexEntry& e, std::string_view key, od::value& v, Ids& ids) {
+    if (readBase(e, key, v, ids)) return;
     if (key == "tag_id") {
-        e.tagId = optString(v, "tag_id").value_or(QString());
+        e.tagId = optId(v, "tag_id", ids).value_or(QString());
     } else if (key == "is_static") {
         e.isStatic = optBool(v, "is_static").value_or(true);
     } else if (key == "confidence") {
@@ -170,21 +194,21 @@ void readMember(TagIndexEntry& e, std::string_view key, od::value& v) {
     }
 }
 
-void readMember(ResourceIndexEntry& e, std::string_view key, od::value& v) {
-    if (readBase(e, key, v)) return;
+void readMember(ResourceIndexEntry& e, std::string_view key, od::value& v, Ids& ids) {
+    if (readBase(e, key, v, ids)) return;
     if (key == "resource_id") {
-        e.resourceId = optString(v, "resource_id").value_or(QString());
+        e.resourceId = optId(v, "resource_id", ids).value_or(QString());
     } else if (key == "resource_type") {
-        e.resourceType = optString(v, "resource_type").value_or(QStringLiteral("unknown"));
+        e.resourceType = optId(v, "resource_type", ids).value_or(QStringLiteral("unknown"));
     } else if (key == "block_id") {
         e.blockId = optString(v, "block_id");
     }
 }
 
-void readMember(BacklinkIndexEntry& e, std::string_view key, od::value& v) {
-    if (readBase(e, key, v)) return;
+void readMember(BacklinkIndexEntry& e, std::string_view key, od::value& v, Ids& ids) {
+    if (readBase(e, key, v, ids)) return;
     if (key == "target_note_id") {
-        e.targetNoteId = optString(v, "target_note_id").value_or(QString());
+        e.targetNoteId = optId(v, "target_note_id", ids).value_or(QString());
     } else if (key == "target_block_id") {
         e.targetBlockId = optString(v, "target_block_id");
     } else if (key == "ref_id") {
@@ -195,15 +219,15 @@ void readMember(BacklinkIndexEntry& e, std::string_view key, od::value& v) {
 }
 
 template <class E>
-E readEntry(od::value& v) {
+E readEntry(od::value& v, Ids& ids) {
     E e;
     if constexpr (std::is_same_v<E, ResourceIndexEntry>) e.resourceType = QStringLiteral("unknown");
-    forEachMember(v, [&](std::string_view key, od::value& member) { readMember(e, key, member); });
+    forEachMember(v, [&](std::string_view key, od::value& member) { readMember(e, key, member, ids); });
     return e;
 }
 
 template <class E>
-void readLists(od::value& section, const char* key, derived::EntryLists<E>& into) {
+void readLists(od::value& section, const char* key, derived::EntryLists<E>& into, Ids& ids) {
     if (!expect(section, od::json_type::object, key, "an object", true)) return;
     forEachMember(section, [&](std::string_view listKey, od::value& v) {
         expect(v, od::json_type::array, key, "an object of arrays");
@@ -211,9 +235,9 @@ void readLists(od::value& section, const char* key, derived::EntryLists<E>& into
         for (auto item : v.get_array()) {
             od::value element = item.value();
             expect(element, od::json_type::object, key, "an object of arrays of objects");
-            list.append(readEntry<E>(element));
+            list.append(readEntry<E>(element, ids));
         }
-        into.putList(text(listKey), std::move(list));
+        into.putList(ids.of(listKey), std::move(list));
     });
 }
 
@@ -316,6 +340,7 @@ DerivedIndex DerivedIndex::fromJsonText(QByteArray utf8) {
     }
     DerivedIndex index(0);
     try {
+        Ids ids;
         od::parser parser;
         od::document doc = parser.iterate(
             simdjson::padded_string_view(utf8.constData(), size_t(utf8.size()), size_t(utf8.capacity())));
@@ -332,21 +357,21 @@ DerivedIndex DerivedIndex::fromJsonText(QByteArray utf8) {
                 index.builtAt_ = optInteger(v, "built_at").value_or(0);
             } else if (key == "backlinks") {
                 if (!fresh(0)) index.backlinks_ = BacklinkMap();
-                readLists(v, "backlinks", index.backlinks_);
+                readLists(v, "backlinks", index.backlinks_, ids);
             } else if (key == "resources") {
                 if (!fresh(1)) index.resources_ = ResourceMap();
-                readLists(v, "resources", index.resources_);
+                readLists(v, "resources", index.resources_, ids);
             } else if (key == "tags") {
                 if (!fresh(2)) index.tags_ = TagMap();
-                readLists(v, "tags", index.tags_);
+                readLists(v, "tags", index.tags_, ids);
             } else if (key == "search") {
                 if (!fresh(3)) index.search_ = SearchMap();
                 if (!expect(v, od::json_type::object, "search", "an object", true)) continue;
                 forEachMember(v, [&](std::string_view noteKey, od::value& entry) {
                     expect(entry, od::json_type::object, "search", "an object of objects");
-                    SearchIndexEntry e = readEntry<SearchIndexEntry>(entry);
+                    SearchIndexEntry e = readEntry<SearchIndexEntry>(entry, ids);
                     e.prepareFold();
-                    index.search_.insert(text(noteKey), std::move(e));
+                    index.search_.insert(ids.of(noteKey), std::move(e));
                 });
             }
         }
