@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tessik::detail_sync_apply {
 
@@ -47,6 +48,34 @@ std::optional<FileStamp> stampOf(const QString& path) {
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return FileStamp{qint64(st.st_size), qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec)};
 }
+
+// A folder opened once, so that a look at each of a thousand files inside it
+// walks only the path below it.
+class OpenFolder {
+public:
+    explicit OpenFolder(const QString& path)
+        : path_(path), fd_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~OpenFolder() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    // As stampOf(path + "/" + relative).
+    std::optional<FileStamp> stampOf(const QString& relative) const {
+        if (fd_ < 0) return tessik::detail_sync_apply::stampOf(path_ + QLatin1Char('/') + relative);
+        struct stat st {};
+        if (::fstatat(fd_, QFile::encodeName(relative).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode)) {
+            return std::nullopt;
+        }
+        return FileStamp{qint64(st.st_size), qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec)};
+    }
+
+private:
+    QString path_;
+    int fd_;
+};
 
 void setModified(const QString& path, const FileStamp& stamp) {
     struct timespec times[2];
@@ -438,8 +467,11 @@ QCoro::Task<void> SyncApply::saveBaseNotes(const MergeResult& result) {
     // One trip to the worker for the whole vault; only new versions are written.
     auto look = [notes, folder = baseNotesFolder(), vault = ctx_->vaultDir]() {
         QList<Write> writes;
+        const tessik::detail_sync_apply::OpenFolder vaultFolder(vault);
+        const tessik::detail_sync_apply::OpenFolder baseFolder(folder);
         for (const BaseNote& note : notes) {
-            const QString basePath = folder + QLatin1Char('/') + sync_paths::fileNameOf(note.path);
+            const QString baseName = sync_paths::fileNameOf(note.path);
+            const QString basePath = folder + QLatin1Char('/') + baseName;
             const QString local = vault + QLatin1Char('/') + note.path;
             try {
                 if (note.deleted) {
@@ -450,9 +482,9 @@ QCoro::Task<void> SyncApply::saveBaseNotes(const MergeResult& result) {
                 // round rewrote (and synced) every note of the vault otherwise.
                 // A copy carries the size and time of the file it was made
                 // from, so an unchanged note costs two stats, not a read.
-                const std::optional<FileStamp> localStamp = stampOf(local);
+                const std::optional<FileStamp> localStamp = vaultFolder.stampOf(note.path);
                 if (note.hash) {
-                    const std::optional<FileStamp> baseStamp = stampOf(basePath);
+                    const std::optional<FileStamp> baseStamp = baseFolder.stampOf(baseName);
                     if (baseStamp && localStamp && *baseStamp == *localStamp) continue;
                     if (baseStamp && sync_files::sha256Of(basePath) == *note.hash) {
                         if (localStamp && sync_files::sha256Of(local) == *note.hash && stampOf(local) == localStamp) {
