@@ -13,6 +13,36 @@ FocusScope {
     function t(en, zh) { return app && app.chinese ? zh : en }
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
 
+    // A list view loaded from its file while it is shown. Unlike a Loader's
+    // inline component, its QML is compiled only when first shown, not with
+    // the column before its first frame. `bound` names each property the
+    // view is given with the function its binding reads.
+    component ViewLoader: Loader {
+        anchors.fill: parent
+        property url file
+        property var bound: ({})
+        function show() {
+            if (!active) {
+                source = ""
+                return
+            }
+            const initial = {}
+            for (const name in bound) initial[name] = bound[name]()
+            setSource(file, initial)
+            if (item) for (const name in bound) item[name] = Qt.binding(bound[name])
+        }
+        onActiveChanged: show()
+        Component.onCompleted: show()
+    }
+    readonly property var viewInputs: ({app: () => column.app, layout: () => column.layout})
+    readonly property var listViewInputs: ({
+        app: () => column.app,
+        layout: () => column.layout,
+        library: () => column.page ? column.page.part("library") : null,
+        topInset: () => listArea.topInset,
+        bottomInset: () => column.bottomInset
+    })
+
     Keys.onEscapePressed: event => { event.accepted = column.layout.exitExplorerFilter() !== "" }
     Connections {
         target: column.layout
@@ -149,17 +179,11 @@ FocusScope {
             topInset: listArea.topInset
             bottomInset: column.bottomInset
         }
-        Loader {
+        ViewLoader {
             // Made only while shown: its previews go with it.
-            anchors.fill: parent
             active: listArea.view === "cardGrid"
-            sourceComponent: NoteCardGrid {
-                app: column.app
-                layout: column.layout
-                library: column.page ? column.page.part("library") : null
-                topInset: listArea.topInset
-                bottomInset: column.bottomInset
-            }
+            file: Qt.resolvedUrl("../../../ui/sidebar/views/NoteCardGrid.qml")
+            bound: column.listViewInputs
         }
         FlatList {
             anchors.fill: parent
@@ -171,17 +195,10 @@ FocusScope {
             sync: column.page ? column.page.part("sync") : null
             bottomInset: column.bottomInset
         }
-        Loader {
-            anchors.fill: parent
+        ViewLoader {
             active: listArea.view === "tagTree"
-            sourceComponent: TagTreeView {
-                app: column.app
-                layout: column.layout
-                editor: column.page ? column.page.part("tagTree") : null
-                library: column.page ? column.page.part("library") : null
-                topInset: listArea.topInset
-                bottomInset: column.bottomInset
-            }
+            file: Qt.resolvedUrl("TagTreeView.qml")
+            bound: Object.assign({editor: () => column.page ? column.page.part("tagTree") : null}, column.listViewInputs)
         }
         DateTreeList {
             anchors.fill: parent
@@ -217,36 +234,30 @@ FocusScope {
             font.pixelSize: 14
             color: column.tint(column.app.colors.onSurface, 0.55)
         }
-        Loader {
-            anchors.fill: parent
+        ViewLoader {
             active: listArea.view === "tagFacet" && !column.layout.tagsEmpty
-            sourceComponent: TagFacetView { app: column.app; layout: column.layout }
+            file: Qt.resolvedUrl("../../../ui/sidebar/views/TagFacetView.qml")
+            bound: column.viewInputs
         }
-        Loader {
-            anchors.fill: parent
+        ViewLoader {
             active: listArea.view === "tagUsage" && !column.layout.tagsEmpty
-            sourceComponent: TagUsageView { app: column.app; layout: column.layout }
+            file: Qt.resolvedUrl("../../../ui/sidebar/views/TagUsageView.qml")
+            bound: column.viewInputs
         }
-        Loader {
-            anchors.fill: parent
+        ViewLoader {
             active: listArea.view === "calendar"
-            sourceComponent: ExplorerCalendar {
-                app: column.app
-                layout: column.layout
-                library: column.page ? column.page.part("library") : null
-                topInset: listArea.topInset
-                bottomInset: column.bottomInset
-            }
+            file: Qt.resolvedUrl("ExplorerCalendar.qml")
+            bound: column.listViewInputs
         }
-        Loader {
-            anchors.fill: parent
+        ViewLoader {
             active: listArea.view === "topicBoard"
-            sourceComponent: TopicBoard { app: column.app; layout: column.layout }
+            file: Qt.resolvedUrl("../../../ui/topic/TopicBoard.qml")
+            bound: column.viewInputs
         }
-        Loader {
-            anchors.fill: parent
+        ViewLoader {
             active: listArea.view === "topicTimeline"
-            sourceComponent: TopicTimeline { app: column.app; layout: column.layout }
+            file: Qt.resolvedUrl("../../../ui/topic/TopicTimeline.qml")
+            bound: column.viewInputs
         }
         Loader {
             id: focusArea
