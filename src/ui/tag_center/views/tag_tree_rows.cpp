@@ -6,19 +6,48 @@ namespace tessik::detail_tag_tree_rows {
 constexpr int kRowRole = Qt::UserRole + 1;
 }  // namespace tessik::detail_tag_tree_rows
 
+QVariantMap TagTreeRow::toMap() const {
+    QVariantMap row{{QStringLiteral("kind"), QStringLiteral("tag")},
+                    {QStringLiteral("tagId"), tagId},
+                    {QStringLiteral("name"), name},
+                    // As a value: a row's chip reads it as is, with no map built and read back.
+                    {QStringLiteral("style"), QVariant::fromValue(style)},
+                    {QStringLiteral("tint"), tint},
+                    {QStringLiteral("depth"), depth},
+                    {QStringLiteral("hasChildren"), hasChildren},
+                    {QStringLiteral("expanded"), expanded},
+                    {QStringLiteral("treeParentId"), treeParentId},
+                    {QStringLiteral("relation"), relation},
+                    {QStringLiteral("selected"), selected},
+                    {QStringLiteral("evidence"), evidence},
+                    {QStringLiteral("reviewButtons"), reviewButtons},
+                    {QStringLiteral("childCount"), childCount}};
+    if (!membershipBadge.isEmpty()) {
+        row.insert(QStringLiteral("membershipBadge"), membershipBadge);
+        row.insert(QStringLiteral("membershipTooltip"), membershipTooltip);
+    }
+    return row;
+}
+
 TagTreeRows::TagTreeRows(QObject* parent) : QAbstractListModel(parent) {}
 
 int TagTreeRows::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 
 QVariant TagTreeRows::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_.size()) return {};
-    if (role == tessik::detail_tag_tree_rows::kRowRole) return rows_.at(index.row());
+    if (role == tessik::detail_tag_tree_rows::kRowRole) return mapOf(rows_.at(index.row()));
     return {};
 }
 
 QHash<int, QByteArray> TagTreeRows::roleNames() const { return {{tessik::detail_tag_tree_rows::kRowRole, "row"}}; }
 
+QVariant TagTreeRows::mapOf(const QVariant& row) {
+    if (row.metaType() == QMetaType::fromType<TagTreeRow>()) return (*static_cast<const TagTreeRow*>(row.constData())).toMap();
+    return row;
+}
+
 QString TagTreeRows::keyOf(const QVariant& row) {
+    if (row.metaType() == QMetaType::fromType<TagTreeRow>()) return QStringLiteral("tag\x1f") + (*static_cast<const TagTreeRow*>(row.constData())).tagId;
     const QVariantMap m = row.toMap();
     return m.value(QStringLiteral("kind")).toString() + QLatin1Char('\x1f') + m.value(QStringLiteral("tagId")).toString();
 }

@@ -26,7 +26,7 @@ TagTreeViewState::TagTreeViewState(QObject* parent) : QObject(parent), model_(ne
     // First among the listeners, so every reader after it builds afresh.
     connect(this, &TagTreeViewState::rowsChanged, this, [this] {
         rows_.reset();
-        model_->apply(rows());
+        model_->apply(builtRows());
     });
 }
 
@@ -75,45 +75,39 @@ QString TagTreeViewState::reviewCountText() const {
     return bilingual(QStringLiteral("%1 inferred suggestions to review").arg(n), QStringLiteral("有 %1 条推断建议可审阅").arg(n));
 }
 
-QVariantMap TagTreeViewState::tagRow(const QString& tagId, int depth, bool hasChildren, bool expanded,
-                                     const std::optional<QString>& treeParentId) const {
+QVariant TagTreeViewState::tagRow(const QString& tagId, int depth, bool hasChildren, bool expanded,
+                                  const std::optional<QString>& treeParentId) const {
     const TagServiceV2& s = store();
     const TagGraph& graph = s.graph();
     const TagNodePtr node = s.getTag(tagId);
     const bool dark = page_ ? page_->theme()->dark() : false;
-    const TagStyle style = s.getStyle(tagId);
-    const QColor tint = style.getPrimaryColor(dark ? Brightness::dark : Brightness::light);
+    TagTreeRow row;
+    row.tagId = tagId;
+    row.name = node->name;
+    row.style = s.getStyle(tagId);
+    row.tint = row.style.getPrimaryColor(dark ? Brightness::dark : Brightness::light);
+    row.depth = depth;
+    row.hasChildren = hasChildren;
+    row.expanded = expanded;
+    row.treeParentId = treeParentId.value_or(QString());
     const bool manual = treeParentId && node->parents.contains(*treeParentId);
     const bool inferred = treeParentId && !manual;
-    QString evidence;
+    row.relation = manual ? QStringLiteral("manual") : inferred ? QStringLiteral("inferred") : QString();
+    row.selected = page_ && page_->selectedTagId() == tagId;
     if (reviewMode_ && inferred) {
         if (const std::optional<InferredEdge> e = dttv::edgeTo(graph, tagId, *treeParentId)) {
-            evidence = QString::number(qRound(e->contain * 100)) + QStringLiteral("%");
+            row.evidence = QString::number(qRound(e->contain * 100)) + QStringLiteral("%");
         }
     }
+    row.reviewButtons = reviewMode_ && inferred;
+    row.childCount = hasChildren ? int(graph.getEffectiveChildren(tagId).size()) : 0;
     const int others = int(node->parents.size()) - 1;
-    QVariantMap row{{QStringLiteral("kind"), QStringLiteral("tag")},
-                    {QStringLiteral("tagId"), tagId},
-                    {QStringLiteral("name"), node->name},
-                    // As a value: a row's chip reads it as is, with no map built and read back.
-                    {QStringLiteral("style"), QVariant::fromValue(style)},
-                    {QStringLiteral("tint"), tint},
-                    {QStringLiteral("depth"), depth},
-                    {QStringLiteral("hasChildren"), hasChildren},
-                    {QStringLiteral("expanded"), expanded},
-                    {QStringLiteral("treeParentId"), treeParentId.value_or(QString())},
-                    {QStringLiteral("relation"), manual ? QStringLiteral("manual") : inferred ? QStringLiteral("inferred") : QString()},
-                    {QStringLiteral("selected"), page_ && page_->selectedTagId() == tagId},
-                    {QStringLiteral("evidence"), evidence},
-                    {QStringLiteral("reviewButtons"), reviewMode_ && inferred},
-                    {QStringLiteral("childCount"), hasChildren ? int(graph.getEffectiveChildren(tagId).size()) : 0}};
     if (others > 0) {
-        row.insert(QStringLiteral("membershipBadge"), bilingual(QStringLiteral("(+%1)").arg(others), QStringLiteral("（+%1）").arg(others)));
+        row.membershipBadge = bilingual(QStringLiteral("(+%1)").arg(others), QStringLiteral("（+%1）").arg(others));
         const QString ids = node->parents.join(QStringLiteral(", "));
-        row.insert(QStringLiteral("membershipTooltip"), bilingual(QStringLiteral("View all memberships: %1").arg(ids),
-                                                                  QStringLiteral("查看所有所属: %1").arg(ids)));
+        row.membershipTooltip = bilingual(QStringLiteral("View all memberships: %1").arg(ids), QStringLiteral("查看所有所属: %1").arg(ids));
     }
-    return row;
+    return QVariant::fromValue(std::move(row));
 }
 
 void TagTreeViewState::appendNode(QVariantList& out, const QString& tagId, int depth,
@@ -127,9 +121,16 @@ void TagTreeViewState::appendNode(QVariantList& out, const QString& tagId, int d
     for (const QString& child : children) appendNode(out, child, depth + 1, tagId);
 }
 
-QVariantList TagTreeViewState::rows() const {
+const QVariantList& TagTreeViewState::builtRows() const {
     if (!rows_) rows_ = buildRows();
     return *rows_;
+}
+
+QVariantList TagTreeViewState::rows() const {
+    QVariantList out;
+    out.reserve(builtRows().size());
+    for (const QVariant& row : builtRows()) out << TagTreeRows::mapOf(row);
+    return out;
 }
 
 QVariantList TagTreeViewState::buildRows() const {

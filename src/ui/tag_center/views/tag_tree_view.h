@@ -92,8 +92,10 @@ private:
     void track(QCoro::Task<void> task);
     QVariantList buildRows() const;
     void appendNode(QVariantList& out, const QString& tagId, int depth, const std::optional<QString>& treeParentId) const;
-    QVariantMap tagRow(const QString& tagId, int depth, bool hasChildren, bool expanded,
-                       const std::optional<QString>& treeParentId) const;
+    // A TagTreeRow: maps are made only for the rows the view shows.
+    QVariant tagRow(const QString& tagId, int depth, bool hasChildren, bool expanded,
+                    const std::optional<QString>& treeParentId) const;
+    const QVariantList& builtRows() const;
 
     QPointer<TagCenterPage> page_;
     TagTreeRows* model_ = nullptr;
