@@ -312,6 +312,15 @@ TEST_F(TagTreeViewTest, TheExpanderAndStyleButtonTakeTheirTapsAndTheRowTakesTheR
     click(find(QStringLiteral("tagTreeChildCount_ideas")));
     EXPECT_EQ(page->selectedTagId(), QStringLiteral("ideas"));
     EXPECT_TRUE(tree->expandedTagIds().contains(QStringLiteral("ideas")));
+    // The selected row lights up in its tag's colour once the fill has eased in.
+    settle(300);
+    const QImage lit = grab();
+    const auto middle = [&lit, this](const char* id) {
+        QQuickItem* r = row(id);
+        return lit.pixelColor(itemPoint(r, r->width() * 0.6, r->height() / 2));
+    };
+    EXPECT_NE(middle("ideas"), middle("work"));
+    EXPECT_EQ(middle("reading"), middle("work"));
 
     // The style button's tip comes while the pointer is on it and goes after.
     QQuickItem* style = find(QStringLiteral("tagTreeStyle_work"));

@@ -126,18 +126,13 @@ TagTreeRowItem::TagTreeRowItem(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemHasContents);
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton);
-    // Under the parts, which the item's own node draws over its children.
-    selection_ = new dtri::SelectionFill(this);
-    selection_->setZ(-1);
-    selection_->setVisible(false);
     expanderPart_ = new TagTreeRowPart(this);
     countPart_ = new TagTreeRowPart(this);
     stylePart_ = new TagTreeRowPart(this);
     fade_.setDuration(200);
     connect(&fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         fill_ = v.value<QColor>();
-        selection_->setVisible(fill_.alpha() > 0);
-        selection_->update();
+        showFill();
     });
 }
 
@@ -209,7 +204,6 @@ void TagTreeRowItem::place() {
     put(stylePart_, styleRect());
     put(countPart_, countRect());
     countPart_->setVisible(hasChildren_);
-    put(selection_, boundingRect());
     const double left = hasChildren_ ? countRect().left() : styleRect().left();
     if (left != partsLeft_) {
         partsLeft_ = left;
@@ -226,11 +220,24 @@ void TagTreeRowItem::place() {
         } else {
             // The first values are drawn as they are.
             fill_ = fill;
-            selection_->setVisible(fill_.alpha() > 0);
         }
     }
-    selection_->update();
+    showFill();
     update();
+}
+
+void TagTreeRowItem::showFill() {
+    const bool shown = fill_.alpha() > 0;
+    // Made when first shown: a painted item paints even while it is hidden.
+    if (!selection_ && !shown) return;
+    if (!selection_) {
+        selection_ = new dtri::SelectionFill(this);
+        // Under the parts, which the item's own node draws over its children.
+        selection_->setZ(-1);
+    }
+    selection_->setSize(size());
+    selection_->setVisible(shown);
+    if (shown) selection_->update();
 }
 
 void TagTreeRowItem::componentComplete() {

@@ -89,6 +89,7 @@ protected:
 
 private:
     void setHovered(Part part);
+    void showFill();
     void place();
     QColor selectionFill() const;
     void showStyleTip(bool shown);
