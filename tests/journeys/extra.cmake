@@ -2,4 +2,4 @@
 # vault reader, both separate processes; the AI journeys talk to the core
 # tests' local model server.
 add_dependencies(tests_journeys tessik-notes vault_dump_helper tag_vault_fixture_helper repair_vault_fixture_helper
-                 calendar_vault_fixture_helper ai_server_helper)
+                 calendar_vault_fixture_helper notification_server_helper ai_server_helper)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QtEndian>
 #include <QtCore/QDateTime>
 #include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
@@ -16,12 +17,16 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace journeys {
 
 namespace detail_journey {
 
-void pause(int ms) { QThread::msleep(ms); }
 
 QString readAll(const QString& path) {
     QFile f(path);
@@ -63,6 +68,77 @@ private:
     QElapsedTimer total_;
     QElapsedTimer idle_;
 };
+
+// Where a journey's time goes, for its timing file: wall and processor time
+// by kind of work. Only the outermost measured part counts (a start's own
+// waits are the start's).
+struct Spend {
+    int count = 0;
+    qint64 wallUs = 0;
+    qint64 cpuUs = 0;  // of the processes it ran; of this one for the rest
+};
+
+qint64 childrenCpuUs() {
+    rusage r{};
+    ::getrusage(RUSAGE_CHILDREN, &r);
+    return qint64(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000 + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
+}
+
+qint64 ownCpuUs() {
+    rusage r{};
+    ::getrusage(RUSAGE_THREAD, &r);
+    return qint64(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000 + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
+}
+
+struct Ledger {
+    QElapsedTimer since;
+    qint64 childrenAtStart = childrenCpuUs();
+    qint64 ownAtStart = ownCpuUs();
+    QMap<QString, Spend> parts;
+    QStringList steps;
+    int depth = 0;
+    qint64 serverCpuUs = 0;
+    qint64 managerCpuUs = 0;
+    Ledger() { since.start(); }
+};
+// Journeys running on threads of one test (several users at once) keep
+// ledgers of their own.
+thread_local Ledger* t_ledger = nullptr;
+
+qint64 cpuUsOf(qint64 pid) {
+    static const long ticks = ::sysconf(_SC_CLK_TCK);
+    const qint64 t = cpuTicksOf(pid);
+    return t < 0 ? 0 : t * 1000000 / ticks;
+}
+
+class Spent {
+public:
+    explicit Spent(QString part, bool children = true) : part_(std::move(part)), children_(children) {
+        if (!t_ledger || t_ledger->depth++ > 0) return;
+        cpu_ = children_ ? childrenCpuUs() : ownCpuUs();
+        wall_.start();
+    }
+    ~Spent() {
+        if (!t_ledger || --t_ledger->depth > 0) return;
+        Spend& s = t_ledger->parts[part_];
+        ++s.count;
+        s.wallUs += wall_.nsecsElapsed() / 1000;
+        s.cpuUs += (children_ ? childrenCpuUs() : ownCpuUs()) - cpu_;
+    }
+    Spent(const Spent&) = delete;
+    Spent& operator=(const Spent&) = delete;
+
+private:
+    QString part_;
+    bool children_;
+    qint64 cpu_ = 0;
+    QElapsedTimer wall_;
+};
+
+void pause(int ms) {
+    Spent s(QStringLiteral("pauses"), false);
+    QThread::msleep(ms);
+}
 
 }  // namespace detail_journey
 
@@ -154,7 +230,21 @@ QString ItemMap::summary() const {
 
 // ---- The desktop ---------------------------------------------------------------
 
-Desktop::Desktop() {
+namespace detail_journey {
+
+// The server's frame buffer lives in memory: in a file on disk every frame
+// dirtied pages the kernel then wrote back, and under a busy disk the server
+// stalled on them until journeys timed out before their window showed.
+QString frameFolderTemplate() {
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    return (shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath()) + QStringLiteral("/tessik-journey-XXXXXX");
+}
+
+}  // namespace detail_journey
+
+Desktop::Desktop() : frameDir_(detail_journey::frameFolderTemplate()) {
+    detail_journey::Spent spent(QStringLiteral("desktop starts"), false);
+    check(frameDir_.isValid(), QStringLiteral("no folder for the X server's frame buffer: ") + frameDir_.errorString());
     // Xvfb picks a free display itself and names it on the given descriptor
     // once it takes connections, so journeys in parallel never race for one.
     // Without key repeat: xdotool held back between a key's press and release
@@ -165,7 +255,7 @@ Desktop::Desktop() {
     xvfb_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                          QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(kWidth).arg(kHeight),
                                          QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset"),
-                                         QStringLiteral("-r")});
+                                         QStringLiteral("-r"), QStringLiteral("-fbdir"), frameDir_.path()});
     check(xvfb_.waitForStarted(10000), QStringLiteral("Xvfb did not start: ") + xvfb_.errorString());
     QByteArray number;
     QElapsedTimer t;
@@ -196,6 +286,10 @@ Desktop::Desktop() {
 }
 
 Desktop::~Desktop() {
+    if (detail_journey::t_ledger) {
+        detail_journey::t_ledger->serverCpuUs += detail_journey::cpuUsOf(xvfb_.processId());
+        detail_journey::t_ledger->managerCpuUs += detail_journey::cpuUsOf(wm_.processId());
+    }
     for (QProcess* p : {&clipboard_, &wm_, &xvfb_}) {
         if (p->state() == QProcess::NotRunning) continue;
         p->terminate();
@@ -212,6 +306,7 @@ void Desktop::killServer() {
 }
 
 ToolResult Desktop::run(const QString& program, const QStringList& args, int timeoutMs) const {
+    detail_journey::Spent spent(program);
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display_);
@@ -234,8 +329,48 @@ ToolResult Desktop::run(const QString& program, const QStringList& args, int tim
     return r;
 }
 
+QImage Desktop::frame() const {
+    detail_journey::Spent spent(QStringLiteral("screenshots"), false);
+    // With -fbdir the server draws into a file it maps, in the X window dump
+    // format: a big-endian header, the colour map, then the pixel rows. A
+    // copy of them is the screenshot, with no tool started and no round trip.
+    QFile file(frameDir_.filePath(QStringLiteral("Xvfb_screen0")));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const qint64 size = file.size();
+    const uchar* bytes = size > 100 ? file.map(0, size) : nullptr;
+    if (!bytes) return {};
+    auto field = [bytes](int n) { return qFromBigEndian<quint32>(bytes + 4 * n); };
+    const quint32 headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7),
+                  bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
+    const qint64 pixels = qint64(headerSize) + qint64(colours) * 12;
+    // 32 bits a pixel, least significant byte first: QImage's RGB32 as it stands.
+    if (bitsPerPixel != 32 || byteOrder != 0 || width == 0 || pixels + qint64(bytesPerLine) * height > size) return {};
+    return QImage(bytes + pixels, int(width), int(height), qsizetype(bytesPerLine), QImage::Format_RGB32).copy();
+}
+
 bool Desktop::screenshot(const QString& file) const {
-    return run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file}).code == 0;
+    detail_journey::Spent spent(QStringLiteral("screenshots"), false);
+    const QImage screen = frame();
+    if (screen.isNull()) return false;
+    if (heldFolder_.isEmpty() || QFileInfo(file).absolutePath() != QDir(heldFolder_).absolutePath()) {
+        return screen.save(file, "PNG");
+    }
+    // The screen is mostly flat colour: the fastest compression keeps a
+    // picture to a few hundred kilobytes in a few milliseconds.
+    held_.append({file, screen.size(), screen.bytesPerLine(),
+                  qCompress(screen.constBits(), qsizetype(screen.sizeInBytes()), 1)});
+    return true;
+}
+
+void Desktop::writeHeldShots() const {
+    for (const HeldShot& shot : std::as_const(held_)) {
+        const QByteArray pixels = qUncompress(shot.packed);
+        if (pixels.size() != shot.bytesPerLine * shot.size.height()) continue;
+        QImage(reinterpret_cast<const uchar*>(pixels.constData()), shot.size.width(), shot.size.height(),
+               shot.bytesPerLine, QImage::Format_RGB32)
+            .save(shot.file, "PNG");
+    }
+    held_.clear();
 }
 
 QImage Desktop::grabWindow(quint64 window) const {
@@ -329,6 +464,7 @@ AppRun::AppRun(Desktop& desktop, const UserFolders& folders, QString logFile,
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setStandardOutputFile(logFile_);
+    detail_journey::Spent spent(QStringLiteral("app starts"), false);
     process_.start(helperPath(QStringLiteral("../tessik-notes")), {});
     check(process_.waitForStarted(10000), QStringLiteral("the application did not start: ") + process_.errorString());
     // The first map comes unasked once the application listens for asks.
@@ -382,20 +518,49 @@ void WindowDriver::request() {
     ::kill(pid_t(pid()), SIGUSR1);
 }
 
+WindowDriver::~WindowDriver() {
+    if (watch_ >= 0) ::close(watch_);
+}
+
 ItemMap WindowDriver::map() {
+    detail_journey::Spent spent(QStringLiteral("item maps"), false);
+    if (watch_ < 0) {
+        // The application replaces the file (a rename) with each answer.
+        watch_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (watch_ >= 0) ::inotify_add_watch(watch_, QFile::encodeName(QFileInfo(mapFile_).absolutePath()).constData(),
+                                             IN_MOVED_TO | IN_CLOSE_WRITE);
+    }
     request();
     // A busy application (a large paste on a loaded machine) answers after its work.
     WorkWait work(pid(), 30000);
     while (!work.over()) {
-        QFile f(mapFile_);
-        if (f.open(QIODevice::ReadOnly)) {
-            if (const std::optional<Json> json = json::parse(f.readAll())) {
-                ItemMap m = ItemMap::fromJson(*json);
-                if (m.answered() >= asked_) return m;
+        struct stat st {};
+        const Seen now = ::stat(QFile::encodeName(mapFile_).constData(), &st) == 0
+                             ? Seen{quint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec}
+                             : Seen{};
+        if (now.modifiedNs >= 0 && !(now == seen_)) {
+            QFile f(mapFile_);
+            if (f.open(QIODevice::ReadOnly)) {
+                if (const std::optional<Json> json = json::parse(f.readAll())) {
+                    seen_ = now;
+                    ItemMap m = ItemMap::fromJson(*json);
+                    if (m.answered() >= asked_) return m;
+                }
             }
         }
         check(running(), QStringLiteral("the application ended:\n") + log().right(3000));
-        pause(5);
+        if (watch_ < 0) {
+            pause(5);
+            continue;
+        }
+        // Up to 50 ms: the application's processor use, which bounds the
+        // wait, is read again that often.
+        pollfd ready{watch_, POLLIN, 0};
+        if (::poll(&ready, 1, 50) > 0) {
+            char events[4096];
+            while (::read(watch_, events, sizeof events) > 0) {
+            }
+        }
     }
     throw JourneyFailure(QStringLiteral("the application did not answer for its item map"));
 }
@@ -517,6 +682,7 @@ void WindowDriver::key(const QString& keys) {
 bool AppRun::running() const { return process_.state() == QProcess::Running; }
 
 int AppRun::waitForExit(int timeoutMs) {
+    detail_journey::Spent spent(QStringLiteral("app exits"), false);
     if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(timeoutMs)) return -1;
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }
@@ -580,6 +746,7 @@ QStringList VaultDump::blockLines(const Json& note) {
 }
 
 VaultDump readVault(const QString& folder, const QString& password) {
+    detail_journey::Spent spent(QStringLiteral("vault reader"));
     QProcess p;
     p.start(helperPath(QStringLiteral("vault_dump_helper")), {folder});
     check(p.waitForStarted(10000), QStringLiteral("the vault reader did not start"));
@@ -635,7 +802,67 @@ QMap<QString, QByteArray> fileHashes(const QString& folder) {
 
 // ---- The journey ---------------------------------------------------------------
 
-Journey::Journey() : desktop_(std::make_unique<Desktop>()) {}
+namespace detail_journey {
+
+Ledger* openLedger(std::unique_ptr<Ledger>& own) {
+    Ledger* outer = t_ledger;
+    own = std::make_unique<Ledger>();
+    t_ledger = own.get();
+    return outer;
+}
+
+QString seconds(qint64 us) { return QString::number(double(us) / 1e6, 'f', 2); }
+
+}  // namespace detail_journey
+
+Journey::Journey() : outerLedger_(detail_journey::openLedger(ledger_)), desktop_(std::make_unique<Desktop>()) {
+    desktop_->holdShotsIn(shots_.path());
+}
+
+void Journey::closeLedger() {
+    using namespace detail_journey;
+    Ledger& l = *ledger_;
+    const qint64 wall = l.since.nsecsElapsed() / 1000;
+    const qint64 children = childrenCpuUs() - l.childrenAtStart;
+    const qint64 own = ownCpuUs() - l.ownAtStart;
+    // What the tools and helpers used is theirs; the rest of the children's
+    // time is the application's (and its sub-windows').
+    static const QStringList ownParts{QStringLiteral("screenshots"), QStringLiteral("item maps"), QStringLiteral("pauses"),
+                                      QStringLiteral("app starts"), QStringLiteral("app exits"),
+                                      QStringLiteral("desktop starts")};
+    qint64 tools = 0, measured = 0;
+    QStringList lines;
+    for (auto it = l.parts.cbegin(); it != l.parts.cend(); ++it) {
+        measured += it->wallUs;
+        if (!ownParts.contains(it.key())) tools += it->cpuUs;
+        lines << QStringLiteral("%1: %2 x, %3 s wall, %4 s CPU%5")
+                     .arg(it.key())
+                     .arg(it->count)
+                     .arg(seconds(it->wallUs), seconds(it->cpuUs),
+                          ownParts.contains(it.key()) ? QStringLiteral(" (the driver's)") : QString());
+    }
+    const qint64 app = children - tools - l.serverCpuUs - l.managerCpuUs;
+    const QString summary = QStringLiteral("journey time: %1 s wall, %2 steps; CPU s: application %3, X server %4, "
+                                           "window manager %5, tools and helpers %6, driver %7")
+                                .arg(seconds(wall))
+                                .arg(steps_)
+                                .arg(seconds(app), seconds(l.serverCpuUs), seconds(l.managerCpuUs), seconds(tools),
+                                     seconds(own));
+    lines.prepend(summary);
+    lines << QStringLiteral("rest (the test's own work and waits): %1 s wall").arg(seconds(wall - measured));
+    lines << QString() << QStringLiteral("steps (wall s, with the screenshot after it):") << l.steps;
+    for (const QString& folder : {shots_.path(), kept_}) {
+        QFile file(QDir(folder).filePath(QStringLiteral("timing.txt")));
+        if (!folder.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            file.write(lines.join(u'\n').toUtf8() + '\n');
+        }
+    }
+    if (qEnvironmentVariableIsSet("TESSIK_JOURNEY_TIMING")) {
+        // The figures without the steps: what a run's logs add up.
+        std::fprintf(stderr, "%s\n", qPrintable(lines.mid(0, lines.indexOf(QString())).join(QStringLiteral("\n  "))));
+    }
+    t_ledger = outerLedger_;
+}
 
 Journey::~Journey() {
     app_.reset();
@@ -644,6 +871,8 @@ Journey::~Journey() {
     if (kept_.isEmpty() && (::testing::Test::HasFailure() || qEnvironmentVariableIsSet("TESSIK_JOURNEY_KEEP"))) {
         std::fprintf(stderr, "journey screenshots and logs: %s\n", qPrintable(keepShots()));
     }
+    desktop_.reset();
+    closeLedger();
 }
 
 AppRun& Journey::start(const QMap<QString, QString>& environment) {
@@ -717,6 +946,17 @@ void Journey::shoot(const QString& name) {
 
 void Journey::step(const QString& what, const std::function<void()>& body) {
     ++steps_;
+    QElapsedTimer took;
+    took.start();
+    struct Record {
+        detail_journey::Ledger* ledger;
+        QElapsedTimer& took;
+        QString what;
+        int n;
+        ~Record() {
+            if (ledger) ledger->steps << QStringLiteral("%1 %2: %3").arg(n, 2, 10, QLatin1Char('0')).arg(what, detail_journey::seconds(took.nsecsElapsed() / 1000));
+        }
+    } record{ledger_.get(), took, what, steps_};
     current_ = what;
     QString name = what;
     name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
@@ -745,6 +985,7 @@ QString Journey::keepShots() {
     QString target = QDir(helperPath(QStringLiteral("../test-logs/journeys"))).absoluteFilePath(test);
     for (int n = 2; QFileInfo::exists(target); ++n) target = QDir(helperPath(QStringLiteral("../test-logs/journeys"))).absoluteFilePath(test + QStringLiteral("-%1").arg(n));
     QDir().mkpath(target);
+    if (desktop_) desktop_->writeHeldShots();
     for (const QFileInfo& f : QDir(shots_.path()).entryInfoList(QDir::Files)) QFile::copy(f.filePath(), QDir(target).filePath(f.fileName()));
     kept_ = target;
     return target;
@@ -879,6 +1120,7 @@ int quit(AppRun& app) {
 
 void fillVaultWith(const QString& helper, const QString& folder, const QString& password, const QStringList& args,
                    const QMap<QString, QString>& environment) {
+    detail_journey::Spent spent(QStringLiteral("fixture helpers"));
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (auto it = environment.begin(); it != environment.end(); ++it) env.insert(it.key(), it.value());
@@ -956,6 +1198,7 @@ void chooseMenuRow(AppRun& app, const QString& label) {
 }
 
 QString jqCompact(const QString& file, const QString& filter) {
+    detail_journey::Spent spent(QStringLiteral("jq"));
     QProcess p;
     p.start(QStringLiteral("jq"), {QStringLiteral("-c"), filter, file});
     check(p.waitForFinished(10000) && p.exitCode() == 0, QStringLiteral("jq failed on ") + file);

@@ -14,6 +14,7 @@
 #include <QtCore/QMap>
 #include <QtCore/QProcess>
 #include <QtCore/QRect>
+#include <QtCore/QSize>
 #include <QtCore/QString>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -24,6 +25,10 @@
 #include <stdexcept>
 
 namespace journeys {
+
+namespace detail_journey {
+struct Ledger;
+}
 
 // A step that did not go as a user would see it go.
 class JourneyFailure : public std::runtime_error {
@@ -95,8 +100,15 @@ public:
     QString display() const { return display_; }
     // A tool run on this display (xdotool, xclip, import) with arguments.
     ToolResult run(const QString& program, const QStringList& args, int timeoutMs = 15000) const;
-    // The whole screen as a PNG file.
+    // The whole screen as the server holds it now.
+    QImage frame() const;
+    // The whole screen as a PNG file; one inside the folder given to
+    // holdShotsIn is kept in memory until writeHeldShots.
     bool screenshot(const QString& file) const;
+    // A journey's pictures are looked at only when it fails: encoding each
+    // as it is taken cost more than the steps between them.
+    void holdShotsIn(const QString& folder) { heldFolder_ = folder; }
+    void writeHeldShots() const;
     // What one window shows, in its own coordinates (those of the item map).
     QImage grabWindow(quint64 window) const;
     // Offers text on the clipboard as another program does, until the next
@@ -107,11 +119,21 @@ public:
     void killServer();
 
 private:
+    struct HeldShot {
+        QString file;
+        QSize size;
+        qsizetype bytesPerLine = 0;
+        QByteArray packed;  // the pixels, compressed
+    };
+
     QTemporaryDir dir_;
+    QTemporaryDir frameDir_;
     QProcess xvfb_;
     QProcess wm_;
     QProcess clipboard_;
     QString display_;
+    QString heldFolder_;
+    mutable QList<HeldShot> held_;
 };
 
 // A user's own folders, kept over restarts: home, support and runtime folder.
@@ -129,7 +151,7 @@ struct UserFolders {
 // an ask, the real pointer and keyboard sent to them.
 class WindowDriver {
 public:
-    virtual ~WindowDriver() = default;
+    virtual ~WindowDriver();
     WindowDriver(const WindowDriver&) = delete;
     WindowDriver& operator=(const WindowDriver&) = delete;
 
@@ -171,6 +193,16 @@ protected:
     Desktop& desktop_;
     QString mapFile_;
     qint64 asked_ = 0;
+
+private:
+    // Wakes a wait for the map as its file is replaced, rather than reading
+    // and parsing it every few milliseconds.
+    int watch_ = -1;
+    struct Seen {
+        quint64 inode = 0;
+        qint64 modifiedNs = -1;
+        bool operator==(const Seen&) const = default;
+    } seen_;
 };
 
 class SubWindowRun;
@@ -237,7 +269,10 @@ QStringList changedFiles(const QMap<QString, QByteArray>& before, const QMap<QSt
 
 // A journey of one test: its desktop, its user's folders, its steps. Each
 // step is followed by a screenshot; when a step fails, every screenshot of
-// the journey is kept in the build's test-logs/journeys/<test>/.
+// the journey is kept in the build's test-logs/journeys/<test>/, with
+// timing.txt: each step's time and where the journey's time went (starts,
+// item maps, tools, screenshots, pauses; processor time of each). With
+// TESSIK_JOURNEY_TIMING=1 those figures (not the steps) end its output.
 class Journey {
 public:
     Journey();
@@ -258,7 +293,10 @@ public:
 private:
     void shoot(const QString& name);
     QString keepShots();
+    void closeLedger();
 
+    std::unique_ptr<detail_journey::Ledger> ledger_;
+    detail_journey::Ledger* outerLedger_ = nullptr;
     std::unique_ptr<Desktop> desktop_;
     UserFolders folders_;
     QTemporaryDir shots_;
