@@ -450,6 +450,11 @@ AppRun::AppRun(Desktop& desktop, const UserFolders& folders, QString logFile,
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + folders.runtime +
                                                                QStringLiteral("/no-session-bus"));
     env.insert(QStringLiteral("TESSIK_ITEM_MAP"), mapFile_);
+    // Xvfb has no GPU: Mesa rasterises every frame on the processor, by
+    // default on a thread per core. Journeys run side by side on every core,
+    // where those threads cost about a tenth more processor time than one
+    // rasteriser in the render thread (the pixels are the same).
+    if (!env.contains(QStringLiteral("LP_NUM_THREADS"))) env.insert(QStringLiteral("LP_NUM_THREADS"), QStringLiteral("0"));
     // The message type and category on every line, to tell our warnings apart.
     env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{type} %{category}: %{message}"));
     // Under the sanitisers: the GL driver kept loaded, so that the leak check
