@@ -15,6 +15,9 @@
 #   TESTS_EXCLUDE: a gtest filter of tests left out (A.b:C.*).
 #   TESTS_FINE: executables split finer than JOBS shards, about
 #     TESTS_FINE_SIZE tests a shard (default: the journeys, 4 a shard).
+#   TESTS_FINE_JOBS: how many of those shards run at once (default: half as
+#     many again as JOBS, since a journey waits on the window system a third
+#     of its time).
 #   TESTS_SHARD_LIMIT: seconds a shard may run (default 1800).
 set -euo pipefail
 dir="$(cd "$1" && pwd)"
@@ -35,6 +38,7 @@ filter="*"
 [ -n "${TESTS_EXCLUDE:-}" ] && filter="*-${TESTS_EXCLUDE}"
 fine=" ${TESTS_FINE-tests_journeys} "
 fine_size="${TESTS_FINE_SIZE:-4}"
+fine_jobs="${TESTS_FINE_JOBS:-$(((jobs * 3 + 1) / 2))}"
 limit="${TESTS_SHARD_LIMIT:-1800}"
 
 # How many shards an executable runs in. Journeys are slow and few, each a
@@ -84,8 +88,10 @@ for pass in whole fine; do
 done
 for exe in "${order[@]}"; do
   shards[$exe]="$(shard_count "$exe")"
+  at_once="$jobs"
+  [[ "$fine" == *" $exe "* ]] && at_once="$fine_jobs"
   for ((i = 0; i < shards[$exe]; ++i)); do
-    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 0.2; done
+    while [ "$(jobs -rp | wc -l)" -ge "$at_once" ]; do sleep 0.2; done
     run_shard "$exe" "$i" "${shards[$exe]}" &
     pids+=("$!")
     names+=("$exe.$i")
