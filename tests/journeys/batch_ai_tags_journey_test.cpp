@@ -149,6 +149,7 @@ TEST_P(BatchAiTagsJourney, TheDialogTagsTwoNotesAndTheUndoSnackTakesThemBack) {
             file.close();
             app = &j.start(onToday);
             unlockAtLaunch(*app, kPassword);
+            waitForTheReopenedNote(*app);
             newNoteWithTheCaretInItsBody(*app);
             app->type(kFirstNote);
             newNoteWithTheCaretInItsBody(*app);

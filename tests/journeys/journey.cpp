@@ -27,7 +27,6 @@ namespace journeys {
 
 namespace detail_journey {
 
-
 QString readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -1079,6 +1078,11 @@ void unlockAtLaunch(AppRun& app, const QString& password) {
     app.type(password);
     app.key(QStringLiteral("Return"));
     app.waitFor(QStringLiteral("newNoteButton"), {}, 30000);
+}
+
+void waitForTheReopenedNote(AppRun& app) {
+    app.waitUntil([](const ItemMap& m) { return !m.shownWithPrefix(QStringLiteral("editorBlock")).isEmpty(); },
+                  QStringLiteral("the note the start opens"));
 }
 
 void waitForTheCaretInANewNotesBody(AppRun& app) {
