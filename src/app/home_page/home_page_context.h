@@ -20,7 +20,10 @@
 
 class NoteEntry;
 class NotesApp;
+class PageSnack;
 class QObject;
+class QUrl;
+struct SnackMessage;
 class QThreadPool;
 class WindowControl;
 
@@ -57,8 +60,12 @@ public:
     virtual const QList<std::shared_ptr<NoteEntry>>& listedNotes() const = 0;
     virtual void setListedNotes(QList<std::shared_ptr<NoteEntry>> notes) = 0;
 
-    // `receiver`'s `onChange` runs after each change of the vault folder.
+    // `receiver`'s `onChange` runs after each change of the vault folder, or
+    // of the listed notes.
     virtual void whenVaultFolderChanges(QObject* receiver, std::function<void()> onChange) = 0;
+    virtual void whenListedNotesChange(QObject* receiver, std::function<void()> onChange) = 0;
+    // The view shown for a screen of the page.
+    virtual void setScreenView(const QString& screen, const QUrl& view) = 0;
 
     // ---- Saving the current entry ------------------------------------------
     // True only when something was written (see HomePageState::save).
@@ -67,11 +74,24 @@ public:
     virtual QCoro::Task<void> maybeSaveBeforeSwitch() = 0;
     virtual void flushAllActiveEditorDrafts() = 0;
     virtual void flushCurrentEditorIfDirty() = 0;
+    virtual bool isDirty() const = 0;
+    virtual void setDirty(bool dirty) = 0;
+    // Marks the page dirty and restarts the debounced save.
+    virtual void markDirtyAndDebounce() = 0;
+    virtual void cancelSaveDebounce() = 0;
     // Set while the page writes the title field itself.
+    virtual bool suppressDirtyMark() const = 0;
     virtual void setSuppressDirtyMark(bool on) = 0;
+    // The current note's fingerprint, and the one last saved.
+    virtual QString snapshotForCompare() const = 0;
+    virtual void setLastSavedSnapshot(QString snapshot) = 0;
+    // Writes the page settings.
+    virtual QCoro::Task<void> saveAppSettings() = 0;
 
     // The page's one snack bar.
+    virtual PageSnack* snack() const = 0;
     virtual void showSnack(const QString& text, std::optional<std::chrono::milliseconds> duration = std::nullopt) = 0;
+    virtual void showSnack(SnackMessage message, std::optional<std::chrono::milliseconds> duration = std::nullopt) = 0;
     // The page's views rebuild (for changes no property covers).
     virtual void requestRebuild() = 0;
 };

@@ -21,6 +21,7 @@
 #include "app/home_page/maintenance/home_page_maintenance.h"
 #include "app/home_page/sync/home_page_sync.h"
 #include "app/notes_app.h"
+#include "core/library/library_tag_hooks.h"
 #include "core/sync/sync_controller.h"
 #include "services/save_manager/save_manager.h"
 
@@ -326,6 +327,178 @@ private:
     HomePageState& page_;
 };
 
+class TabsPeers final : public HomePageTabsPeers {
+public:
+    explicit TabsPeers(HomePageState& page) : page_(page) {}
+
+    std::optional<int> restoredToolboxTab() const override {
+        const HomeLayout* layout = this->layout();
+        return layout ? layout->restoredToolboxTab() : std::nullopt;
+    }
+    void recordToolboxOpen(bool open) override {
+        if (HomeLayout* layout = this->layout()) layout->recordToolboxOpen(open);
+    }
+    bool narrowLayout() const override {
+        const HomeLayout* layout = this->layout();
+        return layout && layout->narrowLayout();
+    }
+    bool sidebarCollapsed() const override {
+        const HomeLayout* layout = this->layout();
+        return layout && layout->sidebarCollapsed();
+    }
+    void setSidebarCollapsed(bool collapsed) override {
+        if (HomeLayout* layout = this->layout()) layout->setSidebarCollapsed(collapsed);
+    }
+    bool toolboxSwipeHintPending() const override {
+        const HomeLayout* layout = this->layout();
+        return layout && layout->toolboxSwipeHintPending();
+    }
+    void markToolboxSwipeHintShown() override {
+        if (HomeLayout* layout = this->layout()) layout->markToolboxSwipeHintShown();
+    }
+
+    QCoro::Task<std::optional<QString>> unlockMaskedNote(std::shared_ptr<NoteEntry> entry) override {
+        HomePageNotePasswords* passwords = page_.part<HomePageNotePasswords>();
+        if (!passwords) co_return std::nullopt;
+        co_return co_await passwords->unlockMaskedNote(std::move(entry));
+    }
+    void setCurrentNoteHasNp(bool locked) override {
+        if (auto* passwords = page_.part<HomePageNotePasswords>()) passwords->setCurrentNoteHasNp(locked);
+    }
+    void reloadCurrentNoteStyleOverride() override {
+        if (HomePageKinds* kinds = page_.part<HomePageKinds>()) {
+            auto reloading = kinds->reloadCurrentNoteStyleOverride();
+            Q_UNUSED(reloading)
+        }
+    }
+    void kindChangedInHeader(std::shared_ptr<NoteEntry> note, NoteKind kind) override {
+        if (HomePageKinds* kinds = page_.part<HomePageKinds>()) kinds->handleHeaderKindChanged(std::move(note), kind);
+    }
+    std::optional<QColor> paperColorFor(const NoteEntry& note) const override {
+        const HomePageKinds* kinds = page_.part<HomePageKinds>();
+        if (!kinds) return std::nullopt;
+        return kinds->resolvedPaperColorForNote(note);
+    }
+    void endDeckPresentation(const QString& noteId) override {
+        if (HomePageDecks* decks = page_.part<HomePageDecks>()) decks->endDeckPresentation(noteId);
+    }
+    bool openLink(const QString& text) override {
+        HomePageLinks* links = page_.part<HomePageLinks>();
+        if (!links) return false;
+        links->openLink(text);
+        return true;
+    }
+    void openTagCenter() override {
+        if (HomePageTagTree* tags = page_.part<HomePageTagTree>()) tags->openTagCenter();
+    }
+    QQuickItem* dialogHost() const override {
+        const HomePageVault* vault = page_.part<HomePageVault>();
+        return vault ? vault->dialogContext() : nullptr;
+    }
+    void armClipClearTimer() override {
+        if (HomePageVault* vault = page_.part<HomePageVault>()) vault->armClipClearTimer();
+    }
+
+    void titleChangedInLibrary(const std::shared_ptr<NoteEntry>& note) override {
+        if (HomePageLibrary* library = page_.part<HomePageLibrary>()) library->titleChanged(note);
+    }
+    void pinFlagChanged(const std::shared_ptr<NoteEntry>& note) override {
+        if (HomePageLibrary* library = page_.part<HomePageLibrary>()) library->pinFlagChanged(note);
+    }
+    library::LibraryTagHooks* tagHooks() const override {
+        HomePageLibrary* library = page_.part<HomePageLibrary>();
+        return library ? &library->tagHooks() : nullptr;
+    }
+    void newNote() override {
+        if (HomePageLibrary* library = page_.part<HomePageLibrary>()) library->newNoteFlow();
+    }
+    void duplicateNote(std::shared_ptr<NoteEntry> note) override {
+        if (HomePageLibrary* library = page_.part<HomePageLibrary>()) library->duplicateNote(std::move(note));
+    }
+    void deleteCurrentToTrash() override {
+        if (HomePageLibrary* library = page_.part<HomePageLibrary>()) library->deleteCurrentToTrash();
+    }
+    void popoutTab(int index) override {
+        if (HomePageWindows* windows = page_.part<HomePageWindows>()) windows->popoutTab(index);
+    }
+    void mergeAllWindows() override {
+        if (HomePageWindows* windows = page_.part<HomePageWindows>()) windows->mergeAllWindows();
+    }
+    void performPageOperation(PageOperation operation) override {
+        HomePageState& page = page_;
+        HomePageLibrary* library = page.part<HomePageLibrary>();
+        HomeLayout* layout = page.part<HomeLayout>();
+        using P = PageOperation;
+        switch (operation) {
+        case P::newNote:
+            if (library) {
+                auto creating = library->newNoteFlow();
+                Q_UNUSED(creating)
+            }
+            break;
+        // The tabs save on their own.
+        case P::save: break;
+        case P::duplicateNote:
+            if (library && page.currentNote()) {
+                auto duplicating = library->duplicateNote(page.currentNote());
+                Q_UNUSED(duplicating)
+            }
+            break;
+        case P::toggleFocusMode:
+            if (layout) layout->toggleFocusMode();
+            break;
+        case P::toggleFilterPanel:
+            if (layout) layout->toggleFilterView();
+            break;
+        // The activity bar's graph button: the graph page hooks in there.
+        case P::openGraphView:
+            if (layout) layout->selectActivity(ActivityItem::graph);
+            break;
+        case P::lockAllNotes:
+            if (auto* passwords = page.part<HomePageNotePasswords>()) passwords->lockAllNotes();
+            break;
+        case P::openSettingsCenter:
+            if (auto* settings = page.part<HomePageSettings>()) settings->openSettings();
+            break;
+        case P::openTagCenter:
+            if (auto* tags = page.part<HomePageTagTree>()) tags->openTagCenter();
+            break;
+        case P::showAboutDialog:
+            if (auto* settings = page.part<HomePageSettings>()) settings->openAbout();
+            break;
+        case P::showCommandPalette:
+            if (auto* help = page.part<HomePageHelp>()) help->openCommandPalette();
+            break;
+        case P::showShortcutCheatsheet:
+            if (auto* help = page.part<HomePageHelp>()) help->openShortcutSheet();
+            break;
+        case P::openHelpPage:
+            if (auto* help = page.part<HomePageHelp>()) help->openUserGuide();
+            break;
+        case P::showTagPalette:
+            if (auto* tags = page.part<HomePageTagTree>()) tags->openTagPalette();
+            break;
+        case P::startInlineRename:
+            if (library && page.currentNote()) library->startInlineRename(page.currentNote()->file());
+            break;
+        case P::copyNoteWikiLink:
+            if (library && page.currentNote()) library->copyNoteWikiLink(page.currentNote());
+            break;
+        case P::showKindPicker:
+            if (auto* kinds = page.part<HomePageKinds>()) kinds->showKindPicker();
+            break;
+        // Their views (export, the search dialog, sync) are not in this window yet.
+        case P::showExportForCurrentNote:
+        case P::openSearchWeightedDialog:
+        case P::syncNow: break;
+        }
+    }
+
+private:
+    HomeLayout* layout() const { return page_.part<HomeLayout>(); }
+    HomePageState& page_;
+};
+
 }  // namespace
 
 void HomePageState::createParts() {
@@ -340,7 +513,7 @@ void HomePageState::createParts() {
     addPart(layout);
     addPart(new HomePageTagTree(*this));
     addPart(new HomePageKinds(*this));
-    auto* tabs = new HomePageTabs(*this);
+    auto* tabs = new HomePageTabs(*this, std::make_unique<TabsPeers>(*this));
     addPart(tabs);
     addPart(new HomePageWindows(*this, std::make_unique<WindowsPeers>(*this)));
     addPart(new HomePageDecks(*this));

@@ -103,8 +103,8 @@ public:
     // ---- Fields every part shares --------------------------------------------
     const AppSettings& pageSettings() const override { return pageSettings_; }
     void setPageSettings(const AppSettings& settings) override { pageSettings_ = settings; }
-    bool isDirty() const { return dirty_; }
-    void setDirty(bool dirty);
+    bool isDirty() const override { return dirty_; }
+    void setDirty(bool dirty) override;
     SaveStatus saveStatus() const { return saveStatus_; }
     void setSaveStatus(SaveStatus status) { saveStatus_ = status; }
     std::optional<QString> vaultFolder() const override { return vaultFolder_; }
@@ -112,6 +112,9 @@ public:
     void setVaultFolder(std::optional<QString> folder);
     void whenVaultFolderChanges(QObject* receiver, std::function<void()> onChange) override {
         connect(this, &HomePageState::vaultFolderChanged, receiver, std::move(onChange));
+    }
+    void whenListedNotesChange(QObject* receiver, std::function<void()> onChange) override {
+        connect(this, &HomePageState::listedNotesChanged, receiver, std::move(onChange));
     }
     std::shared_ptr<NoteEntry> currentNote() const override { return currentNote_; }
     void setCurrentNote(std::shared_ptr<NoteEntry> note) override { currentNote_ = std::move(note); }
@@ -159,7 +162,7 @@ public:
     // The view shown for a screen; other subsystems point "gate" (the
     // welcome screen) and "main" (the main frame) at theirs.
     Q_INVOKABLE QUrl viewFor(const QString& screen) const;
-    void setScreenView(const QString& screen, const QUrl& view);
+    void setScreenView(const QString& screen, const QUrl& view) override;
 
     // ---- Saving the current entry ---------------------------------------------
     // Saves the current note's entry through the note store. True only when
@@ -168,16 +171,16 @@ public:
     // The status signal reports saving and saved, or the failure with a retry.
     QCoro::Task<bool> save(bool force = false) override;
     // The current note's fingerprint as text; empty without a current note.
-    QString snapshotForCompare() const;
+    QString snapshotForCompare() const override;
     const QString& lastSavedSnapshot() const { return lastSavedSnapshot_; }
-    void setLastSavedSnapshot(QString snapshot) { lastSavedSnapshot_ = std::move(snapshot); }
+    void setLastSavedSnapshot(QString snapshot) override { lastSavedSnapshot_ = std::move(snapshot); }
     bool saveInFlight() const { return saveInFlight_; }
     // Set while the page writes the title field itself.
-    bool suppressDirtyMark() const { return suppressDirtyMark_; }
+    bool suppressDirtyMark() const override { return suppressDirtyMark_; }
     void setSuppressDirtyMark(bool on) override { suppressDirtyMark_ = on; }
-    void cancelSaveDebounce();
+    void cancelSaveDebounce() override;
     // Marks the page dirty and restarts the 800 ms save.
-    Q_INVOKABLE void markDirtyAndDebounce();
+    Q_INVOKABLE void markDirtyAndDebounce() override;
     // Restarts the 8 s periodic save.
     void ensurePeriodicAutosave();
     // Every mounted editor pane runs its save chain.
@@ -189,7 +192,7 @@ public:
     // Whether the main window has the note open for editing.
     bool isNoteEditing(const QString& noteId) const;
     // Writes the page settings ("app" only, theme mode from the root).
-    QCoro::Task<void> saveAppSettings();
+    QCoro::Task<void> saveAppSettings() override;
 
     // ---- Background ----------------------------------------------------------
     // Stats every Markdown file of the vault on workers, 120 at a time with
@@ -220,9 +223,9 @@ public:
     QuitDialogController* quitDialog() const { return quitDialog_; }
     // The page's one snack bar; nothing is shown before the page is mounted
     // or after it is disposed.
-    PageSnack* snack() const { return snack_; }
+    PageSnack* snack() const override { return snack_; }
     void showSnack(const QString& text, std::optional<std::chrono::milliseconds> duration = std::nullopt) override;
-    void showSnack(SnackMessage message, std::optional<std::chrono::milliseconds> duration = std::nullopt);
+    void showSnack(SnackMessage message, std::optional<std::chrono::milliseconds> duration = std::nullopt) override;
     // After a batch of organizer changes: how many were applied, and an
     // action that takes them all back while the undo window is open.
     void showUndoSnack(std::shared_ptr<KnowledgeApplyTransaction> transaction);

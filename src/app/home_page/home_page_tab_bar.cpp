@@ -1,11 +1,7 @@
 // The tab bar's side of the tabs: the order, drag-out, the more menu, the
 // tab context menu and the opened-notes list.
-#include "app/home_page/home_page_kinds.h"
-#include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_context.h"
 #include "app/home_page/home_page_tabs.h"
-#include "app/home_page/home_page_vault.h"
-#include "app/home_page/home_page_windows.h"
-#include "app/home_page/library/home_page_library.h"
 #include "app/notes_app.h"
 #include "models/note_model.h"
 #include "platform/clipboard.h"
@@ -33,11 +29,10 @@ QVariantMap divider() { return {{QStringLiteral("divider"), true}, {QStringLiter
 }  // namespace tessik::detail_home_page_tab_bar
 
 QVariantList HomePageTabs::tabInfos() const {
-    const HomePageKinds* kinds = page().part<HomePageKinds>();
-    const QColor surface = page().app().theme().scheme.surface;
+    const QColor surface = context().app().theme().scheme.surface;
     QVariantList out;
     for (const auto& t : tabs_) {
-        const QColor paper = kinds ? kinds->resolvedPaperColorForNote(*t) : surface;
+        const QColor paper = peers_->paperColorFor(*t).value_or(surface);
         out << QVariantMap{{QStringLiteral("title"), t->title()},
                            {QStringLiteral("file"), t->file()},
                            {QStringLiteral("dirty"), t->isDirty()},
@@ -69,14 +64,14 @@ bool HomePageTabs::dragLeavesBar(double imageTop, double barTop, double barBotto
 
 void HomePageTabs::endTabDrag(int index, double imageTop, double barTop, double barBottom) {
     if (!dragLeavesBar(imageTop, barTop, barBottom)) return;
-    if (HomePageWindows* windows = page().part<HomePageWindows>()) windows->popoutTab(index);
+    peers_->popoutTab(index);
 }
 
 QVariantList HomePageTabs::moreMenuItems() const {
     using namespace tessik::detail_home_page_tab_bar;
-    const bool note = page().currentNote() != nullptr;
+    const bool note = context().currentNote() != nullptr;
     QVariantList out;
-    if (page().vaultFolder()) {
+    if (context().vaultFolder()) {
         out << menuItem("new_note", "note_add", bilingual(QStringLiteral("New Note"), QStringLiteral("新建笔记")), true)
             << divider();
     }
@@ -97,10 +92,9 @@ QVariantList HomePageTabs::moreMenuItems() const {
 }
 
 void HomePageTabs::handleTabBarMoreMenu(const QString& value) {
-    HomePageLibrary* library = page().part<HomePageLibrary>();
-    const std::shared_ptr<NoteEntry> note = page().currentNote();
+    const std::shared_ptr<NoteEntry> note = context().currentNote();
     if (value == u"new_note") {
-        if (library) library->newNoteFlow();
+        peers_->newNote();
         return;
     }
     if (!note) return;
@@ -112,14 +106,14 @@ void HomePageTabs::handleTabBarMoreMenu(const QString& value) {
         const QString text = pane->currentContent();
         if (text.isEmpty()) return;
         Clipboard::instance().setText(text);
-        if (HomePageVault* vault = page().part<HomePageVault>()) vault->armClipClearTimer();
+        peers_->armClipClearTimer();
         showSnack(bilingual(QStringLiteral("Markdown copied to clipboard"), QStringLiteral("Markdown 已复制到剪贴板")), 2000);
     } else if (value == u"duplicate") {
-        if (library) library->duplicateNote(note);
+        peers_->duplicateNote(note);
     } else if (value == u"history") {
         if (EditorPaneState* pane = activeEditor()) pane->showHistoryDialog();
     } else if (value == u"trash") {
-        if (library) library->deleteCurrentToTrash();
+        peers_->deleteCurrentToTrash();
     }
 }
 
@@ -149,9 +143,8 @@ QVariantList HomePageTabs::tabContextMenuItems(int index) const {
 }
 
 void HomePageTabs::runTabContextAction(int index, const QString& value) {
-    HomePageWindows* windows = page().part<HomePageWindows>();
     if (value == u"popout") {
-        if (windows) windows->popoutTab(index);
+        peers_->popoutTab(index);
     } else if (value == u"close") {
         closeTab(index);
     } else if (value == u"close_others") {
@@ -159,7 +152,7 @@ void HomePageTabs::runTabContextAction(int index, const QString& value) {
     } else if (value == u"close_right") {
         closeTabsToRight(index);
     } else if (value == u"merge") {
-        if (windows) windows->mergeAllWindows();
+        peers_->mergeAllWindows();
     }
 }
 

@@ -1,17 +1,10 @@
 #include "app/home_page/home_page_tabs.h"
-#include "app/home_page/home_page_decks.h"
-#include "app/home_page/home_page_kinds.h"
-#include "app/home_page/home_page_links.h"
-#include "services/note_thumbnail_service/note_thumbnail_service.h"
 
-#include "app/home_page/layout/home_layout.h"
-
-#include "app/home_page/home_page_note_passwords.h"
-#include "app/home_page/library/home_page_library.h"
-#include "app/home_page/library/home_page_tag_tree.h"
+#include "app/home_page/home_page_context.h"
+#include "app/home_page/page_snack.h"
 #include "app/notes_app.h"
-#include "app/home_page/home_page_state.h"
-#include "app/home_page/home_page_vault.h"
+#include "core/library/library_tag_hooks.h"
+#include "services/note_thumbnail_service/note_thumbnail_service.h"
 #include "core/library/library_entries.h"
 #include "core/window_manager/window_registry.h"
 #include "foundation/io/atomic_file.h"
@@ -100,9 +93,11 @@ void TabDialogController::finish(std::optional<QString> answer) {
 
 // ---- Construction -----------------------------------------------------------------
 
-HomePageTabs::HomePageTabs(HomePageState& page) : HomePageTabs(page, Hooks()) {}
+HomePageTabs::HomePageTabs(HomePageContext& page, std::unique_ptr<HomePageTabsPeers> peers)
+    : HomePageTabs(page, std::move(peers), Hooks()) {}
 
-HomePageTabs::HomePageTabs(HomePageState& page, Hooks hooks) : HomePagePart(page, QStringLiteral("tabs")) {
+HomePageTabs::HomePageTabs(HomePageContext& page, std::unique_ptr<HomePageTabsPeers> peers, Hooks hooks)
+    : HomePagePart(page, QStringLiteral("tabs")), peers_(std::move(peers)) {
     dialog_ = new TabDialogController(this);
     slotsModel_ = new KeyedListModel({"kind", "pane", "title"}, this);
     tabModel_ = new KeyedListModel({"title", "file", "dirty", "paper", "ink", "edge"}, this);
@@ -112,7 +107,7 @@ HomePageTabs::HomePageTabs(HomePageState& page, Hooks hooks) : HomePagePart(page
     preview_->setThumbnailFetch([](std::shared_ptr<NoteEntry> note) {
         return NoteThumbnailService::instance().getThumbnail(std::move(note));
     });
-    connect(&page, &HomePageState::listedNotesChanged, this, [this] {
+    page.whenListedNotesChange(this, [this] {
         if (panes_.empty()) return;
         const QStringList targets = linkTargets();
         for (auto& entry : panes_) entry.second->setLinkTargets(targets);
@@ -160,15 +155,13 @@ void HomePageTabs::initStep(HomeInitStep step) {
 }
 
 void HomePageTabs::settingsChanged(const AppSettings& previous) {
-    if (previous.enableMultiTab != page().pageSettings().enableMultiTab) rebuild();
+    if (previous.enableMultiTab != context().pageSettings().enableMultiTab) rebuild();
     // Every open note resolves its style over the new settings (a kind's
     // theme reaches the other notes of that kind at once).
     for (auto& [key, pane] : panes_) {
         if (!pane) continue;
-        AppSettings next = page().pageSettings();
-        if (const HomeLayout* layout = page().part<HomeLayout>(); layout && layout->restoredToolboxTab()) {
-            next.toolboxLastTab = *layout->restoredToolboxTab();
-        }
+        AppSettings next = context().pageSettings();
+        if (const std::optional<int> tab = peers_->restoredToolboxTab()) next.toolboxLastTab = *tab;
         pane->adoptAppSettings(next);
     }
 }
@@ -183,9 +176,9 @@ void HomePageTabs::onNoteStyleChangedInPane(const std::shared_ptr<NoteEntry>& no
     notifyRebuilt();
     if (!tessik::detail_home_page_tabs::currentIs(this, note)) return;
     // Dirty first: a save refused while another runs is picked up later.
-    page().setDirty(true);
-    page().cancelSaveDebounce();
-    page().save(true);
+    context().setDirty(true);
+    context().cancelSaveDebounce();
+    context().save(true);
 }
 
 void HomePageTabs::disposeStep(HomeDisposeStep step) {
@@ -202,7 +195,7 @@ void HomePageTabs::disposeStep(HomeDisposeStep step) {
 
 // ---- Small helpers ----------------------------------------------------------------
 
-bool HomePageTabs::tabsEnabled() const { return page().pageSettings().enableMultiTab; }
+bool HomePageTabs::tabsEnabled() const { return context().pageSettings().enableMultiTab; }
 
 bool HomePageTabs::tabsInUse() const { return tabsEnabled() && !narrow_; }
 
@@ -229,11 +222,11 @@ void HomePageTabs::setTitleField(const QString& text) {
     if (titleField_ == text) return;
     titleField_ = text;
     Q_EMIT fieldsChanged();
-    const std::shared_ptr<NoteEntry> current = page().currentNote();
-    if (page().suppressDirtyMark() || !current) return;
+    const std::shared_ptr<NoteEntry> current = context().currentNote();
+    if (context().suppressDirtyMark() || !current) return;
     if (current->title() != text) {
         current->setTitle(text);
-        page().markDirtyAndDebounce();
+        context().markDirtyAndDebounce();
     }
 }
 
@@ -241,10 +234,10 @@ void HomePageTabs::setTagsField(const QString& text) {
     if (tagsField_ == text) return;
     tagsField_ = text;
     Q_EMIT fieldsChanged();
-    page().markDirtyAndDebounce();
+    context().markDirtyAndDebounce();
 }
 
-QString HomePageTabs::snack() const { return page().snack()->text(); }
+QString HomePageTabs::snack() const { return context().snack()->text(); }
 
 void HomePageTabs::showSnack(const QString& text, int ms) {
     snackId_ = 0;
@@ -252,13 +245,13 @@ void HomePageTabs::showSnack(const QString& text, int ms) {
         hooks_.showSnack(text, ms);
         return;
     }
-    page().showSnack(text, std::chrono::milliseconds(ms));
+    context().showSnack(text, std::chrono::milliseconds(ms));
 }
 
 int HomePageTabs::showSnackBar(const QString& message, std::chrono::milliseconds duration) {
     showSnack(message, int(duration.count()));
     snackId_ = ++lastSnackId_;
-    snackSerial_ = page().snack()->serial();
+    snackSerial_ = context().snack()->serial();
     return snackId_;
 }
 
@@ -268,7 +261,7 @@ void HomePageTabs::closeSnackBar(int id) {
     snackId_ = 0;
     // A host of its own shows messages for their time only.
     if (hooks_.showSnack) return;
-    if (page().snack()->serial() == snackSerial_) page().snack()->dismiss();
+    if (context().snack()->serial() == snackSerial_) context().snack()->dismiss();
 }
 
 void HomePageTabs::notifyRebuilt() {
@@ -300,8 +293,8 @@ void HomePageTabs::notifyRebuilt() {
 }
 
 void HomePageTabs::remaskLeaving() {
-    const std::shared_ptr<NoteEntry> current = page().currentNote();
-    if (page().pageSettings().npCachePolicy != QLatin1String("none") || !current || !current->meta().hasNp) return;
+    const std::shared_ptr<NoteEntry> current = context().currentNote();
+    if (context().pageSettings().npCachePolicy != QLatin1String("none") || !current || !current->meta().hasNp) return;
     const QString id = current->id();
     current->mask();
     FileService::instance().clearSessionCache(id);
@@ -309,7 +302,7 @@ void HomePageTabs::remaskLeaving() {
 }
 
 std::shared_ptr<NoteEntry> HomePageTabs::libraryEntry(const QString& path) const {
-    for (const auto& e : page().listedNotes()) {
+    for (const auto& e : context().listedNotes()) {
         if (e && e->file() == path) return e;
     }
     return nullptr;
@@ -332,9 +325,7 @@ QCoro::Task<std::optional<QString>> HomePageTabs::defaultUnlock(std::shared_ptr<
     if (!entry) co_return std::nullopt;
     std::optional<QString> np;
     if (entry->meta().hasNp) {
-        HomePageNotePasswords* passwords = page().part<HomePageNotePasswords>();
-        if (!passwords) co_return std::nullopt;
-        QCoro::Task<std::optional<QString>> unlocking = passwords->unlockMaskedNote(entry);
+        QCoro::Task<std::optional<QString>> unlocking = peers_->unlockMaskedNote(entry);
         const std::optional<QString> unlocked = co_await std::move(unlocking);
         if (!unlocked) co_return std::nullopt;
         np = FileService::instance().getCachedNpPassword(entry->id());
@@ -386,7 +377,7 @@ QCoro::Task<bool> HomePageTabs::showInItsWindow(QString id) {
         } catch (...) {
             focused = false;
         }
-        if (!self || !page().isMounted()) co_return true;
+        if (!self || !context().isMounted()) co_return true;
         if (focused) {
             SignalService::instance().post(SignalType::info, bilingual(QStringLiteral("Note opened in separate window"),
                                                                        QStringLiteral("笔记已在单独的窗口中打开")));
@@ -405,7 +396,7 @@ QCoro::Task<void> HomePageTabs::openNoteInTab(std::shared_ptr<NoteEntry> entry) 
     QPointer<HomePageTabs> self = this;
     if (!tabsEnabled()) {
         // A note an editor window shows is not opened here a second time.
-        const std::shared_ptr<NoteEntry> current = page().currentNote();
+        const std::shared_ptr<NoteEntry> current = context().currentNote();
         if (!current || current->file() != entry->file()) {
             if (co_await showInItsWindow(entry->id()) || !self) co_return;
         }
@@ -457,8 +448,8 @@ QCoro::Task<void> HomePageTabs::loadAndOpenNoteTab(std::shared_ptr<NoteEntry> en
         entry->clearDirty();
         tabs_.append(entry);
         activeTabIndex_ = int(tabs_.size()) - 1;
-        page().setCurrentNote(entry);
-        page().setDirty(false);
+        context().setCurrentNote(entry);
+        context().setDirty(false);
         setFieldsFrom(entry);
         rebuild();
         if (!entry->meta().hasNp && !entry->meta().hidden) co_await saveLastOpenedNote(entry->id());
@@ -474,15 +465,15 @@ QCoro::Task<void> HomePageTabs::loadAndOpenNoteTab(std::shared_ptr<NoteEntry> en
 
 QCoro::Task<void> HomePageTabs::switchToTab(int index) {
     if (index < 0 || index >= tabs_.size()) co_return;
-    if (index == activeTabIndex_ && page().currentNote() == tabs_[index]) co_return;
+    if (index == activeTabIndex_ && context().currentNote() == tabs_[index]) co_return;
     preview_->dismiss();
     QPointer<HomePageTabs> self = this;
     flushCurrentEditorIfDirty();
     remaskLeaving();
     activeTabIndex_ = index;
     const std::shared_ptr<NoteEntry> note = tabs_[index];
-    page().setCurrentNote(note);
-    page().setDirty(false);
+    context().setCurrentNote(note);
+    context().setDirty(false);
     setFieldsFrom(note);
     rebuild();
     // An open floating chat follows the active tab.
@@ -490,7 +481,7 @@ QCoro::Task<void> HomePageTabs::switchToTab(int index) {
     if (note->isMasked()) {
         co_await ensureNoteContentLoaded(note);
         if (!self) co_return;
-        if (page().isMounted()) rebuild();
+        if (context().isMounted()) rebuild();
     }
     co_await saveSessionState();
     if (!self) co_return;
@@ -499,13 +490,13 @@ QCoro::Task<void> HomePageTabs::switchToTab(int index) {
 
 QCoro::Task<void> HomePageTabs::switchToNote(std::shared_ptr<NoteEntry> entry) {
     if (!entry || switchingNote_) co_return;
-    const std::shared_ptr<NoteEntry> leaving = page().currentNote();
+    const std::shared_ptr<NoteEntry> leaving = context().currentNote();
     if (leaving && leaving->file() == entry->file()) co_return;
     QPointer<HomePageTabs> self = this;
     flushCurrentEditorIfDirty();
     EditorPaneState* single = singleEditorKey_->currentState();
     const bool exported = single ? single->flushWysMarkdownBeforeLeave() : false;
-    if ((leaving && leaving->isDirty()) || page().isDirty() || exported) page().save();
+    if ((leaving && leaving->isDirty()) || context().isDirty() || exported) context().save();
     remaskLeaving();
     switchingNote_ = true;
     notifyRebuilt();
@@ -534,9 +525,9 @@ QCoro::Task<void> HomePageTabs::switchToNote(std::shared_ptr<NoteEntry> entry) {
                 if (entry->text() != plain) entry->setLoadedBody(plain);
                 entry->meta().updatedMs = updated;
                 entry->clearDirty();
-                page().setCurrentNote(entry);
-                page().setLastSavedSnapshot(page().snapshotForCompare());
-                page().setDirty(false);
+                context().setCurrentNote(entry);
+                context().setLastSavedSnapshot(context().snapshotForCompare());
+                context().setDirty(false);
                 switched = true;
                 if (!entry->meta().hasNp && !entry->meta().hidden) co_await saveLastOpenedNote(entry->id());
                 if (!self) co_return;
@@ -547,15 +538,12 @@ QCoro::Task<void> HomePageTabs::switchToNote(std::shared_ptr<NoteEntry> entry) {
     } catch (...) {
         qWarning().noquote() << "[HomePage] switching notes failed:" << failureMessage(std::current_exception());
     }
-    if (!self || !page().isMounted()) co_return;
+    if (!self || !context().isMounted()) co_return;
     switchingNote_ = false;
     rebuild();
     Q_UNUSED(switched);
     // Another window or a sync may have restyled the note since it was listed.
-    if (HomePageKinds* kinds = page().part<HomePageKinds>()) {
-        auto reloading = kinds->reloadCurrentNoteStyleOverride();
-        Q_UNUSED(reloading)
-    }
+    peers_->reloadCurrentNoteStyleOverride();
     if (pendingScrollBlockId_) {
         const QString block = *pendingScrollBlockId_;
         pendingScrollBlockId_.reset();
@@ -581,7 +569,7 @@ QCoro::Task<bool> HomePageTabs::ensureNoteContentLoaded(std::shared_ptr<NoteEntr
 QCoro::Task<void> HomePageTabs::restoreOpenTabs() {
     QPointer<HomePageTabs> self = this;
     if (!tabsEnabled()) co_return;
-    const AppSettings& s = page().pageSettings();
+    const AppSettings& s = context().pageSettings();
     QList<std::shared_ptr<NoteEntry>> restored;
     for (const QString& path : s.openedNotePaths) {
         const std::shared_ptr<NoteEntry> e = libraryEntry(path);
@@ -616,11 +604,11 @@ QCoro::Task<void> HomePageTabs::restoreOpenTabs() {
         rebuild();
         Q_EMIT ensureActiveTabVisible();
         QCoro::connect(ensureNoteContentLoaded(note), this, [this, note](bool loaded) {
-            if (!loaded || !page().isMounted() || !tabs_.contains(note)) return;
+            if (!loaded || !context().isMounted() || !tabs_.contains(note)) return;
             activeTabIndex_ = int(tabs_.indexOf(note));
             note->clearDirty();
-            page().setCurrentNote(note);
-            page().setDirty(false);
+            context().setCurrentNote(note);
+            context().setDirty(false);
             setFieldsFrom(note);
             rebuild();
         });
@@ -629,8 +617,8 @@ QCoro::Task<void> HomePageTabs::restoreOpenTabs() {
     if (co_await ensureNoteContentLoaded(note)) {
         if (!self) co_return;
         note->clearDirty();
-        page().setCurrentNote(note);
-        page().setDirty(false);
+        context().setCurrentNote(note);
+        context().setDirty(false);
         setFieldsFrom(note);
     }
     if (!self) co_return;
@@ -670,7 +658,7 @@ void HomePageTabs::flushProtectedPanes() {
             if (!tab->meta().hasNp) continue;
             if (const EditorPaneKeyPtr key = paneKeys_.value(tab->file()); key && key->isMounted()) flush(key->currentState());
         }
-    } else if (const std::shared_ptr<NoteEntry> current = page().currentNote(); current && current->meta().hasNp) {
+    } else if (const std::shared_ptr<NoteEntry> current = context().currentNote(); current && current->meta().hasNp) {
         flush(singleEditorKey_->currentState());
     }
 }
@@ -691,21 +679,21 @@ void HomePageTabs::closeProtectedTabs() {
         }
         if (!tabs_.isEmpty()) {
             if (activeTabIndex_ >= tabs_.size()) activeTabIndex_ = int(tabs_.size()) - 1;
-            page().setCurrentNote(tabs_[activeTabIndex_]);
+            context().setCurrentNote(tabs_[activeTabIndex_]);
         } else {
             activeTabIndex_ = 0;
-            page().setCurrentNote(nullptr);
+            context().setCurrentNote(nullptr);
         }
-    } else if (const std::shared_ptr<NoteEntry> current = page().currentNote(); current && current->meta().hasNp) {
+    } else if (const std::shared_ptr<NoteEntry> current = context().currentNote(); current && current->meta().hasNp) {
         current->mask();
-        page().setCurrentNote(nullptr);
+        context().setCurrentNote(nullptr);
     }
     showCurrentNoteFields();
     rebuild();
 }
 
 void HomePageTabs::showCurrentNoteFields() {
-    if (const std::shared_ptr<NoteEntry> current = page().currentNote()) {
+    if (const std::shared_ptr<NoteEntry> current = context().currentNote()) {
         setFieldsFrom(current);
     } else {
         titleField_.clear();
@@ -749,14 +737,14 @@ void HomePageTabs::removeTabsOfMovedNotes(const QSet<QString>& files) {
         if (!removed) return;
         if (!tabs_.isEmpty()) {
             activeTabIndex_ = std::clamp(activeTabIndex_, 0, int(tabs_.size()) - 1);
-            page().setCurrentNote(tabs_[activeTabIndex_]);
+            context().setCurrentNote(tabs_[activeTabIndex_]);
         } else {
             activeTabIndex_ = 0;
-            page().setCurrentNote(nullptr);
+            context().setCurrentNote(nullptr);
         }
-    } else if (const std::shared_ptr<NoteEntry> current = page().currentNote(); current && files.contains(current->file())) {
+    } else if (const std::shared_ptr<NoteEntry> current = context().currentNote(); current && files.contains(current->file())) {
         NoteService::instance().cleanupDebounceState(current->id());
-        page().setCurrentNote(nullptr);
+        context().setCurrentNote(nullptr);
     } else {
         return;
     }
@@ -767,13 +755,13 @@ void HomePageTabs::removeTabsOfMovedNotes(const QSet<QString>& files) {
 QCoro::Task<void> HomePageTabs::reopenAfterScan() {
     QPointer<HomePageTabs> self = this;
     const qsizetype before = tabs_.size();
-    if (tabsEnabled() && !page().pageSettings().openedNotePaths.isEmpty()) {
+    if (tabsEnabled() && !context().pageSettings().openedNotePaths.isEmpty()) {
         co_await restoreOpenTabs();
         if (!self || tabs_.size() > before) co_return;
     }
     // The list may change while a note loads: walk a copy.
-    const QList<std::shared_ptr<NoteEntry>> notes = page().listedNotes();
-    if (const std::shared_ptr<NoteEntry> current = page().currentNote()) {
+    const QList<std::shared_ptr<NoteEntry>> notes = context().listedNotes();
+    if (const std::shared_ptr<NoteEntry> current = context().currentNote()) {
         for (const auto& e : notes) {
             if (e->file() != current->file()) continue;
             co_await switchToNote(e);
@@ -836,26 +824,26 @@ QCoro::Task<void> HomePageTabs::closeTab(int index, bool skipSaveDialog, bool sk
     const int n = int(tabs_.size());
     if (n == 0) {
         activeTabIndex_ = 0;
-        page().setCurrentNote(nullptr);
+        context().setCurrentNote(nullptr);
     } else if (a >= n) {
         activeTabIndex_ = n - 1;
-        page().setCurrentNote(tabs_[activeTabIndex_]);
+        context().setCurrentNote(tabs_[activeTabIndex_]);
     } else if (index < a) {
         activeTabIndex_ = a - 1;
-        page().setCurrentNote(tabs_[activeTabIndex_]);
+        context().setCurrentNote(tabs_[activeTabIndex_]);
     } else if (index == a) {
-        page().setCurrentNote(tabs_[activeTabIndex_]);
+        context().setCurrentNote(tabs_[activeTabIndex_]);
     }
-    if (page().currentNote()) setFieldsFrom(page().currentNote());
+    if (context().currentNote()) setFieldsFrom(context().currentNote());
     rebuild();
     Q_EMIT ensureActiveTabVisible();
-    if (const std::shared_ptr<NoteEntry> now = page().currentNote(); now && now->isMasked()) {
+    if (const std::shared_ptr<NoteEntry> now = context().currentNote(); now && now->isMasked()) {
         co_await ensureNoteContentLoaded(now);
         if (!self) co_return;
-        if (page().isMounted()) rebuild();
+        if (context().isMounted()) rebuild();
     }
     // A deck presented from this tab ends with it.
-    if (HomePageDecks* decks = page().part<HomePageDecks>()) decks->endDeckPresentation(entry->id());
+    peers_->endDeckPresentation(entry->id());
     if (!skipUnregister) {
         co_await hooks_.registry->unregisterNote(entry->id());
         if (!self) co_return;
@@ -888,7 +876,7 @@ QCoro::Task<void> HomePageTabs::closeTabsToRight(int index) {
     }
     if (index < activeTabIndex_) {
         activeTabIndex_ = index;
-        page().setCurrentNote(tabs_[index]);
+        context().setCurrentNote(tabs_[index]);
     }
     rebuild();
     co_await saveSessionState();
@@ -924,7 +912,7 @@ QCoro::Task<void> HomePageTabs::closeOtherTabs(int index) {
     }
     tabs_ = {keep};
     activeTabIndex_ = 0;
-    page().setCurrentNote(keep);
+    context().setCurrentNote(keep);
     rebuild();
     co_await saveSessionState();
 }
@@ -933,7 +921,7 @@ void HomePageTabs::switchToNextTab() {
     if (!tabsEnabled() || tabs_.isEmpty()) return;
     const int n = int(tabs_.size());
     activeTabIndex_ = (activeTabIndex_ + 1) % n;
-    page().setCurrentNote(tabs_[activeTabIndex_]);
+    context().setCurrentNote(tabs_[activeTabIndex_]);
     rebuild();
 }
 
@@ -941,7 +929,7 @@ void HomePageTabs::switchToPreviousTab() {
     if (!tabsEnabled() || tabs_.isEmpty()) return;
     const int n = int(tabs_.size());
     activeTabIndex_ = (activeTabIndex_ - 1 + n) % n;
-    page().setCurrentNote(tabs_[activeTabIndex_]);
+    context().setCurrentNote(tabs_[activeTabIndex_]);
     rebuild();
 }
 
@@ -966,16 +954,16 @@ bool HomePageTabs::handleKey(int key, int modifiers) {
 
 QCoro::Task<void> HomePageTabs::saveSessionState() {
     if (!tabsEnabled()) co_return;
-    AppSettings s = page().pageSettings();
+    AppSettings s = context().pageSettings();
     s.openedNotePaths.clear();
     for (const auto& t : tabs_) s.openedNotePaths << t->file();
     s.lastActiveTabIndex = activeTabIndex_;
-    page().setPageSettings(s);
-    co_await page().saveAppSettings();
+    context().setPageSettings(s);
+    co_await context().saveAppSettings();
 }
 
 std::optional<QString> HomePageTabs::lastOpenedNoteFile() const {
-    const std::optional<QString> vault = page().vaultFolder();
+    const std::optional<QString> vault = context().vaultFolder();
     if (!vault) return std::nullopt;
     return QDir(*vault).filePath(QStringLiteral("last_opened_note.txt"));
 }
@@ -1018,7 +1006,7 @@ void HomePageTabs::scrollToBlockId(const QString& blockId) {
 
 QList<HomePageTabs::Slot> HomePageTabs::buildEditorArea() const {
     QList<Slot> area;
-    const std::shared_ptr<NoteEntry> current = page().currentNote();
+    const std::shared_ptr<NoteEntry> current = context().currentNote();
     if (!tabsInUse()) {
         Slot s;
         if (current) {
@@ -1072,11 +1060,11 @@ QVariantList HomePageTabs::editorAreaForView() const {
 QStringList HomePageTabs::linkTargets() const {
     QStringList out;
     QSet<QString> titles;
-    for (const auto& e : page().listedNotes()) {
+    for (const auto& e : context().listedNotes()) {
         out << e->title();
         titles.insert(e->title().trimmed().toLower());
     }
-    for (const auto& e : page().listedNotes()) {
+    for (const auto& e : context().listedNotes()) {
         for (const QString& alias : e->meta().aliases) {
             if (!titles.contains(alias.trimmed().toLower())) out << alias;
         }
@@ -1088,7 +1076,7 @@ QCoro::Task<std::optional<blocks::EmbedContent>> HomePageTabs::getEmbedContent(Q
     const std::optional<QString> id = NoteResolver::instance().resolveToId(embed_query::targetTitle(target));
     if (!id) co_return std::nullopt;
     std::shared_ptr<NoteEntry> entry;
-    for (const auto& e : page().listedNotes()) {
+    for (const auto& e : context().listedNotes()) {
         if (e->id() == *id) entry = e;
     }
     if (!entry) entry = NoteResolver::instance().entry(*id);
@@ -1172,7 +1160,7 @@ QCoro::Task<QList<links::NoteBlockInfo>> HomePageTabs::fetchNoteBlocks(QString t
 
 namespace tessik::detail_home_page_tabs {
 bool currentIs(const HomePageTabs* tabs, const std::shared_ptr<NoteEntry>& note) {
-    const std::shared_ptr<NoteEntry> current = tabs->page().currentNote();
+    const std::shared_ptr<NoteEntry> current = tabs->context().currentNote();
     return current && note && current->file() == note->file();
 }
 }  // namespace tessik::detail_home_page_tabs
@@ -1180,10 +1168,8 @@ bool currentIs(const HomePageTabs* tabs, const std::shared_ptr<NoteEntry>& note)
 EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> note, EditorPaneKeyPtr key) {
     EditorPaneArgs a;
     a.note = note;
-    a.appSettings = page().pageSettings();
-    if (const HomeLayout* layout = page().part<HomeLayout>(); layout && layout->restoredToolboxTab()) {
-        a.appSettings.toolboxLastTab = *layout->restoredToolboxTab();
-    }
+    a.appSettings = context().pageSettings();
+    if (const std::optional<int> tab = peers_->restoredToolboxTab()) a.appSettings.toolboxLastTab = *tab;
     // The editor reads one settings object: the note's style folded into them.
     const ResolvedEditorStyle style =
         note ? resolveNoteStyleFor(a.appSettings, note->meta().kind, note->meta().styleOverride)
@@ -1194,34 +1180,29 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
     QPointer<HomePageTabs> self = this;
     a.onContentChanged = [self] {
         if (!self) return;
-        if (!self->page().isDirty()) self->page().setDirty(true);
-        self->page().markDirtyAndDebounce();
+        if (!self->context().isDirty()) self->context().setDirty(true);
+        self->context().markDirtyAndDebounce();
     };
     a.onSaveRequested = [self](const QString&) {
-        if (self) self->page().save();
+        if (self) self->context().save();
     };
     a.onMetaRestored = [self] {
         if (self) self->notifyRebuilt();
     };
     a.onOpenLink = [self](const QString& text) {
         if (!self) return;
-        if (HomePageLinks* links = self->page().part<HomePageLinks>()) {
-            links->openLink(text);
-        } else if (self->hooks_.openLink) {
-            self->hooks_.openLink(text);
-        }
+        if (!self->peers_->openLink(text) && self->hooks_.openLink) self->hooks_.openLink(text);
     };
     // Files the editor inserts become encrypted attachments of this note;
     // large pictures may first be made smaller, as the settings say or the user chooses.
     a.onImportAttachment = [self, note](QString path) -> QCoro::Task<std::optional<QString>> {
         attachment_import::BytesPreparer prepare = imageCompressionPreparer(
             [self]() -> QQuickItem* {
-                HomePageVault* vault = self ? self->page().part<HomePageVault>() : nullptr;
-                return vault ? vault->dialogContext() : nullptr;
+                return self ? self->peers_->dialogHost() : nullptr;
             },
-            [self] { return self ? self->page().app().settings() : AppSettings(); },
+            [self] { return self ? self->context().app().settings() : AppSettings(); },
             [self](const AppSettings& next) {
-                if (self) self->page().app().updateFullSettings(next);
+                if (self) self->context().app().updateFullSettings(next);
             });
         auto importing = attachment_import::importFileAsAttachment(note ? note->id() : QString(), std::move(path), std::move(prepare));
         co_return co_await std::move(importing);
@@ -1233,19 +1214,19 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
         if (self) self->onTagsChangedInPane();
     };
     a.onOpenTagCenter = [self] {
-        if (HomePageTagTree* tags = self ? self->page().part<HomePageTagTree>() : nullptr) tags->openTagCenter();
+        if (self) self->peers_->openTagCenter();
     };
     // The settings the page holds are the ones it saves next: the flag goes there.
     a.onToolboxIntroShown = [self] {
         if (!self) return;
-        AppSettings next = self->page().app().settings();
+        AppSettings next = self->context().app().settings();
         if (next.toolboxHandleIntroShown) return;
         next.toolboxHandleIntroShown = true;
-        self->page().app().updateFullSettings(next);
+        self->context().app().updateFullSettings(next);
     };
     a.onToolboxOpenChanged = [self](bool open) {
         if (!self) return;
-        if (HomeLayout* layout = self->page().part<HomeLayout>()) layout->recordToolboxOpen(open);
+        self->peers_->recordToolboxOpen(open);
     };
     a.onPinnedChanged = [self] {
         if (self) self->onFlagChangedInPane("pinned");
@@ -1253,36 +1234,35 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
     // The page style editors: the app adopts and saves the settings; a
     // note's own style is saved with the note at once.
     a.onSettingsChanged = [self](const AppSettings& next) {
-        if (self) self->page().app().updateFullSettings(next);
+        if (self) self->context().app().updateFullSettings(next);
     };
     a.onStylePicked = [self](const EditorStylePick& pick) {
-        if (self) self->page().app().applyEditorStylePick(pick);
+        if (self) self->context().app().applyEditorStylePick(pick);
     };
     a.onNoteStyleChanged = [self, note] {
         if (self) self->onNoteStyleChangedInPane(note);
     };
     a.onKindThemeChanged = [self](NoteKind kind, const std::optional<NoteStyleOverride>& theme) {
         if (!self) return;
-        AppSettings next = self->page().app().settings();
+        AppSettings next = self->context().app().settings();
         if (theme && !theme->isEmpty()) {
             next.kindThemes.insert(kind, *theme);
         } else {
             next.kindThemes.remove(kind);
         }
-        self->page().app().updateFullSettings(next);
+        self->context().app().updateFullSettings(next);
     };
     a.onPageLayoutChanged = [self](const PageLayoutUpdate& u) {
         if (!self) return;
-        AppSettings next = self->page().app().settings();
+        AppSettings next = self->context().app().settings();
         u.applyTo(next);
-        self->page().app().updateFullSettings(next);
+        self->context().app().updateFullSettings(next);
     };
     a.onHiddenChanged = [self] {
         if (self) self->onFlagChangedInPane("hidden");
     };
     a.onKindChanged = [self, note](NoteKind kind) {
-        HomePageKinds* kinds = self ? self->page().part<HomePageKinds>() : nullptr;
-        if (kinds) kinds->handleHeaderKindChanged(note, kind);
+        if (self) self->peers_->kindChangedInHeader(note, kind);
     };
     a.onOpenNote = [self](std::shared_ptr<NoteEntry> e) {
         if (self) self->openNoteInTab(std::move(e));
@@ -1302,7 +1282,7 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
     a.onNoteLockChanged = [self, note](bool locked) {
         if (!self) return;
         if (tessik::detail_home_page_tabs::currentIs(self, note)) {
-            if (auto* passwords = self->page().part<HomePageNotePasswords>()) passwords->setCurrentNoteHasNp(locked);
+            self->peers_->setCurrentNoteHasNp(locked);
         }
         self->notifyRebuilt();
     };
@@ -1320,7 +1300,7 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
     };
     a.allNotes = [self]() -> QList<std::shared_ptr<NoteEntry>> {
         if (!self) return {};
-        return self->page().listedNotes();
+        return self->context().listedNotes();
     };
     a.key = key ? key : singleEditorKey_;
     BacklinksPanelInputs links{note, a.allNotes, a.onOpenNote, a.paperColorHex};
@@ -1390,7 +1370,7 @@ void HomePageTabs::repairAllEditorWikiLinks(const QString& oldTitle, const QStri
 }
 
 EditorPaneState* HomePageTabs::activeEditor() const {
-    const std::shared_ptr<NoteEntry> current = page().currentNote();
+    const std::shared_ptr<NoteEntry> current = context().currentNote();
     if (!current) return nullptr;
     if (EditorPaneKeyPtr key = paneKeys_.value(current->file()); key && key->isMounted()) return key->currentState();
     return singleEditorKey_->currentState();
@@ -1401,7 +1381,7 @@ EditorPaneState* HomePageTabs::findMountedEditorState(const QString& noteId) con
         const EditorPaneKeyPtr key = paneKeys_.value(path);
         if (key && key->isMounted() && NoteEntry::idFromFile(path) == noteId) return key->currentState();
     }
-    const std::shared_ptr<NoteEntry> current = page().currentNote();
+    const std::shared_ptr<NoteEntry> current = context().currentNote();
     if (current && current->id() == noteId) return singleEditorKey_->currentState();
     return nullptr;
 }
@@ -1409,13 +1389,13 @@ EditorPaneState* HomePageTabs::findMountedEditorState(const QString& noteId) con
 void HomePageTabs::restylePaneOf(const std::shared_ptr<NoteEntry>& note) {
     if (!note) return;
     EditorPaneKeyPtr key = keyFor(note);
-    if (!key && page().currentNote() == note) key = singleEditorKey_;
+    if (!key && context().currentNote() == note) key = singleEditorKey_;
     if (key && key->isMounted()) key->currentState()->updateArgs(buildEditorPaneForNote(note, key));
     notifyRebuilt();
 }
 
 void HomePageTabs::flushCurrentEditorMetaChange() {
-    const std::shared_ptr<NoteEntry> current = page().currentNote();
+    const std::shared_ptr<NoteEntry> current = context().currentNote();
     EditorPaneKeyPtr key = (paneKeys_.isEmpty() || !current) ? singleEditorKey_ : paneKeys_.value(current->file());
     if (key && key->isMounted()) key->currentState()->flushMetaChange();
 }
@@ -1424,7 +1404,7 @@ void HomePageTabs::flushCurrentEditorMetaChange() {
 
 QCoro::Task<void> HomePageTabs::flushAndSave() {
     QPointer<HomePageTabs> self = this;
-    const std::shared_ptr<NoteEntry> current = page().currentNote();
+    const std::shared_ptr<NoteEntry> current = context().currentNote();
     EditorPaneState* pane = current ? findMountedEditorState(current->id()) : nullptr;
     if (!pane) pane = activeEditor();
     if (pane) {
@@ -1436,11 +1416,11 @@ QCoro::Task<void> HomePageTabs::flushAndSave() {
         }
         if (!self) co_return;
     }
-    co_await page().save();
+    co_await context().save();
 }
 
 void HomePageTabs::flushCurrentEditorIfDirty() {
-    const std::shared_ptr<NoteEntry> current = page().currentNote();
+    const std::shared_ptr<NoteEntry> current = context().currentNote();
     EditorPaneKeyPtr key = (paneKeys_.isEmpty() || !current) ? singleEditorKey_ : paneKeys_.value(current->file());
     // In the narrow layout the current note is in the single pane even
     // though tabs exist; the active pane is whichever is mounted.
@@ -1460,10 +1440,10 @@ void HomePageTabs::flushEditorDrafts() {
 }
 
 bool HomePageTabs::isNoteEditing(const QString& noteId) const {
-    const std::shared_ptr<NoteEntry> current = page().currentNote();
+    const std::shared_ptr<NoteEntry> current = context().currentNote();
     if (current && current->id() == noteId) return true;
     if (!tabsEnabled()) return false;
-    for (const auto& e : page().listedNotes()) {
+    for (const auto& e : context().listedNotes()) {
         if (e->id() == noteId && paneKeys_.contains(e->file())) return true;
     }
     return false;
@@ -1477,8 +1457,8 @@ QCoro::Task<void> HomePageTabs::onTitleChangedInPane(std::shared_ptr<NoteEntry> 
     note->setTitle(newTitle);
     // The library may list its own entry of the note: it shows the new title
     // now, and the lists and the panes' link targets follow the listing.
-    if (HomePageLibrary* library = page().part<HomePageLibrary>()) library->titleChanged(note);
-    const qint64 now = page().services().clock->nowMs();
+    peers_->titleChangedInLibrary(note);
+    const qint64 now = context().services().clock->nowMs();
     if (FileService::instance().hasRepo()) {
         QList<QPair<QString, EncryptedRepo::Updater>> updates;
         updates.append(qMakePair(note->id(), EncryptedRepo::Updater([newTitle, now](IndexRecord& r) {
@@ -1492,11 +1472,11 @@ QCoro::Task<void> HomePageTabs::onTitleChangedInPane(std::shared_ptr<NoteEntry> 
             // Refused (a locked vault): the old title stays, and the user hears why.
             if (!self) co_return;
             note->setTitle(oldTitle);
-            if (HomePageLibrary* library = page().part<HomePageLibrary>()) library->titleChanged(note);
-            if (page().currentNote() == note) {
-                page().setSuppressDirtyMark(true);
+            peers_->titleChangedInLibrary(note);
+            if (context().currentNote() == note) {
+                context().setSuppressDirtyMark(true);
                 setTitleField(oldTitle);
-                page().setSuppressDirtyMark(false);
+                context().setSuppressDirtyMark(false);
             }
             SignalService::instance().post(SignalType::error,
                                            bilingual(QStringLiteral("Rename failed: "), QStringLiteral("重命名失败: ")) +
@@ -1505,14 +1485,14 @@ QCoro::Task<void> HomePageTabs::onTitleChangedInPane(std::shared_ptr<NoteEntry> 
         }
         if (!self) co_return;
     }
-    if (page().currentNote() == note) {
-        page().setSuppressDirtyMark(true);
+    if (context().currentNote() == note) {
+        context().setSuppressDirtyMark(true);
         setTitleField(newTitle);
-        page().setSuppressDirtyMark(false);
+        context().setSuppressDirtyMark(false);
     }
-    if (page().isMounted()) notifyRebuilt();
+    if (context().isMounted()) notifyRebuilt();
     checkAndTriggerRefactor(note, oldTitle, newTitle);
-    co_await page().save(true);
+    co_await context().save(true);
 }
 
 void HomePageTabs::checkAndTriggerRefactor(const std::shared_ptr<NoteEntry>& note, const QString& oldTitle,
@@ -1523,7 +1503,7 @@ void HomePageTabs::checkAndTriggerRefactor(const std::shared_ptr<NoteEntry>& not
 }
 
 void HomePageTabs::onFlagChangedInPane(const char* which) {
-    const std::shared_ptr<NoteEntry> current = page().currentNote();
+    const std::shared_ptr<NoteEntry> current = context().currentNote();
     if (!current) return;
     const bool pinned = std::string_view(which) == "pinned";
     const bool value = pinned ? current->meta().pinned : current->meta().hidden;
@@ -1547,20 +1527,20 @@ void HomePageTabs::onFlagChangedInPane(const char* which) {
     }
     if (pinned) sortLibrary();
     notifyRebuilt();
-    page().cancelSaveDebounce();
-    page().save(true);
+    context().cancelSaveDebounce();
+    context().save(true);
 }
 
 void HomePageTabs::onTagsChangedInPane() {
-    const std::shared_ptr<NoteEntry> current = page().currentNote();
+    const std::shared_ptr<NoteEntry> current = context().currentNote();
     if (!current) return;
     const QStringList names = current->tags();
     if (const std::shared_ptr<NoteEntry> lib = libraryEntry(current->file()); lib && lib != current) lib->setTags(names);
     auto storing = storePaneTags(current->id(), names);
     Q_UNUSED(storing)
     notifyRebuilt();
-    page().cancelSaveDebounce();
-    page().save(true);
+    context().cancelSaveDebounce();
+    context().save(true);
 }
 
 QCoro::Task<void> HomePageTabs::storePaneTags(QString noteId, QStringList tags) {
@@ -1589,10 +1569,10 @@ QCoro::Task<void> HomePageTabs::storePaneTags(QString noteId, QStringList tags) 
     auto flushing = NoteService::instance().flushPrimaryJson(noteId);
     co_await std::move(flushing);
     if (alive.expired()) co_return;
-    if (HomePageLibrary* library = page().part<HomePageLibrary>()) {
+    if (library::LibraryTagHooks* tagHooks = peers_->tagHooks()) {
         QList<QPair<QString, QStringList>> lists;
         lists.append({noteId, tags});
-        auto rewriting = library->tagHooks().storeTagLists(std::move(lists), {}, true);
+        auto rewriting = tagHooks->storeTagLists(std::move(lists), {}, true);
         co_await std::move(rewriting);
     }
 }
@@ -1601,7 +1581,7 @@ void HomePageTabs::takeStoredTags(const QString& noteId, const Json& document) {
     const NoteMeta stored = primary_note::readMeta(document);
     EditorPaneState* pane = findMountedEditorState(noteId);
     QList<std::shared_ptr<NoteEntry>> open = tabs_;
-    open << page().currentNote();
+    open << context().currentNote();
     if (pane) open << pane->note();
     for (const std::shared_ptr<NoteEntry>& e : open) {
         if (e && e->id() == noteId) e->meta().takeTagsOf(stored);
@@ -1611,7 +1591,7 @@ void HomePageTabs::takeStoredTags(const QString& noteId, const Json& document) {
 
 void HomePageTabs::sortLibrary() {
     // The library keeps the pin order the new flag changes.
-    if (HomePageLibrary* library = page().part<HomePageLibrary>()) library->pinFlagChanged(page().currentNote());
+    peers_->pinFlagChanged(context().currentNote());
 }
 
 // ---- Windows ----------------------------------------------------------------------
@@ -1620,7 +1600,7 @@ QCoro::Task<bool> HomePageTabs::activateOrOpenPath(QString path) {
     for (int i = 0; i < tabs_.size(); ++i) {
         if (tabs_[i]->file() != path) continue;
         activeTabIndex_ = i;
-        page().setCurrentNote(tabs_[i]);
+        context().setCurrentNote(tabs_[i]);
         rebuild();
         co_return true;
     }
@@ -1656,7 +1636,7 @@ void HomePageTabs::reloadNote(int index) {
             }
             fresh = NoteService::instance().parseNote(old->file(), QString::fromUtf8(file.readAll()));
             tabs_[index] = fresh;
-            if (index == activeTabIndex_) page().setCurrentNote(fresh);
+            if (index == activeTabIndex_) context().setCurrentNote(fresh);
         }
         rebuild();
         showSnack(QStringLiteral("Note reloaded"));

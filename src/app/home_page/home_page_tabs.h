@@ -5,6 +5,7 @@
 // chain flushes, the open tabs kept in the settings and the vault's last
 // opened note.
 #include "app/home_page/home_page_part.h"
+#include "app/home_page/home_page_tabs_peers.h"
 #include "app/home_page/keyed_list_model.h"
 #include "app/home_page/tab_preview.h"
 #include "utils/json.h"
@@ -115,10 +116,11 @@ public:
         EditorPaneKeyPtr key;
     };
 
-    explicit HomePageTabs(HomePageState& page);
-    HomePageTabs(HomePageState& page, Hooks hooks);
+    HomePageTabs(HomePageContext& page, std::unique_ptr<HomePageTabsPeers> peers);
+    HomePageTabs(HomePageContext& page, std::unique_ptr<HomePageTabsPeers> peers, Hooks hooks);
     ~HomePageTabs() override;
     void setHooks(Hooks hooks);
+    HomePageTabsPeers& peers() const { return *peers_; }
 
     // ---- State -------------------------------------------------------------
     const QList<std::shared_ptr<NoteEntry>>& tabs() const { return tabs_; }
@@ -340,6 +342,7 @@ public:
 private:
     void sortLibrary();
 
+    std::unique_ptr<HomePageTabsPeers> peers_;
     Hooks hooks_;
     QList<std::shared_ptr<NoteEntry>> tabs_;
     int activeTabIndex_ = 0;

@@ -2,14 +2,7 @@
 // the active pane, which the bound commands look up when they run.
 #include "app/home_page/home_page_tabs.h"
 
-#include "app/home_page/home_page_help.h"
-#include "app/home_page/home_page_kinds.h"
-#include "app/home_page/home_page_note_passwords.h"
-#include "app/home_page/home_page_settings.h"
-#include "app/home_page/home_page_state.h"
-#include "app/home_page/layout/home_layout.h"
-#include "app/home_page/library/home_page_library.h"
-#include "app/home_page/library/home_page_tag_tree.h"
+#include "app/home_page/home_page_context.h"
 #include "app/notes_app.h"
 #include "core/commands/command_bindings.h"
 #include "core/commands/command_registry.h"
@@ -102,79 +95,16 @@ public:
     explicit TabsCommandHost(HomePageTabs& tabs) : tabs_(tabs) {}
 
     void perform(PageOperation operation) override {
-        HomePageState& page = tabs_.page();
-        HomePageLibrary* library = page.part<HomePageLibrary>();
-        HomeLayout* layout = page.part<HomeLayout>();
-        using P = PageOperation;
-        switch (operation) {
-        case P::newNote:
-            if (library) {
-                auto creating = library->newNoteFlow();
-                Q_UNUSED(creating)
-            }
-            break;
-        case P::save: {
+        // Saving is the tabs' own; the other operations belong to other parts.
+        if (operation == PageOperation::save) {
             auto saving = tabs_.flushAndSave();
             Q_UNUSED(saving)
-            break;
+            return;
         }
-        case P::duplicateNote:
-            if (library && page.currentNote()) {
-                auto duplicating = library->duplicateNote(page.currentNote());
-                Q_UNUSED(duplicating)
-            }
-            break;
-        case P::toggleFocusMode:
-            if (layout) layout->toggleFocusMode();
-            break;
-        case P::toggleFilterPanel:
-            if (layout) layout->toggleFilterView();
-            break;
-        // The activity bar's graph button: the graph page hooks in there.
-        case P::openGraphView:
-            if (layout) layout->selectActivity(ActivityItem::graph);
-            break;
-        case P::lockAllNotes:
-            if (auto* passwords = page.part<HomePageNotePasswords>()) passwords->lockAllNotes();
-            break;
-        case P::openSettingsCenter:
-            if (auto* settings = page.part<HomePageSettings>()) settings->openSettings();
-            break;
-        case P::openTagCenter:
-            if (auto* tags = page.part<HomePageTagTree>()) tags->openTagCenter();
-            break;
-        case P::showAboutDialog:
-            if (auto* settings = page.part<HomePageSettings>()) settings->openAbout();
-            break;
-        case P::showCommandPalette:
-            if (auto* help = page.part<HomePageHelp>()) help->openCommandPalette();
-            break;
-        case P::showShortcutCheatsheet:
-            if (auto* help = page.part<HomePageHelp>()) help->openShortcutSheet();
-            break;
-        case P::openHelpPage:
-            if (auto* help = page.part<HomePageHelp>()) help->openUserGuide();
-            break;
-        case P::showTagPalette:
-            if (auto* tags = page.part<HomePageTagTree>()) tags->openTagPalette();
-            break;
-        case P::startInlineRename:
-            if (library && page.currentNote()) library->startInlineRename(page.currentNote()->file());
-            break;
-        case P::copyNoteWikiLink:
-            if (library && page.currentNote()) library->copyNoteWikiLink(page.currentNote());
-            break;
-        case P::showKindPicker:
-            if (auto* kinds = page.part<HomePageKinds>()) kinds->showKindPicker();
-            break;
-        // Their views (export, the search dialog, sync) are not in this window yet.
-        case P::showExportForCurrentNote:
-        case P::openSearchWeightedDialog:
-        case P::syncNow: break;
-        }
+        tabs_.peers().performPageOperation(operation);
     }
 
-    bool hasCurrentNote() const override { return tabs_.page().currentNote() != nullptr; }
+    bool hasCurrentNote() const override { return tabs_.context().currentNote() != nullptr; }
     int tabCount() const override { return int(tabs_.tabs().size()); }
     int activeTabIndex() const override { return tabs_.activeTabIndex(); }
     void switchToTab(int index) override {
@@ -186,18 +116,17 @@ public:
         Q_UNUSED(closing)
     }
     bool sidebarCollapsed() const override {
-        const HomeLayout* layout = tabs_.page().part<HomeLayout>();
-        return layout && layout->sidebarCollapsed();
+        return tabs_.peers().sidebarCollapsed();
     }
     void setSidebarCollapsed(bool collapsed) override {
-        if (HomeLayout* layout = tabs_.page().part<HomeLayout>()) layout->setSidebarCollapsed(collapsed);
+        tabs_.peers().setSidebarCollapsed(collapsed);
     }
-    std::optional<QString> vaultFolder() const override { return tabs_.page().vaultFolder(); }
-    AppSettings appSettings() const override { return tabs_.page().app().settings(); }
-    void updateFullSettings(const AppSettings& settings) override { tabs_.page().app().updateFullSettings(settings); }
+    std::optional<QString> vaultFolder() const override { return tabs_.context().vaultFolder(); }
+    AppSettings appSettings() const override { return tabs_.context().app().settings(); }
+    void updateFullSettings(const AppSettings& settings) override { tabs_.context().app().updateFullSettings(settings); }
     CommandPane* activeEditor() override { return active_.at(tabs_.activeEditor()); }
     CommandPane* currentNotePane() override {
-        const std::shared_ptr<NoteEntry> current = tabs_.page().currentNote();
+        const std::shared_ptr<NoteEntry> current = tabs_.context().currentNote();
         return current_.at(current ? tabs_.findMountedEditorState(current->id()) : nullptr);
     }
 
