@@ -29,11 +29,26 @@
 
 namespace {
 
-// Each peers interface answers from the parts the page has at the time of
+// What every peers class looks up: the parts the page has at the time of
 // the call, so a part missing in a test is a no-op.
-class WindowsPeers final : public HomePageWindowsPeers {
+class PartsLookup {
+protected:
+    explicit PartsLookup(HomePageState& page) : page_(page) {}
+    HomePageTabs* tabs() const { return page_.part<HomePageTabs>(); }
+    QQuickItem* vaultDialogHost() const {
+        const HomePageVault* vault = page_.part<HomePageVault>();
+        return vault ? vault->dialogContext() : nullptr;
+    }
+    library::LibraryTagHooks* libraryTagHooks() const {
+        HomePageLibrary* library = page_.part<HomePageLibrary>();
+        return library ? &library->tagHooks() : nullptr;
+    }
+    HomePageState& page_;
+};
+
+class WindowsPeers final : public HomePageWindowsPeers, PartsLookup {
 public:
-    explicit WindowsPeers(HomePageState& page) : page_(page) {}
+    explicit WindowsPeers(HomePageState& page) : PartsLookup(page) {}
 
     bool hasTabs() const override { return tabs() != nullptr; }
     QList<std::shared_ptr<NoteEntry>> openTabs() const override {
@@ -97,15 +112,11 @@ public:
     void clearDeckConsole(const QString& noteId) override {
         if (auto* decks = page_.part<HomePageDecks>()) decks->clearDeckConsole(noteId);
     }
-
-private:
-    HomePageTabs* tabs() const { return page_.part<HomePageTabs>(); }
-    HomePageState& page_;
 };
 
-class LaunchPeers final : public HomePageLaunchPeers {
+class LaunchPeers final : public HomePageLaunchPeers, PartsLookup {
 public:
-    explicit LaunchPeers(HomePageState& page) : page_(page) {}
+    explicit LaunchPeers(HomePageState& page) : PartsLookup(page) {}
     QCoro::Task<bool> bootstrapVault() override {
         HomePageVault* vault = page_.part<HomePageVault>();
         if (!vault) co_return false;
@@ -113,22 +124,17 @@ public:
         co_return true;
     }
     void showWindow() override { page_.showWindow(); }
-
-private:
-    HomePageState& page_;
 };
 
-class NotePasswordsPeers final : public HomePageNotePasswordsPeers {
+class NotePasswordsPeers final : public HomePageNotePasswordsPeers, PartsLookup {
 public:
-    explicit NotePasswordsPeers(HomePageState& page) : page_(page) {}
+    explicit NotePasswordsPeers(HomePageState& page) : PartsLookup(page) {}
 
     QQuickItem* dialogHost() const override {
-        HomePageVault* vault = page_.part<HomePageVault>();
-        return vault ? vault->dialogContext() : nullptr;
+        return vaultDialogHost();
     }
     library::LibraryTagHooks* tagHooks() const override {
-        HomePageLibrary* library = page_.part<HomePageLibrary>();
-        return library ? &library->tagHooks() : nullptr;
+        return libraryTagHooks();
     }
     void showTabsSnack(const QString& text) override {
         if (HomePageTabs* t = tabs()) t->showSnack(text);
@@ -150,15 +156,11 @@ public:
             if (guard) guard->rebuild();
         });
     }
-
-private:
-    HomePageTabs* tabs() const { return page_.part<HomePageTabs>(); }
-    HomePageState& page_;
 };
 
-class LibraryPeers final : public HomePageLibraryPeers {
+class LibraryPeers final : public HomePageLibraryPeers, PartsLookup {
 public:
-    explicit LibraryPeers(HomePageState& page) : page_(page) {}
+    explicit LibraryPeers(HomePageState& page) : PartsLookup(page) {}
 
     bool hasTabs() const override { return tabs() != nullptr; }
     bool tabsEnabled() const override {
@@ -265,18 +267,13 @@ public:
         if (HomePageVault* vault = page_.part<HomePageVault>()) vault->armClipClearTimer();
     }
     QQuickItem* dialogHost() const override {
-        const HomePageVault* vault = page_.part<HomePageVault>();
-        return vault ? vault->dialogContext() : nullptr;
+        return vaultDialogHost();
     }
-
-private:
-    HomePageTabs* tabs() const { return page_.part<HomePageTabs>(); }
-    HomePageState& page_;
 };
 
-class VaultPeers final : public HomePageVaultPeers {
+class VaultPeers final : public HomePageVaultPeers, PartsLookup {
 public:
-    explicit VaultPeers(HomePageState& page) : page_(page) {}
+    explicit VaultPeers(HomePageState& page) : PartsLookup(page) {}
 
     void setVaultFolder(std::optional<QString> folder) override { page_.setVaultFolder(std::move(folder)); }
     bool isDirty() const override { return page_.isDirty(); }
@@ -322,14 +319,11 @@ public:
     void syncFromCloud() override {
         if (QObject* sync = page_.part(QStringLiteral("sync"))) QMetaObject::invokeMethod(sync, "syncFromCloud");
     }
-
-private:
-    HomePageState& page_;
 };
 
-class TabsPeers final : public HomePageTabsPeers {
+class TabsPeers final : public HomePageTabsPeers, PartsLookup {
 public:
-    explicit TabsPeers(HomePageState& page) : page_(page) {}
+    explicit TabsPeers(HomePageState& page) : PartsLookup(page) {}
 
     std::optional<int> restoredToolboxTab() const override {
         const HomeLayout* layout = this->layout();
@@ -392,8 +386,7 @@ public:
         if (HomePageTagTree* tags = page_.part<HomePageTagTree>()) tags->openTagCenter();
     }
     QQuickItem* dialogHost() const override {
-        const HomePageVault* vault = page_.part<HomePageVault>();
-        return vault ? vault->dialogContext() : nullptr;
+        return vaultDialogHost();
     }
     void armClipClearTimer() override {
         if (HomePageVault* vault = page_.part<HomePageVault>()) vault->armClipClearTimer();
@@ -406,8 +399,7 @@ public:
         if (HomePageLibrary* library = page_.part<HomePageLibrary>()) library->pinFlagChanged(note);
     }
     library::LibraryTagHooks* tagHooks() const override {
-        HomePageLibrary* library = page_.part<HomePageLibrary>();
-        return library ? &library->tagHooks() : nullptr;
+        return libraryTagHooks();
     }
     void newNote() override {
         if (HomePageLibrary* library = page_.part<HomePageLibrary>()) library->newNoteFlow();
@@ -496,7 +488,6 @@ public:
 
 private:
     HomeLayout* layout() const { return page_.part<HomeLayout>(); }
-    HomePageState& page_;
 };
 
 }  // namespace
