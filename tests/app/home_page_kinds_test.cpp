@@ -156,7 +156,9 @@ TEST_F(KindsTest, ASwitchTakesTheStoredStyleOverrideAndItsHint) {
 
     runSync(tabs->openNoteInTab(b));
     ASSERT_EQ(current(), QStringLiteral("B"));
-    for (int i = 0; i < 200 && !b->meta().styleOverride; ++i) QTest::qWait(5);
+    // The pane's own load may take the override before the switch's reload
+    // sets the hint, whose file is written in the background: wait for the last.
+    for (int i = 0; i < 200 && !(b->meta().styleOverride && hintsFile(vault.root).contains("#102030")); ++i) QTest::qWait(5);
     ASSERT_TRUE(b->meta().styleOverride.has_value());
     EXPECT_EQ(b->meta().styleOverride->paperColorHex, QStringLiteral("#102030"));
     EXPECT_EQ(kinds->styleHints().hintFor(b->id()), QStringLiteral("#102030"));
