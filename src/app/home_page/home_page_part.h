@@ -77,7 +77,10 @@ public:
     ~HomePagePart() override;
 
     HomePageContext& context() const { return context_; }
-    HomePageState& page() const { return *page_; }
+    HomePageState& page() const {
+        if (!page_) qFatal("a part made with a HomePageContext asked for the whole page");
+        return *page_;
+    }
 
     virtual void initStep(HomeInitStep step) {}
     virtual void firstFrameStep(HomeFrameStep step) {}
