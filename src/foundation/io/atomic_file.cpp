@@ -28,6 +28,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace atomic_file {
@@ -136,8 +137,10 @@ std::optional<QByteArray> readIfExists(const QString& path) {
 
 namespace {
 
-// Writes and syncs the temporary a replacement renames into place.
-void writeTemporary(const QString& target, const QByteArray& data, const QString& tmpPath, int exclusive) {
+// Writes (and unless `sync` is false, syncs) the temporary a replacement
+// renames into place.
+void writeTemporary(const QString& target, const QByteArray& data, const QString& tmpPath, int exclusive,
+                    bool sync = true) {
     ensureParent(target);
     const QByteArray nativeTmp = QFile::encodeName(tmpPath);
     const QByteArray nativeTarget = QFile::encodeName(target);
@@ -154,7 +157,12 @@ void writeTemporary(const QString& target, const QByteArray& data, const QString
     ::fchmod(fd, mode);
     try {
         writeAll(fd, data, tmpPath);
-        if (::fsync(fd) != 0) throw ioError(QStringLiteral("fsync"), tmpPath, errno);
+        if (sync && ::fsync(fd) != 0) throw ioError(QStringLiteral("fsync"), tmpPath, errno);
+#ifdef __linux__
+        // Unsynced: start the write-back now, so the later flush mostly waits
+        // for what is already on its way.
+        if (!sync) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
     } catch (...) {
         ::close(fd);
         ::unlink(nativeTmp.constData());
@@ -167,14 +175,14 @@ void writeTemporary(const QString& target, const QByteArray& data, const QString
     }
 }
 
-void renameIntoPlace(const QString& target, const QString& tmpPath) {
+void renameIntoPlace(const QString& target, const QString& tmpPath, bool syncFolder = true) {
     const QByteArray nativeTmp = QFile::encodeName(tmpPath);
     const QByteArray nativeTarget = QFile::encodeName(target);
     const QString dir = QFileInfo(target).absolutePath();
     int renameErr = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (renameFile(nativeTmp.constData(), nativeTarget.constData()) == 0) {
-            syncDirectory(dir);
+            if (syncFolder) syncDirectory(dir);
             return;
         }
         renameErr = errno;
@@ -196,7 +204,58 @@ void replaceThrough(const QString& target, const QByteArray& data, const QString
     renameIntoPlace(target, tmpPath);
 }
 
+void replaceUnsynced(const QString& target, const QByteArray& data) {
+    const QString tmp = AtomicWriter::tmpSiblingOf(target);
+    writeTemporary(target, data, tmp, O_EXCL, false);
+    renameIntoPlace(target, tmp, false);
+}
+
+// fdatasync: the size and blocks are flushed with the data, which is all a
+// reader after a power cut needs of a file written whole.
+void syncOne(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return;
+        throw ioError(QStringLiteral("open"), path, errno);
+    }
+    if (::fdatasync(fd) != 0) {
+        const int err = errno;
+        ::close(fd);
+        throw ioError(QStringLiteral("fsync"), path, err);
+    }
+    ::close(fd);
+}
+
 }  // namespace
+
+void syncWritten(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    // Flushes issued side by side share the file system's journal commits.
+    const qsizetype lanes = std::min<qsizetype>(8, (paths.size() + 31) / 32);
+    std::atomic<qsizetype> next{0};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    auto lane = [&] {
+        for (qsizetype i = next++; i < paths.size(); i = next++) {
+            try {
+                syncOne(paths[i]);
+            } catch (...) {
+                std::lock_guard lock(failureMutex);
+                if (!failure) failure = std::current_exception();
+                return;
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (qsizetype i = 1; i < lanes; ++i) helpers.emplace_back(lane);
+    lane();
+    for (std::thread& t : helpers) t.join();
+    if (failure) std::rethrow_exception(failure);
+    QSet<QString> folders;
+    for (const QString& p : paths) folders.insert(QFileInfo(p).absolutePath());
+    for (const QString& f : folders) syncDirectory(f);
+}
 
 void replaceFile(const QString& target, const QByteArray& data) {
     // O_EXCL: the name is this write's own; an existing file is not ours to reuse.
@@ -213,6 +272,7 @@ namespace tessik::detail_atomic_file {
 
 struct Job {
     QByteArray data;
+    bool unsynced = false;
     QString staged;  // a staged temporary to rename into place instead of writing data
     std::function<bool()> condition;
     QPromise<bool> promise;
@@ -264,7 +324,7 @@ void purgeStaleTmpFiles(const QString& folder) {
     }
 }
 
-void writeOne(const QString& path, const QByteArray& data) {
+void writeOne(const QString& path, const QByteArray& data, bool unsynced) {
     // One sweep per folder: listing the folder on the first write of every new
     // file would make creating many notes quadratic.
     const QString folder = QFileInfo(path).absolutePath();
@@ -277,7 +337,11 @@ void writeOne(const QString& path, const QByteArray& data) {
         }
     }
     if (sweep) purgeStaleTmpFiles(folder);
-    atomic_file::replaceFile(path, data);
+    if (unsynced) {
+        atomic_file::replaceUnsynced(path, data);
+    } else {
+        atomic_file::replaceFile(path, data);
+    }
 }
 
 void drain(const QString& path) {
@@ -299,7 +363,7 @@ void drain(const QString& path) {
             if (go && !job->staged.isEmpty()) {
                 atomic_file::renameIntoPlace(path, job->staged);
             } else if (go) {
-                writeOne(path, job->data);
+                writeOne(path, job->data, job->unsynced);
             }
             job->promise.addResult(go);
         } catch (...) {
@@ -362,6 +426,14 @@ QFuture<bool> AtomicWriter::writeIf(const QString& path, const QByteArray& data,
     job->data = data;
     job->condition = std::move(stillExpected);
     return enqueue(path, std::move(job));
+}
+
+QFuture<void> AtomicWriter::writeUnsynced(const QString& path, const QByteArray& data) {
+    using namespace tessik::detail_atomic_file;
+    auto job = std::make_shared<Job>();
+    job->data = data;
+    job->unsynced = true;
+    return QFuture<void>(enqueue(path, std::move(job)));
 }
 
 QFuture<QString> AtomicWriter::stage(const QString& path, const QByteArray& data) {

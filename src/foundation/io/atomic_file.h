@@ -5,6 +5,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QFuture>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <functional>
 #include <optional>
@@ -24,6 +25,11 @@ void replaceFile(const QString& target, const QByteArray& data, const QString& t
 
 // Flushes a folder's entry table to disk (after a rename or a delete).
 void syncDirectory(const QString& dirPath);
+
+// Flushes files written by AtomicWriter::writeUnsynced, then their folders,
+// several at a time. A file gone meanwhile is skipped. Throws IoError when
+// one cannot be flushed: its content may not be on disk.
+void syncWritten(const QStringList& paths);
 
 // Writes a whole file and fsyncs it (not atomic; for temporaries and copies).
 void writeAndSync(const QString& path, const QByteArray& data);
@@ -72,6 +78,12 @@ public:
     // Same ordering guarantees, but blocks the calling thread (never the UI
     // thread; never a thread of the writer itself).
     void writeBlocking(const QString& path, const QByteArray& data);
+    // The same tear-free replacement, in turn like write(), without waiting
+    // for the disk: a reader or a killed process sees the old file or the
+    // new one, but a power cut may lose it until atomic_file::syncWritten()
+    // has flushed it. For many files that become durable together (a batch
+    // of new notes before the index that lists them).
+    QFuture<void> writeUnsynced(const QString& path, const QByteArray& data);
 
     // A write in two halves, so that the slow half can run while something
     // that must land first is still under way. stage() writes and syncs a

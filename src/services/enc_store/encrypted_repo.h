@@ -172,6 +172,10 @@ public:
     // next save. ArgumentError when its id cannot name a file.
     void insertIndexRecord(IndexRecord record);
     QCoro::Task<void> atomicSavePublic(QString path, QByteArray data);
+    // A tear-free write whose flush to disk waits for the next index save,
+    // which makes it durable before the index lands: for a file that only a
+    // record not yet saved refers to (a note of a batch being created).
+    QCoro::Task<void> writeDurableWithIndex(QString path, QByteArray data);
     // The records that are not trashed, in index order (copies).
     QCoro::Task<QList<IndexRecord>> list();
     // Every record, trashed ones included (copies).

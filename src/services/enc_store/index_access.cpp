@@ -5,8 +5,10 @@
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/index_codec.h"
 #include "services/enc_store/repo_io.h"
+#include "foundation/io/atomic_file.h"
 
 #include <QtCore/QCoreApplication>
+#include <QCoro/QCoroFuture>
 #include <QtCore/QDebug>
 #include <QtCore/QTimer>
 
@@ -107,6 +109,18 @@ void EncryptedRepo::insertIndexRecord(IndexRecord record) {
 
 QCoro::Task<void> EncryptedRepo::atomicSavePublic(QString path, QByteArray data) {
     co_await writeAtomic(std::move(path), std::move(data));
+}
+
+QCoro::Task<void> EncryptedRepo::writeDurableWithIndex(QString path, QByteArray data) {
+    // A writer a caller handed in is used whole, with its own flushes.
+    if (!ctx_->plainWrites) {
+        co_await writeAtomic(std::move(path), std::move(data));
+        co_return;
+    }
+    AtomicWriter writer;
+    QFuture<void> written = writer.writeUnsynced(path, data);
+    co_await written;
+    ctx_->unsyncedWrites.append(path);
 }
 
 QList<IndexRecord> EncryptedRepo::allRecords() const { return index_.all(); }

@@ -446,6 +446,24 @@ QCoro::Task<void> IndexStore::writeNow(bool holdingSession) {
         if (!staged.isEmpty()) AtomicWriter::discard(staged);
         staged.clear();
     }
+    // Files of these records written without a flush reach the disk before
+    // the index that lists them.
+    if (!ctx_->unsyncedWrites.isEmpty()) {
+        const QStringList unsynced = std::exchange(ctx_->unsyncedWrites, {});
+        std::exception_ptr flushFailure;
+        try {
+            auto flush = [unsynced] { atomic_file::syncWritten(unsynced); };
+            co_await enc_io::run(std::move(flush));
+        } catch (...) {
+            flushFailure = std::current_exception();
+        }
+        if (flushFailure) {
+            // Not known to be on disk: the next save flushes them again.
+            ctx_->unsyncedWrites = unsynced + ctx_->unsyncedWrites;
+            if (!staged.isEmpty()) AtomicWriter::discard(staged);
+            std::rethrow_exception(flushFailure);
+        }
+    }
     if (!staged.isEmpty()) {
         QFuture<void> landed = writer.commit(ctx_->layout.indexEnc, staged);
         co_await landed;

@@ -14,6 +14,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QPromise>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <deque>
 #include <functional>
@@ -84,6 +85,9 @@ struct VaultContext {
     // `write` is the plain atomic file writer, so a write may be split into
     // its staged halves (a writer given by a caller is always used whole).
     bool plainWrites = false;
+    // Files written without a flush that the next index save flushes before
+    // its rename (see EncryptedRepo::writeDurableWithIndex). UI thread.
+    QStringList unsyncedWrites;
     SessionLock session;
 
     // Key material and mk.json as they stand in memory.

@@ -173,7 +173,14 @@ QCoro::Task<void> NoteCreationService::doPersist(const NoteCreationResult& resul
         throw StateError(QStringLiteral("The vault changed before the new note was saved"),
                          QStringLiteral("新笔记保存前笔记库已切换"), QStringLiteral("vault_changed"));
     }
-    co_await repo->atomicSavePublic(repo->layout().noteFile(record.id, QStringLiteral(".json.enc")), sealed);
+    const QString path = repo->layout().noteFile(record.id, QStringLiteral(".json.enc"));
+    if (options.deferIndexSave) {
+        // A batch: its notes reach the disk together, before the index save
+        // that ends the batch lists them.
+        co_await repo->writeDurableWithIndex(path, sealed);
+    } else {
+        co_await repo->atomicSavePublic(path, sealed);
+    }
     repo->insertIndexRecord(record);
     if (!options.deferIndexSave) co_await repo->saveIndexPublic();
 }

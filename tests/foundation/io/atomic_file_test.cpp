@@ -306,3 +306,27 @@ TEST(AtomicWriter, AStagedWriteChangesNothingUntilCommittedThenLandsInTurnWithTh
     EXPECT_THROW(writer.commit(p, lost.result()).waitForFinished(), IoError);
     EXPECT_EQ(readFile(p), "after");
 }
+
+TEST(AtomicWriter, AnUnsyncedWriteLandsWholeInTurnAndIsFlushedLater) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("note.json.enc");
+    AtomicWriter writer;
+    writer.writeBlocking(p, "old");
+    QFuture<void> first = writer.writeUnsynced(p, "unsynced");
+    QFuture<void> after = writer.write(p, "after");
+    first.waitForFinished();
+    EXPECT_TRUE(readFile(p) == "unsynced" || readFile(p) == "after");
+    after.waitForFinished();
+    EXPECT_EQ(readFile(p), "after");
+    writer.writeUnsynced(p, "last").waitForFinished();
+    EXPECT_EQ(readFile(p), "last");
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
+
+    // A file gone before its flush (a note deleted meanwhile) is no failure;
+    // one that cannot be opened is: its content may not be on disk.
+    const QString gone = dir.filePath("gone.json.enc");
+    writer.writeUnsynced(gone, "x").waitForFinished();
+    QFile::remove(gone);
+    EXPECT_NO_THROW(atomic_file::syncWritten({p, gone}));
+    EXPECT_THROW(atomic_file::syncWritten({p, dir.filePath("note.json.enc/inside")}), IoError);
+}

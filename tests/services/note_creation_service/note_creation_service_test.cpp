@@ -184,3 +184,41 @@ TEST_F(VaultTest, ANoteMadeForOneVaultIsNotWrittenIntoAnother) {
     EXPECT_EQ(other->recordCount(), 0);
     EXPECT_FALSE(other->primaryJsonExists(res.record.id));
 }
+
+// A batch writes its notes without waiting for the disk; the index save that
+// ends it flushes them first, and lists none of them when that fails.
+TEST_F(VaultTest, ABatchsNotesAreFlushedBeforeTheIndexListsThem) {
+    auto repo = open(QStringLiteral("pw"));
+    NoteCreationService svc;
+    PersistOptions deferred;
+    deferred.deferIndexSave = true;
+    deferred.initialContent = QStringLiteral("# Batch\nline");
+    QStringList ids;
+    for (int i = 0; i < 3; ++i) {
+        NoteCreationResult res = runSync(svc.createInMemory(QStringLiteral("note"), {}, QStringLiteral("B%1").arg(i)));
+        ids << res.record.id;
+        runSync(svc.persistToStorage(res, deferred));
+    }
+    const QByteArray indexBefore = read(QStringLiteral("index.json.enc"));
+
+    // The notes cannot be reached for their flush: the save fails, the index stays.
+    const QString notes = path(QStringLiteral("notes"));
+    const QString aside = path(QStringLiteral("notes-aside"));
+    ASSERT_TRUE(QDir().rename(notes, aside));
+    write(QStringLiteral("notes"), "not a folder");
+    EXPECT_THROW(runSync(repo->saveIndexPublic()), IoError);
+    EXPECT_EQ(read(QStringLiteral("index.json.enc")), indexBefore);
+
+    // Reachable again: the next save flushes them and lists all three.
+    ASSERT_TRUE(QFile::remove(notes));
+    ASSERT_TRUE(QDir().rename(aside, notes));
+    runSync(repo->saveIndexPublic());
+    auto reopened = open(QStringLiteral("pw"));
+    const QList<IndexRecord> records = runSync(reopened->list());
+    ASSERT_EQ(records.size(), 3);
+    for (const QString& id : ids) {
+        const std::optional<Json> doc = runSync(reopened->readPrimaryJson(id));
+        ASSERT_TRUE(doc.has_value());
+        EXPECT_EQ((*doc)["doc"]["root"].size(), 2u);
+    }
+}
