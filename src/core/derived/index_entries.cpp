@@ -31,13 +31,11 @@ void writeField(QByteArray& out, const char* key, const QString& value) {
 // ---------------------------------------------------------------- search
 
 void SearchIndexEntry::prepareFold() {
-    fold = std::make_shared<const SearchFold>(SearchFold::of(title, plainText));
-    pairs = derived::PairSketch({QStringView(fold->title.lower()), QStringView(fold->plainText.lower())});
-}
-
-std::shared_ptr<const SearchFold> SearchIndexEntry::foldOrMake() const {
-    if (fold) return fold;
-    return std::make_shared<const SearchFold>(SearchFold::of(title, plainText));
+    const derived::FoldedText t(title);
+    const derived::FoldedText text(plainText);
+    pairs = derived::PairSketch({QStringView(t.lower()), QStringView(text.lower())});
+    derived::PairSignature full({QStringView(t.lower()), QStringView(text.lower())});
+    signature = full.isEmpty() ? nullptr : std::make_shared<const derived::PairSignature>(std::move(full));
 }
 
 Json SearchIndexEntry::toJson() const {

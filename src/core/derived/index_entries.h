@@ -24,17 +24,23 @@ struct SearchIndexEntry : IndexEntry {
     // Absent when the note has no heading (never an empty list).
     std::optional<QStringList> headings;
 
-    // Lower-cased title and text for matching; made once per entry and never
-    // saved. Entries are values shared across threads, so it is immutable.
-    std::shared_ptr<const SearchFold> fold;
-    // The pairs of characters of the folded title and text, in brief; set
-    // with `fold` (an entry without one lets every query through).
+    // The pairs of characters of the lower-cased title and text, in brief
+    // and, for a long text, in full; never saved, set by prepareFold() (an
+    // entry without them lets every query through). Entries are values
+    // shared across threads, so the signature is immutable. The lower-cased
+    // texts are made only for the few notes a query gets past both: kept,
+    // they took as much memory as the texts.
     derived::PairSketch pairs;
+    std::shared_ptr<const derived::PairSignature> signature;
 
-    // Sets `fold` from the title and text.
+    // Sets `pairs` and `signature` from the title and text.
     void prepareFold();
-    // `fold`, or one made now for an entry that has none.
-    std::shared_ptr<const SearchFold> foldOrMake() const;
+    // Whether the note may hold the query; false only when it cannot.
+    bool mayHold(const derived::QueryPairs& query) const {
+        return pairs.mayHold(query) && (!signature || signature->mayHold(query));
+    }
+    // The lower-cased title and text, made now.
+    SearchFold fold() const { return SearchFold::of(title, plainText); }
 
     bool operator==(const SearchIndexEntry& o) const {
         return IndexEntry::operator==(o) && title == o.title && plainText == o.plainText && headings == o.headings;

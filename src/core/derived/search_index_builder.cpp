@@ -217,14 +217,9 @@ QList<SearchResult> SearchIndexBuilder::search(const SearchMap& map, const QStri
     const QString q = derived::lowerForSearch(query);
     const derived::QueryPairs pairs(q);
     map.forEach([&](const QString&, const SearchIndexEntry& entry) {
-        if (!entry.pairs.mayHold(pairs)) return;
-        std::shared_ptr<const SearchFold> made;
-        const SearchFold* fold = entry.fold.get();
-        if (!fold) {
-            made = entry.foldOrMake();
-            fold = made.get();
-        }
-        if (!fold->pairs.mayHold(pairs)) return;
+        if (!entry.mayHold(pairs)) return;
+        const SearchFold folded = entry.fold();
+        const SearchFold* fold = &folded;
         const bool titleMatch = fold->title.lower().contains(q);
         const qsizetype at = fold->plainText.lower().indexOf(q);
         const bool contentMatch = at >= 0;

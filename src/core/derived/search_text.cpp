@@ -190,7 +190,5 @@ bool PairSketch::mayHold(const QueryPairs& query) const {
 }  // namespace derived
 
 SearchFold SearchFold::of(QStringView title, QStringView plainText) {
-    SearchFold f{derived::FoldedText(title), derived::FoldedText(plainText), {}};
-    f.pairs = derived::PairSignature({QStringView(f.title.lower()), QStringView(f.plainText.lower())});
-    return f;
+    return SearchFold{derived::FoldedText(title), derived::FoldedText(plainText)};
 }

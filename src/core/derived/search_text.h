@@ -61,6 +61,8 @@ public:
     // The pairs of each text; none spans from one text into the next.
     explicit PairSignature(std::initializer_list<QStringView> folded);
     bool mayHold(const QueryPairs& query) const;
+    // True for a text short enough for the sketch alone.
+    bool isEmpty() const { return bits_.empty(); }
 
 private:
     std::vector<quint64> bits_;
@@ -93,7 +95,6 @@ private:
 struct SearchFold {
     derived::FoldedText title;
     derived::FoldedText plainText;
-    derived::PairSignature pairs;
 
     static SearchFold of(QStringView title, QStringView plainText);
 };

@@ -1,5 +1,6 @@
 #include "core/derived/derived_index.h"
 #include "core/derived/index_builders.h"
+#include "core/derived/search_index_builder.h"
 #include "core/derived/json_read.h"
 #include "utils/errors.h"
 #include "support/json_text.h"
@@ -104,15 +105,31 @@ TEST(DerivedIndexFile, TheSavedTextIsTheTreesTextByteForByte) {
     const QByteArray saved = index.toJsonText();
     EXPECT_EQ(saved.toStdString(), jsonText(index.toJson()));
 
-    // Read back, it is the index that wrote it, folded for search.
+    // Read back, it is the index that wrote it, and its entries, prepared
+    // for search, find what the same entries unprepared (each read in full)
+    // find.
     const DerivedIndex read = DerivedIndex::fromJsonText(saved);
     EXPECT_EQ(read.toJsonText(), saved);
     EXPECT_EQ(jsonText(read.stats()), jsonText(index.stats()));
     EXPECT_EQ(read.builtAt(), -1);
+    const auto found = [](const DerivedIndex& in, const QString& query) {
+        QStringList out;
+        for (const SearchResult& r : SearchIndexBuilder().search(in.search(), query, -1)) out << r.noteId + QLatin1Char('|') + r.snippet.value_or(QString());
+        return out;
+    };
+    DerivedIndex unprepared(0);
     read.search().forEach([&](const QString& key, const SearchIndexEntry& e) {
-        ASSERT_TRUE(e.fold) << key.toStdString();
-        EXPECT_EQ(e.fold->plainText.lower(), SearchFold::of(e.title, e.plainText).plainText.lower());
+        SearchIndexEntry bare = e;
+        bare.pairs = {};
+        bare.signature = nullptr;
+        unprepared.mutableSearch().insert(key, bare);
     });
+    for (const QString query : {"QUOTE \"", "\t", "中文 ·", "😀😀", "</SCRIPT>", "文文文\"éé", "\n\n\n", "b"}) {
+        const QStringList expected = found(unprepared, query);
+        EXPECT_FALSE(expected.isEmpty()) << query.toStdString();
+        EXPECT_EQ(found(read, query), expected) << query.toStdString();
+    }
+    EXPECT_TRUE(found(read, QStringLiteral("no such words")).isEmpty());
 }
 
 // The text is read without a tree; it must read as the parsed tree does:
