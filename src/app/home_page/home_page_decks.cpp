@@ -1,8 +1,6 @@
 #include "app/home_page/home_page_decks.h"
 
-#include "app/home_page/home_page_state.h"
-#include "app/home_page/home_page_tabs.h"
-#include "app/home_page/home_page_windows.h"
+#include "app/home_page/home_page_context.h"
 #include "core/window_manager/sub_window_args.h"
 #include "models/note_model.h"
 #include "services/note_service/note_service.h"
@@ -20,7 +18,9 @@ int cascade(int windowId) { return (((windowId % 6) + 6) % 6) * 32; }
 
 }  // namespace
 
-HomePageDecks::HomePageDecks(HomePageState& page) : HomePagePart(page, QStringLiteral("decks")) {}
+HomePageDecks::HomePageDecks(HomePageContext& page, std::unique_ptr<HomePageSubWindows> windows,
+                             std::function<void(const QString&)> showTabsSnack)
+    : HomePagePart(page, QStringLiteral("decks")), windows_(std::move(windows)), showTabsSnack_(std::move(showTabsSnack)) {}
 
 const DisplayList& HomePageDecks::displays() const {
     return hooks_.displays ? *hooks_.displays : QtDisplayList::instance();
@@ -76,17 +76,16 @@ ConsoleIndex* HomePageDecks::consoleIndexFor(const QString& noteId) {
 }
 
 void HomePageDecks::sendIndex(const QString& noteId, int index) {
-    HomePageWindows* windows = page().part<HomePageWindows>();
     const std::optional<int> window = windowOf(noteId);
-    if (!windows || !window) return;
-    [](QPointer<HomePageWindows> windows, int window, int index) -> QCoro::Task<void> {
+    if (!windows_->available() || !window) return;
+    [](QPointer<HomePageDecks> self, int window, int index) -> QCoro::Task<void> {
         try {
             Json args = Json::object();
             args["index"] = index;
-            co_await windows->invokeWindow(window, QStringLiteral("set_slide_index"), std::move(args));
+            if (self) co_await self->windows_->invokeWindow(window, QStringLiteral("set_slide_index"), std::move(args));
         } catch (...) {
         }
-    }(windows, *window, index);
+    }(this, *window, index);
 }
 
 void HomePageDecks::applyConsoleIndexFromWindow(const QString& noteId, int index) {
@@ -97,10 +96,9 @@ void HomePageDecks::applyConsoleIndexFromWindow(const QString& noteId, int index
 }
 
 QCoro::Task<void> HomePageDecks::openDeckInNewWindow(std::shared_ptr<NoteEntry> note) {
-    HomePageWindows* windows = page().part<HomePageWindows>();
-    if (!note || !windows) co_return;
+    if (!note || !windows_->available()) co_return;
     QPointer<HomePageDecks> self = this;
-    QPointer<HomePageWindows> win = windows;
+    HomePageSubWindows* win = windows_.get();
     const QString id = note->id();
     if (const std::optional<int> shown = windowOf(id)) {
         try {
@@ -108,13 +106,13 @@ QCoro::Task<void> HomePageDecks::openDeckInNewWindow(std::shared_ptr<NoteEntry> 
             co_return;
         } catch (...) {
         }
-        if (!self || !win) co_return;
+        if (!self || !win->available()) co_return;
         windowIds_.remove(id);
     }
     try {
         // The new window reads the deck from the vault: what waits is written first.
         co_await NoteService::instance().flushPrimaryJson(id);
-        if (!self || !win) co_return;
+        if (!self || !win->available()) co_return;
         const std::optional<DisplayInfo> external = findExternalDisplay();
         SubWindowArgs args;
         args.type = SubWindowArgs::Type::slides;
@@ -141,22 +139,21 @@ QCoro::Task<void> HomePageDecks::openDeckInNewWindow(std::shared_ptr<NoteEntry> 
         Q_EMIT consoleChanged(id);
     } catch (...) {
         if (!self) co_return;
-        if (HomePageTabs* tabs = page().part<HomePageTabs>()) {
-            tabs->showSnack(bilingual(QStringLiteral("Failed to create window: "), QStringLiteral("创建窗口失败：")) +
-                            failureMessage(std::current_exception()));
+        if (showTabsSnack_) {
+            showTabsSnack_(bilingual(QStringLiteral("Failed to create window: "), QStringLiteral("创建窗口失败：")) +
+                           failureMessage(std::current_exception()));
         }
     }
 }
 
 void HomePageDecks::endDeckPresentation(const QString& noteId) {
-    HomePageWindows* windows = page().part<HomePageWindows>();
-    if (const std::optional<int> window = windowOf(noteId); window && windows) {
-        [](QPointer<HomePageWindows> windows, int window) -> QCoro::Task<void> {
+    if (const std::optional<int> window = windowOf(noteId); window && windows_->available()) {
+        [](QPointer<HomePageDecks> self, int window) -> QCoro::Task<void> {
             try {
-                co_await windows->invokeWindow(window, QStringLiteral("close"), Json::object());
+                if (self) co_await self->windows_->invokeWindow(window, QStringLiteral("close"), Json::object());
             } catch (...) {
             }
-        }(windows, *window);
+        }(this, *window);
     }
     clearDeckConsole(noteId);
 }
@@ -167,5 +164,5 @@ void HomePageDecks::clearDeckConsole(const QString& noteId) {
     consoleNotes_.remove(noteId);
     indexEcho_.remove(noteId);
     if (ConsoleIndex* index = consoleIndexes_.take(noteId)) index->deleteLater();
-    if (wasConsole && page().isMounted()) Q_EMIT consoleChanged(noteId);
+    if (wasConsole && context().isMounted()) Q_EMIT consoleChanged(noteId);
 }

@@ -4,6 +4,7 @@
 // with a second display the window goes there without a frame and the deck's
 // place here becomes the presenter console, both keeping the slide in step.
 #include "app/home_page/home_page_part.h"
+#include "app/home_page/home_page_sub_windows.h"
 #include "platform/displays.h"
 
 #include <QtCore/QHash>
@@ -56,7 +57,9 @@ public:
         const DisplayList* displays = nullptr;
     };
 
-    explicit HomePageDecks(HomePageState& page);
+    // The windows the slides open in; the tabs' snack for a failure.
+    HomePageDecks(HomePageContext& page, std::unique_ptr<HomePageSubWindows> windows,
+                  std::function<void(const QString&)> showTabsSnack);
     void setHooks(Hooks hooks) { hooks_ = hooks; }
 
     // Beside the main window (its corner, when known), cascading by id.
@@ -89,6 +92,8 @@ private:
     const DisplayList& displays() const;
     void sendIndex(const QString& noteId, int index);
 
+    std::unique_ptr<HomePageSubWindows> windows_;
+    std::function<void(const QString&)> showTabsSnack_;
     Hooks hooks_;
     QHash<QString, int> windowIds_;
     QSet<QString> consoleNotes_;

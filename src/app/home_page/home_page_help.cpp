@@ -3,10 +3,8 @@
 #include "utils/bilingual.h"
 
 #include "app/guide_window/guide_window.h"
-#include "app/home_page/home_page_state.h"
-#include "app/home_page/home_page_windows.h"
+#include "app/home_page/home_page_context.h"
 #include "app/notes_app.h"
-#include "app/home_page/home_page_vault.h"
 #include "ui/oss_licenses_page/oss_licenses_page.h"
 #include "widgets/help/command_palette/command_palette.h"
 #include "widgets/help/shortcut_cheatsheet/shortcut_cheatsheet.h"
@@ -16,11 +14,12 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
-HomePageHelp::HomePageHelp(HomePageState& page) : HomePagePart(page, QStringLiteral("help")) {}
+HomePageHelp::HomePageHelp(HomePageContext& page, std::unique_ptr<HomePageSubWindows> windows,
+                           std::function<QQuickItem*()> dialogHost)
+    : HomePagePart(page, QStringLiteral("help")), windows_(std::move(windows)), dialogHost_(std::move(dialogHost)) {}
 
 QQuickItem* HomePageHelp::dialogContext() const {
-    HomePageVault* vault = page().part<HomePageVault>();
-    return vault ? vault->dialogContext() : nullptr;
+    return dialogHost_ ? dialogHost_() : nullptr;
 }
 
 QCoro::Task<void> HomePageHelp::showCommandPalette() {
@@ -64,8 +63,7 @@ QCoro::Task<void> HomePageHelp::showLicenses() {
 }
 
 void HomePageHelp::openUserGuide() {
-    HomePageWindows* windows = page().part<HomePageWindows>();
-    if (!windows) return;
+    if (!windows_->available()) return;
     QSize mainSize(1400, 900);
     std::optional<QPoint> corner;
     if (QQuickItem* context = dialogContext(); context && context->window()) {
@@ -73,9 +71,9 @@ void HomePageHelp::openUserGuide() {
         corner = context->window()->position();
     }
     try {
-        windows->createWindow(guide_window::launchArguments(page().app().settings().locale),
-                              guide_window::frameFor(corner, mainSize),
-                              bilingual(QStringLiteral("User Guide"), QStringLiteral("用户手册")));
+        windows_->createWindow(guide_window::launchArguments(context().app().settings().locale),
+                               guide_window::frameFor(corner, mainSize),
+                               bilingual(QStringLiteral("User Guide"), QStringLiteral("用户手册")));
     } catch (const std::exception& e) {
         qWarning().noquote() << "[HomePage] the guide window did not open:" << e.what();
     }

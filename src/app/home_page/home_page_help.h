@@ -2,6 +2,7 @@
 // The home page's help: the command palette, the shortcut sheet, the
 // feature tour, the user guide window and the licences page.
 #include "app/home_page/home_page_part.h"
+#include "app/home_page/home_page_sub_windows.h"
 
 #include <QCoro/QCoroTask>
 
@@ -13,7 +14,8 @@ class HomePageHelp : public HomePagePart {
     Q_OBJECT
 
 public:
-    explicit HomePageHelp(HomePageState& page);
+    // The guide's window, and where the dialogs open (none before the view gave one).
+    HomePageHelp(HomePageContext& page, std::unique_ptr<HomePageSubWindows> windows, std::function<QQuickItem*()> dialogHost);
 
     // One of each at a time: a second ask while it is shown does nothing.
     QCoro::Task<void> showCommandPalette();
@@ -45,6 +47,8 @@ public:
 private:
     QQuickItem* dialogContext() const;
 
+    std::unique_ptr<HomePageSubWindows> windows_;
+    std::function<QQuickItem*()> dialogHost_;
     bool paletteOpen_ = false;
     bool sheetOpen_ = false;
     bool tourOpen_ = false;

@@ -21,6 +21,7 @@
 #include "app/home_page/maintenance/home_page_maintenance.h"
 #include "app/home_page/sync/home_page_sync.h"
 #include "app/notes_app.h"
+#include "utils/errors.h"
 #include "core/library/library_tag_hooks.h"
 #include "core/sync/sync_controller.h"
 #include "services/save_manager/save_manager.h"
@@ -490,6 +491,34 @@ private:
     HomeLayout* layout() const { return page_.part<HomeLayout>(); }
 };
 
+class SubWindows final : public HomePageSubWindows, PartsLookup {
+public:
+    explicit SubWindows(HomePageState& page) : PartsLookup(page) {}
+
+    bool available() const override { return windows() != nullptr; }
+    int createWindow(const Json& arguments, std::optional<QRect> frame, const QString& title) override {
+        HomePageWindows* w = windows();
+        if (!w) throw StateError(QStringLiteral("no windows part"), QStringLiteral("窗口不可用"), QStringLiteral("no_channel"));
+        return w->createWindow(arguments, frame, title);
+    }
+    int nextWindowId() const override {
+        HomePageWindows* w = windows();
+        return w ? w->nextWindowId() : 1;
+    }
+    std::optional<QPoint> mainCorner() const override {
+        HomePageWindows* w = windows();
+        return w ? w->mainCorner() : std::nullopt;
+    }
+    QCoro::Task<Json> invokeWindow(int windowId, QString method, Json args) override {
+        HomePageWindows* w = windows();
+        if (!w) throw WindowCallError(QStringLiteral("no windows part"), QStringLiteral("窗口不可用"), QStringLiteral("no_channel"));
+        co_return co_await w->invokeWindow(windowId, std::move(method), std::move(args));
+    }
+
+private:
+    HomePageWindows* windows() const { return page_.part<HomePageWindows>(); }
+};
+
 }  // namespace
 
 void HomePageState::createParts() {
@@ -507,11 +536,16 @@ void HomePageState::createParts() {
     auto* tabs = new HomePageTabs(*this, std::make_unique<TabsPeers>(*this));
     addPart(tabs);
     addPart(new HomePageWindows(*this, std::make_unique<WindowsPeers>(*this)));
-    addPart(new HomePageDecks(*this));
+    addPart(new HomePageDecks(*this, std::make_unique<SubWindows>(*this), [this](const QString& text) {
+        if (HomePageTabs* t = part<HomePageTabs>()) t->showSnack(text);
+    }));
     addPart(new HomePageLinks(*this));
     addPart(new HomePageNotePasswords(*this, std::make_unique<NotePasswordsPeers>(*this)));
     addPart(new HomePageSettings(*this));
-    addPart(new HomePageHelp(*this));
+    addPart(new HomePageHelp(*this, std::make_unique<SubWindows>(*this), [this]() -> QQuickItem* {
+        const HomePageVault* vault = part<HomePageVault>();
+        return vault ? vault->dialogContext() : nullptr;
+    }));
     addPart(new HomePageAgentApi(*this));
     addPart(new HomePageMaintenance(*this));
     addPart(new HomePageSync(*this));
