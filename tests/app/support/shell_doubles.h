@@ -14,6 +14,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
 #include <QtCore/QFile>
 #include <QtCore/QPromise>
 #include <QtCore/QTemporaryDir>
@@ -137,6 +138,16 @@ class SettingsFile {
 public:
     SettingsFile() : store(dir.filePath(QStringLiteral("app_settings.json"))) {
         Keychain::setInstance(std::make_unique<MemoryKeychain>());
+    }
+    // An app that went with saves in flight resumes them once their writes
+    // return to this thread; they end here, not in the next test, whose
+    // keychain and files they would otherwise reach.
+    ~SettingsFile() {
+        QEventLoop loop;
+        for (int pass = 0; pass < 100; ++pass) {
+            store.waitForIdle();
+            if (!loop.processEvents()) break;
+        }
     }
     void write(const Json& all) {
         QFile f(store.filePath());
