@@ -5,6 +5,7 @@
 
 #include "support/helpers.h"
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
@@ -113,6 +114,8 @@ protected:
 };
 
 TEST_F(EditorPaneKillTest, EverySavedEditSurvivesAKillAtAnyMoment) {
+    ASSERT_TRUE(QFileInfo(helperPath(QStringLiteral("editor_pane_kill_helper"))).isExecutable())
+        << "the child process this test kills is not built: build the target editor_pane_kill_helper";
     QRandomGenerator random(20261217);
     const Target targets[] = {
         {QStringLiteral("vault, small"), 6, false},
@@ -139,7 +142,8 @@ TEST_F(EditorPaneKillTest, EverySavedEditSurvivesAKillAtAnyMoment) {
         } else {
             file = newNote(title, lines(target.blocks))->file();
         }
-        killAtRandom(target, file, title, 6, random);
+        // A failed run leaves the vault released: the next target cannot use it.
+        ASSERT_NO_FATAL_FAILURE(killAtRandom(target, file, title, 6, random));
     }
 }
 
