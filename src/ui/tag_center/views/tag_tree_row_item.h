@@ -8,14 +8,14 @@
 // under the names the rows always had. The item takes left presses on the
 // expander (of a tag with children) and on the style button; every other
 // press falls through to the row below.
+#include "widgets/dialogs/dialog_theme.h"
+
 #include <QtCore/QPointer>
 #include <QtCore/QVariantAnimation>
 #include <QtCore/QVariantMap>
 #include <QtGui/QColor>
 #include <QtQml/qqml.h>
 #include <QtQuick/QQuickPaintedItem>
-
-class DialogTheme;
 
 // Where one part of a row sits, and the text it shows.
 class TagTreeRowPart : public QQuickItem {
