@@ -11,6 +11,7 @@
 #include "models/note_kind.h"
 #include "models/note_style_override.h"
 #include "models/note_tags.h"
+#include "utils/heap_optional.h"
 #include "utils/json.h"
 
 #include <QtCore/QDateTime>
@@ -60,7 +61,8 @@ public:
     std::optional<QString> taskPriority;
     std::optional<Json> aiTopic;  // an object
     bool isDeck = false;
-    std::optional<NoteStyleOverride> styleOverride;
+    // Few notes have a style of their own: kept off the entry.
+    HeapOptional<NoteStyleOverride> styleOverride;
     std::optional<QList<Decoration>> decorations;
     std::optional<QString> pageInkBlobId;
     std::optional<PageInkAnchors> pageInkAnchors;

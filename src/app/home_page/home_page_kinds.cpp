@@ -167,7 +167,8 @@ QCoro::Task<void> HomePageKinds::reloadCurrentNoteStyleOverride() {
             note->meta().styleOverride = stored;
             if (HomePageTabs* tabs = page().part<HomePageTabs>()) tabs->restylePaneOf(note);
         }
-        const std::optional<NoteStyleOverride>& effective = stored ? stored : note->meta().styleOverride;
+        const auto& own = note->meta().styleOverride;
+        const NoteStyleOverride* effective = stored ? &*stored : own ? &*own : nullptr;
         if (effective && effective->paperColorHex && effective->paperColorHex != hints_.hintFor(note->id())) {
             saveStyleHint(note->id(), effective->paperColorHex);
         }

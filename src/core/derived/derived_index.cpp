@@ -159,7 +159,13 @@ void readMember(SearchIndexEntry& e, std::string_view key, od::value& v, Ids& id
     if (key == "title") {
         e.title = optString(v, "title").value_or(QString());
     } else if (key == "plain_text") {
-        e.plainText = optString(v, "plain_text").value_or(QString());
+        const od::json_type type = v.type();
+        if (type == od::json_type::null) {
+            e.plainText = CompactText();
+        } else {
+            if (type != od::json_type::string) typeError("plain_text", "a string");
+            e.plainText = CompactText::fromUtf8(v.get_string());
+        }
     } else if (key == "headings") {
         e.headings.reset();
         if (!expect(v, od::json_type::array, "headings", "an array", true)) return;

@@ -32,7 +32,7 @@ void writeField(QByteArray& out, const char* key, const QString& value) {
 
 void SearchIndexEntry::prepareFold() {
     const derived::FoldedText t(title);
-    const derived::FoldedText text(plainText);
+    const derived::FoldedText text(plainText.toString());
     pairs = derived::PairSketch({QStringView(t.lower()), QStringView(text.lower())});
     derived::PairSignature full({QStringView(t.lower()), QStringView(text.lower())});
     signature = full.isEmpty() ? nullptr : std::make_shared<const derived::PairSignature>(std::move(full));
@@ -42,7 +42,7 @@ Json SearchIndexEntry::toJson() const {
     Json out = Json::object();
     writeBase(out, *this);
     appendNew(out, "title", jstr(title));
-    appendNew(out, "plain_text", jstr(plainText));
+    appendNew(out, "plain_text", jstr(plainText.toString()));
     if (headings && !headings->isEmpty()) appendNew(out, "headings", json::fromStringList(*headings));
     return out;
 }
@@ -50,7 +50,7 @@ Json SearchIndexEntry::toJson() const {
 void SearchIndexEntry::appendJsonText(QByteArray& out) const {
     writeBaseText(out, *this);
     writeField(out, "title", title);
-    writeField(out, "plain_text", plainText);
+    writeField(out, "plain_text", plainText.toString());
     if (headings && !headings->isEmpty()) {
         out.append(",\"headings\":");
         json_fast::appendTextList(out, *headings);

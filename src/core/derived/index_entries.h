@@ -1,6 +1,7 @@
 #pragma once
 // The entries of the four derived indexes and their saved JSON form.
 #include "core/derived/search_text.h"
+#include "utils/compact_text.h"
 #include "utils/json.h"
 
 #include <QtCore/QString>
@@ -20,7 +21,8 @@ struct IndexEntry {
 
 struct SearchIndexEntry : IndexEntry {
     QString title;
-    QString plainText;
+    // The index keeps every note's text for as long as the vault is open.
+    CompactText plainText;
     // Absent when the note has no heading (never an empty list).
     std::optional<QStringList> headings;
 
@@ -40,7 +42,7 @@ struct SearchIndexEntry : IndexEntry {
         return pairs.mayHold(query) && (!signature || signature->mayHold(query));
     }
     // The lower-cased title and text, made now.
-    SearchFold fold() const { return SearchFold::of(title, plainText); }
+    SearchFold fold() const { return SearchFold::of(title, plainText.toString()); }
 
     bool operator==(const SearchIndexEntry& o) const {
         return IndexEntry::operator==(o) && title == o.title && plainText == o.plainText && headings == o.headings;

@@ -230,7 +230,7 @@ QList<SearchResult> SearchIndexBuilder::search(const SearchMap& map, const QStri
         r.titleMatch = titleMatch;
         r.contentMatch = contentMatch;
         r.score = (titleMatch ? 10 : 0) + (contentMatch ? 1 : 0) + (fold->title.lower() == q ? 20 : 0);
-        if (contentMatch) r.snippet = snippetAround(entry.plainText, fold->plainText, at, q.size());
+        if (contentMatch) r.snippet = snippetAround(entry.plainText.toString(), fold->plainText, at, q.size());
         hits.append(std::move(r));
     });
     std::stable_sort(hits.begin(), hits.end(),

@@ -257,7 +257,7 @@ QCoro::Task<std::optional<QString>> HomePageMaintenance::previewTrashItem(QStrin
     if (!self) co_return std::nullopt;
     if (doc) {
         try {
-            co_return NoteIndexEntries::build(id, std::move(*doc), QDateTime::currentMSecsSinceEpoch()).search.plainText;
+            co_return NoteIndexEntries::build(id, std::move(*doc), QDateTime::currentMSecsSinceEpoch()).search.plainText.toString();
         } catch (const std::exception&) {
             co_return std::nullopt;
         }

@@ -216,7 +216,7 @@ QCoro::Task<QString> AiSlidesGenerator::buildSourceDigest(QStringList sources, b
     for (const QString& id : sources) {
         const std::optional<SearchIndexEntry> entry = derived.getSearchEntry(id);
         titles << (entry && !entry->title.isEmpty() ? entry->title : id);
-        contents << (entry ? entry->plainText : QString());
+        contents << (entry ? entry->plainText.toString() : QString());
         total += contents.last().size();
     }
     const bool summarise = total > 8000 || deep;

@@ -15,7 +15,7 @@ QString indexedTextOf(const QString& noteId) {
     const DerivedService& derived = DerivedService::instance();
     if (!derived.isInitialized() || noteId.isEmpty()) return {};
     const std::optional<SearchIndexEntry> entry = derived.getSearchEntry(noteId);
-    return entry ? entry->plainText : QString();
+    return entry ? entry->plainText.toString() : QString();
 }
 
 }  // namespace tessik::detail_links_tab

@@ -1,0 +1,28 @@
+#include "utils/compact_text.h"
+
+#include <algorithm>
+
+CompactText CompactText::fromUtf8(std::string_view bytes) {
+    CompactText out;
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        out.bytes_ = QByteArray(bytes.data(), qsizetype(bytes.size()));
+    } else {
+        out.assign(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
+    }
+    return out;
+}
+
+QString CompactText::toString() const {
+    if (!wide_) return QString::fromLatin1(bytes_);
+    return QString(reinterpret_cast<const QChar*>(bytes_.constData()), bytes_.size() / 2);
+}
+
+void CompactText::assign(const QString& text) {
+    // One representation per text, so equal texts have equal bytes.
+    wide_ = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0xFF; });
+    if (wide_) {
+        bytes_ = QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    } else {
+        bytes_ = text.toLatin1();
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Text held for a long time that is mostly read whole: one byte a character
+// when every character fits in Latin-1 (most notes' text), else UTF-16 as
+// QString keeps it. Half the memory of a QString for such text, the same
+// characters back.
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+#include <string_view>
+
+class CompactText {
+public:
+    CompactText() = default;
+    CompactText(const QString& text) { assign(text); }
+    CompactText& operator=(const QString& text) {
+        assign(text);
+        return *this;
+    }
+
+    // UTF-8 bytes; text of ASCII only is kept without a detour through
+    // UTF-16.
+    static CompactText fromUtf8(std::string_view bytes);
+
+    QString toString() const;
+    operator QString() const { return toString(); }
+
+    bool isEmpty() const { return bytes_.isEmpty(); }
+    // Characters (UTF-16 code units).
+    qsizetype size() const { return wide_ ? bytes_.size() / 2 : bytes_.size(); }
+
+    bool operator==(const CompactText& o) const { return wide_ == o.wide_ && bytes_ == o.bytes_; }
+    bool operator==(const QString& o) const { return toString() == o; }
+
+private:
+    void assign(const QString& text);
+
+    QByteArray bytes_;
+    bool wide_ = false;
+};
