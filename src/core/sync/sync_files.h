@@ -32,6 +32,19 @@ std::optional<Idx> entryOf(const QString& path);
 // entry, else the same size, time and hash.
 bool stillAsScanned(const QString& path, const std::optional<Idx>& scanned);
 
+// What tells one version of a file from another without reading it: the
+// inode, size and both times to the nanosecond (a replacement by rename is a
+// new inode). nullopt when there is no plain file at the path.
+struct FileVersion {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    bool operator==(const FileVersion&) const = default;
+};
+std::optional<FileVersion> versionOf(const QString& path);
+
 // Blocking, for workers: the bytes, or IoError.
 QByteArray readAll(const QString& path);
 // Creates the folder and its parents (0700); IoError on failure.

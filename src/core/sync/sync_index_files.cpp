@@ -156,7 +156,16 @@ QCoro::Task<void> SyncIndexFiles::persistEtag(std::optional<QString> etag) const
 }
 
 QCoro::Task<IdxMap> SyncIndexFiles::readBaseIndex() const {
-    auto read = [path = baseIndexFile()]() -> IdxMap {
+    struct Read {
+        IdxMap entries;
+        std::shared_ptr<const KeptBase> kept;
+    };
+    // Reading and decoding the base is most of a quiet round's local work;
+    // the file changes only when a round writes it.
+    auto read = [path = baseIndexFile(), kept = keptBase_]() -> Read {
+        const std::optional<sync_files::FileVersion> version = sync_files::versionOf(path);
+        if (!version) return {};
+        if (kept && kept->version == *version) return {kept->entries, kept};
         try {
             const std::optional<Json> doc = tessik::detail_sync_index_files::readJsonFile(path);
             if (!doc || !doc->is_object()) return {};
@@ -164,18 +173,37 @@ QCoro::Task<IdxMap> SyncIndexFiles::readBaseIndex() const {
             if (files == doc->end() || !files->is_object()) return {};
             // The base was written here, but a damaged or edited one must not
             // name paths outside the vault either.
-            return sync_index::readFiles(*files, [](const QString& line) { qDebug().noquote() << line; });
+            IdxMap entries = sync_index::readFiles(*files, [](const QString& line) { qDebug().noquote() << line; });
+            // Changed while it was read: not kept, read again next time.
+            if (sync_files::versionOf(path) != version) return {std::move(entries), nullptr};
+            auto fresh = std::make_shared<KeptBase>(KeptBase{*version, entries});
+            return {std::move(entries), std::move(fresh)};
         } catch (const std::exception&) {
             return {};
         }
     };
-    IdxMap base = co_await sync_files::run(std::move(read));
-    co_return base;
+    Read got = co_await sync_files::run(std::move(read));
+    keptBase_ = std::move(got.kept);
+    co_return std::move(got.entries);
+}
+
+QCoro::Task<void> SyncIndexFiles::keepBase(IdxMap entries) const {
+    // What a read of the file would give: the entries it cannot hold dropped.
+    IdxMap held;
+    for (auto& [path, idx] : entries) {
+        if (sync_paths::isSafeRelative(path) && !sync_paths::isReserved(path)) held.insert(path, idx);
+    }
+    auto look = [path = baseIndexFile()] { return sync_files::versionOf(path); };
+    keptBase_.reset();
+    const std::optional<sync_files::FileVersion> version = co_await sync_files::run(std::move(look));
+    if (version) keptBase_ = std::make_shared<KeptBase>(KeptBase{*version, std::move(held)});
 }
 
 QCoro::Task<void> SyncIndexFiles::writeBaseIndex(IdxMap entries) const {
     const Json doc = sync_index::baseDocument(entries, ctx_->nowMs());
+    keptBase_.reset();
     co_await sync_files::writeFile(baseIndexFile(), json::dump(doc));
+    co_await keepBase(std::move(entries));
 }
 
 QCoro::Task<SyncIndexFiles::Staged> SyncIndexFiles::stageRecords(IdxMap entries, std::optional<QString> etag) const {
@@ -213,8 +241,10 @@ QCoro::Task<void> SyncIndexFiles::commitBaseIndex(QString staged, IdxMap entries
         co_return;
     }
     AtomicWriter writer;
+    keptBase_.reset();
     QFuture<void> landed = writer.commit(baseIndexFile(), staged);
     co_await landed;
+    co_await keepBase(std::move(entries));
 }
 
 QCoro::Task<void> SyncIndexFiles::commitEtag(QString staged, std::optional<QString> etag) const {

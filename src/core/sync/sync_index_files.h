@@ -4,6 +4,7 @@
 // the stored tag, the link state, and the record that this remote's index has
 // been seen sealed (after which a plain one is refused).
 #include "core/sync/sync_engine_context.h"
+#include "core/sync/sync_files.h"
 #include "core/sync/sync_index.h"
 #include "core/sync/sync_scans.h"
 
@@ -35,7 +36,9 @@ public:
     QCoro::Task<void> writeSealedRemoteIndex(QByteArray sealed, std::optional<QString> ifMatch) const;
     // Never fails.
     QCoro::Task<void> persistEtag(std::optional<QString> etag) const;
-    // Never fails: an empty map when there is no usable base.
+    // Never fails: an empty map when there is no usable base. The entries
+    // read or written last are kept and given again while the file is the
+    // same version.
     QCoro::Task<IdxMap> readBaseIndex() const;
     QCoro::Task<void> writeBaseIndex(IdxMap entries) const;
 
@@ -71,7 +74,16 @@ public:
 
 private:
     QCoro::Task<RemoteIndexView> rebuilt() const;
+    // Remembers `entries` as the base file's content, when it is a plain file now.
+    QCoro::Task<void> keepBase(IdxMap entries) const;
+
+    struct KeptBase {
+        sync_files::FileVersion version;
+        IdxMap entries;
+    };
 
     std::shared_ptr<const SyncEngineContext> ctx_;
     std::shared_ptr<const SyncScans> scans_;
+    // Touched only on the thread that runs the rounds.
+    mutable std::shared_ptr<const KeptBase> keptBase_;
 };

@@ -150,6 +150,33 @@ TEST_F(IndexFilesTest, TheBaseIndexIsPlainAndAnythingUnreadableIsEmpty) {
     }
 }
 
+TEST_F(IndexFilesTest, TheBaseReadAfterAWriteOrAChangeOfItsFileIsWhatTheFileHolds) {
+    IdxMap entries;
+    entries.insert(QStringLiteral("notes/a.json.enc"), Idx{1, 2, QStringLiteral("h"), false});
+    entries.insert(QStringLiteral("mk.json"), Idx{1, 2, QStringLiteral("k"), false});
+    const auto fromDisk = [this] { return runSync(std::make_shared<SyncIndexFiles>(ctx, scans)->readBaseIndex()); };
+
+    // Staged and put in place, as a round does: what another reader decodes.
+    const SyncIndexFiles::Staged staged = runSync(files->stageRecords(entries, std::nullopt));
+    runSync(files->commitBaseIndex(staged.base, entries));
+    EXPECT_EQ(fromDisk().keys(), QStringList{QStringLiteral("notes/a.json.enc")});
+    EXPECT_EQ(runSync(files->readBaseIndex()), fromDisk());
+
+    // Rewritten in place with text of the same length, between two reads.
+    const QByteArray text = read(QStringLiteral(".sync/index.base.json"));
+    QByteArray edited = text;
+    edited.replace("\"h\"", "\"g\"");
+    ASSERT_NE(edited, text);
+    QFile f(ctx->syncFile(QStringLiteral("index.base.json")));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.write(edited);
+    f.close();
+    EXPECT_EQ(runSync(files->readBaseIndex()).find(QStringLiteral("notes/a.json.enc"))->hash, QStringLiteral("g"));
+
+    QFile::remove(ctx->syncFile(QStringLiteral("index.base.json")));
+    EXPECT_TRUE(runSync(files->readBaseIndex()).isEmpty());
+}
+
 TEST_F(IndexFilesTest, TheTagAndTheLinkState) {
     runSync(files->persistEtag(std::nullopt));
     runSync(files->persistEtag(QString()));
