@@ -77,13 +77,22 @@ private:
     int fd_;
 };
 
-void setModified(const QString& path, const FileStamp& stamp) {
+bool setModified(const QString& path, const FileStamp& stamp) {
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = static_cast<time_t>(stamp.sec);
     times[1].tv_nsec = static_cast<long>(stamp.nsec);
-    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW);
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// A folder's version: any file created, renamed in or removed moves its times.
+std::optional<sync_files::FileVersion> folderVersionOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    return sync_files::FileVersion{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                                   qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                                   qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
 }  // namespace tessik::detail_sync_apply
@@ -441,11 +450,12 @@ QCoro::Task<void> SyncApply::conflict(const QString& path, MergeEntry& entry, Pr
     p.downloaded();
 }
 
-QCoro::Task<void> SyncApply::saveBaseNotes(const MergeResult& result) {
+QCoro::Task<void> SyncApply::saveBaseNotes(const MergeResult& result, const IdxMap& scanned) {
     struct BaseNote {
         QString path;
         bool deleted = false;
         std::optional<QString> hash;
+        std::optional<QPair<qint64, qint64>> scannedSource;  // size and ms of the file as scanned, when the apply left it
     };
     QList<BaseNote> notes;
     for (const auto& [path, m] : result) {
@@ -454,6 +464,10 @@ QCoro::Task<void> SyncApply::saveBaseNotes(const MergeResult& result) {
             n.path = path;
             n.deleted = m.action == MergeAction::delete_;
             n.hash = m.entry.hash;
+            const Idx* seen = scanned.find(path);
+            if (seen && seen->isLive() && (m.action == MergeAction::noop || m.action == MergeAction::upload)) {
+                n.scannedSource = qMakePair(seen->size, seen->ts);
+            }
             notes << n;
         }
     }
@@ -461,14 +475,23 @@ QCoro::Task<void> SyncApply::saveBaseNotes(const MergeResult& result) {
     using tessik::detail_sync_apply::stampOf;
     struct Write {
         QString path;
+        QString baseName;
         QByteArray bytes;
         std::optional<FileStamp> from;  // the local file's stamp when the bytes surely are that file's
     };
-    // One trip to the worker for the whole vault; only new versions are written.
-    auto look = [notes, folder = baseNotesFolder(), vault = ctx_->vaultDir]() {
+    struct Looked {
         QList<Write> writes;
+        QHash<QString, QPair<qint64, qint64>> sources;
+    };
+    const auto sourceOf = [](const FileStamp& s) { return qMakePair(s.size, s.sec * 1000 + s.nsec / 1000000); };
+    // One trip to the worker for the whole vault; only new versions are written.
+    auto look = [notes, folder = baseNotesFolder(), vault = ctx_->vaultDir, kept = keptCopies_, sourceOf]() {
+        Looked out;
         const tessik::detail_sync_apply::OpenFolder vaultFolder(vault);
         const tessik::detail_sync_apply::OpenFolder baseFolder(folder);
+        // Only this object writes the folder, so while it is the version it
+        // left, each copy is still what was made or seen then.
+        const bool folderAsLeft = kept && kept->folder && tessik::detail_sync_apply::folderVersionOf(folder) == kept->folder;
         for (const BaseNote& note : notes) {
             const QString baseName = sync_paths::fileNameOf(note.path);
             const QString basePath = folder + QLatin1Char('/') + baseName;
@@ -478,6 +501,13 @@ QCoro::Task<void> SyncApply::saveBaseNotes(const MergeResult& result) {
                     sync_files::removeFile(basePath);
                     continue;
                 }
+                if (note.hash && folderAsLeft && note.scannedSource) {
+                    auto it = kept->sources.constFind(baseName);
+                    if (it != kept->sources.constEnd() && *it == *note.scannedSource) {
+                        out.sources.insert(baseName, *it);
+                        continue;
+                    }
+                }
                 // A base copy that already holds the agreed version stays: a
                 // round rewrote (and synced) every note of the vault otherwise.
                 // A copy carries the size and time of the file it was made
@@ -485,45 +515,58 @@ QCoro::Task<void> SyncApply::saveBaseNotes(const MergeResult& result) {
                 const std::optional<FileStamp> localStamp = vaultFolder.stampOf(note.path);
                 if (note.hash) {
                     const std::optional<FileStamp> baseStamp = baseFolder.stampOf(baseName);
-                    if (baseStamp && localStamp && *baseStamp == *localStamp) continue;
+                    if (baseStamp && localStamp && *baseStamp == *localStamp) {
+                        out.sources.insert(baseName, sourceOf(*localStamp));
+                        continue;
+                    }
                     if (baseStamp && sync_files::sha256Of(basePath) == *note.hash) {
                         if (localStamp && sync_files::sha256Of(local) == *note.hash && stampOf(local) == localStamp) {
                             tessik::detail_sync_apply::setModified(basePath, *localStamp);
+                            out.sources.insert(baseName, sourceOf(*localStamp));
                         }
                         continue;
                     }
                 }
                 if (!localStamp) continue;
-                Write w{basePath, sync_files::readAll(local), std::nullopt};
+                Write w{basePath, baseName, sync_files::readAll(local), std::nullopt};
                 if (stampOf(local) == localStamp && qint64(w.bytes.size()) == localStamp->size) w.from = localStamp;
-                writes << std::move(w);
+                out.writes << std::move(w);
             } catch (const std::exception& e) {
                 qDebug().noquote() << "[Sync] base copy of" << note.path << "not saved:" << e.what();
             }
         }
-        return writes;
+        return out;
     };
-    QList<Write> writes;
+    keptCopies_.reset();
+    Looked looked;
     try {
-        writes = co_await sync_files::run(std::move(look));
+        looked = co_await sync_files::run(std::move(look));
     } catch (const std::exception& e) {
         qDebug().noquote() << "[Sync] base copies not saved:" << e.what();
+        co_return;
     }
-    QList<QPair<QString, FileStamp>> written;
-    for (const Write& w : writes) {
+    QList<Write> written;
+    for (Write& w : looked.writes) {
         try {
             co_await sync_files::writeFile(w.path, w.bytes);
-            if (w.from) written << qMakePair(w.path, *w.from);
+            w.bytes.clear();
+            if (w.from) written << std::move(w);
         } catch (const std::exception& e) {
             qDebug().noquote() << "[Sync] base copy" << w.path << "not saved:" << e.what();
         }
     }
-    if (written.isEmpty()) co_return;
-    auto stamp = [written] {
-        for (const auto& [path, from] : written) tessik::detail_sync_apply::setModified(path, from);
+    auto stamp = [written = std::move(written), sources = std::move(looked.sources), folder = baseNotesFolder(),
+                  sourceOf]() mutable {
+        for (const Write& w : written) {
+            if (tessik::detail_sync_apply::setModified(w.path, *w.from)) sources.insert(w.baseName, sourceOf(*w.from));
+        }
+        auto kept = std::make_shared<KeptCopies>();
+        kept->folder = tessik::detail_sync_apply::folderVersionOf(folder);
+        kept->sources = std::move(sources);
+        return std::shared_ptr<const KeptCopies>(std::move(kept));
     };
     try {
-        co_await sync_files::run(std::move(stamp));
+        keptCopies_ = co_await sync_files::run(std::move(stamp));
     } catch (const std::exception& e) {
         qDebug().noquote() << "[Sync] base copy times not set:" << e.what();
     }

@@ -7,11 +7,13 @@
 // (as a conflict copy when the remote version must take its place).
 #include "core/sync/conflict_records.h"
 #include "core/sync/sync_engine_context.h"
+#include "core/sync/sync_files.h"
 #include "core/sync/sync_merge.h"
 #include "core/sync/sync_scans.h"
 #include "core/sync/tag_file_sync.h"
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QHash>
 #include <QtCore/QString>
 
 #include <memory>
@@ -30,8 +32,11 @@ public:
     // ends it early without error.
     QCoro::Task<void> applyActions(MergeResult& result, const IdxMap& remote, const IdxMap& local);
     // Base copies of the note documents in the result, for the next round's
-    // block-level merge; failures are ignored.
-    QCoro::Task<void> saveBaseNotes(const MergeResult& result);
+    // block-level merge; failures are ignored. `scanned` is the round's local
+    // scan: a note it saw as the copy's source, untouched by the apply,
+    // needs no look at the disk while the base folder is as this object
+    // left it.
+    QCoro::Task<void> saveBaseNotes(const MergeResult& result, const IdxMap& scanned = {});
 
     // "notes/abc.json.enc" at 17 -> "notes_abc.json.17.enc".
     static QString conflictCopyName(const QString& path, qint64 nowMs);
@@ -56,6 +61,14 @@ private:
     // again after; nullopt when the backend reports it missing.
     QCoro::Task<std::optional<QByteArray>> fetchRemote(const QString& path);
     QString tempFileFor(const QString& path) const;
+
+    // The base copies known to have been made from a file of this size and
+    // time (ms), and the base folder's version then.
+    struct KeptCopies {
+        std::optional<sync_files::FileVersion> folder;
+        QHash<QString, QPair<qint64, qint64>> sources;
+    };
+    std::shared_ptr<const KeptCopies> keptCopies_;
 
     std::shared_ptr<const SyncEngineContext> ctx_;
     std::shared_ptr<const SyncScans> scans_;

@@ -190,9 +190,9 @@ QString valveText(const ValveCounts& c) {
         .arg(c.remoteLive);
 }
 
-QCoro::Task<void> saveBaseCopies(std::shared_ptr<Engine> self, const MergeResult& result) {
+QCoro::Task<void> saveBaseCopies(std::shared_ptr<Engine> self, const MergeResult& result, const IdxMap& scanned) {
     try {
-        co_await self->apply->saveBaseNotes(result);
+        co_await self->apply->saveBaseNotes(result, scanned);
     } catch (const std::exception& e) {
         qDebug().noquote() << "[Sync] base notes:" << e.what();
     }
@@ -224,7 +224,7 @@ QCoro::Task<void> pullOnly(std::shared_ptr<Engine> self, IdxMap scanned, IdxMap 
         decisions.insert(path, MergeEntry{r, same ? MergeAction::noop : MergeAction::download});
     }
     co_await self->apply->applyActions(decisions, view.entries, local);
-    co_await saveBaseCopies(self, decisions);
+    co_await saveBaseCopies(self, decisions, scanned);
 
     if (view.rebuilt) {
         const IdxMap fresh = co_await self->scans->scanLocalAsIndex(std::nullopt);
@@ -330,7 +330,7 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
     // The base copies go to the local disk while the index goes up: neither
     // waits for the other, and a round cut between them is one that wrote
     // either first (a base copy is checked by its hash before it is trusted).
-    QCoro::Task<void> baseCopies = saveBaseCopies(self, result);
+    QCoro::Task<void> baseCopies = saveBaseCopies(self, result, scanned);
 
     IdxMap next = entriesOf(result);
     const bool asPlanned = next == planned;

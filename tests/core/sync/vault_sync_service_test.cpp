@@ -572,6 +572,9 @@ TEST_F(ServiceTest, ABaseCopyIsWrittenOnlyWhenItsNoteChanged) {
     };
     const ino_t unchangedBase = inodeOf(QStringLiteral(".sync/base_notes/a.json.enc"));
     write(QStringLiteral("notes/b.json.enc"), "beta, edited");
+    // Started again: nothing is known of the copies but what the disk says.
+    service.reset();
+    service = make();
     runSync(service->syncNow());
     // The unchanged note's copy is the same file, only given its note's time
     // again, so the next round knows it by two stats.
@@ -580,4 +583,13 @@ TEST_F(ServiceTest, ABaseCopyIsWrittenOnlyWhenItsNoteChanged) {
     EXPECT_EQ(QFileInfo(path(QStringLiteral(".sync/base_notes/a.json.enc"))).lastModified(),
               QFileInfo(path(QStringLiteral("notes/a.json.enc"))).lastModified());
     EXPECT_EQ(read(QStringLiteral(".sync/base_notes/b.json.enc")), "beta, edited");
+
+    // A copy gone from the folder since the last round is made again by the
+    // same service, which otherwise takes its copies as it left them.
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral(".sync/base_notes/a.json.enc"))));
+    runSync(service->syncNow());
+    EXPECT_EQ(read(QStringLiteral(".sync/base_notes/a.json.enc")), "alpha");
+    write(QStringLiteral("notes/a.json.enc"), "alpha, edited");
+    runSync(service->syncNow());
+    EXPECT_EQ(read(QStringLiteral(".sync/base_notes/a.json.enc")), "alpha, edited");
 }
