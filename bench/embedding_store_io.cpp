@@ -8,6 +8,7 @@
 #include "core/ai/embedding/embedding_store.h"
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_blob_store.h"
 #include "utils/coro.h"
 
 #include <benchmark/benchmark.h>
@@ -48,8 +49,8 @@ struct Store {
         }
         coro::waitFor(store.flush());
         // The floor's plain bytes are the store's own files, opened.
-        vectorBytes = coro::waitFor(repo->readVaultBlob(EmbeddingStore::kVectorsKey)).value_or(QByteArray());
-        metaBytes = coro::waitFor(repo->readVaultBlob(EmbeddingStore::kMetaKey)).value_or(QByteArray());
+        vectorBytes = coro::waitFor(repo->blobs().readVaultBlob(EmbeddingStore::kVectorsKey)).value_or(QByteArray());
+        metaBytes = coro::waitFor(repo->blobs().readVaultBlob(EmbeddingStore::kMetaKey)).value_or(QByteArray());
         bench_floor::rawSealAndAtomicWrite(rawKey, vectorBytes, rawPath("vectors.bin"));
         bench_floor::rawSealAndAtomicWrite(rawKey, metaBytes, rawPath("vectors.meta.json"));
     }

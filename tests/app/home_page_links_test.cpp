@@ -4,6 +4,7 @@
 #include "app/home_page/explorer/explorer_state.h"
 #include "core/secure_temp_manager/secure_temp_manager.h"
 #include "platform/url_launcher.h"
+#include "services/enc_store/vault_attachments.h"
 #include "support/tabs_fixture.h"
 
 #include <gtest/gtest.h>
@@ -146,7 +147,7 @@ TEST_F(LinksTest, ANoteMadeFromALinkInChineseCarriesTheChineseTag) {
 TEST_F(LinksTest, AnAttachmentOpensFromAPrivateCopyNamedAfterTheDecodedId) {
     const auto open = openTabs(1);
     const QString id = open.first()->id();
-    runSync(vault.repo->saveAttachment(QByteArray("PDFBYTES"), id, QStringLiteral("my file.pdf")));
+    runSync(vault.repo->attachments().saveAttachment(QByteArray("PDFBYTES"), id, QStringLiteral("my file.pdf")));
     runSync(links->openAttachmentLink(QStringLiteral("att://my%20file.pdf")));
     ASSERT_EQ(urls->opened().size(), 1) << snacks.join(QLatin1Char('|')).toStdString();
     const QString file = urls->opened().first().toLocalFile();

@@ -11,6 +11,8 @@
 #include "app/home_page/home_page_tabs.h"
 #include "widgets/editor_pane/editor_pane_state.h"
 
+#include "services/enc_store/vault_trash.h"
+
 #include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -21,8 +23,8 @@ TEST_F(MaintenanceWiringTest, TrashActionsChangeTheVaultAndRescanTheLibrary) {
     const QString a = newNote(QStringLiteral("Alpha"));
     const QString b = newNote(QStringLiteral("Beta"));
     ASSERT_EQ(page->listedNoteCount(), 2);
-    runSync(vault->repo()->moveToTrash(a));
-    runSync(vault->repo()->moveToTrash(b));
+    runSync(vault->repo()->trash().moveToTrash(a));
+    runSync(vault->repo()->trash().moveToTrash(b));
     runSync(page->part<HomePageLibrary>()->scan());
     ASSERT_EQ(page->listedNoteCount(), 0);
 
@@ -36,7 +38,7 @@ TEST_F(MaintenanceWiringTest, TrashActionsChangeTheVaultAndRescanTheLibrary) {
     EXPECT_TRUE(runSync(maintenance->loadTrash()).isEmpty());
     EXPECT_ANY_THROW(runSync(maintenance->restoreTrashItem(b))) << "a note deleted for ever cannot come back";
 
-    runSync(vault->repo()->moveToTrash(a));
+    runSync(vault->repo()->trash().moveToTrash(a));
     runSync(maintenance->emptyTrash());
     EXPECT_TRUE(runSync(maintenance->loadTrash()).isEmpty());
     EXPECT_EQ(page->listedNoteCount(), 0);

@@ -7,6 +7,9 @@
 #include "core/repair/repair_service.h"
 #include "core/sync/sync_session_guard.h"
 #include "foundation/crypto/crypto_core.h"
+#include "services/enc_store/vault_attachments.h"
+#include "services/enc_store/vault_note_passwords.h"
+#include "services/enc_store/vault_trash.h"
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
@@ -69,7 +72,7 @@ protected:
         return file.isEmpty() ? dir : QDir(dir).filePath(file);
     }
     QString saveAttachment(const QString& id, const QString& name, const QByteArray& bytes) {
-        return runSync(vault->repo()->saveAttachment(bytes, id, name));
+        return runSync(vault->repo()->attachments().saveAttachment(bytes, id, name));
     }
     QStringList filesIn(const QString& dir) const {
         QStringList out = QDir(dir).entryList(QDir::Files | QDir::Hidden);
@@ -111,9 +114,9 @@ TEST_F(RepairsTest, TheCleanUpMovesOnlyRealOrphansAndKeepsEverythingANoteReaches
                                               {QStringLiteral("att://my%20file.png")})));
     runSync(repo.writePrimaryJson(b, imageDoc({})));
     runSync(repo.writePrimaryJson(locked, imageDoc({})));
-    runSync(repo.setNotePassword(locked, QStringLiteral("own pw")));
+    runSync(repo.notePasswords().setNotePassword(locked, QStringLiteral("own pw")));
     runSync(repo.writePrimaryJson(trashed, imageDoc({})));
-    runSync(repo.moveToTrash(trashed));
+    runSync(repo.trash().moveToTrash(trashed));
     QDir().mkpath(att(QStringLiteral("stranger")));
     QFile stray(att(QStringLiteral("stranger"), QStringLiteral("y.png.enc")));
     ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
@@ -157,7 +160,7 @@ TEST_F(RepairsTest, TheCleanUpMovesOnlyRealOrphansAndKeepsEverythingANoteReaches
     expected.sort();
     EXPECT_EQ(owners, expected) << "the same name in two notes lands under two names";
     // The picture still opens through its alias.
-    EXPECT_EQ(runSync(repo.readAttachment(a, QStringLiteral("alias.png"))), bytesOf('K', 3000));
+    EXPECT_EQ(runSync(repo.attachments().readAttachment(a, QStringLiteral("alias.png"))), bytesOf('K', 3000));
 }
 
 TEST_F(RepairsTest, TheCleanUpDeclinedDoesNothingAndAVaultWithoutAttachmentsFreesNothing) {

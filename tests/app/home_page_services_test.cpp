@@ -12,6 +12,7 @@
 #include "core/tags/tag_service.h"
 #include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
+#include "services/enc_store/vault_note_passwords.h"
 #include "services/file_service/file_service.h"
 #include "services/knowledge_service/knowledge_service.h"
 #include "services/note_service/note_service.h"
@@ -180,7 +181,7 @@ TEST_F(PageServices, TheNoteLoaderIndexesDocumentsAndLegacyTextButNeverAProtecte
             "content":{"text":"secret roses"}}}})");
         runSync(vault.repo->writePrimaryJson(locked.id, *doc));
     }
-    runSync(vault.repo->setNotePassword(locked.id, QStringLiteral("pw")));
+    runSync(vault.repo->notePasswords().setNotePassword(locked.id, QStringLiteral("pw")));
     // Opened with its password, the note's document sits in the note service's cache.
     ASSERT_TRUE(runSync(NoteService::instance().tryReadPrimaryJson(locked.id, QStringLiteral("pw"))).has_value());
     ASSERT_TRUE(NoteService::instance().isPrimaryJsonCached(locked.id));

@@ -9,6 +9,7 @@
 #include "core/library/library_entries.h"
 #include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
+#include "services/enc_store/vault_attachments.h"
 #include "services/file_service/file_service.h"
 #include "services/note_resolver/note_resolver.h"
 #include "services/note_service/note_service.h"
@@ -709,7 +710,7 @@ TEST_F(TabsTest, ThePaneLoadsItsNotesPicturesForTheHeaderCover) {
     FileService::setInstance(nullptr);
     FileService::instance().injectRepo(vault.repo);
     const QString id = library::noteIdFromPath(notes.first()->file());
-    runSync(vault.repo->saveAttachment(QByteArray("PNGBYTES"), id, QStringLiteral("cover.png")));
+    runSync(vault.repo->attachments().saveAttachment(QByteArray("PNGBYTES"), id, QStringLiteral("cover.png")));
     EXPECT_EQ(runSync(pane->resolveResourceBytes(QStringLiteral("cover.png"))), std::optional(QByteArray("PNGBYTES")));
     EXPECT_EQ(runSync(pane->resolveResourceBytes(QStringLiteral("missing.png"))), std::nullopt);
     FileService::setInstance(nullptr);

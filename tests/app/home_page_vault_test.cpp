@@ -14,6 +14,10 @@
 #include "platform/app_paths.h"
 #include "platform/clipboard.h"
 #include "services/enc_store/rotation.h"
+#include "services/enc_store/vault_attachments.h"
+#include "services/enc_store/vault_blob_store.h"
+#include "services/enc_store/vault_recovery_key.h"
+#include "services/enc_store/vault_trash.h"
 #include "services/file_service/file_service.h"
 #include "services/note_service/note_service.h"
 #include "services/save_manager/save_manager.h"
@@ -94,7 +98,7 @@ QString makeVaultWithKey(const QString& folder, const QString& password) {
                                       {}, smallKeys());
     runSync(repo->init(folder));
     runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("in ") + QFileInfo(folder).fileName()));
-    return runSync(repo->setupRecoveryKey());
+    return runSync(repo->recoveryKey().setupRecoveryKey());
 }
 
 class VaultFlowTest : public ::testing::Test {
@@ -372,11 +376,11 @@ TEST_F(VaultFlowTest, TrashedNotesAgeFromTheirTrashing) {
     const IndexRecord recent = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("recent")));
     const IndexRecord kept = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("kept")));
     clock->setMs(now - 31 * day);
-    runSync(repo->moveToTrash(old.id));
+    runSync(repo->trash().moveToTrash(old.id));
     clock->setMs(now - 29 * day);
-    runSync(repo->moveToTrash(kept.id));
+    runSync(repo->trash().moveToTrash(kept.id));
     clock->setMs(now);
-    runSync(repo->moveToTrash(recent.id));
+    runSync(repo->trash().moveToTrash(recent.id));
     // Written a month ago and trashed today: the move keeps the file's time.
     const QDir trash(QDir(a).filePath(QStringLiteral(".trash")));
     for (const QString& f : trash.entryList({recent.id + QStringLiteral("*")}, QDir::Files)) {
@@ -390,7 +394,7 @@ TEST_F(VaultFlowTest, TrashedNotesAgeFromTheirTrashing) {
 
     runSync(vault->cleanupTrashOlderThanDays());
     QStringList left;
-    for (const IndexRecord& r : runSync(repo->listTrash())) left << r.title;
+    for (const IndexRecord& r : runSync(repo->trash().listTrash())) left << r.title;
     left.sort();
     EXPECT_EQ(left, (QStringList{QStringLiteral("kept"), QStringLiteral("recent")}));
     EXPECT_FALSE(repo->recordCopy(old.id).has_value()) << "deleted with its record";
@@ -628,7 +632,7 @@ TEST_F(VaultFlowTest, TheRecoveryKeyOnTheLaunchFormResetsThePasswordAndOpensTheV
         auto repo = EncryptedRepo::create(
             [](QString) -> QCoro::Task<std::optional<QString>> { co_return kPassword; }, {}, smallKeys());
         runSync(repo->init(a));
-        key = runSync(repo->setupRecoveryKey());
+        key = runSync(repo->recoveryKey().setupRecoveryKey());
     }
     rememberLast(a);
     saveSettings([](AppSettings& s) { s.openLastVaultOnLaunch = true; });
@@ -645,7 +649,7 @@ TEST_F(VaultFlowTest, TheRecoveryKeyOnTheLaunchFormResetsThePasswordAndOpensTheV
         // What the recovery dialog does with the repository the page gives it.
         QCoro::Task<std::shared_ptr<EncryptedRepo>> opening = in.repo(path);
         std::shared_ptr<EncryptedRepo> repo = co_await std::move(opening);
-        std::optional<SecureBytes> mk = co_await repo->unwrapMkWithRecoveryKey(key);
+        std::optional<SecureBytes> mk = co_await repo->recoveryKey().unwrapMkWithRecoveryKey(key);
         EXPECT_TRUE(mk.has_value());
         if (!mk) co_return false;
         co_await repo->rotation().changeMasterPasswordWithMk(std::move(*mk), QStringLiteral("brand new pw"));
@@ -793,7 +797,7 @@ TEST_F(VaultFlowTest, WhatAVaultRunWritesIsItsOwnersAlone) {
     Json doc = *runSync(repo->readPrimaryJson(note.id));
     doc["title"] = "First, edited";
     runSync(repo->writePrimaryJson(note.id, doc));
-    runSync(repo->saveAttachment(QByteArray("PNGBYTES"), note.id, QStringLiteral("cover.png")));
+    runSync(repo->attachments().saveAttachment(QByteArray("PNGBYTES"), note.id, QStringLiteral("cover.png")));
     runSync(page->part<HomePageTabs>()->saveLastOpenedNote(note.id));
     DiagnosticLog::instance().recordStorage(QStringLiteral("save"), QStringLiteral("ok"), {});
     ASSERT_TRUE(DiagnosticLog::instance().flushBlocking(5000));
@@ -1030,8 +1034,8 @@ TEST_F(VaultFlowTest, ASecondRecoveryKeyReplacesTheFirstAndAClosedVaultMakesNone
     const QString second = shownKeys.last();
     EXPECT_NE(second, first);
     EXPECT_TRUE(vault->hasRecoveryKey());
-    EXPECT_FALSE(runSync(vault->repo()->unwrapMkWithRecoveryKey(first)).has_value()) << "the old key no longer opens";
-    EXPECT_TRUE(runSync(vault->repo()->unwrapMkWithRecoveryKey(second)).has_value());
+    EXPECT_FALSE(runSync(vault->repo()->recoveryKey().unwrapMkWithRecoveryKey(first)).has_value()) << "the old key no longer opens";
+    EXPECT_TRUE(runSync(vault->repo()->recoveryKey().unwrapMkWithRecoveryKey(second)).has_value());
 
     // Locked, and the unlock form left: the vault is closed.
     runSync(vault->lockVault());
@@ -1090,7 +1094,7 @@ TEST_F(VaultFlowTest, SearchesAndTheSavedIndexHoldOnlyTheOpenVaultsNotes) {
     runSync(derived.rebuildAll());
     EXPECT_EQ(derived.searchNotes(QStringLiteral("tulips")).size(), 1);
     EXPECT_TRUE(derived.searchNotes(QStringLiteral("roses")).isEmpty());
-    const std::optional<QByteArray> saved = runSync(vault->repo()->readVaultBlob(DerivedService::persistKey()));
+    const std::optional<QByteArray> saved = runSync(vault->repo()->blobs().readVaultBlob(DerivedService::persistKey()));
     ASSERT_TRUE(saved.has_value());
     EXPECT_FALSE(saved->contains(rose.toUtf8()));
 

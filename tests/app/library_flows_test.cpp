@@ -8,6 +8,7 @@
 #include "core/library/tag_tree.h"
 #include "core/library/tag_lists.h"
 #include "models/primary_note_doc.h"
+#include "services/enc_store/vault_trash.h"
 #include "widgets/note_list_menu/note_context_menu.h"
 #include "app/home_page/library/note_multi_select.h"
 #include "app/home_page/layout/explorer_list_models.h"
@@ -520,7 +521,7 @@ TEST_F(LibraryFlows, TrashingTheActiveLastTabMakesTheSecondCurrent) {
     EXPECT_EQ(tabs->activeTabIndex(), 1);
     EXPECT_EQ(current(), "Two");
     EXPECT_FALSE(listedTitles().contains("Three"));
-    const QList<IndexRecord> trash = runSync(vault.repo->listTrash());
+    const QList<IndexRecord> trash = runSync(vault.repo->trash().listTrash());
     ASSERT_EQ(trash.size(), 1);
     EXPECT_EQ(trash.first().id, id);
     EXPECT_EQ(snacks.last(), "Moved to trash");
@@ -534,7 +535,7 @@ TEST_F(LibraryFlows, TheMenuDeleteAsksFirstAndACancelKeepsTheNoteCurrent) {
     runSync(library->deleteNote(listed("Keep")));
     EXPECT_EQ(asked, QStringList({"Move to Trash"}));
     EXPECT_EQ(current(), "Keep");
-    EXPECT_TRUE(runSync(vault.repo->listTrash()).isEmpty());
+    EXPECT_TRUE(runSync(vault.repo->trash().listTrash()).isEmpty());
 
     // Made current without a tab of its own, the trashed note does not stay
     // open: the first listed note takes its place.
@@ -542,7 +543,7 @@ TEST_F(LibraryFlows, TheMenuDeleteAsksFirstAndACancelKeepsTheNoteCurrent) {
     runSync(library->deleteNote(listed("Keep")));
     EXPECT_EQ(listedTitles(), QStringList({"Other"}));
     EXPECT_EQ(current(), "Other");
-    EXPECT_EQ(runSync(vault.repo->listTrash()).size(), 1);
+    EXPECT_EQ(runSync(vault.repo->trash().listTrash()).size(), 1);
 }
 
 TEST_F(LibraryFlows, PinsTakeTheNextPositionAndTheFileKeepsItsForm) {
@@ -689,7 +690,7 @@ TEST_F(LibraryFlows, BatchTrashOfASelectionEndsIt) {
     EXPECT_EQ(asked, QStringList({"Batch Move to Trash"}));
     EXPECT_EQ(listedTitles(), QStringList({"Keep"}));
     EXPECT_FALSE(library->multiSelect());
-    EXPECT_EQ(runSync(vault.repo->listTrash()).size(), 2);
+    EXPECT_EQ(runSync(vault.repo->trash().listTrash()).size(), 2);
 }
 
 TEST_F(LibraryFlows, ThePinnedCardFoldsAwayAndComesBackWithOneNote) {

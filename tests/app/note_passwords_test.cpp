@@ -4,6 +4,7 @@
 #include "app/home_page/library/home_page_library.h"
 #include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
+#include "services/enc_store/vault_note_passwords.h"
 #include "services/file_service/file_service.h"
 #include "services/note_service/note_service.h"
 #include "services/signal_service/signal_service.h"
@@ -81,7 +82,7 @@ protected:
             runSync(pane.flushSaveChainAsync());
         }
         if (locked) {
-            runSync(vault.repo->setNotePassword(e->id(), kNotePassword, QStringLiteral("the usual")));
+            runSync(vault.repo->notePasswords().setNotePassword(e->id(), kNotePassword, QStringLiteral("the usual")));
             e->meta().hasNp = true;
         }
         NoteService::instance().clearAllPrimaryJsonCache();
@@ -299,8 +300,8 @@ TEST_F(NotePasswordsTest, ThePaneLockSetsAndRemovesTheNotePassword) {
     runSync(lockPane.handleToggleNoteLock());
     EXPECT_EQ(events, (QStringList{"locked", "Note locked"})) << "the owner hears of it before the message";
     EXPECT_TRUE(e->meta().hasNp);
-    EXPECT_TRUE(runSync(vault.repo->hasNotePassword(e->id())));
-    EXPECT_EQ(vault.repo->getNpHint(e->id()), std::nullopt) << "a blank hint is stored as none";
+    EXPECT_TRUE(runSync(vault.repo->notePasswords().hasNotePassword(e->id())));
+    EXPECT_EQ(vault.repo->notePasswords().getNpHint(e->id()), std::nullopt) << "a blank hint is stored as none";
     EXPECT_EQ(FileService::instance().getCachedNpPassword(e->id()), kNotePassword);
     EXPECT_THROW(runSync(vault.repo->readPrimaryJson(e->id())), std::exception);
 
@@ -309,7 +310,7 @@ TEST_F(NotePasswordsTest, ThePaneLockSetsAndRemovesTheNotePassword) {
     EXPECT_EQ(removeAnswers, (QStringList{HomePageNotePasswords::incorrectNotePassword(), "ok"}));
     EXPECT_EQ(events, (QStringList{"unlocked", "Note unlocked"}));
     EXPECT_FALSE(e->meta().hasNp);
-    EXPECT_FALSE(runSync(vault.repo->hasNotePassword(e->id())));
+    EXPECT_FALSE(runSync(vault.repo->notePasswords().hasNotePassword(e->id())));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/tags/tag_service.h"
 #include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
+#include "services/enc_store/vault_note_passwords.h"
 #include "services/file_service/file_service.h"
 #include "models/primary_note_doc.h"
 #include "services/signal_service/signal_service.h"
@@ -164,7 +165,7 @@ TEST_F(BatchAiTags, AppliedTagsReachIndexMemoryAndDocumentsAndTheUndoSnackTakesT
     const QString garden = note("Garden", "Tomatoes, beans and a new raised bed for the spring planting.");
     const QString work = note("Work", "Quarterly planning for the whole team, with budget lines.", {"work"});
     const QString secret = note("Secret", "The combination of the old safe in the cellar is written here.");
-    runSync(vault.repo->setNotePassword(secret, QStringLiteral("np-pass")));
+    runSync(vault.repo->notePasswords().setNotePassword(secret, QStringLiteral("np-pass")));
     runSync(library->scan());
     TagServiceV2& store = TagServiceV2::instance();
     ASSERT_TRUE(store.addTagsToNotes) << "the library installed its hooks";

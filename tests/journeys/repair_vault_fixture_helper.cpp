@@ -8,6 +8,7 @@
 #include "foundation/crypto/crypto_core.h"
 #include "models/primary_note_doc.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_attachments.h"
 #include "utils/coro.h"
 #include "utils/json.h"
 
@@ -70,8 +71,8 @@ int main(int argc, char** argv) {
         const IndexRecord torn = coro::waitFor(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Torn")));
         write(QDir(folder).filePath(QStringLiteral("notes/") + torn.id + QStringLiteral(".json.enc")), "cut sho");
         const IndexRecord photo = coro::waitFor(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Photo")));
-        coro::waitFor(repo->saveAttachment(sunrise(), photo.id, QStringLiteral("sunrise.png")));
-        coro::waitFor(repo->saveAttachment(QByteArray(1000, 'x'), photo.id, QStringLiteral("leftover.png")));
+        coro::waitFor(repo->attachments().saveAttachment(sunrise(), photo.id, QStringLiteral("sunrise.png")));
+        coro::waitFor(repo->attachments().saveAttachment(QByteArray(1000, 'x'), photo.id, QStringLiteral("leftover.png")));
         std::optional<Json> document = coro::waitFor(repo->readPrimaryJson(photo.id));
         if (!document) throw std::runtime_error("the new note has no document");
         Json image = Json::object();
@@ -88,12 +89,12 @@ int main(int argc, char** argv) {
         coro::waitFor(repo->writePrimaryJson(photo.id, *document));
 
 
-        QFile leftover(repo->attachmentPath(photo.id, QStringLiteral("leftover.png")));
+        QFile leftover(repo->attachments().attachmentPath(photo.id, QStringLiteral("leftover.png")));
         if (!leftover.open(QIODevice::ReadWrite) ||
             !leftover.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime)) {
             throw std::runtime_error("cannot age the leftover file");
         }
-        QFile picture(repo->attachmentPath(photo.id, QStringLiteral("sunrise.png")));
+        QFile picture(repo->attachments().attachmentPath(photo.id, QStringLiteral("sunrise.png")));
         if (!picture.open(QIODevice::ReadWrite) ||
             !picture.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime)) {
             throw std::runtime_error("cannot age the picture");

@@ -8,6 +8,7 @@
 //       stdin: password, recovery key text, a value sealed with the master key
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_recovery_key.h"
 #include "utils/coro.h"
 #include "utils/json.h"
 
@@ -58,7 +59,7 @@ int create(const QString& folder, int iterations, int notes) {
     coro::waitFor(repo->saveIndexPublic());
     Json out = Json::object();
     out["note_keys"] = noteKeys;
-    out["recovery_key"] = json::toStd(coro::waitFor(repo->setupRecoveryKey()));
+    out["recovery_key"] = json::toStd(coro::waitFor(repo->recoveryKey().setupRecoveryKey()));
     out["probe"] = json::toStd(QString::fromLatin1(repo->encryptWithMk(QStringLiteral("探针 probe"))));
     std::printf("%s\n", json::dump(out).constData());
     return 0;
@@ -81,7 +82,7 @@ int open(const QString& folder) {
         }
         records.push_back(item);
     }
-    std::optional<SecureBytes> fromRecovery = coro::waitFor(repo->unwrapMkWithRecoveryKey(recoveryText));
+    std::optional<SecureBytes> fromRecovery = coro::waitFor(repo->recoveryKey().unwrapMkWithRecoveryKey(recoveryText));
     Json out = Json::object();
     out["records"] = records;
     out["hint"] = repo->hint() ? Json(json::toStd(*repo->hint())) : Json();

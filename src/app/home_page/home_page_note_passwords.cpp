@@ -5,6 +5,7 @@
 #include "core/window_manager/window_message_bus.h"
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_note_passwords.h"
 #include "services/file_service/file_service.h"
 #include "services/file_service/image_lru_cache.h"
 #include "services/note_service/note_service.h"
@@ -82,7 +83,7 @@ QCoro::Task<std::optional<QString>> HomePageNotePasswords::unlockMaskedNote(std:
         if (entry->meta().hasNp && !FileService::instance().getCachedNpPassword(id)) {
             std::optional<QString> hint;
             try {
-                hint = FileService::instance().repo()->getNpHint(id);
+                hint = FileService::instance().repo()->notePasswords().getNpHint(id);
             } catch (const std::exception&) {
             }
             MasterPasswordValidate validate = [id](QString password) { return dnp::checkPrimary(id, std::move(password)); };
@@ -135,7 +136,7 @@ QCoro::Task<std::optional<QString>> HomePageNotePasswords::readPlainWithMkOrNp(Q
     if (!self) co_return std::nullopt;
     std::optional<QString> hint;
     try {
-        hint = files.repo()->getNpHint(noteId);
+        hint = files.repo()->notePasswords().getNpHint(noteId);
     } catch (const std::exception&) {
     }
     auto kept = std::make_shared<std::optional<QString>>();

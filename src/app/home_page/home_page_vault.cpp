@@ -7,6 +7,8 @@
 #include "core/backup/backup_scheduler.h"
 #include "core/backup/backup_service.h"
 #include "services/enc_store/rotation.h"
+#include "services/enc_store/vault_recovery_key.h"
+#include "services/enc_store/vault_trash.h"
 #include "services/file_service/image_lru_cache.h"
 #include "core/paste/internal_rich_clipboard.h"
 #include "core/derived/derived_service.h"
@@ -328,7 +330,7 @@ QCoro::Task<void> HomePageVault::setupRecoveryKey() {
     if (!repo) co_return;
     QString key;
     try {
-        key = co_await repo->setupRecoveryKey();
+        key = co_await repo->recoveryKey().setupRecoveryKey();
     } catch (...) {
         const QString why = failureMessage(std::current_exception());
         qWarning().noquote() << "[Recovery] setup failed: " << why;
@@ -1050,7 +1052,7 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
             }
             pendingVaultHint_.reset();
             try {
-                const QString key = co_await repo->setupRecoveryKey();
+                const QString key = co_await repo->recoveryKey().setupRecoveryKey();
                 if (self && context().isMounted()) {
                     QCoro::Task<bool> shown = deps_.showRecoveryKey(key);
                     co_await shown;
@@ -1572,13 +1574,13 @@ QCoro::Task<void> HomePageVault::cleanupTrashOlderThanDays(int days) {
         private_files::makeFolders(trash.path());
         // A move into the trash keeps the file's time, so notes age from
         // their trashing, which their record keeps.
-        QList<IndexRecord> trashed = co_await repo->listTrash();
+        QList<IndexRecord> trashed = co_await repo->trash().listTrash();
         if (!self) co_return;
         QSet<QString> known;
         for (const IndexRecord& r : trashed) {
             known.insert(r.id);
             if (r.updated < cutoff) {
-                QCoro::Task<void> gone = repo->deleteForever(r.id);
+                QCoro::Task<void> gone = repo->trash().deleteForever(r.id);
                 co_await gone;
                 if (!self) co_return;
             }

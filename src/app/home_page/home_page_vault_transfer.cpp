@@ -11,6 +11,7 @@
 #include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_trash.h"
 #include "services/file_service/file_service.h"
 #include "services/note_service/note_service.h"
 #include "utils/bilingual.h"
@@ -73,7 +74,7 @@ QCoro::Task<void> HomePageVaultTransfer::transferOne(QString noteId, const Vault
     HomePageVault* vault = page().part<HomePageVault>();
     std::shared_ptr<EncryptedRepo> repo = vault ? vault->repo() : nullptr;
     if (!repo) throw StateError(QStringLiteral("FileService not initialized"), QStringLiteral("笔记库尚未打开"));
-    co_await repo->moveToTrash(noteId);
+    co_await repo->trash().moveToTrash(noteId);
 }
 
 QCoro::Task<void> HomePageVaultTransfer::rememberTarget(const VaultPickerResult& target) {

@@ -1,6 +1,7 @@
 #include "core/actions/action_executor.h"
 
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_note_passwords.h"
 #include "utils/errors.h"
 
 #include <QtCore/QRegularExpression>
@@ -29,7 +30,7 @@ bool isPathLike(const QString& key) {
 
 bool defaultHasNotePassword(const QString& noteId) {
     try {
-        return EncryptedRepo::to()->noteHasNp(noteId);
+        return EncryptedRepo::to()->notePasswords().noteHasNp(noteId);
     } catch (...) {
         return false;
     }

@@ -9,6 +9,7 @@
 #include "core/tags/tag_service.h"
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_note_passwords.h"
 #include "services/note_service/note_service.h"
 #include "utils/errors.h"
 
@@ -269,7 +270,7 @@ QCoro::Task<Json> AgentApiController::doResolveLinks(QStringList noteIds) {
     for (const QString& id : noteIds) {
         if (seen.contains(id)) continue;
         seen.insert(id);
-        records << ResolveTarget{repo->noteHasNp(id), id};
+        records << ResolveTarget{repo->notePasswords().noteHasNp(id), id};
     }
     const ResolveTargetPartition parts = partitionResolveTargets(records);
     NoteService& store = NoteService::instance();
@@ -327,7 +328,7 @@ QCoro::Task<Json> AgentApiController::resolveLinksImpl(bool dryRun, std::optiona
             if (!n) continue;
             const QString id = n->id();
             if (noteIds && !noteIds->contains(id)) continue;
-            records << ResolveTarget{repo->noteHasNp(id), id};
+            records << ResolveTarget{repo->notePasswords().noteHasNp(id), id};
         }
         const ResolveTargetPartition parts = partitionResolveTargets(records);
         NoteService& store = NoteService::instance();

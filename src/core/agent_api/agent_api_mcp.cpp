@@ -18,6 +18,8 @@
 #include "models/slides/deck_spec_validator.h"
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_attachments.h"
+#include "services/enc_store/vault_note_passwords.h"
 #include "services/note_service/note_service.h"
 #include "utils/errors.h"
 
@@ -548,7 +550,7 @@ QCoro::Task<Json> AgentApiController::mcpReadResource(Json arguments) {
         co_return v::error(QStringLiteral("Resource not found"), 404);
     }
     try {
-        const QByteArray bytes = co_await EncryptedRepo::to()->readAttachment(noteId, resourceId);
+        const QByteArray bytes = co_await EncryptedRepo::to()->attachments().readAttachment(noteId, resourceId);
         Json out = Json::object();
         out["resourceId"] = json::toStd(resourceId);
         if (std::optional<QString> mime = mimeFromName(resourceId)) out["mime"] = json::toStd(*mime);
@@ -760,7 +762,7 @@ QCoro::Task<Json> AgentApiController::mcpGenerateSlides(Json arguments) {
     // A note with a note password is unreadable here: an outside client is
     // not the user asking, so none of its text goes to the provider.
     std::shared_ptr<EncryptedRepo> repo = EncryptedRepo::to();
-    request.noteIds.removeIf([&repo](const QString& id) { return repo->noteHasNp(id); });
+    request.noteIds.removeIf([&repo](const QString& id) { return repo->notePasswords().noteHasNp(id); });
 
     SlidesGenerationResult generated = co_await SlidesGenerationService::generate(std::move(request));
     if (!generated.deckJson || generated.error) {

@@ -12,6 +12,7 @@
 #include "models/note_model.h"
 #include "models/primary_json_inject.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_note_passwords.h"
 #include "services/note_service/note_service.h"
 #include "utils/errors.h"
 
@@ -259,7 +260,7 @@ QCoro::Task<Json> AgentApiController::mcpGenerateCanvas(Json arguments) {
         const QString ref = QStringLiteral("nr_%1").arg(i);
         noteRefs.insert(ref, Json{{"noteId", json::toStd(ids[i])}, {"title", json::toStd(title)}});
         QString text;
-        if (!repo->noteHasNp(ids[i])) {
+        if (!repo->notePasswords().noteHasNp(ids[i])) {
             if (std::optional<SearchIndexEntry> entry = DerivedService::instance().getSearchEntry(ids[i])) text = entry->plainText;
         }
         if (text.size() > 500) text = text.left(500) + QStringLiteral("...");

@@ -3,6 +3,7 @@
 
 #include "core/agent_api/agent_api_values.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_attachments.h"
 
 #include <QtCore/QUrl>
 #include <QtCore/QUuid>
@@ -57,7 +58,7 @@ QCoro::Task<Json> AgentApiController::uploadResourceImpl(QString noteId, Json bo
             co_return v::error(QStringLiteral("Unsafe resource name"), 400);
         }
         std::shared_ptr<EncryptedRepo> repo = EncryptedRepo::to();
-        auto saving = repo->saveAttachment(bytes, noteId, name);
+        auto saving = repo->attachments().saveAttachment(bytes, noteId, name);
         const QString path = co_await std::move(saving);
         const qint64 size = bytes.size();
         logAudit(QStringLiteral("POST"), QStringLiteral("/notes/") + noteId + QStringLiteral("/resources"), 201, noteId,

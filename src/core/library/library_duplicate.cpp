@@ -3,6 +3,7 @@
 #include "core/library/duplicate_copy.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/index_record.h"
+#include "services/enc_store/vault_attachments.h"
 
 namespace library {
 
@@ -13,10 +14,10 @@ QCoro::Task<std::optional<QString>> writeDuplicate(std::shared_ptr<EncryptedRepo
     const IndexRecord record = co_await repo->createNote(req.kindName, req.tags, req.newTitle);
     if (copy.is_object() && copy.contains("note_id")) copy["note_id"] = json::toStd(record.id);
     // Attachments first: the copied document names them by the same names.
-    const QStringList names = co_await repo->listAttachmentNames(req.sourceId);
+    const QStringList names = co_await repo->attachments().listAttachmentNames(req.sourceId);
     for (const QString& name : names) {
-        const QByteArray bytes = co_await repo->readAttachment(req.sourceId, name, req.notePassword);
-        co_await repo->saveAttachment(bytes, record.id, name);
+        const QByteArray bytes = co_await repo->attachments().readAttachment(req.sourceId, name, req.notePassword);
+        co_await repo->attachments().saveAttachment(bytes, record.id, name);
     }
     co_await repo->writePrimaryJson(record.id, copy);
     co_return record.id;

@@ -6,7 +6,10 @@
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/mk_file.h"
 #include "services/enc_store/repo_io.h"
+#include "services/enc_store/vault_attachments.h"
+#include "services/enc_store/vault_blob_store.h"
 #include "services/enc_store/vault_layout.h"
+#include "services/enc_store/vault_note_passwords.h"
 #include "services/file_service/file_service.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
@@ -220,7 +223,7 @@ Json CrossVaultTransfer::deepCopyAndReId(const Json& document) {
 
 QCoro::Task<NoteTransferPackage> CrossVaultTransfer::exportNoteFromCurrentVault(QString noteId) {
     std::shared_ptr<EncryptedRepo> repo = EncryptedRepo::to();
-    const bool protectedNote = repo->noteHasNp(noteId);
+    const bool protectedNote = repo->notePasswords().noteHasNp(noteId);
     const std::optional<QString> np =
         protectedNote ? FileService::instance().getCachedNpPassword(noteId) : std::optional<QString>();
     if (protectedNote && !np) throw npRequired();
@@ -252,10 +255,10 @@ QCoro::Task<NoteTransferPackage> CrossVaultTransfer::exportNoteFromCurrentVault(
     }
 
     try {
-        const QStringList names = co_await repo->listAttachmentNames(noteId);
+        const QStringList names = co_await repo->attachments().listAttachmentNames(noteId);
         for (const QString& name : names) {
             try {
-                p.attachmentData.insert(name, co_await repo->readAttachment(noteId, name, np));
+                p.attachmentData.insert(name, co_await repo->attachments().readAttachment(noteId, name, np));
             } catch (const std::exception& e) {
                 qDebug().noquote() << "[CrossVaultTransfer] Skip attachment " + name + ": " + QString::fromUtf8(e.what());
             }
@@ -273,7 +276,7 @@ QCoro::Task<NoteTransferPackage> CrossVaultTransfer::exportNoteFromCurrentVault(
             const QString hash = json::toQ(sha.get<std::string>());
             if (!vault_names::isSha256Hex(hash) || p.decorationBlobs.contains(hash)) continue;
             try {
-                const std::optional<QByteArray> bytes = co_await repo->readDecorationBlob(hash);
+                const std::optional<QByteArray> bytes = co_await repo->blobs().readDecorationBlob(hash);
                 if (bytes) p.decorationBlobs.insert(hash, *bytes);
             } catch (const std::exception& e) {
                 qDebug().noquote() << "[CrossVaultTransfer] Skip decoration blob " + hash.left(8) + "…: " +
@@ -322,7 +325,7 @@ QCoro::Task<ImportToVaultResult> CrossVaultTransfer::importNoteToVault(NoteTrans
     SecureBytes dek = crypto_core::randKey();
     Json wraps = Json::object();
     wraps["mk"] = crypto_core::wrapDek(targetMk, dek).toJson();
-    if (package.notePassword) wraps["np"] = co_await EncryptedRepo::notePasswordWrap(dek, *package.notePassword);
+    if (package.notePassword) wraps["np"] = co_await VaultNotePasswords::notePasswordWrap(dek, *package.notePassword);
 
     Json d = deepCopyAndReId(package.primaryJson);
     if (auto meta = d.find("meta"); meta != d.end() && meta->is_object()) {

@@ -43,6 +43,20 @@ IndexProbe probeIndex(const VaultLayout& layout) {
 using tessik::detail_encrypted_repo::IndexProbe;
 using tessik::detail_encrypted_repo::probeIndex;
 
+// Whether the key opens the first note key of a legacy index.
+static bool verifyMkAgainstOldIndex(const IndexRecordList& records, const SecureBytes& key) {
+    for (const auto& r : records) {
+        if (!r->hasWrap("mk")) continue;
+        try {
+            (void)crypto_core::unwrapDek(key, Wrapped::fromJson(r->wraps.at("mk")));
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    return true;  // nothing to check against
+}
+
 std::shared_ptr<EncryptedRepo> EncryptedRepo::create(PromptPassword promptPassword, WriteAtomic writeAtomic,
                                                      Options options) {
     auto repo = std::make_shared<EncryptedRepo>(Token{}, std::move(promptPassword), std::move(writeAtomic),
@@ -310,19 +324,6 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key) {
     co_await saveIndex();
     qDebug().noquote() << "[EncryptedRepo] sealed the older unsealed index," << index_.size() << "record(s)";
     co_return true;
-}
-
-bool EncryptedRepo::verifyMkAgainstOldIndex(const IndexRecordList& records, const SecureBytes& key) {
-    for (const auto& r : records) {
-        if (!r->hasWrap("mk")) continue;
-        try {
-            (void)crypto_core::unwrapDek(key, Wrapped::fromJson(r->wraps.at("mk")));
-            return true;
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
-    return true;  // nothing to check against
 }
 
 QCoro::Task<void> EncryptedRepo::ensureUnlocked(QString reason) {

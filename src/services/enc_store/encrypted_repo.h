@@ -1,26 +1,10 @@
 #pragma once
 // The repository of the open vault: every read and write of notes,
 // attachments, blobs, trash and the index goes through the one instance
-// reached with EncryptedRepo::to(). It is the face of the vault's parts
-// (docs/vault-store.md): the state they share is one VaultContext (layout,
-// keys, the writer, the clock, the session lock); each part is a class of its
-// own over it:
-//   IndexStore (index_store.h)        the records, their encoded forms, saves
-//   KeyGuard (keyguard.h)             ".keyguard", every write of mk.json
-//   VaultRecovery (recovery.h)        the recovery key block of mk.json
-//   TrashBin (trash.h)                moving notes to and from the trash
-//   NoteAttachments (attachments.h)   attachment files, the resource registry
-//   VaultBlobs (vault_blobs.h)        vault-wide sealed blobs
-//   VaultMigrations (migrations.h)    format migrations at open
-// and the handles that callers of one concern include on their own:
-//   VaultIndexExchange (index_exchange.h)  the index exchange with sync
-//   VaultRotation (rotation.h)             the master password change
-// What stays in this class's own files:
-//   encrypted_repo.cpp   construction, opening and unlocking, password checks,
-//                        the vault data key, sealing with the master key
-//   index_access.cpp     the index operations of callers, over IndexStore
-//   index_snapshots.cpp  index snapshots and recovery from them
-//   note_files.cpp, note_passwords.cpp
+// reached with EncryptedRepo::to(). It is the face of the vault's parts, each
+// a class of its own over one shared VaultContext (docs/vault-store.md maps
+// which part owns what and which file carries it). Concerns that few callers
+// use have a handle with its own header, which only they include (Handles).
 //
 // Threading: every member runs on the thread that owns the repository (the
 // UI thread). File work and key derivation are awaited on background
@@ -38,34 +22,40 @@
 #include "services/enc_store/mk_file.h"
 #include "services/enc_store/vault_context.h"
 #include "services/enc_store/vault_layout.h"
-#include "services/resource_registry/resource_registry.h"
 #include "utils/clock.h"
 #include "utils/errors.h"
 #include "utils/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QDate>
-#include <QtCore/QFuture>
 #include <QtCore/QHash>
 #include <QtCore/QPromise>
 #include <QtCore/QList>
 #include <QtCore/QPair>
-#include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
+class VaultAttachments;
+class VaultBlobStore;
 class VaultIndexExchange;
 class VaultRotation;
 class VaultKeychain;
+class VaultRecoveryKey;
+class VaultNotePasswords;
+class VaultTrash;
 
 class EncryptedRepo : public std::enable_shared_from_this<EncryptedRepo> {
     struct Token {};
+    friend class VaultAttachments;
+    friend class VaultBlobStore;
     friend class VaultIndexExchange;
     friend class VaultRotation;
+    friend class VaultRecoveryKey;
+    friend class VaultNotePasswords;
+    friend class VaultTrash;
 
 public:
     // Asks the user for the vault password with a reason text; nullopt means
@@ -79,10 +69,6 @@ public:
     using Updater = std::function<void(IndexRecord&)>;
 
     using Options = EncryptedRepoOptions;
-
-    static constexpr int kRecoveryIterations = 300000;
-    static constexpr int kMaxSnapshots = 10;
-    static constexpr qint64 kSnapshotMaxAgeMs = 30LL * 24 * 3600 * 1000;
 
     // Makes a repository and registers it as the one returned by to(). No
     // file is touched. Without a writer, the process's AtomicWriter is used.
@@ -144,23 +130,12 @@ public:
 
     // ---- mk.json state and the key guard (KeyGuard) ----------------------
     const std::optional<QString>& hint() const { return ctx_->mkState.hint; }
-    const std::optional<Json>& recovery() const { return ctx_->mkState.recovery; }
     bool hasRecoveryKey() const { return ctx_->mkState.recovery.has_value(); }
-    int wrapsVersion() const { return ctx_->mkState.wrapsVersion; }
     const std::optional<MkKdfParams>& params() const { return ctx_->params; }
     const QString& vaultId() const { return ctx_->vaultId; }
     // Trims; empty or nullopt removes the hint. mk.json is backed up,
     // rewritten and sealed into the key guard at once.
     QCoro::Task<void> setVaultPasswordHint(std::optional<QString> hint);
-
-    // ---- Recovery key (VaultRecovery) -------------------------------------
-    // Makes a new recovery key, replaces any earlier one in mk.json and
-    // returns its text, which is kept nowhere. StateError "MK not unlocked".
-    QCoro::Task<QString> setupRecoveryKey();
-    // The master key opened with a typed recovery key, or nullopt when the
-    // vault has none, the text does not decode or does not open the block.
-    // TypeError when the block lacks "salt", "iter" or "wrapped_mk".
-    QCoro::Task<std::optional<SecureBytes>> unwrapMkWithRecoveryKey(QString text);
 
     // ---- The index (index_access.cpp) ------------------------------------
     // Reads the file and merges it with the records in memory: a record
@@ -201,13 +176,11 @@ public:
     // with that password is then kept as it is. Never throws.
     QCoro::Task<bool> recoverIndexFromSnapshot();
 
-    // ---- Notes: files, note passwords and trash --------------------------
-    // (note_files.cpp, note_passwords.cpp, trash.cpp)
+    // ---- Notes' files (note_files.cpp) -----------------------------------
 
     // Note documents up to this many characters are sealed and opened on the
     // calling thread; longer ones on a worker.
     static constexpr int kInlineSealLimit = 5120;
-    static constexpr int kNotePasswordIterations = 200000;
 
     // A new note with a fresh id and data key: its first primary document
     // (or, with non-empty `initialPlain`, its legacy text) is written and
@@ -263,41 +236,14 @@ public:
     QCoro::Task<SecureBytes> noteDataKeyForRead(QString noteId, std::optional<QString> npPassword = std::nullopt,
                                                 std::optional<QString> npKeyB64 = std::nullopt);
 
-    // Note passwords: a second wrap "np" of the note key under a key derived
-    // from the password. "mk" stays, so writes never need the password.
-    // The "np" wrap of a note key under a new password (salt and iterations
-    // included), as setNotePassword stores it; also for notes written into
-    // another vault.
-    static QCoro::Task<Json> notePasswordWrap(SecureBytes dek, QString password);
-    QCoro::Task<void> setNotePassword(QString noteId, QString password, std::optional<QString> hint = std::nullopt);
-    QCoro::Task<void> clearNotePassword(QString noteId);
-    QCoro::Task<bool> hasNotePassword(QString noteId);
-    bool noteHasNp(const QString& noteId) const;
-    std::optional<QString> getNpHint(const QString& noteId) const;
-
-    // Trash (TrashBin).
-    using TrashItem = ::TrashItem;
-    using TrashBatchResult = ::TrashBatchResult;
-    QCoro::Task<void> moveToTrash(QString noteId);
-    QCoro::Task<TrashBatchResult> batchMoveToTrash(QStringList noteIds);
-    // Brings the files back; a copy in "notes" that is newer than the
-    // trashed one is kept.
-    QCoro::Task<void> restoreFromTrash(QString noteId);
-    // Removes a trashed note's files (wherever they are), its editor drafts,
-    // its history folder and its record. A note that is not in the trash is
-    // refused (code "not_trashed").
-    QCoro::Task<void> deleteForever(QString noteId);
-    // Deletes every trashed note as deleteForever does; a note whose files
-    // could not be removed keeps its record. The number deleted.
-    QCoro::Task<int> deleteAllTrashed();
-    QCoro::Task<QList<IndexRecord>> listTrash();
-
-    // The index exchange with sync and the records of other vaults
-    // (index_exchange.h).
-    VaultIndexExchange indexExchange();
-
-    // ---- Master password change (rotation.h) ----------------------------
-    VaultRotation rotation();
+    // ---- Handles, each in its own header ---------------------------------
+    VaultIndexExchange indexExchange();     // index_exchange.h
+    VaultRotation rotation();               // rotation.h
+    VaultTrash trash();                     // vault_trash.h
+    VaultAttachments attachments();         // vault_attachments.h
+    VaultBlobStore blobs();                 // vault_blob_store.h
+    VaultNotePasswords notePasswords();     // vault_note_passwords.h
+    VaultRecoveryKey recoveryKey();         // vault_recovery_key.h
 
     // Set by a master-key rotation while it re-seals wraps; sync filtering
     // passes everything through meanwhile.
@@ -313,7 +259,6 @@ private:
     QCoro::Task<std::shared_ptr<IndexRecord>> getRecordQuiet(QString id);
 
 public:
-
     // ---- State for colleagues and tests ----------------------------------
     bool hasVaultDek() const { return ctx_->vaultDek.has_value(); }
     const std::optional<SecureBytes>& vaultDek() const { return ctx_->vaultDek; }
@@ -340,7 +285,6 @@ private:
     QCoro::Task<bool> unlockWithKey(SecureBytes key);
     QCoro::Task<void> finishUnlock();
     QCoro::Task<void> initOrUnwrapVaultDek();
-    static bool verifyMkAgainstOldIndex(const IndexRecordList& records, const SecureBytes& key);
     // Whether `key` opens the vault laid out at `layout` (its index, or its
     // legacy index when it never had a sealed one); a missing index passes
     // only when the folder holds no notes or snapshots.
@@ -370,46 +314,5 @@ private:
     bool initStarted_ = false;
     // Writes of one note land in the order their contents were handed over.
     QHash<QString, std::shared_ptr<QPromise<void>>> noteWrites_;
-
-public:
-    // Attachments (NoteAttachments). A note's attachments are files
-    // "notes/attachments/<note id>/<name>.enc" sealed under the note's data
-    // key. Names become file names: the part after the last "/" is used and
-    // must be a safe single path segment (ArgumentError otherwise).
-    //
-    // Stores the bytes and returns the file's path. Bytes the file already
-    // holds are not written again; bytes another attachment of the note
-    // holds become a small alias file naming it. Aliases that name this
-    // attachment keep their bytes when it changes. Needs no note password.
-    QCoro::Task<QString> saveAttachment(QByteArray bytes, QString noteId, QString name);
-    // The attachment's bytes, aliases followed (at most four steps). A note
-    // with a note password is read only with that password.
-    QCoro::Task<QByteArray> readAttachment(QString noteId, QString name,
-                                           std::optional<QString> npPassword = std::nullopt);
-    // Names of the note's attachment files, in folder order; empty when the
-    // note has no folder.
-    QCoro::Task<QStringList> listAttachmentNames(QString noteId);
-    // The file names (without ".enc") that the referenced names stand for:
-    // each as the store names its file, and every alias it leads to. A name
-    // that cannot be a file name counts as none; a chain that cannot be
-    // followed further keeps what it reached. Vault key only.
-    QCoro::Task<QSet<QString>> attachmentFilesReachedFrom(QString noteId, QSet<QString> names);
-    // Where (noteId, name) is stored; creates nothing.
-    QString attachmentPath(const QString& noteId, const QString& name) const;
-    // Set while the vault is open; device-local.
-    const std::shared_ptr<ResourceRegistryV1>& resourceRegistry() const { return attachments_.registry(); }
-
-    // Vault blobs (VaultBlobs): "<key>.enc.json" in the vault folder,
-    // sealed under the vault data key (the master key when there is none).
-    QCoro::Task<void> writeVaultBlob(QString key, QByteArray bytes);
-    // nullopt when locked, missing, or opened by neither key.
-    QCoro::Task<std::optional<QByteArray>> readVaultBlob(QString key);
-    // "decoration_blobs/<sha256>.png", sealed under the master key with the
-    // nonce taken from the hash, so one image always gives the same file.
-    // The hash must be the SHA-256 of `bytes`.
-    QCoro::Task<void> writeDecorationBlob(QString sha256Hex, QByteArray bytes);
-    QCoro::Task<std::optional<QByteArray>> readDecorationBlob(QString sha256Hex);
-    static bool isUnsafeVaultBlobKey(const QString& key) { return VaultBlobs::isUnsafeKey(key); }
-    QString vaultBlobPath(const QString& key) const { return blobs_.pathOf(key); }
 };
 

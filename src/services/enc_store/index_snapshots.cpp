@@ -21,6 +21,9 @@
 
 namespace {
 
+constexpr int kMaxSnapshots = 10;
+constexpr qint64 kSnapshotMaxAgeMs = 30LL * 24 * 3600 * 1000;
+
 struct SnapshotFile {
     QString path;
     QString name;
@@ -49,7 +52,7 @@ std::vector<SnapshotFile> listSnapshots(const QString& dir) {
 void pruneSnapshots(const QString& dir, qint64 nowMs) {
     size_t kept = 0;
     for (const SnapshotFile& s : listSnapshots(dir)) {
-        if (nowMs - s.mtimeMs > EncryptedRepo::kSnapshotMaxAgeMs || kept >= EncryptedRepo::kMaxSnapshots) {
+        if (nowMs - s.mtimeMs > kSnapshotMaxAgeMs || kept >= kMaxSnapshots) {
             QFile::remove(s.path);
         } else {
             ++kept;

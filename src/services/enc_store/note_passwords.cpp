@@ -7,8 +7,9 @@
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/note_keys.h"
 #include "services/enc_store/note_errors.h"
+#include "services/enc_store/vault_note_passwords.h"
 
-QCoro::Task<Json> EncryptedRepo::notePasswordWrap(SecureBytes dek, QString password) {
+QCoro::Task<Json> VaultNotePasswords::notePasswordWrap(SecureBytes dek, QString password) {
     const MkKdfParams params(crypto_core::b64e(crypto_core::randBytes(MkKdfParams::kSaltBytes)),
                              kNotePasswordIterations);
     SecureBytes passwordKey = co_await crypto_core::deriveMk(password, params);
@@ -23,19 +24,24 @@ QCoro::Task<Json> EncryptedRepo::notePasswordWrap(SecureBytes dek, QString passw
     co_return np;
 }
 
-QCoro::Task<void> EncryptedRepo::setNotePassword(QString noteId, QString password, std::optional<QString> hint) {
-    auto self = shared_from_this();
+QCoro::Task<void> VaultNotePasswords::setNotePassword(QString noteId, QString password, std::optional<QString> hint) {
+    return set(repo_, std::move(noteId), std::move(password), std::move(hint));
+}
+
+QCoro::Task<void> VaultNotePasswords::set(std::shared_ptr<EncryptedRepo> repo, QString noteId, QString password,
+                                          std::optional<QString> hint) {
     if (password.isEmpty()) throw enc_errors::emptyNotePassword();
-    co_await ensureUnlocked(enc_errors::reasonLockNote());
-    std::shared_ptr<IndexRecord> r = co_await getRecord(noteId);
+    co_await repo->ensureUnlocked(enc_errors::reasonLockNote());
+    std::shared_ptr<IndexRecord> r = co_await repo->getRecord(noteId);
     if (!r->hasWrap("mk")) throw enc_errors::noMkWrapForNotePassword();
-    SecureBytes dek = crypto_core::unwrapDek(requireMk(enc_errors::vaultNotUnlocked), Wrapped::fromJson(r->wraps.at("mk")));
+    SecureBytes dek =
+        crypto_core::unwrapDek(repo->requireMk(enc_errors::vaultNotUnlocked), Wrapped::fromJson(r->wraps.at("mk")));
     Json np = co_await notePasswordWrap(std::move(dek), password);
 
     // The derivation took a while: the record is changed as it is now.
     const QString trimmed = hint ? hint->trimmed() : QString();
-    const qint64 now = nowMs();
-    const bool found = index_.update(noteId, [&](IndexRecord& rec) {
+    const qint64 now = repo->nowMs();
+    const bool found = repo->index_.update(noteId, [&](IndexRecord& rec) {
         Json wraps = rec.wraps.is_object() ? rec.wraps : Json::object();
         wraps["np"] = std::move(np);
         rec.wraps = std::move(wraps);
@@ -44,40 +50,44 @@ QCoro::Task<void> EncryptedRepo::setNotePassword(QString noteId, QString passwor
         rec.updated = now;
     });
     if (!found) throw enc_errors::recordMissing(noteId);
-    co_await saveIndex();
+    co_await repo->saveIndex();
 }
 
-QCoro::Task<void> EncryptedRepo::clearNotePassword(QString noteId) {
-    auto self = shared_from_this();
-    requireMk(enc_errors::modificationsProhibited);
-    (void)co_await getRecord(noteId);
-    const qint64 now = nowMs();
-    const bool found = index_.update(noteId, [now](IndexRecord& rec) {
+QCoro::Task<void> VaultNotePasswords::clearNotePassword(QString noteId) { return clear(repo_, std::move(noteId)); }
+
+QCoro::Task<void> VaultNotePasswords::clear(std::shared_ptr<EncryptedRepo> repo, QString noteId) {
+    repo->requireMk(enc_errors::modificationsProhibited);
+    (void)co_await repo->getRecord(noteId);
+    const qint64 now = repo->nowMs();
+    const bool found = repo->index_.update(noteId, [now](IndexRecord& rec) {
         if (rec.wraps.is_object()) rec.wraps.erase("np");
         rec.hasNp = false;
         rec.npHint.reset();
         rec.updated = now;
     });
     if (!found) throw enc_errors::recordMissing(noteId);
-    co_await saveIndex();
+    co_await repo->saveIndex();
 }
 
-QCoro::Task<bool> EncryptedRepo::hasNotePassword(QString noteId) {
-    auto self = shared_from_this();
-    std::shared_ptr<IndexRecord> r = co_await getRecord(noteId);
+QCoro::Task<bool> VaultNotePasswords::hasNotePassword(QString noteId) { return has(repo_, std::move(noteId)); }
+
+QCoro::Task<bool> VaultNotePasswords::has(std::shared_ptr<EncryptedRepo> repo, QString noteId) {
+    std::shared_ptr<IndexRecord> r = co_await repo->getRecord(noteId);
     co_return r->hasWrap("np");
 }
 
-bool EncryptedRepo::noteHasNp(const QString& noteId) const {
-    const IndexRecord* r = findRecord(noteId);
+bool VaultNotePasswords::noteHasNp(const QString& noteId) const {
+    const IndexRecord* r = repo_->findRecord(noteId);
     return r && r->hasWrap("np");
 }
 
-std::optional<QString> EncryptedRepo::getNpHint(const QString& noteId) const {
-    const IndexRecord* r = findRecord(noteId);
+std::optional<QString> VaultNotePasswords::getNpHint(const QString& noteId) const {
+    const IndexRecord* r = repo_->findRecord(noteId);
     if (!r) return std::nullopt;
     return r->npHint;
 }
+
+VaultNotePasswords EncryptedRepo::notePasswords() { return VaultNotePasswords(shared_from_this()); }
 
 QCoro::Task<SecureBytes> note_keys::openNpWrap(Json np, QString password) {
     if (!np.is_object()) throw enc_errors::notePasswordParamsMissing();

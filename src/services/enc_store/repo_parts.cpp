@@ -1,10 +1,31 @@
-// The façade's operations that one part carries out. Each keeps the
-// repository alive for the whole run: the parts are its members.
+// The façade's operations and the handles' that one part carries out. Each
+// keeps the repository alive for the whole run: the parts are its members.
 #include "services/enc_store/encrypted_repo.h"
 
 #include "services/enc_store/note_errors.h"
+#include "services/enc_store/vault_attachments.h"
+#include "services/enc_store/vault_blob_store.h"
+#include "services/enc_store/vault_recovery_key.h"
+#include "services/enc_store/vault_trash.h"
 
 #include <QtCore/QDebug>
+
+#include <type_traits>
+
+namespace {
+
+// Awaits a part's operation, already started, while holding the repository
+// the part is a member of.
+template <typename T>
+QCoro::Task<T> holding([[maybe_unused]] std::shared_ptr<EncryptedRepo> repo, QCoro::Task<T> work) {
+    if constexpr (std::is_void_v<T>) {
+        co_await std::move(work);
+    } else {
+        co_return co_await std::move(work);
+    }
+}
+
+}  // namespace
 
 IndexAccess EncryptedRepo::indexAccess() {
     // The parts are members: `this` outlives every call they make.
@@ -23,109 +44,96 @@ QCoro::Task<void> EncryptedRepo::setVaultPasswordHint(std::optional<QString> hin
     co_await keyGuard_.setHint(std::move(hint));
 }
 
-QCoro::Task<QString> EncryptedRepo::setupRecoveryKey() {
-    auto self = shared_from_this();
-    QString text = co_await recovery_.setupKey();
-    co_return text;
-}
+// ---- Recovery key ------------------------------------------------------------
 
-QCoro::Task<std::optional<SecureBytes>> EncryptedRepo::unwrapMkWithRecoveryKey(QString text) {
-    auto self = shared_from_this();
-    std::optional<SecureBytes> key = co_await recovery_.unwrapMk(std::move(text));
-    co_return key;
+VaultRecoveryKey EncryptedRepo::recoveryKey() { return VaultRecoveryKey(shared_from_this()); }
+
+QCoro::Task<QString> VaultRecoveryKey::setupRecoveryKey() { return holding(repo_, repo_->recovery_.setupKey()); }
+
+QCoro::Task<std::optional<SecureBytes>> VaultRecoveryKey::unwrapMkWithRecoveryKey(QString text) {
+    return holding(repo_, repo_->recovery_.unwrapMk(std::move(text)));
 }
 
 // ---- Trash -------------------------------------------------------------------
 
-QCoro::Task<void> EncryptedRepo::moveToTrash(QString noteId) {
-    auto self = shared_from_this();
-    co_await trash_.move(std::move(noteId));
+VaultTrash EncryptedRepo::trash() { return VaultTrash(shared_from_this()); }
+
+QCoro::Task<void> VaultTrash::moveToTrash(QString noteId) { return holding(repo_, repo_->trash_.move(std::move(noteId))); }
+
+QCoro::Task<TrashBatchResult> VaultTrash::batchMoveToTrash(QStringList noteIds) {
+    return holding(repo_, repo_->trash_.moveBatch(std::move(noteIds)));
 }
 
-QCoro::Task<EncryptedRepo::TrashBatchResult> EncryptedRepo::batchMoveToTrash(QStringList noteIds) {
-    auto self = shared_from_this();
-    TrashBatchResult result = co_await trash_.moveBatch(std::move(noteIds));
-    co_return result;
+QCoro::Task<void> VaultTrash::restoreFromTrash(QString noteId) {
+    return holding(repo_, repo_->trash_.restore(std::move(noteId)));
 }
 
-QCoro::Task<void> EncryptedRepo::restoreFromTrash(QString noteId) {
-    auto self = shared_from_this();
-    co_await trash_.restore(std::move(noteId));
+QCoro::Task<void> VaultTrash::deleteForever(QString noteId) {
+    return holding(repo_, repo_->trash_.deleteForever(std::move(noteId)));
 }
 
-QCoro::Task<void> EncryptedRepo::deleteForever(QString noteId) {
-    auto self = shared_from_this();
-    co_await trash_.deleteForever(std::move(noteId));
-}
+QCoro::Task<int> VaultTrash::deleteAllTrashed() { return holding(repo_, repo_->trash_.deleteAll()); }
 
-QCoro::Task<int> EncryptedRepo::deleteAllTrashed() {
-    auto self = shared_from_this();
-    const int deleted = co_await trash_.deleteAll();
-    co_return deleted;
-}
+QCoro::Task<QList<IndexRecord>> VaultTrash::listTrash() { return list(repo_); }
 
-QCoro::Task<QList<IndexRecord>> EncryptedRepo::listTrash() {
-    auto self = shared_from_this();
-    if (!ctx_->mk) {
+QCoro::Task<QList<IndexRecord>> VaultTrash::list(std::shared_ptr<EncryptedRepo> repo) {
+    if (!repo->isUnlocked()) {
         try {
-            co_await ensureUnlocked(enc_errors::reasonViewTrash());
+            co_await repo->ensureUnlocked(enc_errors::reasonViewTrash());
         } catch (const std::exception& e) {
             qDebug().noquote() << "[EncryptedRepo] listTrash while locked:" << e.what();
         }
     }
-    co_return trash_.list();
+    co_return repo->trash_.list();
 }
 
 // ---- Attachments -------------------------------------------------------------
 
-QCoro::Task<QString> EncryptedRepo::saveAttachment(QByteArray bytes, QString noteId, QString name) {
-    auto self = shared_from_this();
-    QString path = co_await attachments_.save(std::move(bytes), std::move(noteId), std::move(name));
-    co_return path;
+VaultAttachments EncryptedRepo::attachments() { return VaultAttachments(shared_from_this()); }
+
+QCoro::Task<QString> VaultAttachments::saveAttachment(QByteArray bytes, QString noteId, QString name) {
+    return holding(repo_, repo_->attachments_.save(std::move(bytes), std::move(noteId), std::move(name)));
 }
 
-QCoro::Task<QByteArray> EncryptedRepo::readAttachment(QString noteId, QString name, std::optional<QString> npPassword) {
-    auto self = shared_from_this();
-    QByteArray bytes = co_await attachments_.read(std::move(noteId), std::move(name), std::move(npPassword));
-    co_return bytes;
+QCoro::Task<QByteArray> VaultAttachments::readAttachment(QString noteId, QString name,
+                                                         std::optional<QString> npPassword) {
+    return holding(repo_, repo_->attachments_.read(std::move(noteId), std::move(name), std::move(npPassword)));
 }
 
-QCoro::Task<QStringList> EncryptedRepo::listAttachmentNames(QString noteId) {
-    auto self = shared_from_this();
-    QStringList names = co_await attachments_.listNames(std::move(noteId));
-    co_return names;
+QCoro::Task<QStringList> VaultAttachments::listAttachmentNames(QString noteId) {
+    return holding(repo_, repo_->attachments_.listNames(std::move(noteId)));
 }
 
-QCoro::Task<QSet<QString>> EncryptedRepo::attachmentFilesReachedFrom(QString noteId, QSet<QString> names) {
-    auto self = shared_from_this();
-    QSet<QString> reached = co_await attachments_.filesReachedFrom(std::move(noteId), std::move(names));
-    co_return reached;
+QCoro::Task<QSet<QString>> VaultAttachments::attachmentFilesReachedFrom(QString noteId, QSet<QString> names) {
+    return holding(repo_, repo_->attachments_.filesReachedFrom(std::move(noteId), std::move(names)));
 }
 
-QString EncryptedRepo::attachmentPath(const QString& noteId, const QString& name) const {
-    return attachments_.pathOf(noteId, name);
+QString VaultAttachments::attachmentPath(const QString& noteId, const QString& name) const {
+    return repo_->attachments_.pathOf(noteId, name);
+}
+
+const std::shared_ptr<ResourceRegistryV1>& VaultAttachments::resourceRegistry() const {
+    return repo_->attachments_.registry();
 }
 
 // ---- Vault blobs ---------------------------------------------------------------
 
-QCoro::Task<void> EncryptedRepo::writeVaultBlob(QString key, QByteArray bytes) {
-    auto self = shared_from_this();
-    co_await blobs_.write(std::move(key), std::move(bytes));
+VaultBlobStore EncryptedRepo::blobs() { return VaultBlobStore(shared_from_this()); }
+
+QCoro::Task<void> VaultBlobStore::writeVaultBlob(QString key, QByteArray bytes) {
+    return holding(repo_, repo_->blobs_.write(std::move(key), std::move(bytes)));
 }
 
-QCoro::Task<std::optional<QByteArray>> EncryptedRepo::readVaultBlob(QString key) {
-    auto self = shared_from_this();
-    std::optional<QByteArray> bytes = co_await blobs_.read(std::move(key));
-    co_return bytes;
+QCoro::Task<std::optional<QByteArray>> VaultBlobStore::readVaultBlob(QString key) {
+    return holding(repo_, repo_->blobs_.read(std::move(key)));
 }
 
-QCoro::Task<void> EncryptedRepo::writeDecorationBlob(QString sha256Hex, QByteArray bytes) {
-    auto self = shared_from_this();
-    co_await blobs_.writeDecoration(std::move(sha256Hex), std::move(bytes));
+QCoro::Task<void> VaultBlobStore::writeDecorationBlob(QString sha256Hex, QByteArray bytes) {
+    return holding(repo_, repo_->blobs_.writeDecoration(std::move(sha256Hex), std::move(bytes)));
 }
 
-QCoro::Task<std::optional<QByteArray>> EncryptedRepo::readDecorationBlob(QString sha256Hex) {
-    auto self = shared_from_this();
-    std::optional<QByteArray> bytes = co_await blobs_.readDecoration(std::move(sha256Hex));
-    co_return bytes;
+QCoro::Task<std::optional<QByteArray>> VaultBlobStore::readDecorationBlob(QString sha256Hex) {
+    return holding(repo_, repo_->blobs_.readDecoration(std::move(sha256Hex)));
 }
+
+QString VaultBlobStore::vaultBlobPath(const QString& key) const { return repo_->blobs_.pathOf(key); }

@@ -1,6 +1,7 @@
 #include "services/file_service/attachment_import.h"
 
 #include "models/resource_urls.h"
+#include "services/enc_store/vault_attachments.h"
 #include "services/file_service/file_service.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
@@ -42,7 +43,7 @@ QCoro::Task<std::optional<QString>> importFileAsAttachment(QString noteId, QStri
     }
     try {
         std::shared_ptr<EncryptedRepo> repo = FileService::instance().repo();
-        const QString stored = co_await repo->saveAttachment(std::move(bytes), noteId, info.fileName());
+        const QString stored = co_await repo->attachments().saveAttachment(std::move(bytes), noteId, info.fileName());
         // The store answers its file path; the resource id is the name it kept.
         QString name = QFileInfo(stored).fileName();
         if (name.endsWith(QLatin1String(".enc"))) name.chop(4);

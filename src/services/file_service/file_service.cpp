@@ -1,6 +1,8 @@
 #include "services/file_service/file_service.h"
 
 #include "foundation/crypto/crypto_core.h"
+#include "services/enc_store/vault_attachments.h"
+#include "services/enc_store/vault_note_passwords.h"
 #include "utils/perf_harness.h"
 
 #include <QCoro/QCoroFuture>
@@ -88,7 +90,7 @@ std::shared_ptr<EncryptedRepo> FileService::repo() const {
 
 QCoro::Task<bool> FileService::hasNotePassword(QString noteId) {
     std::shared_ptr<EncryptedRepo> r = repo();
-    const bool result = co_await r->hasNotePassword(noteId);
+    const bool result = co_await r->notePasswords().hasNotePassword(noteId);
     co_return result;
 }
 
@@ -103,7 +105,7 @@ QCoro::Task<std::optional<ResolvedResource>> FileService::resolveResource(QStrin
     }
     const QString key = ImageLruCache::cacheKey(noteId, resourceId);
     if (std::optional<QByteArray> cached = imageCache_->get(key)) co_return ResolvedResource{*cached};
-    QByteArray bytes = co_await r->readAttachment(noteId, resourceId, np);
+    QByteArray bytes = co_await r->attachments().readAttachment(noteId, resourceId, np);
     imageCache_->put(key, bytes);
     co_return ResolvedResource{std::move(bytes)};
 }
@@ -161,7 +163,7 @@ QCoro::Task<QString> FileService::readWithPasswordAndCache(QString noteId, QStri
 QCoro::Task<std::optional<QByteArray>> FileService::readAttachmentForWindow(QString noteId, QString resourceId) {
     try {
         std::shared_ptr<EncryptedRepo> r = repo();
-        QByteArray bytes = co_await r->readAttachment(noteId, resourceId, getCachedNpPassword(noteId));
+        QByteArray bytes = co_await r->attachments().readAttachment(noteId, resourceId, getCachedNpPassword(noteId));
         co_return bytes;
     } catch (const std::exception& e) {
         qDebug().noquote() << "[FileService] read_attachment for another window failed:" << e.what();

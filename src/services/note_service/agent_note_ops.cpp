@@ -10,6 +10,8 @@
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_attachments.h"
+#include "services/enc_store/vault_trash.h"
 #include "services/note_creation_service/note_creation_service.h"
 #include "services/note_service/note_service.h"
 #include "utils/coro.h"
@@ -495,7 +497,7 @@ QCoro::Task<void> NoteService::apiDeleteNote(QString noteId) {
     // longer needed and does not outlive the note.
     co_await yieldNoteToOutsideEdit(noteId);
     std::shared_ptr<EncryptedRepo> r = repo();
-    co_await r->moveToTrash(noteId);
+    co_await r->trash().moveToTrash(noteId);
     forgetNoteAfterOutsideEdit(noteId);
     deleteDraftFilesOfNote(noteId, r->layout().notesDir);
     Q_EMIT primaryJsonReplaced(noteId);
@@ -577,7 +579,7 @@ QCoro::Task<std::optional<QString>> NoteService::saveDeckAttachment(QByteArray b
                                                                    QString noteId) {
     try {
         std::shared_ptr<EncryptedRepo> r = repo();
-        const QString path = co_await r->saveAttachment(std::move(bytes), noteId, fileName);
+        const QString path = co_await r->attachments().saveAttachment(std::move(bytes), noteId, fileName);
         QString name = QFileInfo(path).fileName();
         if (name.endsWith(QLatin1String(".enc"))) name.chop(4);
         co_return name;
@@ -598,7 +600,7 @@ static bool isDeckImageName(const QString& name) {
 QCoro::Task<QStringList> NoteService::listDeckAttachments(QString noteId) {
     try {
         std::shared_ptr<EncryptedRepo> r = repo();
-        const QStringList names = co_await r->listAttachmentNames(noteId);
+        const QStringList names = co_await r->attachments().listAttachmentNames(noteId);
         QStringList out;
         for (const QString& n : names) {
             if (isDeckImageName(n)) out << n;

@@ -7,6 +7,7 @@
 #include "services/diagnostics/diagnostic_log.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_attachments.h"
 #include "services/file_service/file_service.h"
 #include "services/note_creation_service/note_creation_service.h"
 #include "services/note_service/note_service.h"
@@ -728,7 +729,7 @@ QCoro::Task<std::optional<QByteArray>> NoteService::readAttachmentSmart(QString 
         }
         std::shared_ptr<EncryptedRepo> r = repo();
         QByteArray bytes =
-            co_await r->readAttachment(noteId, resourceId, FileService::instance().getCachedNpPassword(noteId));
+            co_await r->attachments().readAttachment(noteId, resourceId, FileService::instance().getCachedNpPassword(noteId));
         co_return bytes;
     } catch (const std::exception& e) {
         qDebug().noquote() << "[NoteService] attachment read failed for" << noteId << ":" << e.what();

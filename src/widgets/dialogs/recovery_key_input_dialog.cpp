@@ -7,6 +7,7 @@
 #include "utils/bilingual.h"
 #include "utils/errors.h"
 #include "widgets/dialogs/recovery_key_setup_dialog.h"
+#include "services/enc_store/vault_recovery_key.h"
 
 #include <QtCore/QCryptographicHash>
 
@@ -119,7 +120,7 @@ QCoro::Task<void> RecoveryKeyInputDialogState::runVerify(QPointer<RecoveryKeyInp
             repo = co_await std::move(opening);
         }
         if (!repo) throw StateError(QStringLiteral("No vault is open"), QStringLiteral("没有打开的笔记库"));
-        QCoro::Task<std::optional<SecureBytes>> unwrap = repo->unwrapMkWithRecoveryKey(typed.trimmed());
+        QCoro::Task<std::optional<SecureBytes>> unwrap = repo->recoveryKey().unwrapMkWithRecoveryKey(typed.trimmed());
         typed.fill(QChar(0));
         std::optional<SecureBytes> mk = co_await std::move(unwrap);
         if (!mk) {
@@ -162,7 +163,7 @@ QCoro::Task<void> RecoveryKeyInputDialogState::runVerify(QPointer<RecoveryKeyInp
             QCoro::Task<void> storeHint = repo->setVaultPasswordHint(chosen.hint);
             co_await std::move(storeHint);
         }
-        QCoro::Task<QString> setup = repo->setupRecoveryKey();
+        QCoro::Task<QString> setup = repo->recoveryKey().setupRecoveryKey();
         QString newKey = co_await std::move(setup);
         if (!self || !self->isOpen()) co_return;
         QCoro::Task<bool> show = deps.showNewKey(newKey);

@@ -5,6 +5,7 @@
 
 #include "core/links/note_links.h"
 #include "platform/file_open_dialog.h"
+#include "services/enc_store/vault_attachments.h"
 
 #include "core/derived/derived_service.h"
 #include "models/note_model.h"
@@ -381,7 +382,7 @@ QCoro::Task<std::optional<QString>> EditorPaneState::importBytesAsResource(QByte
         // Straight from memory into the vault: no copy ever lands on disk in the clear.
         const std::shared_ptr<EncryptedRepo> repo = EncryptedRepo::to();
         const QString id = noteId();
-        co_await repo->saveAttachment(std::move(bytes), id, name);
+        co_await repo->attachments().saveAttachment(std::move(bytes), id, name);
         co_return name;
     }
     // The owner imports files only: a private temporary file, always removed.
@@ -465,7 +466,7 @@ QCoro::Task<std::optional<QString>> EditorPaneState::handleCoverImagePick() {
             const QByteArray bytes = file.readAll();
             if (!tessik::detail_editor_pane_header::isImage(bytes)) co_return std::nullopt;
             const QString name = SecureTempManager::sanitizeFileName(QFileInfo(*path).fileName());
-            co_await EncryptedRepo::to()->saveAttachment(bytes, noteIdFromPath(note->file()), name);
+            co_await EncryptedRepo::to()->attachments().saveAttachment(bytes, noteIdFromPath(note->file()), name);
             id = name;
         }
         // The pane may show another note by now: the cover belongs to the one picked for.

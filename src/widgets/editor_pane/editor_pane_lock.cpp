@@ -3,6 +3,7 @@
 
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_note_passwords.h"
 #include "services/file_service/file_service.h"
 #include "utils/bilingual.h"
 #include "utils/coro.h"
@@ -54,7 +55,7 @@ QCoro::Task<void> EditorPaneState::handleToggleNoteLock() {
             co_return bilingual(QStringLiteral("Incorrect note password. Please try again."),
                                 QStringLiteral("笔记密码不正确，请重试。"));
         };
-        const std::optional<QString> hint = repo->getNpHint(id);
+        const std::optional<QString> hint = repo->notePasswords().getNpHint(id);
         bool confirmed = false;
         if (args_.askRemoveNotePassword) {
             QCoro::Task<bool> asked = args_.askRemoveNotePassword(std::move(verify), hint);
@@ -67,7 +68,7 @@ QCoro::Task<void> EditorPaneState::handleToggleNoteLock() {
         }
         if (!confirmed) co_return;
         try {
-            co_await repo->clearNotePassword(id);
+            co_await repo->notePasswords().clearNotePassword(id);
             FileService::instance().clearSessionCache(id);
             changedTo(false);
             snack(bilingual(QStringLiteral("Note unlocked"), QStringLiteral("笔记已解锁")));
@@ -90,7 +91,7 @@ QCoro::Task<void> EditorPaneState::handleToggleNoteLock() {
     }
     if (!chosen.isSuccess()) co_return;
     try {
-        co_await repo->setNotePassword(id, *chosen.password, chosen.hint);
+        co_await repo->notePasswords().setNotePassword(id, *chosen.password, chosen.hint);
         FileService::instance().cacheNpPassword(id, *chosen.password);
         changedTo(true);
         snack(bilingual(QStringLiteral("Note locked"), QStringLiteral("笔记已锁定")));

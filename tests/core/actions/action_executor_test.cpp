@@ -1,5 +1,6 @@
 #include "core/actions/action_executor.h"
 #include "services/enc_store/vault_fixture.h"
+#include "services/enc_store/vault_note_passwords.h"
 #include "support/coro.h"
 #include "support/json_text.h"
 
@@ -175,7 +176,7 @@ TEST_F(ActionLockTest, ANotePasswordLocksEveryNoteButTheOpenOne) {
     auto repo = open(QStringLiteral("pw"));
     const QString locked = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("L"))).id;
     const QString open = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("O"))).id;
-    runSync(repo->setNotePassword(locked, QStringLiteral("np")));
+    runSync(repo->notePasswords().setNotePassword(locked, QStringLiteral("np")));
 
     Calls calls;
     auto registry = std::make_shared<ActionRegistry>();

@@ -2,6 +2,7 @@
 #include "agent_api_rest_fixture.h"
 
 #include "support/json_text.h"
+#include "services/enc_store/vault_attachments.h"
 
 namespace agent_api_tags_reminders_test {
 
@@ -166,7 +167,7 @@ TEST_F(AgentApiRestTest, UploadsUpToTenMebibytesUnderSafeNames) {
     ASSERT_EQ(full.status, 201) << full.body.left(200).constData();
     EXPECT_EQ(full.json()["sizeBytes"], 10485760);
     EXPECT_EQ(full.json()["url"], "att://big%20file.bin");
-    EXPECT_EQ(runSync(repo->readAttachment(note, QStringLiteral("big file.bin"))), limit);
+    EXPECT_EQ(runSync(repo->attachments().readAttachment(note, QStringLiteral("big file.bin"))), limit);
     const Reply over = upload(limit + "y", QString());
     EXPECT_EQ(over.status, 413);
     EXPECT_EQ(over.json()["error"], "Resource too large (max 10MB)");

@@ -7,6 +7,7 @@
 #include "core/ai/ai_service.h"
 #include "core/ai/slides/slides_generation_service.h"
 #include "core/layout/intent_layout_router.h"
+#include "services/enc_store/vault_note_passwords.h"
 #include "support/ai_test_server.h"
 #include "support/json_text.h"
 
@@ -223,7 +224,7 @@ TEST_F(McpGenerationTest, SparseGraphAsksOnceMoreAndFailuresAreResults) {
 TEST_F(McpGenerationTest, NoteWithANotePasswordGivesNoTextToTheProvider) {
     const QString open = create(R"({"title":"Open note","content":"visible words"})");
     const QString locked = create(R"({"title":"Locked note","content":"secret words"})");
-    runSync(repo->setNotePassword(locked, QStringLiteral("np")));
+    runSync(repo->notePasswords().setNotePassword(locked, QStringLiteral("np")));
     provider.replies = {openAiReply(QStringLiteral(R"({"nodes":[],"edges":[]})")), openAiReply(QStringLiteral(R"({"nodes":[],"edges":[]})"))};
     const Json drawn = tool("generate_canvas", Json{{"topic", "x"}, {"noteIds", Json::array({json::toStd(open), json::toStd(locked)})}});
     ASSERT_FALSE(provider.requests.isEmpty()) << drawn;

@@ -2,7 +2,9 @@
 // outside ZIP tools, restored, and opened again with its password.
 #include "core/backup/backup_restore.h"
 #include "core/backup/backup_service.h"
+#include "services/enc_store/vault_attachments.h"
 #include "services/enc_store/vault_fixture.h"
+#include "services/enc_store/vault_note_passwords.h"
 #include "support/qt_printers.h"
 #include "vault_fixture.h"
 
@@ -27,10 +29,10 @@ protected:
             record.hasNp ? std::optional<QString>(QStringLiteral("np")) : std::nullopt;
         c.primary = runSync(repo.readPrimaryJson(record.id, std::nullopt, np));
         if (!c.primary) c.plain = runSync(repo.readPlain(record.id, np));
-        for (const QString& name : runSync(repo.listAttachmentNames(record.id))) {
+        for (const QString& name : runSync(repo.attachments().listAttachmentNames(record.id))) {
             QString plainName = name;
             if (plainName.endsWith(QStringLiteral(".enc"))) plainName.chop(4);
-            c.attachments.insert(plainName, runSync(repo.readAttachment(record.id, plainName, np)));
+            c.attachments.insert(plainName, runSync(repo.attachments().readAttachment(record.id, plainName, np)));
         }
         return c;
     }
@@ -54,10 +56,10 @@ protected:
 TEST_F(BackupRestoreVaultTest, ABackupOpensAfterRestoreWithTheSameNotes) {
     auto repo = open(QStringLiteral("pw"));
     const IndexRecord doc = runSync(repo->createNote(QStringLiteral("note"), {QStringLiteral("work")}, QStringLiteral("Plan")));
-    runSync(repo->saveAttachment(vault_fixture::randomBytes(50000, 7), doc.id, QStringLiteral("photo.png")));
+    runSync(repo->attachments().saveAttachment(vault_fixture::randomBytes(50000, 7), doc.id, QStringLiteral("photo.png")));
     runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("旧笔记"), QStringLiteral("# 标题\n\n正文")));
     const IndexRecord locked = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Locked")));
-    runSync(repo->setNotePassword(locked.id, QStringLiteral("np")));
+    runSync(repo->notePasswords().setNotePassword(locked.id, QStringLiteral("np")));
     const QMap<QString, NoteContent> before = readAll(*repo);
     ASSERT_EQ(before.size(), 3);
     ASSERT_EQ(before[doc.id].attachments.size(), 1);

@@ -6,6 +6,8 @@
 #include "core/library/library_tag_hooks.h"
 
 #include "models/primary_note_doc.h"
+#include "services/enc_store/vault_attachments.h"
+#include "services/enc_store/vault_note_passwords.h"
 #include "services/note_creation_service/note_creation_service.h"
 #include "services/enc_store/vault_fixture.h"
 
@@ -61,7 +63,7 @@ protected:
 
 TEST_F(LibraryVaultTest, DuplicateIsAReKeyedCopyWithReadableAttachments) {
     const QString src = addNote(QString(), {QStringLiteral("work")});
-    runSync(repo->saveAttachment("image bytes", src, QStringLiteral("pic.png")));
+    runSync(repo->attachments().saveAttachment("image bytes", src, QStringLiteral("pic.png")));
     DuplicateRequest req{src, QStringLiteral("meeting"), {QStringLiteral("work")},
                          QStringLiteral("Untitled - Copy"), std::nullopt, 424242};
     const std::optional<QString> copyId = runSync(writeDuplicate(repo, req));
@@ -91,7 +93,7 @@ TEST_F(LibraryVaultTest, DuplicateIsAReKeyedCopyWithReadableAttachments) {
     EXPECT_EQ(copy["meta"]["page_ink_anchors"][0]["block"], newIds[1]);
     EXPECT_EQ(copy["meta"]["page_ink_anchors"][1]["block"], "gone");
     EXPECT_EQ(copy["tags"], document(src, {QStringLiteral("work")})["tags"]);
-    EXPECT_EQ(runSync(repo->readAttachment(*copyId, QStringLiteral("pic.png"))), QByteArray("image bytes"));
+    EXPECT_EQ(runSync(repo->attachments().readAttachment(*copyId, QStringLiteral("pic.png"))), QByteArray("image bytes"));
 
     const std::optional<IndexRecord> record = repo->recordCopy(*copyId);
     ASSERT_TRUE(record.has_value());
@@ -167,7 +169,7 @@ TEST_F(LibraryVaultTest, ATagDeleteThatCannotWriteTheIndexFailsEveryCarrier) {
 
 TEST_F(LibraryVaultTest, AProtectedNoteKeepsTheEditPendingUntilItsPasswordIsGiven) {
     const QString id = addNote(QStringLiteral("secret"), {QStringLiteral("A")});
-    runSync(repo->setNotePassword(id, QStringLiteral("np")));
+    runSync(repo->notePasswords().setNotePassword(id, QStringLiteral("np")));
     EntryList notes = listed();
     LibraryTagHooks hooks;
     hooks.notes = [&] { return notes; };
@@ -189,7 +191,7 @@ TEST_F(LibraryVaultTest, ListsTheLibrarySetItselfReachTheStoredDocuments) {
     const QString moved = addNote(QStringLiteral("moved"), {QStringLiteral("a"), QStringLiteral("c")});
     const QString gained = addNote(QStringLiteral("gained"), {QStringLiteral("x")});
     const QString secret = addNote(QStringLiteral("secret"), {QStringLiteral("a")});
-    runSync(repo->setNotePassword(secret, QStringLiteral("np")));
+    runSync(repo->notePasswords().setNotePassword(secret, QStringLiteral("np")));
     LibraryTagHooks hooks;
     hooks.repo = [&] { return repo; };
     hooks.nowMs = [] { return qint64(5); };

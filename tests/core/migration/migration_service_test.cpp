@@ -2,6 +2,7 @@
 #include "core/repair/repair_service.h"
 #include "core/validation/v2_schema_validator.h"
 #include "import/markdown_importer.h"
+#include "services/enc_store/vault_note_passwords.h"
 #include "services/file_service/file_service.h"
 #include "services/enc_store/vault_fixture.h"
 #include "support/qt_printers.h"
@@ -143,7 +144,7 @@ TEST_F(FormatMigrationTest, AFirstGenerationVaultMigratesWithADryRunAndARealRunE
 
 TEST_F(FormatMigrationTest, ProtectedNotesMigrateOnlyWithTheirCachedPassword) {
     const QString id = legacyNote(QStringLiteral("Secret"), QStringLiteral("hidden text"));
-    runSync(repo->setNotePassword(id, QStringLiteral("np")));
+    runSync(repo->notePasswords().setNotePassword(id, QStringLiteral("np")));
 
     MigrationStatus status = runSync(service.getStatus());
     EXPECT_EQ(status.requiresNp, 1);

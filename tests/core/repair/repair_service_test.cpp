@@ -1,6 +1,8 @@
 #include "core/derived/derived_service.h"
 #include "core/repair/repair_service.h"
+#include "services/enc_store/vault_attachments.h"
 #include "services/enc_store/vault_fixture.h"
+#include "services/enc_store/vault_note_passwords.h"
 #include "support/qt_printers.h"
 #include "utils/bilingual.h"
 #include "utils/timer_source.h"
@@ -85,9 +87,9 @@ TEST_F(RepairTest, PlantedDamageIsFoundRepairedAndTheVaultOpensWithItsHealthyNot
     writeDoc(healthy, healthyPrimary(healthy));
     const QString legacy = newNote(QStringLiteral("Legacy"), QStringLiteral("# old text"));
     const QString locked = newNote(QStringLiteral("Locked"));
-    runSync(repo->setNotePassword(locked, QStringLiteral("np")));
+    runSync(repo->notePasswords().setNotePassword(locked, QStringLiteral("np")));
     const QString corrupt = newNote(QStringLiteral("Corrupt"));
-    runSync(repo->saveAttachment("image bytes", corrupt, QStringLiteral("photo.png")));
+    runSync(repo->attachments().saveAttachment("image bytes", corrupt, QStringLiteral("photo.png")));
     write(QStringLiteral("notes/") + corrupt + QStringLiteral(".json.enc"), "not a sealed note");
     const QString invalid = newNote(QStringLiteral("Invalid"));
     Json broken = healthyPrimary(invalid);

@@ -1,4 +1,5 @@
 #include "core/sync/note_block_merge.h"
+#include "services/enc_store/vault_note_passwords.h"
 #include "sync_round_driver.h"
 #include "sync_vault_fixture.h"
 
@@ -68,7 +69,7 @@ TEST_F(SyncVaultTest, TheThreeVersionsAreOpenedMergedAndSealedAgain) {
                                                           base, 5)));
     EXPECT_FALSE(runSync(note_block_merge::mergeNoteFiles(repo, QStringLiteral("notes/unknown.json.enc"), local, remote,
                                                           base, 5)));
-    runSync(repo->setNotePassword(note.id, QStringLiteral("note pw")));
+    runSync(repo->notePasswords().setNotePassword(note.id, QStringLiteral("note pw")));
     EXPECT_FALSE(runSync(note_block_merge::mergeNoteFiles(repo, rel, local, remote, base, 5)));
 }
 

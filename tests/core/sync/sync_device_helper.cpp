@@ -23,6 +23,8 @@
 #include "platform/keychain.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/index_exchange.h"
+#include "services/enc_store/vault_note_passwords.h"
+#include "services/enc_store/vault_trash.h"
 #include "utils/coro.h"
 #include "utils/json.h"
 
@@ -234,9 +236,9 @@ int run(Device& d, const QString& command, const QStringList& args) {
         return 2;
     }
     if (command == QLatin1String("protect")) {
-        coro::waitFor(repo->setNotePassword(note->id, args.value(1)));
+        coro::waitFor(repo->notePasswords().setNotePassword(note->id, args.value(1)));
     } else if (command == QLatin1String("trash")) {
-        coro::waitFor(repo->moveToTrash(note->id));
+        coro::waitFor(repo->trash().moveToTrash(note->id));
     } else if (command == QLatin1String("tag")) {
         const QString tag = args.value(1);
         coro::waitFor(repo->updateIndexMeta(note->id, [tag](IndexRecord& r) {

@@ -1,5 +1,9 @@
 #include "core/vault/cross_vault_transfer.h"
+#include "services/enc_store/vault_attachments.h"
+#include "services/enc_store/vault_blob_store.h"
 #include "services/enc_store/vault_fixture.h"
+#include "services/enc_store/vault_note_passwords.h"
+#include "services/enc_store/vault_trash.h"
 #include "services/file_service/file_service.h"
 #include "support/helpers.h"
 #include "support/json_text.h"
@@ -57,8 +61,8 @@ protected:
                                                        QStringLiteral("Plan")));
         noteId = r.id;
         runSync(repo->writePrimaryJson(noteId, blocksDoc(noteId)));
-        runSync(repo->saveAttachment("attached bytes", noteId, QStringLiteral("pic.png")));
-        runSync(repo->writeDecorationBlob(crypto_core::sha256Hex(kSticker), kSticker));
+        runSync(repo->attachments().saveAttachment("attached bytes", noteId, QStringLiteral("pic.png")));
+        runSync(repo->blobs().writeDecorationBlob(crypto_core::sha256Hex(kSticker), kSticker));
     }
 
     std::shared_ptr<EncryptedRepo> openTarget() {
@@ -115,8 +119,8 @@ TEST_F(TransferTest, ANoteArrivesWithNewIdsItsFilesAndItsDecorations) {
     ASSERT_EQ(decos.size(), 2u) << "the element that is not an object is left out";
     EXPECT_EQ(decos[0]["anchor"]["block_id"], root[1]);
     EXPECT_EQ(decos[1]["anchor"]["block_id"], "elsewhere");
-    EXPECT_EQ(runSync(t->readAttachment(r.id, QStringLiteral("pic.png"))), QByteArray("attached bytes"));
-    EXPECT_EQ(runSync(t->readDecorationBlob(crypto_core::sha256Hex(kSticker))), kSticker);
+    EXPECT_EQ(runSync(t->attachments().readAttachment(r.id, QStringLiteral("pic.png"))), QByteArray("attached bytes"));
+    EXPECT_EQ(runSync(t->blobs().readDecorationBlob(crypto_core::sha256Hex(kSticker))), kSticker);
 
     // The previous index was kept as a snapshot of the target.
     const QStringList snaps = QDir(target + QStringLiteral("/.keyguard/index_snapshots")).entryList(QDir::Files);
@@ -145,11 +149,11 @@ TEST_F(TransferTest, CreationDateAndTheSameImageTwice) {
     const Json d = *runSync(t->readPrimaryJson(r.id));
     EXPECT_EQ(d["meta"]["created_at"], 1000);
     EXPECT_EQ(d["meta"]["updated_at"], r.updated);
-    EXPECT_EQ(runSync(t->readAttachment(r.id, QStringLiteral("doc.txt"))), QByteArray("nested"));
+    EXPECT_EQ(runSync(t->attachments().readAttachment(r.id, QStringLiteral("doc.txt"))), QByteArray("nested"));
 }
 
 TEST_F(TransferTest, ANotePasswordTravelsWithTheNote) {
-    runSync(repo->setNotePassword(noteId, QStringLiteral("np"), QStringLiteral("hint")));
+    runSync(repo->notePasswords().setNotePassword(noteId, QStringLiteral("np"), QStringLiteral("hint")));
     FileService::instance().clearSessionCache(noteId);
     EXPECT_EQ(expectAppError([&] { runSync(CrossVaultTransfer::exportNoteFromCurrentVault(noteId)); }).code(),
               QStringLiteral("np_required"));
@@ -162,11 +166,11 @@ TEST_F(TransferTest, ANotePasswordTravelsWithTheNote) {
 
     repo.reset();
     auto t = openTarget();
-    EXPECT_TRUE(t->noteHasNp(result.noteId));
-    EXPECT_EQ(t->getNpHint(result.noteId), QStringLiteral("hint"));
+    EXPECT_TRUE(t->notePasswords().noteHasNp(result.noteId));
+    EXPECT_EQ(t->notePasswords().getNpHint(result.noteId), QStringLiteral("hint"));
     EXPECT_THROW(runSync(t->readPrimaryJson(result.noteId)), AppError);
     EXPECT_TRUE(runSync(t->readPrimaryJson(result.noteId, std::nullopt, QStringLiteral("np"))).has_value());
-    EXPECT_EQ(runSync(t->readAttachment(result.noteId, QStringLiteral("pic.png"), QStringLiteral("np"))),
+    EXPECT_EQ(runSync(t->attachments().readAttachment(result.noteId, QStringLiteral("pic.png"), QStringLiteral("np"))),
               QByteArray("attached bytes"));
 }
 
@@ -214,7 +218,7 @@ TEST_F(TransferTest, TargetsThatCannotProveTheKeyAreRefusedBeforeAnythingIsWritt
 }
 
 TEST_F(TransferTest, TrashedNotesDoNotLeaveAndLabelsComeFromTheSyncFolder) {
-    runSync(repo->moveToTrash(noteId));
+    runSync(repo->trash().moveToTrash(noteId));
     EXPECT_THROW(runSync(CrossVaultTransfer::exportNoteFromCurrentVault(noteId)), StateError);
 
     EXPECT_EQ(CrossVaultTransfer::readVaultLabel(target), QStringLiteral("target"));
@@ -235,7 +239,7 @@ TEST_F(TransferTest, AMoveKilledAtAnyPointLeavesEveryNoteInOneVaultOrBoth) {
     for (int i = 0; i < 24; ++i) {
         const IndexRecord r = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("N%1").arg(i)));
         runSync(repo->writePrimaryJson(r.id, blocksDoc(r.id)));
-        runSync(repo->saveAttachment(QByteArray(20000, char('a' + i % 26)), r.id, QStringLiteral("pic.png")));
+        runSync(repo->attachments().saveAttachment(QByteArray(20000, char('a' + i % 26)), r.id, QStringLiteral("pic.png")));
     }
     repo.reset();
     int killsMidWay = 0;

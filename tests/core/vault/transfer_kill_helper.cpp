@@ -7,6 +7,7 @@
 #include "core/vault/cross_vault_transfer.h"
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_trash.h"
 #include "utils/coro.h"
 
 #include <QtCore/QCoreApplication>
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
         for (const IndexRecord& r : coro::waitFor(repo->list())) {
             NoteTransferPackage package = coro::waitFor(CrossVaultTransfer::exportNoteFromCurrentVault(r.id));
             coro::waitFor(CrossVaultTransfer::importNoteToVault(std::move(package), true, mk, target));
-            coro::waitFor(repo->moveToTrash(r.id));
+            coro::waitFor(repo->trash().moveToTrash(r.id));
             std::fprintf(stdout, "%s\n", qPrintable(r.id));
             std::fflush(stdout);
         }

@@ -1,4 +1,5 @@
 #include "core/window_manager/main_window_calls.h"
+#include "services/enc_store/vault_note_passwords.h"
 #include "support/json_text.h"
 #include "services/note_service/primary_save_fixture.h"
 
@@ -100,7 +101,7 @@ TEST_F(MainWindowCallsTest, DecryptGivesTheFrontMatterAndExplainsAMissingNotePas
     files.injectRepo(repo);
     auto plain = newNote(*repo, QStringLiteral("Plain note"));
     auto locked = newNote(*repo, QStringLiteral("Locked note"));
-    runSync(repo->setNotePassword(locked->id(), QStringLiteral("np-secret")));
+    runSync(repo->notePasswords().setNotePassword(locked->id(), QStringLiteral("np-secret")));
 
     const Answer a = call(QStringLiteral("decrypt_note"), noteArgs(plain->id()));
     ASSERT_FALSE(a.failed) << a.en.toStdString();

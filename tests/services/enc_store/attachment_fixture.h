@@ -3,6 +3,7 @@
 // look inside attachment files and lay down files the way another device or
 // an older version would.
 #include "services/enc_store/enc_store_errors.h"
+#include "services/enc_store/vault_attachments.h"
 #include "services/enc_store/vault_fixture.h"
 
 namespace vault_test {
@@ -55,11 +56,11 @@ protected:
     }
 
     QString save(const QString& noteId, const QString& name, const QByteArray& bytes) {
-        return runSync(repo->saveAttachment(bytes, noteId, name));
+        return runSync(repo->attachments().saveAttachment(bytes, noteId, name));
     }
 
     QByteArray load(const QString& noteId, const QString& name, std::optional<QString> np = std::nullopt) {
-        return runSync(repo->readAttachment(noteId, name, np));
+        return runSync(repo->attachments().readAttachment(noteId, name, np));
     }
 
     // The master key, derived the way the vault does.

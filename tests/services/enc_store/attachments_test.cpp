@@ -1,4 +1,5 @@
 #include "services/enc_store/attachment_fixture.h"
+#include "services/enc_store/vault_attachments.h"
 
 #include <QtCore/QRegularExpression>
 
@@ -20,7 +21,7 @@ TEST_F(AttachmentTest, SavingTheSameBytesAgainWritesNothingAndRefreshesTheEntry)
     const QByteArray stored = read(attRel(kNote, QStringLiteral("a.png")));
     EXPECT_EQ(openAtt(dek, kNote, QStringLiteral("a.png")), png);
 
-    const ResourceEntryV1 first = *repo->resourceRegistry()->entry(QStringLiteral("a.png"));
+    const ResourceEntryV1 first = *repo->attachments().resourceRegistry()->entry(QStringLiteral("a.png"));
     EXPECT_EQ(first.sha256, crypto_core::sha256Hex(png));
     EXPECT_EQ(first.byteSize, png.size());
     EXPECT_EQ(first.storageRelpath, attRel(kNote, QStringLiteral("a.png")));
@@ -30,7 +31,7 @@ TEST_F(AttachmentTest, SavingTheSameBytesAgainWritesNothingAndRefreshesTheEntry)
     EXPECT_EQ(save(kNote, QStringLiteral("a.png"), png), path);
     // A rewrite would carry a fresh nonce, so equal bytes mean no write.
     EXPECT_EQ(read(attRel(kNote, QStringLiteral("a.png"))), stored);
-    const ResourceEntryV1 second = *repo->resourceRegistry()->entry(QStringLiteral("a.png"));
+    const ResourceEntryV1 second = *repo->attachments().resourceRegistry()->entry(QStringLiteral("a.png"));
     EXPECT_EQ(second.lastSeenAt, first.lastSeenAt + 5000);
     EXPECT_EQ(second.createdAt, first.createdAt);
     EXPECT_EQ(load(kNote, QStringLiteral("a.png")), png);
@@ -46,13 +47,13 @@ TEST_F(AttachmentTest, BytesAnotherAttachmentHoldsBecomeAnAliasWithinOneNoteOnly
 
     EXPECT_EQ(openAtt(dek1, kNote, QStringLiteral("b.bin")), QByteArray(R"({"qv_alias_v1":1,"target":"a.bin"})"));
     EXPECT_EQ(load(kNote, QStringLiteral("b.bin")), bytes);
-    const ResourceEntryV1 b = *repo->resourceRegistry()->entry(QStringLiteral("b.bin"));
+    const ResourceEntryV1 b = *repo->attachments().resourceRegistry()->entry(QStringLiteral("b.bin"));
     EXPECT_EQ(b.byteSize, bytes.size()) << "the entry describes the saved bytes, not the alias payload";
     EXPECT_EQ(b.sha256, crypto_core::sha256Hex(bytes));
     // Deduplication never crosses notes.
     EXPECT_EQ(openAtt(dek2, QStringLiteral("note-2"), QStringLiteral("c.bin")), bytes);
 
-    const QStringList names = runSync(repo->listAttachmentNames(kNote));
+    const QStringList names = runSync(repo->attachments().listAttachmentNames(kNote));
     EXPECT_EQ(QSet<QString>(names.begin(), names.end()), (QSet<QString>{"a.bin", "b.bin"}));
 }
 
@@ -170,10 +171,10 @@ TEST_F(AttachmentTest, ANotePasswordGuardsReadsButNotSaves) {
 
 TEST_F(AttachmentTest, LockedVaultsAndRecordsWithoutAMasterWrapAreRefused) {
     auto locked = EncryptedRepo::create(prompt.fn(), {}, options());
-    const AppError w = expectAppError([&] { runSync(locked->saveAttachment("x", kNote, QStringLiteral("a"))); });
+    const AppError w = expectAppError([&] { runSync(locked->attachments().saveAttachment("x", kNote, QStringLiteral("a"))); });
     EXPECT_EQ(w.en(), QStringLiteral("Vault not unlocked: write prohibited"));
     EXPECT_EQ(w.zh(), QStringLiteral("仓库未解锁：禁止写入操作"));
-    const AppError r = expectAppError([&] { runSync(locked->readAttachment(kNote, QStringLiteral("a"))); });
+    const AppError r = expectAppError([&] { runSync(locked->attachments().readAttachment(kNote, QStringLiteral("a"))); });
     EXPECT_EQ(r.en(), QStringLiteral("Vault not unlocked: read prohibited"));
     EXPECT_EQ(r.zh(), QStringLiteral("仓库未解锁：禁止读取操作"));
 
@@ -203,7 +204,7 @@ TEST_F(AttachmentTest, NamesThatWouldLeaveTheNoteFolderAreRefused) {
         EXPECT_EQ(r.code(), enc_errors::kUnsafeName) << bad;
     }
     for (const char* badNote : {"..", "../notes", "", "a/b"}) {
-        const AppError e = expectAppError([&] { repo->attachmentPath(QString::fromLatin1(badNote), QStringLiteral("a")); });
+        const AppError e = expectAppError([&] { repo->attachments().attachmentPath(QString::fromLatin1(badNote), QStringLiteral("a")); });
         EXPECT_EQ(e.code(), enc_errors::kUnsafeName) << badNote;
     }
     EXPECT_EQ(folderState(), before);
@@ -220,11 +221,11 @@ TEST_F(AttachmentTest, NamesThatWouldLeaveTheNoteFolderAreRefused) {
 
 TEST_F(AttachmentTest, ListingShowsEncryptedFilesOnly) {
     const SecureBytes dek = addNote(kNote);
-    EXPECT_TRUE(runSync(repo->listAttachmentNames(kNote)).isEmpty());
+    EXPECT_TRUE(runSync(repo->attachments().listAttachmentNames(kNote)).isEmpty());
     save(kNote, QStringLiteral("one.png"), "1");
     write(QStringLiteral("notes/attachments/") + kNote + QStringLiteral("/stray.png"), "plain");
     write(QStringLiteral("notes/attachments/") + kNote + QStringLiteral("/two.png.enc"), "sealed?");
-    QStringList names = runSync(repo->listAttachmentNames(kNote));
+    QStringList names = runSync(repo->attachments().listAttachmentNames(kNote));
     names.sort();
     EXPECT_EQ(names, (QStringList{"one.png", "two.png"}));
 }
@@ -238,8 +239,8 @@ TEST_F(AttachmentTest, SavesOfOneNoteDoNotInterleave) {
     // a changes while c is saved with a's old bytes: c must not end up
     // naming a after a changed.
     auto both = [&]() -> QCoro::Task<void> {
-        auto first = repo->saveAttachment("new bytes", kNote, QStringLiteral("a"));
-        auto second = repo->saveAttachment(old, kNote, QStringLiteral("c"));
+        auto first = repo->attachments().saveAttachment("new bytes", kNote, QStringLiteral("a"));
+        auto second = repo->attachments().saveAttachment(old, kNote, QStringLiteral("c"));
         co_await std::move(first);
         co_await std::move(second);
     };

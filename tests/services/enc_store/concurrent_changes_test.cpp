@@ -3,6 +3,8 @@
 #include "services/enc_store/concurrency_fixture.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/rotation.h"
+#include "services/enc_store/vault_note_passwords.h"
+#include "services/enc_store/vault_trash.h"
 
 using namespace vault_test;
 
@@ -57,14 +59,14 @@ TEST_F(ConcurrentChangesTest, AReloadDuringASaveKeepsEveryChangeMadeInMemory) {
     };
     const std::vector<Case> cases{
         {"note password",
-         [](EncryptedRepo& r, QString id) { return r.setNotePassword(id, QStringLiteral("secret")); },
+         [](EncryptedRepo& r, QString id) { return r.notePasswords().setNotePassword(id, QStringLiteral("secret")); },
          [](const IndexRecord& r) { return r.hasWrap("np") && r.hasNp; }},
         {"rename",
          [](EncryptedRepo& r, QString id) {
              return r.updateIndexMeta(id, [](IndexRecord& rec) { rec.title = QStringLiteral("renamed"); });
          },
          [](const IndexRecord& r) { return r.title == QStringLiteral("renamed"); }},
-        {"trash", [](EncryptedRepo& r, QString id) { return r.moveToTrash(id); },
+        {"trash", [](EncryptedRepo& r, QString id) { return r.trash().moveToTrash(id); },
          [](const IndexRecord& r) { return r.trashed; }},
         {"batch tags",
          [](EncryptedRepo& r, QString id) {

@@ -2,6 +2,7 @@
 #include "services/enc_store/index_exchange.h"
 #include "services/enc_store/note_errors.h"
 #include "services/enc_store/vault_fixture.h"
+#include "services/enc_store/vault_trash.h"
 #include "support/json_text.h"
 
 using namespace vault_test;
@@ -57,7 +58,7 @@ TEST_F(VaultTest, ExportMergeAndFilterWithSync) {
     auto repo = open(QStringLiteral("pw"));
     const IndexRecord a = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("a")));
     const IndexRecord b = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("b")));
-    runSync(repo->moveToTrash(a.id));
+    runSync(repo->trash().moveToTrash(a.id));
     const QList<Json> exported = repo->indexExchange().exportIndexItemsForSync();
     EXPECT_EQ(idsOf(exported), (QStringList{b.id, a.id}));
     EXPECT_EQ(exported[1]["trashed"], true);
@@ -99,8 +100,8 @@ TEST_F(VaultTest, AMergeFromSyncKeepsWhatChangedHereAfterTheExport) {
 
     // While the round merges: a title saved here, a note deleted, a note created and saved.
     runSync(repo->updateIndexMeta(edited.id, [](IndexRecord& r) { r.title = QStringLiteral("saved meanwhile"); }));
-    runSync(repo->moveToTrash(removed.id));
-    runSync(repo->deleteForever(removed.id));
+    runSync(repo->trash().moveToTrash(removed.id));
+    runSync(repo->trash().deleteForever(removed.id));
     const IndexRecord created = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("new")));
 
     // The merged list still has the old records, and the other device renamed "plain".

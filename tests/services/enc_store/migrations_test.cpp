@@ -1,4 +1,5 @@
 #include "services/enc_store/attachment_fixture.h"
+#include "services/enc_store/vault_blob_store.h"
 
 #include <unistd.h>
 
@@ -77,7 +78,7 @@ TEST_F(MigrationTest, PlainDerivedFilesBecomeBlobsAndABadOneIsTriedAgain) {
     clock->advanceMs(1000);
     reopen();
     EXPECT_FALSE(exists(QStringLiteral("derived/ai_topic_cache.json")));
-    EXPECT_EQ(runSync(repo->readVaultBlob(QStringLiteral("derived/ai_topic_cache"))),
+    EXPECT_EQ(runSync(repo->blobs().readVaultBlob(QStringLiteral("derived/ai_topic_cache"))),
               QByteArray("{\"schema\":\"ai_topic_cache_v1\"}"));
     EXPECT_EQ(markers()["derived_encryption_v1"], true);
     EXPECT_EQ(markers()["derived_encryption_v1_ts"], clock->nowMs());
@@ -120,7 +121,7 @@ TEST_F(MigrationTest, WithoutAVaultDataKeyNothingMovesAndNoMarkerIsWritten) {
     ASSERT_FALSE(repo->hasVaultDek());
     EXPECT_EQ(read(QStringLiteral("derived_index.enc.json")), before);
     EXPECT_FALSE(markers().contains("derived_encryption_v2"));
-    EXPECT_EQ(runSync(repo->readVaultBlob(QStringLiteral("derived_index"))), QByteArray("index state"));
+    EXPECT_EQ(runSync(repo->blobs().readVaultBlob(QStringLiteral("derived_index"))), QByteArray("index state"));
 }
 
 TEST_F(MigrationTest, DecorationBlobsMoveToTheMasterKeyAndOthersStay) {
@@ -150,7 +151,7 @@ TEST_F(MigrationTest, DecorationBlobsMoveToTheMasterKeyAndOthersStay) {
     EXPECT_EQ(read(blobRel(underMk)), currentBefore);
     EXPECT_EQ(read(blobRel(foreign)), foreignBefore);
     EXPECT_EQ(read(misnamedRel), misnamedBefore) << "a nonce is never taken from a hash of other bytes";
-    EXPECT_EQ(runSync(repo->readDecorationBlob(crypto_core::sha256Hex(underDek))), underDek);
+    EXPECT_EQ(runSync(repo->blobs().readDecorationBlob(crypto_core::sha256Hex(underDek))), underDek);
 
     const auto state = folderState();
     reopen();

@@ -2,6 +2,7 @@
 #include "services/enc_store/note_errors.h"
 #include "services/enc_store/vault_fixture.h"
 #include "models/primary_note_doc.h"
+#include "services/enc_store/vault_trash.h"
 #include "support/note_fixtures.h"
 #include "support/json_text.h"
 
@@ -171,7 +172,7 @@ TEST_F(VaultTest, TheReaderForWorkersAnswersAsReadPrimaryJson) {
     const IndexRecord big = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("B")));
     runSync(repo->writePrimaryJson(big.id, docWithText(big.id, QString(200'000, QChar(0x4E2D)))));
     const IndexRecord trashed = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("T")));
-    runSync(repo->moveToTrash(trashed.id));
+    runSync(repo->trash().moveToTrash(trashed.id));
     runSync(repo->writePrimaryJson(trashed.id, docWithText(trashed.id, QStringLiteral("in the trash"))));
     const IndexRecord legacy =
         runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("L"), QStringLiteral("text only")));

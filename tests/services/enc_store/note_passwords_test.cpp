@@ -1,6 +1,8 @@
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/note_errors.h"
+#include "services/enc_store/vault_attachments.h"
 #include "services/enc_store/vault_fixture.h"
+#include "services/enc_store/vault_note_passwords.h"
 
 using namespace vault_test;
 
@@ -35,10 +37,10 @@ protected:
 
 TEST_F(NotePasswordTest, SetOpensWithTheRightPasswordOnly) {
     clock->advanceMs(500);
-    runSync(repo->setNotePassword(note, QStringLiteral("secret"), QStringLiteral("  the usual  ")));
-    EXPECT_TRUE(repo->noteHasNp(note));
-    EXPECT_TRUE(runSync(repo->hasNotePassword(note)));
-    EXPECT_EQ(repo->getNpHint(note), QStringLiteral("the usual"));
+    runSync(repo->notePasswords().setNotePassword(note, QStringLiteral("secret"), QStringLiteral("  the usual  ")));
+    EXPECT_TRUE(repo->notePasswords().noteHasNp(note));
+    EXPECT_TRUE(runSync(repo->notePasswords().hasNotePassword(note)));
+    EXPECT_EQ(repo->notePasswords().getNpHint(note), QStringLiteral("the usual"));
     const Json rec = recordJson(note);
     EXPECT_EQ(rec["has_np"], true);
     EXPECT_EQ(rec["np_hint"], "the usual");
@@ -65,8 +67,8 @@ TEST_F(NotePasswordTest, SetOpensWithTheRightPasswordOnly) {
 }
 
 TEST_F(NotePasswordTest, AProtectedNoteNeverOpensWithTheMasterKeyAlone) {
-    runSync(repo->setNotePassword(note, QStringLiteral("secret")));
-    runSync(repo->setNotePassword(legacy, QStringLiteral("secret")));
+    runSync(repo->notePasswords().setNotePassword(note, QStringLiteral("secret")));
+    runSync(repo->notePasswords().setNotePassword(legacy, QStringLiteral("secret")));
     const QByteArray draft = runSync(repo->encryptDraftPayloadWithNoteDek(QStringLiteral("draft"), note));
     write(QStringLiteral("copy.json.enc"), *runSync(repo->encryptPrimaryJsonContent(note, doc)));
 
@@ -93,9 +95,9 @@ TEST_F(NotePasswordTest, AProtectedNoteNeverOpensWithTheMasterKeyAlone) {
 }
 
 TEST_F(NotePasswordTest, SettingAgainReplacesTheWrapAndClearingRemovesIt) {
-    runSync(repo->setNotePassword(note, QStringLiteral("first")));
+    runSync(repo->notePasswords().setNotePassword(note, QStringLiteral("first")));
     const Json firstNp = recordJson(note)["wraps"]["np"];
-    runSync(repo->setNotePassword(note, QStringLiteral("second"), QStringLiteral("   ")));
+    runSync(repo->notePasswords().setNotePassword(note, QStringLiteral("second"), QStringLiteral("   ")));
     const Json rec = recordJson(note);
     EXPECT_NE(rec["wraps"]["np"]["salt"], firstNp["salt"]);
     EXPECT_FALSE(rec.contains("np_hint"));
@@ -104,7 +106,7 @@ TEST_F(NotePasswordTest, SettingAgainReplacesTheWrapAndClearingRemovesIt) {
     EXPECT_EQ(*runSync(repo->readPrimaryJson(note, std::nullopt, QStringLiteral("second"))), doc);
 
     const auto notesBefore = folderState().value(QStringLiteral("notes/") + note + QStringLiteral(".json.enc"));
-    runSync(repo->clearNotePassword(note));
+    runSync(repo->notePasswords().clearNotePassword(note));
     const Json cleared = recordJson(note);
     EXPECT_EQ(cleared["has_np"], false);
     EXPECT_FALSE(cleared["wraps"].contains("np"));
@@ -117,16 +119,16 @@ TEST_F(NotePasswordTest, SettingAgainReplacesTheWrapAndClearingRemovesIt) {
 }
 
 TEST_F(NotePasswordTest, RefusalsAndMissingParameters) {
-    EXPECT_FALSE(repo->noteHasNp(QStringLiteral("unknown")));
-    EXPECT_EQ(repo->getNpHint(QStringLiteral("unknown")), std::nullopt);
-    EXPECT_EQ(failureCode([&] { runSync(repo->hasNotePassword(QStringLiteral("unknown"))); }),
+    EXPECT_FALSE(repo->notePasswords().noteHasNp(QStringLiteral("unknown")));
+    EXPECT_EQ(repo->notePasswords().getNpHint(QStringLiteral("unknown")), std::nullopt);
+    EXPECT_EQ(failureCode([&] { runSync(repo->notePasswords().hasNotePassword(QStringLiteral("unknown"))); }),
               enc_errors::kRecordMissing);
-    EXPECT_THROW(runSync(repo->setNotePassword(note, QString())), ArgumentError);
+    EXPECT_THROW(runSync(repo->notePasswords().setNotePassword(note, QString())), ArgumentError);
 
     // A record of another writer without "salt"/"iter", or with a count no
     // derivation can take, and one with no "mk". Notes and attachments alike.
-    runSync(repo->saveAttachment("picture", note, QStringLiteral("a.png")));
-    runSync(repo->setNotePassword(note, QStringLiteral("pw1")));
+    runSync(repo->attachments().saveAttachment("picture", note, QStringLiteral("a.png")));
+    runSync(repo->notePasswords().setNotePassword(note, QStringLiteral("pw1")));
     for (const Json& iter : {Json(), Json(1e12)}) {
         runSync(repo->batchUpdateMeta({{note, [iter](IndexRecord& r) {
                                             if (iter.is_null()) {
@@ -137,11 +139,11 @@ TEST_F(NotePasswordTest, RefusalsAndMissingParameters) {
                                         }}}));
         EXPECT_EQ(failureCode([&] { runSync(repo->readPrimaryJson(note, std::nullopt, QStringLiteral("pw1"))); }),
                   enc_errors::kNpParamsMissing);
-        EXPECT_EQ(failureCode([&] { runSync(repo->readAttachment(note, QStringLiteral("a.png"), QStringLiteral("pw1"))); }),
+        EXPECT_EQ(failureCode([&] { runSync(repo->attachments().readAttachment(note, QStringLiteral("a.png"), QStringLiteral("pw1"))); }),
                   enc_errors::kNpParamsMissing);
     }
     runSync(repo->batchUpdateMeta({{legacy, [](IndexRecord& r) { r.wraps = Json::object(); }}}));
-    EXPECT_EQ(failureCode([&] { runSync(repo->setNotePassword(legacy, QStringLiteral("x"))); }),
+    EXPECT_EQ(failureCode([&] { runSync(repo->notePasswords().setNotePassword(legacy, QStringLiteral("x"))); }),
               enc_errors::kNoMkWrap);
     EXPECT_EQ(failureCode([&] { runSync(repo->readPlain(legacy)); }), enc_errors::kNoDekWrap);
 }

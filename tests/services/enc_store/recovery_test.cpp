@@ -2,6 +2,7 @@
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/rotation.h"
 #include "services/enc_store/vault_fixture.h"
+#include "services/enc_store/vault_recovery_key.h"
 
 using namespace vault_test;
 
@@ -22,10 +23,10 @@ bool isMasterKey(EncryptedRepo& repo, const std::optional<SecureBytes>& mk) {
 
 TEST_F(VaultTest, ARecoveryKeyOpensTheMasterKeyUntilItIsReplaced) {
     auto repo = open(QStringLiteral("pw"));
-    EXPECT_EQ(runSync(repo->unwrapMkWithRecoveryKey(RecoveryKey::encode(RecoveryKey::generate()))), std::nullopt)
+    EXPECT_EQ(runSync(repo->recoveryKey().unwrapMkWithRecoveryKey(RecoveryKey::encode(RecoveryKey::generate()))), std::nullopt)
         << "no recovery block yet";
 
-    const QString first = runSync(repo->setupRecoveryKey());
+    const QString first = runSync(repo->recoveryKey().setupRecoveryKey());
     EXPECT_TRUE(RecoveryKey::isValid(first));
     const QByteArray mkBytes = read(QStringLiteral("mk.json"));
     const Json mk = json::parse(mkBytes).value();
@@ -39,26 +40,26 @@ TEST_F(VaultTest, ARecoveryKeyOpensTheMasterKeyUntilItIsReplaced) {
 
     QString typed = first;
     typed.replace(QLatin1Char('-'), QLatin1Char(' '));
-    EXPECT_TRUE(isMasterKey(*repo, runSync(repo->unwrapMkWithRecoveryKey(typed))));
+    EXPECT_TRUE(isMasterKey(*repo, runSync(repo->recoveryKey().unwrapMkWithRecoveryKey(typed))));
 
-    const QString second = runSync(repo->setupRecoveryKey());
-    EXPECT_TRUE(isMasterKey(*repo, runSync(repo->unwrapMkWithRecoveryKey(second))));
-    EXPECT_EQ(runSync(repo->unwrapMkWithRecoveryKey(first)), std::nullopt);
+    const QString second = runSync(repo->recoveryKey().setupRecoveryKey());
+    EXPECT_TRUE(isMasterKey(*repo, runSync(repo->recoveryKey().unwrapMkWithRecoveryKey(second))));
+    EXPECT_EQ(runSync(repo->recoveryKey().unwrapMkWithRecoveryKey(first)), std::nullopt);
 
     // A reopened vault reads the block from mk.json.
     auto again = open(QStringLiteral("pw"));
-    EXPECT_TRUE(isMasterKey(*again, runSync(again->unwrapMkWithRecoveryKey(second))));
+    EXPECT_TRUE(isMasterKey(*again, runSync(again->recoveryKey().unwrapMkWithRecoveryKey(second))));
 }
 
 TEST_F(VaultTest, WrongOrMalformedRecoveryInput) {
     auto repo = open(QStringLiteral("pw"));
-    const QString key = runSync(repo->setupRecoveryKey());
+    const QString key = runSync(repo->recoveryKey().setupRecoveryKey());
     QString typo = key;
     typo[0] = typo[0] == QLatin1Char('2') ? QLatin1Char('3') : QLatin1Char('2');
-    EXPECT_EQ(runSync(repo->unwrapMkWithRecoveryKey(typo)), std::nullopt);
-    EXPECT_EQ(runSync(repo->unwrapMkWithRecoveryKey(QString())), std::nullopt);
+    EXPECT_EQ(runSync(repo->recoveryKey().unwrapMkWithRecoveryKey(typo)), std::nullopt);
+    EXPECT_EQ(runSync(repo->recoveryKey().unwrapMkWithRecoveryKey(QString())), std::nullopt);
     // A well-formed key of another vault passes the checksum but opens nothing.
-    EXPECT_EQ(runSync(repo->unwrapMkWithRecoveryKey(RecoveryKey::encode(RecoveryKey::generate()))), std::nullopt);
+    EXPECT_EQ(runSync(repo->recoveryKey().unwrapMkWithRecoveryKey(RecoveryKey::encode(RecoveryKey::generate()))), std::nullopt);
 
     Json mk = json::parse(read(QStringLiteral("mk.json"))).value();
     mk["recovery"].erase("salt");
@@ -67,13 +68,13 @@ TEST_F(VaultTest, WrongOrMalformedRecoveryInput) {
     keychain->setFailing(true);  // nothing vouches for the old copy
     auto damaged = open(QStringLiteral("pw"));
     keychain->setFailing(false);
-    EXPECT_THROW(runSync(damaged->unwrapMkWithRecoveryKey(key)), TypeError);
+    EXPECT_THROW(runSync(damaged->recoveryKey().unwrapMkWithRecoveryKey(key)), TypeError);
 }
 
 TEST_F(VaultTest, SettingUpARecoveryKeyNeedsTheUnlockedVault) {
     auto repo = makeRepo();
     try {
-        runSync(repo->setupRecoveryKey());
+        runSync(repo->recoveryKey().setupRecoveryKey());
         ADD_FAILURE() << "set up while locked";
     } catch (const StateError& e) {
         EXPECT_EQ(e.en(), QStringLiteral("MK not unlocked"));
@@ -84,7 +85,7 @@ TEST_F(VaultTest, ARecoveryOpeningResetsItsOwnVaultAndLeavesTheOpenOneCurrent) {
     QString key;
     {
         auto owner = open(QStringLiteral("forgotten"));
-        key = runSync(owner->setupRecoveryKey());
+        key = runSync(owner->recoveryKey().setupRecoveryKey());
         runSync(owner->createNote(QStringLiteral("note"), {}, QStringLiteral("kept")));
     }
     // Another vault is the open one while this one is recovered.
@@ -97,7 +98,7 @@ TEST_F(VaultTest, ARecoveryOpeningResetsItsOwnVaultAndLeavesTheOpenOneCurrent) {
     EXPECT_EQ(EncryptedRepo::to(), current) << "a recovery opening never becomes the current repository";
     EXPECT_FALSE(recovering->isUnlocked());
     EXPECT_TRUE(recovering->hasRecoveryKey());
-    std::optional<SecureBytes> mk = runSync(recovering->unwrapMkWithRecoveryKey(key));
+    std::optional<SecureBytes> mk = runSync(recovering->recoveryKey().unwrapMkWithRecoveryKey(key));
     ASSERT_TRUE(mk.has_value());
     runSync(recovering->rotation().changeMasterPasswordWithMk(std::move(*mk), QStringLiteral("chosen anew")));
 

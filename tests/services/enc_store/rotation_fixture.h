@@ -4,7 +4,10 @@
 // with the master key in a registered folder, and a recovery key.
 #include "services/enc_store/mk_sealed_registry.h"
 #include "services/enc_store/rotation.h"
+#include "services/enc_store/vault_blob_store.h"
 #include "services/enc_store/vault_fixture.h"
+#include "services/enc_store/vault_note_passwords.h"
+#include "services/enc_store/vault_recovery_key.h"
 
 namespace vault_test {
 
@@ -32,11 +35,11 @@ inline VaultContent populate(EncryptedRepo& repo, const QString& root, bool with
         c.docs.insert(r.id, *runSync(repo.readPrimaryJson(r.id)));
     }
     c.npNoteId = c.docs.firstKey();
-    runSync(repo.setNotePassword(c.npNoteId, c.npPassword));
-    runSync(repo.writeVaultBlob(QStringLiteral("derived_index"), c.blob));
-    runSync(repo.writeDecorationBlob(c.decorationHash(), c.decoration));
+    runSync(repo.notePasswords().setNotePassword(c.npNoteId, c.npPassword));
+    runSync(repo.blobs().writeVaultBlob(QStringLiteral("derived_index"), c.blob));
+    runSync(repo.blobs().writeDecorationBlob(c.decorationHash(), c.decoration));
     writeBytes(QDir(root).filePath(QStringLiteral("reminders/r1.enc")), repo.encryptWithMk(c.sealedValue));
-    if (withRecovery) c.recoveryKey = runSync(repo.setupRecoveryKey());
+    if (withRecovery) c.recoveryKey = runSync(repo.recoveryKey().setupRecoveryKey());
     return c;
 }
 
@@ -46,8 +49,8 @@ inline void expectContent(EncryptedRepo& repo, const VaultContent& c, const QStr
         const std::optional<QString> np = it.key() == c.npNoteId ? std::optional<QString>(c.npPassword) : std::nullopt;
         EXPECT_EQ(runSync(repo.readPrimaryJson(it.key(), std::nullopt, np)), it.value()) << qPrintable(it.key());
     }
-    EXPECT_EQ(runSync(repo.readVaultBlob(QStringLiteral("derived_index"))), c.blob);
-    EXPECT_EQ(runSync(repo.readDecorationBlob(c.decorationHash())), c.decoration);
+    EXPECT_EQ(runSync(repo.blobs().readVaultBlob(QStringLiteral("derived_index"))), c.blob);
+    EXPECT_EQ(runSync(repo.blobs().readDecorationBlob(c.decorationHash())), c.decoration);
     EXPECT_EQ(repo.decryptWithMk(readBytes(QDir(root).filePath(QStringLiteral("reminders/r1.enc")))), c.sealedValue);
     EXPECT_FALSE(runSync(repo.rotation().isDecorationHealPending()));
     for (const char* f : {".keyguard/rotation.journal", ".keyguard/rotation.mk.old", ".keyguard/rotation.index.old",

@@ -1,6 +1,7 @@
 // A password change killed at each of its steps: afterwards the vault opens
 // with exactly one of the two passwords and everything in it still reads.
 #include "services/enc_store/rotation_fixture.h"
+#include "services/enc_store/vault_recovery_key.h"
 #include "support/helpers.h"
 
 #include <QtCore/QProcess>
@@ -79,7 +80,7 @@ TEST_F(RotationKillTest, EveryStepOfTheJournalLeavesOneWorkingPassword) {
         if (c.newPasswordWins) {
             EXPECT_FALSE(repo->hasRecoveryKey()) << "the recovery key sealed the old master key";
         } else {
-            const std::optional<SecureBytes> mk = runSync(repo->unwrapMkWithRecoveryKey(content.recoveryKey));
+            const std::optional<SecureBytes> mk = runSync(repo->recoveryKey().unwrapMkWithRecoveryKey(content.recoveryKey));
             ASSERT_TRUE(mk.has_value());
             EXPECT_NO_THROW(crypto_core::decryptBytesWithDek(*mk, read(QStringLiteral("index.json.enc"))));
         }

@@ -3,6 +3,8 @@
 #include "services/enc_store/index_codec.h"
 #include "services/enc_store/rotation.h"
 #include "services/enc_store/rotation_fixture.h"
+#include "services/enc_store/vault_blob_store.h"
+#include "services/enc_store/vault_recovery_key.h"
 
 using namespace vault_test;
 
@@ -40,7 +42,7 @@ TEST_F(RotationTest, ChangeReSealsEverythingAndOnlyTheNewPasswordOpens) {
     EXPECT_FALSE(mk.contains("recovery"));
     EXPECT_FALSE(mk.contains("wrapsVersion"));
     EXPECT_FALSE(repo->hasRecoveryKey());
-    EXPECT_EQ(runSync(repo->unwrapMkWithRecoveryKey(content.recoveryKey)), std::nullopt);
+    EXPECT_EQ(runSync(repo->recoveryKey().unwrapMkWithRecoveryKey(content.recoveryKey)), std::nullopt);
     EXPECT_TRUE(keyguardNames(root).filter(QStringLiteral("mk.json.bak")).size() >= 1);
     expectContent(*repo, content, root);
 
@@ -154,7 +156,7 @@ TEST_F(RotationTest, DecorationBlobsKeepTheirNonceAndAFailureLeavesTheMarker) {
     runSync(repo->rotation().changeMasterPassword(kNewPassword, kOldPassword));
     EXPECT_TRUE(runSync(repo->rotation().isDecorationHealPending()));
     EXPECT_TRUE(exists(QStringLiteral(".keyguard/decoration_heal_pending")));
-    EXPECT_EQ(runSync(repo->readDecorationBlob(content.decorationHash())), content.decoration);
+    EXPECT_EQ(runSync(repo->blobs().readDecorationBlob(content.decorationHash())), content.decoration);
 }
 
 TEST_F(RotationTest, ChangeFromTheRecoveredKeyCarriesTheVaultDataKeyOver) {
@@ -167,7 +169,7 @@ TEST_F(RotationTest, ChangeFromTheRecoveredKeyCarriesTheVaultDataKeyOver) {
     answerNext(std::nullopt);
     auto repo = makeRepo();
     EXPECT_THROW(runSync(repo->init(root)), StateError);
-    std::optional<SecureBytes> mk = runSync(repo->unwrapMkWithRecoveryKey(content.recoveryKey));
+    std::optional<SecureBytes> mk = runSync(repo->recoveryKey().unwrapMkWithRecoveryKey(content.recoveryKey));
     ASSERT_TRUE(mk.has_value());
     EXPECT_THROW(runSync(repo->rotation().changeMasterPasswordWithMk(crypto_core::randKey(), kNewPassword)), StateError);
     runSync(repo->rotation().changeMasterPasswordWithMk(*mk, kNewPassword));

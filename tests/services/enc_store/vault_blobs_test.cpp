@@ -1,17 +1,18 @@
 #include "services/enc_store/attachment_fixture.h"
+#include "services/enc_store/vault_blob_store.h"
 
 using namespace vault_test;
 
 class VaultBlobTest : public OpenVaultTest {
 protected:
-    std::optional<QByteArray> readBlob(const QString& key) { return runSync(repo->readVaultBlob(key)); }
+    std::optional<QByteArray> readBlob(const QString& key) { return runSync(repo->blobs().readVaultBlob(key)); }
 };
 
 TEST_F(VaultBlobTest, UnsafeKeysAreRefusedAndALockedVaultReadsNothing) {
     const auto before = folderState();
     for (const char* bad : {"", "../x", "a..b", "/x", "c:x", "\\x", "derived/../../mk"}) {
         const QString key = QString::fromLatin1(bad);
-        const AppError w = expectAppError([&] { runSync(repo->writeVaultBlob(key, "data")); });
+        const AppError w = expectAppError([&] { runSync(repo->blobs().writeVaultBlob(key, "data")); });
         EXPECT_EQ(w.en(), QStringLiteral("Invalid vault blob key: ") + key) << bad;
         EXPECT_FALSE(w.zh().isEmpty());
         const AppError r = expectAppError([&] { readBlob(key); });
@@ -21,16 +22,16 @@ TEST_F(VaultBlobTest, UnsafeKeysAreRefusedAndALockedVaultReadsNothing) {
 
     auto locked = EncryptedRepo::create(prompt.fn(), {}, options());
     for (const char* key : {"derived_index", "../x", ""}) {
-        EXPECT_EQ(runSync(locked->readVaultBlob(QString::fromLatin1(key))), std::nullopt) << key;
+        EXPECT_EQ(runSync(locked->blobs().readVaultBlob(QString::fromLatin1(key))), std::nullopt) << key;
     }
-    const AppError w = expectAppError([&] { runSync(locked->writeVaultBlob(QStringLiteral("k"), "x")); });
+    const AppError w = expectAppError([&] { runSync(locked->blobs().writeVaultBlob(QStringLiteral("k"), "x")); });
     EXPECT_EQ(w.en(), QStringLiteral("Vault not unlocked: write prohibited"));
 }
 
 TEST_F(VaultBlobTest, BlobsAreSealedUnderTheVaultDataKeyInFoldersOfTheirKey) {
     ASSERT_TRUE(repo->hasVaultDek());
     EXPECT_FALSE(exists(QStringLiteral("thumbnails")));
-    runSync(repo->writeVaultBlob(QStringLiteral("thumbnails/n1_w200"), "{\"png_b64\":\"\"}"));
+    runSync(repo->blobs().writeVaultBlob(QStringLiteral("thumbnails/n1_w200"), "{\"png_b64\":\"\"}"));
     ASSERT_TRUE(exists(QStringLiteral("thumbnails/n1_w200.enc.json")));
     EXPECT_EQ(crypto_core::decryptBytesWithDek(*repo->vaultDek(), read(QStringLiteral("thumbnails/n1_w200.enc.json"))),
               QByteArray("{\"png_b64\":\"\"}"));
@@ -47,7 +48,7 @@ TEST_F(VaultBlobTest, ABlobWrittenBeforeTheVaultHadADataKeyStaysReadable) {
     write(QStringLiteral(".keyguard/vault.dek.sealed"), R"({"ct":"AAAA","nonce":"AAAAAAAAAAAAAAAA","mac":"AAAAAAAAAAAAAAAAAAAAAA=="})");
     repo = open(QStringLiteral("pw"));
     ASSERT_FALSE(repo->hasVaultDek());
-    runSync(repo->writeVaultBlob(QStringLiteral("thumbnails/t"), "made under the master key"));
+    runSync(repo->blobs().writeVaultBlob(QStringLiteral("thumbnails/t"), "made under the master key"));
     EXPECT_EQ(crypto_core::decryptBytesWithDek(masterKey(), read(QStringLiteral("thumbnails/t.enc.json"))),
               QByteArray("made under the master key"));
 
@@ -61,13 +62,13 @@ TEST_F(VaultBlobTest, DecorationBlobsAreDeterministicAndReadableAfterSavingAgain
     const QByteArray image("\x89PNG sticker image", 18);
     const QString hash = crypto_core::sha256Hex(image);
     const QString rel = QStringLiteral("decoration_blobs/") + hash + QStringLiteral(".png.enc.json");
-    EXPECT_EQ(runSync(repo->readDecorationBlob(hash)), std::nullopt);
+    EXPECT_EQ(runSync(repo->blobs().readDecorationBlob(hash)), std::nullopt);
 
-    runSync(repo->writeDecorationBlob(hash, image));
+    runSync(repo->blobs().writeDecorationBlob(hash, image));
     const QByteArray first = read(rel);
-    runSync(repo->writeDecorationBlob(hash, image));
+    runSync(repo->blobs().writeDecorationBlob(hash, image));
     EXPECT_EQ(read(rel), first) << "one image under one master key gives one file";
-    EXPECT_EQ(runSync(repo->readDecorationBlob(hash)), image);
+    EXPECT_EQ(runSync(repo->blobs().readDecorationBlob(hash)), image);
 
     // Under the master key (not the vault data key), nonce from the hash.
     EXPECT_EQ(crypto_core::decryptBytesWithDek(masterKey(), first), image);
@@ -77,7 +78,7 @@ TEST_F(VaultBlobTest, DecorationBlobsAreDeterministicAndReadableAfterSavingAgain
 
     // A reopened vault reads it too.
     repo = open(QStringLiteral("pw"));
-    EXPECT_EQ(runSync(repo->readDecorationBlob(hash)), image);
+    EXPECT_EQ(runSync(repo->blobs().readDecorationBlob(hash)), image);
 }
 
 TEST_F(VaultBlobTest, DecorationHashesMustBeTheLowerCaseHashOfTheBytes) {
@@ -85,13 +86,13 @@ TEST_F(VaultBlobTest, DecorationHashesMustBeTheLowerCaseHashOfTheBytes) {
     const QString hash = crypto_core::sha256Hex(image);
     const auto before = folderState();
     for (const QString& bad : {hash.toUpper(), hash.left(63), hash + QLatin1Char('0'), QStringLiteral("../x")}) {
-        const AppError e = expectAppError([&] { runSync(repo->writeDecorationBlob(bad, image)); });
+        const AppError e = expectAppError([&] { runSync(repo->blobs().writeDecorationBlob(bad, image)); });
         EXPECT_EQ(e.en(), QStringLiteral("sha256Hex must be 64-char lowercase hex")) << qPrintable(bad);
         EXPECT_FALSE(e.zh().isEmpty());
     }
     // A well-formed hash of other bytes would reuse that image's nonce.
     const AppError e =
-        expectAppError([&] { runSync(repo->writeDecorationBlob(crypto_core::sha256Hex("other"), image)); });
+        expectAppError([&] { runSync(repo->blobs().writeDecorationBlob(crypto_core::sha256Hex("other"), image)); });
     EXPECT_EQ(e.code(), enc_errors::kBadContentHash);
     EXPECT_EQ(e.en(), QStringLiteral("sha256Hex does not match the bytes"));
     EXPECT_EQ(folderState(), before);

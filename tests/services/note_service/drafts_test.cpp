@@ -1,6 +1,8 @@
 #include "primary_save_fixture.h"
 
 #include "platform/app_paths.h"
+#include "services/enc_store/vault_note_passwords.h"
+#include "services/enc_store/vault_trash.h"
 #include "services/save_manager/save_manager.h"
 
 #include <QtCore/QDir>
@@ -82,7 +84,7 @@ TEST_F(DraftTest, SealedDraftsOpenOnlyWithTheNotePassword) {
     ASSERT_TRUE(plain.has_value());
     EXPECT_EQ((*json::parse(*plain))["doc"]["root"][0], "x");
 
-    runSync(repo->setNotePassword(entry->id(), QStringLiteral("secret")));
+    runSync(repo->notePasswords().setNotePassword(entry->id(), QStringLiteral("secret")));
     entry->meta().hasNp = true;
     EXPECT_FALSE(runSync(store->tryReadDraftPayloadJson(entry, true)).has_value()) << "no password given";
     EXPECT_FALSE(runSync(store->tryReadDraftPayloadJson(entry, true, QStringLiteral("wrong"))).has_value());
@@ -108,8 +110,8 @@ TEST_F(DraftTest, DraftsGoWithTheirNote) {
     // Deleting for good also finds the draft the store wrote.
     auto gone = newNote(*repo);
     saveDraft(gone, QStringLiteral("{}"), false);
-    runSync(repo->moveToTrash(gone->id()));
-    runSync(repo->deleteForever(gone->id()));
+    runSync(repo->trash().moveToTrash(gone->id()));
+    runSync(repo->trash().deleteForever(gone->id()));
     EXPECT_FALSE(QFileInfo::exists(store->draftFileForNote(*gone)));
 }
 

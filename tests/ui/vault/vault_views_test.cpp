@@ -2,6 +2,7 @@
 #include "platform/folder_picker.h"
 #include "platform/keychain.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_recovery_key.h"
 #include "ui/vault/vault_onboarding.h"
 #include "widgets/dialogs/master_password_dialog.h"
 #include "widgets/dialogs/recovery_key_setup_dialog.h"
@@ -308,7 +309,7 @@ TEST_F(VaultViewTest, ANewUserCreatesAVaultFromTheWelcomeScreen) {
     ASSERT_TRUE(label.open(QIODevice::WriteOnly));
     label.write(chosen->name.toUtf8());
     label.close();
-    const QString key = runSync(repo->setupRecoveryKey());
+    const QString key = runSync(repo->recoveryKey().setupRecoveryKey());
     auto keep = showRecoveryKeySetupDialog(page(), key);
     shown();
     click(find(QStringLiteral("confirmRow")));

@@ -15,6 +15,7 @@
 #include "platform/app_paths.h"
 #include "platform/keychain.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_recovery_key.h"
 #include "theme/theme_config.h"
 #include "widgets/dialogs/harness_window.h"
 #include "utils/bilingual.h"
@@ -150,7 +151,7 @@ QCoro::Task<void> run(QQuickItem* page, QString which, QCommandLineParser* args)
             [password](QString) -> QCoro::Task<std::optional<QString>> { co_return password; });
         co_await repo->init(folder);
         co_await repo->setVaultPasswordHint(chosen.hint);
-        const QString key = co_await repo->setupRecoveryKey();
+        const QString key = co_await repo->recoveryKey().setupRecoveryKey();
         const bool ok = co_await showRecoveryKeySetupDialog(page, key);
         print(QStringLiteral("vault created in %1, recovery key confirmed=%2").arg(folder).arg(ok));
         co_return;
@@ -218,7 +219,7 @@ QCoro::Task<void> createFromWelcome(QQuickItem* page, QObject* gate, QString nam
     QFile label(QDir(path).filePath(QStringLiteral(".sync/vault.label")));
     if (label.open(QIODevice::WriteOnly)) label.write(name.toUtf8());
     label.close();
-    const QString key = co_await repo->setupRecoveryKey();
+    const QString key = co_await repo->recoveryKey().setupRecoveryKey();
     co_await showRecoveryKeySetupDialog(page, key);
     print(QStringLiteral("Created and opened: ") + name);
     gate->setProperty("libraryText", bilingual(QStringLiteral("Created and opened: %1\nThe library is empty.").arg(name),

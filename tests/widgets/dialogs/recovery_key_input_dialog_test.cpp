@@ -1,5 +1,6 @@
 #include "foundation/crypto/recovery_key.h"
 #include "services/enc_store/vault_fixture.h"
+#include "services/enc_store/vault_recovery_key.h"
 #include "support/coro.h"
 #include "utils/bilingual.h"
 #include "widgets/dialogs/recovery_key_input_dialog.h"
@@ -39,7 +40,7 @@ protected:
     void SetUp() override {
         VaultTest::SetUp();
         repo = open(QStringLiteral("old password"));
-        key = runSync(repo->setupRecoveryKey());
+        key = runSync(repo->recoveryKey().setupRecoveryKey());
         throttleFile = QDir(tmp.path()).filePath(QStringLiteral("unlock_throttle.json"));
         throttle = std::make_unique<UnlockThrottle>(throttleFile, clock);
     }
@@ -231,8 +232,8 @@ TEST_F(RecoveryDialogTest, ARightKeyReKeysTheVaultAndAnswersAfterTheNewKeyWasSho
     EXPECT_FALSE(opensWith(QStringLiteral("old password")));
     auto reopened = open(QStringLiteral("new password"));
     EXPECT_EQ(reopened->hint(), QStringLiteral("new hint"));
-    EXPECT_EQ(runSync(reopened->unwrapMkWithRecoveryKey(key)), std::nullopt) << "the old key is gone";
-    EXPECT_TRUE(runSync(reopened->unwrapMkWithRecoveryKey(shownKeys.front())).has_value());
+    EXPECT_EQ(runSync(reopened->recoveryKey().unwrapMkWithRecoveryKey(key)), std::nullopt) << "the old key is gone";
+    EXPECT_TRUE(runSync(reopened->recoveryKey().unwrapMkWithRecoveryKey(shownKeys.front())).has_value());
 }
 
 TEST_F(RecoveryDialogTest, AFailureAfterTheReKeySaysSoAndAnswersTrue) {

@@ -1,6 +1,7 @@
 #include "foundation/crypto/recovery_key.h"
 #include "platform/clipboard.h"
 #include "services/enc_store/vault_fixture.h"
+#include "services/enc_store/vault_recovery_key.h"
 #include "widgets/dialogs/dialog_view_fixture.h"
 #include "widgets/dialogs/master_password_dialog.h"
 #include "widgets/dialogs/recovery_key_input_dialog.h"
@@ -142,7 +143,7 @@ TEST_F(DialogViewTest, CreatingAVaultPasswordAndItsRecoveryKey) {
                                       {}, options);
     runSync(repo->init(folder));
     runSync(repo->setVaultPasswordHint(chosen.hint));
-    const QString key = runSync(repo->setupRecoveryKey());
+    const QString key = runSync(repo->recoveryKey().setupRecoveryKey());
 
     auto show = showRecoveryKeySetupDialog(page(), key);
     shown();
@@ -157,5 +158,5 @@ TEST_F(DialogViewTest, CreatingAVaultPasswordAndItsRecoveryKey) {
     runSync(reopened->init(folder));
     EXPECT_TRUE(reopened->isUnlocked());
     EXPECT_EQ(reopened->hint(), QStringLiteral("the stable"));
-    EXPECT_TRUE(runSync(reopened->unwrapMkWithRecoveryKey(key)).has_value());
+    EXPECT_TRUE(runSync(reopened->recoveryKey().unwrapMkWithRecoveryKey(key)).has_value());
 }

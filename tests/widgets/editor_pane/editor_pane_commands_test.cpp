@@ -3,6 +3,7 @@
 #include "editor_pane_fixture.h"
 
 #include "services/enc_store/repo_io.h"
+#include "services/enc_store/vault_attachments.h"
 #include "services/note_resolver/note_resolver.h"
 #include "services/notifications/notification_service.h"
 #include "services/notifications/reminder_scheduler.h"
@@ -92,7 +93,7 @@ TEST_F(EditorPaneCommandsTest, ImageUrlsOfEverySchemeReadTheSameResourceAndOther
     FileService::setInstance(std::make_unique<FileService>());
     FileService::instance().injectRepo(repo);
     auto note = newNote(QStringLiteral("Img"), {QStringLiteral("x")});
-    runSync(repo->saveAttachment(QByteArray("PNGBYTES"), note->id(), QStringLiteral("a b.png")));
+    runSync(repo->attachments().saveAttachment(QByteArray("PNGBYTES"), note->id(), QStringLiteral("a b.png")));
     const QString escaped = QStringLiteral("a%20b.png");
     EditorPaneState& pane = mount(note);
     struct Case {
@@ -119,7 +120,7 @@ TEST_F(EditorPaneCommandsTest, BytesReadForANoteLeftMeanwhileAreDropped) {
     FileService::instance().injectRepo(repo);
     auto a = newNote(QStringLiteral("A"), {QStringLiteral("x")});
     auto b = newNote(QStringLiteral("B"), {QStringLiteral("y")});
-    runSync(repo->saveAttachment(QByteArray("BYTES"), a->id(), QStringLiteral("p.png")));
+    runSync(repo->attachments().saveAttachment(QByteArray("BYTES"), a->id(), QStringLiteral("p.png")));
     EditorPaneState& pane = mount(a);
     // Hold every I/O worker so the read cannot finish before the switch lands
     // (on a busy machine it otherwise may, and the bytes then rightly arrive).

@@ -3,6 +3,7 @@
 #include "editor_pane_fixture.h"
 
 #include "core/secure_temp_manager/secure_temp_manager.h"
+#include "services/enc_store/vault_attachments.h"
 #include "support/loopback_http_server.h"
 #include "core/derived/derived_service.h"
 #include "services/knowledge_service/knowledge_service.h"
@@ -328,7 +329,7 @@ TEST_F(EditorPaneHeaderTest, CoverBytesAreStoredFromMemoryAndNoPlaintextFileIsLe
     ASSERT_TRUE(id.has_value());
     EXPECT_TRUE(id->endsWith(QStringLiteral(".png")));
     EXPECT_EQ(note->meta().coverImageId, id);
-    EXPECT_EQ(runSync(repo->readAttachment(note->id(), *id)), png);
+    EXPECT_EQ(runSync(repo->attachments().readAttachment(note->id(), *id)), png);
     ASSERT_NE(shownHeader(pane), nullptr);
     EXPECT_EQ(shownHeader(pane)->coverImageId(), id);
     EXPECT_EQ(filesBelow(temp.path()), QStringList());
@@ -364,7 +365,7 @@ TEST_F(EditorPaneHeaderTest, CoverBytesAreStoredFromMemoryAndNoPlaintextFileIsLe
     EXPECT_EQ(note->meta().coverImageId, std::nullopt);
     pane.handleCoverImageRemove();
     EXPECT_EQ(contentChanges, before + 1);
-    EXPECT_EQ(runSync(repo->readAttachment(note->id(), *id)), png);
+    EXPECT_EQ(runSync(repo->attachments().readAttachment(note->id(), *id)), png);
 }
 
 TEST_F(EditorPaneHeaderTest, CoverFromAWebAddressOnlyOverHttpWithinLimitsAndOnlyForPictures) {
@@ -395,7 +396,7 @@ TEST_F(EditorPaneHeaderTest, CoverFromAWebAddressOnlyOverHttpWithinLimitsAndOnly
         const std::optional<QString> id = runSync(pane.handleCoverImageImport(CoverImageFromUrl{c.url}));
         EXPECT_EQ(id.has_value(), c.stored) << qPrintable(c.url);
         EXPECT_EQ(note->meta().coverImageId.has_value(), c.stored) << qPrintable(c.url);
-        if (id) EXPECT_EQ(runSync(repo->readAttachment(note->id(), *id)), png);
+        if (id) EXPECT_EQ(runSync(repo->attachments().readAttachment(note->id(), *id)), png);
     }
     // The other schemes never reached the network.
     EXPECT_EQ(server.heads.size(), 4);

@@ -4,6 +4,7 @@
 #include "editor_pane_window_fixture.h"
 
 #include "support/image_bytes.h"
+#include "services/enc_store/vault_attachments.h"
 #include "support/loopback_http_server.h"
 
 #include "platform/file_open_dialog.h"
@@ -269,9 +270,9 @@ TEST_F(EditorPaneInsertTest, ImportedFilesAreStoredEncryptedUnderTheirNames) {
         SCOPED_TRACE(c.name.toStdString());
         const QString path = writeFile(c.name, c.bytes);
         EXPECT_EQ(runSync(attachment_import::importFileAsAttachment(note->id(), path)), c.url);
-        EXPECT_EQ(runSync(repo->readAttachment(note->id(), c.name)), c.bytes);
+        EXPECT_EQ(runSync(repo->attachments().readAttachment(note->id(), c.name)), c.bytes);
         // Only the sealed copy is in the vault.
-        QFile raw(repo->attachmentPath(note->id(), c.name));
+        QFile raw(repo->attachments().attachmentPath(note->id(), c.name));
         ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
         EXPECT_EQ(raw.readAll().indexOf(c.bytes), -1);
     }
@@ -346,7 +347,7 @@ TEST_F(EditorPaneInsertTest, PickerFailuresAndDismissalsInsertNothing) {
     runSync(pane.handleImage(true));  // the file is gone before the import
     EXPECT_EQ(int(editorOf(pane).document()->nodes().size()), before);
     EXPECT_EQ(imports, importsBefore + 1);
-    EXPECT_EQ(runSync(repo->listAttachmentNames(note->id())), QStringList());
+    EXPECT_EQ(runSync(repo->attachments().listAttachmentNames(note->id())), QStringList());
 }
 
 TEST_F(EditorPaneInsertTest, AFilePickedForANoteLeftMeanwhileLandsNowhere) {
@@ -388,7 +389,7 @@ TEST_F(EditorPaneInsertTest, PastedPicturesAreImportedThroughAPrivateFileNamedBy
     static const QRegularExpression form(QStringLiteral("^!\\[image\\]\\(att://(qv_clip_\\d+\\.jpg)\\)$"));
     const QRegularExpressionMatch m = form.match(*md);
     ASSERT_TRUE(m.hasMatch()) << qPrintable(*md);
-    EXPECT_EQ(runSync(repo->readAttachment(note->id(), m.captured(1))), jpeg);
+    EXPECT_EQ(runSync(repo->attachments().readAttachment(note->id(), m.captured(1))), jpeg);
     ASSERT_EQ(importedPaths.size(), 1);
     EXPECT_TRUE(importedPaths.first().contains(QStringLiteral("tessik_secure_temp"))) << qPrintable(importedPaths.first());
     EXPECT_FALSE(QFile::exists(importedPaths.first())) << "the temporary copy is removed";
@@ -422,7 +423,7 @@ TEST_F(EditorPaneInsertTest, SourceModeWritesEachPickedFileAsMarkdownOfItsKind) 
     runSync(pane.handleImage(false));
     EXPECT_EQ(pane.source()->text(),
               QStringLiteral("before\n[\u25B6 Clip.MP4](att://Clip.MP4)\n![photo.jpeg;400;align=left](att://photo.jpeg)\nafter"));
-    EXPECT_EQ(runSync(repo->readAttachment(note->id(), QStringLiteral("photo.jpeg"))), QByteArray("jpeg"));
+    EXPECT_EQ(runSync(repo->attachments().readAttachment(note->id(), QStringLiteral("photo.jpeg"))), QByteArray("jpeg"));
     EXPECT_EQ(imports, 3);
 }
 
@@ -468,7 +469,7 @@ TEST_F(EditorPaneInsertTest, APictureAtAWebAddressIsStoredUnderTheTypeItCameAs) 
         const std::optional<QString> id = runSync(pane.downloadAndImportUrl(server.url(path).toString()));
         ASSERT_TRUE(id.has_value());
         EXPECT_TRUE(stored.match(*id).hasMatch()) << qPrintable(*id);
-        EXPECT_EQ(runSync(repo->readAttachment(note->id(), *id)), jpeg);
+        EXPECT_EQ(runSync(repo->attachments().readAttachment(note->id(), *id)), jpeg);
     }
     for (const char* path : {"/cached", "/empty", "/page", "/big", "/to-file", "/slow"}) {
         SCOPED_TRACE(path);

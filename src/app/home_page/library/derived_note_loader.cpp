@@ -1,6 +1,7 @@
 #include "app/home_page/library/derived_note_loader.h"
 
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_note_passwords.h"
 #include "utils/errors.h"
 
 #include <QtCore/QDebug>
@@ -12,7 +13,7 @@ QCoro::Task<std::optional<Json>> load(Sources sources, QString noteId) {
     if (!repo) co_return std::nullopt;
     try {
         // Asked first: the cache holds an opened protected note in the clear.
-        auto asking = repo->hasNotePassword(noteId);
+        auto asking = repo->notePasswords().hasNotePassword(noteId);
         if (co_await std::move(asking)) co_return std::nullopt;
     } catch (...) {
         qWarning().noquote() << "[Derived] note password check failed for" << noteId << ":"

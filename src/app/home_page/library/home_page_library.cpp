@@ -15,6 +15,7 @@
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/index_record.h"
+#include "services/enc_store/vault_trash.h"
 #include "services/file_service/file_service.h"
 #include "services/note_creation_service/note_creation_service.h"
 #include "services/note_resolver/note_resolver.h"
@@ -396,7 +397,7 @@ QCoro::Task<void> HomePageLibrary::deleteCurrentToTrash() {
         }
         std::shared_ptr<EncryptedRepo> repo = dhpl::openRepo();
         if (!repo) throw StateError(QStringLiteral("FileService not initialized"));
-        auto moving = repo->moveToTrash(id);
+        auto moving = repo->trash().moveToTrash(id);
         co_await std::move(moving);
         EmbeddingService::instance().removeForNote(id);
         if (alive.expired()) co_return;
@@ -436,7 +437,7 @@ QCoro::Task<void> HomePageLibrary::deleteNote(std::shared_ptr<NoteEntry> note) {
         if (!repo) co_return;
         bool moved = false;
         try {
-            auto moving = repo->moveToTrash(id);
+            auto moving = repo->trash().moveToTrash(id);
             co_await std::move(moving);
             moved = true;
         } catch (...) {
@@ -504,7 +505,7 @@ QCoro::Task<void> HomePageLibrary::batchDelete(QList<std::shared_ptr<NoteEntry>>
     if (!repo) co_return;
     TrashBatchResult result;
     try {
-        auto moving = repo->batchMoveToTrash(ids);
+        auto moving = repo->trash().batchMoveToTrash(ids);
         result = co_await std::move(moving);
     } catch (...) {
         if (!alive.expired()) showSnack((zh ? QStringLiteral("移动到回收站失败：") : QStringLiteral("Failed to move to trash: ")) +

@@ -12,6 +12,7 @@
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/index_record.h"
+#include "services/enc_store/vault_blob_store.h"
 #include "services/file_service/file_service.h"
 #include "services/knowledge_service/knowledge_service.h"
 #include "services/note_resolver/note_resolver.h"
@@ -74,7 +75,7 @@ QCoro::Task<void> HomePageLibrary::initDerivedServices() {
     DerivedService::ReadPersisted read = [weak](QString key) -> QCoro::Task<std::optional<QByteArray>> {
         std::shared_ptr<EncryptedRepo> r = weak.lock();
         if (!r) co_return std::nullopt;
-        auto reading = r->readVaultBlob(key);
+        auto reading = r->blobs().readVaultBlob(key);
         std::optional<QByteArray> bytes = co_await std::move(reading);
         co_return bytes;
     };
@@ -121,7 +122,7 @@ QCoro::Task<void> HomePageLibrary::initDerivedServices() {
     DerivedService::WritePersisted write = [weak](QString key, QByteArray text) -> QCoro::Task<void> {
         std::shared_ptr<EncryptedRepo> r = weak.lock();
         if (!r) co_return;
-        auto writing = r->writeVaultBlob(key, std::move(text));
+        auto writing = r->blobs().writeVaultBlob(key, std::move(text));
         co_await std::move(writing);
     };
     // The topic roles the model gave before, in the same sealed blobs.
@@ -129,7 +130,7 @@ QCoro::Task<void> HomePageLibrary::initDerivedServices() {
     topicCache.read = [weak](QString key) -> QCoro::Task<std::optional<QByteArray>> {
         std::shared_ptr<EncryptedRepo> r = weak.lock();
         if (!r) co_return std::nullopt;
-        auto reading = r->readVaultBlob(key);
+        auto reading = r->blobs().readVaultBlob(key);
         std::optional<QByteArray> bytes = co_await std::move(reading);
         co_return bytes;
     };

@@ -10,6 +10,7 @@
 #include "platform/file_reveal.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/index_record.h"
+#include "services/enc_store/vault_note_passwords.h"
 #include "services/file_service/file_service.h"
 #include "services/signal_service/signal_service.h"
 #include "utils/bilingual.h"
@@ -273,7 +274,7 @@ QCoro::Task<void> HomePageLibrary::lockNote(std::shared_ptr<NoteEntry> note) {
         // Cancelled: nothing to say.
         if (!self || !chosen.isSuccess()) co_return;
         std::shared_ptr<EncryptedRepo> repo = FileService::instance().repo();
-        co_await repo->setNotePassword(current->id(), *chosen.password, chosen.hint);
+        co_await repo->notePasswords().setNotePassword(current->id(), *chosen.password, chosen.hint);
         FileService::instance().cacheNpPassword(current->id(), *chosen.password);
         if (!self) co_return;
         if (!co_await storePasswordFlag(current, true)) co_return;
@@ -303,7 +304,7 @@ QCoro::Task<void> HomePageLibrary::unlockNote(std::shared_ptr<NoteEntry> note) {
             if (opens) co_return std::nullopt;
             co_return dhplm::tr2(zh, "Incorrect note password. Please try again.", "笔记密码不正确，请重试。");
         };
-        const std::optional<QString> hint = repo->getNpHint(id);
+        const std::optional<QString> hint = repo->notePasswords().getNpHint(id);
         bool confirmed = false;
         if (hooks_.askRemoveNotePassword) {
             confirmed = co_await hooks_.askRemoveNotePassword(std::move(verify), hint);
@@ -311,7 +312,7 @@ QCoro::Task<void> HomePageLibrary::unlockNote(std::shared_ptr<NoteEntry> note) {
             confirmed = co_await showRemoveNotePasswordDialog(dialogContext(), std::move(verify), hint);
         }
         if (!self || !confirmed) co_return;
-        co_await repo->clearNotePassword(id);
+        co_await repo->notePasswords().clearNotePassword(id);
         FileService::instance().clearSessionCache(id);
         if (!self) co_return;
         if (!co_await storePasswordFlag(current, false)) co_return;

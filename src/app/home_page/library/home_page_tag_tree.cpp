@@ -11,6 +11,7 @@
 #include "core/tags/tag_service.h"
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_note_passwords.h"
 #include "services/file_service/file_service.h"
 #include "services/signal_service/signal_service.h"
 #include "app/home_page/home_page_vault.h"
@@ -38,7 +39,7 @@ QCoro::Task<std::optional<QString>> noteTextForAi(std::weak_ptr<EncryptedRepo> w
     std::shared_ptr<EncryptedRepo> repo = weak.lock();
     if (!repo) co_return std::nullopt;
     try {
-        auto asking = repo->hasNotePassword(noteId);
+        auto asking = repo->notePasswords().hasNotePassword(noteId);
         if (co_await std::move(asking)) co_return std::nullopt;
         auto reading = repo->readPrimaryJson(noteId);
         const std::optional<Json> doc = co_await std::move(reading);

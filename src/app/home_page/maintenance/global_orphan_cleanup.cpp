@@ -4,6 +4,7 @@
 
 #include "services/attachment_reference_collector/attachment_reference_collector.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_attachments.h"
 #include "utils/bilingual.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
@@ -85,7 +86,7 @@ QCoro::Task<OrphanCleanupResult> global_orphans::clean(std::shared_ptr<Encrypted
             const std::optional<Json> doc = co_await repo->readPrimaryJson(record.id);
             if (!doc) continue;
             const QSet<QString> ids = dgo::withDecoded(collectReferencedAttachmentIds(*doc));
-            QSet<QString> reached = co_await repo->attachmentFilesReachedFrom(record.id, ids);
+            QSet<QString> reached = co_await repo->attachments().attachmentFilesReachedFrom(record.id, ids);
             kept.insert(record.id, std::move(reached));
         } catch (const std::exception& e) {
             // Unread notes keep all their files.

@@ -25,6 +25,7 @@
 #include "platform/folder_picker.h"
 #include "platform/url_launcher.h"
 #include "services/enc_store/index_exchange.h"
+#include "services/enc_store/vault_trash.h"
 #include "services/local_auth_service/local_auth_service.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"
@@ -236,7 +237,7 @@ QCoro::Task<QList<TrashItem>> HomePageMaintenance::loadTrash() {
     HomePageVault* vault = page().part<HomePageVault>();
     std::shared_ptr<EncryptedRepo> repo = vault ? vault->repo() : nullptr;
     if (!repo) throw d::noRepository();
-    const QList<IndexRecord> records = co_await repo->listTrash();
+    const QList<IndexRecord> records = co_await repo->trash().listTrash();
     QList<TrashItem> items;
     for (const IndexRecord& r : records) items << TrashItem::fromRecord(r);
     co_return items;
@@ -273,7 +274,7 @@ QCoro::Task<void> HomePageMaintenance::restoreTrashItem(QString id) {
     HomePageVault* vault = page().part<HomePageVault>();
     std::shared_ptr<EncryptedRepo> repo = vault ? vault->repo() : nullptr;
     if (!repo) throw d::noRepository();
-    co_await repo->restoreFromTrash(id);
+    co_await repo->trash().restoreFromTrash(id);
     if (!self) co_return;
     if (HomePageLibrary* library = page().part<HomePageLibrary>()) co_await library->scan();
 }
@@ -283,7 +284,7 @@ QCoro::Task<void> HomePageMaintenance::deleteTrashItem(QString id) {
     HomePageVault* vault = page().part<HomePageVault>();
     std::shared_ptr<EncryptedRepo> repo = vault ? vault->repo() : nullptr;
     if (!repo) throw d::noRepository();
-    co_await repo->deleteForever(id);
+    co_await repo->trash().deleteForever(id);
     if (!self) co_return;
     if (HomePageLibrary* library = page().part<HomePageLibrary>()) co_await library->scan();
 }
@@ -293,7 +294,7 @@ QCoro::Task<void> HomePageMaintenance::emptyTrash() {
     HomePageVault* vault = page().part<HomePageVault>();
     std::shared_ptr<EncryptedRepo> repo = vault ? vault->repo() : nullptr;
     if (!repo) throw d::noRepository();
-    co_await repo->deleteAllTrashed();
+    co_await repo->trash().deleteAllTrashed();
     if (!self) co_return;
     if (HomePageLibrary* library = page().part<HomePageLibrary>()) co_await library->scan();
 }

@@ -2,6 +2,7 @@
 
 #include "core/ai/ai_log.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_blob_store.h"
 #include "utils/coro.h"
 #include "utils/json.h"
 
@@ -82,10 +83,10 @@ const QString EmbeddingStore::kMetaKey = QStringLiteral("derived/emb/vectors.met
 
 EmbeddingSeal EmbeddingSeal::ofRepo(std::shared_ptr<EncryptedRepo> repo) {
     EmbeddingSeal seal;
-    seal.write = [repo](QString key, QByteArray bytes) { return repo->writeVaultBlob(std::move(key), std::move(bytes)); };
-    seal.read = [repo](QString key) { return repo->readVaultBlob(std::move(key)); };
+    seal.write = [repo](QString key, QByteArray bytes) { return repo->blobs().writeVaultBlob(std::move(key), std::move(bytes)); };
+    seal.read = [repo](QString key) { return repo->blobs().readVaultBlob(std::move(key)); };
     seal.remove = [repo](QString key) -> QCoro::Task<void> {
-        const QString path = repo->vaultBlobPath(key);
+        const QString path = repo->blobs().vaultBlobPath(key);
         auto drop = [path] {
             if (QFileInfo::exists(path) && !QFile::remove(path)) {
                 throw IoError(QStringLiteral("Cannot remove %1").arg(path), QStringLiteral("无法删除 %1").arg(path));

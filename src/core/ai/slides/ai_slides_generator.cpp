@@ -10,6 +10,8 @@
 #include "models/slides/deck_spec.h"
 #include "models/slides/deck_spec_validator.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_attachments.h"
+#include "services/enc_store/vault_note_passwords.h"
 #include "services/note_service/note_service.h"
 #include "utils/errors.h"
 
@@ -75,7 +77,7 @@ std::shared_ptr<EncryptedRepo> openRepo() {
 bool defaultHasNotePassword(const QString& noteId) {
     const std::shared_ptr<EncryptedRepo> repo = openRepo();
     // Unknown counts as protected: its text stays away from the provider.
-    return !repo || repo->noteHasNp(noteId);
+    return !repo || repo->notePasswords().noteHasNp(noteId);
 }
 
 }  // namespace tessik::detail_ai_slides
@@ -340,7 +342,7 @@ QCoro::Task<Json> AiSlidesGenerator::materializeDeckMedia(Json deck, QString not
         QString mime;
         try {
             if (!repo) throw StateError(QStringLiteral("Vault not unlocked"), QStringLiteral("库未解锁"));
-            const QByteArray bytes = co_await repo->readAttachment(mediaSources.value(key), resourceId);
+            const QByteArray bytes = co_await repo->attachments().readAttachment(mediaSources.value(key), resourceId);
             const CompressionResult shrunk = co_await ImageCompressionService::instance().compress(bytes, 1920, 85);
             const QPair<QString, QString> kind = deckImageExtAndMime(resourceId, shrunk.compressed);
             mime = kind.second;

@@ -1,5 +1,6 @@
 #include "slides_fixture.h"
 
+#include "services/enc_store/vault_attachments.h"
 #include "support/image_bytes.h"
 
 #include <QtCore/QRandomGenerator>
@@ -67,11 +68,11 @@ TEST_F(DeckMediaTest, ThePicturesChosenByTheModelAreCopiedIntoTheDeckNote) {
     const QString photos = makeNote("Photos", QList<Json>{heading("h", "Trip"), image("i1", "beach.png", "Beach"), image("i2", "lost.png")});
     const QString icons = makeNote("Icons", QList<Json>{image("i1", "icon.png"), image("i2", "icon2.gif")});
     indexNotes();
-    runSync(repo->saveAttachment(big, photos, "beach.png"));
-    const QString lostPath = runSync(repo->saveAttachment(small, photos, "lost.png"));
+    runSync(repo->attachments().saveAttachment(big, photos, "beach.png"));
+    const QString lostPath = runSync(repo->attachments().saveAttachment(small, photos, "lost.png"));
     vault_test::writeBytes(lostPath, "no longer a sealed file");
-    runSync(repo->saveAttachment(small, icons, "icon.png"));
-    runSync(repo->saveAttachment(small, icons, "icon2.gif"));
+    runSync(repo->attachments().saveAttachment(small, icons, "icon.png"));
+    runSync(repo->attachments().saveAttachment(small, icons, "icon2.gif"));
 
     const char* outline = R"({"title":"Trip","slides":[
         {"id":"s1","layout":"cover","title":"Trip","source_note_ids":["nr_0"],"media":{"image_ref":"img_0"}},
@@ -118,14 +119,14 @@ TEST_F(DeckMediaTest, ThePicturesChosenByTheModelAreCopiedIntoTheDeckNote) {
     EXPECT_EQ(slides[2]["media"]["caption"], "An icon");
     EXPECT_EQ(slides[3]["media"]["fit"], "contain");
 
-    QStringList inNote = runSync(repo->listAttachmentNames(deckNote));
+    QStringList inNote = runSync(repo->attachments().listAttachmentNames(deckNote));
     inNote.sort();
     QStringList expected = names;
     expected.sort();
     EXPECT_EQ(inNote, expected);
-    const QImage copied = QImage::fromData(runSync(repo->readAttachment(deckNote, names[0])));
+    const QImage copied = QImage::fromData(runSync(repo->attachments().readAttachment(deckNote, names[0])));
     EXPECT_EQ(copied.size(), QSize(1920, 960));
-    EXPECT_EQ(runSync(repo->readAttachment(deckNote, names[1])), small);
+    EXPECT_EQ(runSync(repo->attachments().readAttachment(deckNote, names[1])), small);
 
     EXPECT_EQ(runSync(generator.materializeDeckMedia(*r.deckJson, deckNote, {})), *r.deckJson) << "nothing to copy";
 }

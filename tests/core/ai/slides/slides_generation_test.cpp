@@ -1,6 +1,7 @@
 #include "slides_fixture.h"
 
 #include "core/ai/slides/slides_generation_service.h"
+#include "services/enc_store/vault_note_passwords.h"
 
 namespace slides_generation_test {
 
@@ -186,7 +187,7 @@ TEST_F(SlidesGenerationTest, SourcesComeFromIdsTagsAndSearchButNeverANoteWithIts
     }
     const QString preferred = makeNote("Preferred", "Only this one");
     const QString locked = makeNote("Locked alpha", "alpha secret that must stay in the vault");
-    runSync(repo->setNotePassword(locked, QStringLiteral("np")));
+    runSync(repo->notePasswords().setNotePassword(locked, QStringLiteral("np")));
     indexNotes();
 
     auto stepA = [this](SlidesGenerationRequest request, int summariesFirst = 0) {
