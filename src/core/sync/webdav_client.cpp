@@ -148,10 +148,18 @@ QCoro::Task<HttpResponse> WebDavClient::send(QByteArray method, QString path, Ht
 }
 
 QCoro::Task<WebDavText> WebDavClient::readTextWithEtag(QString path) {
+    std::optional<WebDavText> read = co_await readTextUnlessTagged(std::move(path), QString());
+    co_return read.value_or(WebDavText());
+}
+
+QCoro::Task<std::optional<WebDavText>> WebDavClient::readTextUnlessTagged(QString path, QString etag) {
     namespace d = tessik::detail_webdav_client;
-    const HttpResponse r = co_await send("GET", path, HttpHeaders());
+    HttpHeaders headers;
+    if (!etag.isEmpty()) headers.append({QByteArray("If-None-Match"), etag.toLatin1()});
+    const HttpResponse r = co_await send("GET", path, std::move(headers));
     WebDavText out;
     if (r.status == 401) throw d::unauthorized();
+    if (r.status == 304 && !etag.isEmpty()) co_return std::nullopt;
     if (r.status == 404) co_return out;
     if (r.status != 200) throw d::statusFailure("GET", path, r.status);
     out.text = d::textOf(r);

@@ -34,6 +34,9 @@ public:
     static QByteArray propfindBody();
 
     QCoro::Task<WebDavText> readTextWithEtag(QString path);
+    // The same GET sent with "If-None-Match" `etag`: nullopt when the server
+    // answers that the file still has that tag (304).
+    QCoro::Task<std::optional<WebDavText>> readTextUnlessTagged(QString path, QString etag);
     QCoro::Task<std::optional<QString>> headEtag(QString path);
     QCoro::Task<void> writeText(QString path, QByteArray text, std::optional<QString> ifMatch = std::nullopt);
     QCoro::Task<bool> dirExists(QString path);

@@ -19,15 +19,35 @@ WebDavSyncAdapter::WebDavSyncAdapter(std::shared_ptr<WebDavClient> client, Optio
 QCoro::Task<RemoteIndexRead> WebDavSyncAdapter::readIndexJsonWithMeta(QString vaultId) {
     const QString path = tessik::detail_webdav_sync_adapter::inVault(vaultId, QStringLiteral("index.json"));
     RemoteIndexRead read;
+    bool taggedByGet = false;
     for (int attempt = 0;; ++attempt) {
-        const WebDavText got = co_await client_->readTextWithEtag(path);
-        read.text = got.text;
-        read.etag = got.etag;
+        std::optional<WebDavText> got;
+        if (keptIndex_ && keptIndex_->path == path) {
+            const QString tag = keptIndex_->etag;
+            got = co_await client_->readTextUnlessTagged(path, tag);
+            if (!got && keptIndex_ && keptIndex_->path == path && keptIndex_->etag == tag) {
+                read.text = keptIndex_->text;
+                read.etag = tag;
+                co_return read;
+            }
+            if (!got) got = co_await client_->readTextWithEtag(path);
+        } else {
+            got = co_await client_->readTextWithEtag(path);
+        }
+        read.text = got->text;
+        read.etag = got->etag;
+        taggedByGet = read.etag.has_value();
         if (!read.etag) read.etag = co_await client_->headEtag(path);
         if (!read.etag || !isWeak(*read.etag) || attempt + 1 >= options_.weakTagReads) break;
         // Changed within the last second: its strong tag exists once the
         // second is over, and text and tag must be read together.
         co_await coro::sleepFor(options_.timers, options_.weakTagWait);
+    }
+    // A tag from a separate HEAD may belong to a later version than the text.
+    if (read.text && taggedByGet && !isWeak(*read.etag)) {
+        keptIndex_ = KeptIndex{path, *read.etag, *read.text};
+    } else {
+        keptIndex_.reset();
     }
     co_return read;
 }

@@ -3,7 +3,10 @@
 // its id inside "TesVaults". The server's ETag guards the remote index. A
 // server may tag a file changed within the last second weakly ("W/..."),
 // and a weak tag never satisfies If-Match: such a read waits past the second
-// and reads again, and a weak tag is never sent as a condition.
+// and reads again, and a weak tag is never sent as a condition. The index
+// read last under a strong tag is kept: a round reads it twice, and the
+// second read asks for it only if its tag changed (a strong tag names the
+// exact bytes).
 #include "core/sync/sync_client.h"
 #include "core/sync/webdav_client.h"
 #include "utils/timer_source.h"
@@ -42,6 +45,13 @@ public:
     static bool isWeak(const QString& etag) { return etag.startsWith(QLatin1String("W/")); }
 
 private:
+    struct KeptIndex {
+        QString path;
+        QString etag;
+        QByteArray text;
+    };
+
     std::shared_ptr<WebDavClient> client_;
     Options options_;
+    std::optional<KeptIndex> keptIndex_;
 };

@@ -118,6 +118,44 @@ TEST_F(ApacheTest, TheBackendKeepsItsPromisesOnARealServer) {
     EXPECT_EQ(runSync(a->listRemoteFiles(vault, QString())).size(), 4);  // index, notes/, mk.json, vault_meta.enc
 }
 
+TEST_F(ApacheTest, TheIndexReadAgainUnchangedIsTheSameAndAChangeByAnotherWriterIsSeen) {
+    // Every answer's status, through the real network stack.
+    struct Statuses : HttpClient {
+        std::shared_ptr<HttpClient> inner = std::make_shared<NetworkAccessHttpClient>();
+        QList<int> got;
+        QCoro::Task<HttpResponse> send(HttpRequest request) override {
+            HttpResponse r = co_await inner->send(std::move(request));
+            got << r.status;
+            co_return r;
+        }
+    };
+    auto statuses = std::make_shared<Statuses>();
+    std::shared_ptr<WebDavSyncAdapter> reader;
+    {
+        ScopedHttpClientOverride use(statuses);
+        reader = adapter();
+    }
+    auto writer = adapter();
+    const QString vault = QStringLiteral("v-reread");
+    runSync(writer->writeIndexJson(vault, "one", std::nullopt));
+    const RemoteIndexRead first = runSync(reader->readIndexJsonWithMeta(vault));
+    ASSERT_EQ(first.text, QByteArray("one"));
+    statuses->got.clear();
+    const RemoteIndexRead again = runSync(reader->readIndexJsonWithMeta(vault));
+    EXPECT_EQ(statuses->got, QList<int>{304});
+    EXPECT_EQ(again.text, first.text);
+    EXPECT_EQ(again.etag, first.etag);
+
+    // Another writer's version, of the same length.
+    runSync(writer->writeIndexJson(vault, "two", first.etag));
+    const RemoteIndexRead changed = runSync(reader->readIndexJsonWithMeta(vault));
+    EXPECT_EQ(changed.text, QByteArray("two"));
+    ASSERT_TRUE(changed.etag.has_value());
+    EXPECT_NE(changed.etag, first.etag);
+    runSync(reader->writeIndexJson(vault, "three", changed.etag));
+    EXPECT_EQ(runSync(writer->readIndexJsonWithMeta(vault)).text, QByteArray("three"));
+}
+
 TEST_F(ApacheTest, AWrongPasswordIsAuthRequired) {
     auto a = adapter(QStringLiteral("wrong"));
     EXPECT_THROW(runSync(a->readIndexJsonWithMeta(QStringLiteral("v1"))), AuthRequired);

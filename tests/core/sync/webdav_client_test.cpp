@@ -230,6 +230,58 @@ TEST_F(WebDavTest, TheIndexTagComesFromHeadWhenGetHasNoneAndAWeakOneIsReadAgain)
     for (const HttpRequest& r : http->sent) EXPECT_NE(r.method, "PUT");
 }
 
+TEST_F(WebDavTest, TheIndexIsAskedForAgainOnlyUnderTheStrongTagOfWhatTheGetBrought) {
+    WebDavSyncAdapter::Options o;
+    o.weakTagWait = 1ms;
+    o.weakTagReads = 1;
+    WebDavSyncAdapter adapter(client, o);
+    // What the server holds; a GET under the tag it has is answered 304.
+    QByteArray text = "one";
+    QByteArray tag = "\"t1\"";
+    bool tagOnGet = true;
+    http->answer = [&](const HttpRequest& r) {
+        if (r.method == "HEAD") return status(200, {}, {{"ETag", tag}});
+        if (!headerOf(r, "If-None-Match").isEmpty() && headerOf(r, "If-None-Match") == tag) return status(304);
+        return tagOnGet ? status(200, text, {{"ETag", tag}}) : status(200, text);
+    };
+    const auto conditionOfNextRead = [&] {
+        http->sent.clear();
+        const RemoteIndexRead read = runSync(adapter.readIndexJsonWithMeta(QStringLiteral("v1")));
+        EXPECT_EQ(read.text, text);
+        EXPECT_EQ(read.etag, QString::fromLatin1(tag));
+        return headerOf(http->sent.first(), "If-None-Match");
+    };
+    struct Step {
+        const char* what;
+        QByteArray text;
+        QByteArray tag;
+        bool tagOnGet;
+        QByteArray condition;  // sent with the read
+    };
+    const Step steps[] = {
+        {"first read", "one", "\"t1\"", true, ""},
+        {"unchanged: 304, the text kept", "one", "\"t1\"", true, "\"t1\""},
+        {"changed", "two", "\"t2\"", true, "\"t1\""},
+        {"the new tag asked for", "two", "\"t2\"", true, "\"t2\""},
+        {"weak: never a condition", "three", "W/\"t3\"", true, "\"t2\""},
+        {"after a weak tag", "three", "W/\"t3\"", true, ""},
+        {"strong again", "four", "\"t4\"", true, ""},
+        {"the tag only from HEAD", "five", "\"t5\"", false, "\"t4\""},
+        {"after a HEAD's tag", "five", "\"t5\"", false, ""},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        text = step.text;
+        tag = step.tag;
+        tagOnGet = step.tagOnGet;
+        EXPECT_EQ(conditionOfNextRead(), step.condition);
+    }
+    // The index of another vault is not answered from this one's.
+    http->sent.clear();
+    runSync(adapter.readIndexJsonWithMeta(QStringLiteral("v2")));
+    EXPECT_TRUE(headerOf(http->sent.first(), "If-None-Match").isEmpty());
+}
+
 TEST_F(WebDavTest, TheAdapterMapsMissingFilesAndSwallowsListingFailures) {
     WebDavSyncAdapter adapter(client);
     QTemporaryDir tmp;
