@@ -18,7 +18,6 @@
 #include "core/commands/command_tables.h"
 #include "services/diagnostics/diagnostic_log.h"
 #include "core/licenses/license_registry.h"
-#include "core/math/math_typesetter.h"
 #include "foundation/crypto/crypto_core.h"
 #include "markdown/markdown_converter.h"
 #include "foundation/io/process_pools.h"
@@ -218,12 +217,9 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     // Notes keep their versions from the first save on.
     NoteHistoryService::install(&NoteHistoryService::instance());
     if (!run.start()) return 1;
-    // The formula engines load in the background once the window has drawn
-    // its first frame: loading them takes more processor time than that
-    // frame, which they would otherwise delay. A formula asked for before
-    // then starts them itself.
-    QObject::connect(run.window(), &QQuickWindow::frameSwapped, &run, [] { MathTypesetter::instance().start(); },
-                     static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    // The formula engines load when the first formula is asked for: each
+    // holds the whole typesetting script, 15 MB or more with its heap, which
+    // a vault without formulas never needs.
     // Only for a driver outside the process: nothing is made otherwise.
     ItemMapWriter::installFromEnvironment(&run);
 
