@@ -21,11 +21,18 @@
 #include <QtCore/QTemporaryDir>
 
 #include <chrono>
+#include <ctime>
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 double seconds(SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double processCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 constexpr int kNotes = 10000;
 
@@ -82,7 +89,7 @@ QString sampleDocument() {
 }
 
 void createAndReadBack(benchmark::State& state, bool sweep) {
-    double createSec = 0, readSec = 0, sealSec = 0, openSec = 0;
+    double createSec = 0, readSec = 0, sealSec = 0, openSec = 0, closingSaveSec = 0, createCpuSec = 0;
     qsizetype docChars = 0;
     for (auto _ : state) {
         Vault v(sweep);
@@ -92,6 +99,7 @@ void createAndReadBack(benchmark::State& state, bool sweep) {
         options.initialContent = noteContent();
 
         auto t0 = SteadyClock::now();
+        const double cpu0 = processCpuSeconds();
         std::vector<QCoro::Task<void>> persists;
         QStringList ids;
         persists.reserve(kNotes);
@@ -104,8 +112,10 @@ void createAndReadBack(benchmark::State& state, bool sweep) {
         }
         coro::waitFor(svc.awaitInflightPersists());
         for (auto& p : persists) coro::waitFor(std::move(p));
+        auto tPersisted = SteadyClock::now();
         coro::waitFor(v.repo->saveIndexPublic());
         auto t1 = SteadyClock::now();
+        createCpuSec += processCpuSeconds() - cpu0;
 
         std::vector<QCoro::Task<std::optional<Json>>> reads;
         reads.reserve(kNotes);
@@ -128,6 +138,7 @@ void createAndReadBack(benchmark::State& state, bool sweep) {
         auto t5 = SteadyClock::now();
 
         createSec += seconds(t1 - t0);
+        closingSaveSec += seconds(t1 - tPersisted);
         readSec += seconds(t2 - t1);
         sealSec += seconds(t4 - t3);
         openSec += seconds(t5 - t4);
@@ -138,6 +149,10 @@ void createAndReadBack(benchmark::State& state, bool sweep) {
     state.counters["read_notes_per_s"] = n / readSec;
     state.counters["create_us_per_note"] = createSec / n * 1e6;
     state.counters["read_us_per_note"] = readSec / n * 1e6;
+    // The batch's closing index save, which flushes its notes: part of create.
+    state.counters["closing_save_ms"] = closingSaveSec / static_cast<double>(state.iterations()) * 1e3;
+    // Over create_us_per_note: the work was spread over threads.
+    state.counters["create_cpu_us_per_note"] = createCpuSec / n * 1e6;
     state.counters["raw_seal_us"] = sealSec / n * 1e6;
     state.counters["raw_open_us"] = openSec / n * 1e6;
     state.counters["create_ratio"] = createSec / sealSec;

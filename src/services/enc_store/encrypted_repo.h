@@ -151,6 +151,12 @@ public:
     // which makes it durable before the index lands: for a file that only a
     // record not yet saved refers to (a note of a batch being created).
     QCoro::Task<void> writeDurableWithIndex(QString path, QByteArray data);
+    // The same split for files written off the UI thread: when true, a caller
+    // may write them itself with AtomicWriter::writeUnsynced and hand each
+    // written path to addUnsyncedWrite before the index lists it; when false
+    // (a writer handed in) they go through writeDurableWithIndex.
+    bool writesUnsyncedDirectly() const;
+    void addUnsyncedWrite(const QString& path);
     // The records that are not trashed, in index order (copies).
     QCoro::Task<QList<IndexRecord>> list();
     // Every record, trashed ones included (copies).

@@ -123,6 +123,10 @@ QCoro::Task<void> EncryptedRepo::writeDurableWithIndex(QString path, QByteArray 
     ctx_->unsyncedWrites.append(path);
 }
 
+bool EncryptedRepo::writesUnsyncedDirectly() const { return ctx_->plainWrites; }
+
+void EncryptedRepo::addUnsyncedWrite(const QString& path) { ctx_->unsyncedWrites.append(path); }
+
 QList<IndexRecord> EncryptedRepo::allRecords() const { return index_.all(); }
 
 std::optional<IndexRecord> EncryptedRepo::recordCopy(const QString& id) const { return index_.copy(id); }

@@ -138,7 +138,7 @@ void IndexStore::insertFront(IndexRecord record, bool pending) {
     if (pending) pendingInserts_.insert(e->record.id);
     removedAt_.remove(e->record.id);
     removedSinceSync_.remove(e->record.id);
-    order_.insert(order_.begin(), e);
+    order_.push_front(e);
     byId_.insert(e->record.id, e);
 }
 
@@ -175,7 +175,7 @@ void IndexStore::replaceBySync(std::vector<IndexRecord> incoming, std::optional<
     };
     QSet<QString> incomingIds;
     for (const IndexRecord& r : incoming) incomingIds.insert(r.id);
-    std::vector<EntryPtr> next;
+    Order next;
     int keptPending = 0;
     int keptChanged = 0;
     for (const EntryPtr& e : order_) {
@@ -236,7 +236,7 @@ void IndexStore::clear() {
 // ---- The file ------------------------------------------------------------------
 
 void IndexStore::adoptOpened(std::vector<StoredRecord> opened) {
-    std::vector<EntryPtr> next;
+    Order next;
     if (!pendingInserts_.isEmpty()) {
         QSet<QString> openedIds;
         for (const StoredRecord& s : opened) openedIds.insert(s.record.id);
@@ -244,7 +244,6 @@ void IndexStore::adoptOpened(std::vector<StoredRecord> opened) {
             if (pendingInserts_.contains(e->record.id) && !openedIds.contains(e->record.id)) next.push_back(e);
         }
     }
-    next.reserve(next.size() + opened.size());
     for (StoredRecord& s : opened) {
         auto e = std::make_shared<Entry>();
         e->record = std::move(s.record);
@@ -268,7 +267,7 @@ QCoro::Task<bool> IndexStore::reload() {
     SecureBytes key = ctx_->requireMk(enc_errors::vaultNotUnlocked);
     // Items whose bytes are a record's encoded form in memory are that record:
     // they are matched, not built again.
-    const std::vector<EntryPtr> snapshot = order_;
+    const std::vector<EntryPtr> snapshot(order_.begin(), order_.end());
     std::vector<QByteArray> known;
     known.reserve(snapshot.size());
     for (const EntryPtr& e : snapshot) known.push_back(e->encoded);
@@ -300,8 +299,7 @@ QCoro::Task<bool> IndexStore::reload() {
     };
 
     // Changes since then are newer than the file.
-    std::vector<EntryPtr> next;
-    next.reserve(opened->size() + 8);
+    Order next;
     QStringList kept;
     const bool changedSince = std::any_of(order_.begin(), order_.end(),
                                           [through](const EntryPtr& e) { return e->changedAt > through; });

@@ -21,6 +21,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -101,6 +102,8 @@ private:
         quint64 changedAt = 0;  // change counter at the last change
     };
     using EntryPtr = std::shared_ptr<Entry>;
+    // New notes go to the front, a batch of them one after another.
+    using Order = std::deque<EntryPtr>;
     struct PendingSave;
 
     void touch(Entry& e);
@@ -110,7 +113,7 @@ private:
     std::shared_ptr<VaultContext> ctx_;
     SaveStep beforeWrite_;
 
-    std::vector<EntryPtr> order_;
+    Order order_;
     QHash<QString, EntryPtr> byId_;
     QSet<QString> pendingInserts_;
     // Ids removed in memory, with the change counter at removal.

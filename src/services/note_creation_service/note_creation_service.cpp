@@ -3,16 +3,20 @@
 #include "models/primary_note_doc.h"
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/repo_io.h"
+#include "foundation/io/atomic_file.h"
 #include "services/signal_service/signal_service.h"
 #include "utils/bilingual.h"
 
 #include <QCoro/QCoroFuture>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPromise>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTimer>
 #include <QtCore/QUuid>
 
 namespace {
@@ -27,6 +31,28 @@ Json indentAttrs(const char* firstKey, Json firstValue, qsizetype indentChars) {
 }
 
 }  // namespace
+
+// One note of a batch: filled on a worker, read back on the UI thread once
+// its group is done.
+struct NoteCreationService::BatchJob {
+    IndexRecord record;
+    SecureBytes dek;
+    PersistOptions options;
+    QString path;
+    bool writeHere = false;  // the worker writes the file (unflushed)
+
+    QByteArray sealed;
+    bool written = false;
+    std::exception_ptr failure;
+    std::coroutine_handle<> waiter;
+};
+
+struct NoteCreationService::BatchQueue {
+    std::vector<std::shared_ptr<BatchJob>> jobs;
+    bool scheduled = false;
+};
+
+NoteCreationService::NoteCreationService() : batch_(std::make_shared<BatchQueue>()) {}
 
 NoteCreationService& NoteCreationService::instance() {
     static NoteCreationService service;
@@ -55,11 +81,12 @@ QCoro::Task<NoteCreationResult> NoteCreationService::createInMemory(QString kind
 }
 
 InitialDoc NoteCreationService::blocksFromContent(const QString& content) {
-    static const QRegularExpression todo(QStringLiteral("^(\\s*)- \\[([ xX])\\]\\s+(.*)$"));
-    static const QRegularExpression heading(QStringLiteral("^(#{1,6})\\s+(.*)$"));
-    static const QRegularExpression ordered(QStringLiteral("^(\\s*)(\\d+)\\.\\s+(.*)$"));
-    static const QRegularExpression unordered(QStringLiteral("^(\\s*)[-*+]\\s+(.*)$"));
-    static const QRegularExpression quote(QStringLiteral("^>\\s*(.*)$"));
+    // Per thread: batches build their notes on workers.
+    thread_local const QRegularExpression todo(QStringLiteral("^(\\s*)- \\[([ xX])\\]\\s+(.*)$"));
+    thread_local const QRegularExpression heading(QStringLiteral("^(#{1,6})\\s+(.*)$"));
+    thread_local const QRegularExpression ordered(QStringLiteral("^(\\s*)(\\d+)\\.\\s+(.*)$"));
+    thread_local const QRegularExpression unordered(QStringLiteral("^(\\s*)[-*+]\\s+(.*)$"));
+    thread_local const QRegularExpression quote(QStringLiteral("^>\\s*(.*)$"));
 
     // Text pasted from Windows keeps its list and task lines.
     QString text = content;
@@ -134,13 +161,15 @@ QCoro::Task<void> NoteCreationService::persistToStorage(NoteCreationResult resul
     }
 }
 
-QCoro::Task<void> NoteCreationService::doPersist(const NoteCreationResult& result, const PersistOptions& options) {
-    const IndexRecord& record = result.record;
+namespace {
+
+// The note's first document as stored, before sealing. Pure: runs on workers too.
+QString firstDocumentText(const IndexRecord& record, const PersistOptions& options) {
     InitialDoc blocks;
     if (options.initialDoc) {
         blocks = *options.initialDoc;
     } else if (options.initialContent && !options.initialContent->isEmpty()) {
-        blocks = blocksFromContent(*options.initialContent);
+        blocks = NoteCreationService::blocksFromContent(*options.initialContent);
     } else {
         const QString b = newId();
         blocks.root.push_back(json::toStd(b));
@@ -156,33 +185,113 @@ QCoro::Task<void> NoteCreationService::doPersist(const NoteCreationResult& resul
     first.blocks = std::move(blocks.blocks);
     first.tags = record.tags;
     first.metaOverrides = options.metaOverrides;
-    QString text = json::dumpString(primary_note::firstDocument(first));
+    return json::dumpString(primary_note::firstDocument(first));
+}
 
+// The key was wrapped by the vault the note was made in; another vault
+// could not open it.
+void requireVaultOf(const NoteCreationResult& result, const EncryptedRepo& repo) {
+    if (QFileInfo(result.entry->file()).absolutePath() != QFileInfo(repo.layout().notesDir).absoluteFilePath()) {
+        throw StateError(QStringLiteral("The vault changed before the new note was saved"),
+                         QStringLiteral("新笔记保存前笔记库已切换"), QStringLiteral("vault_changed"));
+    }
+}
+
+// Notes handed over together are built, sealed and written this many to a
+// worker's turn: the UI thread resumes once a group, not once a note.
+constexpr int kBatchGroup = 64;
+
+}  // namespace
+
+void NoteCreationService::dispatchBatch(const std::shared_ptr<BatchQueue>& queue) {
+    std::vector<std::shared_ptr<BatchJob>> group = std::exchange(queue->jobs, {});
+    if (group.empty()) return;
+    enc_io::pool()->start([group = std::move(group)]() mutable {
+        for (const std::shared_ptr<BatchJob>& job : group) {
+            try {
+                job->sealed = crypto_core::encryptTextWithDek(job->dek, firstDocumentText(job->record, job->options));
+            } catch (...) {
+                job->failure = std::current_exception();
+            }
+        }
+        // The files go to the writer's workers together; this one waits for all.
+        AtomicWriter writer;
+        std::vector<std::pair<std::shared_ptr<BatchJob>, QFuture<void>>> writes;
+        for (const std::shared_ptr<BatchJob>& job : group) {
+            if (job->writeHere && !job->failure) writes.emplace_back(job, writer.writeUnsynced(job->path, job->sealed));
+        }
+        for (auto& [job, written] : writes) {
+            try {
+                written.waitForFinished();
+                job->written = true;
+            } catch (...) {
+                job->failure = std::current_exception();
+            }
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [group = std::move(group)] {
+                for (const std::shared_ptr<BatchJob>& job : group) std::exchange(job->waiter, {}).resume();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+QCoro::Task<void> NoteCreationService::doPersist(const NoteCreationResult& result, const PersistOptions& options) {
+    const IndexRecord& record = result.record;
+    std::shared_ptr<EncryptedRepo> repo = EncryptedRepo::to();
+    requireVaultOf(result, *repo);
+    const QString path = repo->layout().noteFile(record.id, QStringLiteral(".json.enc"));
+
+    if (options.deferIndexSave) {
+        // A batch: its notes are built and sealed on workers and reach the
+        // disk together, before the index save that ends the batch lists them.
+        auto job = std::make_shared<BatchJob>();
+        job->record = record;
+        job->dek = result.dek;
+        job->options = options;
+        job->path = path;
+        job->writeHere = repo->writesUnsyncedDirectly();
+        BatchTurn turn{this, job};
+        co_await turn;
+        if (job->failure) std::rethrow_exception(job->failure);
+        if (job->written) {
+            repo->addUnsyncedWrite(path);
+        } else {
+            co_await repo->writeDurableWithIndex(path, std::move(job->sealed));
+        }
+        repo->insertIndexRecord(record);
+        co_return;
+    }
+
+    QString text = firstDocumentText(record, options);
     QByteArray sealed;
     if (text.size() <= EncryptedRepo::kInlineSealLimit) {
         sealed = crypto_core::encryptTextWithDek(result.dek, text);
     } else {
         sealed = co_await crypto_core::encryptStringInBackground(result.dek, std::move(text));
     }
-
-    std::shared_ptr<EncryptedRepo> repo = EncryptedRepo::to();
-    // The key was wrapped by the vault the note was made in; another vault
-    // could not open it.
-    const QString notesDir = repo->layout().notesDir;
-    if (QFileInfo(result.entry->file()).absolutePath() != QFileInfo(notesDir).absoluteFilePath()) {
-        throw StateError(QStringLiteral("The vault changed before the new note was saved"),
-                         QStringLiteral("新笔记保存前笔记库已切换"), QStringLiteral("vault_changed"));
-    }
-    const QString path = repo->layout().noteFile(record.id, QStringLiteral(".json.enc"));
-    if (options.deferIndexSave) {
-        // A batch: its notes reach the disk together, before the index save
-        // that ends the batch lists them.
-        co_await repo->writeDurableWithIndex(path, sealed);
-    } else {
-        co_await repo->atomicSavePublic(path, sealed);
-    }
+    co_await repo->atomicSavePublic(path, sealed);
     repo->insertIndexRecord(record);
-    if (!options.deferIndexSave) co_await repo->saveIndexPublic();
+    co_await repo->saveIndexPublic();
+}
+
+void NoteCreationService::BatchTurn::await_suspend(std::coroutine_handle<> h) {
+    job->waiter = h;
+    const std::shared_ptr<BatchQueue>& queue = service->batch_;
+    queue->jobs.push_back(job);
+    if (static_cast<int>(queue->jobs.size()) >= kBatchGroup) {
+        dispatchBatch(queue);
+    } else if (!queue->scheduled) {
+        // What is queued by the end of this turn of the event loop goes together.
+        queue->scheduled = true;
+        QTimer::singleShot(0, QCoreApplication::instance(), [weak = std::weak_ptr<BatchQueue>(queue)] {
+            if (std::shared_ptr<BatchQueue> q = weak.lock()) {
+                q->scheduled = false;
+                dispatchBatch(q);
+            }
+        });
+    }
 }
 
 QCoro::Task<void> NoteCreationService::ensurePersisted(QString noteId) {

@@ -15,6 +15,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <coroutine>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -45,6 +46,7 @@ struct PersistOptions {
 
 class NoteCreationService {
 public:
+    NoteCreationService();
     static NoteCreationService& instance();
 
     // The note in memory: a fresh id and data key wrapped under the vault's
@@ -77,6 +79,19 @@ public:
     static InitialDoc blocksFromContent(const QString& content);
 
 private:
+    struct BatchJob;
+    struct BatchQueue;
+    // Awaited by a note of a batch: queues it and resumes once a worker has
+    // built, sealed and (when the vault allows) written it.
+    struct BatchTurn {
+        NoteCreationService* service;
+        std::shared_ptr<BatchJob> job;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h);
+        void await_resume() const noexcept {}
+    };
+    static void dispatchBatch(const std::shared_ptr<BatchQueue>& queue);
+
     QCoro::Task<void> doPersist(const NoteCreationResult& result, const PersistOptions& options);
 
     struct Unpersisted {
@@ -88,4 +103,5 @@ private:
     QMap<quint64, QFuture<std::exception_ptr>> inflight_;
     QMap<QString, quint64> inflightByNote_;  // note id -> key in inflight_
     QMap<QString, Unpersisted> failed_;
+    std::shared_ptr<BatchQueue> batch_;
 };

@@ -222,3 +222,53 @@ TEST_F(VaultTest, ABatchsNotesAreFlushedBeforeTheIndexListsThem) {
         EXPECT_EQ((*doc)["doc"]["root"].size(), 2u);
     }
 }
+
+// A batch handed over at once is built and written on workers, many notes to
+// a turn; each note still ends on its own: listed newest first as before, and
+// one whose file could not be written fails alone and can be retried.
+TEST_F(VaultTest, ABatchHandedOverAtOnceEndsNoteByNote) {
+    auto repo = open(QStringLiteral("pw"));
+    NoteCreationService svc;
+    PersistOptions deferred;
+    deferred.deferIndexSave = true;
+    deferred.initialContent = QStringLiteral("# Batch\n- [ ] task");
+    constexpr int kNotes = 150;  // more than one worker's turn
+    QStringList ids;
+    std::vector<QCoro::Task<void>> persists;
+    for (int i = 0; i < kNotes; ++i) {
+        NoteCreationResult res = runSync(svc.createInMemory(QStringLiteral("note"), {}, QStringLiteral("N%1").arg(i)));
+        ids << res.record.id;
+        persists.push_back(svc.persistToStorage(res, deferred));
+    }
+    EXPECT_EQ(svc.inflightCount(), kNotes);
+    runSync(svc.awaitInflightPersists());
+    for (auto& p : persists) runSync(std::move(p));
+    runSync(repo->saveIndexPublic());
+
+    auto reopened = open(QStringLiteral("pw"));
+    const QList<IndexRecord> records = runSync(reopened->list());
+    ASSERT_EQ(records.size(), kNotes);
+    for (int i = 0; i < kNotes; ++i) EXPECT_EQ(records[i].id, ids[kNotes - 1 - i]) << i;
+    for (const QString& id : {ids.first(), ids[70], ids.last()}) {
+        const std::optional<Json> doc = runSync(reopened->readPrimaryJson(id));
+        ASSERT_TRUE(doc.has_value());
+        EXPECT_EQ((*doc)["doc"]["root"].size(), 2u);
+    }
+
+    // The notes folder is a file: the worker's write fails, the note is not
+    // listed and waits for a retry, which succeeds once the folder is back.
+    const QString notes = path(QStringLiteral("notes"));
+    const QString aside = path(QStringLiteral("notes-aside"));
+    ASSERT_TRUE(QDir().rename(notes, aside));
+    write(QStringLiteral("notes"), "not a folder");
+    NoteCreationResult lost = runSync(svc.createInMemory(QStringLiteral("note"), {}, QStringLiteral("lost")));
+    EXPECT_THROW(runSync(svc.persistToStorage(lost, deferred)), IoError);
+    EXPECT_TRUE(svc.isUnpersisted(lost.record.id));
+    EXPECT_FALSE(reopened->recordCopy(lost.record.id).has_value());
+    ASSERT_TRUE(QFile::remove(notes));
+    ASSERT_TRUE(QDir().rename(aside, notes));
+    runSync(svc.ensurePersisted(lost.record.id));
+    EXPECT_FALSE(svc.isUnpersisted(lost.record.id));
+    runSync(reopened->saveIndexPublic());
+    EXPECT_TRUE(open(QStringLiteral("pw"))->recordCopy(lost.record.id).has_value());
+}
