@@ -197,15 +197,15 @@ Json textBlock(const QString& id, const QString& type, const QString& text, Json
     return b;
 }
 
-Json firstDocument(const FirstDocument& first) {
+Json firstDocument(FirstDocument first) {
     Json meta = baseMeta(first.title, first.createdMs, first.createdMs, false, false, first.kind);
     if (first.metaOverrides.is_object()) {
         for (auto it = first.metaOverrides.begin(); it != first.metaOverrides.end(); ++it) meta[it.key()] = it.value();
     }
     Json doc = Json::object();
     doc["payload_kind"] = kPayloadKind;
-    doc["root"] = first.root;
-    doc["blocks"] = first.blocks;
+    doc["root"] = std::move(first.root);
+    doc["blocks"] = std::move(first.blocks);
 
     Json assignments = Json::array();
     for (const QString& t : first.tags) assignments.push_back(minimalAssignment(t, first.createdMs));

@@ -39,7 +39,8 @@ struct FirstDocument {
     QStringList tags;
     Json metaOverrides = Json::object();
 };
-Json firstDocument(const FirstDocument& first);
+// Taken by value: a caller that moves it in gives up its blocks uncopied.
+Json firstDocument(FirstDocument first);
 
 // The metadata the document carries, read back into a NoteMeta: every
 // "meta" key the builder writes (plus "taskStatus" and "taskPriority"),

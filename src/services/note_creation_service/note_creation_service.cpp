@@ -19,6 +19,8 @@
 #include <QtCore/QTimer>
 #include <QtCore/QUuid>
 
+#include <map>
+
 namespace {
 
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
@@ -50,6 +52,9 @@ struct NoteCreationService::BatchJob {
 struct NoteCreationService::BatchQueue {
     std::vector<std::shared_ptr<BatchJob>> jobs;
     bool scheduled = false;
+    quint64 dispatchedTurns = 0;
+    quint64 resumedTurns = 0;
+    std::map<quint64, std::vector<std::shared_ptr<BatchJob>>> ended;  // done early, waiting for their turn
 };
 
 NoteCreationService::NoteCreationService() : batch_(std::make_shared<BatchQueue>()) {}
@@ -163,8 +168,9 @@ QCoro::Task<void> NoteCreationService::persistToStorage(NoteCreationResult resul
 
 namespace {
 
-// The note's first document as stored, before sealing. Pure: runs on workers too.
-QString firstDocumentText(const IndexRecord& record, const PersistOptions& options) {
+// The note's first document as stored (UTF-8), before sealing. Pure: runs
+// on workers too.
+QByteArray firstDocumentBytes(const IndexRecord& record, const PersistOptions& options) {
     InitialDoc blocks;
     if (options.initialDoc) {
         blocks = *options.initialDoc;
@@ -185,7 +191,7 @@ QString firstDocumentText(const IndexRecord& record, const PersistOptions& optio
     first.blocks = std::move(blocks.blocks);
     first.tags = record.tags;
     first.metaOverrides = options.metaOverrides;
-    return json::dumpString(primary_note::firstDocument(first));
+    return json::dump(primary_note::firstDocument(std::move(first)));
 }
 
 // The key was wrapped by the vault the note was made in; another vault
@@ -204,36 +210,69 @@ constexpr int kBatchGroup = 64;
 }  // namespace
 
 void NoteCreationService::dispatchBatch(const std::shared_ptr<BatchQueue>& queue) {
-    std::vector<std::shared_ptr<BatchJob>> group = std::exchange(queue->jobs, {});
-    if (group.empty()) return;
-    enc_io::pool()->start([group = std::move(group)]() mutable {
-        for (const std::shared_ptr<BatchJob>& job : group) {
+    // A group is handed back when its last file has been written; the
+    // worker that built it goes on to the next group meanwhile. Groups end
+    // in the order they were handed over, so the notes enter the index in
+    // the order they were made.
+    struct Group {
+        std::vector<std::shared_ptr<BatchJob>> jobs;
+        quint64 turn = 0;
+        std::weak_ptr<BatchQueue> queue;
+        std::atomic<int> pending{1};
+        void done() {
+            if (--pending > 0) return;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [jobs = std::move(jobs), turn = turn, weak = queue]() mutable {
+                    std::shared_ptr<BatchQueue> q = weak.lock();
+                    if (!q) {
+                        for (const std::shared_ptr<BatchJob>& job : jobs) std::exchange(job->waiter, {}).resume();
+                        return;
+                    }
+                    q->ended.emplace(turn, std::move(jobs));
+                    while (!q->ended.empty() && q->ended.begin()->first == q->resumedTurns) {
+                        std::vector<std::shared_ptr<BatchJob>> next = std::move(q->ended.begin()->second);
+                        q->ended.erase(q->ended.begin());
+                        ++q->resumedTurns;
+                        for (const std::shared_ptr<BatchJob>& job : next) std::exchange(job->waiter, {}).resume();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    };
+    auto group = std::make_shared<Group>();
+    group->jobs = std::exchange(queue->jobs, {});
+    if (group->jobs.empty()) return;
+    group->turn = queue->dispatchedTurns++;
+    group->queue = queue;
+    enc_io::pool()->start([group] {
+        for (const std::shared_ptr<BatchJob>& job : group->jobs) {
             try {
-                job->sealed = crypto_core::encryptTextWithDek(job->dek, firstDocumentText(job->record, job->options));
+                QByteArray plain = firstDocumentBytes(job->record, job->options);
+                job->sealed = crypto_core::encryptBytesWithDek(job->dek, plain);
+                wipeBytes(plain);
             } catch (...) {
                 job->failure = std::current_exception();
             }
         }
-        // The files go to the writer's workers together; this one waits for all.
         AtomicWriter writer;
-        std::vector<std::pair<std::shared_ptr<BatchJob>, QFuture<void>>> writes;
-        for (const std::shared_ptr<BatchJob>& job : group) {
-            if (job->writeHere && !job->failure) writes.emplace_back(job, writer.writeUnsynced(job->path, job->sealed));
+        for (const std::shared_ptr<BatchJob>& job : group->jobs) {
+            if (!job->writeHere || job->failure) continue;
+            ++group->pending;
+            QFuture<void> written = writer.writeUnsynced(job->path, job->sealed);
+            // Runs on the writer's worker as the file lands (or fails).
+            written.then([group, job](QFuture<void> landed) {
+                try {
+                    landed.waitForFinished();
+                    // Abandoned unwritten: the UI thread writes it.
+                    job->written = !landed.isCanceled();
+                } catch (...) {
+                    job->failure = std::current_exception();
+                }
+                group->done();
+            });
         }
-        for (auto& [job, written] : writes) {
-            try {
-                written.waitForFinished();
-                job->written = true;
-            } catch (...) {
-                job->failure = std::current_exception();
-            }
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [group = std::move(group)] {
-                for (const std::shared_ptr<BatchJob>& job : group) std::exchange(job->waiter, {}).resume();
-            },
-            Qt::QueuedConnection);
+        group->done();
     });
 }
 
@@ -264,13 +303,19 @@ QCoro::Task<void> NoteCreationService::doPersist(const NoteCreationResult& resul
         co_return;
     }
 
-    QString text = firstDocumentText(record, options);
+    QByteArray plain = firstDocumentBytes(record, options);
     QByteArray sealed;
-    if (text.size() <= EncryptedRepo::kInlineSealLimit) {
-        sealed = crypto_core::encryptTextWithDek(result.dek, text);
+    if (plain.size() <= EncryptedRepo::kInlineSealLimit) {
+        sealed = crypto_core::encryptBytesWithDek(result.dek, plain);
     } else {
-        sealed = co_await crypto_core::encryptStringInBackground(result.dek, std::move(text));
+        auto seal = [dek = result.dek, plain = std::move(plain)]() mutable {
+            QByteArray out = crypto_core::encryptBytesWithDek(dek, plain);
+            wipeBytes(plain);
+            return out;
+        };
+        sealed = co_await coro::inBackground(std::move(seal));
     }
+    wipeBytes(plain);
     co_await repo->atomicSavePublic(path, sealed);
     repo->insertIndexRecord(record);
     co_await repo->saveIndexPublic();
