@@ -231,8 +231,10 @@ void syncOne(const QString& path) {
 
 void syncWritten(const QStringList& paths) {
     if (paths.isEmpty()) return;
-    // Flushes issued side by side share the file system's journal commits.
-    const qsizetype lanes = std::min<qsizetype>(8, (paths.size() + 31) / 32);
+    // Flushes issued side by side share the file system's journal commits;
+    // the lanes wait on the disk, not the processor (8 took about twice as
+    // long over 10,000 files as 32).
+    const qsizetype lanes = std::min<qsizetype>(32, (paths.size() + 31) / 32);
     std::atomic<qsizetype> next{0};
     std::mutex failureMutex;
     std::exception_ptr failure;
