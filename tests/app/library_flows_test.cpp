@@ -81,17 +81,17 @@ TEST(NoteTiles, StatesAndMarkers) {
         {"pending task", [](NoteMeta& m) { m.kind = NoteKind::task; m.taskStatus = "pending"; },
          note_tiles::Kind::note, "radio_button_unchecked", "", false, false},
         {"task without status", [](NoteMeta& m) { m.kind = NoteKind::task; },
-         note_tiles::Kind::note, HomePageState::kindIcon(NoteKind::task), "", false, false},
+         note_tiles::Kind::note, note_tiles::kindIcon(NoteKind::task), "", false, false},
         // The title tile never shows a task state, but still dims a completed task.
         {"completed task, title tile", [](NoteMeta& m) { m.kind = NoteKind::task; m.taskStatus = "completed"; },
-         note_tiles::Kind::title, HomePageState::kindIcon(NoteKind::task), "", false, true},
+         note_tiles::Kind::title, note_tiles::kindIcon(NoteKind::task), "", false, true},
         {"deck", [](NoteMeta& m) { m.isDeck = true; }, note_tiles::Kind::note, "slideshow", "", false, false},
         {"password without enc, note tile", [](NoteMeta& m) { m.hasNp = true; }, note_tiles::Kind::note,
-         HomePageState::kindIcon(NoteKind::note), "", false, false},
+         note_tiles::kindIcon(NoteKind::note), "", false, false},
         {"password without enc, title tile", [](NoteMeta& m) { m.hasNp = true; }, note_tiles::Kind::title,
-         HomePageState::kindIcon(NoteKind::note), "", true, false},
+         note_tiles::kindIcon(NoteKind::note), "", true, false},
         {"password and enc", [](NoteMeta& m) { m.hasNp = true; m.enc = true; }, note_tiles::Kind::note,
-         HomePageState::kindIcon(NoteKind::note), "", true, false},
+         note_tiles::kindIcon(NoteKind::note), "", true, false},
     };
     for (const Case& c : cases) {
         auto note = tileNote("T");

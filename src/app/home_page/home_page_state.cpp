@@ -42,18 +42,6 @@ HomePageState::~HomePageState() {
     *alive_ = false;
 }
 
-QString HomePageState::kindIcon(NoteKind kind) {
-    switch (kind) {
-    case NoteKind::note: return QStringLiteral("article");
-    case NoteKind::task: return QStringLiteral("check_circle");
-    case NoteKind::project: return QStringLiteral("dashboard");
-    case NoteKind::meeting: return QStringLiteral("forum");
-    case NoteKind::reference: return QStringLiteral("book");
-    case NoteKind::journal: return QStringLiteral("edit_calendar");
-    }
-    return QStringLiteral("article");
-}
-
 // ---- Parts ----------------------------------------------------------------------
 
 HomePagePart::HomePagePart(HomePageState& page, const QString& name) : HomePagePart(static_cast<HomePageContext&>(page), name) {

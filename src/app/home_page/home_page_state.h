@@ -138,8 +138,6 @@ public:
     void setCalendarMonth(QDate month) { calendarMonth_ = month; }
     QDateTime lastActivity() const { return lastActivity_; }
     void setLastActivity(QDateTime when) { lastActivity_ = std::move(when); }
-    // The Material icon name of each note kind.
-    static QString kindIcon(NoteKind kind);
 
     // ---- Parts ---------------------------------------------------------------
     const std::vector<HomePagePart*>& parts() const { return parts_; }

@@ -1,6 +1,5 @@
 #include "app/home_page/library/note_tiles.h"
 
-#include "app/home_page/home_page_state.h"
 #include "core/library/icon_colors.h"
 #include "core/library/library_entries.h"
 #include "core/library/library_text.h"
@@ -11,6 +10,18 @@
 #include <cmath>
 
 namespace note_tiles {
+
+QString kindIcon(NoteKind kind) {
+    switch (kind) {
+    case NoteKind::note: return QStringLiteral("article");
+    case NoteKind::task: return QStringLiteral("check_circle");
+    case NoteKind::project: return QStringLiteral("dashboard");
+    case NoteKind::meeting: return QStringLiteral("forum");
+    case NoteKind::reference: return QStringLiteral("book");
+    case NoteKind::journal: return QStringLiteral("edit_calendar");
+    }
+    return QStringLiteral("article");
+}
 
 QString highlightHtml(const QString& text, const QString& highlight, const QString& color) {
     if (highlight.trimmed().isEmpty()) return QString();
@@ -96,7 +107,7 @@ Tile build(const NoteEntry& note, const Context& ctx, Kind kind, const QString& 
             t.icon = QStringLiteral("radio_button_unchecked");
         }
     } else {
-        t.icon = meta.isDeck ? QStringLiteral("slideshow") : HomePageState::kindIcon(meta.kind);
+        t.icon = meta.isDeck ? QStringLiteral("slideshow") : kindIcon(meta.kind);
     }
     if (t.iconTint.isEmpty() && ctx.paperHexOf) {
         if (const auto colors = library::iconColorsForPaper(ctx.paperHexOf(note), ctx.dark)) {

@@ -4,6 +4,7 @@
 // markers, and the time or semantic score at the end. Computed from the
 // entry and the explorer's state on every refresh; the QML rows only draw it.
 #include "core/library/library_search.h"
+#include "models/note_kind.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QSet>
@@ -84,6 +85,8 @@ QString highlightHtml(const QString& text, const QString& highlight, const QStri
 
 // Today's time "HH:mm", this year's date "MM-dd", older ones "yyyy-MM-dd".
 QString absoluteTime(qint64 ms, const QDateTime& now);
+// The Material icon name of each note kind.
+QString kindIcon(NoteKind kind);
 
 // Notes of a combined keyword and semantic search split into their two
 // sections, each in the order given.
