@@ -1,5 +1,7 @@
 #include "utils/compact_text.h"
 
+#include "utils/json_fast_write.h"
+
 #include <algorithm>
 
 CompactText CompactText::fromUtf8(std::string_view bytes) {
@@ -25,4 +27,12 @@ void CompactText::assign(const QString& text) {
     } else {
         bytes_ = text.toLatin1();
     }
+}
+
+void CompactText::appendJsonText(QByteArray& out) const {
+    // Latin-1 above ASCII is no UTF-8 (and a pair of such bytes may look like it).
+    const bool ascii = !wide_ && std::all_of(bytes_.cbegin(), bytes_.cend(),
+                                             [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii && json_fast::appendEscaped(out, bytes_.constData(), bytes_.size())) return;
+    json_fast::appendText(out, toString());
 }

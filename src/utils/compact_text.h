@@ -24,6 +24,10 @@ public:
     QString toString() const;
     operator QString() const { return toString(); }
 
+    // The text as a quoted, escaped JSON string (as json_fast::appendText
+    // writes it), without a UTF-16 copy when it is plain ASCII.
+    void appendJsonText(QByteArray& out) const;
+
     bool isEmpty() const { return bytes_.isEmpty(); }
     // Characters (UTF-16 code units).
     qsizetype size() const { return wide_ ? bytes_.size() / 2 : bytes_.size(); }

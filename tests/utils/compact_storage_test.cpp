@@ -1,5 +1,6 @@
 #include "utils/compact_text.h"
 #include "utils/heap_optional.h"
+#include "utils/json_fast_write.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@ TEST(CompactText, GivesBackTheSameCharactersAndEqualTextsCompareEqual) {
         QString(),
         QStringLiteral("plain ascii\nwith a newline"),
         QStringLiteral("café, naïve, ÿ"),                    // Latin-1, one byte each
+        QStringLiteral("Ã©"),                                // Latin-1 bytes that read as UTF-8
+        QStringLiteral("quote \" back\\slash \t tab \x01"),  // escaped in JSON
         QStringLiteral("花园 and a tomato"),                   // wide
         QStringLiteral("emoji 😀 is a surrogate pair"),       // wide, two units
         QString(QChar(0x00FF)) + QChar(0x0100),               // the edge between the two
@@ -26,6 +29,11 @@ TEST(CompactText, GivesBackTheSameCharactersAndEqualTextsCompareEqual) {
         const CompactText read = CompactText::fromUtf8(std::string_view(utf8.constData(), size_t(utf8.size())));
         EXPECT_EQ(read, kept);
         EXPECT_EQ(read.toString(), text);
+        // Written as JSON it is the text's own JSON string.
+        QByteArray json, expected;
+        kept.appendJsonText(json);
+        json_fast::appendText(expected, text);
+        EXPECT_EQ(json, expected);
     }
     EXPECT_FALSE(CompactText(QStringLiteral("a")) == CompactText(QStringLiteral("b")));
     EXPECT_FALSE(CompactText(QStringLiteral("ÿ")) == CompactText(QString(QChar(0x0100))));

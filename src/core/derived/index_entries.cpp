@@ -50,7 +50,8 @@ Json SearchIndexEntry::toJson() const {
 void SearchIndexEntry::appendJsonText(QByteArray& out) const {
     writeBaseText(out, *this);
     writeField(out, "title", title);
-    writeField(out, "plain_text", plainText.toString());
+    out.append(",\"plain_text\":");
+    plainText.appendJsonText(out);
     if (headings && !headings->isEmpty()) {
         out.append(",\"headings\":");
         json_fast::appendTextList(out, *headings);
